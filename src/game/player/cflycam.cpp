@@ -71,24 +71,6 @@ void toggle_pause() { engine.pause(!engine.timing().paused()); }
 
 float frame_seconds() { return float(engine.timing().delta_ms()) / 1000.0f; }
 
-void capture(uinput::receiver* receiver)
-{
-    if (g_input)
-        g_input->capture(receiver, 0);
-}
-
-void release(uinput::receiver* receiver)
-{
-    if (g_input)
-        g_input->release(receiver);
-}
-
-void name_header(camera_track_data& header, u16 flags)
-{
-    header.name = str_shared("no_name");
-    header.flags = flags;
-}
-
 } // namespace
 
 std::string fly_path_file(const char* name)
@@ -101,13 +83,30 @@ std::string fly_path_file(const char* name)
     return path + ".fly";
 }
 
+cfly_track::cfly_track(u16 flags) : m_camera(m4f_identity)
+{
+    m_header.name = str_shared("no_name");
+    m_header.flags = flags;
+    m_data = &m_header;
+    name = m_header.name;
+}
+
+void cfly_track::start(float, float)
+{
+    if (g_input)
+        g_input->capture(this, 0);
+}
+
+void cfly_track::stop(float)
+{
+    if (g_input)
+        g_input->release(this);
+}
+
 // ---- free flight ----------------------------------------------------------------
 
-cflycam::cflycam(const char* name)
+cflycam::cflycam(const char* name) : cfly_track(fly_header_flags)
 {
-    name_header(m_header, fly_header_flags);
-    m_data = &m_header;
-    this->name = m_header.name;
     const std::string path = fly_path_file(name);
     _unlink(path.c_str());
     // The free-fly camera records into the file it empties (a Space writes
@@ -122,11 +121,9 @@ cflycam::cflycam(const char* name)
     m_guard_time = guard > 0xFFFFFFFFull ? 0xFFFFFFFFu : u32(guard);
 }
 
-void cflycam::start(float, float) { capture(this); }
-
-void cflycam::stop(float)
+void cflycam::stop(float fade)
 {
-    release(this);
+    cfly_track::stop(fade);
     if (m_writer)
         m_writer->close();
 }
@@ -296,11 +293,8 @@ void cflycam_player::stat::stop()
 }
 
 cflycam_player::cflycam_player(const char* name, float rate, unsigned passes)
-    : m_camera(m4f_identity), m_seconds_per_key(rate > 0.001f ? 1.0f / rate : 999.99994f), m_passes(passes)
+    : cfly_track(0), m_seconds_per_key(rate > 0.001f ? 1.0f / rate : 999.99994f), m_passes(passes)
 {
-    name_header(m_header, 0);
-    m_data = &m_header;
-    this->name = m_header.name;
     console()->execute("r_hud_weapon 0");
     const std::string path = fly_path_file(name);
     const gtl::intrusive_ptr<vfs::ireader> file = vfs::ropen_os(path.c_str());
@@ -318,10 +312,6 @@ cflycam_player::cflycam_player(const char* name, float rate, unsigned passes)
 }
 
 cflycam_player::~cflycam_player() { console()->execute("r_hud_weapon 1"); }
-
-void cflycam_player::start(float, float) { capture(this); }
-
-void cflycam_player::stop(float) { release(this); }
 
 void cflycam_player::r_on_key_press(int, int key, int, int)
 {

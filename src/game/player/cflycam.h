@@ -30,7 +30,36 @@
 // The fly-path file of a name: its last extension replaced by ".fly".
 std::string fly_path_file(const char* name);
 
-class cflycam final : public icamera_track, public uinput::receiver {
+// What both fly cameras share: a header record holding the name and flags
+// the manager reads, the camera matrix as their transform, no saved state,
+// and the input captured while they play.
+class cfly_track : public icamera_track, public uinput::receiver {
+public:
+    cfly_track(const cfly_track&) = delete;
+    cfly_track& operator=(const cfly_track&) = delete;
+
+    void load_active(u_archive&, u16) override {}
+    void save_active(u_archive&) const override {}
+    float current_time() const override { return 0; }
+    float progress() const override { return 0; }
+    void get_xform(_matrix& m) override { m = m_camera; }
+    bool has_cam_moving() override { return true; }
+    // Capture and release the input.
+    void start(float fade, float position) override;
+    void stop(float fade) override;
+    void r_on_key_release(int, int, int, int) override {}
+
+    virtual bool played() const { return true; }
+    const _matrix& camera() const { return m_camera; }
+
+protected:
+    explicit cfly_track(u16 flags);
+
+    camera_track_data m_header;
+    _matrix m_camera;
+};
+
+class cflycam final : public cfly_track {
 public:
     static constexpr float default_move_speed = 10;
     static constexpr float slow_move_speed = 2;
@@ -38,38 +67,23 @@ public:
     static constexpr float slow_rotation_speed = 0.04f;
 
     explicit cflycam(const char* name);
-    cflycam(const cflycam&) = delete;
-    cflycam& operator=(const cflycam&) = delete;
 
-    // ---- icamera_track ----
-    void load_active(u_archive&, u16) override {}
-    void save_active(u_archive&) const override {}
-    float current_time() const override { return 0; }
-    float progress() const override { return 0; }
     bool update(float dt) override;
-    void get_xform(_matrix& m) override { m = m_camera; }
-    bool has_cam_moving() override { return true; }
-    void start(float fade, float position) override;
+    // Releases the input and closes the fly-path file.
     void stop(float fade) override;
 
-    // ---- uinput::receiver ----
     void r_on_key_press(int action, int key, int shift_state, int resent) override;
-    void r_on_key_release(int, int, int, int) override {}
     void r_on_key_hold(int action, int key, int shift_state) override;
     void r_on_mouse_move(float dx, float dy, int wheel, int shift_state) override;
     void r_on_pad(float a0, float a1, float a2, float a3, float a4, float a5) override;
 
-    virtual bool played() const { return true; }
     // Writes the camera (64 bytes) to the fly-path file when it is open.
     void record_key();
 
-    const _matrix& camera() const { return m_camera; }
     float move_speed() const { return m_move_speed; }
     u32 guard_time() const { return m_guard_time; }
 
 private:
-    camera_track_data m_header;
-    _matrix m_camera;
     float m_pitch = 0, m_yaw = 0, m_roll = 0;
     _vec3<float> m_local = {0, 0, 0}, m_rotation = {0, 0, 0}, m_plane = {0, 0, 0};
     gtl::intrusive_ptr<vfs::iwriter> m_writer;
@@ -80,7 +94,7 @@ private:
     u32 m_guard_time;
 };
 
-class cflycam_player final : public icamera_track, public uinput::receiver {
+class cflycam_player final : public cfly_track {
 public:
     // The frame-rate statistics of a pass.
     struct stat {
@@ -98,35 +112,18 @@ public:
 
     cflycam_player(const char* name, float rate, unsigned passes);
     ~cflycam_player() override;
-    cflycam_player(const cflycam_player&) = delete;
-    cflycam_player& operator=(const cflycam_player&) = delete;
 
-    void load_active(u_archive&, u16) override {}
-    void save_active(u_archive&) const override {}
-    float current_time() const override { return 0; }
-    float progress() const override { return 0; }
     bool update(float dt) override;
-    void get_xform(_matrix& m) override { m = m_camera; }
-    bool has_cam_moving() override { return true; }
-    void start(float fade, float position) override;
-    void stop(float fade) override;
-
     void r_on_key_press(int action, int key, int shift_state, int resent) override;
-    void r_on_key_release(int, int, int, int) override {}
     void r_on_key_hold(int, int, int) override {}
     void r_on_mouse_move(float, float, int, int) override {}
     void r_on_pad(float, float, float, float, float, float) override {}
 
-    virtual bool played() const { return true; }
-
     u32 key_count() const { return m_key_count; }
     u32 passes() const { return m_passes; }
-    const _matrix& camera() const { return m_camera; }
 
 private:
-    camera_track_data m_header;
     u_vector16<_matrix> m_keys;
-    _matrix m_camera;
     float m_seconds_per_key;
     u32 m_passes = 0;
     u32 m_key_count = 0;
