@@ -128,13 +128,29 @@ if ! grep -qF 'FX: Actor successfully created: demo_face / content\facefx.us\dem
 fi
 # The demo level's script runs from its level start through random blocks
 # to a graph path action, which logs the route it signals; the demo
-# effect's first step (a time tag of its walk) drives another.
-for line in 'Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step'; do
+# effect's first step (a time tag of its walk) drives another, and so does
+# the tag of the camera track the level starts with.
+for line in 'Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'; do
     if ! sed -n "/$loaded/,\$p" "$log" | grep -qF "$line"; then
         echo "run.sh: the demo script did not log \"$line\" after the map loaded" >&2
         exit 1
     fi
 done
+
+# Benchmark mode: the demo level's benchmark track plays into the view
+# until its end ends the run, which reports its frame times and quits.
+export XDG_DATA_HOME="$build/demo/bench_data"
+rm -rf "$XDG_DATA_HOME"
+mkdir -p "$build/demo/bench_run"
+cd "$build/demo/bench_run"
+bench_log="$build/demo/bench_run/vediroz.log"
+benched=0
+timeout 600 "$build/src/vediroz" -benchmark 000 -bench_runs 1 -close_on_finish > "$bench_log" 2>&1 || benched=$?
+grep -F 'BENCH total time [' "$bench_log" || true
+if [ "$benched" -ne 0 ] || ! grep -qF 'BENCH total time [' "$bench_log" || grep -qF '! BENCH: no camera track' "$bench_log"; then
+    echo "run.sh: the benchmark run did not play its camera track to the end" >&2
+    exit 1
+fi
 
 # A save of the demo level and its load in place, with a user data folder of
 # its own (the save file lands there).

@@ -54,6 +54,7 @@
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/window/window.h"
@@ -68,12 +69,16 @@ bool level_running()
            g_game->serial_state == igame::serial_idle;
 }
 
+// The view down the row, handed to the camera manager as the player's
+// camera hands it over; the level's start track is stopped first, so that
+// the picture shows the scene rather than the track's look round.
 void look_down_the_row()
 {
-    engine_camera& camera = engine.camera();
-    camera.fov = 60;
-    camera.aspect = float(engine.window().width()) / float(std::max(1u, engine.window().height()));
-    camera.commit_view({0, 1, 0, 1}, {0, 0, 1, 0}, {0, 1, 0, 0});
+    camera_manager& cameras = *g_game->cameras;
+    cameras.stop_tracks();
+    cameras._yfov = 60;
+    cameras._aspect = float(engine.window().width()) / float(std::max(1u, engine.window().height()));
+    cameras.update_external({0, 1, 0, 1}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0}, {0, 0, 0});
 }
 
 // Bullet marks on the floor beside the row, aligned to its grid, from four

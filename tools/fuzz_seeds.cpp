@@ -41,7 +41,11 @@
 #include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
+#include "camera_state_writer.h"
 #include "camera_track_writer.h"
+#include "color_anim_writer.h"
+#include "fly_path_writer.h"
+#include "game/camera/camera_track.h"
 #include "package_writer.h"
 #include "player_data_writer.h"
 #include "physics_model_writer.h"
@@ -2698,6 +2702,68 @@ void camera_track_seeds(seed_folder& seeds)
     }
 }
 
+// The camera manager's saved state (the fields as it writes them), over
+// the demo's tracks: none playing, a known and an unknown name, and cuts.
+vfx::bytes camera_state(u8 options, const std::vector<const char*>& names)
+{
+    return vfx::archive_bytes(options, [&](u_archive& out) {
+        out.w_vec3f(0, "_position", "vec3f", {1, 2, 3});
+        out.w_vec3f(0, "_direction", "vec3f", {0, 0, 1});
+        out.w_vec3f(0, "_normal", "vec3f", {0, 1, 0});
+        out.w_vec3f(0, "_right", "vec3f", {1, 0, 0});
+        out.w_fp32(0, "_yfov", "fp32", 50);
+        out.w_fp32(0, "_aspect", "fp32", 1.5f);
+        out.w_fp32(0, "_slowmo", "fp32", 1);
+        out.w_bool(0, "_lock", "bool", false);
+        out.w_fp32(0, "r_view_distance", "fp32", 300);
+        out.w_fp32(0, "r_view_distance_target", "fp32", 300);
+        out.w_fp32(0, "r_view_distance_speed", "fp32", 0);
+        out.w_u32(0, "_now_playing", "u32", u32(names.size()));
+        for (const char* name : names) {
+            out.w_str(0, "name", "stringz", str_shared(name));
+            out.w_fp32(0, "time", "fp32", 0.5f);
+            ccamera_track track;
+            track.name = str_shared(name);
+            track.save_active(out);
+        }
+    });
+}
+
+void camera_state_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        seeds.add("camera_state", camera_state(options, {}));
+        const vfx::bytes two = camera_state(options, {"levels_tracks\\000_start", "levels_tracks\\unknown"});
+        seeds.add("camera_state", two);
+        for (size_t cut : {two.size() / 3, two.size() - 5})
+            seeds.add("camera_state", vfx::bytes(two.begin(), two.begin() + std::ptrdiff_t(cut)));
+    }
+    const std::vector<vfx::camera_track_record> tracks = vfx::demo_camera_tracks();
+    seeds.add("anims_file", vfx::anims_file(tracks, 0));
+    seeds.add("anims_file", vfx::anims_file(tracks, archive_def::debug_info));
+    seeds.add("anims_file", vfx::anims_file(tracks, 0, 1, true));
+    vfx::bytes cut = vfx::anims_file(tracks, 0);
+    cut.resize(cut.size() / 2);
+    seeds.add("anims_file", cut);
+    std::vector<vfx::color_anim_record> anims = vfx::demo_color_anims();
+    anims.push_back({"odd", 10, 3, {{20, {1, 2, 3, 4}}, {-5, {0, 0, 0, 0}}, {5, {1, 1, 1, 1}}, {5, {2, 2, 2, 2}}}});
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        const vfx::bytes lib = vfx::color_anim_library(anims, options);
+        seeds.add("color_anim_lib", lib);
+        seeds.add("color_anim_lib", vfx::bytes(lib.begin(), lib.begin() + std::ptrdiff_t(lib.size() / 2)));
+    }
+    seeds.add("fly_path", vfx::fly_path({vfx::fly_key_at(0, 0, 0), vfx::fly_key_at(1, 2, 3), vfx::fly_key_at(4, 0, 1)}));
+    seeds.add("fly_path", vfx::fly_path({{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 5, 5, 1}}));
+    seeds.add("fly_path", vfx::bytes(100, 0x3f));
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        seeds.add("body_cameras", vfx::shot_effector_state_bytes({}, options));
+        const vfx::bytes kicked =
+            vfx::shot_effector_state_bytes({0.1f, 0.5f, -0.2f, 0.01f, 0.02f, 0.03f, 77, 0x7, 0.05f, 0.1f}, options);
+        seeds.add("body_cameras", kicked);
+        seeds.add("body_cameras", vfx::bytes(kicked.begin(), kicked.begin() + std::ptrdiff_t(kicked.size() / 2)));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2772,6 +2838,7 @@ int main(int argc, char** argv)
     soft_model_seeds(seeds);
     weapon_seeds(seeds);
     camera_track_seeds(seeds);
+    camera_state_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

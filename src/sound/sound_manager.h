@@ -78,6 +78,9 @@ public:
     virtual void logical_freq(float scale) { (void)scale; }
     // Silences (or restores) every sound, while the window is inactive.
     virtual void mute(bool muted) { (void)muted; }
+    // The volume the camera tracks set for a bus (0 sounds, 1 music), on
+    // top of the user's.
+    virtual void direct_volume(u32 bus, float volume) { (void)bus, (void)volume; }
     // A level starts; the map ended.
     virtual void on_level_start() {}
     virtual void on_map_end() {}

@@ -16,6 +16,8 @@
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "vEdiroz/engine/engine_fixture.h"
+#include "vEdiroz/game/icamera_track.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/services/stable.h"
 
 namespace {
@@ -107,11 +109,18 @@ TEST_F(constructed_engine, every_registered_class_id_makes_its_kind)
             engine.factory_destroy(level);
             continue;
         }
-        uobject* object = make(entry.class_id, 1);
         if (is_singleton(entry.class_id)) {
-            EXPECT_EQ(object, nullptr) << "the singletons' subsystems are not built";
+            const u32 no_static = 0xFFFFFFFF;
+            iconstructable* made = engine.factory_create(&entry.class_id, &no_static);
+            ASSERT_NE(made, nullptr) << std::hex << entry.class_id;
+            EXPECT_EQ(made->dcast_uobject(), nullptr) << "the HUD manager and the game track are no world objects";
+            const bool hud = entry.class_id == class_id_of("HUD_MNGR");
+            EXPECT_EQ(made->dcast_igame_hud() != nullptr, hud);
+            EXPECT_EQ(made->dcast_icamera_track() != nullptr, !hud);
+            engine.factory_destroy(made);
             continue;
         }
+        uobject* object = make(entry.class_id, 1);
         ASSERT_NE(object, nullptr) << std::hex << entry.class_id;
         EXPECT_NE(object->params, nullptr) << "never without static parameters";
         EXPECT_EQ(object->dcast_uobject(), object);

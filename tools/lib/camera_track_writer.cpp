@@ -117,12 +117,13 @@ bytes camera_track_archive(const camera_track_record& record, u8 options)
     return data;
 }
 
-bytes anims_file(const std::vector<camera_track_record>& tracks, u8 options, u32 version)
+bytes anims_file(const std::vector<camera_track_record>& tracks, u8 options, u32 version, bool in_given_order)
 {
     std::vector<const camera_track_record*> order;
     for (const camera_track_record& track : tracks)
         order.push_back(&track);
-    std::stable_sort(order.begin(), order.end(), [](const camera_track_record* a, const camera_track_record* b) {
+    if (!in_given_order)
+        std::stable_sort(order.begin(), order.end(), [](const camera_track_record* a, const camera_track_record* b) {
         return name_crc(a->name) < name_crc(b->name);
     });
     bytes out;
@@ -167,7 +168,8 @@ std::vector<camera_track_record> demo_camera_tracks()
     start.envelopes[4] = channel({{0, -0.4f}, {45, 0.4f}, {90, 0}});
     start.envelopes[15] = channel({{0, 1.1f}, {90, 1}}, 3);
     start.envelopes[17] = channel({{0, 0.9f}, {90, 1}}, 3);
-    start.tags = {{"level_start_look", 1.5f, 0}};
+    // The tag comes early: the demo run quits three seconds after the load.
+    start.tags = {{"level_start_look", 0.2f, 0}};
     return {benchmark, start};
 }
 

@@ -87,8 +87,10 @@ struct camera_track_record {
 u16 envelope_param_q16(float value);
 // The tagged archive of one track's chunk (after its name).
 bytes camera_track_archive(const camera_track_record& record, u8 options);
-// The whole file, the tracks sorted by the CRC-32 of their names.
-bytes anims_file(const std::vector<camera_track_record>& tracks, u8 options, u32 version = 1);
+// The whole file, the tracks sorted by the CRC-32 of their names (the
+// damaged form `in_given_order` keeps the given order).
+bytes anims_file(const std::vector<camera_track_record>& tracks, u8 options, u32 version = 1,
+                 bool in_given_order = false);
 
 // The demo's tracks: "benchmark" (a flight over the demo level) and
 // "level_start" (a short look round at the level's start).

@@ -14,6 +14,7 @@
 #include "anim_graph_writer.h"
 #include "environment_writers.h"
 #include "camera_track_writer.h"
+#include "color_anim_writer.h"
 #include "face_writer.h"
 #include "font_writer.h"
 #include "level_table_writers.h"
@@ -222,6 +223,7 @@ bool write_demo_content(const std::string& folder)
     config.chunk(config_chunk_id("content\\scripts\\materials.bin"),
                  material_library_bytes(demo_material_library(), false));
     config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
+    config.chunk(config_chunk_id("content\\scripts\\color_anim_lib.bin"), color_anim_library(demo_color_anims(), 0));
     add_demo_loading_screen(config);
     config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
     config.chunk(script_chunk_id("demo_body"), anim_script(demo_body_script()));

@@ -167,6 +167,14 @@ script_graph demo_logic_graph()
     graph.link(stepped, 0, step_path, first_vertex);
     graph.link(stepped, 0, step_path, first_vertex + 1);
     graph.link(stepped, 0, step_path, path_request);
+    // The level's start track passes its tag "level_start_look": the
+    // camera-track trigger asks a graph path for its one edge, which logs
+    // "Signal: demo track - look".
+    const s16 looked = graph.add(camera_track_block(true, "level_start_look"));
+    const s16 track_path = graph.add(graph_path_block({1}, {{"demo track", 0b10}, {"look", 0b01}}));
+    graph.link(looked, 0, track_path, first_vertex);
+    graph.link(looked, 0, track_path, first_vertex + 1);
+    graph.link(looked, 0, track_path, path_request);
     // The lamp's graph raises this one's signal.
     graph.add(signal_trigger_block(true, "demo_lamp_lit"));
     return graph;
@@ -340,7 +348,10 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
     entities.insert(entities.end(), extra.begin(), extra.end());
     return write_level(tree, demo_level_name,
                        {.occlusion_stamp = demo_occlusion_stamp,
-                        .spawn_data = level_bin_data(level_startup({.view_distance = 150, .environment = demo_environment_state()}), entities),
+                        .spawn_data = level_bin_data(level_startup({.track = demo_start_track,
+                                                                    .view_distance = 150,
+                                                                    .environment = demo_environment_state()}),
+                                                     entities),
                         .chunks = demo_level_render_chunks()}) &&
            write_demo_level_render(level_folder(tree, demo_level_name));
 }

@@ -82,6 +82,8 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 // shared script, and the proxy "demo_group", which lists the door, carries
 // the script's blocks as a graph of its own.
 inline constexpr const char* demo_level_name = "Oska\\000";
+// The camera track the demo level starts with (camera_track_writer.h).
+inline constexpr const char* demo_start_track = "levels_tracks\\000_start";
 inline constexpr u16 demo_logic_id = 5, demo_lamp_id = 6, demo_door_id = 7, demo_group_id = 8;
 // The demo zone (zone type 1) and the demo effect, which scripts name.
 inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;

@@ -50,7 +50,7 @@ void damage_file(bytes& file, save_damage damage, const damaged_field& field)
             file[field.name_crc_at] ^= 1;
         break;
     case save_damage::truncated_part:
-        file.resize(file.size() - 3);
+        file.resize(file.size() > 3 ? file.size() - 3 : 0);
         break;
     case save_damage::lying_raw_size:
         overwrite_le32(file, field.raw_size_at, field.raw_size + 1);

@@ -71,6 +71,7 @@ public:
     ~ccamera_track() override;
 
     // ---- icamera_track ----
+    ccamera_track* dcast_ccamera_track() override { return this; }
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) const override;
     bool check_deferred(float fade) const override;
@@ -146,6 +147,16 @@ public:
     const amount_t& amount_state() const { return m_amount; }
     const weight_t& weight_state() const { return m_weight; }
     const u_vector16<usound::sound>& sounds() const { return m_sounds; }
+
+protected:
+    // For kinds that shape the weight after the weight step.
+    weight_t& weight() { return m_weight; }
+    // For kinds that drive channels themselves.
+    void channel(unsigned index, float value)
+    {
+        if (index < cam_track_channel_count)
+            m_channels[index] = value;
+    }
 
 private:
     bool looped() const;

@@ -26,6 +26,7 @@
 #include "uRender/models/engine_material_factory.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/hud_manager.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
@@ -304,6 +305,9 @@ void cgame::frame_end_work()
         if (g_entities)
             g_entities->update_output();
     }
+    // The player's cameras hand their view over first (update_external).
+    if (cameras)
+        cameras->update();
 }
 
 // ---- the level ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/hud/chud_manager.h"
 #include "objects/spawning/object_managers.h"
 
-using chudmanager_kind = unbuilt_singleton;
+using chudmanager_kind = chud_manager;

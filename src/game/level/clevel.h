@@ -210,7 +210,9 @@ public:
                                bool flag) override;
     // One input-disabling span ends; the last makes the input manager send
     // the keys still held again.
+    void disable_input() override { ++input_disable; }
     void enable_input() override;
+    void force_use(bool on) override;
     menu_input* menu_mode_input() override { return &menu; }
 
     // The pad directions of on_pad_connect_point.

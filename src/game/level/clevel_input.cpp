@@ -276,6 +276,14 @@ void clevel::do_navi_item_interest(const gtl::weak_ptr<uobject>& object, const g
         navi_use_triggers[i]->navi_use(object, item, true);
 }
 
+void clevel::force_use(bool on)
+{
+    if (on)
+        ++input_allow;
+    else if (input_allow > 0)
+        --input_allow;
+}
+
 void clevel::enable_input()
 {
     if (input_disable == 0)

@@ -212,8 +212,8 @@ void igame_level::view_entity(uobject* object)
             g_game->hud->stop_all_hud_particles(0xff, false);
         if (g_game && g_game->cameras)
             g_game->cameras->stop_tracks();
-        if (params->track.size() != 0)
-            camera_manager::play_track(params->track, true, 0, gtl::weak_ptr<uobject>(), 0, -1);
+        if (params->track.size() != 0 && g_game && g_game->cameras)
+            g_game->cameras->play_track(params->track, true, 0, gtl::weak_ptr<uobject>(), 0, -1);
     }
     viewed = object;
     if (object)

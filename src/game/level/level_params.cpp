@@ -30,7 +30,8 @@ constexpr float music_fade_out = 0.25f;
 
 void play_level_track(const str_shared& track)
 {
-    camera_manager::play_track(track, true, 0, gtl::weak_ptr<uobject>(), 0, -1);
+    if (g_game && g_game->cameras)
+        g_game->cameras->play_track(track, true, 0, gtl::weak_ptr<uobject>(), 0, -1);
 }
 
 void start_music(const str_shared& name)

@@ -4,9 +4,10 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/player/ccamera_track_game.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/placeholder_kind.h"
 
-using ccamera_track_game_kind = unbuilt_singleton;
+using ccamera_track_game_kind = ccamera_track_game;
 using anim_object_kind = placeholder_kind<centity>;
 using player_new_kind = placeholder_kind<centity>;

@@ -204,10 +204,9 @@ public:
     void execute(const char* arguments) override
     {
         console()->execute("disconnect 1");
-        if (std::strcmp(arguments, "000") == 0)
-            console()->execute("map %s", menu_level_name().c_str());
-        else
-            console()->execute("map %s", arguments);
+        // "map" resolves "000" to the menu level itself: handing it the
+        // menu level's name would lose its case to map's lower-casing.
+        console()->execute("map %s", arguments);
     }
     void info(status_text& text) override { std::strcpy(text, "level name"); }
 };

@@ -28,6 +28,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/coloranim_library.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/dlc.h"

@@ -31,7 +31,7 @@ float clamped_fraction(u32 now, const aux_data::channel& c)
 float curve_value(const coloranim& curve, float time, u32 component)
 {
     const _vec4<float> v =
-        coloranim_calculate(time, curve.length, curve.keys.begin(), curve.keys.end(), curve.interpolation);
+        coloranim_calculate(time, curve.length, curve.keys.begin(), curve.keys.end(), curve.smooth_type);
     return component == 0 ? v.x : component == 1 ? v.y : v.z;
 }
 

@@ -97,7 +97,7 @@ _vec4<float> stroke_colour(const coloranim* animation, u32 steps)
     const u64 time = u64(steps) * a * a / progress_steps;
     const u64 reduced = animation->length == 0 ? 0 : time % animation->length;
     return coloranim_calculate(float(reduced), animation->length, animation->keys.begin(), animation->keys.end(),
-                               animation->interpolation);
+                               animation->smooth_type);
 }
 
 // Moves an object stroke with its objects while they live.

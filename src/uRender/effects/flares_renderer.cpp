@@ -101,7 +101,7 @@ _vec4<float> instance_colour(const flares::instance& flare, u32 time_ms)
     if (const coloranim* animation = flare.color_anim) {
         const _vec4<float> a = coloranim_calculate(float(time_ms - flare.color_anim_start), animation->length,
                                                    animation->keys.begin(), animation->keys.end(),
-                                                   animation->interpolation);
+                                                   animation->smooth_type);
         c = {c.x * a.x, c.y * a.y, c.z * a.z, c.w * a.w};
     }
     return c;

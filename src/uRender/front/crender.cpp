@@ -30,7 +30,7 @@
 #include "uRender/models/model_soft.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/coloranim_library.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 

@@ -69,7 +69,7 @@ _vector animation_value(const light_data& data)
         return {1, 1, 1, 1};
     const u32 time = engine.timing().engine_time() - data.color_anim_start;
     const _vec4<float> a = coloranim_calculate(float(time), animation->length, animation->keys.begin(),
-                                               animation->keys.end(), animation->interpolation);
+                                               animation->keys.end(), animation->smooth_type);
     return {a.x, a.y, a.z, a.w};
 }
 

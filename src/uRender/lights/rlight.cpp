@@ -389,7 +389,7 @@ _vector rlight::final_color() const
     if (const coloranim* animation = data.color_anim) {
         const u32 time = engine.timing().engine_time() - data.color_anim_start;
         const _vec4<float> a = coloranim_calculate(float(time), animation->length, animation->keys.begin(),
-                                                   animation->keys.end(), animation->interpolation);
+                                                   animation->keys.end(), animation->smooth_type);
         c = {c.x * a.x, c.y * a.y, c.z * a.z, c.w * a.w};
     }
     if (!(data.flags & light_flags::no_game_scale))

@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include "core/archive/serializable_callback.h"
-#include "core/archive/serializable_callback.h"
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
@@ -14,6 +13,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
 s32 bench_state = bench::state_off;
@@ -172,7 +172,9 @@ void camera_track_box::start_ctrack()
         return;
     const str_shared name = bench::track_name(cur_benchmark);
     camera_manager::precache_track(name, false);
-    icamera_track* track = camera_manager::play_track(name, true, 0, gtl::weak_ptr<uobject>(), 0, -1);
+    icamera_track* track =
+        g_game && g_game->cameras ? g_game->cameras->play_track(name, true, 0, gtl::weak_ptr<uobject>(), 0, -1)
+                                  : nullptr;
     if (track)
         track->on_end_cb(serializable_callback::bind<&camera_track_box::stop_benchmark>(this, 0));
     ++g_bench_run;

@@ -1,3 +1,4 @@
+#include "vEdiroz/game/coloranim_library.h"
 #include "vEdiroz/game/environment.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
@@ -11,3 +12,10 @@ void igame::push_pending_wi(save_content_wi* item, int)
 {
     item->save(false);
 }
+
+namespace {
+// Stands in until the game installs its colour-animation library.
+coloranim_library no_coloranims;
+} // namespace
+
+coloranim_library* canim_lib = &no_coloranims;

@@ -23,6 +23,7 @@
 #include "vEdiroz/game/iconstructable.h"
 
 class camera_track_data;
+class ccamera_track;
 namespace uskeleton {
 struct time_tag;
 }
@@ -40,6 +41,9 @@ public:
     using event_delegate = fastdelegate::FastDelegate<void(const uskeleton::time_tag&, float, float)>;
 
     ~icamera_track() override = default;
+    icamera_track* dcast_icamera_track() override { return this; }
+    // The track as a player of records; null for the fly cameras.
+    virtual ccamera_track* dcast_ccamera_track() { return nullptr; }
 
     virtual void load_active(u_archive& in, u16 version) = 0;
     virtual void save_active(u_archive& out) const = 0;
@@ -98,6 +102,8 @@ public:
 
     u32 word() const { return m_word; }
     void groups(u32 bits) { m_word = (m_word & ~group_bits) | (bits & group_bits); }
+    // The manager's drop of a track at once (no fade-out left to wait for).
+    void clear_deferred() { m_word &= ~bit_deferred; }
 
 protected:
     const camera_track_data* m_data = nullptr;

@@ -11,6 +11,7 @@
 // calls _destruct before deleting it.
 
 class chud_item;
+class icamera_track;
 class igame_hud;
 class igame_level;
 class uobject;
@@ -27,4 +28,6 @@ public:
     virtual igame_level* dcast_igame_level() { return nullptr; }
     // The HUD this is; null for everything else.
     virtual igame_hud* dcast_igame_hud() { return nullptr; }
+    // The camera track this is; null for everything else.
+    virtual icamera_track* dcast_icamera_track() { return nullptr; }
 };

@@ -87,4 +87,9 @@ public:
     virtual void play_track_particles(const str_shared& name, u8 kinds, int flag) = 0;
     virtual void stop_track_particles(const str_shared& name, bool fade) = 0;
     virtual void stop_all_hud_particles(u8 kinds, bool fade) = 0;
+    // Counters that game camera tracks raise while they play and lower when
+    // they stop: the HUD is not drawn while "_hud_draw_disabled" is above 0
+    // and floats with the view while "_floating" is. Neither goes below 0.
+    virtual void add_hud_draw_disabled(int delta) { (void)delta; }
+    virtual void add_floating(int delta) { (void)delta; }
 };

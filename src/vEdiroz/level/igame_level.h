@@ -265,8 +265,14 @@ public:
     {
         (void)object, (void)item, (void)flag;
     }
+    // A camera track holds the player's input (a counter: input stays held
+    // until each disable_input is matched by an enable_input).
+    virtual void disable_input() {}
     // Gives back what an input-disabling camera track took.
     virtual void enable_input() {}
+    // A camera track lets the use action through while input is held (a
+    // counter; never below 0).
+    virtual void force_use(bool on) { (void)on; }
     // The level's menu-mode input; null for a level without one.
     virtual menu_input* menu_mode_input() { return nullptr; }
 

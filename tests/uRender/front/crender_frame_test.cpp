@@ -40,7 +40,7 @@
 #include "uRender/effects/env_effect.h"
 #include "uRender/effects/env_lightning.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/coloranim_library.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/window/window.h"
 
