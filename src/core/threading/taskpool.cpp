@@ -9,36 +9,46 @@ namespace threading {
 
 // ---- rings ------------------------------------------------------------------
 
-// The count is stored sequentially consistent so that a worker that has just
-// announced itself as waiting either sees the new job or is seen by the
-// queuing thread (see sleep_until_work).
+// A push stores the count sequentially consistent so that a worker that has
+// just announced itself as waiting either sees the new jobs or is seen by
+// the queuing thread (see sleep_until_work); a pop needs no such order.
 template <u32 Size>
-bool taskpool::ring<Size>::push(const job& work, bool at_head)
+u32 taskpool::ring<Size>::push(const job* jobs, u32 n, bool at_head)
 {
-    u32 pending_jobs = count.load(std::memory_order_relaxed);
-    if (pending_jobs == Size)
-        return false;
-    if (at_head) {
-        head = (head - 1) & (Size - 1);
-        slots[head] = work;
-    } else {
-        slots[tail] = work;
-        tail = (tail + 1) & (Size - 1);
+    const u32 pending_jobs = count.load(std::memory_order_relaxed);
+    const u32 fitting = n < Size - pending_jobs ? n : Size - pending_jobs;
+    for (u32 i = 0; i < fitting; ++i) {
+        if (at_head) {
+            head = (head - 1) & (Size - 1);
+            slots[head] = jobs[i];
+        } else {
+            slots[tail] = jobs[i];
+            tail = (tail + 1) & (Size - 1);
+        }
     }
-    count.store(pending_jobs + 1);
-    return true;
+    if (fitting != 0)
+        count.store(pending_jobs + fitting);
+    return fitting;
 }
 
 template <u32 Size>
 bool taskpool::ring<Size>::pop(job& work)
 {
-    u32 pending_jobs = count.load(std::memory_order_relaxed);
-    if (pending_jobs == 0)
-        return false;
-    work = slots[head];
-    head = (head + 1) & (Size - 1);
-    count.store(pending_jobs - 1);
-    return true;
+    return pop_some(&work, 1) == 1;
+}
+
+template <u32 Size>
+u32 taskpool::ring<Size>::pop_some(job* out, u32 n)
+{
+    const u32 pending_jobs = count.load(std::memory_order_relaxed);
+    const u32 taken = n < pending_jobs ? n : pending_jobs;
+    for (u32 i = 0; i < taken; ++i) {
+        out[i] = slots[head];
+        head = (head + 1) & (Size - 1);
+    }
+    if (taken != 0)
+        count.store(pending_jobs - taken, std::memory_order_relaxed);
+    return taken;
 }
 
 template <u32 Size>
@@ -50,6 +60,29 @@ u32 taskpool::ring<Size>::blank(const job& work)
         job& slot = slots[(head + i) & (Size - 1)];
         if (slot == work) {
             slot = job();
+            ++blanked;
+        }
+    }
+    return blanked;
+}
+
+bool taskpool::claimed::take(job& work)
+{
+    scoped_lock<spin_lock> hold(lock);
+    if (count == 0)
+        return false;
+    work = slots[first++];
+    --count;
+    return true;
+}
+
+u32 taskpool::claimed::blank(const job& work)
+{
+    scoped_lock<spin_lock> hold(lock);
+    u32 blanked = 0;
+    for (u32 i = first; i < first + count; ++i) {
+        if (slots[i] == work) {
+            slots[i] = job();
             ++blanked;
         }
     }
@@ -77,12 +110,38 @@ bool taskpool::take_main(job& work, bool urgent_only)
     return m_urgent.pop(work) || (!urgent_only && m_normal.pop(work));
 }
 
-// A job leaves the unfinished count only once it has run, after every job it
-// queued has joined it.
+// A worker's share of the normal ring: an even split of what waits over
+// the workers and one helping thread, at most claim_size.
+bool taskpool::take_for_worker(claimed& own, job& work)
+{
+    if (m_urgent.pending() && take_main(work, true))
+        return true;
+    if (own.take(work))
+        return true;
+    scoped_lock<spin_lock> lock(m_lock);
+    if (m_urgent.pop(work))
+        return true;
+    u32 share = m_normal.count.load(std::memory_order_relaxed) / m_sharers.load(std::memory_order_relaxed);
+    share = share < 2 ? 1 : share > claim_size ? claim_size : share;
+    if (!m_normal.pop(work))
+        return false;
+    own.first = 0;
+    own.count = share > 1 ? m_normal.pop_some(own.slots, share - 1) : 0;
+    return true;
+}
+
+// Jobs leave the unfinished count only once they have run, after every job
+// they queued has joined it.
+void taskpool::finished(u32 jobs)
+{
+    if (jobs != 0)
+        m_unfinished.fetch_sub(jobs);
+}
+
 void taskpool::run_main(const job& work)
 {
     run(work);
-    m_unfinished.fetch_sub(1);
+    finished(1);
 }
 
 bool taskpool::execute_nrm()
@@ -135,35 +194,41 @@ bool taskpool::help()
 // Each signal claims one waiting worker, taking it off the count, so a
 // burst of jobs posts the semaphore once per sleeping worker rather than
 // once per job for a worker that is already waking.
-void taskpool::signal_waiting_worker()
+void taskpool::signal_waiting_workers(u32 jobs)
 {
     u32 waiting = m_waiting.load();
     while (waiting != 0) {
-        if (m_waiting.compare_exchange_weak(waiting, waiting - 1)) {
-            m_wake.signal();
+        const u32 woken = jobs < waiting ? jobs : waiting;
+        if (m_waiting.compare_exchange_weak(waiting, waiting - woken)) {
+            m_wake.signal(woken);
             return;
         }
     }
 }
 
-void taskpool::add(const job& work, u32 flags)
+void taskpool::add(const job& work, u32 flags) { add(&work, 1, flags); }
+
+void taskpool::add(const job* jobs, u32 count, u32 flags)
 {
-    for (;;) {
-        bool pushed;
+    const bool head = (flags & at_head) != 0;
+    while (count != 0) {
+        u32 pushed;
         {
             scoped_lock<spin_lock> lock(m_lock);
-            bool head = (flags & at_head) != 0;
-            pushed = (flags & urgent) ? m_urgent.push(work, head) : m_normal.push(work, head);
-            // Counted before the lock is left, so before any thread can take it.
-            if (pushed)
-                m_unfinished.fetch_add(1);
+            pushed = (flags & urgent) ? m_urgent.push(jobs, count, head) : m_normal.push(jobs, count, head);
+            // Counted before the lock is left, so before any thread can take them.
+            if (pushed != 0)
+                m_unfinished.fetch_add(pushed);
         }
-        if (pushed)
-            break;
+        if (pushed != 0) {
+            signal_waiting_workers(pushed);
+            jobs += pushed;
+            count -= pushed;
+            continue;
+        }
         m_full.fetch_add(1, std::memory_order_relaxed);
         help();
     }
-    signal_waiting_worker();
 }
 
 void taskpool::add_sep(const job& work)
@@ -171,14 +236,14 @@ void taskpool::add_sep(const job& work)
     bool pushed;
     {
         scoped_lock<spin_lock> lock(m_separate_lock);
-        pushed = m_separate.push(work, false);
+        pushed = m_separate.push(&work, 1, false) == 1;
     }
     if (!pushed) {
         m_full.fetch_add(1, std::memory_order_relaxed);
         run(work);
         return;
     }
-    signal_waiting_worker();
+    signal_waiting_workers(1);
 }
 
 u32 taskpool::blank(const job& work)
@@ -187,6 +252,9 @@ u32 taskpool::blank(const job& work)
     {
         scoped_lock<spin_lock> lock(m_lock);
         blanked = m_urgent.blank(work) + m_normal.blank(work);
+        const u32 workers_planned = m_sharers.load(std::memory_order_relaxed) - 1;
+        for (u32 i = 0; i < workers_planned; ++i)
+            blanked += m_claimed[i].blank(work);
     }
     scoped_lock<spin_lock> lock(m_separate_lock);
     return blanked + m_separate.blank(work);
@@ -244,11 +312,16 @@ bool taskpool::work_arrives_soon() const
     return false;
 }
 
-void taskpool::run_until_empty()
+void taskpool::run_until_empty(claimed& own)
 {
     for (;;) {
-        while (execute_nrm()) {
+        u32 ran = 0;
+        job work;
+        while (take_for_worker(own, work)) {
+            run(work);
+            ++ran;
         }
+        finished(ran);
         if (!execute_sep() && !queued())
             return;
     }
@@ -256,12 +329,12 @@ void taskpool::run_until_empty()
 
 // Nothing may touch the pool after the exited count rises: exitworkers()
 // returns on it and the pool may then be destroyed.
-void taskpool::worker(void*)
+void taskpool::worker(void* own)
 {
     do {
         if (!work_arrives_soon())
             sleep_until_work();
-        run_until_empty();
+        run_until_empty(*static_cast<claimed*>(own));
     } while (m_exit.load() == 0);
     m_exited.fetch_add(1);
 }
@@ -281,9 +354,11 @@ void taskpool::spawnworkers(u32 processors)
     m_exited.store(0);
     u32 count = worker_count(processors);
     rlog("* thread pool spawning %d workers", int(count));
+    // Written before any worker starts, read by the workers and blank().
+    m_sharers.store(count + 1, std::memory_order_relaxed);
     auto body = fastdelegate::MakeDelegate<&taskpool::worker>(this);
     for (u32 i = 0; i < count; ++i) {
-        if (spawn(0, body, "taskpool-worker", 0, nullptr) == nullptr) {
+        if (spawn(0, body, "taskpool-worker", 0, &m_claimed[i]) == nullptr) {
             rlog("! taskpool: cannot start worker %u", i);
             break;
         }
