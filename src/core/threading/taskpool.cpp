@@ -69,10 +69,11 @@ u32 taskpool::ring<Size>::blank(const job& work)
 bool taskpool::claimed::take(job& work)
 {
     scoped_lock<spin_lock> hold(lock);
-    if (count == 0)
+    const u32 waiting = left.load(std::memory_order_relaxed);
+    if (waiting == 0)
         return false;
     work = slots[first++];
-    --count;
+    left.store(waiting - 1, std::memory_order_relaxed);
     return true;
 }
 
@@ -80,7 +81,8 @@ u32 taskpool::claimed::blank(const job& work)
 {
     scoped_lock<spin_lock> hold(lock);
     u32 blanked = 0;
-    for (u32 i = first; i < first + count; ++i) {
+    const u32 end = first + left.load(std::memory_order_relaxed);
+    for (u32 i = first; i < end; ++i) {
         if (slots[i] == work) {
             slots[i] = job();
             ++blanked;
@@ -116,18 +118,44 @@ bool taskpool::take_for_worker(claimed& own, job& work)
 {
     if (m_urgent.pending() && take_main(work, true))
         return true;
-    if (own.take(work))
+    if (own.holds() && own.take(work))
         return true;
-    scoped_lock<spin_lock> lock(m_lock);
-    if (m_urgent.pop(work))
-        return true;
-    u32 share = m_normal.count.load(std::memory_order_relaxed) / m_sharers.load(std::memory_order_relaxed);
-    share = share < 2 ? 1 : share > claim_size ? claim_size : share;
-    if (!m_normal.pop(work))
-        return false;
-    own.first = 0;
-    own.count = share > 1 ? m_normal.pop_some(own.slots, share - 1) : 0;
-    return true;
+    {
+        scoped_lock<spin_lock> lock(m_lock);
+        if (m_urgent.pop(work))
+            return true;
+        u32 share = m_normal.count.load(std::memory_order_relaxed) / m_sharers.load(std::memory_order_relaxed);
+        share = share < 2 ? 1 : share > claim_size ? claim_size : share;
+        if (m_normal.pop(work)) {
+            if (share > 1) {
+                scoped_lock<spin_lock> hold(own.lock);
+                own.first = 0;
+                own.left.store(m_normal.pop_some(own.slots, share - 1), std::memory_order_relaxed);
+            }
+            return true;
+        }
+    }
+    return take_claimed(work);
+}
+
+// The jobs other workers took and have not started, for a thread that
+// found the rings empty.
+bool taskpool::take_claimed(job& work)
+{
+    const u32 workers_planned = m_sharers.load(std::memory_order_relaxed) - 1;
+    for (u32 i = 0; i < workers_planned; ++i)
+        if (m_claimed[i].holds() && m_claimed[i].take(work))
+            return true;
+    return false;
+}
+
+bool taskpool::claimed_waiting() const
+{
+    const u32 workers_planned = m_sharers.load(std::memory_order_relaxed) - 1;
+    for (u32 i = 0; i < workers_planned; ++i)
+        if (m_claimed[i].holds())
+            return true;
+    return false;
 }
 
 // Jobs leave the unfinished count only once they have run, after every job
@@ -147,7 +175,7 @@ void taskpool::run_main(const job& work)
 bool taskpool::execute_nrm()
 {
     job work;
-    bool took = take_main(work, false);
+    bool took = take_main(work, false) || take_claimed(work);
     if (took)
         run_main(work);
     return took;
@@ -175,7 +203,7 @@ bool taskpool::execute_sep()
     return took;
 }
 
-bool taskpool::queued() const { return m_urgent.pending() || m_normal.pending(); }
+bool taskpool::queued() const { return m_urgent.pending() || m_normal.pending() || claimed_waiting(); }
 bool taskpool::queued_separate() const { return m_separate.pending(); }
 bool taskpool::idle() const { return m_unfinished.load() == 0; }
 
@@ -296,7 +324,7 @@ void taskpool::sleep_until_work()
 
 bool taskpool::work_waits() const
 {
-    return m_urgent.count.load() || m_normal.count.load() || m_separate.count.load();
+    return m_urgent.count.load() || m_normal.count.load() || m_separate.count.load() || claimed_waiting();
 }
 
 // A worker that has just emptied the rings watches them a little longer

@@ -33,8 +33,10 @@
 // Costs: the urgent and normal rings share one spin lock, held for a few
 // slots' copy. When many normal jobs wait, a worker takes its share of them
 // (at most claim_size) under one hold into a batch of its own and runs them
-// from there, looking at the urgent ring before each; blank() reaches those
-// batches too. A batch queued with one add() costs one lock and one update
+// from there, looking at the urgent ring before each. Those jobs still count
+// as queued: a thread that finds the rings empty runs them (so a job whose
+// helping wait needs a job held behind it is never stuck), and blank()
+// reaches them. A batch queued with one add() costs one lock and one update
 // of the unfinished count; a worker counts the jobs it finished once, when
 // it finds the rings empty.
 
@@ -148,16 +150,19 @@ private:
     };
 
     // The normal jobs one worker took and has not run yet. The worker fills
-    // it under the pool's lock, only when it is empty; the worker takes a
-    // job from it, and blank() searches it, under its own lock (after the
-    // pool's one: never the other way round).
+    // it, only when it is empty, under the pool's lock and its own; any
+    // thread takes a job from it, and blank() searches it, under its own
+    // lock (after the pool's one: never the other way round).
     struct alignas(64) claimed {
         bool take(job& work);
         u32 blank(const job& work);
+        // Read without the lock: a hint for deciding whether to take.
+        bool holds() const { return left.load(std::memory_order_relaxed) != 0; }
 
         spin_lock lock;
         u32 first = 0;
-        u32 count = 0;
+        // Changed under the lock.
+        std::atomic<u32> left{0};
         job slots[claim_size];
     };
 
@@ -169,6 +174,8 @@ private:
     bool take_main(job& work, bool urgent_only);
     void run_main(const job& work);
     bool take_for_worker(claimed& own, job& work);
+    bool take_claimed(job& work);
+    bool claimed_waiting() const;
     void finished(u32 jobs);
     void signal_waiting_workers(u32 jobs);
     void worker(void* own);

@@ -345,6 +345,44 @@ TEST_F(taskpool_test, blank_reaches_the_jobs_a_worker_took_but_has_not_started)
     pool->exitworkers();
 }
 
+namespace {
+
+// A job whose helping wait needs the job queued right after it.
+struct waits_for_next {
+    void first()
+    {
+        pool->wait_signal(next_ran);
+        done.signal();
+    }
+    void next() { next_ran.signal(); }
+    taskpool* pool;
+    threading::semaphore next_ran;
+    threading::semaphore done;
+};
+
+} // namespace
+
+// The only worker takes both jobs at once (with many queued behind them)
+// and runs the first, which waits for the second: its helping wait must
+// find the second in the worker's own batch. The test thread does not help.
+TEST_F(taskpool_test, a_job_waiting_for_a_job_its_worker_took_with_it_gets_it_run)
+{
+    pool->spawnworkers(5);
+    ASSERT_EQ(pool->workers(), 1u);
+    waits_for_next pair{pool.get(), {}, {}};
+    counter filler;
+    std::vector<taskpool::job> batch{MakeDelegate<&waits_for_next::first>(&pair),
+                                     MakeDelegate<&waits_for_next::next>(&pair)};
+    for (int i = 0; i < 40; ++i)
+        batch.push_back(filler.job());
+    pool->add(batch.data(), u32(batch.size()));
+    EXPECT_TRUE(pair.done.trywait(400000)) << "the first job still waits after two seconds";
+    while (!pool->idle())
+        std::this_thread::yield();
+    EXPECT_EQ(filler.count, 40);
+    pool->exitworkers();
+}
+
 // Single jobs and bursts queued while the workers fall asleep and wake: a
 // signal lost between a worker's last look at the rings and its sleep would
 // leave a job waiting until the two-second limit.
