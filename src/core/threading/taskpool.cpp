@@ -158,18 +158,12 @@ bool taskpool::claimed_waiting() const
     return false;
 }
 
-// Jobs leave the unfinished count only once they have run, after every job
-// they queued has joined it.
-void taskpool::finished(u32 jobs)
-{
-    if (jobs != 0)
-        m_unfinished.fetch_sub(jobs);
-}
-
+// A job leaves the unfinished count only once it has run, after every job
+// it queued has joined it.
 void taskpool::run_main(const job& work)
 {
     run(work);
-    finished(1);
+    m_unfinished.fetch_sub(1);
 }
 
 bool taskpool::execute_nrm()
@@ -340,16 +334,15 @@ bool taskpool::work_arrives_soon() const
     return false;
 }
 
+// Each job is counted finished before the next one is taken: a job may
+// block until the pool looks idle (a frame's wait helps the pool meanwhile),
+// so the jobs run before it must not stay counted behind it.
 void taskpool::run_until_empty(claimed& own)
 {
     for (;;) {
-        u32 ran = 0;
         job work;
-        while (take_for_worker(own, work)) {
-            run(work);
-            ++ran;
-        }
-        finished(ran);
+        while (take_for_worker(own, work))
+            run_main(work);
         if (!execute_sep() && !queued())
             return;
     }

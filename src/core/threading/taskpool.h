@@ -37,8 +37,7 @@
 // as queued: a thread that finds the rings empty runs them (so a job whose
 // helping wait needs a job held behind it is never stuck), and blank()
 // reaches them. A batch queued with one add() costs one lock and one update
-// of the unfinished count; a worker counts the jobs it finished once, when
-// it finds the rings empty.
+// of the unfinished count.
 
 #include <atomic>
 
@@ -176,7 +175,6 @@ private:
     bool take_for_worker(claimed& own, job& work);
     bool take_claimed(job& work);
     bool claimed_waiting() const;
-    void finished(u32 jobs);
     void signal_waiting_workers(u32 jobs);
     void worker(void* own);
     bool work_waits() const;
@@ -188,7 +186,7 @@ private:
     alignas(64) spin_lock m_lock;
     ring<urgent_size> m_urgent;
     // Urgent and normal jobs queued (also in a worker's batch) and not yet
-    // finished running.
+    // finished running: one update per batch queued, one per job run.
     alignas(64) std::atomic<u32> m_unfinished{0};
     ring<normal_size> m_normal;
     // Workers about to wait or waiting on m_wake that no signal has claimed.
