@@ -89,34 +89,11 @@ void BM_inline(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * batch);
 }
 
-// Argument: the processor count given to spawnworkers (4 starts no worker).
-void BM_pool(benchmark::State& state)
-{
-    auto pool = std::make_unique<taskpool>();
-    pool->spawnworkers(u32(state.range(0)));
-    state.counters["workers"] = pool->workers();
-    batch_counter counter;
-    taskpool::job job = counter.job();
-    double pool_seconds = 0;
-    double inline_seconds = 0;
-    for (auto _ : state) {
-        auto start = clock_type::now();
-        run_inline(counter, job);
-        inline_seconds += seconds_since(start);
-        start = clock_type::now();
-        counter.start();
-        for (int i = 0; i < batch; ++i)
-            pool->add(job);
-        pool->wait_signal(counter.done);
-        pool_seconds += seconds_since(start);
-    }
-    report(state, pool_seconds, inline_seconds);
-    pool->exitworkers();
-    while (pool->execute_nrm()) {
-    }
-}
-
-void BM_pool_batch(benchmark::State& state)
+// Each iteration runs the batch inline, then queues it with `queue` and
+// waits for it, helping. Argument: the processor count given to
+// spawnworkers (4 starts no worker).
+template <class Queue>
+void pool_against_inline(benchmark::State& state, Queue queue)
 {
     auto pool = std::make_unique<taskpool>();
     pool->spawnworkers(u32(state.range(0)));
@@ -131,7 +108,7 @@ void BM_pool_batch(benchmark::State& state)
         inline_seconds += seconds_since(start);
         start = clock_type::now();
         counter.start();
-        pool->add(jobs.data(), batch);
+        queue(*pool, jobs);
         pool->wait_signal(counter.done);
         pool_seconds += seconds_since(start);
     }
@@ -139,6 +116,21 @@ void BM_pool_batch(benchmark::State& state)
     pool->exitworkers();
     while (pool->execute_nrm()) {
     }
+}
+
+void BM_pool(benchmark::State& state)
+{
+    pool_against_inline(state, [](taskpool& pool, const std::vector<taskpool::job>& jobs) {
+        for (const taskpool::job& job : jobs)
+            pool.add(job);
+    });
+}
+
+void BM_pool_batch(benchmark::State& state)
+{
+    pool_against_inline(state, [](taskpool& pool, const std::vector<taskpool::job>& jobs) {
+        pool.add(jobs.data(), u32(jobs.size()));
+    });
 }
 
 void BM_pool_work(benchmark::State& state)
