@@ -36,7 +36,9 @@
 //                     a named transition into the last, over 64
 //                     transitions (steps of one and of two blocks), against
 //                     a breadth-first search of the same transition graph
-//                     held in std::vector; aim 1.5 or less
+//                     held in std::vector that also records each
+//                     transition's parent and chain cost and writes the
+//                     path found, one node per transition; aim 1.5 or less
 //   anim_step         a whole step of 256 runners sharing one script (a
 //                     state of three motions, idle, walk and turn, and two
 //                     forced transitions into walk and turn): pre-update,
@@ -68,6 +70,7 @@
 #include "animation/graph/redirectors/as_chooser.h"
 #include "animation/graph/states/as_state.h"
 #include "animation/graph/transitions/as_condition.h"
+#include "animation/graph/transitions/as_transition.h"
 #include "animation/motion/motions_value.h"
 #include "bench_skeleton.h"
 #include "motion_writer.h"
@@ -541,24 +544,42 @@ std::unique_ptr<as::state> path_graph()
     return std::unique_ptr<as::state>(as::load_script_chunk(reader, {}, "bench"));
 }
 
+// One transition's node of the plain search.
+struct plain_node {
+    u32 level = 0;
+    int cost = 0;
+    u32 parent = 0xFFFFFFFF;
+};
+
 // Backwards from the named transitions, level by level, to the first level
-// holding a transition that leaves `from`: that level, 0 when none.
+// holding a transition that leaves `from`, recording each transition's
+// parent (the one it runs before) and chain cost; the cheapest chain found
+// is written to `path` (its nodes keep their level, the others none).
+// Returns that level, 0 when none.
 u32 plain_search(const std::vector<u32>& pure_from, const std::vector<std::vector<u32>>& into,
-                 const std::vector<u32>& named, u32 from)
+                 const std::vector<int>& weights, const std::vector<u32>& named, u32 from,
+                 std::vector<plain_node>& path)
 {
-    std::vector<u32> level(pure_from.size(), 0);
+    std::vector<plain_node> nodes(pure_from.size());
     std::vector<u32> frontier = named, next;
     for (u32 t : frontier)
-        level[t] = 1;
+        nodes[t] = {1, weights[t], 0xFFFFFFFF};
     for (u32 depth = 1; !frontier.empty(); ++depth) {
+        u32 found = 0xFFFFFFFF;
         for (u32 t : frontier)
-            if (pure_from[t] == from)
-                return depth;
+            if (pure_from[t] == from && (found == 0xFFFFFFFF || nodes[t].cost < nodes[found].cost))
+                found = t;
+        if (found != 0xFFFFFFFF) {
+            path.assign(nodes.size(), plain_node{});
+            for (u32 t = found; t != 0xFFFFFFFF; t = nodes[t].parent)
+                path[t] = nodes[t];
+            return depth;
+        }
         next.clear();
         for (u32 t : frontier)
             for (u32 e : into[pure_from[t]])
-                if (!level[e]) {
-                    level[e] = depth + 1;
+                if (!nodes[e].level) {
+                    nodes[e] = {depth + 1, nodes[t].cost + weights[e], t};
                     next.push_back(e);
                 }
         frontier.swap(next);
@@ -579,6 +600,9 @@ void anim_path_search(benchmark::State& state)
     std::vector<std::vector<u32>> into;
     for (const as::state::trans_graph& record : graph->transition_graph())
         into.emplace_back(record.trans_idx.begin(), record.trans_idx.end());
+    std::vector<int> weights;
+    for (u32 i = 0; i < graph->transitions().size(); ++i)
+        weights.push_back(graph->trans_at(i)->weight);
     std::vector<u32> named;
     u32 first, end;
     graph->named_run(far, first, end);
@@ -597,7 +621,8 @@ void anim_path_search(benchmark::State& state)
         });
         const double reference = bench::thread_time([&] {
             for (u32 k = 0; k < searches_per_round; ++k) {
-                sink += plain_search(pure_from, into, named, 0);
+                std::vector<plain_node> path;
+                sink += plain_search(pure_from, into, weights, named, 0, path);
                 benchmark::ClobberMemory();
             }
         });

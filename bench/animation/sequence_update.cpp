@@ -5,7 +5,8 @@
 // frame every player's update_state with parameter values that move
 // (the direct player advanced, the blends' amounts, each grid evaluated,
 // the corners' weights and shared-cycle speeds set), against the direct
-// player alone advancing the same 12 motions with weights computed once,
+// player alone advancing the same 12 motions plus a plain loop evaluating
+// the three grids at the same values and setting the corners' weights,
 // both in the same iteration. Aim: a ratio of 1.3.
 //
 // "ratio" is our time over the peer's, both taken in the same iteration.
@@ -96,6 +97,33 @@ struct sequenced {
     std::unique_ptr<skeleton_sequence> player;
 };
 
+// The peer's direct player and its 12 motions, four per grid.
+struct alone {
+    std::unique_ptr<cskeleton> instance{new cskeleton};
+    uskeleton::blend* motions[motion_count] = {};
+};
+
+float grid_fraction(float x, float from, float to)
+{
+    const float t = (x - from) / (to - from);
+    return t < 0 ? 0 : t > 1 ? 1 : t;
+}
+
+// Bilinear weights of a 2 x 2 grid over "speed" (0..5) and "direction"
+// (-90..90), as the sequences define them.
+void set_grid_weights(alone& peer, float speed, float direction)
+{
+    const float s = grid_fraction(speed, 0, 5);
+    const float d = grid_fraction(direction, -90, 90);
+    for (u32 g = 0; g < 3; ++g) {
+        uskeleton::blend** corner = &peer.motions[g * 4];
+        const float weights[4] = {(1 - s) * (1 - d), s * (1 - d), (1 - s) * d, s * d};
+        for (u32 k = 0; k < 4; ++k)
+            if (corner[k])
+                corner[k]->weight = weights[k];
+    }
+}
+
 void sequence_update(benchmark::State& state)
 {
     bench::engine_clock clock;
@@ -106,7 +134,8 @@ void sequence_update(benchmark::State& state)
         return;
     }
     std::vector<sequenced> players(player_count);
-    std::vector<std::unique_ptr<cskeleton>> peers;
+    std::vector<alone> peers(player_count);
+    u32 index = 0;
     for (sequenced& p : players) {
         p.instance->model = model;
         p.instance->construct();
@@ -116,15 +145,14 @@ void sequence_update(benchmark::State& state)
         p.player->construct();
         for (u32 s = 0; s < 3; ++s)
             p.player->blend_play(s, s, {}, 1.0f, -1.0f);
-        auto& peer = peers.emplace_back(new cskeleton);
-        peer->model = model;
-        peer->construct();
-        peer->create_animated(nullptr);
-        direct_player& alone = *static_cast<direct_player*>(peer->is_animated());
+        alone& peer = peers[index++];
+        peer.instance->model = model;
+        peer.instance->construct();
+        peer.instance->create_animated(nullptr);
+        direct_player& peer_motions = *static_cast<direct_player*>(peer.instance->is_animated());
         for (u32 m = 0; m < motion_count; ++m)
-            if (uskeleton::blend* b = alone.i_play_motion(100 + m, 0, uskeleton::motion_id(m), 1000, 1000, 1, 1, 0,
-                                                          0, {}, nullptr, 1, 1, 0))
-                b->weight = 0.25f * (1 + float(m % 4)) / 2.5f;
+            peer.motions[m] = peer_motions.i_play_motion(100 + m, 0, uskeleton::motion_id(m), 1000, 1000, 1, 1, 0, 0, {},
+                                                    nullptr, 1, 1, 0);
     }
     uskeleton::param_values values;
     (void)values.resize(2);
@@ -139,8 +167,10 @@ void sequence_update(benchmark::State& state)
         for (sequenced& p : players)
             p.player->update_state(values);
         const auto b = clock_type::now();
-        for (auto& alone : peers)
-            static_cast<direct_player*>(alone->is_animated())->i_update_tracks(float(frame_ms) / 1000.0f);
+        for (alone& each : peers) {
+            set_grid_weights(each, values[0].fp32(), values[1].fp32());
+            static_cast<direct_player*>(each.instance->is_animated())->i_update_tracks(float(frame_ms) / 1000.0f);
+        }
         const auto c = clock_type::now();
         ours += std::chrono::duration<double>(b - a).count();
         peer += std::chrono::duration<double>(c - b).count();

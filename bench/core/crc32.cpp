@@ -1,6 +1,7 @@
 // The engine's CRC-32 against zlib's and libdeflate's over 64 MiB. "ratio"
-// is our time over the library's, both taken in the same iteration (above
-// 1: slower).
+// is our time over zlib's, both taken in the same iteration (above 1:
+// slower). Ours is libdeflate's, so libdeflate is timed alone, for its
+// figure, and not paired with itself.
 
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -87,6 +88,5 @@ BENCHMARK(crc32_ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(crc32_library<zlibs>)->Name("crc32_zlib")->Unit(benchmark::kMillisecond);
 BENCHMARK(crc32_library<libdeflates>)->Name("crc32_libdeflate")->Unit(benchmark::kMillisecond);
 BENCHMARK(crc32_ratio<zlibs>)->Name("crc32_ratio_zlib")->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(crc32_ratio<libdeflates>)->Name("crc32_ratio_libdeflate")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -1,15 +1,22 @@
 // Task pool throughput: batches of near-empty jobs queued and drained by a
-// helping wait, with 0, 2 and one-per-core workers, against calling the same
-// delegates inline. Each iteration runs one batch inline and one through the
-// pool, so both meet the same machine; "vs_inline" is the pool's time per
-// job over the inline time per job, "ns_per_job" the pool's.
+// helping wait, with 0, 2 and one-per-usable-core workers, against calling
+// the same delegates inline. Each iteration runs one batch inline and one
+// through the pool, so both meet the same machine; "vs_inline" is the pool's
+// time per job over the inline time per job, "ns_per_job" the pool's. The
+// jobs are queued one add() at a time (BM_pool) or as one batch
+// (BM_pool_batch).
+//
+// BM_pool_work runs jobs of about two microseconds: "vs_inline_per_thread"
+// is the pool's time times its threads (workers and the helping one) over
+// the inline time, what a job costs each thread against running it inline.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
+#include <sched.h>
+#include <vector>
 
 #include "core/threading/taskpool.h"
 
@@ -59,6 +66,20 @@ void report(benchmark::State& state, double pool_seconds, double inline_seconds)
     state.counters["ns_per_job"] = pool_seconds / jobs * 1e9;
 }
 
+// About two microseconds of arithmetic that the compiler cannot drop.
+struct work_job {
+    void run()
+    {
+        u32 x = seed;
+        for (int i = 0; i < 1200; ++i)
+            x = x * 1664525u + 1013904223u;
+        benchmark::DoNotOptimize(x);
+        counter->bump();
+    }
+    batch_counter* counter;
+    u32 seed;
+};
+
 void BM_inline(benchmark::State& state)
 {
     batch_counter counter;
@@ -68,28 +89,81 @@ void BM_inline(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * batch);
 }
 
-// Argument: the processor count given to spawnworkers (4 starts no worker).
-void BM_pool(benchmark::State& state)
+// Each iteration runs the batch inline, then queues it with `queue` and
+// waits for it, helping. Argument: the processor count given to
+// spawnworkers (4 starts no worker).
+template <class Queue>
+void pool_against_inline(benchmark::State& state, Queue queue)
 {
     auto pool = std::make_unique<taskpool>();
     pool->spawnworkers(u32(state.range(0)));
     state.counters["workers"] = pool->workers();
     batch_counter counter;
-    taskpool::job job = counter.job();
+    std::vector<taskpool::job> jobs(batch, counter.job());
     double pool_seconds = 0;
     double inline_seconds = 0;
     for (auto _ : state) {
         auto start = clock_type::now();
-        run_inline(counter, job);
+        run_inline(counter, jobs[0]);
         inline_seconds += seconds_since(start);
         start = clock_type::now();
         counter.start();
-        for (int i = 0; i < batch; ++i)
+        queue(*pool, jobs);
+        pool->wait_signal(counter.done);
+        pool_seconds += seconds_since(start);
+    }
+    report(state, pool_seconds, inline_seconds);
+    pool->exitworkers();
+    while (pool->execute_nrm()) {
+    }
+}
+
+void BM_pool(benchmark::State& state)
+{
+    pool_against_inline(state, [](taskpool& pool, const std::vector<taskpool::job>& jobs) {
+        for (const taskpool::job& job : jobs)
+            pool.add(job);
+    });
+}
+
+void BM_pool_batch(benchmark::State& state)
+{
+    pool_against_inline(state, [](taskpool& pool, const std::vector<taskpool::job>& jobs) {
+        pool.add(jobs.data(), u32(jobs.size()));
+    });
+}
+
+void BM_pool_work(benchmark::State& state)
+{
+    auto pool = std::make_unique<taskpool>();
+    pool->spawnworkers(u32(state.range(0)));
+    state.counters["workers"] = pool->workers();
+    batch_counter counter;
+    std::vector<work_job> work(batch);
+    std::vector<taskpool::job> jobs;
+    for (int i = 0; i < batch; ++i) {
+        work[i] = {&counter, u32(i)};
+        jobs.push_back(fastdelegate::MakeDelegate<&work_job::run>(&work[i]));
+    }
+    double pool_seconds = 0;
+    double inline_seconds = 0;
+    for (auto _ : state) {
+        auto start = clock_type::now();
+        counter.start();
+        for (const taskpool::job& job : jobs)
+            job();
+        counter.done.wait();
+        inline_seconds += seconds_since(start);
+        start = clock_type::now();
+        counter.start();
+        for (const taskpool::job& job : jobs)
             pool->add(job);
         pool->wait_signal(counter.done);
         pool_seconds += seconds_since(start);
     }
     report(state, pool_seconds, inline_seconds);
+    state.counters["vs_inline_per_thread"] = pool_seconds * (pool->workers() + 1) / inline_seconds;
+    state.counters["ns_per_inline_job"] = inline_seconds / (double(state.iterations()) * batch) * 1e9;
     pool->exitworkers();
     while (pool->execute_nrm()) {
     }
@@ -122,15 +196,21 @@ void BM_pool_separate(benchmark::State& state)
     }
 }
 
+// The last count starts one worker per processor the process may run on
+// (taskset narrows it), as the engine does.
 void processor_counts(benchmark::internal::Benchmark* bench)
 {
-    bench->Arg(4)->Arg(6)->Arg(4 + int(std::thread::hardware_concurrency()));
+    cpu_set_t allowed;
+    const int usable = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    bench->Arg(4)->Arg(6)->Arg(4 + usable);
 }
 
 } // namespace
 
 BENCHMARK(BM_inline);
 BENCHMARK(BM_pool)->Apply(processor_counts)->UseRealTime();
+BENCHMARK(BM_pool_batch)->Apply(processor_counts)->UseRealTime();
+BENCHMARK(BM_pool_work)->Apply(processor_counts)->UseRealTime();
 BENCHMARK(BM_pool_separate)->Apply(processor_counts)->UseRealTime();
 
 BENCHMARK_MAIN();

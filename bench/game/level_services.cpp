@@ -4,7 +4,9 @@
 // reference to each object and walks its children: expected a few
 // microseconds a frame, some twenty times the bare loop); and 100 overlays
 // refreshed and drawn each frame (each refresh a frustum test and a search
-// of the live list, expected well under a microsecond an overlay).
+// of the live list, expected well under a microsecond an overlay). The use
+// pass and its bare loop run alternately in one benchmark: "ratio" is the
+// least processor time of the pass over the least of the loop's.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include "game/level/level_overlays.h"
 #include "vEdiroz/level/igame_level.h"
 #include "naming_render.h"
+#include "thread_clock.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
 #include "uRender/front/server.h"
@@ -58,12 +61,26 @@ struct filled_registry {
     std::vector<gtl::intrusive_ptr<refreshing>> objects;
 };
 
+void hundred_virtual_calls(filled_registry& world, u32& at)
+{
+    for (u32 i = 0; i < 100; ++i)
+        world.objects[(at + i) % object_count]->try_update_use_flags(7);
+    at = (at + 100) % object_count;
+}
+
 void use_pass(benchmark::State& state)
 {
     filled_registry world;
     bench_level level;
-    for (auto _ : state)
-        level.mt_update_use();
+    bench::paired_times times;
+    u32 at = 0;
+    for (auto _ : state) {
+        const double pass = bench::thread_time([&] { level.mt_update_use(); });
+        state.PauseTiming();
+        times.add(pass, bench::thread_time([&] { hundred_virtual_calls(world, at); }));
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = times.ratio();
     benchmark::DoNotOptimize(level.use_refresh_cursor);
 }
 BENCHMARK(use_pass);
@@ -72,11 +89,8 @@ void hundred_virtual_calls_baseline(benchmark::State& state)
 {
     filled_registry world;
     u32 at = 0;
-    for (auto _ : state) {
-        for (u32 i = 0; i < 100; ++i)
-            world.objects[(at + i) % object_count]->try_update_use_flags(7);
-        at = (at + 100) % object_count;
-    }
+    for (auto _ : state)
+        hundred_virtual_calls(world, at);
 }
 BENCHMARK(hundred_virtual_calls_baseline);
 

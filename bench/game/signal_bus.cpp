@@ -2,10 +2,12 @@
 // name, no sending graph, so every subscriber is called). One iteration
 // raises each name once: by name, a lower-bound search of the bus's table;
 // by id, a scan of the table for the name's CRC. Each iteration also times
-// the same 100 raises done by std::equal_range over a sorted
-// std::vector<std::pair<str_shared, delegate>> calling the same delegates;
-// the counter "vs_std" is the bus's time over that loop's, by the thread's
-// processor time (the aim for raising by name is at most 1.5).
+// the same 100 raises done the same way by standard containers calling the
+// same delegates: by name, std::equal_range over a sorted
+// std::vector<std::pair<str_shared, delegate>>; by id, a linear scan of a
+// std::vector<std::pair<u32, delegate>> of the names' CRCs. The counter
+// "vs_std" is the bus's time over that loop's, by the thread's processor
+// time (the aim for raising by name is at most 1.5).
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +47,7 @@ struct setup {
                 const auto call = level_signal_bus::handler::bind<&target::run>(&targets[n * per_name + k]);
                 bus.subscribe(names.back(), call, nullptr);
                 plain.emplace_back(names.back(), call);
+                plain_ids.emplace_back(names.back().crc(), call);
             }
         }
         std::stable_sort(plain.begin(), plain.end(), by_name);
@@ -61,21 +64,30 @@ struct setup {
         }
     }
 
+    void raise_plain_by_id(const std::vector<u32>& ids)
+    {
+        for (u32 id : ids)
+            for (const auto& [crc, call] : plain_ids)
+                if (crc == id)
+                    call();
+    }
+
     std::vector<target> targets;
     std::vector<str_shared> names;
     level_signal_bus bus;
     std::vector<entry> plain;
+    std::vector<std::pair<u32, level_signal_bus::handler>> plain_ids;
 };
 
-template <class Raise>
-void raise_all(benchmark::State& state, Raise raise)
+template <class Raise, class Peer>
+void raise_all(benchmark::State& state, Raise raise, Peer peer)
 {
     setup s;
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         ours += bench::thread_time([&] { raise(s); });
         state.PauseTiming();
-        theirs += bench::thread_time([&] { s.raise_plain(); });
+        theirs += bench::thread_time([&] { peer(s); });
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(s.targets.back().calls);
@@ -85,10 +97,13 @@ void raise_all(benchmark::State& state, Raise raise)
 
 void BM_raise_by_name(benchmark::State& state)
 {
-    raise_all(state, [](setup& s) {
-        for (const str_shared& name : s.names)
-            s.bus.signal(name, nullptr, 0);
-    });
+    raise_all(
+        state,
+        [](setup& s) {
+            for (const str_shared& name : s.names)
+                s.bus.signal(name, nullptr, 0);
+        },
+        [](setup& s) { s.raise_plain(); });
 }
 
 void BM_raise_by_id(benchmark::State& state)
@@ -96,10 +111,13 @@ void BM_raise_by_id(benchmark::State& state)
     std::vector<u32> ids;
     for (u32 n = 0; n < name_count; ++n)
         ids.push_back(name_of(n).crc());
-    raise_all(state, [&ids](setup& s) {
-        for (u32 id : ids)
-            s.bus.signal(id, nullptr, 0);
-    });
+    raise_all(
+        state,
+        [&ids](setup& s) {
+            for (u32 id : ids)
+                s.bus.signal(id, nullptr, 0);
+        },
+        [&ids](setup& s) { s.raise_plain_by_id(ids); });
 }
 
 } // namespace

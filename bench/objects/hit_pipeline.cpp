@@ -2,7 +2,10 @@
 // task-pool workers (2,500 each) and delivered by the registry's physics
 // pass, against the same number of direct virtual hit calls on the game
 // thread. Both run the entity's whole hit pipeline (listeners, scaling,
-// health); items are hits, so the time per item is the time per hit.
+// health); items are hits, so the time per item is the time per hit. Each
+// iteration of queued_and_delivered also makes the direct calls on a second
+// entity: "ratio" is the least wall time of the queued hits over the least
+// of the direct ones.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +13,7 @@
 
 #include "core/threading/mutex.h"
 #include "core/threading/taskpool.h"
+#include "thread_clock.h"
 #include "objects/entities/entities_server.h"
 #include "objects/kinds/centity.h"
 
@@ -45,6 +49,16 @@ struct sender {
     threading::semaphore* done = nullptr;
 };
 
+void direct_hits(centity& target)
+{
+    uobject* object = &target;
+    target.health = start_health;
+    for (u32 i = 0; i < hit_count; ++i) {
+        hit_info h = bullet();
+        object->hit(h);
+    }
+}
+
 void queued_and_delivered(benchmark::State& state)
 {
     entities_server registry;
@@ -59,15 +73,24 @@ void queued_and_delivered(benchmark::State& state)
     sender jobs[senders];
     for (sender& job : jobs)
         job = sender{target.get(), &left, &done};
+    gtl::intrusive_ptr<centity> direct_target(new centity);
+    bench::paired_times times;
     for (auto _ : state) {
-        target->health = start_health;
-        left.store(senders, std::memory_order_relaxed);
-        for (sender& job : jobs)
-            pool.add(fastdelegate::MakeDelegate<&sender::send>(&job));
-        pool.wait_signal(done);
-        registry.perform_deff_actions_physics(1);
+        const double queued = bench::wall_time([&] {
+            target->health = start_health;
+            left.store(senders, std::memory_order_relaxed);
+            for (sender& job : jobs)
+                pool.add(fastdelegate::MakeDelegate<&sender::send>(&job));
+            pool.wait_signal(done);
+            registry.perform_deff_actions_physics(1);
+        });
+        state.PauseTiming();
+        times.add(queued, bench::wall_time([&] { direct_hits(*direct_target); }));
+        state.ResumeTiming();
     }
+    state.counters["ratio"] = times.ratio();
     benchmark::DoNotOptimize(target->health);
+    benchmark::DoNotOptimize(direct_target->health);
     state.SetItemsProcessed(s64(state.iterations()) * hit_count);
     pool.exitworkers();
     while (pool.execute_nrm()) {
@@ -80,14 +103,8 @@ BENCHMARK(queued_and_delivered)->UseRealTime();
 void direct_virtual_calls(benchmark::State& state)
 {
     gtl::intrusive_ptr<centity> target(new centity);
-    uobject* object = target.get();
-    for (auto _ : state) {
-        target->health = start_health;
-        for (u32 i = 0; i < hit_count; ++i) {
-            hit_info h = bullet();
-            object->hit(h);
-        }
-    }
+    for (auto _ : state)
+        direct_hits(*target);
     benchmark::DoNotOptimize(target->health);
     state.SetItemsProcessed(s64(state.iterations()) * hit_count);
 }

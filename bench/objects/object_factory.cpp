@@ -6,6 +6,9 @@
 // attaching the record; it should stay within 1.5x of new plus _construct.
 // The interpolator is asked at a new time every iteration, so its cache
 // never answers.
+//
+// Each pair also runs alternately in one benchmark, 1,000 calls a side:
+// "ratio" is the least processor time of ours over the least of the peer's.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +16,7 @@
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/engine_kinds.h"
 #include "objects/spawning/object_managers.h"
+#include "thread_clock.h"
 
 namespace {
 
@@ -26,24 +30,51 @@ void registry_ready()
     manager->load_static_data({CLSID_ENTITY, 1}, nullptr);
 }
 
+constexpr int pair_calls = 1000;
+
+void create_cached(u32 class_id, u32 static_id)
+{
+    iconstructable* object = factory_create(&class_id, &static_id);
+    benchmark::DoNotOptimize(object);
+    factory_destroy(object);
+}
+
+void new_and_construct()
+{
+    auto* object = new uobject_t<centity_kind, 1, 25>;
+    benchmark::DoNotOptimize(object->_construct());
+    factory_destroy(object);
+}
+
 void BM_factory_create_cached(benchmark::State& state)
 {
     registry_ready();
-    const u32 class_id = CLSID_ENTITY, static_id = 1;
-    for (auto _ : state) {
-        iconstructable* object = factory_create(&class_id, &static_id);
-        benchmark::DoNotOptimize(object);
-        factory_destroy(object);
-    }
+    for (auto _ : state)
+        create_cached(CLSID_ENTITY, 1);
 }
 
 void BM_new_and_construct(benchmark::State& state)
 {
+    for (auto _ : state)
+        new_and_construct();
+}
+
+void BM_factory_vs_new(benchmark::State& state)
+{
+    registry_ready();
+    bench::paired_times times;
     for (auto _ : state) {
-        auto* object = new uobject_t<centity_kind, 1, 25>;
-        benchmark::DoNotOptimize(object->_construct());
-        factory_destroy(object);
+        const double ours = bench::thread_time([] {
+            for (int i = 0; i < pair_calls; ++i)
+                create_cached(CLSID_ENTITY, 1);
+        });
+        const double peer = bench::thread_time([] {
+            for (int i = 0; i < pair_calls; ++i)
+                new_and_construct();
+        });
+        times.add(ours, peer);
     }
+    state.counters["ratio"] = times.ratio();
 }
 
 using snapshot = uobject::network_params;
@@ -80,8 +111,39 @@ void BM_lerp_two_samples(benchmark::State& state)
     }
 }
 
+void BM_interpolate_vs_lerp(benchmark::State& state)
+{
+    network_interp_t<snapshot, 25> interp;
+    for (u32 i = 0; i < 8; ++i)
+        interp.add(at(float(i)), 1000 + 100 * i, 1000);
+    const snapshot a = at(0), b = at(1);
+    snapshot base, result;
+    int extrapolated = 0;
+    u32 t = 1001;
+    float f = 0;
+    bench::paired_times times;
+    for (auto _ : state) {
+        const double ours = bench::thread_time([&] {
+            for (int i = 0; i < pair_calls; ++i) {
+                benchmark::DoNotOptimize(interp.interpolate(&base, &result, sizeof(result), extrapolated, t));
+                t = t < 1699 ? t + 1 : 1001;
+            }
+        });
+        const double peer = bench::thread_time([&] {
+            for (int i = 0; i < pair_calls; ++i) {
+                benchmark::DoNotOptimize(result.interpolate(a, b, f, 0, 0, 0));
+                f = f < 1 ? f + 0.001f : 0;
+            }
+        });
+        times.add(ours, peer);
+    }
+    state.counters["ratio"] = times.ratio();
+}
+
 } // namespace
 
+BENCHMARK(BM_factory_vs_new);
+BENCHMARK(BM_interpolate_vs_lerp);
 BENCHMARK(BM_factory_create_cached);
 BENCHMARK(BM_new_and_construct);
 BENCHMARK(BM_interpolate_fresh_time);

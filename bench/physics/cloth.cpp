@@ -1,7 +1,8 @@
 // The cloth step of a frame: update_cloth_shells over 50 shells of 2,000
 // vertices, each handing its vertices to a soft model that copies them as
 // the renderer's soft-body model does, against a plain loop placing the
-// same vertices by a matrix (xform_vb). Processor time of this thread,
+// same vertices by a matrix (xform_vb) and copying them and the indices
+// into a model's room, as the shells' models do. Processor time of this thread,
 // least of each side taken alternately; the counter "vs_raw" is the
 // shells' time in units of the loop's (aim: 1.2 or less).
 
@@ -94,7 +95,11 @@ struct cloth_scene {
 // The loop's input: the model's vertices, placed afresh every run.
 struct raw_vertices {
     explicit raw_vertices(const cloth_model& model)
-        : source(model.header.vertices.begin(), model.header.vertices.end()), placed(source.size() * shell_count)
+        : source(model.header.vertices.begin(), model.header.vertices.end()),
+          indices(model.header.indices.begin(), model.header.indices.end()),
+          placed(source.size() * shell_count),
+          model_vertices(source.size() * shell_count),
+          model_indices(indices.size() * shell_count)
     {
     }
     void run()
@@ -104,11 +109,19 @@ struct raw_vertices {
             vformat::v_soft_vertex* out = placed.data() + size_t(s) * source.size();
             std::memcpy(out, source.data(), source.size() * sizeof *out);
             xform_vb(out, u32(source.size()), m);
+            std::memcpy(model_vertices.data() + size_t(s) * source.size(), out, source.size() * sizeof *out);
+            std::memcpy(model_indices.data() + size_t(s) * indices.size(), indices.data(),
+                        indices.size() * sizeof indices[0]);
         }
         benchmark::DoNotOptimize(placed.data());
+        benchmark::DoNotOptimize(model_vertices.data());
+        benchmark::DoNotOptimize(model_indices.data());
     }
     std::vector<vformat::v_soft_vertex> source;
+    std::vector<u16> indices;
     std::vector<vformat::v_soft_vertex> placed;
+    std::vector<vformat::v_soft_vertex> model_vertices;
+    std::vector<u16> model_indices;
 };
 
 void BM_update_cloth_shells(benchmark::State& state)

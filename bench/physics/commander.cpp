@@ -1,7 +1,9 @@
 // The physics command queue against a plain loop, in the same run: 1,000
 // queued calls (500 constant forces and 500 attractions of one satellite
 // each, on shells that count what reaches them) updated once a frame,
-// against a loop handing the same 1,000 forces to the world's apply_force.
+// against a loop handing the same 1,000 forces to the world's apply_force,
+// the 500 constant ones as they are and the 500 attractions computed each
+// frame from where the satellite and the magnet are, as the queue does.
 // One benchmark iteration is 300 frames of both; the counter "vs_loop" is
 // the least wall time of ours over the least of the loop's (aim 1.2).
 
@@ -51,7 +53,7 @@ struct setting {
     gtl::intrusive_ptr<uobject> magnet = new uobject;
     bench_block block;
     commander::commander queue;
-    // What the loop applies: the force each call gives.
+    // What the loop applies: the force each constant call gives.
     std::vector<_vec3<float>> forces;
 
     setting()
@@ -74,11 +76,6 @@ struct setting {
             queue.add_call(new commander::constant_condition,
                            new commander::attr_force_action(&block, gtl::weak_ptr<uobject>(magnet.get()),
                                                             std::move(one)));
-            const _vector& at = shells[i]->owner->xform.c;
-            const float length = std::sqrt(at.x * at.x + at.z * at.z);
-            const float weight = length > 0 ? commander::attr_force_action::distance_weight(block, length) : 0;
-            forces.push_back(length > 0 ? _vec3<float>{-at.x / length * weight, 0, -at.z / length * weight}
-                                        : _vec3<float>{0, 0, 0});
         }
     }
     ~setting()
@@ -89,11 +86,27 @@ struct setting {
 
     void our_frame(u32 frame) { queue.update(1.0f / 60, frame); }
 
+    // The pull of the magnet on a satellite, by the block's distance rule
+    // (its time rule is 1 throughout).
+    _vec3<float> attraction(const counting_shell& shell) const
+    {
+        const _vector& at = shell.owner->xform.c;
+        const _vector& to = magnet->xform.c;
+        const _vec3<float> d = {to.x - at.x, to.y - at.y, to.z - at.z};
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (!(length > 0))
+            return {0, 0, 0};
+        const float k = commander::attr_force_action::distance_weight(block, length) / length;
+        return {d.x * k, d.y * k, d.z * k};
+    }
+
     void loop_frame()
     {
         cnxph_world* world = physics_world();
-        for (u32 i = 0; i < forces.size(); ++i)
+        for (u32 i = 0; i < force_count; ++i)
             world->apply_force(nullptr, shells[i].get(), 0xFFFF, forces[i], false, false);
+        for (u32 i = force_count; i < force_count + attraction_count; ++i)
+            world->apply_force(nullptr, shells[i].get(), 0xFFFF, attraction(*shells[i]), false, false);
     }
 };
 

@@ -1,11 +1,14 @@
 // 1,000 strings of 60 glyphs queued on a font and drawn (batched quads in
 // the recorder's dynamic stream, replayed on a device that keeps its
-// vertex stream in memory), against a plain loop writing the same vertices
-// into a std::vector. The ratio of the least processor times of the two is
+// vertex stream in memory), against a plain loop doing the same work: each
+// string formatted by snprintf, then its glyphs looked up in a glyph table
+// and their quads written into a buffer of room made beforehand, as a mapped
+// vertex buffer is. The ratio of the least processor times of the two is
 // the counter "ratio"; the aim is 1.5 or less.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -23,19 +26,37 @@ namespace {
 constexpr u32 strings = 1000;
 constexpr u32 glyphs = 60;
 
-// The reference: the quads of the same glyphs, written one after another.
-void plain_quads(std::vector<urender::font_vertex>& out, const char* text)
+// The reference's glyph table: where each glyph is in a 16 x 16 sheet and
+// how far it moves the pen.
+struct glyph {
+    float u, v, width, height, advance;
+};
+
+struct glyph_table {
+    glyph_table()
+    {
+        for (u32 c = 0; c < 256; ++c)
+            glyphs[c] = {float(c % 16) / 16, float(c / 16) / 16, 10, 14, 11};
+    }
+    glyph glyphs[256];
+};
+
+// The reference: each string formatted, then the quads of its glyphs
+// written one after another into room made beforehand.
+void plain_quads(urender::font_vertex* out, const glyph_table& table, const char* text)
 {
-    out.clear();
+    char line[256];
     for (u32 s = 0; s < strings; ++s) {
+        const int length = std::snprintf(line, sizeof line, "%s", text);
         float x = float(s % 8) * 100, y = float(s / 8);
-        for (const char* c = text; *c; ++c) {
-            const float u = float(u8(*c) % 16) / 16, v = float(u8(*c) / 16) / 16;
-            out.push_back({x, y + 14, 0, 0xFFFFFFFF, u, v + 14.0f / 256});
-            out.push_back({x, y, 0, 0xFFFFFFFF, u, v});
-            out.push_back({x + 10, y + 14, 0, 0xFFFFFFFF, u + 10.0f / 256, v + 14.0f / 256});
-            out.push_back({x + 10, y, 0, 0xFFFFFFFF, u + 10.0f / 256, v});
-            x += 11;
+        for (int i = 0; i < length && i < int(sizeof line); ++i) {
+            const glyph& g = table.glyphs[u8(line[i])];
+            const float u2 = g.u + g.width / 256, v2 = g.v + g.height / 256;
+            *out++ = {x, y + g.height, 0, 0xFFFFFFFF, g.u, v2};
+            *out++ = {x, y, 0, 0xFFFFFFFF, g.u, g.v};
+            *out++ = {x + g.width, y + g.height, 0, 0xFFFFFFFF, u2, v2};
+            *out++ = {x + g.width, y, 0, 0xFFFFFFFF, u2, g.v};
+            x += g.advance;
         }
     }
 }
@@ -58,8 +79,8 @@ void font_strings(benchmark::State& state)
         text[i] = char('A' + i % 26);
     text[glyphs] = 0;
     test_backend::recorder_on_double on;
-    std::vector<urender::font_vertex> reference;
-    reference.reserve(strings * glyphs * 4);
+    std::vector<urender::font_vertex> reference(strings * glyphs * 4);
+    const glyph_table table;
     bench::paired_times times;
     for (auto _ : state) {
         const double work = bench::thread_time([&] {
@@ -71,7 +92,7 @@ void font_strings(benchmark::State& state)
         on.device.clear();
         backend_mt.vb_restart();
         const double plain = bench::thread_time([&] {
-            plain_quads(reference, text);
+            plain_quads(reference.data(), table, text);
             benchmark::DoNotOptimize(reference.data());
         });
         times.add(work, plain);

@@ -9,6 +9,8 @@
 // The array is a peer that writes less than the commit must: 288 KB of
 // contiguous records, where the commit writes each record into its rlight
 // (688 bytes apart, 1.4 MB for 2,000 lights), the copy the renderer reads.
+// Each change is marked as a colour's (light_changes::other), so the commit
+// compares no field with the committed copy.
 // "ratio_in_place" is the commit over a plain loop copying each record
 // into its rlight's (the flags word left as committed: the records differ
 // in colour only), the same records into the same places.
@@ -47,7 +49,7 @@ void commit_vs_record_copy(benchmark::State& state)
     for (auto _ : state) {
         shade += 0.001f;
         for (auto& proxy : proxies) {
-            proxy->notify_change();
+            proxy->notify_change(false, urender::light_changes::other);
             proxy->data.color.x = shade;
         }
         const double work = bench::thread_time([&] { lights.commit(); });

@@ -1,9 +1,11 @@
 // The portal walk (a primary view's gathering of sectors without
 // geometry) of a 64-sector, 200-portal level (an 8 x 8 grid of
 // rooms with doors in their shared walls) from a corner room looking across
-// the grid, against a plain loop clipping every door polygon by the view
-// frustum's planes, as the ratio of the least thread times (counter
-// "ratio", work / reference; "share" its inverse; aim 2).
+// the grid, against a plain walk from the same room clipping by the view
+// frustum's planes only the doors of the rooms it reaches (a room is
+// reached through a door whose clipped polygon is left), as the ratio of
+// the least thread times (counter "ratio", work / reference; "share" its
+// inverse; aim 2).
 
 #include <benchmark/benchmark.h>
 
@@ -78,16 +80,46 @@ _matrix view_projection()
     return urender::mul(urender::inverse(world), urender::perspective(90.0f, 1.0f, 0.1f, 200.0f));
 }
 
-size_t clip_every_door(const frustum& view)
+// The doors of each room, listed once before the timing.
+std::vector<std::vector<u32>> doors_by_room()
 {
     urender::sector_server& server = rimpl.sectors();
-    size_t left = 0;
+    std::vector<std::vector<u32>> rooms(size_t(grid) * grid);
+    const r_sector* first = &server.sectors()[0];
     for (u32 i = 0; i < server.portal_count(); ++i) {
-        frustum_base::polygon poly, scratch;
-        for (const _vector& p : server.portal(i).points)
-            (void)poly.push_back(p);
-        if (const frustum_base::polygon* clipped = view.clip_poly(poly, scratch, 3))
-            left += clipped->size();
+        const r_portal& door = server.portal(i);
+        rooms[size_t(door.front - first)].push_back(i);
+        rooms[size_t(door.back - first)].push_back(i);
+    }
+    return rooms;
+}
+
+// A breadth-first walk over the rooms from room 0 through the doors that
+// the view leaves some of.
+size_t clip_reached_doors(const frustum& view, const std::vector<std::vector<u32>>& rooms)
+{
+    urender::sector_server& server = rimpl.sectors();
+    const r_sector* first = &server.sectors()[0];
+    bool reached[grid * grid] = {true};
+    u32 queue[grid * grid] = {0};
+    u32 head = 0, tail = 1;
+    size_t left = 0;
+    while (head < tail) {
+        const u32 at = queue[head++];
+        for (u32 i : rooms[at]) {
+            const r_portal& door = server.portal(i);
+            const u32 other = u32((door.front - first) == s32(at) ? door.back - first : door.front - first);
+            if (reached[other])
+                continue;
+            frustum_base::polygon poly, scratch;
+            for (const _vector& p : door.points)
+                (void)poly.push_back(p);
+            if (const frustum_base::polygon* clipped = view.clip_poly(poly, scratch, 3)) {
+                left += clipped->size();
+                reached[other] = true;
+                queue[tail++] = other;
+            }
+        }
     }
     return left;
 }
@@ -100,6 +132,7 @@ void walk_vs_clip_loop(benchmark::State& state)
     view.do_construct_from_matrix44(vp, 0x1F);
     view._finalize();
     const r_sector* start = rimpl.sectors().sector(0);
+    const std::vector<std::vector<u32>> rooms = doors_by_room();
     bench::paired_times times;
     u32 frustums = 0;
     for (auto _ : state) {
@@ -112,7 +145,7 @@ void walk_vs_clip_loop(benchmark::State& state)
         const double work = bench::thread_time([&] { context->gather(); });
         frustums = context->portal_frustum_count();
         size_t left = 0;
-        const double reference = bench::thread_time([&] { left = clip_every_door(view); });
+        const double reference = bench::thread_time([&] { left = clip_reached_doors(view, rooms); });
         benchmark::DoNotOptimize(left);
         times.add(work, reference);
         state.SetIterationTime(work);

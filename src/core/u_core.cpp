@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "core/fs/package_registry.h"
@@ -56,9 +57,18 @@ void start_sdl()
     }
 }
 
-u32 online_processors()
+// The processors this process may run on: the online ones, fewer when its
+// affinity mask (taskset, a container's CPU set) allows fewer, so that the
+// task pool starts no more workers than can run at once.
+u32 usable_processors()
 {
     long count = sysconf(_SC_NPROCESSORS_ONLN);
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        const long in_mask = CPU_COUNT(&allowed);
+        if (in_mask > 0 && (count < 1 || in_mask < count))
+            count = in_mask;
+    }
     if (count < 1)
         return 1;
     return count > 0xFF ? 0xFF : u32(count);
@@ -115,7 +125,7 @@ void u_platform::initialize_begin()
 {
     start_sdl();
     u32 kind = record::kind_this_platform;
-    platform.flags = u16(kind | online_processors() << 2);
+    platform.flags = u16(kind | usable_processors() << 2);
     platform.counter.ticks_per_second = 1;
 }
 

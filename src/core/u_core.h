@@ -46,7 +46,8 @@ struct record {
     static constexpr u16 kind_this_platform = 2;
 
     u32 kind() const { return flags & kind_mask; }
-    // Online processors found at start-up (at most 255).
+    // Processors the process may run on, found at start-up: the online ones
+    // within its affinity mask (at most 255).
     u32 processor_count() const { return (flags >> 2) & 0xFF; }
 
     // Bits 0-1: platform kind; bits 2-9: online processors.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdlib>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -54,8 +56,11 @@ TEST(core_startup, first_call_starts_everything_and_later_calls_only_count)
     EXPECT_EQ(core.user_data_folder(), data_home.path() + "Velda_Halvern_Oska/");
 
     EXPECT_EQ(platform.kind(), 2u);
-    long online = sysconf(_SC_NPROCESSORS_ONLN);
-    EXPECT_EQ(platform.processor_count(), u32(online > 255 ? 255 : online));
+    // Counted within the affinity mask, which a pinned run (taskset) narrows.
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    long usable = std::min(long(CPU_COUNT(&allowed)), sysconf(_SC_NPROCESSORS_ONLN));
+    EXPECT_EQ(platform.processor_count(), u32(usable > 255 ? 255 : usable));
     EXPECT_EQ(platform.counter.ticks_per_second, SDL_GetPerformanceFrequency());
     EXPECT_GT(platform.counter.seconds_per_tick, 0.0f);
     EXPECT_TRUE(logged("* VFS: content_root = @bundle/"));

@@ -334,6 +334,7 @@ serializable_callback direct_player::remove_at(u32 i)
     for (u32 j = i + 1; j < m_count; ++j)
         m_blends[j - 1] = m_blends[j];
     m_blends[--m_count] = nullptr;
+    ++m_removals;
     // A player without blends is at rest: it keeps no time.
     if (m_count == 0)
         m_last_time = no_time;

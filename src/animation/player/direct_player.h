@@ -136,6 +136,9 @@ public:
     // updates change nothing.
     bool at_rest() const;
     u32 motion_count() const { return m_count; }
+    // How many motions were removed since construction: an owner that keeps
+    // pointers to its motions checks them (holds) only when this moved.
+    u32 removals() const { return m_removals; }
     uskeleton::blend* motion_at(u32 i) const { return m_blends[i]; }
     // Whether the record is one of the playing motions.
     bool holds(const uskeleton::blend* b) const;
@@ -212,6 +215,7 @@ private:
     std::unique_ptr<movement_info> m_movement;
     uskeleton::blend* m_blends[max_motions] = {};
     u16 m_count = 0;
+    u32 m_removals = 0;
     bool m_rmove = false;
     // Whether the last movement step found a moving motion.
     bool m_movement_present = false;

@@ -250,7 +250,33 @@ uskeleton::sequence_blend* skeleton_sequence::blend_play(u32 channel, u32 seq, c
     }
     b->callback = callback;
     b->callback_offset = callback_offset;
+    blend_started(*b);
     return b;
+}
+
+void skeleton_sequence::blend_started(const blend& b)
+{
+    const u16 index = u16(&b - m_blends);
+    if (index >= m_blends_used)
+        m_blends_used = u16(index + 1);
+    m_slots_checked[index] = m_control.removals() - 1;
+    resolve_corners(b);
+}
+
+// A name that is a motion of the skeleton stays that motion while the
+// sequence plays: it is looked up here once, not at every update.
+void skeleton_sequence::resolve_corners(const blend& b)
+{
+    u_hvector<uskeleton::motion_id, max_corners>& ids = m_grid_motions[&b - m_blends];
+    ids.clear();
+    const uskeleton::skeleton_value* def = definition();
+    if (b.seq_idx >= m_value->sequences.size() || !def || !def->motions)
+        return;
+    const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
+    if (!grown(ids.resize(seq.motions.size()), "sequence motions"))
+        return;
+    for (u32 i = 0; i < seq.motions.size(); ++i)
+        ids[i] = def->motions->find(seq.motions[i]);
 }
 
 uskeleton::sequence_blend* skeleton_sequence::blend_restart(u32 channel, u32 seq, const serializable_callback& callback,
@@ -388,7 +414,9 @@ void skeleton_sequence::update_state(const uskeleton::param_values& values)
 
 void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& values)
 {
-    for (u32 i = 0; i < m_blend_count; ++i)
+    while (m_blends_used > 0 && m_blends[m_blends_used - 1].state == blend::state_free)
+        --m_blends_used;
+    for (u32 i = 0; i < m_blends_used; ++i)
         m_blends[i].flags &= u8(~blend::flag_processed);
     u32 passes = 0;
     bool visited = true;
@@ -396,7 +424,8 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
         visited = false;
         blend* collected[max_blends];
         u32 count = 0;
-        for (u32 i = 0; i < m_blend_count; ++i) {
+        // A callback of the last pass may have started a blend further on.
+        for (u32 i = 0; i < m_blends_used; ++i) {
             blend& b = m_blends[i];
             if ((b.flags & blend::flag_processed) || b.state == blend::state_free)
                 continue;
@@ -452,10 +481,18 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
 void skeleton_sequence::blend_update(blend& b, const uskeleton::param_values& values)
 {
     // The direct player may have dropped motions on its own (a stop or a
-    // load of its state): such slots are empty.
-    for (slot& s : b.motion_blends)
-        if (s.motion && !m_control.holds(s.motion))
-            s.motion = nullptr;
+    // load of its state): such slots are empty. Only a removal since the
+    // last check can have dropped one. The count is taken before this
+    // update removes any, so that a removal a callback makes meanwhile is
+    // checked at the next update.
+    const u32 removals = m_control.removals();
+    u32& checked = m_slots_checked[&b - m_blends];
+    if (checked != removals) {
+        for (slot& s : b.motion_blends)
+            if (s.motion && !m_control.holds(s.motion))
+                s.motion = nullptr;
+        checked = removals;
+    }
     const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
     group_motion corners[max_corners];
     float top = 0;
@@ -544,9 +581,13 @@ void skeleton_sequence::play_motions(blend& b, const group_motion* corners, u32 
         const uskeleton::motion* m = def && id != uskeleton::no_id ? def->motions->resident(id) : nullptr;
         return m && m->speed > 0 ? m->speed : 1.0f;
     };
+    const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
+    const u_hvector<uskeleton::motion_id, max_corners>& ids = m_grid_motions[&b - m_blends];
     for (u32 c = 0; c < (negligible ? std::min<u32>(count, 1) : count); ++c) {
         slot& s = b.motion_blends[c];
-        (void)play_motion(s, corners[c].name(), corners[c].weight * w, part, b.progress, negligible);
+        const u32 cell = corners[c].motion ? u32(corners[c].motion - seq.motions.data()) : ids.size();
+        const uskeleton::motion_id* direct = cell < ids.size() ? &ids[cell] : nullptr;
+        (void)play_motion(s, corners[c].name(), direct, corners[c].weight * w, part, b.progress, negligible);
         if (b.state == blend::state_free)
             return;
         if (s.motion) {
@@ -574,12 +615,17 @@ void skeleton_sequence::play_motions(blend& b, const group_motion* corners, u32 
 
 // A collection keeps the motion it drew while the slot plays it: a new
 // draw comes only when the slot is empty (on_motion_end empties it).
-uskeleton::motion_id skeleton_sequence::slot_motion_id(const slot& s, const str_shared& name)
+// `resolved` is the motion the name was found to be when the sequence was
+// set (null when it was not looked up then).
+uskeleton::motion_id skeleton_sequence::slot_motion_id(const slot& s, const str_shared& name,
+                                                       const uskeleton::motion_id* resolved)
 {
+    if (resolved && *resolved != uskeleton::no_id)
+        return *resolved;
     const uskeleton::skeleton_value* def = definition();
     if (!def || !def->motions)
         return uskeleton::no_id;
-    const uskeleton::motion_id direct = def->motions->find(name);
+    const uskeleton::motion_id direct = resolved ? uskeleton::no_id : def->motions->find(name);
     if (direct != uskeleton::no_id || !s.motion)
         return direct != uskeleton::no_id ? direct : def->find_motion(name, &m_no_repeat);
     const uskeleton::collection* c = def->collections.find(name);
@@ -590,14 +636,14 @@ uskeleton::motion_id skeleton_sequence::slot_motion_id(const slot& s, const str_
     return def->find_motion(name, &m_no_repeat);
 }
 
-uskeleton::motion_id skeleton_sequence::play_motion(slot& s, const str_shared& name, float weight, u16 part,
-                                                    float progress, bool negligible)
+uskeleton::motion_id skeleton_sequence::play_motion(slot& s, const str_shared& name, const uskeleton::motion_id* direct,
+                                                    float weight, u16 part, float progress, bool negligible)
 {
     if (name.size() == 0) {
         remove_slot_motion(s);
         return uskeleton::no_id;
     }
-    const uskeleton::motion_id id = slot_motion_id(s, name);
+    const uskeleton::motion_id id = slot_motion_id(s, name, direct);
     if (id == uskeleton::no_id) {
         remove_slot_motion(s);
         return id;
@@ -959,6 +1005,7 @@ void skeleton_sequence::apply_blend(blend& b, const saved_blend& saved)
     b.callback_offset = read.callback_offset;
     b.param_values = read.param_values;
     b.flags = read.flags;
+    blend_started(b);
     for (u32 k = 0; k < b.motion_blends.size(); ++k) {
         slot& s = b.motion_blends[k];
         s.motion = nullptr;

@@ -139,9 +139,11 @@ private:
     void init(blend& b, u32& slot_channel);
     void blend_update(blend& b, const uskeleton::param_values& values);
     void play_motions(blend& b, const group_motion* corners, u32 count, u16 part, float w, float top);
-    uskeleton::motion_id play_motion(slot& s, const str_shared& name, float weight, u16 part, float progress,
-                                     bool negligible);
-    uskeleton::motion_id slot_motion_id(const slot& s, const str_shared& name);
+    uskeleton::motion_id play_motion(slot& s, const str_shared& name, const uskeleton::motion_id* direct, float weight,
+                                     u16 part, float progress, bool negligible);
+    uskeleton::motion_id slot_motion_id(const slot& s, const str_shared& name, const uskeleton::motion_id* resolved);
+    void resolve_corners(const blend& b);
+    void blend_started(const blend& b);
     bool restart_blend(slot& s, bool keep_phase, float callback_offset);
     void arm(slot& s, bool motion_end, float callback_offset);
     void rearm_slots();
@@ -170,6 +172,16 @@ private:
     s64 m_last_time = -1;
     blend m_blends[max_blends];
     u16 m_blend_count = 0;
+    // Every blend from this index on is free: the update walks only those
+    // below. Raised when a blend starts, lowered by the update.
+    u16 m_blends_used = 0;
+    // The motion each name of a blend's sequence grid stands for, found
+    // when the sequence is set on the blend; no_id for a name that is no
+    // motion (a collection, drawn at each start, or missing).
+    u_hvector<uskeleton::motion_id, max_corners> m_grid_motions[max_blends];
+    // The direct player's removal count when each blend's slots were last
+    // checked against it.
+    u32 m_slots_checked[max_blends] = {};
     // The no-repeat mask of collection draws.
     u32 m_no_repeat = 0;
 };

@@ -35,6 +35,11 @@ u32 intrusive_base::current_thread_id()
 intrusive_base::owner_lock::owner_lock(intrusive_base& object, bool try_only) : m_object(object), m_taken(false)
 {
     const u32 self = current_thread_id();
+    // Only this thread writes its id into the word, so a plain read tells a
+    // re-entry without the exchange, which is a locked instruction even
+    // when it fails.
+    if (m_object.m_lock_word.load(std::memory_order_relaxed) == self)
+        return;
     for (;;) {
         u32 owner = 0;
         if (m_object.m_lock_word.compare_exchange_weak(owner, self, std::memory_order_acquire,

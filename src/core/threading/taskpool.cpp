@@ -9,36 +9,46 @@ namespace threading {
 
 // ---- rings ------------------------------------------------------------------
 
-// The count is stored sequentially consistent so that a worker that has just
-// announced itself as waiting either sees the new job or is seen by the
-// queuing thread (see sleep_until_work).
+// A push stores the count sequentially consistent so that a worker that has
+// just announced itself as waiting either sees the new jobs or is seen by
+// the queuing thread (see sleep_until_work); a pop needs no such order.
 template <u32 Size>
-bool taskpool::ring<Size>::push(const job& work, bool at_head)
+u32 taskpool::ring<Size>::push(const job* jobs, u32 n, bool at_head)
 {
-    u32 pending_jobs = count.load(std::memory_order_relaxed);
-    if (pending_jobs == Size)
-        return false;
-    if (at_head) {
-        head = (head - 1) & (Size - 1);
-        slots[head] = work;
-    } else {
-        slots[tail] = work;
-        tail = (tail + 1) & (Size - 1);
+    const u32 pending_jobs = count.load(std::memory_order_relaxed);
+    const u32 fitting = n < Size - pending_jobs ? n : Size - pending_jobs;
+    for (u32 i = 0; i < fitting; ++i) {
+        if (at_head) {
+            head = (head - 1) & (Size - 1);
+            slots[head] = jobs[i];
+        } else {
+            slots[tail] = jobs[i];
+            tail = (tail + 1) & (Size - 1);
+        }
     }
-    count.store(pending_jobs + 1);
-    return true;
+    if (fitting != 0)
+        count.store(pending_jobs + fitting);
+    return fitting;
 }
 
 template <u32 Size>
 bool taskpool::ring<Size>::pop(job& work)
 {
-    u32 pending_jobs = count.load(std::memory_order_relaxed);
-    if (pending_jobs == 0)
-        return false;
-    work = slots[head];
-    head = (head + 1) & (Size - 1);
-    count.store(pending_jobs - 1);
-    return true;
+    return pop_some(&work, 1) == 1;
+}
+
+template <u32 Size>
+u32 taskpool::ring<Size>::pop_some(job* out, u32 n)
+{
+    const u32 pending_jobs = count.load(std::memory_order_relaxed);
+    const u32 taken = n < pending_jobs ? n : pending_jobs;
+    for (u32 i = 0; i < taken; ++i) {
+        out[i] = slots[head];
+        head = (head + 1) & (Size - 1);
+    }
+    if (taken != 0)
+        count.store(pending_jobs - taken, std::memory_order_relaxed);
+    return taken;
 }
 
 template <u32 Size>
@@ -50,6 +60,31 @@ u32 taskpool::ring<Size>::blank(const job& work)
         job& slot = slots[(head + i) & (Size - 1)];
         if (slot == work) {
             slot = job();
+            ++blanked;
+        }
+    }
+    return blanked;
+}
+
+bool taskpool::claimed::take(job& work)
+{
+    scoped_lock<spin_lock> hold(lock);
+    const u32 waiting = left.load(std::memory_order_relaxed);
+    if (waiting == 0)
+        return false;
+    work = slots[first++];
+    left.store(waiting - 1, std::memory_order_relaxed);
+    return true;
+}
+
+u32 taskpool::claimed::blank(const job& work)
+{
+    scoped_lock<spin_lock> hold(lock);
+    u32 blanked = 0;
+    const u32 end = first + left.load(std::memory_order_relaxed);
+    for (u32 i = first; i < end; ++i) {
+        if (slots[i] == work) {
+            slots[i] = job();
             ++blanked;
         }
     }
@@ -77,8 +112,54 @@ bool taskpool::take_main(job& work, bool urgent_only)
     return m_urgent.pop(work) || (!urgent_only && m_normal.pop(work));
 }
 
-// A job leaves the unfinished count only once it has run, after every job it
-// queued has joined it.
+// A worker's share of the normal ring: an even split of what waits over
+// the workers and one helping thread, at most claim_size.
+bool taskpool::take_for_worker(claimed& own, job& work)
+{
+    if (m_urgent.pending() && take_main(work, true))
+        return true;
+    if (own.holds() && own.take(work))
+        return true;
+    {
+        scoped_lock<spin_lock> lock(m_lock);
+        if (m_urgent.pop(work))
+            return true;
+        u32 share = m_normal.count.load(std::memory_order_relaxed) / m_sharers.load(std::memory_order_relaxed);
+        share = share < 2 ? 1 : share > claim_size ? claim_size : share;
+        if (m_normal.pop(work)) {
+            if (share > 1) {
+                scoped_lock<spin_lock> hold(own.lock);
+                own.first = 0;
+                own.left.store(m_normal.pop_some(own.slots, share - 1), std::memory_order_relaxed);
+            }
+            return true;
+        }
+    }
+    return take_claimed(work);
+}
+
+// The jobs other workers took and have not started, for a thread that
+// found the rings empty.
+bool taskpool::take_claimed(job& work)
+{
+    const u32 workers_planned = m_sharers.load(std::memory_order_relaxed) - 1;
+    for (u32 i = 0; i < workers_planned; ++i)
+        if (m_claimed[i].holds() && m_claimed[i].take(work))
+            return true;
+    return false;
+}
+
+bool taskpool::claimed_waiting() const
+{
+    const u32 workers_planned = m_sharers.load(std::memory_order_relaxed) - 1;
+    for (u32 i = 0; i < workers_planned; ++i)
+        if (m_claimed[i].holds())
+            return true;
+    return false;
+}
+
+// A job leaves the unfinished count only once it has run, after every job
+// it queued has joined it.
 void taskpool::run_main(const job& work)
 {
     run(work);
@@ -88,7 +169,7 @@ void taskpool::run_main(const job& work)
 bool taskpool::execute_nrm()
 {
     job work;
-    bool took = take_main(work, false);
+    bool took = take_main(work, false) || take_claimed(work);
     if (took)
         run_main(work);
     return took;
@@ -116,7 +197,7 @@ bool taskpool::execute_sep()
     return took;
 }
 
-bool taskpool::queued() const { return m_urgent.pending() || m_normal.pending(); }
+bool taskpool::queued() const { return m_urgent.pending() || m_normal.pending() || claimed_waiting(); }
 bool taskpool::queued_separate() const { return m_separate.pending(); }
 bool taskpool::idle() const { return m_unfinished.load() == 0; }
 
@@ -135,35 +216,41 @@ bool taskpool::help()
 // Each signal claims one waiting worker, taking it off the count, so a
 // burst of jobs posts the semaphore once per sleeping worker rather than
 // once per job for a worker that is already waking.
-void taskpool::signal_waiting_worker()
+void taskpool::signal_waiting_workers(u32 jobs)
 {
     u32 waiting = m_waiting.load();
     while (waiting != 0) {
-        if (m_waiting.compare_exchange_weak(waiting, waiting - 1)) {
-            m_wake.signal();
+        const u32 woken = jobs < waiting ? jobs : waiting;
+        if (m_waiting.compare_exchange_weak(waiting, waiting - woken)) {
+            m_wake.signal(woken);
             return;
         }
     }
 }
 
-void taskpool::add(const job& work, u32 flags)
+void taskpool::add(const job& work, u32 flags) { add(&work, 1, flags); }
+
+void taskpool::add(const job* jobs, u32 count, u32 flags)
 {
-    for (;;) {
-        bool pushed;
+    const bool head = (flags & at_head) != 0;
+    while (count != 0) {
+        u32 pushed;
         {
             scoped_lock<spin_lock> lock(m_lock);
-            bool head = (flags & at_head) != 0;
-            pushed = (flags & urgent) ? m_urgent.push(work, head) : m_normal.push(work, head);
-            // Counted before the lock is left, so before any thread can take it.
-            if (pushed)
-                m_unfinished.fetch_add(1);
+            pushed = (flags & urgent) ? m_urgent.push(jobs, count, head) : m_normal.push(jobs, count, head);
+            // Counted before the lock is left, so before any thread can take them.
+            if (pushed != 0)
+                m_unfinished.fetch_add(pushed);
         }
-        if (pushed)
-            break;
+        if (pushed != 0) {
+            signal_waiting_workers(pushed);
+            jobs += pushed;
+            count -= pushed;
+            continue;
+        }
         m_full.fetch_add(1, std::memory_order_relaxed);
         help();
     }
-    signal_waiting_worker();
 }
 
 void taskpool::add_sep(const job& work)
@@ -171,14 +258,14 @@ void taskpool::add_sep(const job& work)
     bool pushed;
     {
         scoped_lock<spin_lock> lock(m_separate_lock);
-        pushed = m_separate.push(work, false);
+        pushed = m_separate.push(&work, 1, false) == 1;
     }
     if (!pushed) {
         m_full.fetch_add(1, std::memory_order_relaxed);
         run(work);
         return;
     }
-    signal_waiting_worker();
+    signal_waiting_workers(1);
 }
 
 u32 taskpool::blank(const job& work)
@@ -187,6 +274,9 @@ u32 taskpool::blank(const job& work)
     {
         scoped_lock<spin_lock> lock(m_lock);
         blanked = m_urgent.blank(work) + m_normal.blank(work);
+        const u32 workers_planned = m_sharers.load(std::memory_order_relaxed) - 1;
+        for (u32 i = 0; i < workers_planned; ++i)
+            blanked += m_claimed[i].blank(work);
     }
     scoped_lock<spin_lock> lock(m_separate_lock);
     return blanked + m_separate.blank(work);
@@ -228,7 +318,7 @@ void taskpool::sleep_until_work()
 
 bool taskpool::work_waits() const
 {
-    return m_urgent.count.load() || m_normal.count.load() || m_separate.count.load();
+    return m_urgent.count.load() || m_normal.count.load() || m_separate.count.load() || claimed_waiting();
 }
 
 // A worker that has just emptied the rings watches them a little longer
@@ -244,11 +334,15 @@ bool taskpool::work_arrives_soon() const
     return false;
 }
 
-void taskpool::run_until_empty()
+// Each job is counted finished before the next one is taken: a job may
+// block until the pool looks idle (a frame's wait helps the pool meanwhile),
+// so the jobs run before it must not stay counted behind it.
+void taskpool::run_until_empty(claimed& own)
 {
     for (;;) {
-        while (execute_nrm()) {
-        }
+        job work;
+        while (take_for_worker(own, work))
+            run_main(work);
         if (!execute_sep() && !queued())
             return;
     }
@@ -256,12 +350,12 @@ void taskpool::run_until_empty()
 
 // Nothing may touch the pool after the exited count rises: exitworkers()
 // returns on it and the pool may then be destroyed.
-void taskpool::worker(void*)
+void taskpool::worker(void* own)
 {
     do {
         if (!work_arrives_soon())
             sleep_until_work();
-        run_until_empty();
+        run_until_empty(*static_cast<claimed*>(own));
     } while (m_exit.load() == 0);
     m_exited.fetch_add(1);
 }
@@ -281,9 +375,11 @@ void taskpool::spawnworkers(u32 processors)
     m_exited.store(0);
     u32 count = worker_count(processors);
     rlog("* thread pool spawning %d workers", int(count));
+    // Written before any worker starts, read by the workers and blank().
+    m_sharers.store(count + 1, std::memory_order_relaxed);
     auto body = fastdelegate::MakeDelegate<&taskpool::worker>(this);
     for (u32 i = 0; i < count; ++i) {
-        if (spawn(0, body, "taskpool-worker", 0, nullptr) == nullptr) {
+        if (spawn(0, body, "taskpool-worker", 0, &m_claimed[i]) == nullptr) {
             rlog("! taskpool: cannot start worker %u", i);
             break;
         }

@@ -15,6 +15,7 @@
 //   pool.add(MakeDelegate<&scheduler::update_group>(group));    // normal, tail
 //   pool.add(MakeDelegate<&committer::commit_chunk>(chunk),
 //            taskpool::urgent | taskpool::at_head);             // runs next
+//   pool.add(chunk_jobs, chunk_count);                           // one lock for all
 //   pool.wait_signal(frame_done);    // runs jobs until frame_done is signalled
 //
 // Promises: queuing never allocates and never drops a job. A full urgent or
@@ -24,9 +25,19 @@
 // from any thread, except spawnworkers() and exitworkers(), which belong to
 // the thread that owns the pool (the engine's start-up and shut-down).
 //
-// Workers: one for each online processor beyond four, at most max_workers.
-// With four or fewer processors no worker starts and every job runs on a
-// thread that queues or waits.
+// Workers: one for each processor beyond four that the process may run on
+// (its affinity mask, core/u_core.h), at most max_workers. With four or
+// fewer processors no worker starts and every job runs on a thread that
+// queues or waits.
+//
+// Costs: the urgent and normal rings share one spin lock, held for a few
+// slots' copy. When many normal jobs wait, a worker takes its share of them
+// (at most claim_size) under one hold into a batch of its own and runs them
+// from there, looking at the urgent ring before each. Those jobs still count
+// as queued: a thread that finds the rings empty runs them (so a job whose
+// helping wait needs a job held behind it is never stuck), and blank()
+// reaches them. A batch queued with one add() costs one lock and one update
+// of the unfinished count.
 
 #include <atomic>
 
@@ -50,6 +61,8 @@ public:
     static constexpr u32 normal_size = 4096;
     static constexpr u32 separate_size = 512;
     static constexpr u32 max_workers = 32;
+    // Normal jobs a worker takes at once, when enough wait for all threads.
+    static constexpr u32 claim_size = 8;
 
     taskpool();
     // The workers must have been stopped (exitworkers) before.
@@ -60,6 +73,9 @@ public:
     // Queues a job; flags combine `urgent` and `at_head`. Wakes one sleeping
     // worker that no earlier job has woken yet.
     void add(const job& work, u32 flags = 0);
+    // Queues `count` jobs as add() of each in turn with the same flags would
+    // (at_head ones run in reverse), taking the lock once for as many as fit.
+    void add(const job* jobs, u32 count, u32 flags = 0);
     // Queues a job at the tail of the separate ring, or runs it here when
     // that ring is full.
     void add_sep(const job& work);
@@ -113,19 +129,40 @@ private:
     // the ring's lock; count is also read without it, as a hint. The locks
     // are spin locks: they are held for a slot's copy, where a sleeping
     // mutex would put a thread that meets another to sleep for each job.
+    // Each ring's bookkeeping has a cache line of its own.
     template <u32 Size>
-    struct ring {
+    struct alignas(64) ring {
         static_assert((Size & (Size - 1)) == 0, "ring sizes are powers of two");
 
-        bool push(const job& work, bool at_head);
+        // Queues up to `n` jobs and returns how many fitted.
+        u32 push(const job* jobs, u32 n, bool at_head);
         bool pop(job& work);
+        // Takes up to `n` jobs from the head into `out`; returns how many.
+        u32 pop_some(job* out, u32 n);
         u32 blank(const job& work);
         bool pending() const { return count.load(std::memory_order_relaxed) != 0; }
 
         u32 head = 0;
         u32 tail = 0;
         std::atomic<u32> count{0};
-        job slots[Size];
+        alignas(64) job slots[Size];
+    };
+
+    // The normal jobs one worker took and has not run yet. The worker fills
+    // it, only when it is empty, under the pool's lock and its own; any
+    // thread takes a job from it, and blank() searches it, under its own
+    // lock (after the pool's one: never the other way round).
+    struct alignas(64) claimed {
+        bool take(job& work);
+        u32 blank(const job& work);
+        // Read without the lock: a hint for deciding whether to take.
+        bool holds() const { return left.load(std::memory_order_relaxed) != 0; }
+
+        spin_lock lock;
+        u32 first = 0;
+        // Changed under the lock.
+        std::atomic<u32> left{0};
+        job slots[claim_size];
     };
 
     // Rounds of a processor pause (some tens of nanoseconds each) that an
@@ -135,28 +172,36 @@ private:
     static void run(const job& work);
     bool take_main(job& work, bool urgent_only);
     void run_main(const job& work);
-    void signal_waiting_worker();
-    void worker(void*);
+    bool take_for_worker(claimed& own, job& work);
+    bool take_claimed(job& work);
+    bool claimed_waiting() const;
+    void signal_waiting_workers(u32 jobs);
+    void worker(void* own);
     bool work_waits() const;
     bool work_arrives_soon() const;
     void sleep_until_work();
-    void run_until_empty();
+    void run_until_empty(claimed& own);
 
     semaphore m_wake;
-    spin_lock m_lock;
+    alignas(64) spin_lock m_lock;
     ring<urgent_size> m_urgent;
-    // Urgent and normal jobs queued and not yet finished running.
-    std::atomic<u32> m_unfinished{0};
+    // Urgent and normal jobs queued (also in a worker's batch) and not yet
+    // finished running: one update per batch queued, one per job run.
+    alignas(64) std::atomic<u32> m_unfinished{0};
     ring<normal_size> m_normal;
     // Workers about to wait or waiting on m_wake that no signal has claimed.
-    std::atomic<u32> m_waiting{0};
+    alignas(64) std::atomic<u32> m_waiting{0};
     ring<separate_size> m_separate;
-    spin_lock m_separate_lock;
+    alignas(64) spin_lock m_separate_lock;
     std::atomic<u32> m_full{0};
     std::atomic<u32> m_exited{0};
     std::atomic<u32> m_exit{0};
     // Workers started by the last spawnworkers(); owner thread only.
     u32 m_started = 0;
+    // Workers planned by the last spawnworkers() plus one helping thread;
+    // written by spawnworkers() before the workers start.
+    std::atomic<u32> m_sharers{1};
+    claimed m_claimed[max_workers];
 };
 
 // Counts one owner's jobs from queuing to the end of their run, so that the

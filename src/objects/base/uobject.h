@@ -825,6 +825,7 @@ public:
     // ---- update pipeline (game thread or a task-pool worker) --------------
     // Each runs the step on the object, then on its children in order.
     void update_xform_rs(u32 time);
+    void update_xform_held(u32 time);   // the caller holds the update lock
     void update_state_rs(u32 time);
     void update_dependencies_rs(u32 time);
     void update_end_rs();

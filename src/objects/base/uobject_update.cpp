@@ -6,7 +6,9 @@
 // child is updated inside its root's update, after its parent. The update
 // lock is the owner word of the object's intrusive base: held for the whole
 // update of a root, and taken briefly to read a parent's transform or write
-// a child's. It is re-entrant for the thread that holds it.
+// a child's. It is re-entrant for the thread that holds it, but each taking
+// costs an atomic exchange, so the update takes each object's lock once: the
+// root's in scheduler_update, a child's where the walk reaches it.
 
 #include "animation/skeleton/skeleton.h"
 #include "objects/base/attachment.h"
@@ -67,7 +69,7 @@ uobject* level_view_entity()
 void uobject::scheduler_update(u32 time)
 {
     update_lock lock(*this);
-    update_xform_rs(time);
+    update_xform_held(time);
     update_state_rs(time);
     update_dependencies_rs(time);
     spatial_update(0.1f, 0.5f);
@@ -75,10 +77,15 @@ void uobject::scheduler_update(u32 time)
     update_end_rs();
 }
 
-// Children are walked by index: a step may change the list.
 void uobject::update_xform_rs(u32 time)
 {
     update_lock lock(*this);
+    update_xform_held(time);
+}
+
+// Children are walked by index: a step may change the list.
+void uobject::update_xform_held(u32 time)
+{
     update_xform(time, xform);
     for (u32 i = 0; i < children.size(); ++i)
         if (uobject* child = children[i].get())
@@ -194,18 +201,21 @@ u32 uobject::update_type_rs() const
 void uobject::apply_update_type()
 {
     const u32 t = update_type_rs();
-    const object_ref self(this);
+    // A weak pointer to the object costs a reference on its shared part:
+    // made only for a registration that changes, which most updates lack.
     if ((t & reason_bits) && !(object_flags & object_flag::scheduler_disabled)) {
         if (!(object_flags & object_flag::net_registered))
-            net_relevant_register(self);
+            net_relevant_register(object_ref(this));
         if (!sched_registered.load(std::memory_order_relaxed) && !parent.get())
-            g_entity_scheduler.register_(self);
-        sched_parallel_update.store((t & off_thread) != 0, std::memory_order_relaxed);
+            g_entity_scheduler.register_(object_ref(this));
+        const bool parallel = (t & off_thread) != 0;
+        if (sched_parallel_update.load(std::memory_order_relaxed) != parallel)
+            sched_parallel_update.store(parallel, std::memory_order_relaxed);
     } else {
         if (object_flags & object_flag::net_registered)
-            net_relevant_unregister(self);
+            net_relevant_unregister(object_ref(this));
         if (sched_registered.load(std::memory_order_relaxed)) {
-            g_entity_scheduler.unregister_(self);
+            g_entity_scheduler.unregister_(object_ref(this));
             update_once();
         }
     }
@@ -274,11 +284,14 @@ void uobject::process_renderable() const
         drawn = update_renderable_rs(guard.list(), -1, -1, object_ref(), visible, async_bones(skeleton()));
     }
     // The drawn mark is the commit's result, not part of the object's
-    // state that the walk reads.
+    // state that the walk reads. Written only when it changes: a locked
+    // read-modify-write on every update would cost more than the rest of a
+    // resting object's update.
     std::atomic<u16>& mask = const_cast<uobject*>(this)->type_flags;
-    if (drawn && visible)
+    const bool marked = (mask.load(std::memory_order_relaxed) & query_flag::drawn) != 0;
+    if (drawn && visible && !marked)
         mask.fetch_or(query_flag::drawn, std::memory_order_relaxed);
-    else
+    else if (!(drawn && visible) && marked)
         mask.fetch_and(u16(~query_flag::drawn), std::memory_order_relaxed);
 }
 

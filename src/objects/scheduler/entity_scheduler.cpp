@@ -314,6 +314,7 @@ void centityscheduler::update()
     for (u32 i = 0; i < m_slot_count; ++i)
         m_slots[i].object.reset();
     m_slot_count = 0;
+    m_groups_pending = 0;
 
     reset_commit_list(m_commits_a, m_commits_a_lock);
     reset_commit_list(m_commits_b, m_commits_b_lock);
@@ -543,7 +544,8 @@ void centityscheduler::add_parallel(const object_ref& ref, uobject& object, u32 
         pad_and_queue_group();
 }
 
-// Ends the open group with empty slots and queues it.
+// Ends the open group with empty slots; every groups_per_batch groups are
+// queued together.
 void centityscheduler::pad_and_queue_group()
 {
     while (m_slot_count % group_size != 0) {
@@ -551,14 +553,29 @@ void centityscheduler::pad_and_queue_group()
         m_slots[m_slot_count].due = 0;
         ++m_slot_count;
     }
-    g_entities->ser_jobs.fetch_add(1, relaxed);
-    engine.pool().add(fastdelegate::MakeDelegate<&task::update_mtrpc>(&m_slots[m_slot_count - group_size]));
+    if (++m_groups_pending == groups_per_batch)
+        queue_pending_groups();
+}
+
+// Counted before they are queued, so before any thread can take them.
+void centityscheduler::queue_pending_groups()
+{
+    if (m_groups_pending == 0)
+        return;
+    threading::taskpool::job jobs[groups_per_batch];
+    const u32 first = m_slot_count - u32(m_groups_pending) * group_size;
+    for (u32 g = 0; g < m_groups_pending; ++g)
+        jobs[g] = fastdelegate::MakeDelegate<&task::update_mtrpc>(&m_slots[first + g * group_size]);
+    g_entities->ser_jobs.fetch_add(m_groups_pending, relaxed);
+    engine.pool().add(jobs, m_groups_pending);
+    m_groups_pending = 0;
 }
 
 void centityscheduler::flush_parallel()
 {
     if (m_slot_count % group_size != 0)
         pad_and_queue_group();
+    queue_pending_groups();
 }
 
 void centityscheduler::task::update_mtrpc()
@@ -595,9 +612,14 @@ void centityscheduler::commit()
     const u32 records = m_commits_a.size() + m_commits_b.size();
     chunks = (records + chunk_size - 1) / chunk_size;
     chunk_processing.store(chunks, std::memory_order_release);
-    for (u32 i = 0; i < chunks; ++i) {
-        engine.pool().add(fastdelegate::MakeDelegate<&committer::commit_chunk>(&m_committers[i]),
-                          threading::taskpool::urgent | threading::taskpool::at_head);
+    // Queued in batches, each as the same jobs one by one would be.
+    constexpr u32 batch = 32;
+    threading::taskpool::job jobs[batch];
+    for (u32 first = 0; first < chunks; first += batch) {
+        const u32 count = std::min(batch, chunks - first);
+        for (u32 i = 0; i < count; ++i)
+            jobs[i] = fastdelegate::MakeDelegate<&committer::commit_chunk>(&m_committers[first + i]);
+        engine.pool().add(jobs, count, threading::taskpool::urgent | threading::taskpool::at_head);
     }
 }
 
@@ -705,5 +727,6 @@ void centityscheduler::destroy()
     for (u32 i = 0; i < m_slot_count; ++i)
         m_slots[i].object.reset();
     m_slot_count = 0;
+    m_groups_pending = 0;
     modified_clear();
 }

@@ -119,6 +119,8 @@ public:
 
     static constexpr u32 parallel_slots = 768;
     static constexpr u32 group_size = 8;
+    // Full groups queued together, with one taking of the pool's lock.
+    static constexpr u32 groups_per_batch = 4;
     static constexpr u32 chunk_size = 32;
     // Both commit lists full.
     static constexpr u32 max_chunks = (2 * 0xFFFF + chunk_size - 1) / chunk_size;
@@ -217,6 +219,7 @@ private:
     static u32 next_due(const uobject& object, u32 now, const _vector& camera, float zoom);
     void add_parallel(const object_ref& ref, uobject& object, u32 elapsed);
     void pad_and_queue_group();
+    void queue_pending_groups();
     void flush_parallel();
     void wait_update_jobs();
     static float zoom_factor();
@@ -240,6 +243,8 @@ private:
     threading::spin_lock m_visible_lock;
     task m_slots[parallel_slots];
     u16 m_slot_count = 0;
+    // Full groups at the end of the used slots not queued yet.
+    u16 m_groups_pending = 0;
     // Job i commits chunk i; the jobs' delegates point here.
     committer m_committers[max_chunks];
 };

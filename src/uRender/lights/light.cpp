@@ -145,8 +145,9 @@ bool light_data::bounding_sphere(_vec3<float>& centre, float& radius) const
     }
 }
 
-void light::notify_change(bool toggles_enabled)
+void light::notify_change(bool toggles_enabled, u32 what)
 {
+    changes |= toggles_enabled ? light_changes::all : what;
     if (data.flags & light_flags::dirty_queued)
         return;
     if (!toggles_enabled && !(data.flags & light_flags::enabled))

@@ -14,7 +14,10 @@
 // dirty_queued and call dirty(); when switching `enabled` itself, call
 // dirty() whenever dirty_queued is clear (setting it). A light that is off
 // may change without notice; turning it on notifies. notify_change() does
-// exactly this.
+// exactly this, and marks what the change touches (light_changes): the
+// commit compares with the renderer's copy only what a mark names, so a
+// writer that marks less than it changed loses that change's effects.
+// Turning a light on marks everything, for what changed while it was off.
 //
 // Threads: a record belongs to the game thread that writes it; dirty() and
 // the release of a handle may run on any thread.
@@ -116,6 +119,21 @@ struct alignas(16) light_data {
     bool bounding_sphere(_vec3<float>& centre, float& radius) const;
 };
 
+// What a change of a record touches (notify_change).
+namespace light_changes {
+// position, direction, range, cone: the bounds, the place in the spatial
+// database and the level-of-detail job
+inline constexpr u32 place = 1;
+// the type, axis, ellipse_scale, quad_sizes and the place's fields: the
+// volume's transform
+inline constexpr u32 shape = 2;
+// the flags and the texture: the shader
+inline constexpr u32 shader = 4;
+// colours and the rest, which are only copied
+inline constexpr u32 other = 8;
+inline constexpr u32 all = place | shape | shader | other;
+} // namespace light_changes
+
 // The shared light type: a counted record. The game's handle is its
 // light_proxy (light_proxy.h); the renderer's copy is an rlight.
 class light : public gtl::intrusive_base {
@@ -128,10 +146,15 @@ public:
     virtual void dirty() {}
 
     // Follows the change protocol above before `data` changes; `toggles_enabled`
-    // when the change switches the enabled bit.
-    void notify_change(bool toggles_enabled = false);
+    // when the change switches the enabled bit; `what` names the fields the
+    // change touches (light_changes).
+    void notify_change(bool toggles_enabled = false, u32 what = light_changes::all);
 
     light_data data;
+    // The marks of the changes since the last commit, which clears them.
+    // Written by the record's owner, read by the commit (the frame's serial
+    // half), as dirty_queued is.
+    u32 changes = light_changes::all;
 };
 
 // The specular factor of a light colour: "r_specular" at quality level 3,

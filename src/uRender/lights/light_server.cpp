@@ -133,9 +133,13 @@ void light_server::commit()
         // again while its flags are being cleared.
         threading::scoped_lock<threading::spin_lock> hold(m_queue_lock);
         for (gtl::intrusive_ptr<light_proxy>& proxy : dirty) {
-            if (!proxy->render_light)
+            u32 changes = proxy->changes;
+            if (!proxy->render_light) {
                 proxy->render_light = gtl::intrusive_ptr<rlight>(new rlight);
-            proxy->render_light->commit_state(proxy->data);
+                changes = light_changes::all;
+            }
+            proxy->render_light->commit_state(proxy->data, changes);
+            proxy->changes = 0;
             // The queue's reference goes while the proxy is at hand, unless
             // it is the last: a proxy's end takes this lock, so the last
             // ones go below.

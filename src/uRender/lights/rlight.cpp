@@ -133,14 +133,16 @@ bool rlight::reshaped_by(const light_data& next) const
              same(data.quad_sizes.x, next.quad_sizes.x) & same(data.quad_sizes.y, next.quad_sizes.y));
 }
 
-bool rlight::commit_state(light_data& source)
+// Only the fields a mark names are compared with the committed copy.
+bool rlight::commit_state(light_data& source, u32 changes)
 {
-    const bool moved = moved_by(source);
+    const bool moved = (changes & light_changes::place) && moved_by(source);
     // A new rlight's record is the default one, whose position is NaN: its
     // first commit always builds the transform.
-    const bool reshaped = reshaped_by(source);
-    const bool stale = (data.flags & light_flags::shader_stale) || ((data.flags ^ source.flags) & shader_bits) ||
-                       !(data.texture == source.texture);
+    const bool reshaped = (changes & (light_changes::place | light_changes::shape)) && reshaped_by(source);
+    const bool stale = (data.flags & light_flags::shader_stale) ||
+                       ((changes & light_changes::shader) &&
+                        (((data.flags ^ source.flags) & shader_bits) || !(data.texture == source.texture)));
     data = source;
     data.flags = (data.flags & ~(light_flags::shader_stale | light_flags::dirty_queued)) |
                  (stale ? light_flags::shader_stale : 0);

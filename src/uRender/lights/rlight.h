@@ -84,9 +84,10 @@ public:
     // Copies a proxy's record in and clears its dirty_queued bit; moves,
     // registers or unregisters the entity and rebuilds the box transform;
     // an enabled light that moved in the camera's view gets its level of
-    // detail from a job (queue_lod_job). Returns whether the light moved.
-    // Main thread.
-    bool commit_state(light_data& source);
+    // detail from a job (queue_lod_job). Compares with the committed copy
+    // only the fields `changes` (light_changes) marks. Returns whether the
+    // light moved. Main thread.
+    bool commit_state(light_data& source, u32 changes = light_changes::all);
     // The accumulation shader; a stale one is first queued for compilation
     // at the light server's next commit.
     const shader_ptr& shader_get();

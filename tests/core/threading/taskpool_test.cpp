@@ -90,6 +90,50 @@ TEST_F(taskpool_test, urgent_job_runs_before_normal_jobs_queued_earlier)
         EXPECT_EQ(jobs.order[2 + i], i);
 }
 
+// A batch runs as the same jobs added one at a time with its flags would.
+TEST_F(taskpool_test, a_batch_runs_as_its_jobs_added_one_by_one)
+{
+    const struct {
+        u32 flags;
+        std::vector<int> order;   // ids 0..2 queued one at a time, then 10..12 as a batch
+    } cases[] = {
+        {0, {0, 1, 2, 10, 11, 12}},
+        {taskpool::at_head, {12, 11, 10, 0, 1, 2}},
+        {taskpool::urgent, {10, 11, 12, 0, 1, 2}},
+        {taskpool::urgent | taskpool::at_head, {12, 11, 10, 0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        recorder jobs;
+        for (int i = 0; i < 3; ++i)
+            pool->add(jobs.job(i));
+        std::vector<taskpool::job> batch;
+        for (int i = 10; i < 13; ++i)
+            batch.push_back(jobs.job(i));
+        pool->add(batch.data(), u32(batch.size()), c.flags);
+        EXPECT_FALSE(pool->idle());
+        drain();
+        EXPECT_EQ(jobs.order, c.order) << "flags " << c.flags;
+        EXPECT_TRUE(pool->idle());
+    }
+}
+
+TEST_F(taskpool_test, a_batch_larger_than_the_free_slots_is_queued_in_parts_while_the_adder_helps)
+{
+    recorder jobs;
+    for (u32 i = 0; i < taskpool::normal_size - 3; ++i)
+        pool->add(jobs.job(int(i)));
+    std::vector<taskpool::job> batch;
+    for (int i = 0; i < 10; ++i)
+        batch.push_back(jobs.job(-1 - i));
+    pool->add(batch.data(), u32(batch.size()));
+    EXPECT_GE(pool->full_count(), 1u);
+    EXPECT_EQ(jobs.order.size(), 7u) << "the adder frees only the slots the rest of the batch needs";
+    drain();
+    ASSERT_EQ(jobs.order.size(), taskpool::normal_size + 7);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(jobs.order[taskpool::normal_size - 3 + i], -1 - i);
+}
+
 TEST_F(taskpool_test, execute_rtp_serves_the_urgent_ring_only)
 {
     counter normal, urgent;
@@ -259,6 +303,84 @@ TEST_F(taskpool_test, a_sleeping_worker_wakes_for_each_kind_of_job)
     EXPECT_NE(separate.ran_on, std::this_thread::get_id());
     pool->exitworkers();
     EXPECT_EQ(pool->workers(), 0u);
+}
+
+namespace {
+
+// A job that holds its worker until the test lets it go.
+struct gate {
+    void run()
+    {
+        entered.signal();
+        release.wait();
+    }
+    taskpool::job job() { return MakeDelegate<&gate::run>(this); }
+    threading::semaphore entered;
+    threading::semaphore release;
+};
+
+} // namespace
+
+// With many jobs waiting a worker takes several at once; those it holds and
+// has not started are still reached by blank(), and still counted until
+// they have been taken.
+TEST_F(taskpool_test, blank_reaches_the_jobs_a_worker_took_but_has_not_started)
+{
+    pool->spawnworkers(5);
+    ASSERT_EQ(pool->workers(), 1u);
+    gate held;
+    counter gone, kept;
+    std::vector<taskpool::job> batch{held.job()};
+    for (int i = 0; i < 40; ++i)
+        batch.push_back(i % 4 ? gone.job() : kept.job());
+    pool->add(batch.data(), u32(batch.size()));
+    held.entered.wait();
+    EXPECT_EQ(pool->blank(gone.job()), 30u);
+    EXPECT_FALSE(pool->idle());
+    held.release.signal();
+    while (!pool->idle())
+        std::this_thread::yield();
+    EXPECT_EQ(gone.count, 0);
+    EXPECT_EQ(kept.count, 10);
+    pool->exitworkers();
+}
+
+namespace {
+
+// A job whose helping wait needs the job queued right after it.
+struct waits_for_next {
+    void first()
+    {
+        pool->wait_signal(next_ran);
+        done.signal();
+    }
+    void next() { next_ran.signal(); }
+    taskpool* pool;
+    threading::semaphore next_ran;
+    threading::semaphore done;
+};
+
+} // namespace
+
+// The only worker takes both jobs at once (with many queued behind them)
+// and runs the first, which waits for the second: its helping wait must
+// find the second in the worker's own batch. The test thread does not help.
+TEST_F(taskpool_test, a_job_waiting_for_a_job_its_worker_took_with_it_gets_it_run)
+{
+    pool->spawnworkers(5);
+    ASSERT_EQ(pool->workers(), 1u);
+    waits_for_next pair{pool.get(), {}, {}};
+    counter filler;
+    std::vector<taskpool::job> batch{MakeDelegate<&waits_for_next::first>(&pair),
+                                     MakeDelegate<&waits_for_next::next>(&pair)};
+    for (int i = 0; i < 40; ++i)
+        batch.push_back(filler.job());
+    pool->add(batch.data(), u32(batch.size()));
+    EXPECT_TRUE(pair.done.trywait(400000)) << "the first job still waits after two seconds";
+    while (!pool->idle())
+        std::this_thread::yield();
+    EXPECT_EQ(filler.count, 40);
+    pool->exitworkers();
 }
 
 // Single jobs and bursts queued while the workers fall asleep and wake: a

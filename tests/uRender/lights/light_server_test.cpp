@@ -73,6 +73,40 @@ TEST_F(light_server_test, an_enabled_light_is_registered_at_the_next_commit_and_
     EXPECT_EQ(proxy->render_light->data.color.y, 1);
 }
 
+// The commit compares only what the marks name: marks of several changes
+// before a commit add up, and turning a light on marks everything, for
+// what changed unannounced while it was off.
+TEST_F(light_server_test, the_commit_takes_every_marked_change_and_everything_when_a_light_is_turned_on)
+{
+    gtl::intrusive_ptr<urender::light_proxy> proxy = lights.create();
+    proxy->data.flags |= lf::enabled;
+    proxy->data.position = {1, 2, 3};
+    proxy->notify_change(true);
+    lights.commit();
+    ASSERT_TRUE(proxy->render_light);
+    ASSERT_TRUE(proxy->render_light->registered());
+    const float first_x = proxy->render_light->center.x;
+
+    proxy->notify_change(false, urender::light_changes::place);
+    proxy->data.position = {5, 2, 3};
+    proxy->notify_change(false, urender::light_changes::other);
+    proxy->data.color = {0, 1, 0, 1};
+    lights.commit();
+    EXPECT_FLOAT_EQ(proxy->render_light->center.x - first_x, 4) << "the first change's mark counts too";
+    EXPECT_EQ(proxy->render_light->data.color.y, 1);
+
+    proxy->notify_change(true);
+    proxy->data.flags &= ~lf::enabled;
+    lights.commit();
+    EXPECT_FALSE(proxy->render_light->registered());
+    proxy->data.position = {9, 2, 3};
+    proxy->notify_change(true);
+    proxy->data.flags |= lf::enabled;
+    lights.commit();
+    EXPECT_TRUE(proxy->render_light->registered());
+    EXPECT_FLOAT_EQ(proxy->render_light->center.x - first_x, 8) << "moved while off";
+}
+
 TEST_F(light_server_test, an_omni_shadowed_light_with_a_partial_face_mask_gets_the_omni_normal_shader_too)
 {
     gtl::intrusive_ptr<urender::light_proxy> full = lights.create();
