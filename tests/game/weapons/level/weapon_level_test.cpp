@@ -113,7 +113,7 @@ TEST_F(weapon_level, level_and_saved_game_data_load_back_byte_for_byte)
     }
     EXPECT_EQ(gun->current_state(), 14) << "whatever the state was";
     EXPECT_EQ(gun->sounds.size(), 19u);
-    EXPECT_EQ(gun->left_hand_slot, 22u);
+    EXPECT_EQ(gun->left_hand_slot, 255u) << "no slot, then the hidden state's none";
     {
         u_archive_ptr in = reader_of(active);
         gun->load_active(*in, 30);
