@@ -251,6 +251,9 @@ public:
     virtual void reload() {}
     virtual void weapon2_reload() {}
     virtual void stop_shooting();
+    // The plain weapon's shot: it enters the fire state the target asks
+    // for (firearms fire their rounds from here).
+    void fire_start() override;
     // The dispersion of the next shot: the base times `factor` and the aim
     // factor while aiming, plus what shots have added, within the record's
     // bounds (the lower bound winning).

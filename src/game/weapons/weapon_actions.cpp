@@ -519,6 +519,21 @@ void weapon::fire_trace(const _vector&, const _vector&, const _vector&, int)
     holder->net_shots = u8(holder->net_shots + 1);
 }
 
+void weapon::fire_start()
+{
+    if (state_in({5, 6, 7, 8, 28, 36, 38, 40, 41, 46, 47, 48, 63, 64}))
+        return;
+    const u8 t = target_state();
+    switch (t) {
+    case 5: case 6: case 7: case 8: case 28: case 36: case 38: case 40: case 41: case 46: case 47: case 48:
+    case 63: case 64:
+        switch_to(t);
+        break;
+    default:
+        break;
+    }
+}
+
 void weapon::stop_shooting()
 {
     stop_flame_particles();
