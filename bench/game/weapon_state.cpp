@@ -51,7 +51,7 @@ struct reader_job {
     void read_array()
     {
         for (u32 i = 0; i < reads; ++i) {
-            const _vector p = *static_cast<const volatile _vector*>(points);
+            const _vector p = points[0];
             benchmark::DoNotOptimize(p);
         }
         finish();

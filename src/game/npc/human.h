@@ -12,6 +12,8 @@
 
 class human : public base_npc {
 public:
+    // A pending on_fire_trace must not reach a human that is gone.
+    ~human() override;
     human* dcast_human() override { return this; }
 
     // A shot of the human's weapon was seen near the camera.

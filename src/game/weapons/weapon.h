@@ -35,6 +35,7 @@
 #include "game/weapons/weapon_params.h"
 #include "objects/base/chud_item.h"
 #include "sound/sound.h"
+#include "vEdiroz/engine/cengine.h"
 
 class human;
 class inventory;
@@ -240,10 +241,26 @@ public:
     virtual void net_add(bool value) { (void)value; }
     // The fire positions of this frame, refreshed first (see
     // update_fire_dependencies_internal).
-    virtual _vector current_fire_point(int force);
-    virtual _vector current_fire_direction(int force);
-    virtual _matrix particles_xform();
-    virtual _matrix shell_xform();
+    virtual _vector current_fire_point(int force)
+    {
+        refresh_fire_deps(force);
+        return fire_deps.fire_point;
+    }
+    virtual _vector current_fire_direction(int force)
+    {
+        refresh_fire_deps(force);
+        return fire_deps.fire_direction;
+    }
+    virtual _matrix particles_xform()
+    {
+        refresh_fire_deps(1);
+        return fire_deps.fire_xform;
+    }
+    virtual _matrix shell_xform()
+    {
+        refresh_fire_deps(1);
+        return fire_deps.shell_xform;
+    }
     virtual _vec3<float> parent_vel() const { return lin_vel(); }
     // Around a shot: the owner hears of a shot near the camera, the shot's
     // particles and light start, and a human owner counts it.
@@ -394,6 +411,13 @@ public:
     // Recomputes fire_deps at most once per engine frame: with force 0
     // only when never computed, otherwise when computed in another frame.
     void update_fire_dependencies_internal(int force);
+    // The check every reader makes first: fire_deps of this frame is
+    // complete (see fire_deps_frame) and read without the lock.
+    void refresh_fire_deps(int force)
+    {
+        if (fire_deps_frame.load(std::memory_order_acquire) != s32(engine.frame()))
+            update_fire_dependencies_internal(force);
+    }
     // The fire point, direction and side after a forced refresh, which a
     // living owner's aim assist may change.
     void calc_fire_params(_vector& point, _vector& direction, _vector& side);

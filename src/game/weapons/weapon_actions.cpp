@@ -588,33 +588,9 @@ void weapon::update_fire_dependencies_internal(int force)
     fire_deps_frame.store(frame, std::memory_order_release);
 }
 
-_vector weapon::current_fire_point(int force)
-{
-    update_fire_dependencies_internal(force);
-    return fire_deps.fire_point;
-}
-
-_vector weapon::current_fire_direction(int force)
-{
-    update_fire_dependencies_internal(force);
-    return fire_deps.fire_direction;
-}
-
-_matrix weapon::particles_xform()
-{
-    update_fire_dependencies_internal(1);
-    return fire_deps.fire_xform;
-}
-
-_matrix weapon::shell_xform()
-{
-    update_fire_dependencies_internal(1);
-    return fire_deps.shell_xform;
-}
-
 void weapon::calc_fire_params(_vector& point, _vector& direction, _vector& side)
 {
-    update_fire_dependencies_internal(1);
+    refresh_fire_deps(1);
     point = fire_deps.fire_point;
     direction = fire_deps.fire_direction;
     side = fire_deps.fire_side;

@@ -13,6 +13,9 @@
 
 #include "animation/skeleton/skeleton.h"
 #include "core/math/matrix.h"
+#include "animation/motion/time_tag.h"
+#include "animation/player/animated_control.h"
+#include "game/items/inventory.h"
 #include "game/npc/human.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/weapons/weapon.h"
@@ -39,8 +42,19 @@ public:
     int fire_traces = 0;
 };
 
+// The hud steps that time tags call, by slot.
+class recording_inventory final : public inventory {
+public:
+    void prepare_hud(u32 slot) override { calls.push_back({"prepare_hud", slot}); }
+    void action_hud_drop(u32 slot) override { calls.push_back({"action_hud_drop", slot}); }
+    void action_special_on(u32 slot) override { calls.push_back({"action_special_on", slot}); }
+    std::vector<std::pair<std::string, u32>> calls;
+};
+
 class friendly_player final : public cplayer {
 public:
+    ::inventory* player_inventory() const override { return items; }
+    recording_inventory* items = nullptr;
     bool is_friend_idle() const override { return friends_near; }
     void sprint_out() override { ++sprints_ended; }
     bool friends_near = true;
@@ -590,6 +604,93 @@ TEST_F(weapon_states, fire_positions_come_from_the_world_model_once_a_frame_for_
     for (std::thread& r : readers)
         r.join();
     EXPECT_EQ(wrong.load(), 0) << "no reader sees a half-written point";
+}
+
+// ---- motions ---------------------------------------------------------------------------------------
+
+TEST_F(weapon_states, with_hud_motions_disabled_states_change_but_nothing_plays)
+{
+    record().disable_hud_anim = true;
+    gun->do_hack_state(14);
+    gun->activate();
+    EXPECT_EQ(gun->current_state(), 12);
+    EXPECT_EQ(gun->play_state_motion(gun->state2_anim(12), 12), str_shared()) << "the draw motion plays no more";
+    EXPECT_EQ(gun->hud_anim_play(true, str_shared("draw"), true, 12), str_shared());
+    support::frames_for(std::chrono::milliseconds(400));
+    gun->update_state(1);
+    EXPECT_EQ(gun->current_state(), 12) << "no motion, so no end";
+    record().disable_hud_anim = false;
+}
+
+TEST_F(weapon_states, time_tags_call_the_inventory_step_of_the_first_matching_key)
+{
+    recording_inventory items;
+    gtl::intrusive_ptr<friendly_player> player(new friendly_player);
+    player->friends_near = false;
+    player->items = &items;
+    gun->parent = uobject::object_ref(player.get());
+    const weapon_static_params saved = record();
+    record().prepare_hud = str_shared("draw_done");
+    record().special_on = str_shared("draw_done");
+    record().action_hud_drop = str_shared("drop");
+    gun->left_hand_slot = 19;
+    uskeleton::time_tag tag;
+    tag.name = str_shared("drop");
+    gun->on_event(tag, 0, 0);
+    tag.name = str_shared("nothing");
+    gun->on_event(tag, 0, 0);
+    const std::vector<std::pair<std::string, u32>> drop = {{"action_hud_drop", 19}};
+    EXPECT_EQ(items.calls, drop);
+
+    // The draw motion's own tag, fired by the view model's player.
+    items.calls.clear();
+    gun->do_hack_state(14);
+    gun->activate();
+    gun->left_hand_slot = 19;
+    ASSERT_TRUE(frames_until_state(0));
+    const std::vector<std::pair<std::string, u32>> drawn = {{"prepare_hud", 19}};
+    EXPECT_EQ(items.calls, drawn) << "the first key that matches";
+    record().prepare_hud = saved.prepare_hud;
+    record().special_on = saved.special_on;
+    record().action_hud_drop = saved.action_hud_drop;
+}
+
+TEST_F(weapon_states, a_still_holder_starts_the_long_idle_and_a_move_ends_it)
+{
+    weapon_hud_item* view = gun->view_model();
+    ASSERT_NE(view, nullptr);
+    const float before = record().time_before_long_idle;
+    record().time_before_long_idle = 0.25f;
+    chud_item_container::load_motions(record().anim_idle_long_prefix, str_shared("idle"), record().hud_model);
+    gun->long_idle_time = 0;
+    holder->xform = m4f_identity;
+    for (int i = 0; i < 5 && !gun->long_idle_playing; ++i)
+        gun->update_state(100);
+    ASSERT_TRUE(gun->long_idle_playing);
+    EXPECT_TRUE(playing_camera_track(*view, str_shared("weapons\\idle"))) << "its camera track";
+
+    holder->xform.k = {0, 0.5f, 0.5f, 0};
+    gun->update_state(100);
+    EXPECT_FALSE(gun->long_idle_playing) << "the holder turned";
+    EXPECT_FALSE(playing_camera_track(*view, str_shared("weapons\\idle")));
+    EXPECT_EQ(gun->long_idle_time, 0.0f);
+    record().anim_idle_long_prefix = {};
+    record().time_before_long_idle = before;
+}
+
+TEST_F(weapon_states, a_bone_part_motion_plays_flagged_at_its_speed)
+{
+    weapon_hud_item* view = gun->view_model();
+    ASSERT_NE(view, nullptr);
+    gun->play_anim_idle(true);
+    animated_control* player = view->hud_model->control()->is_animated();
+    ASSERT_NE(player, nullptr);
+    gun->play_bone_part_motion(record().anim_idle, 0xFFFF, 2.0f);
+    const uskeleton::blend* track = player->find_motion(1, 0xFFFF);
+    ASSERT_NE(track, nullptr);
+    EXPECT_TRUE(track->flags & 0x10);
+    EXPECT_FLOAT_EQ(track->speed, 2.0f);
+    (void)player->fade_motion(1, 0xFFFF, 1000.0f, 1, 0);
 }
 
 } // namespace weapon_states_test
