@@ -118,7 +118,6 @@ public:
     virtual u32 golden_ammo_sdata_key() const { return 0xFFFFFFFF; }
     virtual inventory_item* ammo_item() const;
     virtual void one_shot_check();
-    void notify_busy(bool busy) override { (void)busy; }
     bool action(u32 kind, u32 flags, u32 key) override;
     virtual void stop_aiming();
     virtual void stop_firing();
@@ -208,7 +207,6 @@ public:
     virtual bool is_cb_waiting() const { return is_hiding() || in(12); }
     virtual bool is_shoot_sound(u32 kind) const { return kind == 1 || kind == 2; }
     virtual u32 get_echo_sound_id() const { return 3; }
-    bool need_notify_busy_for() const override { return false; }
     virtual u32 weapon_anim_type() const { return 0; }
     virtual void update_oboyma_anim(u32 ammo) { (void)ammo; }
     virtual void update_oboyma_visibility(u32 ammo) { (void)ammo; }

@@ -42,9 +42,27 @@ public:
     int fire_traces = 0;
 };
 
-// The hud steps that time tags call, by slot.
+// An item the left hand takes: what the weapon asked of it.
+class left_hand_item final : public inventory_item {
+public:
+    bool can_take() const override { return true; }
+    u32 units() const override { return 1; }
+    bool activated_item() const override { return on; }
+    void smart_deactivate() override { ++deactivated; }
+    void toggle_on_off() override { on = !on; }
+    bool on = false;
+    int deactivated = 0;
+};
+
+// The hud steps that time tags call, by slot, and items by slot.
 class recording_inventory final : public inventory {
 public:
+    inventory_item* get_item(u32 slot, int) const override
+    {
+        return slot == 19 ? lighter : slot == 5 ? goggles : nullptr;
+    }
+    left_hand_item* lighter = nullptr;
+    left_hand_item* goggles = nullptr;
     void prepare_hud(u32 slot) override { calls.push_back({"prepare_hud", slot}); }
     void action_hud_drop(u32 slot) override { calls.push_back({"action_hud_drop", slot}); }
     void action_special_on(u32 slot) override { calls.push_back({"action_special_on", slot}); }
@@ -138,6 +156,10 @@ protected:
         gun->input_state(0, false);
         gun->update_target_state();
         gun->aim_latch = 0;
+        // No hud motion of an earlier case ends in this one.
+        if (weapon_hud_item* view = gun->view_model())
+            if (animated_control* player = view->hud_model->control()->is_animated())
+                player->stop();
         m_sound = g_sound;
     }
     void TearDown() override
@@ -604,6 +626,34 @@ TEST_F(weapon_states, fire_positions_come_from_the_world_model_once_a_frame_for_
     for (std::thread& r : readers)
         r.join();
     EXPECT_EQ(wrong.load(), 0) << "no reader sees a half-written point";
+}
+
+TEST_F(weapon_states, a_special_item_change_puts_the_old_item_away_and_draws_again_once_the_new_is_on)
+{
+    recording_inventory items;
+    left_hand_item lighter, goggles;
+    items.lighter = &lighter;
+    items.goggles = &goggles;
+    gtl::intrusive_ptr<friendly_player> player(new friendly_player);
+    player->friends_near = false;
+    player->items = &items;
+    gun->parent = uobject::object_ref(player.get());
+    gun->do_hack_state(37);
+    gun->left_hand_slot = 19;
+    gun->special_slot_target(5);
+    gun->target_state(58);
+    gun->update_fsm();
+    ASSERT_EQ(gun->current_state(), 56) << "the lighter goes first";
+    gun->on_animation_end(str_shared(), 56);
+    EXPECT_EQ(gun->current_state(), 57);
+    EXPECT_EQ(lighter.deactivated, 1);
+    EXPECT_TRUE(goggles.on) << "the next item is switched";
+    gun->target_state(58);
+    gun->update_fsm();
+    EXPECT_EQ(gun->current_state(), 12) << "drawn again once the goggles are on";
+    EXPECT_EQ(gun->left_hand_slot, 255u);
+    EXPECT_TRUE(gun->special_targets.empty());
+    EXPECT_EQ(gun->input_state(), 0);
 }
 
 // ---- motions ---------------------------------------------------------------------------------------
