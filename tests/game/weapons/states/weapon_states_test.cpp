@@ -24,6 +24,7 @@
 #include "objects/entities/entities_core.h"
 #include "sound/sound_manager.h"
 #include "support/demo_engine.h"
+#include "support/demo_weapon.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
@@ -141,14 +142,8 @@ class weapon_states : public support::demo_engine<&support::write_packed_demo_co
 protected:
     void SetUp() override
     {
-        if (!support::level_running()) {
-            console()->execute_deferred("map 000");
-            ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-                << "the demo level did not start";
-        }
-        uobject* found = g_entities->e_find(str_shared("demo_weapon")).get();
-        gun = found ? found->dcast_weapon() : nullptr;
-        ASSERT_NE(gun, nullptr);
+        gun = support::demo_level_weapon();
+        ASSERT_NE(gun, nullptr) << "the demo level runs with its weapon";
         holder = new test_human;
         holder->health = 1;
         gun->parent = uobject::object_ref(holder.get());
