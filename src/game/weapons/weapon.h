@@ -19,8 +19,16 @@
 // fire and aimed fire, 9-11 reloads, 12 showing, 13 hiding, 14 hidden, 16-18
 // time, 35-43 left-hand states, 59-62 left-hand time, 127 none.
 //
-// Threads: the thread that updates the weapon (centity.h); the timer
-// queue's calls come on the game thread.
+// Behaviour lives in three more units: weapon_actions.cpp (fire, aim and
+// left-hand requests, the gates of a shot, the shot hooks and the fire
+// positions), weapon_fsm.cpp (the state machine) and weapon_anims.cpp (the
+// state motions and the sounds).
+//
+// Threads: the thread that updates the weapon (centity.h) runs actions,
+// the state machine and the sounds; the timer queue's calls come on the
+// game thread. fire_deps is the exception: any thread may read the fire
+// positions, and whichever reader finds them out of date recomputes them
+// under fire_deps_lock (see fire_deps_frame).
 
 #include <atomic>
 #include <initializer_list>
