@@ -10,7 +10,8 @@
 # demo level by console lines, loads the save back in place and reports
 # whether every object came back as it was saved; tools/demo_walk walks a
 # character over the level's step, ramp and wall and reports where each
-# walk stopped; tools/frame_capture writes the frame the level draws as
+# walk stopped, then draws, fires, aims and holsters the demo weapon and
+# prints its state changes; tools/frame_capture writes the frame the level draws as
 # build/release/demo/frame.png. Arguments are passed to the program instead
 # (for example: -cfg my.cfg). With VEDIROZ_RUN_BUILT=1 the programs already
 # built in VEDIROZ_RELEASE_DIR run as they are
@@ -185,8 +186,22 @@ if ! grep -qE '^demo_walk: floor: .* \(concrete\)$' "$walk_log"; then
     echo "run.sh: the demo walk's floor is not of the material \"concrete\"" >&2
     exit 1
 fi
-if [ "$walked" -ne 0 ] || ! grep -qF 'demo_walk: every leg ended where it should' "$walk_log"; then
+if ! grep -qF 'demo_walk: every leg ended where it should' "$walk_log"; then
     echo "run.sh: the demo walk did not end where it should" >&2
+    exit 1
+fi
+# Then the walker drew, fired, aimed and holstered the demo weapon: the
+# shot enters e_fire and returns to idle, the aim ends in e_aim once its
+# motion has played.
+for change in 'e_showing -> e_idle' 'e_idle -> e_fire' 'e_fire -> e_idle' 'e_aiming -> e_aim' \
+              'e_aiming_out -> e_idle' 'e_hiding -> 14'; do
+    if ! grep -qF "demo_walk: weapon: $change" "$walk_log"; then
+        echo "run.sh: the demo weapon did not change \"$change\"" >&2
+        exit 1
+    fi
+done
+if [ "$walked" -ne 0 ] || ! grep -qF 'demo_walk: the weapon answered fire and aim' "$walk_log"; then
+    echo "run.sh: the demo weapon did not answer fire and aim" >&2
     exit 1
 fi
 

@@ -2,8 +2,11 @@
 // engine, in this process: the start ("-map 000" by default), frames until the level runs, then the
 // level's animated-script entity ("demo_puppet") gets a player movement
 // control and walks (tools/lib/demo_walk.h); a line a leg says where it
-// stopped and whether that is where it should, "quit". The exit status is 0
-// when every leg ended where it should.
+// stopped and whether that is where it should. Then the walker takes the
+// level's weapon ("demo_weapon"), draws, fires, aims and holsters it
+// (tools/lib/demo_weapon.h), a line a change of its state; "quit". The exit
+// status is 0 when every leg ended where it should and the weapon went
+// through the states of its actions.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -13,6 +16,8 @@
 
 #include "demo_frames.h"
 #include "demo_walk.h"
+#include "demo_weapon.h"
+#include "game/weapons/weapon.h"
 #include "game/startup/startup.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -54,10 +59,17 @@ int run()
     }
     std::printf("demo_walk: level '%s' runs, walking '%s'\n", g_level->name().c_str(), walker->name().c_str());
     const bool walked = vfx::print_demo_walk(vfx::demo_walk(*walker, vfx::demo_frame));
+    uobject* found = g_entities->e_find(str_shared("demo_weapon")).get();
+    weapon* gun = found ? found->dcast_weapon() : nullptr;
+    bool armed = false;
+    if (!gun)
+        std::printf("demo_walk: the level has no 'demo_weapon' to hand over\n");
+    else
+        armed = vfx::print_demo_weapon(*gun, vfx::demo_weapon_actions(*gun, *walker, vfx::demo_frame, 600));
     walker.reset();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return walked ? 0 : 1;
+    return walked && armed ? 0 : 1;
 }
 
 } // namespace

@@ -58,6 +58,13 @@ public:
     // Withdraws an end callback that a finished sound has handed over and
     // that has not been called yet.
     virtual void remove_end_callback(const serializable_callback& callback) { (void)callback; }
+    // The point lies in an outdoor sound zone of the level (echoes play
+    // there). The default knows no zones: indoors.
+    virtual bool pick_outdoor(const _vec3<float>& point) const
+    {
+        (void)point;
+        return false;
+    }
 
     virtual void _initialize(usound::configuration* configuration) { (void)configuration; }
     // The sound banks and definitions, after _initialize.

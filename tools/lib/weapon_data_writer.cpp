@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "animation/motion/motion_data.h"
 #include "core/archive/u_archive.h"
 #include "model_writer.h"
 #include "static_data_writer.h"
@@ -226,6 +227,17 @@ std::vector<std::string> weapon_hud_parts()
             "hud_bayonet", "hud_laser",   "hud_laser_2", "hud_magazine", "hud_magazine_2", "hud_kalimator"};
 }
 
+namespace {
+
+std::vector<std::string> with_fire_and_shell(const std::vector<std::string>& locators)
+{
+    std::vector<std::string> all = {"fire", "shell"};
+    all.insert(all.end(), locators.begin(), locators.end());
+    return all;
+}
+
+} // namespace
+
 skeleton_file weapon_skeleton(const std::vector<std::string>& locators)
 {
     skeleton_file file;
@@ -243,19 +255,53 @@ skeleton_file weapon_skeleton(const std::vector<std::string>& locators)
 }
 
 std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string& name,
-                                                              const std::vector<std::string>& locators)
+                                                              const std::vector<std::string>& locators,
+                                                              const std::string& motion_folder)
 {
-    std::vector<std::string> all = {"fire", "shell"};
-    all.insert(all.end(), locators.begin(), locators.end());
+    const std::vector<std::string> all = with_fire_and_shell(locators);
+    skeleton_file skeleton = weapon_skeleton(all);
+    skeleton.motions = motion_folder;
     model_file model;
     model.skeleton_name = name + ".skeleton";
     model.lod_meshes = std::vector<std::string>{name + "_lod0"};
     model.hit_preset.clear();
     const float centre[3] = {0, 0, 0.3f};
     const render_model_file skin = skin_box_model({0}, 0.2f, centre);
-    return {{"content\\meshes\\" + name + ".skeleton.bin", skeleton_bytes(weapon_skeleton(all))},
+    return {{"content\\meshes\\" + name + ".skeleton.bin", skeleton_bytes(skeleton)},
             {"content\\meshes\\" + name + ".model", model_bytes(model)},
             {"content\\meshes\\" + name + "_lod0.mesh", render_model_bytes(skin_mesh_file({skin}, weapon_skeleton_crc))}};
+}
+
+std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames)
+{
+    const u16 bones = u16(1 + with_fire_and_shell(weapon_hud_parts()).size());
+    auto still = [&](std::vector<motion_tag> tags) {
+        motion_file file;
+        file.crc = weapon_skeleton_crc;
+        file.bone_count = bones;
+        file.frames = frames;
+        file.bone_mask[0] = 1;
+        file.track_mask[0] = 1;
+        motion_curve rotation;
+        rotation.encoding = uskeleton::curve_identity;
+        rotation.components = 4;
+        rotation.rotation = true;
+        motion_curve position;
+        position.encoding = uskeleton::curve_identity;
+        motion_curve scale;
+        scale.encoding = uskeleton::curve_identity;
+        file.curves = {rotation, position, scale};
+        if (!tags.empty())
+            file.tags = std::move(tags);
+        return file;
+    };
+    const float end = float(frames > 1 ? frames - 1 : 1) / 30.0f;
+    return {{"draw", still({{.time = end * 0.5f, .name = "draw_done", .value = 1}})},
+            {"holster", still({})},
+            {"aim_in", still({})},
+            {"aim_out", still({})},
+            {"idle", still({})},
+            {"idle_aim", still({})}};
 }
 
 weapon_record_fields demo_weapon_record()
@@ -266,7 +312,9 @@ weapon_record_fields demo_weapon_record()
     fields.attach_points = weapon_world_points();
     fields.hud_parts = weapon_hud_parts();
     fields.attach[0] = fields.attach[1] = true;
-    fields.motions = {{"anim_idle", "idle"}, {"anim_draw", "draw"}};
+    fields.motions = {{"anim_idle", "idle"},         {"anim_draw", "draw"},       {"anim_holster", "holster"},
+                      {"anim_aim_in", "aim_in"},     {"anim_aim_out", "aim_out"}, {"anim_idle_aim", "idle_aim"}};
+    fields.seq_idle = "idle";
     fields.shot.attack_tracks = {{.track = "shot_kick", .count = 2}};
     return fields;
 }
@@ -285,12 +333,18 @@ void add_demo_weapon_static_data(chunk_file& config)
 bool write_demo_weapon(const std::filesystem::path& tree)
 {
     for (const auto& [model, points] : {std::pair{"demo_weapon", weapon_world_points()},
-                                        std::pair{"demo_weapon_hud", weapon_hud_parts()}})
-        for (auto [path, data] : weapon_model_files(model, points)) {
+                                        std::pair{"demo_weapon_hud", weapon_hud_parts()}}) {
+        const std::string folder = std::string(model) == "demo_weapon_hud" ? demo_weapon_motion_folder : "";
+        for (auto [path, data] : weapon_model_files(model, points, folder)) {
             std::replace(path.begin(), path.end(), '\\', '/');
             if (!write_file(tree / path, data))
                 return false;
         }
+    }
+    for (const auto& [name, motion] : weapon_state_motions())
+        if (!write_file(tree / "content" / "motions" / demo_weapon_motion_folder / (name + ".m2"),
+                        motion_file_bytes(motion)))
+            return false;
     return true;
 }
 

@@ -17,6 +17,7 @@
 
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "motion_writer.h"
 #include "skeleton_writer.h"
 
 namespace vfx {
@@ -121,10 +122,20 @@ skeleton_file weapon_skeleton(const std::vector<std::string>& locators);
 // its skeleton "<name>.skeleton.bin" and mesh "<name>_lod0.mesh", a small
 // box on the root) with the locators "fire", "shell" and `locators`.
 std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string& name,
-                                                              const std::vector<std::string>& locators);
+                                                              const std::vector<std::string>& locators,
+                                                              const std::string& motion_folder = {});
+// The view model's state motions, by name: "draw", "holster", "aim_in",
+// "aim_out", "idle" and "idle_aim", each `frames` frames of a still root
+// (the demo's: 6, a fifth of a second), "draw" with the time tag
+// "draw_done" at its end. For the skeleton of weapon_model_files with
+// the locators of weapon_hud_parts.
+std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames = 6);
+// The motion folder of the demo view model.
+inline constexpr const char* demo_weapon_motion_folder = "demo_weapon_hud";
 // The demo's weapon record: the world model "demo_weapon" and the view
-// model "demo_weapon_hud" (weapon_model_files), two attachment slots, the
-// motions "idle" and "draw" and one attack camera track.
+// model "demo_weapon_hud" (weapon_model_files, with the state motions in
+// its motion folder), two attachment slots, the state motions' sets and
+// one attack camera track.
 weapon_record_fields demo_weapon_record();
 
 // The demo level's weapon "demo_weapon" ("WEAPON", id 150, static-data id

@@ -40,4 +40,12 @@ public:
     // the items are those with an inventory side) and destroys the items it
     // held that the list no longer names.
     virtual void set_attach_list(const u_vector<gtl::weak_ptr<uobject>>& list) { (void)list; }
+    // The hud steps of the item in `slot` that the time tags of a weapon's
+    // view-model motions call.
+    virtual void prepare_hud(u32 slot) { (void)slot; }
+    virtual void prepare_hud_drop(u32 slot) { (void)slot; }
+    virtual void action_hud_drop(u32 slot) { (void)slot; }
+    virtual void action_hud_deactivate(u32 slot) { (void)slot; }
+    virtual void action_special_on(u32 slot) { (void)slot; }
+    virtual void action_special_off(u32 slot) { (void)slot; }
 };

@@ -39,6 +39,12 @@ public:
     // The low seven bits of the target, its top bit kept.
     void target_state(u8 state) { m_target = u8((m_target & quiet_flag) | (state & 0x7F)); }
     void update_target_state() { m_target = m_input; }
+    // Tells notify_busy the busy flag again (when need_notify_busy_for).
+    void resend_busy()
+    {
+        if (need_notify_busy_for())
+            notify_busy(m_busy != 0);
+    }
 
     u8 current_state() const { return m_current; }
     u8 target_state() const { return u8(m_target & 0x7F); }

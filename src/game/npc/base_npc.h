@@ -30,6 +30,11 @@ public:
     ~base_npc() override;
     base_npc* dcast_base_npc() override { return this; }
 
+    // The aim assist may turn a shot's point, direction and side (the
+    // player's; bodies keep them).
+    using uobject::auto_aim;
+    virtual void auto_aim(_vector& point, _vector& direction, _vector& side) { (void)point, (void)direction, (void)side; }
+
     // The physics body, made on first use with the class's physics type.
     npc_physics* physics_body();
     mov_control* slow_mov_control() const override;

@@ -55,6 +55,12 @@ public:
     virtual void fire_start() {}
     virtual void fire_start_LH() {}
     virtual void fire_end() {}
+    // A shot: its particles at the fire transform and the muzzle light on
+    // (the shooting part's own effects; nothing until they are built).
+    virtual void start_shot_particles() {}
+    virtual void light_start() {}
+    // The shooting part's step of `dt` ms.
+    virtual void update_so(u32 dt) { (void)dt; }
     virtual bool one_shot_weapon() const { return shooting_params().one_shot_weapon; }
     // The weapon record's bullet parameters.
     virtual void on_get_shot_params(weapon_params& out) const { out = weapon_data().bullet; }

@@ -73,6 +73,12 @@ weapon::~weapon()
     // The view model outlives the weapon (its record keeps it).
     if (weapon_hud_item* view = view_model(); view && view->shooting == this)
         view->shooting = nullptr;
+    // A listener keeps the weapon it listens to: each forgets this one.
+    while (!state_listeners.empty()) {
+        weapon_state_listener* listener = state_listeners.back();
+        state_listeners.pop_back();
+        listener->on_weapon_gone(*this);
+    }
     state_listeners.release();
     special_targets.clear();
     for (usound::sound& sound : sounds)
@@ -92,10 +98,21 @@ void weapon::cancel_call_targets()
         timers.remove(serializable_callback(static_cast<uobject*>(this), serializable_callback::mark_object, function));
 }
 
-void weapon::friend_idle_on() {}
-void weapon::friend_idle_off() {}
+void weapon::call_later(call_target target, u32 delay)
+{
+    timer_queue& timers = engine.timing().queue();
+    timers.add(serializable_callback(static_cast<uobject*>(this), serializable_callback::mark_object,
+                                     call_functions[target]),
+               engine.timing().engine_time() + delay);
+}
+
+bool weapon::cancel_call(call_target target)
+{
+    return engine.timing().queue().remove(
+        serializable_callback(static_cast<uobject*>(this), serializable_callback::mark_object, call_functions[target]));
+}
+
 void weapon::on_use_replace() {}
-void weapon::play_echo_sound() {}
 
 // ---- static and level data ----------------------------------------------------------------------
 
@@ -120,7 +137,7 @@ void weapon::load_dynamic(u_archive& in, u16 version)
 {
     m_dlc_model_name = in.r_str(0, "dlc_model_name");
     m_dlc_hud_model = r_model_(in, 0, "dlc_hud_model_name");
-    fire_deps_frame = -1;
+    fire_deps_frame.store(-1, std::memory_order_relaxed);
     long_idle_playing = false;
     long_idle_time = 0;
     left_hand_slot = no_slot;
@@ -197,6 +214,8 @@ bool weapon::activate()
     clear_special_targets();
     do_state_switch(12, 1);
     update_visibility();
+    if (is_friend_idle())
+        target_state(1);
     track_queue(0xFFFF);
     return true;
 }
@@ -205,6 +224,7 @@ void weapon::deactivate()
 {
     if (in(14))
         return;
+    aim_end();
     const cplayer* player = parent.get() ? parent.get()->dcast_cplayer() : nullptr;
     const inventory* items = player ? player->player_inventory() : nullptr;
     if (is_left_hand() && items && left_hand_slot != slot_none && items->get_item(left_hand_slot, 0))

@@ -189,3 +189,16 @@ void weapon_hud_item::on_gasmask_clear(const str_shared&) {}
 void weapon_hud_item::on_gasmask_clear_lighter(const str_shared&) {}
 void weapon_hud_item::on_switch2_drop() {}
 void weapon_hud_item::on_show_wpn(weapon*) {}
+
+bool weapon_hud_item::get_sound_position(u32 kind, _vector& out) const
+{
+    if (kind == 2 && params && params->shell_bone != 0xFFFF) {
+        out = transform_point(_vector{1.3f, -1.5f, 0.4f, 1.0f}, transform);
+        return true;
+    }
+    if (kind == 1 && matrix_valid(fire_matrix)) {
+        out = fire_matrix.c;
+        return true;
+    }
+    return false;
+}

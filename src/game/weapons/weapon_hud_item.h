@@ -86,6 +86,10 @@ public:
     void hud_render(hud_renderstate& state) override;
 
     bool calc_shell_matrix(_matrix& out);
+    // Where a sound of the view model plays, in world space: kind 1 the
+    // fire point, kind 2 a point beside the shell locator's side of the
+    // view model (only with a shell locator). False without one.
+    bool get_sound_position(u32 kind, _vector& out) const;
     // Hides every attachment part that is shown (the wishes are the
     // firearms').
     void update_visibility(int bayonet, int noobetube, int noobegun);

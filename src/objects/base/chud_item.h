@@ -15,6 +15,7 @@
 // Threads: the game thread (the HUD frame and the item's own updates);
 // records are loaded on the class registry's loading thread.
 
+#include "animation/player/animated_callback.h"
 #include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
@@ -22,7 +23,9 @@
 #include "core/types.h"
 #include "uRender/models/model.h"
 
+class animated_control;
 class u_archive;
+class uobject;
 
 // What a hud item adds to its frame's drawing: extra models, each with its
 // draw transform (transposed 4x3). Both lists hold at most max_extra.
@@ -56,9 +59,28 @@ public:
     gtl::intrusive_ptr<urender::model> hud_model;
     // The view model's world transform (axis rows, then the position).
     _matrix transform = m4f_identity;
+    // The camera tracks the item plays, by name, in start order (see
+    // play_camera_track).
+    static constexpr u32 max_tracks = 8;
+    u32 track_count = 0;
+    str_shared tracks[max_tracks];
 };
 
-class chud_item_container {
+// Camera tracks of hud items: the item records what it plays, so that the
+// camera manager can follow it and its owner can stop it by name. A full
+// list takes no further track. `group`, the fade and the two limits are
+// the camera manager's.
+void play_camera_track(chud_item& item, const str_shared& name, bool looped, u32 group, float fade, float limit_a,
+                       float limit_b);
+void stop_camera_track(chud_item& item, const str_shared& name);
+bool playing_camera_track(const chud_item& item, const str_shared& name);
+
+// The container plays the hud motions of its item on the view model's
+// direct player: one motion at a time on the whole skeleton, its end told
+// to on_animation_end with the tag it was started with, its time tags to
+// on_event (the container is the player's time-tag receiver while it plays
+// there).
+class chud_item_container : public uskeleton::animated_callback {
 public:
     // A name and the motions of the view model found under it.
     struct motions_t {
@@ -79,7 +101,7 @@ public:
         void save(u_archive& out) const;
     };
 
-    virtual ~chud_item_container() = default;
+    ~chud_item_container() override;
     // The hud item this object may own, or null when another object owns it.
     virtual chud_item* do_create_hud_item() = 0;
     virtual void do_destroy_hud_item() = 0;
@@ -105,6 +127,49 @@ public:
     void on_before_independent() {}
     void deactivate();
 
+    // ---- the timer display ----
+    // Takes action 33 ("time") while the item is not in a left-hand state:
+    // a press starts the timer display, a release ends it. Whether it took
+    // the action.
+    bool on_action(u32 kind, u32 flags);
+    virtual void time_start() {}
+    virtual void time_end() {}
+    virtual bool hud_left_hand() const { return false; }
+
+    // ---- hud motions ----
+    // The record's hud part; null while the object has none.
+    virtual const static_params* hud_params() const { return nullptr; }
+    // The hud is the local player's own view.
+    virtual bool hud_visible() const { return false; }
+    // A hud motion started with `tag` has played to its end.
+    virtual void on_animation_end(const str_shared& name, s32 tag) { (void)name, (void)tag; }
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override { (void)tag, (void)time, (void)late; }
+    // Plays one motion of the set (drawn at random) or the named motion on
+    // the view model and answers its name; the empty name, playing nothing,
+    // with disable_hud_anim, without view model, without direct player
+    // room, or for a name the model lacks. Tag -1: the end completes
+    // nothing (it is still told). `visible` and `flag` are the HUD's.
+    str_shared hud_anim_play(bool visible, const motions_t& set, bool flag, s32 tag);
+    str_shared hud_anim_play(bool visible, const str_shared& name, bool flag, s32 tag);
+    // The motion playing now and its tag (empty and -1 when none).
+    const str_shared& hud_anim_name() const { return m_anim_name; }
+    s32 hud_anim_tag() const { return m_anim_tag; }
+    // The per-frame hud update: the view model's motions advance (their ends
+    // and time tags are told from here).
+    void update_hud(u32 dt, uobject* holder);
+    // The view model is made for the holder (shown once the HUD asks).
+    void activate(uobject* holder);
+    // Named values the hud motions set ("move_speed" ...); `fallback` for
+    // a name not set.
+    float hud_anim_param(const str_shared& name, float fallback) const;
+    void hud_anim_param(const str_shared& name, float value);
+    // The timer display's motions ("anim_time_in", "anim_time",
+    // "anim_time_out", or their "anim_lighter_" forms), tagged with the
+    // state they belong to.
+    void switch2_time_in(bool lighter, s32 tag);
+    void timing(bool lighter, s32 tag);
+    void switch2_time_out(bool lighter, s32 tag);
+
     // Fills `set` with the motions of the model's skeleton named `name`
     // and then `name` followed by a digit 0 to 9, at most eight in that
     // order; an empty set for an empty name or a model without skeleton.
@@ -116,4 +181,21 @@ public:
 protected:
     gtl::intrusive_ptr<chud_item> m_hud_item;
     bool m_hud_mode = false;
+
+private:
+    static constexpr u32 max_params = 8;
+    // Starts motion `id` of the view model; the empty name when it did not.
+    str_shared play_on_view(u16 id, s32 tag);
+    // The view model's end callback: tells on_animation_end once.
+    void on_hud_motion_end();
+    animated_control* view_player() const;
+    // Leaves the view model's player: no end callback or time tag reaches
+    // this container any more.
+    void stop_listening();
+
+    str_shared m_anim_name;
+    s32 m_anim_tag = -1;
+    u32 m_param_count = 0;
+    str_shared m_param_names[max_params];
+    float m_param_values[max_params] = {};
 };

@@ -46,6 +46,17 @@ public:
     }
     virtual ::inventory* player_inventory() const { return nullptr; }
 
+    // ---- what the hand weapon asks of its holder ----
+    // The weapon is lowered near friends.
+    virtual bool is_friend_idle() const { return false; }
+    // Ends a sprint (firing, the lighter).
+    virtual void sprint_out() {}
+    virtual bool state_run() const { return false; }
+    virtual bool state_sprint() const { return false; }
+    virtual bool state_jump() const { return false; }
+    // The aim assist takes (1, 0) when aiming starts and (0, 0) while aimed.
+    virtual void crosshair_auto_aim(int start, int hold) { (void)start, (void)hold; }
+
     // ---- the HUD timer that scripts drive ----
     // The time left in milliseconds, whether the timer is shown and how
     // fast it runs (1 is the server clock's pace); the HUD reads them.

@@ -30,4 +30,16 @@ public:
     // Resets the carried state (in the hands, in use) before the item's
     // active data is saved with a player moving to the next level.
     virtual void nl_reset() {}
+
+    // ---- as the left hand uses it beside a drawn weapon ----
+    // The item must be ended before the weapon goes on (a lighter put
+    // away); shows no hud of its own while idle; is busy in the left hand.
+    virtual bool need_LH_end() const { return false; }
+    virtual bool no_hud_idle() const { return false; }
+    virtual bool is_LH_busy() const { return false; }
+    virtual bool activated_item() const { return false; }
+    virtual void smart_deactivate() {}
+    virtual void toggle_on_off() {}
+    virtual void switch2_no_hud_idle() {}
+    virtual void left_hand_end() {}
 };

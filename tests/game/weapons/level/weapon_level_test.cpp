@@ -21,6 +21,7 @@
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
 #include "support/demo_engine.h"
+#include "support/demo_weapon.h"
 #include "support/engine_frames.h"
 #include "support/level_doubles.h"
 #include "support/packed_demo_content.h"
@@ -48,14 +49,8 @@ class weapon_level : public support::demo_engine<&support::write_packed_demo_con
 protected:
     void SetUp() override
     {
-        if (!support::level_running()) {
-            console()->execute_deferred("map 000");
-            ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-                << "the demo level did not start";
-        }
-        uobject* found = g_entities->e_find(str_shared("demo_weapon")).get();
-        gun = found ? found->dcast_weapon() : nullptr;
-        ASSERT_NE(gun, nullptr);
+        gun = support::demo_level_weapon();
+        ASSERT_NE(gun, nullptr) << "the demo level runs with its weapon";
     }
 
     vfx::bytes level_data() const
@@ -113,7 +108,7 @@ TEST_F(weapon_level, level_and_saved_game_data_load_back_byte_for_byte)
     }
     EXPECT_EQ(gun->current_state(), 14) << "whatever the state was";
     EXPECT_EQ(gun->sounds.size(), 19u);
-    EXPECT_EQ(gun->left_hand_slot, 22u);
+    EXPECT_EQ(gun->left_hand_slot, 255u) << "no slot, then the hidden state's none";
     {
         u_archive_ptr in = reader_of(active);
         gun->load_active(*in, 30);

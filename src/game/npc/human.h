@@ -1,0 +1,31 @@
+#pragma once
+// human: the body of human NPCs and the base of the player's body. Here
+// only what the hand weapons need of their holder: the two frame stamps at
+// which the human was last seen, the time of its last shot, its network
+// shot and reload counters, and the call a shot near the camera queues on
+// it (on_fire_trace, the saved call target "human:on_fire_trace").
+//
+// Threads: the thread that updates the human (the game frame); the timer
+// queue's call comes on the game thread.
+
+#include "game/npc/base_npc.h"
+
+class human : public base_npc {
+public:
+    // A pending on_fire_trace must not reach a human that is gone.
+    ~human() override;
+    human* dcast_human() override { return this; }
+
+    // A shot of the human's weapon was seen near the camera.
+    virtual void on_fire_trace() {}
+
+    // The body's angles (pitch, yaw, roll); the view's are base_npc::head.
+    _vec3<float> body_angles = {0, 0, 0};
+    // The engine frames at which the human was last seen (the two latest).
+    u32 frame_stamps[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+    // Engine milliseconds of the last shot.
+    u32 last_shot_time = 0;
+    // Shots fired and reloads done, counted for the network (wrapping).
+    u8 net_shots = 0;
+    u8 net_reloads = 0;
+};
