@@ -23,8 +23,8 @@
 // utechnique is one technique of a shader as the shader manager keeps it:
 // the record inside the effect, the technique's name and flags and the
 // texture set bound for it (made at its first request: read it through
-// rshader::technique_textures). effect_create hands back exactly 18 of them, the
-// ones past the effect's technique count without a record.
+// rshader::technique_textures). effect_create hands back exactly 18 of
+// them, the ones past the effect's technique count without a record.
 //
 // Lifetime: the last reference frees the effect and its names; programs are
 // deleted only by the device's effects_destroy (before a reload), so a

@@ -17,9 +17,10 @@
 // of the effect's techniques when it is first asked for (the texture
 // string's pairs and the renderer's global textures, matched against the
 // technique's sampler uniforms, which links its program), and hands out a
-// variation: requests of one effect with the same pairs share one. Effect names are looked
-// up lower-cased, after the substitution table "render_subst_all" of the
-// engine configuration (matched as requested, case kept).
+// variation: requests of one effect with the same pairs share one. Effect
+// names are looked up lower-cased, after the substitution table
+// "render_subst_all" of the engine configuration (matched as requested,
+// case kept).
 //
 // Variations keep their identity: shaders_reload reads the cache again and
 // rebuilds every variation in place, so client handles stay valid. cleanup
