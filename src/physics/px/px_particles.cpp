@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "core/memory/u_memory.h"
 #include "core/threading/mutex.h"
 #include "physics/px/px_local.h"
 
@@ -14,6 +15,7 @@ namespace px {
 namespace {
 
 constexpr u32 most_particles = 1u << 20;
+constexpr const char* particle_tag = "px-particles";
 // Particles a chunk of the split steps through.
 constexpr u32 chunk_particles = 512;
 // The least gap a particle keeps from a surface, so that its next ray
@@ -536,20 +538,21 @@ particle_system::particle_system(const particle_parameters& parameters) : m_para
 {
     const u32 n = parameters.max_particles;
     m_valid = new u32[(n + 31) / 32]();
-    m_positions = new vec3[n];
-    m_velocities = new vec3[n];
-    m_kicks = new vec3[n];
-    m_pushes = new vec3[n];
+    // One zeroed block for the four arrays (zero bits are vec3's zero): pages
+    // fresh from the system stay unwritten until particles reach them, where
+    // arrays made by new[] were written whole at 48 bytes a particle of the
+    // capacity (a preset's system is made at its full capacity).
+    m_positions = static_cast<vec3*>(memory().main_zeroed(4 * size_t(n) * sizeof(vec3), particle_tag));
+    m_velocities = m_positions + n;
+    m_kicks = m_velocities + n;
+    m_pushes = m_kicks + n;
     m_solver = new solver(*this);
 }
 
 particle_system::~particle_system()
 {
     delete m_solver;
-    delete[] m_pushes;
-    delete[] m_kicks;
-    delete[] m_velocities;
-    delete[] m_positions;
+    memory().main_realloc(m_positions, 0, alignof(vec3), particle_tag);
     delete[] m_valid;
 }
 

@@ -128,7 +128,7 @@ void select_motion_blur(const r_item_std& item, const analysis_frame& frame, ana
     r_item_std blurred = item;
     blurred.technique = index;
     blurred.batch_key = t.name_crc ^ shader->name_crc;
-    blurred.material_id = t.textures_id;
+    blurred.material_id = shader->technique_textures_id(index);
     grown(result.lmblur_items.push_back(blurred), "motion blur items");
 }
 

@@ -59,7 +59,7 @@ r_item_std gather_context::make_item(const insert_context& context, urender::mod
     item.xform = context.xform;
     item.kind = model->kind();
     item.batch_key = t.name_crc ^ shader.name_crc ^ context.mode_tag;
-    item.material_id = t.textures_id;
+    item.material_id = shader.technique_textures_id(technique);
     item.technique = u16(technique);
     item.hud_mode = u16(context.mode_tag & 0xFFFF);
     return item;

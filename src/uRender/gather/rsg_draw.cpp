@@ -58,8 +58,8 @@ bool instanced(const r_item_std& item)
 
 utextureset* textures_of(const r_item_std& item)
 {
-    const utechnique* t = technique_of(item);
-    return t ? t->textures.get() : nullptr;
+    const rshader* shader = shader_of(item);
+    return shader ? shader->technique_textures(item.technique) : nullptr;
 }
 
 // One batch: the same key (shader, technique, HUD mode), kind and
@@ -344,11 +344,11 @@ void crender::rsg_render_single(r_item_std& item, rshader* shader)
 // ---- particle systems as HUD elements ----------------------------------------------
 
 // False when a texture of the technique's set is not fully resident.
-static bool textures_resident(const utechnique& technique)
+static bool textures_resident(const utextureset* textures)
 {
     bool resident = true;
-    if (technique.textures)
-        for (const utexture_loader& loader : technique.textures->loaders) {
+    if (textures)
+        for (const utexture_loader& loader : textures->loaders) {
             u32 width = 0, height = 0, loaded = 0;
             if (loader.texture)
                 loader.texture->get_bounds(width, height, loaded);
@@ -386,13 +386,13 @@ bool crender::draw_hud_effect(const matrix_43T* transform, model_base* effect)
         hudmode.setup_mode(_HUD_mode_switcher::hud_model);
     _matrix saved_hud, saved_camera;
     _setup_hud_matrices(saved_hud, saved_camera);
-    const bool resident = textures_resident(first);
+    const bool resident = textures_resident(shader->technique_textures(0));
     r_item_std item;
     item.model = effect;
     item.xform = transform;
     item.kind = effect->kind();
     item.batch_key = shader->name_crc ^ first.name_crc ^ 0xAAAAAAAAu;
-    item.material_id = first.textures_id;
+    item.material_id = shader->technique_textures_id(0);
     item.weight = 1.0f;
     item.technique = 0;
     item.hud_mode = _HUD_mode_switcher::hud_model;
@@ -483,12 +483,14 @@ void collect_zpass_items(const r_item_list& items, const frustum& far_plane, r_i
             continue;
         const utechnique& t = shader->techniques[zpass];
         const _sphere s = item.model->read_bounds().sphere;
-        if (t.textures || !far_plane.overlap_sphere(s))
+        // A technique with a record always has a texture set (if only an
+        // empty one); asking for it here would link every zpass program.
+        if (t.record || !far_plane.overlap_sphere(s))
             continue;
         r_item_std depth = item;
         depth.technique = zpass;
         depth.batch_key = t.name_crc ^ shader->name_crc;
-        depth.material_id = t.textures_id;
+        depth.material_id = shader->technique_textures_id(zpass);
         if (!out.push_back(depth))
             return;
     }

@@ -106,19 +106,25 @@ void ogl_buffer::s_upload(const void* data, u32 offset, u32 size)
         upload_written();
         return;
     }
-    if (!backend_OGL.owns_context()) {
-        if (backend_OGL.has_context())
-            backend_OGL.delayed_upload(this, cbackend_OGL::upload_buffer, 0, 0, nullptr);
-        return;
-    }
     if (offset >= m_size || size == 0)
         return;
+    const u32 bytes = size < m_size - offset ? size : m_size - offset;
+    if (!backend_OGL.owns_context()) {
+        // Another thread owns the context (the start-up video's): the bytes
+        // go through the copy, whose written span the deferred upload sends.
+        if (m_copy) {
+            lock();
+            std::memcpy(m_copy + offset, data, bytes);
+            unlock(offset, bytes);
+        }
+        return;
+    }
     threading::scoped_lock<threading::mutex> hold(backend_lock);
     if (!m_name)
         make_gl_object();
     glBindBuffer(m_target, m_name);
     make_storage(m_size);
-    upload_bytes(data, offset, size < m_size - offset ? size : m_size - offset);
+    upload_bytes(data, offset, bytes);
 }
 
 void ogl_buffer::upload_written()

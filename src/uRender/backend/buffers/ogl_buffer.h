@@ -26,9 +26,10 @@
 // reaches past it; the grown storage takes again the copy's bytes the old
 // one held. Drivers zero storage when it is made, so the shared mesh
 // buffers' capacity costs memory only as far as levels and models fill it.
-// A buffer without a copy, or one given its bytes by s_upload, has storage
-// of its whole size (its bytes exist nowhere else to send them again); a
-// buffer is filled one way, through its copy or by s_upload's bytes.
+// A buffer without a copy, or one given its bytes by s_upload on the owner
+// thread, has storage of its whole size (its bytes exist nowhere else to
+// send them again); a buffer is filled one way, through its copy or by
+// s_upload's bytes (which go through the copy on any other thread).
 //
 // The last reference frees the copy and deletes the OpenGL buffer (on the
 // owner thread, else at the next replay).
@@ -78,8 +79,9 @@ public:
 
     // Uploads to OpenGL `size` bytes of `data` to the buffer's start; with
     // no data, what the copy's writers wrote since the last upload (offset
-    // and size are then unused). Deferred on a thread that does not own the
-    // context, where data is not kept: the copy's written bytes go.
+    // and size are then unused). On a thread that does not own the context
+    // the data is written to the copy and its upload deferred (a buffer
+    // without a copy cannot keep it: nothing is sent).
     void s_upload(const void* data, u32 offset, u32 size);
 
 private:

@@ -22,8 +22,9 @@
 //
 // utechnique is one technique of a shader as the shader manager keeps it:
 // the record inside the effect, the technique's name and flags and the
-// texture set bound for it. effect_create hands back exactly 18 of them, the
-// ones past the effect's technique count without a record.
+// texture set bound for it (made at its first request: read it through
+// rshader::technique_textures). effect_create hands back exactly 18 of
+// them, the ones past the effect's technique count without a record.
 //
 // Lifetime: the last reference frees the effect and its names; programs are
 // deleted only by the device's effects_destroy (before a reload), so a
@@ -103,8 +104,8 @@ struct utechnique {
     u32 name_crc = 0;
     str_shared name;
     const urender::technique_record* record = nullptr;
-    utextureset_ref textures;
-    u32 textures_id = 0;
+    mutable utextureset_ref textures;
+    mutable u32 textures_id = 0;
 };
 
 // (slot name, handle) pairs of effect_maphandles: the handle is written.

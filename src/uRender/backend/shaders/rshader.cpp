@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/log/log.h"
+#include "uRender/backend/shaders/shader_manager.h"
 
 const char* const rshader::kind_names[kinds] = {"zpass",  "normal",     "simple",  "reflected", "shadow",
                                                 "shadow_rsm", "forward", "distort", "lmblur"};
@@ -41,4 +42,18 @@ u32 rshader::choose_technique(const str_shared* technique_name) const
                 return i;
     rlog("!P [render] no technique '%s' in the shader: technique 0 instead", technique_name->c_str());
     return 0;
+}
+
+void rshader::forget_texture_sets(bool variation)
+{
+    for (utechnique& technique : techniques) {
+        technique.textures = nullptr;
+        technique.textures_id = 0;
+    }
+    sets_made.store(variation ? 0u : ~0u, std::memory_order_release);
+}
+
+void rshader::make_texture_set(u32 index) const
+{
+    gres_shader()->make_texture_set(*this, index);
 }

@@ -37,22 +37,15 @@ void release_rset(u_vector<gtl::intrusive_ptr<T>>& list, bool drop_all, u32 firs
         list.clear();
 }
 
-bool same_variation(const rshader& a, const rshader& b)
+bool same_variation(const rshader& a, const rshader& effect, const str_shared& pairs)
 {
-    if (!(a.name == b.name) || a.effect != b.effect || a.techniques.size() != b.techniques.size())
+    if (!(a.name == effect.name) || a.effect != effect.effect || !(a.pairs == pairs) ||
+        a.techniques.size() != effect.techniques.size())
         return false;
     for (u32 i = 0; i < a.techniques.size(); ++i)
-        if (a.techniques[i].record != b.techniques[i].record || a.techniques[i].textures != b.techniques[i].textures)
+        if (a.techniques[i].record != effect.techniques[i].record)
             return false;
     return true;
-}
-
-void clear_texture_sets(rshader& shader)
-{
-    for (utechnique& technique : shader.techniques) {
-        technique.textures = nullptr;
-        technique.textures_id = 0;
-    }
 }
 
 // A variation whose effect the reloaded cache no longer holds: its programs
@@ -65,6 +58,7 @@ void forget_effect(rshader& shader)
     shader.effect = nullptr;
     for (utechnique& technique : shader.techniques)
         technique.record = nullptr;
+    shader.forget_texture_sets(false);
 }
 
 } // namespace
@@ -141,11 +135,7 @@ rshader_ref ushader_manager::create_shader(const char* effect, const char* textu
     rshader* made = _create_shader(effect, name);
     if (!made)
         return nullptr;
-    texture_sets sets;
-    for (u32 i = 0; i < made->techniques.size() && i < technique_entries; ++i)
-        if (made->techniques[i].record)
-            sets[i] = _cache_textures(made, i, textures ? textures : "");
-    rshader_ref variation = _cache_variation(made, sets, index);
+    rshader_ref variation = _cache_variation(made, texture_pairs(textures ? textures : ""), index);
     if (!variation)
         return nullptr;
     variation->textures = str_shared(textures ? textures : "");
@@ -153,38 +143,41 @@ rshader_ref ushader_manager::create_shader(const char* effect, const char* textu
     return variation;
 }
 
-rshader_ref ushader_manager::_cache_variation(rshader* effect, texture_sets& sets, u32 index)
+rshader_ref ushader_manager::_cache_variation(rshader* effect, const str_shared& pairs, u32 index)
 {
-    // The template carries the request's sets only while it is compared
-    // and copied: a template holds no texture set of its own.
-    for (u32 i = 0; i < effect->techniques.size() && i < technique_entries; ++i) {
-        effect->techniques[i].textures = sets[i];
-        effect->techniques[i].textures_id = sets[i] ? sets[i]->identifier : 0;
-    }
     rshader_ref found;
     if (index != urender::new_variation) {
-        if (index < m_variations.size()) {
-            found = m_variations[index];
-            found->assign(*effect);
-        } else {
+        if (index >= m_variations.size()) {
             rlog("! [render] no shader variation %u to rebuild ('%s')", index, effect->name.c_str());
+            return nullptr;
         }
+        found = m_variations[index];
     } else {
         for (const rshader_ref& variation : m_variations)
-            if (same_variation(*variation, *effect)) {
-                found = variation;
-                break;
-            }
-        if (!found) {
-            found = new rshader;
-            found->assign(*effect);
-            found->textures = effect->textures;
-            if (!m_variations.push_back(found))
-                rlog("! [render] no memory to keep shader '%s'", effect->name.c_str());
-        }
+            if (same_variation(*variation, *effect, pairs))
+                return variation;
+        found = new rshader;
+        if (!m_variations.push_back(found))
+            rlog("! [render] no memory to keep shader '%s'", effect->name.c_str());
     }
-    clear_texture_sets(*effect);
+    found->assign(*effect);
+    found->pairs = pairs;
+    found->forget_texture_sets(true);
     return found;
+}
+
+void ushader_manager::make_texture_set(const rshader& variation, u32 index)
+{
+    manager_lock hold(global_shading_mutex);
+    const u32 bit = 1u << index;
+    if (variation.sets_made.load(std::memory_order_relaxed) & bit)
+        return;
+    const utechnique& technique = variation.techniques[index];
+    if (technique.record) {
+        technique.textures = _cache_textures(variation, index, variation.textures.c_str());
+        technique.textures_id = technique.textures ? technique.textures->identifier : 0;
+    }
+    variation.sets_made.fetch_or(bit, std::memory_order_release);
 }
 
 void ushader_manager::cleanup(bool drop_all, bool full)
@@ -234,14 +227,11 @@ void ushader_manager::shaders_reload(const char* arg)
         m_texture_sets.clear();
     backend_OGL.effects_reset_begin();
     for (u32 i = 0; i < m_variations.size(); ++i)
-        if (std::strcmp(m_variations[i]->name.c_str(), "video") == 0) {
-            clear_texture_sets(*m_variations[i]);
+        if (std::strcmp(m_variations[i]->name.c_str(), "video") == 0)
             create_shader("video", "normal", nullptr, i, "unknown");
-        }
     for (u32 j = 0; j < m_variations.size(); ++j) {
         str_shared effect, textures;
         m_variations[j]->get_creation_params(effect, textures);
-        clear_texture_sets(*m_variations[j]);
         if (!create_shader(effect.c_str(), textures.c_str(), nullptr, j, "unknown"))
             forget_effect(*m_variations[j]);
     }

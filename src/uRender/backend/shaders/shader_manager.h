@@ -14,11 +14,13 @@
 // "t_base=rock/t_bump=rock_nm"). The manager finds the effect among the
 // effects of the shader cache (shader_cache.h), which the device links on
 // first use (effect templates, one per effect), binds a texture set to each
-// of the effect's techniques (the texture string's pairs and the renderer's
-// global textures, matched against the technique's sampler uniforms), and
-// hands out a variation: equal requests share one. Effect names are looked
-// up lower-cased, after the substitution table "render_subst_all" of the
-// engine configuration (matched as requested, case kept).
+// of the effect's techniques when it is first asked for (the texture
+// string's pairs and the renderer's global textures, matched against the
+// technique's sampler uniforms, which links its program), and hands out a
+// variation: requests of one effect with the same pairs share one. Effect
+// names are looked up lower-cased, after the substitution table
+// "render_subst_all" of the engine configuration (matched as requested,
+// case kept).
 //
 // Variations keep their identity: shaders_reload reads the cache again and
 // rebuilds every variation in place, so client handles stay valid. cleanup
@@ -28,8 +30,9 @@
 // gres_shader() makes the manager on first call (then reads the shader
 // cache) and it lives until exit.
 //
-// Threads: create_shader, cleanup, load_subst and the substitution lookup
-// hold global_shading_mutex (recursive); shaders_reload and
+// Threads: create_shader, make_texture_set, cleanup, load_subst and the
+// substitution lookup hold global_shading_mutex (recursive), which is taken
+// before backend_lock (replay_lock, backend_layer.h); shaders_reload and
 // cache_all_effects run on the thread that owns the OpenGL context, without
 // it.
 
@@ -42,8 +45,6 @@
 class ushader_manager {
 public:
     static constexpr u32 technique_entries = rshader::technique_entries;
-    using texture_sets = utextureset_ref[technique_entries];
-
     ushader_manager();
     ~ushader_manager();
     ushader_manager(const ushader_manager&) = delete;
@@ -59,12 +60,16 @@ public:
     // The template of the effect (lower-cased name), linked on first use;
     // null when the cache has no such effect. The effect list owns it.
     rshader* _cache_effect(const char* name);
-    // The texture set of technique `technique` of the template for the
+    // The texture set of technique `technique` of the shader for the
     // texture string: shared with every equal set made before.
-    utextureset_ref _cache_textures(rshader* effect, u32 technique, const char* textures);
-    // The variation of the template with these sets: rebuilt at `index`,
-    // or shared, or new. Null for an index that names no variation.
-    rshader_ref _cache_variation(rshader* effect, texture_sets& sets, u32 index);
+    utextureset_ref _cache_textures(const rshader& effect, u32 technique, const char* textures);
+    // The variation of the template for these pairs (texture_pairs): rebuilt
+    // at `index`, or shared, or new. Null for an index that names no
+    // variation.
+    rshader_ref _cache_variation(rshader* effect, const str_shared& pairs, u32 index);
+    // Technique `index`'s texture set of a variation, made once from its
+    // texture string (rshader::technique_textures).
+    void make_texture_set(const rshader& variation, u32 index);
 
     // Reads the shader cache again and rebuilds every variation in place;
     // with a null `arg` every template and texture set is made anew.
@@ -99,6 +104,11 @@ private:
 };
 
 ushader_manager* gres_shader();
+
+// The (slot, texture) pairs of a texture string as requests are compared:
+// lower case, a bare texture in "t_base", the first of each slot, sorted by
+// slot; "slot=texture" joined by '/'.
+str_shared texture_pairs(const char* textures);
 
 class u_archive;
 

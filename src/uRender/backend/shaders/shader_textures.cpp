@@ -1,5 +1,5 @@
 // The shader manager's texture binder: the texture set of one technique
-// for a texture string.
+// for a texture string, and the pairs by which requests are compared.
 
 #include <cstring>
 
@@ -120,7 +120,36 @@ bool same_loaders(const utextureset& set, const u_hvector<bound_slot, 16, rmem_a
 
 } // namespace
 
-utextureset_ref ushader_manager::_cache_textures(rshader* effect, u32 technique, const char* textures)
+str_shared texture_pairs(const char* textures)
+{
+    pair_list pairs;
+    split_texture_string(textures, pairs);
+    // The first pair of a slot is the one a set binds.
+    pair_list kept;
+    for (const texture_pair& pair : pairs) {
+        bool seen = false;
+        for (const texture_pair& earlier : kept)
+            seen = seen || earlier.slot == pair.slot;
+        if (!seen && !kept.push_back(pair))
+            rlog("! [render] no memory for texture slot '%s'", pair.slot.c_str());
+    }
+    _shell_sort(kept.data(), kept.size(), [](const texture_pair& a, const texture_pair& b) {
+        return std::strcmp(a.slot.c_str(), b.slot.c_str()) < 0;
+    });
+    u_hvector<char, 256, rmem_alloc> joined;
+    for (const texture_pair& pair : kept) {
+        const char* const parts[] = {joined.size() ? "/" : "", pair.slot.c_str(), "=", pair.texture.c_str()};
+        for (const char* part : parts)
+            for (const char* c = part; *c; ++c)
+                if (!joined.push_back(*c)) {
+                    rlog("! [render] no memory for texture string '%s'", textures);
+                    return str_shared(textures);
+                }
+    }
+    return str_shared(joined.data(), joined.size(), 0);
+}
+
+utextureset_ref ushader_manager::_cache_textures(const rshader& effect, u32 technique, const char* textures)
 {
     pair_list pairs;
     split_texture_string(textures, pairs);
@@ -130,7 +159,7 @@ utextureset_ref ushader_manager::_cache_textures(rshader* effect, u32 technique,
         return nullptr;
     for (u32 i = 0; i < pairs.size(); ++i)
         slots[i] = {pairs[i].slot.c_str(), 0};
-    backend_OGL.effect_maphandles(effect->effect, effect->techniques[technique].record, slots.data(), slots.size());
+    backend_OGL.effect_maphandles(effect.effect, effect.techniques[technique].record, slots.data(), slots.size());
     u_hvector<bound_slot, 16, rmem_alloc> bound;
     for (u32 i = 0; i < pairs.size(); ++i)
         if (slots[i].handle != 0 &&

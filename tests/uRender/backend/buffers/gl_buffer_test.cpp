@@ -237,6 +237,26 @@ TEST_F(gl_buffers, uploads_from_another_thread_wait_for_the_next_replay)
     EXPECT_EQ(gpu_bytes(*vb, 0, 64), data);
 }
 
+// As the sky's buffers are given their bytes while a start-up video's
+// thread owns the context: made there or on the owner thread.
+TEST_F(gl_buffers, bytes_given_on_a_thread_without_the_context_reach_the_gpu_at_the_next_replay)
+{
+    for (const bool made_there : {false, true}) {
+        const std::vector<u8> data = pattern(96, made_there ? 3 : 9);
+        buffer_ref ib = made_there ? nullptr : backend_OGL.mib_create(96);
+        std::thread other([&] {
+            if (made_there)
+                ib = backend_OGL.mib_create(96);
+            ib->s_upload(data.data(), 0, 96);
+        });
+        other.join();
+        replay_something();
+        EXPECT_EQ(backend_OGL.pending_uploads(), 0u);
+        ASSERT_NE(ib->name(), 0u) << "made there: " << made_there;
+        EXPECT_EQ(gpu_bytes(*ib, 0, 96), data) << "made there: " << made_there;
+    }
+}
+
 TEST_F(gl_buffers, a_buffer_made_on_another_thread_gets_its_object_at_its_first_upload)
 {
     buffer_ref vb;

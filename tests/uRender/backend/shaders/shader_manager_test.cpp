@@ -108,21 +108,30 @@ TEST_F(shader_manager_test, equal_requests_share_one_variation_and_its_texture_s
     EXPECT_EQ(shader("test_textured", "Quad_DXT1"), a) << "texture strings are lowered";
     EXPECT_EQ(shader("test_textured", "t_base=quad_dxt1"), a) << "the same textures, spelt out";
     EXPECT_EQ(shader("test_textured", "quad_dxt1//"), a) << "empty pieces name nothing";
+    EXPECT_EQ(shader("test_textured", "t_base=quad_dxt1/t_base=rock"), a) << "the first pair of a slot binds";
     EXPECT_EQ(shader("Old_Textured", "quad_dxt1"), a) << "a substitution";
-    EXPECT_EQ(uber_shader(str_shared("test_textured"), str_shared("Quad_DXT1"), nullptr, "test"),
-              urender::shader_ptr(a.get()))
-        << "a material through the renderer's shader service";
     EXPECT_FALSE(shader("old_textured", "quad_dxt1")) << "substitutions match the name as requested";
     const rshader_ref other = shader("test_textured", "rock");
     ASSERT_TRUE(other);
     EXPECT_NE(other, a);
     EXPECT_NE(other->technique_textures(0), a->technique_textures(0));
+    const rshader_ref swapped = shader("test_textured", "t_detail=rock/quad_dxt1");
+    EXPECT_EQ(shader("test_textured", "quad_dxt1/t_detail=rock"), swapped) << "pairs in any order";
+    EXPECT_NE(swapped, a);
 
+    // A material through the renderer's shader service names slots the
+    // effect does not sample: a variation of its own, with a's texture set.
+    const urender::shader_ptr material =
+        uber_shader(str_shared("test_textured"), str_shared("Quad_DXT1"), nullptr, "test");
+    ASSERT_TRUE(material);
+    const rshader& through_service = *static_cast<rshader*>(material.get());
+    EXPECT_EQ(through_service.technique_textures(0), a->technique_textures(0));
     str_shared effect, textures;
-    a->get_creation_params(effect, textures);
+    through_service.get_creation_params(effect, textures);
     EXPECT_STREQ(effect.c_str(), "test_textured");
-    EXPECT_STREQ(textures.c_str(), "t_base=quad_dxt1/t_envmap=$env/t_rgbnoise=noise")
-        << "the texture string of the last request";
+    EXPECT_STREQ(textures.c_str(), "t_base=quad_dxt1/t_envmap=$env/t_rgbnoise=noise");
+    a->get_creation_params(effect, textures);
+    EXPECT_STREQ(textures.c_str(), "quad_dxt1") << "the texture string of the last request";
     EXPECT_EQ(a->techniques.size(), rshader::technique_entries);
     EXPECT_TRUE(a->techniques[1].record);
     EXPECT_FALSE(a->techniques[2].record);
@@ -141,8 +150,13 @@ TEST_F(shader_manager_test, found_templates_and_texture_sets_move_one_place_to_t
     const rshader_ref rock = shader("test_samplers", "rock");
     const rshader_ref metal = shader("test_samplers", "metal");
     ASSERT_TRUE(rock && metal);
+    ASSERT_TRUE(rock->technique_textures(0) && metal->technique_textures(0));
     ASSERT_EQ(manager.texture_set(1), metal->technique_textures(0));
-    EXPECT_EQ(shader("test_samplers", "METAL"), metal);
+    // Another request whose technique binds the same textures.
+    const rshader_ref unsampled = shader("test_samplers", "metal/t_nothing=rock");
+    ASSERT_TRUE(unsampled);
+    EXPECT_NE(unsampled, metal);
+    EXPECT_EQ(unsampled->technique_textures(0), metal->technique_textures(0));
     EXPECT_EQ(manager.texture_set(0), metal->technique_textures(0));
 }
 
@@ -171,6 +185,31 @@ TEST_F(shader_manager_test, technique_indices_name_the_techniques_by_kind)
         ASSERT_TRUE(made) << c.effect;
         EXPECT_TRUE(std::equal(std::begin(c.indices), std::end(c.indices), made->technique_index)) << c.effect;
     }
+}
+
+TEST_F(shader_manager_test, a_technique_links_when_its_texture_set_is_first_asked_for)
+{
+    const rshader_ref made = shader("test_textured", "quad_dxt1");
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->techniques[0].record && made->techniques[1].record);
+    for (u32 t : {0u, 1u})
+        EXPECT_FALSE(made->techniques[t].record->linked) << "technique " << t << ": made, not linked";
+    const utextureset* set = made->technique_textures(0);
+    ASSERT_TRUE(set);
+    EXPECT_TRUE(made->techniques[0].record->linked);
+    EXPECT_FALSE(made->techniques[1].record->linked) << "a technique nobody asked for";
+    EXPECT_EQ(made->technique_textures(0), set) << "made once";
+    EXPECT_EQ(made->technique_textures_id(0), set->identifier);
+    EXPECT_FALSE(made->technique_textures(rshader::technique_entries - 1)) << "an entry without a record";
+    EXPECT_FALSE(gres_shader()->effect(0)->technique_textures(0)) << "a template holds no set";
+
+    // A rebuild in place makes the sets again from the new string.
+    u32 index = 0;
+    while (gres_shader()->variation(index) != made.get())
+        ++index;
+    ASSERT_TRUE(gres_shader()->create_shader("test_textured", "rock", nullptr, index, "test"));
+    ASSERT_TRUE(made->technique_textures(0));
+    EXPECT_EQ(textures_of(*made, 0), std::vector<std::string>{"rock"});
 }
 
 TEST_F(shader_manager_test, texture_sets_bind_slots_by_sampler_name_sorted_by_location)
@@ -241,6 +280,7 @@ TEST_F(shader_manager_test, a_partial_cleanup_keeps_the_first_three_variations)
     for (const char* name : textures)
         ASSERT_TRUE(shader("test_textured", name));
     const rshader_ref held = shader("test_samplers", "rock");
+    ASSERT_TRUE(held->technique_textures(0));
     EXPECT_EQ(gres_shader()->variation_count(), 6u);
     gres_shader()->cleanup(false, false);
     EXPECT_EQ(gres_shader()->variation_count(), 4u) << "three kept, one held";
