@@ -429,4 +429,19 @@ motion_file demo_motion(bool walk)
     return file;
 }
 
+motion_file demo_nod_motion()
+{
+    motion_file file;
+    file.crc = demo_body_crc;
+    file.bone_count = demo_body_bones;
+    file.flags = 0x0040;  // additive
+    file.frames = 30;
+    file.accrue = demo_nod_rate;
+    file.falloff = demo_nod_rate;
+    file.bone_mask[0] = file.track_mask[0] = 1u << 1 | 1u << 2;  // spine, head
+    file.curves = {swing(demo_nod_spine, 0), identity_curve(false), identity_curve(false),
+                   swing(demo_nod_head, 0),  identity_curve(false), identity_curve(false)};
+    return file;
+}
+
 } // namespace vfx

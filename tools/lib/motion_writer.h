@@ -134,5 +134,14 @@ inline constexpr u32 demo_body_crc = 0x5EC0B0D1u;
 // "idle" (a breathing spine) or "walk" (swinging legs, moving root), 30
 // frames, cyclic.
 motion_file demo_motion(bool walk);
+// An additive nod of the demo body for its partition "upper", not part of
+// the demo content: 30 frames, not cyclic, the spine and the head keyed
+// (one sine period of turns about x, demo_nod_spine and demo_nod_head
+// radians at most, no offsets), fading in and out at demo_nod_rate a
+// second.
+inline constexpr float demo_nod_spine = 0.4f;
+inline constexpr float demo_nod_head = 0.25f;
+inline constexpr float demo_nod_rate = 2.0f;
+motion_file demo_nod_motion();
 
 } // namespace vfx

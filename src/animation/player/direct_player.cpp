@@ -374,8 +374,9 @@ u32 direct_player::first_update_time() const
     const uskeleton::iskeleton_owner* owner = uskeleton::owner_of(m_skeleton.owner);
     if (!owner)
         return now;
-    // An owner the scheduler never processed (stamp 0) has no time to give:
-    // its first motion would jump by the whole game time.
+    // An owner the scheduler never processed or that sleeps out of it
+    // (stamp 0) has no time to give: its first motion would jump by the
+    // whole game time, or by the time it slept.
     const u32 stamp = owner->root_update_stamp();
     return stamp == 0 || u32(now - stamp) > now ? now : stamp;
 }

@@ -46,7 +46,8 @@ public:
     // The owner is updated on a worker already (its bones are computed in
     // place, never in a job of their own).
     virtual bool updates_in_parallel() const = 0;
-    // The stamp of the last update of the owner's attachment root.
+    // The stamp of the last update of the owner's attachment root; 0 while
+    // the root is not updated (asleep), when the stamp says nothing of now.
     virtual u32 root_update_stamp() const = 0;
     // The bones of the owner's skeleton are computed; any thread.
     virtual void on_bones_ready_mt() = 0;
