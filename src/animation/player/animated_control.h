@@ -244,6 +244,30 @@ public:
     // the look-at constraints. The owner first hears that IK is off.
     void apply_postprocesses(cskeleton& skeleton, uskeleton::motion_key* keys, u32 count);
 
+    // ---- weighted keys (key_accumulate.cpp) ----
+    // One key from a run of `count` weighted keys `stride` bytes apart:
+    // blended one by one, heaviest first, by normalised interpolation of
+    // the rotations along the shorter arc and linear interpolation of the
+    // translations, each at its weight over the running sum. A rotation on
+    // the far hemisphere of the running result is negated in the run. The
+    // forms differ in their order among equal weights and in whether they
+    // copy a scale offset (the one-key, nearly-weightless two-key and
+    // general forms do; the others leave out's as it was). No key (count 0)
+    // gives the identity; a run whose weights are all 0 counts its keys
+    // equally.
+    static void bone_accumulate(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    // Three and four keys: ordered by a compare-and-select network, the
+    // later of equal weights first.
+    static void bone_accumulate3(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    static void bone_accumulate4(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    // Five to eight: selection, the last found of equal weights first.
+    static void bone_accumulate5(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    static void bone_accumulate6(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    static void bone_accumulate7(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    static void bone_accumulate8(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    // Any other count: the first 32 keys by an exchange sort.
+    static void bone_accumulate_slow(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+
     // This update's IK rules and constrained bones, from the animation.
     as::ik_rule_list ik_rules;
     as::constrained_bone_list constrained_bones;
