@@ -131,7 +131,8 @@ skeleton_file demo_body_skeleton()
         file.bones.push_back(bone);
     }
     file.locators = {{"loc_speech", "head", {0, 0, 0, 1}, {0, 0.1f, 0.1f}, 0, 0},
-                     {"loc_weapon", "spine", {0, 0, 0, 1}, {0.3f, 0.2f, 0}, 0, 1}};
+                     {"loc_weapon", names[demo_weapon_parent], {0, 0, 0, 1},
+                      {demo_weapon_offset[0], demo_weapon_offset[1], demo_weapon_offset[2]}, 0, 1}};
     file.aux_bones = {{"aux_eyes", "loc_speech", {0, 0, 0, 1}, {0, 0.02f, 0}, 0, 0}};
     // "default", the whole body, is the part that objects play their
     // motions on unless they name another.
