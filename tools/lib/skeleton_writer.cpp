@@ -211,7 +211,8 @@ skeleton_file test_rig_skeleton()
     file.bones = {{"root", "", {0, 0, 0, 1}, {0, 0, 0}},
                   {"arm", "root", {0, 0, 0, 1}, {0, 0.5f, 0}},
                   {"hand", "arm", {0, 0, 0, 1}, {0.5f, 0, 0}}};
-    file.locators = {{"loc_hand", "hand", {0, 0, 0, 1}, {0.1f, 0, 0}, 0, 0}};
+    file.locators = {{"loc_hand", "hand", {0, 0, 0, 1}, {0.1f, 0, 0}, 0, 0},
+                     {"loc_weapon", "arm", {0, 0, 0, 1}, {rig_weapon_offset[0], rig_weapon_offset[1], rig_weapon_offset[2]}, 0, 1}};
     // aux_tip's quaternion is not of unit length on purpose.
     file.aux_bones = {{"aux_tip", "aux_mid", {0, 0, 0.6f, 0.9f}, {0, 0.2f, 0}, 0, 0},
                       {"aux_mid", "loc_hand", {0.7071068f, 0, 0, 0.7071068f}, {0, 0, 0.3f}, 0, 0},
@@ -262,6 +263,25 @@ motion_file test_rig_motion(u16 flags, u32 bone_mask, std::vector<motion_tag> ta
     file.curves = {rotation, position, scale};
     if (!tags.empty())
         file.tags = std::move(tags);
+    return file;
+}
+
+motion_file test_rig_locator_motion(bool additive)
+{
+    motion_file file;
+    file.crc = test_rig_crc;
+    file.bone_count = test_rig_bones;
+    file.flags = u16(0x0002 | (additive ? 0x0040 : 0));
+    file.frames = 30;
+    file.bone_mask[0] = 0x7;
+    file.locator_tracks = 1;
+    file.locators = std::vector<motion_locator_track>{{"loc_weapon", 1}};
+    const float* q = additive ? rig_nudge_q : rig_wield_q;
+    const float* t = additive ? rig_nudge_t : rig_wield_t;
+    motion_curve rotation = constant_curve({q[0], q[1], q[2], q[3]});
+    rotation.rotation = true;
+    file.curves = {rotation, constant_curve({t[0], t[1], t[2]}), motion_curve{},
+                   additive ? parent_curve(rig_arm) : keyed_parent_curve({0, 0.5f}, {rig_arm, rig_hand})};
     return file;
 }
 
