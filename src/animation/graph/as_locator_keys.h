@@ -42,7 +42,8 @@ struct locator_list {
 };
 
 struct locator_keys {
-    u_svector<locator_key_list, 20> locators;
+    static constexpr u32 most = 20;
+    u_svector<locator_key_list, most> locators;
 };
 
 } // namespace as
