@@ -3,13 +3,15 @@
 // every curve of its block evaluated (also in three components at hostile
 // times: before 0, not a number, far past the end, and as id curves), each
 // locator it names sampled over a small fixed skeleton in both forms at
-// such times, and its root block examined; a raw
+// such times, its root sampled (plain and cyclic) and its movement points
+// read, and its root block examined; a raw
 // block is also taken through the byte-order conversions and the checks
 // on their own.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "animation/graph/as_blender_math.h"
 #include "animation/motion/motion.h"
 #include "animation/motion/motion_data.h"
 #include "animation/player/locator_motion.h"
@@ -65,6 +67,18 @@ void use(const uskeleton::motion& m)
                                                             m.locators[l].id & 0x7FFFu);
             }
     }
+    // The root samplers at hostile times, and the movement points.
+    for (float time : {0.0f, 0.99f, 7.0f, -2.0f, 1e30f, __builtin_nanf("")}) {
+        _quat q;
+        _vector t;
+        for (int wrap : {0, 1})
+            (void)as::bone_motion_blend_movement(q, t, time, wrap, m);
+        as::bone_motion_blend_movement(q, t, time, m, true, true);
+    }
+    as::movement_pnts points;
+    (void)as::movement_points(points, &m);
+    (void)as::movement_points(points, &m, 15);
+    check(points.size() <= 4);
     u16 jump = m.jump_frame;
     u16 land = m.land_frame;
     int far = 0;
