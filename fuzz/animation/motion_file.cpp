@@ -3,8 +3,8 @@
 // every curve of its block evaluated (also in three components at hostile
 // times: before 0, not a number, far past the end, and as id curves), each
 // locator it names sampled over a small fixed skeleton in both forms at
-// such times, its root sampled (plain and cyclic) and its movement points
-// read, and its root block examined; a raw
+// such times, its root sampled (plain and cyclic), its movement points
+// read and its IK rules weighed, and its root block examined; a raw
 // block is also taken through the byte-order conversions and the checks
 // on their own.
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "animation/graph/as_blender_math.h"
+#include "animation/ik/ik_context.h"
 #include "animation/motion/motion.h"
 #include "animation/motion/motion_data.h"
 #include "animation/player/locator_motion.h"
@@ -75,6 +76,14 @@ void use(const uskeleton::motion& m)
             (void)as::bone_motion_blend_movement(q, t, time, wrap, m);
         as::bone_motion_blend_movement(q, t, time, m, true, true);
     }
+    // Each IK rule's weight at hostile progress.
+    for (const uskeleton::motion_ik_rule& rule : m.ik_rules)
+        for (float progress : {0.0f, 0.5f, 0.99f, -3.0f, 7.0f, __builtin_nanf("")}) {
+            u32 frame = 0;
+            float fraction = 0;
+            const float w = uskeleton::ik_weight(rule, m, progress, frame, fraction);
+            check(!(w < 0) && !(w > 1));
+        }
     as::movement_pnts points;
     (void)as::movement_points(points, &m);
     (void)as::movement_points(points, &m, 15);

@@ -173,7 +173,10 @@ skeleton_file proc_body_skeleton()
                   {"r_calf", "r_thigh", {0, 0, 0, 1}, {0, -0.45f, 0.02f}},
                   {"r_foot", "r_calf", {0, 0, 0, 1}, {0, -0.45f, -0.02f}}};
     file.ik_chains = {{"leg", 8, 9, 10, {0, 0, 1}, 0.1f}, {"r_leg", 11, 12, 13, {0, 0, 1}, 0.1f}};
-    file.locators = {{"loc_hand", "forearm", {0, 0, 0, 1}, {0.2f, 0, 0}, 0, 0}};
+    // The feet's locators are the targets of the stand motions' leg rules.
+    file.locators = {{"loc_hand", "forearm", {0, 0, 0, 1}, {0.2f, 0, 0}, 0, 0},
+                     {"loc_foot", "foot", {0, 0, 0, 1}, {0, 0, 0}, 0, 0},
+                     {"loc_r_foot", "r_foot", {0, 0, 0, 1}, {0, 0, 0}, 0, 0}};
     procedural::driven_bone twist;
     twist.e_init(str_shared("forearm_twist"));
     twist.driver = str_shared("forearm");
@@ -347,8 +350,8 @@ motion_file proc_stand_motion(bool turned)
     file.curves = {root_q, root_t, identity_scale, forearm_q, forearm_t, identity_scale};
     // Both legs locked on the ground through the whole cycle.
     file.ik_rules = std::vector<motion_ik_rule_record>{
-        {{0, 0, 0, 1}, {0, 0, 0}, 0.0f, 0.0f, 1.0f, 1.0f, {0, 0, 0}, "leg", 3, 0, "", ""},
-        {{0, 0, 0, 1}, {0, 0, 0}, 0.0f, 0.0f, 1.0f, 1.0f, {0, 0, 0}, "r_leg", 3, 0, "", ""},
+        {{0, 0, 0, 1}, {0, 0, 0}, 0.0f, 0.0f, 1.0f, 1.0f, {0, 0, 0}, "leg", 3, 0, "loc_foot", ""},
+        {{0, 0, 0, 1}, {0, 0, 0}, 0.0f, 0.0f, 1.0f, 1.0f, {0, 0, 0}, "r_leg", 3, 0, "loc_r_foot", ""},
     };
     return file;
 }

@@ -91,7 +91,8 @@ skeleton_file demo_body_skeleton();
 // measures forearm's angle X against upper_arm over 0 to 90 degrees) with
 // twist_tip and twist_end below it, a dynamic tail with tail_tip, a leg
 // (thigh, calf, foot) that is its IK chain "leg", and a right leg (r_thigh,
-// r_calf, r_foot: bones 11 to 13) that is the chain "r_leg".
+// r_calf, r_foot: bones 11 to 13) that is the chain "r_leg"; the locators
+// "loc_hand" on the forearm and "loc_foot", "loc_r_foot" on the feet.
 inline constexpr u32 proc_body_crc = 0x9C0B0D1Eu;
 skeleton_file proc_body_skeleton();
 // Its files by content path (with '\\'): the skeleton, its model
@@ -150,7 +151,8 @@ motion_file test_rig_locator_motion(bool additive);
 // the root held at proc_stand_height (turned a quarter about y in the
 // second), the forearm's Euler x swinging from 0 to proc_forearm_swing
 // degrees and back, over proc_stand_frames frames, cyclic; both leg chains
-// locked on the ground (IK rules of kind 3) through the whole cycle.
+// locked on the ground (IK rules of kind 3, their targets the feet's
+// locators) through the whole cycle.
 inline constexpr u32 proc_stand_frames = 60;
 inline constexpr float proc_stand_height = 0.75f;
 inline constexpr float proc_forearm_swing = 60.0f;

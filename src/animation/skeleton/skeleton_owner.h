@@ -55,6 +55,9 @@ public:
     virtual void on_animation_awake() = 0;
     // The facial animation is to be applied to the owner's skeleton.
     virtual bool should_apply_fx() const = 0;
+    // The owner is drawn linked to another object (its render state holds
+    // a live link): ground-locking IK rules give it no target.
+    virtual bool render_linked() const = 0;
 
     // ---- limb IK ----
     virtual bool should_update_ik() const = 0;

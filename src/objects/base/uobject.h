@@ -898,6 +898,11 @@ public:
     // 64 steps at most, so that a damaged loop ends); 0 while the root is
     // out of the scheduler.
     u32 root_update_stamp() const override;
+    bool render_linked() const override
+    {
+        const renderstate* state = render_state();
+        return state && !state->next.expired();
+    }
     // A fresh model (new control); a name the renderer cannot make keeps
     // the current model ("!G").
     void replace_model(const str_shared& name);

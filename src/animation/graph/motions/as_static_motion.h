@@ -119,10 +119,10 @@ private:
     // count when cyclic, else one frame less (at least one).
     float motion_length(uskeleton::skeleton_value* skeleton) const;
     float play_speed(float time_scale) const;
-    // Appends the motion's IK rules that are within their window at the
-    // record's phase.
+    // Appends the requests the motion's IK rules give at the record's
+    // phase (uskeleton::try_init_rule over the bones of `mask`).
     static void add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
-                             const uskeleton::skeleton_value& skeleton, ik_rule_list& out);
+                             const calc_context& context, const bone_mask& mask, ik_rule_list& out);
 
     float m_cached_speed = -1.0f;
     float m_force_speed = -1.0f;
