@@ -870,23 +870,21 @@ TEST_F(skeleton_demo, the_effect_walks_on_a_loop_with_an_additive_nod_through_it
     event_log events;
     ASSERT_TRUE(effect->add_listener(&events));
     end_counter walk_end, nod_end;
-    play_motion_data walk_data;
-    walk_data.animation = str_shared("walk");
-    walk_data.bone_part = str_shared("default");
-    play_motion_params walk_params;
-    walk_params.callback = walk_end.callback();
-    uskeleton::blend* walk = object->play_motion(walk_data, walk_params);
+    const auto play = [&](const char* motion, const char* part, end_counter& ends) {
+        play_motion_data data;
+        data.animation = str_shared(motion);
+        data.bone_part = str_shared(part);
+        play_motion_params params;
+        params.callback = ends.callback();
+        return object->play_motion(data, params);
+    };
+    uskeleton::blend* walk = play("walk", "default", walk_end);
     ASSERT_NE(walk, nullptr);
     {
         const std::lock_guard<std::mutex> hold(events.lock);
         events.walk = walk;
     }
-    play_motion_data nod_data;
-    nod_data.animation = str_shared("nod_add");
-    nod_data.bone_part = str_shared("upper");
-    play_motion_params nod_params;
-    nod_params.callback = nod_end.callback();
-    uskeleton::blend* nod = object->play_motion(nod_data, nod_params);
+    uskeleton::blend* nod = play("nod_add", "upper", nod_end);
     ASSERT_NE(nod, nullptr);
     EXPECT_NE(walk->flags & uskeleton::blend::flag_looped, 0) << "the walk loops as its motion does";
     EXPECT_NE(nod->flags & uskeleton::blend::flag_delta, 0);

@@ -332,7 +332,7 @@ TEST_F(ik_context_test, ground_rays_skip_nothing_but_the_owner)
     EXPECT_TRUE(tester.call(ray, &other));
 }
 
-// A motion of 31 frames for the rules below; its IK rules are given.
+// A motion of 31 frames for the rules below, not cyclic.
 struct rule_motion {
     rule_motion() : m(uskeleton::motion::create(vfx::demo_body_crc, vfx::demo_body_bones))
     {
@@ -341,6 +341,13 @@ struct rule_motion {
     ~rule_motion() { uskeleton::motion::destroy(m); }
     uskeleton::motion* m;
 };
+
+// The request a rule of the motion offers at `progress` (local time 0).
+bool offered(const uskeleton::skeleton_value& skeleton, const rule_motion& motion, const uskeleton::motion_ik_rule& rule,
+             const sbitarray<128>& mask, float progress, ik_rule& out)
+{
+    return uskeleton::try_init_rule(skeleton, nullptr, *motion.m, rule, mask, progress, 0, 1, 0, out, "test");
+}
 
 TEST_F(ik_context_test, rules_from_motion_rules_ramp_through_their_window)
 {
@@ -354,9 +361,7 @@ TEST_F(ik_context_test, rules_from_motion_rules_ramp_through_their_window)
     m.tail = 0.6f;
     m.end = 0.8f;
     ik_rule r;
-    const auto offer = [&](float progress) {
-        return uskeleton::try_init_rule(*skeleton, nullptr, *motion.m, m, all, progress, progress, 0, 0, r, "test");
-    };
+    const auto offer = [&](float progress) { return offered(*skeleton, motion, m, all, progress, r); };
     EXPECT_FALSE(offer(0.1f)) << "before the window";
     ASSERT_TRUE(offer(0.3f));
     EXPECT_EQ(r.chain, r_leg);
@@ -397,10 +402,9 @@ TEST_F(ik_context_test, rule_weights_follow_their_phases_across_the_motions_end)
         EXPECT_NEAR(uskeleton::ik_weight(wrap, *motion.m, c.progress, frame, fraction), c.weight, 1e-5f)
             << c.progress;
         ik_rule r;
-        const bool offered =
-            uskeleton::try_init_rule(*skeleton, nullptr, *motion.m, wrap, all, c.progress, 0, 1, 0, r, "test");
-        EXPECT_EQ(offered, c.weight > 0) << c.progress;
-        if (offered) {
+        const bool offers = offered(*skeleton, motion, wrap, all, c.progress, r);
+        EXPECT_EQ(offers, c.weight > 0) << c.progress;
+        if (offers) {
             EXPECT_NEAR(r.weight, c.weight, 1e-5f) << c.progress;
         }
     }
@@ -423,11 +427,11 @@ TEST_F(ik_context_test, rule_weights_follow_their_phases_across_the_motions_end)
     lock.tail = 0.8f;
     lock.end = 0.9f;
     ik_rule r;
-    ASSERT_TRUE(uskeleton::try_init_rule(*skeleton, nullptr, *motion.m, lock, all, 0.05f, 0, 1, 0, r, "test"));
+    ASSERT_TRUE(offered(*skeleton, motion, lock, all, 0.05f, r));
     EXPECT_FLOAT_EQ(r.weight, 0.001f);
     EXPECT_NEAR(r.release_progress, (0.899f - 0.8f) / 0.1f, 1e-4f) << "at its end";
     lock.start = 0.3f;
-    EXPECT_FALSE(uskeleton::try_init_rule(*skeleton, nullptr, *motion.m, lock, all, 0.05f, 0, 1, 0, r, "test"));
+    EXPECT_FALSE(offered(*skeleton, motion, lock, all, 0.05f, r));
 
     // A release needs no target: the request keeps the one it held. Zero
     // phases switch at once; kinds past 8, a chain bone outside the mask
@@ -438,16 +442,16 @@ TEST_F(ik_context_test, rule_weights_follow_their_phases_across_the_motions_end)
     release.start = release.peak = 0.2f;
     release.tail = release.end = 0.6f;
     r.goal_position = {7, 7, 7, 0};
-    ASSERT_TRUE(uskeleton::try_init_rule(*skeleton, nullptr, *motion.m, release, all, 0.2f, 0, 1, 0, r, "test"));
+    ASSERT_TRUE(offered(*skeleton, motion, release, all, 0.2f, r));
     EXPECT_EQ(r.weight, 1) << "no rise: full at its start";
     EXPECT_EQ(r.goal_position.x, 7);
     release.kind = 9;
-    EXPECT_FALSE(uskeleton::try_init_rule(*skeleton, nullptr, *motion.m, release, all, 0.3f, 0, 1, 0, r, "test"));
+    EXPECT_FALSE(offered(*skeleton, motion, release, all, 0.3f, r));
     sbitarray<128> no_foot = all;
     no_foot.reset(5);
-    EXPECT_FALSE(uskeleton::try_init_rule(*skeleton, nullptr, *motion.m, wrap, no_foot, 0.95f, 0, 1, 0, r, "test"));
+    EXPECT_FALSE(offered(*skeleton, motion, wrap, no_foot, 0.95f, r));
     wrap.locator = str_shared("no_such_locator");
-    EXPECT_FALSE(uskeleton::try_init_rule(*skeleton, nullptr, *motion.m, wrap, all, 0.95f, 0, 1, 0, r, "test"));
+    EXPECT_FALSE(offered(*skeleton, motion, wrap, all, 0.95f, r));
 }
 
 } // namespace
