@@ -304,10 +304,13 @@ TEST_F(skeleton_demo, a_ragdoll_plays_sequences_on_two_channels_and_its_save_loa
     start_demo_level();
     // The level's prefetch was awaited: nothing in flight.
     EXPECT_TRUE(g_streamer->empty());
-    for (const auto& entry : skeletons().skeletons())
-        if (entry.second.skeleton && entry.second.skeleton->motions)
-            for (const auto& slot : entry.second.skeleton->motions->motions)
+    for (const auto& entry : skeletons().skeletons()) {
+        if (entry.second.skeleton && entry.second.skeleton->motions) {
+            for (const auto& slot : entry.second.skeleton->motions->motions) {
                 EXPECT_NE(slot.first, uskeleton::motions_value::in_flight());
+            }
+        }
+    }
 
     demo_ragdoll first;
     ASSERT_NE(first.body, nullptr);
