@@ -8,7 +8,8 @@
 // record), the load must go through, and every object of the level is
 // compared with its state when the save was built: the same objects (id,
 // class, name, parent), each with the same spawn record and the same active
-// data (a body the physics drives: its pose within 1 mm). Any of these
+// data (a body the physics drives: its pose within 1 mm), and a skeletal
+// object its locators' transforms within 1 mm. Any of these
 // failing gives a non-zero exit status; two runs in one user data folder
 // both write and load.
 //
@@ -38,6 +39,7 @@
 
 #include "animation/graph/graph_runner.h"
 #include "animation/player/direct_player.h"
+#include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
@@ -74,6 +76,8 @@ struct object_state {
     bool physics_pose = false;
     bool runs_graph = false;
     _matrix pose = m4f_identity;
+    // The model-space transforms of a skeletal object's locators.
+    std::vector<matrix_43T> locators;
 
     bool poses_match(const object_state& other) const
     {
@@ -84,6 +88,17 @@ struct object_state {
         return near(pose.i, other.pose.i) && near(pose.j, other.pose.j) && near(pose.k, other.pose.k) &&
                near(pose.c, other.pose.c);
     }
+    bool locators_match(const object_state& other) const
+    {
+        if (locators.size() != other.locators.size())
+            return false;
+        for (size_t l = 0; l < locators.size(); ++l)
+            for (u32 c = 0; c < 3; ++c)
+                for (u32 r = 0; r < 4; ++r)
+                    if (!(std::fabs(locators[l].m[c][r] - other.locators[l].m[c][r]) <= pose_tolerance))
+                        return false;
+        return true;
+    }
     static bool near(const _vector& a, const _vector& b)
     {
         return std::fabs(a.x - b.x) <= pose_tolerance && std::fabs(a.y - b.y) <= pose_tolerance &&
@@ -92,7 +107,7 @@ struct object_state {
     bool operator==(const object_state& other) const
     {
         return class_id == other.class_id && name == other.name && parent == other.parent && spawn == other.spawn &&
-               active == other.active && poses_match(other);
+               active == other.active && poses_match(other) && locators_match(other);
     }
 };
 
@@ -139,6 +154,9 @@ level_snapshot snapshot()
             object->xform = state.pose;
         if (object->has_active_state())
             state.active = image([&](u_archive& out) { object->save_active(out); });
+        if (cskeleton* bones = object->skeleton() ? object->skeleton()->is_cskeleton() : nullptr)
+            for (u32 l = 0; l < bones->locator_count(); ++l)
+                state.locators.push_back(bones->attp_transform(u16(bones->bone_count() + l), 1));
     }
     engine.serialization = 0;
     return states;
@@ -304,8 +322,9 @@ int compare(const level_snapshot& saved, const level_snapshot& loaded)
         } else if (!(found->second == state)) {
             std::printf("demo_save: object %u '%s' differs after the load (%s)\n", id, state.name.c_str(),
                         found->second.spawn != state.spawn     ? "spawn record"
-                        : !found->second.poses_match(state) ? "pose of its body"
-                                                             : "class, name, parent or active data");
+                        : !found->second.poses_match(state)    ? "pose of its body"
+                        : !found->second.locators_match(state) ? "transforms of its locators"
+                                                                : "class, name, parent or active data");
             ++differences;
         }
     }

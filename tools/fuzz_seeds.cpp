@@ -1955,6 +1955,9 @@ void animation_seeds(seed_folder& seeds)
     for (bool walk : {false, true})
         seeds.add("motion_file", vfx::motion_file_bytes(vfx::demo_motion(walk)));
     seeds.add("motion_file", vfx::motion_file_bytes(vfx::proc_stand_motion(true)));
+    // Locator tracks with keyed and constant parent curves.
+    for (bool additive : {false, true})
+        seeds.add("motion_file", vfx::motion_file_bytes(vfx::test_rig_locator_motion(additive)));
     model_seeds(seeds);
     render_seeds(seeds);
     vfx::motion_file file = vfx::demo_motion(true);

@@ -13,6 +13,14 @@
 // same formulas (knot search, four-knot window padded at the ends, the
 // degree-2 weights) one sample at a time. Aim: a ratio of 0.8.
 //
+// motion_cyclic_root: a million cyclic root samples
+// (as::bone_motion_blend_movement, cyclic form) of a cyclic motion whose
+// root rotation and position are float curves keyed every frame over two
+// cycles, at times across and past the seam, against a plain scalar loop
+// of the same formulas (frames, seam test, the two curves' degree-2
+// splines with the rotation's hemisphere walk, the blend across the seam).
+// Aim: a ratio of 1.0.
+//
 // motion_create: motion::create of 2,000 in-memory motion files (chunks
 // read, the block copied, converted and checked) against a memcpy of the
 // same bytes. Aim: a ratio of 4.
@@ -28,6 +36,7 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/graph/as_blender_math.h"
 #include "animation/motion/motion.h"
 #include "animation/motion/motion_data.h"
 #include "motion_writer.h"
@@ -293,6 +302,134 @@ void motion_evaluate(benchmark::State& state)
     state.SetItemsProcessed(s64(state.iterations()) * evaluated_samples);
 }
 
+// The root of a 30-frame cyclic motion keyed every frame for 61 frames:
+// turning about y and moving along z.
+vfx::motion_file cyclic_root_motion()
+{
+    vfx::motion_file file;
+    file.frames = 30;
+    file.flags = uskeleton::motion::flag_looped;
+    file.root = true;
+    vfx::motion_curve rotation;
+    rotation.encoding = uskeleton::curve_floats;
+    rotation.components = 4;
+    rotation.rotation = true;
+    vfx::motion_curve position;
+    position.encoding = uskeleton::curve_floats;
+    for (u32 k = 0; k <= 60; ++k) {
+        const float half = 0.01f * float(k);
+        rotation.times.push_back(float(k) / 30);
+        rotation.values.insert(rotation.values.end(), {0, std::sin(half), 0, std::cos(half)});
+        position.times.push_back(float(k) / 30);
+        position.values.insert(position.values.end(), {0, 0, 0.05f * float(k)});
+    }
+    file.curves = {rotation, position, vfx::motion_curve{}};
+    return file;
+}
+
+// The degree-2 spline of a float curve (times, values of `k` components)
+// at `u`, as plain code; rotations walked into one hemisphere and
+// normalised.
+void plain_spline(const vfx::motion_curve& c, float u, float* out)
+{
+    const s32 n = s32(c.times.size());
+    const u32 k = c.components;
+    s32 found = 0;
+    while (found < n && c.times[u32(found)] <= u)
+        ++found;
+    found = found < n - 1 ? found : n - 1;
+    float t[4];
+    float v[3][4] = {};
+    for (s32 slot = 0; slot < 4; ++slot) {
+        const u32 i = u32(std::clamp(found - 2 + slot, 0, n - 1));
+        t[slot] = c.times[i];
+        for (u32 j = 0; slot < 3 && j < k; ++j)
+            v[slot][j] = c.values[i * k + j];
+    }
+    if (c.rotation)
+        for (u32 i = 1; i < 3; ++i)
+            if (v[i][0] * v[i - 1][0] + v[i][1] * v[i - 1][1] + v[i][2] * v[i - 1][2] + v[i][3] * v[i - 1][3] < 0)
+                for (float& x : v[i])
+                    x = -x;
+    const float l = ratio01(u - t[1], t[2] - t[1]);
+    const float h = ratio01(u - t[0], t[2] - t[0]);
+    const float c2 = l * ratio01(u - t[1], t[3] - t[1]);
+    const float c0 = (1 - h) * (1 - l);
+    const float c1 = 1 - c0 - c2;
+    for (u32 j = 0; j < 4; ++j)
+        out[j] = c0 * v[0][j] + c1 * v[1][j] + c2 * v[2][j];
+    if (c.rotation) {
+        const float r = 1 / std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2] + out[3] * out[3]);
+        for (u32 j = 0; j < 4; ++j)
+            out[j] *= r;
+    }
+}
+
+// One cyclic root sample as plain code: the sum of its rotation's w and
+// its position's z.
+float plain_cyclic(const vfx::motion_file& f, float time, int wrap)
+{
+    const float x = time * 30;
+    const float whole = std::floor(x);
+    const u32 h = u32(whole) % f.frames;
+    const u32 n = (u32(whole) + 1) % f.frames;
+    const float frac = std::clamp(x - whole, 0.0f, 1.0f);
+    float q[4], p[4];
+    if (h < n && !wrap) {
+        plain_spline(f.curves[0], (float(h) + frac) / 30, q);
+        plain_spline(f.curves[1], (float(h) + frac) / 30, p);
+        return q[3] + p[2];
+    }
+    const u32 first = h < n ? h + f.frames : h;
+    const u32 second = f.frames + n;
+    float q2[4], p2[4];
+    plain_spline(f.curves[0], float(first) / 30, q);
+    plain_spline(f.curves[1], float(first) / 30, p);
+    plain_spline(f.curves[0], float(second) / 30, q2);
+    plain_spline(f.curves[1], float(second) / 30, p2);
+    float mixed[4];
+    for (u32 j = 0; j < 4; ++j)
+        mixed[j] = q[j] * (1 - frac) + q2[j] * frac;
+    const float r = 1 / std::sqrt(mixed[0] * mixed[0] + mixed[1] * mixed[1] + mixed[2] * mixed[2] + mixed[3] * mixed[3]);
+    return mixed[3] * r + p[2] + frac * (p2[2] - p[2]);
+}
+
+void motion_cyclic_root(benchmark::State& state)
+{
+    const vfx::motion_file file = cyclic_root_motion();
+    const vfx::bytes data = vfx::motion_file_bytes(file);
+    vfs::reader_base in(data.data(), s32(data.size()));
+    uskeleton::motion* m = uskeleton::motion::create(in, "bench", nullptr, false);
+    if (!m) {
+        state.SkipWithError("the bench motion did not load");
+        return;
+    }
+    // Times across the whole cycle, a tenth of them near the seam, half of
+    // those moved into the next cycle.
+    const auto time_of = [](u32 i) { return i % 10 == 0 ? 0.97f + 0.0003f * float(i % 97) : float(i % 89) / 90.0f; };
+    const auto wrap_of = [](u32 i) { return i % 20 == 0 ? 1 : 0; };
+    timed_against(
+        state,
+        [&] {
+            float sum = 0;
+            _quat q;
+            _vector t;
+            for (u32 i = 0; i < evaluated_samples; ++i) {
+                as::bone_motion_blend_movement(q, t, time_of(i), wrap_of(i), *m);
+                sum += q.w + t.z;
+            }
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] {
+            float sum = 0;
+            for (u32 i = 0; i < evaluated_samples; ++i)
+                sum += plain_cyclic(file, time_of(i), wrap_of(i));
+            benchmark::DoNotOptimize(sum);
+        });
+    state.SetItemsProcessed(s64(state.iterations()) * evaluated_samples);
+    uskeleton::motion::destroy(m);
+}
+
 void motion_create(benchmark::State& state)
 {
     const auto& all = files();
@@ -321,6 +458,7 @@ void motion_create(benchmark::State& state)
 
 BENCHMARK(motion_decode)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(motion_evaluate)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(motion_cyclic_root)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(motion_create)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -332,6 +332,35 @@ motion_curve bob(const float* base, float height)
 
 } // namespace
 
+motion_curve constant_curve(const std::vector<float>& values)
+{
+    motion_curve curve;
+    curve.encoding = uskeleton::curve_constant;
+    curve.components = u32(values.size());
+    curve.values = values;
+    return curve;
+}
+
+motion_curve parent_curve(u16 id)
+{
+    motion_curve curve;
+    curve.encoding = uskeleton::curve_constant16;
+    curve.components = 1;
+    curve.values = {float(id)};
+    return curve;
+}
+
+motion_curve keyed_parent_curve(const std::vector<float>& times, const std::vector<u16>& ids)
+{
+    motion_curve curve;
+    curve.encoding = uskeleton::curve_scalar16;
+    curve.components = 1;
+    curve.times = times;
+    for (u16 id : ids)
+        curve.values.push_back(float(id));
+    return curve;
+}
+
 motion_file keyed_motion(u32 crc, u32 bones, u32 knots, u32 seed, float step, u16 flags)
 {
     motion_file file;
@@ -411,8 +440,10 @@ motion_file demo_motion(bool walk)
                    swing(0.5f, 0),       identity_curve(false), identity_curve(false),
                    swing(0.5f, 3.14159265f), identity_curve(false), identity_curve(false)};
     file.locator_tracks = 1;
-    for (int i = 0; i < 4; ++i)
-        file.curves.push_back(identity_curve(i == 0));
+    file.curves.insert(file.curves.end(),
+                       {identity_curve(true),
+                        constant_curve({demo_weapon_offset[0], demo_weapon_offset[1], demo_weapon_offset[2]}),
+                        identity_curve(false), parent_curve(demo_weapon_parent)});
     file.locators = std::vector<motion_locator_track>{{"loc_weapon", 1}};
     file.root = true;
     motion_curve forward;
@@ -426,6 +457,21 @@ motion_file demo_motion(bool walk)
         {{0, 0, 0, 1}, {0.1f, 0, 0}, 0.0f, 0.1f, 0.4f, 0.5f, {0, 0, 0}, "l_leg", 1, 0, "", ""},
         {{0, 0, 0, 1}, {-0.1f, 0, 0}, 0.5f, 0.6f, 0.9f, 1.0f, {0, 0, 0}, "r_leg", 1, 0, "", ""},
     };
+    return file;
+}
+
+motion_file demo_nod_motion()
+{
+    motion_file file;
+    file.crc = demo_body_crc;
+    file.bone_count = demo_body_bones;
+    file.flags = 0x0040;  // additive
+    file.frames = 30;
+    file.accrue = demo_nod_rate;
+    file.falloff = demo_nod_rate;
+    file.bone_mask[0] = file.track_mask[0] = 1u << 1 | 1u << 2;  // spine, head
+    file.curves = {swing(demo_nod_spine, 0), identity_curve(false), identity_curve(false),
+                   swing(demo_nod_head, 0),  identity_curve(false), identity_curve(false)};
     return file;
 }
 

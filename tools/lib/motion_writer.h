@@ -113,6 +113,13 @@ bytes motion_file_bytes(const motion_file& file);
 // packed quaternion (a rotation flag only there).
 std::vector<motion_curve> single_knot_curves(float time);
 
+// A constant curve of the values (encoding 2, one component each).
+motion_curve constant_curve(const std::vector<float>& values);
+// A locator track's parent curve: the one id (encoding 3), or ids keyed at
+// times (seconds, encoding 6).
+motion_curve parent_curve(u16 id);
+motion_curve keyed_parent_curve(const std::vector<float>& times, const std::vector<u16>& ids);
+
 // The three words of a unit quaternion (x, y, z, w) in encoding 5.
 void pack_quat48(const float* q, u16* words);
 
@@ -131,8 +138,22 @@ motion_file twist_motion(u32 crc, u32 bones, u32 bone, const float* t, float ang
 // The demo skeleton's bone count and crc, which its motions carry.
 inline constexpr u16 demo_body_bones = 9;
 inline constexpr u32 demo_body_crc = 0x5EC0B0D1u;
-// "idle" (a breathing spine) or "walk" (swinging legs, moving root), 30
-// frames, cyclic.
+// The demo skeleton's locator "loc_weapon": its parent bone (the spine)
+// and rest offset, which the walk's locator track holds.
+inline constexpr u16 demo_weapon_parent = 1;
+inline constexpr float demo_weapon_offset[3] = {0.3f, 0.2f, 0};
+// "idle" (a breathing spine) or "walk" (swinging legs, moving root, the
+// locator "loc_weapon" held at its rest offset on its parent), 30 frames,
+// cyclic.
 motion_file demo_motion(bool walk);
+// An additive nod of the demo body for its partition "upper", not part of
+// the demo content: 30 frames, not cyclic, the spine and the head keyed
+// (one sine period of turns about x, demo_nod_spine and demo_nod_head
+// radians at most, no offsets), fading in and out at demo_nod_rate a
+// second.
+inline constexpr float demo_nod_spine = 0.4f;
+inline constexpr float demo_nod_head = 0.25f;
+inline constexpr float demo_nod_rate = 2.0f;
+motion_file demo_nod_motion();
 
 } // namespace vfx

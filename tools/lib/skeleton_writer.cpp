@@ -131,7 +131,8 @@ skeleton_file demo_body_skeleton()
         file.bones.push_back(bone);
     }
     file.locators = {{"loc_speech", "head", {0, 0, 0, 1}, {0, 0.1f, 0.1f}, 0, 0},
-                     {"loc_weapon", "spine", {0, 0, 0, 1}, {0.3f, 0.2f, 0}, 0, 1}};
+                     {"loc_weapon", names[demo_weapon_parent], {0, 0, 0, 1},
+                      {demo_weapon_offset[0], demo_weapon_offset[1], demo_weapon_offset[2]}, 0, 1}};
     file.aux_bones = {{"aux_eyes", "loc_speech", {0, 0, 0, 1}, {0, 0.02f, 0}, 0, 0}};
     // "default", the whole body, is the part that objects play their
     // motions on unless they name another.
@@ -172,7 +173,10 @@ skeleton_file proc_body_skeleton()
                   {"r_calf", "r_thigh", {0, 0, 0, 1}, {0, -0.45f, 0.02f}},
                   {"r_foot", "r_calf", {0, 0, 0, 1}, {0, -0.45f, -0.02f}}};
     file.ik_chains = {{"leg", 8, 9, 10, {0, 0, 1}, 0.1f}, {"r_leg", 11, 12, 13, {0, 0, 1}, 0.1f}};
-    file.locators = {{"loc_hand", "forearm", {0, 0, 0, 1}, {0.2f, 0, 0}, 0, 0}};
+    // The feet's locators are the targets of the stand motions' leg rules.
+    file.locators = {{"loc_hand", "forearm", {0, 0, 0, 1}, {0.2f, 0, 0}, 0, 0},
+                     {"loc_foot", "foot", {0, 0, 0, 1}, {0, 0, 0}, 0, 0},
+                     {"loc_r_foot", "r_foot", {0, 0, 0, 1}, {0, 0, 0}, 0, 0}};
     procedural::driven_bone twist;
     twist.e_init(str_shared("forearm_twist"));
     twist.driver = str_shared("forearm");
@@ -210,7 +214,8 @@ skeleton_file test_rig_skeleton()
     file.bones = {{"root", "", {0, 0, 0, 1}, {0, 0, 0}},
                   {"arm", "root", {0, 0, 0, 1}, {0, 0.5f, 0}},
                   {"hand", "arm", {0, 0, 0, 1}, {0.5f, 0, 0}}};
-    file.locators = {{"loc_hand", "hand", {0, 0, 0, 1}, {0.1f, 0, 0}, 0, 0}};
+    file.locators = {{"loc_hand", "hand", {0, 0, 0, 1}, {0.1f, 0, 0}, 0, 0},
+                     {"loc_weapon", "arm", {0, 0, 0, 1}, {rig_weapon_offset[0], rig_weapon_offset[1], rig_weapon_offset[2]}, 0, 1}};
     // aux_tip's quaternion is not of unit length on purpose.
     file.aux_bones = {{"aux_tip", "aux_mid", {0, 0, 0.6f, 0.9f}, {0, 0.2f, 0}, 0, 0},
                       {"aux_mid", "loc_hand", {0.7071068f, 0, 0, 0.7071068f}, {0, 0, 0.3f}, 0, 0},
@@ -261,6 +266,25 @@ motion_file test_rig_motion(u16 flags, u32 bone_mask, std::vector<motion_tag> ta
     file.curves = {rotation, position, scale};
     if (!tags.empty())
         file.tags = std::move(tags);
+    return file;
+}
+
+motion_file test_rig_locator_motion(bool additive)
+{
+    motion_file file;
+    file.crc = test_rig_crc;
+    file.bone_count = test_rig_bones;
+    file.flags = u16(0x0002 | (additive ? 0x0040 : 0));
+    file.frames = 30;
+    file.bone_mask[0] = 0x7;
+    file.locator_tracks = 1;
+    file.locators = std::vector<motion_locator_track>{{"loc_weapon", 1}};
+    const float* q = additive ? rig_nudge_q : rig_wield_q;
+    const float* t = additive ? rig_nudge_t : rig_wield_t;
+    motion_curve rotation = constant_curve({q[0], q[1], q[2], q[3]});
+    rotation.rotation = true;
+    file.curves = {rotation, constant_curve({t[0], t[1], t[2]}), motion_curve{},
+                   additive ? parent_curve(rig_arm) : keyed_parent_curve({0, 0.5f}, {rig_arm, rig_hand})};
     return file;
 }
 
@@ -326,8 +350,8 @@ motion_file proc_stand_motion(bool turned)
     file.curves = {root_q, root_t, identity_scale, forearm_q, forearm_t, identity_scale};
     // Both legs locked on the ground through the whole cycle.
     file.ik_rules = std::vector<motion_ik_rule_record>{
-        {{0, 0, 0, 1}, {0, 0, 0}, 0.0f, 0.0f, 1.0f, 1.0f, {0, 0, 0}, "leg", 3, 0, "", ""},
-        {{0, 0, 0, 1}, {0, 0, 0}, 0.0f, 0.0f, 1.0f, 1.0f, {0, 0, 0}, "r_leg", 3, 0, "", ""},
+        {{0, 0, 0, 1}, {0, 0, 0}, 0.0f, 0.0f, 1.0f, 1.0f, {0, 0, 0}, "leg", 3, 0, "loc_foot", ""},
+        {{0, 0, 0, 1}, {0, 0, 0}, 0.0f, 0.0f, 1.0f, 1.0f, {0, 0, 0}, "r_leg", 3, 0, "loc_r_foot", ""},
     };
     return file;
 }

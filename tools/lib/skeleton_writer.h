@@ -91,7 +91,8 @@ skeleton_file demo_body_skeleton();
 // measures forearm's angle X against upper_arm over 0 to 90 degrees) with
 // twist_tip and twist_end below it, a dynamic tail with tail_tip, a leg
 // (thigh, calf, foot) that is its IK chain "leg", and a right leg (r_thigh,
-// r_calf, r_foot: bones 11 to 13) that is the chain "r_leg".
+// r_calf, r_foot: bones 11 to 13) that is the chain "r_leg"; the locators
+// "loc_hand" on the forearm and "loc_foot", "loc_r_foot" on the feet.
 inline constexpr u32 proc_body_crc = 0x9C0B0D1Eu;
 skeleton_file proc_body_skeleton();
 // Its files by content path (with '\\'): the skeleton, its model
@@ -100,17 +101,30 @@ std::vector<std::pair<std::string, bytes>> proc_body_files();
 
 // A small test rig ("test_rig", motion folder "rig"), kept apart from the
 // demo body whose bones many tests and saves use: bones root, arm (0.5
-// above the root) and hand (0.5 along x from the arm); the locator "loc_hand"
-// on the hand, never computed at first; auxiliary bones listed child
+// above the root) and hand (0.5 along x from the arm); the locators
+// "loc_hand" on the hand, never computed at first, and "loc_weapon" on the
+// arm (rig_weapon_offset); auxiliary bones listed child
 // first ("aux_tip" on "aux_mid" on "loc_hand", "aux_bone" on the arm) and
 // a pair that hang on each other ("loop_a", "loop_b", a damaged
 // description); the partitions "arm" (the arm and the hand) and "trunk"
 // (the root and the arm). Attachment
-// ids: bones 0 to 2, the locator 3, then the auxiliary bones from 4 in
-// the order below.
+// ids: bones 0 to 2, the locators 3 and 4, then the auxiliary bones from 5
+// in the order below.
 inline constexpr u32 test_rig_crc = 0x7E57B0D1u;
 inline constexpr u16 test_rig_bones = 3;
-enum test_rig_attp : u16 { rig_root, rig_arm, rig_hand, rig_loc_hand, rig_aux_tip, rig_aux_mid, rig_aux_bone, rig_loop_a, rig_loop_b };
+enum test_rig_attp : u16 {
+    rig_root,
+    rig_arm,
+    rig_hand,
+    rig_loc_hand,
+    rig_loc_weapon,
+    rig_aux_tip,
+    rig_aux_mid,
+    rig_aux_bone,
+    rig_loop_a,
+    rig_loop_b
+};
+inline constexpr float rig_weapon_offset[3] = {0.2f, 0, 0.1f};
 skeleton_file test_rig_skeleton();
 // Its skeleton and model files by content path (with '\\'), with the
 // motions given (named "content\\motions\\rig\\<name>.m2").
@@ -122,12 +136,23 @@ std::vector<std::pair<std::string, bytes>> test_rig_files(const std::vector<std:
 // other bones at rest.
 inline constexpr float rig_motion_turn = 0.5f;
 motion_file test_rig_motion(u16 flags, u32 bone_mask, std::vector<motion_tag> tags);
+// A cyclic motion of the rig, 30 frames over every bone, that animates
+// "loc_weapon" alone, held at rig_wield_q and rig_wield_t: on the arm for
+// the first half second, on the hand from then on (keyed parent curve).
+// Additive: held at rig_nudge_q and rig_nudge_t on the arm (constant
+// parent curve).
+inline constexpr float rig_wield_q[4] = {0, 0.19866933f, 0, 0.98006658f};  // 0.4 about y
+inline constexpr float rig_wield_t[3] = {0.1f, 0.3f, 0};
+inline constexpr float rig_nudge_q[4] = {0.29552021f, 0, 0, 0.95533649f};  // 0.6 about x
+inline constexpr float rig_nudge_t[3] = {0, 0, 0.2f};
+motion_file test_rig_locator_motion(bool additive);
 
 // The demo's motions of the procedural body, "stand" and "stand_turned":
 // the root held at proc_stand_height (turned a quarter about y in the
 // second), the forearm's Euler x swinging from 0 to proc_forearm_swing
 // degrees and back, over proc_stand_frames frames, cyclic; both leg chains
-// locked on the ground (IK rules of kind 3) through the whole cycle.
+// locked on the ground (IK rules of kind 3, their targets the feet's
+// locators) through the whole cycle.
 inline constexpr u32 proc_stand_frames = 60;
 inline constexpr float proc_stand_height = 0.75f;
 inline constexpr float proc_forearm_swing = 60.0f;

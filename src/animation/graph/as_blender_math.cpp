@@ -276,6 +276,103 @@ void bone_motion_blend_movement(_quat& rotation, _vector& translation, float t, 
     uskeleton::curve(uskeleton::motion_data::curve_of(m.data, root + 1)).evaluate(at, zero, &translation.x);
 }
 
+namespace {
+
+// The root curves of a motion's block (rotation, position); false without
+// a root block.
+bool root_curves(const uskeleton::motion& m, const u8*& rotation, const u8*& position)
+{
+    if (!m.data)
+        return false;
+    uskeleton::motion_data_header header;
+    std::memcpy(&header, m.data, sizeof(header));
+    if (!header.root)
+        return false;
+    const u32 root = uskeleton::motion_data::curve_count(header) - 3;
+    rotation = uskeleton::motion_data::curve_of(m.data, root);
+    position = uskeleton::motion_data::curve_of(m.data, root + 1);
+    return true;
+}
+
+void sample_root(const u8* rotation_curve, const u8* position_curve, float at, _quat& rotation, _vector& position)
+{
+    constexpr float identity[4] = {0, 0, 0, 1};
+    uskeleton::curve(rotation_curve).evaluate(at, identity, &rotation.x);
+    uskeleton::curve(position_curve).evaluate_at3(at, position, uskeleton::curve_ident_pos);
+}
+
+} // namespace
+
+int bone_motion_blend_movement(_quat& rotation, _vector& translation, float t, int wrap, const uskeleton::motion& m)
+{
+    rotation = quat_identity;
+    translation = {0, 0, 0, 0};
+    const u8* rotation_curve = nullptr;
+    const u8* position_curve = nullptr;
+    // No frames: nothing to take a frame modulo.
+    if (m.frames == 0 || !root_curves(m, rotation_curve, position_curve))
+        return 0;
+    const double x = std::isfinite(t) ? std::fmax(double(t), 0.0) * uskeleton::motion::frames_per_second : 0.0;
+    const double whole = std::floor(x);
+    const u32 frames = m.frames;
+    const u32 h = u32(std::fmod(whole, double(frames)));
+    const u32 n = u32(std::fmod(whole + 1, double(frames)));
+    const float f = std::fmin(1.0f, std::fmax(0.0f, float(x - whole)));
+    const u32 g = (m.flags & uskeleton::motion::flag_looped) ? frames : frames + 1;
+    if (h < n && !wrap) {
+        sample_root(rotation_curve, position_curve, (float(h) + f) * frame_seconds, rotation, translation);
+        return 0;
+    }
+    const u32 first = h < n ? h + g : h;
+    const u32 second = g + n;
+    _quat q1, q2;
+    _vector p1, p2;
+    sample_root(rotation_curve, position_curve, float(first) * frame_seconds, q1, p1);
+    sample_root(rotation_curve, position_curve, float(second) * frame_seconds, q2, p2);
+    if (quat_dot(q1, q2) < 0)
+        q2 = {-q2.x, -q2.y, -q2.z, -q2.w};
+    rotation = quat_normalised(quat_blend(q1, 1 - f, q2, f));
+    translation = {p1.x + f * (p2.x - p1.x), p1.y + f * (p2.y - p1.y), p1.z + f * (p2.z - p1.z), 0};
+    return h >= n ? 1 : 0;
+}
+
+namespace {
+
+// Every point, or (`from` set) those from `first_frame` on that do not
+// repeat the frame before.
+bool points_of(movement_pnts& out, const uskeleton::motion* m, bool from, u16 first_frame)
+{
+    out.clear();
+    if (!m || !(m->flags & uskeleton::motion::flag_xform))
+        return false;
+    const u8* rotation_curve = nullptr;
+    const u8* position_curve = nullptr;
+    const bool rooted = root_curves(*m, rotation_curve, position_curve);
+    u32 previous = 0xFFFF;
+    for (u16 frame : m->movement_points) {
+        if (from && (frame < first_frame || u32(frame) == previous))
+            continue;
+        previous = frame;
+        _vector at = {0, 0, 0, 0};
+        if (rooted)
+            uskeleton::curve(position_curve).evaluate_at3(float(frame) * frame_seconds, at, uskeleton::curve_ident_pos);
+        (void)out.push_back(at);
+    }
+    return true;
+}
+
+} // namespace
+
+bool movement_points(movement_pnts& out, const uskeleton::motion* m)
+{
+    return points_of(out, m, false, 0);
+}
+
+bool movement_points(movement_pnts& out, const uskeleton::motion* m, u16 first_frame)
+{
+    return points_of(out, m, true, first_frame);
+}
+
 void movement_blend(motion_key& key, float t, const uskeleton::motion& m, int reverse)
 {
     const u32 frames = m.frames;

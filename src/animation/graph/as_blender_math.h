@@ -17,7 +17,9 @@
 //                keys and movement points directly; mid_blend and mid_lerp
 //                combine ideal-move records; movement_blend turns a
 //                motion's root movement up to a time into one key,
-//                unrolling whole cycles
+//                unrolling whole cycles; bone_motion_blend_movement samples
+//                a motion's root (plain, or cyclic across the seam) and
+//                movement_points reads its movement points
 //
 // A result of true: the output describes the combination; false: nothing
 // to combine (or no room left in the command list) and the output is left
@@ -86,5 +88,19 @@ void movement_blend(motion_key& key, float t, const uskeleton::motion& m, int re
 // root movement or frames.
 void bone_motion_blend_movement(_quat& rotation, _vector& translation, float t, const uskeleton::motion& m,
                                 bool looped, bool reverse);
+// The cyclic form: the root curves of a cyclic motion run on past its
+// last frame into the next cycle, so a sample across the seam is taken
+// between the last frame and the first of the next cycle (F frames on; one
+// more for a motion that is not cyclic), and `wrap` moves a sample within
+// one cycle into the next. 1 when the sample spans the seam. The identity
+// (and 0) for a motion without frames or root movement.
+int bone_motion_blend_movement(_quat& rotation, _vector& translation, float t, int wrap, const uskeleton::motion& m);
+
+// The root positions at the motion's four movement-point frames, in
+// order; from `first_frame` on, those below it or repeating the frame
+// before are left out. False (and `out` empty) for a motion that is
+// missing or has no root movement (flag 0x0100).
+bool movement_points(movement_pnts& out, const uskeleton::motion* m);
+bool movement_points(movement_pnts& out, const uskeleton::motion* m, u16 first_frame);
 
 } // namespace as

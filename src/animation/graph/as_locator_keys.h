@@ -1,19 +1,24 @@
 #pragma once
 // What calculate_locator fills (as_block.h): per locator of the skeleton, the
 // weighted keys that blocks contributed, each owned by the run-time record
-// of the block that made it or last took it over. A result holds up to 20
-// locators with up to 32 keys each; blocks compute two results together.
+// of the block that made it or last took it over (the direct player's keys
+// have no owner). A result holds up to 20 locators with up to 32 keys each;
+// blocks compute two results together.
 
-#include "animation/graph/as_runtime_data.h"
+#include "animation/motion/motion.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/containers/u_svector.h"
 
 namespace as {
 
-struct locator_key {
-    uskeleton::motion_key key;
-    float weight = 0;
+struct runtime_data;
+
+// A weighted key (key and weight, uskeleton::key_w), the block that owns
+// it, and its reference: the attachment point in whose frame the key is
+// given (no_id: the model's own frame).
+struct locator_key : uskeleton::key_w {
     const runtime_data* owner = nullptr;
+    u16 reference = uskeleton::no_id;
 };
 
 using locator_key_list = u_svector<locator_key, 32>;
@@ -37,7 +42,8 @@ struct locator_list {
 };
 
 struct locator_keys {
-    u_svector<locator_key_list, 20> locators;
+    static constexpr u32 most = 20;
+    u_svector<locator_key_list, most> locators;
 };
 
 } // namespace as

@@ -1,5 +1,7 @@
 #include "animation/graph/graph_runner.h"
 
+#include <algorithm>
+
 #include "animation/skeleton/cskeleton.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
@@ -291,5 +293,64 @@ void graph_runner::calculate_bones(const uskeleton::bone_mask& pending, const us
     for (u32 w = 0; w < uskeleton::bone_mask::word_count; ++w)
         locators.words[w] |= after_fx.words[w];
     if (locators.count())
+        do_calc_locators(locators, nullptr);
+}
+
+// ---- locators -------------------------------------------------------------------------
+
+bool graph_runner::gather_locators(const uskeleton::locator_def* const* defs, u32 count, as::locator_keys& base,
+                                   as::locator_keys& additive)
+{
+    (void)base.locators.resize(count);
+    (void)additive.locators.resize(count);
+    as::bone_mask all;
+    for (u32 b = 0; b < m_skeleton->bones.size() && b < 128; ++b)
+        all.set(b);
+    const as::locator_list list{&m_skeleton->locators, defs, count};
+    const as::calc_context calc{m_skeleton.get(), m_model.get(), owner, 1.0f};
+    return m_root->calculate_locator(m_root_data, calc, all, list, base, additive);
+}
+
+void graph_runner::do_calc_locators(const uskeleton::bone_mask& locators, const u_svector<_matrix, 128>* matrices)
+{
+    cskeleton* skeleton = owner;
+    if (!skeleton)
+        return;
+    if (!m_root || !m_root_data || !m_skeleton) {
         skeleton->do_calc_locators(locators);
+        return;
+    }
+    // In runs of as many locators as one result holds.
+    const uskeleton::locator_def* defs[as::locator_keys::most];
+    const u32 count = std::min(skeleton->locator_count(), m_skeleton->locators.size());
+    for (u32 i = 0; i < count;) {
+        u32 n = 0;
+        for (; i < count && n < as::locator_keys::most; ++i)
+            if (locators.test(i))
+                defs[n++] = &m_skeleton->locators[i];
+        if (n == 0)
+            continue;
+        as::locator_keys base;
+        as::locator_keys additive;
+        // Whether the graph answered changes nothing: a locator without a
+        // base key takes its bind pose.
+        (void)gather_locators(defs, n, base, additive);
+        for (u32 k = 0; k < n; ++k)
+            accumulate_locator(*skeleton, matrices, *defs[k], 0, base.locators[k], additive.locators[k]);
+    }
+}
+
+void graph_runner::calculate_locator(const uskeleton::locator_def* def, int flag)
+{
+    cskeleton* skeleton = owner;
+    if (!skeleton || !def)
+        return;
+    as::locator_keys base;
+    as::locator_keys additive;
+    if (!m_root || !m_root_data || !m_skeleton || !gather_locators(&def, 1, base, additive) ||
+        base.locators[0].size() == 0) {
+        skeleton->calculate_locator(def, flag);
+        return;
+    }
+    accumulate_locator(*skeleton, nullptr, *def, flag, base.locators[0], additive.locators[0]);
 }

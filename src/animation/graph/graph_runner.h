@@ -81,8 +81,16 @@ public:
     // Applies the pose to the owning instance's bones, parents first (the
     // bind pose for bones the pose leaves out, the whole bind pose without
     // one; the facial control's keys added on the bones it drives while
-    // fx_frame is set), then its locators of both masks.
+    // fx_frame is set), then its locators of both masks (do_calc_locators).
     void calculate_bones(const uskeleton::bone_mask& pending, const uskeleton::bone_mask& after_fx) override;
+    // The locators of the mask (locator numbers) from the keys the graph
+    // reports for them (accumulate_locator; a locator without a base key
+    // takes its bind pose), through `matrices` when given; without a run
+    // the skeleton's own.
+    void do_calc_locators(const uskeleton::bone_mask& locators, const u_svector<_matrix, 128>* matrices) override;
+    // One locator the same way; the skeleton's own when the graph does not
+    // run, does not answer or gives it no base key.
+    void calculate_locator(const uskeleton::locator_def* def, int flag) override;
     const as::cmds_t& cmds() const { return m_cmds; }
 
     u32 time() const { return m_time; }
@@ -101,6 +109,10 @@ private:
     // Calls and empties the queued end callbacks.
     void call_queued();
     static void apply_facial_keys(const cskeleton& skeleton, uskeleton::motion_key* keys);
+    // The graph's keys of `count` locators (at most locator_keys::most);
+    // whether it answered.
+    bool gather_locators(const uskeleton::locator_def* const* defs, u32 count, as::locator_keys& base,
+                         as::locator_keys& additive);
 
     as::block_data* m_root;
     gtl::intrusive_ptr<uskeleton::skeleton_value> m_skeleton;

@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "animation/ik/ik_math_local.h"
+#include "animation/motion/motions_value.h"
 #include "animation/player/animated_control.h"
+#include "animation/player/locator_motion.h"
 #include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_owner.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/math/object_math.h"
@@ -204,30 +207,156 @@ bool (*g_network_client)() = nullptr;
 
 // ---- rules --------------------------------------------------------------------------
 
-bool ik_rule_of(const motion_ik_rule& from, float phase, const skeleton_value& skeleton, ik_rule& out)
+namespace {
+
+// a / b, or 1 (at once) for a phase of no length.
+float phase_ratio(float a, float b)
 {
-    u32 chain = 0;
-    while (chain < skeleton.ik_chains.size() && skeleton.ik_chains[chain].name != from.chain)
-        ++chain;
-    if (chain >= skeleton.ik_chains.size() || !(phase >= from.start) || !(phase <= from.end))
+    return b > 0 ? a / b : 1.0f;
+}
+
+float smoothed(float t)
+{
+    return std::clamp(-2 * t * t * t + 3 * t * t, 0.0f, 1.0f);
+}
+
+// The rule's phase points, those below its start one motion on, and the
+// progress raised past the end when the rule wraps.
+struct rule_phases {
+    float s, p, q, e, x;
+};
+
+rule_phases phases_of(const motion_ik_rule& rule, float progress)
+{
+    rule_phases r{rule.start, rule.peak, rule.tail, rule.end, std::isfinite(progress) ? progress : 0.0f};
+    for (float* point : {&r.p, &r.q, &r.e})
+        if (*point < r.s)
+            *point += 1;
+    if (r.e > 1 && r.x < r.s)
+        r.x += 1;
+    return r;
+}
+
+bool ground_kind(u32 kind)
+{
+    return kind == ik_rule::type_ground_lock || kind == ik_rule::type_ground || kind == ik_rule::type_ground_soft;
+}
+
+bool owner_render_linked(const skeleton* instance)
+{
+    const iskeleton_owner* owner = instance ? owner_of(instance->owner) : nullptr;
+    return owner && owner->render_linked();
+}
+
+} // namespace
+
+float ik_weight(const motion_ik_rule& rule, const motion& m, float progress, u32& frame, float& fraction)
+{
+    const rule_phases r = phases_of(rule, progress);
+    const u32 frames = (m.flags & motion::flag_looped) ? m.frames : std::max<u32>(m.frames > 0 ? m.frames - 1 : 0, 1);
+    const auto frame_at = [&](float past) {
+        const float f = float(rule.tag) + past * float(frames > 0 ? frames - 1 : 0);
+        const float whole = std::isfinite(f) ? std::floor(std::fmax(f, 0.0f)) : 0.0f;
+        frame = u32(std::fmin(whole, 4294967040.0f));
+        fraction = std::isfinite(f) ? std::fmax(f, 0.0f) - whole : 0.0f;
+    };
+    if (r.x < r.s) {
+        frame = rule.tag;
+        fraction = 0;
+        return 0;
+    }
+    float t;
+    if (r.x < r.p)
+        t = phase_ratio(r.x - r.s, r.p - r.s);
+    else if (r.x < r.q)
+        t = 1;
+    else if (r.x < r.e)
+        t = 1 - phase_ratio(r.x - r.q, r.e - r.q);
+    else {
+        frame_at(r.e - r.s);
+        return 0;
+    }
+    frame_at(r.x - r.s);
+    return smoothed(t);
+}
+
+bool try_init_rule(const skeleton_value& definition, const skeleton* instance, const motion& m,
+                   const motion_ik_rule& rule, const sbitarray<128>& mask, float progress, float local_time,
+                   int in_range, int reversed, ik_rule& out, const char* name)
+{
+    if (rule.kind > ik_rule::type_ground_soft)
         return false;
-    auto ramp = [](float x, float a, float b) { return b > a ? smoothstep(std::clamp((x - a) / (b - a), 0.0f, 1.0f)) : 1.0f; };
-    const bool holding = phase >= from.peak && phase <= from.tail;
-    const float weight = phase < from.peak ? ramp(phase, from.start, from.peak)
-                                           : (holding ? 1.0f : 1.0f - ramp(phase, from.tail, from.end));
-    out = {};
-    out.goal_rotation = quat_normalised({from.q[0], from.q[1], from.q[2], from.q[3]});
-    out.goal_position = {from.pos[0], from.pos[1], from.pos[2], 0};
+    rule_phases r = phases_of(rule, progress);
+    float weight = 0;
+    if (r.x >= r.s) {
+        float t = 0;
+        if (r.x < r.p)
+            t = phase_ratio(r.x - r.s, r.p - r.s);
+        else if (r.x <= r.q + 0.001f)
+            t = 1;
+        else if (r.x <= r.e + 0.001f)
+            t = 1 - phase_ratio(r.x - r.q, r.e - r.q);
+        weight = smoothed(t);
+    }
+    if (r.x < r.s || weight <= 0.001f) {
+        if (!ground_kind(rule.kind) || !(r.e - r.s > 0.75f))
+            return false;
+        r.x = r.e - 0.001f;
+        progress = r.x;
+        weight = 0.001f;
+    }
+    u32 chain = 0;
+    while (chain < definition.ik_chains.size() && definition.ik_chains[chain].name != rule.chain)
+        ++chain;
+    if (chain >= definition.ik_chains.size())
+        return false;
+    const ik_chain& bones = definition.ik_chains[chain];
+    for (u16 b : {bones.b0, bones.b1, bones.b2})
+        if (b >= 128 || !mask.test(b))
+            return false;
     out.chain = out.target = u16(chain);
-    out.type = from.kind;
+    out.type = rule.kind;
     out.weight = weight;
     out.factor = 1;
-    out.lock_weight = holding ? 1.0f : weight;
-    out.release_progress = phase > from.tail ? ramp(phase, from.tail, from.end) : 0.0f;
-    out.ray_height = from.solver[0] != 0 ? from.solver[0] : 1.125f;
-    out.radius = from.solver[1] != 0 ? from.solver[1] : 0.156f;
-    out.height_offset = from.solver[2];
-    out.name = from.locator;
+    out.lock_weight = rule.kind != ik_rule::type_ground && r.x >= r.p && r.x < r.e ? weight : 0.0f;
+    out.release_progress = r.x > r.q && r.x < r.e ? phase_ratio(r.x - r.q, r.e - r.q) : 0.0f;
+    out.ray_height = rule.solver[0] != 0 ? rule.solver[0] : 1.125f;
+    out.radius = rule.solver[1] != 0 ? rule.solver[1] : 0.156f;
+    out.height_offset = rule.solver[2];
+    out.name = rule.second;
+    const u32 k = rule.kind;
+    if (k == 1 || k == 2 || k == 3 || k == 5 || k == 7 || k == 8) {
+        if (!calc_ik_locator(definition, instance, m, rule, progress, local_time, in_range, reversed, out.goal_position,
+                             out.goal_rotation, name))
+            return false;
+    }
+    out.goal_rotation = quat_normalised(out.goal_rotation);
+    return true;
+}
+
+bool calc_ik_locator(const skeleton_value& definition, const skeleton* instance, const motion& m,
+                     const motion_ik_rule& rule, float progress, float local_time, int in_range, int reversed,
+                     _vector& position, _quat& rotation, const char*)
+{
+    u32 frame = 0;
+    float fraction = 0;
+    const float weight = ik_weight(rule, m, progress, frame, fraction);
+    if (ground_kind(rule.kind)) {
+        if (owner_render_linked(instance))
+            return false;
+    } else if (weight < 1e-4f) {
+        return false;
+    }
+    const nb_pair* entry = find_nb(definition.locator_index, rule.locator);
+    // Index entries carry nb_flag over the attachment id.
+    const u32 index = entry ? u32(u16(entry->id & ~nb_flag)) - definition.bones.size() : ~0u;
+    if (!entry || index >= definition.locators.size())
+        return false;
+    const locator_def& locator = definition.locators[index];
+    rotation = locator.q;
+    position = locator.t;
+    if (const nb_pair* track = find_nb(m.locators, rule.locator); track && (track->id & 0x8000))
+        (void)locator_motion_blend_local(rotation, position, local_time, in_range, reversed, m, track->id & 0x7FFFu);
     return true;
 }
 

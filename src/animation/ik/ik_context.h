@@ -47,6 +47,7 @@
 namespace uskeleton {
 
 class skeleton_value;
+class skeleton;
 
 // One IK goal of the animation for a chain.
 struct ik_rule {
@@ -77,12 +78,37 @@ struct ik_rule {
     str_shared name;            // type 5: the attachment
 };
 
-// The rule of a motion IK rule at `phase` (0 to 1 through the motion): the
-// weight rises from start to peak, holds to tail and falls to end, each
-// ramp a smoothstep; the lock weight is full while the weight holds; the
-// release progress rises from tail to end. False when the rule's chain is
-// not one of the skeleton's or the phase lies outside its window.
-bool ik_rule_of(const motion_ik_rule& from, float phase, const skeleton_value& skeleton, ik_rule& out);
+// The motion IK rules. Progress is a fraction of the motion; a rule's
+// phase points (start, peak, tail, end) below its start count one motion
+// on, so a rule may run across the motion's end.
+//
+// The rule's weight at `progress`: 0 before its start, rising (-2t^3 +
+// 3t^2) to its peak, 1 to its tail, falling to its end; `frame` and
+// `fraction` the rule's frame there (its base frame on by the progress
+// past its start, over the motion's frames). Phases of zero length switch
+// at once.
+float ik_weight(const motion_ik_rule& rule, const motion& m, float progress, u32& frame, float& fraction);
+// The request of a rule at `progress` (the motion at `local_time`
+// seconds; `in_range` and `reversed` as it plays): the weight as
+// ik_weight with margins of 0.001 past the tail and end; a rule out of its
+// window gives none unless it locks to the ground (kinds 3, 7, 8) over
+// more than 0.75 of the motion (then weight 0.001 at its end). None when
+// the skeleton lacks the chain or `mask` one of its bones, for kinds above
+// 8, or when a kind that needs a target (1, 2, 3, 5, 7, 8) gets none. The
+// request carries the chain, kind, weight, the hold weight (while held,
+// not for kind 7), the fade-out progress and the solver fields (0 stored:
+// their defaults), and the rule's further name; other kinds keep the
+// target `out` held. `instance` may be null (no owner).
+bool try_init_rule(const skeleton_value& definition, const skeleton* instance, const motion& m,
+                   const motion_ik_rule& rule, const sbitarray<128>& mask, float progress, float local_time,
+                   int in_range, int reversed, ik_rule& out, const char* name);
+// The rule's target: its locator's bind key, or the motion's key of that
+// locator at `local_time` when the motion animates it. None when the
+// locator is not the skeleton's, below a weight of 1e-4 and, for the
+// ground kinds (3, 7, 8), while the owner is drawn linked to another.
+bool calc_ik_locator(const skeleton_value& definition, const skeleton* instance, const motion& m,
+                     const motion_ik_rule& rule, float progress, float local_time, int in_range, int reversed,
+                     _vector& position, _quat& rotation, const char* name);
 
 } // namespace uskeleton
 

@@ -163,6 +163,14 @@ struct motion_key {
     _vector extra = {0, 0, 0, 0};
 };
 
+// A weighted key: what the weighted key accumulation folds
+// (scripted_control::bone_accumulate). Runs of them may sit inside larger
+// records (as::locator_key), a stride apart.
+struct key_w {
+    motion_key key;
+    float weight = 0;
+};
+
 // The ideal-move record: what an animation player knows of a move that must
 // end at a required position and heading, and the keys of its motion. Keys
 // the flags do not mark as given are asked from the scripted motion.

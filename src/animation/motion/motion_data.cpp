@@ -603,4 +603,27 @@ void curve::evaluate_at3(float time, _vector& out, const _vector& fallback) cons
     out.w = 0;
 }
 
+u16 curve::id_at(float time, u16 fallback) const
+{
+    const u32 n = knots();
+    u16 id = fallback;
+    switch (encoding()) {
+    case curve_constant16: memcpy(&id, m_data + 4, sizeof(id)); break;
+    case curve_scalar16: {
+        if (n == 0)
+            break;
+        // find_knot gives the first knot past the time (the last when none
+        // is): the time falls in the one before it.
+        s32 k = find_knot(time);
+        const u16* tick = ticks();
+        if (k > 0 && time_of_tick(tick[k]) > time)
+            --k;
+        memcpy(&id, tick + n + u32(k), sizeof(id));
+        break;
+    }
+    default: break;
+    }
+    return id;
+}
+
 } // namespace uskeleton

@@ -173,6 +173,11 @@ public:
     // first knot, past the last, or a curve of one knot give the end
     // values.
     void evaluate_at3(float time, _vector& out, const _vector& fallback) const;
+    // An id curve (a locator's parent bone): for encoding 6 the value of the
+    // knot the time falls in (the last whose tick is not past it; the first
+    // before the first), for encoding 3 its first stored value, for any
+    // other encoding `fallback`.
+    u16 id_at(float time, u16 fallback) const;
 
 private:
     float time_of_tick(u32 tick) const { return float(tick) * m_inverse_scale; }

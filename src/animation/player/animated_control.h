@@ -23,6 +23,7 @@
 // Every call comes from the thread that updates the owning object, under
 // the object's update lock; the players hold no lock of their own.
 
+#include "animation/graph/as_locator_keys.h"
 #include "animation/ik/ik_context.h"
 #include "animation/motion/motion.h"
 #include "animation/player/control.h"
@@ -243,6 +244,57 @@ public:
     // bones, the position/orientation constraints, the dynamic bones and
     // the look-at constraints. The owner first hears that IK is off.
     void apply_postprocesses(cskeleton& skeleton, uskeleton::motion_key* keys, u32 count);
+
+    // ---- weighted keys (key_accumulate.cpp) ----
+    // One key from a run of `count` weighted keys `stride` bytes apart:
+    // blended one by one, heaviest first, by normalised interpolation of
+    // the rotations along the shorter arc and linear interpolation of the
+    // translations, each at its weight over the running sum. A rotation on
+    // the far hemisphere of the running result is negated in the run. The
+    // forms differ in their order among equal weights and in whether they
+    // copy a scale offset (the one-key, nearly-weightless two-key and
+    // general forms do; the others leave out's as it was). No key (count 0)
+    // gives the identity; a run whose weights are all 0 counts its keys
+    // equally.
+    static void bone_accumulate(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    // Three and four keys: ordered by a compare-and-select network, the
+    // later of equal weights first.
+    static void bone_accumulate3(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    static void bone_accumulate4(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    // Five to eight: selection, the last found of equal weights first.
+    static void bone_accumulate5(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    static void bone_accumulate6(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    static void bone_accumulate7(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    static void bone_accumulate8(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+    // Any other count: the first 32 keys by an exchange sort.
+    static void bone_accumulate_slow(uskeleton::key_w* keys, u32 stride, u32 count, uskeleton::motion_key& out);
+
+    // ---- locators (locator_accumulate.cpp) ----
+    // One locator of `skeleton` from the keys its motions gave it: without
+    // a base key its bind pose; else each list folded per reference
+    // (sort_keys), the additive keys applied to the base entries of their
+    // reference (by their weight over the entry's, to the fifth-order
+    // rotation power), the entries taken into model space (through
+    // `matrices` by reference, those of no_id as they are; without
+    // matrices by the skeleton's locator_global, `flag` handed on),
+    // blended (bone_accumulate) and stored in the locator's instance.
+    // Entries whose reference lies past the matrices are dropped. The
+    // lists may be changed.
+    static void accumulate_locator(cskeleton& skeleton, const u_svector<_matrix, 128>* matrices,
+                                   const uskeleton::locator_def& locator, int flag, as::locator_key_list& base,
+                                   as::locator_key_list& additive);
+    // Orders a list of two or more keys by reference, heaviest first within
+    // one, and folds each reference's keys into one entry of their summed
+    // weight (a key after an entry of weight below 1e-7 opens an entry of
+    // its own, except in proc_slow); `out` takes the entries.
+    static void sort_keys(as::locator_key_list& keys, as::locator_key_list& out);
+    static void proc3(as::locator_key_list& keys, as::locator_key_list& out);
+    static void proc4(as::locator_key_list& keys, as::locator_key_list& out);
+    static void proc5(as::locator_key_list& keys, as::locator_key_list& out);
+    static void proc6(as::locator_key_list& keys, as::locator_key_list& out);
+    static void proc7(as::locator_key_list& keys, as::locator_key_list& out);
+    static void proc8(as::locator_key_list& keys, as::locator_key_list& out);
+    static void proc_slow(as::locator_key_list& keys, as::locator_key_list& out);
 
     // This update's IK rules and constrained bones, from the animation.
     as::ik_rule_list ik_rules;

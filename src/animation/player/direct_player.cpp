@@ -1,10 +1,12 @@
 #include "animation/player/direct_player.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "animation/manager/skeleton_manager_impl.h"
 #include "animation/motion/update_events.h"
 #include "animation/player/animated_callback.h"
+#include "animation/player/locator_motion.h"
 #include "animation/player/skeleton_sequence.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
@@ -375,8 +377,9 @@ u32 direct_player::first_update_time() const
     const uskeleton::iskeleton_owner* owner = uskeleton::owner_of(m_skeleton.owner);
     if (!owner)
         return now;
-    // An owner the scheduler never processed (stamp 0) has no time to give:
-    // its first motion would jump by the whole game time.
+    // An owner the scheduler never processed or that sleeps out of it
+    // (stamp 0) has no time to give: its first motion would jump by the
+    // whole game time, or by the time it slept.
     const u32 stamp = owner->root_update_stamp();
     return stamp == 0 || u32(now - stamp) > now ? now : stamp;
 }
@@ -723,16 +726,54 @@ void direct_player::calculate_bones(const uskeleton::bone_mask& pending, const u
     apply_scale_offsets(pose);
 }
 
-// The direct player's locators always follow its bones; a list of matrices
-// is the graph runner's.
-void direct_player::do_calc_locators(const uskeleton::bone_mask& locators, const u_svector<_matrix, 128>*)
+// ---- locators ----------------------------------------------------------------------
+
+void direct_player::locator_blend(const uskeleton::locator_def& locator, as::locator_key_list& base,
+                                  as::locator_key_list& additive) const
 {
-    m_skeleton.do_calc_locators(locators);
+    const uskeleton::skeleton_value& bones = *skeleton_of(m_skeleton);
+    const u32 points = m_skeleton.bone_count() + m_skeleton.locator_count();
+    for (u32 i = 0; i < m_count; ++i) {
+        const blend& b = *m_blends[i];
+        const float w = b.amount * b.weight;
+        const uskeleton::motion* m = w >= 0.001f ? motion_of(b) : nullptr;
+        if (!m)
+            continue;
+        if (base.size() > 31 || additive.size() > 31) {
+            rlog("~not enough memory for additional blends");
+            return;
+        }
+        // A partition the skeleton lacks, like 0xFFFF, covers every bone.
+        const uskeleton::part_def* part = b.partition < bones.partitions.size() ? &bones.partitions[b.partition] : nullptr;
+        uskeleton::blend_locator<1>(b.time, (b.flags & blend::flag_looped) != 0, (b.flags & blend::flag_backward) != 0,
+                                    w, *m, locator, base, additive, part, nullptr, points);
+    }
+}
+
+void direct_player::do_calc_locators(const uskeleton::bone_mask& locators, const u_svector<_matrix, 128>* matrices)
+{
+    const uskeleton::skeleton_value* bones = skeleton_of(m_skeleton);
+    if (!bones)
+        return;
+    const u32 count = std::min(m_skeleton.locator_count(), bones->locators.size());
+    for (u32 i = 0; i < count; ++i) {
+        if (!locators.test(i))
+            continue;
+        as::locator_key_list base;
+        as::locator_key_list additive;
+        locator_blend(bones->locators[i], base, additive);
+        scripted_control::accumulate_locator(m_skeleton, matrices, bones->locators[i], 0, base, additive);
+    }
 }
 
 void direct_player::calculate_locator(const uskeleton::locator_def* def, int force)
 {
-    m_skeleton.calculate_locator(def, force);
+    if (!def || !skeleton_of(m_skeleton))
+        return;
+    as::locator_key_list base;
+    as::locator_key_list additive;
+    locator_blend(*def, base, additive);
+    scripted_control::accumulate_locator(m_skeleton, nullptr, *def, force, base, additive);
 }
 
 // The root's blended key (its bind key where the covering motions have no

@@ -19,7 +19,9 @@
 // ended runs during the walk, after the blend has left the list.
 // calculate_bones samples every blend at its time and mixes the samples
 // over the rest pose (by amount x weight and the partition's influence;
-// additive blends on top) and places the bones. With root-motion
+// additive blends on top) and places the bones; the locators follow from
+// the keys every blend gives them (locator_motion.h), merged by the graph
+// runner's locator accumulation. With root-motion
 // extraction on, the root's key goes to the owner (rmove_update) instead of
 // the root bone. Movement accumulation (movement_update,
 // direct_player_movement.cpp) blends the root movement that every motion
@@ -173,6 +175,11 @@ private:
     struct cb_struct;
     struct callback_queue;
 
+    // The keys the playing motions give the locator (blend_locator<1> of
+    // each blend of amount x weight 0.001 or more, in list order, while
+    // both lists have room).
+    void locator_blend(const uskeleton::locator_def& locator, as::locator_key_list& base,
+                       as::locator_key_list& additive) const;
     void list_moving_blends(moving_blends& out) const;
     movement_info& movement_record();
 

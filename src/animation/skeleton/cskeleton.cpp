@@ -587,7 +587,9 @@ void cskeleton::calculate_locator(u16 id, int force, int try_lock)
     if (id < m_bone_count || i >= m_locator_count)
         return;
     uskeleton::locator_inst& inst = m_locators[i];
-    if (inst.stamp == m_time)
+    // Current, unless both stamps say never (an instance not updated yet,
+    // as a load leaves it): that locator was never computed.
+    if (inst.stamp == m_time && m_time != no_stamp)
         return;
     if (!force && inst.stamp != no_stamp && (mode & mode_update_mask) == mode_scheduled) {
         defer_locator(i);

@@ -46,7 +46,8 @@ public:
     // The owner is updated on a worker already (its bones are computed in
     // place, never in a job of their own).
     virtual bool updates_in_parallel() const = 0;
-    // The stamp of the last update of the owner's attachment root.
+    // The stamp of the last update of the owner's attachment root; 0 while
+    // the root is not updated (asleep), when the stamp says nothing of now.
     virtual u32 root_update_stamp() const = 0;
     // The bones of the owner's skeleton are computed; any thread.
     virtual void on_bones_ready_mt() = 0;
@@ -54,6 +55,9 @@ public:
     virtual void on_animation_awake() = 0;
     // The facial animation is to be applied to the owner's skeleton.
     virtual bool should_apply_fx() const = 0;
+    // The owner is drawn linked to another object (its render state holds
+    // a live link): ground-locking IK rules give it no target.
+    virtual bool render_linked() const = 0;
 
     // ---- limb IK ----
     virtual bool should_update_ik() const = 0;

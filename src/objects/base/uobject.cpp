@@ -267,6 +267,11 @@ u32 uobject::root_update_stamp() const
     const uobject* top = this;
     for (u32 depth = 0; depth < 64 && top->parent.get(); ++depth)
         top = top->parent.get();
+    // A root out of the scheduler (asleep) has not been updated since its
+    // stamp: a motion started on it now must not advance by the time it
+    // slept.
+    if (!top->sched_registered.load(std::memory_order_relaxed))
+        return 0;
     return top->sched_last_update.load(std::memory_order_relaxed);
 }
 

@@ -900,8 +900,14 @@ public:
     const _matrix& owner_xform() const override { return xform; }
     bool updates_in_parallel() const override { return sched_parallel_update.load(std::memory_order_relaxed); }
     // The attachment root's sched_last_update (a parent chain is followed
-    // 64 steps at most, so that a damaged loop ends).
+    // 64 steps at most, so that a damaged loop ends); 0 while the root is
+    // out of the scheduler.
     u32 root_update_stamp() const override;
+    bool render_linked() const override
+    {
+        const renderstate* state = render_state();
+        return state && !state->next.expired();
+    }
     // A fresh model (new control); a name the renderer cannot make keeps
     // the current model ("!G").
     void replace_model(const str_shared& name);

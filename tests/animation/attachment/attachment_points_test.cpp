@@ -118,6 +118,20 @@ TEST_F(attachment_points, chains_listed_child_first_apply_the_offsets_from_the_c
     EXPECT_GT(std::fabs(x_axis - 1.0f), 0.01f) << "scale of a quaternion of squared length " << len2;
 }
 
+// An instance not updated yet (as a load leaves one) has no stamp, and
+// neither has its locator: a forced request updates the bones and
+// computes it rather than answering the never-computed transform.
+TEST_F(attachment_points, a_forced_locator_of_an_instance_never_updated_is_computed)
+{
+    ASSERT_EQ(instance->time(), cskeleton::no_stamp);
+    const matrix_43T out = made->attp_transform(rig_loc_weapon, 1);
+    EXPECT_NE(instance->time(), cskeleton::no_stamp) << "the bones were brought up to date";
+    const uskeleton::locator_def& def = instance->model->skeleton->locators[1];
+    expect_near(out, uskeleton::mul_43T(uskeleton::local_43T(def.q, def.t), instance->bones()[rig_arm].model),
+                "on the arm");
+    EXPECT_GT(std::fabs(out.m[1][3]), 0.4f) << "the arm's height, not the identity";
+}
+
 TEST_F(attachment_points, without_waiting_a_free_lock_computes_the_locator)
 {
     pose();

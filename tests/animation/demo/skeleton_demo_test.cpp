@@ -15,12 +15,21 @@
 // walk with its callbacks in order, and on the way back to idle the runner's
 // saved state loads back mid-transition and saves the same bytes; so does the puppet's whole record
 // taken while its graph lags the clock by a paused step.
+// And the demo effect, through the object's play_motion, walks on a loop
+// with an additive nod on its partition "upper" (a test motion beside the
+// demo body's own): its animation events come in order with their
+// lateness, each completion callback runs once, the bones equal a
+// double-precision evaluation of the motions' keys, and a save taken while
+// the nod fades in loads back to the same pose.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,6 +38,7 @@
 #include "animation/ik/ik.h"
 #include "animation/ik/ik_solver.h"
 #include "animation/manager/skeleton_manager_impl.h"
+#include "animation/motion/motion_data.h"
 #include "animation/motion/motions_value.h"
 #include "animation/player/direct_player.h"
 #include "animation/player/skeleton_sequence.h"
@@ -38,21 +48,25 @@
 #include "core/fs/storage.h"
 #include "core/fs/streaming.h"
 #include "core/math/quat_math.h"
+#include "content_writers.h"
 #include "level_writer.h"
+#include "motion_writer.h"
+#include "package_writer.h"
 #include "physics_model_writer.h"
 #include "physics_writers.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/entity_as.h"
 #include "objects/kinds/ragdoll.h"
+#include "objects/kinds/uobject_effect.h"
 #include "objects/motion/play_motion.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_factory.h"
+#include "objects/vs/effect_listeners.h"
 #include "sound/sound_manager.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
-#include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -60,7 +74,19 @@
 
 namespace {
 
-class skeleton_demo : public support::demo_engine<&support::write_packed_demo_content> {};
+// The demo content, and beside the demo body's motions the test's additive
+// nod "nod_add".
+bool write_content(const std::string& root)
+{
+    const std::string tree = root + "tree";
+    vfx::package_writer writer(root);
+    return vfx::write_demo_content(tree) &&
+           vfx::write_file(std::filesystem::path(tree) / "content" / "motions" / "demo" / "nod_add.m2",
+                           vfx::motion_file_bytes(vfx::demo_nod_motion())) &&
+           writer.write_folder(tree);
+}
+
+class skeleton_demo : public support::demo_engine<&write_content> {};
 
 // The demo level's effect: an entity, registered, showing the demo body,
 // which walks from the start.
@@ -290,10 +316,13 @@ TEST_F(skeleton_demo, a_ragdoll_plays_sequences_on_two_channels_and_its_save_loa
     start_demo_level();
     // The level's prefetch was awaited: nothing in flight.
     EXPECT_TRUE(g_streamer->empty());
-    for (const auto& entry : skeletons().skeletons())
-        if (entry.second.skeleton && entry.second.skeleton->motions)
-            for (const auto& slot : entry.second.skeleton->motions->motions)
+    for (const auto& entry : skeletons().skeletons()) {
+        if (entry.second.skeleton && entry.second.skeleton->motions) {
+            for (const auto& slot : entry.second.skeleton->motions->motions) {
                 EXPECT_NE(slot.first, uskeleton::motions_value::in_flight());
+            }
+        }
+    }
 
     demo_ragdoll first;
     ASSERT_NE(first.body, nullptr);
@@ -625,6 +654,317 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
     EXPECT_TRUE(runner.is_active()) << "a sound record leaves the runner running";
     EXPECT_EQ(runner_bytes(runner), saved) << "the same state again";
     expect_whole_record_loads_back_behind_the_clock(*puppet, runner);
+}
+
+// ---- the demo effect's own motions ----
+
+using vec4d = std::array<double, 4>;
+
+// A transform in double precision, in the engine's row-vector form: the
+// rows of the rotation, then the translation.
+struct transform_d {
+    double r[3][3];
+    double t[3];
+};
+
+double held_ratio(double a, double b)
+{
+    return !(b > 0) || !(a > 0) ? 0.0 : a < b ? a / b : 1.0;
+}
+
+// A curve as the writer keyed it, read in double precision: the degree-2
+// spline of the four keys around the time (the first whose time is past
+// it, and two before), end keys repeated past the ends and weights held
+// within 0 to 1; rotations walked into one hemisphere and normalised.
+vec4d curve_at(const vfx::motion_curve& curve, double time, const vec4d& fallback)
+{
+    const u32 k = curve.components;
+    vec4d out = {0, 0, 0, 0};
+    if (curve.encoding == uskeleton::curve_identity)
+        return fallback;
+    if (curve.encoding == uskeleton::curve_constant) {
+        for (u32 c = 0; c < k; ++c)
+            out[c] = curve.values[c];
+        return out;
+    }
+    const s32 n = s32(curve.times.size());
+    s32 found = n - 1;
+    for (s32 i = 0; i < n; ++i)
+        if (double(curve.times[u32(i)]) > time) {
+            found = i;
+            break;
+        }
+    double t[4];
+    vec4d v[3] = {};
+    for (s32 slot = 0; slot < 4; ++slot) {
+        const u32 i = u32(std::clamp(found - 2 + slot, 0, n - 1));
+        t[slot] = curve.times[i];
+        for (u32 c = 0; slot < 3 && c < k; ++c)
+            v[slot][c] = curve.values[i * k + c];
+    }
+    if (curve.rotation)
+        for (u32 i = 1; i < 3; ++i)
+            if (v[i][0] * v[i - 1][0] + v[i][1] * v[i - 1][1] + v[i][2] * v[i - 1][2] + v[i][3] * v[i - 1][3] < 0)
+                for (double& c : v[i])
+                    c = -c;
+    const double l = held_ratio(time - t[1], t[2] - t[1]);
+    const double h = held_ratio(time - t[0], t[2] - t[0]);
+    const double c2 = l * held_ratio(time - t[1], t[3] - t[1]);
+    const double c0 = (1 - h) * (1 - l);
+    const double c1 = 1 - c0 - c2;
+    for (u32 c = 0; c < 4; ++c)
+        out[c] = c0 * v[0][c] + c1 * v[1][c] + c2 * v[2][c];
+    if (curve.rotation) {
+        const double length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2] + out[3] * out[3]);
+        for (double& c : out)
+            c /= length;
+    }
+    return out;
+}
+
+vec4d quat_product(const vec4d& a, const vec4d& b)
+{
+    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+}
+
+// The rotation q turned `w` of the way from the identity (its power w).
+vec4d quat_power(const vec4d& q, double w)
+{
+    const double s = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    if (s < 1e-12)
+        return {0, 0, 0, 1};
+    const double half = std::asin(std::min(s, 1.0)) * w;
+    const double f = std::sin(half) / s;
+    return {q[0] * f, q[1] * f, q[2] * f, (q[3] < 0 ? -1 : 1) * std::cos(half)};
+}
+
+// The engine's local transform of a key (rotation_rows in double).
+transform_d local_of(const vec4d& q, const vec4d& t)
+{
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    return {{{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+             {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+             {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}},
+            {t[0], t[1], t[2]}};
+}
+
+// a followed by b.
+transform_d followed_by(const transform_d& a, const transform_d& b)
+{
+    transform_d out{};
+    for (u32 r = 0; r < 3; ++r)
+        for (u32 c = 0; c < 3; ++c)
+            out.r[r][c] = a.r[r][0] * b.r[0][c] + a.r[r][1] * b.r[1][c] + a.r[r][2] * b.r[2][c];
+    for (u32 c = 0; c < 3; ++c)
+        out.t[c] = a.t[0] * b.r[0][c] + a.t[1] * b.r[1][c] + a.t[2] * b.r[2][c] + b.t[c];
+    return out;
+}
+
+// The demo body's bones with the walk in full at `walk_time` and the
+// additive nod over it at `nod_time` and `nod_weight`, from the writers'
+// keys: the walk's keyed bones take its keys (its motion covers every bone,
+// the rest keep their bind keys), the nod turns its keyed bones by its
+// rotation to the weight's power, and each bone follows its parent.
+std::vector<transform_d> walk_and_nod_bones(double walk_time, double nod_time, double nod_weight)
+{
+    const vfx::skeleton_file body = vfx::demo_body_skeleton();
+    const u32 count = u32(body.bones.size());
+    std::vector<vec4d> q(count), t(count);
+    for (u32 b = 0; b < count; ++b) {
+        const vfx::skeleton_point& bone = body.bones[b];
+        q[b] = {bone.q[0], bone.q[1], bone.q[2], bone.q[3]};
+        t[b] = {bone.t[0], bone.t[1], bone.t[2], 0};
+    }
+    const vec4d identity = {0, 0, 0, 1}, zero = {0, 0, 0, 0};
+    const auto each_keyed = [&](const vfx::motion_file& file, auto&& take) {
+        u32 rank = 0;
+        for (u32 b = 0; b < count; ++b)
+            if (file.track_mask[0] & 1u << b) {
+                take(b, file.curves[3 * rank], file.curves[3 * rank + 1]);
+                ++rank;
+            }
+    };
+    // The walk loops over its 30 frames.
+    const double walk_at = std::fmod(walk_time, 1.0);
+    each_keyed(vfx::demo_motion(true), [&](u32 b, const vfx::motion_curve& rotation, const vfx::motion_curve& position) {
+        q[b] = curve_at(rotation, walk_at, identity);
+        t[b] = curve_at(position, walk_at, zero);
+    });
+    each_keyed(vfx::demo_nod_motion(), [&](u32 b, const vfx::motion_curve& rotation, const vfx::motion_curve& position) {
+        vec4d delta = curve_at(rotation, nod_time, identity);
+        if (delta[0] * q[b][0] + delta[1] * q[b][1] + delta[2] * q[b][2] + delta[3] * q[b][3] < 0)
+            for (double& c : delta)
+                c = -c;
+        q[b] = quat_product(quat_power(delta, nod_weight), q[b]);
+        const vec4d offset = curve_at(position, nod_time, zero);
+        for (u32 c = 0; c < 3; ++c)
+            t[b][c] += offset[c] * nod_weight;
+    });
+    std::vector<transform_d> model(count);
+    for (u32 b = 0; b < count; ++b) {
+        const transform_d local = local_of(q[b], t[b]);
+        u32 parent = count;
+        for (u32 p = 0; p < b; ++p)
+            if (body.bones[p].name == body.bones[b].parent)
+                parent = p;
+        model[b] = parent < count ? followed_by(local, model[parent]) : local;
+    }
+    return model;
+}
+
+// Within what the 16-bit quaternion and position keys of the stored
+// curves lose.
+void expect_bones_near(const cskeleton& instance, const std::vector<transform_d>& expected)
+{
+    ASSERT_EQ(instance.bone_count(), expected.size());
+    for (u32 b = 0; b < expected.size(); ++b) {
+        const matrix_43T& m = instance.bones()[b].model;
+        for (u32 c = 0; c < 3; ++c) {
+            for (u32 r = 0; r < 3; ++r)
+                EXPECT_NEAR(m.m[c][r], expected[b].r[r][c], 2e-4) << "bone " << b << " row " << r << " column " << c;
+            EXPECT_NEAR(m.m[c][3], expected[b].t[c], 2e-4) << "bone " << b << " translation " << c;
+        }
+    }
+}
+
+// The animation events an effect hears, each with the walk's time as it
+// was delivered. They come from the scheduler's workers.
+struct event_log final : ianim_event_receiver {
+    struct record {
+        std::string name;
+        float time, late, played;
+    };
+    void on_event(const str_shared& name, float time, float late) override
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        records.push_back({name.c_str(), time, late, walk ? walk->time : -1.0f});
+    }
+    std::vector<record> taken()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        return records;
+    }
+
+    std::mutex lock;
+    const uskeleton::blend* walk = nullptr;
+    std::vector<record> records;
+};
+
+std::vector<u8> player_bytes(direct_player& player)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        player.save_active(*out);
+    }
+    return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+}
+
+// The weight the mixing gives a blend: amount x weight in 16 bits.
+double mixed_weight(const uskeleton::blend& b)
+{
+    return std::floor(std::min(1.0f, b.amount * b.weight) * 65535.0f) / 65535.0;
+}
+
+TEST_F(skeleton_demo, the_effect_walks_on_a_loop_with_an_additive_nod_through_its_object)
+{
+    start_demo_level();
+    uobject* object = demo_effect();
+    ASSERT_NE(object, nullptr);
+    uobject_effect* effect = object->dcast_uobject_effect();
+    ASSERT_NE(effect, nullptr);
+    g_entities->wait_for_ser();
+    object->replace_model(str_shared("demo_body"));  // earlier cases swap it
+    cskeleton* instance = object->skeleton() ? object->skeleton()->is_cskeleton() : nullptr;
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->is_animated(), nullptr);
+    direct_player& player = *static_cast<direct_player*>(instance->is_animated());
+    player.stop();
+
+    event_log events;
+    ASSERT_TRUE(effect->add_listener(&events));
+    end_counter walk_end, nod_end;
+    const auto play = [&](const char* motion, const char* part, end_counter& ends) {
+        play_motion_data data;
+        data.animation = str_shared(motion);
+        data.bone_part = str_shared(part);
+        play_motion_params params;
+        params.callback = ends.callback();
+        return object->play_motion(data, params);
+    };
+    uskeleton::blend* walk = play("walk", "default", walk_end);
+    ASSERT_NE(walk, nullptr);
+    {
+        const std::lock_guard<std::mutex> hold(events.lock);
+        events.walk = walk;
+    }
+    uskeleton::blend* nod = play("nod_add", "upper", nod_end);
+    ASSERT_NE(nod, nullptr);
+    EXPECT_NE(walk->flags & uskeleton::blend::flag_looped, 0) << "the walk loops as its motion does";
+    EXPECT_NE(nod->flags & uskeleton::blend::flag_delta, 0);
+    EXPECT_EQ(player.motion_count(), 2u) << "an additive motion replaces no plain one";
+
+    // Half faded in, the bones are the double-precision mix of the keys.
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            g_entities->wait_for_ser();
+            return nod->amount >= 0.25f;
+        },
+        20000));
+    const str_shared hold("skeleton_demo");
+    engine.push_pause(hold);
+    g_entities->wait_for_ser();
+    ASSERT_EQ(nod->state, uskeleton::blend::state_fading_in);
+    ASSERT_LT(nod->amount, 1.0f);
+    player.calculate_bones({}, {});
+    expect_bones_near(*instance, walk_and_nod_bones(walk->time, nod->time, mixed_weight(*nod)));
+
+    // Saved mid-fade, the state loads into another body of the demo
+    // model, which takes the same pose and saves the same bytes.
+    const std::vector<u8> saved = player_bytes(player);
+    {
+        demo_ragdoll other;
+        ASSERT_NE(other.body, nullptr);
+        direct_player& loaded = *static_cast<direct_player*>(other.object->skeleton()->is_animated());
+        cskeleton& other_bones = *other.object->skeleton()->is_cskeleton();
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
+        loaded.load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+        ASSERT_EQ(loaded.motion_count(), 2u);
+        EXPECT_EQ(loaded.motion_at(1)->state, uskeleton::blend::state_fading_in);
+        loaded.calculate_bones({}, {});
+        for (u32 b = 0; b < instance->bone_count(); ++b)
+            expect_near(other_bones.bones()[b].model, instance->bones()[b].model, "a bone of the loaded pose");
+        EXPECT_EQ(player_bytes(loaded), saved) << "the same state again";
+    }
+    engine.pop_pause(hold);
+
+    // The walk's events, step_left at 0 and step_right at 0.5 of each
+    // cycle, in order, each late by what the walk had passed it when it
+    // came; the nod ends, fades out and goes; each completion once.
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            g_entities->wait_for_ser();
+            return walk->time > 2.6f && player.motion_count() == 1;
+        },
+        20000));
+    effect->remove_listener(&events);
+    const std::vector<event_log::record> heard = events.taken();
+    ASSERT_GE(heard.size(), 6u);
+    for (u32 i = 0; i < heard.size(); ++i) {
+        const event_log::record& e = heard[i];
+        EXPECT_EQ(e.name, i % 2 ? "step_right" : "step_left") << i;
+        EXPECT_NEAR(e.time, 0.5f * float(i), 1e-4f) << i;
+        EXPECT_GE(e.late, 0.0f) << i;
+        EXPECT_LT(e.late, 0.5f) << i;
+        EXPECT_NEAR(e.time + e.late, e.played, 1e-5f) << i << ": late by the walk's time past the event";
+    }
+    EXPECT_EQ(player.motion_at(0), walk);
+    EXPECT_EQ(walk_end.calls, 1) << "the looped walk completes once";
+    EXPECT_EQ(nod_end.calls, 1);
+    player.stop();
 }
 
 } // namespace

@@ -130,7 +130,7 @@ TEST_F(as_redirector, locator_keys_of_the_target_are_taken_over_back_to_another_
     as::locator_keys first, second;
     ASSERT_TRUE(first.locators.resize(1));
     as::runtime_data other;
-    ASSERT_TRUE(first.locators[0].push_back({uskeleton::motion_key(), 0.0005f, &other}));
+    ASSERT_TRUE(first.locators[0].push_back({{uskeleton::motion_key(), 0.0005f}, &other}));
     const as::calc_context calc;
     const as::locator_list locators;
     ASSERT_TRUE(block.calculate_locator(rd, calc, {}, locators, first, second));

@@ -113,7 +113,7 @@ public:
                            const as::locator_list&, as::locator_keys& first, as::locator_keys&) const override
     {
         for (float w : locator_weights)
-            (void)first.locators[0].push_back({uskeleton::motion_key(), w, rd});
+            (void)first.locators[0].push_back({{uskeleton::motion_key(), w}, rd});
         return true;
     }
     bool additive(const as::runtime_data*, const as::calc_context&, int& out) const override

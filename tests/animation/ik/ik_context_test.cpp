@@ -332,30 +332,126 @@ TEST_F(ik_context_test, ground_rays_skip_nothing_but_the_owner)
     EXPECT_TRUE(tester.call(ray, &other));
 }
 
+// A motion of 31 frames for the rules below, not cyclic.
+struct rule_motion {
+    rule_motion() : m(uskeleton::motion::create(vfx::demo_body_crc, vfx::demo_body_bones))
+    {
+        m->frames = 31;
+    }
+    ~rule_motion() { uskeleton::motion::destroy(m); }
+    uskeleton::motion* m;
+};
+
+// The request a rule of the motion offers at `progress` (local time 0).
+bool offered(const uskeleton::skeleton_value& skeleton, const rule_motion& motion, const uskeleton::motion_ik_rule& rule,
+             const sbitarray<128>& mask, float progress, ik_rule& out)
+{
+    return uskeleton::try_init_rule(skeleton, nullptr, *motion.m, rule, mask, progress, 0, 1, 0, out, "test");
+}
+
 TEST_F(ik_context_test, rules_from_motion_rules_ramp_through_their_window)
 {
+    rule_motion motion;
     uskeleton::motion_ik_rule m;
     m.chain = str_shared("r_leg");
     m.kind = ik_rule::type_ground_lock;
+    m.locator = str_shared("loc_weapon");
     m.start = 0.2f;
     m.peak = 0.4f;
     m.tail = 0.6f;
     m.end = 0.8f;
     ik_rule r;
-    EXPECT_FALSE(uskeleton::ik_rule_of(m, 0.1f, *skeleton, r)) << "before the window";
-    ASSERT_TRUE(uskeleton::ik_rule_of(m, 0.3f, *skeleton, r));
+    const auto offer = [&](float progress) { return offered(*skeleton, motion, m, all, progress, r); };
+    EXPECT_FALSE(offer(0.1f)) << "before the window";
+    ASSERT_TRUE(offer(0.3f));
     EXPECT_EQ(r.chain, r_leg);
     EXPECT_NEAR(r.weight, 0.5f, 1e-6f);
     EXPECT_EQ(r.ray_height, 1.125f);
     EXPECT_EQ(r.radius, 0.156f);
-    ASSERT_TRUE(uskeleton::ik_rule_of(m, 0.5f, *skeleton, r));
+    const uskeleton::locator_def& weapon = skeleton->locators[1];
+    EXPECT_EQ(r.goal_position.x, weapon.t.x) << "the locator's bind key: the motion does not animate it";
+    ASSERT_TRUE(offer(0.5f));
     EXPECT_EQ(r.weight, 1);
     EXPECT_EQ(r.lock_weight, 1);
     EXPECT_EQ(r.release_progress, 0);
-    ASSERT_TRUE(uskeleton::ik_rule_of(m, 0.7f, *skeleton, r));
+    ASSERT_TRUE(offer(0.7f));
     EXPECT_NEAR(r.release_progress, 0.5f, 1e-6f);
     m.chain = str_shared("tail");
-    EXPECT_FALSE(uskeleton::ik_rule_of(m, 0.5f, *skeleton, r));
+    EXPECT_FALSE(offer(0.5f));
+}
+
+// Phases that wrap past the motion's end, the long ground rules before
+// their start, kinds that need no target, and the refusals.
+TEST_F(ik_context_test, rule_weights_follow_their_phases_across_the_motions_end)
+{
+    rule_motion motion;
+    uskeleton::motion_ik_rule wrap;
+    wrap.chain = str_shared("l_leg");
+    wrap.kind = ik_rule::type_relative;
+    wrap.locator = str_shared("loc_weapon");
+    wrap.start = 0.8f;
+    wrap.peak = 0.9f;
+    wrap.tail = 0.1f;
+    wrap.end = 0.2f;
+    u32 frame = 0;
+    float fraction = 0;
+    struct row {
+        float progress, weight;
+    };
+    for (const row& c : {row{0.95f, 1}, row{0.05f, 1}, row{0.85f, 0.5f}, row{0.15f, 0.5f}, row{0.5f, 0}}) {
+        EXPECT_NEAR(uskeleton::ik_weight(wrap, *motion.m, c.progress, frame, fraction), c.weight, 1e-5f)
+            << c.progress;
+        ik_rule r;
+        const bool offers = offered(*skeleton, motion, wrap, all, c.progress, r);
+        EXPECT_EQ(offers, c.weight > 0) << c.progress;
+        if (offers) {
+            EXPECT_NEAR(r.weight, c.weight, 1e-5f) << c.progress;
+        }
+    }
+    // The rule's frame: its base frame on by the progress past its start
+    // (0.05 + 1 - 0.8 = 0.25) times N - 1 (N = 30 for 31 frames, not
+    // cyclic): 4 + 7.25.
+    wrap.tag = 4;
+    uskeleton::ik_weight(wrap, *motion.m, 0.05f, frame, fraction);
+    EXPECT_EQ(frame, 11u);
+    EXPECT_NEAR(fraction, 0.25f, 1e-3f);
+
+    // A ground lock over more than 0.75 of the motion, before its start:
+    // a request of weight 0.001 at its end; a short one: none.
+    uskeleton::motion_ik_rule lock;
+    lock.chain = str_shared("l_leg");
+    lock.kind = ik_rule::type_ground_lock;
+    lock.locator = str_shared("loc_weapon");
+    lock.start = 0.1f;
+    lock.peak = 0.2f;
+    lock.tail = 0.8f;
+    lock.end = 0.9f;
+    ik_rule r;
+    ASSERT_TRUE(offered(*skeleton, motion, lock, all, 0.05f, r));
+    EXPECT_FLOAT_EQ(r.weight, 0.001f);
+    EXPECT_NEAR(r.release_progress, (0.899f - 0.8f) / 0.1f, 1e-4f) << "at its end";
+    lock.start = 0.3f;
+    EXPECT_FALSE(offered(*skeleton, motion, lock, all, 0.05f, r));
+
+    // A release needs no target: the request keeps the one it held. Zero
+    // phases switch at once; kinds past 8, a chain bone outside the mask
+    // and a target locator the skeleton lacks give none.
+    uskeleton::motion_ik_rule release = wrap;
+    release.kind = ik_rule::type_release;
+    release.locator = str_shared("no_such_locator");
+    release.start = release.peak = 0.2f;
+    release.tail = release.end = 0.6f;
+    r.goal_position = {7, 7, 7, 0};
+    ASSERT_TRUE(offered(*skeleton, motion, release, all, 0.2f, r));
+    EXPECT_EQ(r.weight, 1) << "no rise: full at its start";
+    EXPECT_EQ(r.goal_position.x, 7);
+    release.kind = 9;
+    EXPECT_FALSE(offered(*skeleton, motion, release, all, 0.3f, r));
+    sbitarray<128> no_foot = all;
+    no_foot.reset(5);
+    EXPECT_FALSE(offered(*skeleton, motion, wrap, no_foot, 0.95f, r));
+    wrap.locator = str_shared("no_such_locator");
+    EXPECT_FALSE(offered(*skeleton, motion, wrap, all, 0.95f, r));
 }
 
 } // namespace

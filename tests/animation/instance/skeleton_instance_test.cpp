@@ -558,7 +558,8 @@ TEST_F(skeleton_instance, the_players_state_round_trips_and_damage_loads_nothing
 
 // The test rig (tools/lib/skeleton_writer.h) with motions that carry the
 // flags a case needs: plain, additive, root-moving and instant (root and
-// local movement), all looped.
+// local movement), all looped; and two that animate its locator
+// "loc_weapon", plain and additive.
 class packed_rig : public animation_test::packed_content {
 protected:
     packed_rig()
@@ -568,7 +569,9 @@ protected:
         for (auto& [path, data] : vfx::test_rig_files({{"plain", vfx::test_rig_motion(0x0002, all, {})},
                                                        {"additive", vfx::test_rig_motion(0x0042, all, {})},
                                                        {"mover", vfx::test_rig_motion(0x0012, all, {})},
-                                                       {"instant", vfx::test_rig_motion(0x0032, all, {})}}))
+                                                       {"instant", vfx::test_rig_motion(0x0032, all, {})},
+                                                       {"wield", vfx::test_rig_locator_motion(false)},
+                                                       {"wield_add", vfx::test_rig_locator_motion(true)}}))
             files.push_back({path, data});
         pack(files);
     }
@@ -650,6 +653,99 @@ TEST_F(skeleton_instance, any_channel_finds_and_fades_and_stop_callbacks_follow_
     EXPECT_FLOAT_EQ(b->speed, 0.0f);
     EXPECT_EQ(b->accel, 0.0f);
     EXPECT_TRUE(b->callback_on_stop.empty());
+}
+
+// Where a key lands on its parent.
+struct placed {
+    double t[3];
+};
+
+placed placed_at(const float* q, const float* t, const matrix_43T& parent)
+{
+    const matrix_43T m = uskeleton::mul_43T(uskeleton::local_43T(quat_normalised({q[0], q[1], q[2], q[3]}),
+                                                                  {t[0], t[1], t[2], 0}),
+                                            parent);
+    const _vector p = uskeleton::translation_43T(m);
+    return {{p.x, p.y, p.z}};
+}
+
+void expect_at(const matrix_43T& m, const placed& want, const char* what)
+{
+    const _vector p = uskeleton::translation_43T(m);
+    EXPECT_NEAR(p.x, want.t[0], 1e-5) << what;
+    EXPECT_NEAR(p.y, want.t[1], 1e-5) << what;
+    EXPECT_NEAR(p.z, want.t[2], 1e-5) << what;
+}
+
+// "wield" holds loc_weapon at one key on the arm for half a second, then on
+// the hand; loc_hand keeps its rest offset. Between frames 14 and 15 the
+// parent changes: the two keys (one per parent) count equally. The
+// additive motion's key applies to the entry of its reference at its
+// weight over the entry's; a partition that leaves the hand out gives its
+// locators nothing there.
+TEST_F(rig_player, locators_follow_their_tracks_across_a_parent_switch_with_additive_keys)
+{
+    uskeleton::bone_mask both;
+    both.set(0);
+    both.set(1);
+    const uskeleton::locator_def& hand_def = definition().locators[0];
+    const uskeleton::locator_def& weapon_def = definition().locators[1];
+    ASSERT_EQ(weapon_def.name, str_shared("loc_weapon"));
+    const auto pose_at = [&](float time) {
+        for (u32 i = 0; i < player().motion_count(); ++i)
+            player().motion_at(i)->time = time;
+        player().calculate_bones(both, {});
+    };
+    const auto weapon = [&] { return instance->locators()[1].transform; };
+    const float rest_q[4] = {0, 0, 0, 1};
+    const float hand_t[3] = {hand_def.t.x, hand_def.t.y, hand_def.t.z};
+
+    uskeleton::blend* wield = player().play_motion(1, whole, motion("wield"), {}, nullptr, 1, 1000, 1000);
+    ASSERT_NE(wield, nullptr);
+    pose_at(0.2f);
+    expect_at(weapon(), placed_at(vfx::rig_wield_q, vfx::rig_wield_t, instance->bones()[vfx::rig_arm].model),
+              "on the arm");
+    expect_at(instance->locators()[0].transform, placed_at(rest_q, hand_t, instance->bones()[vfx::rig_hand].model),
+              "loc_hand at its rest offset");
+    pose_at(0.7f);
+    expect_at(weapon(), placed_at(vfx::rig_wield_q, vfx::rig_wield_t, instance->bones()[vfx::rig_hand].model),
+              "on the hand");
+    pose_at(14.5f / 30);
+    const placed on_arm = placed_at(vfx::rig_wield_q, vfx::rig_wield_t, instance->bones()[vfx::rig_arm].model);
+    const placed on_hand = placed_at(vfx::rig_wield_q, vfx::rig_wield_t, instance->bones()[vfx::rig_hand].model);
+    expect_at(weapon(),
+              {{(on_arm.t[0] + on_hand.t[0]) / 2, (on_arm.t[1] + on_hand.t[1]) / 2, (on_arm.t[2] + on_hand.t[2]) / 2}},
+              "between its two parents");
+
+    // The additive key at half the plain one's weight: half its turn (about
+    // x) before the key's rotation, half its offset.
+    uskeleton::blend* nudge = player().play_motion(2, whole, motion("wield_add"), {}, nullptr, 1, 1000, 1000);
+    ASSERT_NE(nudge, nullptr);
+    nudge->amount = 0.5f;
+    pose_at(0.2f);
+    const double half = std::asin(double(vfx::rig_nudge_q[0])) * 0.5;
+    const _quat power = {float(std::sin(half)), 0, 0, float(std::cos(half))};
+    const _quat mixed = quat_mul(power, {vfx::rig_wield_q[0], vfx::rig_wield_q[1], vfx::rig_wield_q[2], vfx::rig_wield_q[3]});
+    const float mixed_q[4] = {mixed.x, mixed.y, mixed.z, mixed.w};
+    const float mixed_t[3] = {vfx::rig_wield_t[0] + 0.5f * vfx::rig_nudge_t[0], vfx::rig_wield_t[1] + 0.5f * vfx::rig_nudge_t[1],
+                              vfx::rig_wield_t[2] + 0.5f * vfx::rig_nudge_t[2]};
+    const matrix_43T expected =
+        uskeleton::mul_43T(uskeleton::local_43T(quat_normalised(mixed), {mixed_t[0], mixed_t[1], mixed_t[2], 0}),
+                           instance->bones()[vfx::rig_arm].model);
+    expect_at(weapon(), placed_at(mixed_q, mixed_t, instance->bones()[vfx::rig_arm].model), "nudged");
+    expect_near(weapon(), expected, "nudged, its rotation too");
+    player().remove_blend(nudge);
+
+    // On "trunk" (root and arm): the hand is outside, so past the switch the
+    // motion gives loc_weapon only its rest offset on the arm, and loc_hand
+    // nothing (its bind pose).
+    player().stop();
+    ASSERT_NE(player().play_motion(1, trunk, motion("wield"), {}, nullptr, 1, 1000, 1000), nullptr);
+    pose_at(0.7f);
+    const float weapon_t[3] = {vfx::rig_weapon_offset[0], vfx::rig_weapon_offset[1], vfx::rig_weapon_offset[2]};
+    expect_at(weapon(), placed_at(rest_q, weapon_t, instance->bones()[vfx::rig_arm].model), "its rest offset");
+    expect_at(instance->locators()[0].transform, placed_at(rest_q, hand_t, instance->bones()[vfx::rig_hand].model),
+              "loc_hand's bind pose");
 }
 
 TEST_F(rig_player, additive_blends_fade_out_at_their_end_and_held_blends_stay)

@@ -128,6 +128,24 @@ TEST_F(pipeline, a_hierarchy_runs_off_thread_only_when_every_object_may)
     EXPECT_TRUE(root->sched_parallel_update.load());
 }
 
+// The stamp a motion player starts its clock from: the root's last
+// scheduler update while it is scheduled; 0 (no stamp) while it is out of
+// the scheduler, since a motion started then must not advance by the time
+// the root slept.
+TEST_F(pipeline, the_update_stamp_is_the_scheduled_roots_and_none_while_it_sleeps)
+{
+    auto root = make<parallel_kind>(true, true);
+    auto child = make<serial_kind>();
+    child->set_parent(root.get(), parent_context{});
+    root->sched_last_update.store(1234);
+    EXPECT_EQ(child->root_update_stamp(), 0u) << "asleep";
+    g_entity_scheduler.register_(root.get());
+    ASSERT_TRUE(root->sched_registered.load());
+    EXPECT_EQ(child->root_update_stamp(), root->sched_last_update.load()) << "the root's, followed from the child";
+    EXPECT_NE(child->root_update_stamp(), 0u);
+    child->set_parent({}, parent_context{});
+}
+
 TEST_F(pipeline, an_object_without_reason_leaves_the_scheduler_with_one_last_update)
 {
     auto o = make();

@@ -8,6 +8,7 @@
 #include "animation/graph/as_events.h"
 #include "animation/ik/ik_context.h"
 #include "animation/manager/skeleton_manager.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
@@ -360,19 +361,22 @@ bool static_motion::calculate(const runtime_data* rd, const bone_mask& mask, con
     const bool additive = (m->flags & uskeleton::motion::flag_additive) != 0;
     const bool reversed = (record.flags & motion_runtime_data::backwards) != 0;
     if (result.ik_rules)
-        add_ik_rules(*m, record, *context.skeleton_data, *result.ik_rules);
+        add_ik_rules(*m, record, context, mask, *result.ik_rules);
     return create_motion(*result.cmds, mask, m, m_motion, record.local_time(), looped, additive, reversed);
 }
 
 // The motion's IK rules at its current phase.
 void static_motion::add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
-                                 const uskeleton::skeleton_value& skeleton, ik_rule_list& out)
+                                 const calc_context& context, const bone_mask& mask, ik_rule_list& out)
 {
     const float length = record.total_time_f;
     const float phase = length > 0 ? std::clamp(record.local_time() / length, 0.0f, 1.0f) : 0.0f;
+    const int looped = (record.flags & motion_runtime_data::looped) != 0;
+    const int reversed = (record.flags & motion_runtime_data::backwards) != 0;
     for (const uskeleton::motion_ik_rule& from : m.ik_rules) {
         uskeleton::ik_rule rule;
-        if (uskeleton::ik_rule_of(from, phase, skeleton, rule))
+        if (uskeleton::try_init_rule(*context.skeleton_data, context.skeleton, m, from, mask, phase,
+                                     record.local_time(), looped, reversed, rule, "static motion"))
             (void)out.push_back(rule);
     }
 }

@@ -143,10 +143,10 @@ private:
     // count when cyclic, else one frame less (at least one).
     float motion_length(uskeleton::skeleton_value* skeleton) const;
     float play_speed(float time_scale) const;
-    // Appends the motion's IK rules that are within their window at the
-    // record's phase.
+    // Appends the requests the motion's IK rules give at the record's
+    // phase (uskeleton::try_init_rule over the bones of `mask`).
     static void add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
-                             const uskeleton::skeleton_value& skeleton, ik_rule_list& out);
+                             const calc_context& context, const bone_mask& mask, ik_rule_list& out);
     // The resident motion of the block, or null.
     const uskeleton::motion* resident(uskeleton::skeleton_value* skeleton) const;
     // Adds the tags whose places on the record's time axis the step passed,
