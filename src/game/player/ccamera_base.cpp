@@ -60,16 +60,20 @@ _vec3<float> normalized_mix(const _vec3<float>& from, const _vec3<float>& to, fl
     return xyz(object_math::unit_row(v));
 }
 
-// Z·X·Y of the offset's three turns.
-_matrix offset_rotation(const _vec3<float>& r)
+// The up and forward rows of the offset rotation Z·X·Y (the turns about
+// z, x and y): the rows of Z carried through X, then Y.
+struct offset_rows {
+    _vec3<float> j, k;
+};
+
+offset_rows offset_rotation(const _vec3<float>& r)
 {
     const float cx = std::cos(r.x), sx = std::sin(r.x);
     const float cy = std::cos(r.y), sy = std::sin(r.y);
     const float cz = std::cos(r.z), sz = std::sin(r.z);
-    const _matrix x = {{1, 0, 0, 0}, {0, cx, sx, 0}, {0, -sx, cx, 0}, {0, 0, 0, 1}};
     const _matrix y = {{cy, 0, sy, 0}, {0, 1, 0, 0}, {-sy, 0, cy, 0}, {0, 0, 0, 1}};
-    const _matrix z = {{cz, sz, 0, 0}, {-sz, cz, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    return urender::mul(urender::mul(z, x), y);
+    return {transform_direction(_vec3<float>{-sz, cz * cx, cz * sx}, y),
+            transform_direction(_vec3<float>{0, -sx, cx}, y)};
 }
 
 } // namespace
@@ -194,18 +198,23 @@ void ccamera_base::do_update(const _vec3<float>& angles, const _vec3<float>& pos
 {
     const float offset2 = rotation_offset.x * rotation_offset.x + rotation_offset.y * rotation_offset.y +
                           rotation_offset.z * rotation_offset.z;
-    const _matrix rotation = offset2 < 0.001f ? camera_rotation(angles)
-                                              : urender::mul(offset_rotation(rotation_offset), camera_rotation(angles));
+    const _matrix rotation = camera_rotation(angles);
+    _vec3<float> view_k = xyz(rotation.k), view_j = xyz(rotation.j);
+    if (offset2 >= 0.001f) {
+        const offset_rows offset = offset_rotation(rotation_offset);
+        view_k = transform_direction(offset.k, rotation);
+        view_j = transform_direction(offset.j, rotation);
+    }
     uobject* attached = _att_entity.get();
     if (!attached) {
-        _direction = xyz(rotation.k);
-        _normal = xyz(rotation.j);
+        _direction = view_k;
+        _normal = view_j;
         _position = position;
         return;
     }
     const bool free_base = std::fabs(_use_rotation_target) < 1e-7f;
-    const _vec3<float> base_k = free_base ? xyz(rotation.k) : _last_d;
-    const _vec3<float> base_j = free_base ? xyz(rotation.j) : _last_n;
+    const _vec3<float> base_k = free_base ? view_k : _last_d;
+    const _vec3<float> base_j = free_base ? view_j : _last_n;
     _matrix world;
     calc_att_matrix(world, nullptr, attached->xform, attached->scale_allowed(), attached->skeleton(), _att_attp_id,
                     urender::to_43T(_att_offset), nullptr, nullptr);
@@ -294,7 +303,8 @@ void ccamera_base::update_angle(float& angle, float& pending, float reference, f
                 step = 0;
             }
         } else if (soft_limited && !in_soft) {
-            const float factor = blended_limits().factor;
+            const float t = limits_blend.ratio(now_ms());
+            const float factor = (1 - t) * limits_from.factor + t * limits_to.factor;
             const float low_band = wrapped_difference(low, soft.x);
             const float high_band = wrapped_difference(high, soft.y);
             const float e = std::fabs(low_band - high_band) / 2;

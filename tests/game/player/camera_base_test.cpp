@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 
+#include "camera_state_writer.h"
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/player/ccamera_base.h"
@@ -300,6 +301,39 @@ TEST_F(camera_base, a_save_mid_blend_restores_both_limit_sets_and_one_after_only
     EXPECT_EQ(in->r_u32(0, "after"), 9u) << "no old limits stored after the blend";
     EXPECT_EQ(loaded.limits_from.yaw.y, 0.0f);
     EXPECT_EQ(loaded.blended_limits().yaw.y, 2.0f);
+}
+
+TEST_F(camera_base, a_state_written_by_the_writer_loads_with_its_running_blend)
+{
+    vfx::camera_base_state state;
+    state.position = {4, 5, 6};
+    state.att_entity = 40;
+    state.att_attp_crc = 0x1234;
+    state.use_rotation_target = 1;
+    state.blend_start_age = 500;
+    state.blend_finish_age = u32(-1500);
+    state.limits_to = {{-1, 1}, {-0.5f, 0.5f}, {-0.5f, 0.5f}, {-0.25f, 0.25f}, 2};
+    state.with_limits_from = true;
+    state.limits_from = {{-3, 3}, {-1, 1}, {-1, 1}, {-0.5f, 0.5f}, 1};
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        SCOPED_TRACE(int(options));
+        const vfx::bytes bytes = vfx::archive_bytes(options, [&](u_archive& out) {
+            vfx::write_camera_base_state(out, state);
+            out.w_u32(0, "after", "u32", 3);
+        });
+        u_archive_ptr in = reader_of(bytes);
+        ASSERT_TRUE(in);
+        ccamera_base loaded{gtl::weak_ptr<uobject>()};
+        loaded.params = &params;
+        loaded.load_active(*in, 1);
+        EXPECT_EQ(in->r_u32(0, "after"), 3u) << "the point of an object that is not here is read too";
+        EXPECT_EQ(loaded._position.y, 5.0f);
+        EXPECT_EQ(loaded._att_entity.get(), nullptr);
+        EXPECT_EQ(loaded._att_attp_id, 0xFFFF);
+        EXPECT_EQ(loaded._use_rotation_target, 1.0f);
+        EXPECT_FLOAT_EQ(loaded.blended_limits().yaw.y, 2.5f) << "a quarter through: 500 ms of 2,000";
+        EXPECT_FLOAT_EQ(loaded.blended_limits().factor, 1.25f);
+    }
 }
 
 } // namespace
