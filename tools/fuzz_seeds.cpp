@@ -2764,6 +2764,24 @@ void camera_state_seeds(seed_folder& seeds)
             vfx::shot_effector_state_bytes({0.1f, 0.5f, -0.2f, 0.01f, 0.02f, 0.03f, 77, 0x7, 0.05f, 0.1f}, options);
         seeds.add("body_cameras", kicked);
         seeds.add("body_cameras", vfx::bytes(kicked.begin(), kicked.begin() + std::ptrdiff_t(kicked.size() / 2)));
+        vfx::camera_base_state blending;
+        blending.att_entity = 12;
+        blending.att_attp_crc = 0x1234;
+        blending.use_rotation_target = 1;
+        blending.use_rotation_speed = 2;
+        blending.blend_start_age = 500;
+        blending.blend_finish_age = u32(-1500);
+        blending.limits_to = {{-1, 1}, {-0.5f, 0.5f}, {-0.5f, 0.5f}, {-0.25f, 0.25f}, 2};
+        blending.with_limits_from = true;
+        blending.limits_from = {{-2, 2}, {-1, 1}, {-1, 1}, {-0.5f, 0.5f}, 1};
+        for (const vfx::camera_base_state& camera : {vfx::camera_base_state{}, blending}) {
+            const vfx::bytes both = vfx::archive_bytes(options, [&](u_archive& out) {
+                vfx::write_shot_effector_state(out, {});
+                vfx::write_camera_base_state(out, camera);
+            });
+            seeds.add("body_cameras", both);
+            seeds.add("body_cameras", vfx::bytes(both.begin(), both.end() - 6));
+        }
     }
 }
 

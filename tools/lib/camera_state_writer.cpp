@@ -23,4 +23,44 @@ bytes shot_effector_state_bytes(const shot_effector_state& state, u8 options)
     return archive_bytes(options, [&](u_archive& out) { write_shot_effector_state(out, state); });
 }
 
+namespace {
+
+void write_limits(u_archive& out, const camera_limits_state& l)
+{
+    out.w_vec2f(0, "yaw", "vec2f", l.yaw);
+    out.w_vec2f(0, "soft_yaw", "vec2f", l.soft_yaw);
+    out.w_vec2f(0, "pitch", "vec2f", l.pitch);
+    out.w_vec2f(0, "soft_pitch", "vec2f", l.soft_pitch);
+    out.w_fp32(0, "factor", "fp32", l.factor);
+}
+
+} // namespace
+
+void write_camera_base_state(u_archive& out, const camera_base_state& s)
+{
+    out.w_vec3f(0, "_position", "vec3f", s.position);
+    out.w_vec3f(0, "_direction", "vec3f", s.direction);
+    out.w_vec3f(0, "_normal", "vec3f", s.normal);
+    out.w_vec3f(0, "_last_p", "vec3f", s.last_p);
+    out.w_vec3f(0, "_last_d", "vec3f", s.last_d);
+    out.w_vec3f(0, "_last_n", "vec3f", s.last_n);
+    out.w_pose(0, "_att_offset", "pose, matrix", s.att_offset);
+    out.w_u16(0, "_att_entity", "u16", s.att_entity);
+    if (s.att_entity != 0xFFFF)
+        out.w_u32(0, "_att_attp_id", "u32", s.att_attp_crc);
+    out.w_fp32(0, "_use_rotation", "fp32", s.use_rotation);
+    out.w_fp32(0, "_use_rotation_target", "fp32", s.use_rotation_target);
+    out.w_fp32(0, "_use_rotation_speed", "fp32", s.use_rotation_speed);
+    out.w_u32(0, "blend_start", "u32", s.blend_start_age);
+    out.w_u32(0, "blend_finish", "u32", s.blend_finish_age);
+    write_limits(out, s.limits_to);
+    if (s.with_limits_from)
+        write_limits(out, s.limits_from);
+}
+
+bytes camera_base_state_bytes(const camera_base_state& state, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) { write_camera_base_state(out, state); });
+}
+
 } // namespace vfx

@@ -310,6 +310,7 @@ TEST_F(menu_mode, a_moved_mouse_picks_once_and_the_old_interest_hears_its_end)
 
 class turning_camera final : public ccamera_base {
 public:
+    turning_camera() : ccamera_base({}) {}
     void update_pitch(float& angle, float& delta, float, float factor) override { angle += delta * factor; }
     void update_yaw(float& angle, float& delta, float, float factor) override { angle += delta * factor; }
 };
