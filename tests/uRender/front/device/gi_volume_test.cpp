@@ -119,7 +119,9 @@ protected:
 
     void run_frame(gi_solver& solver, float camera_x, u32 frame)
     {
-        threading::scoped_lock<threading::mutex> hold(backend_lock);
+        // As a replay holds the device: the shading lock, then the
+        // backend's (a technique's first texture set links under them).
+        replay_lock hold;
         solver.begin(camera_at(camera_x), frame);
         solver.RH_gather(backend_OGL, sun_matrix());
     }
