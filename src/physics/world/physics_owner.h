@@ -18,6 +18,7 @@
 
 #include "animation/skeleton/skeleton_owner.h"
 #include "core/memory/intrusive_ptr.h"
+#include "core/types.h"
 
 class icform;
 class iforce_field;
@@ -39,6 +40,9 @@ public:
     virtual icform* physics_form() const = 0;
     // The owner's force-field part; null for an owner that is no field.
     virtual iforce_field* dcast_iforce_field() = 0;
+    // The ground material a zone gives the characters that stand on its
+    // restrictor shapes (0xFFFF: none); false for an owner that is no zone.
+    virtual bool zone_ground_material(u16& material) const = 0;
 
 protected:
     ~iphysics_owner() = default;
