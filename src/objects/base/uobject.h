@@ -897,7 +897,6 @@ public:
     uskeleton::skeleton* skeleton() const;
     uskeleton::skeleton* owner_skeleton() const override { return skeleton(); }
     // ---- the physics owner (physics/world/physics_owner.h) ----
-    uobject* physics_object() override { return this; }
     const gtl::intrusive_ptr<urender::model>& physics_model() const override { return model; }
     icform* physics_form() const override { return cform.get(); }
     bool zone_ground_material(u16&) const override { return false; }

@@ -14,8 +14,6 @@
 // thread that may read them, as the calling forms document (the game
 // thread, or the physics thread while the game thread waits for its step).
 
-#include <atomic>
-
 #include "animation/skeleton/skeleton_owner.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
@@ -32,8 +30,6 @@ namespace uphysics {
 
 class iphysics_owner : public uskeleton::iskeleton_owner {
 public:
-    // The world object itself, for the callers that hand it on.
-    virtual uobject* physics_object() = 0;
     // The owner's render model; empty without one.
     virtual const gtl::intrusive_ptr<urender::model>& physics_model() const = 0;
     // The owner's collision form; null without one.
@@ -52,8 +48,8 @@ protected:
 // is empty or the object is dead.
 inline iphysics_owner* physics_owner_of(const gtl::weak_ptr<uobject>& object)
 {
-    const gtl::intrusive_base::shared_part_mt* part = object.shared_part();
-    return part ? static_cast<iphysics_owner*>(part->object.load(std::memory_order_acquire)) : nullptr;
+    // Every world object is a physics owner: the skeleton owner found is one.
+    return static_cast<iphysics_owner*>(uskeleton::owner_of(object));
 }
 
 } // namespace uphysics
