@@ -8,8 +8,8 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "objects/base/uobject.h"
 #include "physics/shells/physics_shell.h"
+#include "physics/world/physics_owner.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/console/variables.h"
 
@@ -183,7 +183,7 @@ bool within_arrival(const _vec3<float>& at, const _vec3<float>& target)
 void mov_control::move_to_pos(const _vec3<float>& target, float dt, bool& reached, float& distance, hit_info& hit)
 {
     lock_writer();
-    if (!platform.get() && !within_arrival(position_unlocked(), target))
+    if (!uphysics::physics_owner_of(platform) && !within_arrival(position_unlocked(), target))
         move_to_pos_ex(target, dt, reached, distance, hit);
     const _vec3<float> at = position_unlocked();
     reached = within_arrival(at, target);
@@ -197,7 +197,7 @@ void mov_control::move_by_vel(const _vec3<float>& velocity, float jump, float dt
 {
     (void)unused;
     lock_writer();
-    move_by_vel_ex(velocity, jump, dt, 1, platform.get() != nullptr, landed, landing_speed, hit);
+    move_by_vel_ex(velocity, jump, dt, 1, uphysics::physics_owner_of(platform) != nullptr, landed, landing_speed, hit);
     unlock_writer();
 }
 

@@ -10,11 +10,10 @@
 #include <cmath>
 
 #include "core/fs/compression.h"
-#include "objects/base/uobject.h"
-#include "objects/kinds/uobject_zone.h"
 #include "physics/controllers/controller.h"
 #include "physics/forms/cnx_terrain.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
@@ -109,9 +108,9 @@ void mov_control_nx::on_shape_hit(const NxControllerShapeHit& hit)
         return;
     }
     if (base->is_restrictor()) {
-        uobject* owner = base->owner_object().get();
-        if (uobject_zone* zone = owner ? owner->dcast_uobject_zone() : nullptr)
-            material_set(zone->ground_material(), hit.world_pos, hit.world_normal);
+        const uphysics::iphysics_owner* owner = uphysics::physics_owner_of(base->owner_object());
+        if (u16 material = 0; owner && owner->zone_ground_material(material))
+            material_set(material, hit.world_pos, hit.world_normal);
         return;
     }
     material_set(shape_material(*hit.shape), hit.world_pos, hit.world_normal);

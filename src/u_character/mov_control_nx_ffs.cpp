@@ -7,8 +7,8 @@
 
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
-#include "objects/base/uobject.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -79,14 +79,14 @@ bool mov_control_nx::_ff_construct(const u_vector16<static_params::ff_params>& r
 
 uskeleton::skeleton* mov_control_nx::owner_skeleton() const
 {
-    uobject* object = owner();
-    return object ? object->skeleton() : nullptr;
+    const uphysics::iphysics_owner* object = uphysics::physics_owner_of(m_owner);
+    return object ? object->owner_skeleton() : nullptr;
 }
 
 void mov_control_nx::_ffs_construct()
 {
     uskeleton::skeleton* skeleton = owner_skeleton();
-    if (!owner() || !skeleton || !params)
+    if (!uphysics::physics_owner_of(m_owner) || !skeleton || !params)
         return;
     const u_vector16<static_params::ff_params>& records = params->force_fields;
     for (u32 i = 0; i < records.size() && m_bone_fields.size() < 65535; ++i) {
@@ -136,11 +136,11 @@ void mov_control_nx::_ffs_update()
     const bool visible =
         px::dot(off, off) < view_range2 && engine.camera().view.overlap_sphere(_sphere{{centre.x, centre.y, centre.z}, radius});
     _ffs_activate(visible);
-    uobject* object = owner();
+    const uphysics::iphysics_owner* object = uphysics::physics_owner_of(m_owner);
     uskeleton::skeleton* skeleton = owner_skeleton();
     if (!visible || !object || !skeleton)
         return;
-    const _matrix& world = object->xform;
+    const _matrix& world = object->owner_xform();
     const float speed = px::length(velocity_out);
     for (mc_ff& each : m_bone_fields) {
         const static_params::ff_params& record = params->force_fields[each.record];

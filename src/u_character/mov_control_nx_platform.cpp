@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "objects/base/uobject.h"
 #include "physics/controllers/controller.h"
 #include "physics/forms/cnx_shape.h"
+#include "physics/world/physics_owner.h"
 #include "physics/forms/cnx_terrain.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
@@ -60,10 +60,10 @@ bool copyable(px::geometry_type type)
 
 // Whether the actor carries a body or restrictor of `object` (never a
 // character's controller).
-bool belongs_to(const px::rigid_actor& actor, const uobject* object)
+bool belongs_to(const px::rigid_actor& actor, const uphysics::iphysics_owner* object)
 {
     uph_shape_base* base = cast_uph_shape_base(actor);
-    return base && !base->is_nx_character() && base->owner_object().get() == object;
+    return base && !base->is_nx_character() && uphysics::physics_owner_of(base->owner_object()) == object;
 }
 
 } // namespace
@@ -72,11 +72,11 @@ bool belongs_to(const px::rigid_actor& actor, const uobject* object)
 
 bool mov_control_nx::platform_frame(px::transform& pose) const
 {
-    const uobject* ride = platform.get();
+    const uphysics::iphysics_owner* ride = uphysics::physics_owner_of(platform);
     if (!ride)
         return false;
     px::vec3 scale;
-    pose = nx_pose_of(ride->xform, scale);
+    pose = nx_pose_of(ride->owner_xform(), scale);
     return true;
 }
 
@@ -96,7 +96,7 @@ void mov_control_nx::attach_to_platform(const gtl::weak_ptr<uobject>* objects, u
         for (u32 start = 0, got; (got = scene->actors(actors, actors_per_read, start)) != 0; start += got)
             for (u32 a = 0; a < got; ++a)
                 for (u32 o = 0; o < count; ++o)
-                    if (belongs_to(*actors[a], objects[o].get()))
+                    if (belongs_to(*actors[a], uphysics::physics_owner_of(objects[o])))
                         _attach_actor2platform(*actors[a], to_platform);
     }
     platform_step = {};
@@ -144,14 +144,14 @@ void mov_control_nx::copy_to_platform(px::shape& shape, const px::transform& to_
 void mov_control_nx::_localize_platform_offset()
 {
     platform_anchor = position;
-    if (const uobject* ride = platform.get())
-        platform_local = local_of(ride->xform, position);
+    if (const uphysics::iphysics_owner* ride = uphysics::physics_owner_of(platform))
+        platform_local = local_of(ride->owner_xform(), position);
 }
 
 void mov_control_nx::detach_from_platform(uobject*)
 {
     write_lock();
-    platform = {};
+    platform.reset();
     platform_step = {};
     if (controller) {
         controller->set_mode(mode_collide);
@@ -174,13 +174,16 @@ void mov_control_nx::free_platform_geoms()
 void mov_control_nx::_move_platform(const px::vec3& d, u32& flags, u32 groups, px::vec3& own, px::vec3& carried)
 {
     carried = {};
-    const uobject* who = owner();
+    const uphysics::iphysics_owner* who = uphysics::physics_owner_of(m_owner);
     if (state.attached) {
-        if (who)
-            carried = px::vec3{who->xform.c.x, who->xform.c.y, who->xform.c.z} - position;
-    } else if (const uobject* ride = platform.get()) {
-        platform_local = rows_apply(ride->xform, platform_local);
-        carried = platform_local + row(ride->xform.c) - platform_anchor;
+        if (who) {
+            const _matrix& xform = who->owner_xform();
+            carried = px::vec3{xform.c.x, xform.c.y, xform.c.z} - position;
+        }
+    } else if (const uphysics::iphysics_owner* ride = uphysics::physics_owner_of(platform)) {
+        const _matrix& xform = ride->owner_xform();
+        platform_local = rows_apply(xform, platform_local);
+        carried = platform_local + row(xform.c) - platform_anchor;
     }
     const px::vec3 up = _move_platform_pass({0, d.y, 0}, flags, groups, carried, true);
     const px::vec3 side = _move_platform_pass({d.x, 0, d.z}, flags, groups, carried + up, false);

@@ -50,6 +50,7 @@
 #include "core/types.h"
 #include "objects/base/uobject_fwd.h"
 #include "objects/spawning/object_factory.h"
+#include "physics/world/physics_owner.h"
 #include "spatial/spatial_entity.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model.h"
@@ -106,7 +107,7 @@ class uobject : public iconstructable,
                 public uskeleton::animated_callback,
                 public spatial_entity,
                 public renderable,
-                public uskeleton::iskeleton_owner,
+                public uphysics::iphysics_owner,
                 public scheduler_taskbase {
 public:
     using object_ref = gtl::weak_ptr<uobject>;
@@ -442,7 +443,7 @@ public:
     virtual uobject_zone* dcast_uobject_zone() { return nullptr; }
     virtual isoft_entity* dcast_isoft_entity() const { return nullptr; }
     virtual iwaterzone* dcast_iwaterzone() const { return nullptr; }
-    virtual iforce_field* dcast_iforce_field() { return nullptr; }
+    iforce_field* dcast_iforce_field() override { return nullptr; }
     uobject* dcast_uobject() override { return this; }
     virtual uobject_vs* dcast_uobject_vs() { return nullptr; }
     virtual uobject_proxy* dcast_uobject_proxy() { return nullptr; }
@@ -896,6 +897,10 @@ public:
     // ---- models ----------------------------------------------------------
     uskeleton::skeleton* skeleton() const;
     uskeleton::skeleton* owner_skeleton() const override { return skeleton(); }
+    // ---- the physics owner (physics/world/physics_owner.h) ----
+    const gtl::intrusive_ptr<urender::model>& physics_model() const override { return model; }
+    icform* physics_form() const override { return cform.get(); }
+    bool zone_ground_material(u16&) const override { return false; }
     // ---- the skeleton owner (animation/skeleton/skeleton_owner.h) ----
     const _matrix& owner_xform() const override { return xform; }
     bool updates_in_parallel() const override { return sched_parallel_update.load(std::memory_order_relaxed); }

@@ -46,6 +46,11 @@ public:
     void save_dynamic(u_archive& out) override;
     void on_trigger(const hit_trigger& report) override;
     uobject_zone* dcast_uobject_zone() override { return this; }
+    bool zone_ground_material(u16& material) const override
+    {
+        material = ground_material();
+        return true;
+    }
     // Forgets the objects inside: no leave, no undo, no listener call.
     void clear_touching_ents() override;
 

@@ -5,10 +5,10 @@
 
 #include "core/math/constants.h"
 #include "core/math/urandom.h"
-#include "objects/base/uobject.h"
 #include "physics/force_fields/nx_ff_kernels.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -103,7 +103,7 @@ base_force_field::~base_force_field() { _destroy(); }
 
 const force_field_data* base_force_field::_data() const
 {
-    if (uobject* owner = m_owner.get()) {
+    if (uphysics::iphysics_owner* owner = uphysics::physics_owner_of(m_owner)) {
         iforce_field* part = owner->dcast_iforce_field();
         return part ? &part->ff_data : nullptr;
     }
@@ -165,8 +165,10 @@ void base_force_field::construct_ff(ff_pair& pair, NxForceFieldCoordinates coord
     pair.field = nx_ff_create(*scene, desc);
     pair.field->userData = this;
     px::vec3 s{1, 1, 1};
-    if (uobject* owner = m_owner.get())
-        s = {axis_length(owner->xform.i), axis_length(owner->xform.j), axis_length(owner->xform.k)};
+    if (const uphysics::iphysics_owner* owner = uphysics::physics_owner_of(m_owner)) {
+        const _matrix& xform = owner->owner_xform();
+        s = {axis_length(xform.i), axis_length(xform.j), axis_length(xform.k)};
+    }
     for (const force_field_data::shape_def& record : _data()->shapes)
         make_shape(pair.field->getIncludeShapeGroup(), record, s);
 }
@@ -213,7 +215,7 @@ void base_force_field::_destroy()
         delete pair->kernel;
         pair->kernel = nullptr;
     }
-    m_owner = {};
+    m_owner.reset();
     delete m_own;
     m_own = nullptr;
 }
@@ -234,8 +236,8 @@ void base_force_field::destroy()
 
 _matrix base_force_field::my_xform()
 {
-    if (uobject* owner = m_owner.get())
-        return owner->xform;
+    if (const uphysics::iphysics_owner* owner = uphysics::physics_owner_of(m_owner))
+        return owner->owner_xform();
     return m4f_identity;
 }
 
@@ -462,8 +464,8 @@ wakeup_force_field::wakeup_force_field(const force_field_data& data, const gtl::
 void wakeup_force_field::update_xform()
 {
     write_lock();
-    if (uobject* followed = m_followed.get())
-        _update_xform(followed->xform);
+    if (const uphysics::iphysics_owner* followed = uphysics::physics_owner_of(m_followed))
+        _update_xform(followed->owner_xform());
     write_unlock();
 }
 

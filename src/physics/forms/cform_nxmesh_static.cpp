@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "core/log/log.h"
-#include "objects/base/uobject.h"
 #include "physics/forms/cnx_terrain.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 #include "spatial/spatial_db.h"
 #include "uRender/models/model.h"
 
@@ -114,7 +114,7 @@ void cform_nxmesh_static::set_flags(bool raycast, u16 group, bool group_from_mod
 cform_nxmesh_static* cform_nxmesh_static::construct(bool raycast, u16 group, bool group_from_model)
 {
     set_flags(raycast, group, group_from_model);
-    if (owner.get())
+    if (uphysics::physics_owner_of(owner))
         create_static_props(group, group_from_model);
     else
         create_super_static();
@@ -124,10 +124,10 @@ cform_nxmesh_static* cform_nxmesh_static::construct(bool raycast, u16 group, boo
 void cform_nxmesh_static::create_static_props(u16 group, bool group_from_model)
 {
     cnxph_world* world = physics_world();
-    uobject* object = owner.get();
+    const uphysics::iphysics_owner* object = uphysics::physics_owner_of(owner);
     if (!world || !object)
         return;
-    create(world->meshes().create_from_nxcform(object->model), false, group, group_from_model);
+    create(world->meshes().create_from_nxcform(object->physics_model()), false, group, group_from_model);
 }
 
 void cform_nxmesh_static::create_super_static()
@@ -192,12 +192,12 @@ void cform_nxmesh_static::destroy(bool release_mesh)
 void cform_nxmesh_static::update_form(bool force)
 {
     (void)force;
-    uobject* object = owner.get();
+    const uphysics::iphysics_owner* object = uphysics::physics_owner_of(owner);
     if (!object)
         return;
     ph_write_lock hold(*this);
     px::vec3 scale;
-    const px::transform pose = nx_pose_of(object->xform, scale);
+    const px::transform pose = nx_pose_of(object->owner_xform(), scale);
     for (cnx_terrain* piece : m_pieces)
         piece->set_pose(pose);
 }

@@ -6,10 +6,10 @@
 
 #include "core/archive/u_archive.h"
 #include "core/threading/mutex.h"
-#include "objects/base/uobject.h"
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 
 namespace {
 
@@ -149,10 +149,10 @@ void cform_restrictor::set_group(px::shape& shape, u32 group)
 
 px::transform cform_restrictor::owner_pose() const
 {
-    const uobject* holder = owner.get();
+    const uphysics::iphysics_owner* holder = uphysics::physics_owner_of(owner);
     if (!holder)
         return {};
-    _matrix m = holder->xform;
+    _matrix m = holder->owner_xform();
     m.i = normalised_row(m.i);
     m.j = normalised_row(m.j);
     m.k = normalised_row(m.k);
@@ -363,7 +363,7 @@ void cform_restrictor::add_box(const _matrix& pose, const _vec3<float>& half)
 void cform_restrictor::update_form(bool teleport)
 {
     ph_write_lock lock(*this);
-    if (!m_actor || !owner.get())
+    if (!m_actor || !uphysics::physics_owner_of(owner))
         return;
     const px::transform pose = owner_pose();
     {
@@ -596,8 +596,8 @@ bool cform_restrictor::_ray_query(const uspatial::ray_defs& ray, const ray_recei
     if (m_raycast.empty())
         return false;
     uspatial::rq_result result;
-    const uobject* holder = owner.get();
-    result.form = holder ? holder->cform.get() : nullptr;
+    const uphysics::iphysics_owner* holder = uphysics::physics_owner_of(owner);
+    result.form = holder ? holder->physics_form() : nullptr;
     // A restrictor hit names no triangle; element 0 keeps it a hit for the
     // ray front, which drops results whose element is none.
     result.element = 0;

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "objects/base/uobject.h"
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 
 namespace {
 
@@ -91,8 +91,8 @@ cnx_terrain* cnx_terrain::create(const gtl::intrusive_ptr<nx_trimesh>& mesh, con
     shape.geom.flags = 0;
     NX_ACTOR_DESC actor;
     actor.type = NX_ACTOR_DESC::type_static;
-    if (uobject* object = owner.get())
-        actor.global_pose = nx_pose_of(object->xform, shape.geom.scale.scale);
+    if (const uphysics::iphysics_owner* object = uphysics::physics_owner_of(owner))
+        actor.global_pose = nx_pose_of(object->owner_xform(), shape.geom.scale.scale);
     if (!grown(actor.shapes.push_back(&shape), "terrain shapes"))
         return nullptr;
     px::rigid_actor* made = world->actor_create(world->main_scene(), &actor, "cform_nxmesh_static::create", 0, 0);

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "objects/base/uobject.h"
 #include "physics/force_fields/force_field.h"
 #include "physics/force_fields/nx_force_field.h"
 #include "physics/shells/nx_element.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 #include "vEdiroz/engine/cengine.h"
 
 struct cnxph_world::ff_registry {
@@ -65,7 +65,7 @@ uphysics::i_ph_force_field* cnxph_world::ffs_listed(base_force_field* field)
 
 uphysics::i_ph_force_field* cnxph_world::create_force_field(const gtl::weak_ptr<uobject>& owner)
 {
-    uobject* object = owner.get();
+    uphysics::iphysics_owner* object = uphysics::physics_owner_of(owner);
     iforce_field* part = object ? object->dcast_iforce_field() : nullptr;
     if (!part || !m_scene)
         return nullptr;
