@@ -28,17 +28,6 @@ constexpr float push_factor = 0.2f;
 
 } // namespace
 
-px::hit_type ray_skip_controllers::pre_filter(const px::filter_data&, px::shape& shape, px::rigid_actor&, u16)
-{
-    const u32 group = shape.simulation_filter_data().word0 & 31;
-    return group == 6 || group == 8 || group == 11 ? px::hit_type::none : px::hit_type::block;
-}
-
-px::hit_type ray_skip_controllers::post_filter(const px::filter_data&, const px::ray_hit&)
-{
-    return px::hit_type::block;
-}
-
 u16 mov_control_nx::up_direction_packed()
 {
     return compression::compress::normal(_vec3<float>{0, 1, 0});
