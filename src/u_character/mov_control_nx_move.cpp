@@ -9,9 +9,7 @@
 #include <cmath>
 
 #include "objects/base/uobject.h"
-#include "objects/kinds/uobject_zone.h"
 #include "physics/controllers/controller.h"
-#include "physics/forms/cform_restrictor.h"
 #include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
 #include "uRender/models/engine_material_factory.h"
@@ -37,8 +35,6 @@ constexpr float material_view_range2 = 625;
 constexpr u32 ground_probe_options = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
 constexpr u32 ground_probe_flags = uspatial::ray_defs::flag_one_sided | uspatial::ray_defs::flag_entry_only |
                                    uspatial::ray_defs::flag_normal | 0x20;
-// Bit 17 of a zone's ground word: its obstacle shapes are slippery ground.
-constexpr u32 slippery_zone_bit = 1u << 17;
 
 bool finite(const _vec3<float>& v)
 {
@@ -431,21 +427,6 @@ bool mov_control_nx::accept_sliding(float h, px::vec3& d)
                               gravity * factor, at, timed);
     d = to_px(displacement);
     return true;
-}
-
-bool mov_control_nx::on_slippery_zone()
-{
-    uph_shape_base* shape = ground_shape.get();
-    const cform_restrictor* restrictor = shape ? shape->is_restrictor() : nullptr;
-    if (!restrictor)
-        return false;
-    if (!restrictor->is_obstacle()) {
-        ground_shape = {};
-        return false;
-    }
-    uobject* holder = restrictor->owner_object().get();
-    const uobject_zone* zone = holder ? holder->dcast_uobject_zone() : nullptr;
-    return zone && (zone->ground_word & slippery_zone_bit) != 0;
 }
 
 // ---- placing ----
