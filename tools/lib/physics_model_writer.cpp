@@ -269,12 +269,12 @@ void write_joint(pm_writer& w, const pm_joint& j, const std::string& name)
     }
 }
 
-void write_model(pm_writer& w, const pm_model& m)
+void write_model(pm_writer& w, const pm_model& m, const std::vector<u32>& instances = {})
 {
     w.header(2, 0, m.name);
     w.text(m.name, 256);
     for (size_t count : {m.materials.size(), m.actors.size(), m.joints.size(), size_t(0), size_t(0), size_t(0),
-                         size_t(0), size_t(0), m.instances.size()})
+                         size_t(0), size_t(0), instances.size()})
         w.dword(u32(count));
     for (size_t i = 0; i < m.materials.size(); ++i)
         write_material(w, m.materials[i], "Material_" + std::to_string(i));
@@ -282,10 +282,10 @@ void write_model(pm_writer& w, const pm_model& m)
         write_actor(w, a, a.name);
     for (size_t i = 0; i < m.joints.size(); ++i)
         write_joint(w, m.joints[i], "Joint_" + std::to_string(i));
-    for (size_t i = 0; i < m.instances.size(); ++i) {
+    for (size_t i = 0; i < instances.size(); ++i) {
         w.header(16, 52, "Instanced Model_" + std::to_string(i));
         w.pose({0, 0, 0});
-        w.dword(m.instances[i]);
+        w.dword(instances[i]);
     }
 }
 
@@ -309,7 +309,9 @@ void write_scene(pm_writer& w, const pm_scene& s)
     w.vec({1000, 1000, 1000});
     w.dword(0);
     w.dword(0);
-    write_model(w, s.contents);
+    pm_model contents;
+    contents.name = s.name + "_contents";
+    write_model(w, contents, s.instances);
 }
 
 void write_prefix(pm_writer& w, const physics_model& m)
@@ -463,7 +465,9 @@ physics_model demo_ragdoll_physics()
         }
     }
     m.models.push_back(model);
-    m.scenes.push_back(pm_scene{.contents = {.name = "Scene_0_contents", .instances = {0}}});
+    pm_scene scene;
+    scene.instances = {0};
+    m.scenes.push_back(scene);
     return m;
 }
 

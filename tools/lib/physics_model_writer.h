@@ -97,16 +97,15 @@ struct pm_model {
     std::vector<pm_material> materials;
     std::vector<pm_actor> actors;
     std::vector<pm_joint> joints;
-    // Instances of earlier models of the list (their positions), each at
-    // the model's own pose.
-    std::vector<u32> instances;
 };
 
-// A scene record; its contents model is what the game instantiates.
+// A scene record; its contents model ("<name>_contents"), what the game
+// instantiates, holds an instance of each model named here (positions in
+// the model list), at the model's own pose.
 struct pm_scene {
     std::string name = "Scene_0";
     px::vec3 gravity{0, -9.81f, 0};
-    pm_model contents{.name = "Scene_0_contents"};
+    std::vector<u32> instances;
 };
 
 struct physics_model {

@@ -353,8 +353,8 @@ TEST_F(physics_models_fixture, user_create_makes_the_actors_in_the_worlds_scene_
     }
 }
 
-// Two scenes whose contents instance a model of one box actor (the second
-// scene's instance 2 m up), a joint of no actor, and a template box actor.
+// Two scenes whose contents instance a model of one box actor and a joint
+// of no actor, and a template box actor.
 vfx::physics_model two_scene_model()
 {
     vfx::physics_model m;
@@ -368,8 +368,12 @@ vfx::physics_model two_scene_model()
     loose.actor0 = loose.actor1 = 0xFFFFFFFF;
     model.joints.push_back(loose);
     m.models.push_back(model);
-    m.scenes.push_back({.name = "Scene_0", .contents = {.name = "Scene_0_contents", .instances = {0}}});
-    m.scenes.push_back({.name = "Scene_1", .contents = {.name = "Scene_1_contents", .instances = {0}}});
+    for (const char* name : {"Scene_0", "Scene_1"}) {
+        vfx::pm_scene scene;
+        scene.name = name;
+        scene.instances = {0};
+        m.scenes.push_back(scene);
+    }
     box.name = "box_of_the_template";
     box.position = {0, 0, 5};
     m.actors.push_back(box);
