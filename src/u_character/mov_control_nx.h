@@ -22,6 +22,7 @@
 #include "physics/controllers/nx_controller.h"
 #include "physics/force_fields/force_field.h"
 #include "physics/px/px.h"
+#include "physics/world/ray_front.h"
 #include "u_character/mov_control.h"
 
 class Controller;
@@ -31,14 +32,6 @@ class uobject;
 namespace uskeleton {
 class skeleton;
 }
-
-// A ray filter that passes over characters' bodies (groups 6, 8 and 11).
-class ray_skip_controllers final : public px::query_filter_callback {
-public:
-    px::hit_type pre_filter(const px::filter_data& data, px::shape& shape, px::rigid_actor& actor,
-                            u16 flags) override;
-    px::hit_type post_filter(const px::filter_data& data, const px::ray_hit& hit) override;
-};
 
 class mov_control_nx : public mov_control, public nx_character, public controller_callback {
 public:
@@ -188,6 +181,9 @@ public:
     void material_set(u16 material, const px::vec3& point, const px::vec3& normal);
     void material_update();
     bool accept_sliding(float dt, px::vec3& displacement);
+    // The ground shape is a zone's obstacle marked slippery; a restrictor
+    // that is not an obstacle is no ground and is forgotten.
+    bool on_slippery_zone();
     bool can_jump_from_surface_unlocked() const;
     // Applies the kicks and pushes gathered during the move.
     void apply_pushes();
@@ -289,6 +285,8 @@ private:
     px::vec3 m_material_point;
     px::vec3 m_material_normal{0, 1, 0};
     u32 m_material_frame = 0xFFFFFFFF;
+    // The last triangle the ground probe stopped at.
+    uspatial::ray_cache m_ray_cache;
     px::vec3 accel;
     px::vec3 prev_accel;
     px::vec3 position;

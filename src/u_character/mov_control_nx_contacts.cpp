@@ -1,7 +1,8 @@
 // mov_control_nx: what the controller's sweeps report. A hit shape gives
 // the ground shape and material (a terrain's mesh material, a zone's ground
 // material for its restrictor shapes, a body piece's game material) and
-// feeds the player's surface processor;
+// feeds the player's surface processor (a zone's obstacle underfoot is
+// slippery when the zone's ground word says so);
 // a small loose body hit while walking is kicked; a light body in the way
 // is pushed with the character's mass. Kicks and pushes are gathered
 // during the move (the sweep holds the scene's read lock, and bodies
@@ -11,6 +12,7 @@
 
 #include "core/fs/compression.h"
 #include "physics/controllers/controller.h"
+#include "physics/forms/cform_restrictor.h"
 #include "physics/forms/cnx_terrain.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/physics_owner.h"
@@ -24,19 +26,10 @@ namespace {
 constexpr float kick_mass = 40;
 constexpr float kick_factor = 10;
 constexpr float push_factor = 0.2f;
+// Bit 17 of a zone's ground word: its obstacle shapes are slippery ground.
+constexpr u32 slippery_zone_bit = 1u << 17;
 
 } // namespace
-
-px::hit_type ray_skip_controllers::pre_filter(const px::filter_data&, px::shape& shape, px::rigid_actor&, u16)
-{
-    const u32 group = shape.simulation_filter_data().word0 & 31;
-    return group == 6 || group == 8 || group == 11 ? px::hit_type::none : px::hit_type::block;
-}
-
-px::hit_type ray_skip_controllers::post_filter(const px::filter_data&, const px::ray_hit&)
-{
-    return px::hit_type::block;
-}
 
 u16 mov_control_nx::up_direction_packed()
 {
@@ -215,4 +208,19 @@ void mov_control_nx::check_for_other_actors(px::vec3& d, u32& flags)
         d.x = slide.x * f * length;
         d.z = slide.z * f * length;
     }
+}
+
+bool mov_control_nx::on_slippery_zone()
+{
+    uph_shape_base* shape = ground_shape.get();
+    const cform_restrictor* restrictor = shape ? shape->is_restrictor() : nullptr;
+    if (!restrictor)
+        return false;
+    if (!restrictor->is_obstacle()) {
+        ground_shape = {};
+        return false;
+    }
+    uobject* holder = restrictor->owner_object().get();
+    const uobject_zone* zone = holder ? holder->dcast_uobject_zone() : nullptr;
+    return zone && (zone->ground_word & slippery_zone_bit) != 0;
 }

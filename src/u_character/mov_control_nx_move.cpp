@@ -30,6 +30,11 @@ constexpr float fall_margin = 0.001f;
 constexpr float min_hit_power = 0.1f;
 constexpr float max_hit_power = 10;
 constexpr float material_view_range2 = 625;
+// The ground probe asks the level's static forms and the objects' dynamic
+// forms for the first entry of a one-sided triangle, with its normal.
+constexpr u32 ground_probe_options = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
+constexpr u32 ground_probe_flags = uspatial::ray_defs::flag_one_sided | uspatial::ray_defs::flag_entry_only |
+                                   uspatial::ray_defs::flag_normal | 0x20;
 
 bool finite(const _vec3<float>& v)
 {
@@ -398,7 +403,7 @@ bool mov_control_nx::accept_sliding(float h, px::vec3& d)
         return false;
     m_surface->update_normal();
     const game_material::material* ground = game_material::instance().record(m_game_material);
-    const bool slippery = ground && ground->ph_friction < 1e-7f;
+    const bool slippery = on_slippery_zone() || (ground && ground->ph_friction < 1e-7f);
     const bool landed = m_surface->landing_flag != 0;
     m_surface->landing_flag = 0;
     const _vec3<float> moving = to_vec(velocity);
@@ -532,26 +537,28 @@ void mov_control_nx::material_set(u16 material, const px::vec3& point, const px:
     m_material_normal = normal;
 }
 
-// The nearest shape straight below the controller centre.
+// The nearest game geometry straight below the controller centre, as the
+// game's rays see it: the level's static forms and the objects' forms, the
+// owner left out.
 void mov_control_nx::material_update()
 {
     if (!controller || m_material_frame == engine.frame())
         return;
-    px::scene* scene = controller->scene();
+    m_material_frame = engine.frame();
     const box& b = box_of(cur_box());
     const float half = (b.max.y - b.min.y) / 2;
     const float length = type() == type_long_probe ? 3.0f : is_player() ? half + 0.1f : half + 1.0f;
     const px::vec3 origin = controller->get_position();
-    px::ray_hit hit;
-    px::scene_read_lock hold(scene);
-    m_material_frame = engine.frame();
-    // Controllers' bodies (groups 6, 8, 11) are not ground.
-    ray_skip_controllers skip;
-    if (!scene->raycast(origin, {0, -1, 0}, length, hit, px::hit_flag::distance | px::hit_flag::normal, {},
-                        px::query_flag::statics | px::query_flag::dynamics | px::query_flag::prefilter, &skip))
+    uspatial::ray_defs ray;
+    ray.origin = to_vec(origin);
+    ray.dir = {0, -1, 0};
+    ray.range = length;
+    ray.options = ground_probe_options;
+    ray.query_flags = ground_probe_flags;
+    uspatial::rq_result hit;
+    if (!uspatial::ray_pick(ray, &m_ray_cache, hit, m_owner))
         return;
-    material_set(hit.hit_shape ? shape_material(*hit.hit_shape) : u16(0xFFFF), origin + px::vec3{0, -hit.distance, 0},
-                 hit.normal);
+    material_set(hit.material, origin + px::vec3{0, -hit.distance, 0}, to_px(hit.normal));
 }
 
 bool mov_control_nx::step_data(u16& material, _vec3<float>& point, _vec3<float>& normal)

@@ -16,6 +16,7 @@
 #include "core/math/urandom.h"
 #include "game/npc/base_npc.h"
 #include "physics/controllers/cct_scene.h"
+#include "physics/forms/cform.h"
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/forms/cnx_terrain.h"
 #include "physics/shells/nx_simple_joint.h"
@@ -23,6 +24,7 @@
 #include "objects/base/object_doubles.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
+#include "objects/kinds/uobject_zone.h"
 #include "objects/motion/npc_physics.h"
 #include "physics/controllers/controller.h"
 #include "physics/world/hit_info.h"
@@ -430,6 +432,79 @@ TEST_F(mov_control_scene, ground_of_a_material_without_friction_is_slippery)
         EXPECT_EQ(player.surface()->sliding_state != sliding_none, std::strcmp(surface, "ice") == 0) << surface;
     }
     game_material::install(nullptr);
+}
+
+TEST_F(mov_control_scene, the_obstacle_of_a_zone_marked_slippery_is_slippery_ground)
+{
+    struct row {
+        const char* what;
+        u32 ground_word;
+        bool slides;
+    };
+    const row rows[] = {
+        {"a zone without the mark", 0xFFFF, false},
+        {"a zone marked slippery (bit 17)", 0xFFFF | (1u << 17), true},
+    };
+    float x = 290;
+    for (const row& r : rows) {
+        // A 10 m slab 0.3 m thick of the zone's obstacle box, far from the
+        // lanes.
+        gtl::intrusive_ptr<uobject_zone> zone(new uobject_zone);
+        zone->xform.c = {x, 0.15f, 0, 1};
+        zone->ground_word = r.ground_word;
+        icform_shape::shape_list shapes;
+        icform_shape::shape_def slab;
+        slab.kind = icform_shape::shape_def::box;
+        slab.pose.c = {0, 0, 0, 1};
+        slab.center = {5, 0.15f, 5};
+        ASSERT_TRUE(shapes.push_back(slab));
+        gtl::intrusive_ptr<icform_shape> form =
+            g_nx_cform_creator->create_trigger_form(gtl::weak_ptr<uobject>(zone.get()), shapes);
+        ASSERT_NE(form.get(), nullptr);
+        zone->cform = form;
+        form->activate(true);
+        form->set_obstacle(true);
+
+        mov_control_nx& player = make(0, {x, 0.35f, 0});
+        walk(player, {0.5f, 0, 0}, 20);
+        EXPECT_EQ(player.env(), mov_control::env_ground) << r.what;
+        EXPECT_NEAR(player.pos().y, 0.3f, 0.05f) << r.what << ": standing on the slab";
+        ASSERT_NE(player.surface(), nullptr);
+        EXPECT_EQ(player.surface()->sliding_state != sliding_none, r.slides) << r.what;
+        form->destroy(true);
+        zone->cform = nullptr;
+        x += 30;
+    }
+}
+
+TEST_F(mov_control_scene, a_non_players_ground_material_is_what_the_games_rays_see_below_it)
+{
+    // The level's static form of one mesh, as a level load builds it: a
+    // 10 m square 0.3 m up of material 7, seen by rays, near the view. A
+    // bare physics plate that belongs to no object's form floats between
+    // the character's centre and the square, where the probe passes.
+    const float x = -15, z = -10;
+    const std::vector<px::vec3> corners = {{x - 5, 0.3f, z - 5}, {x + 5, 0.3f, z - 5}, {x + 5, 0.3f, z + 5},
+                                           {x - 5, 0.3f, z + 5}};
+    const std::vector<u32> indices = {0, 2, 1, 0, 3, 2};
+    gtl::intrusive_ptr<nx_trimesh> mesh(new nx_trimesh);
+    mesh->mesh = world->sdk()->create_triangle_mesh(corners.data(), 4, indices.data(), 2);
+    ASSERT_NE(mesh->mesh, nullptr);
+    mesh->props = 7 | nx_trimesh::raycast_bit;
+    gtl::intrusive_ptr<cnx_mesh_data> meshes(new cnx_mesh_data(str_shared("level")));
+    ASSERT_TRUE(meshes->add_mesh(mesh.get()));
+    cform_nxmesh_static* level = world->get_super_static()->is_cform_nxmesh_static();
+    level->create(meshes, true, 0, false);
+    ASSERT_TRUE(level->valid());
+    add_box(NX_ACTOR_DESC::type_static, {x, 0.7f, z}, {0.5f, 0.05f, 0.5f});
+
+    mov_control_nx& npc = make(1, {x, 0.3f, z});
+    u16 material = 0;
+    _vec3<float> point = {0, 0, 0}, normal = {0, 0, 0};
+    ASSERT_TRUE(npc.step_data(material, point, normal)) << "within 25 m of the view";
+    EXPECT_EQ(material, 7) << "the level's square, not the bare plate";
+    EXPECT_NEAR(point.y, 0.3f, 0.01f);
+    EXPECT_NEAR(normal.y, 1, 1e-4f);
 }
 
 TEST_F(mov_control_scene, a_ladder_drives_the_player_until_it_is_left)

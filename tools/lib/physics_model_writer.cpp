@@ -269,12 +269,12 @@ void write_joint(pm_writer& w, const pm_joint& j, const std::string& name)
     }
 }
 
-void write_model(pm_writer& w, const pm_model& m)
+void write_model(pm_writer& w, const pm_model& m, const std::vector<u32>& instances = {})
 {
     w.header(2, 0, m.name);
     w.text(m.name, 256);
     for (size_t count : {m.materials.size(), m.actors.size(), m.joints.size(), size_t(0), size_t(0), size_t(0),
-                         size_t(0), size_t(0), size_t(0)})
+                         size_t(0), size_t(0), instances.size()})
         w.dword(u32(count));
     for (size_t i = 0; i < m.materials.size(); ++i)
         write_material(w, m.materials[i], "Material_" + std::to_string(i));
@@ -282,6 +282,36 @@ void write_model(pm_writer& w, const pm_model& m)
         write_actor(w, a, a.name);
     for (size_t i = 0; i < m.joints.size(); ++i)
         write_joint(w, m.joints[i], "Joint_" + std::to_string(i));
+    for (size_t i = 0; i < instances.size(); ++i) {
+        w.header(16, 52, "Instanced Model_" + std::to_string(i));
+        w.pose({0, 0, 0});
+        w.dword(instances[i]);
+    }
+}
+
+// Without ground or bounds planes, one step method, simulation type and
+// thread setting; no limits, and bounds that hold everything.
+void write_scene(pm_writer& w, const pm_scene& s)
+{
+    w.header(1, 0, s.name);
+    w.byte(0);
+    w.byte(0);
+    w.vec(s.gravity);
+    w.dword(0);
+    w.f32(0.016f);
+    w.dword(1);
+    w.dword(0);
+    w.byte(1);
+    for (int i = 0; i < 5; ++i)
+        w.dword(0);
+    w.byte(1);
+    w.vec({-1000, -1000, -1000});
+    w.vec({1000, 1000, 1000});
+    w.dword(0);
+    w.dword(0);
+    pm_model contents;
+    contents.name = s.name + "_contents";
+    write_model(w, contents, s.instances);
 }
 
 void write_prefix(pm_writer& w, const physics_model& m)
@@ -305,7 +335,7 @@ bytes physics_model_file(const physics_model& m)
     // scenes (no fluid count in files of 7135).
     for (size_t count : {size_t(0), m.convexes.size(), m.triangle_meshes.size(), size_t(0), size_t(0), size_t(0),
                          m.materials.size(), m.actors.size(), m.joints.size(), size_t(0), size_t(0), size_t(0),
-                         m.models.size(), size_t(0)})
+                         m.models.size(), m.scenes.size()})
         w.dword(u32(count));
     for (size_t i = 0; i < m.convexes.size(); ++i)
         write_convex(w, m.convexes[i], "ConvexMesh_" + std::to_string(i));
@@ -319,6 +349,8 @@ bytes physics_model_file(const physics_model& m)
         write_joint(w, m.joints[i], "__templateJoint_" + std::to_string(i));
     for (const pm_model& model : m.models)
         write_model(w, model);
+    for (const pm_scene& scene : m.scenes)
+        write_scene(w, scene);
     return out;
 }
 
@@ -433,6 +465,9 @@ physics_model demo_ragdoll_physics()
         }
     }
     m.models.push_back(model);
+    pm_scene scene;
+    scene.instances = {0};
+    m.scenes.push_back(scene);
     return m;
 }
 

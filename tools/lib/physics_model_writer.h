@@ -99,6 +99,15 @@ struct pm_model {
     std::vector<pm_joint> joints;
 };
 
+// A scene record; its contents model ("<name>_contents"), what the game
+// instantiates, holds an instance of each model named here (positions in
+// the model list), at the model's own pose.
+struct pm_scene {
+    std::string name = "Scene_0";
+    px::vec3 gravity{0, -9.81f, 0};
+    std::vector<u32> instances;
+};
+
 struct physics_model {
     bool big_endian = false;
     // The feature word: 7135 unless a test asks for another.
@@ -110,6 +119,7 @@ struct physics_model {
     std::vector<pm_actor> actors;
     std::vector<pm_joint> joints;
     std::vector<pm_model> models;
+    std::vector<pm_scene> scenes;
 };
 
 // The full form, whatever the item count.
@@ -137,7 +147,8 @@ bool demo_ragdoll_skeleton(uskeleton::skeleton_value& out);
 
 // The demo's models: a crate (one dynamic box actor, the single form) and
 // a ragdoll (a convex mesh, and a model of two materials, 15 bone-named
-// actors and 14 six-degrees-of-freedom joints).
+// actors and 14 six-degrees-of-freedom joints, which the one scene's
+// contents instance).
 physics_model demo_crate_physics();
 physics_model demo_ragdoll_physics();
 inline constexpr const char* demo_ragdoll_model = "demo_ragdoll";

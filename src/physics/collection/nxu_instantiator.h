@@ -4,17 +4,19 @@
 // really made) and reports them to a notification receiver.
 //
 // Who calls it: instantiate_ph_model (physics/collection/physics_model_prep.h) for
-// shell construction, with receivers that create nothing and collect the
-// records. Threads: the caller's; the collection must not change meanwhile.
+// shell construction and ray-cast models, with receivers that decide what
+// is made and collect the records. Threads: the caller's; the collection
+// must not change meanwhile.
 //
 // What is walked: the contents of every scene record, in the scene the
-// creation receiver gives for it; a collection without scene records (as
-// our content writes them) is walked through its models instead: every
-// model that no model instance names, in the creation receiver's scene. A
-// model's instances come first, each at pose x instance pose, then its
-// actors (notified at pose x actor pose), then its joints that name an
-// actor. What the creation receiver makes is notified first (NotifyActor,
-// NotifyJoint) and is the notification receiver's to keep or release.
+// creation receiver gives for it (without a creation receiver, a new scene
+// made from the record, the caller's to release); then, when the caller
+// passes a scene, the collection's template model into it. A model's
+// instances come first, each at pose x instance pose, then its actors
+// (notified at pose x actor pose), then its joints that name an actor.
+// Without a creation receiver actors are created in the scene and joints
+// are not. What is made is notified first (NotifyActor, NotifyJoint) and
+// is the notification receiver's to keep or release.
 
 #include "core/math/matrix.h"
 #include "core/strings/str_shared.h"
@@ -50,8 +52,7 @@ public:
 class NxuUserCreate {
 public:
     virtual ~NxuUserCreate() = default;
-    // The scene for a scene record (null: its contents are skipped); the
-    // record is null for a collection walked through its models.
+    // The scene for a scene record (null: its contents are skipped).
     virtual px::scene* CreateScene(px::physics* physics, NxuSceneDesc* desc) = 0;
     virtual px::rigid_actor* CreateActor(px::scene& scene, const NX_ACTOR_DESC& desc) = 0;
     virtual px::joint* CreateJoint(px::scene& scene, const NX_JOINT_DESC& desc) = 0;
@@ -60,9 +61,10 @@ public:
 class NxuPhysicsInstantiator {
 public:
     explicit NxuPhysicsInstantiator(NxuPhysicsCollection* collection) : m_collection(collection) {}
-    // Walks the collection (nothing without one or without a creation
-    // receiver: this system always decides what is made).
-    void instantiate(px::physics* physics, NxuUserNotify* notify, NxuUserCreate* create);
+    // Walks the collection (nothing without one). `scene` takes the
+    // template model at `pose` (the identity when null).
+    void instantiate(px::physics* physics, NxuUserNotify* notify, NxuUserCreate* create,
+                     px::scene* scene = nullptr, const _matrix* pose = nullptr);
     void instanceModel(px::scene& scene, NxuPhysicsModel& model, const _matrix& pose);
 
 private:

@@ -21,7 +21,10 @@
 #include "core/fs/streaming.h"
 #include "core/fs/vfs.h"
 #include "package_writer.h"
+#include "physics/collection/nxu_binary_stream.h"
 #include "physics/collection/nxu_collection.h"
+#include "physics/collection/nxu_instantiator.h"
+#include "physics/collection/ph_streams.h"
 #include "physics/collection/physics_model_prep.h"
 #include "physics/collection/physics_models.h"
 #include "physics/forms/cform_nxskeleton.h"
@@ -348,6 +351,100 @@ TEST_F(physics_models_fixture, user_create_makes_the_actors_in_the_worlds_scene_
         EXPECT_STREQ(actor->name(), "user_create::CreateActor");
         world->actor_release(actor);
     }
+}
+
+// Two scenes whose contents instance a model of one box actor and a joint
+// of no actor, and a template box actor.
+vfx::physics_model two_scene_model()
+{
+    vfx::physics_model m;
+    vfx::pm_actor box;
+    box.name = "box_of_the_model";
+    box.position = {1, 0, 0};
+    box.shapes.push_back({});
+    vfx::pm_model model;
+    model.actors.push_back(box);
+    vfx::pm_joint loose;
+    loose.actor0 = loose.actor1 = 0xFFFFFFFF;
+    model.joints.push_back(loose);
+    m.models.push_back(model);
+    for (const char* name : {"Scene_0", "Scene_1"}) {
+        vfx::pm_scene scene;
+        scene.name = name;
+        scene.instances = {0};
+        m.scenes.push_back(scene);
+    }
+    box.name = "box_of_the_template";
+    box.position = {0, 0, 5};
+    m.actors.push_back(box);
+    return m;
+}
+
+TEST_F(physics_models_fixture, without_a_creation_receiver_each_scene_record_gets_a_scene_and_the_template_the_scene_passed)
+{
+    const vfx::bytes file = vfx::physics_model_file(two_scene_model());
+    const ph_file_data block{file.data(), u32(file.size())};
+    NxuInputStream* stream = NxuStreamFactory::getInputStream(nxu_binary, nullptr, 0, &block);
+    ASSERT_NE(stream, nullptr);
+    NxuPhysicsCollection collection;
+    ASSERT_EQ(collection.read(*stream, nullptr), nxu_kind::collection);
+    NxuStreamFactory::releaseStream(stream);
+    ASSERT_EQ(collection.scenes.size(), 2u);
+
+    struct made_list final : NxuUserNotify {
+        void NotifyScene(px::scene* scene) override { scenes.push_back(scene); }
+        void NotifyActor(px::rigid_actor* actor) override { actors.push_back(actor); }
+        void NotifyJointDesc(const NxuJointDesc*) override { ++joint_records; }
+        void NotifyActorDesc(const NxuActorDesc*, const _matrix& pose, const str_shared&) override
+        {
+            positions.push_back(pose.c);
+        }
+        std::vector<px::scene*> scenes;
+        std::vector<px::rigid_actor*> actors;
+        std::vector<_vector> positions;
+        int joint_records = 0;
+    } made;
+    // PhysX's first scene gets the larger room for contact data.
+    {
+        px::physics fresh;
+        NxuPhysicsInstantiator instantiator(&collection);
+        instantiator.instantiate(&fresh, &made, nullptr);
+        ASSERT_EQ(made.scenes.size(), 2u);
+        const u32 rooms[2][3] = {{256, 1024, 8192}, {0, 2, 2}};
+        for (u32 i = 0; i < 2; ++i) {
+            ASSERT_NE(made.scenes[i], nullptr);
+            EXPECT_EQ(collection.scenes[i]->scene, made.scenes[i]);
+            const px::scene_desc& desc = made.scenes[i]->desc();
+            EXPECT_EQ(desc.contact_blocks, rooms[i][0]) << i;
+            EXPECT_EQ(desc.max_contact_blocks, rooms[i][1]) << i;
+            EXPECT_EQ(desc.contact_report_bytes, rooms[i][2]) << i;
+        }
+        ASSERT_EQ(made.actors.size(), 2u) << "the model's box in each scene, no template without a scene passed";
+        EXPECT_EQ(made.actors[0]->get_scene(), made.scenes[0]);
+        EXPECT_EQ(made.actors[1]->get_scene(), made.scenes[1]);
+        ASSERT_EQ(made.positions.size(), 2u);
+        EXPECT_FLOAT_EQ(made.positions[0].x, 1);
+        EXPECT_EQ(made.joint_records, 0) << "a joint of no actor is skipped";
+        for (px::rigid_actor* actor : made.actors)
+            actor->release();
+        for (px::scene* scene : made.scenes)
+            scene->release();
+    }
+
+    // The scene passed takes the template at the pose passed.
+    made = {};
+    const _matrix up{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 3, 0, 1}};
+    NxuPhysicsInstantiator instantiator(&collection);
+    instantiator.instantiate(world->sdk(), &made, nullptr, world->main_scene(), &up);
+    ASSERT_EQ(made.actors.size(), 3u);
+    EXPECT_EQ(made.actors[2]->get_scene(), world->main_scene());
+    ASSERT_EQ(made.positions.size(), 3u);
+    EXPECT_FLOAT_EQ(made.positions[2].z, 5);
+    EXPECT_FLOAT_EQ(made.positions[2].y, 3);
+    for (px::rigid_actor*& actor : made.actors)
+        world->actor_release(actor);
+    for (u32 i = 0; i < 2; ++i)
+        made.scenes[i]->release();
 }
 
 TEST_F(physics_models_fixture, a_kinematic_ragdoll_let_go_falls_limp_under_its_joints)
