@@ -27,6 +27,7 @@
 #include "animation/manager/skeleton_manager.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "support/double_quat.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
@@ -749,31 +750,16 @@ TEST_F(rig_player, locators_follow_their_tracks_across_a_parent_switch_with_addi
               "loc_hand's bind pose");
 }
 
-// Double-precision quaternions and row-vector transforms, kept apart from
-// the engine's float math, for the expected locators below.
-struct dquat {
-    double x, y, z, w;
-};
-
-dquat dmul(const dquat& a, const dquat& b)
-{
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-// a and b weighed (1 - s) and s along the shorter arc, at unit length.
-dquat dnlerp(const dquat& a, dquat b, double s)
-{
-    if (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0)
-        b = {-b.x, -b.y, -b.z, -b.w};
-    const dquat m = {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z), a.w + s * (b.w - a.w)};
-    const double n = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z + m.w * m.w);
-    return {m.x / n, m.y / n, m.z / n, m.w / n};
-}
+// Row-vector transforms in double precision, with the quaternions of
+// tests/support, for the expected locators below.
+using support::dmul;
+using support::dnlerp;
+using support::dquat;
 
 // The rotation to the power r, as the player defines it: the fifth-order
-// series of sin(r asin |v|) for the vector part.
-dquat dpower(const dquat& q, double r)
+// series of sin(r asin |v|) for the vector part (support::dpow is the
+// exact power).
+dquat series_power(const dquat& q, double r)
 {
     const double o = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
     const double o3 = o * o * o, o5 = o3 * o * o, r3 = r * r * r, r5 = r3 * r * r;
@@ -884,7 +870,7 @@ dxform composed_locator(std::vector<dkey> base, std::vector<dkey> additive, cons
         for (dkey& e : entries)
             if (e.parent == a.parent) {
                 const double r = std::clamp(a.weight / e.weight, 0.0, 1.0);
-                e.q = dmul(dpower(a.q, r), e.q);
+                e.q = dmul(series_power(a.q, r), e.q);
                 for (u32 c = 0; c < 3; ++c)
                     e.t[c] += r * a.t[c];
                 break;
