@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -26,6 +27,7 @@
 #include "animation/manager/skeleton_manager.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "support/double_quat.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
@@ -746,6 +748,217 @@ TEST_F(rig_player, locators_follow_their_tracks_across_a_parent_switch_with_addi
     expect_at(weapon(), placed_at(rest_q, weapon_t, instance->bones()[vfx::rig_arm].model), "its rest offset");
     expect_at(instance->locators()[0].transform, placed_at(rest_q, hand_t, instance->bones()[vfx::rig_hand].model),
               "loc_hand's bind pose");
+}
+
+// Row-vector transforms in double precision, with the quaternions of
+// tests/support, for the expected locators below.
+using support::dmul;
+using support::dnlerp;
+using support::dquat;
+
+// The rotation to the power r, as the player defines it: the fifth-order
+// series of sin(r asin |v|) for the vector part (support::dpow is the
+// exact power).
+dquat series_power(const dquat& q, double r)
+{
+    const double o = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+    const double o3 = o * o * o, o5 = o3 * o * o, r3 = r * r * r, r5 = r3 * r * r;
+    const double g = o * r + o3 * r / 6 + 3 * o5 * r / 40 - r3 * o5 / 12 + r5 * o5 / 120 - r3 * o3 / 6;
+    const double f = o > 0 ? g / o : 0;
+    const double s = std::sqrt(1 - g * g);
+    return {q.x * f, q.y * f, q.z * f, q.w < 0 ? -s : s};
+}
+
+// p' = p r + t for row vectors p.
+struct dxform {
+    double r[3][3];
+    double t[3];
+};
+
+dxform dxform_of(const dquat& q, const double (&t)[3])
+{
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    return {{{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+             {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+             {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}},
+            {t[0], t[1], t[2]}};
+}
+
+dxform dxform_of(const matrix_43T& m)
+{
+    dxform out;
+    for (u32 r = 0; r < 3; ++r)
+        for (u32 c = 0; c < 3; ++c)
+            out.r[r][c] = m.m[c][r];
+    for (u32 c = 0; c < 3; ++c)
+        out.t[c] = m.m[c][3];
+    return out;
+}
+
+// a followed by b.
+dxform dfollowed(const dxform& a, const dxform& b)
+{
+    dxform out{};
+    for (u32 r = 0; r < 3; ++r)
+        for (u32 c = 0; c < 3; ++c)
+            for (u32 k = 0; k < 3; ++k)
+                out.r[r][c] += a.r[r][k] * b.r[k][c];
+    for (u32 c = 0; c < 3; ++c)
+        out.t[c] = b.t[c] + a.t[0] * b.r[0][c] + a.t[1] * b.r[1][c] + a.t[2] * b.r[2][c];
+    return out;
+}
+
+// The unit quaternion of a rotation (the inverse of dxform_of).
+dquat dquat_of(const dxform& m)
+{
+    const double (&a)[3][3] = m.r;
+    const double trace = a[0][0] + a[1][1] + a[2][2];
+    dquat q;
+    if (trace > 0) {
+        const double s = 2 * std::sqrt(1 + trace);
+        q = {(a[2][1] - a[1][2]) / s, (a[0][2] - a[2][0]) / s, (a[1][0] - a[0][1]) / s, s / 4};
+    } else if (a[0][0] > a[1][1] && a[0][0] > a[2][2]) {
+        const double s = 2 * std::sqrt(1 + a[0][0] - a[1][1] - a[2][2]);
+        q = {s / 4, (a[0][1] + a[1][0]) / s, (a[0][2] + a[2][0]) / s, (a[2][1] - a[1][2]) / s};
+    } else if (a[1][1] > a[2][2]) {
+        const double s = 2 * std::sqrt(1 + a[1][1] - a[0][0] - a[2][2]);
+        q = {(a[0][1] + a[1][0]) / s, s / 4, (a[1][2] + a[2][1]) / s, (a[0][2] - a[2][0]) / s};
+    } else {
+        const double s = 2 * std::sqrt(1 + a[2][2] - a[0][0] - a[1][1]);
+        q = {(a[0][2] + a[2][0]) / s, (a[1][2] + a[2][1]) / s, s / 4, (a[1][0] - a[0][1]) / s};
+    }
+    return q;
+}
+
+// One key a blend gives a locator: in the frame of the bone `parent`.
+struct dkey {
+    dquat q;
+    double t[3];
+    double weight;
+    u16 parent;
+};
+
+// The locator of the base and additive keys: each list folded per parent
+// (heaviest first, each key at its share of the summed weight), each
+// additive entry applied to the base entry of its parent (its power by
+// their weights' ratio before the base rotation, its offset at that ratio),
+// the entries carried by their parents' model transforms, then blended in
+// parent order.
+dxform composed_locator(std::vector<dkey> base, std::vector<dkey> additive, const dxform* models)
+{
+    const auto fold = [](std::vector<dkey>& keys) {
+        std::stable_sort(keys.begin(), keys.end(), [](const dkey& a, const dkey& b) {
+            return a.parent != b.parent ? a.parent < b.parent : a.weight > b.weight;
+        });
+        std::vector<dkey> out;
+        for (const dkey& k : keys) {
+            if (out.empty() || out.back().parent != k.parent) {
+                out.push_back(k);
+                continue;
+            }
+            dkey& e = out.back();
+            const double s = k.weight / (e.weight + k.weight);
+            e.q = dnlerp(e.q, k.q, s);
+            for (u32 c = 0; c < 3; ++c)
+                e.t[c] += s * (k.t[c] - e.t[c]);
+            e.weight += k.weight;
+        }
+        return out;
+    };
+    std::vector<dkey> entries = fold(base);
+    for (const dkey& a : fold(additive))
+        for (dkey& e : entries)
+            if (e.parent == a.parent) {
+                const double r = std::clamp(a.weight / e.weight, 0.0, 1.0);
+                e.q = dmul(series_power(a.q, r), e.q);
+                for (u32 c = 0; c < 3; ++c)
+                    e.t[c] += r * a.t[c];
+                break;
+            }
+    dquat q{};
+    double t[3] = {};
+    double sum = 0;
+    for (const dkey& e : entries) {
+        const dxform model = dfollowed(dxform_of(e.q, e.t), models[e.parent]);
+        const dquat mq = dquat_of(model);
+        const double s = e.weight / (sum + e.weight);
+        q = sum == 0 ? mq : dnlerp(q, mq, s);
+        for (u32 c = 0; c < 3; ++c)
+            t[c] = sum == 0 ? model.t[c] : t[c] + s * (model.t[c] - t[c]);
+        sum += e.weight;
+    }
+    return dxform_of(q, t);
+}
+
+// "wield" on "trunk" (root and arm) and on "arm" (arm and hand), "plain"
+// turning the arm, all three giving loc_weapon keys (plain has no track:
+// the rest offset), and "wield_add" over them at once. Before the switch
+// every key hangs on the arm; past it trunk's wield leaves the hand out and
+// gives the rest offset, arm's hangs on the hand; at the switch arm's gives
+// one key on each parent. The additive key applies at its weight over the
+// arm entry's summed weight.
+TEST_F(rig_player, locators_of_additive_and_partitioned_blends_at_once_follow_a_double_composition)
+{
+    struct playing {
+        const char* motion;
+        u16 partition;
+        float amount;
+    };
+    const playing blends[] = {
+        {"wield", trunk, 1.0f}, {"wield", arm, 0.25f}, {"plain", whole, 0.5f}, {"wield_add", whole, 0.5f}};
+    for (u32 channel = 0; channel < std::size(blends); ++channel) {
+        const playing& p = blends[channel];
+        uskeleton::blend* b =
+            player().play_motion(channel + 1, p.partition, motion(p.motion), {}, nullptr, 1, 1000, 1000);
+        ASSERT_NE(b, nullptr) << p.motion;
+        b->amount = p.amount;
+    }
+    ASSERT_EQ(player().motion_count(), std::size(blends)) << "all four play at once";
+
+    const dquat rest_q = {0, 0, 0, 1};
+    const dquat wield_q = {vfx::rig_wield_q[0], vfx::rig_wield_q[1], vfx::rig_wield_q[2], vfx::rig_wield_q[3]};
+    const dquat nudge_q = {vfx::rig_nudge_q[0], vfx::rig_nudge_q[1], vfx::rig_nudge_q[2], vfx::rig_nudge_q[3]};
+    const auto key = [](const dquat& q, const float (&t)[3], double weight, u16 parent) {
+        return dkey{q, {t[0], t[1], t[2]}, weight, parent};
+    };
+    const dkey rest_on_trunk = key(rest_q, vfx::rig_weapon_offset, 1.0, vfx::rig_arm);
+    const dkey plain_rest = key(rest_q, vfx::rig_weapon_offset, 0.5, vfx::rig_arm);
+    const dkey nudge = key(nudge_q, vfx::rig_nudge_t, 0.5, vfx::rig_arm);
+    struct row {
+        const char* what;
+        float time;
+        std::vector<dkey> base;
+    };
+    const auto wield = [&](double weight, u16 parent) { return key(wield_q, vfx::rig_wield_t, weight, parent); };
+    const row rows[] = {
+        {"before the switch, all on the arm", 0.2f, {wield(1.0, vfx::rig_arm), wield(0.25, vfx::rig_arm), plain_rest}},
+        {"at the switch", 14.5f / 30,
+         {rest_on_trunk, wield(0.25, vfx::rig_arm), wield(0.25, vfx::rig_hand), plain_rest}},
+        {"past the switch", 0.7f, {rest_on_trunk, wield(0.25, vfx::rig_hand), plain_rest}},
+    };
+    uskeleton::bone_mask all;
+    for (u32 b = 0; b < vfx::test_rig_bones; ++b)
+        all.set(b);
+    for (const row& r : rows) {
+        for (u32 i = 0; i < player().motion_count(); ++i)
+            player().motion_at(i)->time = r.time;
+        player().calculate_bones(all, {});
+        dxform models[vfx::test_rig_bones];
+        for (u32 b = 0; b < vfx::test_rig_bones; ++b)
+            models[b] = dxform_of(instance->bones()[b].model);
+        ASSERT_GT(std::fabs(models[vfx::rig_arm].r[0][1]), 1e-3) << r.what << ": the arm is turned";
+        const dxform want = composed_locator(r.base, {nudge}, models);
+        const dxform got = dxform_of(instance->locators()[1].transform);
+        // Float rounding of some thirty products and sums on values below 1
+        // (the differences seen are below 1e-7); the exact power in place
+        // of the series would be about 5e-6 off.
+        constexpr double tolerance = 5e-7;
+        for (u32 i = 0; i < 3; ++i) {
+            EXPECT_NEAR(got.t[i], want.t[i], tolerance) << r.what << ": translation " << i;
+            for (u32 c = 0; c < 3; ++c)
+                EXPECT_NEAR(got.r[i][c], want.r[i][c], tolerance) << r.what << ": rotation " << i << c;
+        }
+    }
 }
 
 TEST_F(rig_player, additive_blends_fade_out_at_their_end_and_held_blends_stay)
