@@ -270,7 +270,7 @@ mean_rgb mean_of(const presented_frame& picture, region part)
 // show all: a sky that is neither white nor black, the floor ahead lit
 // well above what the ambient alone gives its colour (the sun reaches
 // it), and the lamp's orange pool brighter than the floor ahead, in the
-// frame and in the light accumulation.
+// frame and in the light accumulation, whose sky holds no light.
 bool pictures_show_the_scene(const written_pictures& pictures)
 {
     bool right = true;
@@ -297,6 +297,11 @@ bool pictures_show_the_scene(const written_pictures& pictures)
         fail("the light accumulation has no sun on the floor ahead");
     if (!(mean_of(pictures.light, lamp_pool).r > 1.3f * lit.r))
         fail("the lamp's light does not show in the light accumulation");
+    // Only the clouds' layer over black: the accumulation keeps an earlier
+    // frame's light where the sky is.
+    const mean_rgb light_sky = mean_of(pictures.light, sky_band);
+    if (std::max({light_sky.r, light_sky.g, light_sky.b}) > 40)
+        fail("the light accumulation shows stale light in the sky");
     return right;
 }
 

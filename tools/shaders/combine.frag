@@ -2,7 +2,9 @@
 // and the ambient, or, in a debugging presentation mode (the pm_* define of
 // the variant), one of the inputs alone. The geometry buffer's normal is in
 // view space. The sky, drawn in the last hundred-thousandth of the depth
-// range (its unpacked depth "$pos" at the far end), passes unlit.
+// range (its unpacked depth "$pos" at the far end), passes unlit; it writes
+// no normal, light or occlusion (those buffers keep whatever an earlier
+// frame left there), so the views of those inputs show it black.
 uniform sampler2D t_diffuse;
 uniform sampler2D t_accum;
 uniform sampler2D t_normal;
@@ -53,18 +55,19 @@ void main()
     vec4 stored = texture(t_normal, texcoord);
     bool sky = texture(t_position, texcoord).r > 0.99998;
     vec3 world_normal = normalize(vec4(stored.xyz + vec3(0.0, 1e-5, 0.0), 0.0) * m_iV);
+    const vec4 unlit = vec4(0.0, 0.0, 0.0, 1.0);
 #if defined(pm_normals)
-    colour = vec4(stored.xyz * 0.5 + 0.5, 1.0);
+    colour = sky ? unlit : vec4(stored.xyz * 0.5 + 0.5, 1.0);
 #elif defined(pm_diffuse) || defined(pm_material) || defined(pm_gloss)
     colour = albedo;
 #elif defined(pm_diffuse_ao)
-    colour = vec4(albedo.rgb * occlusion, albedo.a);
+    colour = sky ? albedo : vec4(albedo.rgb * occlusion, albedo.a);
 #elif defined(pm_acc_gi)
-    colour = vec4(bounced_light(world_normal), 1.0);
+    colour = sky ? unlit : vec4(bounced_light(world_normal), 1.0);
 #elif defined(pm_accumulator) || defined(pm_acc_diffuse) || defined(pm_acc_specular)
-    colour = vec4(light.rgb, 1.0);
+    colour = sky ? unlit : vec4(light.rgb, 1.0);
 #elif defined(pm_ao_full) || defined(pm_ao_static) || defined(pm_ao_ssao)
-    colour = vec4(vec3(occlusion), 1.0);
+    colour = sky ? unlit : vec4(vec3(occlusion), 1.0);
 #elif defined(pm_final) && !defined(nogi)
     colour = sky ? albedo : vec4(albedo.rgb * (ambient_light(world_normal) + light.rgb + bounced_light(world_normal)), albedo.a);
 #elif defined(pm_final)
