@@ -102,8 +102,8 @@ void mov_control_nx::on_shape_hit(const NxControllerShapeHit& hit)
     }
     if (base->is_restrictor()) {
         const uphysics::iphysics_owner* owner = uphysics::physics_owner_of(base->owner_object());
-        if (u16 material = 0; owner && owner->zone_ground_material(material))
-            material_set(material, hit.world_pos, hit.world_normal);
+        if (u32 word = 0; owner && owner->zone_ground_word(word))
+            material_set(u16(word & 0xFFFF), hit.world_pos, hit.world_normal);
         return;
     }
     material_set(shape_material(*hit.shape), hit.world_pos, hit.world_normal);
@@ -220,7 +220,7 @@ bool mov_control_nx::on_slippery_zone()
         ground_shape = {};
         return false;
     }
-    uobject* holder = restrictor->owner_object().get();
-    const uobject_zone* zone = holder ? holder->dcast_uobject_zone() : nullptr;
-    return zone && (zone->ground_word & slippery_zone_bit) != 0;
+    const uphysics::iphysics_owner* owner = uphysics::physics_owner_of(restrictor->owner_object());
+    u32 word = 0;
+    return owner && owner->zone_ground_word(word) && (word & slippery_zone_bit) != 0;
 }

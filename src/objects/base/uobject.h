@@ -900,7 +900,7 @@ public:
     // ---- the physics owner (physics/world/physics_owner.h) ----
     const gtl::intrusive_ptr<urender::model>& physics_model() const override { return model; }
     icform* physics_form() const override { return cform.get(); }
-    bool zone_ground_material(u16&) const override { return false; }
+    bool zone_ground_word(u32&) const override { return false; }
     // ---- the skeleton owner (animation/skeleton/skeleton_owner.h) ----
     const _matrix& owner_xform() const override { return xform; }
     bool updates_in_parallel() const override { return sched_parallel_update.load(std::memory_order_relaxed); }

@@ -46,9 +46,9 @@ public:
     void save_dynamic(u_archive& out) override;
     void on_trigger(const hit_trigger& report) override;
     uobject_zone* dcast_uobject_zone() override { return this; }
-    bool zone_ground_material(u16& material) const override
+    bool zone_ground_word(u32& word) const override
     {
-        material = ground_material();
+        word = ground_word;
         return true;
     }
     // Forgets the objects inside: no leave, no undo, no listener call.
@@ -68,7 +68,6 @@ public:
     // the low 16 bits are a ground-material id (0xFFFF: none), bit 17
     // marks a slippery zone.
     u32 ground_word = 0xFFFF;
-    u16 ground_material() const { return u16(ground_word & 0xFFFF); }
     // The objects inside leave the old type and enter the new one at the
     // level; the registration follows the change from or to 0.
     void zone_type(u8 type);

@@ -36,9 +36,10 @@ public:
     virtual icform* physics_form() const = 0;
     // The owner's force-field part; null for an owner that is no field.
     virtual iforce_field* dcast_iforce_field() = 0;
-    // The ground material a zone gives the characters that stand on its
-    // restrictor shapes (0xFFFF: none); false for an owner that is no zone.
-    virtual bool zone_ground_material(u16& material) const = 0;
+    // The ground word a zone gives the characters that stand on its
+    // restrictor shapes: the material in its low 16 bits (0xFFFF: none),
+    // bit 17 a slippery ground; false for an owner that is no zone.
+    virtual bool zone_ground_word(u32& word) const = 0;
 
 protected:
     ~iphysics_owner() = default;
