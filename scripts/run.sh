@@ -70,6 +70,20 @@ fi
 sleep 3
 # The peak so far (VmHWM, in KiB): the start-up and the level's first frames.
 peak_kib=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$program/status" 2>/dev/null || true)
+# The lines the level's scripts log (checked below): a slow build (the race
+# checker's, a loaded machine) gets up to 30 seconds more to reach them.
+script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look')
+all_logged() {
+    local line
+    for line in "${script_lines[@]}"; do
+        sed -n "/$loaded/,\$p" "$log" | grep -qF "$line" || return 1
+    done
+}
+for _ in $(seq 300); do
+    all_logged && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
 kill -TERM "$program" 2>/dev/null || true
 for _ in $(seq 600); do
     kill -0 "$program" 2>/dev/null || break
@@ -131,7 +145,7 @@ fi
 # to a graph path action, which logs the route it signals; the demo
 # effect's first step (a time tag of its walk) drives another, and so does
 # the tag of the camera track the level starts with.
-for line in 'Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'; do
+for line in "${script_lines[@]}"; do
     if ! sed -n "/$loaded/,\$p" "$log" | grep -qF "$line"; then
         echo "run.sh: the demo script did not log \"$line\" after the map loaded" >&2
         exit 1
