@@ -31,13 +31,16 @@ using namespace gl;
 
 void to_stderr(const char* line) { std::fprintf(stderr, "%s\n", line); }
 
-// The window the program makes, then the renderer's start-up.
+// The window the program makes (under a debug context), then the
+// renderer's start-up.
 void start_renderer()
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     log_add_callback(to_stderr);
     SDL_InitSubSystem(SDL_INIT_VIDEO);
+    // A debug context, as the other suites of this binary count its errors.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
     engine.window().initialize(64, 64, true, nullptr, nullptr);
     rimpl.create();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The renderer started once on the headless device (a 64 x 64 window) for
-// every suite of this binary that draws; a case skips when there is no
-// OpenGL device.
+// every suite of this binary that draws, under a debug context (the cases
+// count the errors it reports); a case skips when there is no OpenGL
+// device.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         if (!rimpl.created()) {
             SDL_InitSubSystem(SDL_INIT_VIDEO);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
             engine.window().initialize(64, 64, true, nullptr, nullptr);
             rimpl.create();
         }
