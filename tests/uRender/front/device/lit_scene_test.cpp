@@ -15,6 +15,7 @@
 #include "core/fs/reader.h"
 #include "model_writer.h"
 #include "renderer_device.h"
+#include "support/target_pixels.h"
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/device/pformat.h"
@@ -175,30 +176,6 @@ protected:
         backend_mt.kickoff(false);
     }
 
-    // The texel of `target` a world point lands on.
-    bool read_at(float x, float y, float z, urender::rtx_server_pc::target target, GLenum type, void* rgba)
-    {
-        const _matrix& m = rimpl.frame_camera().view_projection;
-        const float cx = x * m.i.x + y * m.j.x + z * m.k.x + m.c.x;
-        const float cy = x * m.i.y + y * m.j.y + z * m.k.y + m.c.y;
-        const float cw = x * m.i.w + y * m.j.w + z * m.k.w + m.c.w;
-        urender::ogl_tex* texture = rimpl.targets()->get(target)->render_target();
-        if (cw <= 0 || !texture)
-            return false;
-        const float px = (cx / cw * 0.5f + 0.5f) * float(texture->width());
-        const float py = (cy / cw * 0.5f + 0.5f) * float(texture->height());
-        if (px < 1 || py < 1 || px >= float(texture->width()) - 1 || py >= float(texture->height()) - 1)
-            return false;
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name(), 0);
-        glReadPixels(GLint(px), GLint(py), 1, 1, GL_RGBA, type, rgba);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        return true;
-    }
-
     shader_test::cache_folder folder;
     rtexture_ref floor_texture, grey_texture;
     urender::model_ptr floor, box;
@@ -258,7 +235,8 @@ TEST_F(lit_scene, each_face_takes_the_lambert_term_of_its_normal_and_each_texel_
     for (size_t i = 0; i < std::size(faces); ++i) {
         const face_case& c = faces[i];
         float light[4] = {};
-        ASSERT_TRUE(read_at(c.x, c.y, c.z, urender::rtx_server_pc::acc, GL_FLOAT, light)) << c.face << " in view";
+        ASSERT_TRUE(support::read_pixel_at({c.x, c.y, c.z, 1}, urender::rtx_server_pc::acc, GL_FLOAT, light))
+            << c.face << " in view";
         per_lambert[i] = light[0] / c.lambert;
         EXPECT_GT(light[0], 0.05f) << c.face << " is lit";
         EXPECT_NEAR(light[0], light[1], 1e-3f) << c.face << ": a white sun";
@@ -270,7 +248,8 @@ TEST_F(lit_scene, each_face_takes_the_lambert_term_of_its_normal_and_each_texel_
     const texel_case texels[] = {{-1, 3.5f, 1, 1}, {-1, 5.5f, 2, 1}, {-3, 5.5f, 2, 0}, {-3, 7.5f, 3, 0}};
     for (const texel_case& c : texels) {
         u8 rgba[4] = {};
-        ASSERT_TRUE(read_at(c.x, 0, c.z, urender::rtx_server_pc::clr, GL_UNSIGNED_BYTE, rgba)) << c.x << ", " << c.z;
+        ASSERT_TRUE(support::read_pixel_at({c.x, 0, c.z, 1}, urender::rtx_server_pc::clr, GL_UNSIGNED_BYTE, rgba))
+            << c.x << ", " << c.z;
         const u32 expected = floor_texel(c.s, c.t);
         EXPECT_NEAR(rgba[0], int((expected >> 16) & 0xFF), 6) << "texel " << c.s << ", " << c.t;
         EXPECT_NEAR(rgba[1], int((expected >> 8) & 0xFF), 6) << "texel " << c.s << ", " << c.t;

@@ -35,6 +35,7 @@
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
+#include "support/target_pixels.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/device/matrix4.h"
@@ -211,39 +212,11 @@ TEST_F(render_engine, each_game_frame_ends_with_all_four_reports_the_renderers_a
     EXPECT_TRUE(support::level_running());
 }
 
-// The pixel the last frame wrote into the target at the point's place on
-// screen, read as `type` (GL_UNSIGNED_BYTE or GL_FLOAT RGBA); false for a
-// point behind the camera or off the screen.
-bool read_pixel_at(const _vector& point, urender::rtx_server_pc::target target, GLenum type, void* rgba)
-{
-    const _matrix& m = rimpl.frame_camera().view_projection;
-    auto column = [&point, &m](float _vector::*axis) {
-        return point.x * m.i.*axis + point.y * m.j.*axis + point.z * m.k.*axis + m.c.*axis;
-    };
-    const _vector clip = {column(&_vector::x), column(&_vector::y), column(&_vector::z), column(&_vector::w)};
-    urender::ogl_tex* clr = rimpl.targets()->get(target)->render_target();
-    if (clip.w <= 0 || !clr)
-        return false;
-    const float x = (clip.x / clip.w * 0.5f + 0.5f) * float(clr->width());
-    const float y = (clip.y / clip.w * 0.5f + 0.5f) * float(clr->height());
-    if (x < 1 || y < 1 || x >= float(clr->width()) - 1 || y >= float(clr->height()) - 1)
-        return false;
-    using namespace gl;
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, clr->name(), 0);
-    glReadPixels(GLint(x), GLint(y), 1, 1, GL_RGBA, type, rgba);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
-    return true;
-}
-
 // The colour the last frame wrote into the target ("$clr" unless named).
 bool colour_at(const _vector& point, u8 (&rgba)[4],
                urender::rtx_server_pc::target target = urender::rtx_server_pc::clr)
 {
-    return read_pixel_at(point, target, GL_UNSIGNED_BYTE, rgba);
+    return support::read_pixel_at(point, target, GL_UNSIGNED_BYTE, rgba);
 }
 
 TEST_F(render_engine, the_demo_props_are_gathered_drawn_instanced_and_show_their_colour_where_they_stand)
@@ -435,7 +408,7 @@ TEST_F(render_engine, the_analysis_lists_a_drawn_prop_that_asks_to_be_reported_a
 bool velocity_at(const _vector& point, float (&velocity)[2])
 {
     float rgba[4] = {};
-    if (!read_pixel_at(point, urender::rtx_server_pc::acc, GL_FLOAT, rgba))
+    if (!support::read_pixel_at(point, urender::rtx_server_pc::acc, GL_FLOAT, rgba))
         return false;
     velocity[0] = rgba[0];
     velocity[1] = rgba[1];
@@ -1176,8 +1149,8 @@ TEST_F(render_engine, a_sun_from_the_scene_inputs_darkens_the_floor_in_a_crates_
 float floor_light_at(const _vector& point, float ambient)
 {
     float combined[4] = {}, albedo[4] = {};
-    if (!read_pixel_at(point, urender::rtx_server_pc::tmp0, GL_FLOAT, combined) ||
-        !read_pixel_at(point, urender::rtx_server_pc::clr, GL_FLOAT, albedo))
+    if (!support::read_pixel_at(point, urender::rtx_server_pc::tmp0, GL_FLOAT, combined) ||
+        !support::read_pixel_at(point, urender::rtx_server_pc::clr, GL_FLOAT, albedo))
         return std::nanf("");
     const int c = int(std::max_element(albedo, albedo + 3) - albedo);
     return albedo[c] > 0.1f ? combined[c] / albedo[c] - ambient : std::nanf("");
