@@ -61,6 +61,7 @@
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/level/igame_level.h"
 #include "shader_cache_writer.h"
 #include "level_writer.h"
@@ -135,6 +136,15 @@ protected:
         demo_with_shaders::TearDownTestSuite();
         delete s_log;
         s_log = nullptr;
+    }
+
+    // The level starts with a camera track, which places the view every
+    // frame while it plays; these tests place the camera themselves, so the
+    // track goes once the level runs (on a fast machine it is still playing).
+    void SetUp() override
+    {
+        if (support::frames_until(support::level_running, 20000))
+            g_game->cameras->stop_tracks();
     }
 
     // The lines holding `text` so far.
