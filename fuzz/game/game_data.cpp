@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "core/archive/u_archive_storage.h"
 #include "game/cgame/menu_input.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/ui_item.h"
@@ -32,9 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                 game_data.ui_disk_bg_icon})
         check((item->flags & ui_item::flag_real_time) != 0);
     check(game_data.controls.get_gamepad_presets_count() <= control_presets_storage::max_presets);
-    u_archive_storage_ptr out = create_u_archive_storage(nullptr, 1, 0x10, nullptr);
-    game_data.save(*out);
-    check(!out->failed());
+    check_saves([&](u_archive& out) { game_data.save(out); });
 
     gtl::intrusive_ptr<vfs::ireader> delay_reader(new vfs::ireader(bytes.data(), s32(bytes.size())));
     u_archive_ptr delay_in = create_u_archive_stream(delay_reader);

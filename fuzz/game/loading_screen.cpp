@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "core/archive/u_archive_storage.h"
 #include "game/loading/loading_screen_data.h"
 #include "fuzz_check.h"
 
@@ -21,18 +20,16 @@ void check_screen(const maploader_data_ex& screen)
     for (const maploader_label& label : screen.labels)
         check(label.units.size() <= label.units.capacity());
     check(screen.press_any_key <= 1);
-    u_archive_storage_ptr out = create_u_archive_storage(nullptr, 1, 0x10, nullptr);
-    screen.save(*out);
-    check(!out->failed());
+    check_saves([&](u_archive& out) { screen.save(out); });
 }
 
 void check_loader(const loader_data& data)
 {
     check(data.typewriter.random_div != 0);
-    u_archive_storage_ptr out = create_u_archive_storage(nullptr, 1, 0x10, nullptr);
-    data.typewriter.save(*out);
-    data.loadsave_label.save(*out);
-    check(!out->failed());
+    check_saves([&](u_archive& out) {
+        data.typewriter.save(out);
+        data.loadsave_label.save(out);
+    });
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "archive_input.h"
-#include "core/archive/u_archive_storage.h"
 #include "u_character/mov_control_nx.h"
 #include "fuzz_check.h"
 
@@ -28,9 +27,7 @@ void check_params(const mov_control::static_params& params)
           std::isfinite(params.mass) && std::isfinite(params.air_control));
     for (const mov_control::static_params::ff_params& ff : params.force_fields)
         check(ff.flags <= 3 && std::isfinite(ff.radius) && finite(ff.offset));
-    u_archive_storage_ptr out = create_u_archive_storage(nullptr, 1, 0x10, nullptr);
-    params.save(*out);
-    check(!out->failed());
+    check_saves([&](u_archive& out) { params.save(out); });
 }
 
 } // namespace
@@ -52,9 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gtl::intrusive_ptr<mov_control> control(mov_control::create(0, {}));
         control->load_active(*in, 1);
         check(control->cur_box() <= mov_control::box_third);
-        u_archive_storage_ptr out = create_u_archive_storage(nullptr, 1, 0x10, nullptr);
-        control->save_active(*out);
-        check(!out->failed());
+        check_saves([&](u_archive& out) { control->save_active(out); });
     }
     check(in->unread() >= 0 && in->unread() <= in->lane().size());
     return 0;

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "archive_input.h"
-#include "core/archive/u_archive_storage.h"
 #include "fuzz_check.h"
 #include "game/npc/base_npc.h"
 #include "objects/motion/npc_physics.h"
@@ -22,9 +21,7 @@ void check_params(const npc_physics::static_params& params)
           std::isfinite(params.hinger_factor1) && std::isfinite(params.fatal_impulse_factor) &&
           std::isfinite(params.shot_up_factor) && std::isfinite(params.after_death_velocity_factor) &&
           std::isfinite(params.jump_speed) && std::isfinite(params.mass));
-    u_archive_storage_ptr out = create_u_archive_storage(nullptr, 1, 0x10, nullptr);
-    params.save(*out);
-    check(!out->failed());
+    check_saves([&](u_archive& out) { params.save(out); });
 }
 
 } // namespace
@@ -51,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             body.load_active(*in, 1);
         check(npc->physics_shell == nullptr);
-        u_archive_storage_ptr out = create_u_archive_storage(nullptr, 1, 0x10, nullptr);
-        body.save_dynamic(*out);
-        body.save_active(*out);
-        check(!out->failed());
+        check_saves([&](u_archive& out) {
+            body.save_dynamic(out);
+            body.save_active(out);
+        });
     }
     check(in->unread() >= 0 && in->unread() <= in->lane().size());
     return 0;
