@@ -16,14 +16,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <BulletCollision/CollisionDispatch/btGhostObject.h>
-#include <BulletDynamics/Character/btKinematicCharacterController.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "bullet_characters.h"
 #include "physics/world/nx_world.h"
 #include "physics_bench.h"
 #include "thread_clock.h"
@@ -174,65 +173,35 @@ struct bullet_side {
 // Bullet's side of the walk: a collision world with the same boxes and one
 // ghost object and kinematic character controller per walker (step 0.5 as
 // ours), each frame walking to its target.
+// The world is the last member: it lets go of the objects before their
+// shapes go.
 struct bullet_walkers {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btGhostPairCallback ghost_pairs;
-    btCollisionWorld world{&dispatcher, &broadphase, &configuration};
     btBoxShape floor_shape{{floor_half.x, floor_half.y, floor_half.z}};
     btBoxShape wall_shape{{wall_half.x, wall_half.y, wall_half.z}};
     btCapsuleShape capsule{capsule_radius, capsule_segment};
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
-    std::vector<std::unique_ptr<btPairCachingGhostObject>> ghosts;
-    std::vector<std::unique_ptr<btKinematicCharacterController>> controllers;
+    physics_bench::bullet_characters bullet;
 
     bullet_walkers()
     {
-        broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
-        add(floor_shape, {20, -floor_half.y, 20});
-        for (u32 i = 0; i < walker_count; ++i)
-            add(wall_shape, wall_centre(i));
+        bullet.add_static(floor_shape, {20, -floor_half.y, 20});
         for (u32 i = 0; i < walker_count; ++i) {
-            auto ghost = std::make_unique<btPairCachingGhostObject>();
-            const _vec3<float> at = target_of(i, 0);
-            ghost->setWorldTransform(btTransform(btQuaternion::getIdentity(), {at.x, at.y + centre_height, at.z}));
-            ghost->setCollisionShape(&capsule);
-            ghost->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT);
-            world.addCollisionObject(ghost.get(), btBroadphaseProxy::CharacterFilter,
-                                     btBroadphaseProxy::StaticFilter | btBroadphaseProxy::DefaultFilter);
-            controllers.push_back(
-                std::make_unique<btKinematicCharacterController>(ghost.get(), &capsule, 0.5f, btVector3(0, 1, 0)));
-            ghosts.push_back(std::move(ghost));
+            const px::vec3 wall = wall_centre(i);
+            bullet.add_static(wall_shape, {wall.x, wall.y, wall.z});
         }
-    }
-    ~bullet_walkers()
-    {
-        for (auto& ghost : ghosts)
-            world.removeCollisionObject(ghost.get());
-        for (auto& object : objects)
-            world.removeCollisionObject(object.get());
-    }
-
-    void add(btCollisionShape& shape, const px::vec3& at)
-    {
-        auto object = std::make_unique<btCollisionObject>();
-        object->setCollisionShape(&shape);
-        object->setWorldTransform(btTransform(btQuaternion::getIdentity(), {at.x, at.y, at.z}));
-        world.addCollisionObject(object.get(), btBroadphaseProxy::StaticFilter,
-                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-        objects.push_back(std::move(object));
+        for (u32 i = 0; i < walker_count; ++i) {
+            const _vec3<float> at = target_of(i, 0);
+            bullet.add_character(capsule, {at.x, at.y + centre_height, at.z}, 0.5f);
+        }
     }
 
     void frame(int index)
     {
-        world.updateAabbs();
-        broadphase.calculateOverlappingPairs(&dispatcher);
+        bullet.find_pairs();
         for (u32 i = 0; i < walker_count; ++i) {
-            const btVector3 at = ghosts[i]->getWorldTransform().getOrigin();
+            const btVector3 at = bullet.ghosts[i]->getWorldTransform().getOrigin();
             const _vec3<float> target = target_of(i, index);
-            controllers[i]->setWalkDirection({target.x - at.x(), 0, target.z - at.z()});
-            controllers[i]->updateAction(&world, dt);
+            bullet.controllers[i]->setWalkDirection({target.x - at.x(), 0, target.z - at.z()});
+            bullet.controllers[i]->updateAction(&bullet.world, dt);
         }
     }
 };
