@@ -10,14 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <BulletCollision/CollisionDispatch/btGhostObject.h>
-#include <BulletDynamics/Character/btKinematicCharacterController.h>
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
-
 #include <memory>
 #include <vector>
 
+#include "bullet_characters.h"
 #include "character_scene.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/world/nx_desc.h"
@@ -139,23 +135,17 @@ struct our_side {
 
 // Bullet's side: a collision world with the same shapes and one ghost
 // object and kinematic controller per capsule.
+// The world is the last member: it lets go of the objects before their
+// shapes go.
 struct bullet_side {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btGhostPairCallback ghost_pairs;
-    btCollisionWorld world{&dispatcher, &broadphase, &configuration};
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btTriangleIndexVertexArray>> arrays;
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
-    std::vector<std::unique_ptr<btPairCachingGhostObject>> ghosts;
-    std::vector<std::unique_ptr<btKinematicCharacterController>> controllers;
     btCapsuleShape capsule{0.3f, 1.0f};
     vfx::character_scene scene = vfx::character_test_scene();
+    physics_bench::bullet_characters bullet;
 
     bullet_side()
     {
-        broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
         for (const vfx::scene_box& box : scene.boxes)
             add(new btBoxShape({box.half.x, box.half.y, box.half.z}), box.centre);
         for (vfx::scene_mesh& mesh : scene.meshes) {
@@ -165,45 +155,22 @@ struct bullet_side {
             add(new btBvhTriangleMeshShape(arrays.back().get(), true), {});
         }
         for (u32 i = 0; i < capsule_count; ++i) {
-            auto ghost = std::make_unique<btPairCachingGhostObject>();
             const px::vec3 at = start_of(i);
-            ghost->setWorldTransform(btTransform(btQuaternion::getIdentity(), {at.x, at.y, at.z}));
-            ghost->setCollisionShape(&capsule);
-            ghost->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT);
-            world.addCollisionObject(ghost.get(), btBroadphaseProxy::CharacterFilter,
-                                     btBroadphaseProxy::StaticFilter | btBroadphaseProxy::DefaultFilter);
-            auto controller =
-                std::make_unique<btKinematicCharacterController>(ghost.get(), &capsule, 0.5f, btVector3(0, 1, 0));
-            controller->setWalkDirection({frame_move.x, 0, 0});
-            ghosts.push_back(std::move(ghost));
-            controllers.push_back(std::move(controller));
+            bullet.add_character(capsule, {at.x, at.y, at.z}, 0.5f).setWalkDirection({frame_move.x, 0, 0});
         }
-    }
-    ~bullet_side()
-    {
-        for (auto& ghost : ghosts)
-            world.removeCollisionObject(ghost.get());
-        for (auto& object : objects)
-            world.removeCollisionObject(object.get());
     }
 
     void add(btCollisionShape* shape, const px::vec3& at)
     {
         shapes.emplace_back(shape);
-        auto object = std::make_unique<btCollisionObject>();
-        object->setCollisionShape(shape);
-        object->setWorldTransform(btTransform(btQuaternion::getIdentity(), {at.x, at.y, at.z}));
-        world.addCollisionObject(object.get(), btBroadphaseProxy::StaticFilter,
-                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-        objects.push_back(std::move(object));
+        bullet.add_static(*shape, {at.x, at.y, at.z});
     }
 
     void frame()
     {
-        world.updateAabbs();
-        broadphase.calculateOverlappingPairs(&dispatcher);
-        for (auto& controller : controllers)
-            controller->updateAction(&world, dt);
+        bullet.find_pairs();
+        for (auto& controller : bullet.controllers)
+            controller->updateAction(&bullet.world, dt);
     }
 };
 

@@ -531,17 +531,23 @@ void mov_control_nx::on_cct_hit(const NxControllersHit& hit)
         g_entities->register_controller_hit(first->owner_object(), second->owner_object());
 }
 
+// The other control and its body's group, read from its first shape under
+// one read lock (the move that asks already holds it).
 bool mov_control_nx::on_before_cct_hit(Controller* other, u32 active_groups)
 {
-    mov_control_nx* them = is_cct_control(other);
-    if (!them)
+    if (!other)
         return false;
     bool answer = false;
-    if (other->get_interaction() != interaction_exclude) {
+    mov_control_nx* them = nullptr;
+    {
         px::scene_read_lock hold(other->scene());
         px::shape* shape = first_shape(other);
-        const u32 group = shape ? shape->simulation_filter_data().word0 & 31 : 0;
-        answer = (active_groups >> group) & 1;
+        uph_shape_base* base = shape ? cast_uph_shape_base(*shape) : nullptr;
+        them = base ? as_mov_control_nx(base->is_nx_character()) : nullptr;
+        if (!them)
+            return false;
+        if (other->get_interaction() != interaction_exclude)
+            answer = (active_groups >> (shape->simulation_filter_data().word0 & 31)) & 1;
     }
     if (uobject* who = owner())
         return who->slow_on_move_filter(them->owner_object(), answer) != 0;

@@ -822,6 +822,32 @@ TEST_F(mov_control_scene, the_world_updates_a_player_and_16_non_players_in_paral
     EXPECT_GT(player.pos().z, 0.9f);
 }
 
+// The player's moves ask its filter about every other control: one in a
+// group the player's sweeps take (a human, group 6) stands in its way; a
+// small one is left out by its interaction.
+TEST_F(mov_control_scene, the_player_is_stopped_by_a_human_in_its_way_and_walks_through_a_small_one)
+{
+    struct row {
+        const char* what;
+        u32 type;
+        bool stops;
+    };
+    const row rows[] = {
+        {"a human", mov_control::type_human, true},
+        {"a small control", mov_control::type_small, false},
+    };
+    const float z = lane_z(vfx::lane_free);
+    float x = -16;
+    for (const row& r : rows) {
+        make(r.type, {x + 2, 0, z});
+        mov_control_nx& player = make(mov_control::type_player, {x, 0, z});
+        walk(player, {3, 0, 0}, 60);
+        // Stopped a skin width short of the other capsule (radii 0.35).
+        EXPECT_NEAR(player.pos().x, r.stops ? x + 2 - 0.7f - 0.025f : x + 3, 0.01f) << r.what;
+        x += 8;
+    }
+}
+
 TEST_F(mov_control_scene, the_multiplayer_zone_keeps_players_apart)
 {
     // The near test with the defaults adds 0.48 m to the two radii.

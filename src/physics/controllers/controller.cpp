@@ -230,12 +230,15 @@ void Controller::_move_mt_safe(SweptVolume& volume, const px::vec3& displacement
     }
 }
 
-// Which other controllers take part in this move.
+// Which other controllers take part in this move. The filter reads each
+// other controller's body: the scene's read lock is taken once for all of
+// them (the filter's own locks nest in it).
 void Controller::gather_controllers(u32 active_groups)
 {
     const controller_shape self = published();
     if (self.interaction == interaction_exclude || !m_manager)
         return;
+    px::scene_read_lock hold(m_scene);
     const u32 count = m_manager->getNbControllersUnsafe();
     NxController* const* all = m_manager->getControllersUnsafe();
     for (u32 i = 0; i < count; ++i) {

@@ -115,7 +115,8 @@ public:
     virtual Controller* is_cct(const px::shape* shape) = 0;
     virtual Controller* my_cct() = 0;
     // Whether a controller with interaction_use_filter takes `other` into a
-    // move over `active_groups`.
+    // move over `active_groups`. Called under the scene's read lock: it may
+    // read the scene, and must not write it.
     virtual bool on_before_cct_hit(Controller* other, u32 active_groups) = 0;
     // A light dynamic body lies in the way: the owner may push it.
     virtual void on_push_shape(px::shape* shape) = 0;

@@ -70,6 +70,38 @@ struct skeleton_forwarder {
     void very_simple(uspatial::rq_result& result) { (void)within_range(result); }
 };
 
+// The sphere about a slot's shape in its bone's frame, for the shapes that
+// have a plain one (false for meshes and planes).
+bool shape_reach(const NX_RAYCAST_SHAPE& shape, _vec3<float>& centre, float& radius)
+{
+    switch (shape.geometry.type()) {
+    case px::geometry_type::sphere:
+        radius = shape.geometry.sphere().radius;
+        break;
+    case px::geometry_type::capsule:
+        radius = shape.geometry.capsule().radius + shape.geometry.capsule().half_height;
+        break;
+    case px::geometry_type::box:
+        radius = px::length(shape.geometry.box().half_extents);
+        break;
+    default:
+        return false;
+    }
+    centre = {shape.pose.p.x, shape.pose.p.y, shape.pose.p.z};
+    return true;
+}
+
+// Whether the axes of `m` are unit and square to each other: then lengths
+// in the frame it maps from are lengths in model space.
+bool rigid_axes(const _matrix& m)
+{
+    constexpr float slack = 1e-4f;
+    const auto dot = [](const _vector& a, const _vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    return std::fabs(dot(m.i, m.i) - 1) < slack && std::fabs(dot(m.j, m.j) - 1) < slack &&
+           std::fabs(dot(m.k, m.k) - 1) < slack && std::fabs(dot(m.i, m.j)) < slack &&
+           std::fabs(dot(m.i, m.k)) < slack && std::fabs(dot(m.j, m.k)) < slack;
+}
+
 // The name the model is loaded by: the skeleton's physics model, else the
 // render model's own.
 str_shared physics_name_of(const uobject& owner, const uskeleton::skeleton_value& skeleton)
@@ -96,6 +128,22 @@ bool skeleton_broad_check(const _vec3<float>& center, float r, const uspatial::r
     if (t < 0)
         t = (std::sqrt(d) - k) / length;
     return t >= 0 && t < length;
+}
+
+bool skeleton_slot_may_meet(const NX_RAYCAST_SHAPE& shape, const _matrix& shape_model, const _vec3<float>& origin,
+                            const _vec3<float>& dir, float range)
+{
+    _vec3<float> local_centre;
+    float radius = 0;
+    if (!shape_reach(shape, local_centre, radius) || !rigid_axes(shape_model))
+        return true;
+    radius = radius * 1.001f + 1e-3f;
+    const _vec3<float> centre = transform_point(local_centre, shape_model);
+    const _vec3<float> oc = minus(centre, origin);
+    float t = oc.x * dir.x + oc.y * dir.y + oc.z * dir.z;
+    t = t < 0 ? 0 : t > range ? range : t;
+    const _vec3<float> off = minus(oc, scaled(dir, t));
+    return off.x * off.x + off.y * off.y + off.z * off.z <= radius * radius;
 }
 
 cform_nxskeleton::~cform_nxskeleton()
@@ -198,6 +246,8 @@ bool cform_nxskeleton::_ray_query(const uspatial::ray_defs& ray, const ray_recei
     bool any = false;
     for (const nx_rc_slot& slot : m_rc.slots) {
         forward.shape_model = urender::mul(slot.to_bone, urender::from_43T(control->attp_transform(slot.bone, 0)));
+        if (!skeleton_slot_may_meet(slot.shape, forward.shape_model, model_origin, model_dir, model_range))
+            continue;
         const _matrix to_shape = inverse_xform(forward.shape_model);
         uspatial::ray_defs local = ray;
         local.origin = transform_point(model_origin, to_shape);

@@ -63,3 +63,11 @@ private:
 // Whether the ray passes the sphere (centre in world space, radius r)
 // within its range; a ray starting inside always does.
 bool skeleton_broad_check(const _vec3<float>& center, float r, const uspatial::ray_defs& ray);
+
+// Whether a slot's shape (placed in model space by `shape_model`) may meet
+// a ray given in model space with a unit direction: false only when the ray
+// passes clear of a sphere grown beyond the shape, so that no hit of the
+// shape's own test is left out. Meshes, planes and frames that scale are
+// always tried.
+bool skeleton_slot_may_meet(const NX_RAYCAST_SHAPE& shape, const _matrix& shape_model, const _vec3<float>& origin,
+                            const _vec3<float>& dir, float range);

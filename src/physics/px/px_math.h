@@ -90,10 +90,12 @@ struct bounds3 {
     vec3 max{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
 
     bool empty() const { return min.x > max.x; }
+    // Plain compares, which GCC inlines (it calls fmin and fmax). A NaN
+    // coordinate leaves the box alone, as fmin and fmax did.
     void include(const vec3& v)
     {
-        min = {std::fmin(min.x, v.x), std::fmin(min.y, v.y), std::fmin(min.z, v.z)};
-        max = {std::fmax(max.x, v.x), std::fmax(max.y, v.y), std::fmax(max.z, v.z)};
+        min = {v.x < min.x ? v.x : min.x, v.y < min.y ? v.y : min.y, v.z < min.z ? v.z : min.z};
+        max = {v.x > max.x ? v.x : max.x, v.y > max.y ? v.y : max.y, v.z > max.z ? v.z : max.z};
     }
     void include(const bounds3& b)
     {

@@ -34,15 +34,21 @@ float progress(u32 now, u32 from, u32 to)
     return t < 0 ? 0 : t > 1 ? 1 : t;
 }
 
+// Each change is made to a copy of the joint's limits, which the joint
+// then takes at once: its constraint is rebuilt once, not once a setter.
 void lock_flagged(cnx_6dof_joint_interp& joint)
 {
+    if (!joint.lock_twist && !joint.lock_swing1 && !joint.lock_swing2)
+        return;
     px::joint& nx = *joint.px_joint();
+    px::d6_limits limits = nx.d6();
     if (joint.lock_twist)
-        nx.set_motion(px::d6_axis::twist, px::d6_motion::locked);
+        limits.motion[u32(px::d6_axis::twist)] = px::d6_motion::locked;
     if (joint.lock_swing1)
-        nx.set_motion(px::d6_axis::swing1, px::d6_motion::locked);
+        limits.motion[u32(px::d6_axis::swing1)] = px::d6_motion::locked;
     if (joint.lock_swing2)
-        nx.set_motion(px::d6_axis::swing2, px::d6_motion::locked);
+        limits.motion[u32(px::d6_axis::swing2)] = px::d6_motion::locked;
+    nx.set_d6_limits(limits);
 }
 
 void ease(cnx_6dof_joint_interp& joint, float t)
@@ -50,11 +56,14 @@ void ease(cnx_6dof_joint_interp& joint, float t)
     px::joint& nx = *joint.px_joint();
     const nx_joint_window_limits& a = joint.start_limits;
     const nx_joint_window_limits& b = joint.final_limits;
-    nx.set_twist_limit(between(a.twist_lower, b.twist_lower, t), between(a.twist_upper, b.twist_upper, t));
-    nx.set_motion(px::d6_axis::twist, px::d6_motion::limited);
-    nx.set_swing_limit(between(a.swing_y, b.swing_y, t), between(a.swing_z, b.swing_z, t));
-    nx.set_motion(px::d6_axis::swing1, px::d6_motion::limited);
-    nx.set_motion(px::d6_axis::swing2, px::d6_motion::limited);
+    px::d6_limits limits = nx.d6();
+    limits.twist[0] = between(a.twist_lower, b.twist_lower, t);
+    limits.twist[1] = between(a.twist_upper, b.twist_upper, t);
+    limits.swing[0] = between(a.swing_y, b.swing_y, t);
+    limits.swing[1] = between(a.swing_z, b.swing_z, t);
+    for (const px::d6_axis axis : {px::d6_axis::twist, px::d6_axis::swing1, px::d6_axis::swing2})
+        limits.motion[u32(axis)] = px::d6_motion::limited;
+    nx.set_d6_limits(limits);
 }
 
 template <class Visit>

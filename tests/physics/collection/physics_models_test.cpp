@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,11 +29,13 @@
 #include "physics/collection/physics_model_prep.h"
 #include "physics/collection/physics_models.h"
 #include "physics/forms/cform_nxskeleton.h"
+#include "physics/forms/nx_raycast_shape.h"
 #include "physics/level_doubles.h"
 #include "physics/ragdoll_fixture.h"
 #include "physics/shells/nx_element.h"
 #include "physics/shells/nx_joint.h"
 #include "physics/shells/nx_joint_limits.h"
+#include "physics/shells/shell_math.h"
 #include "physics/shells/shell_receivers.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/ray_query.h"
@@ -42,6 +45,7 @@
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
+#include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -711,6 +715,68 @@ TEST_F(physics_models_fixture, a_form_without_its_model_answers_nothing)
     EXPECT_EQ(world->raycast_scene()->link_count(), 0u);
     form->destroy(false);
     world->flush_queues();
+}
+
+// The skeleton form tries a slot's shape only when the ray may meet it:
+// random rays (from outside and inside, short and long) against turned and
+// moved shapes, each carried into the shape's frame as the form does. Every
+// hit of the shape's own test must be let through, and most misses culled;
+// a frame that scales is always tried.
+TEST(skeleton_slot_may_meet, never_culls_a_ray_that_hits_and_culls_most_that_miss)
+{
+    const px::geometry_holder shapes[] = {px::sphere_geometry{0.1f}, px::capsule_geometry{0.06f, 0.1f},
+                                          px::box_geometry{{0.1f, 0.2f, 0.05f}}};
+    std::mt19937 random(101);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    const auto turned = [&](float scale) {
+        const float a = unit(random) * 3.1416f, b = unit(random) * 3.1416f;
+        _matrix about_z = m4f_identity, about_x = m4f_identity;
+        about_z.i = {std::cos(a), std::sin(a), 0, 0}, about_z.j = {-std::sin(a), std::cos(a), 0, 0};
+        about_x.j = {0, std::cos(b), std::sin(b), 0}, about_x.k = {0, -std::sin(b), std::cos(b), 0};
+        _matrix m = urender::mul(about_z, about_x);
+        m.i = {m.i.x * scale, m.i.y * scale, m.i.z * scale, 0};
+        m.c = {unit(random), 1 + unit(random), unit(random), 1};
+        return m;
+    };
+    int hits = 0, misses = 0, culled = 0;
+    for (int i = 0; i < 6000; ++i) {
+        NX_RAYCAST_SHAPE shape;
+        shape.geometry = shapes[i % 3];
+        shape.pose.p = {unit(random) * 0.05f, unit(random) * 0.05f, unit(random) * 0.05f};
+        shape.pose.q = px::normalized(px::quat{unit(random), unit(random), unit(random), 1});
+        const bool scales = i % 10 == 9;
+        const _matrix shape_model = turned(scales ? 1.5f : 1);
+        const _vec3<float> near{unit(random) * 0.3f, unit(random) * 0.3f, unit(random) * 0.3f};
+        const _vec3<float> aim = transform_point(near, shape_model);
+        _vec3<float> dir{unit(random), unit(random), unit(random)};
+        const float l = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+        dir = {dir.x / l, dir.y / l, dir.z / l};
+        const float back = i % 4 == 0 ? 0.05f : 2;
+        const _vec3<float> origin{aim.x - dir.x * back, aim.y - dir.y * back, aim.z - dir.z * back};
+        const float range = i % 5 == 0 ? 1.9f : 4;
+
+        const _matrix to_shape = inverse_xform(shape_model);
+        uspatial::ray_defs local;
+        local.origin = transform_point(origin, to_shape);
+        local.dir = transform_direction(dir, to_shape);
+        const float ll = std::sqrt(local.dir.x * local.dir.x + local.dir.y * local.dir.y + local.dir.z * local.dir.z);
+        local.dir = {local.dir.x / ll, local.dir.y / ll, local.dir.z / ll};
+        local.range = range;
+        uspatial::rq_result result;
+        const bool hit = raycast_shape(shape, local, result, {});
+        const bool may = skeleton_slot_may_meet(shape, shape_model, origin, dir, range);
+        if (scales)
+            EXPECT_TRUE(may) << i;
+        if (hit) {
+            ++hits;
+            EXPECT_TRUE(may) << "ray " << i << " hits its shape";
+        } else {
+            ++misses;
+            culled += !may;
+        }
+    }
+    EXPECT_GT(hits, 500);
+    EXPECT_GT(culled, misses / 2) << "the test culls too little to be worth its cost";
 }
 
 TEST(skeleton_broad_check, rays_pass_the_owner_sphere_only_within_their_range)
