@@ -2782,6 +2782,23 @@ void camera_state_seeds(seed_folder& seeds)
             seeds.add("body_cameras", both);
             seeds.add("body_cameras", vfx::bytes(both.begin(), both.end() - 6));
         }
+        // The effector and the four kinds: first eye, look, free look, station.
+        vfx::look_camera_state look;
+        look.base = blending;
+        look.prev_dist = 1.5f, look.dist = 2;
+        vfx::station_camera_state station;
+        station.last_yaw = -0.3f, station.side_factor = true;
+        station.hpivot = {1, 0, 1}, station.vpivot = {0, 2, 0};
+        station.hpivot_dist = 1, station.vpivot_dist = 0.5f;
+        const vfx::bytes kinds = vfx::archive_bytes(options, [&](u_archive& out) {
+            vfx::write_shot_effector_state(out, {0.1f, 0.5f, -0.2f, 0.01f, 0.02f, 0.03f, 77, 0x7, 0.05f, 0.1f});
+            vfx::write_camera_base_state(out, {});
+            vfx::write_look_camera_state(out, look);
+            vfx::write_look_camera_state(out, {});
+            vfx::write_station_camera_state(out, station);
+        });
+        seeds.add("body_cameras", kinds);
+        seeds.add("body_cameras", vfx::bytes(kinds.begin(), kinds.end() - 10));
     }
 }
 
