@@ -53,6 +53,31 @@ base_npc::~base_npc()
             serializable_callback::bind<&base_npc::on_platform_reattach>(this, serializable_callback::mark_object));
 }
 
+void base_npc::static_params::load(u_archive& in, u16 version)
+{
+    centity::static_params::load(in, version);
+    cameras.load(in, version);
+}
+
+void base_npc::static_params::save(u_archive& out) const
+{
+    centity::static_params::save(out);
+    cameras.save(out);
+}
+
+const base_npc::static_params& base_npc::npc_params() const
+{
+    static const static_params defaults;
+    return params ? static_cast<const static_params&>(*params) : defaults;
+}
+
+void base_npc::init_view()
+{
+    m_cameras = std::make_unique<base_npc_cameras>(*this);
+    m_cameras->cam_init(npc_params().cameras);
+    m_effector = std::make_unique<ccamera_shot_effector>();
+}
+
 npc_physics* base_npc::physics_body()
 {
     (void)s_call_targets_registered;

@@ -11,6 +11,8 @@
 
 #include "animation/ik/ik.h"
 #include "core/math/vector.h"
+#include "game/npc/base_npc_cameras.h"
+#include "game/player/shot_effector.h"
 #include "objects/kinds/centity.h"
 #include "objects/motion/npc_physics.h"
 
@@ -26,6 +28,14 @@ inline constexpr u32 update_ik = 1u << 1;
 
 class base_npc : public centity, public npc_body_owner, public ik {
 public:
+    // The class data of a body: the entity's, then its cameras' sections.
+    struct static_params : centity::static_params {
+        void load(u_archive& in, u16 version);
+        void save(u_archive& out) const;
+
+        base_npc_cameras::class_data cameras;
+    };
+
     base_npc() : ik(this) {}
     ~base_npc() override;
     base_npc* dcast_base_npc() override { return this; }
@@ -116,8 +126,18 @@ public:
     // The head's three angles (pitch, yaw, roll), set all at once.
     void head_angles(float pitch, float yaw, float roll) { head = {pitch, yaw, roll}; }
     _vec3<float> head = {0, 0, 0};
-    // The body's camera in use; null for a body without cameras. Not owned.
+    // The body's camera in use: the camera set's active one (the set points
+    // it at the camera it switches to); null for a body without cameras.
+    // Not owned.
     ccamera_base* active_camera = nullptr;
+    // The level views the body: its camera set from the class's camera
+    // records, and its shot effector; a second view makes them anew.
+    void init_view() override;
+    // The class data (a body made without it has the defaults).
+    const static_params& npc_params() const;
+    // Null before init_view.
+    base_npc_cameras* cameras() const { return m_cameras.get(); }
+    ccamera_shot_effector* shot_effector() const { return m_effector.get(); }
 
     // The current enemy of each kind, as the brain chose it; empty for none.
     object_ref player_enemy() const override { return enemy_player; }
@@ -129,4 +149,6 @@ public:
 
 private:
     std::unique_ptr<npc_physics> m_body;
+    std::unique_ptr<base_npc_cameras> m_cameras;
+    std::unique_ptr<ccamera_shot_effector> m_effector;
 };
