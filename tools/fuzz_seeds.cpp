@@ -47,6 +47,7 @@
 #include "fly_path_writer.h"
 #include "game/camera/camera_track.h"
 #include "package_writer.h"
+#include "player_class_writer.h"
 #include "player_data_writer.h"
 #include "physics_model_writer.h"
 #include "physics_writers.h"
@@ -2643,6 +2644,31 @@ void countdown_seeds(seed_folder& seeds)
                                       })}));
 }
 
+// The player's class records: versions 26 and 27, plain, tagged and in
+// place, with the six motions; short balance and health arrays; cut.
+void player_class_seeds(seed_folder& seeds)
+{
+    vfx::player_class_fields fields = vfx::demo_player_class();
+    fields.motions = {"g2p", "p2g", "g2g", "mask_on", "mask_off", "stab"};
+    fields.money_name = "money";
+    for (u16 version : {u16(26), u16(27)})
+        for (u8 options : {u8(0x00), u8(0x01), u8(0x10)}) {
+            fields.version = version;
+            seeds.add("player_params", vfx::player_class_record(fields, options));
+        }
+    vfx::player_class_fields shortened = fields;
+    shortened.balance_sets.resize(2);
+    shortened.health_sets.resize(1);
+    seeds.add("player_params", vfx::player_class_record(shortened, 0));
+    shortened.balance_sets.clear();
+    shortened.health_sets.clear();
+    seeds.add("player_params", vfx::player_class_record(shortened, 0x01));
+    for (u32 cut : {3u, 40u, 120u}) {
+        fields.cut = cut;
+        seeds.add("player_params", vfx::player_class_record(fields, 0));
+    }
+}
+
 // Weapon records, plain and tagged, with attack camera tracks (and one
 // claiming more than it holds); the demo weapon's level data in an entity
 // list; its saved-game data for the object-state target.
@@ -2875,6 +2901,7 @@ int main(int argc, char** argv)
     physics_model_seeds(seeds);
     soft_model_seeds(seeds);
     weapon_seeds(seeds);
+    player_class_seeds(seeds);
     camera_track_seeds(seeds);
     camera_state_seeds(seeds);
     if (seeds.failed())

@@ -1,6 +1,7 @@
 #include "player_class_writer.h"
 
 #include "core/archive/u_archive.h"
+#include "objects/spawning/clsid.h"
 
 namespace vfx {
 
@@ -250,6 +251,12 @@ void write_player_class_fields(u_archive& out, const player_class_fields& f)
         case kind::balance_xbox: write_balance_sets(*to, each.key, f.balance_sets_xbox); break;
         }
     }
+    static const char* const motion_keys[6] = {"gun2pistol_motion",    "pistol2gun_motion",
+                                               "gun2gun_motion",       "gasmask_dress_motion",
+                                               "gasmask_remove_motion", "knife_fast_stab"};
+    if (f.cut == 0)
+        for (size_t i = 0; i < f.motions.size() && i < 6; ++i)
+            out.w_str(0, motion_keys[i], "animation_str", str_shared(f.motions[i].c_str()));
 }
 
 bytes player_class_record(const player_class_fields& fields, u8 options)
@@ -277,6 +284,11 @@ player_class_fields demo_player_class()
         f.balance_sets[i].factors[5] = 1.0f + 0.25f * float(i);
     f.balance_sets_xbox.resize(1);
     return f;
+}
+
+void add_demo_player_class(chunk_file& config)
+{
+    config.chunk(static_data_chunk_id(CLSID_PLAYER, CLSID_PLAYER, 0), player_class_record(demo_player_class(), 0));
 }
 
 } // namespace vfx

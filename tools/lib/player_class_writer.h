@@ -66,6 +66,9 @@ struct player_class_fields {
     std::vector<health_set_fields> health_sets = {};
     std::vector<balance_set_fields> balance_sets = {};
     std::vector<balance_set_fields> balance_sets_xbox = {};
+    // The registered class's six motion names after the fields, when set
+    // ("gun2pistol_motion" ... "knife_fast_stab").
+    std::vector<std::string> motions = {};
     u32 cut = 0;
 };
 
@@ -75,5 +78,8 @@ bytes player_class_record(const player_class_fields& fields, u8 options);
 // The demo player: six balance sets, three health sets, the vision group
 // inside its clamps.
 player_class_fields demo_player_class();
+// The demo player's record in config.bin, under the player's class
+// (static-data id 0).
+void add_demo_player_class(chunk_file& config);
 
 } // namespace vfx

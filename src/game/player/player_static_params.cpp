@@ -416,3 +416,25 @@ const player_static_params::balance_set_rec& player_static_params::balance_set(u
         return neutral;
     return balance_sets[std::min<size_t>(difficulty, balance_sets.size() - 1)];
 }
+
+// ---- the registered class ----
+
+const char* const player_new_static_params::motion_keys[motion_count] = {
+    "gun2pistol_motion",    "pistol2gun_motion",     "gun2gun_motion",
+    "gasmask_dress_motion", "gasmask_remove_motion", "knife_fast_stab",
+};
+
+void player_new_static_params::load(u_archive& in, u16 version)
+{
+    player_static_params::load(in, version);
+    for (u32 i = 0; i < motion_count; ++i)
+        motions[i] = archive_fields::r_reference(in, 0, motion_keys[i], "animation_str");
+}
+
+void player_new_static_params::save(u_archive& out) const
+{
+    player_static_params::save(out);
+    for (u32 i = 0; i < motion_count; ++i)
+        out.w_str(0, motion_keys[i], "animation_str", motions[i]);
+}
+

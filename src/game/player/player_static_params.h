@@ -254,3 +254,25 @@ struct player_static_params : human::static_params {
     u32 ghost_strict_time = 0;
     u32 ghost_danger_time = 0;
 };
+
+// The registered player class's record: the player's, then six motion
+// names ("animation_str"): "gun2pistol_motion", "pistol2gun_motion",
+// "gun2gun_motion", "gasmask_dress_motion", "gasmask_remove_motion",
+// "knife_fast_stab".
+struct player_new_static_params : player_static_params {
+    enum motion : u32 {
+        gun2pistol,
+        pistol2gun,
+        gun2gun,
+        gasmask_dress,
+        gasmask_remove,
+        knife_fast_stab,
+        motion_count,
+    };
+    static const char* const motion_keys[motion_count];
+
+    void load(u_archive& in, u16 version);
+    void save(u_archive& out) const;
+
+    str_shared motions[motion_count];
+};

@@ -238,4 +238,20 @@ TEST(player_class, a_cut_record_reads_what_is_there_and_keeps_defaults_for_the_r
     EXPECT_FLOAT_EQ(p.player_vision.range, 10.0f) << "the archive's 0, clamped";
 }
 
+TEST(player_class, the_registered_class_reads_its_six_motions_after_the_players_fields)
+{
+    vfx::player_class_fields fields = vfx::demo_player_class();
+    fields.motions = {"g2p", "p2g", "g2g", "mask_on", "mask_off", "stab"};
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        const vfx::bytes bytes = vfx::player_class_record(fields, options);
+        u_archive_ptr in = reader_of(bytes);
+        ASSERT_TRUE(in);
+        player_new_static_params p;
+        p.load(*in, in->r_u16(0, "version"));
+        EXPECT_EQ(p.ghost_max_time, 3000u);
+        EXPECT_EQ(p.motions[player_new_static_params::gun2pistol], str_shared("g2p"));
+        EXPECT_EQ(p.motions[player_new_static_params::knife_fast_stab], str_shared("stab"));
+    }
+}
+
 } // namespace player_params_cases
