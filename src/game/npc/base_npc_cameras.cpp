@@ -4,8 +4,8 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "game/npc/base_npc.h"
 #include "game/player/ccamera_first_eye.h"
+#include "objects/base/base_npc.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -50,24 +50,24 @@ _vec3<float> lerp_unit(const _vec3<float>& a, const _vec3<float>& b, float t)
 
 // ---- class data ----
 
-void base_npc_cameras::class_data::load(u_archive& in, u16 version)
+void base_npc_camera_data::load(u_archive& in, u16 version)
 {
-    load_section(in, section_names[first_eye], first_eye_cam, version);
-    load_section(in, section_names[ladder], ladder_cam, version);
-    load_section(in, section_names[look], look_cam, version);
-    load_section(in, section_names[free_look], free_cam, version);
-    load_section(in, section_names[station], station_cam, version);
-    load_section(in, section_names[locked], locked_cam, version);
+    load_section(in, section_names[base_npc_cameras::first_eye], first_eye_cam, version);
+    load_section(in, section_names[base_npc_cameras::ladder], ladder_cam, version);
+    load_section(in, section_names[base_npc_cameras::look], look_cam, version);
+    load_section(in, section_names[base_npc_cameras::free_look], free_cam, version);
+    load_section(in, section_names[base_npc_cameras::station], station_cam, version);
+    load_section(in, section_names[base_npc_cameras::locked], locked_cam, version);
 }
 
-void base_npc_cameras::class_data::save(u_archive& out) const
+void base_npc_camera_data::save(u_archive& out) const
 {
-    save_section(out, section_names[first_eye], first_eye_cam);
-    save_section(out, section_names[ladder], ladder_cam);
-    save_section(out, section_names[look], look_cam);
-    save_section(out, section_names[free_look], free_cam);
-    save_section(out, section_names[station], station_cam);
-    save_section(out, section_names[locked], locked_cam);
+    save_section(out, section_names[base_npc_cameras::first_eye], first_eye_cam);
+    save_section(out, section_names[base_npc_cameras::ladder], ladder_cam);
+    save_section(out, section_names[base_npc_cameras::look], look_cam);
+    save_section(out, section_names[base_npc_cameras::free_look], free_cam);
+    save_section(out, section_names[base_npc_cameras::station], station_cam);
+    save_section(out, section_names[base_npc_cameras::locked], locked_cam);
 }
 
 // ---- the set ----
@@ -80,7 +80,7 @@ base_npc_cameras::~base_npc_cameras()
         m_body.active_camera = nullptr;
 }
 
-void base_npc_cameras::cam_init(const class_data& data)
+void base_npc_cameras::cam_init(const base_npc_camera_data& data)
 {
     const gtl::weak_ptr<uobject> owner(&m_body);
     m_cameras[first_eye] = std::make_unique<ccamera_first_eye>(owner);

@@ -21,6 +21,22 @@
 class base_npc;
 class u_archive;
 
+// The class data of the six cameras, each in a section of its own:
+// "actor_firsteye_cam", "actor_ladder_cam", "actor_look_cam",
+// "actor_free_cam", "actor_station_cam", "actor_locked_cam". A missing
+// section is logged and keeps its record's defaults.
+struct base_npc_camera_data {
+    void load(u_archive& in, u16 version);
+    void save(u_archive& out) const;
+
+    ccamera_base::static_params first_eye_cam;
+    ccamera_base::static_params ladder_cam;
+    ccamera_look::static_params look_cam;
+    ccamera_look::static_params free_cam;
+    ccamera_station::static_params station_cam;
+    ccamera_base::static_params locked_cam;
+};
+
 class base_npc_cameras {
 public:
     enum kind : u32 {
@@ -33,22 +49,6 @@ public:
         kind_count = 6,
     };
 
-    // The class data of the six cameras, each in a section of its own:
-    // "actor_firsteye_cam", "actor_ladder_cam", "actor_look_cam",
-    // "actor_free_cam", "actor_station_cam", "actor_locked_cam". A missing
-    // section is logged and keeps its record's defaults.
-    struct class_data {
-        void load(u_archive& in, u16 version);
-        void save(u_archive& out) const;
-
-        ccamera_base::static_params first_eye_cam;
-        ccamera_base::static_params ladder_cam;
-        ccamera_look::static_params look_cam;
-        ccamera_look::static_params free_cam;
-        ccamera_station::static_params station_cam;
-        ccamera_base::static_params locked_cam;
-    };
-
     explicit base_npc_cameras(base_npc& body);
     ~base_npc_cameras();
     base_npc_cameras(const base_npc_cameras&) = delete;
@@ -56,7 +56,7 @@ public:
 
     // Makes the six cameras with their records (kept by the caller, the
     // class's) and loads their class data; the first eye becomes active.
-    void cam_init(const class_data& data);
+    void cam_init(const base_npc_camera_data& data);
     // Makes `which` the active camera: the old one deactivates, the new one
     // takes over its frame (with take_attachment its attachment too), the
     // old one's attachment is let go, and the set's frame blends over

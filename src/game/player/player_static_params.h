@@ -19,7 +19,7 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "game/npc/human.h"
+#include "objects/base/human.h"
 #include "sound/sound.h"
 
 class u_archive;

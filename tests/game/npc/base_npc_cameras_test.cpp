@@ -9,10 +9,10 @@
 
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
-#include "game/npc/base_npc.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/player/ccamera_first_eye.h"
 #include "game/player/shot_effector.h"
+#include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
 #include "static_data_writer.h"
 #include "support/log_capture.h"
@@ -31,12 +31,12 @@ u_archive_ptr reader_of(const vfx::bytes& bytes)
         gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size()))));
 }
 
-base_npc_cameras::class_data demo_class(u8 options = 0)
+base_npc_camera_data demo_class(u8 options = 0)
 {
     const vfx::bytes bytes = vfx::archive_bytes(
         options, [](u_archive& out) { vfx::write_body_camera_sections(out, vfx::demo_body_cameras()); });
     u_archive_ptr in = reader_of(bytes);
-    base_npc_cameras::class_data data;
+    base_npc_camera_data data;
     if (in)
         data.load(*in, 1);
     return data;
@@ -47,13 +47,13 @@ protected:
     camera_set()
     {
         clock.advance(100);
-        record.cameras = demo_class();
+        *record.cameras = demo_class();
         body.params = &record;
         body.init_view();
     }
     level_test::manual_clock clock;
     base_npc::static_params record;
-    const base_npc_cameras::class_data& data = record.cameras;
+    const base_npc_camera_data& data = *record.cameras;
     npc_body body;
     base_npc_cameras& set() { return *body.cameras(); }
 };
@@ -62,7 +62,7 @@ TEST(camera_set_class_data, the_six_sections_load_in_order_in_both_forms_and_a_m
 {
     for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
         SCOPED_TRACE(int(options));
-        const base_npc_cameras::class_data data = demo_class(options);
+        const base_npc_camera_data data = demo_class(options);
         EXPECT_TRUE(data.first_eye_cam.first_eye);
         EXPECT_TRUE(data.first_eye_cam.pitch_limited);
         EXPECT_FALSE(data.ladder_cam.yaw_limited);
@@ -79,7 +79,7 @@ TEST(camera_set_class_data, the_six_sections_load_in_order_in_both_forms_and_a_m
         });
         u_archive_ptr in = reader_of(saved);
         ASSERT_TRUE(in);
-        base_npc_cameras::class_data again;
+        base_npc_camera_data again;
         again.load(*in, 1);
         EXPECT_EQ(in->r_u32(0, "after"), 6u);
         EXPECT_EQ(again.station_cam.limit_pitch_factor, data.station_cam.limit_pitch_factor);
@@ -88,7 +88,7 @@ TEST(camera_set_class_data, the_six_sections_load_in_order_in_both_forms_and_a_m
     support::log_capture log;
     const vfx::bytes empty = vfx::archive_bytes(archive_def::debug_info, [](u_archive&) {});
     u_archive_ptr in = reader_of(empty);
-    base_npc_cameras::class_data data;
+    base_npc_camera_data data;
     if (in)
         data.load(*in, 1);
     EXPECT_TRUE(log.has("no camera section \"actor_firsteye_cam\""));

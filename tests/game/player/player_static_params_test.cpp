@@ -12,6 +12,7 @@
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/strings/u_identifier.h"
+#include "game/npc/base_npc_cameras.h"
 #include "game/player/player_static_params.h"
 #include "player_class_writer.h"
 #include "support/log_capture.h"
@@ -51,8 +52,8 @@ TEST(player_class, the_demo_record_loads_in_both_forms_and_versions)
             fields.numbers["ghost_danger_time"] = 1234;
             support::log_capture log;
             const params p = loaded(fields, options);
-            EXPECT_TRUE(p.cameras.first_eye_cam.first_eye) << "the human's part came first";
-            EXPECT_EQ(p.cameras.station_cam.limit_pitch_min_ratio, 0.2f);
+            EXPECT_TRUE(p.cameras->first_eye_cam.first_eye) << "the human's part came first";
+            EXPECT_EQ(p.cameras->station_cam.limit_pitch_min_ratio, 0.2f);
             EXPECT_FLOAT_EQ(p.lean_angle, 0.3f);
             EXPECT_EQ(p.rot_speed.z, 3.0f);
             EXPECT_EQ(p.convergence, params::default_convergence) << "the file's 0.18 is not kept";

@@ -21,11 +21,12 @@
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/math/object_math.h"
-#include "game/npc/base_npc.h"
+#include "game/npc/base_npc_cameras.h"
 #include "game/player/ccamera_first_eye.h"
 #include "game/player/ccamera_look.h"
 #include "game/player/player_static_params.h"
 #include "game/player/shot_effector.h"
+#include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
 #include "player_class_writer.h"
 #include "support/demo_engine.h"
@@ -182,7 +183,7 @@ TEST_F(body_cameras_demo, the_players_record_keeps_its_rules_and_saves_back_flat
     EXPECT_FALSE(in->failed());
     EXPECT_EQ(again.balance_sets[5].wound_power, record.balance_sets[5].wound_power);
     EXPECT_EQ(again.health_sets[2].threshold, 30.0f);
-    EXPECT_EQ(again.cameras.look_cam.lim_zoom.y, record.cameras.look_cam.lim_zoom.y);
+    EXPECT_EQ(again.cameras->look_cam.lim_zoom.y, record.cameras->look_cam.lim_zoom.y);
     const vfx::bytes twice = vfx::archive_bytes(0x10, [&](u_archive& out) {
         out.w_u16(0, "version", "u16", 27);
         again.save(out);

@@ -1,8 +1,13 @@
 #pragma once
 // base_npc: the body of every NPC (humans and monsters), as the level sees
 // it. The flags of its spawn data and its physics body (npc_physics: the
-// capsule while it lives, the ragdoll once it dies) are here; the NPC
-// bodies fill in the rest (hearing, brains, motions).
+// capsule while it lives, the ragdoll once it dies) are here, and its view
+// (the camera set and the shot effector); the NPC bodies fill in the rest
+// (hearing, brains, motions).
+//
+// Declared here, below the game, because the player the object model sees
+// is a body too; the code is the game's (game/npc/), which also owns the
+// cameras this header only names.
 //
 // Threads: the thread that updates the NPC; the flags are read by the
 // level's mental manager from the threads that report mental states.
@@ -11,12 +16,13 @@
 
 #include "animation/ik/ik.h"
 #include "core/math/vector.h"
-#include "game/npc/base_npc_cameras.h"
-#include "game/player/shot_effector.h"
 #include "objects/kinds/centity.h"
 #include "objects/motion/npc_physics.h"
 
+class base_npc_cameras;
+struct base_npc_camera_data;
 class ccamera_base;
+class ccamera_shot_effector;
 
 // The bits of base_npc::npc_flags ("base_npc_flags").
 namespace base_npc_flag {
@@ -28,15 +34,21 @@ inline constexpr u32 update_ik = 1u << 1;
 
 class base_npc : public centity, public npc_body_owner, public ik {
 public:
-    // The class data of a body: the entity's, then its cameras' sections.
+    // The class data of a body: the entity's, then its cameras' sections
+    // (base_npc_cameras::class_data, the game's; always there).
     struct static_params : centity::static_params {
+        static_params();
+        ~static_params();
+        static_params(static_params&&) noexcept;
+        static_params& operator=(static_params&&) noexcept;
+
         void load(u_archive& in, u16 version);
         void save(u_archive& out) const;
 
-        base_npc_cameras::class_data cameras;
+        std::unique_ptr<base_npc_camera_data> cameras;
     };
 
-    base_npc() : ik(this) {}
+    base_npc();
     ~base_npc() override;
     base_npc* dcast_base_npc() override { return this; }
 
