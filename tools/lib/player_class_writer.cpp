@@ -1,5 +1,7 @@
 #include "player_class_writer.h"
 
+#include <utility>
+
 #include "core/archive/u_archive.h"
 #include "objects/spawning/clsid.h"
 
@@ -277,8 +279,12 @@ player_class_fields demo_player_class()
                  {"player_vision_min_update_time", 100}, {"player_vision_threat_threshold", 5},
                  {"player_vision_light_alert_threshold", 20}, {"player_vision_vis_threshold", 100},
                  {"ghost_max_time", 3000}, {"ghost_strict_time", 2000}, {"ghost_danger_time", 1000}};
-    f.health_sets = {{.threshold = 30, .restore_rate = 0.5f}, {.threshold = 100, .restore_rate = 2},
-                     {.threshold = 60, .restore_rate = 1}};
+    // Out of order on purpose: the loader sorts them.
+    for (const auto& [threshold, rate] : {std::pair{30.0f, 0.5f}, std::pair{100.0f, 2.0f}, std::pair{60.0f, 1.0f}}) {
+        health_set_fields& set = f.health_sets.emplace_back();
+        set.threshold = threshold;
+        set.restore_rate = rate;
+    }
     f.balance_sets.resize(6);
     for (size_t i = 0; i < f.balance_sets.size(); ++i)
         f.balance_sets[i].factors[5] = 1.0f + 0.25f * float(i);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "content_writers.h"
+#include "core/math/vector.h"
 #include "static_data_writer.h"
 
 namespace vfx {

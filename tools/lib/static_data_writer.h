@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content_writers.h"
+#include "core/math/vector.h"
 
 namespace vfx {
 
