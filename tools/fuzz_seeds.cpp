@@ -47,6 +47,7 @@
 #include "fly_path_writer.h"
 #include "game/camera/camera_track.h"
 #include "package_writer.h"
+#include "player_class_writer.h"
 #include "player_data_writer.h"
 #include "physics_model_writer.h"
 #include "physics_writers.h"
@@ -2643,6 +2644,31 @@ void countdown_seeds(seed_folder& seeds)
                                       })}));
 }
 
+// The player's class records: versions 26 and 27, plain, tagged and in
+// place, with the six motions; short balance and health arrays; cut.
+void player_class_seeds(seed_folder& seeds)
+{
+    vfx::player_class_fields fields = vfx::demo_player_class();
+    fields.motions = {"g2p", "p2g", "g2g", "mask_on", "mask_off", "stab"};
+    fields.money_name = "money";
+    for (u16 version : {u16(26), u16(27)})
+        for (u8 options : {u8(0x00), u8(0x01), u8(0x10)}) {
+            fields.version = version;
+            seeds.add("player_params", vfx::player_class_record(fields, options));
+        }
+    vfx::player_class_fields shortened = fields;
+    shortened.balance_sets.resize(2);
+    shortened.health_sets.resize(1);
+    seeds.add("player_params", vfx::player_class_record(shortened, 0));
+    shortened.balance_sets.clear();
+    shortened.health_sets.clear();
+    seeds.add("player_params", vfx::player_class_record(shortened, 0x01));
+    for (u32 cut : {3u, 40u, 120u}) {
+        fields.cut = cut;
+        seeds.add("player_params", vfx::player_class_record(fields, 0));
+    }
+}
+
 // Weapon records, plain and tagged, with attack camera tracks (and one
 // claiming more than it holds); the demo weapon's level data in an entity
 // list; its saved-game data for the object-state target.
@@ -2782,6 +2808,23 @@ void camera_state_seeds(seed_folder& seeds)
             seeds.add("body_cameras", both);
             seeds.add("body_cameras", vfx::bytes(both.begin(), both.end() - 6));
         }
+        // The effector and the four kinds: first eye, look, free look, station.
+        vfx::look_camera_state look;
+        look.base = blending;
+        look.prev_dist = 1.5f, look.dist = 2;
+        vfx::station_camera_state station;
+        station.last_yaw = -0.3f, station.side_factor = true;
+        station.hpivot = {1, 0, 1}, station.vpivot = {0, 2, 0};
+        station.hpivot_dist = 1, station.vpivot_dist = 0.5f;
+        const vfx::bytes kinds = vfx::archive_bytes(options, [&](u_archive& out) {
+            vfx::write_shot_effector_state(out, {0.1f, 0.5f, -0.2f, 0.01f, 0.02f, 0.03f, 77, 0x7, 0.05f, 0.1f});
+            vfx::write_camera_base_state(out, {});
+            vfx::write_look_camera_state(out, look);
+            vfx::write_look_camera_state(out, {});
+            vfx::write_station_camera_state(out, station);
+        });
+        seeds.add("body_cameras", kinds);
+        seeds.add("body_cameras", vfx::bytes(kinds.begin(), kinds.end() - 10));
     }
 }
 
@@ -2858,6 +2901,7 @@ int main(int argc, char** argv)
     physics_model_seeds(seeds);
     soft_model_seeds(seeds);
     weapon_seeds(seeds);
+    player_class_seeds(seeds);
     camera_track_seeds(seeds);
     camera_state_seeds(seeds);
     if (seeds.failed())

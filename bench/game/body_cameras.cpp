@@ -80,7 +80,8 @@ float ours(scene& s)
         body_view& v = s.ours[i];
         camera.update_pitch(v.pitch, v.pending_pitch, 0, 0.25f);
         camera.update_yaw(v.yaw, v.pending_yaw, 0, 0.25f);
-        camera.update({v.pitch, v.yaw, 0}, {0, 1.7f, 0}, offset);
+        _vec3<float> angles = {v.pitch, v.yaw, 0};
+        camera.update(angles, {0, 1.7f, 0}, offset);
         sum += camera._direction.x;
         // Keep the motion going from frame to frame.
         v.pending_pitch += 0.001f;

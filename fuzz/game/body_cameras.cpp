@@ -1,22 +1,27 @@
 // Arbitrary bytes as the saved state of a body's cameras: the shot
-// effector's, then a camera's. The loads stay inside the bytes, the
-// effector turns any direction (NaNs included) and the camera updates its
-// angles and frame from whatever it read without trapping, and what they
-// read saves again.
+// effector's, then a first-eye camera's, a look camera's, a free-look
+// camera's and a station camera's, one after the other. The loads stay
+// inside the bytes, the effector turns any direction (NaNs included), the
+// cameras update their angles and frames from whatever they read without
+// trapping (the first eye with the effector linked, the look camera's
+// actions, the station's pivots), and what they read saves again.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "archive_input.h"
 #include "fuzz_check.h"
-#include "game/player/ccamera_base.h"
+#include "game/player/ccamera_first_eye.h"
+#include "game/player/ccamera_look.h"
+#include "game/player/ccamera_station.h"
 #include "game/player/shot_effector.h"
 
 namespace {
 
-ccamera_base::static_params limited_class()
+template <class Params>
+Params limited_class()
 {
-    ccamera_base::static_params p;
+    Params p;
     p.lim_yaw = {-1, 1};
     p.lim_pitch = {-0.5f, 0.5f};
     p.lim_roll = {-0.1f, 0.1f};
@@ -31,7 +36,38 @@ void turn_camera(ccamera_base& camera)
     camera.update_pitch(pitch, pending, 0, 0.25f);
     camera.update_yaw(yaw, pending, 1, 0.25f);
     camera.update_roll(roll, pending, 0, 0.25f);
-    camera.update({pitch, yaw, roll}, {1, 2, 3}, {0.1f, 0.2f, 0.3f});
+    for (int kind : {5, 7, 22, 23, 59})
+        camera.action(kind, 0.5f, 0);
+    _vec3<float> angles = {pitch, yaw, roll};
+    camera.update(angles, {1, 2, 3}, {0.1f, 0.2f, 0.3f});
+}
+
+const ccamera_base::static_params& base_class()
+{
+    static const ccamera_base::static_params params = limited_class<ccamera_base::static_params>();
+    return params;
+}
+
+const ccamera_look::static_params& look_class()
+{
+    static const ccamera_look::static_params params = [] {
+        ccamera_look::static_params p = limited_class<ccamera_look::static_params>();
+        p.lim_zoom = {1, 4};
+        p.zoom_speed = 2;
+        return p;
+    }();
+    return params;
+}
+
+const ccamera_station::static_params& station_class()
+{
+    static const ccamera_station::static_params params = [] {
+        ccamera_station::static_params p = limited_class<ccamera_station::static_params>();
+        p.limit_pitch_factor = 1.5f;
+        p.limit_pitch_min_ratio = 0.2f;
+        return p;
+    }();
+    return params;
 }
 
 } // namespace
@@ -50,15 +86,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     effector.apply_delta_angles(&pitch, &yaw);
     effector.apply_last_angles(&pitch, &yaw);
 
-    static const ccamera_base::static_params params = limited_class();
-    ccamera_base camera{gtl::weak_ptr<uobject>()};
-    camera.params = &params;
-    camera.on_load_static_data();
-    camera.load_active(*input.archive, 1);
-    turn_camera(camera);
+    const gtl::weak_ptr<uobject> nobody;
+    ccamera_first_eye eye{nobody};
+    ccamera_look look{nobody};
+    ccamera_look_free free_look{nobody};
+    ccamera_station station{nobody};
+    eye.params = &base_class();
+    look.params = free_look.params = &look_class();
+    station.params = &station_class();
+    ccamera_base* const cameras[] = {&eye, &look, &free_look, &station};
+    for (ccamera_base* camera : cameras) {
+        camera->on_load_static_data();
+        camera->load_active(*input.archive, 1);
+    }
+    eye.effector = &effector;
+    free_look.on_activate(look, 1);
+    station.on_activate(eye, 0);
+    station.set_pivot(station._hpivot, station._vpivot, 1, 1);
+    for (ccamera_base* camera : cameras)
+        turn_camera(*camera);
     check_saves([&](u_archive& out) {
         effector.save_active(out);
-        camera.save_active(out);
+        for (const ccamera_base* camera : cameras)
+            camera->save_active(out);
     });
     return 0;
 }

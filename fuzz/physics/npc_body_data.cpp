@@ -10,7 +10,7 @@
 
 #include "archive_input.h"
 #include "fuzz_check.h"
-#include "game/npc/base_npc.h"
+#include "objects/base/base_npc.h"
 #include "objects/motion/npc_physics.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "animation/animation_fixtures.h"
 #include "animation/skeleton/skeleton.h"
 #include "game/hud/dialog_mode.h"
-#include "game/npc/base_npc.h"
+#include "objects/base/base_npc.h"
 #include "vEdiroz/level/igame_level.h"
 #include "model_writer.h"
 #include "skeleton_writer.h"

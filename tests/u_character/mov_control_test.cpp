@@ -14,7 +14,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/math/urandom.h"
-#include "game/npc/base_npc.h"
+#include "objects/base/base_npc.h"
 #include "physics/controllers/cct_scene.h"
 #include "physics/forms/cform.h"
 #include "physics/forms/cform_nxmesh_static.h"

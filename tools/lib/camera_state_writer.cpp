@@ -63,4 +63,22 @@ bytes camera_base_state_bytes(const camera_base_state& state, u8 options)
     return archive_bytes(options, [&](u_archive& out) { write_camera_base_state(out, state); });
 }
 
+void write_look_camera_state(u_archive& out, const look_camera_state& s)
+{
+    write_camera_base_state(out, s.base);
+    out.w_fp32(0, "_prev_dist", "fp32", s.prev_dist);
+    out.w_fp32(0, "_dist", "fp32", s.dist);
+}
+
+void write_station_camera_state(u_archive& out, const station_camera_state& s)
+{
+    write_camera_base_state(out, s.base);
+    out.w_fp32(0, "_last_yaw", "fp32", s.last_yaw);
+    out.w_bool(0, "_side_factor", "bool", s.side_factor);
+    out.w_vec3f(0, "_hpivot", "vec3f", s.hpivot);
+    out.w_vec3f(0, "_vpivot", "vec3f", s.vpivot);
+    out.w_fp32(0, "_hpivot_dist", "fp32", s.hpivot_dist);
+    out.w_fp32(0, "_vpivot_dist", "fp32", s.vpivot_dist);
+}
+
 } // namespace vfx

@@ -16,6 +16,12 @@
 // "blend_finish" (u32 ages: 0xFFFFFFFF never, 0xFFFFFFFE the moment 0), the
 // target limits and, while the blend runs, the limits it started from
 // ("yaw", "soft_yaw", "pitch", "soft_pitch" vec2f, "factor" fp32).
+//
+// The first-eye camera's is the camera base's. The look cameras' (look and
+// free look) is the base's, then "_prev_dist" and "_dist" (fp32). The
+// station camera's is the base's, then "_last_yaw" (fp32), "_side_factor"
+// (bool), "_hpivot", "_vpivot" (vec3f), "_hpivot_dist", "_vpivot_dist"
+// (fp32).
 
 #include "content_writers.h"
 #include "core/math/matrix.h"
@@ -69,5 +75,25 @@ struct camera_base_state {
 
 void write_camera_base_state(u_archive& out, const camera_base_state& state);
 bytes camera_base_state_bytes(const camera_base_state& state, u8 options);
+
+struct look_camera_state {
+    camera_base_state base;
+    float prev_dist = 0;
+    float dist = 0;
+};
+
+void write_look_camera_state(u_archive& out, const look_camera_state& state);
+
+struct station_camera_state {
+    camera_base_state base;
+    float last_yaw = 0;
+    bool side_factor = false;
+    _vec3<float> hpivot = {0, 0, 0};
+    _vec3<float> vpivot = {0, 0, 0};
+    float hpivot_dist = 0;
+    float vpivot_dist = 0;
+};
+
+void write_station_camera_state(u_archive& out, const station_camera_state& state);
 
 } // namespace vfx

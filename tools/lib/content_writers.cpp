@@ -24,6 +24,7 @@
 #include "model_writer.h"
 #include "physics_model_writer.h"
 #include "physics_writers.h"
+#include "player_class_writer.h"
 #include "sequence_writer.h"
 #include "shader_cache_writer.h"
 #include "skeleton_writer.h"
@@ -213,6 +214,7 @@ bool write_demo_content(const std::string& folder)
     add_demo_type_tables(config);
     add_demo_level_tables(config);
     add_demo_level_static_data(config);
+    add_demo_player_class(config);
     config.chunk(config_chunk_id("content\\scripts\\render_static_textures.bin"),
                  static_textures_file(demo_static_textures()));
     // The console's background asks for the user-interface effect, which the

@@ -151,4 +151,41 @@ bytes npc_body_active_record(const npc_body_active_fields& fields)
     });
 }
 
+void write_body_camera_sections(u_archive& out, const body_camera_fields& fields)
+{
+    static const char* const names[6] = {"actor_firsteye_cam", "actor_ladder_cam",  "actor_look_cam",
+                                         "actor_free_cam",     "actor_station_cam", "actor_locked_cam"};
+    for (int i = 0; i < 6; ++i) {
+        const camera_class_fields& c = fields.cameras[i];
+        u_archive_ptr section = out.do_w_section(0, names[i], "section");
+        section->w_vec2f(0, "lim_yaw", "vec2f", c.lim_yaw);
+        section->w_vec2f(0, "lim_pitch", "vec2f", c.lim_pitch);
+        section->w_vec2f(0, "lim_roll", "vec2f", c.lim_roll);
+        section->w_bool(0, "first_eye", "bool", c.first_eye);
+        section->w_fp32(0, "limit_factor", "fp32", c.limit_factor);
+        if (i == 2 || i == 3) {
+            section->w_vec2f(0, "lim_zoom", "vec2f", c.lim_zoom);
+            section->w_fp32(0, "zoom_speed", "fp32", c.zoom_speed);
+        } else if (i == 4) {
+            section->w_fp32(0, "limit_pitch_factor", "fp32", c.limit_pitch_factor);
+            section->w_fp32(0, "limit_pitch_min_ratio", "fp32", c.limit_pitch_min_ratio);
+        }
+    }
+}
+
+body_camera_fields demo_body_cameras()
+{
+    body_camera_fields f;
+    const camera_class_fields eye = {.lim_yaw = {-3.1f, 3.1f}, .lim_pitch = {-1.3f, 1.3f}, .first_eye = true,
+                                     .limit_factor = 1};
+    f.cameras[0] = eye;
+    f.cameras[1] = {};
+    f.cameras[2] = {.lim_pitch = {-1, 1}, .limit_factor = 1, .lim_zoom = {1, 4}, .zoom_speed = 2};
+    f.cameras[3] = f.cameras[2];
+    f.cameras[4] = {.lim_yaw = {-1.5f, 1.5f}, .lim_pitch = {-0.6f, 0.6f}, .limit_factor = 1};
+    f.cameras[5] = eye;
+    return f;
+}
+
 } // namespace vfx
+

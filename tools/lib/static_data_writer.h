@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content_writers.h"
+#include "core/math/vector.h"
 
 namespace vfx {
 
@@ -110,5 +111,30 @@ struct npc_body_active_fields {
     bool connected = false;
 };
 bytes npc_body_active_record(const npc_body_active_fields& fields);
+
+// A body camera's class data: "lim_yaw", "lim_pitch", "lim_roll" (vec2f),
+// "first_eye" (bool), "limit_factor" (fp32); a look camera adds
+// "lim_zoom" (vec2f) and "zoom_speed" (fp32), a station camera
+// "limit_pitch_factor" and "limit_pitch_min_ratio" (fp32).
+struct camera_class_fields {
+    _vec2<float> lim_yaw = {0, 0};
+    _vec2<float> lim_pitch = {0, 0};
+    _vec2<float> lim_roll = {0, 0};
+    bool first_eye = false;
+    float limit_factor = 0;
+    _vec2<float> lim_zoom = {1, 4};
+    float zoom_speed = 2;
+    float limit_pitch_factor = 1;
+    float limit_pitch_min_ratio = 0.2f;
+};
+// A body's six camera sections in order: "actor_firsteye_cam",
+// "actor_ladder_cam", "actor_look_cam" (look), "actor_free_cam" (look),
+// "actor_station_cam" (station), "actor_locked_cam".
+struct body_camera_fields {
+    camera_class_fields cameras[6] = {};
+};
+void write_body_camera_sections(u_archive& out, const body_camera_fields& fields);
+// Soft-limited first eyes, a free ladder and look cameras, a station.
+body_camera_fields demo_body_cameras();
 
 } // namespace vfx

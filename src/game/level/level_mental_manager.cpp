@@ -1,7 +1,7 @@
 #include "game/level/level_mental_manager.h"
 
 #include "game/level/trigger_level_mental.h"
-#include "game/npc/base_npc.h"
+#include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 

@@ -1,4 +1,4 @@
-#include "game/npc/base_npc.h"
+#include "objects/base/base_npc.h"
 
 #include <cmath>
 
@@ -8,6 +8,8 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "core/archive/serializable_callback.h"
 #include "core/math/object_math.h"
+#include "game/npc/base_npc_cameras.h"
+#include "game/player/shot_effector.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -45,12 +47,44 @@ bool attachment_of(const base_npc& npc, const str_shared& request, const uobject
 
 } // namespace
 
+base_npc::base_npc() : ik(this) {}
+
 // A pending re-attach names this body: it goes with it.
 base_npc::~base_npc()
 {
     if (g_game)
         g_game->frame_callbacks.remove(
             serializable_callback::bind<&base_npc::on_platform_reattach>(this, serializable_callback::mark_object));
+}
+
+base_npc::static_params::static_params() : cameras(std::make_unique<base_npc_camera_data>()) {}
+base_npc::static_params::~static_params() = default;
+base_npc::static_params::static_params(static_params&&) noexcept = default;
+base_npc::static_params& base_npc::static_params::operator=(static_params&&) noexcept = default;
+
+void base_npc::static_params::load(u_archive& in, u16 version)
+{
+    centity::static_params::load(in, version);
+    cameras->load(in, version);
+}
+
+void base_npc::static_params::save(u_archive& out) const
+{
+    centity::static_params::save(out);
+    cameras->save(out);
+}
+
+const base_npc::static_params& base_npc::npc_params() const
+{
+    static const static_params defaults;
+    return params ? static_cast<const static_params&>(*params) : defaults;
+}
+
+void base_npc::init_view()
+{
+    m_cameras = std::make_unique<base_npc_cameras>(*this);
+    m_cameras->cam_init(*npc_params().cameras);
+    m_effector = std::make_unique<ccamera_shot_effector>();
 }
 
 npc_physics* base_npc::physics_body()

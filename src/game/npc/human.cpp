@@ -1,4 +1,4 @@
-#include "game/npc/human.h"
+#include "objects/base/human.h"
 
 #include "core/archive/serializable_callback.h"
 #include "vEdiroz/engine/cengine.h"

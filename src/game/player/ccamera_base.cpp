@@ -85,6 +85,17 @@ _matrix camera_rotation(const _vec3<float>& angles)
     return m;
 }
 
+view_heading heading_of(const _vec3<float>& d)
+{
+    if (d.x != 0 || d.z != 0)
+        return {std::atan2(d.x, d.z), std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z))};
+    if (d.y > 0)
+        return {0, -pi / 2};
+    if (d.y < 0)
+        return {0, pi / 2};
+    return {};
+}
+
 // ---- ublender ----
 
 float ublender::ratio(u32 now) const
@@ -182,10 +193,15 @@ void ccamera_base::assign(const ccamera_base& other)
     _normal = other._normal;
 }
 
+void ccamera_base::set_frame(const _matrix& rotation)
+{
+    _direction = xyz(rotation.k);
+    _normal = xyz(rotation.j);
+}
+
 // ---- the view frame ----
 
-void ccamera_base::update(const _vec3<float>& angles, const _vec3<float>& position,
-                          const _vec3<float>& rotation_offset)
+void ccamera_base::update(_vec3<float>& angles, const _vec3<float>& position, const _vec3<float>& rotation_offset)
 {
     do_update(angles, position, rotation_offset);
     _last_p = _position;
@@ -193,7 +209,7 @@ void ccamera_base::update(const _vec3<float>& angles, const _vec3<float>& positi
     _last_n = _normal;
 }
 
-void ccamera_base::do_update(const _vec3<float>& angles, const _vec3<float>& position,
+void ccamera_base::do_update(_vec3<float>& angles, const _vec3<float>& position,
                              const _vec3<float>& rotation_offset)
 {
     const float offset2 = rotation_offset.x * rotation_offset.x + rotation_offset.y * rotation_offset.y +

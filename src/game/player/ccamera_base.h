@@ -88,12 +88,13 @@ public:
     // blended limits, relative to `reference`; the pending delta decays.
     virtual void update_pitch(float& angle, float& pending, float reference, float fraction);
     virtual void update_yaw(float& angle, float& pending, float reference, float fraction);
-    // Builds the view frame (_position, _direction, _normal).
-    virtual void do_update(const _vec3<float>& angles, const _vec3<float>& position,
-                           const _vec3<float>& rotation_offset);
+    // Builds the view frame (_position, _direction, _normal). The angles
+    // are the caller's: a kind may change them for good (the first eye
+    // takes the recoil out of them).
+    virtual void do_update(_vec3<float>& angles, const _vec3<float>& position, const _vec3<float>& rotation_offset);
 
     // do_update, then the frame becomes the last one.
-    void update(const _vec3<float>& angles, const _vec3<float>& position, const _vec3<float>& rotation_offset);
+    void update(_vec3<float>& angles, const _vec3<float>& position, const _vec3<float>& rotation_offset);
     // Roll has the class range only, never blended nor soft.
     void update_roll(float& angle, float& pending, float reference, float fraction);
     void update_angle(float& angle, float& pending, float reference, float fraction, bool hard_limited,
@@ -105,6 +106,8 @@ public:
     // The limits in force now.
     limits blended_limits() const;
     void assign(const ccamera_base& other);
+    // The direction and up vector of a rotation (its forward and up rows).
+    void set_frame(const _matrix& rotation);
 
     gtl::weak_ptr<uobject> owner;
     _vec3<float> _position = {0, 0, 0};
@@ -128,3 +131,13 @@ public:
 // The view rotation of an angle triple (rows right, up, forward; no
 // translation).
 _matrix camera_rotation(const _vec3<float>& angles);
+
+// The yaw and pitch that look along `d` (the inverse of camera_rotation
+// for roll 0): yaw atan2(d.x, d.z), pitch atan2(-d.y, horizontal length);
+// straight up or down has yaw 0 and pitch -pi/2 or pi/2, the zero vector
+// (0, 0).
+struct view_heading {
+    float yaw = 0;
+    float pitch = 0;
+};
+view_heading heading_of(const _vec3<float>& d);

@@ -1,9 +1,9 @@
 #include "game/player/shot_effector.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "core/archive/u_archive.h"
+#include "game/player/ccamera_base.h"
 
 void cweapon_shot_effector::clear()
 {
@@ -79,17 +79,8 @@ bool ccamera_shot_effector::process(int, _vec3<float>& d, int)
         vertical = last_delta_vert;
         horizontal = last_delta_horz;
     }
-    constexpr float half_pi = std::numbers::pi_v<float> / 2;
-    float heading = 0, pitch = 0;
-    if (d.x != 0 || d.z != 0) {
-        heading = std::atan2(d.x, d.z);
-        pitch = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z));
-    } else if (d.y > 0) {
-        pitch = -half_pi;
-    } else if (d.y < 0) {
-        pitch = half_pi;
-    }
-    const float p = pitch - vertical, h = heading - horizontal;
+    const view_heading now = heading_of(d);
+    const float p = now.pitch - vertical, h = now.yaw - horizontal;
     d = {std::sin(h) * std::cos(p), -std::sin(p), std::cos(h) * std::cos(p)};
     return true;
 }

@@ -6,7 +6,7 @@
 
 #include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
-#include "game/npc/human.h"
+#include "objects/base/human.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/items/inventory.h"
 #include "game/weapons/weapon.h"

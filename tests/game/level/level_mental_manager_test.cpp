@@ -13,7 +13,7 @@
 
 #include "game/level/level_mental_manager.h"
 #include "game/level/trigger_level_mental.h"
-#include "game/npc/base_npc.h"
+#include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/npc/base_npc.h"
+#include "objects/base/base_npc.h"
 #include "objects/entities/registry_fixture.h"
 #include "objects/kinds/uobject_zone.h"
 #include "objects/vs/itrigger_zone.h"

@@ -38,6 +38,12 @@ ccamera_base::static_params class_data(_vec2<float> yaw, _vec2<float> pitch, flo
     return p;
 }
 
+// A camera update with angles of the test's own (the camera may change them).
+void view(ccamera_base& camera, _vec3<float> angles, const _vec3<float>& position, const _vec3<float>& offset)
+{
+    camera.update(angles, position, offset);
+}
+
 class camera_base : public ::testing::Test {
 protected:
     camera_base()
@@ -194,7 +200,7 @@ TEST_F(camera_base, soft_limits_slow_the_pitch_near_the_hard_limit)
 
 TEST_F(camera_base, the_view_frame_follows_the_angles_and_a_large_enough_offset)
 {
-    camera.update({0, pi / 2, 0}, {1, 2, 3}, {0.01f, 0.01f, 0.01f});
+    view(camera, {0, pi / 2, 0}, {1, 2, 3}, {0.01f, 0.01f, 0.01f});
     EXPECT_NEAR(camera._direction.x, 1, 1e-6f) << "a positive yaw turns toward +x; the small offset is none";
     EXPECT_NEAR(camera._direction.z, 0, 1e-6f);
     EXPECT_NEAR(camera._normal.y, 1, 1e-6f);
@@ -202,10 +208,10 @@ TEST_F(camera_base, the_view_frame_follows_the_angles_and_a_large_enough_offset)
     EXPECT_EQ(camera._last_d.x, camera._direction.x) << "update keeps the frame as the last one";
     EXPECT_EQ(camera._last_p.y, 2.0f);
 
-    camera.update({0.3f, 0, 0}, {0, 0, 0}, {0, 0, 0});
+    view(camera, {0.3f, 0, 0}, {0, 0, 0}, {0, 0, 0});
     EXPECT_NEAR(camera._direction.y, -std::sin(0.3f), 1e-6f) << "a positive pitch looks down";
 
-    camera.update({0, 0, 0}, {0, 0, 0}, {0, 0.5f, 0});
+    view(camera, {0, 0, 0}, {0, 0, 0}, {0, 0.5f, 0});
     EXPECT_NEAR(camera._direction.x, -std::sin(0.5f), 1e-6f) << "the offset turns the view the other way";
     EXPECT_NEAR(camera._direction.z, std::cos(0.5f), 1e-6f);
 }
@@ -215,24 +221,24 @@ TEST_F(camera_base, an_attached_camera_takes_the_points_position_and_blends_its_
     gtl::intrusive_ptr<plain> holder(new plain);
     holder->xform = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {5, 6, 7, 1}};
     camera._att_entity = holder.get();
-    camera.update({0, 0, 0}, {1, 1, 1}, {0, 0, 0});
+    view(camera, {0, 0, 0}, {1, 1, 1}, {0, 0, 0});
     EXPECT_EQ(camera._position.x, 5.0f) << "the point's position, not the argument";
     EXPECT_NEAR(camera._direction.z, 1, 1e-6f) << "no rotation share: the free direction";
 
     camera._use_rotation_target = 1;
     camera._use_rotation_speed = 5;
-    camera.update({0, pi / 2, 0}, {0, 0, 0}, {0, 0, 0});
+    view(camera, {0, pi / 2, 0}, {0, 0, 0}, {0, 0, 0});
     EXPECT_FLOAT_EQ(camera._use_rotation, 0.5f) << "0.1 s at 5 a second";
     // Half-way from the previous direction (0, 0, 1) to the point's (1, 0, 0).
     EXPECT_NEAR(camera._direction.x, std::sqrt(0.5f), 1e-6f);
     EXPECT_NEAR(camera._direction.z, std::sqrt(0.5f), 1e-6f);
-    camera.update({0, 0, 0}, {0, 0, 0}, {0, 0, 0});
-    camera.update({0, 0, 0}, {0, 0, 0}, {0, 0, 0});
+    view(camera, {0, 0, 0}, {0, 0, 0}, {0, 0, 0});
+    view(camera, {0, 0, 0}, {0, 0, 0}, {0, 0, 0});
     EXPECT_EQ(camera._use_rotation, 1.0f) << "stops at the target";
     EXPECT_NEAR(camera._direction.x, 1, 1e-6f);
 
     holder.reset();
-    camera.update({0, 0, 0}, {1, 1, 1}, {0, 0, 0});
+    view(camera, {0, 0, 0}, {1, 1, 1}, {0, 0, 0});
     EXPECT_EQ(camera._position.x, 1.0f) << "a gone object is no attachment";
 }
 

@@ -15,7 +15,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
-#include "game/npc/base_npc.h"
+#include "objects/base/base_npc.h"
 #include "physics/level_doubles.h"
 #include "physics/shells/physics_shell.h"
 #include "physics/world/physics_world.h"

@@ -18,7 +18,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "demo_walk.h"
-#include "game/npc/base_npc.h"
+#include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
 #include "objects/motion/npc_physics.h"
 #include "physics/forms/cform.h"

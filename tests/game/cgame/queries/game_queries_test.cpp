@@ -19,7 +19,7 @@
 #include "game/cgame/object_link.h"
 #include "game/game_actions.h"
 #include "game/items/inventory.h"
-#include "game/npc/base_npc.h"
+#include "objects/base/base_npc.h"
 #include "game/weapons/weapon_magazined.h"
 #include "menu/ui_list_box.h"
 #include "network/net_core.h"

@@ -13,7 +13,7 @@
 #include "core/u_core.h"
 #include "game/cgame/menu_input.h"
 #include "game/level/input_actions.h"
-#include "game/npc/base_npc.h"
+#include "objects/base/base_npc.h"
 #include "game/player/ccamera_base.h"
 #include "vEdiroz/game/hud_manager.h"
 #include "input_doubles.h"

@@ -4,11 +4,12 @@
 // which the human was last seen, the time of its last shot, its network
 // shot and reload counters, and the call a shot near the camera queues on
 // it (on_fire_trace, the saved call target "human:on_fire_trace").
+// Declared beside base_npc for the same reason; its code is in game/npc/.
 //
 // Threads: the thread that updates the human (the game frame); the timer
 // queue's call comes on the game thread.
 
-#include "game/npc/base_npc.h"
+#include "objects/base/base_npc.h"
 
 class human : public base_npc {
 public:

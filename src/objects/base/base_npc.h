@@ -1,8 +1,13 @@
 #pragma once
 // base_npc: the body of every NPC (humans and monsters), as the level sees
 // it. The flags of its spawn data and its physics body (npc_physics: the
-// capsule while it lives, the ragdoll once it dies) are here; the NPC
-// bodies fill in the rest (hearing, brains, motions).
+// capsule while it lives, the ragdoll once it dies) are here, and its view
+// (the camera set and the shot effector); the NPC bodies fill in the rest
+// (hearing, brains, motions).
+//
+// Declared here, below the game, because the player the object model sees
+// is a body too; the code is the game's (game/npc/), which also owns the
+// cameras this header only names.
 //
 // Threads: the thread that updates the NPC; the flags are read by the
 // level's mental manager from the threads that report mental states.
@@ -14,7 +19,10 @@
 #include "objects/kinds/centity.h"
 #include "objects/motion/npc_physics.h"
 
+class base_npc_cameras;
+struct base_npc_camera_data;
 class ccamera_base;
+class ccamera_shot_effector;
 
 // The bits of base_npc::npc_flags ("base_npc_flags").
 namespace base_npc_flag {
@@ -26,7 +34,21 @@ inline constexpr u32 update_ik = 1u << 1;
 
 class base_npc : public centity, public npc_body_owner, public ik {
 public:
-    base_npc() : ik(this) {}
+    // The class data of a body: the entity's, then its cameras' sections
+    // (base_npc_cameras::class_data, the game's; always there).
+    struct static_params : centity::static_params {
+        static_params();
+        ~static_params();
+        static_params(static_params&&) noexcept;
+        static_params& operator=(static_params&&) noexcept;
+
+        void load(u_archive& in, u16 version);
+        void save(u_archive& out) const;
+
+        std::unique_ptr<base_npc_camera_data> cameras;
+    };
+
+    base_npc();
     ~base_npc() override;
     base_npc* dcast_base_npc() override { return this; }
 
@@ -116,8 +138,18 @@ public:
     // The head's three angles (pitch, yaw, roll), set all at once.
     void head_angles(float pitch, float yaw, float roll) { head = {pitch, yaw, roll}; }
     _vec3<float> head = {0, 0, 0};
-    // The body's camera in use; null for a body without cameras. Not owned.
+    // The body's camera in use: the camera set's active one (the set points
+    // it at the camera it switches to); null for a body without cameras.
+    // Not owned.
     ccamera_base* active_camera = nullptr;
+    // The level views the body: its camera set from the class's camera
+    // records, and its shot effector; a second view makes them anew.
+    void init_view() override;
+    // The class data (a body made without it has the defaults).
+    const static_params& npc_params() const;
+    // Null before init_view.
+    base_npc_cameras* cameras() const { return m_cameras.get(); }
+    ccamera_shot_effector* shot_effector() const { return m_effector.get(); }
 
     // The current enemy of each kind, as the brain chose it; empty for none.
     object_ref player_enemy() const override { return enemy_player; }
@@ -129,4 +161,6 @@ public:
 
 private:
     std::unique_ptr<npc_physics> m_body;
+    std::unique_ptr<base_npc_cameras> m_cameras;
+    std::unique_ptr<ccamera_shot_effector> m_effector;
 };

@@ -1,0 +1,93 @@
+#pragma once
+// base_npc_cameras: the camera set of a body. Six cameras, one per use:
+// the first eye, the ladder (a plain camera base), the look camera, the
+// free look, the station (driver mode) and the locked first eye. One is
+// active at a time (the body's active_camera); switching hands the view
+// over (the old camera's frame, maybe its attachment) and blends the set's
+// own frame from the old view to the new one over the time asked.
+//
+// The set's frame (position, direction, normal) is what the body's view
+// reads each frame after cam_update.
+//
+// Threads: the thread that updates the owning body.
+
+#include <memory>
+
+#include "core/math/vector.h"
+#include "game/player/ccamera_base.h"
+#include "game/player/ccamera_look.h"
+#include "game/player/ccamera_station.h"
+
+class base_npc;
+class u_archive;
+
+// The class data of the six cameras, each in a section of its own:
+// "actor_firsteye_cam", "actor_ladder_cam", "actor_look_cam",
+// "actor_free_cam", "actor_station_cam", "actor_locked_cam". A missing
+// section is logged and keeps its record's defaults.
+struct base_npc_camera_data {
+    void load(u_archive& in, u16 version);
+    void save(u_archive& out) const;
+
+    ccamera_base::static_params first_eye_cam;
+    ccamera_base::static_params ladder_cam;
+    ccamera_look::static_params look_cam;
+    ccamera_look::static_params free_cam;
+    ccamera_station::static_params station_cam;
+    ccamera_base::static_params locked_cam;
+};
+
+class base_npc_cameras {
+public:
+    enum kind : u32 {
+        first_eye = 0,
+        ladder = 1,
+        look = 2,
+        free_look = 3,
+        station = 4,
+        locked = 5,
+        kind_count = 6,
+    };
+
+    explicit base_npc_cameras(base_npc& body);
+    ~base_npc_cameras();
+    base_npc_cameras(const base_npc_cameras&) = delete;
+    base_npc_cameras& operator=(const base_npc_cameras&) = delete;
+
+    // Makes the six cameras with their records (kept by the caller, the
+    // class's) and loads their class data; the first eye becomes active.
+    void cam_init(const base_npc_camera_data& data);
+    // Makes `which` the active camera: the old one deactivates, the new one
+    // takes over its frame (with take_attachment its attachment too), the
+    // old one's attachment is let go, and the set's frame blends over
+    // `blend_seconds`. A kind past the six is logged and ignored.
+    void cam_set(u32 which, int take_attachment, float blend_seconds);
+    // The active camera's update, then the set's frame.
+    void cam_update(_vec3<float>& angles, const _vec3<float>& position, const _vec3<float>& rotation_offset);
+    // The station camera's limits (driver mode).
+    void cam_set_driver(const _vec2<float>& yaw, const _vec2<float>& soft_yaw, const _vec2<float>& pitch,
+                        const _vec2<float>& soft_pitch, float factor, float seconds);
+    void cam_switch_side_factor_off();
+    void cam_set_pivot(const _vec3<float>& hpivot, const _vec3<float>& vpivot, float hpivot_dist, float vpivot_dist);
+
+    // Null before cam_init.
+    ccamera_base* camera(u32 which) const { return which < kind_count ? m_cameras[which].get() : nullptr; }
+    u32 active_kind() const { return m_active; }
+
+    // The set's frame.
+    _vec3<float> position = {0, 0, 0};
+    _vec3<float> direction = {0, 0, 1};
+    _vec3<float> normal = {0, 1, 0};
+
+private:
+    base_npc& m_body;
+    std::unique_ptr<ccamera_base> m_cameras[kind_count];
+    // The station camera among them, for driver mode.
+    ccamera_station* m_station = nullptr;
+    u32 m_active = first_eye;
+    // The switch's blend, from the set's frame at the switch.
+    ublender m_blend;
+    _vec3<float> m_from_position = {0, 0, 0};
+    _vec3<float> m_from_direction = {0, 0, 1};
+    _vec3<float> m_from_normal = {0, 1, 0};
+};
