@@ -26,7 +26,7 @@ namespace pose_test {
 using uskeleton::motion_key;
 
 // Motion ids of the fixture.
-enum : u16 { idle, walk, lean, shrug, clamped, frameless, crouch, stride, motion_count };
+enum : u16 { idle, walk, lean, shrug, clamped, frameless, crouch, stride, wield, motion_count };
 
 // A constant rotation curve (encoding 2).
 inline vfx::motion_curve constant_rotation(float x, float y, float z, float w)
@@ -123,6 +123,28 @@ inline vfx::motion_file crouch_motion()
     return file;
 }
 
+// "loc_weapon" held at wield_q and wield_t, on the spine for the first
+// half second and on the head from then on (keyed parent curve); no bone
+// moves. 30 cyclic frames.
+inline constexpr _quat wield_q = {0, 0.19866933f, 0, 0.98006658f};  // 0.4 about y
+inline constexpr _vector wield_t = {0.1f, 0.3f, 0, 0};
+inline vfx::motion_file wield_motion()
+{
+    vfx::motion_file file;
+    file.crc = vfx::demo_body_crc;
+    file.bone_count = vfx::demo_body_bones;
+    file.flags = 0x0002;
+    file.frames = 30;
+    file.bone_mask[0] = 0x1FF;
+    file.locator_tracks = 1;
+    file.locators = std::vector<vfx::motion_locator_track>{{"loc_weapon", 1}};
+    vfx::motion_curve rotation = vfx::constant_curve({wield_q.x, wield_q.y, wield_q.z, wield_q.w});
+    rotation.rotation = true;
+    file.curves = {rotation, vfx::constant_curve({wield_t.x, wield_t.y, wield_t.z}), vfx::motion_curve{},
+                   vfx::keyed_parent_curve({0, 0.5f}, {1, 2})};
+    return file;
+}
+
 // The demo skeleton with the fixture's motions resident.
 class posed_skeleton {
 public:
@@ -139,9 +161,9 @@ public:
         stride_file.flags = 0x0100;
         const vfx::motion_file files[motion_count] = {vfx::demo_motion(false), vfx::demo_motion(true), lean_layer(),
                                                       spine_motion(30, 0x0040), spine_motion(20), frameless_file,
-                                                      crouch_motion(), stride_file};
+                                                      crouch_motion(), stride_file,   wield_motion()};
         const char* names[motion_count] = {"idle", "walk", "lean", "shrug", "clamped", "frameless", "crouch",
-                                           "stride"};
+                                           "stride", "wield"};
         for (u16 id = 0; id < motion_count; ++id) {
             uskeleton::motion* m = animation_test::load_motion(vfx::motion_file_bytes(files[id]), names[id]);
             EXPECT_NE(m, nullptr) << names[id];
