@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "vs_blocks/actions/vs_action_force_field.h"
+#include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/logic/vs_conditions.h"
@@ -488,7 +489,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_disable_sprint_track>("actions/player/disable sprint track", same),
         row<pending::action_gasmask_filters>("actions/player/gasmask filter limits", same),
         // Actions: sound, music, motion, particles and entity.
-        row<pending::action_play_sound>("actions/play sound", "actions/entity/play[P]/sound"),
+        row<action_play_sound>("actions/play sound", "actions/entity/play[P]/sound"),
         row<pending::action_play_sound_ex>("actions/play sound ex", "actions/entity/play[P]/sound ex"),
         row<pending::action_sound_control_ex>("actions/play sound ex control", "actions/entity/play[P]/sound ex control"),
         row<pending::action_set_music_scheme>("actions/set music scheme", "actions/music/set scheme"),
