@@ -20,7 +20,6 @@
 #include <thread>
 
 #include "../animation_fixtures.h"
-#include "../speech_sounds.h"
 #include "animation/face/fx_control.h"
 #include "animation/manager/skeleton_manager_impl.h"
 #include "animation/skeleton/cskeleton.h"
@@ -37,6 +36,7 @@
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
+#include "support/speech_sounds.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
@@ -45,13 +45,13 @@
 
 namespace {
 
-animation_test::speech_sounds* g_speaking = nullptr;
+support::speech_sounds* g_speaking = nullptr;
 
 bool write_content(const std::string& root)
 {
     // Made before the engine starts, so that the engine's threads never see
     // g_sound change; it stays for the life of the process.
-    static animation_test::speech_sounds sounds;
+    static support::speech_sounds sounds;
     g_speaking = &sounds;
     return support::write_packed_demo_content(root);
 }

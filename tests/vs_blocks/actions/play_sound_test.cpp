@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "objects/vs/iaction_play_sound.h"
 #include "sound/sound_manager.h"
 #include "support/log_capture.h"
+#include "support/speech_sounds.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/refs/entity_refs.h"
@@ -24,31 +24,6 @@
 namespace {
 
 using trigger_test::bytes;
-
-// Binds every name to a definition of that name, as a sound library that
-// knows every sound would.
-class named_sounds final : public sound_manager {
-public:
-    named_sounds() : m_previous(g_sound) { g_sound = this; }
-    ~named_sounds() override { g_sound = m_previous; }
-    named_sounds(const named_sounds&) = delete;
-    named_sounds& operator=(const named_sounds&) = delete;
-
-    void create(usound::sound& sound, const str_shared& name) override
-    {
-        sound = usound::sound();
-        auto& def = m_defs[name.c_str()];
-        if (!def) {
-            def = new usound::sound_def;
-            def->name = name;
-        }
-        sound.definition = def.get();
-    }
-
-private:
-    sound_manager* m_previous;
-    std::map<std::string, gtl::intrusive_ptr<usound::sound_def>> m_defs;
-};
 
 // Notes the sound requests it gets and the callbacks they carry.
 class listener : public ref_test::world_object {
@@ -98,7 +73,7 @@ protected:
         return action;
     }
 
-    named_sounds sounds;
+    support::speech_sounds sounds;
     gtl::intrusive_ptr<listener_object> speaker;
 };
 
