@@ -110,6 +110,11 @@ struct play_sound_settings {
     bool music = false;
 };
 script_block play_sound_block(const play_sound_settings& settings);
+// "actions/engine/portal throughput" and "actions/engine/volume" with
+// their settings in stored order.
+script_block portal_throughput_block(const std::string& portal, float throughput, float transition_time,
+                                     bool geom_culling);
+script_block logical_volume_block(float volume, u32 time_ms, u8 bus);
 // A trigger's save-game state: "_active", then "flags0" (bit 0 linking,
 // bit 1 registered).
 void write_trigger_state(u_archive& out, u8 state, u8 flags0);
