@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1094,8 +1095,14 @@ void block_table_seeds(seed_folder& seeds)
              out.w_str(0, "name", "stringz", str_shared("wait"));
          }},
         {"actions/gateway", [](u_archive& out) { out.w_u32(0, "mask", "u32", 7); }},
+        // Too loud, speech asked to play as music: held and switched off.
+        vfx::play_sound_block({"lines\\hello", 5.0f, 2, 7, 0x0D, 3, 0.2f, 0.1f, true}),
+        // Not a number and out of range: kept as read, held by the sound
+        // manager.
+        vfx::portal_throughput_block("door", std::numeric_limits<float>::quiet_NaN(), -5.0f, false),
+        vfx::logical_volume_block(9.0f, 0xFFFFFFFFu, 200),
     };
-    graph.links = {{0, 0, 1, 0}, {2, 0, 0, 0}};
+    graph.links = {{0, 0, 1, 0}, {2, 0, 0, 0}, {0, 0, 3, 0}, {3, 0, 0, 0}, {0, 0, 4, 0}, {0, 0, 5, 0}};
     for (const u8 options : {u8(0), u8(archive_def::inline_sections), u8(archive_def::debug_info)}) {
         seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, graph);

@@ -26,7 +26,8 @@ void walk_sound_block(vfs::ireader& portals)
     while ((chunk = portals.chunk_open_iterator(id, chunk.get())))
         if (id == 0xFFFC && chunk->elapsed() >= 8) {
             chunk->advance(8);
-            (void)sound_manager::read_occlusion_records(*chunk);
+            u_vector<sound_manager::sound_portal> portals;
+            (void)sound_manager::read_occlusion_records(*chunk, nullptr, &portals);
         }
 }
 

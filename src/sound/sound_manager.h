@@ -138,10 +138,38 @@ public:
     using portal_sink = void (*)(u32 portal, float throughput);
     virtual bool load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block, portal_sink to_portal);
     bool occlusion_enabled() const { return m_occlusion; }
+    // A sound portal of the loaded block (sound portal i belongs to render
+    // portal i): its name, its throughput (1.0 after loading) and where a
+    // script sent it: the target, the change a second towards it, and
+    // whether geometry culls through it.
+    struct sound_portal {
+        str_shared name;
+        float current = 1.0f;
+        float target = 1.0f;
+        float rate = 0.0f;
+        bool geom_culling = true;
+    };
     // The block after its version and stamp, walked record by record, each
-    // sound portal's throughput handed to its render portal: false when a
-    // count passes the bytes left.
-    static bool read_occlusion_records(vfs::reader_base& in, portal_sink to_portal = nullptr);
+    // sound portal's throughput handed to its render portal (and the
+    // portal listed in `portals` when given): false when a count passes
+    // the bytes left.
+    static bool read_occlusion_records(vfs::reader_base& in, portal_sink to_portal = nullptr,
+                                       u_vector<sound_portal>* portals = nullptr);
+    // The portals of the last block loaded; none after a failed load.
+    const u_vector<sound_portal>& sound_portals() const { return m_portals; }
+    // A script sends the named sound portal towards `throughput` (held
+    // within 0..1) over `seconds` (held within 0.001..1000); false when
+    // no portal has that name. Not a number counts as the low end.
+    virtual bool portal_throughput(const str_shared& name, float throughput, float seconds, bool geom_culling);
+    // A script blends a bus's volume to `volume` (held within 0..4) over
+    // `seconds`; not a number counts as 0.
+    virtual void blend_volume(u32 bus, float volume, float seconds);
+    // Where blend_volume sent the bus (1.0 over 0 s for one never sent).
+    struct bus_blend {
+        float target = 1.0f;
+        float seconds = 0.0f;
+    };
+    bus_blend bus_volume(u32 bus) const;
     // The distance from `from_point` in sector `from` to `to_point` in
     // sector `to` through the portals: the straight distance + 0.001 while
     // the occlusion is off (the sound system's paths come with it).
@@ -158,8 +186,15 @@ public:
     virtual void level_save_active(u_archive& out) { (void)out; }
     virtual void level_load_active(u_archive& in) { (void)in; }
 
+    static constexpr float max_bus_volume = 4.0f;
+    // Buses are bytes.
+    static constexpr u32 bus_count = 256;
+
 private:
     bool m_occlusion = false;
+    u_vector<sound_portal> m_portals;
+    // Grown to the highest bus sent.
+    u_vector<bus_blend> m_buses;
 };
 
 extern sound_manager* g_sound;

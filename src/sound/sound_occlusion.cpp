@@ -28,28 +28,41 @@ bool skip_records(vfs::reader_base& in, u32 count, u32 size)
     return true;
 }
 
-bool read_sound_portals(vfs::reader_base& in, sound_manager::portal_sink to_portal)
+bool read_sound_portals(vfs::reader_base& in, sound_manager::portal_sink to_portal,
+                       u_vector<sound_manager::sound_portal>* portals)
 {
     if (in.elapsed() < 4)
         return false;
     const u32 count = in.r_u32();
     for (u32 i = 0; i < count; ++i) {
-        in.skip_stringz();
+        sound_manager::sound_portal portal;
+        in.r_stringz(portal.name, 0);
         if (in.elapsed() < 6)
             return false;
         (void)in.r_u32();
         const u32 points = in.r_u16() & 7;
         if (!skip_records(in, points, portal_point_bytes) || !skip_records(in, 1, portal_rows_bytes))
             return false;
+        if (portals && !portals->push_back(portal)) {
+            rlog("! sound occlusion: no room for sound portal %u", i);
+            return false;
+        }
         if (to_portal)
-            to_portal(i, 1.0f);
+            to_portal(i, portal.current);
     }
     return true;
 }
 
+// Not a number and what lies below `low` count as `low`.
+float held(float value, float low, float high)
+{
+    return value > low ? (value < high ? value : high) : low;
+}
+
 } // namespace
 
-bool sound_manager::read_occlusion_records(vfs::reader_base& in, portal_sink to_portal)
+bool sound_manager::read_occlusion_records(vfs::reader_base& in, portal_sink to_portal,
+                                           u_vector<sound_portal>* portals)
 {
     if (in.elapsed() < 4)
         return false;
@@ -58,7 +71,7 @@ bool sound_manager::read_occlusion_records(vfs::reader_base& in, portal_sink to_
         return true;
     if (u64(sectors) * sectors > max_pair_entries || !skip_records(in, sectors * sectors, pair_bytes))
         return false;
-    if (!read_sound_portals(in, to_portal) || in.elapsed() < 4)
+    if (!read_sound_portals(in, to_portal, portals) || in.elapsed() < 4)
         return false;
     if (!skip_records(in, in.r_u32(), path_record_bytes) || in.elapsed() < 4)
         return false;
@@ -69,6 +82,7 @@ bool sound_manager::read_occlusion_records(vfs::reader_base& in, portal_sink to_
 bool sound_manager::load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block, portal_sink to_portal)
 {
     m_occlusion = false;
+    m_portals.clear();
     if (!block) {
         rlog("!A Level without sound occlusion");
         return false;
@@ -82,12 +96,44 @@ bool sound_manager::load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block
         rlog("!A Sound occlusion version is not belongs to this level");
         return false;
     }
-    if (!read_occlusion_records(*block, to_portal)) {
+    if (!read_occlusion_records(*block, to_portal, &m_portals)) {
         rlog("!A Sound occlusion of %d bytes is damaged", block->size());
+        m_portals.clear();
         return false;
     }
     m_occlusion = true;
     return true;
+}
+
+// ---- what scripts set ----------------------------------------------------------------
+
+bool sound_manager::portal_throughput(const str_shared& name, float throughput, float seconds, bool geom_culling)
+{
+    for (sound_portal& portal : m_portals) {
+        if (portal.name != name)
+            continue;
+        portal.target = held(throughput, 0.0f, 1.0f);
+        portal.rate = (portal.target - portal.current) / held(seconds, 0.001f, 1000.0f);
+        portal.geom_culling = geom_culling;
+        return true;
+    }
+    return false;
+}
+
+void sound_manager::blend_volume(u32 bus, float volume, float seconds)
+{
+    if (bus >= bus_count)
+        return;
+    if (m_buses.size() <= bus && !m_buses.resize(bus + 1)) {
+        rlog("! sound: no room for the volume of bus %u", bus);
+        return;
+    }
+    m_buses[bus] = {held(volume, 0.0f, max_bus_volume), seconds > 0.0f ? seconds : 0.0f};
+}
+
+sound_manager::bus_blend sound_manager::bus_volume(u32 bus) const
+{
+    return bus < m_buses.size() ? m_buses[bus] : bus_blend();
 }
 
 float sound_manager::virtual_distance_precise(u16 from, u16 to, const _vec3<float>& from_point,

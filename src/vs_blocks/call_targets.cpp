@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/strings/u_identifier.h"
+#include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_base_action.h"
 #include "vs_blocks/logic/vs_conditions.h"
 #include "vs_blocks/logic/vs_delay.h"
@@ -111,6 +112,13 @@ constexpr vs_call_target_row step_rows[] = {
     plain<&vs::trigger_take_cover::on_signal>("trigger_take_cover:on_signal", "triggers/game/take_cover"),
 };
 
+// The general actions' callbacks, which targets, the timer queue and the
+// sound manager hold.
+constexpr vs_call_target_row action_rows[] = {
+    plain<&vs::action_play_sound::on_start>("action_play_sound:on_start", "actions/play sound"),
+    {"action_play_sound:on_end", &vs::action_play_sound_end_target, "actions/play sound"},
+};
+
 bool register_rows(std::span<const vs_call_target_row> table)
 {
     callback_registry& registry = serializable_calltarget_registry_instance();
@@ -120,13 +128,18 @@ bool register_rows(std::span<const vs_call_target_row> table)
     return true;
 }
 
-const bool s_registered = register_rows(step_rows) && register_rows(rows);
+const bool s_registered = register_rows(step_rows) && register_rows(rows) && register_rows(action_rows);
 
 } // namespace
 
 std::span<const vs_call_target_row> vs_block_step_rows()
 {
     return s_registered ? std::span<const vs_call_target_row>(step_rows) : std::span<const vs_call_target_row>();
+}
+
+std::span<const vs_call_target_row> vs_action_target_rows()
+{
+    return s_registered ? std::span<const vs_call_target_row>(action_rows) : std::span<const vs_call_target_row>();
 }
 
 std::span<const vs_call_target_row> vs_call_target_rows()

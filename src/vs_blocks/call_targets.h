@@ -37,6 +37,10 @@ struct vs_call_target_row {
 // The 30 rows in registration order; registered before main.
 std::span<const vs_call_target_row> vs_call_target_rows();
 
+// The general actions' callbacks ("action_play_sound:on_start",
+// "action_play_sound:on_end"), registered after the two tables here.
+std::span<const vs_call_target_row> vs_action_target_rows();
+
 // The deferred steps of the block bases and of the timed and deferred logic
 // blocks, registered before main in the order of the rows: ten names, one
 // row per name and block type that answers it; a null block type stands for

@@ -3,7 +3,9 @@
 #include <iterator>
 
 #include "vs_blocks/actions/vs_action_force_field.h"
+#include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
+#include "vs_blocks/actions/vs_sound_mix_actions.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/logic/vs_conditions.h"
 #include "vs_blocks/logic/vs_counters.h"
@@ -291,7 +293,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_move2camera>("actions/action_move2camera", "actions/engine/move2camera"),
         row<pending::action_signal>("actions/engine/signal", "actions/engine/signal[S]"),
         row<pending::action_netsignal>("actions/engine/net-signal", "actions/engine/net-signal[']"),
-        row<pending::action_logical_volume>("actions/engine/volume", same),
+        row<action_logical_volume>("actions/engine/volume", same),
         row<pending::action_disable_save>("actions/engine/disable_save", "actions/engine/disable save"),
         row<pending::action_clone>("actions/engine/clone", same),
         row<pending::action_scale>("actions/engine/scale", same),
@@ -323,7 +325,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_change_envmap>("actions/engine/set env cubemap", same),
         row<pending::action_change_environment>("actions/engine/set environment", same),
         row<pending::action_change_back_music>("actions/engine/set background music", same),
-        row<pending::action_portal_throughput>("actions/engine/portal throughput", same),
+        row<action_portal_throughput>("actions/engine/portal throughput", same),
         row<pending::action_lightning>("actions/engine/lightning", same),
         row<pending::action_discharge>("actions/engine/discharge", same),
         row<pending::action_play_video>("actions/engine/play video", same),
@@ -488,7 +490,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_disable_sprint_track>("actions/player/disable sprint track", same),
         row<pending::action_gasmask_filters>("actions/player/gasmask filter limits", same),
         // Actions: sound, music, motion, particles and entity.
-        row<pending::action_play_sound>("actions/play sound", "actions/entity/play[P]/sound"),
+        row<action_play_sound>("actions/play sound", "actions/entity/play[P]/sound"),
         row<pending::action_play_sound_ex>("actions/play sound ex", "actions/entity/play[P]/sound ex"),
         row<pending::action_sound_control_ex>("actions/play sound ex control", "actions/entity/play[P]/sound ex control"),
         row<pending::action_set_music_scheme>("actions/set music scheme", "actions/music/set scheme"),

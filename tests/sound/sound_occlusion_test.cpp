@@ -1,13 +1,18 @@
 // The level's sound-occlusion block as the sound system walks it: each
 // sound portal hands its throughput to the sink its loader passes (the
-// renderer's portals), in file order, and a damaged block is refused.
+// renderer's portals), in file order, and a damaged block is refused. The
+// loaded portals take the throughput scripts send them by name, and the
+// buses the volumes scripts blend them to.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "core/fs/reader.h"
+#include "support/level_doubles.h"
 #include "level_render_writer.h"
 #include "sound/sound_manager.h"
 
@@ -44,6 +49,82 @@ TEST(sound_occlusion, every_sound_portal_opens_its_render_portal_and_a_cut_block
     EXPECT_FALSE(walk(cut, record));
     const std::vector<std::pair<u32, float>> first_two = {{0, 1.0f}, {1, 1.0f}};
     EXPECT_EQ(s_handed, first_two);
+}
+
+// The manager with the block of three named portals loaded for a level of
+// the block's stamp.
+class portal_sounds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        level.occlusion_stamp = 7;
+        g_level = &level;
+        std::vector<vfx::portal_record> portals(3, vfx::two_room_level().door);
+        portals[0].name = "door";
+        portals[1].name = "hatch";
+        portals[2].name = "";
+        block = vfx::sound_occlusion_bytes(7, 2, portals);
+        ASSERT_TRUE(load());
+    }
+    void TearDown() override { g_level = nullptr; }
+    bool load()
+    {
+        return sounds.load_occlusion(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(block.data(), s32(block.size()))),
+                                     nullptr);
+    }
+
+    support::player_level level;
+    sound_manager sounds;
+    vfx::bytes block;
+};
+
+TEST_F(portal_sounds, a_named_portal_takes_its_target_rate_and_culling_within_their_bounds)
+{
+    ASSERT_EQ(sounds.sound_portals().size(), 3u);
+    EXPECT_EQ(sounds.sound_portals()[1].name, str_shared("hatch"));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct row {
+        const char* what;
+        float throughput, seconds;
+        float target, rate;
+    } rows[] = {
+        {"half over two seconds", 0.5f, 2.0f, 0.5f, -0.25f},
+        {"no time: 1 ms", 0.0f, 0.0f, 0.0f, -1000.0f},
+        {"a long time: 1000 s at most", 0.0f, 5000.0f, 0.0f, -0.001f},
+        {"above open", 3.0f, 1.0f, 1.0f, 0.0f},
+        {"not a number: closed, at once", nan, nan, 0.0f, -1000.0f},
+    };
+    for (const row& r : rows) {
+        ASSERT_TRUE(sounds.portal_throughput(str_shared("hatch"), r.throughput, r.seconds, false)) << r.what;
+        const sound_manager::sound_portal& hatch = sounds.sound_portals()[1];
+        EXPECT_FLOAT_EQ(hatch.target, r.target) << r.what;
+        EXPECT_NEAR(hatch.rate, r.rate, 1e-4f * std::fabs(r.rate) + 1e-7f) << r.what;
+        EXPECT_FALSE(hatch.geom_culling) << r.what;
+        EXPECT_FLOAT_EQ(hatch.current, 1.0f) << r.what;
+    }
+    EXPECT_FLOAT_EQ(sounds.sound_portals()[0].target, 1.0f) << "the door is left alone";
+    EXPECT_FALSE(sounds.portal_throughput(str_shared("window"), 0.0f, 1.0f, true)) << "no such portal";
+
+    level.occlusion_stamp = 8;
+    EXPECT_FALSE(load());
+    EXPECT_EQ(sounds.sound_portals().size(), 0u) << "a block of another level leaves no portals";
+}
+
+TEST_F(portal_sounds, a_bus_volume_is_held_within_0_and_4)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FLOAT_EQ(sounds.bus_volume(3).target, 1.0f) << "a bus never sent";
+    struct row {
+        float volume, seconds;
+        float target, kept_seconds;
+    } rows[] = {{0.5f, 0.01f, 0.5f, 0.01f}, {5.0f, 0.0f, 4.0f, 0.0f}, {-1.0f, 2.0f, 0.0f, 2.0f}, {nan, nan, 0.0f, 0.0f}};
+    for (const row& r : rows) {
+        sounds.blend_volume(3, r.volume, r.seconds);
+        EXPECT_FLOAT_EQ(sounds.bus_volume(3).target, r.target) << r.volume;
+        EXPECT_FLOAT_EQ(sounds.bus_volume(3).seconds, r.kept_seconds) << r.volume;
+    }
+    sounds.blend_volume(sound_manager::bus_count, 0.5f, 1.0f);
+    EXPECT_FLOAT_EQ(sounds.bus_volume(sound_manager::bus_count).target, 1.0f) << "no such bus";
 }
 
 } // namespace

@@ -145,6 +145,41 @@ void write_trigger_state(u_archive& out, u8 state, u8 flags0)
     out.w_bool8_bits(0, "flags0", "bool8", flags0);
 }
 
+script_block play_sound_block(const play_sound_settings& settings)
+{
+    return {"actions/play sound", [settings](u_archive& out) {
+                out.w_str(0, "sound", "stringz", str_shared(settings.sound.c_str()));
+                out.w_fp32(0, "volume", "fp32", settings.volume);
+                out.w_u8(0, "sound_filter", "u8", settings.filter);
+                out.w_u8(0, "sound_bus", "u8", settings.bus);
+                out.w_bool8_bits(0, "flags0", "bool8", settings.flags0);
+                out.w_u32(0, "ai_sound_type", "u32", settings.ai_sound_type);
+                out.w_fp32(0, "stop_interval", "fp32", settings.stop_interval);
+                out.w_fp32(0, "startus_intervalus", "fp32", settings.fade_in);
+                out.w_bool(0, "play_as_music", "bool", settings.music);
+            }};
+}
+
+script_block portal_throughput_block(const std::string& portal, float throughput, float transition_time,
+                                     bool geom_culling)
+{
+    return {"actions/engine/portal throughput", [=](u_archive& out) {
+                out.w_str(0, "portal_name", "choose", str_shared(portal.c_str()));
+                out.w_fp32(0, "throughput", "fp32", throughput);
+                out.w_fp32(0, "transition_time", "fp32", transition_time);
+                out.w_bool(0, "geom_culling", "bool", geom_culling);
+            }};
+}
+
+script_block logical_volume_block(float volume, u32 time_ms, u8 bus)
+{
+    return {"actions/engine/volume", [=](u_archive& out) {
+                out.w_fp32(0, "volume", "fp32", volume);
+                out.w_u32(0, "time", "u32", time_ms);
+                out.w_u8(0, "bus", "u8", bus);
+            }};
+}
+
 void write_action_state(u_archive& out, bool finish_sig)
 {
     out.w_bool(0, "finish_sig", "bool", finish_sig);

@@ -96,6 +96,25 @@ script_block trigger_block(const std::string& type, bool active);
 script_block level_start_block(bool active, u8 flags);
 // "triggers/nextlevel" with its "trigger_on_next_level".
 script_block level_next_block(bool active, bool on_next_level);
+// "actions/play sound": the sound settings in their stored order.
+struct play_sound_settings {
+    std::string sound;
+    float volume = 1.0f;
+    u8 filter = 0;
+    u8 bus = 255;
+    // Bit 1 looped, 2 time-scaled, 3 speech.
+    u8 flags0 = 0x0D;
+    u32 ai_sound_type = 0;
+    float stop_interval = 0.5f;
+    float fade_in = 0.0f;
+    bool music = false;
+};
+script_block play_sound_block(const play_sound_settings& settings);
+// "actions/engine/portal throughput" and "actions/engine/volume" with
+// their settings in stored order.
+script_block portal_throughput_block(const std::string& portal, float throughput, float transition_time,
+                                     bool geom_culling);
+script_block logical_volume_block(float volume, u32 time_ms, u8 bus);
 // A trigger's save-game state: "_active", then "flags0" (bit 0 linking,
 // bit 1 registered).
 void write_trigger_state(u_archive& out, u8 state, u8 flags0);

@@ -59,6 +59,10 @@ public:
 
     // The physics body, made on first use with the class's physics type.
     npc_physics* physics_body();
+    // 0 while the body lives or dies (its capsule is its body: the level
+    // data makes it no shell, and the world's collision test takes it as a
+    // ragdoll-to-be), 2 once dead (the ragdoll).
+    int get_ph_mode() const override { return is_alive() || is_dying() ? 0 : 2; }
     mov_control* slow_mov_control() const override;
     // A teleport or a parent's move: the physics body is placed there too.
     void force_transform(const _matrix& m, int flag) override;

@@ -232,6 +232,10 @@ bool cloth_shell::hit(const hit_info& h)
     return false;
 }
 
+void cloth_shell::link_to_obj(u16, const u_link&, u16, float) { ph_write_lock hold(*this); }
+
+void cloth_shell::unlink_from_obj(u16, const u_link&, u16) { ph_write_lock hold(*this); }
+
 void cloth_shell::on_sleeping_changed(const gtl::weak_ptr<cnxph_element>&)
 {
     if (uobject* holder = owner_get())

@@ -86,6 +86,12 @@ public:
     void force_global_pose(const _matrix& m) override;
     void interpolate_transform(_matrix& m, float seconds) override;
     bool hit(const hit_info& h) override;
+    // A cloth has no rigid elements, so it neither makes nor ends a joint
+    // to another object: both requests only wait for the shell's write
+    // lock, so that they are ordered after the cloth's frame step as every
+    // cloth request is, and touch no other shell's links.
+    void link_to_obj(u16 bone, const u_link& target, u16 target_bone, float distance) override;
+    void unlink_from_obj(u16 bone, const u_link& target, u16 target_bone) override;
     void auto_attach() { m_state.fetch_or(cs_auto_attach, std::memory_order_acq_rel); }
     void auto_detach() { m_state.fetch_or(cs_auto_detach, std::memory_order_acq_rel); }
     void on_sleeping_changed(const gtl::weak_ptr<cnxph_element>& element) override;

@@ -446,7 +446,7 @@ public:
     virtual void destroy_joint(cphysics_joint* joint);
     // A distance link from the bone's element to the target's shell (its
     // target bone's element) or, without a shell, its controller. No lock.
-    void link_to_obj(u16 bone, const u_link& target, u16 target_bone, float distance);
+    virtual void link_to_obj(u16 bone, const u_link& target, u16 target_bone, float distance);
     void _link_to_mc(u16 bone, mov_control* control, float distance);
     void _link_to_shell(u16 bone, cphysics_shell* other, u16 target_bone, float distance);
     // Ends the link of the bone to the target (and its target bone).

@@ -5,7 +5,9 @@
 // sound follows its "loc_speech", the end callback runs once, on the game
 // thread, after the sound has ended; and the entity's saved state, taken
 // mid-speech, brings the sound back at its play position and the event at
-// its saved place.
+// its saved place. A level script's play-sound action makes the demo
+// effect speak its line the same way, and its "finish" follows the
+// speech's end.
 //
 // The process gets a sound manager of its own before the engine starts:
 // it speaks in the demo language and gives every play a feedback that the
@@ -18,32 +20,38 @@
 #include <thread>
 
 #include "../animation_fixtures.h"
-#include "../speech_sounds.h"
 #include "animation/face/fx_control.h"
 #include "animation/manager/skeleton_manager_impl.h"
 #include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
+#include "level_writer.h"
 #include "objects/base/uobject.h"
+#include "objects/kinds/uobject_effect.h"
 #include "objects/entities/entities_core.h"
 #include "objects/motion/play_motion.h"
+#include "objects/vs/vs_core.h"
+#include "script_writer.h"
 #include "sound/sound_manager.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
+#include "support/speech_sounds.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
+#include "vs_blocks/actions/vs_action_play_sound.h"
+#include "vs_blocks/refs/entity_refs.h"
 
 namespace {
 
-animation_test::speech_sounds* g_speaking = nullptr;
+support::speech_sounds* g_speaking = nullptr;
 
 bool write_content(const std::string& root)
 {
     // Made before the engine starts, so that the engine's threads never see
     // g_sound change; it stays for the life of the process.
-    static animation_test::speech_sounds sounds;
+    static support::speech_sounds sounds;
     g_speaking = &sounds;
     return support::write_packed_demo_content(root);
 }
@@ -59,13 +67,36 @@ struct end_marker {
     std::thread::id thread;
 };
 
-class speech_demo : public support::demo_engine<&write_content> {};
+class speech_demo : public support::demo_engine<&write_content> {
+protected:
+    void start_level()
+    {
+        console()->execute_deferred("map 000");
+        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
+            << "the demo level did not start";
+    }
+};
+
+// A block's level data as a reader of its own.
+u_archive_ptr archive_of(const vfx::script_block& block)
+{
+    static vfx::bytes data;
+    data = vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_block_fields(out, block); });
+    return create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))));
+}
+
+// One input counting the signals that reach it.
+class heard : public vs::block {
+public:
+    void enumerate_input_pins(input_enumerator each) override { each(in, "in"); }
+    void hear() { ++count; }
+    vs::pin_input in{this, vs::on<&heard::hear>{}};
+    int count = 0;
+};
 
 TEST_F(speech_demo, a_speaker_moves_its_face_and_ends_once_on_the_game_thread)
 {
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-        << "the demo level did not start";
+    start_level();
     uobject* speaker = g_entities->e_find(str_shared("demo_puppet")).get();
     ASSERT_NE(speaker, nullptr);
     ASSERT_TRUE(speaker->should_apply_fx()) << "a gameplay entity wants faces";
@@ -158,6 +189,54 @@ TEST_F(speech_demo, a_speaker_moves_its_face_and_ends_once_on_the_game_thread)
     speaker->on_delete_model();
     speaker->apply_update_type();
     support::frames(2);
+}
+
+// A play-sound action of a level script aimed at the demo effect, speech
+// on (as a new block has it): the effect speaks the line through its
+// facial control, and the action's "finish" comes once the speech ended.
+TEST_F(speech_demo, a_play_sound_action_makes_the_demo_effect_speak)
+{
+    start_level();
+    uobject* found = g_entities->e_find(str_shared("demo_effect")).get();
+    ASSERT_NE(found, nullptr);
+    uobject_effect* effect = found->dcast_uobject_effect();
+    ASSERT_NE(effect, nullptr);
+
+    vs::core graph;
+    auto* action = new vs::action_play_sound;
+    action->load_dynamic(*archive_of(vfx::play_sound_block({"demo_speech\\hello"})), 20);
+    auto* target = new vs::entity_ref;
+    auto* finished = new heard;
+    for (vs::block* item : {static_cast<vs::block*>(action), static_cast<vs::block*>(target),
+                            static_cast<vs::block*>(finished)}) {
+        ASSERT_TRUE(graph.add_block(item));
+        item->parent(&graph);
+    }
+    target->e_set_target(vfx::demo_effect_id);
+    vs::input_pins inputs;
+    vs::collect_inputs(*target, inputs);
+    ASSERT_FALSE(inputs.empty());
+    ASSERT_TRUE(action->target.link(inputs[0]));
+    ASSERT_TRUE(action->finish.link(&finished->in));
+    graph.unlink_flag();
+    graph.link(0u);
+
+    const int plays = g_speaking->plays;
+    action->activate();
+    ASSERT_EQ(g_speaking->plays, plays + 1);
+    EXPECT_EQ(g_speaking->last.delay, 250u) << "hello leads its sound by 0.25 s: the facial control played it";
+    ASSERT_EQ(effect->vs_sounds.size(), 1u);
+    EXPECT_TRUE(effect->vs_sounds[0].fx);
+    auto* instance = static_cast<cskeleton*>(effect->skeleton());
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->fx_player(), nullptr);
+    EXPECT_NE(instance->fx_player()->event(), fx_control::no_event);
+
+    instance->fx_player()->sound()->feedback->finish();
+    ASSERT_TRUE(support::frames_until([&] { return finished->count > 0; }, 20000)) << "\"finish\" never came";
+    support::frames(3);
+    EXPECT_EQ(finished->count, 1);
+    graph.unload();
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "../animation_fixtures.h"
-#include "../speech_sounds.h"
 #include "anim_graph_writer.h"
 #include "animation/face/face.h"
 #include "animation/face/fx_control.h"
@@ -31,6 +30,7 @@
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/plain_game.h"
+#include "support/speech_sounds.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
 
@@ -76,11 +76,11 @@ protected:
         str_shared resolved(name);
         return fx().play(asked, str_shared("demo_voice"), resolved, 0.8f, 0.1f, 3, 5, {}, on_end, need_anim, 0, lock);
     }
-    animation_test::recorded_feedback& feedback() { return static_cast<animation_test::recorded_feedback&>(*fx().sound()->feedback); }
+    support::recorded_feedback& feedback() { return static_cast<support::recorded_feedback&>(*fx().sound()->feedback); }
     u16 head() const { return instance->model->skeleton->attp_id(str_shared("head")); }
 
     support::plain_game game;
-    animation_test::speech_sounds sounds;
+    support::speech_sounds sounds;
     level_test::manual_clock clock;
     support::log_capture log;
     std::vector<uskeleton::skeleton*> made;
@@ -224,7 +224,7 @@ TEST_F(fx_speech, a_newer_speech_ends_the_older_one_and_stop_drops_it)
 TEST_F(fx_speech, stops_at_once_or_with_a_fade_and_only_its_own_sound)
 {
     say("demo_speech\\hello");
-    animation_test::recorded_feedback* first = &feedback();
+    support::recorded_feedback* first = &feedback();
     gtl::intrusive_ptr<usound::play_feedback> keep(first);
     fx().stop(0.005f);
     ASSERT_EQ(first->stops.size(), 1u);
@@ -238,7 +238,7 @@ TEST_F(fx_speech, stops_at_once_or_with_a_fade_and_only_its_own_sound)
     usound::sound same;
     sounds.create(same, str_shared("demo_speech\\hello"));
     EXPECT_EQ(fx().stop(same, 0.5f), 1);
-    EXPECT_FLOAT_EQ(static_cast<animation_test::recorded_feedback&>(*keep2).stops.back(), 0.5f);
+    EXPECT_FLOAT_EQ(static_cast<support::recorded_feedback&>(*keep2).stops.back(), 0.5f);
     EXPECT_EQ(fx().event(), fx_control::no_event);
 }
 

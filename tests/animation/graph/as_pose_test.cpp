@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -377,6 +379,105 @@ TEST_F(as_pose, a_static_motion_answers_the_movement_points_of_its_motion)
     EXPECT_NEAR(from[0].z, points[1].z, 1e-5f);
     EXPECT_EQ(info->e_movement_points(nullptr, context, from, 1e9f), 0u) << "a time past every frame";
     EXPECT_EQ(walk_root->start_block()->dcast_motion_info()->e_movement_points(nullptr, context, from, 0.0f), 0u);
+}
+
+// The keys a static motion gives the demo body's locators: "wield"
+// animates loc_weapon (on the spine, on the head from frame 15: across
+// frames 14 and 15 one key for each parent), a motion that does not
+// name a locator gives its rest offset on its parent, an additive one
+// that does not name it gives nothing.
+TEST_F(as_pose, a_static_motion_gives_the_locators_its_track_or_their_rest_offsets)
+{
+    struct expected_key {
+        u16 reference;
+        _quat q;
+        _vector t;
+    };
+    const expected_key on_spine = {1, wield_q, wield_t}, on_head = {2, wield_q, wield_t};
+    const expected_key weapon_rest = {vfx::demo_weapon_parent,
+                                      quat_identity,
+                                      {vfx::demo_weapon_offset[0], vfx::demo_weapon_offset[1], 0, 0}};
+    const expected_key speech_rest = {2, quat_identity, {0, 0.1f, 0.1f, 0}};
+    const struct {
+        const char* motion;
+        u32 played_ms;
+        bool answer;
+        std::vector<expected_key> speech, weapon;
+    } cases[] = {
+        {"wield", 200, true, {speech_rest}, {on_spine}},
+        {"wield", 480, true, {speech_rest}, {on_spine, on_head}},
+        {"wield", 700, true, {speech_rest}, {on_head}},
+        {"idle", 200, true, {speech_rest}, {weapon_rest}},
+        {"lean", 200, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        auto root = motion_script(c.motion, 0x04);
+        ASSERT_NE(root, nullptr) << c.motion;
+        const as::block_data& motion = *root->start_block();
+        auto runner = started(*root->start_block());
+        ASSERT_TRUE(runner->step(1000 + c.played_ms));
+        const as::locator_list both{&pose.skeleton->locators};
+        as::locator_keys base, additive;
+        (void)base.locators.resize(2);
+        (void)additive.locators.resize(2);
+        const as::calc_context calc = as::calc_of(context);
+        EXPECT_EQ(motion.calculate_locator(runner->root_data(), calc, pose.all, both, base, additive), c.answer)
+            << c.motion << " at " << c.played_ms;
+        const std::vector<expected_key>* wanted[2] = {&c.speech, &c.weapon};
+        for (u32 l = 0; l < 2; ++l) {
+            const as::locator_key_list& got = base.locators[l];
+            EXPECT_EQ(additive.locators[l].size(), 0u);
+            ASSERT_EQ(got.size(), wanted[l]->size()) << c.motion << " at " << c.played_ms << ", locator " << l;
+            for (u32 k = 0; k < got.size(); ++k) {
+                const expected_key& want = (*wanted[l])[k];
+                const std::string what = std::string(c.motion) + " at " + std::to_string(c.played_ms);
+                EXPECT_EQ(got[k].reference, want.reference) << what;
+                EXPECT_EQ(got[k].owner, runner->root_data()) << what;
+                EXPECT_FLOAT_EQ(got[k].weight, 1.0f) << what;
+                EXPECT_NEAR(std::fabs(quat_dot(got[k].key.rotation, want.q)), 1.0f, 1e-5f) << what;
+                EXPECT_NEAR(got[k].key.position.x, want.t.x, 1e-5f) << what;
+                EXPECT_NEAR(got[k].key.position.y, want.t.y, 1e-5f) << what;
+                EXPECT_NEAR(got[k].key.position.z, want.t.z, 1e-5f) << what;
+            }
+        }
+    }
+    auto root = motion_script("wield", 0x04);
+    as::locator_keys base, additive;
+    (void)base.locators.resize(2);
+    (void)additive.locators.resize(2);
+    EXPECT_FALSE(root->start_block()->calculate_locator(nullptr, as::calc_of(context), pose.all,
+                                                       as::locator_list{&pose.skeleton->locators}, base, additive))
+        << "no record";
+}
+
+// Under the runner, the instance's loc_weapon follows the wield's track
+// from one parent to the other; loc_speech keeps its bind pose.
+TEST_F(as_pose, the_runner_places_a_locator_where_the_playing_motion_holds_it)
+{
+    auto root = motion_script("wield", 0x04);
+    ASSERT_NE(root, nullptr);
+    const std::unique_ptr<cskeleton> bones = instance();
+    auto runner = started(*root->start_block());
+    runner->owner = bones.get();
+    uskeleton::bone_mask both;
+    both.set(0);
+    both.set(1);
+    const auto expect_placed = [&](const _quat& q, const _vector& t, u16 parent, u32 locator, const char* what) {
+        const matrix_43T want = uskeleton::mul_43T(uskeleton::local_43T(q, t), bones->bones()[parent].model);
+        const _vector a = uskeleton::translation_43T(want);
+        const _vector b = uskeleton::translation_43T(bones->locators()[locator].transform);
+        EXPECT_NEAR(b.x, a.x, 1e-5f) << what;
+        EXPECT_NEAR(b.y, a.y, 1e-5f) << what;
+        EXPECT_NEAR(b.z, a.z, 1e-5f) << what;
+    };
+    const uskeleton::locator_def& speech = pose.skeleton->locators[0];
+    for (const auto& [played, parent, what] :
+         {std::tuple{200u, u16(1), "on the spine"}, std::tuple{700u, u16(2), "on the head"}}) {
+        ASSERT_TRUE(runner->step(1000 + played));
+        runner->calculate_bones(both, {});
+        expect_placed(wield_q, wield_t, parent, 1, what);
+        expect_placed(quat_normalised(speech.q), speech.t, speech.parent_id, 0, "loc_speech: its bind pose");
+    }
 }
 
 TEST_F(as_pose, a_runner_gives_no_pose_before_it_starts_and_the_bind_pose_for_an_empty_motion)

@@ -26,7 +26,7 @@ namespace pose_test {
 using uskeleton::motion_key;
 
 // Motion ids of the fixture.
-enum : u16 { idle, walk, lean, shrug, clamped, frameless, crouch, stride, motion_count };
+enum : u16 { idle, walk, lean, shrug, clamped, frameless, crouch, stride, wield, motion_count };
 
 // A constant rotation curve (encoding 2).
 inline vfx::motion_curve constant_rotation(float x, float y, float z, float w)
@@ -72,16 +72,25 @@ inline vfx::motion_curve spline_rotation(float amplitude, u32 frames)
     return curve;
 }
 
-// An additive layer: a turn of the pelvis and the left thigh and a small
-// shift of the pelvis, constant over 30 frames.
-inline vfx::motion_file lean_layer()
+// A cyclic motion of the demo body, 30 frames over every bone, with no
+// curves yet.
+inline vfx::motion_file demo_body_cycle()
 {
     vfx::motion_file file;
     file.crc = vfx::demo_body_crc;
     file.bone_count = vfx::demo_body_bones;
-    file.flags = 0x0002 | 0x0040;
+    file.flags = 0x0002;
     file.frames = 30;
     file.bone_mask[0] = 0x1FF;
+    return file;
+}
+
+// An additive layer: a turn of the pelvis and the left thigh and a small
+// shift of the pelvis, constant over 30 frames.
+inline vfx::motion_file lean_layer()
+{
+    vfx::motion_file file = demo_body_cycle();
+    file.flags |= 0x0040;
     file.track_mask[0] = 1u | 1u << 3;
     const float s = std::sin(0.2f), c = std::cos(0.2f);
     file.curves = {constant_rotation(s, 0, 0, c), constant_vector(0, 0.05f, 0.02f), identity(false),
@@ -110,16 +119,28 @@ inline vfx::motion_file spine_motion(u32 frames, u16 flags = 0)
 // x, constant over 30 cyclic frames.
 inline vfx::motion_file crouch_motion()
 {
-    vfx::motion_file file;
-    file.crc = vfx::demo_body_crc;
-    file.bone_count = vfx::demo_body_bones;
-    file.flags = 0x0002;
-    file.frames = 30;
-    file.bone_mask[0] = 0x1FF;
+    vfx::motion_file file = demo_body_cycle();
     file.track_mask[0] = 1u << 3 | 1u << 4;
     file.curves = {constant_rotation(std::sin(-0.2f), 0, 0, std::cos(-0.2f)), constant_vector(0.1f, 0, 0),
                    identity(false), constant_rotation(std::sin(0.4f), 0, 0, std::cos(0.4f)),
                    constant_vector(0, -0.45f, 0), identity(false)};
+    return file;
+}
+
+// "loc_weapon" held at wield_q and wield_t, on the spine for the first
+// half second and on the head from then on (keyed parent curve); no bone
+// moves. 30 cyclic frames.
+inline constexpr _quat wield_q = {0, 0.19866933f, 0, 0.98006658f};  // 0.4 about y
+inline constexpr _vector wield_t = {0.1f, 0.3f, 0, 0};
+inline vfx::motion_file wield_motion()
+{
+    vfx::motion_file file = demo_body_cycle();
+    file.locator_tracks = 1;
+    file.locators = std::vector<vfx::motion_locator_track>{{"loc_weapon", 1}};
+    vfx::motion_curve rotation = vfx::constant_curve({wield_q.x, wield_q.y, wield_q.z, wield_q.w});
+    rotation.rotation = true;
+    file.curves = {rotation, vfx::constant_curve({wield_t.x, wield_t.y, wield_t.z}), vfx::motion_curve{},
+                   vfx::keyed_parent_curve({0, 0.5f}, {1, 2})};
     return file;
 }
 
@@ -139,9 +160,9 @@ public:
         stride_file.flags = 0x0100;
         const vfx::motion_file files[motion_count] = {vfx::demo_motion(false), vfx::demo_motion(true), lean_layer(),
                                                       spine_motion(30, 0x0040), spine_motion(20), frameless_file,
-                                                      crouch_motion(), stride_file};
+                                                      crouch_motion(), stride_file,   wield_motion()};
         const char* names[motion_count] = {"idle", "walk", "lean", "shrug", "clamped", "frameless", "crouch",
-                                           "stride"};
+                                           "stride", "wield"};
         for (u16 id = 0; id < motion_count; ++id) {
             uskeleton::motion* m = animation_test::load_motion(vfx::motion_file_bytes(files[id]), names[id]);
             EXPECT_NE(m, nullptr) << names[id];

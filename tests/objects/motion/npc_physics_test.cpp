@@ -18,6 +18,7 @@
 #include "objects/base/base_npc.h"
 #include "physics/level_doubles.h"
 #include "physics/shells/physics_shell.h"
+#include "physics/forms/collision_filter.h"
 #include "physics/world/physics_world.h"
 #include "static_data_writer.h"
 #include "objects/motion/npc_physics.h"
@@ -294,6 +295,39 @@ TEST_F(npc_body, loading_brings_the_body_to_its_owners_state)
     npc->zombie_link_count = 1;
     u_archive_ptr in = written([&](u_archive& out) { body().save_dynamic(out); });
     EXPECT_TRUE(in->r_bool(0, "ph_dying"));
+}
+
+// A body that lives or dies is no shell: without one, the world's
+// collision test takes it in the ragdoll group, where a dead body without
+// its ragdoll yet counts as an anchor like any other entity.
+TEST_F(npc_body, a_living_or_dying_body_has_physics_mode_0_and_a_dead_one_2)
+{
+    const u8* flags = uphysics::get_collision_flags();
+    u32 group = 0;
+    while (group < uphysics::group_count &&
+           flags[group * uphysics::group_count + uphysics::clg_ragdoll] ==
+               flags[group * uphysics::group_count + uphysics::clg_anchor])
+        ++group;
+    ASSERT_LT(group, uphysics::group_count) << "a group that tells ragdolls from anchors";
+    const struct {
+        float health;
+        u32 dying;
+        int mode;
+        u32 seen_as;
+        const char* what;
+    } rows[] = {
+        {100, 0, 0, uphysics::clg_ragdoll, "alive"},
+        {0, 1, 0, uphysics::clg_ragdoll, "dying"},
+        {0, 0, 2, uphysics::clg_anchor, "dead"},
+    };
+    for (const auto& r : rows) {
+        npc->health = r.health;
+        npc->dying_mask = r.dying;
+        EXPECT_EQ(npc->get_ph_mode(), r.mode) << r.what;
+        EXPECT_EQ(world.objects_is_collidable(group, gtl::weak_ptr<uobject>(npc.get())),
+                  flags[group * uphysics::group_count + r.seen_as] != 0)
+            << r.what;
+    }
 }
 
 TEST_F(npc_body, a_body_that_rides_nothing_saves_no_platform)

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "physics/cloth/cloth_shell.h"
@@ -378,6 +381,34 @@ TEST_F(cloth_shells, a_linked_shell_ends_its_links_and_is_destroyed)
     EXPECT_EQ(doomed, nullptr);
     EXPECT_EQ(second->links.size(), 0u);
     frame();
+}
+
+// Linking a cloth (as the world's link request does, through the shell's
+// base) makes no joint and waits for the shell's lock, which a reader (the
+// renderer's copy, a ray query) holds meanwhile.
+TEST_F(cloth_shells, link_requests_wait_for_the_shells_lock_and_leave_it_unlinked)
+{
+    gtl::intrusive_ptr<soft_owner> owner = owner_at({0, 1, 0});
+    cloth_shell* cloth = kept(cloth_for(*owner));
+    ASSERT_NE(cloth, nullptr);
+    cphysics_shell* shell = cloth;
+    std::atomic<bool> started{false}, done{false};
+    cloth->read_lock();
+    std::thread requests([&] {
+        started = true;
+        shell->link_to_obj(0, u_link(), 0, 1.0f);
+        shell->unlink_from_obj(0, u_link(), 0);
+        done = true;
+    });
+    while (!started)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done) << "the requests ran while a reader held the cloth";
+    cloth->read_unlock();
+    requests.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(cloth->links.size(), 0u);
+    EXPECT_EQ(cloth->joints.size(), 0u);
 }
 
 TEST_F(cloth_shells, prefetched_owners_have_their_cloth_model_loaded_at_the_next_frame)

@@ -8,6 +8,7 @@
 #include "animation/graph/as_events.h"
 #include "animation/ik/ik_context.h"
 #include "animation/manager/skeleton_manager.h"
+#include "animation/player/locator_motion.h"
 #include "animation/skeleton/cskeleton.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
@@ -381,6 +382,24 @@ void static_motion::add_ik_rules(const uskeleton::motion& m, const motion_runtim
     }
 }
 
+bool static_motion::calculate_locator(const runtime_data* rd, const calc_context& context, const bone_mask&,
+                                      const locator_list& locators, locator_keys& first, locator_keys& second) const
+{
+    const uskeleton::motion* m = rd ? resident(context.skeleton_data) : nullptr;
+    if (!m)
+        return false;
+    const motion_runtime_data& record = *motion_record(rd);
+    const int looped = (record.flags & motion_runtime_data::looped) != 0;
+    const int reversed = (record.flags & motion_runtime_data::backwards) != 0;
+    const u32 points = context.skeleton_data->bones.size() + context.skeleton_data->locators.size();
+    const u32 count = std::min({locators.size(), first.locators.size(), second.locators.size()});
+    bool blended = false;
+    for (u32 i = 0; i < count; ++i)
+        if (const uskeleton::locator_def* def = locators.at(i))
+            blended |= uskeleton::blend_locator<0>(record.cur_time_f, looped, reversed, 1.0f, *m, *def,
+                                                   first.locators[i], second.locators[i], nullptr, rd, points) != 0;
+    return blended;
+}
 
 bool static_motion::length(const runtime_data* rd, const calc_context&, float& out) const
 {

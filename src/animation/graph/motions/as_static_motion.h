@@ -74,6 +74,13 @@ public:
     // record, a command list or a resident motion.
     bool calculate(const runtime_data* rd, const bone_mask& mask, const calc_context& context,
                    calc_result& result) const override;
+    // Per requested locator, the motion's keys at the record's time
+    // (uskeleton::blend_locator<0>, weight 1, owned by the record): its
+    // track's, or the locator's rest offset where the motion does not
+    // animate it (none from an additive motion). Whether any locator got
+    // keys; false without a record or a resident motion.
+    bool calculate_locator(const runtime_data* rd, const calc_context& context, const bone_mask& mask,
+                           const locator_list& locators, locator_keys& first, locator_keys& second) const override;
     bool length(const runtime_data* rd, const calc_context& context, float& out) const override;
     bool length_nodata(const calc_context& context, float& out) const override;
     bool total_time_f(const runtime_data* rd, const calc_context& context, float& out) const override;

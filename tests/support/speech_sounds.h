@@ -1,8 +1,8 @@
 #pragma once
-// The sound manager of the speech tests, g_sound while it lives: it speaks
-// in the demo language ("us"), binds every name to a definition of that
-// name, and gives every play a feedback that records how it was stopped
-// and that the test finishes by hand. Tests run it on the thread that
+// The sound manager of the speech and sound-action tests, g_sound while it
+// lives: it speaks in the demo language ("us"), binds every name to a
+// definition of that name, and gives every play a feedback that records
+// how it was stopped and that the test finishes by hand. Tests run it on the thread that
 // drives them; the engine reads it only through the plays the test causes.
 
 #include <map>
@@ -11,7 +11,7 @@
 
 #include "sound/sound_manager.h"
 
-namespace animation_test {
+namespace support {
 
 class recorded_feedback final : public usound::play_feedback {
 public:
@@ -59,4 +59,4 @@ private:
     std::map<std::string, gtl::intrusive_ptr<usound::sound_def>> m_defs;
 };
 
-} // namespace animation_test
+} // namespace support

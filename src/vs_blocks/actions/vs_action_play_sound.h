@@ -1,0 +1,86 @@
+#pragma once
+// vs::action_play_sound ("actions/play sound"): plays its sound on every
+// target. Its activation acts at once (no deferral): each target gets
+// vs_play_sound with the block's sound settings (the iaction_play_sound
+// record), a start callback when "start" is linked and an end callback
+// when "finish" is linked (an unlinked output hands an empty one, so
+// nothing is registered anywhere for it). Its deactivation (deferred, as
+// the base action's) stops the block's sounds on every target. A block
+// without a sound refuses each target with "!G cannot play empty sound".
+//
+// Level data after the editor position: "sound" (the sound's name),
+// "volume" (held within 0..2), "sound_filter" u8, "sound_bus" u8, "flags0"
+// bool8 (bit 1 looped, 2 time-scaled, 3 speech), "ai_sound_type" u32,
+// "stop_interval", "startus_intervalus" fp32, "play_as_music" bool (off
+// for speech; music plays on bus 1). Save data: the base action's.
+//
+// The callbacks handed out are saved with their holders as
+// "action_play_sound:on_start" and "action_play_sound:on_end"; unlinking
+// the block withdraws them from the game's list, the sound manager, the
+// timer queue and its targets, and takes its sound record from them.
+//
+// Game thread (the thread that runs the graph); each target's owner lock
+// is held around the call into it.
+
+#include "core/archive/serializable_callback.h"
+#include "objects/vs/iaction_play_sound.h"
+#include "vs_blocks/actions/vs_base_action.h"
+#include "vs_blocks/refs/target_ref.h"
+
+class uobject;
+
+namespace vs {
+
+class action_play_sound : public base_action, public iaction_play_sound {
+public:
+    // flags0 as a new block has it: bits 0, 2 (time-scaled) and 3 (speech).
+    static constexpr u8 default_flags0 = 0x0D;
+    static constexpr float max_volume = 2.0f;
+
+    target_ref target;
+    pin_output start;
+
+    action_play_sound();
+    action_play_sound(const action_play_sound& other) = default;
+
+    void enumerate_output_pins(output_enumerator each) override;
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+    void unlink() override;
+    iaction_play_sound* dcast_iaction_play_sound() override { return this; }
+    const block* action_block() const override { return this; }
+
+    // "activate" acts inside the signal.
+    void do_activate() override { on_activate(); }
+    void on_activate() override;
+    void on_deactivate() override;
+
+    void execute(const gtl::weak_ptr<uobject>& object);
+    void execute_detach(const gtl::weak_ptr<uobject>& object);
+
+    // Signals "start" (the target's sound began).
+    void on_start() { start.signal(); }
+
+    // The two forms of the callbacks the block hands out: a script-block
+    // callback, and the one an object left out of a save holds, which a
+    // save stores as nothing restorable.
+    static constexpr u64 saved_form = serializable_callback::mark_block;
+    static constexpr u64 unrestored_form = serializable_callback::mark_block | serializable_callback::mark_object;
+    // The form a target holds.
+    static u64 form_for(const uobject& object);
+    serializable_callback start_callback(u64 form);
+    serializable_callback end_callback(u64 form);
+
+private:
+    bool has_sound() const { return sound.name().size() != 0; }
+    void unlink_target(const gtl::weak_ptr<uobject>& object);
+
+    // The sound's name as read, so that the block saves what it read even
+    // when the sound manager knows no such sound.
+    str_shared m_sound_name;
+};
+
+// The saved target of the end callback: the block's end slot.
+void action_play_sound_end_target(void* target);
+
+} // namespace vs
