@@ -1,7 +1,9 @@
 #include "animation/graph/as_block.h"
 
+#include "animation/graph/as_move_ideal.h"
 #include "animation/graph/states/as_state.h"
 #include "animation/player/move_ideal_pool.h"
+#include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
@@ -122,14 +124,19 @@ void block_data::parent(block_data* block, state* former, state*)
 
 namespace defaults {
 
-bool start_p2p(runtime_data* rd, const uskeleton::motion_key& target, int toward_end, int correct,
-               int position_only, u32 time)
+// A record from the pool keeps what its last user left: the move starts
+// from a fresh one at `time`, so a block without jump frames (whose start
+// stops early) leaves no stale keys behind.
+bool start_p2p(const block_data& block, runtime_data* rd, const uskeleton::motion_key& target, int toward_end,
+               int correct, int position_only, u32 time, update_context& context)
 {
     if (!rd || !create_p2p_move_ideal(*rd))
         return false;
     uskeleton::move_ideal& ideal = *rd->p2p_move_ideal;
-    ideal.flags = 0;
-    ideal_move::processor::start(ideal, time);
+    ideal = uskeleton::move_ideal();
+    ideal.reserved = time;
+    const gtl::weak_ptr<uobject> owner = context.skeleton ? context.skeleton->owner : gtl::weak_ptr<uobject>();
+    (void)ideal_move::processor::start(ideal, time, owner, block_move_source(move_ideal_base(), {block, rd, context}));
     ideal.target_position = target.position;
     ideal.target_rotation = target.rotation;
     u32 flags = position_only ? 0x1u : 0x3u;
@@ -139,6 +146,12 @@ bool start_p2p(runtime_data* rd, const uskeleton::motion_key& target, int toward
         flags |= 0x8u;
     ideal.flags = flags;
     return true;
+}
+
+void prefetch_anims(block_data& block, const ls_context& context)
+{
+    if (const move_ideal* settings = block.dcast_move_ideal())
+        settings->prefetch_anims(context);
 }
 
 void stop_p2p(runtime_data* rd)
