@@ -1,5 +1,7 @@
 #include "animation/graph/as_block.h"
 
+#include <cmath>
+
 #include "animation/graph/as_move_ideal.h"
 #include "animation/graph/states/as_state.h"
 #include "animation/player/move_ideal_pool.h"
@@ -7,6 +9,7 @@
 #include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -30,6 +33,28 @@ uskeleton::motion_key* ideal_keys(uskeleton::move_ideal& ideal)
 const uskeleton::motion_key* ideal_keys(const uskeleton::move_ideal& ideal)
 {
     return &ideal.key0;
+}
+
+bool finite4(float x, float y, float z, float w)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
+}
+
+// Keys, targets, progress and window: a value that is not a number would
+// reach the owner's placement.
+bool finite_record(const uskeleton::move_ideal& ideal)
+{
+    const uskeleton::motion_key* keys = ideal_keys(ideal);
+    for (u32 i = 0; i < 6; ++i) {
+        const _quat& q = keys[i].rotation;
+        const _vector& t = keys[i].position;
+        if (!finite4(q.x, q.y, q.z, q.w) || !finite4(t.x, t.y, t.z, 0))
+            return false;
+    }
+    const _vector& p = ideal.target_position;
+    const _quat& r = ideal.target_rotation;
+    return finite4(p.x, p.y, p.z, 0) && finite4(r.x, r.y, r.z, r.w) &&
+           finite4(ideal.time, ideal.window_start, ideal.window_end, 0);
 }
 
 u32 engine_now()
@@ -177,7 +202,9 @@ void load_p2p(runtime_data* rd, u_archive& in)
     uskeleton::move_ideal* target = &scratch;
     if (rd && create_p2p_move_ideal(*rd))
         target = rd->p2p_move_ideal;
-    load_move_ideal(in, "p2p_move_ideal", *target, engine_now());
+    // A damaged move is no move: the record goes back to the pool.
+    if (!load_move_ideal(in, "p2p_move_ideal", *target, engine_now()) && rd)
+        destroy_p2p_move_ideal(*rd);
 }
 
 bool calc_move_info(const runtime_data* rd, uskeleton::move_ideal& ideal)
@@ -283,8 +310,9 @@ void save_move_ideal(u_archive& out, const char*, const uskeleton::move_ideal& i
     out.w_flags32(0, "flags", "flags32", ideal.flags);
 }
 
-void load_move_ideal(u_archive& in, const char*, uskeleton::move_ideal& ideal, u32 now)
+bool load_move_ideal(u_archive& in, const char*, uskeleton::move_ideal& out, u32 now)
 {
+    uskeleton::move_ideal ideal = out;
     uskeleton::motion_key* keys = ideal_keys(ideal);
     for (u32 i = 0; i < 6; ++i) {
         if (in.r_bool(0, "Q_valid")) {
@@ -305,6 +333,14 @@ void load_move_ideal(u_archive& in, const char*, uskeleton::move_ideal& ideal, u
     ideal.window_start = in.r_fp32(0, "jump_from");
     ideal.window_end = in.r_fp32(0, "jump_to");
     ideal.flags = in.r_flags32(0, "flags");
+    if (in.failed())
+        return false;
+    if (!finite_record(ideal)) {
+        rlog("! saved move ideal holds values that are not numbers: dropped");
+        return false;
+    }
+    out = ideal;
+    return true;
 }
 
 } // namespace as

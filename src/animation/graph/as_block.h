@@ -419,9 +419,10 @@ const fixed_params& fixed_param_names();
 // keys ("Q_valid", "Q" vec4f, "T_valid", "T" vec3f each; a false flag keeps
 // the value), "pos_target", "rot_target", "start_time" (its age at `now`),
 // "progress", "jump_from", "jump_to", "flags". The record name is not
-// stored.
+// stored. A record that is cut short or holds values that are not numbers
+// is logged and leaves `ideal` as it was (false).
 void save_move_ideal(u_archive& out, const char* name, const uskeleton::move_ideal& ideal, u32 now);
-void load_move_ideal(u_archive& in, const char* name, uskeleton::move_ideal& ideal, u32 now);
+bool load_move_ideal(u_archive& in, const char* name, uskeleton::move_ideal& ideal, u32 now);
 
 // ---- the defaults of block_t ---------------------------------------------------
 
