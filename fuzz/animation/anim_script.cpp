@@ -129,7 +129,9 @@ void read_move_ideal(const u8* data, size_t size, const as::ls_context& context)
     settings.load_dynamic(*in, block, context);
     const _quat& q = settings.dest_offset_q;
     const _vector& t = settings.dest_offset_t;
-    check(std::isfinite(q.x + q.y + q.z + q.w + t.x + t.y + t.z) && q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 0);
+    check(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) && std::isfinite(t.x) &&
+          std::isfinite(t.y) && std::isfinite(t.z));
+    check(std::fabs(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w - 1.0f) < 1e-3f);
     const auto stored = [&](const as::move_ideal& from) {
         return vfx::archive_bytes(0x10, [&](u_archive& out) { from.save_dynamic(out, block, context); });
     };

@@ -40,17 +40,21 @@ bool finite4(float x, float y, float z, float w)
     return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
 }
 
+bool finite_key(const uskeleton::motion_key& key)
+{
+    const _quat& q = key.rotation;
+    const _vector& t = key.position;
+    return finite4(q.x, q.y, q.z, q.w) && finite4(t.x, t.y, t.z, 0);
+}
+
 // Keys, targets, progress and window: a value that is not a number would
 // reach the owner's placement.
 bool finite_record(const uskeleton::move_ideal& ideal)
 {
     const uskeleton::motion_key* keys = ideal_keys(ideal);
-    for (u32 i = 0; i < 6; ++i) {
-        const _quat& q = keys[i].rotation;
-        const _vector& t = keys[i].position;
-        if (!finite4(q.x, q.y, q.z, q.w) || !finite4(t.x, t.y, t.z, 0))
+    for (u32 i = 0; i < 6; ++i)
+        if (!finite_key(keys[i]))
             return false;
-    }
     const _vector& p = ideal.target_position;
     const _quat& r = ideal.target_rotation;
     return finite4(p.x, p.y, p.z, 0) && finite4(r.x, r.y, r.z, r.w) &&
@@ -227,10 +231,13 @@ void update_p2p(const block_data& block, runtime_data* rd, update_context& conte
     const calc_context calc = calc_of(context);
     float progress = ideal.time;
     if (block.progress(rd, calc, progress)) {
-        ideal.time = progress;
+        // What a block answers from its own (loaded) record may not be a
+        // number: such a progress counts as 0, such a movement as none, so
+        // the move stays one that saves and loads.
+        ideal.time = std::isfinite(progress) ? progress : 0.0f;
         ideal.flags |= p2p_current_given;
         uskeleton::motion_key moved;
-        if (block.movement(rd, context, moved, progress))
+        if (block.movement(rd, context, moved, ideal.time) && finite_key(moved))
             ideal.current = ideal_move::relative_key(ideal.key1, moved);
         else
             ideal.current = ideal.key1;

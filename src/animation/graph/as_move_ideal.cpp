@@ -50,7 +50,11 @@ void move_ideal::load_dynamic(u_archive& in, const block_data& block, const ls_c
         rlog("! ideal-move settings: the stored destination offset is damaged, no offset is used");
         return;
     }
-    dest_offset_q = {q.x, q.y, q.z, q.w};
+    // A rotation offset is a turn: stored at another length it would scale
+    // the rotation target. One at unit length is kept as stored, so that
+    // the settings save again as they were read.
+    const _quat stored = {q.x, q.y, q.z, q.w};
+    dest_offset_q = std::fabs(length2 - 1.0f) > 1e-4f ? quat_normalised(stored) : stored;
     dest_offset_t = {t.x, t.y, t.z, 0};
 }
 

@@ -64,7 +64,7 @@ public:
     bool aims() const { return pos_target != block_data::no_param || rot_target != block_data::no_param; }
 
     // A stored offset that is not finite (or a rotation of no length) is
-    // logged and the default kept.
+    // logged and the default kept; the rotation is taken at unit length.
     void load_dynamic(u_archive& in, const block_data& block, const ls_context& context);
     void save_dynamic(u_archive& out, const block_data& block, const ls_context& context) const;
     // The settings name no motion to load.

@@ -12,6 +12,7 @@
 #include "graph_fixtures.h"
 #include "animation/graph/as_move_ideal.h"
 #include "animation/player/ideal_move_processor.h"
+#include "animation/player/move_ideal_pool.h"
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
@@ -237,6 +238,27 @@ TEST_F(graph_move, collapsed_owners_targets_at_their_pivot_and_undefined_progres
     EXPECT_NEAR(ideal.target_position.x, 3.0f, 1e-6f) << "the position stays on the pivot";
     EXPECT_NEAR(ideal.target_position.z, 4.0f, 1e-6f);
     EXPECT_EQ(ideal.time, 0.0f);
+}
+
+// A running point-to-point move takes only numbers from its block: what
+// a block answers from a damaged record would be saved and refused on
+// loading.
+TEST_F(graph_move, a_running_move_takes_no_progress_or_movement_that_is_not_a_number)
+{
+    ASSERT_TRUE(create_p2p_move_ideal(record));
+    record.p2p_move_ideal->key1.position = {0, 0, 0.5f, 0};
+    record.progress = std::nanf("");
+    as::runtime_data* slot = &record;
+    ASSERT_TRUE(block.update(slot, 0, 16, env.context, nullptr));
+    ASSERT_NE(record.p2p_move_ideal, nullptr);
+    EXPECT_EQ(record.p2p_move_ideal->time, 0.0f) << "counts as 0";
+    EXPECT_TRUE(finite(record.p2p_move_ideal->current.position));
+    record.progress = 0.5f;
+    block.whole_move = {0, 0, INFINITY, 0};
+    ASSERT_TRUE(block.update(slot, 16, 32, env.context, nullptr));
+    EXPECT_EQ(record.p2p_move_ideal->time, 0.5f);
+    EXPECT_EQ(record.p2p_move_ideal->current.position.z, 0.5f) << "no movement: key 3 is key 1";
+    destroy_p2p_move_ideal(record);
 }
 
 TEST(generic_move, counts_its_move_finished)
