@@ -8,8 +8,10 @@
 // record), the load must go through, and every object of the level is
 // compared with its state when the save was built: the same objects (id,
 // class, name, parent), each with the same spawn record and the same active
-// data (a body the physics drives: its pose within 1 mm), and a skeletal
-// object its locators' transforms within 1 mm. Any of these
+// data (a body the physics drives or an object its root mover places: its
+// pose within 1 mm), and a skeletal object its locators' transforms within
+// 1 mm. The root walker must stand about 1.4 m on from where it spawned,
+// carried there by its walk's root key. Any of these
 // failing gives a non-zero exit status; two runs in one user data folder
 // both write and load.
 //
@@ -47,6 +49,7 @@
 #include "core/u_core.h"
 #include "demo_frames.h"
 #include "game/startup/startup.h"
+#include "level_writer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
@@ -74,6 +77,8 @@ struct object_state {
     std::vector<u8> spawn;
     std::vector<u8> active;
     bool physics_pose = false;
+    // Placed by its root mover (the root walker): its pose is compared too.
+    bool root_moved = false;
     bool runs_graph = false;
     _matrix pose = m4f_identity;
     // The model-space transforms of a skeletal object's locators.
@@ -81,9 +86,9 @@ struct object_state {
 
     bool poses_match(const object_state& other) const
     {
-        if (physics_pose != other.physics_pose)
+        if (physics_pose != other.physics_pose || root_moved != other.root_moved)
             return false;
-        if (!physics_pose)
+        if (!physics_pose && !root_moved)
             return true;
         return near(pose.i, other.pose.i) && near(pose.j, other.pose.j) && near(pose.k, other.pose.k) &&
                near(pose.c, other.pose.c);
@@ -148,6 +153,10 @@ level_snapshot snapshot()
             state.physics_pose = true;
             state.pose = object->xform;
             object->xform = m4f_identity;
+        }
+        if (object->root_mover) {
+            state.root_moved = true;
+            state.pose = object->xform;
         }
         state.spawn = image([&](u_archive& out) { g_entities->e_save(*object, out); });
         if (state.physics_pose)
@@ -382,6 +391,27 @@ bool environment_came_back(const environment_snapshot& saved, const environment_
     return same;
 }
 
+// The root walker's walk_root carried it forward by the root bone's key:
+// about 1.4 m (the last frame of the cycle is held), straight on; it rose
+// by the pelvis's height, which the key carries too.
+bool root_walker_walked(const level_snapshot& states)
+{
+    const auto walker = states.find(vfx::demo_root_walker_id);
+    if (walker == states.end() || !walker->second.root_moved) {
+        std::printf("demo_save: the root walker has no root mover\n");
+        std::fflush(stdout);
+        return false;
+    }
+    const _vector& at = walker->second.pose.c;
+    const float* spawned = vfx::demo_root_walker_position;
+    const float forward = at.z - spawned[2];
+    const bool walked = forward > 1.2f && forward < 1.5f && std::fabs(at.x - spawned[0]) < 0.01f;
+    std::printf("demo_save: the root walker stands %.3f m on from where it spawned (at %.3f, %.3f, %.3f)\n",
+                double(forward), double(at.x), double(at.y), double(at.z));
+    std::fflush(stdout);
+    return walked;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -437,6 +467,8 @@ int run()
         std::printf("demo_save: the demo weapon is not saved as a weapon\n");
         return 1;
     }
+    if (!root_walker_walked(saved))
+        return 1;
     const environment_snapshot saved_environment = environment_now();
     // The file is written by timers and the streaming threads: the game
     // runs again.

@@ -7,6 +7,7 @@
 // target reads it (fuzz/<room>/<name>.cpp says how: a leading control byte,
 // a size field, then the data). Exit code 0 when every file was written.
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -2181,6 +2183,32 @@ void anim_state_kind_seeds(seed_folder& seeds)
     seeds.add("anim_script", vfx::anim_script(root));
 }
 
+// Ideal-move settings as a block carries them (fuzz/animation/anim_script
+// reads every input so too): parameters the demo skeleton has and lacks,
+// every switch, and offsets that are not numbers or of no length.
+void anim_move_ideal_seeds(seed_folder& seeds)
+{
+    const float nan = std::nanf("");
+    struct offset {
+        std::array<float, 4> q;
+        std::array<float, 3> t;
+    };
+    for (const offset& o : {offset{{0, 0.38268343f, 0, 0.9238795f}, {0, 0, 1.5f}}, offset{{nan, 0, 0, 1}, {0, 0, 0}},
+                            offset{{0, 0, 0, 0}, {0, INFINITY, 0}}}) {
+        seeds.add("anim_script", archive_bytes(0x10, [&](u_archive& out) {
+            out.w_str(0, "pos_target", "stringz", str_shared("speed"));
+            out.w_str(0, "rot_target", "stringz", str_shared("nobody"));
+            out.w_str(0, "attp_offset", "stringz", str_shared());
+            for (const char* key : {"move_to", "precise_dest", "freeze_posrot_targets"})
+                out.w_bool(0, key, "bool", true);
+            out.w_vec4f(0, "dest_offset_Q", "vec4f", {o.q[0], o.q[1], o.q[2], o.q[3]});
+            out.w_vec3f(0, "dest_offset_T", "vec3f", {o.t[0], o.t[1], o.t[2]});
+            out.w_str(0, "target_pose", "stringz", str_shared("walk"));
+            out.w_u8(0, "cover_pose", "u8", 6);
+        }));
+    }
+}
+
 void anim_blender_seeds(seed_folder& seeds)
 {
     auto motion = [](vfx::anim_state& script, const char* name, u8 flags = 0x04) {
@@ -2408,11 +2436,14 @@ vfx::record_writer leaf_record(u32 value)
 // The holder's record: pins 0 to 5 as anim_state_seeds says, then the
 // records of pins 6 on (those not given saved as not running).
 bytes holder_state(u32 sources, const vfx::state_active* pin2, bool leaf_on_pin2, bool moves, u32 target,
-                   const std::vector<vfx::record_writer>& blenders = {})
+                   const std::vector<vfx::record_writer>& blenders = {}, const vfx::record_writer& root_p2p = {})
 {
     return archive_bytes(0x10, [=](u_archive& out) {
         vfx::write_runner_head(out, 0xFFFFFFFEu, true);
-        vfx::write_p2p(out, moves, 0.5f);
+        if (root_p2p)
+            root_p2p(out);
+        else
+            vfx::write_p2p(out, moves, 0.5f);
         vfx::write_sources_count(out, sources);
         for (u32 i = 0; i < sources; ++i) {
             const vfx::record_writer* blender = i >= 6 && i - 6 < blenders.size() ? &blenders[i - 6] : nullptr;
@@ -2484,6 +2515,15 @@ void anim_state_seeds(seed_folder& seeds)
     for (const vfx::state_active* pin2 : {&idle, &on_path, &mid_blend, &long_path, &stranger, &past_end})
         seeds.add("anim_state", holder_state(pins, pin2, false, false, none));
     seeds.add("anim_state", archive_bytes(0x10, [](u_archive& out) { vfx::write_runner_head(out, 0xFFFFFFFFu, false); }));
+    // The root's point-to-point move with every flag set, keys that are
+    // not numbers, and a progress past its end.
+    const float nan = std::nanf("");
+    for (const auto& [t, progress, flags] : {std::tuple{0.5f, 0.25f, 0xFFFFFFFFu}, std::tuple{nan, 0.25f, 0x20u},
+                                             std::tuple{INFINITY, 0.5f, 0x0Fu}, std::tuple{0.0f, 7.0f, 0xBA0u}})
+        seeds.add("anim_state", holder_state(pins, nullptr, false, false, none, {},
+                                             [t = t, progress = progress, flags = flags](u_archive& out) {
+                                                 vfx::write_p2p_keys(out, t, progress, flags);
+                                             }));
 }
 
 // The blenders of the fuzz target's graph, on the holder's pins 6 to 13: a
@@ -2897,6 +2937,7 @@ int main(int argc, char** argv)
     anim_script_seeds(seeds);
     anim_forwarding_seeds(seeds);
     anim_blender_seeds(seeds);
+    anim_move_ideal_seeds(seeds);
     anim_state_kind_seeds(seeds);
     face_seeds(seeds);
     anim_state_seeds(seeds);

@@ -9,18 +9,21 @@
 // evaluator: a pose, when there is one, holds only numbers; then the root
 // state runs a few requests, so damaged transition lists and graphs reach
 // the path search; last, the root is asked for its locomotion tables.
+// The input is also read as a block's ideal-move settings (read_move_ideal).
 #include <cmath>
 #include <cstdint>
 #include <memory>
 
 #include "../../tests/support/anim_standins.h"
 #include "animation/graph/graph_runner.h"
+#include "animation/graph/as_move_ideal.h"
 #include "animation/graph/loco.h"
 #include "animation/graph/states/as_state.h"
 #include "animation/motion/motion.h"
 #include "animation/motion/motions_value.h"
 #include "motion_writer.h"
 #include "content_writers.h"
+#include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "demo_skeleton.h"
 #include "fuzz_check.h"
@@ -112,6 +115,36 @@ void ask_loco_params(as::state& root)
     }
 }
 
+// The input read as the ideal-move settings that a block carrying a
+// point-to-point destination holds (no loaded kind carries them yet): what
+// loads has a usable offset, and saves, loads and saves again to the same
+// bytes.
+void read_move_ideal(const u8* data, size_t size, const as::ls_context& context)
+{
+    const as::empty block;
+    u_archive_ptr in = create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data, s32(size))));
+    if (!in)
+        return;
+    as::move_ideal settings;
+    settings.load_dynamic(*in, block, context);
+    const _quat& q = settings.dest_offset_q;
+    const _vector& t = settings.dest_offset_t;
+    check(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) && std::isfinite(t.x) &&
+          std::isfinite(t.y) && std::isfinite(t.z));
+    check(std::fabs(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w - 1.0f) < 1e-3f);
+    const auto stored = [&](const as::move_ideal& from) {
+        return vfx::archive_bytes(0x10, [&](u_archive& out) { from.save_dynamic(out, block, context); });
+    };
+    const vfx::bytes first = stored(settings);
+    u_archive_ptr again =
+        create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(first.data(), s32(first.size()))));
+    check(again != nullptr);
+    as::move_ideal reloaded;
+    reloaded.load_dynamic(*again, block, context);
+    check(!again->failed());
+    check(stored(reloaded) == first);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -121,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A heap block of exactly the input's size, so a read past it is seen.
     std::unique_ptr<u8[]> bytes(new u8[size ? size : 1]);
     memcpy(bytes.get(), data, size);
+    read_move_ideal(bytes.get(), size, context);
     gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.get(), s32(size)));
     std::unique_ptr<as::state> root(as::load_script_chunk(reader, context, "fuzz"));
     if (!root)

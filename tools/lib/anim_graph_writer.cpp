@@ -675,14 +675,20 @@ void write_runner_head(u_archive& out, u32 stored_time, bool has_data)
 
 void write_p2p(u_archive& out, bool exists, float progress, u32 flags)
 {
-    out.w_bool(0, "p2p_move_ideal_exists", "bool", exists);
-    if (!exists)
-        return;
+    if (exists)
+        write_p2p_keys(out, 0, progress, flags);
+    else
+        out.w_bool(0, "p2p_move_ideal_exists", "bool", false);
+}
+
+void write_p2p_keys(u_archive& out, float t, float progress, u32 flags)
+{
+    out.w_bool(0, "p2p_move_ideal_exists", "bool", true);
     for (int key = 0; key < 6; ++key) {
         out.w_bool(0, "Q_valid", "bool", true);
         out.w_vec4f(0, "Q", "vec4f", {0, 0, 0, 1});
         out.w_bool(0, "T_valid", "bool", true);
-        out.w_vec3f(0, "T", "vec3f", {0, 0, 0});
+        out.w_vec3f(0, "T", "vec3f", {t, t, t});
     }
     out.w_vec3f(0, "pos_target", "vec3f", {1, 0, 2});
     out.w_vec4f(0, "rot_target", "vec4f", {0, 0, 0, 1});

@@ -367,6 +367,9 @@ void write_runner_head(u_archive& out, u32 stored_time, bool has_data);
 // target, "start_time" as stored, progress and flags).
 void write_p2p(u_archive& out, bool exists, float progress = 0.0f, u32 flags = 0x20);
 void write_no_p2p(u_archive& out);
+// A point-to-point move that exists, every key's translation (t, t, t):
+// with a t that is not a number, a damaged record.
+void write_p2p_keys(u_archive& out, float t, float progress, u32 flags);
 // The static motion's record after its move: "cur_time" (stored age),
 // "cur_time_f", "total_time_f", "speed", "flags".
 void write_static_motion_state(u_archive& out, u32 stored_time, float time, float length, float speed, u8 flags);

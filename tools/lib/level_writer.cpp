@@ -296,6 +296,20 @@ entity_fields demo_pool_entity()
                              {.texture = "water\\water_waterbase", .mask = "noise"});
 }
 
+entity_fields demo_root_walker_entity()
+{
+    entity_fields walker;
+    walker.spawn = {.class_id = class_id_of("EFFECT"), .id = demo_root_walker_id};
+    walker.object.name = "demo_root_walker";
+    for (int axis = 0; axis < 3; ++axis)
+        walker.object.pose[3][axis] = demo_root_walker_position[axis];
+    walker.object.visual = "demo_body";
+    walker.is_effect = true;
+    walker.effect.startup_animation = "walk_root";
+    walker.effect.force_looped = 2;
+    return walker;
+}
+
 std::vector<entity_fields> demo_level_entities()
 {
     entity_fields effect;
@@ -339,6 +353,7 @@ std::vector<entity_fields> demo_level_entities()
         demo_statue_entity(),
         demo_pool_entity(),
         demo_weapon_entity(),
+        demo_root_walker_entity(),
     };
 }
 

@@ -95,6 +95,12 @@ inline constexpr u16 demo_vortex_id = 9;
 inline constexpr float demo_vortex_position[3] = {-24, 0, 24};
 inline constexpr float demo_vortex_speed[2] = {4, 2};
 inline constexpr u32 demo_vortex_retune_ms = 3000;
+// The root walker: a second effect object showing the demo body, which
+// plays "walk_root" once at start, so that its root mover carries it
+// forward (+z) by the extracted root key, about 1.4 m, and it stays there.
+inline constexpr u16 demo_root_walker_id = 170;
+inline constexpr float demo_root_walker_position[3] = {-2, 0, -5};
+entity_fields demo_root_walker_entity();
 // The demo zone's form: a box of half size 1 about its origin (4, 0, 0),
 // half under the floor, so that a body resting on it lies 1 m up.
 restrictor_fields demo_zone_fields();

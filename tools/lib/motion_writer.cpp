@@ -449,7 +449,7 @@ motion_file demo_motion(bool walk)
     motion_curve forward;
     forward.encoding = uskeleton::curve_floats;
     forward.times = {0, 1};
-    forward.values = {0, 0, 0, 0, 0, 1.4f};
+    forward.values = {0, 0, 0, 0, 0, demo_walk_travel};
     file.curves.insert(file.curves.end(), {identity_curve(true), forward, identity_curve(false)});
     file.movement_points = std::vector<u16>{0, 15, 0, 0};
     file.tags = std::vector<motion_tag>{{0.0f, "step_left", 0}, {0.5f, "step_right", 0}};
@@ -457,6 +457,31 @@ motion_file demo_motion(bool walk)
         {{0, 0, 0, 1}, {0.1f, 0, 0}, 0.0f, 0.1f, 0.4f, 0.5f, {0, 0, 0}, "l_leg", 1, 0, "", ""},
         {{0, 0, 0, 1}, {-0.1f, 0, 0}, 0.5f, 0.6f, 0.9f, 1.0f, {0, 0, 0}, "r_leg", 1, 0, "", ""},
     };
+    return file;
+}
+
+motion_file demo_root_motion(u16 flags, u16 jump_frame, u16 land_frame)
+{
+    motion_file file = demo_motion(true);
+    file.flags = flags;
+    file.jump_frame = jump_frame;
+    file.land_frame = land_frame;
+    return file;
+}
+
+motion_file demo_walk_root_motion()
+{
+    motion_file file = demo_root_motion(demo_walk_root_flags, 0, 0);
+    // The pelvis, the root bone that extraction hands to the object, carries
+    // the walk's travel (as the root block does) over its bob.
+    motion_curve travel;
+    travel.encoding = uskeleton::curve_floats;
+    for (u32 frame = 0; frame <= 30; frame += 10) {
+        const float t = float(frame) / 30.0f;
+        travel.times.push_back(t);
+        travel.values.insert(travel.values.end(), {0, 1 + (frame % 20 ? 0.03f : 0.0f), demo_walk_travel * t});
+    }
+    file.curves[1] = travel;
     return file;
 }
 

@@ -142,10 +142,23 @@ inline constexpr u32 demo_body_crc = 0x5EC0B0D1u;
 // and rest offset, which the walk's locator track holds.
 inline constexpr u16 demo_weapon_parent = 1;
 inline constexpr float demo_weapon_offset[3] = {0.3f, 0.2f, 0};
+// The forward travel of the walk's root over its one-second cycle.
+inline constexpr float demo_walk_travel = 1.4f;
 // "idle" (a breathing spine) or "walk" (swinging legs, moving root, the
 // locator "loc_weapon" held at its rest offset on its parent), 30 frames,
 // cyclic.
 motion_file demo_motion(bool walk);
+// The walk carrying its root movement: motion flags `flags` in place of
+// its own (0x0100 marks the root movement; without 0x0002 it is not
+// cyclic, so played once it holds its last frame, 29/30 of its travel on),
+// with take-off and landing frames (0 for none).
+motion_file demo_root_motion(u16 flags, u16 jump_frame, u16 land_frame);
+// "walk_root", the demo body's walk that moves its object: flags 0x0010
+// and 0x0100 (not cyclic), so the object's root mover takes the root bone's key out of
+// the pose; its pelvis carries the walk's travel, demo_walk_travel forward
+// (+z) over the cycle, above its bob.
+inline constexpr u16 demo_walk_root_flags = 0x0010 | 0x0100;
+motion_file demo_walk_root_motion();
 // An additive nod of the demo body for its partition "upper", not part of
 // the demo content: 30 frames, not cyclic, the spine and the head keyed
 // (one sine period of turns about x, demo_nod_spine and demo_nod_head

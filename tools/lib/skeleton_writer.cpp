@@ -399,7 +399,8 @@ bool write_demo_skeleton(const std::filesystem::path& tree)
 {
     return write_file(tree / "content" / "meshes" / "demo_body.skeleton.bin", skeleton_bytes(demo_body_skeleton())) &&
            write_file(tree / "content" / "motions" / "demo" / "idle.m2", motion_file_bytes(demo_motion(false))) &&
-           write_file(tree / "content" / "motions" / "demo" / "walk.m2", motion_file_bytes(demo_motion(true)));
+           write_file(tree / "content" / "motions" / "demo" / "walk.m2", motion_file_bytes(demo_motion(true))) &&
+           write_file(tree / "content" / "motions" / "demo" / "walk_root.m2", motion_file_bytes(demo_walk_root_motion()));
 }
 
 } // namespace vfx

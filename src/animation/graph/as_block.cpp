@@ -1,10 +1,15 @@
 #include "animation/graph/as_block.h"
 
+#include <cmath>
+
+#include "animation/graph/as_move_ideal.h"
 #include "animation/graph/states/as_state.h"
 #include "animation/player/move_ideal_pool.h"
+#include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -28,6 +33,32 @@ uskeleton::motion_key* ideal_keys(uskeleton::move_ideal& ideal)
 const uskeleton::motion_key* ideal_keys(const uskeleton::move_ideal& ideal)
 {
     return &ideal.key0;
+}
+
+bool finite4(float x, float y, float z, float w)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
+}
+
+bool finite_key(const uskeleton::motion_key& key)
+{
+    const _quat& q = key.rotation;
+    const _vector& t = key.position;
+    return finite4(q.x, q.y, q.z, q.w) && finite4(t.x, t.y, t.z, 0);
+}
+
+// Keys, targets, progress and window: a value that is not a number would
+// reach the owner's placement.
+bool finite_record(const uskeleton::move_ideal& ideal)
+{
+    const uskeleton::motion_key* keys = ideal_keys(ideal);
+    for (u32 i = 0; i < 6; ++i)
+        if (!finite_key(keys[i]))
+            return false;
+    const _vector& p = ideal.target_position;
+    const _quat& r = ideal.target_rotation;
+    return finite4(p.x, p.y, p.z, 0) && finite4(r.x, r.y, r.z, r.w) &&
+           finite4(ideal.time, ideal.window_start, ideal.window_end, 0);
 }
 
 u32 engine_now()
@@ -122,14 +153,19 @@ void block_data::parent(block_data* block, state* former, state*)
 
 namespace defaults {
 
-bool start_p2p(runtime_data* rd, const uskeleton::motion_key& target, int toward_end, int correct,
-               int position_only, u32 time)
+// A record from the pool keeps what its last user left: the move starts
+// from a fresh one at `time`, so a block without jump frames (whose start
+// stops early) leaves no stale keys behind.
+bool start_p2p(const block_data& block, runtime_data* rd, const uskeleton::motion_key& target, int toward_end,
+               int correct, int position_only, u32 time, update_context& context)
 {
     if (!rd || !create_p2p_move_ideal(*rd))
         return false;
     uskeleton::move_ideal& ideal = *rd->p2p_move_ideal;
-    ideal.flags = 0;
-    ideal_move::processor::start(ideal, time);
+    ideal = uskeleton::move_ideal();
+    ideal.reserved = time;
+    const gtl::weak_ptr<uobject> owner = context.skeleton ? context.skeleton->owner : gtl::weak_ptr<uobject>();
+    (void)ideal_move::processor::start(ideal, time, owner, block_move_source(move_ideal_base(), {block, rd, context}));
     ideal.target_position = target.position;
     ideal.target_rotation = target.rotation;
     u32 flags = position_only ? 0x1u : 0x3u;
@@ -139,6 +175,12 @@ bool start_p2p(runtime_data* rd, const uskeleton::motion_key& target, int toward
         flags |= 0x8u;
     ideal.flags = flags;
     return true;
+}
+
+void prefetch_anims(block_data& block, const ls_context& context)
+{
+    if (const move_ideal* settings = block.dcast_move_ideal())
+        settings->prefetch_anims(context);
 }
 
 void stop_p2p(runtime_data* rd)
@@ -164,7 +206,9 @@ void load_p2p(runtime_data* rd, u_archive& in)
     uskeleton::move_ideal* target = &scratch;
     if (rd && create_p2p_move_ideal(*rd))
         target = rd->p2p_move_ideal;
-    load_move_ideal(in, "p2p_move_ideal", *target, engine_now());
+    // A damaged move is no move: the record goes back to the pool.
+    if (!load_move_ideal(in, "p2p_move_ideal", *target, engine_now()) && rd)
+        destroy_p2p_move_ideal(*rd);
 }
 
 bool calc_move_info(const runtime_data* rd, uskeleton::move_ideal& ideal)
@@ -187,10 +231,13 @@ void update_p2p(const block_data& block, runtime_data* rd, update_context& conte
     const calc_context calc = calc_of(context);
     float progress = ideal.time;
     if (block.progress(rd, calc, progress)) {
-        ideal.time = progress;
+        // What a block answers from its own (loaded) record may not be a
+        // number: such a progress counts as 0, such a movement as none, so
+        // the move stays one that saves and loads.
+        ideal.time = std::isfinite(progress) ? progress : 0.0f;
         ideal.flags |= p2p_current_given;
         uskeleton::motion_key moved;
-        if (block.movement(rd, context, moved, progress))
+        if (block.movement(rd, context, moved, ideal.time) && finite_key(moved))
             ideal.current = ideal_move::relative_key(ideal.key1, moved);
         else
             ideal.current = ideal.key1;
@@ -270,8 +317,9 @@ void save_move_ideal(u_archive& out, const char*, const uskeleton::move_ideal& i
     out.w_flags32(0, "flags", "flags32", ideal.flags);
 }
 
-void load_move_ideal(u_archive& in, const char*, uskeleton::move_ideal& ideal, u32 now)
+bool load_move_ideal(u_archive& in, const char*, uskeleton::move_ideal& out, u32 now)
 {
+    uskeleton::move_ideal ideal = out;
     uskeleton::motion_key* keys = ideal_keys(ideal);
     for (u32 i = 0; i < 6; ++i) {
         if (in.r_bool(0, "Q_valid")) {
@@ -292,6 +340,14 @@ void load_move_ideal(u_archive& in, const char*, uskeleton::move_ideal& ideal, u
     ideal.window_start = in.r_fp32(0, "jump_from");
     ideal.window_end = in.r_fp32(0, "jump_to");
     ideal.flags = in.r_flags32(0, "flags");
+    if (in.failed())
+        return false;
+    if (!finite_record(ideal)) {
+        rlog("! saved move ideal holds values that are not numbers: dropped");
+        return false;
+    }
+    out = ideal;
+    return true;
 }
 
 } // namespace as

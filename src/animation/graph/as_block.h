@@ -379,6 +379,7 @@ public:
     void destroy_runtime_data(runtime_data*&, update_context&) const override {}
     bool start_ex(runtime_data*, u32, update_context&, const str_shared&) const override { return true; }
     void stop_ex(runtime_data*, u32, update_context&, int) const override {}
+    void prefetch_anims(const ls_context& context) override;
 
 protected:
     // The last step of every update: moves the point-to-point move ideal on
@@ -418,16 +419,22 @@ const fixed_params& fixed_param_names();
 // keys ("Q_valid", "Q" vec4f, "T_valid", "T" vec3f each; a false flag keeps
 // the value), "pos_target", "rot_target", "start_time" (its age at `now`),
 // "progress", "jump_from", "jump_to", "flags". The record name is not
-// stored.
+// stored. A record that is cut short or holds values that are not numbers
+// is logged and leaves `ideal` as it was (false).
 void save_move_ideal(u_archive& out, const char* name, const uskeleton::move_ideal& ideal, u32 now);
-void load_move_ideal(u_archive& in, const char* name, uskeleton::move_ideal& ideal, u32 now);
+bool load_move_ideal(u_archive& in, const char* name, uskeleton::move_ideal& ideal, u32 now);
 
 // ---- the defaults of block_t ---------------------------------------------------
 
 namespace defaults {
 
-bool start_p2p(runtime_data* rd, const uskeleton::motion_key& target, int toward_end, int correct,
-               int position_only, u32 time);
+// Takes a move ideal from the pool and starts it over the block with the
+// default settings (key 0 from the skeleton's owner, the jump window and
+// keys from the block), then the target key and the switches.
+bool start_p2p(const block_data& block, runtime_data* rd, const uskeleton::motion_key& target, int toward_end,
+               int correct, int position_only, u32 time, update_context& context);
+// The block's ideal-move settings name their motions (dcast_move_ideal).
+void prefetch_anims(block_data& block, const ls_context& context);
 void stop_p2p(runtime_data* rd);
 void save_p2p(const runtime_data* rd, u_archive& out);
 void load_p2p(runtime_data* rd, u_archive& in);
@@ -463,9 +470,9 @@ void block_t<Data>::stop(runtime_data*& rd, u32 time, update_context& context, i
 
 template <class Data>
 bool block_t<Data>::start_p2p(runtime_data* rd, const uskeleton::motion_key& target, int toward_end, int correct,
-                              int position_only, u32 time, update_context&)
+                              int position_only, u32 time, update_context& context)
 {
-    return defaults::start_p2p(rd, target, toward_end, correct, position_only, time);
+    return defaults::start_p2p(*this, rd, target, toward_end, correct, position_only, time, context);
 }
 
 // Every record passes here when it stops and, below, at every update;
@@ -494,6 +501,12 @@ bool block_t<Data>::calc_move_info(const runtime_data* rd, const calc_context&, 
                                    uskeleton::move_ideal& ideal, int&, uskeleton::motion_key&, float&) const
 {
     return defaults::calc_move_info(rd, ideal);
+}
+
+template <class Data>
+void block_t<Data>::prefetch_anims(const ls_context& context)
+{
+    defaults::prefetch_anims(*this, context);
 }
 
 template <class Data>

@@ -38,6 +38,12 @@
 #include "core/math/vector.h"
 #include "core/types.h"
 
+namespace threading {
+class spin_lock;
+}
+template <class T, u32 N, class Lock>
+class segregated_storage;
+
 class u_archive;
 
 namespace as {
@@ -207,6 +213,11 @@ public:
     scripted_control* is_scripted() override { return this; }
 
     using params = u_hvector<uskeleton::variant_t<6>, 8>;
+
+    // The one pool of the graph blocks' point-to-point move ideals, eight
+    // to a chunk under a spin lock (move_ideal_pool.h takes and returns
+    // them). Any thread.
+    static segregated_storage<uskeleton::move_ideal, 8, threading::spin_lock>& move_ideal_pool();
 
     virtual void start() = 0;
     virtual void stop() = 0;

@@ -662,8 +662,8 @@ void direct_player::apply_datas(uskeleton::bone_key* keys, uskeleton::skeleton_v
     }
     const u8* order = m_skeleton.bone_order();
     if constexpr (root) {
-        if (m_rmove)
-            extract_root(keys[order[0]], order[0], bones);
+        if (m_rmove && root_keyed(order[0], bones))
+            process_rootmover(order[0], keys[order[0]]);
     }
     const uskeleton::bone_def* defs = m_skeleton.bone_defs();
     uskeleton::bone_inst* out = m_skeleton.bones();
@@ -776,16 +776,20 @@ void direct_player::calculate_locator(const uskeleton::locator_def* def, int for
     scripted_control::accumulate_locator(m_skeleton, nullptr, *def, force, base, additive);
 }
 
-// The root's blended key (its bind key where the covering motions have no
-// curve for it) goes to the owner; the root itself stays in place.
-void direct_player::extract_root(uskeleton::bone_key& key, u32 root, uskeleton::skeleton_value& bones)
+// Whether some playing motion drives the root (its key is then the blended
+// one, the bind key where those motions have no curve for it).
+bool direct_player::root_keyed(u32 root, uskeleton::skeleton_value& bones) const
 {
-    bool covered = false;
-    for (u32 i = 0; i < m_count && !covered; ++i)
+    for (u32 i = 0; i < m_count; ++i)
         if (const uskeleton::motion* m = resident_motion(bones, m_blends[i]->motion))
-            covered = m->bone_mask.test(root);
-    if (!covered)
-        return;
+            if (m->bone_mask.test(root))
+                return true;
+    return false;
+}
+
+// The root's key goes to the owner; the root itself stays in place.
+void direct_player::process_rootmover(u16, uskeleton::bone_key& key)
+{
     m_root.rotation = key.q;
     m_root.position = key.t;
     key.q = quat_identity;

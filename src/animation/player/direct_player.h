@@ -196,7 +196,10 @@ private:
     bool advance(u32 i, float seconds, event_appender& events, callback_queue& callbacks);
     void save_blend(u_archive& out, const uskeleton::blend& b) const;
     void load_blend(u_archive& in);
-    void extract_root(uskeleton::bone_key& key, u32 root, uskeleton::skeleton_value& bones);
+    bool root_keyed(u32 root, uskeleton::skeleton_value& bones) const;
+    // Root-motion extraction: the key's rotation and translation become the
+    // root key, the key the identity (its scale stays).
+    void process_rootmover(u16 bone, uskeleton::bone_key& key);
     // The blends to mix, sorted; their count.
     u32 calc_bones_ctx(blend_data* data) const;
     // One blend mixed into the pose, bone by bone through apply_blend_data.

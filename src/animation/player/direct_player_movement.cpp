@@ -161,11 +161,15 @@ public:
             return false;
         const uskeleton::blend& b = *m_dominant->blend;
         const uskeleton::motion& m = *m_dominant->motion;
-        // A looped motion at its very end is held there rather than wrapped.
-        const bool cyclic = looped(b) && std::fabs(p - 1.0f) >= 1e-5f;
         const float t = progress_frames(m, looped(b)) / uskeleton::motion::frames_per_second * p;
         key = {};
-        as::bone_motion_blend_movement(key.rotation, key.position, t, m, cyclic, reversed(b));
+        // A looped motion is sampled by the cyclic sampler, whose wrap
+        // switch takes the very end (within 1e-5) as the end of the cycle
+        // rather than the start of the next.
+        if (looped(b))
+            (void)as::bone_motion_blend_movement(key.rotation, key.position, t, std::fabs(p - 1.0f) < 1e-5f ? 1 : 0, m);
+        else
+            as::bone_motion_blend_movement(key.rotation, key.position, t, m, false, reversed(b));
         return true;
     }
 

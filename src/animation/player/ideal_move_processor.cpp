@@ -67,10 +67,25 @@ bool attach_point(_matrix& m, const uskeleton::iskeleton_owner& entity, const st
         return false;
     const u16 id = instance->model->skeleton->attp_id(name);
     matrix_43T point;
-    if (id == uskeleton::no_id || !instance->attp_transform_nocalc(id, point))
+    if (id == uskeleton::no_id || !instance->attp_transform_nodeadlock(id, point))
         return false;
     m = object_math::product(uskeleton::matrix_of_43T(point), m);
     return true;
+}
+
+// The source's offset, turned by the rotation target: R* ⊗ T ⊗ R onto the
+// position target, R ⊗ Q the rotation target.
+void apply_offset(move_ideal& ideal, const source& from)
+{
+    _quat q = quat_identity;
+    _vector t = {0, 0, 0, 0};
+    if (!from.dest_offset(q, t))
+        return;
+    const _quat r = ideal.target_rotation;
+    const _vector turned = quat_rotate(quat_conj(r), t);
+    ideal.target_position = {ideal.target_position.x + turned.x, ideal.target_position.y + turned.y,
+                             ideal.target_position.z + turned.z, 0};
+    ideal.target_rotation = quat_mul(r, q);
 }
 
 // The dominant movement at progress p, or key 1 when the source gives none.
@@ -98,12 +113,6 @@ motion_key relative_key(const motion_key& from, const motion_key& to)
 bool target_usable(const variant& value)
 {
     return uskeleton::owner_of(value.entity()) != nullptr || variant::alive(value.cover());
-}
-
-void processor::start(move_ideal& ideal, u32 time)
-{
-    ideal.reserved = time;
-    ideal.time = 0;
 }
 
 bool processor::start(move_ideal& ideal, u32 now, const gtl::weak_ptr<uobject>& owner, const source& from)
@@ -143,9 +152,12 @@ bool processor::update(move_ideal& ideal, const source& from)
         ideal.flags &= ~(move_ideal::target_position_given | move_ideal::target_rotation_given);
         ideal.flags |= (pos_valid ? move_ideal::target_position_given : 0) |
                        (rot_valid ? move_ideal::target_rotation_given : 0);
+        if (from.freezes_targets())
+            ideal.flags |= flag_frozen;
         if (!frozen) {
             ideal.target_position = {target.c.x, target.c.y, target.c.z, 0};
             ideal.target_rotation = rot_valid ? ik_impl::rotation_of(target) : quat_identity;
+            apply_offset(ideal, from);
         }
     }
     float p = 0;

@@ -17,10 +17,12 @@
 //   time        progress (0 to 1) at the last update
 //   window_start, window_end   take-off and landing progress
 //
-// A processor works for one source of progress, movement and targets (the
-// direct player's moving blends; graph blocks later), described by the
-// interface `source`. `start` prepares a move that begins now; `update`
-// refreshes the targets, the progress and the current key.
+// A processor works for one source of progress, movement and targets,
+// described by the interface `source`: the direct player's moving blends
+// (direct_player_movement.cpp), a graph block with its settings
+// (animation/graph/as_move_ideal.h), or the three values of `mi_proc`,
+// whose move counts as finished. `start` prepares a move that begins now;
+// `update` refreshes the targets, the progress and the current key.
 //
 // Threads: the thread that updates the control that owns the record. The
 // target objects are reached through weak pointers, and an attachment
@@ -67,15 +69,21 @@ public:
     {
         return uskeleton::move_ideal::toward_end | uskeleton::move_ideal::correct_by_key;
     }
+    // Whether the targets are taken once and then kept (flag 0x0040).
+    virtual bool freezes_targets() const { return false; }
+    // The offset the destination is taken at, in the rotation target's
+    // frame; false when there is none.
+    virtual bool dest_offset(_quat& rotation, _vector& translation) const
+    {
+        (void)rotation, (void)translation;
+        return false;
+    }
 
 protected:
     ~source() = default;
 };
 
 struct processor {
-    // The least a graph block needs: the move begins at `time` with no
-    // progress; the caller fills the targets.
-    static void start(uskeleton::move_ideal& ideal, u32 time);
     // Prepares the record for a move that begins at `now`: key 0 from the
     // owner's transform (the identity without owner), the jump window and
     // keys 1, 2, 4 and 5 from the source, key 3 the identity. False when the
@@ -83,12 +91,34 @@ struct processor {
     static bool start(uskeleton::move_ideal& ideal, u32 now, const gtl::weak_ptr<uobject>& owner, const source& from);
     // Refreshes the targets (unless frozen), the progress and key 3, and the
     // switches. False when the source gives no progress (the targets are
-    // refreshed all the same).
+    // refreshed all the same). A source that freezes its targets sets flag
+    // 0x0040; fresh targets take the source's offset.
     static bool update(uskeleton::move_ideal& ideal, const source& from);
     // The destination transform from the source's target parameters;
     // `pos_valid` and `rot_valid` tell which are usable. False when neither
     // is; with `frozen` only the two flags are reported.
     static bool update_posrot_targets(_matrix& target, int& pos_valid, int& rot_valid, int frozen, const source& from);
+};
+
+// The generic source (AI animation's): three target values kept here, no
+// motion behind them, so a move counts as finished: progress 1, key 3 a
+// copy of key 1.
+class mi_proc final : public source {
+public:
+    bool progress(float& p) const override
+    {
+        p = 1.0f;
+        return true;
+    }
+    bool movement(uskeleton::motion_key&, float) const override { return false; }
+    bool jump_land_frames(float&, float&) const override { return false; }
+    const uskeleton::variant& pos_target() const override { return pos; }
+    const uskeleton::variant& rot_target() const override { return rot; }
+    const uskeleton::variant& attp_offset() const override { return offset; }
+
+    uskeleton::variant pos;
+    uskeleton::variant rot;
+    uskeleton::variant offset;
 };
 
 // Whether the value is an entity or a cover that is alive.

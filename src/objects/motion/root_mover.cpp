@@ -24,6 +24,10 @@ constexpr u8 saved_local_copy = 1u << 2;
 constexpr float unit_tolerance = 0.01f;
 // Share of the new velocity sample in the smoothed velocity.
 constexpr float velocity_smoothing = 0.8f;
+// Below this (metres per second) a smoothed velocity is rest: an object
+// that stopped settles at 0 instead of trailing off through ever smaller
+// values, so its saved state is the one further updates keep.
+constexpr float velocity_at_rest = 1e-6f;
 
 bool scaled_axes(const _matrix& m)
 {
@@ -93,7 +97,8 @@ void u_object_root_mover::update(_matrix& m, const _vec3<float>& scale, u32 dt_m
         return;
     const float per_second = 1000.0f / float(dt_ms);
     const auto smooth = [per_second](float v, float now, float last) {
-        return v + velocity_smoothing * ((now - last) * per_second - v);
+        const float next = v + velocity_smoothing * ((now - last) * per_second - v);
+        return std::fabs(next) < velocity_at_rest ? 0.0f : next;
     };
     velocity = {smooth(velocity.x, m.c.x, last_position.x), smooth(velocity.y, m.c.y, last_position.y),
                 smooth(velocity.z, m.c.z, last_position.z), 0};

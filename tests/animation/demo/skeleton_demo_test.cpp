@@ -21,6 +21,9 @@
 // lateness, each completion callback runs once, the bones equal a
 // double-precision evaluation of the motions' keys, and a save taken while
 // the nod fades in loads back to the same pose.
+// Root movement: the level's root walker moves by its walk's extracted
+// root key while its root bone stays in place, and a walk whose ideal
+// move names an entity's locator ends there through the root mover.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/fs/streaming.h"
+#include "core/math/object_math.h"
 #include "core/math/quat_math.h"
 #include "content_writers.h"
 #include "level_writer.h"
@@ -60,6 +64,7 @@
 #include "objects/kinds/ragdoll.h"
 #include "objects/kinds/uobject_effect.h"
 #include "objects/motion/play_motion.h"
+#include "objects/motion/root_mover.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_factory.h"
 #include "objects/vs/effect_listeners.h"
@@ -74,8 +79,12 @@
 
 namespace {
 
+// The take-off frame of "walk_ideal", the test's walk that carries its
+// root movement (motion flag 0x0100) for an ideal move to bend.
+constexpr u16 ideal_take_off = 9;
+
 // The demo content, and beside the demo body's motions the test's additive
-// nod "nod_add".
+// nod "nod_add" and "walk_ideal".
 bool write_content(const std::string& root)
 {
     const std::string tree = root + "tree";
@@ -83,6 +92,8 @@ bool write_content(const std::string& root)
     return vfx::write_demo_content(tree) &&
            vfx::write_file(std::filesystem::path(tree) / "content" / "motions" / "demo" / "nod_add.m2",
                            vfx::motion_file_bytes(vfx::demo_nod_motion())) &&
+           vfx::write_file(std::filesystem::path(tree) / "content" / "motions" / "demo" / "walk_ideal.m2",
+                           vfx::motion_file_bytes(vfx::demo_root_motion(0x0100, ideal_take_off, 0))) &&
            writer.write_folder(tree);
 }
 
@@ -965,6 +976,87 @@ TEST_F(skeleton_demo, the_effect_walks_on_a_loop_with_an_additive_nod_through_it
     EXPECT_EQ(walk_end.calls, 1) << "the looped walk completes once";
     EXPECT_EQ(nod_end.calls, 1);
     player.stop();
+}
+
+// ---- root movement ----
+
+// The level's root walker plays walk_root once: with extraction on, its
+// root bone stays at the identity while the object moves by the key.
+TEST_F(skeleton_demo, the_root_walker_moves_by_its_extracted_root_key_while_its_root_bone_stays_put)
+{
+    start_demo_level();
+    uobject* walker = g_entities->e_find(str_shared("demo_root_walker")).get();
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(walker->root_mover, nullptr) << "walk_root made its root mover";
+    EXPECT_TRUE(walker->root_mover->root_movement());
+    cskeleton* instance = walker->skeleton() ? walker->skeleton()->is_cskeleton() : nullptr;
+    ASSERT_NE(instance, nullptr);
+    const direct_player& player = *static_cast<direct_player*>(instance->is_animated());
+    ASSERT_TRUE(support::frames_until([&] { return player.motion_count() == 1 && player.at_rest(); }, 20000))
+        << "the walk ends";
+    support::frames(3);
+    const uskeleton::motion_key& key = player.root_key();
+    EXPECT_GT(key.position.z, 1.2f) << "the pelvis's travel over the cycle";
+    const float* spawned = vfx::demo_root_walker_position;
+    EXPECT_NEAR(walker->xform.c.x, spawned[0] + key.position.x, 1e-4f) << "the object moved by the key";
+    EXPECT_NEAR(walker->xform.c.y, spawned[1] + key.position.y, 1e-4f);
+    EXPECT_NEAR(walker->xform.c.z, spawned[2] + key.position.z, 1e-4f);
+    const matrix_43T& root = instance->bones()[instance->root_bone()].model;
+    expect_near(root, uskeleton::local_43T(quat_identity, {0, 0, 0, 0}), "the root bone at the identity");
+}
+
+// An entity of the demo body plays walk_ideal through its object with the
+// ideal target naming another entity and, in the type-13 offset, that
+// entity's locator "loc_weapon" (move to it, precisely, within 10 m): the
+// landed root mover brings it to the locator's place in the world.
+TEST_F(skeleton_demo, an_ideal_move_ends_the_walk_at_the_targets_locator)
+{
+    start_demo_level();
+    demo_ragdoll mover, target;
+    ASSERT_NE(mover.body, nullptr);
+    ASSERT_NE(target.body, nullptr);
+    // Turned a quarter about y and standing 3 m aside: the walk alone would
+    // end 1.4 m ahead of the mover.
+    target.object->xform = object_math::key_matrix({0, 0.70710677f, 0, 0.70710677f}, {3, 0, 2.5f, 1});
+    mover.object->xform = m4f_identity;
+    mover.body->entity_flags |= entity_flag::xform_motions;
+    // The target stands in its bind pose, updated once as the level would.
+    target.object->skeleton()->serial_update("test");
+
+    play_motion_data data;
+    data.animation = str_shared("walk_ideal");
+    data.bone_part = str_shared("default");
+    data.force_looped = vs::force_not_looped;
+    play_motion_params params;
+    params.ideal_target.assign(gtl::weak_ptr<uobject>(target.object));
+    params.target_attp = str_shared("loc_weapon");
+    params.ideal_flags[0] = params.ideal_flags[1] = 1;
+    ASSERT_NE(mover.object->play_motion(data, params), nullptr);
+    u_object_root_mover* root_mover = mover.object->root_mover;
+    ASSERT_NE(root_mover, nullptr);
+    EXPECT_FALSE(root_mover->root_movement()) << "movement accumulation, bent by the ideal move";
+    const direct_player& player = *static_cast<direct_player*>(mover.object->skeleton()->is_animated());
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            mover.object->update_xform(33, mover.object->xform);
+            return player.at_rest();
+        },
+        20000));
+    for (int i = 0; i < 3; ++i) {
+        support::frame();
+        mover.object->update_xform(33, mover.object->xform);
+    }
+
+    cskeleton& bones = *target.object->skeleton()->is_cskeleton();
+    const u16 locator = bones.model->skeleton->attp_id(str_shared("loc_weapon"));
+    ASSERT_NE(locator, uskeleton::no_id);
+    const _matrix point = object_math::product(uskeleton::matrix_of_43T(bones.attp_transform(locator, 1)),
+                                               target.object->xform);
+    const _vector& at = mover.object->xform.c;
+    EXPECT_NEAR(at.x, point.c.x, 0.01f) << "at the locator, within 1 cm";
+    EXPECT_NEAR(at.y, point.c.y, 0.01f);
+    EXPECT_NEAR(at.z, point.c.z, 0.01f);
+    EXPECT_GT(std::fabs(point.c.x) + std::fabs(point.c.z - 1.4f), 1.0f) << "not where the walk alone ends";
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "animation/graph/motions/as_static_motion.h"
 #include "animation/graph/redirectors/as_redirector.h"
 #include "animation/graph/states/as_state.h"
+#include "animation/player/ideal_move_processor.h"
+#include "animation/player/move_ideal_pool.h"
 #include "animation/ik/ik_solver.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
@@ -605,6 +607,96 @@ TEST_F(as_pose, a_movement_lock_targets_the_motions_root_movement_carried_into_t
     plain_runner.start();
     EXPECT_EQ(static_cast<const as::redirector_runtime_data*>(plain_runner.root_data())->process_data->p2p_move_ideal,
               nullptr);
+}
+
+// Under the runner a motion block's point-to-point move takes a record from
+// the pool and starts it over the block: key 0 from the owner, the jump
+// window and the keys from the motion's root movement. A forward jump of
+// the block's time moves the targets back by the movement skipped, and the
+// runner's save loads the move back as it was.
+TEST_F(as_pose, a_motions_point_to_point_move_starts_over_the_block_follows_a_time_jump_and_saves)
+{
+    auto root = motion_script("stride", 0x00);
+    ASSERT_NE(root, nullptr);
+    gtl::intrusive_ptr<uobject> object(new uobject);
+    object->xform.c = {1, 0, -2, 1};
+    const std::unique_ptr<cskeleton> bones = instance();
+    bones->owner = object.get();
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+    runner.owner = bones.get();
+    runner.start();
+    ASSERT_TRUE(runner.step(200));
+    as::block_data& block = *root->start_block();
+    as::runtime_data* rd = runner.root_data();
+    ASSERT_NE(rd, nullptr);
+    as::update_context context(const_cast<as::arena_state&>(runner.arena()));
+    context.skeleton_data = pose.skeleton.get();
+    context.skeleton = bones.get();
+
+    // A record that went back to the pool full of another move's values.
+    as::runtime_data scratch;
+    ASSERT_TRUE(create_p2p_move_ideal(scratch));
+    uskeleton::move_ideal* recycled = scratch.p2p_move_ideal;
+    recycled->key1.position = {9, 9, 9, 0};
+    recycled->correction.position = {9, 9, 9, 0};
+    destroy_p2p_move_ideal(scratch);
+
+    const u32 in_use = p2p_move_ideals_in_use();
+    uskeleton::motion_key target;
+    target.position = {4, 0, 5, 0};
+    target.rotation = {0, 0.70710677f, 0, 0.70710677f};
+    ASSERT_TRUE(block.start_p2p(rd, target, 1, 0, 0, 200, context));
+    ASSERT_EQ(rd->p2p_move_ideal, recycled) << "the last record returned";
+    EXPECT_EQ(p2p_move_ideals_in_use(), in_use + 1);
+    const uskeleton::move_ideal& move = *rd->p2p_move_ideal;
+    EXPECT_EQ(move.flags, 0x1u | 0x2u | 0x4u);
+    EXPECT_EQ(move.reserved, 200u);
+    EXPECT_NEAR(move.key0.position.x, 1.0f, 1e-6f) << "key 0: the owner";
+    EXPECT_NEAR(move.key0.position.z, -2.0f, 1e-6f);
+    float progress = 0, jump = -1, land = -1;
+    ASSERT_TRUE(block.progress(rd, as::calc_of(context), progress));
+    ASSERT_TRUE(block.jump_land_frames(rd, context, jump, land));
+    EXPECT_NEAR(move.window_start, std::fmin(std::fmax(jump, progress), 0.999f), 1e-6f);
+    uskeleton::motion_key done, whole;
+    ASSERT_TRUE(block.movement(rd, context, done, progress));
+    ASSERT_TRUE(block.movement(rd, context, whole, 1.0f));
+    EXPECT_NEAR(move.key1.position.z, done.position.z, 1e-5f) << "key 1: the movement done, not the old record's";
+    const uskeleton::motion_key rest = ideal_move::relative_key(done, whole);
+    EXPECT_NEAR(move.correction.position.x, rest.position.x, 1e-5f) << "key 5: on to the end";
+    EXPECT_NEAR(move.correction.position.z, rest.position.z, 1e-5f);
+    EXPECT_GT(std::fabs(rest.position.x) + std::fabs(rest.position.z), 0.1f) << "the stride moves on";
+
+    // Half a second on at once.
+    float now = 0;
+    ASSERT_TRUE(block.current_time_f(rd, as::calc_of(context), now));
+    ASSERT_TRUE(block.set_current_time_f(rd, context, now + 0.5f));
+    float after = 0;
+    ASSERT_TRUE(block.progress(rd, as::calc_of(context), after));
+    ASSERT_GT(after - progress, 0.01f);
+    uskeleton::motion_key at_after;
+    ASSERT_TRUE(block.movement(rd, context, at_after, after));
+    const uskeleton::motion_key skipped = ideal_move::relative_key(at_after, done);
+    const _vector back = turned_by(skipped.position, target.rotation);
+    EXPECT_NEAR(move.target_position.x, 4.0f + back.x, 1e-5f) << "the targets move back by the skip";
+    EXPECT_NEAR(move.target_position.z, 5.0f + back.z, 1e-5f);
+    EXPECT_GT(std::fabs(back.x) + std::fabs(back.z), 0.05f);
+
+    const vfx::bytes saved = vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) { runner.save_active(out); });
+    graph_runner fresh(root->start_block(), pose.skeleton, nullptr);
+    fresh.owner = bones.get();
+    u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(saved));
+    fresh.load_active(*in, 0);
+    EXPECT_FALSE(in->failed());
+    ASSERT_NE(fresh.root_data(), nullptr);
+    const uskeleton::move_ideal* loaded = fresh.root_data()->p2p_move_ideal;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->target_position.x, move.target_position.x);
+    EXPECT_EQ(loaded->correction.position.z, move.correction.position.z);
+    EXPECT_EQ(loaded->flags, move.flags);
+    EXPECT_EQ(vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) { fresh.save_active(out); }), saved);
+    runner.stop();
+    fresh.stop();
+    EXPECT_EQ(p2p_move_ideals_in_use(), in_use);
 }
 
 } // namespace

@@ -212,6 +212,53 @@ TEST_F(as_runtime, the_move_ideal_record_keeps_what_its_flags_do_not_mark)
     EXPECT_EQ(kept.correction.position.x, 4.0f);
 }
 
+// A saved move whose keys are not numbers, or that is cut short, is no
+// move: the record stays as it was, and a block's record goes back to the
+// pool.
+TEST_F(as_runtime, a_damaged_saved_move_ideal_is_dropped)
+{
+    auto root = holder_over_leaves(1);
+    ASSERT_NE(root, nullptr);
+    as::block_data& block = *root->start_block();
+    const vfx::bytes whole = vfx::archive_bytes(in_place, [](u_archive& out) { vfx::write_p2p(out, true, 0.5f); });
+    const vfx::bytes cut(whole.begin(), whole.begin() + whole.size() / 2);
+    struct damage {
+        const char* what;
+        vfx::bytes data;
+        const char* line;
+    };
+    const std::vector<damage> cases = {
+        {"keys that are not numbers",
+         vfx::archive_bytes(in_place, [](u_archive& out) { vfx::write_p2p_keys(out, std::nanf(""), 0.5f, 0x20); }),
+         "not numbers"},
+        {"an infinite key",
+         vfx::archive_bytes(in_place, [](u_archive& out) { vfx::write_p2p_keys(out, INFINITY, 0.5f, 0x20); }),
+         "not numbers"},
+        {"cut short", cut, nullptr},
+    };
+    const u32 in_use = p2p_move_ideals_in_use();
+    for (const damage& c : cases) {
+        support::log_capture log;
+        graph_runner runner(&block, nullptr, nullptr);
+        runner.start();
+        as::runtime_data* rd = runner.root_data();
+        ASSERT_NE(rd, nullptr);
+        u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(c.data));
+        as::defaults::load_p2p(rd, *in);
+        EXPECT_EQ(rd->p2p_move_ideal, nullptr) << c.what;
+        EXPECT_EQ(p2p_move_ideals_in_use(), in_use) << c.what;
+        if (c.line)
+            EXPECT_TRUE(log.has(c.line)) << c.what;
+        runner.stop();
+    }
+    uskeleton::move_ideal kept;
+    kept.time = 0.75f;
+    u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(cases[0].data));
+    (void)in->r_bool(0, "p2p_move_ideal_exists");
+    EXPECT_FALSE(as::load_move_ideal(*in, "m", kept, 0));
+    EXPECT_EQ(kept.time, 0.75f) << "left as it was";
+}
+
 // ---- sources -------------------------------------------------------------------------
 
 TEST_F(as_runtime, sources_start_where_linked_and_save_a_valid_flag_each)

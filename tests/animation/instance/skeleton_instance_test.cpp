@@ -1287,6 +1287,15 @@ protected:
         as::bone_motion_blend_movement(q, p, t, *walk, true, false);
         return p.z;
     }
+    // The root's travel at the end of the cycle: the cyclic sampler with
+    // its wrap switch (the last frame on into the next cycle's first).
+    float cycle_end()
+    {
+        _quat q;
+        _vector p;
+        (void)as::bone_motion_blend_movement(q, p, 1.0f, 1, *walk);
+        return p.z;
+    }
     // Moves the clock and takes the step's movement.
     // (The engine's clock moves at most 200 ms a frame.)
     bool step(u32 ms, uskeleton::motion_key& key, uskeleton::move_ideal& ideal)
@@ -1351,8 +1360,9 @@ TEST_F(moving_walk, a_live_position_target_starts_the_ideal_move_once)
     EXPECT_EQ(ideal.reserved, started) << "the start time";
     EXPECT_NEAR(ideal.key0.position.x, 5.0f, 1e-5f) << "key 0: the owner's placement";
     EXPECT_NEAR(ideal.key1.position.z, forward_at(0.25f), 1e-4f) << "key 1: the movement done at the start";
-    EXPECT_NEAR(ideal.correction.position.z, forward_at(29.0f / 30) - forward_at(0.25f), 2e-3f)
-        << "key 5: on to the end";
+    EXPECT_NEAR(ideal.correction.position.z, cycle_end() - forward_at(0.25f), 2e-3f)
+        << "key 5: on to the end of the cycle";
+    EXPECT_GT(cycle_end(), forward_at(29.0f / 30) + 0.01f) << "the end, not the last frame nor the next start";
     EXPECT_NEAR(ideal.target_position.z, 10.0f, 1e-5f);
     EXPECT_NEAR(ideal.target_rotation.w, 1.0f, 1e-5f) << "no rotation target: the identity";
     EXPECT_EQ(ideal.flags & 0x0Fu, uskeleton::move_ideal::target_position_given | uskeleton::move_ideal::toward_end |

@@ -273,8 +273,8 @@ TEST_F(demo_content, holds_a_body_skeleton_whose_motions_load)
     EXPECT_EQ(s->ik_chains.size(), 2u);
     EXPECT_EQ(s->collections.size(), 1u);
     ASSERT_NE(s->motions, nullptr);
-    ASSERT_EQ(names_of(*s->motions), (std::vector<std::string>{"idle", "walk"}));
-    for (uskeleton::motion_id id = 0; id < 2; ++id) {
+    ASSERT_EQ(names_of(*s->motions), (std::vector<std::string>{"idle", "walk", "walk_root"}));
+    for (uskeleton::motion_id id = 0; id < 3; ++id) {
         char path[128];
         ASSERT_TRUE(s->motions->path_of(id, path, sizeof(path)));
         const gtl::intrusive_ptr<vfs::ireader> file = vfs::ropen(path);

@@ -179,6 +179,13 @@ TEST_F(root_mover, velocity_is_smoothed_and_kept_without_time)
     m.update(out, object->scale, 100);
     EXPECT_NEAR(m.velocity.x, 1.6f, 1e-5f);
     EXPECT_NEAR(object->lin_vel().x, 1.6f, 1e-5f) << "the object reports the mover's velocity";
+    // Standing still, it settles at exactly 0 after a few updates, so the
+    // state a save takes is the one the updates after a load keep.
+    u32 updates = 2;
+    for (; updates < 40 && m.velocity.x != 0.0f; ++updates)
+        m.update(out, object->scale, 100);
+    EXPECT_EQ(m.velocity.x, 0.0f);
+    EXPECT_LT(updates, 16u) << "well before it would pass through the subnormal numbers";
 }
 
 TEST_F(root_mover, movement_keys_apply_on_top_of_the_placement_or_alone_in_local_mode)

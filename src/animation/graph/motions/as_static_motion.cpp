@@ -6,6 +6,7 @@
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_events.h"
+#include "animation/graph/as_move_ideal.h"
 #include "animation/ik/ik_context.h"
 #include "animation/manager/skeleton_manager.h"
 #include "animation/player/locator_motion.h"
@@ -45,6 +46,13 @@ motion_runtime_data* motion_record(runtime_data* rd)
 const motion_runtime_data* motion_record(const runtime_data* rd)
 {
     return static_cast<const motion_runtime_data*>(rd);
+}
+
+// A motion of no length has made no progress (rather than dividing by 0).
+float local_progress(const motion_runtime_data& record)
+{
+    const float p = record.total_time_f > 0.0f ? record.local_time() / record.total_time_f : 0.0f;
+    return p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
 }
 
 } // namespace
@@ -432,9 +440,7 @@ bool static_motion::progress(const runtime_data* rd, const calc_context&, float&
 {
     if (!rd)
         return false;
-    const motion_runtime_data& record = *motion_record(rd);
-    const float p = record.total_time_f > 0.0f ? record.local_time() / record.total_time_f : 1.0f;
-    out = p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
+    out = local_progress(*motion_record(rd));
     return true;
 }
 
@@ -469,13 +475,16 @@ bool static_motion::current_time_f(const runtime_data* rd, const calc_context&, 
     return true;
 }
 
-bool static_motion::set_current_time_f(runtime_data* rd, update_context&, float time) const
+bool static_motion::set_current_time_f(runtime_data* rd, update_context& context, float time) const
 {
     if (!rd || m_motion == 0xFFFF)
         return false;
     motion_runtime_data& record = *motion_record(rd);
+    const float before = local_progress(record);
     record.cur_time_f += time - record.local_time();
     record.flags |= motion_runtime_data::playing;
+    if (rd->p2p_move_ideal)
+        move_ideal_p2p::recalc(*rd->p2p_move_ideal, before, local_progress(record), *this, rd, context);
     return std::fabs(record.cur_time_f - time) < 1e-5f;
 }
 
@@ -545,6 +554,29 @@ bool static_motion::movement(const runtime_data* rd, update_context& context, us
 bool static_motion::movement_nodata(update_context& context, uskeleton::motion_key& key, float progress) const
 {
     return movement(nullptr, context, key, progress);
+}
+
+// The fractions of the motion's length at its take-off and landing frames
+// (0 and 1 where it has none).
+bool static_motion::jump_land_frames(const runtime_data*, update_context& context, float& jump, float& land) const
+{
+    return jump_land_frames_nodata(context, jump, land);
+}
+
+bool static_motion::jump_land_frames_nodata(update_context& context, float& jump, float& land) const
+{
+    const uskeleton::motion* m = resident(context.skeleton_data);
+    if (!m)
+        return false;
+    const u32 frames = (m->flags & uskeleton::motion::flag_looped) ? m->frames : (m->frames > 1 ? m->frames - 1 : 1);
+    const auto fraction = [frames](u16 frame, float none) {
+        if (frame == 0 || frames == 0)
+            return none;
+        return std::min(float(frame) / float(frames), 1.0f);
+    };
+    jump = fraction(m->jump_frame, 0.0f);
+    land = fraction(m->land_frame, 1.0f);
+    return true;
 }
 
 bool static_motion::e_movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& out,

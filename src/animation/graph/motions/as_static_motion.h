@@ -94,7 +94,8 @@ public:
                         u32& out) const override;
     bool current_time_f(const runtime_data* rd, const calc_context& context, float& out) const override;
     // Moves the record to `time` seconds into the motion (playing again);
-    // whether its time is now that time.
+    // a point-to-point move the record owns is corrected for the jump
+    // (move_ideal_p2p::recalc). Whether its time is now that time.
     bool set_current_time_f(runtime_data* rd, update_context& context, float time) const override;
     // The moment (`out`) the record reaches `time` seconds into the motion
     // from the moment `stamp`: at once within 1 ms of motion time, else
@@ -111,6 +112,10 @@ public:
     bool movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& key,
                   float progress) const override;
     bool movement_nodata(update_context& context, uskeleton::motion_key& key, float progress) const override;
+    // The take-off and landing frames of the motion as fractions of its
+    // length (0 and 1 where there are none); false without the motion.
+    bool jump_land_frames(const runtime_data* rd, update_context& context, float& jump, float& land) const override;
+    bool jump_land_frames_nodata(update_context& context, float& jump, float& land) const override;
     bool weight(const runtime_data* rd, const calc_context& context, float& out) const override;
     // The first of the motion's tags named in `names` that lies ahead of
     // the record's time (round the seam of a looped motion): the seconds

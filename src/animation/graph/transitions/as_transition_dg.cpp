@@ -43,33 +43,6 @@ bool near_point(const _vector& a, const _vector& b)
 
 const _matrix identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
-// An ideal-move block's target parameters as the processor reads them: the
-// graph's values; no progress, movement or jump (only the goal is asked).
-class goal_source final : public ideal_move::source {
-public:
-    goal_source(const move_ideal& settings, const param_values* values) : m_settings(settings), m_values(values) {}
-
-    bool progress(float&) const override { return false; }
-    bool movement(uskeleton::motion_key&, float) const override { return false; }
-    bool jump_land_frames(float&, float&) const override { return false; }
-    const uskeleton::variant& pos_target() const override
-    {
-        return blend_pair::param_value(m_values, m_settings.pos_target);
-    }
-    const uskeleton::variant& rot_target() const override
-    {
-        return blend_pair::param_value(m_values, m_settings.rot_target);
-    }
-    const uskeleton::variant& attp_offset() const override
-    {
-        return blend_pair::param_value(m_values, m_settings.attp_offset);
-    }
-
-private:
-    const move_ideal& m_settings;
-    const param_values* m_values;
-};
-
 } // namespace
 
 dg_transition::dg_transition()
@@ -327,7 +300,7 @@ dg_transition::goal dg_transition::goal_of(block_data* target, update_context& c
     _matrix destination;
     int position = 0, rotation = 0;
     if (!ideal_move::processor::update_posrot_targets(destination, position, rotation, 0,
-                                                      goal_source(*settings, context.params)))
+                                                      block_move_source(*settings, {*target, nullptr, context})))
         return aim;
     aim.position = position != 0;
     aim.rotation = rotation != 0;
