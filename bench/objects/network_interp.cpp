@@ -195,8 +195,10 @@ void network_interp_ratio(benchmark::State& state)
         float a = 0, b = 0;
         const double mine = bench::thread_time([&] { a = run_ours(s); });
         const double theirs = bench::thread_time([&] { b = run_peer(s, p); });
-        benchmark::DoNotOptimize(a);
-        benchmark::DoNotOptimize(b);
+        if (a != b) {
+            state.SkipWithError("the peer answers differently");
+            return;
+        }
         times.add(mine, theirs);
     }
     state.counters["ratio"] = times.ratio();
