@@ -2,9 +2,14 @@
 // The player: the world object the user controls.
 //
 // Only what the engine shell, the gameplay entities and the game's queries
-// need of the player is here yet: its virtual cast, the balance values of
-// the current difficulty, its use target, its inventory and the values of
-// its scripted HUD timer. The player subsystem fills in the rest.
+// need of the player is here yet: its virtual casts, its network input
+// queue (cnet_input), the difficulty and the balance values of the current
+// one, the movement state word and the small answers read from it, its use
+// target, its inventory and the values of its scripted HUD timer. The
+// player subsystem fills in the rest; the code is in game/player/.
+//
+// Threads: the game thread, which updates the player; the difficulty is
+// the network core's (net_core.h).
 
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
