@@ -8,6 +8,7 @@
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
+#include "network/net_core.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
@@ -170,6 +171,48 @@ private:
     save_operation m_save;
 };
 
+// The difficulty's names, three and again for the harder three.
+const u_token game_difficulty_token[] = {
+    {"$game_difficulty_easy", 0}, {"$game_difficulty_medium", 1}, {"$game_difficulty_hard", 2},
+    {"$game_difficulty_easy", 3}, {"$game_difficulty_medium", 4}, {"$game_difficulty_hard", 5},
+    {nullptr, 0},
+};
+
+// "g_game_difficulty": the network core's difficulty, which the player's
+// balance set follows (the default configuration and a new game set it).
+class cmd_game_difficulty final : public uconsole::cmd_integer_token {
+public:
+    cmd_game_difficulty()
+        : cmd_integer_token("g_game_difficulty", switch_command, &m_value, 0, 5, game_difficulty_token)
+    {
+    }
+
+    void execute(const char* arguments) override
+    {
+        m_value = net_core::net_difficulty();
+        cmd_integer_token::execute(arguments);
+        net_core::net_difficulty(u8(m_value));
+    }
+    void status(uconsole::status_text& text) override
+    {
+        m_value = net_core::net_difficulty();
+        cmd_integer_token::status(text);
+    }
+
+private:
+    s32 m_value = 0;
+};
+
+// "g_survival_mode": the network core's survival mode.
+class cmd_survival_mode final : public uconsole::icmd_bool {
+public:
+    cmd_survival_mode() : icmd_bool("g_survival_mode", switch_command) {}
+
+    bool get_value() const override { return net_core::net_survival_mode(); }
+    void set_true() override { net_core::net_survival_mode(true); }
+    void set_false() override { net_core::net_survival_mode(false); }
+};
+
 class cmd_nextlevel final : public command {
 public:
     cmd_nextlevel() : command("nextlevel", optional_argument) {}
@@ -206,13 +249,15 @@ void cmd_register_commands()
     static cmd_save_player save_player("save_player", &igame::save_player);
     static cmd_save_player save_only_player("save_only_player", &igame::save_only_player);
     static cmd_nextlevel nextlevel;
+    static cmd_game_difficulty game_difficulty;
+    static cmd_survival_mode survival_mode;
     // The game object's sound debugging switch; nothing reads it.
     static uconsole::c_int sound_debug_volume("snd_dbg_volume", switch_command, 0, 1, 0);
 
     command* const commands[] = {
         &show_crosshair, &toggle_aim, &show_hitmarks, &input_hand, &swap_l1r1_l2r2,
         &menu_mode,      &dialog_mode, &save_player,  &save_only_player, &nextlevel,
-        &sound_debug_volume,
+        &sound_debug_volume, &game_difficulty, &survival_mode,
     };
     for (command* item : commands)
         console()->command_add(item);

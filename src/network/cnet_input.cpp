@@ -14,11 +14,11 @@ bool cnet_input::netinput_stage(const input_record& record)
     return false;
 }
 
-void cnet_input::netinput_export(int)
+bool cnet_input::netinput_export(int)
 {
     m_drop_reported = false;
     if (m_staged.empty())
-        return;
+        return false;
     const u32 count = m_queued.size();
     if (m_queued.resize(count + m_staged.size())) {
         for (u32 i = 0; i < m_staged.size(); ++i)
@@ -27,6 +27,7 @@ void cnet_input::netinput_export(int)
         rlog("! input queue: the dispatch list is full; %u input records are dropped", m_staged.size());
     }
     m_staged.release();
+    return true;
 }
 
 void cnet_input::netinput_dispatch()

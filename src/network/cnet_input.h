@@ -39,8 +39,9 @@ public:
     virtual ~cnet_input() = default;
     // The export step: the staged records join the dispatch list (dropped,
     // with a "!" line, when it cannot grow) and the staging list is freed.
+    // False when nothing was staged (the dispatch list is left alone).
     // `time` is not used.
-    virtual void netinput_export(int time);
+    virtual bool netinput_export(int time);
 
     virtual bool rcv_key_press(int, int, int, int) { return false; }
     virtual bool rcv_key_release(int, int, int, int) { return false; }

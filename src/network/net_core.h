@@ -49,6 +49,13 @@ public:
     // weapon tables).
     static void mp(s32 mode) { s_mp_mode.store(mode, std::memory_order_relaxed); }
     static s32 mp() { return s_mp_mode.load(std::memory_order_relaxed); }
+    // The game difficulty (0 to 5) and the survival mode of the game being
+    // played, which the console variables g_game_difficulty and
+    // g_survival_mode set; they hold without a core.
+    static void net_difficulty(u8 difficulty) { s_difficulty.store(difficulty, std::memory_order_relaxed); }
+    static u8 net_difficulty() { return s_difficulty.load(std::memory_order_relaxed); }
+    static void net_survival_mode(bool on) { s_survival_mode.store(on, std::memory_order_relaxed); }
+    static bool net_survival_mode() { return s_survival_mode.load(std::memory_order_relaxed); }
 
     // The serial half's network work: applies the queued clone events.
     virtual void update_serial() { apply_clones(); }
@@ -217,6 +224,8 @@ private:
     threading::spin_lock m_clone_lock;
     u_vector<clone_event> m_clones;
     inline static std::atomic<s32> s_mp_mode{0};
+    inline static std::atomic<u8> s_difficulty{0};
+    inline static std::atomic<bool> s_survival_mode{false};
 };
 
 extern net_core* unet;

@@ -13,6 +13,7 @@
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
+#include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "support/default_services.h"
 #include "vEdiroz/console/command.h"
@@ -160,7 +161,8 @@ TEST_F(game_commands, start_up_registers_the_game_commands_and_bindings)
         {"g_show_crosshair", 11}, {"g_toggle_aim", 11},    {"g_show_hitmarks", 11},
         {"g_input_hand", 11},     {"g_swap_l1r1_l2r2", 11}, {"menu_mode", 3},
         {"dialog_mode", 11},      {"save_player", 7},       {"save_only_player", 7},
-        {"nextlevel", 7},         {"snd_dbg_volume", 3},
+        {"nextlevel", 7},         {"snd_dbg_volume", 3},    {"g_game_difficulty", 3},
+        {"g_survival_mode", 3},
     };
     for (const registered& r : expected) {
         const uconsole::command* item = console()->command_find(r.name);
@@ -218,6 +220,26 @@ TEST_F(game_commands, display_and_controller_variables)
     EXPECT_EQ(ps_actor_flags, ps_actor::toggle_aim | ps_actor::hit_marks);
     EXPECT_EQ(p_input_hand, 1);
     EXPECT_EQ(p_swap_l1r1_l2r2, 1);
+}
+
+TEST_F(game_commands, difficulty_and_survival_mode_are_the_network_cores)
+{
+    expect_scripts({
+        {"the difficulty takes 0 to 5",
+         {"g_game_difficulty 4", "g_game_difficulty"},
+         {"^g_game_difficulty 4", "^g_game_difficulty", "- g_game_difficulty 4"}},
+        {"and refuses 6",
+         {"g_game_difficulty 6"},
+         {"^g_game_difficulty 6", "~ invalid syntax in call to 'g_game_difficulty'",
+          "~ valid arguments: integer value in range [0,5]"}},
+        {"survival mode on", {"g_survival_mode 1"}, {"^g_survival_mode 1"}},
+    });
+    EXPECT_EQ(net_core::net_difficulty(), 4);
+    EXPECT_TRUE(net_core::net_survival_mode());
+    net_core::net_difficulty(2);
+    EXPECT_STREQ(console()->get_token("g_game_difficulty"), "2") << "the status reads the core";
+    console()->execute("g_survival_mode 0");
+    EXPECT_FALSE(net_core::net_survival_mode());
 }
 
 // ---- commands with a level ------------------------------------------------

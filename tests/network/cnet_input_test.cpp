@@ -62,6 +62,16 @@ TEST(cnet_input_queue, due_records_play_in_order_after_the_export)
     EXPECT_TRUE(queue.queued_input().empty());
 }
 
+TEST(cnet_input_queue, an_export_with_nothing_staged_leaves_the_dispatch_list_alone)
+{
+    playing_queue queue;
+    ASSERT_TRUE(queue.netinput_stage({1, 1, 0, 500, cnet_input::kind_press}));
+    EXPECT_TRUE(queue.netinput_export(0));
+    EXPECT_FALSE(queue.netinput_export(0));
+    ASSERT_EQ(queue.queued_input().size(), 1u);
+    EXPECT_EQ(queue.queued_input()[0].time, 500u);
+}
+
 TEST(cnet_input_queue, due_times_compare_across_the_clock_wrap)
 {
     playing_queue queue;

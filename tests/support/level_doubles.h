@@ -81,10 +81,13 @@ public:
     std::vector<std::pair<u16, u16>> seen;
 };
 
-class hero_kind : public link_recorder<cplayer>, public cnet_input {
+class hero_kind : public link_recorder<cplayer> {
 public:
-    cnet_input* dcast_cnet_input() override { return this; }
-    void netinput_export(int time) override { exports.push_back(time); }
+    bool netinput_export(int time) override
+    {
+        exports.push_back(time);
+        return true;
+    }
     std::vector<int> exports;
 };
 

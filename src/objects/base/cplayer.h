@@ -2,17 +2,43 @@
 // The player: the world object the user controls.
 //
 // Only what the engine shell, the gameplay entities and the game's queries
-// need of the player is here yet: its virtual cast, the balance values of
-// the current difficulty, its use target, its inventory and the values of
-// its scripted HUD timer. The player subsystem fills in the rest.
+// need of the player is here yet: its virtual casts, its network input
+// queue (cnet_input), the difficulty and the balance values of the current
+// one, the movement state word and the small answers read from it, its use
+// target, its inventory and the values of its scripted HUD timer. The
+// player subsystem fills in the rest; the code is in game/player/.
+//
+// Threads: the game thread, which updates the player; the difficulty is
+// the network core's (net_core.h).
 
+#include "core/containers/u_vector.h"
+#include "core/strings/str_shared.h"
+#include "network/cnet_input.h"
 #include "objects/base/uobject.h"
 
 class inventory;
 
-class cplayer : public uobject {
+// The bits of the player's movement state word (cplayer::state_real).
+namespace player_state {
+inline constexpr u32 forward = 0x1;
+inline constexpr u32 back = 0x2;
+inline constexpr u32 left = 0x4;
+inline constexpr u32 right = 0x8;
+inline constexpr u32 moving = forward | back | left | right;
+inline constexpr u32 crouch = 0x10;
+// The walk modifier: moving without running.
+inline constexpr u32 walk = 0x20;
+inline constexpr u32 jump = 0x40;
+inline constexpr u32 fall = 0x80;
+inline constexpr u32 ladder = 0x400;
+inline constexpr u32 sprint = 0x800;
+inline constexpr u32 sprint_held = 0x1000;
+} // namespace player_state
+
+class cplayer : public uobject, public cnet_input {
 public:
     cplayer* dcast_cplayer() override { return this; }
+    cnet_input* dcast_cnet_input() override { return this; }
 
     // Balance values of the current difficulty, in steps of 1/128: the
     // factor of the player's bullets on NPCs, of hits from friends on the
@@ -35,8 +61,21 @@ public:
         u16 weapon_cost = 128;
         u16 ammo_cost = 128;
     };
-    // The current difficulty, a position in the active balance set list.
-    virtual u8 difficulty_id() const { return 0; }
+    // The current difficulty, 0 to 5, a position in the active balance set
+    // list: the network core's, which "g_game_difficulty" sets.
+    virtual u8 difficulty_id() const;
+    // The difficulty's name token ("$game_difficulty_easy", "_medium",
+    // "_hard" for 0 to 2 and again for 3 to 5); null beyond 5.
+    static const char* difficulty_token(u8 difficulty);
+    // The network property of the player object that keeps the difficulty
+    // through a save.
+    static constexpr u32 difficulty_property = 300;
+    // Stores the difficulty as that property of this object.
+    void save_game_difficulty(u32 difficulty);
+    // Executes "g_game_difficulty %d" with the stored property: 1 when the
+    // network core has no record of this player, 0 when its record holds
+    // no property 300.
+    void load_game_difficulty();
     // The active balance set list's record of a difficulty; null when the
     // list has none.
     virtual const balance_set_rec* balance_set(u8 difficulty) const
@@ -46,14 +85,78 @@ public:
     }
     virtual ::inventory* player_inventory() const { return nullptr; }
 
+    // ---- the movement state ----
+    // "_state_real": player_state bits.
+    u32 state_real = 0;
+    bool is_moving() const { return (state_real & player_state::moving) != 0; }
+    bool is_running() const { return is_moving() && (state_real & player_state::walk) == 0; }
+    // Sprinting forward.
+    virtual bool state_sprint() const;
+    // Moving without the walk modifier and not sprinting forward.
+    virtual bool state_run() const;
+    // Moving with the walk modifier and not sprinting forward.
+    bool state_walk() const;
+    virtual bool state_jump() const { return (state_real & player_state::jump) != 0; }
+    bool state_fall() const { return (state_real & player_state::fall) != 0; }
+    bool state_crouch() const { return (state_real & player_state::crouch) != 0; }
+    // On a ladder and moving forward or back.
+    virtual bool state_climb() const;
+
+    // The step sounds of each movement (the sound types of the material
+    // table); a landing is loud after a fall faster than loud_landing_speed.
+    struct sound_types {
+        u32 walk = 0, run = 0, crouch = 0, sprint = 0, jump = 0, landing = 0, loud_landing = 0;
+    };
+    sound_types step_sounds;
+    static constexpr float loud_landing_speed = 8.0f;
+    u32 sound_type_walk() const { return step_sounds.walk; }
+    u32 sound_type_run() const { return step_sounds.run; }
+    u32 sound_type_crouch() const { return step_sounds.crouch; }
+    u32 sound_type_sprint() const { return step_sounds.sprint; }
+    u32 sound_type_jump() const { return step_sounds.jump; }
+    // `landing_speed`: the speed the player's physics step last reported.
+    u32 sound_type_landing(float landing_speed) const
+    {
+        return landing_speed > loud_landing_speed ? step_sounds.loud_landing : step_sounds.landing;
+    }
+
+    // "_automove_dt": the time of the scripted walk; on above 1 ms.
+    float automove_dt = 0;
+    bool automove() const { return automove_dt > 0.001f; }
+    bool auto_movement = false;
+    void need_auto_movement(bool on) { auto_movement = on; }
+
+    // "mp_class_type": the multiplayer class.
+    u32 mp_class = 0;
+    u32 mp_class_type() const override { return mp_class; }
+
+    // The platform the player stands on moved it by this much (the movement
+    // takes it up).
+    _vector platform_offset = {0, 0, 0, 0};
+    void slow_on_platform_move(const _vec3<float>& step) override
+    {
+        platform_offset.x += step.x, platform_offset.y += step.y, platform_offset.z += step.z;
+    }
+    _vector* add_offset() override { return &platform_offset; }
+
+    // An achievement: its value counts toward the border.
+    struct achievement_rec {
+        str_shared name;
+        s32 value = 0;
+        s32 border = 0;
+    };
+    u_vector<achievement_rec> achievement_data;
+    // Every value back to 0; names and borders stay.
+    virtual void reset_achievements();
+
     // ---- what the hand weapon asks of its holder ----
-    // The weapon is lowered near friends.
-    virtual bool is_friend_idle() const { return false; }
+    // The weapon is lowered near friends: in single play while it is
+    // lowered for a friend's idle, else while the pickup search waits.
+    bool weapon_lowered_for_friend = false;
+    bool friend_idle_wait = false;
+    virtual bool is_friend_idle() const;
     // Ends a sprint (firing, the lighter).
     virtual void sprint_out() {}
-    virtual bool state_run() const { return false; }
-    virtual bool state_sprint() const { return false; }
-    virtual bool state_jump() const { return false; }
     // The aim assist takes (1, 0) when aiming starts and (0, 0) while aimed.
     virtual void crosshair_auto_aim(int start, int hold) { (void)start, (void)hold; }
 

@@ -97,7 +97,10 @@ public:
                 t = b.time;
             }
         }
-        if (!extrapolate && !(a.time < t && t < b.time))
+        // A single time to go by (one sample, or every sample as new as the
+        // newest) or a sample's own time answers that sample, even where an
+        // extrapolation was wanted: there is no span to extrapolate along.
+        if (a.time == b.time || t == a.time || t == b.time)
             return hold(a.time == b.time || a.time == t ? a : b, t, base, result, size);
         P computed = caller_result;
         int valid;
@@ -108,7 +111,7 @@ public:
                 cache(caller_base, caller_result, t, 1, 0);
                 return 0;
             }
-            const float f = (float(limited - a.time) / 1000.0f) / (float(b.time - a.time) / 1000.0f);
+            const float f = float(limited - a.time) / float(b.time - a.time);
             valid = computed.extrapolate(a.params, b.params, f, a.time, b.time, limited);
             cache(b.params, computed, t, 1, valid != 0);
         } else {
@@ -134,7 +137,7 @@ private:
         const u32 last = m_samples.size() - 1;
         if (last == 0) {
             older = newer = 0;
-            return m_samples[0].time < t;
+            return false;
         }
         if (m_samples[0].time <= t) {
             newer = 0;

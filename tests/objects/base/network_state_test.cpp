@@ -283,6 +283,56 @@ TEST(network_interp, edge_cases)
         << "the older sample is the first with another time";
 }
 
+TEST(network_interp, three_snapshots_a_tenth_of_a_second_apart)
+{
+    const struct {
+        u32 t;
+        int ok;
+        float x;
+        int extrapolated;
+        const char* why;
+    } cases[] = {
+        {1150, 1, 150, 0, "half way between 1100 and 1200"},
+        {1210, 1, 200, 0, "a lead of 10 ms holds the newest"},
+        {1230, 1, 230, 1, "from 1100 through 1200 with factor 1.3"},
+        {2300, 1, 200, 0, "a lead of 1,100 ms holds the newest"},
+    };
+    for (const auto& c : cases) {
+        track<25> three;
+        for (const auto& [time, x] : {std::pair{1000u, 0.0f}, {1100u, 100.0f}, {1200u, 200.0f}})
+            three.add(time, x);
+        ASSERT_EQ(three.interp.count(), 3u);
+        const auto [ok, x, extrapolated] = three.at(c.t);
+        EXPECT_EQ(ok, c.ok) << c.why;
+        EXPECT_NEAR(x, c.x, 1e-3f) << c.why;
+        EXPECT_EQ(extrapolated, c.extrapolated) << c.why;
+    }
+}
+
+TEST(network_interp, a_single_time_is_never_extrapolated_along)
+{
+    // With no span between two times an extrapolation would divide by
+    // zero: the sample itself is the answer.
+    track<25> one;
+    one.add(1000, 7);
+    EXPECT_EQ(one.at(1050), (std::tuple<int, float, int>{1, 7.0f, 0})) << "one sample, 50 ms past it";
+    EXPECT_EQ(one.at(1900), (std::tuple<int, float, int>{1, 7.0f, 0})) << "one sample, 900 ms past it";
+
+    track<25> all_newest;
+    all_newest.add(1100, 4);
+    all_newest.add(1100, 4);
+    EXPECT_EQ(all_newest.at(1200), (std::tuple<int, float, int>{1, 4.0f, 0})) << "every sample at the newest time";
+}
+
+TEST(network_interp, samples_too_far_apart_give_up_and_keep_the_callers_state)
+{
+    track<25> apart;
+    apart.add(100, 1);
+    apart.add(1200, 2);
+    EXPECT_EQ(apart.at(1500), (std::tuple<int, float, int>{0, -1.0f, 1}));
+    EXPECT_EQ(apart.at(1500), (std::tuple<int, float, int>{0, -1.0f, 1})) << "the cached failure";
+}
+
 TEST(network_interp, adding_prunes_old_samples_but_keeps_two)
 {
     track<25> pruned;

@@ -1,0 +1,136 @@
+// The player's small answers: the movement queries from its state word, the
+// landing sound by the fall's speed, the friendly idle in single and network
+// play, the achievements' reset, and the difficulty kept as the player's
+// network property.
+
+#include <gtest/gtest.h>
+
+#include "game/ugame_libinit.h"
+#include "network/net_core.h"
+#include "objects/base/cplayer.h"
+#include "vEdiroz/console/console.h"
+
+namespace player_state_cases {
+
+class test_player final : public cplayer {};
+
+TEST(player_state, movement_queries_read_the_state_word)
+{
+    const struct {
+        u32 word;
+        bool sprint, run, walk, climb;
+        const char* what;
+    } cases[] = {
+        {0x801, true, false, false, false, "sprint and forward"},
+        {0x802, false, true, false, false, "sprint and back runs"},
+        {0x21, false, false, true, false, "walk modifier and forward"},
+        {0x20, false, false, false, false, "the walk modifier alone"},
+        {0x4, false, true, false, false, "strafing runs"},
+        {0x402, false, true, false, true, "back on a ladder"},
+        {0x401, false, true, false, true, "forward on a ladder"},
+        {0x400, false, false, false, false, "on a ladder, still"},
+        {0x404, false, true, false, false, "strafing on a ladder is no climb"},
+    };
+    test_player player;
+    for (const auto& c : cases) {
+        player.state_real = c.word;
+        EXPECT_EQ(player.state_sprint(), c.sprint) << c.what;
+        EXPECT_EQ(player.state_run(), c.run) << c.what;
+        EXPECT_EQ(player.state_walk(), c.walk) << c.what;
+        EXPECT_EQ(player.state_climb(), c.climb) << c.what;
+    }
+    player.state_real = player_state::crouch | player_state::jump | player_state::fall;
+    EXPECT_TRUE(player.state_crouch() && player.state_jump() && player.state_fall());
+    player.state_real = 0;
+    EXPECT_FALSE(player.state_crouch() || player.state_jump() || player.state_fall());
+}
+
+TEST(player_state, small_answers)
+{
+    test_player player;
+    player.step_sounds.landing = 3;
+    player.step_sounds.loud_landing = 9;
+    EXPECT_EQ(player.sound_type_landing(8.0f), 3u) << "8 is no loud landing";
+    EXPECT_EQ(player.sound_type_landing(8.5f), 9u);
+
+    EXPECT_FALSE(player.automove()) << "0.001 or less is no automove";
+    player.automove_dt = 0.0011f;
+    EXPECT_TRUE(player.automove());
+
+    EXPECT_EQ(player.dcast_cnet_input(), static_cast<cnet_input*>(&player));
+    EXPECT_EQ(player.mp_class_type(), 0u) << "the player has a class even when it is 0";
+
+    player.slow_on_platform_move({1, 2, 3});
+    player.slow_on_platform_move({1, 0, -1});
+    ASSERT_NE(player.add_offset(), nullptr);
+    EXPECT_EQ(player.add_offset()->x, 2.0f);
+    EXPECT_EQ(player.add_offset()->z, 2.0f);
+
+    ASSERT_TRUE(player.achievement_data.push_back({str_shared("a"), 5, 10}));
+    ASSERT_TRUE(player.achievement_data.push_back({str_shared("b"), 7, 20}));
+    ASSERT_TRUE(player.achievement_data.push_back({str_shared("c"), -1, 30}));
+    player.reset_achievements();
+    ASSERT_EQ(player.achievement_data.size(), 3u);
+    for (const auto& record : player.achievement_data)
+        EXPECT_EQ(record.value, 0) << record.name.c_str();
+    EXPECT_EQ(player.achievement_data[2].border, 30);
+}
+
+TEST(player_state, a_lowered_weapon_idles_only_in_single_play)
+{
+    test_player player;
+    player.weapon_lowered_for_friend = true;
+    EXPECT_TRUE(player.is_friend_idle());
+    net_core::mp(1);
+    EXPECT_FALSE(player.is_friend_idle()) << "in network play only the pickup wait counts";
+    player.friend_idle_wait = true;
+    EXPECT_TRUE(player.is_friend_idle());
+    net_core::mp(0);
+}
+
+// A network core with one player record, whose object is the tested one.
+class one_record_core final : public net_core {
+public:
+    const net_player* find_player(const gtl::weak_ptr<uobject>& object) const override
+    {
+        return object.get() == player ? &record : nullptr;
+    }
+    void net_prop(const gtl::weak_ptr<uobject>& object, u32 property, int value) override
+    {
+        if (object.get() == player && record.props.size() > property)
+            record.props[property] = value;
+    }
+    const uobject* player = nullptr;
+    net_player record;
+};
+
+TEST(player_state, the_difficulty_is_kept_as_property_300)
+{
+    cmd_register_commands();
+    gtl::intrusive_ptr<test_player> player(new test_player);
+    one_record_core core;
+    core.player = player.get();
+    unet = nullptr;
+    console()->execute("g_game_difficulty 4");
+    player->load_game_difficulty();
+    EXPECT_EQ(player->difficulty_id(), 1) << "no network record: 1";
+
+    unet = &core;
+    ASSERT_TRUE(core.record.props.resize(300));
+    player->load_game_difficulty();
+    EXPECT_EQ(player->difficulty_id(), 0) << "a record of 300 properties holds no difficulty";
+
+    ASSERT_TRUE(core.record.props.resize(301));
+    player->save_game_difficulty(3);
+    EXPECT_EQ(core.record.props[300], 3);
+    console()->execute("g_game_difficulty 0");
+    player->load_game_difficulty();
+    EXPECT_EQ(player->difficulty_id(), 3);
+    unet = nullptr;
+
+    EXPECT_STREQ(cplayer::difficulty_token(1), "$game_difficulty_medium");
+    EXPECT_STREQ(cplayer::difficulty_token(5), "$game_difficulty_hard");
+    EXPECT_EQ(cplayer::difficulty_token(6), nullptr);
+}
+
+} // namespace player_state_cases
