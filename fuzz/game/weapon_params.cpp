@@ -18,8 +18,9 @@ struct record {
 
     void load(u_archive& in)
     {
-        weapon.load(in, in.r_u16(0, "version"));
-        hud.load(in, nullptr);
+        const u16 version = in.r_u16(0, "version");
+        weapon.load(in, version);
+        hud.load(in, nullptr, version);
     }
     vfx::bytes saved() const
     {

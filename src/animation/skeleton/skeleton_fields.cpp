@@ -144,12 +144,26 @@ void w_anim_str(archive_stream& ar, u64 key, const char* name, const char* type,
     ar.w_str(key, name, type, motion);
 }
 
+namespace {
+
+void w_motion_of(archive_stream& ar, u64 key, const char* name, const char* type,
+                 const uskeleton::skeleton_value* skeleton, u16 motion)
+{
+    const bool named = skeleton && skeleton->motions && motion < skeleton->motions->motions.size();
+    ar.w_str(key, name, type, named ? skeleton->motions->motions[motion].second : str_shared());
+}
+
+} // namespace
+
 void w_anim(archive_stream& ar, u64 key, const char* name, const char* type, const model_value_ptr& model,
             u16 motion)
 {
-    const uskeleton::skeleton_value* skeleton = skeleton_of(model.get());
-    const bool named = skeleton && skeleton->motions && motion < skeleton->motions->motions.size();
-    ar.w_str(key, name, type, named ? skeleton->motions->motions[motion].second : str_shared());
+    w_motion_of(ar, key, name, type, skeleton_of(model.get()), motion);
+}
+
+void w_anim(archive_stream& ar, u64 key, const char* name, const char* type, model_control model, u16 motion)
+{
+    w_motion_of(ar, key, name, type, skeleton_of(model), motion);
 }
 
 void w_part(archive_stream& ar, u64 key, const char* name, const char* type, model_control model, u16 index)

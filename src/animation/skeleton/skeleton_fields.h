@@ -87,6 +87,8 @@ void w_anim_str(archive_stream& ar, u64 key, const char* name, const char* type,
                 const archive_fields::model_value_ptr& model, const str_shared& motion);
 void w_anim(archive_stream& ar, u64 key, const char* name, const char* type, const archive_fields::model_value_ptr& model,
             u16 motion);
+void w_anim(archive_stream& ar, u64 key, const char* name, const char* type, archive_fields::model_control model,
+            u16 motion);
 void w_part(archive_stream& ar, u64 key, const char* name, const char* type, archive_fields::model_control model, u16 index);
 void w_part_str(archive_stream& ar, u64 key, const char* name, const char* type, archive_fields::model_control model,
                 const str_shared& part);

@@ -4,11 +4,13 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/weapons/firearms.h"
 #include "game/weapons/weapon.h"
+#include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapon_hud_item.h"
 #include "objects/spawning/placeholder_kind.h"
 
-using weapon_ammo_kind = placeholder_kind<centity>;
+using weapon_ammo_kind = weapon_ammo;
 using arrow_kind = placeholder_kind<centity>;
 using weapon_ubludok_kind = placeholder_item<centity>;
 using weapon_ubludok_hud_item_kind = placeholder_hud_item;
@@ -33,20 +35,20 @@ using weapon_tihar_kind = placeholder_item<centity>;
 using weapon_tihar_hud_item_kind = placeholder_hud_item;
 using weapon_helsing_kind = placeholder_item<centity>;
 using weapon_helsing_hud_item_kind = placeholder_hud_item;
-using weapon_medved_kind = placeholder_item<centity>;
-using weapon_medved_hud_item_kind = placeholder_hud_item;
-using weapon_flamethrower_kind = placeholder_item<centity>;
-using weapon_flamethrower_hud_item_kind = placeholder_hud_item;
-using weapon_uboynicheg_kind = placeholder_item<centity>;
-using weapon_uboynicheg_hud_item_kind = placeholder_hud_item;
-using weapon_duplet_kind = placeholder_item<centity>;
-using weapon_duplet_hud_item_kind = placeholder_hud_item;
-using weapon_revolver_kind = placeholder_item<centity>;
-using weapon_revolver_hud_item_kind = placeholder_hud_item;
-using weapon_abzac_kind = placeholder_item<centity>;
-using weapon_abzac_hud_item_kind = placeholder_hud_item;
-using weapon_hellbreath_kind = placeholder_item<centity>;
-using weapon_hellbreath_hud_item_kind = placeholder_hud_item;
+using weapon_medved_kind = weapon_medved;
+using weapon_medved_hud_item_kind = weapon_medved_hud_item;
+using weapon_flamethrower_kind = weapon_flamethrower;
+using weapon_flamethrower_hud_item_kind = weapon_flamethrower_hud_item;
+using weapon_uboynicheg_kind = weapon_uboynicheg;
+using weapon_uboynicheg_hud_item_kind = weapon_uboynicheg_hud_item;
+using weapon_duplet_kind = weapon_duplet;
+using weapon_duplet_hud_item_kind = weapon_duplet_hud_item;
+using weapon_revolver_kind = weapon_revolver;
+using weapon_revolver_hud_item_kind = weapon_revolver_hud_item;
+using weapon_abzac_kind = weapon_abzac;
+using weapon_abzac_hud_item_kind = weapon_abzac_hud_item;
+using weapon_hellbreath_kind = weapon_hellbreath;
+using weapon_hellbreath_hud_item_kind = weapon_hellbreath_hud_item;
 using macheta_kind = placeholder_item<centity>;
 using macheta_hud_item_kind = placeholder_hud_item;
 using dagger_kind = placeholder_item<centity>;

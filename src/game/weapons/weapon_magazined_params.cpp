@@ -1,0 +1,307 @@
+#include "game/weapons/weapon_magazined_params.h"
+
+#include "animation/skeleton/skeleton_fields.h"
+#include "core/archive/archive_fields.h"
+#include "core/archive/u_archive.h"
+
+namespace {
+
+using firearm = weapon_magazined_static_params;
+using firearm_hud = magazined_hud_static_params;
+using motions_t = firearm::motions_t;
+using model_ptr = gtl::intrusive_ptr<urender::model>;
+
+constexpr motions_t firearm::*reload_motions[] = {
+    &firearm::anim_reload,      &firearm::anim_reload_empty, &firearm::anim_shoot,
+    &firearm::anim_gc_shoot,    &firearm::anim_shoot_aim,    &firearm::anim_reload_short,
+    &firearm::anim_short_reload_empty,
+};
+constexpr const char* reload_motion_keys[] = {"anim_reload",    "anim_reload_empty", "anim_shoot",
+                                              "anim_gc_shoot",  "anim_shoot_aim",    "anim_reload_short",
+                                              "anim_short_reload_empty"};
+static_assert(std::size(reload_motions) == std::size(reload_motion_keys));
+
+struct firearm_bool {
+    const char* key;
+    bool firearm::*value;
+};
+constexpr firearm_bool reload_flags[] = {{"auto_reload", &firearm::auto_reload},
+                                       {"auto_spawn_ammo", &firearm::auto_spawn_ammo},
+                                       {"need_clip_out", &firearm::need_clip_out}};
+
+template <class Part>
+struct firearm_float {
+    const char* key;
+    float Part::*value;
+};
+constexpr firearm_float<firearm> shot_weights[] = {
+    {"shot_weight", &firearm::shot_weight},
+    {"shot_weight_surv", &firearm::shot_weight_surv},
+    {"aim_shot_weight", &firearm::aim_shot_weight},
+    {"aim_shot_weight_surv", &firearm::aim_shot_weight_surv},
+    {"track_shot_weight", &firearm::track_shot_weight},
+    {"track_shot_weight_surv", &firearm::track_shot_weight_surv},
+};
+
+template <class Part>
+struct firearm_name {
+    const char* key;
+    str_shared Part::*name;
+};
+constexpr firearm_name<firearm> event_names[] = {
+    {"start_mech_reload", &firearm::start_mech_reload},
+    {"start_oboyma_reload", &firearm::start_oboyma_reload},
+    {"shells_reload", &firearm::shells_reload},
+    {"finish_reload", &firearm::finish_reload},
+    {"bolt", &firearm::bolt},
+    {"bolt_reload", &firearm::bolt_reload},
+    {"clip_in", &firearm::clip_in},
+    {"clip_out", &firearm::clip_out},
+    {"mech_up", &firearm::mech_up},
+    {"hturn_name", &firearm::hturn_name},
+    {"hturn_aim_name", &firearm::hturn_aim_name},
+    {"hturn_lh_name", &firearm::hturn_lh_name},
+};
+
+constexpr const char* track_type = "camera_track, str_shared";
+constexpr const char* texture_type = "texture, str_shared";
+
+// A static-data key: a name up to version 26 (its identifier; empty is
+// invalid), the identifier itself after.
+u32 r_sdata_key(u_archive& in, const char* key, u16 version)
+{
+    if (version > firearm::last_named_keys)
+        return in.r_u32(0, key);
+    return u_identifier(in.r_str(0, key)).value();
+}
+
+void r_firearm_motions(u_archive& in, const char* key, motions_t& set, const model_ptr& view)
+{
+    chud_item_container::load_motions(set, in.r_str(0, key), view);
+}
+
+void load_spawners(u_archive& in, u_vector<firearm::spawn_record>& out)
+{
+    out.clear();
+    auto records = in.r_array(0, "weapon_items_spawner", "rec_%04d");
+    if (!records)
+        return;
+    for (auto* record = records->next(); *record; record = records->next())
+        if (!out.push_back({(*record)->r_u32(0, "att_sdata_key")}))
+            break;
+}
+
+void save_spawners(u_archive& out, const u_vector<firearm::spawn_record>& records)
+{
+    auto array = out.w_array(0, "weapon_items_spawner", "rec_%04d", records.size());
+    for (const firearm::spawn_record& record : records)
+        if (auto* element = array->next(); *element)
+            (*element)->w_u32(0, "att_sdata_key", "u32", record.att_sdata_key);
+}
+
+} // namespace
+
+void weapon_magazined_static_params::load(u_archive& in, u16 version)
+{
+    weapon_static_params::load(in, version);
+    const model_ptr& view = hud_model;
+    const u32 ammo_class = r_sdata_key(in, "ammo_class", version);
+    if (auto section = in.do_r_section(0, "ammo_class"))
+        cartridge.load(*section);
+    cartridge.ammo_class = ammo_class;
+    max_bullets_in_burrel = in.r_u8(0, "max_bullets_in_burrel");
+    snd_shoot_ai_type = in.r_u32(0, "snd_shoot_ai_type");
+    snd_reload_ai_type = in.r_u32(0, "snd_reload_ai_type");
+    for (u32 i = 0; i < std::size(reload_motions); ++i)
+        r_firearm_motions(in, reload_motion_keys[i], this->*reload_motions[i], view);
+    anim_mainspring_pos = r_anim(in, 0, "anim_mainspring_pos", view);
+    for (const firearm_bool& field : reload_flags)
+        this->*field.value = in.r_bool(0, field.key);
+    mag_size = in.r_u32(0, "mag_size");
+    delay_soft_destroy = in.r_u32(0, "delay_soft_destroy");
+    for (const auto& field : shot_weights)
+        this->*field.value = in.r_fp32(0, field.key);
+    for (const auto& field : event_names)
+        this->*field.name = in.r_str(0, field.key);
+    reload_special_interval = in.r_u32(0, "reload_special_interval");
+    activate_addon_interval = in.r_u32(0, "activate_addon_interval");
+    bone_part_clip = r_part(in, 0, "bone_part_clip", view);
+    bone_patron_prefix = in.r_str(0, "bone_patron_prefix");
+    bone_optika = r_bone(in, 0, "bone_optika", view);
+    bone_laser = r_bone(in, 0, "bone_laser", view);
+    s_anim_format = in.r_str(0, "s_anim_format");
+    s_bone_format = in.r_str(0, "s_bone_format");
+    load_spawners(in, weapon_items_spawner);
+}
+
+void weapon_magazined_static_params::save(u_archive& out) const
+{
+    weapon_static_params::save(out);
+    const model_ptr& view = hud_model;
+    out.w_u32(0, "ammo_class", "u32", cartridge.ammo_class);
+    if (auto section = out.do_w_section(0, "ammo_class", "section"))
+        cartridge.save(*section);
+    out.w_u8(0, "max_bullets_in_burrel", "u8", max_bullets_in_burrel);
+    out.w_u32(0, "snd_shoot_ai_type", "u32", snd_shoot_ai_type);
+    out.w_u32(0, "snd_reload_ai_type", "u32", snd_reload_ai_type);
+    for (u32 i = 0; i < std::size(reload_motions); ++i)
+        out.w_str(0, reload_motion_keys[i], "stringz", (this->*reload_motions[i]).name);
+    w_anim(out, 0, "anim_mainspring_pos", "animation_str", view, anim_mainspring_pos);
+    for (const firearm_bool& field : reload_flags)
+        out.w_bool(0, field.key, "bool", this->*field.value);
+    out.w_u32(0, "mag_size", "u32", mag_size);
+    out.w_u32(0, "delay_soft_destroy", "u32", delay_soft_destroy);
+    for (const auto& field : shot_weights)
+        out.w_fp32(0, field.key, "fp32", this->*field.value);
+    for (const auto& field : event_names)
+        out.w_str(0, field.key, "stringz", this->*field.name);
+    out.w_u32(0, "reload_special_interval", "u32", reload_special_interval);
+    out.w_u32(0, "activate_addon_interval", "u32", activate_addon_interval);
+    w_part(out, 0, "bone_part_clip", "part_id", view, bone_part_clip);
+    out.w_str(0, "bone_patron_prefix", "stringz", bone_patron_prefix);
+    w_bone(out, 0, "bone_optika", "bone_id", view, bone_optika);
+    w_bone(out, 0, "bone_laser", "bone_id", view, bone_laser);
+    out.w_str(0, "s_anim_format", "stringz", s_anim_format);
+    out.w_str(0, "s_bone_format", "stringz", s_bone_format);
+    save_spawners(out, weapon_items_spawner);
+}
+
+// ---- the firearm's view model ---------------------------------------------------------------
+
+namespace {
+
+constexpr firearm_name<firearm_hud> reload_tracks[] = {
+    {"reload_camera_track", &firearm_hud::reload_camera_track},
+    {"reload_empty_camera_track", &firearm_hud::reload_empty_camera_track},
+    {"short_reload_camera_track", &firearm_hud::short_reload_camera_track},
+};
+constexpr firearm_name<firearm_hud> aim_tracks[] = {
+    {"aim_idle_camera_track", &firearm_hud::aim_idle_camera_track},
+    {"aim_idle_comp_camera_track", &firearm_hud::aim_idle_comp_camera_track},
+    {"aim_noobe_camera_track", &firearm_hud::aim_noobe_camera_track},
+};
+constexpr firearm_name<firearm_hud> gasmask_tracks[] = {
+    {"gasmask_clear_track", &firearm_hud::gasmask_clear_track},
+    {"gasmask_clear_track_lighter", &firearm_hud::gasmask_clear_track_lighter},
+};
+constexpr firearm_float<firearm_hud> aim_track_speeds[] = {
+    {"aim_track_accrue", &firearm_hud::aim_track_accrue},
+    {"aim_track_falloff", &firearm_hud::aim_track_falloff},
+    {"noobe_aim_track_accrue", &firearm_hud::noobe_aim_track_accrue},
+    {"noobe_aim_track_falloff", &firearm_hud::noobe_aim_track_falloff},
+};
+struct firearm_texture {
+    const char* key;
+    urender::texture_ptr firearm_hud::*texture;
+};
+constexpr firearm_texture grenade_textures[] = {
+    {"dynamite_texture", &firearm_hud::dynamite_texture}, {"dynamite_bump", &firearm_hud::dynamite_bump},
+    {"sticky_texture", &firearm_hud::sticky_texture},     {"sticky_bump", &firearm_hud::sticky_bump},
+    {"flame_texture", &firearm_hud::flame_texture},       {"flame_bump", &firearm_hud::flame_bump},
+};
+struct firearm_bone {
+    const char* key;
+    u16 firearm_hud::*bone;
+};
+constexpr firearm_bone hud_bones[] = {
+    {"bone_clip", &firearm_hud::bone_clip},
+    {"fire_bone_launcher", &firearm_hud::fire_bone_launcher},
+    {"fire_bone_shotgun", &firearm_hud::fire_bone_shotgun},
+    {"bone_patron_bomb", &firearm_hud::bone_patron_bomb},
+};
+
+template <class Fields>
+void r_tracks(u_archive& in, firearm_hud& part, const Fields& fields)
+{
+    for (const auto& field : fields)
+        part.*field.name = archive_fields::r_reference(in, 0, field.key, track_type);
+}
+
+template <class Fields>
+void w_tracks(u_archive& out, const firearm_hud& part, const Fields& fields)
+{
+    for (const auto& field : fields)
+        out.w_str(0, field.key, track_type, part.*field.name);
+}
+
+urender::texture_ptr texture_named(const str_shared& name)
+{
+    urender::texture_ptr texture;
+    if (name.size())
+        urender::create_as_file(texture, name.c_str());
+    return texture;
+}
+
+str_shared texture_name(const urender::texture_ptr& texture)
+{
+    return texture ? texture->surface_name() : str_shared();
+}
+
+u8 channel(s32 value)
+{
+    return u8(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+u32 packed_color(const _vec4<s32>& rgba)
+{
+    return u32(channel(rgba.w)) << 24 | u32(channel(rgba.x)) << 16 | u32(channel(rgba.y)) << 8 | channel(rgba.z);
+}
+
+_vec4<s32> color_channels(u32 argb)
+{
+    return {s32((argb >> 16) & 0xFF), s32((argb >> 8) & 0xFF), s32(argb & 0xFF), s32(argb >> 24)};
+}
+
+} // namespace
+
+void magazined_hud_static_params::load(u_archive& in, const model_ptr& view, u16 version)
+{
+    weapon_hud_item::static_params::load(in, view, version);
+    r_tracks(in, *this, reload_tracks);
+    if (reload_empty_camera_track.size() == 0)
+        reload_empty_camera_track = reload_camera_track;
+    rangefinder_available = in.r_bool(0, "rangefinder_available");
+    rangefinder_position = in.r_vec2f(0, "rangefinder_position");
+    rangefinder_h_alignment = in.r_u8(0, "rangefinder_h_alignment");
+    rangefinder_v_alignment = in.r_u8(0, "rangefinder_v_alignment");
+    rangefinder_font_size = in.r_fp32(0, "rangefinder_font_size");
+    rangefinder_font_color = packed_color(in.r_vec4i(0, "rangefinder_font_color"));
+    rangefinder_font_name = in.r_str(0, "rangefinder_font_name");
+    bomb_texture = texture_named(str_shared("_bomb"));
+    patron_bump_texture = texture_named(str_shared("_patron_bump"));
+    for (const firearm_texture& field : grenade_textures)
+        this->*field.texture = texture_named(archive_fields::r_reference(in, 0, field.key, texture_type));
+    r_tracks(in, *this, aim_tracks);
+    for (const auto& field : aim_track_speeds)
+        this->*field.value = in.r_fp32(0, field.key);
+    r_tracks(in, *this, gasmask_tracks);
+    for (const firearm_bone& field : hud_bones)
+        this->*field.bone = r_bone(in, 0, field.key, view);
+    anim_bolt_shoot = r_anim(in, 0, "anim_bolt_shoot", view);
+    anim_bolt_reload = r_anim(in, 0, "anim_bolt_reload", view);
+    bone_part_bolt = r_part(in, 0, "bone_part_bolt", view);
+}
+
+void magazined_hud_static_params::save(u_archive& out, const model_ptr& view) const
+{
+    weapon_hud_item::static_params::save(out, view);
+    w_tracks(out, *this, reload_tracks);
+    out.w_bool(0, "rangefinder_available", "bool", rangefinder_available);
+    out.w_vec2f(0, "rangefinder_position", "vec2f", rangefinder_position);
+    out.w_u8(0, "rangefinder_h_alignment", "u8", rangefinder_h_alignment);
+    out.w_u8(0, "rangefinder_v_alignment", "u8", rangefinder_v_alignment);
+    out.w_fp32(0, "rangefinder_font_size", "fp32", rangefinder_font_size);
+    out.w_vec4i(0, "rangefinder_font_color", "vec4i", color_channels(rangefinder_font_color));
+    out.w_str(0, "rangefinder_font_name", "stringz", rangefinder_font_name);
+    for (const firearm_texture& field : grenade_textures)
+        out.w_str(0, field.key, texture_type, texture_name(this->*field.texture));
+    w_tracks(out, *this, aim_tracks);
+    for (const auto& field : aim_track_speeds)
+        out.w_fp32(0, field.key, "fp32", this->*field.value);
+    w_tracks(out, *this, gasmask_tracks);
+    for (const firearm_bone& field : hud_bones)
+        w_bone(out, 0, field.key, "bone_id", view, this->*field.bone);
+    w_anim(out, 0, "anim_bolt_shoot", "animation_str", view, anim_bolt_shoot);
+    w_anim(out, 0, "anim_bolt_reload", "animation_str", view, anim_bolt_reload);
+    w_part(out, 0, "bone_part_bolt", "part_id", view, bone_part_bolt);
+}

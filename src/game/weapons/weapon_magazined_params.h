@@ -1,0 +1,106 @@
+#pragma once
+// The two parameter parts every magazine firearm's record carries (the
+// record is the class registry's object_manager_hud record, one per class
+// id and static-data id):
+//
+//   weapon_magazined_static_params   after the weapon part: the default
+//                                    cartridge, barrel and magazine, the
+//                                    reload motion sets, animation event and
+//                                    view-model channel names, attachment
+//                                    bones and spawners
+//   magazined_hud_static_params      after the view model's part: reload
+//                                    camera tracks, the rangefinder, the
+//                                    grenade textures, aim tracks and bones
+//
+// Before a load every member is zero, null or empty, except the motion ids
+// "anim_mainspring_pos", "anim_bolt_shoot" and "anim_bolt_reload" (0xFFFF,
+// none). Motion sets, bones and motion ids are resolved on the record's
+// view model. Members are destroyed last to first, so a record that was
+// never loaded releases nothing.
+//
+// Loaded on the class registry's loading thread; read-only afterwards.
+
+#include "core/containers/u_vector.h"
+#include "core/math/vector.h"
+#include "core/strings/str_shared.h"
+#include "core/types.h"
+#include "game/weapons/ccartridge.h"
+#include "game/weapons/weapon_hud_item.h"
+#include "game/weapons/weapon_params.h"
+#include "uRender/front/texture.h"
+
+class u_archive;
+
+struct weapon_magazined_static_params : weapon_static_params {
+    using motions_t = chud_item_container::motions_t;
+
+    static constexpr u16 none = 0xFFFF;
+    // Static-data keys are names up to this version, identifiers after.
+    static constexpr u16 last_named_keys = 26;
+
+    // An attachment this firearm may carry: "att_sdata_key".
+    struct spawn_record {
+        u32 att_sdata_key = 0xFFFFFFFF;
+    };
+
+    // The section "ammo_class", whose ammo_class is the key "ammo_class".
+    ccartridge cartridge;
+    u8 max_bullets_in_burrel = 0;
+    u32 snd_shoot_ai_type = 0;
+    u32 snd_reload_ai_type = 0;
+    motions_t anim_reload, anim_reload_empty, anim_shoot, anim_gc_shoot, anim_shoot_aim, anim_reload_short,
+        anim_short_reload_empty;
+    u16 anim_mainspring_pos = none;
+    bool auto_reload = false;
+    bool auto_spawn_ammo = false;
+    bool need_clip_out = false;
+    u32 mag_size = 0;
+    u32 delay_soft_destroy = 0;
+    float shot_weight = 0, shot_weight_surv = 0, aim_shot_weight = 0, aim_shot_weight_surv = 0,
+          track_shot_weight = 0, track_shot_weight_surv = 0;
+    str_shared start_mech_reload, start_oboyma_reload, shells_reload, finish_reload, bolt, bolt_reload, clip_in,
+        clip_out, mech_up, hturn_name, hturn_aim_name, hturn_lh_name;
+    u32 reload_special_interval = 0;
+    u32 activate_addon_interval = 0;
+    u16 bone_part_clip = 0;
+    str_shared bone_patron_prefix;
+    u16 bone_optika = 0;
+    u16 bone_laser = 0;
+    str_shared s_anim_format, s_bone_format;
+    u_vector<spawn_record> weapon_items_spawner;
+
+    // The weapon part, then this part in member order.
+    void load(u_archive& in, u16 version);
+    void save(u_archive& out) const;
+};
+
+struct magazined_hud_static_params : weapon_hud_item::static_params {
+    static constexpr u16 none = 0xFFFF;
+
+    str_shared reload_camera_track, reload_empty_camera_track, short_reload_camera_track;
+    // Not read by this part's loader.
+    str_shared further_name;
+    bool rangefinder_available = false;
+    _vec2<float> rangefinder_position = {0, 0};
+    u8 rangefinder_h_alignment = 0;
+    u8 rangefinder_v_alignment = 0;
+    float rangefinder_font_size = 0;
+    // 0xAARRGGBB from the file's four channels (r, g, b, a).
+    u32 rangefinder_font_color = 0;
+    str_shared rangefinder_font_name;
+    // Made from the names "_bomb" and "_patron_bump" by the load.
+    urender::texture_ptr bomb_texture, patron_bump_texture;
+    urender::texture_ptr dynamite_texture, dynamite_bump, sticky_texture, sticky_bump, flame_texture, flame_bump;
+    str_shared aim_idle_camera_track, aim_idle_comp_camera_track, aim_noobe_camera_track;
+    float aim_track_accrue = 0, aim_track_falloff = 0, noobe_aim_track_accrue = 0, noobe_aim_track_falloff = 0;
+    str_shared gasmask_clear_track, gasmask_clear_track_lighter;
+    u16 bone_clip = 0, fire_bone_launcher = 0, fire_bone_shotgun = 0, bone_patron_bomb = 0;
+    u16 anim_bolt_shoot = none;
+    u16 anim_bolt_reload = none;
+    u16 bone_part_bolt = 0;
+
+    // The view model's part, then this part in member order; an empty
+    // "reload_empty_camera_track" takes "reload_camera_track".
+    void load(u_archive& in, const gtl::intrusive_ptr<urender::model>& view, u16 version);
+    void save(u_archive& out, const gtl::intrusive_ptr<urender::model>& view) const;
+};
