@@ -34,6 +34,9 @@
 // The archive over the static-data record of the key, or null (with a "!G"
 // line) when the store has no such record or it is empty.
 u_archive_ptr load_sdata(u32 manager_class_id, u32 class_id, u32 static_id);
+// How many records load_sdata has opened from the store so far (relaxed;
+// for diagnostics and tests).
+u32 static_data_opened();
 // The "!G" line of a record the manager's cache has no room to keep.
 void static_data_refused(u32 manager_class_id, u32 class_id, u32 static_id);
 // The record's name: "content\scripts\static_data\%08x_%08x_%08x.bin".
@@ -116,6 +119,8 @@ public:
     void clear_cache() override { drop_records(); }
 
     u32 cached() const { return m_cache.size(); }
+    // The key of the record at `index` of the cache (in key order).
+    const create_info& cached_key(u32 index) const { return m_cache[index].key; }
     // Records answered that the cache had no room for.
     u32 kept_aside() const { return m_refused.size(); }
 
