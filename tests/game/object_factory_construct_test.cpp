@@ -39,6 +39,17 @@ bool is_singleton(u32 id)
     return std::find(std::begin(singletons), std::end(singletons), id) != std::end(singletons);
 }
 
+// The plain weapon and the seven firearms (the uboynicheg also under
+// "WEAPON_BIGUN").
+constexpr u32 landed_weapons[] = {CLSID_WEAPON,         CLSID_WEAPON_HELLBREATH, CLSID_WEAPON_ABZAC,
+                                  CLSID_WEAPON_REVOLVER, CLSID_WEAPON_DUPLET,     CLSID_WEAPON_UBOYNICHEG,
+                                  CLSID_WEAPON_BIGUN,    CLSID_WEAPON_FLAMETHROWER, CLSID_WEAPON_MEDVED};
+
+bool landed_weapon(u32 id)
+{
+    return std::find(std::begin(landed_weapons), std::end(landed_weapons), id) != std::end(landed_weapons);
+}
+
 class constructed_engine : public engine_fixture_t<content_root> {
 protected:
     void SetUp() override
@@ -127,8 +138,12 @@ TEST_F(constructed_engine, every_registered_class_id_makes_its_kind)
         if (centity* entity = object->dcast_centity()) {
             EXPECT_EQ(static_cast<uobject*>(entity), object) << "gameplay kinds stand on the entity";
         }
-        EXPECT_EQ(object->dcast_weapon() != nullptr, entry.class_id == CLSID_WEAPON)
-            << "only the landed weapon class is a weapon: " << std::hex << entry.class_id;
+        EXPECT_EQ(object->dcast_weapon() != nullptr, landed_weapon(entry.class_id))
+            << "only the landed weapon classes are weapons: " << std::hex << entry.class_id;
+        EXPECT_EQ(object->dcast_weapon_magazined() != nullptr,
+                  landed_weapon(entry.class_id) && entry.class_id != CLSID_WEAPON)
+            << "the firearms are magazine weapons: " << std::hex << entry.class_id;
+        EXPECT_EQ(object->dcast_weapon_ammo() != nullptr, entry.class_id == CLSID_AMMO) << std::hex << entry.class_id;
         EXPECT_EQ(object->params->info.class_id, entry.class_id);
         engine.factory_destroy(object);
     }
