@@ -320,6 +320,9 @@ void write_launcher_block(u_archive& out, const firearm_fields& fields, u16 vers
 
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version)
 {
+    for (const char* key : {"auto_reload", "need_clip_out", "auto_spawn_ammo"})
+        out.w_bool(0, key, "bool", true);
+    out.w_u32(0, "delay_soft_destroy", "u32", 5000);
     if (version > 26)
         out.w_u32(0, "ammo_class", "u32", fields.ammo_class);
     else
@@ -329,18 +332,33 @@ void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 versio
     out.w_u8(0, "max_bullets_in_burrel", "u8", fields.max_bullets_in_burrel);
     out.w_u32(0, "snd_shoot_ai_type", "u32", 4);
     out.w_u32(0, "snd_reload_ai_type", "u32", 5);
+    for (const char* key : {"snd_shoot_prefix", "snd_shoot_echo_prefix", "snd_shell_drop_prefix", "snd_show_prefix",
+                            "snd_hide_prefix", "snd_empty_prefix", "snd_reload_prefix", "snd_net_reload_prefix",
+                            "snd_unload_prefix", "snd_unload_money_prefix", "snd_fly_by_prefix", "snd_aim_in_prefix",
+                            "snd_aim_out_prefix", "snd_deafening_prefix"})
+        w_text(out, key, "", "sound");
+    out.w_fp32(0, "track_shot_weight", "fp32", 0.5f);
+    out.w_fp32(0, "track_shot_weight_surv", "fp32", 0.5f);
     w_text(out, "anim_reload", fields.anim_reload);
-    for (const char* key : {"anim_reload_empty", "anim_shoot", "anim_gc_shoot", "anim_shoot_aim", "anim_reload_short",
+    if (fields.max_bullets_in_burrel != 0)
+        w_text(out, "anim_reload_empty", fields.anim_reload_empty);
+    for (const char* key : {"anim_shoot", "anim_gc_shoot", "anim_shoot_aim", "anim_reload_short",
                             "anim_short_reload_empty"})
         w_text(out, key, "");
     w_text(out, "anim_mainspring_pos", fields.anim_mainspring_pos, "animation_str");
-    for (const char* key : {"auto_reload", "auto_spawn_ammo", "need_clip_out"})
-        out.w_bool(0, key, "bool", true);
+    auto hands = out.w_array(0, "left_hand_stuff", "rec_%04d", u32(fields.left_hand_slots.size()));
+    for (u32 slot : fields.left_hand_slots)
+        if (auto* record = hands->next(); *record) {
+            (*record)->w_u32(0, "id", "u32", slot);
+            w_text(**record, "motions", "");
+        }
+    hands.reset();
+    auto records = out.w_array(0, "weapon_items_spawner", "rec_%04d", u32(fields.spawner_keys.size()));
+    for (u32 key : fields.spawner_keys)
+        if (auto* record = records->next(); *record)
+            (*record)->w_u32(0, "att_sdata_key", "u32", key);
+    records.reset();
     out.w_u32(0, "mag_size", "u32", fields.mag_size);
-    out.w_u32(0, "delay_soft_destroy", "u32", 5000);
-    for (const char* key : {"shot_weight", "shot_weight_surv", "aim_shot_weight", "aim_shot_weight_surv",
-                            "track_shot_weight", "track_shot_weight_surv"})
-        out.w_fp32(0, key, "fp32", 0.5f);
     for (const char* key : {"start_mech_reload", "start_oboyma_reload"})
         w_text(out, key, "");
     w_text(out, "shells_reload", fields.shells_reload);
@@ -349,16 +367,14 @@ void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 versio
         w_text(out, key, "");
     out.w_u32(0, "reload_special_interval", "u32", 400);
     out.w_u32(0, "activate_addon_interval", "u32", 600);
+    for (const char* key : {"shot_weight", "shot_weight_surv", "aim_shot_weight", "aim_shot_weight_surv"})
+        out.w_fp32(0, key, "fp32", 0.5f);
     w_text(out, "bone_part_clip", "", "part_id");
-    w_text(out, "bone_patron_prefix", "patron_");
+    w_text(out, "bone_patron_prefix", fields.bone_patron_prefix);
     w_text(out, "bone_optika", "", "bone_id");
     w_text(out, "bone_laser", "", "bone_id");
     w_text(out, "s_anim_format", "%s_%d");
-    w_text(out, "s_bone_format", "bone_%d");
-    auto records = out.w_array(0, "weapon_items_spawner", "rec_%04d", u32(fields.spawner_keys.size()));
-    for (u32 key : fields.spawner_keys)
-        if (auto* record = records->next(); *record)
-            (*record)->w_u32(0, "att_sdata_key", "u32", key);
+    w_text(out, "s_bone_format", fields.s_bone_format);
 }
 
 void write_firearm_hud_part(u_archive& out, const firearm_fields& fields)

@@ -128,20 +128,27 @@ entity_fields ammo_entity(u16 id, const std::string& name, const float (&positio
                           u32 static_id = 0);
 
 // ---- firearms ----
-// The firearm part after the weapon part: the ammunition key "ammo_class"
-// (an identifier from version 27, a name before) and its cartridge section,
-// then the members in order; the view model's firearm part after the view
-// model's part. Names are motion, bone and part names of the view model.
+// The firearm part after the weapon part: its 60 keys in file order, the
+// ammunition key "ammo_class" an identifier from version 27 and a name
+// before, followed by its cartridge section; the view model's firearm part
+// after the view model's part. Names are motion, bone and part names of
+// the view model.
 struct firearm_fields {
     u32 ammo_class = 0;
     std::string ammo_class_name = {};
     cartridge_fields cartridge = {};
     u8 max_bullets_in_burrel = 1;
     std::string anim_reload = {};
+    // Written only when max_bullets_in_burrel is not 0.
+    std::string anim_reload_empty = {};
     std::string anim_mainspring_pos = {};
+    // The slots of "left_hand_stuff" (each with an empty motion set).
+    std::vector<u32> left_hand_slots = {};
     u32 mag_size = 30;
     std::string shells_reload = {};
     std::vector<u32> spawner_keys = {};
+    std::string bone_patron_prefix = "patron_";
+    std::string s_bone_format = "%s%d";
     // The view model's firearm part.
     std::string reload_camera_track = {};
     std::string reload_empty_camera_track = {};

@@ -76,6 +76,9 @@ u16 r_part(archive_stream& ar, u64 key, const char* name, archive_fields::model_
 u16 r_param(archive_stream& ar, u64 key, const char* name, const archive_fields::skeleton_value_ptr& skeleton);
 // The bone id of the stored bone name ("bone_id").
 u16 r_bone(archive_stream& ar, u64 key, const char* name, archive_fields::model_control model);
+// The bone id of `bone` in the model's skeleton; no_id without one or for a
+// name it lacks.
+u16 bone_named(archive_fields::model_control model, const str_shared& bone);
 // The attachment-point id of the stored bone or locator name ("locator_id").
 u16 r_locator(archive_stream& ar, u64 key, const char* name, archive_fields::model_control model);
 

@@ -1,8 +1,13 @@
 #include "game/weapons/weapon_magazined_params.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
+#include "sound/sound_fields.h"
 
 namespace {
 
@@ -11,36 +16,49 @@ using firearm_hud = magazined_hud_static_params;
 using motions_t = firearm::motions_t;
 using model_ptr = gtl::intrusive_ptr<urender::model>;
 
-constexpr motions_t firearm::*reload_motions[] = {
-    &firearm::anim_reload,      &firearm::anim_reload_empty, &firearm::anim_shoot,
-    &firearm::anim_gc_shoot,    &firearm::anim_shoot_aim,    &firearm::anim_reload_short,
-    &firearm::anim_short_reload_empty,
+constexpr motions_t firearm::*shot_motions[] = {
+    &firearm::anim_shoot,        &firearm::anim_gc_shoot,          &firearm::anim_shoot_aim,
+    &firearm::anim_reload_short, &firearm::anim_short_reload_empty,
 };
-constexpr const char* reload_motion_keys[] = {"anim_reload",    "anim_reload_empty", "anim_shoot",
-                                              "anim_gc_shoot",  "anim_shoot_aim",    "anim_reload_short",
-                                              "anim_short_reload_empty"};
-static_assert(std::size(reload_motions) == std::size(reload_motion_keys));
+constexpr const char* shot_motion_keys[] = {"anim_shoot", "anim_gc_shoot", "anim_shoot_aim", "anim_reload_short",
+                                            "anim_short_reload_empty"};
+static_assert(std::size(shot_motions) == std::size(shot_motion_keys));
 
 struct firearm_bool {
     const char* key;
     bool firearm::*value;
 };
 constexpr firearm_bool reload_flags[] = {{"auto_reload", &firearm::auto_reload},
-                                       {"auto_spawn_ammo", &firearm::auto_spawn_ammo},
-                                       {"need_clip_out", &firearm::need_clip_out}};
+                                         {"need_clip_out", &firearm::need_clip_out},
+                                         {"auto_spawn_ammo", &firearm::auto_spawn_ammo}};
 
 template <class Part>
 struct firearm_float {
     const char* key;
     float Part::*value;
 };
+constexpr firearm_float<firearm> track_weights[] = {
+    {"track_shot_weight", &firearm::track_shot_weight},
+    {"track_shot_weight_surv", &firearm::track_shot_weight_surv},
+};
 constexpr firearm_float<firearm> shot_weights[] = {
     {"shot_weight", &firearm::shot_weight},
     {"shot_weight_surv", &firearm::shot_weight_surv},
     {"aim_shot_weight", &firearm::aim_shot_weight},
     {"aim_shot_weight_surv", &firearm::aim_shot_weight_surv},
-    {"track_shot_weight", &firearm::track_shot_weight},
-    {"track_shot_weight_surv", &firearm::track_shot_weight_surv},
+};
+
+// The firearm's sounds and their slots in the weapon's sound table.
+struct sound_key {
+    const char* key;
+    u32 slot;
+};
+constexpr sound_key sound_keys[] = {
+    {"snd_shoot_prefix", 1},       {"snd_shoot_echo_prefix", 3}, {"snd_shell_drop_prefix", 4},
+    {"snd_show_prefix", 5},        {"snd_hide_prefix", 6},       {"snd_empty_prefix", 7},
+    {"snd_reload_prefix", 8},      {"snd_net_reload_prefix", 15}, {"snd_unload_prefix", 12},
+    {"snd_unload_money_prefix", 13}, {"snd_fly_by_prefix", 14},  {"snd_aim_in_prefix", 16},
+    {"snd_aim_out_prefix", 17},    {"snd_deafening_prefix", 18},
 };
 
 template <class Part>
@@ -99,12 +117,99 @@ void save_spawners(u_archive& out, const u_vector<firearm::spawn_record>& record
             (*element)->w_u32(0, "att_sdata_key", "u32", record.att_sdata_key);
 }
 
+void load_left_hand(u_archive& in, u_vector<firearm::left_hand_record>& out, const model_ptr& view)
+{
+    out.clear();
+    auto records = in.r_array(0, "left_hand_stuff", "rec_%04d");
+    if (!records)
+        return;
+    for (auto* record = records->next(); *record; record = records->next()) {
+        firearm::left_hand_record* added = out.emplace_back();
+        if (!added)
+            break;
+        added->id = (*record)->r_u32(0, "id");
+        r_firearm_motions(**record, "motions", added->motions, view);
+    }
+}
+
+void save_left_hand(u_archive& out, const u_vector<firearm::left_hand_record>& records)
+{
+    auto array = out.w_array(0, "left_hand_stuff", "rec_%04d", records.size());
+    for (const firearm::left_hand_record& record : records)
+        if (auto* element = array->next(); *element) {
+            (*element)->w_u32(0, "id", "u32", record.id);
+            (*element)->w_str(0, "motions", "stringz", record.motions.name);
+        }
+}
+
+// One conversion of a printf format at `at` (past its '%'): flags, a
+// width, then the conversion character, which the pointer is left on.
+char conversion(const char*& at)
+{
+    while (*at && std::strchr("-+ #0", *at))
+        ++at;
+    while (*at >= '0' && *at <= '9')
+        ++at;
+    return *at;
+}
+
 } // namespace
+
+bool string_then_integer_format(const char* format)
+{
+    if (!format)
+        return false;
+    const char wanted[] = {'s', 'd'};
+    u32 seen = 0;
+    for (const char* at = format; *at; ++at) {
+        if (*at != '%')
+            continue;
+        if (at[1] == '%') {
+            ++at;
+            continue;
+        }
+        ++at;
+        char kind = conversion(at);
+        if (kind == 'i' || kind == 'u' || kind == 'x' || kind == 'X')
+            kind = 'd';
+        if (seen >= 2 || kind != wanted[seen])
+            return false;
+        ++seen;
+    }
+    return seen == 2;
+}
+
+void weapon_magazined_static_params::derive_patron_bones()
+{
+    for (u16& bone : patron_bones)
+        bone = none;
+    if (s_bone_format.size() == 0)
+        return;
+    if (!string_then_integer_format(s_bone_format.c_str())) {
+        rlog("!G weapon \"s_bone_format\" \"%s\" is not a format of one string and one integer: no cartridge bones",
+             s_bone_format.c_str());
+        return;
+    }
+    char name[256];
+    for (u32 i = 0; i < patron_bone_count; ++i) {
+        std::snprintf(name, sizeof(name), s_bone_format.c_str(), bone_patron_prefix.c_str(), int(i));
+        patron_bones[i] = bone_named(hud_model, str_shared(name));
+    }
+}
+
+weapon_magazined_static_params::weapon_magazined_static_params()
+{
+    for (u16& bone : patron_bones)
+        bone = none;
+}
 
 void weapon_magazined_static_params::load(u_archive& in, u16 version)
 {
     weapon_static_params::load(in, version);
     const model_ptr& view = hud_model;
+    for (const firearm_bool& field : reload_flags)
+        this->*field.value = in.r_bool(0, field.key);
+    delay_soft_destroy = in.r_u32(0, "delay_soft_destroy");
     const u32 ammo_class = r_sdata_key(in, "ammo_class", version);
     if (auto section = in.do_r_section(0, "ammo_class"))
         cartridge.load(*section);
@@ -112,58 +217,74 @@ void weapon_magazined_static_params::load(u_archive& in, u16 version)
     max_bullets_in_burrel = in.r_u8(0, "max_bullets_in_burrel");
     snd_shoot_ai_type = in.r_u32(0, "snd_shoot_ai_type");
     snd_reload_ai_type = in.r_u32(0, "snd_reload_ai_type");
-    for (u32 i = 0; i < std::size(reload_motions); ++i)
-        r_firearm_motions(in, reload_motion_keys[i], this->*reload_motions[i], view);
-    anim_mainspring_pos = r_anim(in, 0, "anim_mainspring_pos", view);
-    for (const firearm_bool& field : reload_flags)
-        this->*field.value = in.r_bool(0, field.key);
-    mag_size = in.r_u32(0, "mag_size");
-    delay_soft_destroy = in.r_u32(0, "delay_soft_destroy");
-    for (const auto& field : shot_weights)
+    for (const sound_key& sound : sound_keys)
+        sounds[sound.slot] = r_sound(in, 0, sound.key);
+    for (const auto& field : track_weights)
         this->*field.value = in.r_fp32(0, field.key);
+    r_firearm_motions(in, "anim_reload", anim_reload, view);
+    if (max_bullets_in_burrel != 0)
+        r_firearm_motions(in, "anim_reload_empty", anim_reload_empty, view);
+    else
+        anim_reload_empty = anim_reload;
+    for (u32 i = 0; i < std::size(shot_motions); ++i)
+        r_firearm_motions(in, shot_motion_keys[i], this->*shot_motions[i], view);
+    anim_mainspring_pos = r_anim(in, 0, "anim_mainspring_pos", view);
+    load_left_hand(in, left_hand_stuff, view);
+    load_spawners(in, weapon_items_spawner);
+    mag_size = in.r_u32(0, "mag_size");
     for (const auto& field : event_names)
         this->*field.name = in.r_str(0, field.key);
     reload_special_interval = in.r_u32(0, "reload_special_interval");
     activate_addon_interval = in.r_u32(0, "activate_addon_interval");
+    for (const auto& field : shot_weights)
+        this->*field.value = in.r_fp32(0, field.key);
     bone_part_clip = r_part(in, 0, "bone_part_clip", view);
     bone_patron_prefix = in.r_str(0, "bone_patron_prefix");
     bone_optika = r_bone(in, 0, "bone_optika", view);
     bone_laser = r_bone(in, 0, "bone_laser", view);
     s_anim_format = in.r_str(0, "s_anim_format");
     s_bone_format = in.r_str(0, "s_bone_format");
-    load_spawners(in, weapon_items_spawner);
+    derive_patron_bones();
 }
 
 void weapon_magazined_static_params::save(u_archive& out) const
 {
     weapon_static_params::save(out);
     const model_ptr& view = hud_model;
+    for (const firearm_bool& field : reload_flags)
+        out.w_bool(0, field.key, "bool", this->*field.value);
+    out.w_u32(0, "delay_soft_destroy", "u32", delay_soft_destroy);
     out.w_u32(0, "ammo_class", "u32", cartridge.ammo_class);
     if (auto section = out.do_w_section(0, "ammo_class", "section"))
         cartridge.save(*section);
     out.w_u8(0, "max_bullets_in_burrel", "u8", max_bullets_in_burrel);
     out.w_u32(0, "snd_shoot_ai_type", "u32", snd_shoot_ai_type);
     out.w_u32(0, "snd_reload_ai_type", "u32", snd_reload_ai_type);
-    for (u32 i = 0; i < std::size(reload_motions); ++i)
-        out.w_str(0, reload_motion_keys[i], "stringz", (this->*reload_motions[i]).name);
-    w_anim(out, 0, "anim_mainspring_pos", "animation_str", view, anim_mainspring_pos);
-    for (const firearm_bool& field : reload_flags)
-        out.w_bool(0, field.key, "bool", this->*field.value);
-    out.w_u32(0, "mag_size", "u32", mag_size);
-    out.w_u32(0, "delay_soft_destroy", "u32", delay_soft_destroy);
-    for (const auto& field : shot_weights)
+    for (const sound_key& sound : sound_keys)
+        out.w_str(0, sound.key, "sound", sounds[sound.slot].name());
+    for (const auto& field : track_weights)
         out.w_fp32(0, field.key, "fp32", this->*field.value);
+    out.w_str(0, "anim_reload", "stringz", anim_reload.name);
+    if (max_bullets_in_burrel != 0)
+        out.w_str(0, "anim_reload_empty", "stringz", anim_reload_empty.name);
+    for (u32 i = 0; i < std::size(shot_motions); ++i)
+        out.w_str(0, shot_motion_keys[i], "stringz", (this->*shot_motions[i]).name);
+    w_anim(out, 0, "anim_mainspring_pos", "animation_str", view, anim_mainspring_pos);
+    save_left_hand(out, left_hand_stuff);
+    save_spawners(out, weapon_items_spawner);
+    out.w_u32(0, "mag_size", "u32", mag_size);
     for (const auto& field : event_names)
         out.w_str(0, field.key, "stringz", this->*field.name);
     out.w_u32(0, "reload_special_interval", "u32", reload_special_interval);
     out.w_u32(0, "activate_addon_interval", "u32", activate_addon_interval);
+    for (const auto& field : shot_weights)
+        out.w_fp32(0, field.key, "fp32", this->*field.value);
     w_part(out, 0, "bone_part_clip", "part_id", view, bone_part_clip);
     out.w_str(0, "bone_patron_prefix", "stringz", bone_patron_prefix);
     w_bone(out, 0, "bone_optika", "bone_id", view, bone_optika);
     w_bone(out, 0, "bone_laser", "bone_id", view, bone_laser);
     out.w_str(0, "s_anim_format", "stringz", s_anim_format);
     out.w_str(0, "s_bone_format", "stringz", s_bone_format);
-    save_spawners(out, weapon_items_spawner);
 }
 
 // ---- the firearm's view model ---------------------------------------------------------------

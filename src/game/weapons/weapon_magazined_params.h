@@ -42,6 +42,15 @@ struct weapon_magazined_static_params : weapon_static_params {
     struct spawn_record {
         u32 att_sdata_key = 0xFFFFFFFF;
     };
+    // The motions of the left-hand item of a slot ("id", "motions"); a
+    // left-hand item may be used only when its slot is listed.
+    struct left_hand_record {
+        u32 id = 0;
+        motions_t motions;
+    };
+    // The cartridge bones: "s_bone_format" over "bone_patron_prefix" and 0
+    // to 54.
+    static constexpr u32 patron_bone_count = 55;
 
     // The section "ammo_class", whose ammo_class is the key "ammo_class".
     ccartridge cartridge;
@@ -68,11 +77,30 @@ struct weapon_magazined_static_params : weapon_static_params {
     u16 bone_laser = 0;
     str_shared s_anim_format, s_bone_format;
     u_vector<spawn_record> weapon_items_spawner;
+    u_vector<left_hand_record> left_hand_stuff;
+    // Derived by the load: the view model's bone of each cartridge bone
+    // name, 0xFFFF when absent or when "s_bone_format" is no format of one
+    // string and then one integer.
+    u16 patron_bones[patron_bone_count];
 
-    // The weapon part, then this part in member order.
+    weapon_magazined_static_params();
+
+    // The weapon part, then the 60 keys of the firearm in file order (see
+    // weapon_magazined_params.cpp); the cartridge bones last.
     void load(u_archive& in, u16 version);
+    // The same fields in the same order, "ammo_class" as its identifier;
+    // the cartridge bones are not written.
     void save(u_archive& out) const;
+    // The cartridge bones on the view model (the end of load); a format
+    // taken from data that is not one string then one integer gives a
+    // "!G" line and none.
+    void derive_patron_bones();
 };
+
+// Whether `format` is a printf format that takes one string and then one
+// integer (flags and a width allowed, "%%" anywhere): the only kind the
+// name formats of the firearm data may be.
+bool string_then_integer_format(const char* format);
 
 struct magazined_hud_static_params : weapon_hud_item::static_params {
     static constexpr u16 none = 0xFFFF;

@@ -8,15 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/weapons/firearms.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "support/level_doubles.h"
+#include "support/log_capture.h"
 #include "weapon_data_writer.h"
 
 namespace firearms_test {
@@ -362,6 +366,84 @@ TEST_F(abzac_queries, shells_drop_outside_the_underbarrel_states_and_attachment_
     in_state(5);
     gun->attach_ammo = true;
     EXPECT_FALSE(gun->need_drop_shell());
+}
+
+// ---- the firearm record's own rules ------------------------------------------------------
+
+std::unique_ptr<abzac::record> loaded_abzac(const vfx::firearm_fields& fields, u16 version = 30, u8 options = 0)
+{
+    const vfx::bytes data = vfx::firearm_static_record("WEAPON_ABZAC", weapon_fields(version), fields, options);
+    auto r = std::make_unique<abzac::record>();
+    u_archive_ptr in = reader_of(data);
+    r->load(*in, in->r_u16(0, "version"));
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(in->unread(), 0) << "every field read, none beyond";
+    return r;
+}
+
+TEST(firearm_record, without_a_barrel_there_is_no_empty_reload_key_and_it_plays_the_reload)
+{
+    for (u8 options : {u8(0), u8(1)}) {
+        const auto none = loaded_abzac({.max_bullets_in_burrel = 0, .anim_reload = "reload",
+                                                 .anim_reload_empty = "ignored"}, 30, options);
+        EXPECT_EQ(none->anim_reload_empty.name, str_shared("reload")) << int(options);
+        EXPECT_EQ(none->anim_reload_empty.count, none->anim_reload.count);
+        const auto one = loaded_abzac({.max_bullets_in_burrel = 1, .anim_reload = "reload",
+                                                .anim_reload_empty = "reload_empty"}, 30, options);
+        EXPECT_EQ(one->anim_reload_empty.name, str_shared("reload_empty")) << int(options);
+    }
+    const auto hands = loaded_abzac({.left_hand_slots = {5, 19}});
+    ASSERT_EQ(hands->left_hand_stuff.size(), 2u);
+    EXPECT_EQ(hands->left_hand_stuff[1].id, 19u);
+}
+
+TEST(firearm_record, name_formats_take_one_string_then_one_integer)
+{
+    struct row {
+        const char* format;
+        bool accepted;
+    } rows[] = {{"%s%d", true},   {"%s_%02d", true}, {"%-8s%3i", true}, {"%%x%s%u", true}, {"%s%x", true},
+                {"%n", false},    {"%s%s", false},   {"%d%s", false},   {"%s%d%d", false}, {"%s", false},
+                {"%s%ld", false}, {"%s%.3d", false}, {"", false},       {"%s%d%", false},  {"%s%*d", false}};
+    for (const row& r : rows)
+        EXPECT_EQ(string_then_integer_format(r.format), r.accepted) << r.format;
+}
+
+// A view model whose skeleton has the bones "patron_0" to "patron_29".
+class patron_model final : public urender::model {
+public:
+    patron_model()
+    {
+        bones.model = new uskeleton::model_value;
+        bones.model->skeleton = new uskeleton::skeleton_value;
+        for (u16 i = 0; i < 30; ++i)
+            EXPECT_TRUE(bones.model->skeleton->bone_index.push_back(
+                {str_shared(("patron_" + std::to_string(i)).c_str()), u16(100 + i)}));
+        std::sort(bones.model->skeleton->bone_index.begin(), bones.model->skeleton->bone_index.end(),
+                  uskeleton::pred_sort_nb());
+    }
+    const str_shared& name() const override { return str_shared::empty; }
+    uskeleton::skeleton* control() override { return &bones; }
+    clearing_skeleton bones;
+};
+
+TEST(firearm_record, cartridge_bones_are_found_by_the_format_and_a_hostile_one_finds_none)
+{
+    abzac::record r;
+    r.hud_model = new patron_model;
+    r.bone_patron_prefix = str_shared("patron_");
+    r.s_bone_format = str_shared("%s%d");
+    r.derive_patron_bones();
+    EXPECT_EQ(r.patron_bones[0], 100);
+    EXPECT_EQ(r.patron_bones[29], 129);
+    for (u32 i = 30; i < 55; ++i)
+        EXPECT_EQ(r.patron_bones[i], 0xFFFF) << i;
+    support::log_capture log;
+    r.s_bone_format = str_shared("%s%n");
+    r.derive_patron_bones();
+    EXPECT_TRUE(log.has("!G weapon \"s_bone_format\""));
+    for (u16 bone : r.patron_bones)
+        EXPECT_EQ(bone, 0xFFFF);
 }
 
 TEST(launcher_weapon, its_view_model_follows_the_current_record)
