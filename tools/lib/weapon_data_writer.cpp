@@ -379,9 +379,16 @@ void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 versio
 
 void write_firearm_hud_part(u_archive& out, const firearm_fields& fields)
 {
+    w_text(out, "aim_idle_camera_track", "", "camera_track, str_shared");
+    w_text(out, "aim_idle_comp_camera_track", fields.aim_idle_comp_camera_track, "camera_track, str_shared");
+    w_text(out, "aim_noobe_camera_track", "", "camera_track, str_shared");
+    for (const char* key : {"aim_track_accrue", "aim_track_falloff", "noobe_aim_track_accrue", "noobe_aim_track_falloff"})
+        out.w_fp32(0, key, "fp32", 2);
     w_text(out, "reload_camera_track", fields.reload_camera_track, "camera_track, str_shared");
     w_text(out, "reload_empty_camera_track", fields.reload_empty_camera_track, "camera_track, str_shared");
     w_text(out, "short_reload_camera_track", "", "camera_track, str_shared");
+    for (const char* key : {"gasmask_clear_track", "gasmask_clear_track_lighter"})
+        w_text(out, key, "", "camera_track, str_shared");
     out.w_bool(0, "rangefinder_available", "bool", true);
     out.w_vec2f(0, "rangefinder_position", "vec2f", {0.25f, 0.75f});
     out.w_u8(0, "rangefinder_h_alignment", "u8", 1);
@@ -392,16 +399,11 @@ void write_firearm_hud_part(u_archive& out, const firearm_fields& fields)
     w_text(out, "rangefinder_font_name", "font_small");
     for (const char* key :
          {"dynamite_texture", "dynamite_bump", "sticky_texture", "sticky_bump", "flame_texture", "flame_bump"})
-        w_text(out, key, "", "texture, str_shared");
-    w_text(out, "aim_idle_camera_track", "", "camera_track, str_shared");
-    w_text(out, "aim_idle_comp_camera_track", fields.aim_idle_comp_camera_track, "camera_track, str_shared");
-    w_text(out, "aim_noobe_camera_track", "", "camera_track, str_shared");
-    for (const char* key : {"aim_track_accrue", "aim_track_falloff", "noobe_aim_track_accrue", "noobe_aim_track_falloff"})
-        out.w_fp32(0, key, "fp32", 2);
-    for (const char* key : {"gasmask_clear_track", "gasmask_clear_track_lighter"})
-        w_text(out, key, "", "camera_track, str_shared");
-    for (const char* key : {"bone_clip", "fire_bone_launcher", "fire_bone_shotgun", "bone_patron_bomb"})
-        w_text(out, key, "", "bone_id");
+        w_text(out, key, fields.grenade_textures ? std::string("grenade\\") + key : std::string(), "texture, str_shared");
+    w_text(out, "bone_clip", "", "bone_id");
+    w_text(out, "fire_bone_launcher", "", "locator_id");
+    w_text(out, "fire_bone_shotgun", "", "locator_id");
+    w_text(out, "bone_patron_bomb", "", "bone_id");
     w_text(out, "anim_bolt_shoot", fields.anim_bolt_shoot, "animation_str");
     w_text(out, "anim_bolt_reload", "", "animation_str");
     w_text(out, "bone_part_bolt", "", "part_id");

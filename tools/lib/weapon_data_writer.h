@@ -154,6 +154,8 @@ struct firearm_fields {
     std::string reload_empty_camera_track = {};
     std::string aim_idle_comp_camera_track = {};
     s32 font_color[4] = {255, 128, 0, 255};
+    // The six grenade textures named "grenade\<key>" (else empty).
+    bool grenade_textures = false;
     std::string anim_bolt_shoot = {};
     // The launcher block of "WEAPON_MEDVED" (section "launcher").
     std::vector<u32> grenade_keys = {};

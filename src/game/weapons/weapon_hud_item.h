@@ -116,7 +116,11 @@ public:
     // Where the view model hangs on its holder (the item's attach_hud_loc).
     str_shared attach_name;
 
-private:
+protected:
+    // The locator's world transform when the locator is there and shown;
+    // otherwise the identity, and false.
     bool locator_matrix(u16 locator, _matrix& out) const;
+
+private:
     matrix_43T flame_sim_transform() const;
 };

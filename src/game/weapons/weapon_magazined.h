@@ -1,6 +1,6 @@
 #pragma once
 // weapon_magazined: the magazine firearm, base of every firearm the class
-// registry makes (firearms.h), and its view model cweapon_magazined_hud_item.
+// registry makes (firearms.h); its view model is cweapon_magazined_hud_item.
 //
 // Over the weapon it keeps the cartridges loaded in barrel and magazine,
 // the current cartridge (the record's default cartridge until another is
@@ -17,20 +17,9 @@
 
 #include "core/types.h"
 #include "game/weapons/ccartridge.h"
+#include "game/weapons/cweapon_magazined_hud_item.h"
 #include "game/weapons/weapon.h"
-#include "game/weapons/weapon_hud_item.h"
 #include "game/weapons/weapon_magazined_params.h"
-
-class cweapon_magazined_hud_item : public weapon_hud_item {
-public:
-    using static_params = magazined_hud_static_params;
-
-    using weapon_hud_item::weapon_hud_item;
-
-    // The record's part; the registration points `params` at it.
-    const static_params& magazined_params() const { return *static_cast<const static_params*>(params); }
-    cweapon_magazined_hud_item* dcast_magazined_hud_item() override { return this; }
-};
 
 class weapon_magazined : public weapon {
 public:

@@ -320,16 +320,6 @@ constexpr firearm_texture grenade_textures[] = {
     {"sticky_texture", &firearm_hud::sticky_texture},     {"sticky_bump", &firearm_hud::sticky_bump},
     {"flame_texture", &firearm_hud::flame_texture},       {"flame_bump", &firearm_hud::flame_bump},
 };
-struct firearm_bone {
-    const char* key;
-    u16 firearm_hud::*bone;
-};
-constexpr firearm_bone hud_bones[] = {
-    {"bone_clip", &firearm_hud::bone_clip},
-    {"fire_bone_launcher", &firearm_hud::fire_bone_launcher},
-    {"fire_bone_shotgun", &firearm_hud::fire_bone_shotgun},
-    {"bone_patron_bomb", &firearm_hud::bone_patron_bomb},
-};
 
 template <class Fields>
 void r_tracks(u_archive& in, firearm_hud& part, const Fields& fields)
@@ -353,11 +343,6 @@ urender::texture_ptr texture_named(const str_shared& name)
     return texture;
 }
 
-str_shared texture_name(const urender::texture_ptr& texture)
-{
-    return texture ? texture->surface_name() : str_shared();
-}
-
 u8 channel(s32 value)
 {
     return u8(value < 0 ? 0 : value > 255 ? 255 : value);
@@ -378,9 +363,13 @@ _vec4<s32> color_channels(u32 argb)
 void magazined_hud_static_params::load(u_archive& in, const model_ptr& view, u16 version)
 {
     weapon_hud_item::static_params::load(in, view, version);
+    r_tracks(in, *this, aim_tracks);
+    for (const auto& field : aim_track_speeds)
+        this->*field.value = in.r_fp32(0, field.key);
     r_tracks(in, *this, reload_tracks);
     if (reload_empty_camera_track.size() == 0)
         reload_empty_camera_track = reload_camera_track;
+    r_tracks(in, *this, gasmask_tracks);
     rangefinder_available = in.r_bool(0, "rangefinder_available");
     rangefinder_position = in.r_vec2f(0, "rangefinder_position");
     rangefinder_h_alignment = in.r_u8(0, "rangefinder_h_alignment");
@@ -390,14 +379,14 @@ void magazined_hud_static_params::load(u_archive& in, const model_ptr& view, u16
     rangefinder_font_name = in.r_str(0, "rangefinder_font_name");
     bomb_texture = texture_named(str_shared("_bomb"));
     patron_bump_texture = texture_named(str_shared("_patron_bump"));
-    for (const firearm_texture& field : grenade_textures)
-        this->*field.texture = texture_named(archive_fields::r_reference(in, 0, field.key, texture_type));
-    r_tracks(in, *this, aim_tracks);
-    for (const auto& field : aim_track_speeds)
-        this->*field.value = in.r_fp32(0, field.key);
-    r_tracks(in, *this, gasmask_tracks);
-    for (const firearm_bone& field : hud_bones)
-        this->*field.bone = r_bone(in, 0, field.key, view);
+    for (u32 i = 0; i < std::size(grenade_textures); ++i) {
+        grenade_texture_names[i] = archive_fields::r_reference(in, 0, grenade_textures[i].key, texture_type);
+        this->*grenade_textures[i].texture = texture_named(grenade_texture_names[i]);
+    }
+    bone_clip = r_bone(in, 0, "bone_clip", view);
+    fire_bone_launcher = r_locator(in, 0, "fire_bone_launcher", view);
+    fire_bone_shotgun = r_locator(in, 0, "fire_bone_shotgun", view);
+    bone_patron_bomb = r_bone(in, 0, "bone_patron_bomb", view);
     anim_bolt_shoot = r_anim(in, 0, "anim_bolt_shoot", view);
     anim_bolt_reload = r_anim(in, 0, "anim_bolt_reload", view);
     bone_part_bolt = r_part(in, 0, "bone_part_bolt", view);
@@ -406,7 +395,11 @@ void magazined_hud_static_params::load(u_archive& in, const model_ptr& view, u16
 void magazined_hud_static_params::save(u_archive& out, const model_ptr& view) const
 {
     weapon_hud_item::static_params::save(out, view);
+    w_tracks(out, *this, aim_tracks);
+    for (const auto& field : aim_track_speeds)
+        out.w_fp32(0, field.key, "fp32", this->*field.value);
     w_tracks(out, *this, reload_tracks);
+    w_tracks(out, *this, gasmask_tracks);
     out.w_bool(0, "rangefinder_available", "bool", rangefinder_available);
     out.w_vec2f(0, "rangefinder_position", "vec2f", rangefinder_position);
     out.w_u8(0, "rangefinder_h_alignment", "u8", rangefinder_h_alignment);
@@ -414,14 +407,12 @@ void magazined_hud_static_params::save(u_archive& out, const model_ptr& view) co
     out.w_fp32(0, "rangefinder_font_size", "fp32", rangefinder_font_size);
     out.w_vec4i(0, "rangefinder_font_color", "vec4i", color_channels(rangefinder_font_color));
     out.w_str(0, "rangefinder_font_name", "stringz", rangefinder_font_name);
-    for (const firearm_texture& field : grenade_textures)
-        out.w_str(0, field.key, texture_type, texture_name(this->*field.texture));
-    w_tracks(out, *this, aim_tracks);
-    for (const auto& field : aim_track_speeds)
-        out.w_fp32(0, field.key, "fp32", this->*field.value);
-    w_tracks(out, *this, gasmask_tracks);
-    for (const firearm_bone& field : hud_bones)
-        w_bone(out, 0, field.key, "bone_id", view, this->*field.bone);
+    for (u32 i = 0; i < std::size(grenade_textures); ++i)
+        out.w_str(0, grenade_textures[i].key, texture_type, grenade_texture_names[i]);
+    w_bone(out, 0, "bone_clip", "bone_id", view, bone_clip);
+    w_locator(out, 0, "fire_bone_launcher", "locator_id", view, fire_bone_launcher);
+    w_locator(out, 0, "fire_bone_shotgun", "locator_id", view, fire_bone_shotgun);
+    w_bone(out, 0, "bone_patron_bomb", "bone_id", view, bone_patron_bomb);
     w_anim(out, 0, "anim_bolt_shoot", "animation_str", view, anim_bolt_shoot);
     w_anim(out, 0, "anim_bolt_reload", "animation_str", view, anim_bolt_reload);
     w_part(out, 0, "bone_part_bolt", "part_id", view, bone_part_bolt);

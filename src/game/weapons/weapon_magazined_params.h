@@ -108,6 +108,9 @@ struct magazined_hud_static_params : weapon_hud_item::static_params {
     str_shared reload_camera_track, reload_empty_camera_track, short_reload_camera_track;
     // Not read by this part's loader.
     str_shared further_name;
+    // The names the six grenade textures were loaded from (written back as
+    // they stand), in key order.
+    str_shared grenade_texture_names[6];
     bool rangefinder_available = false;
     _vec2<float> rangefinder_position = {0, 0};
     u8 rangefinder_h_alignment = 0;
@@ -122,12 +125,15 @@ struct magazined_hud_static_params : weapon_hud_item::static_params {
     str_shared aim_idle_camera_track, aim_idle_comp_camera_track, aim_noobe_camera_track;
     float aim_track_accrue = 0, aim_track_falloff = 0, noobe_aim_track_accrue = 0, noobe_aim_track_falloff = 0;
     str_shared gasmask_clear_track, gasmask_clear_track_lighter;
+    // Bones, except the two muzzles, which are locators.
     u16 bone_clip = 0, fire_bone_launcher = 0, fire_bone_shotgun = 0, bone_patron_bomb = 0;
     u16 anim_bolt_shoot = none;
     u16 anim_bolt_reload = none;
     u16 bone_part_bolt = 0;
 
-    // The view model's part, then this part in member order; an empty
+    // The view model's part, then this part in file order: the aim tracks
+    // and their times, the reload and gas-mask tracks, the rangefinder,
+    // the grenade textures, the bones, locators and bolt motions; an empty
     // "reload_empty_camera_track" takes "reload_camera_track".
     void load(u_archive& in, const gtl::intrusive_ptr<urender::model>& view, u16 version);
     void save(u_archive& out, const gtl::intrusive_ptr<urender::model>& view) const;

@@ -21,6 +21,7 @@
 #include "objects/spawning/object_managers.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
+#include "vEdiroz/console/console.h"
 #include "weapon_data_writer.h"
 
 namespace firearms_test {
@@ -444,6 +445,70 @@ TEST(firearm_record, cartridge_bones_are_found_by_the_format_and_a_hostile_one_f
     EXPECT_TRUE(log.has("!G weapon \"s_bone_format\""));
     for (u16 bone : r.patron_bones)
         EXPECT_EQ(bone, 0xFFFF);
+}
+
+// ---- the firearm's view model ------------------------------------------------------------
+
+class view_model : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        record = loaded_abzac({});
+        item.params = &record->hud;
+        console()->execute("g_rangefinder 1");
+    }
+    void TearDown() override { console()->execute("g_rangefinder 0"); }
+
+    std::unique_ptr<abzac::record> record;
+    weapon_abzac_hud_item item{nullptr};
+};
+
+TEST_F(view_model, rangefinder_caption_shows_the_value_in_decimal_only_when_wanted)
+{
+    item.init();
+    EXPECT_STREQ(item.caption().key.c_str(), "0") << "made by init";
+    EXPECT_EQ(item.caption().kind, cweapon_magazined_hud_item::raw_text);
+    struct row {
+        u32 value;
+        const char* text;
+    } rows[] = {{0, "0"}, {u32(-12), "-12"}, {2147483647u, "2147483647"}, {0x80000000u, "-2147483648"}};
+    for (const row& r : rows) {
+        item.update_rangefinder(r.value);
+        EXPECT_STREQ(item.caption().key.c_str(), r.text) << r.value;
+    }
+    record->hud.rangefinder_available = false;
+    item.update_rangefinder(7);
+    EXPECT_STREQ(item.caption().key.c_str(), "-2147483648") << "not available: the old text stays";
+    record->hud.rangefinder_available = true;
+    console()->execute("g_rangefinder 0");
+    item.update_rangefinder(7);
+    EXPECT_FALSE(item.need_rangefinder());
+    EXPECT_STREQ(item.caption().key.c_str(), "-2147483648") << "switched off";
+}
+
+TEST_F(view_model, the_muzzle_follows_the_tube_or_gun_even_across_a_save)
+{
+    _matrix m;
+    EXPECT_FALSE(item.calc_fire_matrix(m)) << "no view model, no fire locator";
+    item.tube_visible = true;
+    item.aiming_flag = true;
+    const vfx::bytes saved = vfx::archive_bytes(0x10, [&](u_archive& out) { item.save_active(out); });
+    weapon_abzac_hud_item loaded(nullptr);
+    loaded.params = &record->hud;
+    loaded.load_active(*reader_of(saved), 30);
+    EXPECT_TRUE(loaded.tube_visible);
+    EXPECT_TRUE(loaded.aiming_flag);
+    EXPECT_FALSE(loaded.gun_visible);
+    loaded.transform.c = {1, 2, 3, 1};
+    EXPECT_FALSE(loaded.calc_fire_matrix(m)) << "the tube's muzzle is undefined";
+    EXPECT_EQ(m.c.x, 0.0f) << "the identity, not the view model's transform";
+    EXPECT_FALSE(loaded.update_launch_xform(m));
+    EXPECT_TRUE(loaded.need_crosshair());
+    EXPECT_FALSE(loaded.need_laser()) << "the tube is out";
+    loaded.tube_visible = false;
+    loaded.laser = true;
+    EXPECT_TRUE(loaded.need_laser()) << "\"g_laser\" is on by default";
+    EXPECT_FALSE(loaded.need_crosshair());
 }
 
 TEST(launcher_weapon, its_view_model_follows_the_current_record)
