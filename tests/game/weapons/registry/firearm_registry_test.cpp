@@ -1,6 +1,7 @@
 // Firearms and ammunition boxes made by class id in the running demo level,
 // whose configuration carries two records (static-data ids 1 and 2) of each
-// of the seven firearm classes besides the demo's own: one record per key,
+// of the seven firearm classes and of "WEAPON_AK_74" (a magazine weapon)
+// besides the demo's own: one record per key,
 // its file read once, a second key a second record in key order, one
 // holder of a record's view model at a time, every cache cleared when the
 // level is left and the next request reading the file again; and the
@@ -10,6 +11,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/strings/u_identifier.h"
 #include "game/weapons/firearms.h"
@@ -36,7 +38,9 @@ bool write_content(const std::string& root)
     if (!vfx::write_demo_content(tree))
         return false;
     vfx::chunk_file records;
-    for (const std::string& name : vfx::firearm_classes()) {
+    std::vector<std::string> classes = vfx::firearm_classes();
+    classes.push_back("WEAPON_AK_74");
+    for (const std::string& name : classes) {
         const u32 id = class_id_of(name.c_str());
         for (u32 static_id : {1u, 2u}) {
             vfx::weapon_record_fields weapon = vfx::demo_weapon_record();
@@ -127,6 +131,8 @@ TEST_F(firearm_registry, each_firearm_is_made_twice_from_one_record_with_one_vie
     made_twice_from_one_record<weapon_flamethrower, weapon_flamethrower_hud_item>(CLSID_WEAPON_FLAMETHROWER,
                                                                                   "flamethrower");
     made_twice_from_one_record<weapon_medved, weapon_medved_hud_item>(CLSID_WEAPON_MEDVED, "medved");
+    made_twice_from_one_record<weapon_magazined, cweapon_magazined_hud_item>(CLSID_WEAPON_AK_74,
+                                                                            "ak_74, a magazine weapon");
 }
 
 TEST_F(firearm_registry, leaving_the_level_clears_every_cache_and_the_file_is_read_again)
