@@ -12,10 +12,11 @@ namespace {
 s32 g_laser = 1;
 s32 g_rangefinder = 0;
 
-uconsole::cmd_integer s_laser_var("g_laser", uconsole::command::flag_enabled | uconsole::command::flag_saved, &g_laser,
-                                  0, 1);
-uconsole::cmd_integer s_rangefinder_var("g_rangefinder", uconsole::command::flag_enabled | uconsole::command::flag_saved,
-                                        &g_rangefinder, 0, 1);
+constexpr u_token off_on[] = {{"Off", 0}, {"On", 1}, {nullptr, 0}};
+constexpr u8 saved_variable = uconsole::command::flag_enabled | uconsole::command::flag_saved;
+
+uconsole::cmd_integer_token s_laser_var("g_laser", saved_variable, &g_laser, 0, 1, off_on);
+uconsole::cmd_integer_token s_rangefinder_var("g_rangefinder", saved_variable, &g_rangefinder, 0, 1, off_on);
 
 } // namespace
 

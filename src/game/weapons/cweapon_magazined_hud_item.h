@@ -8,8 +8,8 @@
 // caption. Its parameters are magazined_hud_static_params
 // (weapon_magazined_params.h).
 //
-// The console variables "g_laser" (1) and "g_rangefinder" (0) switch the
-// laser sights and the rangefinder caption.
+// The console variables "g_laser" (1) and "g_rangefinder" (0), Off/On
+// integers, switch the laser sights and the rangefinder caption.
 //
 // Threads: the game thread, except the caption: update_rangefinder writes
 // it on the game side and the render side copies it (caption()), both

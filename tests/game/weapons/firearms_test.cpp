@@ -21,6 +21,7 @@
 #include "objects/spawning/object_managers.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
+#include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "weapon_data_writer.h"
 
@@ -509,6 +510,14 @@ TEST_F(view_model, the_muzzle_follows_the_tube_or_gun_even_across_a_save)
     loaded.laser = true;
     EXPECT_TRUE(loaded.need_laser()) << "\"g_laser\" is on by default";
     EXPECT_FALSE(loaded.need_crosshair());
+    console()->execute("g_laser 0");
+    EXPECT_FALSE(loaded.need_laser());
+    EXPECT_TRUE(loaded.need_crosshair());
+    console()->execute("g_laser 1");
+    uconsole::command* laser = console()->command_find("g_laser");
+    ASSERT_NE(laser, nullptr);
+    u_vector<uconsole::enum_value> values;
+    EXPECT_EQ(laser->enum_values(values), 2u) << "Off and On";
 }
 
 TEST(launcher_weapon, its_view_model_follows_the_current_record)
