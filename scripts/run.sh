@@ -218,6 +218,15 @@ if [ "$walked" -ne 0 ] || ! grep -qF 'demo_walk: the weapon answered fire and ai
     echo "run.sh: the demo weapon did not answer fire and aim" >&2
     exit 1
 fi
+# The class registry made the level's ammunition box and firearm from the
+# demo configuration's records.
+for listed in 'demo_walk: ammo: demo_ammo holds 30 of 100' \
+              'demo_walk: firearm: demo_abzac (WEAPON_ABZAC) loaded 0 of 30'; do
+    if ! grep -qxF "$listed" "$walk_log"; then
+        echo "run.sh: the demo walk did not list \"$listed\"" >&2
+        exit 1
+    fi
+done
 
 # The frame the demo level draws, as a picture (the README shows one).
 export XDG_DATA_HOME="$build/demo/capture_data"

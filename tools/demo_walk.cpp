@@ -4,9 +4,10 @@
 // control and walks (tools/lib/demo_walk.h); a line a leg says where it
 // stopped and whether that is where it should. Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
-// (tools/lib/demo_weapon.h), a line a change of its state; "quit". The exit
-// status is 0 when every leg ended where it should and the weapon went
-// through the states of its actions.
+// (tools/lib/demo_weapon.h), a line a change of its state; the level's box
+// and firearm are listed with their counts (tools/lib/demo_firearms.h);
+// "quit". The exit status is 0 when every leg ended where it should, the
+// weapon went through the states of its actions and both were listed.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -14,6 +15,7 @@
 // shows every line.
 #include <cstdio>
 
+#include "demo_firearms.h"
 #include "demo_frames.h"
 #include "demo_walk.h"
 #include "demo_weapon.h"
@@ -59,6 +61,7 @@ int run()
     }
     std::printf("demo_walk: level '%s' runs, walking '%s'\n", g_level->name().c_str(), walker->name().c_str());
     const bool walked = vfx::print_demo_walk(vfx::demo_walk(*walker, vfx::demo_frame));
+    const bool listed = vfx::print_demo_firearms();
     uobject* found = g_entities->e_find(str_shared("demo_weapon")).get();
     weapon* gun = found ? found->dcast_weapon() : nullptr;
     bool armed = false;
@@ -69,7 +72,7 @@ int run()
     walker.reset();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return walked && armed ? 0 : 1;
+    return walked && armed && listed ? 0 : 1;
 }
 
 } // namespace

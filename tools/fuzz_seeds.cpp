@@ -2716,17 +2716,53 @@ void player_class_seeds(seed_folder& seeds)
     }
 }
 
-// Weapon records, plain and tagged, with attack camera tracks (and one
-// claiming more than it holds); the demo weapon's level data in an entity
-// list; its saved-game data for the object-state target.
+// Cartridge blocks, ammunition records and the seven firearms' records for
+// the weapon records' target (kinds 1, 2 and 3 to 9), the firearms in both
+// key versions; a box's level data and its saved count.
+void ammo_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0x00), u8(0x01)}) {
+        seeds.add("weapon_params", joined({{1}, archive_bytes(options, [](u_archive& out) {
+                                               vfx::write_cartridge(out, {.k_material = "metal", .flags0 = 0x1F});
+                                           })}));
+        seeds.add("weapon_params", joined({{2}, vfx::ammo_static_record({.box_size = 0x12345}, options)}));
+    }
+    vfx::weapon_record_fields weapon = vfx::demo_weapon_record();
+    weapon.hud_model.clear();
+    const vfx::firearm_fields firearm = {.ammo_class_name = "ammo", .spawner_keys = {1, 2},
+                                         .grenade_keys = {3}, .grenade_names = {"a", ""}};
+    u8 kind = 3;
+    for (const std::string& name : vfx::firearm_classes()) {
+        for (u16 version : {u16(26), u16(30)}) {
+            weapon.version = version;
+            seeds.add("weapon_params", joined({{kind}, vfx::firearm_static_record(name, weapon, firearm, 1)}));
+        }
+        ++kind;
+    }
+    seeds.add("entity_list", vfx::entity_list({vfx::ammo_entity(311, "box", {0, 0, 0}, {.box_min = 5}),
+                                               vfx::ammo_entity(312, "box", {0, 0, 0}, {.box_value = 65534})}));
+    seeds.add("object_active", joined({{object_active_class(CLSID_AMMO), 30, 0}, archive_bytes(0x10, [](u_archive& out) {
+                                           vfx::write_object_state(out, {.id = 311});
+                                           vfx::write_effect_state(out, {});
+                                           vfx::write_entity_state(out, {});
+                                           out.w_u32(0, "flags_active", "u32", 0);
+                                           out.w_u16(0, "_box_curr", "u16", 0xFFFF);
+                                       })}));
+}
+
+// Weapon records (a byte picking the kind first), plain and tagged, with
+// attack camera tracks (and one claiming more than it holds); the demo
+// weapon's level data in an entity list; its saved-game data for the
+// object-state target.
 void weapon_seeds(seed_folder& seeds)
 {
     vfx::weapon_record_fields fields = vfx::demo_weapon_record();
     fields.hud_model.clear();
     for (u8 options : {u8(0x00), u8(0x01), u8(0x10)})
-        seeds.add("weapon_params", vfx::weapon_static_record(fields, options));
+        seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields, options)}));
     fields.shot.claimed_tracks = 40;
-    seeds.add("weapon_params", vfx::weapon_static_record(fields));
+    seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields)}));
+    ammo_seeds(seeds);
     seeds.add("entity_list", vfx::entity_list({vfx::weapon_entity(310, "gun", "crate", {0, 0, 0},
                                                                   {.dlc_model_name = "crate", .flags0 = 0x04,
                                                                    .ignore_difficulty = true})}));

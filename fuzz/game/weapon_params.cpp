@@ -1,55 +1,127 @@
-// Weapon records come from the configuration: the input is a record (its
-// options byte first, then the version) that the weapon's parameters read
-// with the shot records and the view model's part after them, against no
+// Weapon records come from the configuration. The input's first byte picks
+// the record: 0 the plain weapon's (its shot records and the view model's
+// part after them), 1 a cartridge block alone, 2 an ammunition kind's, 3 to
+// 9 the seven firearms' (both chains, hellbreath, abzac, revolver, duplet,
+// uboynicheg, flamethrower, medved). The rest is the record (its options
+// byte first, then the version but for the cartridge), read against no
 // view model. The saved record then loads back without a fault.
 #include <cstdint>
 
 #include "archive_input.h"
 #include "content_writers.h"
 #include "fuzz_check.h"
+#include "game/weapons/firearms.h"
+#include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapon_hud_item.h"
 #include "game/weapons/weapon_params.h"
+#include "objects/spawning/object_managers.h"
 
 namespace {
 
-struct record {
+struct weapon_record {
     weapon_static_params weapon;
     weapon_hud_item::static_params hud;
 
     void load(u_archive& in)
     {
-        weapon.load(in, in.r_u16(0, "version"));
-        hud.load(in, nullptr);
+        const u16 version = in.r_u16(0, "version");
+        weapon.load(in, version);
+        hud.load(in, nullptr, version);
     }
-    vfx::bytes saved() const
+    void save(u_archive& out) const
     {
-        return vfx::archive_bytes(0, [&](u_archive& out) {
-            out.w_u16(0, "version", "u16", 1);
-            weapon.save(out);
-            hud.save(out, nullptr);
-        });
+        out.w_u16(0, "version", "u16", 30);
+        weapon.save(out);
+        hud.save(out, nullptr);
+    }
+    void holds() const
+    {
+        check(weapon.sounds.size() == weapon_data::sound_count);
+        check(weapon.weapon.camera_tracks.size() <= 0xFFFF);
+        check((weapon.attach_flags & (1u << 5)) == 0 && (hud.flags & (1u << 5)) == 0);
+        check(weapon.sprint2run_time <= 10000 && weapon.run2sprint_time <= 10000);
     }
 };
+
+struct cartridge_record {
+    ccartridge cartridge;
+
+    void load(u_archive& in) { cartridge.load(in); }
+    void save(u_archive& out) const { cartridge.save(out); }
+    void holds() const
+    {
+        check(!(cartridge.blast_hit_max < cartridge.blast_hit_min));
+        check((cartridge.flags & ccartridge::always_flag) != 0);
+    }
+};
+
+struct ammo_record {
+    weapon_ammo::static_params ammo;
+
+    void load(u_archive& in) { ammo.load(in, in.r_u16(0, "version")); }
+    void save(u_archive& out) const
+    {
+        out.w_u16(0, "version", "u16", 30);
+        ammo.save(out);
+    }
+    void holds() const { check((ammo.cartridge.flags & ccartridge::always_flag) != 0); }
+};
+
+template <class T, class H>
+struct firearm_record {
+    typename object_manager_hud<T, H, 0>::object_hud::static_params record;
+
+    void load(u_archive& in) { record.load(in, in.r_u16(0, "version")); }
+    void save(u_archive& out) const
+    {
+        out.w_u16(0, "version", "u16", 30);
+        static_cast<const typename T::static_params&>(record).save(out);
+        record.hud.save(out, nullptr);
+    }
+    void holds() const
+    {
+        const weapon_magazined_static_params& firearm = record;
+        check(firearm.weapon_items_spawner.size() <= 0xFFFF);
+        check(!record.hud_item && record.hud_item_weak.get() == nullptr);
+    }
+};
+
+template <class Record>
+int loads_and_saves_back(u_archive& in)
+{
+    Record first;
+    first.load(in);
+    first.holds();
+    const vfx::bytes once = vfx::archive_bytes(0, [&](u_archive& out) { first.save(out); });
+    archive_input again(once.data(), once.size());
+    check(again.archive != nullptr);
+    Record second;
+    second.load(*again.archive);
+    check(!again.archive->failed());
+    second.holds();
+    return 0;
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    archive_input input(data, size);
+    if (size < 1)
+        return 0;
+    archive_input input(data + 1, size - 1);
     if (!input.archive)
         return 0;
-    record first;
-    first.load(*input.archive);
-    check(first.weapon.sounds.size() == weapon_data::sound_count);
-    check(first.weapon.weapon.camera_tracks.size() <= 0xFFFF);
-    check((first.weapon.attach_flags & (1u << 5)) == 0 && (first.hud.flags & (1u << 5)) == 0);
-    check(first.weapon.sprint2run_time <= 10000 && first.weapon.run2sprint_time <= 10000);
-    const vfx::bytes once = first.saved();
-    archive_input again(once.data(), once.size());
-    check(again.archive != nullptr);
-    record second;
-    second.load(*again.archive);
-    check(!again.archive->failed());
-    check(second.weapon.weapon.camera_tracks.size() == first.weapon.weapon.camera_tracks.size());
-    return 0;
+    u_archive& in = *input.archive;
+    switch (data[0] % 10) {
+    case 0: return loads_and_saves_back<weapon_record>(in);
+    case 1: return loads_and_saves_back<cartridge_record>(in);
+    case 2: return loads_and_saves_back<ammo_record>(in);
+    case 3: return loads_and_saves_back<firearm_record<weapon_hellbreath, weapon_hellbreath_hud_item>>(in);
+    case 4: return loads_and_saves_back<firearm_record<weapon_abzac, weapon_abzac_hud_item>>(in);
+    case 5: return loads_and_saves_back<firearm_record<weapon_revolver, weapon_revolver_hud_item>>(in);
+    case 6: return loads_and_saves_back<firearm_record<weapon_duplet, weapon_duplet_hud_item>>(in);
+    case 7: return loads_and_saves_back<firearm_record<weapon_uboynicheg, weapon_uboynicheg_hud_item>>(in);
+    case 8: return loads_and_saves_back<firearm_record<weapon_flamethrower, weapon_flamethrower_hud_item>>(in);
+    default: return loads_and_saves_back<firearm_record<weapon_medved, weapon_medved_hud_item>>(in);
+    }
 }

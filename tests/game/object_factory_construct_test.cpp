@@ -12,6 +12,8 @@
 #include "core/fs/streaming.h"
 #include "core/threading/thread.h"
 #include "static_data_writer.h"
+#include "weapon_data_writer.h"
+#include "game/weapons/weapon_magazined.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
@@ -39,6 +41,23 @@ bool is_singleton(u32 id)
     return std::find(std::begin(singletons), std::end(singletons), id) != std::end(singletons);
 }
 
+// The plain weapon and the firearms: the seven classes of their own, the
+// uboynicheg also under "WEAPON_BIGUN", and the magazine weapon standing in
+// for the classes not built yet.
+constexpr u32 landed_weapons[] = {
+    CLSID_WEAPON,         CLSID_WEAPON_HELLBREATH, CLSID_WEAPON_ABZAC,        CLSID_WEAPON_REVOLVER,
+    CLSID_WEAPON_DUPLET,  CLSID_WEAPON_UBOYNICHEG, CLSID_WEAPON_BIGUN,        CLSID_WEAPON_FLAMETHROWER,
+    CLSID_WEAPON_MEDVED,  CLSID_WEAPON_AK74,       CLSID_WEAPON_AK74_DEPRICATED, CLSID_WEAPON_AK_74,
+    CLSID_WEAPON_AKSU,    CLSID_WEAPON_RPK,        CLSID_WEAPON_ASHOT,        CLSID_WEAPON_VSV,
+    CLSID_WEAPON_VENTIL,  CLSID_WEAPON_PADONAG,    CLSID_WEAPON_PREVED,       CLSID_WEAPON_VYHLOP,
+    CLSID_WEAPON_SAIGA,   CLSID_WEAPON_TUMAK,      CLSID_WEAPON_2012,         CLSID_WEAPON_GATLING,
+    CLSID_WEAPON_TIHAR,   CLSID_WEAPON_HELSING,    CLSID_WEAPON_UBLUDOK};
+
+bool landed_weapon(u32 id)
+{
+    return std::find(std::begin(landed_weapons), std::end(landed_weapons), id) != std::end(landed_weapons);
+}
+
 class constructed_engine : public engine_fixture_t<content_root> {
 protected:
     void SetUp() override
@@ -46,8 +65,10 @@ protected:
         engine_fixture_t<content_root>::SetUp();
         vfx::chunk_file config;
         config.chunk(vfx::config_chunk_id("content\\scripts\\language_type.bin"), vfx::language_table({{"en", 1, true}}));
-        for (u32 id : {CLSID_ENTITY, CLSID_GATEWAY, CLSID_WEAPON_AK_74})
+        for (u32 id : {CLSID_ENTITY, CLSID_GATEWAY})
             config.chunk(vfx::static_data_chunk_id(id, id, 1), vfx::static_data_record(record_of(id)));
+        config.chunk(vfx::static_data_chunk_id(CLSID_WEAPON_AK_74, CLSID_WEAPON_AK_74, 1),
+                     vfx::firearm_static_record("WEAPON_AK_74", {.caption = "ak"}, {.mag_size = 45}));
         config.chunk(vfx::static_data_chunk_id(class_id_of("STATICPROP"), class_id_of("STATICPROP"), 1),
                      vfx::static_data_record({.caption = "prop", .collideable = true}));
         const vfx::content_file files[] = {
@@ -127,8 +148,12 @@ TEST_F(constructed_engine, every_registered_class_id_makes_its_kind)
         if (centity* entity = object->dcast_centity()) {
             EXPECT_EQ(static_cast<uobject*>(entity), object) << "gameplay kinds stand on the entity";
         }
-        EXPECT_EQ(object->dcast_weapon() != nullptr, entry.class_id == CLSID_WEAPON)
-            << "only the landed weapon class is a weapon: " << std::hex << entry.class_id;
+        EXPECT_EQ(object->dcast_weapon() != nullptr, landed_weapon(entry.class_id))
+            << "only the landed weapon classes are weapons: " << std::hex << entry.class_id;
+        EXPECT_EQ(object->dcast_weapon_magazined() != nullptr,
+                  landed_weapon(entry.class_id) && entry.class_id != CLSID_WEAPON)
+            << "the firearms are magazine weapons: " << std::hex << entry.class_id;
+        EXPECT_EQ(object->dcast_weapon_ammo() != nullptr, entry.class_id == CLSID_AMMO) << std::hex << entry.class_id;
         EXPECT_EQ(object->params->info.class_id, entry.class_id);
         engine.factory_destroy(object);
     }
@@ -212,7 +237,9 @@ TEST_F(constructed_engine, hand_held_kinds_share_one_hud_item_per_record)
         engine.factory_destroy(second);
     }
     uobject* ak = make(CLSID_WEAPON_AK_74, 1);
-    EXPECT_EQ(ak->params->usage_distance, 1.5f) << "the hud kind reads its record";
+    EXPECT_EQ(ak->params->caption, str_shared("ak")) << "the hud kind reads its record";
+    ASSERT_NE(ak->dcast_weapon_magazined(), nullptr);
+    EXPECT_EQ(ak->dcast_weapon_magazined()->magazine_size(), 45u) << "a magazine weapon's record";
     engine.factory_destroy(ak);
 }
 

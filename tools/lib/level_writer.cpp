@@ -91,6 +91,7 @@ void add_demo_level_static_data(chunk_file& config)
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
     add_demo_weapon_static_data(config);
+    add_demo_firearm_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
 
@@ -337,7 +338,7 @@ std::vector<entity_fields> demo_level_entities()
     prop.object.oflags |= oflag::fixed_sector;
     entity_fields lamp = with_graph(script_holder_entity(demo_lamp_id, "demo_lamp", {0, 2, 0}), demo_lamp_graph);
     lamp.spawn.parent_id = demo_logic_id;
-    return {
+    std::vector<entity_fields> entities = {
         prop,
         demo_proc_body_entity(),
         zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, demo_zone_fields(), 1),
@@ -355,6 +356,9 @@ std::vector<entity_fields> demo_level_entities()
         demo_weapon_entity(),
         demo_root_walker_entity(),
     };
+    for (entity_fields& firearm : demo_firearm_entities())
+        entities.push_back(std::move(firearm));
+    return entities;
 }
 
 bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra)

@@ -162,28 +162,299 @@ void write_hud_part(u_archive& out, const weapon_record_fields& fields)
 
 } // namespace
 
+void write_weapon_part(u_archive& out, const weapon_record_fields& fields)
+{
+    out.w_u32(0, "slot", "u32", fields.slot);
+    out.w_u8(0, "priority", "u8", fields.priority);
+    w_text(out, "attach_hud_loc", fields.attach_hud_loc);
+    out.w_u32(0, "sprint2run_time", "u32", fields.sprint2run_time);
+    out.w_u32(0, "run2sprint_time", "u32", fields.run2sprint_time);
+    write_object_fields(out, {.caption = fields.caption, .collideable = true});
+    write_entity_fields(out, {});
+    write_particles(out, fields.shot);
+    write_light(out, fields.shot);
+    write_weapon_shots(out, fields.shot);
+    out.w_bool(0, "one_shot_weapon", "bool", fields.shot.one_shot_weapon);
+    w_text(out, "fire_bone", fields.shot.fire_bone);
+    w_text(out, "shell_bone", fields.shot.shell_bone);
+    w_text(out, "hud_model", fields.hud_model, "ref_model");
+    out.w_bool(0, "disable_hud_anim", "bool", false);
+    write_weapon_own(out, fields);
+}
+
+void write_weapon_hud_part(u_archive& out, const weapon_record_fields& fields)
+{
+    write_hud_part(out, fields);
+}
+
 bytes weapon_static_record(const weapon_record_fields& fields, u8 options)
 {
     return archive_bytes(options, [&](u_archive& out) {
         out.w_u16(0, "version", "u16", fields.version);
-        out.w_u32(0, "slot", "u32", fields.slot);
-        out.w_u8(0, "priority", "u8", fields.priority);
-        w_text(out, "attach_hud_loc", fields.attach_hud_loc);
-        out.w_u32(0, "sprint2run_time", "u32", fields.sprint2run_time);
-        out.w_u32(0, "run2sprint_time", "u32", fields.run2sprint_time);
-        write_object_fields(out, {.caption = fields.caption, .collideable = true});
-        write_entity_fields(out, {});
-        write_particles(out, fields.shot);
-        write_light(out, fields.shot);
-        write_weapon_shots(out, fields.shot);
-        out.w_bool(0, "one_shot_weapon", "bool", fields.shot.one_shot_weapon);
-        w_text(out, "fire_bone", fields.shot.fire_bone);
-        w_text(out, "shell_bone", fields.shot.shell_bone);
-        w_text(out, "hud_model", fields.hud_model, "ref_model");
-        out.w_bool(0, "disable_hud_anim", "bool", false);
-        write_weapon_own(out, fields);
-        write_hud_part(out, fields);
+        write_weapon_part(out, fields);
+        write_weapon_hud_part(out, fields);
     });
+}
+
+// ---- cartridges and ammunition --------------------------------------------------------------
+
+void write_cartridge(u_archive& out, const cartridge_fields& fields)
+{
+    out.w_fp32(0, "k_power", "fp32", fields.k_power);
+    for (const char* key : {"k_impulse", "k_power_falloff", "k_impulse_falloff", "k_speed", "k_head_coef",
+                            "k_fire_distance_min", "k_fire_distance_max", "k_fire_distance", "k_pierce",
+                            "k_tracer_scale_xy", "k_tracer_scale_z", "k_tracer_min_dist"})
+        out.w_fp32(0, key, "fp32", 0.5f);
+    w_text(out, "k_material", fields.k_material);
+    out.w_bool(0, "k_shoot_through", "bool", false);
+    out.w_fp32(0, "blast_radius_min", "fp32", 1);
+    out.w_fp32(0, "blast_radius_max", "fp32", 2);
+    out.w_fp32(0, "blast_hit_min", "fp32", fields.blast_hit_min);
+    out.w_fp32(0, "blast_hit_max", "fp32", fields.blast_hit_max);
+    out.w_fp32(0, "blast_up_throw_factor", "fp32", 0.25f);
+    out.w_fp32(0, "blast_hit_impulse_factor", "fp32", 0.75f);
+    out.w_u8(0, "blast_hit_type", "u8", 3);
+    out.w_u8(0, "blast_raycast_type", "u8", 1);
+    for (const char* key : {"tracer_mesh", "tracer_mesh_hud"})
+        w_text(out, key, "", "ref_model");
+    w_text(out, "bullet_particles", fields.bullet_particles, "particles, str_shared");
+    w_text(out, "impact_particles", "", "particles, str_shared");
+    w_text(out, "trail_mesh", "", "ref_model");
+    out.w_u32(0, "trail_time", "u32", 200);
+    out.w_vec2f(0, "trail_beg_scale_xy", "vec2f", {1, 2});
+    out.w_vec2f(0, "trail_end_scale_xy", "vec2f", {3, 4});
+    out.w_fp32(0, "wm_size", "fp32", 0.1f);
+    out.w_fp32(0, "k_monster_coef", "fp32", 1.5f);
+    w_text(out, "ammo_material", fields.ammo_material);
+    out.w_bool8_bits(0, "flags0", "bool8", fields.flags0);
+    out.w_fp32(0, "k_disp", "fp32", 1);
+    out.w_s32(0, "buck_shot", "s32", fields.buck_shot);
+    out.w_u32(0, "type", "u32", fields.type);
+}
+
+namespace {
+
+void write_item_part(u_archive& out, const std::string& caption, u32 slot)
+{
+    out.w_u32(0, "slot", "u32", slot);
+    out.w_u8(0, "priority", "u8", 0);
+    w_text(out, "attach_hud_loc", "");
+    out.w_u32(0, "sprint2run_time", "u32", 0);
+    out.w_u32(0, "run2sprint_time", "u32", 0);
+    write_object_fields(out, {.caption = caption, .collideable = true});
+    write_entity_fields(out, {});
+}
+
+} // namespace
+
+bytes ammo_static_record(const ammo_record_fields& fields, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", fields.version);
+        write_item_part(out, fields.caption, 22);
+        write_cartridge(out, fields.cartridge);
+        out.w_s32(0, "box_size", "s32", fields.box_size);
+        out.w_bool(0, "balanced", "bool", fields.balanced);
+        out.w_u32(0, "cost", "u32", fields.cost);
+        out.w_u16(0, "magazine", "u16", fields.magazine);
+        out.w_u32(0, "cost_sell", "u32", fields.cost_sell);
+        out.w_u16(0, "magazine_sell", "u16", fields.magazine_sell);
+        out.w_u16(0, "weight", "u16", fields.weight);
+    });
+}
+
+entity_fields ammo_entity(u16 id, const std::string& name, const float (&position)[3], const ammo_level_fields& level,
+                          u32 static_id)
+{
+    entity_fields fields = gameplay_entity(id, name, "", position, {}, "AMMO");
+    fields.spawn.static_id = static_id;
+    fields.kind_data = [level](u_archive& out) {
+        out.w_u8(0, "flags0", "u8", level.flags0);
+        out.w_u16(0, "box_min", "u16", level.box_min);
+        out.w_u16(0, "box_max", "u16", level.box_max);
+        out.w_u16(0, "box_value", "u16", level.box_value);
+    };
+    return fields;
+}
+
+// ---- firearms ---------------------------------------------------------------------------------
+
+namespace {
+
+std::string own_motion(const firearm_fields& fields, const char* key)
+{
+    for (const auto& [name, value] : fields.own_motions)
+        if (name == key)
+            return value;
+    return {};
+}
+
+void write_own_motions(u_archive& out, const firearm_fields& fields, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        w_text(out, key, own_motion(fields, key), "animation_str");
+}
+
+void write_launcher_block(u_archive& out, const firearm_fields& fields, u16 version)
+{
+    out.w_fp32(0, "throw_speed", "fp32", 20);
+    out.w_u32(0, "explosion_delay", "u32", 3000);
+    out.w_bool(0, "auto_switch_ammo", "bool", true);
+    if (version > 26) {
+        u_vector16<u_identifier_typed<4>> keys;
+        for (u32 key : fields.grenade_keys)
+            (void)keys.push_back(u_identifier_typed<4>(key));
+        out.w_sdata_key_array(0, "noobe_ammo_sdata_arr", "sdata_key_array", keys);
+    } else {
+        u_vector16<str_shared> names;
+        for (const std::string& name : fields.grenade_names)
+            (void)names.push_back(text(name));
+        out.do_w_str_array(0, "noobe_ammo_sdata_arr", "str_array16", names);
+    }
+    if (auto section = out.do_w_section(0, "noobe_ammo_sdata", "section"))
+        write_cartridge(*section, fields.cartridge);
+    out.w_u32(0, "collision_exp_delay", "u32", 150);
+}
+
+} // namespace
+
+void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version)
+{
+    for (const char* key : {"auto_reload", "need_clip_out", "auto_spawn_ammo"})
+        out.w_bool(0, key, "bool", true);
+    out.w_u32(0, "delay_soft_destroy", "u32", 5000);
+    if (version > 26)
+        out.w_u32(0, "ammo_class", "u32", fields.ammo_class);
+    else
+        w_text(out, "ammo_class", fields.ammo_class_name);
+    if (auto section = out.do_w_section(0, "ammo_class", "section"))
+        write_cartridge(*section, fields.cartridge);
+    out.w_u8(0, "max_bullets_in_burrel", "u8", fields.max_bullets_in_burrel);
+    out.w_u32(0, "snd_shoot_ai_type", "u32", 4);
+    out.w_u32(0, "snd_reload_ai_type", "u32", 5);
+    for (const char* key : {"snd_shoot_prefix", "snd_shoot_echo_prefix", "snd_shell_drop_prefix", "snd_show_prefix",
+                            "snd_hide_prefix", "snd_empty_prefix", "snd_reload_prefix", "snd_net_reload_prefix",
+                            "snd_unload_prefix", "snd_unload_money_prefix", "snd_fly_by_prefix", "snd_aim_in_prefix",
+                            "snd_aim_out_prefix", "snd_deafening_prefix"})
+        w_text(out, key, "", "sound");
+    out.w_fp32(0, "track_shot_weight", "fp32", 0.5f);
+    out.w_fp32(0, "track_shot_weight_surv", "fp32", 0.5f);
+    w_text(out, "anim_reload", fields.anim_reload);
+    if (fields.max_bullets_in_burrel != 0)
+        w_text(out, "anim_reload_empty", fields.anim_reload_empty);
+    for (const char* key : {"anim_shoot", "anim_gc_shoot", "anim_shoot_aim", "anim_reload_short",
+                            "anim_short_reload_empty"})
+        w_text(out, key, "");
+    w_text(out, "anim_mainspring_pos", fields.anim_mainspring_pos, "animation_str");
+    auto hands = out.w_array(0, "left_hand_stuff", "rec_%04d", u32(fields.left_hand_slots.size()));
+    for (u32 slot : fields.left_hand_slots)
+        if (auto* record = hands->next(); *record) {
+            (*record)->w_u32(0, "id", "u32", slot);
+            w_text(**record, "motions", "");
+        }
+    hands.reset();
+    auto records = out.w_array(0, "weapon_items_spawner", "rec_%04d", u32(fields.spawner_keys.size()));
+    for (u32 key : fields.spawner_keys)
+        if (auto* record = records->next(); *record)
+            (*record)->w_u32(0, "att_sdata_key", "u32", key);
+    records.reset();
+    out.w_u32(0, "mag_size", "u32", fields.mag_size);
+    for (const char* key : {"start_mech_reload", "start_oboyma_reload"})
+        w_text(out, key, "");
+    w_text(out, "shells_reload", fields.shells_reload);
+    for (const char* key : {"finish_reload", "bolt", "bolt_reload", "clip_in", "clip_out", "mech_up", "hturn_name",
+                            "hturn_aim_name", "hturn_lh_name"})
+        w_text(out, key, "");
+    out.w_u32(0, "reload_special_interval", "u32", 400);
+    out.w_u32(0, "activate_addon_interval", "u32", 600);
+    for (const char* key : {"shot_weight", "shot_weight_surv", "aim_shot_weight", "aim_shot_weight_surv"})
+        out.w_fp32(0, key, "fp32", 0.5f);
+    w_text(out, "bone_part_clip", "", "part_id");
+    w_text(out, "bone_patron_prefix", fields.bone_patron_prefix);
+    w_text(out, "bone_optika", "", "bone_id");
+    w_text(out, "bone_laser", "", "bone_id");
+    w_text(out, "s_anim_format", "%s_%d");
+    w_text(out, "s_bone_format", fields.s_bone_format);
+}
+
+void write_firearm_hud_part(u_archive& out, const firearm_fields& fields)
+{
+    w_text(out, "aim_idle_camera_track", "", "camera_track, str_shared");
+    w_text(out, "aim_idle_comp_camera_track", fields.aim_idle_comp_camera_track, "camera_track, str_shared");
+    w_text(out, "aim_noobe_camera_track", "", "camera_track, str_shared");
+    for (const char* key : {"aim_track_accrue", "aim_track_falloff", "noobe_aim_track_accrue", "noobe_aim_track_falloff"})
+        out.w_fp32(0, key, "fp32", 2);
+    w_text(out, "reload_camera_track", fields.reload_camera_track, "camera_track, str_shared");
+    w_text(out, "reload_empty_camera_track", fields.reload_empty_camera_track, "camera_track, str_shared");
+    w_text(out, "short_reload_camera_track", "", "camera_track, str_shared");
+    for (const char* key : {"gasmask_clear_track", "gasmask_clear_track_lighter"})
+        w_text(out, key, "", "camera_track, str_shared");
+    out.w_bool(0, "rangefinder_available", "bool", true);
+    out.w_vec2f(0, "rangefinder_position", "vec2f", {0.25f, 0.75f});
+    out.w_u8(0, "rangefinder_h_alignment", "u8", 1);
+    out.w_u8(0, "rangefinder_v_alignment", "u8", 2);
+    out.w_fp32(0, "rangefinder_font_size", "fp32", 12);
+    out.w_vec4i(0, "rangefinder_font_color", "vec4i",
+                {fields.font_color[0], fields.font_color[1], fields.font_color[2], fields.font_color[3]});
+    w_text(out, "rangefinder_font_name", "font_small");
+    for (const char* key :
+         {"dynamite_texture", "dynamite_bump", "sticky_texture", "sticky_bump", "flame_texture", "flame_bump"})
+        w_text(out, key, fields.grenade_textures ? std::string("grenade\\") + key : std::string(), "texture, str_shared");
+    w_text(out, "bone_clip", "", "bone_id");
+    w_text(out, "fire_bone_launcher", "", "locator_id");
+    w_text(out, "fire_bone_shotgun", "", "locator_id");
+    w_text(out, "bone_patron_bomb", "", "bone_id");
+    w_text(out, "anim_bolt_shoot", fields.anim_bolt_shoot, "animation_str");
+    w_text(out, "anim_bolt_reload", "", "animation_str");
+    w_text(out, "bone_part_bolt", "", "part_id");
+}
+
+std::vector<std::string> firearm_classes()
+{
+    return {"WEAPON_HELLBREATH", "WEAPON_ABZAC",        "WEAPON_REVOLVER", "WEAPON_DUPLET",
+            "WEAPON_UBOYNICHEG", "WEAPON_FLAMETHROWER", "WEAPON_MEDVED"};
+}
+
+bytes firearm_static_record(const std::string& class_name, const weapon_record_fields& weapon,
+                            const firearm_fields& firearm, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", weapon.version);
+        write_weapon_part(out, weapon);
+        write_firearm_part(out, firearm, weapon.version);
+        if (class_name == "WEAPON_MEDVED")
+            if (auto section = out.do_w_section(0, "launcher", "section"))
+                write_launcher_block(*section, firearm, weapon.version);
+        if (class_name == "WEAPON_REVOLVER")
+            write_own_motions(out, firearm, {"anim_idle_boyek", "anim_attack_boyek"});
+        if (class_name == "WEAPON_UBOYNICHEG")
+            write_own_motions(out, firearm, {"anim_mehanism_shoot"});
+        if (class_name == "WEAPON_FLAMETHROWER") {
+            out.w_u32(0, "flame_sdata_key", "u32", firearm.flame_sdata_key);
+            write_own_motions(out, firearm, {"anim_mainspring_up"});
+        }
+        write_weapon_hud_part(out, weapon);
+        write_firearm_hud_part(out, firearm);
+        if (class_name == "WEAPON_REVOLVER")
+            write_own_motions(out, firearm, {"anim_reload"});
+        if (class_name == "WEAPON_DUPLET")
+            write_own_motions(out, firearm,
+                              {"anim_draw", "anim_idle", "anim_idle_patron", "anim_attack_boy_left",
+                               "anim_attack_boy_right", "anim_attack_boy_dbl", "anim_boy_idle_left",
+                               "anim_boy_idle_right"});
+        if (class_name == "WEAPON_UBOYNICHEG")
+            write_own_motions(out, firearm, {"anim_shoot_empty"});
+        if (class_name == "WEAPON_FLAMETHROWER")
+            write_own_motions(out, firearm, {"anim_lenta_attack"});
+    });
+}
+
+entity_fields firearm_entity(u16 id, const std::string& name, const std::string& class_name, const float (&position)[3],
+                             u32 static_id)
+{
+    entity_fields fields = weapon_entity(id, name, "demo_weapon", position, {.flags0 = 0x04}, static_id);
+    fields.spawn.class_id = class_id_of(class_name.c_str());
+    return fields;
 }
 
 entity_fields weapon_entity(u16 id, const std::string& name, const std::string& visual, const float (&position)[3],
@@ -322,6 +593,31 @@ weapon_record_fields demo_weapon_record()
 entity_fields demo_weapon_entity()
 {
     return weapon_entity(demo_weapon_id, "demo_weapon", "demo_weapon", demo_weapon_position, {.flags0 = 0x04});
+}
+
+ammo_record_fields demo_ammo_record()
+{
+    ammo_record_fields fields;
+    fields.caption = "demo_ammo";
+    fields.cartridge = {.k_material = "concrete", .ammo_material = "metal", .buck_shot = 1, .type = 0};
+    return fields;
+}
+
+std::vector<entity_fields> demo_firearm_entities()
+{
+    const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3};
+    return {ammo_entity(demo_ammo_id, "demo_ammo", ammo_at, {.box_value = demo_ammo_count}),
+            firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at)};
+}
+
+void add_demo_firearm_static_data(chunk_file& config)
+{
+    const u32 ammo = class_id_of("AMMO"), abzac = class_id_of("WEAPON_ABZAC");
+    config.chunk(static_data_chunk_id(ammo, ammo, 0), ammo_static_record(demo_ammo_record()));
+    weapon_record_fields weapon = demo_weapon_record();
+    weapon.caption = "demo_abzac";
+    config.chunk(static_data_chunk_id(abzac, abzac, 0),
+                 firearm_static_record("WEAPON_ABZAC", weapon, {.mag_size = 30}));
 }
 
 void add_demo_weapon_static_data(chunk_file& config)

@@ -85,6 +85,98 @@ struct weapon_record_fields {
 
 // The record in the archive layout `options` (0 plain, 1 with field names).
 bytes weapon_static_record(const weapon_record_fields& fields, u8 options = 0);
+// Its two halves: the weapon part (the inventory item's, shooting and
+// hud-container parts, the weapon's own fields) and the view model's part.
+void write_weapon_part(u_archive& out, const weapon_record_fields& fields);
+void write_weapon_hud_part(u_archive& out, const weapon_record_fields& fields);
+
+// ---- cartridges and ammunition ----
+// A cartridge block; the other coefficients are fixed small values.
+struct cartridge_fields {
+    float k_power = 1;
+    std::string k_material = {};
+    std::string ammo_material = {};
+    float blast_hit_min = 0, blast_hit_max = 0;
+    std::string bullet_particles = {};
+    // The file byte "flags0" (bits 0 to 4 map onto flags 4, 2, 0, 3, 5).
+    u8 flags0 = 0;
+    s32 buck_shot = 1;
+    u32 type = 0;
+};
+void write_cartridge(u_archive& out, const cartridge_fields& fields);
+
+// An ammunition kind's record ("AMMO"): the inventory item's part, the
+// cartridge, "box_size" (s32), "balanced", "cost", "magazine", "cost_sell",
+// "magazine_sell", "weight".
+struct ammo_record_fields {
+    u16 version = 1;
+    std::string caption = "ammo";
+    cartridge_fields cartridge = {};
+    s32 box_size = 100;
+    bool balanced = false;
+    u32 cost = 10, cost_sell = 5;
+    u16 magazine = 30, magazine_sell = 30, weight = 1;
+};
+bytes ammo_static_record(const ammo_record_fields& fields, u8 options = 0);
+// A box ("AMMO") with its level data "box_min", "box_max", "box_value"
+// after the item's "flags0".
+struct ammo_level_fields {
+    u8 flags0 = 0x40;
+    u16 box_min = 0, box_max = 0, box_value = 0xFFFF;
+};
+entity_fields ammo_entity(u16 id, const std::string& name, const float (&position)[3], const ammo_level_fields& level,
+                          u32 static_id = 0);
+
+// ---- firearms ----
+// The firearm part after the weapon part: its 60 keys in file order, the
+// ammunition key "ammo_class" an identifier from version 27 and a name
+// before, followed by its cartridge section; the view model's firearm part
+// after the view model's part. Names are motion, bone and part names of
+// the view model.
+struct firearm_fields {
+    u32 ammo_class = 0;
+    std::string ammo_class_name = {};
+    cartridge_fields cartridge = {};
+    u8 max_bullets_in_burrel = 1;
+    std::string anim_reload = {};
+    // Written only when max_bullets_in_burrel is not 0.
+    std::string anim_reload_empty = {};
+    std::string anim_mainspring_pos = {};
+    // The slots of "left_hand_stuff" (each with an empty motion set).
+    std::vector<u32> left_hand_slots = {};
+    u32 mag_size = 30;
+    std::string shells_reload = {};
+    std::vector<u32> spawner_keys = {};
+    std::string bone_patron_prefix = "patron_";
+    std::string s_bone_format = "%s%d";
+    // The view model's firearm part.
+    std::string reload_camera_track = {};
+    std::string reload_empty_camera_track = {};
+    std::string aim_idle_comp_camera_track = {};
+    s32 font_color[4] = {255, 128, 0, 255};
+    // The six grenade textures named "grenade\<key>" (else empty).
+    bool grenade_textures = false;
+    std::string anim_bolt_shoot = {};
+    // The launcher block of "WEAPON_MEDVED" (section "launcher").
+    std::vector<u32> grenade_keys = {};
+    std::vector<std::string> grenade_names = {};
+    // The classes' own motions by key ("anim_idle_boyek", ...), empty
+    // otherwise; the flamethrower's "flame_sdata_key".
+    std::vector<std::pair<std::string, std::string>> own_motions = {};
+    u32 flame_sdata_key = 0;
+};
+void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version);
+void write_firearm_hud_part(u_archive& out, const firearm_fields& fields);
+// The seven firearm classes by their class id names.
+std::vector<std::string> firearm_classes();
+// The whole record of the firearm class `class_name`: the weapon part, the
+// firearm part, the launcher block (medved), the class's own part; then
+// the view model's chain the same way.
+bytes firearm_static_record(const std::string& class_name, const weapon_record_fields& weapon,
+                            const firearm_fields& firearm, u8 options = 0);
+// A firearm of class `class_name` (the weapon's level data).
+entity_fields firearm_entity(u16 id, const std::string& name, const std::string& class_name, const float (&position)[3],
+                             u32 static_id = 0);
 
 // A weapon's level data: "dlc_model_name" and "dlc_hud_model_name" before
 // the entity's, "flags0" and "ignore_difficulty" after.
@@ -137,6 +229,16 @@ inline constexpr const char* demo_weapon_motion_folder = "demo_weapon_hud";
 // its motion folder), two attachment slots, the state motions' sets and
 // one attack camera track.
 weapon_record_fields demo_weapon_record();
+
+// The demo level's box of 30 cartridges "demo_ammo" ("AMMO", id 151) and
+// firearm "demo_abzac" ("WEAPON_ABZAC", id 152), static-data id 0 each;
+// their records go into the configuration file.
+inline constexpr u16 demo_ammo_id = 151;
+inline constexpr u16 demo_abzac_id = 152;
+inline constexpr u16 demo_ammo_count = 30;
+ammo_record_fields demo_ammo_record();
+std::vector<entity_fields> demo_firearm_entities();
+void add_demo_firearm_static_data(chunk_file& config);
 
 // The demo level's weapon "demo_weapon" ("WEAPON", id 150, static-data id
 // 0) beside the puppet that takes the player's control; its record goes

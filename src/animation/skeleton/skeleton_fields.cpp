@@ -112,12 +112,16 @@ u16 r_param(archive_stream& ar, u64 key, const char* name, const skeleton_value_
     return skeleton ? position_of(skeleton->params, param) : no_id;
 }
 
-u16 r_bone(archive_stream& ar, u64 key, const char* name, model_control model)
+u16 bone_named(model_control model, const str_shared& bone)
 {
-    const str_shared bone = r_reference(ar, key, name, "bone_id");
     const uskeleton::skeleton_value* skeleton = skeleton_of(model);
     const uskeleton::nb_pair* entry = skeleton ? uskeleton::find_nb(skeleton->bone_index, bone) : nullptr;
     return entry ? u16(entry->id & ~uskeleton::nb_flag) : no_id;
+}
+
+u16 r_bone(archive_stream& ar, u64 key, const char* name, model_control model)
+{
+    return bone_named(model, r_reference(ar, key, name, "bone_id"));
 }
 
 u16 r_locator(archive_stream& ar, u64 key, const char* name, model_control model)
@@ -144,12 +148,26 @@ void w_anim_str(archive_stream& ar, u64 key, const char* name, const char* type,
     ar.w_str(key, name, type, motion);
 }
 
+namespace {
+
+void w_motion_of(archive_stream& ar, u64 key, const char* name, const char* type,
+                 const uskeleton::skeleton_value* skeleton, u16 motion)
+{
+    const bool named = skeleton && skeleton->motions && motion < skeleton->motions->motions.size();
+    ar.w_str(key, name, type, named ? skeleton->motions->motions[motion].second : str_shared());
+}
+
+} // namespace
+
 void w_anim(archive_stream& ar, u64 key, const char* name, const char* type, const model_value_ptr& model,
             u16 motion)
 {
-    const uskeleton::skeleton_value* skeleton = skeleton_of(model.get());
-    const bool named = skeleton && skeleton->motions && motion < skeleton->motions->motions.size();
-    ar.w_str(key, name, type, named ? skeleton->motions->motions[motion].second : str_shared());
+    w_motion_of(ar, key, name, type, skeleton_of(model.get()), motion);
+}
+
+void w_anim(archive_stream& ar, u64 key, const char* name, const char* type, model_control model, u16 motion)
+{
+    w_motion_of(ar, key, name, type, skeleton_of(model), motion);
 }
 
 void w_part(archive_stream& ar, u64 key, const char* name, const char* type, model_control model, u16 index)

@@ -76,6 +76,9 @@ u16 r_part(archive_stream& ar, u64 key, const char* name, archive_fields::model_
 u16 r_param(archive_stream& ar, u64 key, const char* name, const archive_fields::skeleton_value_ptr& skeleton);
 // The bone id of the stored bone name ("bone_id").
 u16 r_bone(archive_stream& ar, u64 key, const char* name, archive_fields::model_control model);
+// The bone id of `bone` in the model's skeleton; no_id without one or for a
+// name it lacks.
+u16 bone_named(archive_fields::model_control model, const str_shared& bone);
 // The attachment-point id of the stored bone or locator name ("locator_id").
 u16 r_locator(archive_stream& ar, u64 key, const char* name, archive_fields::model_control model);
 
@@ -86,6 +89,8 @@ void w_anim_str(archive_stream& ar, u64 key, const char* name, const char* type,
 void w_anim_str(archive_stream& ar, u64 key, const char* name, const char* type,
                 const archive_fields::model_value_ptr& model, const str_shared& motion);
 void w_anim(archive_stream& ar, u64 key, const char* name, const char* type, const archive_fields::model_value_ptr& model,
+            u16 motion);
+void w_anim(archive_stream& ar, u64 key, const char* name, const char* type, archive_fields::model_control model,
             u16 motion);
 void w_part(archive_stream& ar, u64 key, const char* name, const char* type, archive_fields::model_control model, u16 index);
 void w_part_str(archive_stream& ar, u64 key, const char* name, const char* type, archive_fields::model_control model,

@@ -12,6 +12,12 @@
 class inventory_item;
 class uobject;
 
+// What a take into an inventory asks for: at most `count` units of the
+// item.
+struct take_info {
+    u32 count = 0xFFFFFFFF;
+};
+
 class inventory {
 public:
     virtual ~inventory() = default;

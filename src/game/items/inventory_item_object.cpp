@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/archive/u_archive.h"
+#include "objects/base/cplayer.h"
 
 void inventory_item_object::static_params::load(u_archive& in, u16 version)
 {
@@ -52,4 +53,12 @@ void inventory_item_object::save_active(u_archive& out)
 {
     centity::save_active(out);
     out.w_u32(0, "flags_active", "u32", flags_active);
+}
+
+bool inventory_item_object::get_loot(const cplayer* player, float& factor) const
+{
+    if (!player)
+        return false;
+    factor = cplayer::balance(player->loot);
+    return true;
 }

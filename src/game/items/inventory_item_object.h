@@ -47,7 +47,11 @@ public:
 
     // ---- inventory_item ----
     bool can_take() const override { return (flags0 & can_take_flag) != 0; }
+    using inventory_item::units;
     u32 units() const override { return 0; }
+    // The loot factor of the player's difficulty ("loot"); false without a
+    // player.
+    virtual bool get_loot(const cplayer* player, float& factor) const;
 
     // ---- overrides ----
     inventory_item* dcast_inventory_item() override { return this; }
@@ -62,4 +66,7 @@ public:
     u8 activated = 0;
     u8 flags0 = 0;
     u32 flags_active = 0;
+    // Set when the item was taken by merging into an item the taker
+    // carries already.
+    bool taken_mark = false;
 };

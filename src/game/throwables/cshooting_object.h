@@ -62,6 +62,8 @@ public:
     // The shooting part's step of `dt` ms.
     virtual void update_so(u32 dt) { (void)dt; }
     virtual bool one_shot_weapon() const { return shooting_params().one_shot_weapon; }
+    // Shells drop from a kind whose record names a shell locator.
+    virtual bool need_drop_shell() const { return shooting_params().shell_bone.size() != 0; }
     // The weapon record's bullet parameters.
     virtual void on_get_shot_params(weapon_params& out) const { out = weapon_data().bullet; }
 

@@ -7,8 +7,6 @@
 #include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/game/game_material.h"
 
-namespace {
-
 str_shared r_particles(u_archive& in, const char* name)
 {
     str_shared text = archive_fields::r_reference(in, 0, name, "particles, str_shared");
@@ -20,6 +18,8 @@ void w_particles(u_archive& out, const char* name, const str_shared& text)
 {
     out.w_str(0, name, "particles, str_shared", text);
 }
+
+namespace {
 
 // Seconds per shot from shots per minute, and back: the one rule both ways.
 float per_minute_flipped(float value) { return value > 0 ? 60.0f / value : value; }

@@ -19,6 +19,11 @@
 
 class u_archive;
 
+// A particle-system name of a record ("particles, str_shared"): read, its
+// system is traced for the content loader; written by name.
+str_shared r_particles(u_archive& in, const char* name);
+void w_particles(u_archive& out, const char* name, const str_shared& text);
+
 struct shooting_particles_data {
     str_shared flame_particles_hud;
     str_shared flame_particles;

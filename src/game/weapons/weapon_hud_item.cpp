@@ -27,7 +27,7 @@ weapon_hud_item::static_params::static_params()
         part = 0xFFFF;
 }
 
-void weapon_hud_item::static_params::load(u_archive& in, const gtl::intrusive_ptr<urender::model>& view)
+void weapon_hud_item::static_params::load(u_archive& in, const gtl::intrusive_ptr<urender::model>& view, u16)
 {
     flags = 0;
     for (const weapon_data::attach_flag_key& flag : weapon_data::attach_flag_keys)

@@ -18,6 +18,7 @@
 #include "game/throwables/cshooting_object.h"
 #include "objects/base/chud_item.h"
 
+class cweapon_magazined_hud_item;
 class u_archive;
 class weapon;
 
@@ -51,7 +52,7 @@ public:
         static_params();
         // Locators are resolved on the view model's skeleton (0xFFFF for a
         // name it lacks).
-        void load(u_archive& in, const gtl::intrusive_ptr<urender::model>& view);
+        void load(u_archive& in, const gtl::intrusive_ptr<urender::model>& view, u16 version);
         void save(u_archive& out, const gtl::intrusive_ptr<urender::model>& view) const;
     };
 
@@ -78,6 +79,8 @@ public:
     // The fire locator's world transform when the locator is there and
     // shown; otherwise the identity, and false.
     virtual bool calc_fire_matrix(_matrix& out);
+    // The view model as a firearm's, or null.
+    virtual cweapon_magazined_hud_item* dcast_magazined_hud_item() { return nullptr; }
 
     // ---- chud_item ----
     void init() override;
@@ -113,7 +116,11 @@ public:
     // Where the view model hangs on its holder (the item's attach_hud_loc).
     str_shared attach_name;
 
-private:
+protected:
+    // The locator's world transform when the locator is there and shown;
+    // otherwise the identity, and false.
     bool locator_matrix(u16 locator, _matrix& out) const;
+
+private:
     matrix_43T flame_sim_transform() const;
 };

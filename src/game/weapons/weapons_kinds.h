@@ -2,51 +2,54 @@
 // The object kinds of the weapons, as the class registry makes them.
 // See the plug-in rule in objects/spawning/object_factory.h: a kind lands by
 // changing its alias line to its class; until then the alias is a
-// placeholder.
+// placeholder, and a firearm whose class is not built is the magazine
+// weapon with its view model.
 
+#include "game/weapons/firearms.h"
 #include "game/weapons/weapon.h"
+#include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapon_hud_item.h"
 #include "objects/spawning/placeholder_kind.h"
 
-using weapon_ammo_kind = placeholder_kind<centity>;
+using weapon_ammo_kind = weapon_ammo;
 using arrow_kind = placeholder_kind<centity>;
-using weapon_ubludok_kind = placeholder_item<centity>;
-using weapon_ubludok_hud_item_kind = placeholder_hud_item;
-using weapon_ak74_kind = placeholder_item<centity>;
-using weapon_ak74_hud_item_kind = placeholder_hud_item;
+using weapon_ubludok_kind = weapon_magazined;
+using weapon_ubludok_hud_item_kind = cweapon_magazined_hud_item;
+using weapon_ak74_kind = weapon_magazined;
+using weapon_ak74_hud_item_kind = cweapon_magazined_hud_item;
 using weapon_kind = weapon;
 using weapon_hud_item_kind = weapon_hud_item;
-using weapon_ashot_kind = placeholder_item<centity>;
-using weapon_ashot_hud_item_kind = placeholder_hud_item;
-using weapon_vsv_kind = placeholder_item<centity>;
-using weapon_vsv_hud_item_kind = placeholder_hud_item;
-using weapon_ventil_kind = placeholder_item<centity>;
-using weapon_ventil_hud_item_kind = placeholder_hud_item;
-using weapon_padonag_kind = placeholder_item<centity>;
-using weapon_padonag_hud_item_kind = placeholder_hud_item;
-using weapon_saiga_kind = placeholder_item<centity>;
-using weapon_2012_kind = placeholder_item<centity>;
-using weapon_2012_hud_item_kind = placeholder_hud_item;
-using weapon_gatling_kind = placeholder_item<centity>;
-using weapon_gatling_hud_item_kind = placeholder_hud_item;
-using weapon_tihar_kind = placeholder_item<centity>;
-using weapon_tihar_hud_item_kind = placeholder_hud_item;
-using weapon_helsing_kind = placeholder_item<centity>;
-using weapon_helsing_hud_item_kind = placeholder_hud_item;
-using weapon_medved_kind = placeholder_item<centity>;
-using weapon_medved_hud_item_kind = placeholder_hud_item;
-using weapon_flamethrower_kind = placeholder_item<centity>;
-using weapon_flamethrower_hud_item_kind = placeholder_hud_item;
-using weapon_uboynicheg_kind = placeholder_item<centity>;
-using weapon_uboynicheg_hud_item_kind = placeholder_hud_item;
-using weapon_duplet_kind = placeholder_item<centity>;
-using weapon_duplet_hud_item_kind = placeholder_hud_item;
-using weapon_revolver_kind = placeholder_item<centity>;
-using weapon_revolver_hud_item_kind = placeholder_hud_item;
-using weapon_abzac_kind = placeholder_item<centity>;
-using weapon_abzac_hud_item_kind = placeholder_hud_item;
-using weapon_hellbreath_kind = placeholder_item<centity>;
-using weapon_hellbreath_hud_item_kind = placeholder_hud_item;
+using weapon_ashot_kind = weapon_magazined;
+using weapon_ashot_hud_item_kind = cweapon_magazined_hud_item;
+using weapon_vsv_kind = weapon_magazined;
+using weapon_vsv_hud_item_kind = cweapon_magazined_hud_item;
+using weapon_ventil_kind = weapon_magazined;
+using weapon_ventil_hud_item_kind = cweapon_magazined_hud_item;
+using weapon_padonag_kind = weapon_magazined;
+using weapon_padonag_hud_item_kind = cweapon_magazined_hud_item;
+using weapon_saiga_kind = weapon_magazined;
+using weapon_2012_kind = weapon_magazined;
+using weapon_2012_hud_item_kind = cweapon_magazined_hud_item;
+using weapon_gatling_kind = weapon_gatling;
+using weapon_gatling_hud_item_kind = weapon_gatling_hud_item;
+using weapon_tihar_kind = weapon_magazined;
+using weapon_tihar_hud_item_kind = cweapon_magazined_hud_item;
+using weapon_helsing_kind = weapon_magazined;
+using weapon_helsing_hud_item_kind = cweapon_magazined_hud_item;
+using weapon_medved_kind = weapon_medved;
+using weapon_medved_hud_item_kind = weapon_medved_hud_item;
+using weapon_flamethrower_kind = weapon_flamethrower;
+using weapon_flamethrower_hud_item_kind = weapon_flamethrower_hud_item;
+using weapon_uboynicheg_kind = weapon_uboynicheg;
+using weapon_uboynicheg_hud_item_kind = weapon_uboynicheg_hud_item;
+using weapon_duplet_kind = weapon_duplet;
+using weapon_duplet_hud_item_kind = weapon_duplet_hud_item;
+using weapon_revolver_kind = weapon_revolver;
+using weapon_revolver_hud_item_kind = weapon_revolver_hud_item;
+using weapon_abzac_kind = weapon_abzac;
+using weapon_abzac_hud_item_kind = weapon_abzac_hud_item;
+using weapon_hellbreath_kind = weapon_hellbreath;
+using weapon_hellbreath_hud_item_kind = weapon_hellbreath_hud_item;
 using macheta_kind = placeholder_item<centity>;
 using macheta_hud_item_kind = placeholder_hud_item;
 using dagger_kind = placeholder_item<centity>;

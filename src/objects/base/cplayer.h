@@ -17,6 +17,7 @@
 #include "objects/base/uobject.h"
 
 class inventory;
+class inventory_item;
 
 // The bits of the player's movement state word (cplayer::state_real).
 namespace player_state {
@@ -47,6 +48,18 @@ public:
     u8 wound_power = 128;
     u8 friendly_fire_damage = 128;
     u8 loot = 128;
+    // The factor of the loot that serves as money.
+    u8 loot_money = 128;
+
+    // ---- what ammunition boxes tell the player ----
+    // A box of gold (ammunition type 5) the player carries holds `count`.
+    virtual void notify_gold(u32 count) { (void)count; }
+    // A picked-up box merged `count` cartridges into `carried`.
+    virtual void hud_on_ammo_taken(const inventory_item* carried, u32 count) { (void)carried, (void)count; }
+    virtual void on_ammo_check() {}
+    virtual void on_money_changed() {}
+    // Ammunition was taken while the active item uses ammunition.
+    virtual void on_take_ammo() {}
 
     // Changes the player's money (the inventory's; the flag is passed on).
     virtual void money_change(u32 amount, u8 flag) { (void)amount, (void)flag; }

@@ -24,6 +24,7 @@
 
 #include <type_traits>
 
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/containers/u_vector.h"
 #include "objects/base/chud_item.h"
@@ -33,6 +34,9 @@
 // The archive over the static-data record of the key, or null (with a "!G"
 // line) when the store has no such record or it is empty.
 u_archive_ptr load_sdata(u32 manager_class_id, u32 class_id, u32 static_id);
+// How many records load_sdata has opened from the store so far (relaxed;
+// for diagnostics and tests).
+u32 static_data_opened();
 // The "!G" line of a record the manager's cache has no room to keep.
 void static_data_refused(u32 manager_class_id, u32 class_id, u32 static_id);
 // The record's name: "content\scripts\static_data\%08x_%08x_%08x.bin".
@@ -76,9 +80,10 @@ public:
     }
 
     // Reads a record of the key from `in` (null: a default record) and
-    // caches it unless the key is there by now. The cache owns every record
-    // it answers: one it has no room for is dropped, with a "!G" line, and
-    // the answer is null.
+    // caches it unless the key is there by now. The manager owns every
+    // record it answers: one the cache has no room for (65,535 records, or
+    // no memory) is kept aside, with a "!G" line, and released with the
+    // cache; only when even that fails is it dropped and the answer null.
     record* load_static_data(const create_info& key, const u_archive_ptr& in)
     {
         record* params = new record;
@@ -89,15 +94,16 @@ public:
         }
         const u32 at = lower_bound(key);
         if (at < m_cache.size() && same(m_cache[at].key, key)) {
-            delete params;
+            destroy_static_data(params);
             return m_cache[at].params;
         }
-        if (!m_cache.insert(at, cache_entry{key, params})) {
-            static_data_refused(class_id, key.class_id, key.static_id);
-            delete params;
-            return nullptr;
-        }
-        return params;
+        if (m_cache.insert(at, cache_entry{key, params}))
+            return params;
+        static_data_refused(class_id, key.class_id, key.static_id);
+        if (m_refused.push_back(params))
+            return params;
+        destroy_static_data(params);
+        return nullptr;
     }
 
     iconstructable* set_static_data(iconstructable* object, static_params_base* params) override
@@ -113,6 +119,16 @@ public:
     void clear_cache() override { drop_records(); }
 
     u32 cached() const { return m_cache.size(); }
+    // The key of the record at `index` of the cache (in key order).
+    const create_info& cached_key(u32 index) const { return m_cache[index].key; }
+    // Records answered that the cache had no room for.
+    u32 kept_aside() const { return m_refused.size(); }
+
+    static void destroy_static_data(record*& params)
+    {
+        delete params;
+        params = nullptr;
+    }
 
 private:
     static bool same(const create_info& a, const create_info& b)
@@ -142,15 +158,13 @@ private:
         for (cache_entry& entry : m_cache)
             destroy_static_data(entry.params);
         m_cache.release();
-    }
-
-    static void destroy_static_data(record*& params)
-    {
-        delete params;
-        params = nullptr;
+        for (record*& params : m_refused)
+            destroy_static_data(params);
+        m_refused.release();
     }
 
     u_vector<cache_entry> m_cache;
+    u_vector32<record*> m_refused;
 };
 
 // A singleton kind whose subsystem is not built yet: its manager answers
@@ -214,10 +228,23 @@ public:
             gtl::weak_ptr<chud_item> hud_item_weak;
             gtl::weak_ptr<uobject> owner;
 
+            static_params() = default;
+            static_params(const static_params&) = delete;
+            static_params& operator=(const static_params&) = delete;
+            // The hud model's skeleton is cleared first; the members then go
+            // in reverse order: the owner, the hud item's link and its
+            // counted reference, the H part, and the T part last.
+            ~static_params()
+            {
+                if (this->hud_model)
+                    if (uskeleton::skeleton* skeleton = this->hud_model->control())
+                        skeleton->clear();
+            }
+
             void load(u_archive& in, u16 version)
             {
                 T::static_params::load(in, version);
-                hud.load(in, this->hud_model);
+                hud.load(in, this->hud_model, version);
             }
         };
 
@@ -258,9 +285,14 @@ public:
         }
 
     private:
+        // The record the object uses now: a launcher weapon's current one
+        // (weapon_launcher::current_params), else the one it was made with.
         static_params& own_record() const
         {
-            return *const_cast<static_params*>(static_cast<const static_params*>(this->params));
+            const static_params_base* current = this->params;
+            if constexpr (requires(const T& object) { object.current_params(); })
+                current = this->current_params();
+            return *const_cast<static_params*>(static_cast<const static_params*>(current));
         }
     };
 

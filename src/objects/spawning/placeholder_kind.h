@@ -42,7 +42,7 @@ public:
 class placeholder_hud_item final : public chud_item {
 public:
     struct static_params {
-        void load(u_archive&, const gtl::intrusive_ptr<urender::model>&) {}
+        void load(u_archive&, const gtl::intrusive_ptr<urender::model>&, u16) {}
     };
 
     using chud_item::chud_item;

@@ -20,6 +20,25 @@ public:
     // Bit 6 of the item's "flags0" spawn byte.
     virtual bool can_take() const = 0;
     virtual u32 units() const = 0;
+    virtual void units(u32 count) { (void)count; }
+    // Whether the item is still worth carrying; an item that may be
+    // destroyed (an empty box) is not.
+    virtual bool may_be_destroyed() const { return false; }
+    virtual bool useful() const { return !may_be_destroyed(); }
+    // Money: the item's units serve as currency. money_spend pays from the
+    // item and lowers `amount` by what it paid (the plain item pays
+    // nothing).
+    virtual bool is_money() const { return false; }
+    virtual u32 money_count() const { return 0; }
+    virtual void money_spend(s32& amount) { (void)amount; }
+    // The names of the item's three generic u32 parameters and their
+    // captions in the level editor.
+    virtual const char* p1_u32() const { return "p1_u32"; }
+    virtual const char* p2_u32() const { return "p2_u32"; }
+    virtual const char* p3_u32() const { return "p3_u32"; }
+    virtual const char* p1_u32_editor() const { return "p1_u32"; }
+    virtual const char* p2_u32_editor() const { return "p2_u32"; }
+    virtual const char* p3_u32_editor() const { return "p3_u32"; }
     // The item's display class: a string-table key that hints show.
     virtual const str_shared& hr_class() const { return str_shared::empty; }
     // The item as that kind, or null.

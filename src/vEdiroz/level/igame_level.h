@@ -427,6 +427,10 @@ public:
     // Not owned: the player object stores itself when it loads and no
     // player is stored yet, and clears it when it unloads.
     uobject* player_object = nullptr;
+    // The cartridges of each counted ammunition type (0 to 5) lying in the
+    // level: boxes add theirs when their level data loads and take them
+    // away when something other than a player picks them up.
+    s32 ammo_counters[6] = {};
     // Not owned: see control_entity and view_entity.
     uobject* controlled = nullptr;
     uobject* viewed = nullptr;

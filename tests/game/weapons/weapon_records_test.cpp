@@ -214,9 +214,10 @@ TEST(weapon_record, saved_record_loads_back_in_every_layout)
     const vfx::bytes written = vfx::weapon_static_record(fields, 1);
     u_archive_ptr in = reader_of(written);
     weapon_static_params record;
-    record.load(*in, in->r_u16(0, "version"));
+    const u16 version = in->r_u16(0, "version");
+    record.load(*in, version);
     weapon_hud_item::static_params hud;
-    hud.load(*in, nullptr);
+    hud.load(*in, nullptr, version);
     const vfx::bytes engine = vfx::archive_bytes(1, [&](u_archive& out) {
         out.w_u16(0, "version", "u16", 1);
         record.save(out);
@@ -237,9 +238,10 @@ TEST(view_model_record, flag_bits_skip_bit_5)
         const vfx::bytes data = vfx::weapon_static_record(fields);
         weapon_static_params base;
         u_archive_ptr in = reader_of(data);
-        base.load(*in, in->r_u16(0, "version"));
+        const u16 version = in->r_u16(0, "version");
+        base.load(*in, version);
         weapon_hud_item::static_params hud;
-        hud.load(*in, nullptr);
+        hud.load(*in, nullptr, version);
         EXPECT_EQ(hud.flags, 1u << r.bit) << r.key;
         EXPECT_EQ(hud.fire_bone, 0xFFFF) << "no skeleton, no locator";
     }

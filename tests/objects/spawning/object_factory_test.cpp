@@ -145,19 +145,30 @@ TEST(static_data, a_damaged_record_leaves_defaults)
 }
 
 // The cache holds at most 65,535 records (filled in key order, so each
-// lands at the end); the next one is refused, and nothing points into a
-// record nobody keeps.
-TEST(static_data, a_record_the_full_cache_refuses_is_dropped_and_no_object_is_made)
+// lands at the end); the next one is refused by the cache but kept aside
+// and answered, so the object made from it points into a live record, and
+// clearing the cache releases it (LeakSanitizer sees the rest).
+TEST(static_data, a_record_the_full_cache_refuses_is_kept_aside_until_the_cache_is_cleared)
 {
     entity_manager manager(CLSID_ENTITY);
     for (u32 id = 0; id < 65535; ++id)
         ASSERT_NE(manager.load_static_data({CLSID_ENTITY, id}, nullptr), nullptr) << id;
     support::log_capture log;
-    EXPECT_EQ(manager.load_static_data({CLSID_ENTITY, 70000}, nullptr), nullptr);
+    auto* refused = manager.load_static_data({CLSID_ENTITY, 70000}, nullptr);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->info.static_id, 70000u);
     EXPECT_TRUE(log.has("!G static data")) << "said once, with the record's name";
     EXPECT_EQ(manager.cached(), 65535u);
-    EXPECT_EQ(manager.object_instance(70001), nullptr) << "the caller's answer for a kind it cannot make";
+    EXPECT_EQ(manager.kept_aside(), 1u);
+    auto* object = static_cast<uobject*>(manager.object_instance(70001));
+    ASSERT_NE(object, nullptr) << "made from the record kept aside";
+    EXPECT_EQ(object->params->info.static_id, 70001u);
+    EXPECT_EQ(manager.kept_aside(), 2u);
+    factory_destroy(object);
     EXPECT_EQ(manager.static_data({CLSID_ENTITY, 3})->info.static_id, 3u) << "the kept records stand";
+    manager.clear_cache();
+    EXPECT_EQ(manager.cached(), 0u);
+    EXPECT_EQ(manager.kept_aside(), 0u);
 }
 
 TEST(static_data, every_particle_object_shares_the_first_record)

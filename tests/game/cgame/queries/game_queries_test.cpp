@@ -148,9 +148,14 @@ public:
     weapon_magazined* magazine = nullptr;
 };
 
+// A magazine weapon outside the class registry: it answers its
+// ammunition key and holds no view model.
 class test_magazine final : public weapon_magazined {
 public:
-    int ammo_sdata_key() const override { return 77; }
+    u32 ammo_sdata_key() const override { return 77; }
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return name(); }
 };
 
 class test_inventory final : public inventory {

@@ -1,0 +1,183 @@
+#pragma once
+// The seven firearms of the weapons core, each a world class T and a view
+// model H that the class registry makes together (object_manager_hud, under
+// "WEAPON_HELLBREATH", "WEAPON_ABZAC", "WEAPON_REVOLVER", "WEAPON_DUPLET",
+// "WEAPON_UBOYNICHEG", "WEAPON_FLAMETHROWER" and "WEAPON_MEDVED").
+//
+// Each class's record is its base's record followed by its own part; each
+// loader reads its base's part first, so a record holds the weapon part,
+// the firearm part (weapon_magazined_params.h), the parts of the classes
+// between (the pneumatic and gatling parts, the launcher block) and the
+// class's own part last; the view model's chain the same way after it.
+// The classes' own parts are the motion ids of their own motions, none
+// (0xFFFF) before loading; the flamethrower's flame static-data key is all
+// ones before loading.
+//
+// The classes add no behaviour yet: what sets each apart in play belongs to
+// its own class, built later.
+//
+// Threads: the thread that updates the weapon (centity.h).
+
+#include <cstddef>
+
+#include "game/weapons/weapon_launcher.h"
+#include "game/weapons/weapon_magazined.h"
+#include "sound/sound.h"
+
+namespace firearm_parts {
+
+using model_ptr = gtl::intrusive_ptr<urender::model>;
+inline constexpr u16 no_motion = 0xFFFF;
+
+// The view model's motion ids of `keys`, in key order.
+void load_motion_ids(u_archive& in, const char* const* keys, u16* ids, size_t count, const model_ptr& view);
+void save_motion_ids(u_archive& out, const char* const* keys, const u16* ids, size_t count, const model_ptr& view);
+
+// A world class's record: the base's, then the motion ids of `Keys`.
+template <class Base, const auto& Keys>
+struct world_part : Base {
+    static constexpr size_t count = std::size(Keys);
+    u16 motion_ids[count];
+
+    world_part()
+    {
+        for (u16& id : motion_ids)
+            id = no_motion;
+    }
+    void load(u_archive& in, u16 version)
+    {
+        Base::load(in, version);
+        load_motion_ids(in, Keys, motion_ids, count, this->hud_model);
+    }
+    void save(u_archive& out) const
+    {
+        Base::save(out);
+        save_motion_ids(out, Keys, motion_ids, count, this->hud_model);
+    }
+};
+
+// A view model's record: the base's, then the motion ids of `Keys`.
+template <class Base, const auto& Keys>
+struct view_part : Base {
+    static constexpr size_t count = std::size(Keys);
+    u16 motion_ids[count];
+
+    view_part()
+    {
+        for (u16& id : motion_ids)
+            id = no_motion;
+    }
+    void load(u_archive& in, const model_ptr& view, u16 version)
+    {
+        Base::load(in, view, version);
+        load_motion_ids(in, Keys, motion_ids, count, view);
+    }
+    void save(u_archive& out, const model_ptr& view) const
+    {
+        Base::save(out, view);
+        save_motion_ids(out, Keys, motion_ids, count, view);
+    }
+};
+
+inline constexpr const char* revolver_keys[] = {"anim_idle_boyek", "anim_attack_boyek"};
+inline constexpr const char* revolver_hud_keys[] = {"anim_reload"};
+inline constexpr const char* duplet_hud_keys[] = {"anim_draw",          "anim_idle",           "anim_idle_patron",
+                                                  "anim_attack_boy_left", "anim_attack_boy_right",
+                                                  "anim_attack_boy_dbl",  "anim_boy_idle_left", "anim_boy_idle_right"};
+inline constexpr const char* uboynicheg_keys[] = {"anim_mehanism_shoot"};
+inline constexpr const char* uboynicheg_hud_keys[] = {"anim_shoot_empty"};
+inline constexpr const char* flamethrower_hud_keys[] = {"anim_lenta_attack"};
+
+} // namespace firearm_parts
+
+// ---- the classes between: pneumatic and gatling ----------------------------------------------
+
+class weapon_pneumo : public weapon_magazined {};
+class weapon_pneumo_hud_item : public cweapon_magazined_hud_item {
+public:
+    using cweapon_magazined_hud_item::cweapon_magazined_hud_item;
+};
+
+class weapon_gatling : public weapon_pneumo {
+public:
+    usound::sound gatling_sound;
+};
+class weapon_gatling_hud_item : public weapon_pneumo_hud_item {
+public:
+    using weapon_pneumo_hud_item::weapon_pneumo_hud_item;
+};
+
+// ---- the seven ---------------------------------------------------------------------------------
+
+class weapon_hellbreath : public weapon_pneumo {};
+class weapon_hellbreath_hud_item final : public weapon_pneumo_hud_item {
+public:
+    using weapon_pneumo_hud_item::weapon_pneumo_hud_item;
+};
+
+class weapon_abzac : public weapon_magazined {};
+class weapon_abzac_hud_item final : public cweapon_magazined_hud_item {
+public:
+    using cweapon_magazined_hud_item::cweapon_magazined_hud_item;
+};
+
+class weapon_revolver : public weapon_magazined {
+public:
+    // "anim_idle_boyek", "anim_attack_boyek".
+    using static_params = firearm_parts::world_part<weapon_magazined::static_params, firearm_parts::revolver_keys>;
+    ~weapon_revolver() override = default;
+};
+class weapon_revolver_hud_item final : public cweapon_magazined_hud_item {
+public:
+    // "anim_reload".
+    using static_params =
+        firearm_parts::view_part<cweapon_magazined_hud_item::static_params, firearm_parts::revolver_hud_keys>;
+    using cweapon_magazined_hud_item::cweapon_magazined_hud_item;
+};
+
+class weapon_duplet : public weapon_magazined {};
+class weapon_duplet_hud_item final : public cweapon_magazined_hud_item {
+public:
+    // "anim_draw" ... "anim_boy_idle_right".
+    using static_params =
+        firearm_parts::view_part<cweapon_magazined_hud_item::static_params, firearm_parts::duplet_hud_keys>;
+    using cweapon_magazined_hud_item::cweapon_magazined_hud_item;
+};
+
+class weapon_uboynicheg : public weapon_magazined {
+public:
+    // "anim_mehanism_shoot".
+    using static_params = firearm_parts::world_part<weapon_magazined::static_params, firearm_parts::uboynicheg_keys>;
+};
+class weapon_uboynicheg_hud_item final : public cweapon_magazined_hud_item {
+public:
+    // "anim_shoot_empty".
+    using static_params =
+        firearm_parts::view_part<cweapon_magazined_hud_item::static_params, firearm_parts::uboynicheg_hud_keys>;
+    using cweapon_magazined_hud_item::cweapon_magazined_hud_item;
+};
+
+class weapon_flamethrower : public weapon_gatling {
+public:
+    // "flame_sdata_key" (all ones before loading), then "anim_mainspring_up".
+    struct static_params : weapon_magazined::static_params {
+        u32 flame_sdata_key = 0xFFFFFFFF;
+        u16 anim_mainspring_up = firearm_parts::no_motion;
+
+        void load(u_archive& in, u16 version);
+        void save(u_archive& out) const;
+    };
+};
+class weapon_flamethrower_hud_item final : public weapon_gatling_hud_item {
+public:
+    // "anim_lenta_attack".
+    using static_params =
+        firearm_parts::view_part<cweapon_magazined_hud_item::static_params, firearm_parts::flamethrower_hud_keys>;
+    using weapon_gatling_hud_item::weapon_gatling_hud_item;
+};
+
+class weapon_medved : public weapon_launcher {};
+class weapon_medved_hud_item final : public cweapon_magazined_hud_item {
+public:
+    using cweapon_magazined_hud_item::cweapon_magazined_hud_item;
+};
