@@ -12,10 +12,10 @@
 #include "physics/controllers/controller.h"
 #include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
-#include "uRender/models/engine_material_factory.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/game/game_material.h"
 #include "vEdiroz/level/igame_level.h"
 

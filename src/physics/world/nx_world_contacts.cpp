@@ -15,8 +15,8 @@
 #include "physics/forms/collision_filter.h"
 #include "physics/shells/nx_element.h"
 #include "physics/world/nx_world.h"
-#include "uRender/models/engine_material_factory.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 
 namespace {
 
