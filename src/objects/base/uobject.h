@@ -184,7 +184,7 @@ public:
     // normalised for a scaled object); without: the position.
     _vector center() const override;
     // The model's sphere radius (unscaled); 0.5 without a model.
-    virtual float radius() const;
+    float radius() const override;
     // The model's local box, else the collision form's; false without both.
     virtual bool extended_bounding_box(_aabb3& box) const;
     // The extended box in world space; false without one.
@@ -897,8 +897,10 @@ public:
     // ---- models ----------------------------------------------------------
     uskeleton::skeleton* skeleton() const;
     uskeleton::skeleton* owner_skeleton() const override { return skeleton(); }
+    // ---- the render owner (uRender/front/render_owner.h) ----
+    const gtl::intrusive_ptr<urender::model>& owner_model() const override { return model; }
+    bool is_static_object() const override;
     // ---- the physics owner (physics/world/physics_owner.h) ----
-    const gtl::intrusive_ptr<urender::model>& physics_model() const override { return model; }
     icform* physics_form() const override { return cform.get(); }
     bool zone_ground_word(u32&) const override { return false; }
     // ---- the skeleton owner (animation/skeleton/skeleton_owner.h) ----

@@ -4,34 +4,29 @@
 // model's world object implements it (every world object is one); the
 // physics never sees the object's own class.
 //
-// It extends the skeleton owner (animation/skeleton/skeleton_owner.h), so
-// that the object keeps one counted base: the physics reaches the owner
-// behind a weak pointer to a world object (physics_owner_of) without
-// knowing the object, and reads its placement (owner_xform) and skeleton
-// (owner_skeleton) through the calls it inherits.
+// It extends the render owner (uRender/front/render_owner.h), itself a
+// skeleton owner, so that the object keeps one counted base: the physics
+// reaches the owner behind a weak pointer to a world object
+// (physics_owner_of) without knowing the object, and reads its placement
+// (owner_xform), model (owner_model) and skeleton (owner_skeleton) through
+// the calls it inherits.
 //
 // Threads: the calls read the owner's own fields; each comes from the
 // thread that may read them, as the calling forms document (the game
 // thread, or the physics thread while the game thread waits for its step).
 
-#include "animation/skeleton/skeleton_owner.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
+#include "uRender/front/render_owner.h"
 
 class icform;
 class iforce_field;
 class uobject;
 
-namespace urender {
-class model;
-}
-
 namespace uphysics {
 
-class iphysics_owner : public uskeleton::iskeleton_owner {
+class iphysics_owner : public urender::irender_owner {
 public:
-    // The owner's render model; empty without one.
-    virtual const gtl::intrusive_ptr<urender::model>& physics_model() const = 0;
     // The owner's collision form; null without one.
     virtual icform* physics_form() const = 0;
     // The owner's force-field part; null for an owner that is no field.
