@@ -405,33 +405,33 @@ public:
     virtual _vector* add_offset() { return nullptr; }
     bool correct_hill_orientation() const override { return false; }
     virtual float path_point_radius() const { return 3.0f; }
-    virtual void collision_hit_params(u16 bone, float& damage, float& second) const;
-    virtual bool on_contact(const object_ref&) { return true; }
+    void collision_hit_params(u16 bone, float& damage, float& second) const override;
+    bool on_contact(const object_ref&) override { return true; }
     virtual u16 bone_capsule_hit() const { return bone_explosion_hit(); }
     virtual bool on_after_simulation(_vec3<float>&, const _vec3<float>&, const _vec3<float>&) { return true; }
-    virtual void on_ph_sleeping_changed(bool) {}
+    void on_ph_sleeping_changed(bool) override {}
     virtual void destroy_physics();
-    virtual cphysics_shell* slow_physics_shell() const { return nullptr; }
+    cphysics_shell* slow_physics_shell() const override { return nullptr; }
     virtual cphysics_shell* slow_add_physics_shell() { return nullptr; }
     virtual mov_control* slow_mov_control() const { return nullptr; }
-    virtual bool slow_sleeping() const { return false; }
+    bool slow_sleeping() const override { return false; }
     virtual bool slow_is_waterzone() const { return false; }
     virtual int slow_on_move_filter(const object_ref&, int v) { return v; }
-    virtual bool slow_on_contact_filter(const object_ref&) { return false; }
+    bool slow_on_contact_filter(const object_ref&) override { return false; }
     // A character riding a platform moved by its own `step` (relative to the
     // platform).
     virtual void slow_on_platform_move(const _vec3<float>& step) { (void)step; }
     virtual bool slow_mc_platform_owned() const { return false; }
     virtual void slow_mt_calc_velocity(_vec3<float>&) {}
     virtual bool should_send_hits(u16, u16) const { return false; }
-    virtual bool should_send_contacts() const { return false; }
+    bool should_send_contacts() const override { return false; }
     virtual float anim_speed_coef() const { return 1.0f; }
     virtual int get_ph_mode() const { return 1; }
     virtual int get_cform_mode() const { return 1; }
     // A body entered or left a water zone; both sides hear it. The exit
     // hook answers true when the other side is to be told too.
-    virtual bool enter_to_water(const hit_info&) { return true; }
-    virtual bool exit_from_water(const hit_info&) { return true; }
+    bool enter_to_water(const hit_info&) override { return true; }
+    bool exit_from_water(const hit_info&) override { return true; }
     // update_type_initial, with bit 0 when the skeleton control needs
     // updates (without 0x2000 when they must run on the game thread), and
     // 0x8000 (root mover) or 0x4000 when there is a reason.
@@ -441,8 +441,8 @@ public:
 
     // ---- virtual casts ---------------------------------------------------
     virtual uobject_zone* dcast_uobject_zone() { return nullptr; }
-    virtual isoft_entity* dcast_isoft_entity() const { return nullptr; }
-    virtual iwaterzone* dcast_iwaterzone() const { return nullptr; }
+    isoft_entity* dcast_isoft_entity() const override { return nullptr; }
+    iwaterzone* dcast_iwaterzone() const override { return nullptr; }
     iforce_field* dcast_iforce_field() override { return nullptr; }
     uobject* dcast_uobject() override { return this; }
     virtual uobject_vs* dcast_uobject_vs() { return nullptr; }
@@ -612,7 +612,7 @@ public:
     virtual void update_end();
     virtual void on_after_cloned(const object_ref&) {}
     virtual void on_was_cloned() {}
-    virtual void play_break_sound() {}
+    void play_break_sound() override {}
 
     // ---- path finding ----------------------------------------------------
     virtual int move_shape_type() const { return -1; }
@@ -787,14 +787,14 @@ public:
 
     void block_ai_los(int on);
     void collidable(bool on);
-    void freeze_sector(bool on);
+    void freeze_sector(bool on) override;
     // Queues the root for one update in the scheduler's next pass, unless
     // the object or its root has its updates switched off.
     void update_once();
     // The topmost ancestor (the object itself without a parent).
     uobject* root();
     // A physics shell killed one of its elements.
-    void destroy_part_by_physics() { update_once(); }
+    void destroy_part_by_physics() override { update_once(); }
     void destroy_child(object_ref* child);
     // Parenting as the entity registry's serial pass performs it; game or
     // main thread. set_parent makes `new_parent` (may be empty) the parent,
@@ -903,6 +903,9 @@ public:
     // ---- the physics owner (physics/world/physics_owner.h) ----
     icform* physics_form() const override { return cform.get(); }
     bool zone_ground_word(u32&) const override { return false; }
+    const str_shared& owner_name() const override { return m_name; }
+    iphysics_owner* owner_parent() const override { return parent.get(); }
+    uph_shape_base* physics_controller() const override;
     // ---- the skeleton owner (animation/skeleton/skeleton_owner.h) ----
     const _matrix& owner_xform() const override { return xform; }
     bool updates_in_parallel() const override { return sched_parallel_update.load(std::memory_order_relaxed); }
@@ -957,8 +960,8 @@ public:
     vs::core* vs_vs(int create);
     // Queues the hit (or trigger report) for the game thread; nothing
     // without an entity registry.
-    void ph_hit(const hit_info& h);
-    void ph_on_trigger(const hit_trigger& t);
+    void ph_hit(const hit_info& h) override;
+    void ph_on_trigger(const hit_trigger& t) override;
     // Fills the hit from a script hit action and delivers it through hit:
     // once for the object, or once for each bone of the action's list.
     void apply_scripted_hit(hit_info& h, const vs::iaction_hit* action);

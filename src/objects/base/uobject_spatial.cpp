@@ -15,6 +15,7 @@
 #include "physics/forms/cform.h"
 #include "physics/world/physics_world.h"
 #include "spatial/trimodel.h"
+#include "u_character/mov_control.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -82,6 +83,13 @@ void uobject::set_object_flag(u32 bit, bool on)
         object_flags.fetch_or(bit);
     else
         object_flags.fetch_and(~bit);
+}
+
+// ---- the physics owner -----------------------------------------------------
+
+uph_shape_base* uobject::physics_controller() const
+{
+    return slow_mov_control();
 }
 
 // ---- sphere and boxes ------------------------------------------------------

@@ -58,7 +58,7 @@ public:
         cs_requests = 0x3F0,
     };
 
-    explicit cloth_shell(uobject* owner);
+    explicit cloth_shell(uphysics::iphysics_owner* owner);
     explicit cloth_shell(const gtl::intrusive_ptr<urender::model>& model);
 
     // The cloth form of creation (create_mt_safe_ex with st_cloth): from
@@ -108,7 +108,7 @@ public:
     void update(int force);
     void update_cache_ops();
     void to_cache_mt_safe();
-    void from_cache_mt_safe(uobject* owner);
+    void from_cache_mt_safe(uphysics::iphysics_owner* owner);
 
     // ---- inspection ----
     u32 state() const { return m_state.load(std::memory_order_acquire); }
@@ -121,7 +121,7 @@ public:
 
 private:
     friend void cleanup_cloth_shells_cache();
-    void copy_owner_settings(uobject* owner);
+    void copy_owner_settings(uphysics::iphysics_owner* owner);
     void from_cache_mt_unsafe();
     void to_cache_mt_unsafe();
     void _init_vb(const _matrix& m);
@@ -153,13 +153,13 @@ void reg_cloth_shell(cloth_shell* shell);
 void unreg_cloth_shell(cloth_shell* shell);
 // A cached shell matching the owner (see the essay), its move out of the
 // cache requested; null without a match.
-cloth_shell* cloth_shell_from_cache(uobject* owner);
+cloth_shell* cloth_shell_from_cache(uphysics::iphysics_owner* owner);
 void cloth_shell_to_cache(cloth_shell* shell);
 // The scene's cleanup: pending moves carried out, cached shells destroyed,
 // then the cloth models. Registered shells keep living and lose their
 // cloth model.
 void cleanup_cloth_shells_cache();
-void prefetch_clothmodel2cache(uobject* owner);
+void prefetch_clothmodel2cache(uphysics::iphysics_owner* owner);
 // Asks the model's soft data for buffers of a index and b vertex counts
 // until it has them, at most 10 times; answers whether it has them.
 bool init_smodel(urender::model* model, u32 a, u32 b);

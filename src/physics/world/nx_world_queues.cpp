@@ -357,11 +357,11 @@ _vector unit_row(const _vector& row)
 
 // A local force on a controller or a whole shell turns with its owner's
 // axes but is not scaled by them.
-_vec3<float> along_owner(const _vec3<float>& f, const uobject* owner)
+_vec3<float> along_owner(const _vec3<float>& f, const uphysics::iphysics_owner* owner)
 {
     if (!owner)
         return f;
-    const _matrix& m = owner->xform;
+    const _matrix& m = owner->owner_xform();
     return along_rows(f, unit_row(m.i), unit_row(m.j), unit_row(m.k));
 }
 
