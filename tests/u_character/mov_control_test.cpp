@@ -536,7 +536,7 @@ TEST_F(mov_control_scene, attached_capsules_follow_their_owner_and_are_freed_whe
 {
     const float z = lane_z(vfx::lane_free);
     mov_control_nx& player = make(0, {4, 0, z});
-    uobject* owner = player.owner();
+    uobject* owner = static_cast<uobject*>(player.owner());
     ASSERT_NE(owner, nullptr);
     owner->xform.c = {6, 0, z, 1};
     player.on_attach(nullptr);

@@ -50,10 +50,10 @@
 #include "core/types.h"
 #include "objects/base/uobject_fwd.h"
 #include "objects/spawning/object_factory.h"
-#include "physics/world/physics_owner.h"
 #include "spatial/spatial_entity.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model.h"
+#include "u_character/character_owner.h"
 
 class icform;
 class network_interp_base;
@@ -107,7 +107,7 @@ class uobject : public iconstructable,
                 public uskeleton::animated_callback,
                 public spatial_entity,
                 public renderable,
-                public uphysics::iphysics_owner,
+                public ucharacter::icharacter_owner,
                 public scheduler_taskbase {
 public:
     using object_ref = gtl::weak_ptr<uobject>;
@@ -408,7 +408,7 @@ public:
     void collision_hit_params(u16 bone, float& damage, float& second) const override;
     bool on_contact(const object_ref&) override { return true; }
     virtual u16 bone_capsule_hit() const { return bone_explosion_hit(); }
-    virtual bool on_after_simulation(_vec3<float>&, const _vec3<float>&, const _vec3<float>&) { return true; }
+    bool on_after_simulation(_vec3<float>&, const _vec3<float>&, const _vec3<float>&) override { return true; }
     void on_ph_sleeping_changed(bool) override {}
     virtual void destroy_physics();
     cphysics_shell* slow_physics_shell() const override { return nullptr; }
@@ -416,17 +416,17 @@ public:
     virtual mov_control* slow_mov_control() const { return nullptr; }
     bool slow_sleeping() const override { return false; }
     virtual bool slow_is_waterzone() const { return false; }
-    virtual int slow_on_move_filter(const object_ref&, int v) { return v; }
+    int slow_on_move_filter(const object_ref&, int v) override { return v; }
     bool slow_on_contact_filter(const object_ref&) override { return false; }
     // A character riding a platform moved by its own `step` (relative to the
     // platform).
-    virtual void slow_on_platform_move(const _vec3<float>& step) { (void)step; }
-    virtual bool slow_mc_platform_owned() const { return false; }
-    virtual void slow_mt_calc_velocity(_vec3<float>&) {}
+    void slow_on_platform_move(const _vec3<float>& step) override { (void)step; }
+    bool slow_mc_platform_owned() const override { return false; }
+    void slow_mt_calc_velocity(_vec3<float>&) override {}
     virtual bool should_send_hits(u16, u16) const { return false; }
     bool should_send_contacts() const override { return false; }
     virtual float anim_speed_coef() const { return 1.0f; }
-    virtual int get_ph_mode() const { return 1; }
+    int get_ph_mode() const override { return 1; }
     virtual int get_cform_mode() const { return 1; }
     // A body entered or left a water zone; both sides hear it. The exit
     // hook answers true when the other side is to be told too.
@@ -906,6 +906,12 @@ public:
     const str_shared& owner_name() const override { return m_name; }
     iphysics_owner* owner_parent() const override { return parent.get(); }
     uph_shape_base* physics_controller() const override;
+    bool is_entity() const override;
+    bool is_npc() const override;
+    bool is_controlled_player() const override;
+    // ---- the character owner (u_character/character_owner.h) ----
+    u16 owner_id() const override { return id; }
+    bool is_level_player() const override;
     // ---- the skeleton owner (animation/skeleton/skeleton_owner.h) ----
     const _matrix& owner_xform() const override { return xform; }
     bool updates_in_parallel() const override { return sched_parallel_update.load(std::memory_order_relaxed); }
@@ -1005,7 +1011,7 @@ public:
                       network_params& out);
 
     u16 query_flags() const { return type_flags.load(std::memory_order_relaxed); }
-    bool alive_parent_attached() const;
+    bool alive_parent_attached() const override;
 
     // ---- fields ----------------------------------------------------------
     // World transform: axis rows (their lengths carry the scale), then the

@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "core/log/log.h"
-#include "objects/base/uobject.h"
 #include "physics/controllers/nx_controller.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 #include "physics/world/ray_query.h"
 #include "uRender/front/font.h"
 #include "vEdiroz/engine/cengine.h"

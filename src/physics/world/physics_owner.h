@@ -66,6 +66,15 @@ public:
     virtual void destroy_part_by_physics() = 0;
     virtual void freeze_sector(bool on) = 0;
 
+    // ---- what the collision groups ask ----
+    // The owner is an entity (a body of the game's kinds), a non-player
+    // character, the player the level controls now.
+    virtual bool is_entity() const = 0;
+    virtual bool is_npc() const = 0;
+    virtual bool is_controlled_player() const = 0;
+    // The entity's physics mode (1 and 2: its shell decides its group).
+    virtual int get_ph_mode() const = 0;
+
     // ---- what the world's contacts, triggers and water ask ----
     // A contact with `other` (empty: asked for the owner's contacts at
     // large) passes unmerged and unremembered.

@@ -185,7 +185,7 @@ public:
     virtual bool objects_is_collidable(u32 group, const gtl::weak_ptr<uobject>& object);
     // The group of an object's ragdoll: 9 for the player the level
     // controls, 3 for every other.
-    virtual u32 ragdoll_clg(uobject* object);
+    virtual u32 ragdoll_clg(uphysics::iphysics_owner* object);
     virtual ~cphysics_world() = default;
     // A movement control or a shell goes away: the commander's calls drop
     // their references to it (attractions end).
