@@ -445,6 +445,7 @@ public:
     iwaterzone* dcast_iwaterzone() const override { return nullptr; }
     iforce_field* dcast_iforce_field() override { return nullptr; }
     uobject* dcast_uobject() override { return this; }
+    gtl::intrusive_base* counted_object() override { return this; }
     virtual uobject_vs* dcast_uobject_vs() { return nullptr; }
     virtual uobject_proxy* dcast_uobject_proxy() { return nullptr; }
     virtual uobject_effect* dcast_uobject_effect() { return nullptr; }
@@ -909,6 +910,11 @@ public:
     bool is_entity() const override;
     bool is_npc() const override;
     bool is_controlled_player() const override;
+    const u_vector<object_ref>& owner_children() const override { return children; }
+    bool bone_attached() const override { return att_bone_id != no_bone; }
+    u16 owner_query_flags() const override { return query_flags(); }
+    const _aabb3& owner_bounding_box() const override { return bounding_box; }
+    iphysics_owner* owner_root() override { return root(); }
     // ---- the character owner (u_character/character_owner.h) ----
     u16 owner_id() const override { return id; }
     bool is_level_player() const override;

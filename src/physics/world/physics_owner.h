@@ -15,6 +15,8 @@
 // thread that may read them, as the calling forms document (the game
 // thread, or the physics thread while the game thread waits for its step).
 
+#include "core/containers/u_vector.h"
+#include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -66,6 +68,18 @@ public:
     virtual void destroy_part_by_physics() = 0;
     virtual void freeze_sector(bool on) = 0;
 
+    // ---- what the ray front asks ----
+    // The objects attached to the owner (weak pointers, some dead).
+    virtual const u_vector<gtl::weak_ptr<uobject>>& owner_children() const = 0;
+    // The owner is attached to a bone of its parent.
+    virtual bool bone_attached() const = 0;
+    // The owner's query flags in the spatial database (uspatial::query_flag).
+    virtual u16 owner_query_flags() const = 0;
+    // The owner's local bounding box.
+    virtual const _aabb3& owner_bounding_box() const = 0;
+    // The topmost ancestor (the owner itself without a parent).
+    virtual iphysics_owner* owner_root() = 0;
+
     // ---- what the collision groups ask ----
     // The owner is an entity (a body of the game's kinds), a non-player
     // character, the player the level controls now.
@@ -106,6 +120,15 @@ inline iphysics_owner* physics_owner_of(const gtl::weak_ptr<uobject>& object)
 {
     // Every world object is a physics owner: the skeleton owner found is one.
     return static_cast<iphysics_owner*>(uskeleton::owner_of(object));
+}
+
+// The owner whose counted base is `counted` (an entry of the spatial
+// database gives a world object's, spatial_entity::counted_object); null
+// for null.
+inline iphysics_owner* physics_owner_of(gtl::intrusive_base* counted)
+{
+    // A world object's counted base is its skeleton owner's.
+    return static_cast<iphysics_owner*>(static_cast<uskeleton::iskeleton_owner*>(counted));
 }
 
 // A weak pointer to the world object that is `owner` (null: empty). The
