@@ -6,6 +6,7 @@
 #include "physics/world/physics_owner.h"
 #include "physics/world/physics_world.h"
 #include "spatial/spatial_db.h"
+#include "uRender/front/world_queries.h"
 
 namespace uspatial {
 
@@ -352,4 +353,25 @@ void ray_query(const ray_defs& ray, const hit_receiver& on_hit, const gtl::weak_
     ray_query(ray, on_hit, filter_skipping2(callback));
 }
 
+namespace {
+
+// The renderer's ray test (uRender/front/world_queries.h): a fresh cache
+// each time, as the ambient occlusion's rays asked before.
+bool ray_blocked(const _vec3<float>& origin, const _vec3<float>& direction, float range, u32 options,
+                 u32 query_flags, const gtl::weak_ptr<uobject>& skip)
+{
+    ray_defs ray;
+    ray.origin = origin;
+    ray.dir = direction;
+    ray.range = range;
+    ray.options = options;
+    ray.query_flags = query_flags;
+    ray_cache cache;
+    return ray_test(ray, &cache, skip);
+}
+
+} // namespace
+
 } // namespace uspatial
+
+constinit const urender::ray_blocked_fn g_ray_blocked = &uspatial::ray_blocked;
