@@ -100,7 +100,7 @@ double shell_coupling(shells_in_world& setup, std::vector<uskeleton::bone_def>& 
     const auto start = clock_type::now();
     for (int round = 0; round < rounds; ++round)
         for (cphysics_shell* shell : setup.shells) {
-            _matrix m = shell->owner_get()->xform;
+            _matrix m = shell->owner_get()->owner_xform();
             shell->interpolate_transform(m, 0.016f);
             for (int e = 0; e < element_count; ++e)
                 shell->callback(m, &bones[e], u32(e));

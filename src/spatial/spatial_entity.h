@@ -36,6 +36,9 @@ struct frustum;
 class renderable;
 class sound_receiver;
 class uobject;
+namespace gtl {
+class intrusive_base;
+}
 
 namespace uspatial {
 
@@ -230,6 +233,10 @@ public:
     void spatial_move() override;
 
     virtual uobject* dcast_uobject() { return nullptr; }
+    // The counted object the entry is part of (a world object's one counted
+    // base, which the layers above turn into their owner interfaces); null
+    // for an entry of anything else.
+    virtual gtl::intrusive_base* counted_object() { return nullptr; }
     virtual sound_receiver* dcast_sound_receiver() { return nullptr; }
     virtual void* dcast_editable() { return nullptr; }
 };

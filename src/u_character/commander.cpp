@@ -4,9 +4,9 @@
 
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
-#include "objects/base/uobject.h"
 #include "physics/shells/physics_shell.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 #include "u_character/iaction_force.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -126,19 +126,20 @@ namespace {
 // 0xFFFF when there is none.
 u16 satellite_bone(const cphysics_shell& shell, const str_shared& name)
 {
-    const uobject* owner = shell.owner_get();
-    const uskeleton::skeleton* instance = owner ? owner->skeleton() : nullptr;
+    const uphysics::iphysics_owner* owner = shell.owner_get();
+    const uskeleton::skeleton* instance = owner ? owner->owner_skeleton() : nullptr;
     if (!instance || !instance->model || !instance->model->skeleton)
         return 0xFFFF;
     const uskeleton::nb_pair* found = uskeleton::find_nb(instance->model->skeleton->bone_index, name);
     return found ? u16(found->id & ~uskeleton::nb_flag) : u16(0xFFFF);
 }
 
-_vec3<float> object_position(const uobject* object)
+_vec3<float> object_position(const uphysics::iphysics_owner* object)
 {
     if (!object)
         return {0, 0, 0};
-    return {object->xform.c.x, object->xform.c.y, object->xform.c.z};
+    const _matrix& m = object->owner_xform();
+    return {m.c.x, m.c.y, m.c.z};
 }
 
 } // namespace
@@ -163,7 +164,7 @@ _vec3<float> attr_force_action::satellite_point(const attraction_satellite& sate
 void attr_force_action::run(float dt)
 {
     m_elapsed += dt;
-    const _vec3<float> centre = object_position(m_attractor.get());
+    const _vec3<float> centre = object_position(uphysics::physics_owner_of(m_attractor));
     const float time = time_weight(*m_block, m_elapsed);
     for (const attraction_satellite& satellite : m_satellites) {
         u16 bone;

@@ -45,6 +45,9 @@ class rigid_dynamic;
 }
 struct hit_info;
 class cphysics_shell;
+namespace uphysics {
+class iphysics_owner;
+}
 
 class mov_control : public uph_shape_base {
 public:
@@ -171,9 +174,9 @@ public:
     virtual void detach_from_platform(uobject* platform_object) = 0;
     const gtl::weak_ptr<uobject>& platform_ref() const { return platform; }
     // Climbing: the ladder environment and driven moves until detached.
-    virtual void attach_to_ladder(uobject* ladder_object) = 0;
+    virtual void attach_to_ladder(uphysics::iphysics_owner* ladder_object) = 0;
     // Back to the ground environment and physical moves.
-    virtual void detach_from_ladder(uobject* ladder_object) = 0;
+    virtual void detach_from_ladder(uphysics::iphysics_owner* ladder_object) = 0;
     // The owner was attached to (detached from) a parent object: the
     // capsule follows the owner while attached; once detached it is freed
     // from anything it overlaps.

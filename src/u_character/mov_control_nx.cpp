@@ -7,8 +7,6 @@
 #include <cmath>
 
 #include "core/archive/u_archive.h"
-#include "objects/base/uobject.h"
-#include "objects/entities/entities_core.h"
 #include "physics/controllers/controller.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/forms/nx_overlap.h"
@@ -68,9 +66,9 @@ mov_control_nx::~mov_control_nx()
     delete m_surface;
 }
 
-uobject* mov_control_nx::owner() const
+ucharacter::icharacter_owner* mov_control_nx::owner() const
 {
-    return m_owner.get();
+    return ucharacter::character_owner_of(m_owner);
 }
 
 void mov_control_nx::wrap(px::shape* shape)
@@ -120,7 +118,7 @@ bool mov_control_nx::_check_overlap(u32 box_index, float top, float bottom, floa
     px::capsule_geometry capsule;
     px::transform pose;
     calc_capsule(box_of(box_index), top, bottom, scale, position + offset, capsule, pose);
-    if (platform.get())
+    if (!platform.expired())
         return _check_overlap_platform(capsule, pose, groups);
     px::scene* scene = main_scene();
     if (!scene)
@@ -151,8 +149,8 @@ void mov_control_nx::_setup()
         load_dynamic();
         if (!is_player())
             stamp_prev_position();
-        if (uobject* who = owner())
-            set_position({who->xform.c.x, who->xform.c.y, who->xform.c.z});
+        if (ucharacter::icharacter_owner* who = owner())
+            set_position({who->owner_xform().c.x, who->owner_xform().c.y, who->owner_xform().c.z});
         if (controller)
             controller->set_position_mt_safe(position + centre_offset());
         update_position();
@@ -161,7 +159,7 @@ void mov_control_nx::_setup()
                          state.staged_mode);
             state.staged_active = 0;
         }
-        if (platform.get() && controller)
+        if (!platform.expired() && controller)
             controller->set_mode(mode_no_step_retry);
         if (state.no_collide_req && controller)
             controller->set_interaction_mt_unsafe(interaction_exclude);
@@ -176,9 +174,9 @@ void mov_control_nx::load_dynamic()
     activate_controller();
     do_activate_box(box_stand);
     _mass(ph_mass());
-    ladder = {};
-    uobject* who = owner();
-    if (who && who->alive_parent_attached() && !platform.get())
+    ladder.reset();
+    ucharacter::icharacter_owner* who = owner();
+    if (who && who->alive_parent_attached() && platform.expired())
         _on_attach_post();
 }
 
@@ -315,8 +313,8 @@ bool mov_control_nx::activate_box(u32 box_index, int force)
         if (force)
             test = false;
         if (standing_up && !force) {
-            uobject* who = owner();
-            if (who && who->parent.get() && !who->slow_mc_platform_owned())
+            ucharacter::icharacter_owner* who = owner();
+            if (who && who->owner_parent() && !who->slow_mc_platform_owned())
                 test = false;
         }
         if (test && _check_overlap(box_index, standing_up ? 0.05f : 0, controller_step_offset, 1.0f))
@@ -457,11 +455,11 @@ void mov_control_nx::load_active(u_archive& in, u16 version)
 void mov_control_nx::save_active(u_archive& out)
 {
     read_lock();
-    const uobject* climbed = ladder.get();
+    const ucharacter::icharacter_owner* climbed = ucharacter::character_owner_of(ladder);
     out.w_u8(0, "env", "u8", u8(env()));
     out.w_u8(0, "old_env", "u8", u8(old_env()));
     out.w_u8(0, "cur_box", "u8", u8(cur_box()));
-    out.w_u16(0, "ladder", "u16", climbed ? climbed->id : u16(0xFFFF));
+    out.w_u16(0, "ladder", "u16", climbed ? climbed->owner_id() : u16(0xFFFF));
     out.w_u8(0, "moving_mode", "u8", u8(m_moving_mode));
     read_unlock();
 }
@@ -471,9 +469,9 @@ void mov_control_nx::_load_active(u32 environment, u32 previous, u32 box_index, 
     env(environment);
     state.old_env = previous;
     do_activate_box(box_index);
-    ladder = {};
-    if (ladder_id != 0xFFFF && g_entities)
-        ladder = g_entities->e_find(ladder_id);
+    ladder.reset();
+    if (ladder_id != 0xFFFF)
+        ladder = g_control_entities->find(ladder_id);
     material_set(0xFFFF, {}, {0, 1, 0});
     m_material_frame = 0xFFFFFFFF;
     ground_shape = {};
@@ -523,12 +521,10 @@ mov_control_nx* mov_control_nx::is_cct_control(Controller* controller)
 
 void mov_control_nx::on_cct_hit(const NxControllersHit& hit)
 {
-    if (!g_entities)
-        return;
     mov_control_nx* first = is_cct_control(hit.controller);
     mov_control_nx* second = is_cct_control(hit.other);
     if (first && second)
-        g_entities->register_controller_hit(first->owner_object(), second->owner_object());
+        g_control_entities->register_controller_hit(first->owner_object(), second->owner_object());
 }
 
 // The other control and its body's group, read from its first shape under
@@ -549,7 +545,7 @@ bool mov_control_nx::on_before_cct_hit(Controller* other, u32 active_groups)
         if (other->get_interaction() != interaction_exclude)
             answer = (active_groups >> (shape->simulation_filter_data().word0 & 31)) & 1;
     }
-    if (uobject* who = owner())
+    if (ucharacter::icharacter_owner* who = owner())
         return who->slow_on_move_filter(them->owner_object(), answer) != 0;
     return answer;
 }

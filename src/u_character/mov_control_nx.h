@@ -23,6 +23,7 @@
 #include "physics/force_fields/force_field.h"
 #include "physics/px/px.h"
 #include "physics/world/ray_front.h"
+#include "u_character/character_owner.h"
 #include "u_character/mov_control.h"
 
 class Controller;
@@ -62,7 +63,7 @@ public:
     uph_shape_base& shape_owner() override { return *this; }
     void _setup() override;
     bool actor_live() const override { return state.actor_live; }
-    uobject* owner() const override;
+    ucharacter::icharacter_owner* owner() const override;
     float ph_mass() const override { return params ? params->mass : 0; }
     // Adds to the velocity of the player's next ground move.
     void add_accel(const _vec3<float>& accel) override;
@@ -131,8 +132,8 @@ public:
     bool _check_overlap_platform(const px::geometry_holder& geometry, const px::transform& pose, u32 groups) const;
 
     // ---- ladders and attachment (mov_control_nx_attach.cpp) ----
-    void attach_to_ladder(uobject* ladder_object) override;
-    void detach_from_ladder(uobject* ladder_object) override;
+    void attach_to_ladder(uphysics::iphysics_owner* ladder_object) override;
+    void detach_from_ladder(uphysics::iphysics_owner* ladder_object) override;
     void on_attach(uobject* parent) override;
     void on_detach(uobject* parent) override;
 

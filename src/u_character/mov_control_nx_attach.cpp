@@ -5,7 +5,6 @@
 // free.
 
 #include "core/math/urandom.h"
-#include "objects/base/uobject.h"
 #include "physics/controllers/controller.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
@@ -19,10 +18,10 @@ constexpr float lift_when_free = 0.5f;
 
 } // namespace
 
-void mov_control_nx::attach_to_ladder(uobject* ladder_object)
+void mov_control_nx::attach_to_ladder(uphysics::iphysics_owner* ladder_object)
 {
     write_lock();
-    ladder = ladder_object;
+    ladder = uphysics::owner_ref(ladder_object);
     env(env_ladder);
     _moving_mode(move_driven);
     if (m_surface)
@@ -30,10 +29,10 @@ void mov_control_nx::attach_to_ladder(uobject* ladder_object)
     write_unlock();
 }
 
-void mov_control_nx::detach_from_ladder(uobject*)
+void mov_control_nx::detach_from_ladder(uphysics::iphysics_owner*)
 {
     write_lock();
-    ladder = {};
+    ladder.reset();
     env(env_ground);
     _moving_mode(move_physical);
     peak_fall_speed = fall_speed = air_time = 0;
@@ -56,9 +55,9 @@ void mov_control_nx::on_attach(uobject*)
 {
     write_lock();
     state.attached = 1;
-    if (!platform.get()) {
-        if (const uobject* who = owner())
-            _pos({who->xform.c.x, who->xform.c.y, who->xform.c.z});
+    if (platform.expired()) {
+        if (const ucharacter::icharacter_owner* who = owner())
+            _pos({who->owner_xform().c.x, who->owner_xform().c.y, who->owner_xform().c.z});
         _on_attach_post();
     }
     write_unlock();
@@ -69,7 +68,7 @@ void mov_control_nx::on_detach(uobject*)
     write_lock();
     if (state.attached) {
         state.attached = 0;
-        if (controller && !platform.get()) {
+        if (controller && platform.expired()) {
             move_to_unobstructed_pos();
             peak_fall_speed = fall_speed = air_time = 0;
             requested_disp = {};

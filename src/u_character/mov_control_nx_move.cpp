@@ -8,14 +8,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "objects/base/uobject.h"
 #include "physics/controllers/controller.h"
 #include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
-#include "uRender/models/engine_material_factory.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/game/game_material.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -54,9 +53,8 @@ bool mov_control_nx::level_player() const
 {
     if (!g_level)
         return false;
-    const uobject* who = owner();
-    const uobject* player = g_level->player();
-    return who ? who == player : player == nullptr;
+    const ucharacter::icharacter_owner* who = owner();
+    return who ? who->is_level_player() : g_level->player() == nullptr;
 }
 
 void mov_control_nx::stamp_prev_position()
@@ -78,7 +76,7 @@ void mov_control_nx::move_to_pos_ex(const _vec3<float>& target_in, float dt, boo
     const px::vec3 target = to_px(target_in);
     if (!is_player())
         stamp_prev_position();
-    if (!platform.get() || env() == env_ground) {
+    if (platform.expired() || env() == env_ground) {
         peak_fall_speed = fall_speed = air_time = 0;
         requested_disp = {};
     }
@@ -91,7 +89,7 @@ void mov_control_nx::move_to_pos_ex(const _vec3<float>& target_in, float dt, boo
         update_velocity(target, before, dt, false);
         return;
     }
-    const bool on_ladder = ladder.get() || env() == env_ladder;
+    const bool on_ladder = !ladder.expired() || env() == env_ladder;
     const px::vec3 v = on_ladder ? d * (1 / dt) : d * (1 / (dt * dt));
     bool landed = false;
     float speed = 0;
@@ -114,7 +112,7 @@ void mov_control_nx::move_by_vel_ex(const _vec3<float>& velocity_in, float jump,
     if (jump > 0 && !can_jump_from_surface_unlocked())
         jump = 0;
     const u32 groups = is_player() ? player_sweep_groups : 0;
-    if (ladder.get() || env() == env_ladder) {
+    if (!ladder.expired() || env() == env_ladder) {
         peak_fall_speed = fall_speed = 0;
         velocity = v;
         apply_move_disp(v * dt, groups, dt, jump != 0, true);
@@ -132,8 +130,8 @@ void mov_control_nx::move_by_vel_ex(const _vec3<float>& velocity_in, float jump,
     px::vec3 displacement;
     if (physical) {
         px::vec3 w = calc_velocity(v, jump, h);
-        if (!platform.get())
-            if (uobject* who = owner()) {
+        if (platform.expired())
+            if (ucharacter::icharacter_owner* who = owner()) {
                 _vec3<float> adjusted = to_vec(w);
                 who->slow_mt_calc_velocity(adjusted);
                 w = to_px(adjusted);
@@ -227,7 +225,7 @@ void mov_control_nx::process_landing(bool& landed, float& landing_speed, hit_inf
         return;
     }
     landed = true;
-    if (m_surface && !platform.get())
+    if (m_surface && platform.expired())
         m_surface->landing_flag = 1;
     landing_speed = peak_fall_speed;
     peak_fall_speed = 0;
@@ -250,9 +248,9 @@ void mov_control_nx::apply_move_disp(px::vec3 d, u32 groups, float h, bool jump,
     accel = {};
     if (jump)
         pending_dt = h;
-    else if (!platform.get() || update_environment)
+    else if (platform.expired() || update_environment)
         pending_dt += h;
-    if (!ladder.get() && !platform.get() && m_moving_mode == move_physical && !jump && env() == env_ground &&
+    if (ladder.expired() && platform.expired() && m_moving_mode == move_physical && !jump && env() == env_ground &&
         (!g_level || level_player())) {
         accept_sliding(h, d);
         d += added * h;
@@ -267,7 +265,7 @@ void mov_control_nx::apply_move_disp(px::vec3 d, u32 groups, float h, bool jump,
         check_for_other_actors(requested_disp, flags);
         d = requested_disp;
     }
-    if (!platform.get()) {
+    if (platform.expired()) {
         flags |= sweep_controller(d, groups, slope_normal);
     } else {
         // The own step was resolved against the platform's copies: the
@@ -279,7 +277,7 @@ void mov_control_nx::apply_move_disp(px::vec3 d, u32 groups, float h, bool jump,
         flags |= sweep_controller(own + carried, groups, slope_normal);
         controller->set_mode(mode);
         if (state.attached)
-            if (uobject* who = owner())
+            if (ucharacter::icharacter_owner* who = owner())
                 who->slow_on_platform_move(to_vec(own));
         platform_step = own;
     }
@@ -287,7 +285,7 @@ void mov_control_nx::apply_move_disp(px::vec3 d, u32 groups, float h, bool jump,
     if (!is_player())
         stamp_prev_position();
     update_position();
-    if (platform.get())
+    if (!platform.expired())
         _localize_platform_offset();
     if (update_environment)
         update_env(flags, h, jump);
@@ -331,11 +329,11 @@ void mov_control_nx::env(u32 environment)
 
 void mov_control_nx::update_env(u32 flags, float h, bool jumped)
 {
-    if (ladder.get()) {
+    if (!ladder.expired()) {
         env(env_ladder);
         return;
     }
-    const uobject* who = owner();
+    const ucharacter::icharacter_owner* who = owner();
     const bool held = who && who->alive_parent_attached() && !who->slow_mc_platform_owned();
     if (held || m_moving_mode == move_driven || (g_level && !level_player()) || !is_player()) {
         if (env() != env_ground)
@@ -360,7 +358,7 @@ void mov_control_nx::update_env(u32 flags, float h, bool jumped)
     state.old_env = env();
     if (next != env())
         env(next);
-    if (m_surface && next != env_ground && !platform.get())
+    if (m_surface && next != env_ground && platform.expired())
         m_surface->reset();
 }
 
@@ -372,7 +370,7 @@ void mov_control_nx::update_velocity(const px::vec3& now, const px::vec3& before
         return;
     }
     px::vec3 d;
-    if (platform.get()) {
+    if (!platform.expired()) {
         d = platform_step;
         platform_step = {};
     } else if (controller && controller->get_mode() == mode_free) {
@@ -386,7 +384,7 @@ void mov_control_nx::update_velocity(const px::vec3& now, const px::vec3& before
         d = {clamp(moved.x, requested_disp.x), clamp(moved.y, requested_disp.y),
              clamp(moved.z, requested_disp.z)};
     }
-    if (!platform.get() && m_surface)
+    if (platform.expired() && m_surface)
         m_surface->update_offset(px::dot(d, d));
     velocity = d * (1 / h);
     if (env() == env_ladder) {
@@ -421,8 +419,9 @@ bool mov_control_nx::accept_sliding(float h, px::vec3& d)
         factor = 1;
     }
     _vec3<float> displacement = to_vec(d);
-    const uobject* who = owner();
-    const _vec3<float> at = who ? _vec3<float>{who->xform.c.x, who->xform.c.y, who->xform.c.z} : m_position_vec;
+    const ucharacter::icharacter_owner* who = owner();
+    const _vec3<float> at =
+        who ? _vec3<float>{who->owner_xform().c.x, who->owner_xform().c.y, who->owner_xform().c.z} : m_position_vec;
     m_surface->update_sliding(slippery || landed || downhill ? sliding_active : sliding_none, direction, h, displacement,
                               gravity * factor, at, timed);
     d = to_px(displacement);
@@ -456,8 +455,8 @@ void mov_control_nx::pos_ex(const _vec3<float>& target_in, float dt)
     const px::vec3 centre = target + centre_offset();
     const float values[3] = {centre.x, centre.y, centre.z};
     controller_pos(values);
-    if (platform.get())
-        if (uobject* who = owner())
+    if (!platform.expired())
+        if (ucharacter::icharacter_owner* who = owner())
             who->slow_on_platform_move({centre.x - before.x, 0, centre.z - before.z});
     if (is_player()) {
         velocity = requested_disp = {};
@@ -479,7 +478,7 @@ void mov_control_nx::controller_pos(const float* centre)
     if (!is_player())
         stamp_prev_position();
     update_position();
-    if (platform.get())
+    if (!platform.expired())
         platform_step = {};
 }
 
@@ -508,7 +507,7 @@ void mov_control_nx::on_after_simulation(_vec3<float>& current, const _vec3<floa
     const px::vec3 before = is_player() ? to_px(recorded) : prev_position;
     if (m_moving_mode == move_physical)
         update_velocity(now, before, pending_dt, false);
-    uobject* who = owner();
+    ucharacter::icharacter_owner* who = owner();
     const _vec3<float> measured = to_vec(velocity);
     if (!(who && who->on_after_simulation(current, recorded, measured)) && controller) {
         controller->set_position_mt_safe(now + centre_offset());

@@ -29,10 +29,10 @@
 #include "physics/controllers/controller.h"
 #include "physics/world/hit_info.h"
 #include "support/log_capture.h"
-#include "uRender/models/engine_material_factory.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/game/game_material.h"
 
 namespace {
@@ -536,7 +536,7 @@ TEST_F(mov_control_scene, attached_capsules_follow_their_owner_and_are_freed_whe
 {
     const float z = lane_z(vfx::lane_free);
     mov_control_nx& player = make(0, {4, 0, z});
-    uobject* owner = player.owner();
+    uobject* owner = static_cast<uobject*>(player.owner());
     ASSERT_NE(owner, nullptr);
     owner->xform.c = {6, 0, z, 1};
     player.on_attach(nullptr);
@@ -928,7 +928,7 @@ TEST_F(mov_control_scene, a_shell_links_to_a_controller_by_a_distance_joint_unti
     ASSERT_NE(owner->shell, nullptr);
     cphysics_shell& shell = *owner->shell;
 
-    shell.link_to_obj(0xFFFF, u_link(target.get()), 0xFFFF, 1.5f);
+    shell.link_to_obj(0xFFFF, target.get(), 0xFFFF, 1.5f);
     ASSERT_EQ(shell.links.size(), 1u);
     EXPECT_EQ(shell.links[0].kind, shell_link::kind_controller);
     EXPECT_EQ(shell.links[0].target, static_cast<mov_control*>(&player));
@@ -936,9 +936,9 @@ TEST_F(mov_control_scene, a_shell_links_to_a_controller_by_a_distance_joint_unti
     static_cast<cnxph_distance_joint*>(shell.links[0].joint)->px_joint()->distance_range(range);
     EXPECT_FLOAT_EQ(range[0], 1.475f);
     EXPECT_FLOAT_EQ(range[1], 1.525f);
-    shell.unlink_from_obj(0xFFFF, u_link(owner.get()), 0xFFFF);
+    shell.unlink_from_obj(0xFFFF, owner.get(), 0xFFFF);
     EXPECT_EQ(shell.links.size(), 1u) << "its own owner is not the link's target";
-    shell.unlink_from_obj(0xFFFF, u_link(target.get()), 0xFFFF);
+    shell.unlink_from_obj(0xFFFF, target.get(), 0xFFFF);
     EXPECT_TRUE(shell.links.empty());
     cphysics_shell::destroy(owner->shell, 0);
 }

@@ -452,6 +452,18 @@ public:
     bool has_part() const { return m_part != nullptr; }
     SharedPart* shared_part() const { return m_part; }
 
+    // A weak pointer to the object behind `other`, a weak pointer of one of
+    // its bases, for a caller who knows the object is a T (a layer that
+    // meets an object only through an interface of its own): the one shared
+    // part, so no complete T is needed.
+    template <class U>
+    static weak_ptr of_base(const weak_ptr<U, Base, SharedPart, Functionality>& other)
+    {
+        weak_ptr same;
+        same.assign(other.shared_part());
+        return same;
+    }
+
     // Two weak pointers to one object share the part.
     friend bool operator==(const weak_ptr& a, const weak_ptr& b) { return a.m_part == b.m_part; }
 

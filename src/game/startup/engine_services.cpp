@@ -18,6 +18,7 @@
 #include "spatial/spatial_db.h"
 #include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/server.h"
+#include "uRender/front/texture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/shell_services.h"
 
@@ -56,6 +57,12 @@ public:
     void reload_fonts() override { g_render->reload_fonts(); }
     float cur_ssaa() override { return g_render->cur_ssaa(); }
     void capture_context() override { g_render->capture_context(); }
+    u32 texture_average_color(const char* name) override
+    {
+        urender::texture_ptr texture;
+        urender::create_as_file(texture, name);
+        return texture ? texture->average_color() : 0xFFFFFFFF;
+    }
 };
 
 // Holds the console's font and background between the console's first show

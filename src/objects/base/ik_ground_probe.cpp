@@ -56,8 +56,10 @@ ray_front_probe s_probe;
 
 } // namespace
 
-bool ray_pick_tester::call(const uspatial::ray_defs&, uobject* object)
+bool ray_pick_tester::call(const uspatial::ray_defs&, uphysics::iphysics_owner* met)
 {
+    // The ray front meets world objects only.
+    uobject* object = static_cast<uobject*>(met);
     if (!object || object == owner)
         return false;
     uobject* top = object->root();

@@ -12,7 +12,7 @@ class iskeleton_owner;
 }
 
 struct ray_pick_tester {
-    bool call(const uspatial::ray_defs& ray, uobject* object);
+    bool call(const uspatial::ray_defs& ray, uphysics::iphysics_owner* object);
     const uskeleton::iskeleton_owner* owner;
 };
 

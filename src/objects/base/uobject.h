@@ -50,10 +50,10 @@
 #include "core/types.h"
 #include "objects/base/uobject_fwd.h"
 #include "objects/spawning/object_factory.h"
-#include "physics/world/physics_owner.h"
 #include "spatial/spatial_entity.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model.h"
+#include "u_character/character_owner.h"
 
 class icform;
 class network_interp_base;
@@ -107,7 +107,7 @@ class uobject : public iconstructable,
                 public uskeleton::animated_callback,
                 public spatial_entity,
                 public renderable,
-                public uphysics::iphysics_owner,
+                public ucharacter::icharacter_owner,
                 public scheduler_taskbase {
 public:
     using object_ref = gtl::weak_ptr<uobject>;
@@ -184,7 +184,7 @@ public:
     // normalised for a scaled object); without: the position.
     _vector center() const override;
     // The model's sphere radius (unscaled); 0.5 without a model.
-    virtual float radius() const;
+    float radius() const override;
     // The model's local box, else the collision form's; false without both.
     virtual bool extended_bounding_box(_aabb3& box) const;
     // The extended box in world space; false without one.
@@ -405,33 +405,33 @@ public:
     virtual _vector* add_offset() { return nullptr; }
     bool correct_hill_orientation() const override { return false; }
     virtual float path_point_radius() const { return 3.0f; }
-    virtual void collision_hit_params(u16 bone, float& damage, float& second) const;
-    virtual bool on_contact(const object_ref&) { return true; }
+    void collision_hit_params(u16 bone, float& damage, float& second) const override;
+    bool on_contact(const object_ref&) override { return true; }
     virtual u16 bone_capsule_hit() const { return bone_explosion_hit(); }
-    virtual bool on_after_simulation(_vec3<float>&, const _vec3<float>&, const _vec3<float>&) { return true; }
-    virtual void on_ph_sleeping_changed(bool) {}
+    bool on_after_simulation(_vec3<float>&, const _vec3<float>&, const _vec3<float>&) override { return true; }
+    void on_ph_sleeping_changed(bool) override {}
     virtual void destroy_physics();
-    virtual cphysics_shell* slow_physics_shell() const { return nullptr; }
+    cphysics_shell* slow_physics_shell() const override { return nullptr; }
     virtual cphysics_shell* slow_add_physics_shell() { return nullptr; }
     virtual mov_control* slow_mov_control() const { return nullptr; }
-    virtual bool slow_sleeping() const { return false; }
+    bool slow_sleeping() const override { return false; }
     virtual bool slow_is_waterzone() const { return false; }
-    virtual int slow_on_move_filter(const object_ref&, int v) { return v; }
-    virtual bool slow_on_contact_filter(const object_ref&) { return false; }
+    int slow_on_move_filter(const object_ref&, int v) override { return v; }
+    bool slow_on_contact_filter(const object_ref&) override { return false; }
     // A character riding a platform moved by its own `step` (relative to the
     // platform).
-    virtual void slow_on_platform_move(const _vec3<float>& step) { (void)step; }
-    virtual bool slow_mc_platform_owned() const { return false; }
-    virtual void slow_mt_calc_velocity(_vec3<float>&) {}
+    void slow_on_platform_move(const _vec3<float>& step) override { (void)step; }
+    bool slow_mc_platform_owned() const override { return false; }
+    void slow_mt_calc_velocity(_vec3<float>&) override {}
     virtual bool should_send_hits(u16, u16) const { return false; }
-    virtual bool should_send_contacts() const { return false; }
+    bool should_send_contacts() const override { return false; }
     virtual float anim_speed_coef() const { return 1.0f; }
-    virtual int get_ph_mode() const { return 1; }
+    int get_ph_mode() const override { return 1; }
     virtual int get_cform_mode() const { return 1; }
     // A body entered or left a water zone; both sides hear it. The exit
     // hook answers true when the other side is to be told too.
-    virtual bool enter_to_water(const hit_info&) { return true; }
-    virtual bool exit_from_water(const hit_info&) { return true; }
+    bool enter_to_water(const hit_info&) override { return true; }
+    bool exit_from_water(const hit_info&) override { return true; }
     // update_type_initial, with bit 0 when the skeleton control needs
     // updates (without 0x2000 when they must run on the game thread), and
     // 0x8000 (root mover) or 0x4000 when there is a reason.
@@ -441,10 +441,11 @@ public:
 
     // ---- virtual casts ---------------------------------------------------
     virtual uobject_zone* dcast_uobject_zone() { return nullptr; }
-    virtual isoft_entity* dcast_isoft_entity() const { return nullptr; }
-    virtual iwaterzone* dcast_iwaterzone() const { return nullptr; }
+    isoft_entity* dcast_isoft_entity() const override { return nullptr; }
+    iwaterzone* dcast_iwaterzone() const override { return nullptr; }
     iforce_field* dcast_iforce_field() override { return nullptr; }
     uobject* dcast_uobject() override { return this; }
+    gtl::intrusive_base* counted_object() override { return this; }
     virtual uobject_vs* dcast_uobject_vs() { return nullptr; }
     virtual uobject_proxy* dcast_uobject_proxy() { return nullptr; }
     virtual uobject_effect* dcast_uobject_effect() { return nullptr; }
@@ -612,7 +613,7 @@ public:
     virtual void update_end();
     virtual void on_after_cloned(const object_ref&) {}
     virtual void on_was_cloned() {}
-    virtual void play_break_sound() {}
+    void play_break_sound() override {}
 
     // ---- path finding ----------------------------------------------------
     virtual int move_shape_type() const { return -1; }
@@ -787,14 +788,14 @@ public:
 
     void block_ai_los(int on);
     void collidable(bool on);
-    void freeze_sector(bool on);
+    void freeze_sector(bool on) override;
     // Queues the root for one update in the scheduler's next pass, unless
     // the object or its root has its updates switched off.
     void update_once();
     // The topmost ancestor (the object itself without a parent).
     uobject* root();
     // A physics shell killed one of its elements.
-    void destroy_part_by_physics() { update_once(); }
+    void destroy_part_by_physics() override { update_once(); }
     void destroy_child(object_ref* child);
     // Parenting as the entity registry's serial pass performs it; game or
     // main thread. set_parent makes `new_parent` (may be empty) the parent,
@@ -897,10 +898,26 @@ public:
     // ---- models ----------------------------------------------------------
     uskeleton::skeleton* skeleton() const;
     uskeleton::skeleton* owner_skeleton() const override { return skeleton(); }
+    // ---- the render owner (uRender/front/render_owner.h) ----
+    const gtl::intrusive_ptr<urender::model>& owner_model() const override { return model; }
+    bool is_static_object() const override;
     // ---- the physics owner (physics/world/physics_owner.h) ----
-    const gtl::intrusive_ptr<urender::model>& physics_model() const override { return model; }
     icform* physics_form() const override { return cform.get(); }
     bool zone_ground_word(u32&) const override { return false; }
+    const str_shared& owner_name() const override { return m_name; }
+    iphysics_owner* owner_parent() const override { return parent.get(); }
+    uph_shape_base* physics_controller() const override;
+    bool is_entity() const override;
+    bool is_npc() const override;
+    bool is_controlled_player() const override;
+    const u_vector<object_ref>& owner_children() const override { return children; }
+    bool bone_attached() const override { return att_bone_id != no_bone; }
+    u16 owner_query_flags() const override { return query_flags(); }
+    const _aabb3& owner_bounding_box() const override { return bounding_box; }
+    iphysics_owner* owner_root() override { return root(); }
+    // ---- the character owner (u_character/character_owner.h) ----
+    u16 owner_id() const override { return id; }
+    bool is_level_player() const override;
     // ---- the skeleton owner (animation/skeleton/skeleton_owner.h) ----
     const _matrix& owner_xform() const override { return xform; }
     bool updates_in_parallel() const override { return sched_parallel_update.load(std::memory_order_relaxed); }
@@ -955,8 +972,8 @@ public:
     vs::core* vs_vs(int create);
     // Queues the hit (or trigger report) for the game thread; nothing
     // without an entity registry.
-    void ph_hit(const hit_info& h);
-    void ph_on_trigger(const hit_trigger& t);
+    void ph_hit(const hit_info& h) override;
+    void ph_on_trigger(const hit_trigger& t) override;
     // Fills the hit from a script hit action and delivers it through hit:
     // once for the object, or once for each bone of the action's list.
     void apply_scripted_hit(hit_info& h, const vs::iaction_hit* action);
@@ -1000,7 +1017,7 @@ public:
                       network_params& out);
 
     u16 query_flags() const { return type_flags.load(std::memory_order_relaxed); }
-    bool alive_parent_attached() const;
+    bool alive_parent_attached() const override;
 
     // ---- fields ----------------------------------------------------------
     // World transform: axis rows (their lengths carry the scale), then the

@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/math/object_math.h"
 #include "objects/base/uobject.h"
+#include "objects/kinds/uobject_static.h"
 #include "objects/motion/root_mover.h"
 #include "uRender/front/server.h"
 
@@ -26,6 +27,13 @@ gtl::intrusive_ptr<urender::model> make_model(const str_shared& name)
 uskeleton::skeleton* uobject::skeleton() const
 {
     return model ? model->control() : nullptr;
+}
+
+bool uobject::is_static_object() const
+{
+    // A static kind answers its virtual cast with itself.
+    uobject* self = const_cast<uobject*>(this);
+    return static_cast<uobject*>(self->dcast_uobject_static()) == self;
 }
 
 void uobject::on_create_model()

@@ -16,7 +16,9 @@
 #include "physics/world/physics_world.h"
 #include "spatial/trimodel.h"
 #include "uRender/front/server.h"
+#include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
 
 using object_math::transform_point;
 using object_math::unit_axes_of;
@@ -82,6 +84,34 @@ void uobject::set_object_flag(u32 bit, bool on)
         object_flags.fetch_or(bit);
     else
         object_flags.fetch_and(~bit);
+}
+
+// ---- the physics owner -----------------------------------------------------
+
+uph_shape_base* uobject::physics_controller() const
+{
+    return slow_mov_control();
+}
+
+// The kinds' virtual casts are not const; the answers only read.
+bool uobject::is_entity() const
+{
+    return const_cast<uobject*>(this)->dcast_centity() != nullptr;
+}
+
+bool uobject::is_npc() const
+{
+    return const_cast<uobject*>(this)->dcast_base_npc() != nullptr;
+}
+
+bool uobject::is_level_player() const
+{
+    return g_level && g_level->player() == this;
+}
+
+bool uobject::is_controlled_player() const
+{
+    return const_cast<uobject*>(this)->dcast_cplayer() && g_level && g_level->controlled == this;
 }
 
 // ---- sphere and boxes ------------------------------------------------------

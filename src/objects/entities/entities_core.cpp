@@ -8,6 +8,7 @@
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
 #include "physics/world/physics_world.h"
+#include "u_character/character_owner.h"
 #include "vEdiroz/engine/cengine.h"
 
 entities_core* g_entities = nullptr;
@@ -196,6 +197,29 @@ gtl::weak_ptr<uobject> uobject_link_base::link(u16 id, const guid* identity)
 {
     return a_find_entity(id, identity);
 }
+
+// ---- the registry as the character control sees it -----------------------------
+
+namespace {
+
+class control_entities final : public ucharacter::icontrol_entities {
+public:
+    gtl::weak_ptr<uobject> find(u16 id) override
+    {
+        return g_entities ? g_entities->e_find(id) : entities_core::object_ref();
+    }
+    void register_controller_hit(const gtl::weak_ptr<uobject>& moving, const gtl::weak_ptr<uobject>& other) override
+    {
+        if (g_entities)
+            (void)g_entities->register_controller_hit(moving, other);
+    }
+};
+
+control_entities s_control_entities;
+
+} // namespace
+
+constinit ucharacter::icontrol_entities* const g_control_entities = &s_control_entities;
 
 u16 uobject_link_base::id_of(const uobject& object)
 {

@@ -356,8 +356,7 @@ void entities_core::perform_physics_links(const u_vector<physic_link_info>& reco
             rlog("#!Cannot link object without physics shell [%s]", object->name().c_str());
             continue;
         }
-        const u_link link(target.get());
-        g_physics_world->physics_shell_link_to_obj(shell, attach_point_id(*object, record.object_point), link,
+        g_physics_world->physics_shell_link_to_obj(shell, attach_point_id(*object, record.object_point), target.get(),
                                                    attach_point_id(*target, record.target_point), record.distance);
     }
 }

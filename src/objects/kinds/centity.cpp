@@ -514,7 +514,7 @@ void centity::save_physics_links(u_archive& out)
             if (link.shell != physics_shell || link.kind == shell_link::kind_world)
                 continue;
             u_archive& fields = **records->next();
-            uobject* other = cphysics_shell::link_target(link);
+            uobject* other = static_cast<uobject*>(cphysics_shell::link_target(link));
             fields.w_entity_link(0, "dst_obj", "entity_link", other ? other->id : no_id);
             w_locator(fields, 0, "src_bone", "locator_str", model, link.bone);
             w_locator(fields, 0, "dst_bone", "locator_str", other ? other->model : nullptr, link.target_bone);

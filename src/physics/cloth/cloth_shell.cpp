@@ -11,10 +11,10 @@
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "core/threading/mutex.h"
-#include "objects/base/uobject.h"
 #include "physics/cloth/isoft_entity.h"
 #include "physics/forms/nx_raycast_shape.h"
 #include "physics/world/nx_desc.h"
+#include "physics/world/physics_owner.h"
 #include "physics/world/ray_query.h"
 #include "uRender/models/model.h"
 
@@ -75,9 +75,9 @@ bool settings_match(u32 a, const float (&fa)[2], u32 b, const float (&fb)[2])
 
 // ---- construction and creation ----
 
-cloth_shell::cloth_shell(uobject* holder) : m_last_hit(no_hit())
+cloth_shell::cloth_shell(uphysics::iphysics_owner* holder) : m_last_hit(no_hit())
 {
-    m_render_model = holder ? holder->model : nullptr;
+    m_render_model = holder ? holder->owner_model() : nullptr;
     ph_write_lock hold(*this);
     m_state.store(0, std::memory_order_release);
     copy_owner_settings(holder);
@@ -89,7 +89,7 @@ cloth_shell::cloth_shell(const gtl::intrusive_ptr<urender::model>& model) : m_la
     m_render_model = model;
 }
 
-void cloth_shell::copy_owner_settings(uobject* holder)
+void cloth_shell::copy_owner_settings(uphysics::iphysics_owner* holder)
 {
     const isoft_entity* soft = holder ? holder->dcast_isoft_entity() : nullptr;
     m_settings = soft ? soft->soft_settings : 0;
@@ -140,9 +140,9 @@ int cloth_shell::build_from_file(const str_shared&, int, int, u32)
 {
     {
         ph_write_lock hold(*this);
-        uobject* holder = owner_get();
+        uphysics::iphysics_owner* holder = owner_get();
         m_cloth_model = m_render_model ? get_cloth_model(m_render_model->name()) : m_cloth_model;
-        _init_vb(holder ? holder->xform : m4f_identity);
+        _init_vb(holder ? holder->owner_xform() : m4f_identity);
         set_state(cs_feeds_model | cs_built);
     }
     reg_cloth_shell(this);
@@ -232,13 +232,13 @@ bool cloth_shell::hit(const hit_info& h)
     return false;
 }
 
-void cloth_shell::link_to_obj(u16, const u_link&, u16, float) { ph_write_lock hold(*this); }
+void cloth_shell::link_to_obj(u16, uphysics::iphysics_owner*, u16, float) { ph_write_lock hold(*this); }
 
-void cloth_shell::unlink_from_obj(u16, const u_link&, u16) { ph_write_lock hold(*this); }
+void cloth_shell::unlink_from_obj(u16, uphysics::iphysics_owner*, u16) { ph_write_lock hold(*this); }
 
 void cloth_shell::on_sleeping_changed(const gtl::weak_ptr<cnxph_element>&)
 {
-    if (uobject* holder = owner_get())
+    if (uphysics::iphysics_owner* holder = owner_get())
         holder->on_ph_sleeping_changed(!(state() & cs_sleep_requested));
 }
 
@@ -327,8 +327,8 @@ void cloth_shell::update_cache_ops()
 void cloth_shell::from_cache_mt_unsafe()
 {
     clear_state(cs_building);
-    uobject* holder = owner_get();
-    _init_vb(holder ? holder->xform : m4f_identity);
+    uphysics::iphysics_owner* holder = owner_get();
+    _init_vb(holder ? holder->owner_xform() : m4f_identity);
     set_state(cs_feeds_model | cs_built);
     clear_state(cs_building | cs_cached);
     reset_flag(phf_cloth_cache_pending);
@@ -349,11 +349,11 @@ void cloth_shell::to_cache_mt_safe()
     create_cloth({}, 1, 0, nullptr);
 }
 
-void cloth_shell::from_cache_mt_safe(uobject* holder)
+void cloth_shell::from_cache_mt_safe(uphysics::iphysics_owner* holder)
 {
     ph_write_lock hold(*this);
-    owner = gtl::weak_ptr<uobject>(holder);
-    m_render_model = holder ? holder->model : nullptr;
+    owner = uphysics::owner_ref(holder);
+    m_render_model = holder ? holder->owner_model() : nullptr;
     create_cloth({}, 0, 1, nullptr);
 }
 
@@ -393,8 +393,8 @@ void update_cloth_shells()
         prefetch = std::move(s_clothmodels2prefetch);
     }
     for (const gtl::weak_ptr<uobject>& entry : prefetch)
-        if (uobject* holder = entry.get(); holder && holder->model)
-            (void)get_cloth_model(holder->model->name());
+        if (uphysics::iphysics_owner* holder = uphysics::physics_owner_of(entry); holder && holder->owner_model())
+            (void)get_cloth_model(holder->owner_model()->name());
     update_cloth_cache_ops();
     list_lock hold(s_shells_locker);
     for (cloth_shell* shell : s_cloth_shells) {
@@ -403,7 +403,7 @@ void update_cloth_shells()
     }
 }
 
-cloth_shell* cloth_shell_from_cache(uobject* holder)
+cloth_shell* cloth_shell_from_cache(uphysics::iphysics_owner* holder)
 {
     cloth_shell* found = nullptr;
     {
@@ -411,7 +411,7 @@ cloth_shell* cloth_shell_from_cache(uobject* holder)
         const isoft_entity* soft = holder->dcast_isoft_entity();
         const u32 settings = soft ? soft->soft_settings : 0;
         const float factors[2] = {soft ? soft->soft_factors[0] : 0, soft ? soft->soft_factors[1] : 0};
-        const str_shared name = holder->model ? holder->model->name() : str_shared();
+        const str_shared name = holder->owner_model() ? holder->owner_model()->name() : str_shared();
         for (u32 i = 0; i < s_cloth_shells_cache.size(); ++i) {
             cloth_shell* shell = s_cloth_shells_cache[i];
             if (shell->read_flag(cphysics_base::phf_cloth_cache_pending) || !(shell->model_name() == name) ||
@@ -463,12 +463,12 @@ void cleanup_cloth_shells_cache()
     cleanup_cloth_models();
 }
 
-void prefetch_clothmodel2cache(uobject* holder)
+void prefetch_clothmodel2cache(uphysics::iphysics_owner* holder)
 {
-    const gtl::weak_ptr<uobject> entry(holder);
+    const gtl::weak_ptr<uobject> entry = uphysics::owner_ref(holder);
     list_lock hold(s_prefetch_locker);
     for (const gtl::weak_ptr<uobject>& listed : s_clothmodels2prefetch)
-        if (listed.get() == holder)
+        if (uphysics::physics_owner_of(listed) == holder)
             return;
     if (!s_clothmodels2prefetch.push_back(entry))
         rlog("! cloth shells: the prefetch list is full");
@@ -498,7 +498,7 @@ u32 cloth_cache_count()
 
 // ---- the shell's side ----
 
-int cphysics_shell::prefetch2cache(int which, uobject* holder)
+int cphysics_shell::prefetch2cache(int which, uphysics::iphysics_owner* holder)
 {
     if (which == 0 && holder)
         prefetch_clothmodel2cache(holder);

@@ -58,7 +58,7 @@ public:
         cs_requests = 0x3F0,
     };
 
-    explicit cloth_shell(uobject* owner);
+    explicit cloth_shell(uphysics::iphysics_owner* owner);
     explicit cloth_shell(const gtl::intrusive_ptr<urender::model>& model);
 
     // The cloth form of creation (create_mt_safe_ex with st_cloth): from
@@ -90,8 +90,8 @@ public:
     // to another object: both requests only wait for the shell's write
     // lock, so that they are ordered after the cloth's frame step as every
     // cloth request is, and touch no other shell's links.
-    void link_to_obj(u16 bone, const u_link& target, u16 target_bone, float distance) override;
-    void unlink_from_obj(u16 bone, const u_link& target, u16 target_bone) override;
+    void link_to_obj(u16 bone, uphysics::iphysics_owner* target, u16 target_bone, float distance) override;
+    void unlink_from_obj(u16 bone, uphysics::iphysics_owner* target, u16 target_bone) override;
     void auto_attach() { m_state.fetch_or(cs_auto_attach, std::memory_order_acq_rel); }
     void auto_detach() { m_state.fetch_or(cs_auto_detach, std::memory_order_acq_rel); }
     void on_sleeping_changed(const gtl::weak_ptr<cnxph_element>& element) override;
@@ -114,7 +114,7 @@ public:
     void update(int force);
     void update_cache_ops();
     void to_cache_mt_safe();
-    void from_cache_mt_safe(uobject* owner);
+    void from_cache_mt_safe(uphysics::iphysics_owner* owner);
 
     // ---- inspection ----
     u32 state() const { return m_state.load(std::memory_order_acquire); }
@@ -127,7 +127,7 @@ public:
 
 private:
     friend void cleanup_cloth_shells_cache();
-    void copy_owner_settings(uobject* owner);
+    void copy_owner_settings(uphysics::iphysics_owner* owner);
     void from_cache_mt_unsafe();
     void to_cache_mt_unsafe();
     void _init_vb(const _matrix& m);
@@ -159,13 +159,13 @@ void reg_cloth_shell(cloth_shell* shell);
 void unreg_cloth_shell(cloth_shell* shell);
 // A cached shell matching the owner (see the essay), its move out of the
 // cache requested; null without a match.
-cloth_shell* cloth_shell_from_cache(uobject* owner);
+cloth_shell* cloth_shell_from_cache(uphysics::iphysics_owner* owner);
 void cloth_shell_to_cache(cloth_shell* shell);
 // The scene's cleanup: pending moves carried out, cached shells destroyed,
 // then the cloth models. Registered shells keep living and lose their
 // cloth model.
 void cleanup_cloth_shells_cache();
-void prefetch_clothmodel2cache(uobject* owner);
+void prefetch_clothmodel2cache(uphysics::iphysics_owner* owner);
 // Asks the model's soft data for buffers of a index and b vertex counts
 // until it has them, at most 10 times; answers whether it has them.
 bool init_smodel(urender::model* model, u32 a, u32 b);

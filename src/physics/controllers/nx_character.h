@@ -14,8 +14,10 @@
 #include "core/math/vector.h"
 #include "physics/world/ph_lockable.h"
 
-class uobject;
 class uph_shape_base;
+namespace uphysics {
+class iphysics_owner;
+}
 
 class nx_character : public ph_lockable {
 public:
@@ -27,7 +29,7 @@ public:
     // Whether the controller's body still lives; read under the reader lock.
     virtual bool actor_live() const = 0;
     // The character the capsule moves; null when it is gone.
-    virtual uobject* owner() const = 0;
+    virtual uphysics::iphysics_owner* owner() const = 0;
     virtual float ph_mass() const = 0;
     // Adds to the velocity of the next ground move.
     virtual void add_accel(const _vec3<float>& accel) = 0;

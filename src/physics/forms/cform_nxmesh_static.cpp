@@ -127,7 +127,7 @@ void cform_nxmesh_static::create_static_props(u16 group, bool group_from_model)
     const uphysics::iphysics_owner* object = uphysics::physics_owner_of(owner);
     if (!world || !object)
         return;
-    create(world->meshes().create_from_nxcform(object->physics_model()), false, group, group_from_model);
+    create(world->meshes().create_from_nxcform(object->owner_model()), false, group, group_from_model);
 }
 
 void cform_nxmesh_static::create_super_static()

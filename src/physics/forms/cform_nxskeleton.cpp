@@ -10,6 +10,8 @@
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/shells/shell_math.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
+#include "uRender/models/model.h"
 
 namespace {
 
@@ -104,11 +106,11 @@ bool rigid_axes(const _matrix& m)
 
 // The name the model is loaded by: the skeleton's physics model, else the
 // render model's own.
-str_shared physics_name_of(const uobject& owner, const uskeleton::skeleton_value& skeleton)
+str_shared physics_name_of(const uphysics::iphysics_owner& owner, const uskeleton::skeleton_value& skeleton)
 {
     if (skeleton.physics_shell.size())
         return skeleton.physics_shell;
-    return owner.model ? owner.model->name() : str_shared();
+    return owner.owner_model() ? owner.owner_model()->name() : str_shared();
 }
 
 } // namespace
@@ -163,8 +165,8 @@ void cform_nxskeleton::give_back()
 
 cform_nxskeleton* cform_nxskeleton::construct()
 {
-    uobject* holder = owner.get();
-    const uskeleton::skeleton* control = holder ? holder->skeleton() : nullptr;
+    uphysics::iphysics_owner* holder = uphysics::physics_owner_of(owner);
+    const uskeleton::skeleton* control = holder ? holder->owner_skeleton() : nullptr;
     const uskeleton::skeleton_value* def = control && control->model ? control->model->skeleton.get() : nullptr;
     cnxph_world* world = physics_world();
     if (!def || !world || !world->raycast_scene())
@@ -209,13 +211,13 @@ void cform_nxskeleton::destroy(bool)
 bool cform_nxskeleton::_ray_query(const uspatial::ray_defs& ray, const ray_receiver& receiver)
 {
     ph_read_lock hold(*this);
-    uobject* holder = owner.get();
-    uskeleton::skeleton* control = holder ? holder->skeleton() : nullptr;
-    if (!is_not_empty() || !holder || !holder->model || !control)
+    uphysics::iphysics_owner* holder = uphysics::physics_owner_of(owner);
+    uskeleton::skeleton* control = holder ? holder->owner_skeleton() : nullptr;
+    if (!is_not_empty() || !holder || !holder->owner_model() || !control)
         return false;
-    const _matrix& xform = holder->xform;
+    const _matrix& xform = holder->owner_xform();
     const _matrix unit = object_math::unit_axes_of(xform);
-    const _sphere& sphere = holder->model->bounding_sphere;
+    const _sphere& sphere = holder->owner_model()->bounding_sphere;
     if (!skeleton_broad_check(transform_point(sphere.c, unit), sphere.r, ray))
         return false;
     const _matrix to_model = inverse_xform(xform);

@@ -8,9 +8,9 @@
 #include "physics/collection/nxu_mesh_desc.h"
 #include "physics/collection/nxu_stream.h"
 #include "physics/world/nx_world.h"
-#include "uRender/models/engine_material_factory.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "core/memory/segregated_storage.h"
-#include "objects/base/uobject.h"
 #include "physics/px/px.h"
+#include "physics/world/physics_owner.h"
 #include "uRender/models/model.h"
 
 namespace {
@@ -100,12 +100,12 @@ bool cnx_geom::is_tri_mesh() const
 u16 geom2gmtrl(const gtl::weak_ptr<cnx_geom>& piece)
 {
     cnx_geom* geom = piece.get();
-    uobject* owner = geom ? geom->owner_object().get() : nullptr;
-    if (!owner || !owner->model)
+    uphysics::iphysics_owner* owner = geom ? uphysics::physics_owner_of(geom->owner_object()) : nullptr;
+    if (!owner || !owner->owner_model())
         return 0xFFFF;
     // The model's per-bone table, as the skeleton form reads it (the
     // skeleton definition's own table is filled by nothing).
-    const uskeleton::skeleton* control = owner->model->control();
+    const uskeleton::skeleton* control = owner->owner_model()->control();
     return control ? control->bone_material(geom->material_id) : u16(0xFFFF);
 }
 
@@ -147,42 +147,42 @@ nx_character* cast_mc(const px::shape& shape)
     return base ? base->is_nx_character() : nullptr;
 }
 
-uobject* cast_uobj(const gtl::weak_ptr<uph_shape_base>& shape)
+uphysics::iphysics_owner* cast_uobj(const gtl::weak_ptr<uph_shape_base>& shape)
 {
     // The weak reference keeps the owner record valid while it is read.
     gtl::weak_ptr<uph_shape_base> hold(shape);
     uph_shape_base* base = hold.get();
-    return base ? base->owner_object().get() : nullptr;
+    return base ? uphysics::physics_owner_of(base->owner_object()) : nullptr;
 }
 
-uobject* cast_uobj(const px::shape& shape)
+uphysics::iphysics_owner* cast_uobj(const px::shape& shape)
 {
     uph_shape_base* base = cast_uph_shape_base(shape);
     return base ? cast_uobj(gtl::weak_ptr<uph_shape_base>(base)) : nullptr;
 }
 
-uobject* cast_uobj(const px::rigid_actor& actor)
+uphysics::iphysics_owner* cast_uobj(const px::rigid_actor& actor)
 {
     px::shape* first = first_shape(actor);
     return first ? cast_uobj(*first) : nullptr;
 }
 
-const char* cast_uobj_name(const uobject* object)
+const char* cast_uobj_name(const uphysics::iphysics_owner* object)
 {
     if (!object)
         return superstatic_name;
-    return object->name().size() ? object->name().c_str() : nullptr;
+    return object->owner_name().size() ? object->owner_name().c_str() : nullptr;
 }
 
 const char* cast_uobj_name(const px::rigid_actor& actor)
 {
-    uobject* owner = cast_uobj(actor);
+    uphysics::iphysics_owner* owner = cast_uobj(actor);
     return owner ? cast_uobj_name(owner) : superstatic_name;
 }
 
 const char* cast_uobj_name(const gtl::weak_ptr<uph_shape_base>& shape)
 {
-    uobject* owner = cast_uobj(shape);
+    uphysics::iphysics_owner* owner = cast_uobj(shape);
     return owner ? cast_uobj_name(owner) : nullptr;
 }
 

@@ -27,6 +27,9 @@ namespace px {
 class shape;
 class rigid_actor;
 } // namespace px
+namespace uphysics {
+class iphysics_owner;
+}
 
 class uph_shape_base : public gtl::intrusive_base {
 public:
@@ -125,13 +128,13 @@ cnx_geom* cast_geom(const px::shape& shape);
 cnx_terrain* cast_terrain(const px::shape& shape);
 nx_character* cast_mc(const px::shape& shape);
 // The owning object; null when it is gone.
-uobject* cast_uobj(const px::shape& shape);
-uobject* cast_uobj(const gtl::weak_ptr<uph_shape_base>& shape);
-uobject* cast_uobj(const px::rigid_actor& actor);
+uphysics::iphysics_owner* cast_uobj(const px::shape& shape);
+uphysics::iphysics_owner* cast_uobj(const gtl::weak_ptr<uph_shape_base>& shape);
+uphysics::iphysics_owner* cast_uobj(const px::rigid_actor& actor);
 // The owner's name; "superstatic???" for an actor whose first shape has no
 // owner and for a null object.
 const char* cast_uobj_name(const px::rigid_actor& actor);
-const char* cast_uobj_name(const uobject* object);
+const char* cast_uobj_name(const uphysics::iphysics_owner* object);
 // Null when the owner is gone.
 const char* cast_uobj_name(const gtl::weak_ptr<uph_shape_base>& shape);
 // The actor of the owner's shape, without any lock; null without a shape.

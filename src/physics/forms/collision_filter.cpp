@@ -1,10 +1,9 @@
 #include "physics/forms/collision_filter.h"
 
 #include "core/log/log.h"
-#include "objects/base/uobject.h"
 #include "physics/shells/physics_shell.h"
+#include "physics/world/physics_owner.h"
 #include "physics/world/physics_world.h"
-#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -180,14 +179,14 @@ bool cphysics_world::objects_is_collidable(u32 group, const gtl::weak_ptr<uobjec
     if (group >= group_count)
         return false;
     u32 other = clg_static;
-    uobject* o = object.get();
-    if (o && !o->dcast_uobject_static()) {
-        if (!o->dcast_centity()) {
+    uphysics::iphysics_owner* o = uphysics::physics_owner_of(object);
+    if (o && !o->is_static_object()) {
+        if (!o->is_entity()) {
             other = clg_anchor;
         } else if (o->get_ph_mode() == 1 || o->get_ph_mode() == 2) {
             cphysics_shell* shell = o->slow_physics_shell();
             other = shell ? shell->get_clg() : clg_anchor;
-        } else if (o->dcast_base_npc()) {
+        } else if (o->is_npc()) {
             cphysics_shell* shell = o->slow_physics_shell();
             other = shell ? shell->get_clg() : ragdoll_clg(o);
         } else {
@@ -199,8 +198,8 @@ bool cphysics_world::objects_is_collidable(u32 group, const gtl::weak_ptr<uobjec
     return collision_flags[group * group_count + other] != 0;
 }
 
-uphysics::ph_collision_groups cphysics_world::ragdoll_clg(uobject* object)
+uphysics::ph_collision_groups cphysics_world::ragdoll_clg(uphysics::iphysics_owner* object)
 {
-    const bool controlled = object && object->dcast_cplayer() && g_level && g_level->controlled == object;
+    const bool controlled = object && object->is_controlled_player();
     return controlled ? clg_player_ragdoll : clg_ragdoll;
 }

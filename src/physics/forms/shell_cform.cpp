@@ -1,21 +1,21 @@
 #include "physics/forms/shell_cform.h"
 
-#include "objects/base/uobject.h"
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/shells/physics_shell.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 
 shell_cform::shell_cform(const gtl::weak_ptr<cphysics_shell>& shell) : m_shell(shell)
 {
     cphysics_shell* living = shell.get();
-    owner = gtl::weak_ptr<uobject>(living ? living->owner_get() : nullptr);
+    owner = uphysics::owner_ref(living ? living->owner_get() : nullptr);
 }
 
 shell_cform::shell_cform(const gtl::weak_ptr<uobject>& holder) : icform(holder) {}
 
 shell_cform* shell_cform::construct()
 {
-    uobject* holder = owner.get();
+    uphysics::iphysics_owner* holder = uphysics::physics_owner_of(owner);
     if (!m_shell.get() && holder)
         m_shell = gtl::weak_ptr<cphysics_shell>(holder->slow_physics_shell());
     return this;

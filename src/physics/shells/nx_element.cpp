@@ -37,7 +37,7 @@ const cphysics_base& cphysics_element::shell_base() const
     return m_shell ? static_cast<const cphysics_base&>(*m_shell) : *this;
 }
 
-uobject* cphysics_element::owner_get() const
+uphysics::iphysics_owner* cphysics_element::owner_get() const
 {
     return m_shell ? m_shell->owner_get() : nullptr;
 }
@@ -48,9 +48,9 @@ void cphysics_element::add_break_impulse(float impulse)
 {
     float sum = get_break_impulse() + impulse;
     if (sum > 65535.0f) {
-        uobject* owner = owner_get();
+        uphysics::iphysics_owner* owner = owner_get();
         rlog("! G too high impulse accumulated for [%s]; current value: [%.2f], max value: [%.2f]",
-             owner ? owner->name().c_str() : "", double(sum), 65535.0);
+             owner ? owner->owner_name().c_str() : "", double(sum), 65535.0);
         sum = 65535.0f;
     }
     if (!(sum > 0.0f))
@@ -119,7 +119,7 @@ void cnxph_element::owner_set()
 {
     if (!actor)
         return;
-    uobject* owner = owner_get();
+    uphysics::iphysics_owner* owner = owner_get();
     px::scene_write_lock hold(element_scene(actor));
     px::rigid_dynamic* d = actor->is_rigid_dynamic();
     const bool was_asleep = !d || d->is_sleeping();
@@ -127,7 +127,7 @@ void cnxph_element::owner_set()
     const u32 count = shapes_of(*actor, shapes);
     for (u32 i = 0; i < count; ++i)
         if (cnx_geom* piece = cast_geom(*shapes[i]))
-            piece->ref_object(gtl::weak_ptr<uobject>(owner));
+            piece->ref_object(uphysics::owner_ref(owner));
     if (was_asleep && d && !(d->body_flags() & px::body_flag::kinematic) && !d->is_sleeping())
         d->put_to_sleep();
 }
@@ -531,8 +531,8 @@ void cnxph_element::move_to_bone(const _matrix& m, int mode)
 
 void cnxph_element::_place2bone()
 {
-    uobject* owner = owner_get();
-    move_to_bone(owner ? owner->xform : m4f_identity, 1);
+    uphysics::iphysics_owner* owner = owner_get();
+    move_to_bone(owner ? owner->owner_xform() : m4f_identity, 1);
 }
 
 void cnxph_element::_apply_transformation(const _matrix& inverse_bind, const _matrix& m)
@@ -574,7 +574,7 @@ void cnxph_element::nx_update(const px::transform& pose, bool with_velocity)
 
 void cnxph_element::u_update()
 {
-    uobject* owner = owner_get();
+    uphysics::iphysics_owner* owner = owner_get();
     if (owner && m_shell && m_shell->has_model())
         u_update(owner_unit_xform(owner), skeleton_of(owner));
 }

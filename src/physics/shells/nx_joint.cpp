@@ -1,9 +1,9 @@
 #include "physics/shells/nx_joint.h"
 
 #include "animation/skeleton/skeleton.h"
-#include "objects/base/uobject.h"
 #include "physics/shells/nx_element.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ void cnxph_joint::create(px::joint* joint, px::rigid_actor* world_link, const vo
         bone = (one ? one : two)->root_bid();
         return;
     }
-    const uobject* owner = m_shell ? m_shell->owner_get() : nullptr;
-    const uskeleton::skeleton* control = owner ? owner->skeleton() : nullptr;
+    const uphysics::iphysics_owner* owner = m_shell ? m_shell->owner_get() : nullptr;
+    const uskeleton::skeleton* control = owner ? owner->owner_skeleton() : nullptr;
     bone = control ? control->root_bone() : u16(0xFFFF);
 }
 

@@ -6,7 +6,6 @@
 
 #include "animation/skeleton/skeleton_value.h"
 #include "core/fs/compression.h"
-#include "objects/base/uobject.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/shells/nx_element.h"
 #include "physics/shells/shell_math.h"
@@ -26,8 +25,8 @@ constexpr ehit_type brk_mul_by_mass = 9;
 
 const uskeleton::skeleton_value* brk_skeleton(const cphysics_shell& shell)
 {
-    const uobject* owner = shell.owner_get();
-    const uskeleton::skeleton* control = owner ? owner->skeleton() : nullptr;
+    const uphysics::iphysics_owner* owner = shell.owner_get();
+    const uskeleton::skeleton* control = owner ? owner->owner_skeleton() : nullptr;
     return control && control->model ? control->model->skeleton.get() : nullptr;
 }
 
@@ -134,7 +133,7 @@ bool cnxph_shell_breakable::hit(const hit_info& given)
             return cphysics_shell::hit(h);
     }
     if (broke)
-        if (uobject* owner = owner_get())
+        if (uphysics::iphysics_owner* owner = owner_get())
             owner->freeze_sector(true);
     return broke;
 }

@@ -15,6 +15,7 @@
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/physics_world.h"
+#include "uRender/models/model.h"
 
 extern px::simulation_callback& simulation_clb;
 
@@ -31,15 +32,15 @@ u32 nx_inclg_counter(u16 group)
                                          : 0;
 }
 
-const uskeleton::skeleton_value* skeleton_def_of(const uobject* owner)
+const uskeleton::skeleton_value* skeleton_def_of(const uphysics::iphysics_owner* owner)
 {
-    const uskeleton::skeleton* control = owner ? owner->skeleton() : nullptr;
+    const uskeleton::skeleton* control = owner ? owner->owner_skeleton() : nullptr;
     return control && control->model ? control->model->skeleton.get() : nullptr;
 }
 
-u16 root_bone_of(const uobject* owner)
+u16 root_bone_of(const uphysics::iphysics_owner* owner)
 {
-    const uskeleton::skeleton* control = owner ? owner->skeleton() : nullptr;
+    const uskeleton::skeleton* control = owner ? owner->owner_skeleton() : nullptr;
     return control ? control->root_bone() : u16(0xFFFF);
 }
 
@@ -171,12 +172,12 @@ void cphysics_shell::build_from_visual_model(int kinematic, u32 group_number)
 {
     raise_flag(phf_from_visual_model);
     cnxph_world* world = physics_world();
-    uobject* holder = owner_get();
+    uphysics::iphysics_owner* holder = owner_get();
     urender::model* visual = model();
     if (!world || !world->main_scene() || !visual || !holder)
         return;
     const _aabb3& box = visual->bounding_box;
-    const _vec3<float> scale = object_math::axis_lengths(holder->xform);
+    const _vec3<float> scale = object_math::axis_lengths(holder->owner_xform());
     const px::vec3 half{(box.max.x - box.min.x) * 0.5f * scale.x, (box.max.y - box.min.y) * 0.5f * scale.y,
                         (box.max.z - box.min.z) * 0.5f * scale.z};
     const px::vec3 center{(box.min.x + box.max.x) * 0.5f * scale.x, (box.min.y + box.max.y) * 0.5f * scale.y,
@@ -231,9 +232,9 @@ cnxph_element* cphysics_shell::_create_element(px::rigid_actor* actor, u16 bone,
             element->raise_flag(phf_kinematic);
     }
     add_element(element);
-    uobject* holder = owner_get();
+    uphysics::iphysics_owner* holder = owner_get();
     element->bone_shift_update(
-        object_math::unit_axes_of(object_math::product(bone_model, holder ? holder->xform : m4f_identity)));
+        object_math::unit_axes_of(object_math::product(bone_model, holder ? holder->owner_xform() : m4f_identity)));
     if (kinematic)
         element->kinematic(true);
     return element;
@@ -281,16 +282,16 @@ void cphysics_shell::add_orig_kinematic(u16 bone)
 
 // ---- owner and model ----
 
-void cphysics_shell::owner_set(uobject* holder)
+void cphysics_shell::owner_set(uphysics::iphysics_owner* holder)
 {
-    owner = gtl::weak_ptr<uobject>(holder);
+    owner = uphysics::owner_ref(holder);
     for (cnxph_element* element : elements)
         element->owner_set();
 }
 
-uobject* cphysics_shell::owner_get() const
+uphysics::iphysics_owner* cphysics_shell::owner_get() const
 {
-    return owner.get();
+    return uphysics::physics_owner_of(owner);
 }
 
 bool cphysics_shell::has_model() const
@@ -300,8 +301,8 @@ bool cphysics_shell::has_model() const
 
 urender::model* cphysics_shell::model() const
 {
-    const uobject* holder = owner_get();
-    return holder ? holder->model.get() : nullptr;
+    const uphysics::iphysics_owner* holder = owner_get();
+    return holder ? holder->owner_model().get() : nullptr;
 }
 
 bool cphysics_shell::ready() const

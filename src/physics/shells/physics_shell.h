@@ -66,13 +66,12 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "objects/base/u_link.h"
 #include "physics/world/ph_lockable.h"
 
 class uobject;
 class u_archive;
 class icform;
-class mov_control;
+class uph_shape_base;
 class cphysics_shell;
 class cloth_shell;
 class cphysics_element;
@@ -91,10 +90,13 @@ struct rq_result;
 namespace px {
 class rigid_actor;
 }
+namespace uphysics {
+class iphysics_owner;
+}
 
 // What a shell is built from: the creation arguments of create_mt_safe.
 struct shell_create_params {
-    uobject* owner = nullptr;
+    uphysics::iphysics_owner* owner = nullptr;
     // Non-zero: every element is kinematic.
     int kinematic = 0;
     // The physics model to build from.
@@ -186,7 +188,7 @@ class cphysics_element : public cphysics_base {
 public:
     cphysics_element* is_cphysics_element() override { return this; }
     const cphysics_base& shell_base() const override;
-    virtual uobject* owner_get() const;
+    virtual uphysics::iphysics_owner* owner_get() const;
     u16 root_bid() const { return m_root_bone; }
     void set_bone_root(u16 bone) { m_root_bone = bone; }
     cphysics_shell* shell() const { return m_shell; }
@@ -249,7 +251,8 @@ struct shell_link {
     cphysics_joint* joint = nullptr;
     // The shell that made the link.
     cphysics_shell* shell = nullptr;
-    // A mov_control for kind 0, the other cphysics_shell for kind 1.
+    // The controller (its uph_shape_base) for kind 0, the other
+    // cphysics_shell for kind 1.
     void* target = nullptr;
     u16 bone = 0xFFFF;
     u16 target_bone = 0xFFFF;
@@ -300,9 +303,9 @@ public:
     virtual bool ready() const;
     void add_orig_kinematic(u16 bone);
     cphysics_shell* is_cphysics_shell() override { return this; }
-    virtual void owner_set(uobject* owner);
+    virtual void owner_set(uphysics::iphysics_owner* owner);
     // The owner, null when it is gone.
-    virtual uobject* owner_get() const;
+    virtual uphysics::iphysics_owner* owner_get() const;
     virtual bool has_model() const;
     // The owner's visual model; null without one.
     virtual urender::model* model() const;
@@ -310,7 +313,7 @@ public:
     virtual cloth_shell* dcast_cloth_shell() { return nullptr; }
     // With 0: the owner's cloth model is loaded at the next frame step, so
     // its first cloth shell builds at once. Answers 0.
-    static int prefetch2cache(int which, uobject* owner);
+    static int prefetch2cache(int which, uphysics::iphysics_owner* owner);
     u16 get_clg() const { return clg; }
 
     // ---- body operations ----
@@ -384,7 +387,7 @@ public:
     bool element_get_nx_pos(u16 bone, _vec3<float>& out) const;
     bool element_set_nx_pos(u16 bone, const _vec3<float>& position);
     // The inverse of the bone's bind pose.
-    static bool calculate_bone_bindpose(const uobject* owner, u16 bone, _matrix& out);
+    static bool calculate_bone_bindpose(const uphysics::iphysics_owner* owner, u16 bone, _matrix& out);
 
     // ---- queries (through the shell's collision form) ----
     // The ray against the shapes of the visible bones; true on a hit.
@@ -446,11 +449,11 @@ public:
     virtual void destroy_joint(cphysics_joint* joint);
     // A distance link from the bone's element to the target's shell (its
     // target bone's element) or, without a shell, its controller. No lock.
-    virtual void link_to_obj(u16 bone, const u_link& target, u16 target_bone, float distance);
-    void _link_to_mc(u16 bone, mov_control* control, float distance);
+    virtual void link_to_obj(u16 bone, uphysics::iphysics_owner* target, u16 target_bone, float distance);
+    void _link_to_mc(u16 bone, uph_shape_base* control, float distance);
     void _link_to_shell(u16 bone, cphysics_shell* other, u16 target_bone, float distance);
     // Ends the link of the bone to the target (and its target bone).
-    virtual void unlink_from_obj(u16 bone, const u_link& target, u16 target_bone);
+    virtual void unlink_from_obj(u16 bone, uphysics::iphysics_owner* target, u16 target_bone);
     // Forgets the link in its shell (and, for a link between shells, in the
     // other one) and releases its joint once. No lock: every caller holds
     // the shell's write lock.
@@ -459,7 +462,7 @@ public:
     void destroy_links();
     // The object at the other end of a link: the controller's or the other
     // shell's owner; null for a link to the world or a gone owner.
-    static uobject* link_target(const shell_link& link);
+    static uphysics::iphysics_owner* link_target(const shell_link& link);
 
     // ---- breaking and saving (filled in by the breakable shell) ----
     virtual bool is_breakable() const { return false; }

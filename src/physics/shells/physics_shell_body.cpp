@@ -265,7 +265,7 @@ void cphysics_shell::on_sleeping_changed(const gtl::weak_ptr<cnxph_element>& whi
         element->reset_flag(phf_u_awake);
         element->velocity = {0, 0, 0};
     }
-    if (uobject* holder = owner_get())
+    if (uphysics::iphysics_owner* holder = owner_get())
         holder->on_ph_sleeping_changed(now);
 }
 
@@ -410,9 +410,9 @@ bool cphysics_shell::element_set_nx_pos(u16 bone, const _vec3<float>& position)
     return true;
 }
 
-bool cphysics_shell::calculate_bone_bindpose(const uobject* holder, u16 bone, _matrix& out)
+bool cphysics_shell::calculate_bone_bindpose(const uphysics::iphysics_owner* holder, u16 bone, _matrix& out)
 {
-    const uskeleton::skeleton* control = holder ? holder->skeleton() : nullptr;
+    const uskeleton::skeleton* control = holder ? holder->owner_skeleton() : nullptr;
     const uskeleton::skeleton_value* def = control && control->model ? control->model->skeleton.get() : nullptr;
     if (!def || bone >= def->bones.size())
         return false;
@@ -425,9 +425,9 @@ bool cphysics_shell::calculate_bone_bindpose(const uobject* holder, u16 bone, _m
 bool cphysics_shell::ray_query(icform* form, const uspatial::ray_defs& ray, const ray_receiver& receiver)
 {
     ph_read_lock hold(*this);
-    const uobject* holder = owner_get();
+    const uphysics::iphysics_owner* holder = owner_get();
     const cskeleton* skeleton = skeleton_of(holder);
-    const uskeleton::skeleton* control = holder ? holder->skeleton() : nullptr;
+    const uskeleton::skeleton* control = holder ? holder->owner_skeleton() : nullptr;
     uspatial::rq_result result;
     result.form = gtl::weak_ptr<icform>(form);
     bool hit = false;

@@ -16,6 +16,7 @@
 #include "physics/shells/shell_math.h"
 #include "physics/shells/shell_receivers.h"
 #include "physics/world/nx_world.h"
+#include "uRender/models/model.h"
 
 extern px::simulation_callback& simulation_clb;
 
@@ -45,14 +46,14 @@ px::transform record_pose(const NxuActorDesc& actor)
     return pose_of(actor.pose);
 }
 
-owner_fit fit_of(const uobject& owner, int build_option)
+owner_fit fit_of(const uphysics::iphysics_owner& owner, int build_option)
 {
     owner_fit fit;
-    const _vec3<float> s = object_math::axis_lengths(owner.xform);
+    const _vec3<float> s = object_math::axis_lengths(owner.owner_xform());
     fit.scale = {s.x, s.y, s.z};
     fit.volume = s.x * s.y * s.z;
     fit.shape_scale = std::max({s.x, s.y, s.z});
-    const px::transform unit = pose_of(object_math::unit_axes_of(owner.xform));
+    const px::transform unit = pose_of(object_math::unit_axes_of(owner.owner_xform()));
     fit.rotation = unit.q;
     fit.position = unit.p;
     fit.contact_offset = build_option ? 1e-7f : 0.005f;
@@ -280,9 +281,9 @@ void build_joint(cphysics_shell& shell, const NxuD6JointDesc& record, const u_ve
 
 int cphysics_shell::build_from_file(const str_shared& name, int kinematic, int build_option, u32 group_number)
 {
-    uobject* holder = owner_get();
+    uphysics::iphysics_owner* holder = owner_get();
     cnxph_world* world = physics_world();
-    const uskeleton::skeleton* control = holder ? holder->skeleton() : nullptr;
+    const uskeleton::skeleton* control = holder ? holder->owner_skeleton() : nullptr;
     const uskeleton::skeleton_value* def = control && control->model ? control->model->skeleton.get() : nullptr;
     if (!name.size() || !world || !world->main_scene() || !def)
         return 0;

@@ -2,15 +2,14 @@
 // and its links to other shells, to controllers and to the world.
 
 #include "core/fs/compression.h"
-#include "objects/base/uobject.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/shells/nx_element.h"
 #include "physics/shells/nx_simple_joint.h"
 #include "physics/shells/shell_math.h"
 #include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 #include "uRender/backend/device/matrix4.h"
-#include "u_character/mov_control.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -37,14 +36,12 @@ bool same_link(const shell_link& a, const shell_link& b)
     }
 }
 
-// The living object a link names, with its shell and controller.
-uobject* resolve_target(const u_link& target, cphysics_shell*& shell, mov_control*& control)
+// The shell and the controller of a link's target (null: none).
+bool resolve_target(uphysics::iphysics_owner* other, cphysics_shell*& shell, uph_shape_base*& control)
 {
-    u_link resolved = target;
-    uobject* other = resolved.try_link() ? resolved.object_nolink().get() : nullptr;
     shell = other ? other->slow_physics_shell() : nullptr;
-    control = other ? other->slow_mov_control() : nullptr;
-    return other;
+    control = other ? other->physics_controller() : nullptr;
+    return other != nullptr;
 }
 
 bool forget_link(u_vector16<shell_link>& links, const shell_link& link)
@@ -68,8 +65,8 @@ bool cphysics_shell::hit(const hit_info& h)
         power *= mass();
     if (h.bone == 0xFFFF)
         return false;
-    const uobject* holder = owner_get();
-    if (holder && holder->model && holder->skeleton()) {
+    const uphysics::iphysics_owner* holder = owner_get();
+    if (holder && holder->owner_model() && holder->owner_skeleton()) {
         if (h.has(hit_info::explosion)) {
             ph_write_lock hold(*this);
             _explosion_hit(h);
@@ -108,7 +105,7 @@ void cphysics_shell::kill_element(u16 root_bone, bool force, bool)
     cnxph_element* element = element_by_root_bone(root_bone);
     if (!element || (!force && element_canbesplited(element)))
         return;
-    uobject* holder = owner_get();
+    uphysics::iphysics_owner* holder = owner_get();
     const str_shared death = break_particles_death();
     if (death.size() && g_level)
         g_level->play_particles(urender::to_43T(element->world_xform), {0, -1, 0}, death, {}, {}, 0xFFFFFFFF);
@@ -120,7 +117,7 @@ void cphysics_shell::kill_element(u16 root_bone, bool force, bool)
 void cphysics_shell::_remove_element(cnxph_element* element)
 {
     const u16 root_bone = element->root_bid();
-    uobject* holder = owner_get();
+    uphysics::iphysics_owner* holder = owner_get();
     for (u32 i = elements.size(); i-- > 0;)
         if (elements[i] == element)
             elements.erase(i);
@@ -209,10 +206,10 @@ void cphysics_shell::destroy_joint(cphysics_joint* joint)
 
 // ---- links ----
 
-void cphysics_shell::link_to_obj(u16 bone, const u_link& target, u16 target_bone, float distance)
+void cphysics_shell::link_to_obj(u16 bone, uphysics::iphysics_owner* target, u16 target_bone, float distance)
 {
     cphysics_shell* shell = nullptr;
-    mov_control* control = nullptr;
+    uph_shape_base* control = nullptr;
     if (!resolve_target(target, shell, control))
         return;
     if (shell)
@@ -221,10 +218,10 @@ void cphysics_shell::link_to_obj(u16 bone, const u_link& target, u16 target_bone
         _link_to_mc(bone, control, distance);
 }
 
-void cphysics_shell::_link_to_mc(u16 bone, mov_control* control, float distance)
+void cphysics_shell::_link_to_mc(u16 bone, uph_shape_base* control, float distance)
 {
     cnxph_element* element = element_by_any_bone(bone);
-    px::rigid_actor* body = control ? control->nx_actor_dynamic() : nullptr;
+    px::rigid_actor* body = control ? control->nx_actor() : nullptr;
     if (!element || !element->actor || !body)
         return;
     auto* joint = new cnxph_distance_joint;
@@ -260,10 +257,10 @@ void cphysics_shell::_link_to_shell(u16 bone, cphysics_shell* other, u16 target_
         forget_link(links, link), delete joint;
 }
 
-void cphysics_shell::unlink_from_obj(u16 bone, const u_link& target, u16 target_bone)
+void cphysics_shell::unlink_from_obj(u16 bone, uphysics::iphysics_owner* target, u16 target_bone)
 {
     cphysics_shell* shell = nullptr;
-    mov_control* control = nullptr;
+    uph_shape_base* control = nullptr;
     if (!resolve_target(target, shell, control))
         return;
     shell_link wanted{nullptr, this, nullptr, bone, 0xFFFF, 0, shell_link::kind_controller};
@@ -294,12 +291,12 @@ void cphysics_shell::destroy_link(const shell_link& given)
     delete link.joint;
 }
 
-uobject* cphysics_shell::link_target(const shell_link& link)
+uphysics::iphysics_owner* cphysics_shell::link_target(const shell_link& link)
 {
     if (!link.target)
         return nullptr;
     if (link.kind == shell_link::kind_controller)
-        return static_cast<mov_control*>(link.target)->owner_ref().get();
+        return uphysics::physics_owner_of(static_cast<uph_shape_base*>(link.target)->owner_object());
     if (link.kind == shell_link::kind_shell)
         return static_cast<cphysics_shell*>(link.target)->owner_get();
     return nullptr;

@@ -100,7 +100,7 @@ void cphysics_shell::save_dynamic(u_archive& out)
 void cphysics_shell::load_dynamic(u_archive& in, u16 version, deffered_loading_data*& out)
 {
     ph_write_lock hold(*this);
-    const uobject* holder = owner_get();
+    const uphysics::iphysics_owner* holder = owner_get();
     const bool default_awake = !(holder && holder->slow_sleeping());
     auto* data = new deffered_loading_data;
     data->version = version;
@@ -162,8 +162,8 @@ const cphysics_shell::deffered_loading_data::element_desc* saved_of(
 // A saved bone list naming a bone the skeleton lacks is not split by.
 bool bones_known(const cphysics_shell& shell, const std::vector<u16>& bones)
 {
-    const uobject* owner = shell.owner_get();
-    const uskeleton::skeleton* control = owner ? owner->skeleton() : nullptr;
+    const uphysics::iphysics_owner* owner = shell.owner_get();
+    const uskeleton::skeleton* control = owner ? owner->owner_skeleton() : nullptr;
     const uskeleton::skeleton_value* def = control && control->model ? control->model->skeleton.get() : nullptr;
     if (!def)
         return true;
@@ -253,7 +253,7 @@ void cnxph_shell_breakable::load_dynamic_ex(deffered_loading_data*& data)
         }
     }
     if (split && !woken)
-        if (uobject* owner = owner_get())
+        if (uphysics::iphysics_owner* owner = owner_get())
             owner->on_ph_sleeping_changed(false);
     cphysics_shell::load_dynamic_ex(data);
 }

@@ -115,15 +115,15 @@ void cphysics_shell::interpolate_transform(_matrix& m, float)
         keep_scale(p, m);
         m = product(inverse_xform(root.bone_matrix), p);
     }
-    uobject* holder = owner_get();
-    const uobject* parent = holder ? holder->parent.get() : nullptr;
+    uphysics::iphysics_owner* holder = owner_get();
+    const uphysics::iphysics_owner* parent = holder ? holder->owner_parent() : nullptr;
     const bool attached_now = parent && parent->is_alive();
     if (attach_stamp == s32(engine.frame()) || attached_now != (read_flag(phf_attached) != 0)) {
         if (holder)
             holder->on_ph_sleeping_changed(true);
         return;
     }
-    if (!holder || !holder->model)
+    if (!holder || !holder->owner_model())
         return;
     const _matrix owner_unit = owner_unit_xform(holder);
     const cskeleton* skeleton = skeleton_of(holder);
@@ -135,7 +135,7 @@ void cphysics_shell::interpolate_transform(_matrix& m, float)
 void cphysics_shell::force_global_pose(const _matrix& m)
 {
     ph_write_lock hold(*this);
-    const uobject* holder = owner_get();
+    const uphysics::iphysics_owner* holder = owner_get();
     for (cnxph_element* element : elements) {
         _matrix inverse_bind = m4f_identity;
         calculate_bone_bindpose(holder, element->root_bid(), inverse_bind);
@@ -159,9 +159,9 @@ void cphysics_shell::callback(_matrix& bone_matrix, const uskeleton::bone_def* b
         element->callback(bone_matrix, bone);
         return;
     }
-    const uobject* holder = owner_get();
+    const uphysics::iphysics_owner* holder = owner_get();
     rlog("!P: physics callback - no element for bone [%s] found! Object: [%s]", bone ? bone->name.c_str() : "unknown",
-         holder ? holder->name().c_str() : "");
+         holder ? holder->owner_name().c_str() : "");
 }
 
 bool cphysics_shell::pose_for_bone(u16 bone, _matrix& out) const

@@ -7,9 +7,9 @@
 #include "animation/skeleton/cskeleton.h"
 #include "core/math/matrix.h"
 #include "core/math/object_math.h"
-#include "objects/base/uobject.h"
 #include "physics/px/px.h"
 #include "physics/world/nx_desc.h"
+#include "physics/world/physics_owner.h"
 #include "uRender/backend/device/matrix4.h"
 
 inline px::vec3 shell_px(const _vec3<float>& v) { return {v.x, v.y, v.z}; }
@@ -17,9 +17,9 @@ inline _vec3<float> shell_vec(const px::vec3& v) { return {v.x, v.y, v.z}; }
 inline _vec3<float> position_of(const _matrix& m) { return {m.c.x, m.c.y, m.c.z}; }
 
 // The owner's skeleton instance; null without owner, model or skeleton.
-inline cskeleton* skeleton_of(const uobject* owner)
+inline cskeleton* skeleton_of(const uphysics::iphysics_owner* owner)
 {
-    uskeleton::skeleton* control = owner ? owner->skeleton() : nullptr;
+    uskeleton::skeleton* control = owner ? owner->owner_skeleton() : nullptr;
     return control ? control->is_cskeleton() : nullptr;
 }
 
@@ -55,7 +55,7 @@ inline bool same_pose(const _matrix& a, const _matrix& b, float tolerance)
 }
 
 // The owner's world transform without its scale.
-inline _matrix owner_unit_xform(const uobject* owner)
+inline _matrix owner_unit_xform(const uphysics::iphysics_owner* owner)
 {
-    return owner ? object_math::unit_axes_of(owner->xform) : m4f_identity;
+    return owner ? object_math::unit_axes_of(owner->owner_xform()) : m4f_identity;
 }

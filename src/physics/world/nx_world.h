@@ -311,7 +311,7 @@ public:
     void update_queues() override;
     void patch_queues() override;
     bool queues_isnt_empty() override;
-    void physics_shell_link_to_obj(cphysics_shell* shell, u16 point, const u_link& target, u16 target_point,
+    void physics_shell_link_to_obj(cphysics_shell* shell, u16 point, uphysics::iphysics_owner* target, u16 target_point,
                                    float distance) override
     {
         if (shell)

@@ -8,15 +8,15 @@
 
 #include "core/fs/compression.h"
 #include "core/math/constants.h"
-#include "objects/base/uobject.h"
 #include "physics/controllers/nx_character.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/forms/cnx_terrain.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/shells/nx_element.h"
 #include "physics/world/nx_world.h"
-#include "uRender/models/engine_material_factory.h"
+#include "physics/world/physics_owner.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 
 namespace {
 
@@ -63,10 +63,10 @@ u16 material_of(uph_shape_base* shape)
     return 0xFFFF;
 }
 
-uobject* root_of(uobject* object)
+uphysics::iphysics_owner* root_of(uphysics::iphysics_owner* object)
 {
     for (u32 depth = 0; object && depth < 256; ++depth) {
-        uobject* up = object->parent.get();
+        uphysics::iphysics_owner* up = object->owner_parent();
         if (!up)
             return object;
         object = up;
@@ -97,7 +97,7 @@ bool counted_pair(contact_side a, contact_side b, uph_shape_base* s1)
     if (a == s::terrain)
         return b == s::geom;
     if (a == s::controller)
-        return b == s::geom || (b == s::terrain && s1->owner_object().get());
+        return b == s::geom || (b == s::terrain && !s1->owner_object().expired());
     return false;
 }
 
@@ -142,8 +142,9 @@ int cnxph_world::process_kin2kin_contact_unsafe(px::rigid_actor& a, px::rigid_ac
         const u32 group = uphysics::filter_group(sx->simulation_filter_data());
         if (group == 4 || group == 8)
             continue;
-        uobject* controller_owner = control->shape_owner().owner_object().get();
-        if (!controller_owner || root_of(controller_owner) != root_of(geom->owner_object().get())) {
+        uphysics::iphysics_owner* controller_owner = uphysics::physics_owner_of(control->shape_owner().owner_object());
+        uphysics::iphysics_owner* geom_owner = uphysics::physics_owner_of(geom->owner_object());
+        if (!controller_owner || root_of(controller_owner) != root_of(geom_owner)) {
             hit_mc(sx, control);
             return 1;
         }
@@ -195,8 +196,8 @@ void cnxph_world::add_incoming_contact_unsafe(uph_shape_base* s0, uph_shape_base
 
 void cnxph_world::add_incoming_contact_unsafe(const incoming_contact& c)
 {
-    uobject* o0 = c.shape0->owner_object().get();
-    uobject* o1 = c.shape1->owner_object().get();
+    uphysics::iphysics_owner* o0 = uphysics::physics_owner_of(c.shape0->owner_object());
+    uphysics::iphysics_owner* o1 = uphysics::physics_owner_of(c.shape1->owner_object());
     if (!o1)
         return;
     float speed = 0;
@@ -264,7 +265,8 @@ int cnxph_world::valid_incoming_contact_unsafe(uph_shape_base* s0, uph_shape_bas
     if (get_energy(v2, mass_of(active)) < contact_limits::min_energy)
         return 0;
     speed = std::sqrt(v2);
-    if (uobject* owner = active->owner_object().get(); owner && owner->should_send_contacts())
+    if (uphysics::iphysics_owner* owner = uphysics::physics_owner_of(active->owner_object());
+        owner && owner->should_send_contacts())
         return 1;
     px::rigid_actor* actor = shape_actor_unsafe(active);
     if (!actor)
@@ -454,7 +456,7 @@ void cnxph_world::group_contacts(const std::vector<contact_desc>& records)
 
 void cnxph_world::deliver_group(const std::vector<contact_desc>& records, const contact_group& group, u32 now)
 {
-    uobject* target = records[m_contact_order[group.first]].target.get();
+    uphysics::iphysics_owner* target = uphysics::physics_owner_of(records[m_contact_order[group.first]].target);
     // The touched object went before its contacts were processed.
     if (!target)
         return;
@@ -504,11 +506,11 @@ void cnxph_world::add_filtered_contact(const contact_desc& record, u32 time, boo
                 index_memory(m_contacts);
         }
     }
-    uobject* target = record.target.get();
-    uobject* initiator = record.hit.initiator.get();
+    uphysics::iphysics_owner* target = uphysics::physics_owner_of(record.target);
+    uphysics::iphysics_owner* initiator = uphysics::physics_owner_of(record.hit.initiator);
     if (target) {
-        const bool related = initiator && (initiator == target || initiator == target->parent.get() ||
-                                           target == initiator->parent.get());
+        const bool related = initiator && (initiator == target || initiator == target->owner_parent() ||
+                                           target == initiator->owner_parent());
         if (!related && target->on_contact(record.hit.initiator))
             target->ph_hit(record.hit);
     }

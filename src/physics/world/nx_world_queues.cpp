@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "core/log/log.h"
-#include "objects/base/uobject.h"
 #include "physics/controllers/nx_controller.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 #include "physics/world/ray_query.h"
 #include "uRender/front/font.h"
 #include "vEdiroz/engine/cengine.h"
@@ -357,11 +357,11 @@ _vector unit_row(const _vector& row)
 
 // A local force on a controller or a whole shell turns with its owner's
 // axes but is not scaled by them.
-_vec3<float> along_owner(const _vec3<float>& f, const uobject* owner)
+_vec3<float> along_owner(const _vec3<float>& f, const uphysics::iphysics_owner* owner)
 {
     if (!owner)
         return f;
-    const _matrix& m = owner->xform;
+    const _matrix& m = owner->owner_xform();
     return along_rows(f, unit_row(m.i), unit_row(m.j), unit_row(m.k));
 }
 

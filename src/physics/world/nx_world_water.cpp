@@ -14,6 +14,7 @@
 #include "physics/world/hit_trigger.h"
 #include "physics/world/iwaterzone.h"
 #include "physics/world/nx_world.h"
+#include "physics/world/physics_owner.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -82,14 +83,14 @@ void cnxph_world::on_event(const trigger_event& event)
 {
     uph_shape_base* trigger = event.trigger.get();
     uph_shape_base* other = event.other.get();
-    uobject* zone = trigger ? trigger->owner_object().get() : nullptr;
-    uobject* body = other ? other->owner_object().get() : nullptr;
+    uphysics::iphysics_owner* zone = trigger ? uphysics::physics_owner_of(trigger->owner_object()) : nullptr;
+    uphysics::iphysics_owner* body = other ? uphysics::physics_owner_of(other->owner_object()) : nullptr;
     if (!zone || !body)
         return;
     if (zone->dcast_iwaterzone())
         on_water_event(event);
     else
-        zone->ph_on_trigger(hit_trigger{gtl::weak_ptr<uobject>(body), event.kind});
+        zone->ph_on_trigger(hit_trigger{uphysics::owner_ref(body), event.kind});
 }
 
 void cnxph_world::on_event(const sleep_event& event)
@@ -110,8 +111,8 @@ void cnxph_world::on_water_event(const trigger_event& event)
     uph_shape_base* trigger = event.trigger.get();
     uph_shape_base* other = event.other.get();
     px::rigid_actor* actor = other ? shape_actor_unsafe(other) : nullptr;
-    uobject* water = trigger ? trigger->owner_object().get() : nullptr;
-    uobject* body = other ? other->owner_object().get() : nullptr;
+    uphysics::iphysics_owner* water = trigger ? uphysics::physics_owner_of(trigger->owner_object()) : nullptr;
+    uphysics::iphysics_owner* body = other ? uphysics::physics_owner_of(other->owner_object()) : nullptr;
     if (!actor || !water || !body || !m_scene)
         return;
     iwaterzone* zone = water->dcast_iwaterzone();
@@ -137,22 +138,22 @@ void cnxph_world::on_water_event(const trigger_event& event)
     hit.type = hit_info::type_collision;
     hit.fraction = 65535;
     if (event.kind == 1) {
-        hit.initiator = gtl::weak_ptr<uobject>(water);
+        hit.initiator = uphysics::owner_ref(water);
         if (element) {
             rem_buoyancy_object(element);
             element->reset_flag(cphysics_base::phf_in_water);
         }
         if (body->exit_from_water(hit)) {
-            hit.initiator = gtl::weak_ptr<uobject>(body);
+            hit.initiator = uphysics::owner_ref(body);
             water->exit_from_water(hit);
         }
     } else if (event.kind == 0 && element && element->read_flag(cphysics_base::phf_bone_driven) &&
                !element->read_flag(cphysics_base::phf_in_water)) {
         if (!add_buoyancy_object(element, zone->surface_level()))
             return;
-        hit.initiator = gtl::weak_ptr<uobject>(body);
+        hit.initiator = uphysics::owner_ref(body);
         water->enter_to_water(hit);
-        hit.initiator = gtl::weak_ptr<uobject>(water);
+        hit.initiator = uphysics::owner_ref(water);
         body->enter_to_water(hit);
         element->raise_flag(cphysics_base::phf_in_water);
     }

@@ -35,7 +35,6 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "objects/base/u_link.h"
 #include "physics/fluids/ph_peffect.h"
 #include "physics/forms/cform.h"
 #include "spatial/spatial_db.h"
@@ -50,6 +49,7 @@ class commander;
 }
 namespace uphysics {
 class i_ph_force_field;
+class iphysics_owner;
 } // namespace uphysics
 namespace urender {
 class font;
@@ -173,8 +173,8 @@ public:
     }
     // Links point `point` of the shell to point `target_point` of the linked
     // object, keeping them about `distance` apart.
-    virtual void physics_shell_link_to_obj(cphysics_shell* shell, u16 point, const u_link& target, u16 target_point,
-                                           float distance)
+    virtual void physics_shell_link_to_obj(cphysics_shell* shell, u16 point, uphysics::iphysics_owner* target,
+                                           u16 target_point, float distance)
     {
         (void)shell, (void)point, (void)target, (void)target_point, (void)distance;
     }
@@ -185,7 +185,7 @@ public:
     virtual bool objects_is_collidable(u32 group, const gtl::weak_ptr<uobject>& object);
     // The group of an object's ragdoll: 9 for the player the level
     // controls, 3 for every other.
-    virtual u32 ragdoll_clg(uobject* object);
+    virtual u32 ragdoll_clg(uphysics::iphysics_owner* object);
     virtual ~cphysics_world() = default;
     // A movement control or a shell goes away: the commander's calls drop
     // their references to it (attractions end).

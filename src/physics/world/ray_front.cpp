@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-#include "objects/base/uobject.h"
 #include "physics/forms/cform.h"
+#include "physics/world/physics_owner.h"
 #include "physics/world/physics_world.h"
 #include "spatial/spatial_db.h"
+#include "uRender/front/world_queries.h"
 
 namespace uspatial {
 
@@ -44,25 +45,25 @@ u32 database_mask(u32 options)
     return (options & ~u32(0x80 | ray_defs::option_dynamic_forms | ray_defs::option_static_forms)) | 0x80;
 }
 
-uobject* object_of(entity* e)
+uphysics::iphysics_owner* object_of(entity* e)
 {
     if (e->type_flags.load(std::memory_order_relaxed) & 0x4)
         return nullptr;
-    return static_cast<spatial_entity*>(e)->dcast_uobject();
+    return uphysics::physics_owner_of(static_cast<spatial_entity*>(e)->counted_object());
 }
 
-bool child_qualifies(const uobject* child)
+bool child_qualifies(const uphysics::iphysics_owner* child)
 {
-    return child && child->att_bone_id != uobject::no_bone && child->parent.get() &&
-           (child->query_flags() & query_flag::collideable) && child->cform;
+    return child && child->bone_attached() && child->owner_parent() &&
+           (child->owner_query_flags() & query_flag::collideable) && child->physics_form();
 }
 
 // The ray as a half-line from its origin meets the child's box carried by
 // its world matrix.
-bool child_box_hit(const ray_defs& ray, const uobject& child)
+bool child_box_hit(const ray_defs& ray, const uphysics::iphysics_owner& child)
 {
-    const _matrix& m = child.xform;
-    const _aabb3& box = child.bounding_box;
+    const _matrix& m = child.owner_xform();
+    const _aabb3& box = child.owner_bounding_box();
     const _vec3<float> size = {box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z};
     _vec3<float> lo = {m.i.x * box.min.x + m.j.x * box.min.y + m.k.x * box.min.z + m.c.x,
                        m.i.y * box.min.x + m.j.y * box.min.y + m.k.y * box.min.z + m.c.y,
@@ -116,33 +117,33 @@ struct appender {
 struct receiver1 {
     bool append(entity* e)
     {
-        uobject* object = object_of(e);
+        uphysics::iphysics_owner* object = object_of(e);
         return object && top(*object);
     }
-    bool children(uobject& object)
+    bool children(uphysics::iphysics_owner& object)
     {
-        for (const gtl::weak_ptr<uobject>& ref : object.children) {
-            uobject* child = ref.get();
+        for (const gtl::weak_ptr<uobject>& ref : object.owner_children()) {
+            uphysics::iphysics_owner* child = uphysics::physics_owner_of(ref);
             if (child_qualifies(child) && attached(*child))
                 return true;
         }
         return false;
     }
-    bool top(uobject& object)
+    bool top(uphysics::iphysics_owner& object)
     {
         if (children(object))
             return true;
         return filter(*ray, &object) && ask(object);
     }
-    bool attached(uobject& child)
+    bool attached(uphysics::iphysics_owner& child)
     {
         if (children(child))
             return true;
         return child_box_hit(*ray, child) && filter(*ray, &child) && ask(child);
     }
-    bool ask(uobject& object)
+    bool ask(uphysics::iphysics_owner& object)
     {
-        icform* form = object.cform.get();
+        icform* form = object.physics_form();
         if (!form || !kind_accepted(*form, ray->options))
             return false;
         const hit_receiver none;
@@ -179,36 +180,36 @@ struct ray_pick_appender {
 struct ray_pick_receiver {
     bool append(entity* e)
     {
-        uobject* object = object_of(e);
+        uphysics::iphysics_owner* object = object_of(e);
         return object && top(*object);
     }
-    bool children(uobject& object)
+    bool children(uphysics::iphysics_owner& object)
     {
         bool any = false;
-        for (const gtl::weak_ptr<uobject>& ref : object.children) {
-            uobject* child = ref.get();
+        for (const gtl::weak_ptr<uobject>& ref : object.owner_children()) {
+            uphysics::iphysics_owner* child = uphysics::physics_owner_of(ref);
             if (child_qualifies(child))
                 any |= attached(*child);
         }
         return any;
     }
-    bool top(uobject& object)
+    bool top(uphysics::iphysics_owner& object)
     {
         if (!filter(*working, &object))
             return false;
         const bool any = children(object);
         return ask(object) || any;
     }
-    bool attached(uobject& child)
+    bool attached(uphysics::iphysics_owner& child)
     {
         if (!filter(*working, &child))
             return false;
         const bool any = children(child);
         return (child_box_hit(*working, child) && ask(child)) || any;
     }
-    bool ask(uobject& object)
+    bool ask(uphysics::iphysics_owner& object)
     {
-        icform* form = object.cform.get();
+        icform* form = object.physics_form();
         if (!form || !kind_accepted(*form, working->options))
             return false;
         if (pick)
@@ -241,17 +242,17 @@ ray_filter filter_skipping2(test_callback2& callback)
 
 } // namespace
 
-bool test_callback1::call(const ray_defs&, uobject* object)
+bool test_callback1::call(const ray_defs&, uphysics::iphysics_owner* object)
 {
-    return object && object->root() != skip;
+    return object && object->owner_root() != skip;
 }
 
-bool test_callback2::call(const ray_defs&, uobject* object)
+bool test_callback2::call(const ray_defs&, uphysics::iphysics_owner* object)
 {
-    return object && object != skip && object->root() != skip;
+    return object && object != skip && object->owner_root() != skip;
 }
 
-bool test_callback_t::empty(const ray_defs&, uobject* object)
+bool test_callback_t::empty(const ray_defs&, uphysics::iphysics_owner* object)
 {
     return object != nullptr;
 }
@@ -298,7 +299,7 @@ bool ray_test(const ray_defs& ray, ray_cache* cache, const ray_filter& filter)
 
 bool ray_test(const ray_defs& ray, ray_cache* cache, const gtl::weak_ptr<uobject>& skip)
 {
-    test_callback1 callback{skip.get()};
+    test_callback1 callback{uphysics::physics_owner_of(skip)};
     return ray_test(ray, cache, filter_skipping1(callback));
 }
 
@@ -329,7 +330,7 @@ bool ray_pick(const ray_defs& ray, ray_cache* cache, rq_result& result, const ra
 
 bool ray_pick(const ray_defs& ray, ray_cache* cache, rq_result& result, const gtl::weak_ptr<uobject>& skip)
 {
-    test_callback2 callback{skip.get()};
+    test_callback2 callback{uphysics::physics_owner_of(skip)};
     return ray_pick(ray, cache, result, filter_skipping2(callback), hit_receiver());
 }
 
@@ -348,8 +349,29 @@ void ray_query(const ray_defs& ray, const hit_receiver& on_hit, const ray_filter
 
 void ray_query(const ray_defs& ray, const hit_receiver& on_hit, const gtl::weak_ptr<uobject>& skip)
 {
-    test_callback2 callback{skip.get()};
+    test_callback2 callback{uphysics::physics_owner_of(skip)};
     ray_query(ray, on_hit, filter_skipping2(callback));
 }
 
+namespace {
+
+// The renderer's ray test (uRender/front/world_queries.h): a fresh cache
+// each time, as the ambient occlusion's rays asked before.
+bool ray_blocked(const _vec3<float>& origin, const _vec3<float>& direction, float range, u32 options,
+                 u32 query_flags, const gtl::weak_ptr<uobject>& skip)
+{
+    ray_defs ray;
+    ray.origin = origin;
+    ray.dir = direction;
+    ray.range = range;
+    ray.options = options;
+    ray.query_flags = query_flags;
+    ray_cache cache;
+    return ray_test(ray, &cache, skip);
+}
+
+} // namespace
+
 } // namespace uspatial
+
+constinit const urender::ray_blocked_fn g_ray_blocked = &uspatial::ray_blocked;

@@ -23,6 +23,9 @@
 #include "physics/world/ray_query.h"
 
 class uobject;
+namespace uphysics {
+class iphysics_owner;
+}
 
 namespace uspatial {
 
@@ -32,22 +35,22 @@ struct ray_cache {
     _vector corners[3] = {};
 };
 
-using ray_filter = fastdelegate::FastDelegate<bool(const ray_defs&, uobject*)>;
+using ray_filter = fastdelegate::FastDelegate<bool(const ray_defs&, uphysics::iphysics_owner*)>;
 using hit_receiver = fastdelegate::FastDelegate<void(rq_result&)>;
 
 // Skips the attachment root when it is `skip`.
 struct test_callback1 {
-    bool call(const ray_defs& ray, uobject* object);
-    uobject* skip;
+    bool call(const ray_defs& ray, uphysics::iphysics_owner* object);
+    uphysics::iphysics_owner* skip;
 };
 // Skips `skip` itself and every object attached below it.
 struct test_callback2 {
-    bool call(const ray_defs& ray, uobject* object);
-    uobject* skip;
+    bool call(const ray_defs& ray, uphysics::iphysics_owner* object);
+    uphysics::iphysics_owner* skip;
 };
 // Lets every object through.
 struct test_callback_t {
-    static bool empty(const ray_defs& ray, uobject* object);
+    static bool empty(const ray_defs& ray, uphysics::iphysics_owner* object);
 };
 
 bool ray_test(const ray_defs& ray, ray_cache* cache, const ray_filter& filter);

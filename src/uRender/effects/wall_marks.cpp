@@ -13,14 +13,13 @@
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/math/urandom.h"
-#include "objects/base/uobject.h"
-#include "objects/kinds/uobject_static.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/shaders/rshader.h"
 #include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/textures/texture_server.h"
 #include "uRender/effects/effect_vertex.h"
 #include "uRender/front/crender.h"
+#include "uRender/front/render_owner.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/variables.h"
@@ -176,10 +175,10 @@ void wmark_server::add_bulletmark(u16 frame, const _vector& point, const _vector
     if (!(size > 0) || !std::isfinite(size))
         return;
     const _vector p = add(point, scale(normal, r_wmark_geom_shift));
-    uobject* object = target.get();
-    const bool is_static = !object || static_cast<uobject*>(object->dcast_uobject_static()) == object;
+    const irender_owner* object = render_owner_of(target);
+    const bool is_static = !object || object->is_static_object();
     if (is_static && aligned)
-        add_aligned_mark(frame, p, normal, size, object ? object->xform : identity());
+        add_aligned_mark(frame, p, normal, size, object ? object->owner_xform() : identity());
     else if (is_static)
         add_static_mark(frame, p, normal, size, angle, extra);
     else
@@ -277,7 +276,7 @@ void wmark_server::add_aligned_mark(u16 frame, const _vector& point, const _vect
 void wmark_server::add_dynamic_mark(u16 frame, const _vector& point, const _vector& normal, float size,
                                     gtl::weak_ptr<uobject> target, u16 bone, const _vector& extra)
 {
-    uobject* object = target.get();
+    irender_owner* object = render_owner_of(target);
     if (!object)
         return;
     // The game thread may swap the model (and move its control to the new
@@ -285,7 +284,7 @@ void wmark_server::add_dynamic_mark(u16 frame, const _vector& point, const _vect
     gtl::intrusive_ptr<model> held;
     {
         gtl::intrusive_base::owner_lock update_lock(*object);
-        held = object->model;
+        held = object->owner_model();
         uskeleton::skeleton* control = held ? held->control() : nullptr;
         cskeleton* bones = control ? control->is_cskeleton() : nullptr;
         // A bone the skeleton does not have would be read past its arrays
@@ -434,10 +433,10 @@ u32 wmark_server::cull_static(const wmark_view& view, const frustum& sight, u16*
     return count;
 }
 
-bool wmark_server::dynamic_transform(const bmark_dynamic& mark, _matrix& out, uobject*& target) const
+bool wmark_server::dynamic_transform(const bmark_dynamic& mark, _matrix& out, const irender_owner*& target) const
 {
-    target = mark.target.get();
-    model* current = target ? target->model.get() : nullptr;
+    target = render_owner_of(mark.target);
+    model* current = target ? target->owner_model().get() : nullptr;
     if (!current || mark.made_on.get() != current)
         return false;
     uskeleton::skeleton* control = current->control();
@@ -449,7 +448,7 @@ bool wmark_server::dynamic_transform(const bmark_dynamic& mark, _matrix& out, uo
         return false;
     // Bone space to the bone's current place in model space, then world.
     const _matrix bind = inverse(matrix_of(data->bones[mark.bone].m2b));
-    out = mul(mul(bind, matrix_of(instance->bones()[mark.bone].render)), target->xform);
+    out = mul(mul(bind, matrix_of(instance->bones()[mark.bone].render)), target->owner_xform());
     return true;
 }
 
@@ -460,7 +459,7 @@ u32 wmark_server::cull_dynamic(const wmark_view& view, const frustum& sight, wma
     for (u32 i = 0; i < m_dynamic.size();) {
         bmark_dynamic& mark = m_dynamic[i];
         _matrix w;
-        uobject* target = nullptr;
+        const irender_owner* target = nullptr;
         bool in_sight = false;
         bool drawn = false;
         if (!dynamic_transform(mark, w, target)) {

@@ -60,6 +60,7 @@ static_assert(sizeof(v_level) == 32, "the level declaration's stride");
 
 namespace urender {
 
+class irender_owner;
 class model;
 
 // Console variables of the wall marks.
@@ -202,7 +203,7 @@ private:
     void refresh_cell_size();
     // The bone-to-world transform of a dynamic mark; false when the mark's
     // target, model, skeleton or bone is gone or the bone is hidden.
-    bool dynamic_transform(const bmark_dynamic& mark, _matrix& out, uobject*& target) const;
+    bool dynamic_transform(const bmark_dynamic& mark, _matrix& out, const irender_owner*& target) const;
     void render_dynamic(const frustum& sight, const wmark_view& view);
     void render_static(const frustum& sight, const wmark_view& view);
 

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "core/math/matrix.h"
-#include "objects/base/rendered_objects.h"
 #include "particles/particle_manager.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/shaders/rshader.h"
@@ -39,6 +38,7 @@
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/rendered_objects.h"
 #include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/game/environment.h"
 #include "vEdiroz/game/igame.h"

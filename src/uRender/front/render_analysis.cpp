@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "animation/skeleton/cskeleton.h"
-#include "objects/base/rendered_objects.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/shaders/rshader.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model_skin.h"
 #include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/rendered_objects.h"
 
 namespace urender {
 
@@ -61,7 +61,7 @@ void report(const r_item_std& item, rendered_objects* to)
 {
     if (!to || !item.owner || !item.owner->asks_report())
         return;
-    if (uobject* object = item.owner->dcast_uobject())
+    if (gtl::intrusive_base* object = item.owner->counted_object())
         to->report(object);
 }
 

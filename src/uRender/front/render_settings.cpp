@@ -1,12 +1,12 @@
 #include "uRender/front/render_settings.h"
 
 #include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/engine_camera.h"
 
 urender::render_settings g_render_settings;
 
 u32 r_flags = 0x63;
 float r_gamma = 1.0f;
-float r_near_plane = 0.1f;
 float rt_shlod_dist = 40.0f;
 float r_lumscale_ambient = 1.0f;
 float r_lumscale_ao = 1.0f;

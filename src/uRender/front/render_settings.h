@@ -24,10 +24,10 @@ struct render_settings {
 extern urender::render_settings g_render_settings;
 
 // Console variables of the renderer that the backend reads: "r_gamma" (the
-// display gamma, 0.5 to 2), the near plane, the shadow LOD distance and the
-// light scales of the ambient and the sky lighting.
+// display gamma, 0.5 to 2), the shadow LOD distance and the light scales of
+// the ambient and the sky lighting. "r_near_plane" is registered here too;
+// the engine's camera owns its value (vEdiroz/engine/engine_camera.h).
 extern float r_gamma;
-extern float r_near_plane;
 extern float rt_shlod_dist;
 extern float r_lumscale_ambient;
 extern float r_lumscale_ao;

@@ -88,6 +88,9 @@ public:
 
     // The object that owns this part, or null.
     virtual uobject* dcast_uobject() { return nullptr; }
+    // The counted base of that object (what the rendered-object list keeps
+    // a weak pointer to), or null.
+    virtual gtl::intrusive_base* counted_object() { return nullptr; }
     // The owning object, followed up its attachments to the root, is in the
     // entity scheduler (the analysis blurs only such objects' motion); the
     // object model answers, a part without an object is not. Any thread:

@@ -16,7 +16,10 @@
 // while nothing is drawn.
 
 #include "core/math/vector.h"
+#include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
+
+class uobject;
 
 namespace urender {
 
@@ -44,6 +47,16 @@ protected:
 // Installs the world the renderer asks; null puts the stand-in back.
 void install_world_queries(iworld_queries* world);
 
+// The ambient occlusion's ray test: whether anything stops the ray from
+// `origin` along the unit `direction` within `range` (the ray front's
+// options and query flags), the object `skip` and what hangs below it left
+// out. The physics' ray front binds g_ray_blocked at constant
+// initialisation (physics/world/ray_front.cpp), so it is never null and
+// answers whether or not a world is installed. Any thread, as the ray front.
+using ray_blocked_fn = bool (*)(const _vec3<float>& origin, const _vec3<float>& direction, float range, u32 options,
+                                u32 query_flags, const gtl::weak_ptr<uobject>& skip);
+
 } // namespace urender
 
 extern urender::iworld_queries* g_world_queries;
+extern const urender::ray_blocked_fn g_ray_blocked;

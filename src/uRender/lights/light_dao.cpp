@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "objects/base/uobject.h"
-#include "physics/world/ray_front.h"
 #include "uRender/front/renderable.h"
+#include "uRender/front/world_queries.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/lights/lights_local.h"
 #include "vEdiroz/console/variables.h"
@@ -188,14 +188,8 @@ void light_server::dao_calculate(renderable* object)
     const gtl::weak_ptr<uobject> skip(owner.get());
     u32 free_rays = 0;
     for (const float (&d)[3] : hdir) {
-        uspatial::ray_defs ray;
-        ray.origin = position_of(*owner);
-        ray.dir = lights_local::normalized({d[0], d[1], d[2]});
-        ray.range = ray_length;
-        ray.options = ray_options;
-        ray.query_flags = ray_query_flags;
-        uspatial::ray_cache cache;
-        if (!uspatial::ray_test(ray, &cache, skip))
+        const _vec3<float> dir = lights_local::normalized({d[0], d[1], d[2]});
+        if (!g_ray_blocked(position_of(*owner), dir, ray_length, ray_options, ray_query_flags, skip))
             ++free_rays;
     }
     const u64 target = dao_target_of(free_rays, m_dao_base);

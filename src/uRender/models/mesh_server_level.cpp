@@ -24,10 +24,10 @@
 #include "uRender/backend/shaders/uber_shader.h"
 #include "uRender/front/server.h"
 #include "uRender/models/chunk_cursor.h"
-#include "uRender/models/engine_material_factory.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/engine/shell_services.h"
 
 namespace urender {

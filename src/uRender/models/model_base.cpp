@@ -7,10 +7,10 @@
 #include "core/log/log.h"
 #include "uRender/backend/shaders/uber_shader.h"
 #include "uRender/models/chunk_cursor.h"
-#include "uRender/models/engine_material_factory.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_names.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 
 namespace urender {
 

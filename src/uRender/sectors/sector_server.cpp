@@ -14,10 +14,10 @@
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/world_queries.h"
-#include "uRender/models/engine_material_factory.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 
 namespace urender {
 

@@ -259,7 +259,7 @@ public:
     engine_material_factory& materials() { return *m_materials; }
     threading::taskpool& pool() { return m_pool; }
     // The objects drawn this frame that asked to be reported
-    // (objects/base/rendered_objects.h); any thread.
+    // (vEdiroz/engine/rendered_objects.h); any thread.
     rendered_objects& rendered() { return *m_rendered; }
     threading::semaphore& to_secondary() { return m_to_secondary; }
     threading::semaphore& to_main() { return m_to_main; }

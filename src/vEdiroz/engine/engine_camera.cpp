@@ -3,12 +3,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "uRender/backend/device/matrix4.h"
-#include "uRender/front/render_settings.h"
+#include "core/math/matrix4.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 
 const engine_camera::spp g_ident_spp{};
+float r_near_plane = 0.1f;
 
 namespace {
 
@@ -129,7 +129,7 @@ void engine_camera::commit_view_matrix()
 void engine_camera::commit_matrices()
 {
     commit_view_matrix();
-    view_projection = urender::mul(view_matrix, projection);
+    view_projection = matrix4::mul(view_matrix, projection);
     view.count = 0;
     view.do_construct_from_matrix44(view_projection, 0x3F);
     view._finalize();

@@ -124,3 +124,8 @@ private:
 
 // The identity post-process block, which the camera manager mixes into.
 extern const engine_camera::spp g_ident_spp;
+
+// "r_near_plane": the near plane of every view (m), 0.01 to 10; the
+// camera's projection and the renderer's passes read it, the renderer's
+// console variables set it. Written on the main thread between frames.
+extern float r_near_plane;

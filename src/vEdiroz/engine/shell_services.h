@@ -91,6 +91,10 @@ public:
     virtual float cur_ssaa() = 0;
     // The OpenGL context back to the renderer (a deferred reset).
     virtual void capture_context() = 0;
+    // The average colour of the texture file `name` (the engine's material
+    // records keep it); all ones when there is no such texture. Any thread
+    // that may load textures (the loader, the task pool).
+    virtual u32 texture_average_color(const char* name) = 0;
 
 protected:
     ~irender() = default;

@@ -47,7 +47,7 @@ public:
     commander::commander* commander() override { return &queue; }
     cphysics_shell* create_shell(const shell_create_params& params, u_archive*, u16) override
     {
-        built_at = params.owner->xform.c;
+        built_at = params.owner->owner_xform().c;
         ++made;
         return refuse ? nullptr : new recording_shell;
     }

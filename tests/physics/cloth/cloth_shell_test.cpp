@@ -396,8 +396,8 @@ TEST_F(cloth_shells, link_requests_wait_for_the_shells_lock_and_leave_it_unlinke
     cloth->read_lock();
     std::thread requests([&] {
         started = true;
-        shell->link_to_obj(0, u_link(), 0, 1.0f);
-        shell->unlink_from_obj(0, u_link(), 0);
+        shell->link_to_obj(0, nullptr, 0, 1.0f);
+        shell->unlink_from_obj(0, nullptr, 0);
         done = true;
     });
     while (!started)

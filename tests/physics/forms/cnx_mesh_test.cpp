@@ -20,9 +20,9 @@
 #include "physics_writers.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
-#include "uRender/models/engine_material_factory.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {

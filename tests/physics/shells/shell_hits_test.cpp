@@ -208,11 +208,11 @@ TEST_F(shell_hits, link_to_obj_reaches_the_targets_shell_and_unlink_from_obj_end
     cphysics_shell* b = box({3, 5, 0});
     ASSERT_TRUE(a && b);
     ragdoll_owner& target = *owners.back();
-    world->physics_shell_link_to_obj(a, 0xFFFF, u_link(&target), 0xFFFF, 2.5f);
+    world->physics_shell_link_to_obj(a, 0xFFFF, &target, 0xFFFF, 2.5f);
     ASSERT_EQ(a->links.size(), 1u);
     EXPECT_EQ(cphysics_shell::link_target(a->links[0]), &target);
     EXPECT_FLOAT_EQ(a->links[0].distance, 2.5f);
-    a->unlink_from_obj(0xFFFF, u_link(&target), 0xFFFF);
+    a->unlink_from_obj(0xFFFF, &target, 0xFFFF);
     EXPECT_TRUE(a->links.empty());
     EXPECT_TRUE(b->links.empty());
     // A destroyed shell's links leave the other shell too.

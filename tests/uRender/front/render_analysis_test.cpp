@@ -9,13 +9,13 @@
 #include <cfloat>
 #include <vector>
 
-#include "objects/base/rendered_objects.h"
 #include "objects/spawning/uobject_t.h"
 #include "uRender/backend/shaders/rshader.h"
 #include "uRender/front/render_analysis.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model_skin.h"
 #include "uRender/models/model_std.h"
+#include "vEdiroz/engine/rendered_objects.h"
 
 namespace render_analysis_test {
 
@@ -109,7 +109,7 @@ TEST(render_analysis, objects_asking_to_be_reported_are_listed_once_per_drawn_it
     analysis_result result;
     analyzer<false, false>::analyze(items, frame, result);
     EXPECT_EQ(list.size(), 3u) << "two items of the flagged object, one of the job's; no processed item";
-    u_vector<uobject*> seen;
+    u_vector<gtl::intrusive_base*> seen;
     list.copy(seen);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], flagged.get());

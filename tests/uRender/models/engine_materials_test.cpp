@@ -7,7 +7,7 @@
 #include "objects/base/material_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/front/server.h"
-#include "uRender/models/engine_material_factory.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/game/game_material.h"
 
 namespace {

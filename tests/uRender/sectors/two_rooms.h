@@ -17,10 +17,10 @@
 #include "physics/world/ray_query.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/world_queries.h"
-#include "uRender/models/engine_material_factory.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/sectors/sector_server.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 
 namespace sectors_test {
 

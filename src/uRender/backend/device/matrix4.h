@@ -1,25 +1,17 @@
 #pragma once
-// 4x4 products and inverses of the backend's transforms, four lanes at a
-// time (SSE) on 16-byte aligned rows. Row-vector convention: row i of A x B
-// is the sum over j of A[i][j] times row j of B.
-//
-// Plain functions; any thread.
+// The backend's 4x4 products and inverses (core/math/matrix4.h) under the
+// renderer's names, so that its code calls mul, inverse and the others as
+// its own.
 
-#include "core/math/matrix.h"
+#include "core/math/matrix4.h"
 
 namespace urender {
 
-_matrix mul(const _matrix& a, const _matrix& b);
-// The general inverse by cofactors. The determinant's reciprocal is the
-// hardware estimate refined by one Newton-Raphson step; a singular matrix
-// gives non-finite values (callers never pass one).
-_matrix inverse(const _matrix& m);
-_matrix transpose(const _matrix& m);
-_matrix identity();
-// The 4x4 whose first three columns are the rows of `t` and whose fourth
-// column is (0, 0, 0, 1).
-_matrix from_43T(const matrix_43T& t);
-// The first three columns of `m`, each as a row of four.
-matrix_43T to_43T(const _matrix& m);
+using matrix4::from_43T;
+using matrix4::identity;
+using matrix4::inverse;
+using matrix4::mul;
+using matrix4::to_43T;
+using matrix4::transpose;
 
 } // namespace urender

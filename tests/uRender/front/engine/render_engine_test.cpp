@@ -26,7 +26,6 @@
 #include "game/cgame/cgame.h"
 #include "game/world/environment/environment.h"
 #include "game/world/waterzone.h"
-#include "objects/base/rendered_objects.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "physics/cloth/cloth_shell.h"
@@ -61,6 +60,7 @@
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/rendered_objects.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/level/igame_level.h"
 #include "shader_cache_writer.h"
@@ -389,7 +389,7 @@ TEST_F(render_engine, the_demo_ragdoll_shows_its_skins_and_a_moved_bone_moves_it
 // Whether the engine's rendered-object list holds the object now.
 bool listed_as_rendered(const uobject* object)
 {
-    u_vector<uobject*> drawn;
+    u_vector<gtl::intrusive_base*> drawn;
     engine.rendered().copy(drawn);
     return std::find(drawn.begin(), drawn.end(), object) != drawn.end();
 }

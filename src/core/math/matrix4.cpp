@@ -1,8 +1,8 @@
-#include "uRender/backend/device/matrix4.h"
+#include "core/math/matrix4.h"
 
 #include <xmmintrin.h>
 
-namespace urender {
+namespace matrix4 {
 
 namespace {
 
@@ -158,4 +158,4 @@ matrix_43T to_43T(const _matrix& m)
     return t;
 }
 
-} // namespace urender
+} // namespace matrix4

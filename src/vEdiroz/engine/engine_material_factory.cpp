@@ -1,9 +1,9 @@
-#include "uRender/models/engine_material_factory.h"
+#include "vEdiroz/engine/engine_material_factory.h"
 
 #include <cstring>
 
 #include "core/log/log.h"
-#include "uRender/front/texture.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/game/game_material.h"
 
 namespace {
@@ -32,9 +32,7 @@ u32 first_texture_color(const str_shared& textures)
         return 0xFFFFFFFF;
     std::memcpy(first, textures.c_str(), length);
     first[length] = 0;
-    urender::texture_ptr texture;
-    urender::create_as_file(texture, first);
-    return texture ? texture->average_color() : 0xFFFFFFFF;
+    return g_shell_render->texture_average_color(first);
 }
 
 // The factory's own fallback material: the surfaces of unknown materials

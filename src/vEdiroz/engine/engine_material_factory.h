@@ -5,9 +5,10 @@
 // and a game material, per sector; every distinct combination becomes one
 // record and its index is the engine material id. A record keeps the game
 // material (for impacts and sounds) and the average colour of the first
-// texture. The engine object owns one factory; the game fills it with the
-// game materials at start-up (initialize), so the first ids follow the
-// material library's order.
+// texture (read through the shell's render interface, g_shell_render). The
+// engine object owns one factory; the game fills it with the game materials
+// at start-up (initialize), so the first ids follow the material library's
+// order.
 //
 // Threads: the loader thread maps the materials of a level's meshes while
 // the collision-mesh cache maps those of its meshes on the loader or a
