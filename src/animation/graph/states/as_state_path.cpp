@@ -66,6 +66,15 @@ struct trans_facts {
     }
 };
 
+// One slot of the table choose_cheapest keys by block: the cheapest node
+// of a level (its position in the open list) among the transitions whose
+// one target is that block. A slot holds while its stamp is the level's.
+struct into_slot {
+    const block_data* block = nullptr;
+    u32 stamp = 0;
+    u32 at = 0;
+};
+
 // The working lists of a search, kept per thread (no search starts inside
 // another); each is cleared, never freed, at the start of a search.
 struct path_scratch {
@@ -82,6 +91,17 @@ struct path_scratch {
     // deeper it follows, and the chain's cost.
     u_vector<u16> parent;
     u_vector<s8> best;
+    // The block-keyed table (a power of two of slots, at least twice the
+    // transitions) and the stamp of the level it was last filled for; the
+    // deeper level's choosers and forwarders (which lead into several
+    // blocks), by open position.
+    u_vector<into_slot> into;
+    u32 stamp = 0;
+    u_vector<u32> wide;
+    // Per block, the search that went through the transitions leading into
+    // it: once gone through, none of them is free again in that search.
+    u_vector<u32> expanded;
+    u32 search_stamp = 0;
 };
 
 namespace {
@@ -94,7 +114,8 @@ struct path_search {
     path_search(const block_data* from, state_runtime_data::path_type& nodes)
         : current(from), path(nodes), facts(t_scratch.facts), free(t_scratch.free), open(t_scratch.open),
           level_begin(t_scratch.level_begin), frontier(t_scratch.frontier), next(t_scratch.next),
-          parent(t_scratch.parent), best(t_scratch.best)
+          parent(t_scratch.parent), best(t_scratch.best), into(t_scratch.into), stamp(t_scratch.stamp),
+          wide(t_scratch.wide), expanded(t_scratch.expanded), search_stamp(t_scratch.search_stamp)
     {
         open.clear();
         level_begin.clear();
@@ -112,6 +133,11 @@ struct path_search {
     u_vector16<u16>& next;
     u_vector<u16>& parent;
     u_vector<s8>& best;
+    u_vector<into_slot>& into;
+    u32& stamp;
+    u_vector<u32>& wide;
+    u_vector<u32>& expanded;
+    u32& search_stamp;
     bool found = false;
     s8 cheapest_seed = no_cost;
     bool seeded = false;
@@ -124,10 +150,48 @@ struct path_search {
     void remove(u32 index) { path[index].level = 0; }
     // Room for every transition in each list, so that no push fails or
     // grows during the search.
-    bool make_room(u32 count)
+    // And a fresh search stamp for `blocks` blocks.
+    bool make_room(u32 count, u32 blocks)
     {
-        return free.resize(count) && facts.resize(count) && open.reserve(count) && level_begin.reserve(count) &&
-               frontier.reserve(count) && next.reserve(count);
+        u32 slots = 16;
+        while (slots < 2 * count)
+            slots *= 2;
+        if (!free.resize(count) || !facts.resize(count) || !open.reserve(count) || !level_begin.reserve(count) ||
+            !frontier.reserve(count) || !next.reserve(count) || !wide.reserve(count) ||
+            (into.size() < slots && !into.resize(slots)))
+            return false;
+        const u32 had = expanded.size();
+        if (blocks > had) {
+            if (!expanded.resize(blocks))
+                return false;
+            for (u32 b = had; b < blocks; ++b)
+                expanded[b] = 0;
+        }
+        if (++search_stamp == 0) {
+            for (u32& each : expanded)
+                each = 0;
+            search_stamp = 1;
+        }
+        return true;
+    }
+    // A fresh stamp for the table: every slot is empty again.
+    void restamp()
+    {
+        if (++stamp != 0)
+            return;
+        for (into_slot& slot : into)
+            slot.stamp = 0;
+        stamp = 1;
+    }
+    // The slot of block b under the current stamp, or the empty slot where
+    // it goes (the table is never full: twice the transitions).
+    into_slot& slot_of(const block_data* b)
+    {
+        const u32 mask = into.size() - 1;
+        u32 at = u32((u64(uintptr_t(b)) * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+        while (into[at].stamp == stamp && into[at].block != b)
+            at = (at + 1) & mask;
+        return into[at];
     }
 };
 
@@ -146,7 +210,7 @@ void state::init_path(path_search& search) const
 {
     const u32 count = m_transitions.size();
     state_runtime_data::request_data::init_path(search.path, count);
-    if (search.path.size() != count || !search.make_room(count)) {
+    if (search.path.size() != count || !search.make_room(count, m_trans_graph.size())) {
         search.path.clear();
         return;
     }
@@ -268,12 +332,15 @@ s8 state::expand_level(path_search& search, u16 new_level) const
     const trans_facts* facts = search.facts.data();
     const u32* pure_from = m_pure_from.data();
     const u32 pure_count = m_pure_from.size(), graph_count = m_trans_graph.size();
+    u32* expanded = search.expanded.data();
+    const u32 stamp = search.search_stamp;
     for (u16 t : search.frontier) {
         if (path[t].reached_from)
             continue;
         const u32 from = t < pure_count ? pure_from[t] : block_data::no_index;
-        if (from >= graph_count)
+        if (from >= graph_count || expanded[from] == stamp)
             continue;
+        expanded[from] = stamp;
         const s8 after = path[t].weight;
         for (u32 e : m_trans_graph[from].trans_idx) {
             if (e >= count || !free[e])
@@ -323,9 +390,10 @@ state::search_result state::run_search(path_search& search, u16& level) const
     const u32 count = search.path.size();
     if (!search.parent.resize(count) || !search.best.resize(count))
         return search_result::unreached;
-    for (u32 i = 0; i < count; ++i) {
-        search.parent[i] = no_parent;
-        search.best[i] = no_cost;
+    // Only the nodes given a level are read from here on.
+    for (u16 index : search.open) {
+        search.parent[index] = no_parent;
+        search.best[index] = no_cost;
     }
     for (u16 at = deepest; at >= 1; --at)
         choose_cheapest(search, at);
@@ -349,6 +417,9 @@ void state::prune_last_level(path_search& search, u16 deepest, s8 cheapest) cons
 // starts from the current block, else that of the cheapest node one level
 // deeper leading into the block it starts from (ties to the first). Nodes
 // with no such chain, or dearer than the level's cheapest, are removed.
+// The deeper level is keyed once by target block, so that each node finds
+// its candidates without a pass over the whole level; the few deeper
+// transitions that lead into several blocks are asked one by one.
 void state::choose_cheapest(path_search& search, u16 at) const
 {
     const u32 begin = search.begin_of(at), end = search.end_of(at);
@@ -360,6 +431,26 @@ void state::choose_cheapest(path_search& search, u16 at) const
     const u16* open = search.open.data();
     const trans_facts* facts = search.facts.data();
     const u16 deeper = u16(at + 1);
+    search.restamp();
+    search.wide.clear();
+    for (u32 j = deeper_begin; j < deeper_end; ++j) {
+        const u16 q = open[j];
+        if (path[q].level != deeper)
+            continue;
+        const trans_facts& leading = facts[q];
+        if (leading.chooser || leading.forwarder) {
+            (void)search.wide.push_back(j);  // room made for every transition
+            continue;
+        }
+        if (!leading.target)
+            continue;  // leads nowhere
+        into_slot& slot = search.slot_of(leading.target);
+        if (slot.stamp != search.stamp)
+            slot = {leading.target, search.stamp, j};
+        else if (best[q] < best[open[slot.at]])
+            slot.at = j;
+    }
+    constexpr u32 unchosen = 0xFFFFFFFF;
     int cheapest = 1000;
     for (u32 i = end; i-- > begin;) {
         const u16 p = open[i];
@@ -371,20 +462,26 @@ void state::choose_cheapest(path_search& search, u16 at) const
             continue;
         }
         const block_data* from = facts[p].from;
-        u16 chosen = no_parent;
-        for (u32 j = deeper_begin; j < deeper_end; ++j) {
-            const u16 q = open[j];
-            if (path[q].level != deeper || !facts[q].leads_into(from))
-                continue;
-            if (chosen == no_parent || best[q] < best[chosen])
-                chosen = q;
+        u32 chosen = unchosen;
+        if (from) {
+            const into_slot& slot = search.slot_of(from);
+            if (slot.stamp == search.stamp)
+                chosen = slot.at;
         }
-        if (chosen == no_parent) {
+        for (u32 j : search.wide) {
+            const u16 q = open[j];
+            if (!facts[q].leads_into(from))
+                continue;
+            if (chosen == unchosen || best[q] < best[open[chosen]] ||
+                (best[q] == best[open[chosen]] && j < chosen))
+                chosen = j;
+        }
+        if (chosen == unchosen) {
             path[p].level = 0;
             continue;
         }
-        parent[p] = chosen;
-        best[p] = best[chosen];
+        parent[p] = open[chosen];
+        best[p] = best[open[chosen]];
         cheapest = best[p] < cheapest ? best[p] : cheapest;
     }
     for (u32 i = begin; i < end; ++i)
