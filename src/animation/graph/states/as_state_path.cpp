@@ -19,11 +19,14 @@
 // bounded by the lists here, beside the checks made at load.
 //
 // A search runs on the thread that steps its runner, for every request that
-// needs a path: what it reads of each transition (pins, casts, weight,
-// whether it starts from the current block) is taken once at its start, and
-// its working lists are kept by the thread from one search to the next, so
-// that a search allocates nothing once they have grown to the largest state
-// searched.
+// needs a path. What it reads of each transition that does not depend on
+// the current block (pins, casts, weight) is taken by the state whenever
+// its transition list is made and only read by searches, on any thread;
+// what does (whether it leads into or starts from the current block) is
+// taken once at a search's start. The working lists are kept by the thread
+// from one search to the next, so that a search allocates nothing once
+// they have grown to the largest state searched; stamps per block and per
+// level stand for clearing them.
 
 #include "animation/graph/states/as_state.h"
 #include "animation/graph/transitions/as_transition.h"
@@ -43,28 +46,43 @@ s8 add_costs(s8 a, s8 b)
 
 } // namespace
 
-// What the search reads of one transition.
-struct trans_facts {
-    const block_data* from = nullptr;
-    const block_data* target = nullptr;
-    // The target when it is a plain redirector (one that is not a state).
-    const redirector* forwarder = nullptr;
-    // The transition itself when it chooses its target.
-    const base_chooser* chooser = nullptr;
-    s8 weight = 0;
-    bool starts_here = false;
+namespace {
 
-    // Whether the transition leads into block b: its target is b, or a
-    // plain redirector standing for b, or it chooses b.
-    bool leads_into(const block_data* b) const
-    {
-        if (chooser)
-            return chooser->block_exists(b);
-        if (!target || !b)
-            return false;
-        return target == b || (forwarder && forwarder->is_target(b));
+using path_facts = state::path_facts;
+
+// Whether the transition leads into block b: its target is b, or a plain
+// redirector standing for b, or it chooses b.
+bool leads_into(const path_facts& facts, const block_data* b)
+{
+    if (facts.chooser)
+        return facts.chooser->block_exists(b);
+    if (!facts.target || !b)
+        return false;
+    return facts.target == b || (facts.forwarder && facts.forwarder->is_target(b));
+}
+
+} // namespace
+
+void state::take_path_facts()
+{
+    m_path_facts.clear();
+    if (!m_path_facts.resize(m_transitions.size())) {
+        m_path_facts.clear();  // searches then find nothing: the list and its facts differ
+        return;
     }
-};
+    for (u32 i = 0; i < m_transitions.size(); ++i) {
+        transition* item = trans_at(i);
+        path_facts& facts = m_path_facts[i];
+        block_data* target = item->to_pin.block;
+        redirector* plain = target ? target->dcast_redirector() : nullptr;
+        facts.from = item->from_pin.block;
+        facts.target = target;
+        facts.target_redirector = plain;
+        facts.forwarder = plain && !target->dcast_state() ? plain : nullptr;
+        facts.chooser = item->dcast_base_chooser();
+        facts.weight = item->weight;
+    }
+}
 
 // One slot of the table choose_cheapest keys by block: the cheapest node
 // of a level (its position in the open list) among the transitions whose
@@ -78,9 +96,10 @@ struct into_slot {
 // The working lists of a search, kept per thread (no search starts inside
 // another); each is cleared, never freed, at the start of a search.
 struct path_scratch {
-    u_vector<trans_facts> facts;
-    // One per transition: whether it may still be given a level.
+    // One per transition: whether it may still be given a level, and
+    // whether it can start from the current block.
     u_vector<u8> free;
+    u_vector<u8> starts_here;
     // Every transition given a level, in the order given, so by level: the
     // nodes of level l (from 1) begin at open[level_begin[l - 1]].
     u_vector16<u16> open;
@@ -111,8 +130,9 @@ thread_local path_scratch t_scratch;
 } // namespace
 
 struct path_search {
-    path_search(const block_data* from, state_runtime_data::path_type& nodes)
-        : current(from), path(nodes), facts(t_scratch.facts), free(t_scratch.free), open(t_scratch.open),
+    path_search(const block_data* from, state_runtime_data::path_type& nodes, const u_vector<path_facts>& list)
+        : current(from), path(nodes), facts(list), free(t_scratch.free), starts_here(t_scratch.starts_here),
+          open(t_scratch.open),
           level_begin(t_scratch.level_begin), frontier(t_scratch.frontier), next(t_scratch.next),
           parent(t_scratch.parent), best(t_scratch.best), into(t_scratch.into), stamp(t_scratch.stamp),
           wide(t_scratch.wide), expanded(t_scratch.expanded), search_stamp(t_scratch.search_stamp)
@@ -125,8 +145,9 @@ struct path_search {
 
     const block_data* current;
     state_runtime_data::path_type& path;
-    u_vector<trans_facts>& facts;
+    const u_vector<path_facts>& facts;
     u_vector<u8>& free;
+    u_vector<u8>& starts_here;
     u_vector16<u16>& open;
     u_vector16<u16>& level_begin;
     u_vector16<u16>& frontier;
@@ -156,7 +177,7 @@ struct path_search {
         u32 slots = 16;
         while (slots < 2 * count)
             slots *= 2;
-        if (!free.resize(count) || !facts.resize(count) || !open.reserve(count) || !level_begin.reserve(count) ||
+        if (!free.resize(count) || !starts_here.resize(count) || !open.reserve(count) || !level_begin.reserve(count) ||
             !frontier.reserve(count) || !next.reserve(count) || !wide.reserve(count) ||
             (into.size() < slots && !into.resize(slots)))
             return false;
@@ -210,34 +231,32 @@ void state::init_path(path_search& search) const
 {
     const u32 count = m_transitions.size();
     state_runtime_data::request_data::init_path(search.path, count);
-    if (search.path.size() != count || !search.make_room(count, m_trans_graph.size())) {
+    if (search.path.size() != count || m_path_facts.size() != count ||
+        !search.make_room(count, m_trans_graph.size())) {
         search.path.clear();
         return;
     }
     const block_data* current = search.current;
     const redirector* forwarder = current ? const_cast<block_data*>(current)->dcast_redirector() : nullptr;
+    const path_facts* facts = m_path_facts.data();
+    u8* free = search.free.data();
+    u8* starts_here = search.starts_here.data();
     for (u32 i = 0; i < count; ++i) {
-        transition* item = trans_at(i);
-        block_data* target = item->to_pin.block;
-        redirector* plain = target ? target->dcast_redirector() : nullptr;
-        const base_chooser* chooser = item->dcast_base_chooser();
-        // The transition's check_to, from what is read here: a chooser's
+        const path_facts& item = facts[i];
+        const block_data* target = item.target;
+        // The transition's check_to, from what is known of it: a chooser's
         // sources, else its target or what a redirector target stands for.
         const bool leads_to_current =
-            chooser ? chooser->block_exists(current)
-                    : target && (target == current || (plain && plain->is_target(current)));
+            item.chooser ? item.chooser->block_exists(current)
+                         : target && (target == current ||
+                                      (item.target_redirector && item.target_redirector->is_target(current)));
         const bool into_current =
             current && (leads_to_current || (target && forwarder && forwarder->is_target(target)));
-        search.free[i] = into_current ? 0 : 1;
+        free[i] = into_current ? 0 : 1;
         if (into_current)
             search.path[i].level = state_runtime_data::request_data::already_there;
-        trans_facts& facts = search.facts[i];
-        facts.from = item->from_pin.block;
-        facts.target = target;
-        facts.forwarder = plain && !target->dcast_state() ? plain : nullptr;
-        facts.chooser = chooser;
-        facts.weight = item->weight;
-        facts.starts_here = item->check_from(current, forwarder);
+        // The transition's check_from.
+        starts_here[i] = !item.from || item.from == current || (forwarder && forwarder->is_target(item.from));
     }
 }
 
@@ -248,25 +267,24 @@ void state::seed(path_search& search, u32 index) const
     if (search.level_begin.empty())
         (void)search.level_begin.push_back(0);
     path_node& node = search.path[index];
-    const trans_facts& facts = search.facts[index];
     node.level = 1;
-    node.weight = facts.weight;
+    node.weight = search.facts[index].weight;
     (void)search.open.push_back(u16(index));
     (void)search.frontier.push_back(u16(index));
     search.free[index] = 0;
-    if (facts.starts_here) {
+    if (search.starts_here[index]) {
         node.reached_from = search.current;
         search.found = true;
     }
-    if (!search.seeded || facts.weight < search.cheapest_seed)
-        search.cheapest_seed = facts.weight;
+    if (!search.seeded || node.weight < search.cheapest_seed)
+        search.cheapest_seed = node.weight;
     search.seeded = true;
 }
 
 state::search_result state::find_named_path(const block_data* current, const str_shared& name,
                                             state_runtime_data::path_type& path, u16& level) const
 {
-    path_search search(current, path);
+    path_search search(current, path, m_path_facts);
     init_path(search);
     if (path.size() != m_transitions.size())
         return search_result::no_seed;
@@ -292,7 +310,7 @@ state::search_result state::find_transit_path(const block_data* current, const s
 {
     if (m_trans_graph.empty() || name.size() == 0)
         return search_result::no_seed;
-    path_search search(current, path);
+    path_search search(current, path, m_path_facts);
     bool initialised = false;
     for (u32 b = 0; b < m_blocks.size(); ++b) {
         const block_data* child = m_blocks[b];
@@ -329,7 +347,8 @@ s8 state::expand_level(path_search& search, u16 new_level) const
     // Plain pointers: the lists' pushes cannot move what these point at.
     path_node* path = search.path.data();
     u8* free = search.free.data();
-    const trans_facts* facts = search.facts.data();
+    const path_facts* facts = search.facts.data();
+    const u8* starts_here = search.starts_here.data();
     const u32* pure_from = m_pure_from.data();
     const u32 pure_count = m_pure_from.size(), graph_count = m_trans_graph.size();
     u32* expanded = search.expanded.data();
@@ -352,7 +371,7 @@ s8 state::expand_level(path_search& search, u16 new_level) const
             free[e] = 0;
             node.weight = add_costs(facts[e].weight, after);
             cheapest = node.weight < cheapest ? node.weight : cheapest;
-            if (facts[e].starts_here) {
+            if (starts_here[e]) {
                 node.reached_from = search.current;
                 search.found = true;
             }
@@ -429,7 +448,7 @@ void state::choose_cheapest(path_search& search, u16 at) const
     u16* parent = search.parent.data();
     path_node* path = search.path.data();
     const u16* open = search.open.data();
-    const trans_facts* facts = search.facts.data();
+    const path_facts* facts = search.facts.data();
     const u16 deeper = u16(at + 1);
     search.restamp();
     search.wide.clear();
@@ -437,7 +456,7 @@ void state::choose_cheapest(path_search& search, u16 at) const
         const u16 q = open[j];
         if (path[q].level != deeper)
             continue;
-        const trans_facts& leading = facts[q];
+        const path_facts& leading = facts[q];
         if (leading.chooser || leading.forwarder) {
             (void)search.wide.push_back(j);  // room made for every transition
             continue;
@@ -470,7 +489,7 @@ void state::choose_cheapest(path_search& search, u16 at) const
         }
         for (u32 j : search.wide) {
             const u16 q = open[j];
-            if (!facts[q].leads_into(from))
+            if (!leads_into(facts[q], from))
                 continue;
             if (chosen == unchosen || best[q] < best[open[chosen]] ||
                 (best[q] == best[open[chosen]] && j < chosen))
