@@ -13,7 +13,6 @@
 #include "animation/motion/motion.h"
 #include "animation/motion/motions_value.h"
 #include "core/fs/streaming.h"
-#include "core/threading/thread.h"
 
 namespace {
 
