@@ -138,6 +138,10 @@ public:
         const redirector* forwarder = nullptr;
         // The transition itself when it chooses its target.
         const base_chooser* chooser = nullptr;
+        // The positions of from and target among the state's blocks;
+        // block_data::no_index for a block that is not one of them.
+        u32 from_index = block_data::no_index;
+        u32 target_index = block_data::no_index;
         s8 weight = 0;
     };
 

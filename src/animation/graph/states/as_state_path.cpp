@@ -80,15 +80,17 @@ void state::take_path_facts()
         facts.target_redirector = plain;
         facts.forwarder = plain && !target->dcast_state() ? plain : nullptr;
         facts.chooser = item->dcast_base_chooser();
+        facts.from_index = block_idx(facts.from);
+        facts.target_index = block_idx(target);
         facts.weight = item->weight;
     }
 }
 
-// One slot of the table choose_cheapest keys by block: the cheapest node
-// of a level (its position in the open list) among the transitions whose
-// one target is that block. A slot holds while its stamp is the level's.
+// One slot per block of the table choose_cheapest keys by block: the
+// cheapest node of a level (its position in the open list) among the
+// transitions whose one target is that block. A slot holds while its stamp
+// is the level's.
 struct into_slot {
-    const block_data* block = nullptr;
     u32 stamp = 0;
     u32 at = 0;
 };
@@ -110,10 +112,10 @@ struct path_scratch {
     // deeper it follows, and the chain's cost.
     u_vector<u16> parent;
     u_vector<s8> best;
-    // The block-keyed table (a power of two of slots, at least twice the
-    // transitions) and the stamp of the level it was last filled for; the
-    // deeper level's choosers and forwarders (which lead into several
-    // blocks), by open position.
+    // The block-keyed table (a slot per block) and the stamp of the level
+    // it was last filled for; the deeper level's choosers, forwarders
+    // (which lead into several blocks) and transitions into a block that is
+    // not the state's, by open position.
     u_vector<into_slot> into;
     u32 stamp = 0;
     u_vector<u32> wide;
@@ -172,14 +174,13 @@ struct path_search {
     // Room for every transition in each list, so that no push fails or
     // grows during the search.
     // And a fresh search stamp for `blocks` blocks.
-    bool make_room(u32 count, u32 blocks)
+    // `blocks` counts the transition graph's blocks and `keyed` the
+    // state's.
+    bool make_room(u32 count, u32 blocks, u32 keyed)
     {
-        u32 slots = 16;
-        while (slots < 2 * count)
-            slots *= 2;
         if (!free.resize(count) || !starts_here.resize(count) || !open.reserve(count) || !level_begin.reserve(count) ||
             !frontier.reserve(count) || !next.reserve(count) || !wide.reserve(count) ||
-            (into.size() < slots && !into.resize(slots)))
+            (into.size() < keyed && !into.resize(keyed)))
             return false;
         const u32 had = expanded.size();
         if (blocks > had) {
@@ -204,16 +205,6 @@ struct path_search {
             slot.stamp = 0;
         stamp = 1;
     }
-    // The slot of block b under the current stamp, or the empty slot where
-    // it goes (the table is never full: twice the transitions).
-    into_slot& slot_of(const block_data* b)
-    {
-        const u32 mask = into.size() - 1;
-        u32 at = u32((u64(uintptr_t(b)) * 0x9E3779B97F4A7C15ull) >> 40) & mask;
-        while (into[at].stamp == stamp && into[at].block != b)
-            at = (at + 1) & mask;
-        return into[at];
-    }
 };
 
 bool state::check_reached(const block_data* current, const state_runtime_data::path_type& path,
@@ -232,7 +223,7 @@ void state::init_path(path_search& search) const
     const u32 count = m_transitions.size();
     state_runtime_data::request_data::init_path(search.path, count);
     if (search.path.size() != count || m_path_facts.size() != count ||
-        !search.make_room(count, m_trans_graph.size())) {
+        !search.make_room(count, m_trans_graph.size(), m_blocks.size())) {
         search.path.clear();
         return;
     }
@@ -450,6 +441,8 @@ void state::choose_cheapest(path_search& search, u16 at) const
     const u16* open = search.open.data();
     const path_facts* facts = search.facts.data();
     const u16 deeper = u16(at + 1);
+    into_slot* into = search.into.data();
+    const u32 keyed = m_blocks.size();
     search.restamp();
     search.wide.clear();
     for (u32 j = deeper_begin; j < deeper_end; ++j) {
@@ -457,15 +450,15 @@ void state::choose_cheapest(path_search& search, u16 at) const
         if (path[q].level != deeper)
             continue;
         const path_facts& leading = facts[q];
-        if (leading.chooser || leading.forwarder) {
+        if (!leading.target && !leading.chooser)
+            continue;  // leads nowhere
+        if (leading.chooser || leading.forwarder || leading.target_index >= keyed) {
             (void)search.wide.push_back(j);  // room made for every transition
             continue;
         }
-        if (!leading.target)
-            continue;  // leads nowhere
-        into_slot& slot = search.slot_of(leading.target);
+        into_slot& slot = into[leading.target_index];
         if (slot.stamp != search.stamp)
-            slot = {leading.target, search.stamp, j};
+            slot = {search.stamp, j};
         else if (best[q] < best[open[slot.at]])
             slot.at = j;
     }
@@ -481,12 +474,10 @@ void state::choose_cheapest(path_search& search, u16 at) const
             continue;
         }
         const block_data* from = facts[p].from;
+        const u32 from_index = facts[p].from_index;
         u32 chosen = unchosen;
-        if (from) {
-            const into_slot& slot = search.slot_of(from);
-            if (slot.stamp == search.stamp)
-                chosen = slot.at;
-        }
+        if (from_index < keyed && into[from_index].stamp == search.stamp)
+            chosen = into[from_index].at;
         for (u32 j : search.wide) {
             const u16 q = open[j];
             if (!leads_into(facts[q], from))
