@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,14 @@
 namespace {
 
 const std::vector<std::string> prefetch_motions = {"idle", "walk", "run", "m0", "m1", "jump0", "bad"};
+
+// The name of the i-th motion of "pfm": n100, n101, ...
+std::string many_name(u32 i)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "n%u", 100 + i);
+    return name;
+}
 
 // Skeletons "pbody" (the motions above in "pf", packed; "bad" carries
 // another crc; the collections "stand" (idle, walk, idle), "loop" (itself
@@ -57,8 +66,7 @@ protected:
             vfx::motion_file m = vfx::demo_motion(i % 2 != 0);
             if (i + 1 == many_motions)
                 m.crc ^= 1;
-            files.push_back({"content\\motions\\pfm\\n" + std::to_string(100 + i) + ".m2", vfx::motion_file_bytes(m),
-                             true});
+            files.push_back({"content\\motions\\pfm\\" + many_name(i) + ".m2", vfx::motion_file_bytes(m), true});
         }
         pack(files);
         manager.clean(true);
@@ -144,13 +152,13 @@ TEST_F(motion_prefetch, motions_of_several_items_and_folders_land_each_in_its_sl
     EXPECT_TRUE(server.empty());
     std::vector<std::string> expected;
     for (u32 i = 0; i + 1 < many_motions; ++i)
-        expected.push_back("n" + std::to_string(100 + i));
+        expected.push_back(many_name(i));
     expected.push_back("idle");
     expected.push_back("walk");
     EXPECT_EQ(loaded(many), expected) << "every file but the one of another crc";
     // Each slot holds its own file: walks and idles alternate in "pfm".
     for (u32 i = 0; i + 1 < many_motions; ++i) {
-        const uskeleton::motion* own = set.motions[set.find(str_shared(("n" + std::to_string(100 + i)).c_str()))].first;
+        const uskeleton::motion* own = set.motions[set.find(str_shared(many_name(i).c_str()))].first;
         ASSERT_NE(own, nullptr);
         EXPECT_EQ(own->last_frame(), set.motions[set.find(str_shared(i % 2 ? "n101" : "n100"))].first->last_frame())
             << i;
