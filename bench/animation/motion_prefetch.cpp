@@ -3,17 +3,21 @@
 // motion_prefetch: one prefetch pass of 2,000 motions stored as LZ4
 // packets in a package: the skeleton manager's requests, the pass over the
 // motion set, the streaming server's download and unpacking threads and
-// the commits on this thread (mpf_prefetch), against a plain loop over the
-// same packets, already in memory, that unpacks each file with
-// LZ4_decompress_safe_usingDict and makes its motion with motion::create,
-// both in the same iteration (the motions freed between). Aim: a ratio of
-// 1.3.
+// the commits on this thread (mpf_prefetch), against a plain loop that
+// reads each file's packets from the package file (pread at the offset the
+// index gives, the file opened once as the package's handle is), unpacks
+// them with LZ4_decompress_safe_usingDict and makes the motion with
+// motion::create, both in the same iteration (the motions freed between).
+// Aim: a ratio of 1.3.
 //
 // "ratio" is our time over the peer's. The package is written by the
 // package writer into a temporary folder, removed at exit.
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,7 +51,9 @@ std::string motion_path(u32 i)
 
 struct fixture {
     std::string folder;
-    std::vector<std::vector<u8>> packets;  // each motion file's stored packets
+    // Each motion file's place in the package file: offset and stored bytes.
+    std::vector<std::pair<u32, u32>> places;
+    int package = -1;  // the package file, open for reading
     gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton;
     bool ready = false;
 
@@ -67,17 +73,26 @@ struct fixture {
             return;
         vfs::set_bundle_folder(folder.c_str());
         vfs::registry();
+        u32 package_index = 0;
         for (u32 i = 0; i < motion_count; ++i) {
-            const vfs::raw_file raw = vfs::ropen_raw(motion_path(i).c_str());
-            if (!raw.reader || raw.unpacked_size == 0)
+            const vfs::package_registry::file* entry = vfs::registry().find(motion_path(i).c_str(), false);
+            if (!entry || !entry->packed() || (i > 0 && entry->package != package_index))
                 return;
-            packets.emplace_back(raw.reader->data(), raw.reader->data() + raw.reader->size());
+            package_index = entry->package;
+            places.emplace_back(entry->offset(), entry->stored_bytes());
         }
+        vfs::package_registry::package* file = vfs::registry().get_package(package_index);
+        // The package's name as written in the index, in the bundle folder.
+        package = file ? open((folder + file->name.c_str()).c_str(), O_RDONLY) : -1;
+        if (package < 0)
+            return;
         skeleton = skeletons().create_skeleton_def(str_shared("benchbody"), {}, 1);
         ready = skeleton && skeleton->motions && skeleton->motions->motions.size() == motion_count;
     }
     ~fixture()
     {
+        if (package >= 0)
+            close(package);
         skeleton = nullptr;
         skeletons().clean(true);
         vfs::registry_destroy();
@@ -120,7 +135,7 @@ void motion_prefetch(benchmark::State& state)
     server.initialize();
     g_streamer = &server;
     skeleton_manager_impl& manager = skeletons();
-    std::vector<u8> buffer;
+    std::vector<u8> buffer, stored;
     std::vector<uskeleton::motion*> made(motion_count);
     double ours = 0;
     double peer = 0;
@@ -132,7 +147,11 @@ void motion_prefetch(benchmark::State& state)
         manager.mpf_prefetch(true);
         const auto b = clock_type::now();
         for (u32 i = 0; i < motion_count; ++i) {
-            const u32 size = unpack(f.packets[i], buffer);
+            const auto [offset, bytes] = f.places[i];
+            stored.resize(bytes);
+            if (pread(f.package, stored.data(), bytes, off_t(offset)) != ssize_t(bytes))
+                stored.clear();
+            const u32 size = unpack(stored, buffer);
             vfs::reader_base in(buffer.data(), s32(size));
             made[i] = uskeleton::motion::create(in, "bench", f.skeleton.get(), false);
         }

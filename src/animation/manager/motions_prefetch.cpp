@@ -2,6 +2,7 @@
 // streamed by the streaming server (prefetch, motion_streamer).
 
 #include <atomic>
+#include <cstring>
 
 #include "animation/motion/motion.h"
 #include "animation/motion/motions_value.h"
@@ -27,30 +28,85 @@ motion* checked(motion* made, const motions_value& set)
     return made;
 }
 
-// Streams one motion file into its slot. Download and unpacking are the
-// base's; the commit (on the thread that commits the server) makes the
-// motion and publishes it whole.
-class motion_streamer final : public streaming::wi {
+// Streams the motion files of one folder of a set into their slots, up to
+// `capacity` of them as one item: they are looked up and read together
+// (vfs::ropen_raw_files), unpacked together, and the commit (on the thread
+// that commits the server) makes each motion and publishes it whole. The
+// item copies the names it needs when it is filled, on the thread that
+// queues it.
+class motion_batch final : public streaming::wi {
 public:
-    motion_streamer(const str_shared& path, const skeleton_value& skeleton, motions_value& owner, motion_id id)
-        : wi(path), m_skeleton(skeleton), m_owner(owner), m_id(id)
+    static constexpr u32 capacity = 64;
+
+    motion_batch(const char* folder, u32 folder_index, const skeleton_value& skeleton, motions_value& owner)
+        : wi(str_shared(folder)), m_skeleton(skeleton), m_owner(owner), m_folder(folder_index)
     {
+    }
+
+    u32 folder() const { return m_folder; }
+    bool full() const { return m_count == capacity; }
+
+    // Adds motion `id` and its file name ("<name>.m2"); a name that cannot
+    // be kept is left empty, which no file has.
+    void add(motion_id id)
+    {
+        const str_shared& name = m_owner.motions[id].second;
+        const u32 at = m_text.size();
+        m_ids[m_count] = id;
+        m_name_at[m_count] = at;
+        ++m_count;
+        if (!m_text.resize(at + name.size() + sizeof(extension))) {
+            m_name_at[m_count - 1] = empty_name;
+            return;
+        }
+        std::memcpy(m_text.data() + at, name.c_str(), name.size());
+        std::memcpy(m_text.data() + at + name.size(), extension, sizeof(extension));
+    }
+
+    void _download() override
+    {
+        const char* names[capacity];
+        for (u32 i = 0; i < m_count; ++i)
+            names[i] = file_name(i);
+        vfs::ropen_raw_files(m_name.c_str(), names, m_count, m_files);
+    }
+
+    void _decompress() override
+    {
+        for (u32 i = 0; i < m_count; ++i)
+            if (m_files[i].unpacked_size != 0 && m_files[i].reader)
+                m_files[i].reader = unpacked_reader(file_name(i), m_files[i].reader.get(), m_files[i].unpacked_size);
     }
 
     void commit() override
     {
-        motion* made = nullptr;
-        if (m_reader)
-            made = checked(motion::create_mt(*m_reader, m_owner.motions[m_id].second.c_str(), &m_skeleton), m_owner);
-        slot_of(m_owner, m_id).store(made, std::memory_order_release);
+        for (u32 i = 0; i < m_count; ++i) {
+            const motion_id id = m_ids[i];
+            motion* made = nullptr;
+            if (m_files[i].reader)
+                made = checked(motion::create_mt(*m_files[i].reader, m_owner.motions[id].second.c_str(), &m_skeleton),
+                               m_owner);
+            m_files[i].reader = nullptr;
+            slot_of(m_owner, id).store(made, std::memory_order_release);
+        }
     }
 
 private:
+    static constexpr char extension[] = ".m2";
+    static constexpr u32 empty_name = 0xFFFFFFFFu;
+
+    const char* file_name(u32 i) const { return m_name_at[i] == empty_name ? "" : m_text.data() + m_name_at[i]; }
+
     // Both live until the item is committed: the set is awaited
     // (mpf_prefetch_sync) before skeletons are purged.
     const skeleton_value& m_skeleton;
     motions_value& m_owner;
-    const motion_id m_id;
+    const u32 m_folder;
+    u32 m_count = 0;
+    motion_id m_ids[capacity];
+    u32 m_name_at[capacity];
+    u_vector<char> m_text;
+    vfs::raw_file m_files[capacity];
 };
 
 } // namespace
@@ -86,27 +142,42 @@ motion* motions_value::load_single(motion_id id, const skeleton_value* skeleton)
     return made;
 }
 
-void motions_value::load_single_mt(motion_id id, const skeleton_value& skeleton)
+void motions_value::stream(const u_vector<u16>& ids, const skeleton_value& skeleton)
 {
     // Streamed items are committed by the server's main thread only: a pass
     // on another thread (a map load runs on the secondary thread) loads at
     // once, so that its wait never depends on another thread's frames.
     if (!g_streamer || !g_streamer->running() || !g_streamer->commits_here()) {
-        (void)load_single(id, &skeleton);
+        for (u16 id : ids)
+            (void)load_single(motion_id(id), &skeleton);
         return;
     }
-    char path[512];
-    if (!path_of(id, path, sizeof path)) {
-        slot_of(*this, id).store(nullptr, std::memory_order_release);
-        return;
+    motion_batch* batch = nullptr;
+    char folder[512];
+    for (u16 id : ids) {
+        const u32 index = folder_of(motion_id(id));
+        if (batch && (batch->folder() != index || batch->full())) {
+            g_streamer->add(batch);
+            batch = nullptr;
+        }
+        if (!batch) {
+            if (!folder_path(index, folder, sizeof folder)) {
+                slot_of(*this, motion_id(id)).store(nullptr, std::memory_order_release);
+                continue;
+            }
+            batch = new motion_batch(folder, index, skeleton, *this);
+        }
+        batch->add(motion_id(id));
     }
-    g_streamer->add(new motion_streamer(str_shared(path), skeleton, *this, id));
+    if (batch)
+        g_streamer->add(batch);
 }
 
 void motions_value::prefetch(const u_vector<u16>& ids, const skeleton_value& skeleton, bool unload)
 {
     // The ids from the last (smallest) towards the first.
     s32 next = s32(ids.size()) - 1;
+    u_vector<u16> streamed;
     for (u32 k = 0; k < motions.size();) {
         if (next >= 0 && ids[u32(next)] < k) {
             --next;  // a duplicate
@@ -117,7 +188,8 @@ void motions_value::prefetch(const u_vector<u16>& ids, const skeleton_value& ske
         if (wanted) {
             if (!slot) {
                 slot_of(*this, motion_id(k)).store(in_flight(), std::memory_order_release);
-                load_single_mt(motion_id(k), skeleton);
+                if (!grown(streamed.push_back(u16(k)), "motion prefetch"))
+                    (void)load_single(motion_id(k), &skeleton);  // no slot stays in flight
             }
             --next;
         } else if (unload && slot && slot != in_flight()) {
@@ -127,6 +199,7 @@ void motions_value::prefetch(const u_vector<u16>& ids, const skeleton_value& ske
         }
         ++k;
     }
+    stream(streamed, skeleton);
 }
 
 } // namespace uskeleton

@@ -13,7 +13,6 @@
 #include "animation/motion/motion.h"
 #include "animation/motion/motions_value.h"
 #include "core/fs/streaming.h"
-#include "core/threading/thread.h"
 
 namespace {
 
@@ -313,11 +312,12 @@ void skeleton_manager_impl::mpf_prefetch_begin(bool unload)
 
 void skeleton_manager_impl::mpf_prefetch_sync()
 {
-    // Batches of 100 while finished items wait; a pause of 1 ms only when
-    // none does, so the IO threads work on.
+    // Batches of 100 while finished items wait; when none does, a pause
+    // until the next one is finished (1 ms at most), so the IO threads work
+    // on.
     while (g_streamer && g_streamer->running() && g_streamer->commits_here() && !g_streamer->empty())
         if (g_streamer->commit(100) == 0)
-            threading::yield(1);
+            g_streamer->wait_finished(1000);
 }
 
 void skeleton_manager_impl::mpf_prefetch(bool unload)

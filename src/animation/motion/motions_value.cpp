@@ -110,16 +110,30 @@ motion_id motions_value::find(const str_shared& name) const
 
 bool motions_value::path_of(motion_id id, char* out, u32 size) const
 {
-    if (id >= motions.size())
+    const u32 folder = folder_of(id);
+    if (folder >= folders.size())
         return false;
-    for (const auto& folder : folders) {
-        if (folder.first < id)
-            continue;
-        const int written = std::snprintf(out, size, "%s%s\\%s.m2", motions_root, folder.second.c_str(),
-                                          motions[id].second.c_str());
-        return written > 0 && u32(written) < size;
-    }
-    return false;
+    const int written = std::snprintf(out, size, "%s%s\\%s.m2", motions_root, folders[folder].second.c_str(),
+                                      motions[id].second.c_str());
+    return written > 0 && u32(written) < size;
+}
+
+u32 motions_value::folder_of(motion_id id) const
+{
+    if (id >= motions.size())
+        return folders.size();
+    for (u32 f = 0; f < folders.size(); ++f)
+        if (folders[f].first >= id)
+            return f;
+    return folders.size();
+}
+
+bool motions_value::folder_path(u32 index, char* out, u32 size) const
+{
+    if (index >= folders.size())
+        return false;
+    const int written = std::snprintf(out, size, "%s%s", motions_root, folders[index].second.c_str());
+    return written > 0 && u32(written) < size;
 }
 
 } // namespace uskeleton

@@ -53,6 +53,12 @@ public:
     // The file of motion `id`: "content\motions\<folder>\<name>.m2". False
     // when the id is not in the set or the path does not fit `size`.
     bool path_of(motion_id id, char* out, u32 size) const;
+    // The index in `folders` of the folder holding motion `id`;
+    // folders.size() when the id is not in the set.
+    u32 folder_of(motion_id id) const;
+    // The folder of `folders[index]`: "content\motions\<folder>". False when
+    // there is no such folder or the path does not fit `size`.
+    bool folder_path(u32 index, char* out, u32 size) const;
 
     // ---- loading and prefetch (motions_prefetch.cpp) ----
     // The value a slot holds while a streaming item will fill it: no motion.
@@ -82,8 +88,10 @@ public:
     u_vector<pair<motion*, str_shared>> motions;
 
 private:
-    // Queues the streaming of slot `id` (its slot already holds in_flight).
-    void load_single_mt(motion_id id, const skeleton_value& skeleton);
+    // Streams the slots of `ids` (each already holding in_flight), or loads
+    // them at once when no server runs or this thread does not commit it.
+    // The ids of one folder go in items of up to a batch's motions each.
+    void stream(const u_vector<u16>& ids, const skeleton_value& skeleton);
 
     using name_batch = u_batch_inserter<pair_less_eq<less<str_shared>>, u_vector<pair<str_shared, motion_id>>>;
 

@@ -470,9 +470,13 @@ bool x_reader::open(const char* path, int)
 
 bool x_reader::seek(u32 offset)
 {
+    if (m_fd >= 0 && m_position_known && m_position == offset)
+        return true;
+    m_position_known = false;
     if (m_fd < 0 || lseek(m_fd, off_t(offset), SEEK_SET) != off_t(offset))
         return false;
     m_position = offset;
+    m_position_known = true;
     return true;
 }
 
@@ -507,6 +511,7 @@ void x_reader::close()
         ::close(m_fd);
     m_fd = -1;
     m_position = 0;
+    m_position_known = false;
     m_length = 0;
 }
 

@@ -130,7 +130,9 @@ public:
     // Opens read-only and takes the length. False (handle closed) when the
     // file cannot be opened or is 4 GB or larger. The mode is not used.
     bool open(const char* path, int = 0);
-    // Absolute offset; false when the seek fails.
+    // Absolute offset; false when the seek fails. A seek to where the last
+    // seek and the reads since left the handle costs no system call (files
+    // read one after the other from a package).
     bool seek(u32 offset);
     // True only when exactly `size` bytes came; the position advances by the
     // bytes read.
@@ -153,6 +155,9 @@ private:
     u32 m_position = 0;
     u32 m_length = 0;
     const u8* m_mapping = nullptr;
+    // m_position is the descriptor's offset: set by a seek, kept by reads
+    // (which advance both by the bytes read), lost on open and close.
+    bool m_position_known = false;
 };
 
 // The counted output interface of files. Writes are sticky: after one fails,

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/fs/compression.h"
+#include "core/containers/u_vector.h"
 #include "core/fs/reader.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
@@ -442,15 +444,84 @@ package_registry::children package_registry::children_of(u32 table, const file& 
     return {&m_tables[table][folder.first_child()], folder.child_count()};
 }
 
+// Names are interned exactly as written, so comparing the text is comparing
+// the names, without interning the component looked for.
 const package_registry::file* package_registry::find_child(u32 table, const file& folder,
                                                            const char* name, u32 length) const
 {
-    const str_shared component(name, length, 0);
     const children range = children_of(table, folder);
-    for (u32 i = 0; i < range.count; ++i)
-        if (range.first[i].name == component)
+    for (u32 i = 0; i < range.count; ++i) {
+        const str_shared& child = range.first[i].name;
+        if (child.size() == length && std::memcmp(child.c_str(), name, length) == 0)
             return &range.first[i];
+    }
     return nullptr;
+}
+
+void package_registry::match_children(u32 table, const file& folder, const char* const* names, u32 count,
+                                      const file** out) const
+{
+    // The names by CRC (the one the interned names carry), in an open
+    // table of at least twice their number; a slot holds index + 1.
+    u32 slots = 16;
+    while (slots < 2 * count)
+        slots *= 2;
+    u_vector<u32> wanted;
+    u_vector<u32> crcs;
+    if (!wanted.resize(slots) || !crcs.resize(count))
+        return;  // each name is then looked up alone
+    const u32 mask = slots - 1;
+    for (u32& slot : wanted)
+        slot = 0;
+    for (u32 i = 0; i < count; ++i) {
+        const u32 length = u32(std::strlen(names[i]));
+        if (length == 0 || std::memchr(names[i], '\\', length))
+            continue;
+        crcs[i] = compression::crc32(names[i], length);
+        u32 at = crcs[i] & mask;
+        while (wanted[at] != 0)
+            at = (at + 1) & mask;
+        wanted[at] = i + 1;
+    }
+    // Once every name has its first child, later children change nothing.
+    u32 left = 0;
+    for (u32 slot : wanted)
+        left += slot != 0;
+    const children range = children_of(table, folder);
+    for (u32 c = 0; c < range.count && left > 0; ++c) {
+        const str_shared& child = range.first[c].name;
+        const u32 crc = child.crc();
+        for (u32 at = crc & mask; wanted[at] != 0; at = (at + 1) & mask) {
+            const u32 i = wanted[at] - 1;
+            if (!out[i] && crcs[i] == crc && child.size() == std::strlen(names[i]) &&
+                std::memcmp(child.c_str(), names[i], child.size()) == 0) {
+                out[i] = &range.first[c];  // the first child of the name, as find_child
+                --left;
+            }
+        }
+    }
+}
+
+void package_registry::find_files(const char* folder_path, const char* const* names, u32 count, const file** out)
+{
+    for (u32 i = 0; i < count; ++i)
+        out[i] = nullptr;
+    u32 table = base_table;
+    const file* folder = folder_path ? find(folder_path, false, &table) : nullptr;
+    // A folder continued by a newer table is left to find's own order.
+    if (folder && folder->is_folder() && !folder->follows_link())
+        match_children(table, *folder, names, count, out);
+    char path[512];
+    for (u32 i = 0; i < count; ++i) {
+        if (out[i]) {
+            if (!out[i]->is_folder())
+                out[i] = nearest_copy(table, out[i]);
+            continue;
+        }
+        const int written = std::snprintf(path, sizeof path, "%s\\%s", folder_path ? folder_path : "", names[i]);
+        if (written > 0 && u32(written) < sizeof path)
+            out[i] = find(path, true);
+    }
 }
 
 const package_registry::file* package_registry::find(u32 table, const file* folder, const char* path,

@@ -155,6 +155,12 @@ public:
                      u32* found_table = nullptr);
     // Lookup from the root; null when the registry is empty.
     const file* find(const char* path, bool nearest, u32* found_table = nullptr);
+    // The entries of several files of one folder, each as find gives the
+    // path "<folder>\<name>" (nearest copies too) and in that order: out[i]
+    // for names[i], null when missing. The folder is found once and its
+    // children gone through once for all the names; a name it does not hold
+    // is looked up from the root.
+    void find_files(const char* folder, const char* const* names, u32 count, const file** out);
 
     // True when the base index holds entries.
     bool loaded() const { return m_tables[base_table].size() != 0; }
@@ -215,6 +221,10 @@ private:
     void merge_patch(u32 table, u16 first_package);
     void merge_folder(u32 table, u32 index);
     const file* find_child(u32 table, const file& folder, const char* name, u32 length) const;
+    // find_files' one pass over the children of `folder`: out[i] is the
+    // first child named names[i] (names holding a separator are left out).
+    void match_children(u32 table, const file& folder, const char* const* names, u32 count,
+                        const file** out) const;
     const file* next_copy_of(const file& entry) const;
     const file* nearest_copy(u32 table, const file* entry);
 

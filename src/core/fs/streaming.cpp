@@ -57,40 +57,44 @@ void wi::_download()
 void wi::_decompress()
 {
     if (m_unpacked_size != 0 && m_reader)
-        m_reader = unpacked_reader();
+        m_reader = unpacked_reader(m_name.c_str(), m_reader.get(), m_unpacked_size);
 }
 
-gtl::intrusive_ptr<vfs::ireader> wi::unpacked_reader()
+gtl::intrusive_ptr<vfs::ireader> wi::unpacked_reader(const char* name, const vfs::ireader* packed, u32 size)
 {
-    if (m_unpacked_size > u32(INT32_MAX)) {
-        rlog("! streaming: '%s' claims %u unpacked bytes", m_name.c_str(), m_unpacked_size);
+    if (size > u32(INT32_MAX)) {
+        rlog("! streaming: '%s' claims %u unpacked bytes", name, size);
         return nullptr;
     }
-    void* buffer = memory().main_realloc(nullptr, file_buffer_bytes(m_unpacked_size),
-                                         file_buffer_alignment, file_buffer_tag, true);
+    void* buffer =
+        memory().main_realloc(nullptr, file_buffer_bytes(size), file_buffer_alignment, file_buffer_tag, true);
     if (!buffer) {
-        rlog("! streaming: no memory to unpack '%s' (%u bytes)", m_name.c_str(), m_unpacked_size);
+        rlog("! streaming: no memory to unpack '%s' (%u bytes)", name, size);
         return nullptr;
     }
-    if (!_decompress_buf(static_cast<u8*>(buffer), m_unpacked_size)) {
+    if (!unpack_into(name, packed, static_cast<u8*>(buffer), size)) {
         memory().main_realloc(buffer, 0, file_buffer_alignment, file_buffer_tag);
         return nullptr;
     }
-    return new vfs::autofree_reader(buffer, s32(m_unpacked_size));
+    return new vfs::autofree_reader(buffer, s32(size));
 }
 
 bool wi::_decompress_buf(u8* dst, u32 size)
 {
-    if (!m_reader) {
-        rlog("! streaming: nothing was read for '%s'", m_name.c_str());
+    return unpack_into(m_name.c_str(), m_reader.get(), dst, size);
+}
+
+bool wi::unpack_into(const char* name, const vfs::ireader* packed, u8* dst, u32 size)
+{
+    if (!packed) {
+        rlog("! streaming: nothing was read for '%s'", name);
         return false;
     }
-    const u8* packets = m_reader->data();
-    const u32 stored = u32(m_reader->size());
+    const u8* packets = packed->data();
+    const u32 stored = u32(packed->size());
     const u32 consumed = compression::decompress::lz4_stream(packets, dst, stored, size);
     if (consumed != stored || unpacked_total(packets, stored) != size) {
-        rlog("! streaming: the packets of '%s' are damaged or do not make %u bytes", m_name.c_str(),
-             size);
+        rlog("! streaming: the packets of '%s' are damaged or do not make %u bytes", name, size);
         return false;
     }
     return true;
@@ -186,6 +190,12 @@ u32 server::waiting()
     return m_commit.size();
 }
 
+void server::wait_finished(u32 microseconds)
+{
+    uassert_msg(is_main_thread(), "the streaming server's commits are awaited on the main thread");
+    (void)m_finished.trywait(microseconds / 5);
+}
+
 void server::destroy()
 {
     uassert_msg(is_main_thread(), "the streaming server is stopped on the main thread");
@@ -238,7 +248,13 @@ void server::process_stage()
 
 void server::to_commit(wi* item)
 {
-    implement::push_waiting(m_commit_access, m_commit, item, "streaming commit list", [this] { --m_busy; });
+    bool first = false;
+    implement::push_waiting(m_commit_access, m_commit, item, "streaming commit list", [this, &first] {
+        first = m_commit.size() == 1;
+        --m_busy;
+    });
+    if (first)
+        m_finished.signal();
 }
 
 void server::stop_stage(async_queue<wi*>* next)

@@ -226,13 +226,16 @@ protected:
     // bytes; otherwise logs and returns false (dst may hold part of the
     // data, and nothing past dst + size is touched).
     bool _decompress_buf(u8* dst, u32 size);
+    // The same for any stored packets (`name` for the log lines).
+    static bool unpack_into(const char* name, const vfs::ireader* packed, u8* dst, u32 size);
+    // _decompress's owning reader over the `size` unpacked bytes of
+    // `packed`; null (logged) when they cannot be had. For items that carry
+    // several files.
+    static gtl::intrusive_ptr<vfs::ireader> unpacked_reader(const char* name, const vfs::ireader* packed, u32 size);
 
     str_shared m_name;
     gtl::intrusive_ptr<vfs::ireader> m_reader;
     u32 m_unpacked_size = 0;
-
-private:
-    gtl::intrusive_ptr<vfs::ireader> unpacked_reader();
 };
 
 class server {
@@ -266,6 +269,10 @@ public:
     bool empty();
     // Items finished and waiting for commit; a snapshot.
     u32 waiting();
+    // Returns once an item has entered the empty commit list since the last
+    // such return, or after about `microseconds`: the main thread's pause
+    // while nothing waits for commit. Main thread.
+    void wait_finished(u32 microseconds);
     // The stage threads run (between initialize() and destroy()).
     bool running() const { return m_stop.load(std::memory_order_acquire) == 0; }
     // The calling thread is the one that commits (the server's main thread).
@@ -298,6 +305,10 @@ private:
     async_queue<wi*> m_process;
     threading::mutex m_commit_access;
     implement::fifo_list<wi*> m_commit;
+    // Signalled by the stage that puts an item into the empty commit list
+    // (outside the lock); taken by wait_finished. A signal left from an item
+    // already committed only ends one wait early.
+    threading::semaphore m_finished;
     // Items taken from a queue and not yet in the next list; an item leaves
     // the count under the lock of the list it enters.
     std::atomic<s32> m_busy{0};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "core/fs/compression.h"
@@ -96,9 +97,14 @@ x_reader* open_entry(package_registry& registry, const package_file& entry, cons
 }
 
 // Sizes an index promises before anything is allocated for them.
+bool sizes_fit(u32 size, u32 stored, bool packed)
+{
+    return size <= u32(INT_MAX) && !(packed && u64(size) > u64(stored) * max_unpack_ratio);
+}
+
 bool sizes_plausible(u32 size, u32 stored, bool packed, const char* name)
 {
-    if (size > u32(INT_MAX) || (packed && u64(size) > u64(stored) * max_unpack_ratio)) {
+    if (!sizes_fit(size, stored, packed)) {
         rlog("! VFS: '%s' claims %u bytes unpacked from %u stored", name, size, stored);
         return false;
     }
@@ -246,12 +252,14 @@ gtl::intrusive_ptr<ireader> ropen(const char* name)
     return ropen_package(registry(), name, false, nullptr);
 }
 
-gtl::intrusive_ptr<ireader> ropen_package(package_registry& registry, const char* name, bool raw,
-                                          u32* unpacked_size)
+namespace {
+
+// ropen_package once the entry is found (null when it is not).
+gtl::intrusive_ptr<ireader> ropen_entry(package_registry& registry, const package_file* entry, const char* name,
+                                        bool raw, u32* unpacked_size)
 {
     if (unpacked_size)
         *unpacked_size = 0;
-    const package_file* entry = name ? registry.find(name, true) : nullptr;
     if (!entry || entry->is_folder() || entry->size() == 0)
         return nullptr;
     const bool packed = entry->packed();
@@ -271,11 +279,102 @@ gtl::intrusive_ptr<ireader> ropen_package(package_registry& registry, const char
     return new autofree_reader(data, s32(bytes));
 }
 
+} // namespace
+
+gtl::intrusive_ptr<ireader> ropen_package(package_registry& registry, const char* name, bool raw,
+                                          u32* unpacked_size)
+{
+    return ropen_entry(registry, name ? registry.find(name, true) : nullptr, name, raw, unpacked_size);
+}
+
 raw_file ropen_raw(const char* name)
 {
     raw_file file{nullptr, 0};
     file.reader = ropen_package(registry(), name, true, &file.unpacked_size);
     return file;
+}
+
+namespace {
+
+// Part of a block another reader owns, which it keeps alive.
+class slice_reader final : public ireader {
+public:
+    slice_reader(const gtl::intrusive_ptr<ireader>& block, u32 at, u32 size)
+        : ireader(block->data() + at, s32(size)), m_block(block)
+    {
+    }
+
+private:
+    gtl::intrusive_ptr<ireader> m_block;
+};
+
+// The most a read of several files may take in one block, and how much of
+// it may lie between them.
+constexpr u32 max_joined_read = 32u << 20;
+constexpr u32 max_joined_gap = 64u << 10;
+
+// ropen_raw_files' one read: when every entry is a file of one package and
+// they lie close together, the bytes from the first to the end of the last
+// are read at once and each file gets its part. False (nothing read) when
+// they do not; the caller then reads them one by one, with their checks
+// and log lines. Called with the "vfs" lock held.
+bool read_joined(package_registry& registry, const package_file* const* entries, u32 count, raw_file* out,
+                 const char* folder)
+{
+    u64 low = ~u64(0), high = 0, stored = 0;
+    for (u32 i = 0; i < count; ++i) {
+        const package_file* entry = entries[i];
+        if (!entry || entry->is_folder() || entry->size() == 0 || entry->package != entries[0]->package ||
+            !sizes_fit(entry->size(), entry->stored_size(), entry->packed()))
+            return false;
+        low = std::min<u64>(low, entry->offset());
+        high = std::max<u64>(high, u64(entry->offset()) + entry->stored_bytes());
+        stored += entry->stored_bytes();
+    }
+    if (count < 2 || high - low > max_joined_read || high - low > stored + stored / 4 + max_joined_gap)
+        return false;
+    package_registry::package* package = registry.get_package(entries[0]->package);
+    if (!package)
+        return false;
+    x_reader& handle = package->get_handle();
+    if (!handle.is_open() || high > handle.length() || !handle.seek(u32(low)))
+        return false;
+    const u32 span = u32(high - low);
+    scoped_buffer bytes(allocate_file_buffer(span, folder));
+    if (!bytes.get() || !read_exactly(handle, bytes.get(), span, folder))
+        return false;
+    const gtl::intrusive_ptr<ireader> block(new autofree_reader(bytes.release(), s32(span)));
+    for (u32 i = 0; i < count; ++i) {
+        const package_file& entry = *entries[i];
+        out[i].reader = new slice_reader(block, u32(entry.offset() - low), entry.stored_bytes());
+        out[i].unpacked_size = entry.packed() ? entry.size() : 0;
+    }
+    return true;
+}
+
+} // namespace
+
+void ropen_raw_files(const char* folder, const char* const* names, u32 count, raw_file* out)
+{
+    for (u32 i = 0; i < count; ++i)
+        out[i] = {nullptr, 0};
+    u_vector<const package_file*> entries;
+    if (!entries.resize(count)) {
+        rlog("! VFS: no memory to look up %u files of '%s'", count, folder);
+        return;
+    }
+    package_registry& files = registry();
+    files.find_files(folder, names, count, entries.data());
+    threading::scoped_lock<threading::mutex> guard(lock());
+    if (read_joined(files, entries.data(), count, out, folder))
+        return;
+    char path[path_size];
+    for (u32 i = 0; i < count; ++i) {
+        // The full name, for the log lines of a failed read.
+        const int written = std::snprintf(path, sizeof path, "%s\\%s", folder, names[i]);
+        const char* name = written > 0 && u32(written) < sizeof path ? path : names[i];
+        out[i].reader = ropen_entry(files, entries[i], name, true, &out[i].unpacked_size);
+    }
 }
 
 gtl::intrusive_ptr<ireader> ropen_os(const char* path)

@@ -69,6 +69,11 @@ struct raw_file {
     u32 unpacked_size;                   // 0: the stored bytes are the content
 };
 raw_file ropen_raw(const char* name);
+// ropen_raw of several files of one folder ("<folder>\<names[i]>" into
+// out[i]): their entries are found in one pass over the folder and read
+// under one hold of the "vfs" lock, with one read when they lie close
+// together in one package (the readers then share its block).
+void ropen_raw_files(const char* folder, const char* const* names, u32 count, raw_file* out);
 
 // The whole OS file (content root first, then the path itself); null when
 // it is missing or cannot be read.

@@ -464,6 +464,17 @@ TEST_F(as_state_run, the_path_search_keeps_to_its_edge_cases)
         EXPECT_EQ(level, c.level) << c.what;
         for (u32 i = 0; i < c.levels.size(); ++i)
             EXPECT_EQ(path[position(made[i])].level, c.levels[i]) << c.what << ", edge " << i;
+        // A copy of the state searches alike (it takes its transitions'
+        // facts from its own copies).
+        const as::state copy(*graph);
+        as::state_runtime_data::path_type copied;
+        u16 copied_level = 0;
+        EXPECT_EQ(copy.find_named_path(copy.block_by_idx(u32(blocks[0])), str_shared("n"), copied, copied_level),
+                  c.result)
+            << c.what << ", copied";
+        EXPECT_EQ(copied_level, c.level) << c.what << ", copied";
+        for (u32 i = 0; i < c.levels.size(); ++i)
+            EXPECT_EQ(copied[position(made[i])].level, c.levels[i]) << c.what << ", copied, edge " << i;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,14 @@
 namespace {
 
 const std::vector<std::string> prefetch_motions = {"idle", "walk", "run", "m0", "m1", "jump0", "bad"};
+
+// The name of the i-th motion of "pfm": n100, n101, ...
+std::string many_name(u32 i)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "n%u", 100 + i);
+    return name;
+}
 
 // Skeletons "pbody" (the motions above in "pf", packed; "bad" carries
 // another crc; the collections "stand" (idle, walk, idle), "loop" (itself
@@ -48,6 +57,17 @@ protected:
         for (const char* name : {"idle", "walk"})
             files.push_back({std::string("content\\motions\\pf2\\") + name + ".m2",
                              vfx::motion_file_bytes(vfx::demo_motion(false))});
+        // "many": more motions in "pfm" than one streaming item takes, the
+        // last of another crc, then the two of "pf2".
+        vfx::skeleton_file many = vfx::demo_body_skeleton();
+        many.motions = "pfm,pf2";
+        files.push_back({"content\\meshes\\many.skeleton.bin", vfx::skeleton_bytes(many)});
+        for (u32 i = 0; i < many_motions; ++i) {
+            vfx::motion_file m = vfx::demo_motion(i % 2 != 0);
+            if (i + 1 == many_motions)
+                m.crc ^= 1;
+            files.push_back({"content\\motions\\pfm\\" + many_name(i) + ".m2", vfx::motion_file_bytes(m), true});
+        }
         pack(files);
         manager.clean(true);
         manager.mpf_begin();
@@ -85,6 +105,8 @@ protected:
         return names;
     }
 
+    static constexpr u32 many_motions = 150;
+
     skeleton_manager_impl& manager = skeletons();
     streaming::server server;
     gtl::intrusive_ptr<uskeleton::model_value> model;
@@ -116,6 +138,31 @@ TEST_F(motion_prefetch, streams_each_requested_motion_once_and_frees_the_rest)
     manager.mpf_request(skeleton, id("m0"));
     manager.mpf_prefetch(false);
     EXPECT_EQ(loaded(skeleton), (std::vector<std::string>{"idle", "m0", "walk"})) << "nothing freed without unload";
+}
+
+TEST_F(motion_prefetch, motions_of_several_items_and_folders_land_each_in_its_slot)
+{
+    const gtl::intrusive_ptr<uskeleton::skeleton_value> many = manager.create_skeleton_def(str_shared("many"), {}, 1);
+    ASSERT_NE(many, nullptr);
+    const uskeleton::motions_value& set = *many->motions;
+    ASSERT_EQ(set.motions.size(), many_motions + 2);
+    for (u32 id = 0; id < set.motions.size(); ++id)
+        manager.mpf_request(many, uskeleton::motion_id(id));
+    manager.mpf_prefetch(true);
+    EXPECT_TRUE(server.empty());
+    std::vector<std::string> expected;
+    for (u32 i = 0; i + 1 < many_motions; ++i)
+        expected.push_back(many_name(i));
+    expected.push_back("idle");
+    expected.push_back("walk");
+    EXPECT_EQ(loaded(many), expected) << "every file but the one of another crc";
+    // Each slot holds its own file: walks and idles alternate in "pfm".
+    for (u32 i = 0; i + 1 < many_motions; ++i) {
+        const uskeleton::motion* own = set.motions[set.find(str_shared(many_name(i).c_str()))].first;
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->last_frame(), set.motions[set.find(str_shared(i % 2 ? "n101" : "n100"))].first->last_frame())
+            << i;
+    }
 }
 
 TEST_F(motion_prefetch, empty_lists_free_everything_only_with_unload)

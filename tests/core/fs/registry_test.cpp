@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/fs/compression.h"
 #include "core/u_core.h"
 
 using namespace package_test;
@@ -168,6 +169,67 @@ TEST_F(registry_patches, a_folder_new_in_one_patch_is_merged_by_a_later_one)
     EXPECT_EQ(table, 2u);
     EXPECT_TRUE(folder->follows_link());
     EXPECT_EQ(folder->link_table(), 4u);
+}
+
+// The files of one folder looked up together are the entries each path
+// finds alone, and read together they are the bytes each reads alone:
+// through patches that replace, add and merge folders, for names missing,
+// repeated or holding a separator, and for packed files read in one block.
+TEST_F(registry_patches, files_of_one_folder_found_and_read_together_are_those_found_and_read_alone)
+{
+    ASSERT_TRUE(writer.write_base({{"content0",
+                                    {},
+                                    {text_file("content\\a\\x", "base x"), text_file("content\\a\\y", "base y"),
+                                     text_file("content\\a\\sub\\y", "base sub y"),
+                                     {"content\\m\\one", text_bytes(70000, 1), true},
+                                     {"content\\m\\two", text_bytes(300, 2), true},
+                                     text_file("content\\m\\three", "plain three")}}}));
+    ASSERT_TRUE(writer.write_patch(1, {"patch1", {}, {text_file("content\\new\\p", "1 p"),
+                                                      text_file("content\\new\\q", "1 q")}}));
+    ASSERT_TRUE(writer.write_patch(2, {"patch2", {}, {text_file("content\\a\\x", "patch 2 x"),
+                                                      text_file("content\\a\\w", "patch 2 w")}}));
+    ASSERT_TRUE(writer.write_patch(3, {"patch3", {}, {text_file("content\\new\\p", "3 p"),
+                                                      text_file("content\\new\\r", "3 r")}}))
+        << writer.error();
+    vfs::package_registry& registry = reload();
+    const struct {
+        const char* folder;
+        std::vector<const char*> names;
+    } cases[] = {
+        {"content\\a", {"x", "w", "y", "missing", "x", "sub\\y", "sub", ""}},
+        {"content\\new", {"q", "p", "r", "s"}},  // a folder continued by a newer patch
+        {"content\\m", {"two", "one", "three", "one"}},
+        {"content\\none", {"x"}},
+        {"content\\a\\x", {"x"}},  // a file where the folder is named
+    };
+    for (const auto& c : cases) {
+        const u32 count = u32(c.names.size());
+        std::vector<const vfs::package_registry::file*> found(count);
+        registry.find_files(c.folder, c.names.data(), count, found.data());
+        std::vector<vfs::raw_file> together(count);
+        vfs::ropen_raw_files(c.folder, c.names.data(), count, together.data());
+        for (u32 i = 0; i < count; ++i) {
+            const std::string path = std::string(c.folder) + "\\" + c.names[i];
+            EXPECT_EQ(found[i], registry.find(path.c_str(), true)) << path;
+            const vfs::raw_file alone = vfs::ropen_raw(path.c_str());
+            EXPECT_EQ(reader_bytes(together[i].reader), reader_bytes(alone.reader)) << path;
+            EXPECT_EQ(together[i].unpacked_size, alone.unpacked_size) << path;
+        }
+    }
+    // The packed files of one package read together unpack to their bytes.
+    const char* packed[] = {"one", "two"};
+    vfs::raw_file read[2];
+    vfs::ropen_raw_files("content\\m", packed, 2, read);
+    for (u32 i = 0; i < 2; ++i) {
+        ASSERT_TRUE(read[i].reader) << packed[i];
+        const bytes expected = text_bytes(i == 0 ? 70000 : 300, i + 1);
+        ASSERT_EQ(read[i].unpacked_size, expected.size()) << packed[i];
+        bytes unpacked(expected.size());
+        EXPECT_EQ(compression::decompress::lz4_stream(read[i].reader->data(), unpacked.data(),
+                                                      u32(read[i].reader->size()), u32(unpacked.size())),
+                  u32(read[i].reader->size()));
+        EXPECT_EQ(unpacked, expected) << packed[i];
+    }
 }
 
 TEST_F(registry_patches, a_merge_into_a_missing_folder_hides_only_that_folder)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <numeric>
+#include <thread>
 
 #include "core/fs/streaming.h"
 #include "core/fs/probe.h"
@@ -153,6 +155,31 @@ TEST_F(streaming_server, empty_never_misses_an_item_in_flight)
             server.commit(1);
         ASSERT_EQ(log.deleted.load(), i + 1) << "empty() said true with an item in flight";
     }
+}
+
+// The main thread's pause while nothing waits for commit ends as soon as an
+// item is finished, and after its time when none is.
+TEST_F(streaming_server, wait_finished_ends_with_the_next_finished_item_or_its_time)
+{
+    const auto timed = [&](u32 microseconds) {
+        const auto start = std::chrono::steady_clock::now();
+        server.wait_finished(microseconds);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    EXPECT_GE(timed(20000), 0.015) << "nothing finished: the whole pause";
+    gate g;
+    auto* item = new probe_item(log, 0);
+    item->hold_at(at_download, g);
+    server.add(item);
+    g.reached.wait();
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        g.opened.signal();
+    });
+    EXPECT_LT(timed(10000000), 5.0) << "the finished item ends the pause";
+    opener.join();
+    EXPECT_EQ(server.waiting(), 1u);
+    EXPECT_EQ(server.commit(1), 0);
 }
 
 TEST_F(streaming_server, destroy_finishes_and_commits_everything_queued)

@@ -144,6 +144,7 @@ void state::clone_children(const state& other)
     for (block_data* item : other.m_transitions)
         if (block_data* copy = remap(item))
             (void)m_transitions.push_back(copy);
+    take_path_facts();
 }
 
 state::~state()
@@ -159,6 +160,7 @@ const char* state::dbg_name() const
 void state::unload_dynamic()
 {
     m_transitions.release();
+    m_path_facts.release();
     m_process.block = nullptr;
     container::unload();
 }
@@ -262,6 +264,7 @@ void state::load_transitions(u_archive& in)
         (void)m_pure_from.push_back(from);
     }
     load_trans_graph(in, kept_position);
+    take_path_facts();
 }
 
 void state::load_trans_graph(u_archive& in, const u_vector<u32>& kept_position)
@@ -429,6 +432,7 @@ void state::on_block_removed(block_data* item)
     for (u32 i = m_transitions.size(); i-- > 0;)
         if (m_transitions[i] == item)
             m_transitions.erase(i);
+    take_path_facts();
 }
 
 void state::update_after_load(const ls_context& context, int flag)

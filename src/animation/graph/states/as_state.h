@@ -64,6 +64,7 @@
 namespace as {
 
 class transition;
+class base_chooser;
 struct request_callbacks;
 
 struct state_runtime_data : redirector_runtime_data {
@@ -123,6 +124,25 @@ public:
     // The positions of the transitions that lead into one block.
     struct trans_graph {
         u_vector<u32> trans_idx;
+    };
+
+    // What the path search reads of one transition that no search changes:
+    // taken whenever the transition list is made (load, copy, a removal),
+    // so that a search asks no block for its kind.
+    struct path_facts {
+        const block_data* from = nullptr;
+        const block_data* target = nullptr;
+        // The target as a redirector, and as a plain redirector (one that
+        // is not a state) standing for its own targets.
+        const redirector* target_redirector = nullptr;
+        const redirector* forwarder = nullptr;
+        // The transition itself when it chooses its target.
+        const base_chooser* chooser = nullptr;
+        // The positions of from and target among the state's blocks;
+        // block_data::no_index for a block that is not one of them.
+        u32 from_index = block_data::no_index;
+        u32 target_index = block_data::no_index;
+        s8 weight = 0;
     };
 
     static constexpr u16 save_version = 2;
@@ -255,6 +275,8 @@ private:
     static void idle_evaluation_record(runtime_data* rd, update_context& context);
     void load_path(runtime_data* rd, u_archive& in, u16 version, update_context& context);
     void save_path(const runtime_data* rd, u_archive& out, const ls_context& context) const;
+    // The list's path_facts, from the transitions as they now stand.
+    void take_path_facts();
     void init_path(path_search& search) const;
     void seed(path_search& search, u32 index) const;
     search_result run_search(path_search& search, u16& level) const;
@@ -275,6 +297,8 @@ private:
     u_vector<block_data*> m_transitions;
     u_vector<u32> m_pure_from;
     u_vector<trans_graph> m_trans_graph;
+    // One per transition of m_transitions, written only where that list is.
+    u_vector<path_facts> m_path_facts;
 };
 
 // The root state of an animation script's chunk: the archive's section

@@ -19,11 +19,14 @@
 // bounded by the lists here, beside the checks made at load.
 //
 // A search runs on the thread that steps its runner, for every request that
-// needs a path: what it reads of each transition (pins, casts, weight,
-// whether it starts from the current block) is taken once at its start, and
-// its working lists are kept by the thread from one search to the next, so
-// that a search allocates nothing once they have grown to the largest state
-// searched.
+// needs a path. What it reads of each transition that does not depend on
+// the current block (pins, casts, weight) is taken by the state whenever
+// its transition list is made and only read by searches, on any thread;
+// what does (whether it leads into or starts from the current block) is
+// taken once at a search's start. The working lists are kept by the thread
+// from one search to the next, so that a search allocates nothing once
+// they have grown to the largest state searched; stamps per block and per
+// level stand for clearing them.
 
 #include "animation/graph/states/as_state.h"
 #include "animation/graph/transitions/as_transition.h"
@@ -43,35 +46,62 @@ s8 add_costs(s8 a, s8 b)
 
 } // namespace
 
-// What the search reads of one transition.
-struct trans_facts {
-    const block_data* from = nullptr;
-    const block_data* target = nullptr;
-    // The target when it is a plain redirector (one that is not a state).
-    const redirector* forwarder = nullptr;
-    // The transition itself when it chooses its target.
-    const base_chooser* chooser = nullptr;
-    s8 weight = 0;
-    bool starts_here = false;
+namespace {
 
-    // Whether the transition leads into block b: its target is b, or a
-    // plain redirector standing for b, or it chooses b.
-    bool leads_into(const block_data* b) const
-    {
-        if (chooser)
-            return chooser->block_exists(b);
-        if (!target || !b)
-            return false;
-        return target == b || (forwarder && forwarder->is_target(b));
+using path_facts = state::path_facts;
+
+// Whether the transition leads into block b: its target is b, or a plain
+// redirector standing for b, or it chooses b.
+bool leads_into(const path_facts& facts, const block_data* b)
+{
+    if (facts.chooser)
+        return facts.chooser->block_exists(b);
+    if (!facts.target || !b)
+        return false;
+    return facts.target == b || (facts.forwarder && facts.forwarder->is_target(b));
+}
+
+} // namespace
+
+void state::take_path_facts()
+{
+    m_path_facts.clear();
+    if (!m_path_facts.resize(m_transitions.size())) {
+        m_path_facts.clear();  // searches then find nothing: the list and its facts differ
+        return;
     }
+    for (u32 i = 0; i < m_transitions.size(); ++i) {
+        transition* item = trans_at(i);
+        path_facts& facts = m_path_facts[i];
+        block_data* target = item->to_pin.block;
+        redirector* plain = target ? target->dcast_redirector() : nullptr;
+        facts.from = item->from_pin.block;
+        facts.target = target;
+        facts.target_redirector = plain;
+        facts.forwarder = plain && !target->dcast_state() ? plain : nullptr;
+        facts.chooser = item->dcast_base_chooser();
+        facts.from_index = block_idx(facts.from);
+        facts.target_index = block_idx(target);
+        facts.weight = item->weight;
+    }
+}
+
+// One slot per block of the table choose_cheapest keys by block: the
+// cheapest node of a level (its position in the open list) among the
+// transitions whose one target is that block. A slot holds while its stamp
+// is the level's.
+struct into_slot {
+    u32 stamp = 0;
+    u32 at = 0;
 };
 
 // The working lists of a search, kept per thread (no search starts inside
 // another); each is cleared, never freed, at the start of a search.
 struct path_scratch {
-    u_vector<trans_facts> facts;
-    // One per transition: whether it may still be given a level.
+    // One per transition: whether it may still be given a level, and
+    // whether it can start from the current block.
     u_vector<u8> free;
+    u_vector<u8> starts_here;
     // Every transition given a level, in the order given, so by level: the
     // nodes of level l (from 1) begin at open[level_begin[l - 1]].
     u_vector16<u16> open;
@@ -82,6 +112,17 @@ struct path_scratch {
     // deeper it follows, and the chain's cost.
     u_vector<u16> parent;
     u_vector<s8> best;
+    // The block-keyed table (a slot per block) and the stamp of the level
+    // it was last filled for; the deeper level's choosers, forwarders
+    // (which lead into several blocks) and transitions into a block that is
+    // not the state's, by open position.
+    u_vector<into_slot> into;
+    u32 stamp = 0;
+    u_vector<u32> wide;
+    // Per block, the search that went through the transitions leading into
+    // it: once gone through, none of them is free again in that search.
+    u_vector<u32> expanded;
+    u32 search_stamp = 0;
 };
 
 namespace {
@@ -91,10 +132,12 @@ thread_local path_scratch t_scratch;
 } // namespace
 
 struct path_search {
-    path_search(const block_data* from, state_runtime_data::path_type& nodes)
-        : current(from), path(nodes), facts(t_scratch.facts), free(t_scratch.free), open(t_scratch.open),
+    path_search(const block_data* from, state_runtime_data::path_type& nodes, const u_vector<path_facts>& list)
+        : current(from), path(nodes), facts(list), free(t_scratch.free), starts_here(t_scratch.starts_here),
+          open(t_scratch.open),
           level_begin(t_scratch.level_begin), frontier(t_scratch.frontier), next(t_scratch.next),
-          parent(t_scratch.parent), best(t_scratch.best)
+          parent(t_scratch.parent), best(t_scratch.best), into(t_scratch.into), stamp(t_scratch.stamp),
+          wide(t_scratch.wide), expanded(t_scratch.expanded), search_stamp(t_scratch.search_stamp)
     {
         open.clear();
         level_begin.clear();
@@ -104,14 +147,20 @@ struct path_search {
 
     const block_data* current;
     state_runtime_data::path_type& path;
-    u_vector<trans_facts>& facts;
+    const u_vector<path_facts>& facts;
     u_vector<u8>& free;
+    u_vector<u8>& starts_here;
     u_vector16<u16>& open;
     u_vector16<u16>& level_begin;
     u_vector16<u16>& frontier;
     u_vector16<u16>& next;
     u_vector<u16>& parent;
     u_vector<s8>& best;
+    u_vector<into_slot>& into;
+    u32& stamp;
+    u_vector<u32>& wide;
+    u_vector<u32>& expanded;
+    u32& search_stamp;
     bool found = false;
     s8 cheapest_seed = no_cost;
     bool seeded = false;
@@ -124,10 +173,37 @@ struct path_search {
     void remove(u32 index) { path[index].level = 0; }
     // Room for every transition in each list, so that no push fails or
     // grows during the search.
-    bool make_room(u32 count)
+    // And a fresh search stamp for `blocks` blocks.
+    // `blocks` counts the transition graph's blocks and `keyed` the
+    // state's.
+    bool make_room(u32 count, u32 blocks, u32 keyed)
     {
-        return free.resize(count) && facts.resize(count) && open.reserve(count) && level_begin.reserve(count) &&
-               frontier.reserve(count) && next.reserve(count);
+        if (!free.resize(count) || !starts_here.resize(count) || !open.reserve(count) || !level_begin.reserve(count) ||
+            !frontier.reserve(count) || !next.reserve(count) || !wide.reserve(count) ||
+            (into.size() < keyed && !into.resize(keyed)))
+            return false;
+        const u32 had = expanded.size();
+        if (blocks > had) {
+            if (!expanded.resize(blocks))
+                return false;
+            for (u32 b = had; b < blocks; ++b)
+                expanded[b] = 0;
+        }
+        if (++search_stamp == 0) {
+            for (u32& each : expanded)
+                each = 0;
+            search_stamp = 1;
+        }
+        return true;
+    }
+    // A fresh stamp for the table: every slot is empty again.
+    void restamp()
+    {
+        if (++stamp != 0)
+            return;
+        for (into_slot& slot : into)
+            slot.stamp = 0;
+        stamp = 1;
     }
 };
 
@@ -146,34 +222,32 @@ void state::init_path(path_search& search) const
 {
     const u32 count = m_transitions.size();
     state_runtime_data::request_data::init_path(search.path, count);
-    if (search.path.size() != count || !search.make_room(count)) {
+    if (search.path.size() != count || m_path_facts.size() != count ||
+        !search.make_room(count, m_trans_graph.size(), m_blocks.size())) {
         search.path.clear();
         return;
     }
     const block_data* current = search.current;
     const redirector* forwarder = current ? const_cast<block_data*>(current)->dcast_redirector() : nullptr;
+    const path_facts* facts = m_path_facts.data();
+    u8* free = search.free.data();
+    u8* starts_here = search.starts_here.data();
     for (u32 i = 0; i < count; ++i) {
-        transition* item = trans_at(i);
-        block_data* target = item->to_pin.block;
-        redirector* plain = target ? target->dcast_redirector() : nullptr;
-        const base_chooser* chooser = item->dcast_base_chooser();
-        // The transition's check_to, from what is read here: a chooser's
+        const path_facts& item = facts[i];
+        const block_data* target = item.target;
+        // The transition's check_to, from what is known of it: a chooser's
         // sources, else its target or what a redirector target stands for.
         const bool leads_to_current =
-            chooser ? chooser->block_exists(current)
-                    : target && (target == current || (plain && plain->is_target(current)));
+            item.chooser ? item.chooser->block_exists(current)
+                         : target && (target == current ||
+                                      (item.target_redirector && item.target_redirector->is_target(current)));
         const bool into_current =
             current && (leads_to_current || (target && forwarder && forwarder->is_target(target)));
-        search.free[i] = into_current ? 0 : 1;
+        free[i] = into_current ? 0 : 1;
         if (into_current)
             search.path[i].level = state_runtime_data::request_data::already_there;
-        trans_facts& facts = search.facts[i];
-        facts.from = item->from_pin.block;
-        facts.target = target;
-        facts.forwarder = plain && !target->dcast_state() ? plain : nullptr;
-        facts.chooser = chooser;
-        facts.weight = item->weight;
-        facts.starts_here = item->check_from(current, forwarder);
+        // The transition's check_from.
+        starts_here[i] = !item.from || item.from == current || (forwarder && forwarder->is_target(item.from));
     }
 }
 
@@ -184,25 +258,24 @@ void state::seed(path_search& search, u32 index) const
     if (search.level_begin.empty())
         (void)search.level_begin.push_back(0);
     path_node& node = search.path[index];
-    const trans_facts& facts = search.facts[index];
     node.level = 1;
-    node.weight = facts.weight;
+    node.weight = search.facts[index].weight;
     (void)search.open.push_back(u16(index));
     (void)search.frontier.push_back(u16(index));
     search.free[index] = 0;
-    if (facts.starts_here) {
+    if (search.starts_here[index]) {
         node.reached_from = search.current;
         search.found = true;
     }
-    if (!search.seeded || facts.weight < search.cheapest_seed)
-        search.cheapest_seed = facts.weight;
+    if (!search.seeded || node.weight < search.cheapest_seed)
+        search.cheapest_seed = node.weight;
     search.seeded = true;
 }
 
 state::search_result state::find_named_path(const block_data* current, const str_shared& name,
                                             state_runtime_data::path_type& path, u16& level) const
 {
-    path_search search(current, path);
+    path_search search(current, path, m_path_facts);
     init_path(search);
     if (path.size() != m_transitions.size())
         return search_result::no_seed;
@@ -228,7 +301,7 @@ state::search_result state::find_transit_path(const block_data* current, const s
 {
     if (m_trans_graph.empty() || name.size() == 0)
         return search_result::no_seed;
-    path_search search(current, path);
+    path_search search(current, path, m_path_facts);
     bool initialised = false;
     for (u32 b = 0; b < m_blocks.size(); ++b) {
         const block_data* child = m_blocks[b];
@@ -265,15 +338,19 @@ s8 state::expand_level(path_search& search, u16 new_level) const
     // Plain pointers: the lists' pushes cannot move what these point at.
     path_node* path = search.path.data();
     u8* free = search.free.data();
-    const trans_facts* facts = search.facts.data();
+    const path_facts* facts = search.facts.data();
+    const u8* starts_here = search.starts_here.data();
     const u32* pure_from = m_pure_from.data();
     const u32 pure_count = m_pure_from.size(), graph_count = m_trans_graph.size();
+    u32* expanded = search.expanded.data();
+    const u32 stamp = search.search_stamp;
     for (u16 t : search.frontier) {
         if (path[t].reached_from)
             continue;
         const u32 from = t < pure_count ? pure_from[t] : block_data::no_index;
-        if (from >= graph_count)
+        if (from >= graph_count || expanded[from] == stamp)
             continue;
+        expanded[from] = stamp;
         const s8 after = path[t].weight;
         for (u32 e : m_trans_graph[from].trans_idx) {
             if (e >= count || !free[e])
@@ -285,7 +362,7 @@ s8 state::expand_level(path_search& search, u16 new_level) const
             free[e] = 0;
             node.weight = add_costs(facts[e].weight, after);
             cheapest = node.weight < cheapest ? node.weight : cheapest;
-            if (facts[e].starts_here) {
+            if (starts_here[e]) {
                 node.reached_from = search.current;
                 search.found = true;
             }
@@ -323,9 +400,10 @@ state::search_result state::run_search(path_search& search, u16& level) const
     const u32 count = search.path.size();
     if (!search.parent.resize(count) || !search.best.resize(count))
         return search_result::unreached;
-    for (u32 i = 0; i < count; ++i) {
-        search.parent[i] = no_parent;
-        search.best[i] = no_cost;
+    // Only the nodes given a level are read from here on.
+    for (u16 index : search.open) {
+        search.parent[index] = no_parent;
+        search.best[index] = no_cost;
     }
     for (u16 at = deepest; at >= 1; --at)
         choose_cheapest(search, at);
@@ -349,6 +427,9 @@ void state::prune_last_level(path_search& search, u16 deepest, s8 cheapest) cons
 // starts from the current block, else that of the cheapest node one level
 // deeper leading into the block it starts from (ties to the first). Nodes
 // with no such chain, or dearer than the level's cheapest, are removed.
+// The deeper level is keyed once by target block, so that each node finds
+// its candidates without a pass over the whole level; the few deeper
+// transitions that lead into several blocks are asked one by one.
 void state::choose_cheapest(path_search& search, u16 at) const
 {
     const u32 begin = search.begin_of(at), end = search.end_of(at);
@@ -358,8 +439,30 @@ void state::choose_cheapest(path_search& search, u16 at) const
     u16* parent = search.parent.data();
     path_node* path = search.path.data();
     const u16* open = search.open.data();
-    const trans_facts* facts = search.facts.data();
+    const path_facts* facts = search.facts.data();
     const u16 deeper = u16(at + 1);
+    into_slot* into = search.into.data();
+    const u32 keyed = m_blocks.size();
+    search.restamp();
+    search.wide.clear();
+    for (u32 j = deeper_begin; j < deeper_end; ++j) {
+        const u16 q = open[j];
+        if (path[q].level != deeper)
+            continue;
+        const path_facts& leading = facts[q];
+        if (!leading.target && !leading.chooser)
+            continue;  // leads nowhere
+        if (leading.chooser || leading.forwarder || leading.target_index >= keyed) {
+            (void)search.wide.push_back(j);  // room made for every transition
+            continue;
+        }
+        into_slot& slot = into[leading.target_index];
+        if (slot.stamp != search.stamp)
+            slot = {search.stamp, j};
+        else if (best[q] < best[open[slot.at]])
+            slot.at = j;
+    }
+    constexpr u32 unchosen = 0xFFFFFFFF;
     int cheapest = 1000;
     for (u32 i = end; i-- > begin;) {
         const u16 p = open[i];
@@ -371,20 +474,24 @@ void state::choose_cheapest(path_search& search, u16 at) const
             continue;
         }
         const block_data* from = facts[p].from;
-        u16 chosen = no_parent;
-        for (u32 j = deeper_begin; j < deeper_end; ++j) {
+        const u32 from_index = facts[p].from_index;
+        u32 chosen = unchosen;
+        if (from_index < keyed && into[from_index].stamp == search.stamp)
+            chosen = into[from_index].at;
+        for (u32 j : search.wide) {
             const u16 q = open[j];
-            if (path[q].level != deeper || !facts[q].leads_into(from))
+            if (!leads_into(facts[q], from))
                 continue;
-            if (chosen == no_parent || best[q] < best[chosen])
-                chosen = q;
+            if (chosen == unchosen || best[q] < best[open[chosen]] ||
+                (best[q] == best[open[chosen]] && j < chosen))
+                chosen = j;
         }
-        if (chosen == no_parent) {
+        if (chosen == unchosen) {
             path[p].level = 0;
             continue;
         }
-        parent[p] = chosen;
-        best[p] = best[chosen];
+        parent[p] = open[chosen];
+        best[p] = best[open[chosen]];
         cheapest = best[p] < cheapest ? best[p] : cheapest;
     }
     for (u32 i = begin; i < end; ++i)
