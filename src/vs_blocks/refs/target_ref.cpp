@@ -3,6 +3,7 @@
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
 #include "objects/kinds/uobject_proxy.h"
+#include "objects/vs/vs_action.h"
 #include "objects/vs/vs_entity.h"
 #include "vs_blocks/refs/cover_refs.h"
 
@@ -111,11 +112,11 @@ gtl::weak_ptr<uobject> target_ref::get_target(const pin_output& out, u32 index, 
     return {};
 }
 
-void target_ref::handle_target(handler handle, int cached) const
+void target_ref::walk(const pin_output& out, handler handle, int cached)
 {
-    const int count = get_targets_count(*this, cached);
+    const int count = get_targets_count(out, cached);
     for (int i = 0; i < count; ++i) {
-        const gtl::weak_ptr<uobject> target = get_target(*this, u32(i), cached, 0);
+        const gtl::weak_ptr<uobject> target = get_target(out, u32(i), cached, 0);
         if (target.get())
             handle_one_entity(target, handle);
     }
@@ -150,5 +151,17 @@ cover_evaluator* target_ref::get_target_evaluator(const pin_output& out, u32 ind
 {
     return index < out.size() ? out[index]->object()->dcast_cover_evaluator() : nullptr;
 }
+
+namespace {
+
+void walk_fresh(const pin_output& out, target_handler each)
+{
+    target_ref::walk(out, each, 0);
+}
+
+// Before main: the object model's actions find their targets from the start.
+const bool s_walk_installed = (install_target_walk(&walk_fresh), true);
+
+} // namespace
 
 } // namespace vs
