@@ -1,5 +1,7 @@
 #include "vs_blocks/refs/target_ref.h"
 
+#include <algorithm>
+
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
 #include "objects/kinds/uobject_proxy.h"
@@ -112,13 +114,32 @@ gtl::weak_ptr<uobject> target_ref::get_target(const pin_output& out, u32 index, 
     return {};
 }
 
+// The targets in index order, as get_target would yield them one by one,
+// but in one pass over the links: fetching each index afresh would count
+// every earlier link again (each entity resolving its objects anew), a
+// walk quadratic in the links. The total is counted first, as the count
+// query does, and bounds the walk.
 void target_ref::walk(const pin_output& out, handler handle, int cached)
 {
-    const int count = get_targets_count(out, cached);
-    for (int i = 0; i < count; ++i) {
-        const gtl::weak_ptr<uobject> target = get_target(out, u32(i), cached, 0);
-        if (target.get())
-            handle_one_entity(target, handle);
+    u32 remaining = u32(get_targets_count(out, cached));
+    for (u32 i = 0; i < out.size() && remaining > 0; ++i) {
+        pin_input* pin = out[i];
+        block* item = pin->object();
+        pin_output* routed = nullptr;
+        if (item->get_output(routed, 0)) {
+            --remaining;
+            const entity* reached = route_end(routed, pin, 0);
+            if (reached && reached->target_entity_count(pin, cached) > 0)
+                handle_one_entity(reached->target_entity(pin, 0, cached), handle);
+            continue;
+        }
+        const entity* supplier = item->dcast_entity();
+        if (!supplier)
+            continue;
+        const u32 count = std::min(supplier->target_entity_count(pin, cached), remaining);
+        remaining -= count;
+        for (u32 j = 0; j < count; ++j)
+            handle_one_entity(supplier->target_entity(pin, j, cached), handle);
     }
 }
 
