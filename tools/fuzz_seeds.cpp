@@ -1111,7 +1111,7 @@ void block_table_seeds(seed_folder& seeds)
     }
 }
 
-// The flow actions: the signal block in both layouts (the older in a
+// The flow actions: the signal blocks in both layouts (the older in a
 // version-2 graph) with an unknown mode and an empty name, the destroy,
 // view and keepsake actions aimed at an entity, and a scheduler
 // registration whose save state follows the graph.
@@ -1124,10 +1124,12 @@ void flow_action_seeds(seed_folder& seeds)
         const s16 start = graph.add(vfx::level_start_block(true, 0));
         const s16 loud = graph.add(vfx::signal_action_block("actions/engine/signal", "finish_sig", 2, older));
         const s16 odd = graph.add(vfx::signal_action_block("actions/engine/signal", "", 3, older));
+        const s16 far = graph.add(vfx::signal_action_block("actions/engine/net-signal", "finish_sig", 1, older));
         const s16 doomed = graph.add(vfx::entity_ref_block(300));
         const s16 reg = graph.add(vfx::scheduler_register_block(true));
         graph.link(start, 0, loud, 0);
         graph.link(start, 0, odd, 0);
+        graph.link(start, 0, far, 0);
         graph.link(start, 0, reg, 0);
         graph.link(reg, 0, doomed, 0);
         for (const char* type : {"actions/destroy", "actions/level/viewentity", "actions/destroy-keepsakes",

@@ -232,7 +232,6 @@ class action_console_cmd final : public opaque_block {};
 class action_console_echo final : public opaque_block {};
 class action_light_scale final : public opaque_block {};
 class action_move2camera final : public opaque_block {};
-class action_netsignal final : public opaque_block {};
 class action_clone final : public opaque_block {};
 class action_scale final : public opaque_block {};
 class action_pause final : public opaque_block {};

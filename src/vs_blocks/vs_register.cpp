@@ -293,7 +293,7 @@ std::span<const vs_block_row> rows()
         row<action_viewentity>("actions/level/viewentity", "actions/engine/view entity"),
         row<pending::action_move2camera>("actions/action_move2camera", "actions/engine/move2camera"),
         row<action_signal>("actions/engine/signal", "actions/engine/signal[S]"),
-        row<pending::action_netsignal>("actions/engine/net-signal", "actions/engine/net-signal[']"),
+        row<action_netsignal>("actions/engine/net-signal", "actions/engine/net-signal[']"),
         row<action_logical_volume>("actions/engine/volume", same),
         row<action_disable_save>("actions/engine/disable_save", "actions/engine/disable save"),
         row<pending::action_clone>("actions/engine/clone", same),

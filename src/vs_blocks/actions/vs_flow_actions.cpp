@@ -3,7 +3,9 @@
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "network/net_core.h"
 #include "objects/base/uobject.h"
+#include "objects/vs/vs_core.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -95,6 +97,20 @@ void action_signal::on_activate()
 {
     if (g_level)
         g_level->signal(name, sender(), scope());
+}
+
+void action_netsignal::on_activate()
+{
+    if (!unet)
+        return;
+    u16 entity = 0xFFFF, graph_index = 0xFFFF;
+    str_shared owner;
+    if (core* graph = sender(); graph && !core::serialize(graph, entity, owner, graph_index)) {
+        rlog("!G script [%s]: net signal [%s] from a graph that cannot be named, not sent", dbg_script(),
+             name.c_str());
+        return;
+    }
+    unet->send_signal(name.crc(), name, entity, graph_index, scope());
 }
 
 void action_signal::load_dynamic(u_archive& in, u16 version)

@@ -19,6 +19,10 @@
 //       graph and its relatives (2). Level data: "signal" stringz, "mode"
 //       u8 (scripts of version 2 and below: "localus", "relatives" bools);
 //       it always saves the newer form.
+//   "actions/engine/net-signal"  action_netsignal: the same data; sends
+//       the signal's id (the name's CRC-32, 0 for none) with the same
+//       sender and scope to the network core, which raises it on every
+//       machine 66 ms later (nothing on a client, nothing without a core).
 //
 // The destroy action ("actions/destroy") is the object model's
 // vs::action_destroy (objects/vs/object_actions.h). The keepsake and
@@ -77,7 +81,7 @@ class action_signal : public block, public isignal {
 public:
     enum : u8 { whole_level = 0, own_graph = 1, graph_and_relatives = 2 };
 
-    pin_input activate{this, on<&action_signal::on_activate>{}};
+    pin_input activate{this, on<&action_signal::activate_input>{}};
     str_shared name;
     u8 mode = whole_level;
 
@@ -86,15 +90,23 @@ public:
     str_shared signal_name() const override { return name; }
 
     // Raises the signal when a level is loaded.
-    void on_activate();
+    virtual void on_activate();
 
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) const override;
 
-protected:
     // The sending graph and the bus's scope of the mode.
     core* sender() const { return mode == whole_level ? nullptr : parent(); }
     int scope() const { return mode == graph_and_relatives ? 1 : 0; }
+
+private:
+    void activate_input() { on_activate(); }
+};
+
+class action_netsignal : public action_signal {
+public:
+    // Hands the signal to the network core.
+    void on_activate() override;
 };
 
 } // namespace vs

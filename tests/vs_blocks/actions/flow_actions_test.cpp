@@ -2,7 +2,9 @@
 // its flag in level and save data), the view entity (the last target
 // stays), forbidding saves, destroying through the game's deferred list
 // (one "finish", every target queued), keepsakes, and the signal block (its
-// two layouts, its modes on the level's bus, an unknown mode).
+// two layouts, its modes on the level's bus, an unknown mode), and the net
+// signal (66 ms late through the network core, its graph named; nothing on
+// a client).
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include "../trigger_world.h"
+#include "core/fs/compression.h"
 #include "support/log_capture.h"
+#include "support/test_clock.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
 #include "vs_blocks/refs/entity_refs.h"
 
@@ -231,6 +235,68 @@ TEST_F(flow_actions, a_signal_is_heard_by_the_listeners_its_mode_reaches)
         near.unlink();
         far.unlink();
     }
+}
+
+// A network core that can play a client and notes the ids sent.
+class client_network final : public net_core {
+public:
+    bool is_client() const override { return client; }
+    void send_signal(u32 id, const str_shared& name, u16 entity, u16 graph_index, int scope) override
+    {
+        ids.push_back(id);
+        net_core::send_signal(id, name, entity, graph_index, scope);
+    }
+    bool client = false;
+    std::vector<u32> ids;
+};
+
+TEST_F(flow_actions, a_net_signal_is_raised_66_ms_later_from_its_graph)
+{
+    level_test::manual_clock clock;
+    client_network network;
+    net_core* previous = std::exchange(unet, &network);
+    auto other_owner = target(330, "other");
+    vs::core& other = graph_of(other_owner.get());
+    auto& sender = add(graph(), new vs::action_netsignal);
+    sender.name = str_shared("finish_sig");
+    sender.mode = vs::action_signal::own_graph;
+    auto& near = add(graph(), loaded<vs::trigger_signal>(vfx::signal_trigger_block(true, "finish_sig")));
+    auto& far = add(other, loaded<vs::trigger_signal>(vfx::signal_trigger_block(true, "finish_sig")));
+    trigger_test::counter& heard_here = listen(near.event);
+    trigger_test::counter& heard_there = add(other, new trigger_test::counter);
+    ASSERT_TRUE(far.event.link(&heard_there.in));
+    run(graph());
+    run(other);
+
+    sender.activate();
+    EXPECT_EQ(network.signals_queued(), 1u);
+    clock.advance(65);
+    network.update_serial();
+    EXPECT_EQ(heard_here.count, 0) << "not yet due";
+    clock.advance(1);
+    network.update_serial();
+    EXPECT_EQ(heard_here.count, 1);
+    EXPECT_EQ(heard_there.count, 0) << "mode 1 reaches only the sending graph";
+    EXPECT_EQ(network.signals_queued(), 0u);
+
+    network.client = true;
+    sender.activate();
+    EXPECT_EQ(network.signals_queued(), 0u) << "a client sends nothing";
+    near.unlink();
+    far.unlink();
+    unet = previous;
+}
+
+TEST_F(flow_actions, a_net_signal_sends_the_name_s_crc_and_0_for_no_name)
+{
+    client_network network;
+    net_core* previous = std::exchange(unet, &network);
+    vs::action_netsignal named, unnamed;
+    named.name = str_shared("finish_sig");
+    named.activate();
+    unnamed.activate();
+    EXPECT_EQ(network.ids, (std::vector<u32>{compression::crc32("finish_sig", 10), 0u}));
+    unet = previous;
 }
 
 } // namespace
