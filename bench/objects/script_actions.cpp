@@ -6,16 +6,16 @@
 // reference through the entity registry, expands the holder and calls the
 // object's vs_action_toggle on each. The peer calls vs_action_toggle on
 // the same 79 objects from a vector of pointers. "walk_over_loop" is the
-// walk's time over the loop's (aim: at most 1.5); both run in the same
-// process, one after the other, each round.
+// walk's least processor time over the loop's (aim: at most 1.5), the two
+// timed alternately in the same process (bench::paired_times).
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "objects/entities/entities_server.h"
+#include "thread_clock.h"
 #include "objects/spawning/uobject_t.h"
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/vs/vs_action.h"
@@ -87,15 +87,6 @@ struct world {
     flip_action action;
 };
 
-template <class Body>
-double seconds_of(Body body, int rounds)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-        body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void action_target_walk(benchmark::State& state)
 {
     world w;
@@ -104,18 +95,21 @@ void action_target_walk(benchmark::State& state)
         return;
     }
     constexpr int rounds = 200;
-    double walk = 0, loop = 0;
+    bench::paired_times times;
     for (auto _ : state) {
-        walk += seconds_of([&] { w.action.on_activate(); }, rounds);
-        loop += seconds_of(
-            [&] {
+        const double walk = bench::thread_time([&] {
+            for (int i = 0; i < rounds; ++i)
+                w.action.on_activate();
+        });
+        const double loop = bench::thread_time([&] {
+            for (int i = 0; i < rounds; ++i)
                 for (uobject* each : w.leaves)
                     each->vs_action_toggle(2);
-            },
-            rounds);
+        });
+        times.add(walk, loop);
     }
     state.counters["objects"] = double(w.leaves.size());
-    state.counters["walk_over_loop"] = loop > 0 ? walk / loop : 0;
+    state.counters["walk_over_loop"] = times.ratio();
 }
 BENCHMARK(action_target_walk)->Unit(benchmark::kMicrosecond);
 

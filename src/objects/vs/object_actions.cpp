@@ -2,6 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/threading/mutex.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/game/igame.h"
 
 namespace vs {

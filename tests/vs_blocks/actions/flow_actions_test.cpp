@@ -49,6 +49,32 @@ protected:
         EXPECT_TRUE(registry->e_register(made.get(), id));
         return made;
     }
+    // Signal triggers of "finish_sig" in this graph and in `other`, each
+    // with a counter; both graphs linked. Unlinks them at the end.
+    struct hearers {
+        vs::trigger_signal* near;
+        vs::trigger_signal* far;
+        trigger_test::counter* here;
+        trigger_test::counter* there;
+        ~hearers()
+        {
+            near->unlink();
+            far->unlink();
+        }
+    };
+    std::unique_ptr<hearers> hear_finish_sig(vs::core& other)
+    {
+        auto made = std::make_unique<hearers>();
+        made->near = &add(graph(), loaded<vs::trigger_signal>(vfx::signal_trigger_block(true, "finish_sig")));
+        made->far = &add(other, loaded<vs::trigger_signal>(vfx::signal_trigger_block(true, "finish_sig")));
+        made->here = &listen(made->near->event);
+        made->there = &add(other, new trigger_test::counter);
+        EXPECT_TRUE(made->far->event.link(&made->there->in));
+        run(graph());
+        run(other);
+        return made;
+    }
+
     // Links the action's "target" to entity references of the ids.
     void aim(vs::action& action, std::initializer_list<u16> ids)
     {
@@ -221,19 +247,10 @@ TEST_F(flow_actions, a_signal_is_heard_by_the_listeners_its_mode_reaches)
         auto& sender = add(graph(), new vs::action_signal);
         sender.name = str_shared("finish_sig");
         sender.mode = r.mode;
-        auto& near = add(graph(),
-                         loaded<vs::trigger_signal>(vfx::signal_trigger_block(true, "finish_sig")));
-        auto& far = add(other, loaded<vs::trigger_signal>(vfx::signal_trigger_block(true, "finish_sig")));
-        trigger_test::counter& heard_here = listen(near.event);
-        trigger_test::counter& heard_there = add(other, new trigger_test::counter);
-        ASSERT_TRUE(far.event.link(&heard_there.in));
-        run(graph());
-        run(other);
+        const auto heard = hear_finish_sig(other);
         sender.activate();
-        EXPECT_EQ(heard_here.count, r.here);
-        EXPECT_EQ(heard_there.count, r.there);
-        near.unlink();
-        far.unlink();
+        EXPECT_EQ(heard->here->count, r.here);
+        EXPECT_EQ(heard->there->count, r.there);
     }
 }
 
@@ -260,30 +277,22 @@ TEST_F(flow_actions, a_net_signal_is_raised_66_ms_later_from_its_graph)
     auto& sender = add(graph(), new vs::action_netsignal);
     sender.name = str_shared("finish_sig");
     sender.mode = vs::action_signal::own_graph;
-    auto& near = add(graph(), loaded<vs::trigger_signal>(vfx::signal_trigger_block(true, "finish_sig")));
-    auto& far = add(other, loaded<vs::trigger_signal>(vfx::signal_trigger_block(true, "finish_sig")));
-    trigger_test::counter& heard_here = listen(near.event);
-    trigger_test::counter& heard_there = add(other, new trigger_test::counter);
-    ASSERT_TRUE(far.event.link(&heard_there.in));
-    run(graph());
-    run(other);
+    const auto heard = hear_finish_sig(other);
 
     sender.activate();
     EXPECT_EQ(network.signals_queued(), 1u);
     clock.advance(65);
     network.update_serial();
-    EXPECT_EQ(heard_here.count, 0) << "not yet due";
+    EXPECT_EQ(heard->here->count, 0) << "not yet due";
     clock.advance(1);
     network.update_serial();
-    EXPECT_EQ(heard_here.count, 1);
-    EXPECT_EQ(heard_there.count, 0) << "mode 1 reaches only the sending graph";
+    EXPECT_EQ(heard->here->count, 1);
+    EXPECT_EQ(heard->there->count, 0) << "mode 1 reaches only the sending graph";
     EXPECT_EQ(network.signals_queued(), 0u);
 
     network.client = true;
     sender.activate();
     EXPECT_EQ(network.signals_queued(), 0u) << "a client sends nothing";
-    near.unlink();
-    far.unlink();
     unet = previous;
 }
 
