@@ -1113,6 +1113,44 @@ void block_table_seeds(seed_folder& seeds)
     }
 }
 
+// The flow actions: the signal blocks in both layouts (the older in a
+// version-2 graph) with an unknown mode and an empty name, the destroy,
+// view and keepsake actions aimed at an entity, and a scheduler
+// registration whose save state follows the graph.
+void flow_action_seeds(seed_folder& seeds)
+{
+    for (const u16 version : {u16(2), u16(20)}) {
+        vfx::script_graph graph;
+        graph.version = version;
+        const bool older = version < 3;
+        const s16 start = graph.add(vfx::level_start_block(true, 0));
+        const s16 loud = graph.add(vfx::signal_action_block("actions/engine/signal", "finish_sig", 2, older));
+        const s16 odd = graph.add(vfx::signal_action_block("actions/engine/signal", "", 3, older));
+        const s16 far = graph.add(vfx::signal_action_block("actions/engine/net-signal", "finish_sig", 1, older));
+        const s16 doomed = graph.add(vfx::entity_ref_block(300));
+        const s16 reg = graph.add(vfx::scheduler_register_block(true));
+        graph.link(start, 0, loud, 0);
+        graph.link(start, 0, odd, 0);
+        graph.link(start, 0, far, 0);
+        graph.link(start, 0, reg, 0);
+        graph.link(reg, 0, doomed, 0);
+        for (const char* type : {"actions/destroy", "actions/level/viewentity", "actions/destroy-keepsakes",
+                                 "actions/engine/disable_save"}) {
+            const s16 action = graph.add({type, {}});
+            graph.link(start, 0, action, 0);
+            graph.link(action, 0, doomed, 0);
+        }
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(0, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+        seeds.add("script_graph", joined({{0x02}, archive_bytes(0, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                               vfx::write_trigger_state(out, 1, 0);
+                                               vfx::write_scheduler_register_state(out, true, true);
+                                           })}));
+    }
+}
+
 // A control byte, then items of three u16 that pick from the target's ids:
 // 0-2 the source tree, 3 the holder, 4-6 the ids reserved for its copy,
 // 7 the marker.
@@ -2945,6 +2983,7 @@ int main(int argc, char** argv)
     weapon_table_seeds(seeds);
     script_graph_seeds(seeds);
     block_table_seeds(seeds);
+    flow_action_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     level_file_seeds(seeds);

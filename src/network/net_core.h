@@ -58,7 +58,11 @@ public:
     static bool net_survival_mode() { return s_survival_mode.load(std::memory_order_relaxed); }
 
     // The serial half's network work: applies the queued clone events.
-    virtual void update_serial() { apply_clones(); }
+    virtual void update_serial()
+    {
+        apply_clones();
+        apply_signals();
+    }
     // After each frame of a network game.
     virtual void update_net_input() {}
     // A map load starts.
@@ -212,6 +216,21 @@ public:
     void apply_clones();
     u32 clones_queued();
 
+    // ---- script signals -----------------------------------------------------
+    // How long a signal for every machine of the game waits, in engine time.
+    static constexpr u32 signal_delay_ms = 66;
+    // A named signal by its id (the name's CRC-32), from the script graph
+    // that `entity` and `graph_index` refer to (vs::core::serialize; entity
+    // 0xFFFF for none) with the level bus's scope: queued to be raised
+    // signal_delay_ms after the current engine time. Nothing on a client.
+    // `name` serves messages only. Any thread of the game.
+    virtual void send_signal(u32 id, const str_shared& name, u16 entity, u16 graph_index, int scope);
+    // Raises the queued signals that are due, in queue order, on the
+    // level's bus (igame_level::signal_received); without a level they are
+    // dropped. Main thread, serial step.
+    void apply_signals();
+    u32 signals_queued();
+
 private:
     void tell_state_trigger(iplayer_state_trigger& trigger, u32 slot, player_step step);
 
@@ -223,6 +242,17 @@ private:
     bool m_stamped = false;
     threading::spin_lock m_clone_lock;
     u_vector<clone_event> m_clones;
+    struct signal_event {
+        u32 id = 0;
+        str_shared name;
+        u16 entity = 0xFFFF;
+        u16 graph_index = 0xFFFF;
+        s32 scope = 0;
+        u32 due = 0;
+    };
+    // Guarded by m_signal_lock.
+    threading::spin_lock m_signal_lock;
+    u_vector<signal_event> m_signals;
     inline static std::atomic<s32> s_mp_mode{0};
     inline static std::atomic<u8> s_difficulty{0};
     inline static std::atomic<bool> s_survival_mode{false};

@@ -3,8 +3,9 @@
 #include <iterator>
 
 #include "core/strings/u_identifier.h"
+#include "objects/vs/vs_base_action.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
-#include "vs_blocks/actions/vs_base_action.h"
+#include "vs_blocks/actions/vs_action_toggle.h"
 #include "vs_blocks/logic/vs_conditions.h"
 #include "vs_blocks/logic/vs_delay.h"
 #include "vs_blocks/logic/vs_locker.h"
@@ -115,8 +116,10 @@ constexpr vs_call_target_row step_rows[] = {
 // The general actions' callbacks, which targets, the timer queue and the
 // sound manager hold.
 constexpr vs_call_target_row action_rows[] = {
+    own_slot<call_slot::end, 1>("action:on_end", nullptr),
     plain<&vs::action_play_sound::on_start>("action_play_sound:on_start", "actions/play sound"),
     {"action_play_sound:on_end", &vs::action_play_sound_end_target, "actions/play sound"},
+    plain<&vs::action_toggle::on_toggle>("action_toggle:on_toggle", "actions/toggle"),
 };
 
 bool register_rows(std::span<const vs_call_target_row> table)

@@ -37,8 +37,9 @@ struct vs_call_target_row {
 // The 30 rows in registration order; registered before main.
 std::span<const vs_call_target_row> vs_call_target_rows();
 
-// The general actions' callbacks ("action_play_sound:on_start",
-// "action_play_sound:on_end"), registered after the two tables here.
+// The general actions' callbacks ("action:on_end", "action_play_sound:on_start",
+// "action_play_sound:on_end", "action_toggle:on_toggle"), registered after
+// the two tables here.
 std::span<const vs_call_target_row> vs_action_target_rows();
 
 // The deferred steps of the block bases and of the timed and deferred logic

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "vs_blocks/actions/vs_action_force_field.h"
+#include "vs_blocks/actions/vs_flow_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
 #include "vs_blocks/actions/vs_sound_mix_actions.h"
@@ -289,12 +290,12 @@ std::span<const vs_block_row> rows()
         row<pending::action_console_cmd>("actions/console command", "actions/engine/console command"),
         row<pending::action_console_echo>("actions/console echo", "actions/engine/console echo"),
         row<pending::action_light_scale>("actions/light scale", "actions/engine/light scale"),
-        row<pending::action_viewentity>("actions/level/viewentity", "actions/engine/view entity"),
+        row<action_viewentity>("actions/level/viewentity", "actions/engine/view entity"),
         row<pending::action_move2camera>("actions/action_move2camera", "actions/engine/move2camera"),
-        row<pending::action_signal>("actions/engine/signal", "actions/engine/signal[S]"),
-        row<pending::action_netsignal>("actions/engine/net-signal", "actions/engine/net-signal[']"),
+        row<action_signal>("actions/engine/signal", "actions/engine/signal[S]"),
+        row<action_netsignal>("actions/engine/net-signal", "actions/engine/net-signal[']"),
         row<action_logical_volume>("actions/engine/volume", same),
-        row<pending::action_disable_save>("actions/engine/disable_save", "actions/engine/disable save"),
+        row<action_disable_save>("actions/engine/disable_save", "actions/engine/disable save"),
         row<pending::action_clone>("actions/engine/clone", same),
         row<pending::action_scale>("actions/engine/scale", same),
         row<pending::action_pause>("actions/engine/pause", same),
@@ -511,9 +512,9 @@ std::span<const vs_block_row> rows()
         row<pending::action_move_cover>("actions/move2cover", "actions/entity/move2cover"),
         row<pending::action_hit>("actions/hit", "actions/entity/hit[H]"),
         row<pending::action_explode>("actions/explode", "actions/entity/explode"),
-        row<pending::action_destroy>("actions/destroy", "actions/entity/destroy[D]"),
-        row<pending::action_destroy_keepsakes>("actions/destroy-keepsakes", "actions/entity/destroy keepsakes"),
-        row<pending::action_scheduler_register>("actions/activate-deactivate", same),
+        row<action_destroy>("actions/destroy", "actions/entity/destroy[D]"),
+        row<action_destroy_keepsakes>("actions/destroy-keepsakes", "actions/entity/destroy keepsakes"),
+        row<action_scheduler_register>("actions/activate-deactivate", same),
         row<pending::action_clear_user>("actions/clear_user", "actions/entity/clear user"),
         row<action_toggle>("actions/toggle", "actions/toggle[T]"),
         row<pending::action_attach>("actions/attach", "actions/entity/attach"),

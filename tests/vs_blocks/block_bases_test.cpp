@@ -22,7 +22,7 @@
 #include "objects/vs/graph_owner.h"
 #include "support/log_capture.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
-#include "vs_blocks/actions/vs_base_action.h"
+#include "objects/vs/vs_base_action.h"
 #include "vs_blocks/actions/vs_check_action.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/refs/entity_refs.h"
@@ -406,7 +406,7 @@ TEST_F(block_bases, the_toggle_action_registers_withdraws_and_flips_its_targets_
     ASSERT_TRUE(toggle.finish.link(&listener.activate));
     run(*graph);
     EXPECT_EQ(pin_names(toggle),
-              (strings{"in activate", "in deactivate", "in toggle", "out finish", "out target"}));
+              (strings{"in activate", "in deactivate", "in toggle", "out target", "out finish"}));
 
     toggle.activate();
     toggle.toggle();
@@ -427,7 +427,7 @@ TEST_F(block_bases, the_toggle_action_registers_withdraws_and_flips_its_targets_
     archive_test::reading in(saved_list);
     queue().load_active(*in, 0);
     queue().process();
-    EXPECT_EQ(lamp->modes, (std::vector<int>{0, 2, 1, 2, 1})) << "the deactivation is kept, the flip is not";
+    EXPECT_EQ(lamp->modes, (std::vector<int>{0, 2, 1, 2, 1, 2})) << "the deactivation and the flip are kept";
 
     std::unique_ptr<vs::block> copy(manager->clone_instance(&toggle));
     auto& cloned = static_cast<vs::action_toggle&>(*copy);

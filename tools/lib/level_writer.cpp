@@ -134,7 +134,7 @@ script_graph demo_logic_graph()
     graph.link(choice, 1, door, 0);
     graph.link(route, 0, choice, 0);
     graph.link(route, 1, logic_self, 0);
-    graph.link(wake, 1, route, 0);  // the toggle's "target"
+    graph.link(wake, 0, route, 0);  // the toggle's "target"
 
     // ---- random blocks and graph path ----
     // At level start a random block and a random selector, whichever
@@ -221,10 +221,10 @@ script_graph demo_vortex_graph()
     const s16 wait = graph.add(delay_block({demo_vortex_retune_ms, 0, false, true}));
     const s16 retune = graph.add(force_field_action_block(demo_vortex_record(demo_vortex_speed[1])));
     graph.link(start, 0, on, 0);
-    graph.link(on, 1, self, 0);
+    graph.link(on, 0, self, 0);
     graph.link(start, 0, wait, 0);
     graph.link(wait, 0, retune, 0);
-    graph.link(retune, 1, self, 0);
+    graph.link(retune, 0, self, 0);
     return graph;
 }
 

@@ -185,6 +185,32 @@ void write_action_state(u_archive& out, bool finish_sig)
     out.w_bool(0, "finish_sig", "bool", finish_sig);
 }
 
+// ---- flow actions ----
+
+script_block signal_action_block(const std::string& type, const std::string& signal, u8 mode, bool older_layout)
+{
+    return {type, [=](u_archive& out) {
+                out.w_str(0, "signal", "stringz", str_shared(signal.c_str()));
+                if (!older_layout) {
+                    out.w_u8(0, "mode", "u8", mode);
+                    return;
+                }
+                out.w_bool(0, "localus", "bool", mode == 1);
+                out.w_bool(0, "relatives", "bool", mode >= 2);
+            }};
+}
+
+script_block scheduler_register_block(bool do_register)
+{
+    return {"actions/activate-deactivate", [=](u_archive& out) { out.w_bool(0, "register", "bool", do_register); }};
+}
+
+void write_scheduler_register_state(u_archive& out, bool finish_sig, bool do_register)
+{
+    write_action_state(out, finish_sig);
+    out.w_bool(0, "_do_register", "bool", do_register);
+}
+
 // ---- delays ----
 
 void write_delay_settings(u_archive& out, const delay_settings& settings)

@@ -121,6 +121,17 @@ void write_trigger_state(u_archive& out, u8 state, u8 flags0);
 // An action's save-game state: "finish_sig".
 void write_action_state(u_archive& out, bool finish_sig);
 
+// ---- flow actions ----
+// "actions/engine/signal" or "actions/engine/net-signal" (`type`) with its
+// "signal" and "mode" (u8); with `older_layout` (scripts of version 2 and
+// below) the mode as "localus" and "relatives" bools instead.
+script_block signal_action_block(const std::string& type, const std::string& signal, u8 mode,
+                                 bool older_layout = false);
+// "actions/activate-deactivate" with its "register" flag.
+script_block scheduler_register_block(bool do_register);
+// Its save-game state: "finish_sig", "_do_register".
+void write_scheduler_register_state(u_archive& out, bool finish_sig, bool do_register);
+
 // ---- delays ----
 // The level fields of every delay: "min", "max", "dflags" (bit 0 ignore
 // while pending, bit 1 active).

@@ -358,3 +358,8 @@ void igame_level::signal(u32 id, vs::core* sender, int scope)
 {
     signals->signal(id, sender, scope);
 }
+
+void igame_level::signal_received(u32 id, u16 entity, const str_shared& name, u16 graph_index, int scope)
+{
+    signals->signal_received(id, entity, name, graph_index, scope);
+}

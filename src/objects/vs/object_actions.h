@@ -68,8 +68,15 @@ public:
     virtual bool reg() const = 0;
 };
 
-// The script action that destroys an object.
-class action_destroy : public action {};
+// The script action that destroys objects ("actions/destroy"). It acts at
+// once: each target is appended to the game's deferred destroy list (under
+// its lock; igame::vs_destroy_process drains it), then the action ends.
+// The object lives on until the list is drained.
+class action_destroy : public action {
+public:
+    void do_activate() override { on_activate(); }
+    void execute(const gtl::weak_ptr<uobject>& object) override;
+};
 
 // The script action that switches lights; its fields come with the light
 // blocks.

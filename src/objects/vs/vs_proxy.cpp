@@ -46,7 +46,7 @@ void proxy::process_undo(const object_ref& object)
         }
         action* act = undo_list[i].act;
         act->execute_detach(object);
-        if (i < undo_list.size() && undo_list[i].act == act && !act->deactivatable())
+        if (i < undo_list.size() && undo_list[i].act == act && !act->has_deactivate)
             undo_list.erase(i);
         else
             ++i;

@@ -418,6 +418,9 @@ public:
     bool unsubscribe(const str_shared& name, const signal_handler& call);
     void signal(const str_shared& name, vs::core* sender, int scope);
     void signal(u32 id, vs::core* sender, int scope);
+    // A signal from the network: the sender named by its graph reference
+    // (level_signal_bus::signal_received).
+    void signal_received(u32 id, u16 entity, const str_shared& name, u16 graph_index, int scope);
 
     // ---- members, in the level's order ----
     // The services are made by the constructor and live as long as the

@@ -5,28 +5,21 @@
 
 namespace vs {
 
-void action_force_field::enumerate_output_pins(output_enumerator each)
-{
-    base_action::enumerate_output_pins(each);
-    each(target, "target");
-}
-
 void action_force_field::load_dynamic(u_archive& in, u16 version)
 {
-    base_action::load_dynamic(in, version);
+    action::load_dynamic(in, version);
     record.load_dynamic(in);
 }
 
 void action_force_field::save_dynamic(u_archive& out) const
 {
-    base_action::save_dynamic(out);
+    action::save_dynamic(out);
     record.save_dynamic(out);
 }
 
 void action_force_field::on_activate()
 {
-    base_action::on_activate();
-    target.handle_target(fastdelegate::MakeDelegate<&action_force_field::execute>(this), 0);
+    action::on_activate();
     on_end();
 }
 

@@ -9,27 +9,24 @@
 // Game thread (the thread that runs the graph).
 
 #include "physics/force_fields/force_field_data.h"
-#include "vs_blocks/actions/vs_base_action.h"
-#include "vs_blocks/refs/target_ref.h"
+#include "objects/vs/vs_action.h"
 
 namespace vs {
 
-class action_force_field : public base_action {
+class action_force_field : public action {
 public:
     // The type-word bits the action copies.
     static constexpr u16 copied_bits = 0x7B00;
 
-    target_ref target;
     force_field_params record;
 
-    void enumerate_output_pins(output_enumerator each) override;
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) const override;
     void on_activate() override;
 
     // The copy into one object (none when it is no force field of the
     // record's type).
-    void execute(const gtl::weak_ptr<uobject>& object);
+    void execute(const gtl::weak_ptr<uobject>& object) override;
 };
 
 } // namespace vs

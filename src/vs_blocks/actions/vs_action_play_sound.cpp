@@ -10,6 +10,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vs_blocks/call_targets.h"
+#include "vs_blocks/refs/target_ref.h"
 
 namespace vs {
 
@@ -26,9 +27,8 @@ void action_play_sound_end_target(void* target)
     static_cast<block*>(target)->on_call_slot(call_slot::end);
 }
 
-action_play_sound::action_play_sound()
+action_play_sound::action_play_sound() : action(true)
 {
-    has_deactivate = true;
     stop_interval = 0.5f;
     flags0 = default_flags0;
 }
@@ -44,7 +44,7 @@ void action_play_sound::enumerate_output_pins(output_enumerator each)
 
 void action_play_sound::load_dynamic(u_archive& in, u16 version)
 {
-    base_action::load_dynamic(in, version);
+    action::load_dynamic(in, version);
     m_sound_name = archive_fields::r_reference(in, 0, "sound", "sound");
     sound = usound::sound();
     if (m_sound_name.size() != 0)
@@ -64,7 +64,7 @@ void action_play_sound::load_dynamic(u_archive& in, u16 version)
 
 void action_play_sound::save_dynamic(u_archive& out) const
 {
-    base_action::save_dynamic(out);
+    action::save_dynamic(out);
     out.w_str(0, "sound", "stringz", m_sound_name);
     out.w_fp32(0, "volume", "fp32", volume);
     out.w_u8(0, "sound_filter", "u8", u8(sound_filter));
@@ -93,18 +93,6 @@ serializable_callback action_play_sound::start_callback(u64 form)
 serializable_callback action_play_sound::end_callback(u64 form)
 {
     return serializable_callback(static_cast<block*>(this), form, &action_play_sound_end_target);
-}
-
-void action_play_sound::on_activate()
-{
-    base_action::on_activate();
-    target.handle_target(fastdelegate::MakeDelegate<&action_play_sound::execute>(this), 0);
-}
-
-void action_play_sound::on_deactivate()
-{
-    base_action::on_deactivate();
-    target.handle_target(fastdelegate::MakeDelegate<&action_play_sound::execute_detach>(this), 0);
 }
 
 void action_play_sound::execute(const gtl::weak_ptr<uobject>& object)
@@ -136,7 +124,7 @@ void action_play_sound::execute_detach(const gtl::weak_ptr<uobject>& object)
 
 void action_play_sound::unlink()
 {
-    base_action::unlink();
+    action::unlink();
     // Both forms of each callback: which one a holder got depended on its
     // target's flags when the sound was played.
     for (const u64 form : both_forms) {

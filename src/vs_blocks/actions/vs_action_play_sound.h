@@ -24,20 +24,18 @@
 
 #include "core/archive/serializable_callback.h"
 #include "objects/vs/iaction_play_sound.h"
-#include "vs_blocks/actions/vs_base_action.h"
-#include "vs_blocks/refs/target_ref.h"
+#include "objects/vs/vs_action.h"
 
 class uobject;
 
 namespace vs {
 
-class action_play_sound : public base_action, public iaction_play_sound {
+class action_play_sound : public action, public iaction_play_sound {
 public:
     // flags0 as a new block has it: bits 0, 2 (time-scaled) and 3 (speech).
     static constexpr u8 default_flags0 = 0x0D;
     static constexpr float max_volume = 2.0f;
 
-    target_ref target;
     pin_output start;
 
     action_play_sound();
@@ -52,11 +50,9 @@ public:
 
     // "activate" acts inside the signal.
     void do_activate() override { on_activate(); }
-    void on_activate() override;
-    void on_deactivate() override;
 
-    void execute(const gtl::weak_ptr<uobject>& object);
-    void execute_detach(const gtl::weak_ptr<uobject>& object);
+    void execute(const gtl::weak_ptr<uobject>& object) override;
+    void execute_detach(const gtl::weak_ptr<uobject>& object) override;
 
     // Signals "start" (the target's sound began).
     void on_start() { start.signal(); }

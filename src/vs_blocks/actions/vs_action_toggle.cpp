@@ -2,6 +2,7 @@
 
 #include "objects/base/uobject.h"
 #include "vEdiroz/game/igame.h"
+#include "vs_blocks/refs/target_ref.h"
 
 namespace vs {
 
@@ -20,34 +21,28 @@ action_toggle::~action_toggle()
         g_game->frame_callbacks.remove(toggle_callback());
 }
 
+void action_toggle::unlink()
+{
+    if (g_game)
+        g_game->frame_callbacks.remove(toggle_callback());
+    action::unlink();
+}
+
 serializable_callback action_toggle::toggle_callback()
 {
-    return serializable_callback::bind<&action_toggle::on_toggle>(this, 0);
+    return serializable_callback::bind<&action_toggle::on_toggle>(this, serializable_callback::mark_block);
 }
 
 void action_toggle::enumerate_input_pins(input_enumerator each)
 {
-    base_action::enumerate_input_pins(each);
+    action::enumerate_input_pins(each);
     each(toggle, "toggle");
-}
-
-void action_toggle::enumerate_output_pins(output_enumerator each)
-{
-    base_action::enumerate_output_pins(each);
-    each(target, "target");
 }
 
 void action_toggle::on_activate()
 {
-    base_action::on_activate();
-    target.handle_target(fastdelegate::MakeDelegate<&action_toggle::execute>(this), 0);
+    action::on_activate();
     on_end();
-}
-
-void action_toggle::on_deactivate()
-{
-    base_action::on_deactivate();
-    target.handle_target(fastdelegate::MakeDelegate<&action_toggle::execute_detach>(this), 0);
 }
 
 void action_toggle::execute(const gtl::weak_ptr<uobject>& object)
@@ -70,13 +65,12 @@ void action_toggle::toggle_input()
 
 void action_toggle::on_toggle()
 {
-    target.handle_target(fastdelegate::MakeDelegate<&action_toggle::toggle_one>(this), 0);
-}
-
-void action_toggle::toggle_one(const gtl::weak_ptr<uobject>& object)
-{
-    if (uobject* found = object.get())
-        found->vs_action_toggle(toggle_flip);
+    const int count = target_ref::get_targets_count(target, 0);
+    for (int i = 0; i < count; ++i) {
+        const gtl::weak_ptr<uobject> each = target_ref::get_target(target, u32(i), 0, 0);
+        if (uobject* found = each.get())
+            found->vs_action_toggle(toggle_flip);
+    }
 }
 
 } // namespace vs

@@ -1,43 +1,51 @@
 #pragma once
-// vs::action_toggle ("actions/toggle"): switches the scheduler registration
-// of its targets. Its activation registers each target (and ends the
-// action), its deactivation withdraws them, and "toggle" flips each target
-// at the game list's next processing point.
+// The actions room of the block library: the general actions on the
+// object model's action chain (vs::action, objects/vs/vs_action.h): toggling
+// objects' scheduling (this header), retuning force fields, playing sounds,
+// the sound mix; and the pieces several actions share (the check block and
+// motion options, vs_check_action.h; the editor's preview model,
+// model_holder.h). Actions of a later family live in that family's room.
 //
-// A pending toggle is a plain callback: a saved game drops it.
+// vs::action_toggle ("actions/toggle"): switches the scheduled updates of
+// its targets. Its activation switches each target on (and ends the
+// action), its deactivation switches them off, and "toggle" queues
+// on_toggle on the game's frame list, saved as "action_toggle:on_toggle".
+// on_toggle counts the targets afresh and flips each one itself: a group
+// holder is flipped, not its members; dead targets are skipped; nothing is
+// signalled. Dying or unlinking withdraws a queued on_toggle.
+//
+// Pins: inputs "activate", "deactivate", "toggle"; outputs "target",
+// "finish". Game thread (the thread that runs the graph).
 
 #include "core/memory/intrusive_ptr.h"
-#include "vs_blocks/actions/vs_base_action.h"
-#include "vs_blocks/refs/target_ref.h"
+#include "objects/vs/vs_action.h"
 
 class uobject;
 
 namespace vs {
 
-class action_toggle : public base_action {
+class action_toggle : public action {
 public:
     pin_input toggle{this, on<&action_toggle::toggle_input>{}};
-    target_ref target;
 
-    action_toggle() { has_deactivate = true; }
+    action_toggle() : action(true) {}
     action_toggle(const action_toggle& other) = default;
     ~action_toggle() override;
 
     void enumerate_input_pins(input_enumerator each) override;
-    void enumerate_output_pins(output_enumerator each) override;
     void on_activate() override;
-    void on_deactivate() override;
+    void unlink() override;
 
-    virtual void execute(const gtl::weak_ptr<uobject>& object);
-    virtual void execute_detach(const gtl::weak_ptr<uobject>& object);
+    void execute(const gtl::weak_ptr<uobject>& object) override;
+    void execute_detach(const gtl::weak_ptr<uobject>& object) override;
 
     // The queued flip of every target.
     void on_toggle();
+    // on_toggle as the game's list holds it (and a save names it).
+    serializable_callback toggle_callback();
 
 private:
     void toggle_input();
-    void toggle_one(const gtl::weak_ptr<uobject>& object);
-    serializable_callback toggle_callback();
 };
 
 } // namespace vs

@@ -23,7 +23,7 @@
 // Game thread (the thread that runs the graph).
 
 #include "core/strings/choose.h"
-#include "vs_blocks/actions/vs_base_action.h"
+#include "objects/vs/vs_base_action.h"
 
 namespace vs {
 

@@ -1,8 +1,11 @@
 #include "vs_blocks/refs/target_ref.h"
 
+#include <algorithm>
+
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
 #include "objects/kinds/uobject_proxy.h"
+#include "objects/vs/vs_action.h"
 #include "objects/vs/vs_entity.h"
 #include "vs_blocks/refs/cover_refs.h"
 
@@ -111,13 +114,32 @@ gtl::weak_ptr<uobject> target_ref::get_target(const pin_output& out, u32 index, 
     return {};
 }
 
-void target_ref::handle_target(handler handle, int cached) const
+// The targets in index order, as get_target would yield them one by one,
+// but in one pass over the links: fetching each index afresh would count
+// every earlier link again (each entity resolving its objects anew), a
+// walk quadratic in the links. The total is counted first, as the count
+// query does, and bounds the walk.
+void target_ref::walk(const pin_output& out, handler handle, int cached)
 {
-    const int count = get_targets_count(*this, cached);
-    for (int i = 0; i < count; ++i) {
-        const gtl::weak_ptr<uobject> target = get_target(*this, u32(i), cached, 0);
-        if (target.get())
-            handle_one_entity(target, handle);
+    u32 remaining = u32(get_targets_count(out, cached));
+    for (u32 i = 0; i < out.size() && remaining > 0; ++i) {
+        pin_input* pin = out[i];
+        block* item = pin->object();
+        pin_output* routed = nullptr;
+        if (item->get_output(routed, 0)) {
+            --remaining;
+            const entity* reached = route_end(routed, pin, 0);
+            if (reached && reached->target_entity_count(pin, cached) > 0)
+                handle_one_entity(reached->target_entity(pin, 0, cached), handle);
+            continue;
+        }
+        const entity* supplier = item->dcast_entity();
+        if (!supplier)
+            continue;
+        const u32 count = std::min(supplier->target_entity_count(pin, cached), remaining);
+        remaining -= count;
+        for (u32 j = 0; j < count; ++j)
+            handle_one_entity(supplier->target_entity(pin, j, cached), handle);
     }
 }
 
@@ -150,5 +172,17 @@ cover_evaluator* target_ref::get_target_evaluator(const pin_output& out, u32 ind
 {
     return index < out.size() ? out[index]->object()->dcast_cover_evaluator() : nullptr;
 }
+
+namespace {
+
+void walk_fresh(const pin_output& out, target_handler each)
+{
+    target_ref::walk(out, each, 0);
+}
+
+// Before main: the object model's actions find their targets from the start.
+const bool s_walk_installed = (install_target_walk(&walk_fresh), true);
+
+} // namespace
 
 } // namespace vs

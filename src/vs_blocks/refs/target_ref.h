@@ -32,6 +32,9 @@
 //     met again inside its own expansion is refused with one "!G" line
 //     instead of being expanded for ever.
 //
+// Every action's target walk (vs::action, objects/vs/vs_action.h) is
+// walk without the caches, installed before main.
+//
 // The cached flag (non-zero) makes every entity on the way answer from its
 // cache: the targets as they were last resolved.
 //
@@ -62,7 +65,8 @@ public:
     // blocks on the way.
     static gtl::weak_ptr<uobject> get_target(const pin_output& out, u32 index, int cached, int mode);
     // The handler gets each living target behind this pin, proxies expanded.
-    void handle_target(handler handle, int cached) const;
+    void handle_target(handler handle, int cached) const { walk(*this, handle, cached); }
+    static void walk(const pin_output& out, handler handle, int cached);
     // The handler gets the target, or each object a proxy target stands for;
     // nothing for an empty or dead target.
     static void handle_one_entity(const gtl::weak_ptr<uobject>& target, handler handle);

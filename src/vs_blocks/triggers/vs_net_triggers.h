@@ -26,7 +26,7 @@
 // frame.
 
 #include "network/net_core.h"
-#include "vs_blocks/actions/vs_base_action.h"
+#include "objects/vs/vs_base_action.h"
 #include "vs_blocks/refs/target_ref.h"
 #include "vs_blocks/triggers/vs_trigger.h"
 

@@ -26,7 +26,7 @@
 #include "support/line_journal.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
-#include "vs_blocks/actions/vs_base_action.h"
+#include "objects/vs/vs_base_action.h"
 #include "vs_blocks/logic/vs_conditions.h"
 #include "vs_blocks/logic/vs_locker.h"
 

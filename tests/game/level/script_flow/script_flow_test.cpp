@@ -32,7 +32,7 @@
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vs_blocks/actions/vs_base_action.h"
+#include "objects/vs/vs_base_action.h"
 #include "vs_blocks/triggers/vs_trigger.h"
 
 namespace {

@@ -1,12 +1,7 @@
 #pragma once
-// The actions room of the block library: the action bases below, the
-// pieces several actions share (the check block and motion options,
-// vs_check_action.h; the editor's preview model, model_holder.h), and the
-// general actions (toggling objects' scheduling, retuning force fields).
-// Actions of a later family live in that family's room and derive from
-// these bases.
-//
 // The action bases: blocks that do something when an input is signalled.
+// vs::action (vs_action.h) builds on vs::base_action: it adds the
+// "target" output and the walk over the objects behind it.
 //
 // vs::base_action does not act inside the signal: "activate" and
 // "deactivate" queue the block's on_activate / on_deactivate on the game's
@@ -59,12 +54,20 @@ public:
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) const override;
 
+    // Takes the queued steps back before the graph lets the block go.
+    void unlink() override;
+
     // The activation, deactivation and end slots reach the steps above.
     void on_call_slot(call_slot slot) override;
 
     // The callbacks this block queues, as the game's list holds them.
     serializable_callback activation_callback();
     serializable_callback deactivation_callback();
+
+protected:
+    // Withdraws the queued activation and deactivation from the game's
+    // list: a block whose graph unlinks or that dies leaves none behind.
+    void withdraw_queued() const;
 
 private:
     void activate_input() { do_activate(); }

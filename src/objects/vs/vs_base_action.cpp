@@ -1,9 +1,8 @@
-#include "vs_blocks/actions/vs_base_action.h"
+#include "objects/vs/vs_base_action.h"
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "vEdiroz/game/igame.h"
-#include "vs_blocks/call_targets.h"
 
 namespace vs {
 
@@ -19,20 +18,32 @@ void base_action_deactivate_target(void* target)
 
 base_action::~base_action()
 {
-    if (g_game) {
-        g_game->frame_callbacks.remove(activation_callback());
-        g_game->frame_callbacks.remove(deactivation_callback());
-    }
+    withdraw_queued();
+}
+
+void base_action::withdraw_queued() const
+{
+    if (!g_game)
+        return;
+    base_action* self = const_cast<base_action*>(this);
+    g_game->frame_callbacks.remove(self->activation_callback());
+    g_game->frame_callbacks.remove(self->deactivation_callback());
 }
 
 serializable_callback base_action::activation_callback()
 {
-    return vs_block_step(this, &base_action_activate_target);
+    return serializable_callback(this, serializable_callback::mark_block, &base_action_activate_target);
 }
 
 serializable_callback base_action::deactivation_callback()
 {
-    return vs_block_step(this, &base_action_deactivate_target);
+    return serializable_callback(this, serializable_callback::mark_block, &base_action_deactivate_target);
+}
+
+void base_action::unlink()
+{
+    withdraw_queued();
+    block::unlink();
 }
 
 void base_action::enumerate_input_pins(input_enumerator each)

@@ -1,0 +1,26 @@
+#include "objects/vs/object_actions.h"
+
+#include "core/log/log.h"
+#include "core/threading/mutex.h"
+#include "objects/base/uobject.h"
+#include "vEdiroz/game/igame.h"
+
+namespace vs {
+
+void action_destroy::execute(const gtl::weak_ptr<uobject>& object)
+{
+    if (!object.get() || !g_game)
+        return;
+    bool queued = false;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(g_game->destroy_lock);
+        queued = g_game->destroy_list.push_back(object);
+    }
+    if (!queued) {
+        rlog("! script [%s]: the destroy list cannot grow, target kept", dbg_script());
+        return;
+    }
+    on_end();
+}
+
+} // namespace vs

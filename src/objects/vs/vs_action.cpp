@@ -1,0 +1,40 @@
+#include "objects/vs/vs_action.h"
+
+namespace vs {
+
+namespace {
+
+target_walk s_walk = nullptr;
+
+} // namespace
+
+void install_target_walk(target_walk walk)
+{
+    s_walk = walk;
+}
+
+void action::enumerate_output_pins(output_enumerator each)
+{
+    each(target, "target");
+    each(finish, "finish");
+}
+
+void action::walk_targets(target_handler each) const
+{
+    if (s_walk)
+        s_walk(target, each);
+}
+
+void action::on_activate()
+{
+    base_action::on_activate();
+    walk_targets(fastdelegate::MakeDelegate<&action::execute>(this));
+}
+
+void action::on_deactivate()
+{
+    base_action::on_deactivate();
+    walk_targets(fastdelegate::MakeDelegate<&action::execute_detach>(this));
+}
+
+} // namespace vs
