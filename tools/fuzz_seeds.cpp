@@ -2879,6 +2879,44 @@ vfx::bytes camera_state(u8 options, const std::vector<const char*>& names)
     });
 }
 
+// The player's camera target: none, the living target with and without
+// its optional parts, a dead one, and cuts of the whole record.
+void camera_target_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        seeds.add("camera_target", vfx::player_camera_target_bytes({}, options));
+        for (u8 flags : {u8(0), u8(1), u8(2), u8(3)}) {
+            vfx::player_camera_target_state state;
+            state.target = 5;
+            state.flags = flags;
+            state.attp_id = flags == 0 ? 0xFFFF : 3;
+            state.inertion = 0.5f;
+            state.noinput_delay = 400;
+            seeds.add("camera_target", vfx::player_camera_target_bytes(state, options));
+        }
+        vfx::player_camera_target_state whole;
+        whole.target = 6;
+        whole.flags = 3;
+        const vfx::bytes bytes = vfx::player_camera_target_bytes(whole, options);
+        seeds.add("camera_target", bytes);
+        for (size_t cut : {size_t(3), bytes.size() / 2, bytes.size() - 2})
+            seeds.add("camera_target", vfx::bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
+    }
+}
+
+// The scripted-walk points: none, two, and a count past the list's limit.
+void automove_seeds(seed_folder& seeds)
+{
+    for (u32 count : {0u, 2u, 65536u})
+        seeds.add("automove_points", vfx::archive_bytes(archive_def::debug_info, [&](u_archive& out) {
+                      out.w_u32(0, "automove", "u32", count);
+                      for (u32 i = 0; i < 2 && i < count; ++i) {
+                          out.w_fp32(0, "dt", "fp32", 0.5f * float(i + 1));
+                          out.w_vec3f(0, "pos", "vec3f", {float(i), 0, 1});
+                      }
+                  }));
+}
+
 void camera_state_seeds(seed_folder& seeds)
 {
     for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
@@ -3027,6 +3065,8 @@ int main(int argc, char** argv)
     player_class_seeds(seeds);
     camera_track_seeds(seeds);
     camera_state_seeds(seeds);
+    camera_target_seeds(seeds);
+    automove_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

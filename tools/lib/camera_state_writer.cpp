@@ -81,4 +81,27 @@ void write_station_camera_state(u_archive& out, const station_camera_state& s)
     out.w_fp32(0, "_vpivot_dist", "fp32", s.vpivot_dist);
 }
 
+void write_player_camera_target(u_archive& out, const player_camera_target_state& s)
+{
+    out.w_u16(0, "target", "u16", s.target);
+    if (s.target == 0xFFFF)
+        return;
+    out.w_bool8_bits(0, "flags", "bool8", s.flags);
+    if (s.flags & 0x2)
+        out.w_u8(0, "type", "u8", 0);
+    out.w_u16(0, "attp_id", "u16", s.attp_id);
+    out.w_u32(0, "blend_start", "u32", s.blend_start_age);
+    out.w_u32(0, "blend_finish", "u32", s.blend_finish_age);
+    if (s.flags & 0x1) {
+        out.w_fp32(0, "inertion", "fp32", s.inertion);
+        out.w_fp32(0, "noinput_angle", "fp32", s.noinput_angle);
+        out.w_u32(0, "noinput_delay", "u32", s.noinput_delay);
+    }
+}
+
+bytes player_camera_target_bytes(const player_camera_target_state& state, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) { write_player_camera_target(out, state); });
+}
+
 } // namespace vfx

@@ -22,6 +22,13 @@
 // station camera's is the base's, then "_last_yaw" (fp32), "_side_factor"
 // (bool), "_hpivot", "_vpivot" (vec3f), "_hpivot_dist", "_vpivot_dist"
 // (fp32).
+//
+// The player's camera target: "target" (u16 entity id, 0xFFFF none: then
+// nothing more), "flags" (bool8: bit 0 the inertia values follow, bit 1
+// a locking callback follows), the callback's "type" (u8; the writer
+// writes empty callbacks, type 0), "attp_id" (u16), "blend_start",
+// "blend_finish" (u32 ages), then with bit 0 "inertion", "noinput_angle"
+// (fp32) and "noinput_delay" (u32).
 
 #include "content_writers.h"
 #include "core/math/matrix.h"
@@ -95,5 +102,18 @@ struct station_camera_state {
 };
 
 void write_station_camera_state(u_archive& out, const station_camera_state& state);
+
+struct player_camera_target_state {
+    u16 target = 0xFFFF;
+    u8 flags = 0;
+    u16 attp_id = 0xFFFF;
+    u32 blend_start_age = 0xFFFFFFFE;
+    u32 blend_finish_age = 0xFFFFFFFE;
+    float inertion = 0;
+    float noinput_angle = 0;
+    u32 noinput_delay = 0;
+};
+void write_player_camera_target(u_archive& out, const player_camera_target_state& state);
+bytes player_camera_target_bytes(const player_camera_target_state& state, u8 options);
 
 } // namespace vfx

@@ -19,22 +19,10 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
+#include "objects/base/ublender.h"
 
 class u_archive;
 class uobject;
-
-// A timed blend between two states: start and finish in game milliseconds.
-struct ublender {
-    // 1 after the finish or for a blend of no span, else the share of the
-    // span passed (unsigned differences, divided in float).
-    float ratio(u32 now) const;
-    // Both times are stored as ages at `now` ("blend_start", "blend_finish").
-    void load(u_archive& in, u32 now);
-    void save(u_archive& out, u32 now) const;
-
-    u32 start = 0;
-    u32 finish = 0;
-};
 
 class ccamera_base {
 public:

@@ -1,5 +1,7 @@
 #include "objects/base/cplayer.h"
 
+#include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "network/net_core.h"
 #include "vEdiroz/console/console.h"
 
@@ -61,4 +63,34 @@ bool cplayer::is_friend_idle() const
     if (net_core::mp() == 0 && weapon_lowered_for_friend)
         return true;
     return friend_idle_wait;
+}
+
+void cplayer::load_automove(u_archive& in)
+{
+    automove_points.clear();
+    const u32 count = in.r_u32(0, "automove");
+    const bool fits = count <= decltype(automove_points)::max_count;
+    if (!fits)
+        rlog("!G player: %u automove points do not fit the list of %u; the walk is dropped", count,
+             u32(decltype(automove_points)::max_count));
+    // Read point by point, not sized by the count: a count beyond the
+    // stream ends where the stream does.
+    for (u32 i = 0; i < count && !in.failed(); ++i) {
+        automove_point point;
+        point.dt = in.r_fp32(0, "dt");
+        point.pos = in.r_vec3f(0, "pos");
+        if (fits && !in.failed() && !automove_points.push_back(point))
+            break;
+    }
+    if (!fits || in.failed())
+        automove_points.clear();
+}
+
+void cplayer::save_automove(u_archive& out) const
+{
+    out.w_u32(0, "automove", "u32", automove_points.size());
+    for (const automove_point& point : automove_points) {
+        out.w_fp32(0, "dt", "fp32", point.dt);
+        out.w_vec3f(0, "pos", "vec3f", point.pos);
+    }
 }

@@ -223,6 +223,15 @@ const str_shared& attp_name(const uskeleton::skeleton_value& skeleton, u16 id)
     return str_shared::empty;
 }
 
+u32 attp_count(const uobject* object)
+{
+    const uskeleton::model_value* data = skeleton_data(object);
+    if (!data || !data->skeleton)
+        return 0;
+    const uskeleton::skeleton_value& skeleton = *data->skeleton;
+    return skeleton.bones.size() + skeleton.locators.size() + skeleton.aux_bones.size();
+}
+
 void save_attp(archive_stream& ar, const char* key, u16 id, const uskeleton::model_value* data)
 {
     const bool named = id != uobject::no_bone && data && data->skeleton;

@@ -72,6 +72,9 @@ void calc_attach_matr(matrix_43T& out, gtl::weak_ptr<uobject>& child, u16 child_
 // ---- attach points ---------------------------------------------------------
 // The name of an attach point id on a skeleton; empty when it has none.
 const str_shared& attp_name(const uskeleton::skeleton_value& skeleton, u16 id);
+// The attach points of the object's skeleton (bones, locators and
+// auxiliary bones; their ids are 0 to the count - 1); 0 without one.
+u32 attp_count(const uobject* object);
 
 // The name forms, save_attp(ar, key, name) and load_attp(ar, key), are
 // the skeletons' (animation/skeleton/skeleton_fields.h).

@@ -5,15 +5,18 @@
 // need of the player is here yet: its virtual casts, its network input
 // queue (cnet_input), the difficulty and the balance values of the current
 // one, the movement state word and the small answers read from it, its use
-// target, its inventory and the values of its scripted HUD timer. The
+// target, its camera target, its inventory and the values of its scripted
+// HUD timer. The
 // player subsystem fills in the rest; the code is in game/player/.
 //
 // Threads: the game thread, which updates the player; the difficulty is
 // the network core's (net_core.h).
 
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "network/cnet_input.h"
+#include "objects/base/ublender.h"
 #include "objects/base/uobject.h"
 
 class inventory;
@@ -136,6 +139,18 @@ public:
     // "_automove_dt": the time of the scripted walk; on above 1 ms.
     float automove_dt = 0;
     bool automove() const { return automove_dt > 0.001f; }
+    // The points of the scripted walk, each with its time.
+    struct automove_point {
+        float dt = 0;
+        _vec3<float> pos = {0, 0, 0};
+    };
+    u_vector<automove_point> automove_points;
+    // "automove": the count (u32), then per point "dt" (fp32) and "pos"
+    // (vec3f). A count the list cannot hold: the points are read and
+    // dropped and the list stays empty, with one "!G" line; a cut stream
+    // leaves it empty too.
+    void load_automove(u_archive& in);
+    void save_automove(u_archive& out) const;
     bool auto_movement = false;
     void need_auto_movement(bool on) { auto_movement = on; }
 
@@ -191,6 +206,40 @@ public:
     gtl::weak_ptr<uobject> use_target;
     // The item the pickup offers now ("_nearest_item"); empty for none.
     gtl::weak_ptr<uobject> nearest_item;
+
+    // ---- the camera target ----
+    // The object a script locks the player's view onto: the point on it,
+    // the blend of the view's angles toward it and, with the inertia values,
+    // how the view drifts back while the input is idle. Saved inside the
+    // player's state.
+    struct camera_target {
+        // "flags" bits: the inertia values follow; a locking callback
+        // follows. The other two bits are the player's behaviour's.
+        static constexpr u8 with_inertia = 0x1;
+        static constexpr u8 with_callback = 0x2;
+
+        void clear() { *this = camera_target(); }
+        // "target" (u16 entity id; nothing follows 0xFFFF), "flags" (bool8),
+        // with_callback: "on_locking_finished", "attp_id" (u16), the blend,
+        // with_inertia: "inertion", "noinput_angle" (fp32),
+        // "noinput_delay" (u32). An id naming no living entity (or 0xFFFF)
+        // clears the record; a point the target's skeleton lacks loads as
+        // none, with a "!G" line.
+        void load(u_archive& in);
+        // A gone or dead target is written as the single id 0xFFFF.
+        void save(u_archive& out) const;
+
+        gtl::weak_ptr<uobject> target;
+        u8 flags = 0;
+        serializable_callback on_locking_finished;
+        // An attachment point of the target; uobject::no_bone for none.
+        u16 attp_id = uobject::no_bone;
+        ublender angles;
+        float inertion = 0;
+        float noinput_angle = 0;
+        u32 noinput_delay = 0;
+    };
+    camera_target view_target;
 
     // ---- carried to the next level ----
     // Before the player is saved for a level change: 1 when the hands,
