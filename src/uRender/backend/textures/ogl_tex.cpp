@@ -377,13 +377,7 @@ void ogl_tex::s_upload(u32 layer, u32 level)
             backend_OGL.delayed_upload(this, cbackend_OGL::upload_texture, layer, level, nullptr);
         return;
     }
-    backend_OGL.raise_dirty(cbackend_OGL::dirty_textures);
-    {
-        threading::scoped_lock<threading::mutex> hold(backend_lock);
-        if (!m_name)
-            make_gl_object();
-        upload_now(layer, level);
-    }
+    upload_on_owner(layer, level);
     drop_staging_if_idle();
 }
 
@@ -391,18 +385,21 @@ void ogl_tex::s_upload(u32 layer, u32 level)
 // since this upload was queued.
 void ogl_tex::replay_upload(u32 layer, u32 level)
 {
-    backend_OGL.raise_dirty(cbackend_OGL::dirty_textures);
-    {
-        threading::scoped_lock<threading::mutex> hold(backend_lock);
-        if (!m_name)
-            make_gl_object();
-        upload_now(layer, level);
-    }
+    upload_on_owner(layer, level);
     {
         threading::scoped_lock<threading::spin_lock> hold(m_staging_lock);
         m_queued -= m_queued ? 1 : 0;
     }
     drop_staging_if_idle();
+}
+
+void ogl_tex::upload_on_owner(u32 layer, u32 level)
+{
+    backend_OGL.raise_dirty(cbackend_OGL::dirty_textures);
+    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    if (!m_name)
+        make_gl_object();
+    upload_now(layer, level);
 }
 
 u32 ogl_tex::level_bytes(u32 layer, u32 level) const

@@ -136,6 +136,8 @@ private:
     void make_target_storage() const;
     void make_target_object() const;
     void upload_now(u32 layer, u32 level);
+    // On the owner thread: the GL object if need be, then the level.
+    void upload_on_owner(u32 layer, u32 level);
     // On the owner thread: frees a copy marked to go when nothing waits.
     void drop_staging_if_idle();
     static u32 open_bit(u32 layer, u32 level) { return layer * max_levels + level; }
