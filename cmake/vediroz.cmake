@@ -108,9 +108,36 @@ function(vediroz_test_binaries root)
     vediroz_sources(test_${suffix} ${sources})
     target_link_libraries(test_${suffix} PRIVATE vediroz_engine vediroz_tools GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(test_${suffix} PRIVATE ${root})
+    vediroz_test_headers(test_${suffix})
     vediroz_add_test(test_${suffix})
   endforeach()
 endfunction()
+
+# Part of vediroz_test_binaries: the headers nearly every test batch parses
+# (GoogleTest, GoogleMock and the standard headers the tests include most)
+# are precompiled once, by the first test binary, and every other one
+# reuses that file (their flags are the same). Only headers of libraries:
+# the project's own headers stay included where they are used, so that a
+# test still names what it needs (scripts/check_alone.sh compiles without
+# this header set).
+macro(vediroz_test_headers binary)
+  if(VEDIROZ_TEST_PCH)
+    # ccache hashes a precompiled header by its contents only when clang
+    # leaves the build time out of it (and scripts/lib.sh sets ccache's
+    # sloppiness for precompiled headers).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_compile_options(${binary} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+    if(NOT DEFINED pch_owner)
+      target_precompile_headers(${binary} PRIVATE
+        <gtest/gtest.h> <gmock/gmock.h>
+        <algorithm> <atomic> <cmath> <cstdio> <cstring> <limits> <memory> <string> <thread> <vector>)
+      set(pch_owner ${binary})
+    else()
+      target_precompile_headers(${binary} REUSE_FROM ${pch_owner})
+    endif()
+  endif()
+endmacro()
 
 # One ctest test per binary, not one per test case: every process of the
 # sanitized build pays for the sanitizers' start-up and LeakSanitizer's

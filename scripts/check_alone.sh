@@ -53,7 +53,9 @@ check() {
   fi
   local language=""
   [[ $file == *.h ]] && language="-x c++ -Wno-pragma-once-outside-header -Wno-unused-const-variable"
-  command=$(sed "s| -o [^ ]* -c [^ ]*$| -fsyntax-only $language $root/$file|" <<<"$command")
+  # Without the test binaries' precompiled header, which would hide a
+  # missing include of GoogleTest or the standard library.
+  command=$(sed "s| -o [^ ]* -c [^ ]*$| -fsyntax-only $language $root/$file|; s| -Xclang -include-pch -Xclang [^ ]*||; s| -Xclang -include -Xclang [^ ]*cmake_pch[^ ]*||; s| -Winvalid-pch||" <<<"$command")
   (cd "$sanitized_dir" && eval "$command")
 }
 export -f check command_for

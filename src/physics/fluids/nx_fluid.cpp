@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/log/log.h"
+#include "core/memory/u_memory.h"
 #include "core/threading/mutex.h"
 #include "particles/physx_preset.h"
 #include "physics/forms/collision_filter.h"
@@ -147,7 +148,14 @@ bool ph_fluid::params_from_preset(u8 kind, const upapi::physx_preset& preset, pa
 
 // ---- the effect ----
 
-ph_fluid::ph_fluid(const params& p) : m_params(p), m_slots(p.slot_count, slot{}) {}
+namespace {
+constexpr const char* slots_tag = "ph-fluid-slots";
+}
+
+ph_fluid::ph_fluid(const params& p)
+    : m_params(p), m_slots(static_cast<slot*>(memory().main_zeroed(size_t(p.slot_count) * sizeof(slot), slots_tag)))
+{
+}
 
 ph_fluid::~ph_fluid()
 {
@@ -155,6 +163,7 @@ ph_fluid::~ph_fluid()
         set_state(state_destroying);
     if (state() != state_destroyed)
         destruct();
+    memory().main_realloc(m_slots, 0, alignof(slot), slots_tag);
 }
 
 u32 ph_fluid::slot_of(const upapi::particle_t& particle) const
@@ -174,6 +183,7 @@ void ph_fluid::add_particle(upapi::particle_t& particle)
     if (m_free_hint >= m_params.slot_count)
         return;
     const u32 index = m_free_hint++;
+    m_reached = std::max(m_reached, index + 1);
     slot& s = m_slots[index];
     particle.set_slot(index);
     s.word = slot_in_use;
@@ -323,7 +333,8 @@ void ph_fluid::destruct()
     }
     m_used = 0;
     m_free_hint = 0;
-    std::fill(m_slots.begin(), m_slots.end(), slot{});
+    std::fill(m_slots, m_slots + m_reached, slot{});
+    m_reached = 0;
     set_state(state_destroyed);
 }
 

@@ -180,6 +180,8 @@ public:
 
     explicit ph_fluid(const params& p);
     ~ph_fluid() override;
+    ph_fluid(const ph_fluid&) = delete;
+    ph_fluid& operator=(const ph_fluid&) = delete;
 
     // ---- i_ph_peffect ----
     void add_particle(upapi::particle_t& particle) override;
@@ -235,7 +237,11 @@ private:
     std::atomic<s32> m_state{state_waiting};
     px::particle_system* m_object = nullptr;
     cnxph_world* m_world = nullptr;
-    std::vector<slot> m_slots;
+    // slot_count slots in one zeroed block (zero bits are an empty slot):
+    // the pages past the slots handed out are never written. m_reached is
+    // one past the highest slot handed out since the effect was emptied.
+    slot* m_slots = nullptr;
+    u32 m_reached = 0;
     u32 m_used = 0;
     std::vector<slot> m_pending;
     std::vector<u32> m_releases;

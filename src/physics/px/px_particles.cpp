@@ -202,7 +202,9 @@ struct particle_system::solver {
 
     // Fluids: kernel radius, its square, the rest density, the kernels'
     // constants, the viscosity's blend; the grid of cells one kernel wide,
-    // hashed into a power-of-two table of buckets.
+    // hashed into a power-of-two table of buckets. The arrays follow the
+    // particles' range (fit_fluid_arrays), not the capacity: a preset's
+    // system is made at its full capacity and most never fill it.
     float h = 0, h2 = 0, rest_density = 0, poly6 = 0, spiky = 0, blend = 0;
     u32 table_mask = 0;
     std::vector<u32> bucket_start;
@@ -212,22 +214,9 @@ struct particle_system::solver {
     std::vector<float> density;
     std::vector<vec3> next_velocity;
 
-    explicit solver(particle_system& owner) : owner(owner)
-    {
-        if (!owner.is_fluid())
-            return;
-        const u32 n = owner.max_particles();
-        u32 table = 1;
-        while (table < 2 * n)
-            table <<= 1;
-        table_mask = table - 1;
-        bucket_start.resize(table + 1);
-        bucket_fill.resize(table);
-        sorted.resize(n);
-        cell_of.resize(n);
-        density.resize(n);
-        next_velocity.resize(n);
-    }
+    explicit solver(particle_system& owner) : owner(owner) {}
+
+    void fit_fluid_arrays();
 
     // Cells past a billion kernels out (a tiny kernel far off) share the
     // last one, so that the conversion stays defined.
@@ -353,9 +342,33 @@ u32 particle_system::solver::collider_cell(const vec3& p) const
     return (index[2] * u32(cells[1]) + index[1]) * u32(cells[0]) + index[0];
 }
 
+// Grown to the valid range, never shrunk: a step reaches every index below
+// it. The table keeps at least two buckets a particle of the range, so the
+// buckets' lengths stay as short as at the full capacity's table; a
+// neighbour is still found by its cell, whatever the table's size.
+void particle_system::solver::fit_fluid_arrays()
+{
+    const u32 range = owner.m_valid_range;
+    if (range > sorted.size()) {
+        sorted.resize(range);
+        cell_of.resize(range);
+        density.resize(range);
+        next_velocity.resize(range);
+    }
+    u32 table = 1;
+    while (table < 2 * range)
+        table <<= 1;
+    if (table > bucket_fill.size()) {
+        table_mask = table - 1;
+        bucket_start.resize(table + 1);
+        bucket_fill.resize(table);
+    }
+}
+
 // A counting sort of the particles by bucket.
 void particle_system::solver::build_grid()
 {
+    fit_fluid_arrays();
     std::fill(bucket_start.begin(), bucket_start.end(), 0u);
     const u32 range = owner.m_valid_range;
     for (u32 i = 0; i < range; ++i) {

@@ -132,7 +132,7 @@ void cbackend_OGL::run_record(const upload_record& record)
         break;
     case upload_texture:
         if (record.resource)
-            static_cast<ogl_tex*>(record.resource.get())->s_upload(record.a, record.b);
+            static_cast<ogl_tex*>(record.resource.get())->replay_upload(record.a, record.b);
         break;
     case delete_buffer:
         glDeleteBuffers(1, &record.a);
@@ -297,13 +297,8 @@ u32 cbackend_OGL::load_surface_partial(ogl_tex* texture, u32 layer, u32 level, c
 {
     if (!texture || !data)
         return 0;
-    u32 size = 0;
-    u8* target = texture->s_access(layer, level, size);
-    if (!target || offset >= size)
-        return 0;
-    const u32 copied = length < size - offset ? length : size - offset;
-    std::memcpy(target + offset, data, copied);
-    if (offset + copied == size)
+    const u32 copied = texture->s_write(layer, level, offset, data, length);
+    if (copied && offset + copied == texture->level_bytes(layer, level))
         texture->s_upload(layer, level);
     return copied;
 }

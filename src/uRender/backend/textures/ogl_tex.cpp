@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
 #include <new>
 
 #include "core/log/log.h"
@@ -338,18 +339,88 @@ u8* ogl_tex::s_access(u32 layer, u32 level, u32& size)
     return copy ? copy + offset : nullptr;
 }
 
+u32 ogl_tex::s_write(u32 layer, u32 level, u32 offset, const void* data, u32 length)
+{
+    u64 at = 0;
+    u32 size = 0;
+    if (!data || !staging_range(layer, level, at, size) || offset >= size)
+        return 0;
+    u8* copy = nullptr;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_staging_lock);
+        copy = staging_copy();
+        if (!copy)
+            return 0;
+        if (level < max_levels)
+            m_open.set(open_bit(layer, level));
+        else
+            m_drop_staging.store(false, std::memory_order_relaxed);
+    }
+    const u32 copied = length < size - offset ? length : size - offset;
+    std::memcpy(copy + at + offset, data, copied);
+    m_written.store(true, std::memory_order_release);
+    return copied;
+}
+
 void ogl_tex::s_upload(u32 layer, u32 level)
 {
-    if (!backend_OGL.owns_context()) {
-        if (backend_OGL.has_context())
+    const bool deferred = !backend_OGL.owns_context();
+    const bool queued = deferred && backend_OGL.has_context();
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_staging_lock);
+        if (level < max_levels && layer < faces)
+            m_open.reset(open_bit(layer, level));
+        m_queued += queued ? 1 : 0;
+    }
+    if (deferred) {
+        if (queued)
             backend_OGL.delayed_upload(this, cbackend_OGL::upload_texture, layer, level, nullptr);
         return;
     }
+    upload_on_owner(layer, level);
+    drop_staging_if_idle();
+}
+
+// Leaves the open marks alone: a writer may have opened the level again
+// since this upload was queued.
+void ogl_tex::replay_upload(u32 layer, u32 level)
+{
+    upload_on_owner(layer, level);
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_staging_lock);
+        m_queued -= m_queued ? 1 : 0;
+    }
+    drop_staging_if_idle();
+}
+
+void ogl_tex::upload_on_owner(u32 layer, u32 level)
+{
     backend_OGL.raise_dirty(cbackend_OGL::dirty_textures);
     threading::scoped_lock<threading::mutex> hold(backend_lock);
     if (!m_name)
         make_gl_object();
     upload_now(layer, level);
+}
+
+u32 ogl_tex::level_bytes(u32 layer, u32 level) const
+{
+    u64 offset = 0;
+    u32 size = 0;
+    return staging_range(layer, level, offset, size) ? size : 0;
+}
+
+void ogl_tex::drop_staging_if_idle()
+{
+    if (!m_drop_staging.load(std::memory_order_relaxed) || has_client_storage)
+        return;
+    u8* copy = nullptr;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_staging_lock);
+        if (m_queued != 0 || m_open.any())
+            return;
+        copy = m_staging.exchange(nullptr, std::memory_order_acq_rel);
+    }
+    memory().main_realloc(copy, 0, 16, "texture");
 }
 
 void ogl_tex::upload_now(u32 layer, u32 level)

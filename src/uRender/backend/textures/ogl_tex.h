@@ -25,15 +25,27 @@
 //
 // The last reference frees the staging copy and the read-back buffer and
 // deletes the OpenGL texture (on the owner thread, else at the next replay).
+// A texture whose loaders never read its copy back (the sky and environment
+// cubes, the light map) can give it back sooner: once marked with
+// drop_staging_when_uploaded, the copy goes as soon as every level written
+// into it (through s_write) has been uploaded, and the next write makes a
+// fresh one. A driver that keeps the bytes it was given (client storage)
+// keeps the copy.
 //
 // Threads: staging writes are not locked (a loader writes a level, then asks
-// for its upload); creation and owner-thread uploads hold backend_lock.
+// for its upload); creation and owner-thread uploads hold backend_lock. A
+// texture whose copy is dropped is written through s_write only: under
+// m_staging_lock, s_write marks its level open before the bytes go in and
+// s_upload closes it (and counts a deferred upload); the owner thread frees
+// the copy, under that lock, only with no level open and no upload waiting.
 // name() makes a render target's storage only on the thread that owns the
 // context, under backend_lock (its pending mark is that thread's); on any
 // other thread it only reads the name.
 
 #include <atomic>
+#include <bitset>
 
+#include "core/threading/mutex.h"
 #include "uRender/backend/buffers/ogl_buffer.h"
 #include "uRender/backend/device/ogl_resource.h"
 
@@ -92,8 +104,22 @@ public:
     // Null with size 0 outside the texture. The first call makes the staging
     // copy (any thread; null, with the size set, when memory is short).
     u8* s_access(u32 layer, u32 level, u32& size);
+    // The byte size of (layer, level); 0 outside the texture.
+    u32 level_bytes(u32 layer, u32 level) const;
     // Uploads one level from the staging copy (deferred off the owner thread).
     void s_upload(u32 layer, u32 level);
+    // Copies `length` bytes at `offset` of (layer, level) into the staging
+    // copy (made first if need be), as far as the level reaches; answers the
+    // bytes copied (0 outside the texture or without memory). The level
+    // stays open until its s_upload.
+    u32 s_write(u32 layer, u32 level, u32 offset, const void* data, u32 length);
+    // The staging copy goes once nothing written waits for an upload.
+    void drop_staging_when_uploaded() { m_drop_staging.store(true, std::memory_order_relaxed); }
+    // Whether s_write has ever been given bytes for this texture.
+    bool written() const { return m_written.load(std::memory_order_acquire); }
+    // The deferred upload of s_upload from another thread, on the owner
+    // thread (the device's replay).
+    void replay_upload(u32 layer, u32 level);
 
 private:
     ogl_tex(u32 target, u32 format, u32 width, u32 height, u32 levels)
@@ -110,6 +136,11 @@ private:
     void make_target_storage() const;
     void make_target_object() const;
     void upload_now(u32 layer, u32 level);
+    // On the owner thread: the GL object if need be, then the level.
+    void upload_on_owner(u32 layer, u32 level);
+    // On the owner thread: frees a copy marked to go when nothing waits.
+    void drop_staging_if_idle();
+    static u32 open_bit(u32 layer, u32 level) { return layer * max_levels + level; }
 
     // Mutable: a render target made off the owner thread is named at its
     // first use (name()).
@@ -125,6 +156,15 @@ private:
     // A render target whose storage its first use makes: set at creation,
     // cleared by the owner thread under backend_lock, read by any thread.
     mutable std::atomic<bool> m_storage_pending{false};
+    // Dropping the copy (see the header's comment): the levels written and
+    // not yet handed to s_upload, one bit per (layer, level), and the
+    // uploads queued for the replay, under m_staging_lock.
+    static constexpr u32 max_levels = 16;
+    threading::spin_lock m_staging_lock;
+    std::bitset<faces * max_levels> m_open;
+    u32 m_queued = 0;
+    std::atomic<bool> m_drop_staging{false};
+    std::atomic<bool> m_written{false};
 };
 
 } // namespace urender

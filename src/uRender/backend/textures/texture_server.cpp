@@ -176,15 +176,31 @@ void server::open_sky_coefficients()
     }
 }
 
-urender::texture_ref server::sky_cube() { return device_texture(1, 1024, 1024, urender::texture_dims::cube, false); }
+namespace {
+
+// The streamers fill these from their files and never read the bytes back:
+// the staging copy goes once its levels are uploaded.
+urender::texture_ref streamed_texture(urender::texture_ref texture)
+{
+    if (texture)
+        texture->drop_staging_when_uploaded();
+    return texture;
+}
+
+} // namespace
+
+urender::texture_ref server::sky_cube()
+{
+    return streamed_texture(device_texture(1, 1024, 1024, urender::texture_dims::cube, false));
+}
 
 void server::create_device_textures()
 {
-    m_lmap = device_texture(11, 4096, 4096, 1, false);
+    m_lmap = streamed_texture(device_texture(11, 4096, 4096, 1, false));
     m_sky = sky_cube();
     m_sky2 = sky_cube();
     m_sky_file = m_sky2_file = str_shared::empty;
-    m_env = device_texture(0, 512, 512, urender::texture_dims::cube, true);
+    m_env = streamed_texture(device_texture(0, 512, 512, urender::texture_dims::cube, true));
     m_colorgrade = device_texture(2, 16, 16, 16, false);
 }
 

@@ -47,8 +47,8 @@ public:
 
     void _download() override
     {
-        u32 size = 0;
-        if (!m_target || !m_target->s_access(0, 0, size))
+        const u32 size = m_target ? m_target->level_bytes(0, 0) : 0;
+        if (size == 0)
             return;
         m_fill = piece_fill(size);
         vfs::rbuffered(m_name.c_str(), vfs::block_callback::bind<&lmap_streamer::execute>(this));
@@ -204,7 +204,7 @@ void server::load_skybox(const char* sky, const char* coefficients)
     } else {
         // A shared cube stays the previous sky; the new one needs a cube of
         // its own (the menu level keeps what it has, below).
-        if (m_sky && m_sky == m_sky2 && !(m_menu_level && m_sky2->staging())) {
+        if (m_sky && m_sky == m_sky2 && !(m_menu_level && m_sky2->written())) {
             m_sky2 = sky_cube();
             m_sky2_file = str_shared::empty;
         } else {
@@ -214,7 +214,7 @@ void server::load_skybox(const char* sky, const char* coefficients)
         // The menu level keeps the skies it has; a cube no sky has reached
         // yet (a start straight into the menu level) still takes this one,
         // or the sky would stay black.
-        const bool cube_filled = m_sky2 && m_sky2->staging();
+        const bool cube_filled = m_sky2 && m_sky2->written();
         if (!m_menu_level || !cube_filled) {
             queue(new cubemap_streamer(file, m_sky2.get()));
             m_sky2_file = file;

@@ -181,6 +181,44 @@ TEST_F(gl_textures, cube_faces_and_volumes_have_their_own_staging)
     EXPECT_EQ(gpu_level(*volume, GL_TEXTURE_3D, 0, GL_BGRA, 48), slices);
 }
 
+// A streamed texture gives its copy back once nothing written waits for an
+// upload; a level still open or an upload still queued keeps it.
+TEST_F(gl_textures, a_streamed_texture_drops_its_copy_once_its_written_levels_are_uploaded)
+{
+    texture_ref cube = backend_OGL.create_mutable_texture(2, texture_dims{4, 4, texture_dims::cube, false}, nullptr);
+    cube->drop_staging_when_uploaded();
+    EXPECT_FALSE(cube->written());
+    const std::vector<u8> face = texel_pattern(64, 3);
+
+    // On the owner thread: the first half leaves the level open.
+    EXPECT_EQ(backend_OGL.load_surface_partial(cube.get(), 3, 0, face.data(), 32, 0), 32u);
+    ASSERT_NE(cube->staging(), nullptr);
+    EXPECT_TRUE(cube->written());
+    EXPECT_EQ(backend_OGL.load_surface_partial(cube.get(), 3, 0, face.data() + 32, 32, 32), 32u);
+    EXPECT_EQ(cube->staging(), nullptr);
+    EXPECT_EQ(gpu_level(*cube, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0, GL_BGRA, 64), face);
+
+    // From another thread: the copy waits for the replay's upload.
+    const std::vector<u8> other = texel_pattern(64, 40);
+    std::thread([&] { backend_OGL.load_surface_partial(cube.get(), 0, 0, other.data(), 64, 0); }).join();
+    EXPECT_NE(cube->staging(), nullptr);
+    // A level opened again before the replay keeps the copy past it.
+    const std::vector<u8> again = texel_pattern(64, 77);
+    EXPECT_EQ(backend_OGL.load_surface_partial(cube.get(), 5, 0, again.data(), 16, 0), 16u);
+    replay_deferred_uploads();
+    EXPECT_EQ(gpu_level(*cube, GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_BGRA, 64), other);
+    ASSERT_NE(cube->staging(), nullptr);
+    EXPECT_EQ(backend_OGL.load_surface_partial(cube.get(), 5, 0, again.data() + 16, 48, 16), 48u);
+    EXPECT_EQ(gpu_level(*cube, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_BGRA, 64), again);
+    EXPECT_EQ(cube->staging(), nullptr);
+
+    // An unmarked texture keeps its copy.
+    texture_ref kept = backend_OGL.create_mutable_texture(2, texture_dims{4, 4, 1, false}, nullptr);
+    EXPECT_EQ(backend_OGL.load_surface_partial(kept.get(), 0, 0, face.data(), 64, 0), 64u);
+    ASSERT_NE(kept->staging(), nullptr);
+    EXPECT_EQ(std::memcmp(kept->staging(), face.data(), 64), 0);
+}
+
 TEST_F(gl_textures, partial_loads_stay_inside_their_level)
 {
     texture_ref t = backend_OGL.create_mutable_texture(2, texture_dims{16, 16, 1, false}, nullptr);
