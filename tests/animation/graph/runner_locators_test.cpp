@@ -75,7 +75,7 @@ protected:
         bones->construct();
         runner = std::make_unique<graph_runner>(&root, pose.skeleton, nullptr);
         runner->owner = bones.get();
-        runner->start();
+        graph_test::start_now(*runner);
         EXPECT_TRUE(runner->step(100));
         speech = &pose.skeleton->locators[0];
         weapon = &pose.skeleton->locators[1];
