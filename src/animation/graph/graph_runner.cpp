@@ -517,8 +517,12 @@ void graph_runner::calculate_bones(const uskeleton::bone_mask& pending, const us
     uskeleton::motion_key keys[128];
     u32 count = 0;
     as::bone_mask mask;
-    if (!evaluate(keys, count, mask))
-        mask = {};
+    // No pose (no run, a list the graph overfilled, a damaged program, no
+    // key): the frame is the instance's own.
+    if (!evaluate(keys, count, mask) || count == 0) {
+        skeleton->calc_bones_and_locs();
+        return;
+    }
     // One key per bone: the pose's, the bind key where the pose has none.
     uskeleton::motion_key bone_keys[128];
     for (u32 b = 0; b < skeleton->bone_count(); ++b) {

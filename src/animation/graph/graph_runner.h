@@ -123,9 +123,10 @@ public:
     // damaged program) is reported once per runner with a "!" line.
     bool evaluate(uskeleton::motion_key* keys, u32& count, as::bone_mask& mask);
     // Applies the pose to the owning instance's bones, parents first (the
-    // bind pose for bones the pose leaves out, the whole bind pose without
-    // one; the facial control's keys added on the bones it drives while
-    // fx_frame is set), then its locators of both masks (do_calc_locators).
+    // bind pose for bones the pose leaves out; the facial control's keys
+    // added on the bones it drives while fx_frame is set), then its
+    // locators of both masks (do_calc_locators). Without a pose the
+    // instance computes its own (cskeleton::calc_bones_and_locs).
     void calculate_bones(const uskeleton::bone_mask& pending, const uskeleton::bone_mask& after_fx) override;
     // The locators of the mask (locator numbers) from the keys the graph
     // reports for them (accumulate_locator; a locator without a base key

@@ -522,7 +522,7 @@ public:
     }
 };
 
-TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_keep_the_bind_pose)
+TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_take_the_instances_own_pose)
 {
     support::log_capture log;
     flooding_leaf root;
@@ -540,7 +540,7 @@ TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_k
     std::vector<motion_key> bind(bones->bone_count());
     for (u32 b = 0; b < bind.size(); ++b)
         bind[b] = pose.tables.bind_keys[b];
-    expect_bones(*bones, bind, "bind pose");
+    expect_bones(*bones, bind, "the own pose of a body without driven bones: its bind pose");
 }
 
 TEST_F(as_pose, the_runner_applies_its_pose_to_the_instances_bones_parents_first)

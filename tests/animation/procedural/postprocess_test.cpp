@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "animation/player/animated_control.h"
 #include "proc_body_fixture.h"
 #include "objects/base/uobject.h"
@@ -74,6 +76,33 @@ TEST_F(postprocess, a_rule_bends_the_leg_to_its_goal_before_the_bones)
     EXPECT_NEAR(solved.x, rule.goal_position.x, 1e-4f);
     EXPECT_NEAR(solved.y, rule.goal_position.y, 1e-4f);
     EXPECT_NEAR(solved.z, rule.goal_position.z, 1e-4f);
+}
+
+TEST_F(postprocess, an_owner_scaled_to_nothing_on_an_axis_gets_no_ik_that_frame)
+{
+    run();
+    const _vector animated = at(foot);
+    uskeleton::ik_rule rule;
+    rule.chain = rule.target = 0;
+    rule.type = uskeleton::ik_rule::type_relative;
+    rule.weight = 1;
+    rule.goal_position = {animated.x, animated.y + 0.15f, animated.z + 0.1f, 0};
+    ASSERT_TRUE(control.ik_rules.push_back(rule));
+    ASSERT_TRUE(control.ik_results.push_back({}));
+    for (float scale : {0.0f, 1e-6f}) {
+        owner->xform.j = {0, scale, 0, 0};
+        owner->active.clear();
+        run();
+        EXPECT_EQ(owner->active, std::vector<int>{0}) << scale << ": IK stays off";
+        const _vector unsolved = at(foot);
+        EXPECT_TRUE(std::isfinite(unsolved.x) && std::isfinite(unsolved.y) && std::isfinite(unsolved.z)) << scale;
+        EXPECT_NEAR(unsolved.y, animated.y, 1e-4f) << scale << ": the animated leg stands";
+        EXPECT_EQ(control.ik_results.size(), 1u) << scale << ": the results wait";
+    }
+    owner->xform.j = {0, 1, 0, 0};
+    owner->active.clear();
+    run();
+    EXPECT_EQ(owner->active.size(), 2u) << "a whole owner gets IK again";
 }
 
 TEST_F(postprocess, without_ik_the_goals_go_and_without_rules_the_cache_too)
