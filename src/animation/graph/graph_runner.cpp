@@ -367,6 +367,14 @@ bool graph_runner::request(const str_shared& name, float blend_time, const seria
     return m_root->request(m_root_data, ctx, name, blend_time, begin0, begin1, end, flag0, flag1);
 }
 
+bool graph_runner::detached_request(const str_shared& name)
+{
+    if (!commit_started(str_shared(), filled_time()) || !m_root)
+        return false;
+    as::update_context ctx = context();
+    return m_root->detached_request(m_root_data, ctx, name);
+}
+
 bool graph_runner::loco_params(const str_shared& name, as::loco_items& items, as::loco_blends& blends, u32& index)
 {
     if (!m_root)

@@ -109,6 +109,14 @@ public:
                  const serializable_callback& begin1, const serializable_callback& end, bool flag0,
                  bool flag1) override;
 
+    // Commits first (a commit that ends the run answers false), then the
+    // root's answer.
+    bool detached_request(const str_shared& name) override;
+    // The root's answer for the current run (or none); no commit.
+    bool can_request(const str_shared& name, int flag) const override
+    {
+        return m_root && m_root->can_request(m_root_data, name, flag);
+    }
     // The locomotion tables (animation/graph/loco.h) of the graph's locomotion
     // set named `name`, appended to `items` and `blends`: the root's answer,
     // false when no block of the graph answers. The graph need not run.

@@ -254,6 +254,19 @@ public:
         (void)name, (void)blend_time, (void)begin0, (void)begin1, (void)end, (void)flag0, (void)flag1;
         return false;
     }
+    // A request the graph takes apart from its path (a pending start or
+    // stop is committed first): the graph's answer.
+    virtual bool detached_request(const str_shared& name)
+    {
+        (void)name;
+        return false;
+    }
+    // Whether the graph would take a request for `name`; nothing changes.
+    virtual bool can_request(const str_shared& name, int flag) const
+    {
+        (void)name, (void)flag;
+        return false;
+    }
     // The locomotion tables (animation/graph/loco.h) of the graph's set `name`;
     // false when the graph has none.
     virtual bool loco_params(const str_shared& name, as::loco_items& items, as::loco_blends& blends, u32& index)

@@ -61,6 +61,17 @@ public:
         return true;
     }
 
+    bool detached_request(as::runtime_data* rd, as::update_context&, const str_shared&) override
+    {
+        detached_with_record.push_back(rd != nullptr);
+        return true;
+    }
+    bool can_request(const as::runtime_data* rd, const str_shared&, int) const override
+    {
+        asked_with_record.push_back(rd != nullptr);
+        return true;
+    }
+
     struct span {
         u32 from, to;
     };
@@ -70,6 +81,8 @@ public:
     u32 absolute_from = 0;
     uskeleton::motion_key whole_cycle;
     float cycle_seconds = 0;
+    std::vector<bool> detached_with_record;
+    mutable std::vector<bool> asked_with_record;
 };
 
 // Records what the runner delivers, in order.
@@ -147,6 +160,22 @@ TEST_F(runner_update, a_request_starts_a_pending_run_and_one_pending_a_stop_ends
     EXPECT_FALSE(runner.request(str_shared("walk"), 1.0f, {}, {}, {}, false, false));
     EXPECT_EQ(runner.root_data(), nullptr) << "a pending stop ends the run and takes no request";
     EXPECT_EQ(root.requests, 1u);
+}
+
+TEST_F(runner_update, a_detached_request_commits_first_and_a_question_never_does)
+{
+    EXPECT_TRUE(runner.can_request(str_shared("walk"), 0));
+    runner.start();
+    EXPECT_TRUE(runner.can_request(str_shared("walk"), 0));
+    EXPECT_EQ(runner.root_data(), nullptr) << "asking starts nothing";
+    EXPECT_EQ(root.asked_with_record, (std::vector<bool>{false, false}));
+
+    EXPECT_TRUE(runner.detached_request(str_shared("wave")));
+    EXPECT_NE(runner.root_data(), nullptr) << "the pending start is committed";
+    runner.stop();
+    EXPECT_FALSE(runner.detached_request(str_shared("wave"))) << "the commit ended the run";
+    EXPECT_EQ(runner.root_data(), nullptr);
+    EXPECT_EQ(root.detached_with_record, (std::vector<bool>{true}));
 }
 
 TEST_F(runner_update, a_long_stall_is_caught_up_only_for_its_last_1100_ms)
