@@ -50,6 +50,16 @@ protected:
         keys[thigh].rotation = about_x(-0.2f);
     }
     void run() { control.apply_postprocesses(*instance, keys, instance->bone_count()); }
+    // A rule that puts the foot 15 cm above and 10 cm ahead of `animated`.
+    static uskeleton::ik_rule foot_lifted_from(const _vector& animated)
+    {
+        uskeleton::ik_rule rule;
+        rule.chain = rule.target = 0;
+        rule.type = uskeleton::ik_rule::type_relative;
+        rule.weight = 1;
+        rule.goal_position = {animated.x, animated.y + 0.15f, animated.z + 0.1f, 0};
+        return rule;
+    }
     _vector at(u16 bone) { return uskeleton::translation_43T(instance->bones()[bone].model); }
 
     gtl::intrusive_ptr<ik_owner> owner{new ik_owner};
@@ -61,11 +71,7 @@ TEST_F(postprocess, a_rule_bends_the_leg_to_its_goal_before_the_bones)
 {
     run();
     const _vector animated = at(foot);
-    uskeleton::ik_rule rule;
-    rule.chain = rule.target = 0;
-    rule.type = uskeleton::ik_rule::type_relative;
-    rule.weight = 1;
-    rule.goal_position = {animated.x, animated.y + 0.15f, animated.z + 0.1f, 0};
+    const uskeleton::ik_rule rule = foot_lifted_from(animated);
     ASSERT_TRUE(control.ik_rules.push_back(rule));
     owner->active.clear();
     run();
@@ -82,11 +88,7 @@ TEST_F(postprocess, an_owner_scaled_to_nothing_on_an_axis_gets_no_ik_that_frame)
 {
     run();
     const _vector animated = at(foot);
-    uskeleton::ik_rule rule;
-    rule.chain = rule.target = 0;
-    rule.type = uskeleton::ik_rule::type_relative;
-    rule.weight = 1;
-    rule.goal_position = {animated.x, animated.y + 0.15f, animated.z + 0.1f, 0};
+    const uskeleton::ik_rule rule = foot_lifted_from(animated);
     ASSERT_TRUE(control.ik_rules.push_back(rule));
     ASSERT_TRUE(control.ik_results.push_back({}));
     for (float scale : {0.0f, 1e-6f}) {
