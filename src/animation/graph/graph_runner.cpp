@@ -404,10 +404,39 @@ bool graph_runner::movement(uskeleton::motion_key& key, float fraction) const
     }
     if (!m_root)
         return false;
-    // The queries take a context like the steps; they change nothing in it.
-    as::update_context ctx = const_cast<graph_runner*>(this)->context();
-    ctx.params = nullptr;
+    as::update_context ctx = query_context();
     return m_root->movement(m_root_data, ctx, key, fraction);
+}
+
+as::update_context graph_runner::query_context() const
+{
+    as::update_context out = const_cast<graph_runner*>(this)->context();
+    out.params = nullptr;
+    out.callbacks = nullptr;
+    return out;
+}
+
+bool graph_runner::movement_points(_vector* points) const
+{
+    if (!m_root)
+        return false;
+    as::update_context ctx = query_context();
+    return m_root->movement_points(m_root_data, ctx, points);
+}
+
+bool graph_runner::progress(float& out) const
+{
+    if (!m_root)
+        return false;
+    return m_root->progress(m_root_data, as::calc_of(query_context()), out);
+}
+
+bool graph_runner::jump_land_frames(float& jump, float& land) const
+{
+    if (!m_root)
+        return false;
+    as::update_context ctx = query_context();
+    return m_root->jump_land_frames(m_root_data, ctx, jump, land);
 }
 
 void graph_runner::save_active(u_archive& out)

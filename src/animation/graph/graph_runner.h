@@ -91,6 +91,10 @@ public:
         out = m_cycle_length;
         return true;
     }
+    // The root's answers for the current run (or none), without parameters.
+    bool movement_points(_vector* points) const override;
+    bool progress(float& out) const override;
+    bool jump_land_frames(float& jump, float& land) const override;
     // The next update starts at the engine time now.
     void rewind() override;
     void load_active(u_archive& in, u16 version) override;
@@ -160,6 +164,9 @@ public:
 
 private:
     as::update_context context();
+    // The context of a query: no parameters, nothing collected. The
+    // queries take a context like the steps and change nothing in it.
+    as::update_context query_context() const;
     as::ls_context ls() const { return {m_skeleton, m_model}; }
     // The last update time, set first when unset: the owner's root update
     // stamp, else the start of the engine's frame.

@@ -274,6 +274,24 @@ public:
         (void)name, (void)items, (void)blends, (void)index;
         return false;
     }
+    // The graph's answers about what it plays: up to four points of its
+    // root movement, its progress (0 to 1), its take-off and landing frames.
+    // False when it gives none.
+    virtual bool movement_points(_vector* points) const
+    {
+        (void)points;
+        return false;
+    }
+    virtual bool progress(float& out) const
+    {
+        (void)out;
+        return false;
+    }
+    virtual bool jump_land_frames(float& jump, float& land) const
+    {
+        (void)jump, (void)land;
+        return false;
+    }
     // The next update starts at the engine time now: the time before it is
     // not caught up on.
     virtual void rewind() {}

@@ -320,6 +320,22 @@ TEST_F(runner_update, the_movement_of_a_cycle_share_and_the_cycle_length)
     EXPECT_EQ(key.position.z, 2.0f) << "one whole cycle: the cycle movement";
 }
 
+TEST_F(runner_update, the_queries_reach_the_root_with_the_current_run_or_none)
+{
+    root.jump_frame = 9;
+    float progress = -1, jump = 0, land = 0;
+    EXPECT_TRUE(runner.progress(progress)) << "the graph answers for a missing run";
+    EXPECT_EQ(progress, 0.0f);
+    graph_test::start_at(runner, now());
+    static_cast<graph_doubles::probe_record*>(runner.root_data())->progress = 0.25f;
+    EXPECT_TRUE(runner.progress(progress));
+    EXPECT_EQ(progress, 0.25f);
+    EXPECT_TRUE(runner.jump_land_frames(jump, land));
+    EXPECT_EQ(jump, 9.0f);
+    root.answers_progress = false;
+    EXPECT_FALSE(runner.progress(progress));
+}
+
 TEST_F(runner_update, rewind_drops_the_time_not_yet_advanced)
 {
     graph_test::start_at(runner, now());
