@@ -114,6 +114,7 @@ void anim_records(benchmark::State& state)
     }
     graph_runner runner(graph->start_block(), nullptr, nullptr);
     runner.start();
+    (void)runner.commit_started({}, 0);
     const u32 total = runner.arena().runtime_total;
     runner.stop();
     std::vector<u8> source(total, 0x5A), target(total);
@@ -697,8 +698,8 @@ void anim_step(benchmark::State& state)
     std::vector<std::unique_ptr<graph_runner>> runners;
     for (u32 i = 0; i < step_runners; ++i) {
         runners.push_back(std::make_unique<graph_runner>(graph.get(), skeleton, nullptr));
-        runners.back()->set_time(1000 + i * 7);
         runners.back()->start();
+        runners.back()->set_time(1000 + i * 7);
     }
     as::bone_mask all;
     for (u32 b = 0; b < skeleton->bones.size() && b < 128; ++b)

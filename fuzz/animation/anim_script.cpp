@@ -68,6 +68,7 @@ void evaluate_pose(const as::state& root)
     values[1] = uskeleton::variant::number(200.0f);
     runner.init_params(&values);
     runner.start();
+    runner.set_time(0);
     (void)runner.step(250);
     uskeleton::motion_key keys[128];
     u32 count = 0;
@@ -89,6 +90,7 @@ void run_requests(as::state& root)
                                        str_shared("idle"), str_shared("jump")};
     graph_runner runner(&root, posed_skeleton(), nullptr);
     runner.start();
+    runner.set_time(0);
     for (const str_shared& name : names) {
         (void)runner.request(name, 0.0f, {}, {}, {}, false, false);
         for (int i = 0; i < 3; ++i)

@@ -20,6 +20,13 @@ struct anim_event {
     float progress = 0;
     // Milliseconds from the start of the step in which it fired.
     u32 offset = 0;
+    // The motion's time tag: its time in seconds and its value.
+    float tag_time = 0;
+    u32 tag_value = 0;
+    // The play time at which it fired and how far past it the step's end
+    // lay, in seconds (what the receiver's on_event takes).
+    float fired_at = 0;
+    float late = 0;
 };
 
 // The events of one step. Motions append; readers first call make_valid,

@@ -1,8 +1,11 @@
 #include "animation/graph/graph_runner.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "animation/motion/time_tag.h"
 #include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/skeleton_owner.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -23,7 +26,16 @@ graph_runner::graph_runner(as::block_data* root, const gtl::intrusive_ptr<uskele
 
 graph_runner::~graph_runner()
 {
-    stop();
+    if (m_requested) {
+        if (!m_root_data)
+            start_inner(str_shared(), filled_time());
+        m_requested = 0;
+        reset_movement();
+    }
+    (void)filled_time();
+    if (m_root_data)
+        stop_inner();
+    free_arena();
 }
 
 as::update_context graph_runner::context()
@@ -38,21 +50,103 @@ as::update_context graph_runner::context()
     return out;
 }
 
-void graph_runner::start()
+// ---- life cycle -------------------------------------------------------------------
+
+u32 graph_runner::filled_time()
 {
-    if (!m_root || m_root_data)
+    if (m_time != unset_time)
+        return m_time;
+    const uskeleton::iskeleton_owner* up = owner ? uskeleton::owner_of(owner->owner) : nullptr;
+    const u32 stamp = up ? up->root_update_stamp() : 0;
+    const engine_timing& timing = engine.timing();
+    m_time = stamp != 0 ? stamp : timing.engine_time() - timing.delta_ms();
+    return m_time;
+}
+
+void graph_runner::reset_movement()
+{
+    m_movement_valid = 0;
+    m_movement_absolute = 0;
+    m_key = {};
+    m_cycle_key = {};
+    m_ideal.flags = 0;
+    m_cycle_length = 0;
+}
+
+void graph_runner::start_inner(const str_shared& name, u32 time)
+{
+    if (!m_root)
         return;
     as::update_context ctx = context();
-    m_root->start(m_root_data, m_time, ctx, str_shared());
+    as::signal_names signals;
+    ctx.signals = m_event_receiver && m_signal_receiver ? &signals : nullptr;
+    m_root->start(m_root_data, time, ctx, name);
+    deliver_signals(signals);
+}
+
+void graph_runner::stop_inner()
+{
+    if (m_root && m_root_data) {
+        as::update_context ctx = context();
+        ctx.params = nullptr;
+        // Flag 0, a normal end: the blocks complete pending requests (1
+        // is the silent end of a run a load replaces).
+        m_root->stop(m_root_data, engine.timing().engine_time(), ctx, 0);
+    }
+    free_arena();
+}
+
+bool graph_runner::commit_started(const str_shared& name, u32 time)
+{
+    const bool running = m_root_data != nullptr;
+    if (m_requested && !running)
+        start_inner(name, time);
+    else if (!m_requested && running) {
+        stop_inner();
+        return false;
+    }
+    return true;
+}
+
+void graph_runner::start()
+{
+    if (m_requested)
+        return;
+    (void)filled_time();
+    if (m_root_data)
+        stop_inner();
+    m_requested = 1;
+    m_time = unset_time;
+    reset_movement();
 }
 
 void graph_runner::stop()
 {
-    if (m_root && m_root_data) {
-        as::update_context ctx = context();
-        m_root->stop(m_root_data, m_time, ctx, 0);
-    }
-    free_arena();
+    if (!m_requested)
+        return;
+    const u32 now = filled_time();
+    if (!m_root_data)
+        start_inner(str_shared(), now);
+    m_requested = 0;
+    reset_movement();
+}
+
+void graph_runner::on_scheduler_reg()
+{
+    const engine_timing& timing = engine.timing();
+    m_time = timing.engine_time() - timing.delta_ms();
+}
+
+void graph_runner::on_scheduler_unreg()
+{
+    stop();
+    const u32 now = filled_time();
+    (void)commit_started(str_shared(), now);
+}
+
+void graph_runner::rewind()
+{
+    m_time = engine.timing().engine_time();
 }
 
 void graph_runner::free_arena()
@@ -87,48 +181,163 @@ void graph_runner::repack_end(u8* begin, u8* cursor)
     m_arena.used = u32(cursor - begin);
 }
 
-bool graph_runner::step(u32 to)
+// ---- track update -----------------------------------------------------------------
+
+void graph_runner::compose_movement(uskeleton::motion_key& a, const uskeleton::motion_key& n)
 {
-    m_moving = 0;
-    if (!m_root || !m_root_data)
-        return false;
-    as::update_context ctx = context();
-    ctx.delta_time = to - m_time;
-    u8 *begin, *end;
-    repack_begin(begin, end);
-    u8* cursor = begin;
-    as::pre_update_context pre(ctx, begin, cursor, end);
-    u32 until = to;
-    const bool active = m_root->pre_update(m_root_data, m_time, until, 0, nullptr, pre);
-    repack_end(begin, cursor);
-    if (!active) {
-        call_queued();
-        return false;
-    }
-    (void)m_root->update(m_root_data, m_time, until, ctx, nullptr);
-    const as::calc_context calc{m_skeleton.get(), m_model.get(), nullptr, 1.0f};
-    uskeleton::motion_key second;
-    float cycle = 0;
-    m_ideal.flags = 0;
-    if (!m_root->calc_move_info(m_root_data, calc, m_moving, m_key, m_ideal, m_absolute, second, cycle))
-        m_moving = 0;
-    m_time = until;
-    call_queued();
-    return true;
+    const _quat q = a.rotation;
+    // conj(q) (x) (t, 0) (x) q, the vector part.
+    const _vector& t = n.position;
+    const float ix = q.w * t.x - q.y * t.z + q.z * t.y;
+    const float iy = q.w * t.y - q.z * t.x + q.x * t.z;
+    const float iz = q.w * t.z - q.x * t.y + q.y * t.x;
+    const float iw = q.x * t.x + q.y * t.y + q.z * t.z;
+    a.position.x += ix * q.w + iw * q.x + iy * q.z - iz * q.y;
+    a.position.y += iy * q.w + iw * q.y + iz * q.x - ix * q.z;
+    a.position.z += iz * q.w + iw * q.z + ix * q.y - iy * q.x;
+    a.position.w = 0;
+    a.extra.x += n.extra.x;
+    a.extra.y += n.extra.y;
+    a.extra.z += n.extra.z;
+    a.extra.w += n.extra.w;
+    const _quat& r = n.rotation;
+    a.rotation = {q.w * r.x + q.x * r.w + q.y * r.z - q.z * r.y, q.w * r.y - q.x * r.z + q.y * r.w + q.z * r.x,
+                  q.w * r.z + q.x * r.y - q.y * r.x + q.z * r.w, q.w * r.w - q.x * r.x - q.y * r.y - q.z * r.z};
 }
 
 bool graph_runner::update_tracks()
 {
-    const u32 now = engine.timing().engine_time();
-    if (!m_root_data) {
-        m_time = now;
-        start();
+    return try_update_tracks() && m_root_data != nullptr;
+}
+
+bool graph_runner::try_update_tracks()
+{
+    const engine_timing& timing = engine.timing();
+    if (timing.paused() && !timing.step())
+        return true;
+    const u32 begin = filled_time();
+    const u32 now = timing.engine_time();
+    m_time = now;
+    reset_movement();
+    if (now == begin)
+        return try_empty_update(begin);
+    u32 at = now - begin > most_catch_up ? now - most_catch_up : begin;
+    while (at < now || !m_arena.packed) {
+        u32 to = now;
+        if (!do_update_tracks(at, to))
+            return false;
+        at = to;
     }
-    if (now > m_time)
-        (void)step(now);
-    else
-        m_time = now;
-    return m_root_data != nullptr;
+    return true;
+}
+
+bool graph_runner::try_empty_update(u32 time)
+{
+    reset_movement();
+    do {
+        u32 to = time;
+        if (!do_update_tracks(time, to))
+            return false;
+    } while (!m_arena.packed);
+    return true;
+}
+
+int graph_runner::update_tracks_partly(u32 from, u32& to)
+{
+    reset_movement();
+    const u32 last = filled_time();
+    if (last >= from) {
+        if (last >= to)
+            return m_root_data != nullptr;
+        from = last;
+    }
+    const bool stepped = do_update_tracks(from, to);
+    m_time = to;
+    return stepped && m_root_data != nullptr;
+}
+
+bool graph_runner::step(u32 to)
+{
+    reset_movement();
+    const bool stepped = do_update_tracks(filled_time(), to);
+    m_time = to;
+    return stepped;
+}
+
+bool graph_runner::do_update_tracks(u32 from, u32& to)
+{
+    if (!commit_started(str_shared(), from) || !m_root || !m_root_data)
+        return false;
+    m_cmds.clear();
+    as::update_context ctx = context();
+    const bool both = m_event_receiver && m_signal_receiver;
+    as::timed_signal_list timed;
+    ctx.timed_signals = both ? &timed : nullptr;
+    ctx.delta_time = to - from;
+    u8 *begin, *end;
+    repack_begin(begin, end);
+    u8* cursor = begin;
+    as::pre_update_context pre(ctx, begin, cursor, end);
+    const bool prepared = m_root->pre_update(m_root_data, from, to, 0, nullptr, pre);
+    repack_end(begin, cursor);
+    if (!prepared) {
+        reset_movement();
+        return false;
+    }
+    if (m_signal_receiver)
+        for (const as::timed_signal& signal : timed.items)
+            if (signal.time <= to)
+                m_signal_receiver->on_signal(signal.name);
+    as::anim_event_set events;
+    as::signal_names signals;
+    ctx.events = m_event_receiver ? &events : nullptr;
+    ctx.timed_signals = nullptr;
+    ctx.signals = both ? &signals : nullptr;
+    ctx.delta_time = to - from;
+    if (!m_root->update(m_root_data, from, to, ctx, nullptr)) {
+        reset_movement();
+        return false;
+    }
+    m_cycle_key = {};
+    m_cycle_length = 0;
+    m_ideal.flags = 0;
+    uskeleton::motion_key key;
+    int valid = 0;
+    int absolute = 0;
+    if (m_root->calc_move_info(m_root_data, as::calc_of(ctx), valid, key, m_ideal, absolute, m_cycle_key,
+                               m_cycle_length) &&
+        valid) {
+        if (!m_movement_valid || absolute) {
+            m_key = key;
+            m_movement_absolute = absolute ? 1 : 0;
+            m_movement_valid = 1;
+        } else if (to != from)
+            compose_movement(m_key, key);
+    }
+    deliver_events(events);
+    deliver_signals(signals);
+    call_queued();
+    return true;
+}
+
+void graph_runner::deliver_events(as::anim_event_set& events)
+{
+    if (!m_event_receiver || events.empty())
+        return;
+    events.make_valid();
+    for (u32 i = 0; i < events.size(); ++i) {
+        const as::anim_event& event = events[i];
+        const uskeleton::time_tag tag{event.tag_time, event.name, event.tag_value};
+        m_event_receiver->on_event(tag, event.fired_at, event.late);
+    }
+}
+
+void graph_runner::deliver_signals(const as::signal_names& signals)
+{
+    if (!m_signal_receiver)
+        return;
+    for (const str_shared& name : signals.items)
+        m_signal_receiver->on_signal(name);
 }
 
 void graph_runner::call_queued()
@@ -145,11 +354,25 @@ bool graph_runner::request(const str_shared& name, float blend_time, const seria
                            const serializable_callback& begin1, const serializable_callback& end, bool flag0,
                            bool flag1)
 {
-    start();
+    const u32 now = filled_time();
+    if (m_requested && !m_root_data)
+        start_inner(name, now);
+    else if (!m_requested && m_root_data) {
+        stop_inner();
+        return false;
+    }
     if (!m_root || !m_root_data)
         return false;
     as::update_context ctx = context();
     return m_root->request(m_root_data, ctx, name, blend_time, begin0, begin1, end, flag0, flag1);
+}
+
+bool graph_runner::detached_request(const str_shared& name)
+{
+    if (!commit_started(str_shared(), filled_time()) || !m_root)
+        return false;
+    as::update_context ctx = context();
+    return m_root->detached_request(m_root_data, ctx, name);
 }
 
 bool graph_runner::loco_params(const str_shared& name, as::loco_items& items, as::loco_blends& blends, u32& index)
@@ -157,21 +380,68 @@ bool graph_runner::loco_params(const str_shared& name, as::loco_items& items, as
     if (!m_root)
         return false;
     as::update_context ctx = context();
+    ctx.params = nullptr;
     return m_root->loco_params(name, ctx, items, blends, index);
 }
 
 bool graph_runner::movement(uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute) const
 {
-    if (!m_moving)
-        return false;
     key = m_key;
     ideal = m_ideal;
-    absolute = m_absolute;
-    return true;
+    absolute = m_movement_absolute;
+    return m_movement_valid != 0;
+}
+
+bool graph_runner::movement(uskeleton::motion_key& key, float fraction) const
+{
+    if (fraction < 1e-7f) {
+        key = {};
+        return true;
+    }
+    if (std::fabs(fraction - 1.0f) < 0.001f && m_cycle_length > 1e-7f) {
+        key = m_cycle_key;
+        return true;
+    }
+    if (!m_root)
+        return false;
+    as::update_context ctx = query_context();
+    return m_root->movement(m_root_data, ctx, key, fraction);
+}
+
+as::update_context graph_runner::query_context() const
+{
+    as::update_context out = const_cast<graph_runner*>(this)->context();
+    out.params = nullptr;
+    out.callbacks = nullptr;
+    return out;
+}
+
+bool graph_runner::movement_points(_vector* points) const
+{
+    if (!m_root)
+        return false;
+    as::update_context ctx = query_context();
+    return m_root->movement_points(m_root_data, ctx, points);
+}
+
+bool graph_runner::progress(float& out) const
+{
+    if (!m_root)
+        return false;
+    return m_root->progress(m_root_data, as::calc_of(query_context()), out);
+}
+
+bool graph_runner::jump_land_frames(float& jump, float& land) const
+{
+    if (!m_root)
+        return false;
+    as::update_context ctx = query_context();
+    return m_root->jump_land_frames(m_root_data, ctx, jump, land);
 }
 
 void graph_runner::save_active(u_archive& out)
 {
+    (void)commit_started(str_shared(), filled_time());
     save_time(out, "_update_tracks_last_time", m_time, engine.timing().engine_time());
     const bool has_data = m_root && m_root_data;
     out.w_bool(0, "has_data", "bool", has_data);
@@ -185,9 +455,11 @@ void graph_runner::load_active(u_archive& in, u16 version)
     // The run the load replaces ends silently: its requests are not
     // completed, and none of their callbacks is called or left queued (the
     // loaded record brings the callbacks it saved).
+    m_requested = 0;
+    reset_movement();
     if (m_root && m_root_data) {
         as::update_context ctx = context();
-        m_root->stop(m_root_data, m_time, ctx, 1);
+        m_root->stop(m_root_data, filled_time(), ctx, 1);
     }
     free_arena();
     m_callbacks.queued.clear();
@@ -196,8 +468,13 @@ void graph_runner::load_active(u_archive& in, u16 version)
         return;
     as::update_context ctx = context();
     m_root->load_active(m_root_data, nullptr, in, version, ctx);
-    if (in.failed())
-        stop();
+    // The archive's reader has said what was damaged; the half-made
+    // records never run.
+    if (in.failed()) {
+        stop_inner();
+        return;
+    }
+    m_requested = m_root_data != nullptr;
 }
 
 // ---- the pose ----------------------------------------------------------------------
@@ -277,8 +554,12 @@ void graph_runner::calculate_bones(const uskeleton::bone_mask& pending, const us
     uskeleton::motion_key keys[128];
     u32 count = 0;
     as::bone_mask mask;
-    if (!evaluate(keys, count, mask))
-        mask = {};
+    // No pose (no run, a list the graph overfilled, a damaged program, no
+    // key): the frame is the instance's own.
+    if (!evaluate(keys, count, mask) || count == 0) {
+        skeleton->calc_bones_and_locs();
+        return;
+    }
     // One key per bone: the pose's, the bind key where the pose has none.
     uskeleton::motion_key bone_keys[128];
     for (u32 b = 0; b < skeleton->bone_count(); ++b) {

@@ -17,10 +17,22 @@ _matrix unscaled(const _matrix& m)
     _matrix out = m;
     for (_vector* row : {&out.i, &out.j, &out.k}) {
         const float scale = std::sqrt(row->x * row->x + row->y * row->y + row->z * row->z);
-        if (std::fabs(scale - 1) >= 0.005f && scale > 0)
+        if (std::fabs(scale - 1) >= 0.005f)
             *row = {row->x / scale, row->y / scale, row->z / scale, row->w};
     }
     return out;
+}
+
+// Below this length a row of the owner's matrix cannot be divided out: the
+// limbs would be placed through a collapsed frame.
+constexpr float least_scale = 1e-4f;
+
+bool scale_divisible(const _matrix& m)
+{
+    for (const _vector* row : {&m.i, &m.j, &m.k})
+        if (!(std::sqrt(row->x * row->x + row->y * row->y + row->z * row->z) >= least_scale))
+            return false;
+    return true;
 }
 
 // A network client (its own player index above 0) locks no feet.
@@ -55,8 +67,12 @@ void scripted_control::apply_postprocesses(cskeleton& skeleton, uskeleton::motio
     uskeleton::iskeleton_owner* owner = uskeleton::owner_of(skeleton.owner);
     if (owner)
         owner->has_active_ik(0);
-    if (owner && owner->should_update_ik() && !ik_rules.empty() && skeleton.model && skeleton.model->skeleton) {
-        apply_ik(skeleton, *owner, keys, count);
+    const bool wanted = owner && owner->should_update_ik();
+    if (wanted && !ik_rules.empty() && skeleton.model && skeleton.model->skeleton) {
+        // An owner scaled to nothing on an axis gets no IK this frame; its
+        // targets and results wait for the next.
+        if (scale_divisible(owner->owner_xform()))
+            apply_ik(skeleton, *owner, keys, count);
     } else {
         ik_goals.clear();
         if (ik_rules.empty())

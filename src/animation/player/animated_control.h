@@ -150,7 +150,8 @@ inline float smoothstep(float x)
 
 namespace uskeleton {
 class animated_callback;
-}
+class scripted_callback;
+} // namespace uskeleton
 
 // The direct player's operations beside the control's, in the order of its
 // table: sequence, starting, fading and finding, callbacks, root movement,
@@ -224,12 +225,25 @@ public:
     // The graph reads its parameters from `values` (kept by the caller) from
     // now on.
     virtual void init_params(params* values) = 0;
+    // Where the graph's events and signals go (not owned; null: nowhere).
+    virtual void init_callback(uskeleton::animated_callback* events, uskeleton::scripted_callback* signals)
+    {
+        (void)events, (void)signals;
+    }
     // This frame's root movement and ideal-move record; `absolute` tells
     // whether the key is absolute. False when there is none.
     virtual bool movement(uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute) const = 0;
-    // The root key of the playing motion at `time` seconds; false when it
-    // cannot be given.
-    virtual bool movement(uskeleton::motion_key& key, float time) const = 0;
+    // Forgets this update's root movement.
+    virtual void clear_movement() {}
+    // The length in seconds of one cycle of what plays (0: none known).
+    virtual bool length(float& out) const
+    {
+        out = 0;
+        return false;
+    }
+    // The root movement over `fraction` of one cycle of what plays; false
+    // when it cannot be given.
+    virtual bool movement(uskeleton::motion_key& key, float fraction) const = 0;
     // A named request to the graph, with its begin-0, begin-1 and end
     // callbacks (each called with the name) and two flags (the first: an
     // end callback also for a looped target): whether the graph takes it.
@@ -240,6 +254,19 @@ public:
         (void)name, (void)blend_time, (void)begin0, (void)begin1, (void)end, (void)flag0, (void)flag1;
         return false;
     }
+    // A request the graph takes apart from its path (a pending start or
+    // stop is committed first): the graph's answer.
+    virtual bool detached_request(const str_shared& name)
+    {
+        (void)name;
+        return false;
+    }
+    // Whether the graph would take a request for `name`; nothing changes.
+    virtual bool can_request(const str_shared& name, int flag) const
+    {
+        (void)name, (void)flag;
+        return false;
+    }
     // The locomotion tables (animation/graph/loco.h) of the graph's set `name`;
     // false when the graph has none.
     virtual bool loco_params(const str_shared& name, as::loco_items& items, as::loco_blends& blends, u32& index)
@@ -247,6 +274,27 @@ public:
         (void)name, (void)items, (void)blends, (void)index;
         return false;
     }
+    // The graph's answers about what it plays: up to four points of its
+    // root movement, its progress (0 to 1), its take-off and landing frames.
+    // False when it gives none.
+    virtual bool movement_points(_vector* points) const
+    {
+        (void)points;
+        return false;
+    }
+    virtual bool progress(float& out) const
+    {
+        (void)out;
+        return false;
+    }
+    virtual bool jump_land_frames(float& jump, float& land) const
+    {
+        (void)jump, (void)land;
+        return false;
+    }
+    // The next update starts at the engine time now: the time before it is
+    // not caught up on.
+    virtual void rewind() {}
 
     // After the pose: the limb IK bends the chains in `keys` (one key per
     // bone, in bone order) when the owner wants IK and the animation gave

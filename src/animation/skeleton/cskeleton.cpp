@@ -486,7 +486,7 @@ void cskeleton::compute(bool need_control, bool notify)
         calc_bones_self(notify);
 }
 
-void cskeleton::calc_bones_self(bool notify)
+void cskeleton::calc_bones_and_locs()
 {
     if (m_bone_count) {
         calc_bones(&m_bone_defs[model->skeleton->root]);
@@ -494,6 +494,11 @@ void cskeleton::calc_bones_self(bool notify)
         procedural::apply_dynamic_bones(*this);
     }
     calc_locators(m_locators_pending);
+}
+
+void cskeleton::calc_bones_self(bool notify)
+{
+    calc_bones_and_locs();
     if (fx_playing())
         m_fx->process_sound_pos();
     notify_owner(notify);

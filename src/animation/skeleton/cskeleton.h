@@ -120,6 +120,10 @@ public:
     void idestroy_control(int with_fx, int remove_jobs);
     // The bind pose of the bone and every bone below it, parents first.
     void calc_bones(const uskeleton::bone_def* bone);
+    // The instance's own pose, as without a player: the bind pose, the
+    // driven and dynamic bones, then the pending locators. A player whose
+    // pose fails falls back to it.
+    void calc_bones_and_locs();
     // A bone's model transform from a local rotation and position: local
     // followed by the parent's current model transform, then the bone
     // callback when the bone is one of its bones.

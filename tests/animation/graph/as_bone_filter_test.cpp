@@ -250,7 +250,7 @@ protected:
         values[0] = uskeleton::variant::number(speed);
         graph_runner runner(root->start_block(), posed.skeleton, nullptr);
         runner.init_params(&values);
-        runner.start();
+        graph_test::start_now(runner);
         ASSERT_TRUE(runner.step(ms));
         ASSERT_TRUE(runner.evaluate(posed.keys, posed.count, posed.mask));
     }

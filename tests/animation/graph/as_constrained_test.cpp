@@ -66,7 +66,7 @@ TEST_F(as_constrained, records_bind_to_the_skeleton_and_those_the_pose_covers_ar
     EXPECT_EQ(block.bones[2].bone_id, 0xFFFF) << "a bone the skeleton lacks";
 
     graph_runner runner(root->start_block(), pose.skeleton, nullptr);
-    runner.start();
+    graph_test::start_now(runner);
     ASSERT_TRUE(runner.step(100));
     ASSERT_TRUE(runner.prepare_cmds());
     ASSERT_EQ(runner.constrained_bones.size(), 2u) << "the unbound record is never handed on";
@@ -105,7 +105,7 @@ TEST_F(as_constrained, the_runner_applies_the_handed_records_to_the_instances_bo
     bones.construct();
     graph_runner runner(root->start_block(), pose.skeleton, nullptr);
     runner.owner = &bones;
-    runner.start();
+    graph_test::start_now(runner);
     ASSERT_TRUE(runner.step(100));
     runner.calculate_bones({}, {});
     const _vector head = uskeleton::translation_43T(bones.bones()[bone_named("head")].model);
@@ -120,7 +120,7 @@ TEST_F(as_constrained, without_a_pose_of_the_target_no_constraint_is_handed_on)
     auto root = script(records, nullptr);
     ASSERT_NE(root, nullptr);
     graph_runner runner(root->start_block(), pose.skeleton, nullptr);
-    runner.start();
+    graph_test::start_now(runner);
     EXPECT_FALSE(runner.prepare_cmds());
     EXPECT_EQ(runner.constrained_bones.size(), 0u);
 }

@@ -234,8 +234,7 @@ protected:
         ASSERT_NE(root, nullptr);
         runner = std::make_unique<graph_runner>(root.get(), nullptr, nullptr);
         now = 1000;
-        runner->set_time(now);
-        runner->start();
+        graph_test::start_at(*runner, now);
         ASSERT_NE(runner->root_data(), nullptr);
     }
     void TearDown() override { beacon_events().clear(); }

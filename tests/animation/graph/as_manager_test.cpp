@@ -105,7 +105,7 @@ TEST_F(demo_script, its_blenders_bind_to_the_skeleton_and_play)
                                   root->blocks()[vfx::demo_ik_blender_block]}) {
         graph_runner runner(block, model->skeleton, model);
         runner.init_params(&values);
-        runner.start();
+        graph_test::start_now(runner);
         ASSERT_TRUE(runner.step(100));
         uskeleton::motion_key keys[128];
         u32 count = 0;
@@ -204,7 +204,7 @@ TEST_F(demo_instance, the_walk_set_describes_its_motions_and_its_space_plays)
         values[3] = uskeleton::variant::number(c.yaw_deg);
         runner = make_runner(set);
         runner->init_params(&values);
-        runner->start();
+        graph_test::start_now(*runner);
         ASSERT_TRUE(runner->step(100));
         const auto& space = as::multi_blender::record(as::state::own(runner->root_data()).process_data);
         EXPECT_TRUE(space.valid) << "the space weights its corners";
@@ -276,8 +276,7 @@ protected:
 TEST_F(demo_chooser, without_randomize_the_likeliest_motion_plays_every_time)
 {
     chooser->choice().randomize = false;
-    runner->set_time(1000);
-    runner->start();
+    graph_test::start_at(*runner, 1000);
     for (int turn = 0; turn < 3; ++turn) {
         EXPECT_EQ(playing(), 0) << "turn " << turn;
         (void)run_until_the_next_choice();
@@ -291,8 +290,7 @@ TEST_F(demo_chooser, randomized_choices_follow_the_seeded_game_generator_each_in
     graph_doubles::score_model expected{{choice.probs[0], choice.probs[1], choice.probs[2]}, choice.fade, 31337, 0,
                                         {0, 0, 0}};
     urandom::game.seed = 31337;
-    runner->set_time(1000);
-    runner->start();
+    graph_test::start_at(*runner, 1000);
     u32 moment = 1000;
     for (int turn = 0; turn < 7; ++turn) {
         ASSERT_EQ(playing(), expected.choose(moment)) << "turn " << turn;
@@ -303,8 +301,7 @@ TEST_F(demo_chooser, randomized_choices_follow_the_seeded_game_generator_each_in
 
 TEST_F(demo_chooser, a_saved_chooser_loads_with_its_target_and_its_record)
 {
-    runner->set_time(500);
-    runner->start();
+    graph_test::start_at(*runner, 500);
     ASSERT_TRUE(runner->step(800));
     const s32 chosen = playing();
     ASSERT_GE(chosen, 0);
@@ -360,8 +357,7 @@ TEST_F(demo_instance, the_pose_match_fires_at_its_stored_point_and_starts_idle_a
     const float to_time = float(points[best].to_frame) * as::dg_transition::frame;
 
     runner = make_runner(match);
-    runner->set_time(1000);
-    runner->start();
+    graph_test::start_at(*runner, 1000);
     ASSERT_TRUE(runner->step(1010));
     ASSERT_TRUE(runner->request(str_shared("match"), 0.0f, {}, {}, {}, true, false));
     // Each step packs the records anew: the state's is looked up each time.
@@ -398,8 +394,7 @@ protected:
         state = root->start_block()->dcast_state();
         ASSERT_NE(state, nullptr);
         runner = make_runner(root.get());
-        runner->set_time(1000);
-        runner->start();
+        graph_test::start_at(*runner, 1000);
     }
     bool request(graph_runner& on, const char* name, bool for_looped = true)
     {
@@ -552,9 +547,11 @@ TEST_F(demo_state, create_scripted_gives_the_instance_a_runner_of_its_script)
     scripted_control* control = instance.is_scripted();
     ASSERT_NE(control, nullptr);
     auto* made = static_cast<graph_runner*>(control);
-    EXPECT_EQ(made->root_data() != nullptr, true) << "started at once";
-    EXPECT_EQ(as::state::own(made->root_data()).process, skeletons().load_state(&instance, 0)->start_block());
+    EXPECT_TRUE(made->requested());
+    EXPECT_EQ(made->root_data(), nullptr) << "the start waits for the first update";
     EXPECT_TRUE(made->update_tracks());
+    ASSERT_NE(made->root_data(), nullptr);
+    EXPECT_EQ(as::state::own(made->root_data()).process, skeletons().load_state(&instance, 0)->start_block());
     // Requests reach the graph through the control alone.
     EXPECT_TRUE(control->request(str_shared("walk"), 0.0f, {}, {}, {}, false, false));
     EXPECT_FALSE(control->request(str_shared("nobody"), 0.0f, {}, {}, {}, false, false));

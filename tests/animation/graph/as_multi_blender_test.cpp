@@ -715,7 +715,7 @@ TEST(as_multi_blender_runner, half_speed_ahead_weights_idle_and_the_forward_stri
     values[1] = uskeleton::variant::number(0.0f);
     graph_runner runner(root->start_block(), pose.skeleton, nullptr);
     runner.init_params(&values);
-    runner.start();
+    graph_test::start_now(runner);
     ASSERT_TRUE(runner.step(100));
     const auto& own = as::multi_blender::record(runner.root_data());
     ASSERT_TRUE(own.valid);

@@ -83,8 +83,7 @@ protected:
     std::unique_ptr<graph_runner> started(as::block_data& root) const
     {
         auto runner = std::make_unique<graph_runner>(&root, pose.skeleton, nullptr);
-        runner->set_time(1000);
-        runner->start();
+        graph_test::start_at(*runner, 1000);
         return runner;
     }
 
@@ -251,7 +250,7 @@ TEST_F(as_pose, a_static_motion_under_the_runner_gives_the_curves_at_the_played_
         auto root = motion_script("clamped", r.flags);
         ASSERT_NE(root, nullptr);
         graph_runner runner(root->start_block(), pose.skeleton, nullptr);
-        runner.start();
+        graph_test::start_now(runner);
         ASSERT_TRUE(runner.step(r.played_ms)) << r.what;
         ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask)) << r.what;
         EXPECT_EQ(runner.cmds().size(), 0u) << "the list is made afresh for each pose";
@@ -488,7 +487,7 @@ TEST_F(as_pose, a_runner_gives_no_pose_before_it_starts_and_the_bind_pose_for_an
     ASSERT_NE(root, nullptr);
     graph_runner runner(root->start_block(), pose.skeleton, nullptr);
     EXPECT_FALSE(runner.evaluate(pose.keys, pose.count, pose.mask)) << "not started: no pose";
-    runner.start();
+    graph_test::start_now(runner);
     ASSERT_TRUE(runner.step(100));
     ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask)) << "a motion of no frames gives the bind pose";
     for (u32 b = 0; b < pose.count; ++b)
@@ -523,12 +522,12 @@ public:
     }
 };
 
-TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_keep_the_bind_pose)
+TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_take_the_instances_own_pose)
 {
     support::log_capture log;
     flooding_leaf root;
     graph_runner runner(&root, pose.skeleton, nullptr);
-    runner.start();
+    graph_test::start_now(runner);
     ASSERT_TRUE(runner.step(100));
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(runner.evaluate(pose.keys, pose.count, pose.mask));
@@ -541,7 +540,7 @@ TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_k
     std::vector<motion_key> bind(bones->bone_count());
     for (u32 b = 0; b < bind.size(); ++b)
         bind[b] = pose.tables.bind_keys[b];
-    expect_bones(*bones, bind, "bind pose");
+    expect_bones(*bones, bind, "the own pose of a body without driven bones: its bind pose");
 }
 
 TEST_F(as_pose, the_runner_applies_its_pose_to_the_instances_bones_parents_first)
@@ -551,7 +550,7 @@ TEST_F(as_pose, the_runner_applies_its_pose_to_the_instances_bones_parents_first
     const std::unique_ptr<cskeleton> bones = instance();
     graph_runner runner(root->start_block(), pose.skeleton, nullptr);
     runner.owner = bones.get();
-    runner.start();
+    graph_test::start_now(runner);
     ASSERT_TRUE(runner.step(400));
     runner.calculate_bones({}, {});
     expect_bones(*bones, pose.sampled(walk, 0.4f), "walk");
@@ -578,7 +577,7 @@ TEST_F(as_pose, a_movement_lock_targets_the_motions_root_movement_carried_into_t
     bones->owner = object.get();
     graph_runner runner(root->start_block(), pose.skeleton, nullptr);
     runner.owner = bones.get();
-    runner.start();
+    graph_test::start_now(runner);
     const auto& lock_record = *static_cast<const as::redirector_runtime_data*>(runner.root_data());
     ASSERT_NE(lock_record.process_data, nullptr);
     const uskeleton::move_ideal* move = lock_record.process_data->p2p_move_ideal;
@@ -604,7 +603,7 @@ TEST_F(as_pose, a_movement_lock_targets_the_motions_root_movement_carried_into_t
     auto plain_root = graph_test::load_root(vfx::anim_script(plain), as::ls_context{pose.skeleton, nullptr});
     graph_runner plain_runner(plain_root->start_block(), pose.skeleton, nullptr);
     plain_runner.owner = bones.get();
-    plain_runner.start();
+    graph_test::start_now(plain_runner);
     EXPECT_EQ(static_cast<const as::redirector_runtime_data*>(plain_runner.root_data())->process_data->p2p_move_ideal,
               nullptr);
 }
@@ -624,7 +623,7 @@ TEST_F(as_pose, a_motions_point_to_point_move_starts_over_the_block_follows_a_ti
     bones->owner = object.get();
     graph_runner runner(root->start_block(), pose.skeleton, nullptr);
     runner.owner = bones.get();
-    runner.start();
+    graph_test::start_now(runner);
     ASSERT_TRUE(runner.step(200));
     as::block_data& block = *root->start_block();
     as::runtime_data* rd = runner.root_data();
@@ -694,8 +693,8 @@ TEST_F(as_pose, a_motions_point_to_point_move_starts_over_the_block_follows_a_ti
     EXPECT_EQ(loaded->correction.position.z, move.correction.position.z);
     EXPECT_EQ(loaded->flags, move.flags);
     EXPECT_EQ(vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) { fresh.save_active(out); }), saved);
-    runner.stop();
-    fresh.stop();
+    graph_test::stop_now(runner);
+    graph_test::stop_now(fresh);
     EXPECT_EQ(p2p_move_ideals_in_use(), in_use);
 }
 

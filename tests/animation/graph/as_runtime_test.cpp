@@ -67,7 +67,7 @@ TEST_F(as_runtime, a_step_packs_every_record_back_to_back_in_visiting_order)
     auto root = holder_over_leaves(3);
     ASSERT_NE(root, nullptr);
     graph_runner runner(root->start_block(), nullptr, nullptr);
-    runner.start();
+    graph_test::start_now(runner);
     ASSERT_NE(runner.root_data(), nullptr);
     EXPECT_EQ(runner.arena().runtime_total, 16u * 3 + as::runtime_data::rounded_size(sizeof(graph_test::holder_record)));
     EXPECT_EQ(runner.arena().packed, 0u);
@@ -95,7 +95,7 @@ TEST_F(as_runtime, a_record_deleted_in_the_arena_waits_for_the_next_packing)
     auto root = holder_over_leaves(2);
     ASSERT_NE(root, nullptr);
     graph_runner runner(root->start_block(), nullptr, nullptr);
-    runner.start();
+    graph_test::start_now(runner);
     ASSERT_TRUE(runner.step(10));
     as::multi_runtime_data& list = holder::record(runner.root_data()).sources;
     as::runtime_data* first = list.entries[0];
@@ -124,7 +124,7 @@ TEST_F(as_runtime, point_to_point_moves_take_their_flags_and_return_to_the_pool)
     auto root = holder_over_leaves(1);
     ASSERT_NE(root, nullptr);
     graph_runner runner(root->start_block(), nullptr, nullptr);
-    runner.start();
+    graph_test::start_now(runner);
     as::arena_state arena;
     as::update_context context(arena);
     const u32 in_use = p2p_move_ideals_in_use();
@@ -143,7 +143,7 @@ TEST_F(as_runtime, point_to_point_moves_take_their_flags_and_return_to_the_pool)
         EXPECT_FLOAT_EQ(runner.root_data()->p2p_move_ideal->target_position.z, 3.0f);
     }
     EXPECT_EQ(p2p_move_ideals_in_use(), in_use + 1);
-    runner.stop();
+    graph_test::stop_now(runner);
     EXPECT_EQ(p2p_move_ideals_in_use(), in_use);
 }
 
@@ -154,7 +154,7 @@ TEST_F(as_runtime, a_motion_returns_its_move_ideal_when_its_progress_reaches_1)
     auto root = load_root(vfx::anim_script(script));
     ASSERT_NE(root, nullptr);
     graph_runner runner(root->start_block(), nullptr, nullptr);
-    runner.start();
+    graph_test::start_now(runner);
     ASSERT_NE(runner.root_data(), nullptr);
     auto& record = *static_cast<as::motion_runtime_data*>(runner.root_data());
     record.total_time_f = 1.0f;
@@ -240,7 +240,7 @@ TEST_F(as_runtime, a_damaged_saved_move_ideal_is_dropped)
     for (const damage& c : cases) {
         support::log_capture log;
         graph_runner runner(&block, nullptr, nullptr);
-        runner.start();
+        graph_test::start_now(runner);
         as::runtime_data* rd = runner.root_data();
         ASSERT_NE(rd, nullptr);
         u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(c.data));
@@ -249,7 +249,7 @@ TEST_F(as_runtime, a_damaged_saved_move_ideal_is_dropped)
         EXPECT_EQ(p2p_move_ideals_in_use(), in_use) << c.what;
         if (c.line)
             EXPECT_TRUE(log.has(c.line)) << c.what;
-        runner.stop();
+        graph_test::stop_now(runner);
     }
     uskeleton::move_ideal kept;
     kept.time = 0.75f;
@@ -266,7 +266,7 @@ TEST_F(as_runtime, sources_start_where_linked_and_save_a_valid_flag_each)
     auto root = holder_over_leaves(2, false);
     ASSERT_NE(root, nullptr);
     graph_runner runner(root->start_block(), nullptr, nullptr);
-    runner.start();
+    graph_test::start_now(runner);
     const as::multi_runtime_data& list = holder::record(runner.root_data()).sources;
     ASSERT_EQ(list.count, 2u);
     EXPECT_NE(list.entries[0], nullptr);
@@ -306,7 +306,7 @@ TEST_F(as_runtime, a_saved_runner_loads_again_and_damaged_ones_fail)
     auto root = holder_over_leaves(3, false);
     ASSERT_NE(root, nullptr);
     graph_runner runner(root->start_block(), nullptr, nullptr);
-    runner.start();
+    graph_test::start_now(runner);
     ASSERT_TRUE(runner.step(40));
     const vfx::bytes saved = vfx::archive_bytes(in_place, [&](u_archive& out) { runner.save_active(out); });
 
@@ -357,7 +357,7 @@ TEST_F(as_runtime, a_static_motion_plays_by_time_and_ends_or_loops)
         ASSERT_NE(root, nullptr);
         as::block_data& motion = *root->start_block();
         graph_runner runner(&motion, nullptr, nullptr);
-        runner.start();
+        graph_test::start_now(runner);
         auto& record = *static_cast<as::motion_runtime_data*>(runner.root_data());
         record.total_time_f = 1.0f;  // no skeleton here: a one-second motion
         ASSERT_TRUE(runner.step(250));
@@ -487,13 +487,14 @@ struct call_counter {
     u32 calls = 0;
 };
 
-TEST_F(as_runtime, a_request_starts_the_graph_and_its_end_callback_is_called_after_the_next_step)
+TEST_F(as_runtime, a_request_starts_a_pending_graph_and_its_end_callback_is_called_after_the_next_step)
 {
     graph_doubles::probe root;
     graph_runner runner(&root, nullptr, nullptr);
     call_counter ended;
     const serializable_callback end = serializable_callback::bind<&call_counter::hit>(&ended, 0);
     const serializable_callback none;
+    runner.start();
     EXPECT_TRUE(runner.request(str_shared("wave"), 0.2f, none, none, end, false, false));
     EXPECT_NE(runner.root_data(), nullptr) << "started for the request";
     EXPECT_EQ(root.requests, 1u);

@@ -95,8 +95,7 @@ protected:
         // Saves keep moments as ages before the engine time, which stands
         // still here: the runner's time stays below it.
         now = engine.timing().engine_time() - 10000;
-        runner->set_time(now);
-        runner->start();
+        graph_test::start_at(*runner, now);
         ASSERT_NE(runner->root_data(), nullptr);
     }
     as::state_runtime_data& record() { return as::state::own(runner->root_data()); }
@@ -296,7 +295,7 @@ TEST_F(as_state_run, stopping_with_a_path_pending_calls_begin0_and_queues_the_ar
     load(chain.bytes());
     ASSERT_TRUE(request("run"));
     step({"go1"});
-    runner->stop();
+    graph_test::stop_now(*runner);
     EXPECT_EQ(calls.calls, std::vector<std::string>({"begin0"}));
 }
 
@@ -316,7 +315,7 @@ TEST_F(as_state_run, forced_transitions_fire_on_their_own_while_no_request_is_pe
 TEST_F(as_state_run, a_start_up_name_starts_the_named_target_directly)
 {
     load(chain.bytes());
-    runner->stop();
+    graph_test::stop_now(*runner);
     as::runtime_data* rd = nullptr;
     as::arena_state arena;
     as::update_context fresh(arena);

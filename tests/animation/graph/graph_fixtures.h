@@ -9,6 +9,7 @@
 #include <string>
 
 #include "anim_graph_writer.h"
+#include "animation/graph/graph_runner.h"
 #include "animation/graph/states/as_state.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
@@ -46,6 +47,29 @@ inline vfx::bytes save_root(const as::state& root, u8 options = 0x10, const as::
     return vfx::archive_bytes(options, [&](u_archive& out) {
         root.save_dynamic(nullptr, *out.do_w_section(0, "skeleton", "section"), context);
     });
+}
+
+// Requests a run and starts it at once at `time` (a runner's start waits for
+// its next step otherwise).
+inline void start_at(graph_runner& runner, u32 time)
+{
+    runner.start();
+    runner.set_time(time);
+    (void)runner.commit_started({}, time);
+}
+
+// The same at the runner's last update time (0 while it has none).
+inline void start_now(graph_runner& runner)
+{
+    start_at(runner, runner.time() == graph_runner::unset_time ? 0 : runner.time());
+}
+
+// Drops the request and ends the run at once (a runner's stop waits for
+// its next step otherwise).
+inline void stop_now(graph_runner& runner)
+{
+    runner.stop();
+    (void)runner.commit_started({}, runner.time() == graph_runner::unset_time ? 0 : runner.time());
 }
 
 } // namespace graph_test

@@ -75,7 +75,7 @@ protected:
         bones->construct();
         runner = std::make_unique<graph_runner>(&root, pose.skeleton, nullptr);
         runner->owner = bones.get();
-        runner->start();
+        graph_test::start_now(*runner);
         EXPECT_TRUE(runner->step(100));
         speech = &pose.skeleton->locators[0];
         weapon = &pose.skeleton->locators[1];
@@ -113,7 +113,10 @@ protected:
 
 TEST_F(runner_locators, the_graphs_keys_place_a_locator_and_one_without_keys_takes_its_bind_pose)
 {
+    // The leaf gives no pose, so the instance computes its own bones and
+    // locators; the graph's locators then come on demand.
     runner->calculate_bones(both, {});
+    runner->do_calc_locators(both, nullptr);
     expect_weapon(bones->bones()[spine].model, bones->bones()[head].model, "by the instance's bones");
     const matrix_43T bind = uskeleton::mul_43T(uskeleton::local_43T(quat_normalised(speech->q), speech->t),
                                                bones->bones()[speech->parent_id].model);

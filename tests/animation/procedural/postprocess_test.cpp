@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "animation/player/animated_control.h"
 #include "proc_body_fixture.h"
 #include "objects/base/uobject.h"
@@ -48,6 +50,16 @@ protected:
         keys[thigh].rotation = about_x(-0.2f);
     }
     void run() { control.apply_postprocesses(*instance, keys, instance->bone_count()); }
+    // A rule that puts the foot 15 cm above and 10 cm ahead of `animated`.
+    static uskeleton::ik_rule foot_lifted_from(const _vector& animated)
+    {
+        uskeleton::ik_rule rule;
+        rule.chain = rule.target = 0;
+        rule.type = uskeleton::ik_rule::type_relative;
+        rule.weight = 1;
+        rule.goal_position = {animated.x, animated.y + 0.15f, animated.z + 0.1f, 0};
+        return rule;
+    }
     _vector at(u16 bone) { return uskeleton::translation_43T(instance->bones()[bone].model); }
 
     gtl::intrusive_ptr<ik_owner> owner{new ik_owner};
@@ -59,11 +71,7 @@ TEST_F(postprocess, a_rule_bends_the_leg_to_its_goal_before_the_bones)
 {
     run();
     const _vector animated = at(foot);
-    uskeleton::ik_rule rule;
-    rule.chain = rule.target = 0;
-    rule.type = uskeleton::ik_rule::type_relative;
-    rule.weight = 1;
-    rule.goal_position = {animated.x, animated.y + 0.15f, animated.z + 0.1f, 0};
+    const uskeleton::ik_rule rule = foot_lifted_from(animated);
     ASSERT_TRUE(control.ik_rules.push_back(rule));
     owner->active.clear();
     run();
@@ -74,6 +82,29 @@ TEST_F(postprocess, a_rule_bends_the_leg_to_its_goal_before_the_bones)
     EXPECT_NEAR(solved.x, rule.goal_position.x, 1e-4f);
     EXPECT_NEAR(solved.y, rule.goal_position.y, 1e-4f);
     EXPECT_NEAR(solved.z, rule.goal_position.z, 1e-4f);
+}
+
+TEST_F(postprocess, an_owner_scaled_to_nothing_on_an_axis_gets_no_ik_that_frame)
+{
+    run();
+    const _vector animated = at(foot);
+    const uskeleton::ik_rule rule = foot_lifted_from(animated);
+    ASSERT_TRUE(control.ik_rules.push_back(rule));
+    ASSERT_TRUE(control.ik_results.push_back({}));
+    for (float scale : {0.0f, 1e-6f}) {
+        owner->xform.j = {0, scale, 0, 0};
+        owner->active.clear();
+        run();
+        EXPECT_EQ(owner->active, std::vector<int>{0}) << scale << ": IK stays off";
+        const _vector unsolved = at(foot);
+        EXPECT_TRUE(std::isfinite(unsolved.x) && std::isfinite(unsolved.y) && std::isfinite(unsolved.z)) << scale;
+        EXPECT_NEAR(unsolved.y, animated.y, 1e-4f) << scale << ": the animated leg stands";
+        EXPECT_EQ(control.ik_results.size(), 1u) << scale << ": the results wait";
+    }
+    owner->xform.j = {0, 1, 0, 0};
+    owner->active.clear();
+    run();
+    EXPECT_EQ(owner->active.size(), 2u) << "a whole owner gets IK again";
 }
 
 TEST_F(postprocess, without_ik_the_goals_go_and_without_rules_the_cache_too)

@@ -238,7 +238,8 @@ void static_motion::fire_tags(const uskeleton::motion& m, const motion_runtime_d
                 continue;
             // To the nearest millisecond.
             const float offset_ms = (place - before) / record.speed * 1000.0f;
-            (void)out.add({tag.name, tag.time / length, u32(offset_ms + 0.5f)});
+            const float late = (after - place) / record.speed;
+            (void)out.add({tag.name, tag.time / length, u32(offset_ms + 0.5f), tag.time, tag.value, place, late});
         }
     }
 }
