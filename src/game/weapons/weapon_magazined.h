@@ -222,6 +222,9 @@ private:
     bool magazined_cancel(magazined_call target);
     // The reload key's press and release (31, and 32 in this class).
     bool reload_key(u32 flags);
+    // In tube mode stopping aim or fire asks for the tube's rest (31);
+    // false outside it.
+    bool stay_in_tube();
     // A short press: reload when it can, else nothing.
     void reload_on_release(bool modifier);
 };

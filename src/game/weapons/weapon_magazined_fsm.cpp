@@ -191,24 +191,25 @@ void weapon_magazined::reset_input()
     input_state(s == 54 ? 51 : s == 34 ? 31 : 0, false);
 }
 
-void weapon_magazined::stop_aiming()
+bool weapon_magazined::stay_in_tube()
 {
-    if (!in_tube_mode()) {
-        weapon::stop_aiming();
-        return;
-    }
+    if (!in_tube_mode())
+        return false;
     input_state(31, false);
     update_target_state();
+    return true;
+}
+
+void weapon_magazined::stop_aiming()
+{
+    if (!stay_in_tube())
+        weapon::stop_aiming();
 }
 
 void weapon_magazined::stop_firing()
 {
-    if (!in_tube_mode()) {
+    if (!stay_in_tube())
         weapon::stop_firing();
-        return;
-    }
-    input_state(31, false);
-    update_target_state();
 }
 
 void weapon_magazined::switch2_fire()

@@ -415,6 +415,30 @@ TEST_F(firearm_registry, magazine_weapon_leaving_its_owner_resets_the_burst_and_
     EXPECT_EQ(gun->queue_length, 0u) << "no bounds, no change";
 }
 
+TEST_F(firearm_registry, magazine_weapon_in_tube_mode_stopping_aim_or_fire_asks_for_the_tube_rest)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    gun->input_state(31, false);
+    gun->update_target_state();
+    gun->update_fsm();
+    ASSERT_TRUE(gun->in_tube_mode()) << "target 31 from idle starts tubing";
+    for (const bool aim : {true, false}) {
+        SCOPED_TRACE(aim ? "aim" : "fire");
+        gun->input_state(0, false);
+        gun->update_target_state();
+        aim ? gun->stop_aiming() : gun->stop_firing();
+        EXPECT_EQ(gun->target_state(), 31);
+    }
+    gun->do_hack_state(2);
+    gun->do_state_switch(2, 1);
+    EXPECT_FALSE(gun->in_tube_mode()) << "aiming in leaves tube mode";
+    gun->do_hack_state(0);
+    gun->stop_aiming();
+    EXPECT_EQ(gun->target_state(), 0) << "outside tube mode the weapon's stop";
+}
+
 TEST_F(firearm_registry, magazine_weapon_only_the_host_of_a_network_game_schedules_the_soft_destroy)
 {
     held_magazine_weapon held;
