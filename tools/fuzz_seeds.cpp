@@ -2754,6 +2754,18 @@ void player_class_seeds(seed_folder& seeds)
     }
 }
 
+// The plain magazine weapon's record and its view model's (kind 10), keys
+// of versions 26 and 27, tagged and untagged.
+void magazine_weapon_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, const vfx::firearm_fields& firearm)
+{
+    for (u8 options : {u8(0x00), u8(0x01)})
+        for (u16 version : {u16(26), u16(27)}) {
+            weapon.version = version;
+            seeds.add("weapon_params",
+                      joined({{10}, vfx::firearm_static_record("WEAPON_AK_74", weapon, firearm, options)}));
+        }
+}
+
 // Cartridge blocks, ammunition records and the seven firearms' records for
 // the weapon records' target (kinds 1, 2 and 3 to 9), the firearms in both
 // key versions; a box's level data and its saved count.
@@ -2777,6 +2789,7 @@ void ammo_seeds(seed_folder& seeds)
         }
         ++kind;
     }
+    magazine_weapon_seeds(seeds, weapon, firearm);
     seeds.add("entity_list", vfx::entity_list({vfx::ammo_entity(311, "box", {0, 0, 0}, {.box_min = 5}),
                                                vfx::ammo_entity(312, "box", {0, 0, 0}, {.box_value = 65534})}));
     seeds.add("object_active", joined({{object_active_class(CLSID_AMMO), 30, 0}, archive_bytes(0x10, [](u_archive& out) {

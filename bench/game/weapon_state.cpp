@@ -11,6 +11,12 @@
 // (item step, hud step, state machine, long-idle check, visibility),
 // against a plain loop switching over the same state bytes. Processor
 // time; "ratio" as above. Aim: 2.
+//
+// magazined_state_step: 1,000 magazine weapons a frame, each taking one
+// action (the aim key, pressed and released in turn) and one update_fsm,
+// then its update_state, against a plain loop over the same state bytes
+// that looks the same state sets and machine rows up in tables. Processor
+// time; "ratio" as above. Aim: 1.5.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -20,6 +26,7 @@
 #include "core/threading/mutex.h"
 #include "core/threading/taskpool.h"
 #include "game/weapons/weapon.h"
+#include "game/weapons/weapon_magazined.h"
 #include "thread_clock.h"
 
 namespace {
@@ -29,10 +36,18 @@ using threading::taskpool;
 constexpr u32 readers = 4;
 constexpr u32 reads = 1000000;
 constexpr u32 idle_weapons = 10000;
+constexpr u32 magazine_weapons = 1000;
 
 // A weapon of no kind: no view model, so its fire positions come from its
 // world transform.
 class bench_weapon final : public weapon {
+public:
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+};
+
+class bench_magazined final : public weapon_magazined {
 public:
     chud_item* do_create_hud_item() override { return nullptr; }
     void do_destroy_hud_item() override {}
@@ -150,9 +165,57 @@ void weapon_idle_update(benchmark::State& state)
     state.counters["ratio"] = times.ratio();
 }
 
+void magazined_state_step(benchmark::State& state)
+{
+    weapon_magazined_static_params record;
+    std::vector<gtl::intrusive_ptr<bench_magazined>> weapons;
+    for (u32 i = 0; i < magazine_weapons; ++i) {
+        gtl::intrusive_ptr<bench_magazined> w(new bench_magazined);
+        w->params = &record;
+        w->do_hack_state(0);
+        w->input_state(0, false);
+        w->update_target_state();
+        weapons.push_back(w);
+    }
+    // The plain loop's machine: per state byte the input an action asks,
+    // the row an update takes and the sets a frame looks at.
+    std::vector<u8> current(magazine_weapons, 0), target(magazine_weapons, 0);
+    u8 next_of[128] = {};
+    next_of[0] = 2, next_of[2] = 0;
+    std::vector<u8> crosshair(magazine_weapons, 0);
+    u32 frame = 0;
+    bench::paired_times times;
+    for (auto _ : state) {
+        const u32 key = (frame++ & 1) ? 2 : 1;
+        const double ours = bench::thread_time([&] {
+            for (const auto& w : weapons) {
+                (void)w->action(30, key, 0);
+                w->update_fsm();
+                w->update_state(16);
+            }
+        });
+        const double plain = bench::thread_time([&] {
+            for (u32 i = 0; i < magazine_weapons; ++i) {
+                target[i] = next_of[current[i]];
+                if (target[i] != current[i] && !magazined_states::is_reloading.has(current[i]))
+                    current[i] = target[i];
+                crosshair[i] = magazined_states::crosshair.has(current[i]) && !magazined_states::firing.has(current[i]);
+            }
+            benchmark::DoNotOptimize(current.data());
+            benchmark::DoNotOptimize(crosshair.data());
+        });
+        times.add(ours, plain);
+    }
+    for (const auto& w : weapons)
+        if (w->current_state() != 0 && w->current_state() != 2)
+            state.SkipWithError("a weapon left idle and aiming");
+    state.counters["ratio"] = times.ratio();
+}
+
 } // namespace
 
 BENCHMARK(weapon_fire_point_readers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(weapon_idle_update)->Unit(benchmark::kMicrosecond);
+BENCHMARK(magazined_state_step)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -2,7 +2,8 @@
 // the record: 0 the plain weapon's (its shot records and the view model's
 // part after them), 1 a cartridge block alone, 2 an ammunition kind's, 3 to
 // 9 the seven firearms' (both chains, hellbreath, abzac, revolver, duplet,
-// uboynicheg, flamethrower, medved). The rest is the record (its options
+// uboynicheg, flamethrower, medved), 10 and above the plain magazine
+// weapon's with its view model's. The rest is the record (its options
 // byte first, then the version but for the cartridge), read against no
 // view model. The saved record then loads back without a fault.
 #include <cstdint>
@@ -122,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 6: return loads_and_saves_back<firearm_record<weapon_duplet, weapon_duplet_hud_item>>(in);
     case 7: return loads_and_saves_back<firearm_record<weapon_uboynicheg, weapon_uboynicheg_hud_item>>(in);
     case 8: return loads_and_saves_back<firearm_record<weapon_flamethrower, weapon_flamethrower_hud_item>>(in);
-    default: return loads_and_saves_back<firearm_record<weapon_medved, weapon_medved_hud_item>>(in);
+    case 9: return loads_and_saves_back<firearm_record<weapon_medved, weapon_medved_hud_item>>(in);
+    default: return loads_and_saves_back<firearm_record<weapon_magazined, cweapon_magazined_hud_item>>(in);
     }
 }

@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include <iterator>
+
+#include "core/archive/serializable_callback.h"
 #include "game/items/inventory.h"
+#include "network/net_core.h"
+#include "objects/entities/entities_core.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/timer_queue.h"
 
 namespace {
 
@@ -11,7 +19,55 @@ bool one_of(u8 state, std::initializer_list<u8> states)
     return std::find(states.begin(), states.end(), state) != states.end();
 }
 
+// A target that is no magazine weapon (a damaged save) is not called.
+template <void (weapon_magazined::*Method)()>
+void magazined_call(void* target)
+{
+    if (weapon_magazined* w = static_cast<uobject*>(target)->dcast_weapon_magazined())
+        (w->*Method)();
+}
+
+using magazined_call_function = serializable_callback::function_type;
+
+const magazined_call_function magazined_call_functions[] = {
+    &magazined_call<&weapon_magazined::on_special_action>,
+    &magazined_call<&weapon_magazined::soft_destroy_on>,
+};
+static_assert(std::size(magazined_call_functions) == std::size(weapon_magazined::call_targets), "one method per call target");
+
+const bool s_magazined_registered = [] {
+    for (u32 i = 0; i < std::size(magazined_call_functions); ++i)
+        serializable_calltarget_registry_instance().append(weapon_magazined::call_targets[i], magazined_call_functions[i],
+                                                           serializable_callback::kind_object);
+    return true;
+}();
+
+serializable_callback callback_of(weapon_magazined* gun, magazined_call_function function)
+{
+    return serializable_callback(static_cast<uobject*>(gun), serializable_callback::mark_object, function);
+}
+
+// The host of a network game is player 0; single play answers -1.
+bool on_host() { return unet && unet->local_player_index() == 0; }
+
 } // namespace
+
+weapon_magazined::~weapon_magazined()
+{
+    timer_queue& timers = engine.timing().queue();
+    for (magazined_call_function function : magazined_call_functions)
+        timers.remove(callback_of(this, function));
+}
+
+void weapon_magazined::magazined_call_later(magazined_call target, u32 delay)
+{
+    engine.timing().queue().add(callback_of(this, magazined_call_functions[target]), engine.timing().engine_time() + delay);
+}
+
+bool weapon_magazined::magazined_cancel(magazined_call target)
+{
+    return engine.timing().queue().remove(callback_of(this, magazined_call_functions[target]));
+}
 
 void weapon_magazined::on_load_static_data()
 {
@@ -24,13 +80,13 @@ void weapon_magazined::on_load_static_data()
 
 bool weapon_magazined::is_firing() const
 {
-    return ammo_loaded() > 0 && one_of(current_state(), {5, 6, 7, 8, 36, 38, 40, 41, 46, 47, 48});
+    return ammo_loaded() > 0 && magazined_states::is_firing.has(current_state());
 }
 
 bool weapon_magazined::is_reloading() const
 {
     const u8 state = current_state();
-    if (one_of(state, {9, 10, 11, 45, 49, 65, 66}))
+    if (magazined_states::is_reloading.has(state))
         return true;
     return (state == 34 || state == 54) && !one_of(target_state(), {0, 3});
 }
@@ -44,12 +100,12 @@ bool weapon_magazined::sp_can_fire() const
 
 bool weapon_magazined::sp_can_switch_fire() const
 {
-    return one_of(current_state(), {0, 2, 3, 4, 26, 31, 35, 37, 39, 51, 60});
+    return magazined_states::sp_can_switch_fire.has(current_state());
 }
 
 bool weapon_magazined::need_drop_shell() const
 {
-    if (one_of(current_state(), {31, 33, 34, 50, 51, 52, 53, 54}) || attach_ammo)
+    if (magazined_states::tube.has(current_state()) || attach_ammo)
         return false;
     return cshooting_object::need_drop_shell();
 }
@@ -108,4 +164,22 @@ bool weapon_magazined::vs_ignore_ammo()
     if (ignore_ammo && ammo_loaded() == 0)
         ammo_loaded(1);
     return ignore_ammo;
+}
+
+// ---- soft destroy ---------------------------------------------------------------------------
+
+void weapon_magazined::soft_destroy(bool on)
+{
+    if (!on_host())
+        return;
+    (void)magazined_cancel(call_soft_destroy_on);
+    if (on)
+        magazined_call_later(call_soft_destroy_on, firearm_record().delay_soft_destroy);
+}
+
+void weapon_magazined::soft_destroy_on()
+{
+    if (parent.get() || !g_entities)
+        return;
+    g_entities->e_destroy(object_ref(static_cast<uobject*>(this)), 0);
 }

@@ -10,16 +10,50 @@
 // item parameters are named. Its parameter parts are
 // weapon_magazined_params.h.
 //
-// Here only what those queries need is built: loading takes what it is
-// given (no inventory is searched), and attachments are flags.
+// Its part of the state machine: the input actions it handles itself
+// (the add-on key, reload, use, the pickup key), one step toward the target
+// state (update_fsm), the entries of its own states, the forced settle into
+// a stable state, the burst mode switch, activation and the bounds reset
+// when it leaves its owner, and the host's delayed removal of a dropped
+// weapon. The state sets it asks are constexpr tables (magazined_states).
 //
-// Threads: the thread that updates the weapon (centity.h), as the weapon.
+// Loading takes what it is given (no inventory is searched), attachments
+// are flags, and the fire step of update_state is not built here.
+//
+// Threads: the thread that updates the weapon (centity.h), as the weapon;
+// the two call targets run from the timer queue on the game thread.
+
+#include <initializer_list>
 
 #include "core/types.h"
 #include "game/weapons/ccartridge.h"
 #include "game/weapons/cweapon_magazined_hud_item.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_magazined_params.h"
+
+// A set of weapon states (0 .. 127) as two words of bits.
+struct weapon_state_set {
+    u64 low = 0;
+    u64 high = 0;
+    constexpr weapon_state_set(std::initializer_list<u8> states)
+    {
+        for (u8 s : states)
+            (s < 64 ? low : high) |= u64(1) << (s & 63);
+    }
+    constexpr bool has(u8 state) const { return ((state < 64 ? low : high) >> (state & 63)) & 1; }
+};
+
+namespace magazined_states {
+inline constexpr weapon_state_set tube = {31, 33, 34, 50, 51, 52, 53, 54};
+// The states whose frames run the fire step.
+inline constexpr weapon_state_set firing = {5, 6, 7, 8, 28, 33, 36, 38, 40, 46, 47, 48, 53};
+inline constexpr weapon_state_set is_firing = {5, 6, 7, 8, 36, 38, 40, 41, 46, 47, 48};
+// 34 and 54 reload only while the target is neither 0 nor 3.
+inline constexpr weapon_state_set is_reloading = {9, 10, 11, 45, 49, 65, 66};
+inline constexpr weapon_state_set sp_can_switch_fire = {0, 2, 3, 4, 26, 31, 35, 37, 39, 51, 60};
+inline constexpr weapon_state_set crosshair = {0, 5, 6, 12, 13, 26, 28, 31, 33};
+inline constexpr weapon_state_set shot_timer_rundown = {0, 3, 9, 12, 13};
+} // namespace magazined_states
 
 class weapon_magazined : public weapon {
 public:
@@ -28,6 +62,16 @@ public:
     // Attachment flag bits of the underbarrel tube and gun.
     static constexpr u64 noobtube_flag = u64(1) << 15;
     static constexpr u64 noobgun_flag = u64(1) << 16;
+
+    // The call targets it registers for the timer queue, by name.
+    static constexpr const char* call_targets[] = {"weapon_magazined:on_special_action",
+                                                   "weapon_magazined:soft_destroy_on"};
+    // Input action codes it handles itself.
+    static constexpr u32 addon_action = 27, reload_action = 31, special_action = 32, use_action = 35,
+                         pickup_action = 67, hud_action = 68;
+
+    weapon_magazined() = default;
+    ~weapon_magazined() override;
 
     const static_params& firearm_record() const { return *static_cast<const static_params*>(params); }
 
@@ -96,6 +140,50 @@ public:
     virtual void update_on_start_oboyma_reload(u32 time, u32 count) { (void)time, (void)count; }
     virtual void force_item_take(human* taker, bool flag) { (void)taker, (void)flag; }
 
+    // ---- the state machine ----
+    // Reload (31), special (32), gamepad use (35), pickup (67) and hud (68)
+    // keys, and the add-on key (27) with an under-barrel add-on fitted;
+    // the rest is the weapon's. Flag bit 0 press, 1 release, 2 modifier.
+    bool action(u32 kind, u32 flags, u32 key) override;
+    // The weapon's step, then this class's rows for (target, state).
+    void update_fsm() override;
+    void do_state_switch(u8 state, int flag) override;
+    // 127 settles into the stable state of the current one, without entry
+    // actions.
+    void do_hack_state(u8 state) override;
+    void stop_aiming() override;
+    void stop_firing() override;
+    void switch2_fire() override;
+    bool activate() override;
+    void deactivate() override;
+    void update_state(u32 dt) override;
+    void on_before_independent(const object_ref& parent, const parent_context& context) override;
+    // The state is a tube state or the tube flag holds.
+    bool in_tube_mode() const { return magazined_states::tube.has(current_state()) || tube_flag; }
+    // An input equal to the state falls back to its resting state.
+    virtual void reset_input();
+    // In e_idle the burst length alternates between 1 and unlimited (0).
+    virtual void switch_mode();
+    // The reload request: e_reload, or e_reload_empty with nothing loaded,
+    // as input and target, then one step.
+    virtual void target_reload(bool modifier);
+    // The under-barrel add-on's steps; a weapon without one has nothing
+    // to tube, so here they only keep the tube flag.
+    virtual void start_tubing() { tube_flag = true; }
+    virtual void stop_tubing() { tube_flag = false; }
+    virtual void noobe_aim_start() {}
+    virtual void noobe_aim_end() {}
+    virtual int activate_addon() { return 0; }
+    // The reload key held for "reload_special_interval": a special press.
+    void on_special_action();
+    // The host removes a dropped weapon "delay_soft_destroy" ms after the
+    // drop (on) or forgets that (off); nothing on a client or alone.
+    void soft_destroy(bool on);
+    // The delayed removal: nothing once the weapon has an owner again.
+    void soft_destroy_on();
+    void queue_interval(u32 min_ms, u32 max_ms) { pause_min = min_ms, pause_max = max_ms; }
+    void queue_size(u32 min_count, u32 max_count) { burst_min = min_count, burst_max = max_count; }
+
     // ---- the inventory item ----
     const char* p1_u32() const override { return "ammo_loaded"; }
     const char* p2_u32() const override { return "ammo_balance"; }
@@ -120,4 +208,23 @@ public:
     bool attach_ammo = false;
     u64 attachments = 0;
     ccartridge current_cartridge;
+    bool shot_request = false;
+    u32 queue_length = 0;
+    u32 shot_num = 0;
+    u32 burst_min = 0, burst_max = 0;
+    u32 pause_min = 0, pause_max = 0;
+    u32 next_burst_time = 0;
+    bool tube_flag = false;
+
+private:
+    enum magazined_call : u32 { call_on_special_action, call_soft_destroy_on };
+    void magazined_call_later(magazined_call target, u32 delay);
+    bool magazined_cancel(magazined_call target);
+    // The reload key's press and release (31, and 32 in this class).
+    bool reload_key(u32 flags);
+    // In tube mode stopping aim or fire asks for the tube's rest (31);
+    // false outside it.
+    bool stay_in_tube();
+    // A short press: reload when it can, else nothing.
+    void reload_on_release(bool modifier);
 };

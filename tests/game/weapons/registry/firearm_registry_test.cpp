@@ -4,14 +4,24 @@
 // besides the demo's own: one record per key,
 // its file read once, a second key a second record in key order, one
 // holder of a record's view model at a time, every cache cleared when the
-// level is left and the next request reading the file again; and the
-// level's box of 30 taken by a player who carries 90 of a box size of 100.
+// level is left and the next request reading the file again; the
+// level's box of 30 taken by a player who carries 90 of a box size of 100;
+// and the magazine weapon's keys and steps: reload presses short and held
+// through the timer queue, aiming, the forced settle, the fire mode, the
+// input reset and leaving its owner.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "core/fs/compression.h"
+#include "objects/base/parent_context.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/timer_queue.h"
 
 #include "core/strings/u_identifier.h"
 #include "game/weapons/firearms.h"
@@ -195,6 +205,247 @@ TEST_F(firearm_registry, the_level_box_of_30_fills_the_carried_box_of_90_and_kee
     EXPECT_EQ(lying->box_curr(), 20);
     EXPECT_EQ(player->taken, 10u);
     factory_destroy(carried);
+}
+
+// ---- the magazine weapon's state machine ----
+
+// The due times of the weapon's pending entries of a call target, latest
+// first (the target found by its registered name).
+std::vector<u32> pending(weapon_magazined* gun, const char* target)
+{
+    callback_registry& registry = serializable_calltarget_registry_instance();
+    const auto function = registry.function(compression::crc32(target, std::strlen(target)));
+    EXPECT_NE(function, nullptr) << target << " is registered";
+    u_vector<u32> due;
+    engine.timing().queue().gettime(
+        serializable_callback(static_cast<uobject*>(gun), serializable_callback::mark_object, function), due);
+    return std::vector<u32>(due.begin(), due.end());
+}
+
+constexpr const char* special = "weapon_magazined:on_special_action";
+constexpr u32 press = 1, release = 2;
+
+// The engine runs once for the binary, so the weapon's cases share the
+// registry's fixture: each makes an "WEAPON_AK_74" held by a player who
+// carries a box of its cartridges, resting in e_idle.
+struct held_magazine_weapon {
+    held_magazine_weapon()
+    {
+        made_gun = made(CLSID_WEAPON_AK_74, 1);
+        gun = made_gun ? made_gun->dcast_weapon_magazined() : nullptr;
+        box = made(CLSID_AMMO, 0);
+        if (!gun || !box)
+            return;
+        box->dcast_weapon_ammo()->box_curr(90);
+        player = new carrying_player;
+        player->items.box = box->dcast_weapon_ammo();
+        gun->parent = uobject::object_ref(player.get());
+        gun->do_hack_state(0);
+        gun->input_state(0, false);
+        gun->update_target_state();
+    }
+    ~held_magazine_weapon()
+    {
+        if (gun)
+            gun->parent = {};
+        if (made_gun)
+            factory_destroy(made_gun);
+        if (box)
+            factory_destroy(box);
+    }
+    bool ready() const { return gun && box && gun->ammo_sdata_key() == 0; }
+    uobject* made_gun = nullptr;
+    uobject* box = nullptr;
+    weapon_magazined* gun = nullptr;
+    gtl::intrusive_ptr<carrying_player> player;
+};
+
+TEST_F(firearm_registry, magazine_weapon_a_short_reload_press_requests_the_reload_the_magazine_wants)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    struct press_case {
+        const char* name;
+        u8 state;
+        u32 loaded;
+        bool carried;
+        bool timer_on_press;
+        u8 target_after;
+    };
+    const press_case cases[] = {
+        {"empty: the empty reload", 0, 0, true, true, 49},
+        {"half full: the reload", 0, 5, true, true, 9},
+        {"full: nothing to load", 0, 10, true, true, 0},
+        {"nothing carried", 0, 0, false, true, 0},
+        {"hidden: swallowed", 14, 0, true, false, 14},
+        {"hiding: swallowed", 13, 0, true, false, 13},
+        {"reloading: swallowed", 9, 0, true, false, 9},
+    };
+    for (const press_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gun->do_hack_state(c.state);
+        gun->input_state(c.state, false);
+        gun->update_target_state();
+        gun->ammo_loaded(c.loaded);
+        held.player->items.box = c.carried ? held.box->dcast_weapon_ammo() : nullptr;
+        const u32 now = engine.timing().engine_time();
+        EXPECT_TRUE(gun->action(weapon_magazined::reload_action, press, 0)) << "the key is the weapon's";
+        const std::vector<u32> due = pending(gun, special);
+        if (c.timer_on_press) {
+            ASSERT_EQ(due.size(), 1u);
+            EXPECT_EQ(due[0], now + gun->firearm_record().reload_special_interval);
+        } else {
+            EXPECT_TRUE(due.empty());
+        }
+        EXPECT_TRUE(gun->action(weapon_magazined::reload_action, release, 0));
+        EXPECT_TRUE(pending(gun, special).empty()) << "the release takes the timer back";
+        EXPECT_EQ(gun->target_state(), c.target_after);
+    }
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_held_reload_key_rearms_its_timer_and_reloads_on_release)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    ASSERT_GT(gun->firearm_record().reload_special_interval, 0u);
+    gun->ammo_loaded(3);
+    ASSERT_TRUE(gun->action(weapon_magazined::reload_action, press, 0));
+    const u32 first = pending(gun, special).at(0);
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            const std::vector<u32> due = pending(gun, special);
+            return due.size() == 1 && due[0] > first;
+        },
+        5000))
+        << "weapon_magazined:on_special_action ran and queued itself again";
+    EXPECT_EQ(gun->target_state(), 0) << "a held key reloads only on release";
+    ASSERT_TRUE(gun->action(weapon_magazined::reload_action, release, 0));
+    EXPECT_EQ(gun->target_state(), 9);
+    EXPECT_TRUE(pending(gun, special).empty());
+
+    gun->input_state(0, false);
+    gun->update_target_state();
+    ASSERT_TRUE(gun->action(weapon_magazined::pickup_action, press, 0)) << "without a pickup, the reload key";
+    EXPECT_EQ(pending(gun, special).size(), 1u);
+    gun->deactivate();
+    EXPECT_TRUE(pending(gun, special).empty()) << "holstering forgets the held key";
+    EXPECT_FALSE(gun->action(weapon_magazined::hud_action, press, 0));
+}
+
+TEST_F(firearm_registry, magazine_weapon_aiming_and_a_reload_asked_while_aimed_aim_out_first)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    ASSERT_TRUE(gun->action(30, press, 0)) << "aim";
+    EXPECT_EQ(gun->current_state(), 2) << "aiming in";
+    gun->do_hack_state(3);
+    gun->ammo_loaded(3);
+    gun->input_state(9, false);
+    gun->update_target_state();
+    gun->update_fsm();
+    EXPECT_EQ(gun->current_state(), 4) << "the first step only aims out";
+    EXPECT_EQ(gun->target_state(), 9) << "the reload stays asked";
+}
+
+TEST_F(firearm_registry, magazine_weapon_the_forced_settle_lands_in_the_stable_state_without_entry)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    const std::pair<u8, u8> cases[] = {{2, 2},   {3, 3},   {4, 4},   {7, 3},   {8, 3},   {28, 26},
+                                       {33, 31}, {34, 31}, {36, 35}, {37, 37}, {38, 37}, {40, 39},
+                                       {46, 2},  {47, 4},  {53, 51}, {5, 0},   {9, 0},   {49, 0}};
+    for (const auto& [from, to] : cases) {
+        SCOPED_TRACE(int(from));
+        gun->do_hack_state(from);
+        ASSERT_EQ(gun->current_state(), from);
+        gun->do_hack_state(weapon::no_state);
+        EXPECT_EQ(gun->current_state(), to);
+    }
+}
+
+TEST_F(firearm_registry, magazine_weapon_the_fire_mode_switches_in_idle_only_and_the_input_falls_back)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    gun->do_hack_state(3);
+    gun->switch_mode();
+    EXPECT_EQ(gun->queue_length, 0u) << "outside idle nothing";
+    gun->do_hack_state(0);
+    gun->switch_mode();
+    EXPECT_EQ(gun->queue_length, 1u);
+    gun->switch_mode();
+    EXPECT_EQ(gun->queue_length, 0u) << "unlimited again";
+
+    struct reset_case {
+        u8 state, input, after;
+    };
+    const reset_case resets[] = {{34, 34, 31}, {54, 54, 51}, {3, 3, 0}, {0, 0, 0}, {3, 5, 5}};
+    for (const reset_case& c : resets) {
+        SCOPED_TRACE(int(c.state));
+        gun->do_hack_state(c.state);
+        gun->input_state(c.input, true);
+        gun->reset_input();
+        EXPECT_EQ(gun->input_state() & 0x7F, c.after);
+    }
+}
+
+TEST_F(firearm_registry, magazine_weapon_leaving_its_owner_resets_the_burst_and_pause_bounds)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    gun->queue_size(3, 5);
+    gun->queue_interval(100, 200);
+    gun->queue_length = 4;
+    gun->on_before_independent(gun->parent, parent_context{});
+    EXPECT_EQ(gun->burst_min, 1u);
+    EXPECT_EQ(gun->burst_max, 1u);
+    EXPECT_EQ(gun->queue_length, 1u);
+    EXPECT_EQ(gun->pause_min, 0u);
+    EXPECT_EQ(gun->pause_max, 0u);
+
+    gun->queue_size(0, 0);
+    gun->queue_length = 0;
+    gun->on_before_independent(gun->parent, parent_context{});
+    EXPECT_EQ(gun->queue_length, 0u) << "no bounds, no change";
+}
+
+TEST_F(firearm_registry, magazine_weapon_in_tube_mode_stopping_aim_or_fire_asks_for_the_tube_rest)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    gun->input_state(31, false);
+    gun->update_target_state();
+    gun->update_fsm();
+    ASSERT_TRUE(gun->in_tube_mode()) << "target 31 from idle starts tubing";
+    for (const bool aim : {true, false}) {
+        SCOPED_TRACE(aim ? "aim" : "fire");
+        gun->input_state(0, false);
+        gun->update_target_state();
+        aim ? gun->stop_aiming() : gun->stop_firing();
+        EXPECT_EQ(gun->target_state(), 31);
+    }
+    gun->do_hack_state(2);
+    gun->do_state_switch(2, 1);
+    EXPECT_FALSE(gun->in_tube_mode()) << "aiming in leaves tube mode";
+    gun->do_hack_state(0);
+    gun->stop_aiming();
+    EXPECT_EQ(gun->target_state(), 0) << "outside tube mode the weapon's stop";
+}
+
+TEST_F(firearm_registry, magazine_weapon_only_the_host_of_a_network_game_schedules_the_soft_destroy)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    gun->soft_destroy(true);
+    EXPECT_TRUE(pending(gun, "weapon_magazined:soft_destroy_on").empty()) << "single play has no host";
 }
 
 } // namespace firearm_registry_test

@@ -1,0 +1,269 @@
+// The magazine weapon's part of the state machine: its input actions, its
+// rows of the step toward the target, its state entries, the forced
+// settle, activation and the bounds reset on leaving the owner.
+
+#include "game/weapons/weapon_magazined.h"
+
+#include "objects/base/cplayer.h"
+#include "objects/base/parent_context.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/input/input.h"
+
+namespace {
+
+constexpr u32 key_press = 1, key_release = 2, key_modifier = 4;
+
+// The stable state a forced settle (127) keeps or moves to; 127 where the
+// weapon's own settle decides.
+constexpr u8 stable_state(u8 state)
+{
+    switch (state) {
+    case 2:
+    case 3:
+    case 4: return state;
+    case 7:
+    case 8: return 3;
+    case 28: return 26;
+    case 33:
+    case 34: return 31;
+    case 36: return 35;
+    case 37:
+    case 38: return 37;
+    case 40: return 39;
+    case 46: return 2;
+    case 47: return 4;
+    case 53: return 51;
+    default: return operable_item::no_state;
+    }
+}
+
+constexpr weapon_state_set reload_targets = {9, 11, 34, 49, 54};
+// The states a reload target starts the reload from.
+constexpr weapon_state_set reload_from = {0, 1, 17, 24, 26, 28, 31};
+
+} // namespace
+
+// ---- input actions --------------------------------------------------------------------------
+
+bool weapon_magazined::action(u32 kind, u32 flags, u32 key)
+{
+    switch (kind) {
+    case addon_action:
+        if ((attach_flags() & (noobtube_flag | noobgun_flag)) && (flags & key_press))
+            return activate_addon() != 0;
+        return weapon::action(kind, flags, key);
+    case reload_action:
+    case special_action: return reload_key(flags);
+    case use_action: {
+        if (!g_input || !g_input->gamepad_mode())
+            return weapon::action(kind, flags, key);
+        if (is_reloading() || is_hiding() || in(14))
+            return true;
+        const cplayer* player = owner_player();
+        if (player && player->use_target.get())
+            return false;
+        if ((flags & key_press) && can_reloading())
+            reload_on_release((flags & key_modifier) != 0);
+        return weapon::action(kind, flags, key);
+    }
+    case pickup_action:
+        if (nearest_rui()) {
+            if (flags & key_release)
+                (void)magazined_cancel(call_on_special_action);
+            return false;
+        }
+        return reload_key(flags);
+    case hud_action: return false;
+    default: return weapon::action(kind, flags, key);
+    }
+}
+
+bool weapon_magazined::reload_key(u32 flags)
+{
+    if (is_reloading() || is_hiding() || in(14))
+        return true;
+    if (flags & key_press) {
+        (void)magazined_cancel(call_on_special_action);
+        magazined_call_later(call_on_special_action, firearm_record().reload_special_interval);
+    }
+    if (flags & key_release) {
+        if (magazined_cancel(call_on_special_action))
+            reload_on_release((flags & key_modifier) != 0);
+        check_special_state();
+    }
+    return true;
+}
+
+void weapon_magazined::reload_on_release(bool modifier)
+{
+    if (!can_reloading())
+        return;
+    input_state(no_state, modifier);
+    target_reload(modifier);
+}
+
+void weapon_magazined::on_special_action()
+{
+    if (is_hiding() || in(14))
+        return;
+    (void)action(special_action, key_press, 0);
+}
+
+void weapon_magazined::target_reload(bool modifier)
+{
+    input_state(ammo_loaded() == 0 ? 49 : 9, modifier);
+    update_target_state();
+    update_fsm();
+}
+
+// ---- one step toward the target -------------------------------------------------------------
+
+void weapon_magazined::update_fsm()
+{
+    weapon::update_fsm();
+    const u8 t = target_state(), s = current_state();
+    if (t == 0 && s == 31) {
+        stop_tubing();
+    } else if ((t == 5 || t == 33 || t == 53) && (s == 31 || s == 51)) {
+        fire_start();
+    } else if (reload_targets.has(t)) {
+        if (reload_from.has(s))
+            reload();
+        else if (s == 3 || s == 7)
+            aim_end();
+        else if (s == 37)
+            switch_lh2_idle();
+        else if (s == 51)
+            noobe_aim_end();
+    } else if (t == 31) {
+        if (s == 0)
+            start_tubing();
+        else if (s == 37)
+            switch_lh2_idle();
+        else if (s == 51)
+            noobe_aim_end();
+        else if (s == 54)
+            switch_to(51);
+    } else if (t == 35 && s == 31) {
+        stop_tubing();
+        switch_to(35);
+    } else if (t == 45 && (s == 9 || s == 49)) {
+        switch_to(45);
+    } else if (t == 51 && s == 31) {
+        const inventory_item* special = left_hand_item();
+        if (!special)
+            noobe_aim_start();
+        else if (special->no_hud_idle())
+            (void)left_hand_out();
+    }
+}
+
+// ---- entering states ------------------------------------------------------------------------
+
+void weapon_magazined::do_state_switch(u8 state, int flag)
+{
+    if (state == 2)
+        stop_tubing();
+    weapon::do_state_switch(state, flag);
+    if (state == 33 || state == 53)
+        switch2_fire();
+}
+
+void weapon_magazined::do_hack_state(u8 state)
+{
+    if (state != no_state) {
+        weapon::do_hack_state(state);
+        return;
+    }
+    const u8 stable = stable_state(current_state());
+    if (stable == no_state)
+        weapon::do_hack_state(no_state);
+    else
+        operable_item::do_state_switch(stable, 1);
+}
+
+void weapon_magazined::reset_input()
+{
+    const u8 s = current_state();
+    if ((input_state() & 0x7F) != s)
+        return;
+    input_state(s == 54 ? 51 : s == 34 ? 31 : 0, false);
+}
+
+bool weapon_magazined::stay_in_tube()
+{
+    if (!in_tube_mode())
+        return false;
+    input_state(31, false);
+    update_target_state();
+    return true;
+}
+
+void weapon_magazined::stop_aiming()
+{
+    if (!stay_in_tube())
+        weapon::stop_aiming();
+}
+
+void weapon_magazined::stop_firing()
+{
+    if (!stay_in_tube())
+        weapon::stop_firing();
+}
+
+void weapon_magazined::switch2_fire()
+{
+    if (!is_friend_idle() && engine.timing().engine_time() >= next_burst_time)
+        shot_request = true;
+}
+
+void weapon_magazined::switch_mode()
+{
+    if (!in(0))
+        return;
+    queue_length = queue_length == 1 ? 0 : 1;
+    play_sound(11, weapon_record().snd_ignore_ai_type, 0, 1, "magazined::switch_mode", 0);
+}
+
+// ---- showing, hiding, leaving the owner -----------------------------------------------------
+
+bool weapon_magazined::activate()
+{
+    if (!weapon::activate())
+        return false;
+    ammo_loaded(ammo_loaded());
+    if (activation_flag && ammo_loaded() == 0 && owner_is_local_player() && firearm_record().auto_reload &&
+        ammo_available())
+        target_reload(false);
+    return true;
+}
+
+void weapon_magazined::deactivate()
+{
+    stop_tubing();
+    (void)magazined_cancel(call_on_special_action);
+    weapon::deactivate();
+}
+
+void weapon_magazined::on_before_independent(const object_ref& up, const parent_context& context)
+{
+    weapon::on_before_independent(up, context);
+    if (burst_min != 0 || burst_max != 0) {
+        burst_min = burst_max = 1;
+        queue_length = 1;
+    }
+    if (pause_min != 0 || pause_max != 0)
+        pause_min = pause_max = 0;
+}
+
+// ---- per frame ------------------------------------------------------------------------------
+
+void weapon_magazined::update_state(u32 dt)
+{
+    weapon::update_state(dt);
+    weapon_hud_item* view = hud_item() ? view_model() : nullptr;
+    const cweapon_magazined_hud_item* firearm_view = view ? view->dcast_magazined_hud_item() : nullptr;
+    need_crosshair_flag = firearm_view && firearm_view->need_crosshair() &&
+                          (magazined_states::crosshair.has(current_state()) || is_left_hand());
+}
