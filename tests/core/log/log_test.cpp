@@ -257,7 +257,9 @@ TEST(build_number, from_the_compile_date)
     };
     for (const row& r : rows)
         EXPECT_EQ(build_number(r.date), r.number) << r.date;
-    EXPECT_EQ(build_number(), build_number(__DATE__));
+    // The library's own compile date, which may be another day than this
+    // file's (a build across midnight, or a cached object): any real date.
+    EXPECT_GE(build_number(), build_number("Jan  1 2026"));
     EXPECT_EQ(build_number(nullptr), 0);
 }
 
