@@ -1,5 +1,7 @@
 #include "game/weapons/weapon_item_params.h"
 
+#include <algorithm>
+
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/archive_fields.h"
@@ -414,6 +416,11 @@ void weapon_item_static_params::load(u_archive& in, u16 version)
     weapon.load(in);
     attachment_load_records(in, "modifiers", attachment_least_record_bytes, modifiers,
                             [](u_archive& record, weapons_array& firearm) { firearm.load(record); });
+    modifier_keys.clear();
+    if (modifier_keys.reserve(modifiers.size()))
+        for (u32 i = 0; i < modifiers.size(); ++i)
+            (void)modifier_keys.push_back(u64(modifiers[i].lookup_id) << 32 | i);
+    std::sort(modifier_keys.begin(), modifier_keys.end());
     for (const attachment_item_float& field : attachment_shot_weights)
         this->*field.value = in.r_fp32(0, field.key);
     magazine_size = in.r_u32(0, "magazine_size");
@@ -449,10 +456,23 @@ void weapon_item_static_params::save(u_archive& out) const
 
 const weapons_array* weapon_item_static_params::current_modifier(u32 firearm_key) const
 {
-    for (const weapons_array& firearm : modifiers)
-        if (firearm.lookup_id == firearm_key && firearm.lookup_id != weapon_items::no_key)
-            return &firearm;
-    return nullptr;
+    if (firearm_key == weapon_items::no_key)
+        return nullptr;
+    // Keys sorted with each record's index in the low half: the first
+    // entry at or above (key, 0) is the key's first record in file order.
+    const u64* first = modifier_keys.data();
+    u32 count = modifier_keys.size();
+    const u64 wanted = u64(firearm_key) << 32;
+    while (count > 1) {
+        const u32 half = count / 2;
+        first = first[half] < wanted ? first + half : first;
+        count -= half;
+    }
+    if (count == 1 && *first < wanted)
+        ++first;
+    if (first == modifier_keys.data() + modifier_keys.size() || (*first >> 32) != firearm_key)
+        return nullptr;
+    return &modifiers[u32(*first)];
 }
 
 const usound::sound* weapon_item_static_params::get_sound(u32 key, item_sound which) const

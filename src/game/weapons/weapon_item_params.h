@@ -178,6 +178,9 @@ struct weapon_item_static_params : inventory_item_object::static_params, chud_it
          need_update_ssss = false, need_lock_shoot = false;
     str_shared anim_mainspring_pos;
     float aim_track_accrue_value = 0, aim_track_falloff_value = 0;
+    // Each record's lookup id (high half) and index (low half), sorted, so
+    // that a firearm's lookup is a binary search (made by the load).
+    u_vector<u64> modifier_keys;
 
     // The base parts (the version goes to them only), then the attachment's
     // fields in file order.
