@@ -2801,6 +2801,27 @@ void ammo_seeds(seed_folder& seeds)
                                        })}));
 }
 
+// Attachment records, plain, tagged and in place: kinds, per-firearm
+// records with motions, turns, left-hand records and a view model, a
+// keyless record, and one claiming more records than it holds.
+void attachment_seeds(seed_folder& seeds)
+{
+    vfx::attachment_firearm_fields firearm;
+    firearm.weapon_sdata_key = "abzac";
+    firearm.hud_visual = "abzac_hud";
+    firearm.weapon_motions = {{"idle", {{"idle_scope", "track", 0xFFFF}, {"", "", 2}}}};
+    firearm.default_anim = {{"turn", "turn_aim", "turn_lh", 0xFFFF}};
+    firearm.sounds = {"shot"};
+    firearm.idle_motions = {"jump", "long"};
+    firearm.left_hand = {{3, "lh"}};
+    vfx::attachment_record_fields fields = {.attach_hud_loc = "loc_scope", .priority = 3, .kinds = {0, 2}};
+    fields.modifiers = {firearm, {}};
+    for (u8 options : {u8(0x00), u8(0x01), u8(0x10)})
+        seeds.add("attachment_params", vfx::attachment_static_record(fields, options));
+    fields.claimed_modifiers = 40;
+    seeds.add("attachment_params", vfx::attachment_static_record(fields));
+}
+
 // Weapon records (a byte picking the kind first), plain and tagged, with
 // attack camera tracks (and one claiming more than it holds); the demo
 // weapon's level data in an entity list; its saved-game data for the
@@ -3075,6 +3096,7 @@ int main(int argc, char** argv)
     physics_model_seeds(seeds);
     soft_model_seeds(seeds);
     weapon_seeds(seeds);
+    attachment_seeds(seeds);
     player_class_seeds(seeds);
     camera_track_seeds(seeds);
     camera_state_seeds(seeds);

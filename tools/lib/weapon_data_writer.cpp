@@ -279,6 +279,132 @@ entity_fields ammo_entity(u16 id, const std::string& name, const float (&positio
 
 // ---- firearms ---------------------------------------------------------------------------------
 
+// ---- weapon attachments ---------------------------------------------------------------------
+
+namespace {
+
+u32 claimed(s64 count, size_t size) { return count < 0 ? u32(size) : u32(count); }
+
+template <class List, class Write>
+void write_records(u_archive& out, const char* name, const List& list, u32 count, Write write)
+{
+    auto records = out.w_array(0, name, "rec_%04d", count);
+    for (const auto& element : list)
+        if (auto* record = records->next(); *record)
+            write(**record, element);
+}
+
+void write_attachment_state(u_archive& out, const attachment_state_fields& state)
+{
+    w_text(out, "weapon_state", state.weapon_state);
+    write_records(out, "anim", state.anim, u32(state.anim.size()), [](u_archive& record, const auto& variant) {
+        w_text(record, "animation", variant.animation);
+        w_text(record, "track", variant.track, "camera_track, str_shared");
+        record.w_u32(0, "id", "u32", variant.id);
+    });
+}
+
+void write_attachment_firearm(u_archive& out, const attachment_firearm_fields& firearm)
+{
+    w_text(out, "weapon_sdata_key", firearm.weapon_sdata_key);
+    if (auto section = out.do_w_section(0, firearm.weapon_sdata_key.c_str(), "section"))
+        w_text(*section, "hud_visual", firearm.hud_visual, "ref_model");
+    write_records(out, "weapon_motions", firearm.weapon_motions,
+                  claimed(firearm.claimed_motions, firearm.weapon_motions.size()), write_attachment_state);
+    write_records(out, "default_anim", firearm.default_anim, u32(firearm.default_anim.size()),
+                  [](u_archive& record, const attachment_turn_fields& turn) {
+                      w_text(record, "hturn_name", turn.hturn_name);
+                      w_text(record, "hturn_aim_name", turn.hturn_aim_name);
+                      w_text(record, "hturn_lh_name", turn.hturn_lh_name);
+                      record.w_u32(0, "id", "u32", turn.id);
+                  });
+    const char* sound_keys[10] = {"snd_shot", "snd_shot_golden", "snd_draw",     "snd_holster",   "snd_reload",
+                                  "snd_deafening", "snd_echo",   "snd_dbl_echo", "snd_doubletap", "snd_charging"};
+    for (u32 i = 0; i < 10; ++i)
+        w_text(out, sound_keys[i], nth(firearm.sounds, i), "sound");
+    out.w_u32(0, "snd_shoot_ai_type", "u32", firearm.snd_shoot_ai_type);
+    out.w_fp32(0, "aim_track_accrue", "fp32", firearm.aim_track_accrue);
+    out.w_fp32(0, "aim_track_falloff", "fp32", firearm.aim_track_falloff);
+    const char* tuning_keys[9] = {"pressure_shot_drop", "pressure_overpump_drop", "pressure_rotation_drop",
+                                  "track_barrel_spin_modifier", "track_barrel_spin_max", "spin_sens", "speed_turn",
+                                  "heating_speed", "after_shot_increase"};
+    for (u32 i = 0; i < 9; ++i)
+        out.w_fp32(0, tuning_keys[i], "fp32", firearm.tuning[i]);
+    w_text(out, "steam_particles", firearm.steam_particles, "particles, str_shared");
+    if (auto section = out.do_w_section(0, "doubletap_particles", "section"))
+        write_particles(*section, {});
+    out.w_bool(0, "need_doubletap_particles", "bool", firearm.need_doubletap_particles);
+    const auto& h = firearm.hud;
+    const _matrix pose = {{h[0][0], h[0][1], h[0][2], 0},
+                          {h[1][0], h[1][1], h[1][2], 0},
+                          {h[2][0], h[2][1], h[2][2], 0},
+                          {h[3][0], h[3][1], h[3][2], 1}};
+    out.w_pose(0, "hud", "pose, matrix", pose);
+    out.w_bool(0, "need_offset", "bool", firearm.need_offset);
+    out.w_bool(0, "need_echo", "bool", firearm.need_echo);
+    out.w_bool(0, "can_long_idle", "bool", firearm.can_long_idle);
+    const char* idle_keys[6] = {"jump_idle", "long_idle", "friend_idle", "friend_idle_run", "lock_shoot",
+                                "lock_aim_shoot"};
+    for (u32 i = 0; i < 6; ++i)
+        w_text(out, idle_keys[i], nth(firearm.idle_motions, i));
+    w_text(out, "lock_shoot_track", firearm.lock_shoot_track, "camera_track, str_shared");
+    w_text(out, "lock_aim_shoot_track", firearm.lock_aim_shoot_track, "camera_track, str_shared");
+    write_records(out, "left_hand_stuff", firearm.left_hand, u32(firearm.left_hand.size()),
+                  [](u_archive& record, const std::pair<u32, std::string>& hand) {
+                      record.w_u32(0, "id", "u32", hand.first);
+                      w_text(record, "motions", hand.second);
+                  });
+}
+
+} // namespace
+
+void write_attachment_part(u_archive& out, const attachment_record_fields& fields)
+{
+    out.w_u32(0, "slot", "u32", 0xFFFFFFFF);
+    out.w_u8(0, "priority", "u8", 0);
+    w_text(out, "attach_hud_loc", fields.attach_hud_loc);
+    out.w_u32(0, "sprint2run_time", "u32", 0);
+    out.w_u32(0, "run2sprint_time", "u32", 0);
+    write_object_fields(out, {.caption = fields.caption, .collideable = true});
+    write_entity_fields(out, {});
+    w_text(out, "hud_model", fields.hud_model, "ref_model");
+    out.w_bool(0, "disable_hud_anim", "bool", false);
+    if (auto section = out.do_w_section(0, "weapon_item_id", "section")) {
+        section->w_u8(0, "priority", "u8", fields.priority);
+        u_vector<u16> kinds;
+        for (u16 kind : fields.kinds)
+            (void)kinds.push_back(kind);
+        section->w_u16_array(0, "id", "u16_array", kinds);
+    }
+    const weapon_shot_fields shot;
+    write_particles(out, shot);
+    write_light(out, shot);
+    write_weapon_shots(out, shot);
+    write_records(out, "modifiers", fields.modifiers, claimed(fields.claimed_modifiers, fields.modifiers.size()),
+                  write_attachment_firearm);
+    const char* weight_keys[6] = {"track_shot_weight", "track_shot_weight_surv", "shot_weight",
+                                  "shot_weight_surv",  "aim_shot_weight",        "aim_shot_weight_surv"};
+    for (u32 i = 0; i < 6; ++i)
+        out.w_fp32(0, weight_keys[i], "fp32", fields.shot_weights[i]);
+    out.w_u32(0, "magazine_size", "u32", fields.magazine_size);
+    out.w_u8(0, "max_bullets_in_burrel", "u8", fields.max_bullets_in_burrel);
+    const char* flag_keys[6] = {"update_bones", "not_for_sale", "default_color", "engine_mode", "need_update_ssss",
+                                "need_lock_shoot"};
+    for (u32 i = 0; i < 6; ++i)
+        out.w_bool(0, flag_keys[i], "bool", fields.flags[i]);
+    w_text(out, "anim_mainspring_pos", fields.anim_mainspring_pos, "animation_str");
+    out.w_fp32(0, "aim_track_accrue", "fp32", fields.aim_track_accrue);
+    out.w_fp32(0, "aim_track_falloff", "fp32", fields.aim_track_falloff);
+}
+
+bytes attachment_static_record(const attachment_record_fields& fields, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", fields.version);
+        write_attachment_part(out, fields);
+    });
+}
+
 namespace {
 
 std::string own_motion(const firearm_fields& fields, const char* key)

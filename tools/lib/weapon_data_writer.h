@@ -127,6 +127,65 @@ struct ammo_level_fields {
 entity_fields ammo_entity(u16 id, const std::string& name, const float (&position)[3], const ammo_level_fields& level,
                           u32 static_id = 0);
 
+// ---- weapon attachments ----
+// A state's motion variant and the hud turn names of one combined kind.
+struct attachment_motion_fields {
+    std::string animation = {}, track = {};
+    u32 id = 0xFFFF;
+};
+struct attachment_state_fields {
+    std::string weapon_state = {};
+    std::vector<attachment_motion_fields> anim = {};
+};
+struct attachment_turn_fields {
+    std::string hturn_name = {}, hturn_aim_name = {}, hturn_lh_name = {};
+    u32 id = 0xFFFF;
+};
+// One per-firearm record of "modifiers". Counts below zero are the lists'
+// sizes; others are written as the array counts whatever the lists hold.
+struct attachment_firearm_fields {
+    std::string weapon_sdata_key = {};
+    std::string hud_visual = {};
+    std::vector<attachment_state_fields> weapon_motions = {};
+    s64 claimed_motions = -1;
+    std::vector<attachment_turn_fields> default_anim = {};
+    // The ten sounds, "snd_shot" ... "snd_charging".
+    std::vector<std::string> sounds = {};
+    u32 snd_shoot_ai_type = 0;
+    float aim_track_accrue = 0, aim_track_falloff = 0;
+    // "pressure_shot_drop" ... "after_shot_increase", nine values.
+    float tuning[9] = {};
+    std::string steam_particles = {};
+    bool need_doubletap_particles = false;
+    float hud[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    bool need_offset = false, need_echo = true, can_long_idle = true;
+    // "jump_idle" ... "lock_aim_shoot", six names.
+    std::vector<std::string> idle_motions = {};
+    std::string lock_shoot_track = {}, lock_aim_shoot_track = {};
+    std::vector<std::pair<u32, std::string>> left_hand = {};
+};
+// An attachment's record: the inventory item's and hud-container parts,
+// the section "weapon_item_id", the shot records, "modifiers" and the
+// attachment-wide values.
+struct attachment_record_fields {
+    u16 version = 1;
+    std::string caption = "attachment";
+    std::string attach_hud_loc = {};
+    std::string hud_model = {};
+    u8 priority = 255;
+    std::vector<u16> kinds = {};
+    std::vector<attachment_firearm_fields> modifiers = {};
+    s64 claimed_modifiers = -1;
+    float shot_weights[6] = {};
+    u32 magazine_size = 0xFFFFFFFF;
+    u8 max_bullets_in_burrel = 255;
+    bool flags[6] = {};
+    std::string anim_mainspring_pos = {};
+    float aim_track_accrue = 0, aim_track_falloff = 0;
+};
+void write_attachment_part(u_archive& out, const attachment_record_fields& fields);
+bytes attachment_static_record(const attachment_record_fields& fields, u8 options = 0);
+
 // ---- firearms ----
 // The firearm part after the weapon part: its 60 keys in file order, the
 // ammunition key "ammo_class" an identifier from version 27 and a name

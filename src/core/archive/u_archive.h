@@ -142,6 +142,9 @@ public:
     u32 count() const { return m_count; }
     // The number of records reached so far.
     u32 index() const { return m_index; }
+    // The bytes left unread in the archive the records lie in (0 once it
+    // is dropped), so that a reader can hold a count against its data.
+    s32 data_left() const { return m_parent && m_parent->unread() > 0 ? m_parent->unread() : 0; }
     // Drops the current record and moves to the next one. Returns the
     // address of the current-record reference, which holds null once the
     // records are done (the parent is then dropped when release_at_end is
