@@ -1114,9 +1114,9 @@ void block_table_seeds(seed_folder& seeds)
 }
 
 // The flow actions: the signal blocks in both layouts (the older in a
-// version-2 graph) with an unknown mode and an empty name, the destroy,
-// view and keepsake actions aimed at an entity, and a scheduler
-// registration whose save state follows the graph.
+// version-2 graph), with and without field tags, with an unknown mode and
+// an empty name, the destroy, view and keepsake actions aimed at an
+// entity, and a scheduler registration whose save state follows the graph.
 void flow_action_seeds(seed_folder& seeds)
 {
     for (const u16 version : {u16(2), u16(20)}) {
@@ -1140,9 +1140,10 @@ void flow_action_seeds(seed_folder& seeds)
             graph.link(start, 0, action, 0);
             graph.link(action, 0, doomed, 0);
         }
-        seeds.add("script_graph", joined({{0x00}, archive_bytes(0, [&](u_archive& out) {
-                                               vfx::write_script_graph(out, graph);
-                                           })}));
+        for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+            seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, graph);
+                                               })}));
         seeds.add("script_graph", joined({{0x02}, archive_bytes(0, [&](u_archive& out) {
                                                vfx::write_script_graph(out, graph);
                                                vfx::write_trigger_state(out, 1, 0);

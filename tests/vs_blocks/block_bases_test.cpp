@@ -474,6 +474,40 @@ TEST_F(block_bases, motion_options_keep_six_flag_bits_and_drop_the_model_name)
     EXPECT_TRUE(log.has("!G"));
 }
 
+// With field tags both names carry their kind's tag before the string's:
+// the read takes both layers, so the flags and the offset after them are
+// read where they were written, and a save reads back to the same bytes.
+TEST_F(block_bases, motion_options_read_and_save_alike_with_and_without_field_tags)
+{
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        SCOPED_TRACE(int(options));
+        const bytes written = vfx::archive_bytes(options, [](u_archive& out) {
+            out.w_str(0, "dbg_object_model", "ref_model", str_shared("model"));
+            out.w_str(0, "object_attp_id", "locator_str", str_shared("hand"));
+            out.w_bool8_bits(0, "flags0", "bool8", 0x03);
+            out.w_fp32(0, "p2p_offset", "fp32", 1.5f);
+        });
+        vs::anim_ex record;
+        {
+            archive_test::reading in(written);
+            record.load_dynamic(*in, "test");
+            EXPECT_FALSE(in->failed());
+            EXPECT_EQ(in->unread(), 0);
+        }
+        EXPECT_STREQ(record.object_attp_id.c_str(), "hand");
+        EXPECT_EQ(record.flags & 0x3F, 0x03);
+        EXPECT_EQ(record.p2p_offset, 1.5f);
+
+        const bytes resaved = vfx::archive_bytes(options, [&](u_archive& out) { record.save_dynamic(out); });
+        vs::anim_ex again;
+        {
+            archive_test::reading in(resaved);
+            again.load_dynamic(*in, "test");
+        }
+        EXPECT_EQ(vfx::archive_bytes(options, [&](u_archive& out) { again.save_dynamic(out); }), resaved);
+    }
+}
+
 // ---- game-flow triggers on the level's lists ----
 
 // A block with "Event" linked to a counting listener.

@@ -5,7 +5,6 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
-#include "sound/sound_fields.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
@@ -45,7 +44,7 @@ void action_play_sound::enumerate_output_pins(output_enumerator each)
 void action_play_sound::load_dynamic(u_archive& in, u16 version)
 {
     action::load_dynamic(in, version);
-    m_sound_name = archive_fields::r_reference(in, 0, "sound", "sound");
+    m_sound_name = in.r_str(0, "sound");
     sound = usound::sound();
     if (m_sound_name.size() != 0)
         g_sound->create(sound, m_sound_name);

@@ -1,5 +1,6 @@
 #include "vs_blocks/actions/vs_check_action.h"
 
+#include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 
@@ -7,8 +8,8 @@ namespace vs {
 
 void anim_ex::load_dynamic(u_archive& in, const char* script)
 {
-    (void)in.r_str(0, "dbg_object_model");
-    str_shared attach_point = in.r_str(0, "object_attp_id");
+    (void)archive_fields::r_reference(in, 0, "dbg_object_model", "ref_model");
+    str_shared attach_point = archive_fields::r_reference(in, 0, "object_attp_id", "locator_str");
     const u8 read_flags = in.r_bool8(0, "flags0");
     const float offset = in.r_fp32(0, "p2p_offset");
     if (in.failed()) {

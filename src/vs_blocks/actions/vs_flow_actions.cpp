@@ -1,6 +1,5 @@
 #include "vs_blocks/actions/vs_flow_actions.h"
 
-#include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "network/net_core.h"
@@ -116,7 +115,7 @@ void action_netsignal::on_activate()
 void action_signal::load_dynamic(u_archive& in, u16 version)
 {
     block::load_dynamic(in, version);
-    const str_shared stored = archive_fields::r_reference(in, 0, "signal", "stringz");
+    const str_shared stored = in.r_str(0, "signal");
     u8 stored_mode = whole_level;
     if (version >= 3) {
         stored_mode = in.r_u8(0, "mode");

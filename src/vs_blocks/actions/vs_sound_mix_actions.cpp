@@ -1,5 +1,6 @@
 #include "vs_blocks/actions/vs_sound_mix_actions.h"
 
+#include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "sound/sound_manager.h"
@@ -11,7 +12,7 @@ namespace vs {
 void action_portal_throughput::load_dynamic(u_archive& in, u16 version)
 {
     simple_action::load_dynamic(in, version);
-    portal_name = in.r_str(0, "portal_name");
+    portal_name = archive_fields::r_reference(in, 0, "portal_name", "choose");
     throughput = in.r_fp32(0, "throughput");
     transition_time = in.r_fp32(0, "transition_time");
     geom_culling = in.r_bool(0, "geom_culling");

@@ -208,15 +208,27 @@ TEST_F(flow_actions, signal_data_reads_both_layouts_and_saves_the_newer)
         {"older, local only", vfx::signal_action_block("actions/engine/signal", "go", 1, true), 2, 1},
         {"older, neither", vfx::signal_action_block("actions/engine/signal", "go", 0, true), 2, 0},
     };
-    for (const row& r : rows) {
-        vs::action_signal block;
-        block.load_dynamic(*ref_test::reader_of(ref_test::block_record(r.record)), r.version);
-        EXPECT_EQ(block.mode, r.mode) << r.what;
-        EXPECT_STREQ(block.signal_name().c_str(), "go") << r.what;
-        const bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { block.save_dynamic(out); });
-        vs::action_signal again;
-        again.load_dynamic(*ref_test::reader_of(saved), 3);
-        EXPECT_EQ(again.mode, r.mode) << r.what << ": saved as the newer form";
+    // With field tags the name is a plain string field (one tag) in both
+    // layouts, so the flags after it are read where they were written.
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        SCOPED_TRACE(int(options));
+        for (const row& r : rows) {
+            const bytes stored =
+                vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_block_fields(out, r.record); });
+            vs::action_signal block;
+            {
+                archive_test::reading in(stored);
+                block.load_dynamic(*in, r.version);
+                EXPECT_EQ(in->unread(), 0) << r.what;
+            }
+            EXPECT_EQ(block.mode, r.mode) << r.what;
+            EXPECT_STREQ(block.signal_name().c_str(), "go") << r.what;
+            const bytes saved = vfx::archive_bytes(options, [&](u_archive& out) { block.save_dynamic(out); });
+            vs::action_signal again;
+            again.load_dynamic(*ref_test::reader_of(saved), 3);
+            EXPECT_EQ(again.mode, r.mode) << r.what << ": saved as the newer form";
+            EXPECT_EQ(vfx::archive_bytes(options, [&](u_archive& out) { again.save_dynamic(out); }), saved) << r.what;
+        }
     }
 
     support::log_capture log;

@@ -123,6 +123,32 @@ TEST_F(play_sound_action, level_data_holds_the_volume_keeps_speech_off_the_music
     EXPECT_TRUE(fresh.has_deactivate);
 }
 
+// With field tags the sound's name is a plain string field (one tag): the
+// read takes that one, so the fields after it are read where they were
+// written and the save gives the record back.
+TEST_F(play_sound_action, level_data_reads_and_saves_its_record_with_and_without_field_tags)
+{
+    const vfx::play_sound_settings settings = {"lines\\hello", 0.5f, 2, 7, 0x0D, 3, 0.2f, 0.1f, false};
+    const vfx::script_block record = vfx::play_sound_block(settings);
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        SCOPED_TRACE(int(options));
+        const bytes stored = vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_block_fields(out, record); });
+        archive_test::reading in(stored);
+        vs::action_play_sound block;
+        block.load_dynamic(*in, 20);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(in->unread(), 0);
+        EXPECT_EQ(block.sound.name(), str_shared("lines\\hello"));
+        EXPECT_FLOAT_EQ(block.volume, 0.5f);
+        EXPECT_EQ(block.sound_filter, 2u);
+        EXPECT_EQ(block.sound_bus, 7u);
+        EXPECT_EQ(block.ai_sound_type, 3u);
+        EXPECT_FLOAT_EQ(block.stop_interval, 0.2f);
+        EXPECT_FLOAT_EQ(block.startus_intervalus, 0.1f);
+        EXPECT_EQ(vfx::archive_bytes(options, [&](u_archive& out) { block.save_dynamic(out); }), stored);
+    }
+}
+
 TEST_F(play_sound_action, activation_plays_at_once_and_hands_callbacks_only_for_linked_outputs)
 {
     vs::action_play_sound& action = block_of({"lines\\hello"});

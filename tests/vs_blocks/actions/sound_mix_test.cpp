@@ -74,6 +74,29 @@ TEST_F(sound_mix, the_portal_block_sends_its_portal_at_once_and_saves_what_it_re
     EXPECT_TRUE(fresh.geom_culling);
 }
 
+// With field tags the portal's name carries its editor kind's tag before
+// the string's: the read takes both, so the fields after it are read where
+// they were written and the save gives the record back.
+TEST_F(sound_mix, the_portal_block_reads_and_saves_its_record_with_and_without_field_tags)
+{
+    const vfx::script_block record = vfx::portal_throughput_block("door", 0.25f, 3.0f, false);
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        SCOPED_TRACE(int(options));
+        const trigger_test::bytes stored =
+            vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_block_fields(out, record); });
+        archive_test::reading in(stored);
+        vs::action_portal_throughput block;
+        block.load_dynamic(*in, 20);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(in->unread(), 0);
+        EXPECT_EQ(block.portal_name, str_shared("door"));
+        EXPECT_FLOAT_EQ(block.throughput, 0.25f);
+        EXPECT_FLOAT_EQ(block.transition_time, 3.0f);
+        EXPECT_FALSE(block.geom_culling);
+        EXPECT_EQ(vfx::archive_bytes(options, [&](u_archive& out) { block.save_dynamic(out); }), stored);
+    }
+}
+
 TEST_F(sound_mix, the_volume_block_blends_its_bus_over_its_time_in_seconds)
 {
     mix_journal sounds;
