@@ -1,5 +1,6 @@
 #include "objects/kinds/uobject_static_breakable.h"
 
+#include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
@@ -30,9 +31,9 @@ void uobject_static_breakable::load_dynamic(u_archive& in, u16 version)
     die_model = r_model_(in, 0, "die_model");
     if (die_model && cform)
         g_nx_cform_creator->cache_static_cform(die_model);
-    die_sound = in.r_str(0, "die_sound");
+    die_sound = archive_fields::r_reference(in, 0, "die_sound", "choose");
     die_sound_type = in.r_u8(0, "die_sound_type");
-    die_particles = in.r_str(0, "die_particles");
+    die_particles = archive_fields::r_reference(in, 0, "die_particles", "particles, str_shared");
     die_particles_ignore_rotation = in.r_bool(0, "die_particles_ignore_rotation");
     block_ai_los(in.r_bool(0, "block_ai_los"));
     vs_callback_list commons;

@@ -211,14 +211,14 @@ public:
     int inserts = 0, removes = 0, moves = 0, commits = 0;
 };
 
-// What `write` puts into a fresh storage (sections in place), as an archive
-// to read back; `storage` keeps the bytes alive while it is read.
+// What `write` puts into a fresh storage (by default sections in place), as
+// an archive to read back; `storage` keeps the bytes alive while it is read.
 template <class Write>
-u_archive_ptr round_trip(gtl::intrusive_ptr<vfs::istorage>& storage, Write write)
+u_archive_ptr round_trip(gtl::intrusive_ptr<vfs::istorage>& storage, Write write, u8 options = 0x10)
 {
     storage = new vfs::istorage;
     {
-        u_archive_ptr out = create_u_archive_stream(storage, 0x10);
+        u_archive_ptr out = create_u_archive_stream(storage, options);
         write(*out);
     }
     return create_u_archive_stream(

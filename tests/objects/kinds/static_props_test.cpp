@@ -29,9 +29,9 @@ protected:
     void TearDown() override { g_render = previous; }
 
     template <class Write>
-    u_archive_ptr round_trip(Write write)
+    u_archive_ptr round_trip(Write write, u8 options = 0x10)
     {
-        return object_test::round_trip(storage, write);
+        return object_test::round_trip(storage, write, options);
     }
     // A prop's level data as the entity-list writer lays it out.
     u_archive_ptr prop_data(const vfx::static_prop_fields& fields, bool with_model = true)
@@ -223,30 +223,37 @@ TEST_F(breakable_props, death_breaks_into_the_die_model_or_removes_the_prop)
     EXPECT_TRUE(orphan->object_flags & object_flag::destroy_requested);
 }
 
-TEST_F(breakable_props, level_data_round_trips)
+// In place and with every field's tags (a debug save): the die sound's and
+// particles' own tags come before their strings, and reading them as plain
+// strings put every later field out of place.
+TEST_F(breakable_props, level_data_round_trips_with_and_without_field_tags)
 {
-    breakable_ptr object = breakable(25, true);
-    object->die_sound = "glass_break";
-    object->die_sound_type = 3;
-    object->die_particles = "shards";
-    object->die_particles_ignore_rotation = true;
-    object->block_ai_los(1);
-    u_archive_ptr in = round_trip([&](u_archive& out) { object->save_dynamic(out); });
+    for (const u8 options : {u8(0x10), u8(0x11)}) {
+        SCOPED_TRACE(options);
+        breakable_ptr object = breakable(25, true);
+        object->die_sound = "glass_break";
+        object->die_sound_type = 3;
+        object->die_particles = "shards";
+        object->die_particles_ignore_rotation = true;
+        object->block_ai_los(1);
+        u_archive_ptr in = round_trip([&](u_archive& out) { object->save_dynamic(out); }, options);
 
-    breakable_ptr copy(new uobject_static_breakable);
-    copy->load_dynamic(*in, 24);
-    EXPECT_FLOAT_EQ(copy->health, 25);
-    ASSERT_NE(copy->die_model, nullptr);
-    EXPECT_EQ(copy->die_model->name(), str_shared("vase_broken"));
-    EXPECT_EQ(physics.forms.cached_forms, 1) << "a die model of a prop with a form is prepared at once";
-    EXPECT_EQ(copy->die_sound, str_shared("glass_break"));
-    EXPECT_EQ(copy->die_sound_type, 3u);
-    EXPECT_EQ(copy->die_particles, str_shared("shards"));
-    EXPECT_TRUE(copy->die_particles_ignore_rotation);
-    EXPECT_TRUE(copy->query_flags() & query_flag::block_ai_los);
-    EXPECT_EQ(copy->common_vs, nullptr);
-    copy->unload_dynamic();
-    object->unload_dynamic();
+        physics.forms.cached_forms = 0;
+        breakable_ptr copy(new uobject_static_breakable);
+        copy->load_dynamic(*in, 24);
+        EXPECT_FLOAT_EQ(copy->health, 25);
+        ASSERT_NE(copy->die_model, nullptr);
+        EXPECT_EQ(copy->die_model->name(), str_shared("vase_broken"));
+        EXPECT_EQ(physics.forms.cached_forms, 1) << "a die model of a prop with a form is prepared at once";
+        EXPECT_EQ(copy->die_sound, str_shared("glass_break"));
+        EXPECT_EQ(copy->die_sound_type, 3u);
+        EXPECT_EQ(copy->die_particles, str_shared("shards"));
+        EXPECT_TRUE(copy->die_particles_ignore_rotation);
+        EXPECT_TRUE(copy->query_flags() & query_flag::block_ai_los);
+        EXPECT_EQ(copy->common_vs, nullptr);
+        copy->unload_dynamic();
+        object->unload_dynamic();
+    }
 }
 
 TEST_F(breakable_props, written_level_data_loads)
