@@ -20,7 +20,12 @@
 // Failures of SDL are logged and never stop start-up: a window that could not
 // be made leaves handle() null and the sizes as asked.
 //
-// Threads: the main thread only.
+// Threads: the main thread only, but for the aspect and its ratio to the
+// display's, which the camera manager reads on the game thread while the
+// main thread's frame output stores them again: relaxed atomics (each a value
+// of its own; nothing is read in step with another field).
+
+#include <atomic>
 
 #include "core/types.h"
 
@@ -134,8 +139,8 @@ public:
     void set_width(u32 width) { m_width = width; }
     u32 height() const { return m_height; }
     float display_aspect() const { return m_display_aspect; }
-    float aspect() const { return m_aspect; }
-    float aspect_ratio() const { return m_aspect_ratio; }
+    float aspect() const { return m_aspect.load(std::memory_order_relaxed); }
+    float aspect_ratio() const { return m_aspect_ratio.load(std::memory_order_relaxed); }
     bool active() const { return m_active; }
     bool windowed() const { return m_windowed; }
     float supersampling_scale() const { return m_scale; }
@@ -175,8 +180,8 @@ private:
     u32 m_width = 0;
     u32 m_height = 0;
     float m_display_aspect = 1;
-    float m_aspect = 1;
-    float m_aspect_ratio = 1;
+    std::atomic<float> m_aspect = 1;
+    std::atomic<float> m_aspect_ratio = 1;
     bool m_active = false;
     bool m_windowed = true;
     // The first activation after start-up only switches to full-screen.
