@@ -204,6 +204,8 @@ void igame_level::control_entity(uobject* object)
         object->init_control();
 }
 
+urender::irender_owner* igame_level::viewed_render_owner() const { return viewed_entity(); }
+
 void igame_level::view_entity(uobject* object)
 {
     if (viewed) {

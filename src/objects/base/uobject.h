@@ -191,7 +191,7 @@ public:
     virtual bool spatial_bounding_box(_aabb3& box) const;
     virtual void shoot_xform(_matrix& out) const;
     virtual void dao_blink_distance(float) {}
-    virtual float dao_blink_distance() const { return 10.0f; }
+    float dao_blink_distance() const override { return 10.0f; }
     virtual bool wrong_parent_destroy() const { return false; }
     virtual bool scheduler_slow_mtrpc() { return false; }
     virtual void scheduler_rtp_enable(const char* reason) { scheduler_taskbase::scheduler_rtp_enable(reason); }
@@ -445,6 +445,7 @@ public:
     iwaterzone* dcast_iwaterzone() const override { return nullptr; }
     iforce_field* dcast_iforce_field() override { return nullptr; }
     uobject* dcast_uobject() override { return this; }
+    urender::irender_owner* dcast_render_owner() override { return this; }
     gtl::intrusive_base* counted_object() override { return this; }
     virtual uobject_vs* dcast_uobject_vs() { return nullptr; }
     virtual uobject_proxy* dcast_uobject_proxy() { return nullptr; }
@@ -901,6 +902,9 @@ public:
     // ---- the render owner (uRender/front/render_owner.h) ----
     const gtl::intrusive_ptr<urender::model>& owner_model() const override { return model; }
     bool is_static_object() const override;
+    renderable* owner_renderable() override { return this; }
+    uspatial::entity* owner_spatial() override { return this; }
+    void release_hold() override;
     // ---- the physics owner (physics/world/physics_owner.h) ----
     icform* physics_form() const override { return cform.get(); }
     bool zone_ground_word(u32&) const override { return false; }

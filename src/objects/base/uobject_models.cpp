@@ -36,6 +36,13 @@ bool uobject::is_static_object() const
     return static_cast<uobject*>(self->dcast_uobject_static()) == self;
 }
 
+void uobject::release_hold()
+{
+    // The pointer takes over the holder's count; its end gives the count
+    // back, and a last one destroys the object in its two steps.
+    const gtl::intrusive_ptr<uobject> taken = gtl::intrusive_ptr<uobject>::adopt(this);
+}
+
 void uobject::on_create_model()
 {
     refresh_scale();

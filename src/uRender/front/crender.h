@@ -54,6 +54,7 @@
 #include "uRender/fonts/font_library.h"
 #include "uRender/front/render_analysis.h"
 #include "uRender/front/render_options.h"
+#include "uRender/front/render_owner.h"
 #include "uRender/front/server.h"
 #include "uRender/gather/render_items.h"
 #include "uRender/lights/sun_renderer.h"
@@ -80,26 +81,19 @@ class model_base;
 
 // What the model drawing reads of the frame: written by update and by the
 // HUD drawing, main thread.
-// The object the camera views in a frame, held (one reference) from the
-// frame's start to its end, with its render part and spatial entry: the
-// drawing reads these, and only crender_frame.cpp, which takes and drops
-// the object, needs the object's class (its last release deletes it).
-// Main thread.
+// The object the camera views in a frame, held (one count, owner_hold) from
+// the frame's start to its end, with its render part and spatial entry: the
+// drawing reads these. Main thread.
 class view_hold {
 public:
-    view_hold();
-    ~view_hold();
-    view_hold(const view_hold&) = delete;
-    view_hold& operator=(const view_hold&) = delete;
-
     // Holds `viewed` (null: nothing) in place of what was held.
-    void hold(uobject* viewed);
+    void hold(irender_owner* viewed);
     explicit operator bool() const { return m_part != nullptr; }
     renderable* part() const { return m_part; }
     uspatial::entity* spatial() const { return m_spatial; }
 
 private:
-    gtl::intrusive_ptr<uobject> m_object;
+    owner_hold m_owner;
     renderable* m_part = nullptr;
     uspatial::entity* m_spatial = nullptr;
 };

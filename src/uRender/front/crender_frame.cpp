@@ -18,7 +18,6 @@
 #include "core/strings/u_string.h"
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
-#include "objects/base/uobject.h"
 #include "particles/particle_manager.h"
 #include "sound/sound_manager.h"
 #include "uRender/backend/device/backend_OGL.h"
@@ -263,25 +262,16 @@ float crender::fps_measure(int* quality)
 
 // ---- the view entity and the game half's wait ----------------------------------
 
-view_hold::view_hold() = default;
-view_hold::~view_hold() = default;
-
-void view_hold::hold(uobject* viewed)
+void view_hold::hold(irender_owner* viewed)
 {
-    m_object = viewed;
-    m_part = viewed;
-    m_spatial = viewed;
+    m_owner.hold(viewed);
+    m_part = m_owner ? m_owner->owner_renderable() : nullptr;
+    m_spatial = m_owner ? m_owner->owner_spatial() : nullptr;
 }
 
 void crender::update_viewentity(bool clear)
 {
-    uobject* taken = nullptr;
-    if (!clear && g_level) {
-        uobject* viewed = g_level->viewed_entity();
-        if (viewed && viewed->ref_count() != gtl::dying_mark)
-            taken = viewed;
-    }
-    m_view_entity.hold(taken);
+    m_view_entity.hold(!clear && g_level ? g_level->viewed_render_owner() : nullptr);
 }
 
 void crender::update_sync()

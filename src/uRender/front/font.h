@@ -17,6 +17,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "vEdiroz/engine/message_font.h"
 
 namespace urender {
 
@@ -32,7 +33,7 @@ enum v_alignment : int {
     v_center = 2,
 };
 
-class font : public gtl::intrusive_base {
+class font : public ushell::message_font {
 public:
     // The technique a render draws with: "normal", "normal_z", "fullrgb",
     // "fullrgb_z", "plain", "plain_z", "glow"; any other value the

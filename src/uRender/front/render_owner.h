@@ -11,14 +11,25 @@
 // the object, and reads its placement (owner_xform), centre and skeleton
 // through the calls it inherits. The physics owner extends this one.
 //
+// A world object dies in two steps (its _destruct(), then delete), which
+// only the object model knows, so the renderer never lets go of a count
+// through this interface's counted base: owner_hold takes a count through
+// the base and gives it back through release_hold(), which the object
+// implements as the release of a counted pointer to itself.
+//
 // Threads: the calls read the owner's own fields; the model under the
 // owner's update lock (intrusive_base::owner_lock) where the game thread may
-// swap it meanwhile, as the calling effects document.
+// swap it meanwhile, as the calling effects document. owner_hold may take
+// and give back its count on any thread (the counts are atomic).
 
 #include "animation/skeleton/skeleton_owner.h"
 #include "core/memory/intrusive_ptr.h"
 
+class renderable;
 class uobject;
+namespace uspatial {
+class entity;
+}
 
 namespace urender {
 
@@ -33,6 +44,14 @@ public:
     virtual bool is_static_object() const = 0;
     // The radius of the owner's bounding sphere around center().
     virtual float radius() const = 0;
+    // How near the camera the owner's ambient blinks (when it is marked to).
+    virtual float dao_blink_distance() const = 0;
+    // The owner's render part and its entry in the spatial database.
+    virtual renderable* owner_renderable() = 0;
+    virtual uspatial::entity* owner_spatial() = 0;
+    // Gives back one count an owner_hold took through the counted base; the
+    // last one takes the owner down the way the object model does.
+    virtual void release_hold() = 0;
 
 protected:
     ~irender_owner() = default;
@@ -45,5 +64,33 @@ inline irender_owner* render_owner_of(const gtl::weak_ptr<uobject>& object)
     // Every world object is a render owner: the skeleton owner found is one.
     return static_cast<irender_owner*>(uskeleton::owner_of(object));
 }
+
+// One count on a render owner, taken only while the owner is alive (its
+// count above zero: never on one whose last holder is letting go or that is
+// being destroyed), given back through release_hold().
+class owner_hold {
+public:
+    owner_hold() = default;
+    explicit owner_hold(irender_owner* owner) { hold(owner); }
+    ~owner_hold() { hold(nullptr); }
+    owner_hold(const owner_hold&) = delete;
+    owner_hold& operator=(const owner_hold&) = delete;
+
+    // Holds `owner` (null, or one no longer alive: nothing) in place of
+    // what was held; the new count is taken before the old one goes.
+    void hold(irender_owner* owner)
+    {
+        irender_owner* previous = m_owner;
+        m_owner = owner && owner->try_add_ref() ? owner : nullptr;
+        if (previous)
+            previous->release_hold();
+    }
+    irender_owner* get() const { return m_owner; }
+    irender_owner* operator->() const { return m_owner; }
+    explicit operator bool() const { return m_owner != nullptr; }
+
+private:
+    irender_owner* m_owner = nullptr;
+};
 
 } // namespace urender

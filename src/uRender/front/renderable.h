@@ -28,6 +28,9 @@
 
 class uobject;
 class weapon_item;
+namespace urender {
+class irender_owner;
+}
 
 class renderable {
 public:
@@ -86,8 +89,8 @@ public:
     renderable& operator=(const renderable&) = delete;
     virtual ~renderable() { do_destroy_renderstate(); }
 
-    // The object that owns this part, or null.
-    virtual uobject* dcast_uobject() { return nullptr; }
+    // The world object that owns this part, as the renderer sees it, or null.
+    virtual urender::irender_owner* dcast_render_owner() { return nullptr; }
     // The counted base of that object (what the rendered-object list keeps
     // a weak pointer to), or null.
     virtual gtl::intrusive_base* counted_object() { return nullptr; }

@@ -21,7 +21,8 @@ void system_ui_manager::render()
     const str_shared text = message.text.value();
     if (text.size() == 0 || message.until <= engine.timing().engine_time())
         return;
-    font* shown = message.font ? message.font.get() : m_font.get();
+    // Every message font is one of ours (the only kind of message_font).
+    font* shown = message.font ? static_cast<font*>(message.font.get()) : m_font.get();
     if (!shown)
         return;
     const bool own = message.font != nullptr;

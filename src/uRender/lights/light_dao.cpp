@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "objects/base/uobject.h"
+#include "uRender/front/render_owner.h"
 #include "uRender/front/renderable.h"
 #include "uRender/front/world_queries.h"
 #include "uRender/lights/light_server.h"
@@ -64,10 +64,14 @@ u64 dao_approach(u64 target, u64 current, float value)
     return std::max(u64(scaled), target);
 }
 
-_vec3<float> position_of(const uobject& object) { return {object.xform.c.x, object.xform.c.y, object.xform.c.z}; }
+_vec3<float> position_of(const irender_owner& owner)
+{
+    const _vector& at = owner.owner_xform().c;
+    return {at.x, at.y, at.z};
+}
 
 // Whether the object blinks now: marked, and near enough to the camera.
-bool blinking(u64 word, const uobject* object)
+bool blinking(u64 word, const irender_owner* object)
 {
     if (!(word & renderable::dao_blink) || !object)
         return false;
@@ -115,14 +119,14 @@ void light_server::dao_update(renderable* object)
     const u32 stamp = engine.frame() & 0xFF;
     if ((object->render_word0.load(std::memory_order_acquire) & renderable::dao_stamp_bits) == stamp)
         return;
-    uobject* owner = object->dcast_uobject();
+    irender_owner* owner = object->dcast_render_owner();
     bool blinked = false;
     const u64 before = object->change_word0([&](u64 word) {
         blinked = blinking(word, owner);
         return blinked ? blink_step(word, stamp) : smooth_step(word, stamp);
     });
     if (!blinked && (!(before & renderable::dao_ready) || (before & renderable::dao_request)))
-        dao_put(gtl::weak_ptr<uobject>(owner));
+        dao_put(gtl::weak_ptr<uobject>::of_base(gtl::weak_ptr<irender_owner>(owner)));
 }
 
 void light_server::dao_put(const gtl::weak_ptr<uobject>& object)
@@ -163,13 +167,13 @@ void light_server::dao_mt(u32 slot)
 {
     // Only a live object: one whose last reference went while the request
     // waited may be in its destructor on another thread.
-    gtl::intrusive_ptr<uobject> held;
+    owner_hold held;
     {
         threading::scoped_lock<threading::spin_lock> hold(m_dao_lock);
-        held = m_dao_queue[slot & 3].lock();
+        held.hold(render_owner_of(m_dao_queue[slot & 3]));
     }
     if (held)
-        dao_calculate(held->dcast_renderable());
+        dao_calculate(held->owner_renderable());
 }
 
 void light_server::dao_calculate(renderable* object)
@@ -182,14 +186,14 @@ void light_server::dao_calculate(renderable* object)
         taken = (word & wanted) == wanted;
         return taken ? word & ~renderable::dao_request : word;
     });
-    const gtl::intrusive_ptr<uobject> owner(taken ? object->dcast_uobject() : nullptr);
+    const owner_hold owner(taken ? object->dcast_render_owner() : nullptr);
     if (!owner)
         return;
-    const gtl::weak_ptr<uobject> skip(owner.get());
+    const auto skip = gtl::weak_ptr<uobject>::of_base(gtl::weak_ptr<irender_owner>(owner.get()));
     u32 free_rays = 0;
     for (const float (&d)[3] : hdir) {
         const _vec3<float> dir = lights_local::normalized({d[0], d[1], d[2]});
-        if (!g_ray_blocked(position_of(*owner), dir, ray_length, ray_options, ray_query_flags, skip))
+        if (!g_ray_blocked(position_of(*owner.get()), dir, ray_length, ray_options, ray_query_flags, skip))
             ++free_rays;
     }
     const u64 target = dao_target_of(free_rays, m_dao_base);

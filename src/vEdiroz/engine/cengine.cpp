@@ -12,12 +12,12 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/threading/thread.h"
-#include "uRender/front/font.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/engine/loader_local.h"
+#include "vEdiroz/engine/message_font.h"
 #include "vEdiroz/engine/rendered_objects.h"
 #include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/game/game_library.h"
@@ -260,7 +260,7 @@ void cengine::show_message(const locale& text, u32 duration)
     m_message.until = duration == all_ones ? all_ones : m_timing.engine_time() + duration;
 }
 
-void cengine::show_message(const gtl::intrusive_ptr<urender::font>& font, float x, float y, float scale,
+void cengine::show_message(const gtl::intrusive_ptr<ushell::message_font>& font, float x, float y, float scale,
                            u32 color, const locale& text, u32 duration)
 {
     show_message(text, duration);

@@ -53,8 +53,8 @@ union SDL_Event;
 namespace localization {
 class stable;
 }
-namespace urender {
-class font;
+namespace ushell {
+class message_font;
 }
 namespace vfs {
 class ireader;
@@ -107,7 +107,7 @@ public:
     // ---- the engine message and the pop-up ----
     // duration all ones: until hidden.
     void show_message(const locale& text, u32 duration);
-    void show_message(const gtl::intrusive_ptr<urender::font>& font, float x, float y, float scale,
+    void show_message(const gtl::intrusive_ptr<ushell::message_font>& font, float x, float y, float scale,
                       u32 color, const locale& text, u32 duration);
     // An empty key hides whatever message shows.
     void hide_message(const str_shared& key);
@@ -119,7 +119,7 @@ public:
         u32 until = 0;
         float x = 0, y = 0, scale = 0;
         u32 color = 0;
-        gtl::intrusive_ptr<urender::font> font;
+        gtl::intrusive_ptr<ushell::message_font> font;
     };
     struct popup_state {
         locale text;

@@ -69,6 +69,7 @@ namespace umainmenu {
 enum emenu_events : int;
 }
 namespace urender {
+class irender_owner;
 class model;
 }
 namespace usound {
@@ -287,6 +288,9 @@ public:
     virtual uobject* controlled_entity() const { return controlled; }
     // The entity the view follows, or null.
     virtual uobject* viewed_entity() const { return viewed; }
+    // The same entity as the renderer sees it (urender::irender_owner), for
+    // a layer that does not know the world object; null without one.
+    virtual urender::irender_owner* viewed_render_owner() const;
     // Routes the player's input to the object (null gives control back):
     // the old object's deinit_control (also when it is the same), then the
     // new one's init_control. Kept as a plain pointer: an object that

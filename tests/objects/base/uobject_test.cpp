@@ -43,6 +43,19 @@ public:
 };
 using watched_object = uobject_t<watched, 1, 25>;
 
+// An object that records its two death steps.
+std::vector<const char*> traced_steps;
+class traced : public uobject {
+public:
+    ~traced() override { traced_steps.push_back("delete"); }
+    void _destruct() override
+    {
+        traced_steps.push_back("destruct");
+        uobject::_destruct();
+    }
+};
+using traced_object = uobject_t<traced, 1, 25>;
+
 class skeleton_double final : public uskeleton::skeleton {
 public:
     u16 root_bone() const override { return 3; }
@@ -90,13 +103,43 @@ TEST(uobject, a_new_object_starts_empty)
     EXPECT_EQ(object->render_word0, renderable::initial_word0);
 }
 
+// The renderer holds a world object through its render owner: the hold
+// keeps it alive past its other holders, the hold's release is the last one
+// and takes the object down in its two steps, and an object nobody counts
+// (or one already dying) is never taken.
+TEST(uobject, a_render_hold_keeps_the_object_and_its_last_release_destroys_it)
+{
+    traced_steps.clear();
+    traced_object* object = new traced_object;
+    gtl::intrusive_ptr<uobject> owner(object);
+    urender::owner_hold hold(object->dcast_render_owner());
+    ASSERT_TRUE(hold);
+    EXPECT_EQ(object->ref_count(), 2);
+    EXPECT_EQ(hold->owner_renderable(), static_cast<renderable*>(object));
+    EXPECT_EQ(hold->owner_spatial(), static_cast<uspatial::entity*>(object));
+    EXPECT_EQ(hold->dao_blink_distance(), 10.0f);
+
+    owner.reset();
+    EXPECT_TRUE(traced_steps.empty()) << "the hold keeps the object";
+    hold.hold(nullptr);
+    ASSERT_EQ(traced_steps.size(), 2u);
+    EXPECT_STREQ(traced_steps[0], "destruct");
+    EXPECT_STREQ(traced_steps[1], "delete");
+
+    plain* uncounted = new plain;
+    urender::owner_hold none(uncounted->dcast_render_owner());
+    EXPECT_FALSE(none) << "a count of zero is its last holder letting go";
+    EXPECT_EQ(uncounted->ref_count(), 0);
+    const plain_ptr cleanup(uncounted);
+}
+
 TEST(uobject, every_cast_is_null_but_the_object_and_its_render_part)
 {
     plain_ptr object(new plain);
     uobject* base = object.get();
     EXPECT_EQ(base->dcast_uobject(), base);
     EXPECT_EQ(base->dcast_renderable(), static_cast<renderable*>(base));
-    EXPECT_EQ(static_cast<renderable*>(base)->dcast_uobject(), base);
+    EXPECT_EQ(static_cast<renderable*>(base)->dcast_render_owner(), static_cast<urender::irender_owner*>(base));
     EXPECT_EQ(static_cast<spatial_entity*>(base)->dcast_uobject(), base);
     EXPECT_EQ(base->dcast_centity(), nullptr);
     EXPECT_EQ(base->dcast_cplayer(), nullptr);

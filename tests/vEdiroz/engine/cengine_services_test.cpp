@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/message_font.h"
 #include "vEdiroz/game/ui_item.h"
 
 namespace {
@@ -122,6 +123,30 @@ TEST_F(engine_message, shows_until_engine_time_plus_duration_or_until_hidden)
 
     engine.show_message(locale{str_shared("$saved")}, all_ones);
     EXPECT_EQ(engine.message().until, all_ones) << "all ones means until hidden, not a time";
+}
+
+TEST_F(engine_message, keeps_the_font_shown_with_until_a_plain_message_drops_it)
+{
+    struct counted_font final : ushell::message_font {
+        explicit counted_font(bool& gone) : gone(gone) {}
+        ~counted_font() override { gone = true; }
+        bool& gone;
+    };
+    bool gone = false;
+    {
+        const gtl::intrusive_ptr<ushell::message_font> font(new counted_font(gone));
+        engine.show_message(font, 384, 700, 0.75f, 0xFFC0C0C0u, locale{str_shared("$loading")}, all_ones);
+        EXPECT_EQ(engine.message().font, font);
+        EXPECT_EQ(engine.message().x, 384.0f);
+        EXPECT_EQ(engine.message().y, 700.0f);
+        EXPECT_EQ(engine.message().scale, 0.75f);
+        EXPECT_EQ(engine.message().color, 0xFFC0C0C0u);
+        EXPECT_EQ(engine.message().until, all_ones);
+    }
+    EXPECT_FALSE(gone) << "the message keeps its font alive";
+    engine.show_message(locale{str_shared("$saved")}, 2500);
+    EXPECT_TRUE(gone) << "a plain message drops the font (the default one draws it)";
+    EXPECT_FALSE(engine.message().font);
 }
 
 TEST_F(engine_message, hide_acts_only_on_its_own_key_or_an_empty_one)
