@@ -1,5 +1,6 @@
 #include "objects/kinds/uobject_vs.h"
 
+#include "core/archive/archive_fields.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "objects/vs/vs_core.h"
 #include "vEdiroz/engine/cengine.h"
@@ -39,7 +40,7 @@ void uobject_vs::vs_relink()
 
 void uobject_vs_ref::load_script(u_archive& in, u16, vs::core* graph)
 {
-    const str_shared name = in.r_str(0, "reference");
+    const str_shared name = archive_fields::r_reference(in, 0, "reference", "vs_ref, str_shared");
     reference = g_game ? g_game->r_vs_ref_impl(0, name, graph) : name;
 }
 

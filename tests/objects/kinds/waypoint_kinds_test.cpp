@@ -25,6 +25,7 @@
 #include "objects/vs/vs_core.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
 
 namespace waypoint_test {
 
@@ -336,6 +337,34 @@ TEST_F(level_kinds, interest_objects_save_the_record_but_not_the_drawn_importanc
     second->update_state(16);
     EXPECT_FALSE(second->sched_registered.load());
     EXPECT_EQ(second->still_count(), 7u);
+}
+
+// A script reference's name, in place and with every field's tags (a debug
+// save): the name's own tag comes before the string's, and reading it as a
+// plain string put the name and every later field out of place.
+TEST(script_reference, its_name_reads_back_with_and_without_field_tags)
+{
+    igame* const game = g_game;
+    g_game = nullptr;
+    for (const u8 options : {u8(0x10), u8(0x11)}) {
+        SCOPED_TRACE(options);
+        gtl::intrusive_ptr<uobject_vs_ref> object(new uobject_vs_ref);
+        object->reference = "shared\\doors";
+        vs::core graph;
+        gtl::intrusive_ptr<vfs::istorage> storage;
+        u_archive_ptr in = object_test::round_trip(
+            storage,
+            [&](u_archive& out) {
+                object->save_script(out, graph);
+                out.w_u32(0, "after", "u32", 7);
+            },
+            options);
+        gtl::intrusive_ptr<uobject_vs_ref> copy(new uobject_vs_ref);
+        copy->load_script(*in, 7, nullptr);
+        EXPECT_EQ(copy->reference, object->reference);
+        EXPECT_EQ(in->r_u32(0, "after"), 7u);
+    }
+    g_game = game;
 }
 
 } // namespace waypoint_test
