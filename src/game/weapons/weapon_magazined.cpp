@@ -32,6 +32,7 @@ using magazined_call_function = serializable_callback::function_type;
 const magazined_call_function magazined_call_functions[] = {
     &magazined_call<&weapon_magazined::on_special_action>,
     &magazined_call<&weapon_magazined::soft_destroy_on>,
+    &magazined_call<&weapon_magazined::do_update_textures>,
 };
 static_assert(std::size(magazined_call_functions) == std::size(weapon_magazined::call_targets), "one method per call target");
 
@@ -110,14 +111,18 @@ bool weapon_magazined::need_drop_shell() const
     return cshooting_object::need_drop_shell();
 }
 
+cweapon_magazined_hud_item* weapon_magazined::firearm_view() const
+{
+    if (!hud_item() && weapon_record().hud_model)
+        (void)const_cast<weapon_magazined*>(this)->create_hud_item(0);
+    weapon_hud_item* view = view_model();
+    return view ? view->dcast_magazined_hud_item() : nullptr;
+}
+
 const str_shared& weapon_magazined::idle_comp_track() const
 {
-    auto* self = const_cast<weapon_magazined*>(this);
-    if (!hud_item())
-        self->create_hud_item(0);
-    weapon_hud_item* view = view_model();
-    cweapon_magazined_hud_item* firearm_view = view ? view->dcast_magazined_hud_item() : nullptr;
-    return firearm_view ? firearm_view->magazined_params().aim_idle_comp_camera_track : str_shared::empty;
+    const cweapon_magazined_hud_item* view = firearm_view();
+    return view ? view->magazined_params().aim_idle_comp_camera_track : str_shared::empty;
 }
 
 // ---- loading --------------------------------------------------------------------------

@@ -65,7 +65,8 @@ public:
 
     // The call targets it registers for the timer queue, by name.
     static constexpr const char* call_targets[] = {"weapon_magazined:on_special_action",
-                                                   "weapon_magazined:soft_destroy_on"};
+                                                   "weapon_magazined:soft_destroy_on",
+                                                   "weapon_magazined:do_update_textures"};
     // Input action codes it handles itself.
     static constexpr u32 addon_action = 27, reload_action = 31, special_action = 32, use_action = 35,
                          pickup_action = 67, hud_action = 68;
@@ -154,6 +155,27 @@ public:
     void stop_aiming() override;
     void stop_firing() override;
     void switch2_fire() override;
+    // The reload entries: the clip shown again when it was taken out, the
+    // reload sound, the gestures faded, aim ended, the reload motion.
+    void switch2_reload() override;
+    void switch2_reload_empty() override;
+    // The reload motion of the state, or the short one (entering 65 or 66)
+    // while the clip is out; its camera track on the view model.
+    virtual void play_anim_reload();
+    virtual void play_anim_reload_empty();
+    // Ends of view-model motions: aiming out clears the view model's aim,
+    // a reload returns to rest.
+    void on_animation_end(const str_shared& name, s32 tag) override;
+    // The reload motions and tracks of the magazine weapon's states; the
+    // weapon's for the others.
+    const chud_item_container::motions_t* state2_anim(u8 state) const override;
+    str_shared state2_track(u8 state) override;
+    // The view model's and the attachments' aim flag.
+    void hud_on_aiming(bool on);
+    // A dry shot or a reload asked without ammunition: the owner player's.
+    virtual void on_empty_weapon_fire();
+    // The texture swap of the view model (nothing in this class).
+    void do_update_textures() {}
     bool activate() override;
     void deactivate() override;
     void update_state(u32 dt) override;
@@ -215,13 +237,32 @@ public:
     u32 pause_min = 0, pause_max = 0;
     u32 next_burst_time = 0;
     bool tube_flag = false;
+    // The magazine was taken out by the "clip_out" tag and is not back.
+    bool clip_out = false;
+    // "ad_magazine_2" was set when the clip was taken out.
+    bool clip_out_second = false;
+
+    // Attachment flags of the two magazines.
+    static constexpr u64 magazine_1_flag = u64(1) << 10;
+    static constexpr u64 magazine_2_flag = u64(1) << 11;
+
+protected:
+    // The view model as a firearm's, made first when there is none and the
+    // record has one; null without.
+    cweapon_magazined_hud_item* firearm_view() const;
 
 private:
-    enum magazined_call : u32 { call_on_special_action, call_soft_destroy_on };
+    enum magazined_call : u32 { call_on_special_action, call_soft_destroy_on, call_do_update_textures };
     void magazined_call_later(magazined_call target, u32 delay);
     bool magazined_cancel(magazined_call target);
     // The reload key's press and release (31, and 32 in this class).
     bool reload_key(u32 flags);
+    // Both reload entries; `empty` picks the empty reload's tag and motion.
+    void enter_reload(bool empty);
+    // The reload's return to rest.
+    void reload_end();
+    // The reload motion, or the short one entering `clip_state`.
+    void play_reload(const chud_item_container::motions_t& short_set, u8 clip_state, bool empty);
     // In tube mode stopping aim or fire asks for the tube's rest (31);
     // false outside it.
     bool stay_in_tube();
