@@ -56,7 +56,11 @@ bool write_content(const std::string& root)
             vfx::weapon_record_fields weapon = vfx::demo_weapon_record();
             weapon.caption = name + "_" + std::to_string(static_id);
             records.chunk(vfx::static_data_chunk_id(id, id, static_id),
-                          vfx::firearm_static_record(name, weapon, {.mag_size = 10 * static_id}));
+                          vfx::firearm_static_record(name, weapon,
+                                                     {.mag_size = 10 * static_id,
+                                                      .reload_camera_track = "reload_track",
+                                                      .reload_empty_camera_track = "reload_empty_track",
+                                                      .aim_idle_comp_camera_track = "aim_comp_track"}));
         }
     }
     // config.bin is a run of chunks: the records join its end.
@@ -175,8 +179,10 @@ public:
     };
     ::inventory* player_inventory() const override { return const_cast<carried_items*>(&items); }
     void hud_on_ammo_taken(const inventory_item*, u32 count) override { taken += count; }
+    void on_empty_weapon_fire() override { ++empty_fires; }
     carried_items items;
     u32 taken = 0;
+    u32 empty_fires = 0;
 };
 
 TEST_F(firearm_registry, the_level_box_of_30_fills_the_carried_box_of_90_and_keeps_20)
@@ -446,6 +452,86 @@ TEST_F(firearm_registry, magazine_weapon_only_the_host_of_a_network_game_schedul
     weapon_magazined* gun = held.gun;
     gun->soft_destroy(true);
     EXPECT_TRUE(pending(gun, "weapon_magazined:soft_destroy_on").empty()) << "single play has no host";
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_reload_without_ammunition_tells_the_player_and_nothing_else)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    struct release_case {
+        const char* name;
+        u32 loaded;
+        bool carried;
+        u32 told;
+    } cases[] = {{"empty, nothing carried", 0, false, 1}, {"empty, a box carried", 0, true, 0},
+                 {"full, nothing carried", 10, false, 1}, {"full, a box carried", 10, true, 0}};
+    for (const release_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        held.player->empty_fires = 0;
+        gun->ammo_loaded(c.loaded);
+        held.player->items.box = c.carried ? held.box->dcast_weapon_ammo() : nullptr;
+        ASSERT_TRUE(gun->action(weapon_magazined::reload_action, press, 0));
+        ASSERT_TRUE(gun->action(weapon_magazined::reload_action, release, 0));
+        EXPECT_EQ(held.player->empty_fires, c.told);
+    }
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_reload_plays_its_track_and_returns_to_rest_at_the_motion_end)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    struct reload_case {
+        const char* name;
+        u8 state;
+        bool clip_out;
+        const char* track;
+    } cases[] = {{"reload", 9, false, "reload_track"},
+                 {"empty reload", 49, false, "reload_empty_track"},
+                 {"empty reload with the clip out: no track", 49, true, nullptr}};
+    for (const reload_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gun->clip_out = c.clip_out;
+        gun->do_hack_state(0);
+        gun->do_state_switch(c.state, 1);
+        weapon_hud_item* view = gun->view_model();
+        ASSERT_NE(view, nullptr) << "the reload makes the view model";
+        cweapon_magazined_hud_item* firearm_view = view->dcast_magazined_hud_item();
+        ASSERT_NE(firearm_view, nullptr);
+        EXPECT_EQ(gun->current_state(), c.state);
+        EXPECT_TRUE(firearm_view->reload_track);
+        for (const char* track : {"reload_track", "reload_empty_track"})
+            EXPECT_EQ(playing_camera_track(*view, str_shared(track)), c.track && std::strcmp(track, c.track) == 0)
+                << track;
+        gun->on_animation_end(str_shared(), c.state);
+        EXPECT_EQ(gun->current_state(), 0) << "back to rest";
+        firearm_view->on_deactivate();
+    }
+    gun->clip_out = false;
+    gun->destroy_hud_item();
+}
+
+TEST_F(firearm_registry, magazine_weapon_aiming_marks_its_view_model_until_aimed_out_or_put_away)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    gun->do_state_switch(2, 1);
+    ASSERT_NE(gun->view_model(), nullptr);
+    cweapon_magazined_hud_item* view = gun->view_model()->dcast_magazined_hud_item();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->aiming()) << "aiming in";
+    gun->do_state_switch(4, 1);
+    gun->on_animation_end(str_shared(), 4);
+    EXPECT_FALSE(view->aiming()) << "aimed out";
+
+    gun->do_hack_state(3);
+    gun->deactivate();
+    EXPECT_EQ(gun->current_state(), 13) << "put away while aimed: through rest to hiding";
+    EXPECT_TRUE(playing_camera_track(*view, str_shared("aim_comp_track"))) << "the aim's companion track plays out";
+    stop_camera_track(*view, str_shared("aim_comp_track"));
+    gun->destroy_hud_item();
 }
 
 } // namespace firearm_registry_test
