@@ -189,6 +189,15 @@ public:
     // The reload request: e_reload, or e_reload_empty with nothing loaded,
     // as input and target, then one step.
     virtual void target_reload(bool modifier);
+    // The reload the state machine starts from a resting state: nothing
+    // while reloading, else try_reload.
+    void reload() override;
+    // Without an owner's inventory, reserve or room: false (without
+    // reserve the target falls back to rest). Otherwise the reload state
+    // is entered, the target becomes the resting state, true.
+    virtual bool try_reload();
+    // 34 in tube mode, else 49 when the target asks for it, else 9.
+    virtual void state_reload();
     // The under-barrel add-on's steps; a weapon without one has nothing
     // to tube, so here they only keep the tube flag.
     virtual void start_tubing() { tube_flag = true; }

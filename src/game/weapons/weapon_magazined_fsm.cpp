@@ -121,6 +121,37 @@ void weapon_magazined::target_reload(bool modifier)
     update_fsm();
 }
 
+void weapon_magazined::reload()
+{
+    if (!is_reloading())
+        (void)try_reload();
+}
+
+bool weapon_magazined::try_reload()
+{
+    if (!owner_inventory())
+        return false;
+    if (!ammo_available() && !unlimited_ammo()) {
+        target_state(0);
+        return false;
+    }
+    if (!can_reloading())
+        return false;
+    notify_reload();
+    state_reload();
+    const u8 s = current_state();
+    target_state(is_friend_idle() ? 1 : s == 54 ? 51 : s == 34 ? 31 : 0);
+    return true;
+}
+
+void weapon_magazined::state_reload()
+{
+    if (in_tube_mode())
+        switch_to(34);
+    else
+        switch_to(target_state() == 49 ? 49 : 9);
+}
+
 // ---- one step toward the target -------------------------------------------------------------
 
 void weapon_magazined::update_fsm()

@@ -277,7 +277,8 @@ TEST_F(firearm_registry, magazine_weapon_a_short_reload_press_requests_the_reloa
         u32 loaded;
         bool carried;
         bool timer_on_press;
-        u8 target_after;
+        // The reload starts at once from rest.
+        u8 state_after;
     };
     const press_case cases[] = {
         {"empty: the empty reload", 0, 0, true, true, 49},
@@ -306,7 +307,8 @@ TEST_F(firearm_registry, magazine_weapon_a_short_reload_press_requests_the_reloa
         }
         EXPECT_TRUE(gun->action(weapon_magazined::reload_action, release, 0));
         EXPECT_TRUE(pending(gun, special).empty()) << "the release takes the timer back";
-        EXPECT_EQ(gun->target_state(), c.target_after);
+        EXPECT_EQ(gun->current_state(), c.state_after);
+        EXPECT_EQ(gun->target_state(), c.state == 0 ? 0 : c.state) << "the reload's target is the rest";
     }
 }
 
@@ -328,9 +330,10 @@ TEST_F(firearm_registry, magazine_weapon_a_held_reload_key_rearms_its_timer_and_
         << "weapon_magazined:on_special_action ran and queued itself again";
     EXPECT_EQ(gun->target_state(), 0) << "a held key reloads only on release";
     ASSERT_TRUE(gun->action(weapon_magazined::reload_action, release, 0));
-    EXPECT_EQ(gun->target_state(), 9);
+    EXPECT_EQ(gun->current_state(), 9);
     EXPECT_TRUE(pending(gun, special).empty());
 
+    gun->do_hack_state(0);
     gun->input_state(0, false);
     gun->update_target_state();
     ASSERT_TRUE(gun->action(weapon_magazined::pickup_action, press, 0)) << "without a pickup, the reload key";
@@ -469,6 +472,7 @@ TEST_F(firearm_registry, magazine_weapon_a_reload_without_ammunition_tells_the_p
     for (const release_case& c : cases) {
         SCOPED_TRACE(c.name);
         held.player->empty_fires = 0;
+        gun->do_hack_state(0);
         gun->ammo_loaded(c.loaded);
         held.player->items.box = c.carried ? held.box->dcast_weapon_ammo() : nullptr;
         ASSERT_TRUE(gun->action(weapon_magazined::reload_action, press, 0));
@@ -492,6 +496,10 @@ TEST_F(firearm_registry, magazine_weapon_a_reload_plays_its_track_and_returns_to
                  {"empty reload with the clip out: no track", 49, true, nullptr}};
     for (const reload_case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The record's view model may come with an earlier holder's tracks.
+        (void)gun->create_hud_item(0);
+        if (weapon_hud_item* earlier = gun->view_model())
+            earlier->dcast_magazined_hud_item()->on_deactivate();
         gun->clip_out = c.clip_out;
         gun->do_hack_state(0);
         gun->do_state_switch(c.state, 1);
