@@ -698,7 +698,9 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
             {"aim_in", still({})},
             {"aim_out", still({})},
             {"idle", still({})},
-            {"idle_aim", still({})}};
+            {"idle_aim", still({})},
+            {"reload", still({})},
+            {"reload_empty", still({})}};
 }
 
 weapon_record_fields demo_weapon_record()
@@ -731,9 +733,10 @@ ammo_record_fields demo_ammo_record()
 
 std::vector<entity_fields> demo_firearm_entities()
 {
-    const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3};
+    const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3}, ak74_at[3] = {-3, 0, -4};
     return {ammo_entity(demo_ammo_id, "demo_ammo", ammo_at, {.box_value = demo_ammo_count}),
-            firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at)};
+            firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at),
+            firearm_entity(demo_ak74_id, "demo_ak74", "WEAPON_AK_74", ak74_at)};
 }
 
 void add_demo_firearm_static_data(chunk_file& config)
@@ -744,6 +747,11 @@ void add_demo_firearm_static_data(chunk_file& config)
     weapon.caption = "demo_abzac";
     config.chunk(static_data_chunk_id(abzac, abzac, 0),
                  firearm_static_record("WEAPON_ABZAC", weapon, {.mag_size = 30}));
+    const u32 ak74 = class_id_of("WEAPON_AK_74");
+    weapon.caption = "demo_ak74";
+    config.chunk(static_data_chunk_id(ak74, ak74, 0),
+                 firearm_static_record("WEAPON_AK_74", weapon,
+                                       {.anim_reload = "reload", .anim_reload_empty = "reload_empty", .mag_size = 30}));
 }
 
 void add_demo_weapon_static_data(chunk_file& config)

@@ -295,6 +295,9 @@ weapon_record_fields demo_weapon_record();
 inline constexpr u16 demo_ammo_id = 151;
 inline constexpr u16 demo_abzac_id = 152;
 inline constexpr u16 demo_ammo_count = 30;
+// And the rifle "demo_ak74" ("WEAPON_AK_74", id 153), whose reload motions
+// are the view model's "reload" and "reload_empty".
+inline constexpr u16 demo_ak74_id = 153;
 ammo_record_fields demo_ammo_record();
 std::vector<entity_fields> demo_firearm_entities();
 void add_demo_firearm_static_data(chunk_file& config);
