@@ -113,7 +113,7 @@ bool weapon_magazined::need_drop_shell() const
 
 cweapon_magazined_hud_item* weapon_magazined::firearm_view() const
 {
-    if (!hud_item() && weapon_record().hud_model)
+    if (!hud_item())
         (void)const_cast<weapon_magazined*>(this)->create_hud_item(0);
     weapon_hud_item* view = view_model();
     return view ? view->dcast_magazined_hud_item() : nullptr;

@@ -83,7 +83,7 @@ public:
     bool is_reloading() const override;
     bool sp_can_fire() const override;
     bool sp_can_switch_fire() const override;
-    bool is_vs_fire() const override { return vs_fire; }
+    bool is_vs_fire() const override { return script_fire; }
     bool need_crosshair() const override { return need_crosshair_flag; }
     u64 attach_flags() const override { return attachments; }
     bool noobetube_visible() const override { return (attachments & noobtube_flag) != 0; }
@@ -212,8 +212,47 @@ public:
     void soft_destroy(bool on);
     // The delayed removal: nothing once the weapon has an owner again.
     void soft_destroy_on();
-    void queue_interval(u32 min_ms, u32 max_ms) { pause_min = min_ms, pause_max = max_ms; }
-    void queue_size(u32 min_count, u32 max_count) { burst_min = min_count, burst_max = max_count; }
+
+    // ---- firing (weapon_magazined_fire.cpp) ----
+    // New burst bounds (unchanged bounds change nothing): max at least min,
+    // each at least 1, and a burst length drawn from them.
+    void queue_size(u32 min_count, u32 max_count);
+    // New pause bounds between bursts, max at least min; no draw.
+    void queue_interval(u32 min_ms, u32 max_ms);
+    // A burst length from the bounds: min, or min + r mod (max - min).
+    void gen_queue_size();
+    // Enters the fire state that the current state and target call for,
+    // with a new burst length.
+    void fire_start() override;
+    // One frame's shots while firing: as many as the shot timer, the shot
+    // request (or script fire) and the burst allow; the pause and the next
+    // burst length at a burst's end.
+    virtual void state_fire(float dt_s);
+    // Seconds per shot.
+    virtual float rpm() const { return weapon_data().rpm; }
+    // One shot: every pellet of ammo_to_fire cartridges, the first of a
+    // many-pellet cartridge straight, the others spread and, with
+    // "bullet_start_disp", scattered at the start; then the cartridges spent.
+    void fire_trace(const _vector& point, const _vector& direction, const _vector& side, int flag) override;
+    // The shot's sound, shell and motion; nothing when silent.
+    virtual void on_shot(int flag, int silent);
+    void fire_end() override;
+    // The dry click once per trigger pull, then the automatic reload try.
+    void on_empty_click() override;
+    virtual void empty_event();
+    void on_cannot_fire() override { switch_state_idle(0); }
+    using weapon::fire_dispersion;
+    // With `with_cartridge` the cartridge's "k_disp" scales the weapon's.
+    float fire_dispersion(bool with_cartridge) const
+    {
+        return weapon::fire_dispersion(with_cartridge ? current_cartridge.k_disp : 1.0f);
+    }
+    virtual float dispersion_dec() const { return weapon_data().dispersion_dec; }
+    bool check_triggered(int a, int b, int tube, int gun) const override;
+    // Script fire on or off; while on, the fire step runs in any state.
+    int vs_fire(const void* action, int on, int unused) override;
+    // One shot at once, loading one cartridge into an empty weapon.
+    int vs_one_shot(int flag, int silent) override;
 
     // ---- the inventory item ----
     const char* p1_u32() const override { return "ammo_loaded"; }
@@ -231,7 +270,8 @@ public:
     // ---- fields, in order ----
     u32 barrel = 0;
     u32 magazine = 0;
-    bool vs_fire = false;
+    // Fire driven by a visual script.
+    bool script_fire = false;
     bool ignore_ammo = false;
     bool need_crosshair_flag = false;
     bool ui_render = false;
@@ -246,18 +286,24 @@ public:
     u32 pause_min = 0, pause_max = 0;
     u32 next_burst_time = 0;
     bool tube_flag = false;
+    // Fire point, direction and side of the current burst's first shot.
+    _vector start_pos = {0, 0, 0, 1}, start_dir = {0, 0, 1, 0}, start_right = {1, 0, 0, 0};
+    // The fire step traces its shots (set whenever the level data loads).
+    bool shots_enabled = true;
     // The magazine was taken out by the "clip_out" tag and is not back.
     bool clip_out = false;
     // "ad_magazine_2" was set when the clip was taken out.
     bool clip_out_second = false;
 
+    // The cartridge's flag bit of a shot that spends nothing.
+    static constexpr u16 no_spend_flag = 1u << 4;
     // Attachment flags of the two magazines.
     static constexpr u64 magazine_1_flag = u64(1) << 10;
     static constexpr u64 magazine_2_flag = u64(1) << 11;
 
 protected:
-    // The view model as a firearm's, made first when there is none and the
-    // record has one; null without.
+    // The view model as a firearm's, made first when there is none; null
+    // while the record gives none.
     cweapon_magazined_hud_item* firearm_view() const;
 
 private:

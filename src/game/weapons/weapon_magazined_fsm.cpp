@@ -4,6 +4,8 @@
 
 #include "game/weapons/weapon_magazined.h"
 
+#include <algorithm>
+
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
 #include "objects/base/cplayer.h"
@@ -456,4 +458,21 @@ void weapon_magazined::update_state(u32 dt)
     hud_anim_param(hud_turn, view ? view->inertion : 0.0f);
     need_crosshair_flag = view && view->need_crosshair() &&
                           (magazined_states::crosshair.has(current_state()) || is_left_hand());
+    const float dt_s = float(dt) / 1000.0f;
+    if (magazined_states::firing.has(current_state()) || script_fire) {
+        if (can_fire() || vs_ignore_ammo())
+            state_fire(dt_s);
+        if (shot_timer > 0) {
+            shot_timer -= dt_s;
+        } else if (can_fire()) {
+            stop_shooting();
+        } else {
+            if (ammo_loaded() == 0 || !sp_can_fire())
+                on_empty_click();
+            if (!is_reloading())
+                do_hack_state(no_state);
+        }
+    } else if (magazined_states::shot_timer_rundown.has(current_state())) {
+        shot_timer = std::max(0.0f, shot_timer - dt_s);
+    }
 }

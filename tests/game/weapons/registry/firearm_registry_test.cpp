@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/fs/compression.h"
+#include "core/math/urandom.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -418,7 +419,8 @@ TEST_F(firearm_registry, magazine_weapon_leaving_its_owner_resets_the_burst_and_
     EXPECT_EQ(gun->pause_min, 0u);
     EXPECT_EQ(gun->pause_max, 0u);
 
-    gun->queue_size(0, 0);
+    gun->burst_min = gun->burst_max = 0;
+    gun->pause_min = gun->pause_max = 0;
     gun->queue_length = 0;
     gun->on_before_independent(gun->parent, parent_context{});
     EXPECT_EQ(gun->queue_length, 0u) << "no bounds, no change";
@@ -539,6 +541,192 @@ TEST_F(firearm_registry, magazine_weapon_aiming_marks_its_view_model_until_aimed
     EXPECT_EQ(gun->current_state(), 13) << "put away while aimed: through rest to hiding";
     EXPECT_TRUE(playing_camera_track(*view, str_shared("aim_comp_track"))) << "the aim's companion track plays out";
     stop_camera_track(*view, str_shared("aim_comp_track"));
+    gun->destroy_hud_item();
+}
+
+// ---- the magazine weapon's firing ----
+
+TEST_F(firearm_registry, magazine_weapon_burst_bounds_draw_lengths_below_their_maximum)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    struct bounds_case {
+        const char* name;
+        u32 min, max;
+        u32 stored_min, stored_max, shortest, longest;
+    } cases[] = {{"equal", 3, 3, 3, 3, 3, 3},
+                 {"one to four", 1, 4, 1, 4, 1, 3},
+                 {"max below min", 5, 2, 5, 5, 5, 5},
+                 {"zero", 0, 0, 1, 1, 1, 1}};
+    for (const bounds_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gun->burst_min = gun->burst_max = 77;
+        gun->queue_size(c.min, c.max);
+        EXPECT_EQ(gun->burst_min, c.stored_min);
+        EXPECT_EQ(gun->burst_max, c.stored_max);
+        u32 shortest = 0xFFFFFFFF, longest = 0;
+        for (int i = 0; i < 200; ++i) {
+            gun->gen_queue_size();
+            shortest = std::min(shortest, gun->queue_length);
+            longest = std::max(longest, gun->queue_length);
+        }
+        EXPECT_EQ(shortest, c.shortest);
+        EXPECT_EQ(longest, c.longest);
+    }
+    gun->burst_min = gun->burst_max = 0;
+    gun->queue_length = 0;
+    gun->queue_size(0, 0);
+    EXPECT_EQ(gun->burst_max, 0u) << "bounds as loaded: nothing changes";
+    EXPECT_EQ(gun->queue_length, 0u) << "automatic fire goes on";
+    gun->queue_interval(200, 100);
+    EXPECT_EQ(gun->pause_min, 200u);
+    EXPECT_EQ(gun->pause_max, 200u);
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_fire_start_enters_the_fire_state_of_its_state)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    gun->ammo_loaded(5);
+    struct start_case {
+        u8 state, target, fire;
+    } cases[] = {{0, 5, 5},   {0, 6, 6},   {3, 0, 7},   {3, 8, 8},   {2, 0, 7},   {0, 48, 48}, {31, 0, 33},
+                 {51, 0, 53}, {35, 0, 36}, {26, 0, 28}, {37, 0, 38}, {39, 0, 40}, {4, 0, 47},  {60, 0, 63},
+                 {1, 5, 1}};
+    for (const start_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.state) << " aiming at " << int(c.target));
+        gun->do_hack_state(c.state);
+        gun->tube_flag = false;
+        gun->target_state(c.target);
+        gun->fire_start();
+        EXPECT_EQ(gun->current_state(), c.fire);
+    }
+    gun->do_hack_state(0);
+    gun->tube_flag = true;
+    gun->target_state(0);
+    gun->fire_start();
+    EXPECT_EQ(gun->current_state(), 33) << "the tube flag fires the add-on";
+    gun->tube_flag = false;
+    gun->destroy_hud_item();
+}
+
+// The record's shooting part, changed for one case and put back after.
+struct shooting_record_change {
+    explicit shooting_record_change(weapon_magazined& gun)
+        : data(const_cast<shooting_weapon_data&>(gun.weapon_data())), kept(data)
+    {
+    }
+    ~shooting_record_change() { data = kept; }
+    shooting_weapon_data& data;
+    shooting_weapon_data kept;
+};
+
+TEST_F(firearm_registry, magazine_weapon_the_fire_step_takes_one_shot_a_request_and_ends_its_burst)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    shooting_record_change record(*gun);
+    record.data.rpm = 0.05f;
+    gun->do_hack_state(5);
+    gun->ammo_loaded(10);
+    gun->shot_timer = 0;
+    gun->shot_num = 0;
+    gun->burst_min = gun->burst_max = 2;
+    gun->pause_min = gun->pause_max = 300;
+    gun->queue_length = 2;
+
+    gun->shot_request = true;
+    gun->state_fire(0.1f);
+    EXPECT_EQ(gun->ammo_loaded(), 9u) << "one shot";
+    EXPECT_FALSE(gun->shot_request) << "used up";
+    EXPECT_FLOAT_EQ(gun->shot_timer, 0.05f);
+    gun->shot_timer = 0;
+    gun->state_fire(0.1f);
+    EXPECT_EQ(gun->ammo_loaded(), 9u) << "no request, no shot";
+
+    gun->shot_request = true;
+    const u32 now = engine.timing().engine_time();
+    gun->state_fire(0.1f);
+    EXPECT_EQ(gun->ammo_loaded(), 8u);
+    EXPECT_EQ(gun->shot_num, 0u) << "the burst of two is over";
+    EXPECT_GE(gun->next_burst_time, now + 300) << "the pause follows";
+    EXPECT_EQ(gun->queue_length, 2u);
+
+    gun->script_fire = true;
+    gun->queue_length = 0;
+    gun->shot_timer = -0.06f;
+    gun->state_fire(0.1f);
+    EXPECT_EQ(gun->ammo_loaded(), 6u) << "script fire shoots while the timer is due";
+    record.data.rpm = 0;
+    gun->shot_timer = 0;
+    gun->state_fire(0.1f);
+    EXPECT_EQ(gun->ammo_loaded(), 5u) << "no interval: one shot a step, not an endless loop";
+    gun->script_fire = false;
+
+    gun->current_cartridge.flags |= weapon_magazined::no_spend_flag;
+    gun->shot_request = true;
+    gun->state_fire(0.1f);
+    EXPECT_EQ(gun->ammo_loaded(), 5u) << "a cartridge that spends nothing";
+    gun->current_cartridge.flags &= u16(~weapon_magazined::no_spend_flag);
+
+    uobject* level_player = g_level->player_object;
+    g_level->player_object = held.player.get();
+    gun->ammo_loaded(0);
+    gun->shot_request = true;
+    gun->state_fire(0.1f);
+    EXPECT_TRUE(gun->shot_request) << "the player's empty weapon does not shoot";
+    g_level->player_object = level_player;
+    gun->destroy_hud_item();
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_shot_spreads_its_pellets_and_the_dry_click_sounds_once)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    shooting_record_change record(*gun);
+    struct pellet_case {
+        const char* name;
+        s32 buck_shot;
+        float scatter;
+        u32 draws;
+    } cases[] = {{"eight pellets scattered: two draws for each but the first", 8, 0.1f, 14},
+                 {"eight pellets without scatter", 8, 0, 0},
+                 {"no pellets", 0, 0.1f, 0}};
+    for (const pellet_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gun->current_cartridge.buck_shot = c.buck_shot;
+        record.data.bullet_start_disp = c.scatter;
+        gun->ammo_loaded(4);
+        u32 expected = urandom::game.seed;
+        for (u32 i = 0; i < c.draws; ++i)
+            expected = urandom::simple::step(expected);
+        gun->fire_trace({0, 1, 0, 1}, {0, 0, 1, 0}, {1, 0, 0, 0}, 0);
+        EXPECT_EQ(urandom::game.seed, expected);
+        EXPECT_EQ(gun->ammo_loaded(), 3u) << "a cartridge spent";
+    }
+    gun->current_cartridge = gun->firearm_record().cartridge;
+
+    held.player->items.box = nullptr;
+    held.player->empty_fires = 0;
+    gun->ammo_loaded(0);
+    gun->first_empty_click(0);
+    gun->on_empty_click();
+    gun->on_empty_click();
+    EXPECT_EQ(held.player->empty_fires, 1u) << "once per trigger pull";
+    gun->first_empty_click(0);
+    gun->on_empty_click();
+    EXPECT_EQ(held.player->empty_fires, 2u);
+
+    gun->do_hack_state(0);
+    gun->shot_timer = 0.5f;
+    gun->update_state(100);
+    EXPECT_NEAR(gun->shot_timer, 0.4f, 1e-6f) << "the timer runs down at rest";
+    gun->update_state(1000);
+    EXPECT_EQ(gun->shot_timer, 0.0f);
     gun->destroy_hud_item();
 }
 
