@@ -1,6 +1,7 @@
 #include "demo_firearms.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "demo_weapon.h"
@@ -17,6 +18,23 @@ namespace {
 uobject* level_object(const char* name)
 {
     return g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr;
+}
+
+// The level's firearm `name` and its box "demo_ammo"; both null, with a
+// line saying which is missing, unless both are there as their classes.
+std::pair<weapon_magazined*, weapon_ammo*> level_firearm_and_box(const char* name, const char* what)
+{
+    uobject* gun_object = level_object(name);
+    uobject* box_object = level_object("demo_ammo");
+    weapon_magazined* gun = gun_object ? gun_object->dcast_weapon_magazined() : nullptr;
+    weapon_ammo* box = box_object ? box_object->dcast_weapon_ammo() : nullptr;
+    if (gun && box)
+        return {gun, box};
+    if (box)
+        std::printf("demo_walk: the level has no '%s' %s\n", name, what);
+    else
+        std::printf("demo_walk: the level has no 'demo_ammo' box\n");
+    return {nullptr, nullptr};
 }
 
 // A player who carries one box of cartridges: the rifle's reserve.
@@ -44,14 +62,9 @@ const std::vector<demo_weapon_change> rifle_expected = {{14, 12}, {12, 0}, {0, 2
 bool demo_rifle_actions(void (*frame)(), int frame_limit)
 {
     using namespace demo_keys;
-    uobject* gun_object = level_object("demo_ak74");
-    uobject* box_object = level_object("demo_ammo");
-    weapon_magazined* gun = gun_object ? gun_object->dcast_weapon_magazined() : nullptr;
-    weapon_ammo* box = box_object ? box_object->dcast_weapon_ammo() : nullptr;
-    if (!gun || !box) {
-        std::printf("demo_walk: the level has no %s\n", gun ? "'demo_ammo' box" : "'demo_ak74' rifle");
+    auto [gun, box] = level_firearm_and_box("demo_ak74", "rifle");
+    if (!gun)
         return false;
-    }
     gtl::intrusive_ptr<box_carrier> player(new box_carrier);
     player->items.box = box;
     demo_weapon_log log;
@@ -91,14 +104,9 @@ bool demo_rifle_actions(void (*frame)(), int frame_limit)
 
 bool print_demo_firearms()
 {
-    uobject* box_object = level_object("demo_ammo");
-    uobject* gun_object = level_object("demo_abzac");
-    weapon_ammo* box = box_object ? box_object->dcast_weapon_ammo() : nullptr;
-    weapon_magazined* gun = gun_object ? gun_object->dcast_weapon_magazined() : nullptr;
-    if (!box || !gun) {
-        std::printf("demo_walk: the level has no %s\n", box ? "'demo_abzac' firearm" : "'demo_ammo' box");
+    auto [gun, box] = level_firearm_and_box("demo_abzac", "firearm");
+    if (!gun)
         return false;
-    }
     std::printf("demo_walk: ammo: demo_ammo holds %d of %u\n", box->box_curr(), unsigned(box->ammo_params().box_size));
     std::printf("demo_walk: firearm: demo_abzac (WEAPON_ABZAC) loaded %u of %u\n", gun->ammo_loaded(),
                 gun->magazine_size());
