@@ -62,7 +62,9 @@ const std::vector<demo_weapon_change> rifle_expected = {{14, 12}, {12, 0}, {0, 2
 bool demo_rifle_actions(void (*frame)(), int frame_limit)
 {
     using namespace demo_keys;
-    auto [gun, box] = level_firearm_and_box("demo_ak74", "rifle");
+    const auto [found_gun, box] = level_firearm_and_box("demo_ak74", "rifle");
+    // A plain pointer: the frame lambda below takes it.
+    weapon_magazined* gun = found_gun;
     if (!gun)
         return false;
     gtl::intrusive_ptr<box_carrier> player(new box_carrier);

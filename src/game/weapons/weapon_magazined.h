@@ -198,6 +198,13 @@ public:
     virtual bool try_reload();
     // 34 in tube mode, else 49 when the target asks for it, else 9.
     virtual void state_reload();
+    // After an empty click: an empty weapon with an owner and "auto_reload"
+    // asks for the reload when the owner carries ammunition, else, with an
+    // add-on fitted and out, for the add-on's rest.
+    void weapon2_reload() override;
+    // Empty, held by the level's player, "auto_reload" and ammunition
+    // carried.
+    bool can_auto_reload() const;
     // The under-barrel add-on's steps; a weapon without one has nothing
     // to tube, so here they only keep the tube flag.
     virtual void start_tubing() { tube_flag = true; }
@@ -305,6 +312,8 @@ protected:
     // The view model as a firearm's, made first when there is none; null
     // while the record gives none.
     cweapon_magazined_hud_item* firearm_view() const;
+    // The holder is the level's player (igame_level::player).
+    bool owner_is_level_player() const;
 
 private:
     enum magazined_call : u32 { call_on_special_action, call_soft_destroy_on, call_do_update_textures };

@@ -103,9 +103,9 @@ void weapon_magazined::fire_end()
 
 void weapon_magazined::state_fire(float)
 {
-    const uobject* holder = parent.get();
-    const uobject* level_player = g_level ? g_level->player_object : nullptr;
-    if ((holder ? holder == level_player : !level_player) && ammo_loaded() == 0)
+    // A weapon without owner counts as the player's while the level has none.
+    const bool players = parent.get() ? owner_is_level_player() : !(g_level && g_level->player());
+    if (players && ammo_loaded() == 0)
         return;
     _vector point, direction, side;
     calc_fire_params(point, direction, side);

@@ -13,6 +13,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -152,6 +153,29 @@ void weapon_magazined::state_reload()
         switch_to(34);
     else
         switch_to(target_state() == 49 ? 49 : 9);
+}
+
+void weapon_magazined::weapon2_reload()
+{
+    if (ammo_loaded() != 0 || !parent.get() || !firearm_record().auto_reload)
+        return;
+    if (ammo_available()) {
+        target_reload(false);
+    } else if ((attach_flags() & (noobtube_flag | noobgun_flag)) && in_tube_mode()) {
+        input_state(in(51) || in(53) ? 51 : 31, false);
+        update_target_state();
+    }
+}
+
+bool weapon_magazined::can_auto_reload() const
+{
+    return ammo_loaded() == 0 && parent.get() && firearm_record().auto_reload && owner_is_level_player() &&
+           ammo_available();
+}
+
+bool weapon_magazined::owner_is_level_player() const
+{
+    return g_level && parent.get() && g_level->player() == parent.get();
 }
 
 // ---- one step toward the target -------------------------------------------------------------

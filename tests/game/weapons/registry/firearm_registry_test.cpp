@@ -730,4 +730,44 @@ TEST_F(firearm_registry, magazine_weapon_a_shot_spreads_its_pellets_and_the_dry_
     gun->destroy_hud_item();
 }
 
+TEST_F(firearm_registry, magazine_weapon_an_empty_click_reloads_automatically_only_when_the_record_says_so)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    auto& record = const_cast<weapon_magazined::static_params&>(gun->firearm_record());
+    const bool kept = record.auto_reload;
+    struct auto_case {
+        const char* name;
+        bool auto_reload;
+        u32 loaded;
+        bool carried;
+        u8 state_after;
+    } cases[] = {{"empty with ammunition: the empty reload", true, 0, true, 49},
+                 {"empty, nothing carried", true, 0, false, 0},
+                 {"not empty", true, 3, true, 0},
+                 {"the record does not reload", false, 0, true, 0}};
+    for (const auto_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record.auto_reload = c.auto_reload;
+        gun->do_hack_state(0);
+        gun->input_state(0, false);
+        gun->update_target_state();
+        gun->ammo_loaded(c.loaded);
+        held.player->items.box = c.carried ? held.box->dcast_weapon_ammo() : nullptr;
+        gun->weapon2_reload();
+        EXPECT_EQ(gun->current_state(), c.state_after);
+    }
+    record.auto_reload = true;
+    held.player->items.box = held.box->dcast_weapon_ammo();
+    gun->ammo_loaded(0);
+    EXPECT_FALSE(gun->can_auto_reload()) << "not the level's player";
+    uobject* level_player = g_level->player_object;
+    g_level->player_object = held.player.get();
+    EXPECT_TRUE(gun->can_auto_reload());
+    g_level->player_object = level_player;
+    record.auto_reload = kept;
+    gun->destroy_hud_item();
+}
+
 } // namespace firearm_registry_test
