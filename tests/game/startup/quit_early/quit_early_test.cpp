@@ -5,12 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "core/fs/os_file.h"
 #include "game/startup/startup.h"
+#include "support/demo_engine.h"
 #include "support/engine_frames.h"
-#include "support/gl_leaks.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
 #include "vEdiroz/console/console.h"
@@ -20,13 +17,8 @@ namespace {
 
 TEST(quit_early, a_level_started_after_the_quit_is_ended_with_the_engine)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     support::temp_folder root;
-    setenv("XDG_DATA_HOME", (root.path() + "data").c_str(), 1);
-    ASSERT_TRUE(support::write_packed_demo_content(root.path()));
-    vfs::set_bundle_folder(root.path().c_str());
-    vediroz_initialize();
+    ASSERT_TRUE(support::start_engine_in(root, &support::write_packed_demo_content));
 
     console()->execute("quit");
     support::frames(3);
