@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "network/net_core.h"
@@ -180,6 +181,36 @@ TEST(net_core, capture_events_are_applied_in_order_and_skip_blocks_that_went)
     host.clear_events();
     EXPECT_EQ(host.captures_queued(), 0u);
     unet = saved;
+}
+
+// The game thread queues while the serial step applies: every event is
+// told once, in order.
+TEST(net_core, capture_events_sent_from_another_thread_arrive_once_in_order)
+{
+    class counting final : public vs::inet_ctf {
+    public:
+        void eval_state(const gtl::weak_ptr<uobject>&, bool leave) override
+        {
+            in_order = in_order && leave == (told % 2 == 1);
+            ++told;
+        }
+        int told = 0;
+        bool in_order = true;
+    } target;
+    slot_core host(0);
+    constexpr int sent = 2000;
+    std::thread game([&] {
+        for (int i = 0; i < sent; ++i)
+            host.send_ctf({}, &target, i % 2 == 1);
+    });
+    while (target.told < sent) {
+        host.apply_captures();
+        std::this_thread::yield();
+    }
+    game.join();
+    host.apply_captures();
+    EXPECT_EQ(target.told, sent);
+    EXPECT_TRUE(target.in_order);
 }
 
 } // namespace
