@@ -55,9 +55,20 @@ bool on_host() { return unet && unet->local_player_index() == 0; }
 
 weapon_magazined::~weapon_magazined()
 {
+    cancel_magazined_calls();
+}
+
+void weapon_magazined::cancel_magazined_calls()
+{
     timer_queue& timers = engine.timing().queue();
     for (magazined_call_function function : magazined_call_functions)
         timers.remove(callback_of(this, function));
+}
+
+void weapon_magazined::unload_dynamic()
+{
+    weapon::unload_dynamic();
+    cancel_magazined_calls();
 }
 
 void weapon_magazined::magazined_call_later(magazined_call target, u32 delay)

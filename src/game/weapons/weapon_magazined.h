@@ -272,6 +272,9 @@ public:
     // ---- the world object ----
     // The record's default cartridge and attachment set.
     void on_load_static_data() override;
+    // The weapon's, then no pending "weapon_magazined:" timer entry of
+    // this weapon is left.
+    void unload_dynamic() override;
     weapon_magazined* dcast_weapon_magazined() override { return this; }
 
     // ---- fields, in order ----
@@ -318,6 +321,8 @@ protected:
 private:
     enum magazined_call : u32 { call_on_special_action, call_soft_destroy_on, call_do_update_textures };
     void magazined_call_later(magazined_call target, u32 delay);
+    // Removes every pending entry of its call targets.
+    void cancel_magazined_calls();
     bool magazined_cancel(magazined_call target);
     // The reload key's press and release (31, and 32 in this class).
     bool reload_key(u32 flags);

@@ -341,6 +341,11 @@ TEST_F(firearm_registry, magazine_weapon_a_held_reload_key_rearms_its_timer_and_
     EXPECT_EQ(pending(gun, special).size(), 1u);
     gun->deactivate();
     EXPECT_TRUE(pending(gun, special).empty()) << "holstering forgets the held key";
+    gun->do_hack_state(0);
+    ASSERT_TRUE(gun->action(weapon_magazined::reload_action, press, 0));
+    ASSERT_EQ(pending(gun, special).size(), 1u);
+    gun->unload_dynamic();
+    EXPECT_TRUE(pending(gun, special).empty()) << "unloading leaves no entry behind";
     EXPECT_FALSE(gun->action(weapon_magazined::hud_action, press, 0));
 }
 
