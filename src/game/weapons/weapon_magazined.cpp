@@ -33,6 +33,7 @@ const magazined_call_function magazined_call_functions[] = {
     &magazined_call<&weapon_magazined::on_special_action>,
     &magazined_call<&weapon_magazined::soft_destroy_on>,
     &magazined_call<&weapon_magazined::do_update_textures>,
+    &magazined_call<&weapon_magazined::on_magazine_check>,
 };
 static_assert(std::size(magazined_call_functions) == std::size(weapon_magazined::call_targets), "one method per call target");
 
@@ -166,6 +167,11 @@ u32 weapon_magazined::reload_magazine(u32 count, int, int check_only)
     if (!check_only)
         ammo_loaded(loaded + taken);
     return taken;
+}
+
+void weapon_magazined::check_oboyma_size()
+{
+    magazine = std::min(magazine, magazine_size());
 }
 
 bool weapon_magazined::can_reloading() const

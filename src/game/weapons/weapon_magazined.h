@@ -66,7 +66,8 @@ public:
     // The call targets it registers for the timer queue, by name.
     static constexpr const char* call_targets[] = {"weapon_magazined:on_special_action",
                                                    "weapon_magazined:soft_destroy_on",
-                                                   "weapon_magazined:do_update_textures"};
+                                                   "weapon_magazined:do_update_textures",
+                                                   "weapon_magazined:on_magazine_check"};
     // Input action codes it handles itself.
     static constexpr u32 addon_action = 27, reload_action = 31, special_action = 32, use_action = 35,
                          pickup_action = 67, hud_action = 68;
@@ -176,6 +177,12 @@ public:
     virtual void on_empty_weapon_fire();
     // The texture swap of the view model (nothing in this class).
     void do_update_textures() {}
+    // A magazine holding more than magazine_size is cut to it.
+    virtual void check_oboyma_size();
+    // The saved call target after attachments change: check_oboyma_size.
+    void on_magazine_check() { check_oboyma_size(); }
+    // A full load without taking from any inventory.
+    virtual void force_reload() { ammo_loaded(magazine_size()); }
     bool activate() override;
     void deactivate() override;
     void update_state(u32 dt) override;
@@ -319,7 +326,12 @@ protected:
     bool owner_is_level_player() const;
 
 private:
-    enum magazined_call : u32 { call_on_special_action, call_soft_destroy_on, call_do_update_textures };
+    enum magazined_call : u32 {
+        call_on_special_action,
+        call_soft_destroy_on,
+        call_do_update_textures,
+        call_on_magazine_check
+    };
     void magazined_call_later(magazined_call target, u32 delay);
     // Removes every pending entry of its call targets.
     void cancel_magazined_calls();

@@ -775,4 +775,29 @@ TEST_F(firearm_registry, magazine_weapon_an_empty_click_reloads_automatically_on
     gun->destroy_hud_item();
 }
 
+TEST_F(firearm_registry, magazine_weapon_the_magazine_check_cuts_an_overfull_magazine)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    ASSERT_EQ(gun->magazine_size(), 10u);
+    callback_registry& registry = serializable_calltarget_registry_instance();
+    const char* target = "weapon_magazined:on_magazine_check";
+    const auto check = registry.function(compression::crc32(target, std::strlen(target)));
+    ASSERT_NE(check, nullptr) << target << " is registered";
+    struct check_case {
+        u32 magazine, after;
+    } cases[] = {{25, 10}, {10, 10}, {4, 4}};
+    for (const check_case& c : cases) {
+        SCOPED_TRACE(c.magazine);
+        gun->barrel = 1;
+        gun->magazine = c.magazine;
+        check(static_cast<uobject*>(gun));
+        EXPECT_EQ(gun->magazine, c.after);
+        EXPECT_EQ(gun->barrel, 1u) << "the chamber is not the magazine";
+    }
+    gun->force_reload();
+    EXPECT_EQ(gun->ammo_loaded(), 10u);
+}
+
 } // namespace firearm_registry_test
