@@ -91,6 +91,19 @@ u64 weapon::get_attach_flag(u32 id)
     return id < attach_kind_count ? attach_flag_table[id] : 0;
 }
 
+bool weapon::check_attach_enable(u32 kind) const
+{
+    return kind < attach_kind_count && (attach_flags() & attach_flag_table[kind]) != 0;
+}
+
+bool weapon::check_attach_enable_vec(const u_vector<u32>& kinds) const
+{
+    for (u32 kind : kinds)
+        if (check_attach_enable(kind))
+            return true;
+    return false;
+}
+
 void weapon::cancel_call_targets()
 {
     timer_queue& timers = engine.timing().queue();

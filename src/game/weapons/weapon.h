@@ -210,7 +210,7 @@ public:
     // The first name of the state in weapon_state_tokens; empty for none.
     virtual str_shared state_name(u8 state) const;
     virtual bool deactivated() const { return in(14); }
-    virtual bool is_hidden() const { return in(14) || in(no_state); }
+    bool is_hidden() const override { return in(14) || in(no_state); }
     virtual bool is_hiding() const { return in(13) || in(42); }
     virtual bool is_cb_waiting() const { return is_hiding() || in(12); }
     virtual bool is_shoot_sound(u32 kind) const { return kind == 1 || kind == 2; }
@@ -328,6 +328,10 @@ public:
     void track_queue(u16 id) override;
     virtual const str_shared& seq_idle() const { return weapon_record().seq_idle; }
     virtual u64 attach_flags() const { return weapon_record().attach_flags; }
+    // Whether attach_flags() hold the flag of the kind (kinds 0 to 34; any
+    // other kind is refused), or of a kind of the list.
+    bool check_attach_enable(u32 kind) const override;
+    bool check_attach_enable_vec(const u_vector<u32>& kinds) const override;
     virtual const matrix_43T& trade_att_offset() const { return weapon_record().trade_offset; }
     virtual const str_shared& trade_cam_track() const { return weapon_record().trade_camera_track; }
 
