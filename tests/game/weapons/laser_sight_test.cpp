@@ -1,0 +1,258 @@
+// The laser sight's view model without an engine: its record in both
+// archive layouts, refused "light_pos" counts, the per-firearm offsets, the
+// light kinds and ranges, the two lights init makes, where update_light puts
+// them (at "loc_laser" or the root bone, plain and while aiming), deinit,
+// and its active data.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+
+#include "content_writers.h"
+#include "core/archive/u_archive.h"
+#include "game/weapons/weapon_item_laser.h"
+#include "objects/base/object_doubles.h"
+#include "support/level_doubles.h"
+#include "support/log_capture.h"
+#include "uRender/front/server.h"
+#include "weapon_data_writer.h"
+
+namespace laser_sight_test {
+
+using laser_params = weapon_item_laser_hud_item::static_params;
+using object_test::test_model;
+using object_test::test_skeleton;
+namespace flags = urender::light_flags;
+
+constexpr float pi = 3.14159265f;
+
+// Makes light proxies as the light server does.
+class light_render final : public urender::server {
+public:
+    gtl::intrusive_ptr<urender::light_proxy> create_light() override { return new urender::light_proxy; }
+};
+
+vfx::laser_hud_fields abzac_laser()
+{
+    vfx::laser_hud_fields fields;
+    fields.light_pos = {{7, {0, 0, 0.5f}, {0.1f, 0, 0}}, {7, {9, 9, 9}, {9, 9, 9}}, {3, {1, 2, 3}, {4, 5, 6}}};
+    fields.radius = 700;
+    fields.brightness = 2;
+    fields.color[0] = 0.5f;
+    fields.aim_angles[1] = pi / 2;
+    fields.size[0] = 3;
+    fields.far_size[1] = 4;
+    fields.backlight_ray = "laser_ray";
+    return fields;
+}
+
+struct loaded {
+    laser_params params;
+    bool failed = true;
+    s32 unread = -1;
+};
+
+void load(loaded& out, const vfx::bytes& data)
+{
+    u_archive_ptr in = create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+    out.params.load(*in, gtl::intrusive_ptr<urender::model>(), 0);
+    out.failed = in->failed();
+    out.unread = in->unread();
+}
+
+bool near3(const _vec3<float>& a, const _vec3<float>& b)
+{
+    return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
+}
+
+TEST(laser_sight, the_record_reads_in_file_order_and_saves_back_in_both_layouts)
+{
+    for (u8 options : {u8(0), u8(1)}) {
+        const vfx::bytes data = vfx::laser_hud_record(abzac_laser(), options);
+        loaded r;
+        load(r, data);
+        ASSERT_FALSE(r.failed) << int(options);
+        EXPECT_EQ(r.unread, 0) << "every byte read";
+        const laser_params& p = r.params;
+        ASSERT_EQ(p.light_pos.size(), 3u);
+        EXPECT_EQ(p.laser_light_radius, 700.0f);
+        EXPECT_EQ(p.laser_light_aim_angles.y, pi / 2);
+        EXPECT_EQ(p.laser_light_proj_map, str_shared("laser_dot"));
+        EXPECT_EQ(p.laser_light_far_size.y, 4.0f);
+        EXPECT_EQ(p.laser_backlight_ray, str_shared("laser_ray"));
+        EXPECT_EQ(p.laser_backlight_dist_max, 50.0f) << "the last field";
+        const vfx::bytes again = vfx::archive_bytes(options, [&](u_archive& out) { p.save(out); });
+        EXPECT_EQ(again, data) << int(options);
+    }
+}
+
+TEST(laser_sight, light_pos_counts_beyond_the_data_are_refused_and_later_fields_read)
+{
+    for (const s64 claimed : {s64(1000), s64(1000000), s64(0xFFFFFFFF)}) {
+        vfx::laser_hud_fields fields = abzac_laser();
+        fields.claimed_positions = claimed;
+        support::log_capture log;
+        loaded r;
+        load(r, vfx::laser_hud_record(fields, 1));
+        EXPECT_TRUE(r.params.light_pos.empty()) << claimed;
+        if (!r.failed)
+            EXPECT_EQ(r.params.laser_light_radius, 700.0f) << "the fields after the array are read";
+        EXPECT_TRUE(log.has("!")) << claimed;
+    }
+}
+
+TEST(laser_sight, offsets_come_from_the_firearms_first_record_or_are_zero)
+{
+    loaded r;
+    load(r, vfx::laser_hud_record(abzac_laser()));
+    const laser_params& p = r.params;
+    EXPECT_TRUE(near3(p.laser_light_offset(7), {0, 0, 0.5f})) << "the first of two records";
+    EXPECT_TRUE(near3(p.laser_light_aim_offset(7), {0.1f, 0, 0}));
+    EXPECT_TRUE(near3(p.laser_light_offset(3), {1, 2, 3}));
+    for (u32 other : {4u, 0xFFFFFFFFu}) {
+        EXPECT_TRUE(near3(p.laser_light_offset(other), {0, 0, 0}));
+        EXPECT_TRUE(near3(p.laser_light_aim_offset(other), {0, 0, 0}));
+    }
+}
+
+TEST(laser_sight, light_kinds_and_range_limits)
+{
+    EXPECT_EQ(laser_sight::light_kind(true, true), 4u);
+    EXPECT_EQ(laser_sight::light_kind(true, false), 5u);
+    EXPECT_EQ(laser_sight::light_kind(false, true), 12u);
+    EXPECT_EQ(laser_sight::light_kind(false, false), 13u);
+    struct row {
+        float radius;
+        u32 kind;
+        float range;
+    };
+    for (const row& r : {row{700, 4, 100}, row{0, 4, 0.01f}, row{0, 5, 0.11f}, row{0.1f, 13, 0.11f},
+                         row{50, 4, 50}, row{600, 5, 600}, row{650, 13, 100}, row{-3, 12, 0.01f}}) {
+        EXPECT_NEAR(laser_sight::light_range(r.radius, r.kind, 0.1f), r.range, 1e-6f) << r.radius << " " << r.kind;
+    }
+}
+
+class laser_view : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = g_render;
+        g_render = &render;
+        load(record, vfx::laser_hud_record(abzac_laser()));
+        auto skeleton = std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root"},
+                                                        std::initializer_list<const char*>{"loc_laser"});
+        laser_point = skeleton->model->skeleton->attp_id(str_shared("loc_laser"));
+        skeleton->points[laser_point] = {{{1, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 1, 0}}};
+        skeleton->points[0] = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 2}}};
+        view = new weapon_item_laser_hud_item(new test_model("laser_hud", std::move(skeleton)));
+        view->params = &record.params;
+        view->transform.c = {10, 0, 0, 1};
+    }
+    void TearDown() override { g_render = previous; }
+
+    light_render render;
+    urender::server* previous = nullptr;
+    loaded record;
+    u16 laser_point = 0xFFFF;
+    gtl::intrusive_ptr<weapon_item_laser_hud_item> view;
+};
+
+TEST_F(laser_view, init_makes_two_lit_lights_from_the_record)
+{
+    view->init();
+    ASSERT_TRUE(view->light_near);
+    ASSERT_TRUE(view->light_far);
+    const urender::light_data& near = view->light_near->data;
+    const urender::light_data& far = view->light_far->data;
+    EXPECT_EQ(near.type(), 4u) << "spot without shadows";
+    EXPECT_EQ(near.flags & flags::gather_flag, 0u);
+    EXPECT_NE(near.flags & flags::enabled, 0u);
+    EXPECT_NE(near.flags & weapon_item_laser_hud_item::laser_light_mark, 0u);
+    EXPECT_EQ((near.flags & flags::scurve_mask) >> flags::scurve_shift, 32u);
+    EXPECT_EQ(near.range, 100.0f) << "a radius of 700";
+    EXPECT_EQ(near.color.x, 1.0f) << "colour times brightness";
+    EXPECT_EQ(near.color.w, 2.0f);
+    EXPECT_EQ(near.cone, 0.1f);
+    EXPECT_EQ(near.quad_sizes.x, 3.0f);
+    EXPECT_EQ(near.texture, str_shared("laser_dot"));
+    EXPECT_EQ(far.type(), 4u);
+    EXPECT_NE(far.flags & flags::enabled, 0u);
+    EXPECT_EQ(far.range, 20.0f);
+    EXPECT_EQ(far.color.x, 0.25f);
+    EXPECT_EQ(far.cone, 0.05f);
+    EXPECT_EQ(far.quad_sizes.y, 4.0f);
+    EXPECT_EQ(far.texture, str_shared()) << "no projected texture";
+}
+
+TEST_F(laser_view, the_lights_sit_at_loc_laser_with_the_firearms_offset_and_turn_while_aiming)
+{
+    view->init();
+    view->activate_light(7);
+    for (urender::light_proxy* light : {view->light_near.get(), view->light_far.get()}) {
+        EXPECT_TRUE(near3(light->data.position, {10, 1, 0.5f}));
+        EXPECT_TRUE(near3(light->data.direction, {0, 0, 1}));
+        EXPECT_TRUE(near3(light->data.axis, {1, 0, 0}));
+    }
+    view->aiming(true);
+    view->update_hud_state();
+    for (urender::light_proxy* light : {view->light_near.get(), view->light_far.get()}) {
+        EXPECT_TRUE(near3(light->data.position, {10.1f, 1, 0})) << "the aim offset";
+        EXPECT_TRUE(near3(light->data.direction, {1, 0, 0})) << "the aim angles";
+        EXPECT_TRUE(near3(light->data.axis, {0, 0, -1}));
+    }
+    view->activate_light(4);
+    EXPECT_TRUE(near3(view->light_near->data.position, {10, 1, 0})) << "another firearm: the locator itself";
+}
+
+TEST_F(laser_view, without_loc_laser_the_lights_sit_at_the_root_bone)
+{
+    auto skeleton = std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root"});
+    skeleton->points[0] = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 2}}};
+    view->hud_model = new test_model("plain_hud", std::move(skeleton));
+    view->init();
+    view->activate_light(4);
+    EXPECT_TRUE(near3(view->light_near->data.position, {10, 0, 2}));
+}
+
+TEST_F(laser_view, lights_switched_off_come_on_again_and_deinit_lets_lit_ones_go)
+{
+    view->init();
+    gtl::intrusive_ptr<urender::light_proxy> near = view->light_near, far = view->light_far;
+    near->data.flags &= ~flags::enabled;
+    far->data.flags &= ~flags::enabled;
+    view->update_light();
+    EXPECT_NE(near->data.flags & flags::enabled, 0u);
+    EXPECT_NE(far->data.flags & flags::enabled, 0u);
+
+    far->data.flags &= ~flags::enabled;
+    view->deinit();
+    EXPECT_FALSE(view->light_near) << "a lit light is let go";
+    EXPECT_EQ(near->data.flags & flags::enabled, 0u) << "switched off first";
+    EXPECT_EQ(view->light_far.get(), far.get()) << "one already off stays until the destructor";
+    view->update_light();
+    EXPECT_EQ(far->data.flags & flags::enabled, 0u) << "nothing is switched while a light is missing";
+}
+
+TEST_F(laser_view, no_renderer_makes_no_lights_and_nothing_is_placed)
+{
+    g_render = nullptr;
+    view->init();
+    EXPECT_FALSE(view->light_near);
+    view->activate_light(7);
+    EXPECT_EQ(view->weapon_key, 7u);
+}
+
+TEST_F(laser_view, aiming_is_kept_in_the_active_data)
+{
+    view->aiming(true);
+    const vfx::bytes data = vfx::archive_bytes(0x10, [&](u_archive& out) { view->save_active(out); });
+    gtl::intrusive_ptr<weapon_item_laser_hud_item> other = new weapon_item_laser_hud_item(nullptr);
+    u_archive_ptr in = create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+    other->load_active(*in, 0);
+    EXPECT_TRUE(other->aiming());
+    EXPECT_FALSE(in->failed());
+}
+
+} // namespace laser_sight_test
