@@ -13,6 +13,7 @@
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_item.h"
 #include "objects/base/object_doubles.h"
+#include "objects/base/parent_context.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
 #include "physics/world/hit_info.h"
