@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "animation/skeleton/model_value.h"
-#include "animation/skeleton/skeleton.h"
-#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "core/math/matrix4.h"
+#include "game/level/level_overlays.h"
+#include "objects/base/human.h"
+#include "vEdiroz/engine/cengine.h"
 #include "uRender/front/server.h"
+#include "vEdiroz/level/igame_level.h"
 #include "uRender/models/model.h"
 
 namespace {
@@ -205,6 +205,7 @@ laser_sight::light_setup weapon_item_laser_hud_item::static_params::far_light() 
 
 weapon_item_laser_hud_item::~weapon_item_laser_hud_item()
 {
+    backlight.ray.reset();
     light_near.reset();
     light_far.reset();
 }
@@ -247,6 +248,9 @@ void weapon_item_laser_hud_item::init()
         return;
     light_near = make_light(params->near_light());
     light_far = make_light(params->far_light());
+    const str_shared& ray = params->laser_backlight_ray;
+    backlight.init(ray.size() && g_render ? g_render->model_create(ray, gtl::intrusive_ptr<vfs::ireader>(), 1)
+                                          : backlight_data::model_ptr());
 }
 
 void weapon_item_laser_hud_item::release_light(laser_light_ptr& light)
@@ -262,6 +266,10 @@ void weapon_item_laser_hud_item::deinit()
 {
     release_light(light_near);
     release_light(light_far);
+    uobject* viewer = g_level ? g_level->controlled_entity() : nullptr;
+    if (backlight.ray && viewer && g_level->overlays)
+        g_level->overlays->remove_cheat_render(gtl::weak_ptr<uobject>(viewer), backlight_data::overlay_key);
+    backlight.remove();
     chud_item::deinit();
 }
 
@@ -269,20 +277,21 @@ void weapon_item_laser_hud_item::activate_light(u32 key)
 {
     weapon_key = key;
     update_light();
+    update_backlight();
 }
 
-_matrix weapon_item_laser_hud_item::locator_world() const
+void weapon_item_laser_hud_item::update_backlight()
 {
-    uskeleton::skeleton* control = hud_model ? hud_model->control() : nullptr;
-    const uskeleton::skeleton_value* skeleton = control && control->model ? control->model->skeleton.get() : nullptr;
-    if (!skeleton)
-        return transform;
-    u16 point = skeleton->attp_id(str_shared("loc_laser"));
-    if (point == 0xFFFF)
-        point = control->root_bone();
-    if (point == 0xFFFF)
-        return transform;
-    return matrix4::mul(matrix4::from_43T(control->attp_transform(point, 0)), transform);
+    uobject* viewer = g_level ? g_level->controlled_entity() : nullptr;
+    if (!viewer || !light_near || !backlight.ray || !params)
+        return;
+    const _matrix locator = laser_locator_world(hud_model.get(), transform);
+    const _vector end = backlight.trace(*viewer, *light_near, true, true, params->laser_backlight_dispersion,
+                                        params->laser_backlight_dist_max, params->laser_backlight_range_cut,
+                                        params->laser_backlight_inertion);
+    _matrix ray_transform;
+    backlight.construct_matrix(*light_near, locator, ray_transform);
+    backlight.update_ray(*viewer, end, ray_transform);
 }
 
 void weapon_item_laser_hud_item::update_light()
@@ -295,7 +304,7 @@ void weapon_item_laser_hud_item::update_light()
             light->notify_change(true);
             light->data.flags |= enabled;
         }
-    const _matrix locator = locator_world();
+    const _matrix locator = laser_locator_world(hud_model.get(), transform);
     laser_vec3 local_direction, local_side;
     laser_sight::light_axes(m_aiming ? params->laser_light_aim_angles : params->laser_light_angles, local_direction,
                             local_side);
@@ -323,4 +332,124 @@ void weapon_item_laser_hud_item::load_active(u_archive& in, u16)
 void weapon_item_laser_hud_item::save_active(u_archive& out) const
 {
     out.w_bool(0, "_aiming", "bool", m_aiming);
+}
+
+// ---- the attachment ----------------------------------------------------------------------------
+
+void weapon_item_laser::static_params::load(u_archive& in, u16 version)
+{
+    weapon_item_static_params::load(in, version);
+    world.load(in);
+}
+
+void weapon_item_laser::static_params::save(u_archive& out) const
+{
+    weapon_item_static_params::save(out);
+    world.save(out);
+}
+
+weapon_item_laser::~weapon_item_laser()
+{
+    withdraw_backlight_jobs();
+    update_laser_backlight(*this, false, false);
+}
+
+weapon_item_laser_hud_item* weapon_item_laser::laser_view()
+{
+    // The registration pairs this class with its own view model.
+    return static_cast<weapon_item_laser_hud_item*>(hud_item());
+}
+
+bool weapon_item_laser::laser_active()
+{
+    if (laser_forced)
+        return laser_forced_on != 0;
+    if (is_hidden())
+        return false;
+    if (hud_item() || (hud_visible() && create_hud_item(0)))
+        return false;
+    uobject* firearm = attacher.get();
+    uobject* holder = firearm ? firearm->parent.get() : nullptr;
+    if (!holder || (g_level && holder == g_level->controlled_entity()))
+        return false;
+    const human* body = holder->dcast_human();
+    return body && body->brain_anim_state() != 0;
+}
+
+void weapon_item_laser::update_state(u32 dt)
+{
+    weapon_item::update_state(dt);
+    const bool on = laser_active();
+    update_laser_state(on);
+    if (!on && !laser_was_on)
+        return;
+    update_laser_light(*this);
+    if (root()->update_type() & parallel_update)
+        update_backlight();
+    else
+        queue_backlight();
+    laser_was_on = on ? 1 : 0;
+}
+
+void weapon_item_laser::queue_backlight()
+{
+    if (m_beam_queued.exchange(true, std::memory_order_acq_rel))
+        return;
+    m_beam_jobs.queued();
+    engine.pool().add(fastdelegate::MakeDelegate<&weapon_item_laser::backlight_job>(this));
+}
+
+// The attachment may go once the count is told: that comes last.
+void weapon_item_laser::backlight_job()
+{
+    update_backlight();
+    m_beam_queued.store(false, std::memory_order_release);
+    m_beam_jobs.finished();
+}
+
+void weapon_item_laser::withdraw_backlight_jobs()
+{
+    threading::taskpool& pool = engine.pool();
+    if (m_beam_jobs.withdraw(pool, fastdelegate::MakeDelegate<&weapon_item_laser::backlight_job>(this)))
+        m_beam_queued.store(false, std::memory_order_release);
+    m_beam_jobs.wait(pool);
+}
+
+void weapon_item_laser::on_hud_item_init()
+{
+    weapon_item::on_hud_item_init();
+    weapon_item_laser_hud_item* view = laser_view();
+    uobject* firearm = attacher.get();
+    if (view && firearm && firearm->params)
+        view->activate_light(firearm->params->info.static_id);
+}
+
+void weapon_item_laser::aiming(bool on)
+{
+    if (!hud_item())
+        (void)create_hud_item(0);
+    if (weapon_item_laser_hud_item* view = laser_view())
+        view->aiming(on);
+}
+
+void weapon_item_laser::load_dynamic(u_archive& in, u16 version)
+{
+    weapon_item::load_dynamic(in, version);
+    laser::load_dynamic(laser_record().world);
+    laser_was_on = 0;
+    laser_forced = 0;
+    laser_forced_on = 0;
+}
+
+void weapon_item_laser::save_dynamic(u_archive& out)
+{
+    weapon_item::save_dynamic(out);
+    laser::save_dynamic(out);
+}
+
+void weapon_item_laser::unload_dynamic()
+{
+    weapon_item::unload_dynamic();
+    withdraw_backlight_jobs();
+    laser::unload_dynamic();
 }

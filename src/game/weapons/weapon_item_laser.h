@@ -1,25 +1,40 @@
 #pragma once
-// The laser sight's first-person view model, weapon_item_laser_hud_item:
-// two render lights (a near one projecting the dot texture, a far one with
-// its own range and size) placed every hud frame at the view model's
-// "loc_laser" locator (its root bone without one), aimed by the record's
-// angles and moved by a per-firearm offset, both of which change while the
-// player aims.
+// The laser sight: the attachment weapon_item_laser and its first-person
+// view model weapon_item_laser_hud_item.
+//
+// The view model has two render lights (a near one projecting the dot
+// texture, a far one with its own range and size) placed every hud frame at
+// the view model's "loc_laser" locator (its root bone without one), aimed
+// by the record's angles and moved by a per-firearm offset, both of which
+// change while the player aims, and a beam traced from the near light.
+//
+// The attachment carries the world laser (laser.h), shown only while a
+// human other than the level's controlled object holds the firearm and is
+// not at rest, or while scripts force it.
 //
 // The record (static_params) follows the hud item's own part; its
 // per-firearm offsets are "light_pos" records keyed by the firearm's
 // static-data id.
 //
-// Threads: the game thread (the HUD frame); lights are written on it
-// through their change protocol (uRender/lights/light.h); the record is
-// loaded on the class registry's loading thread and read-only afterwards.
+// Threads: the game thread (the HUD frame and the attachment's update);
+// lights are written on it through their change protocol
+// (uRender/lights/light.h). The attachment's beam may be traced on a
+// task-pool worker, one job at a time (m_beam_queued), counted in
+// m_beam_jobs so that unloading and the destructor withdraw or wait for it.
+// Records are loaded on the class registry's loading thread and read-only
+// afterwards.
+
+#include <atomic>
 
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/taskpool.h"
 #include "core/types.h"
+#include "game/weapons/laser.h"
+#include "game/weapons/weapon_item.h"
 #include "objects/base/chud_item.h"
 #include "uRender/lights/light_proxy.h"
 
@@ -116,10 +131,19 @@ public:
     void init() override;
     // Switches the lights that are on off and lets them go.
     void deinit() override;
-    void update_hud_state() override { update_light(); }
+    void update_hud_state() override
+    {
+        update_light();
+        update_backlight();
+    }
     // Places both lights at the locator; nothing while either is missing.
     void update_light();
-    // The firearm the sight now sits on, then the lights placed for it.
+    // Traces the beam from the near light and draws it as the overlay of
+    // the level's controlled object; nothing without a ray model, a near
+    // light or a controlled object.
+    void update_backlight();
+    // The firearm the sight now sits on, then the lights and the beam
+    // placed for it.
     void activate_light(u32 key);
     bool aiming() const { return m_aiming; }
     void aiming(bool on) { m_aiming = on; }
@@ -130,15 +154,72 @@ public:
     const static_params* params = nullptr;
     gtl::intrusive_ptr<urender::light_proxy> light_near;
     gtl::intrusive_ptr<urender::light_proxy> light_far;
+    backlight_data backlight;
     // The static-data id of the firearm carrying the sight.
     u32 weapon_key = 0xFFFFFFFF;
 
 private:
     gtl::intrusive_ptr<urender::light_proxy> make_light(const laser_sight::light_setup& setup) const;
-    // The locator's world transform: the view model's "loc_laser", or its
-    // root bone, carried by the hud item's transform.
-    _matrix locator_world() const;
     void release_light(gtl::intrusive_ptr<urender::light_proxy>& light);
 
     bool m_aiming = false;
+};
+
+class weapon_item_laser : public weapon_item, public laser {
+public:
+    // The attachment's parameters, then the world laser's.
+    struct static_params : weapon_item_static_params {
+        laser::static_params world;
+
+        void load(u_archive& in, u16 version);
+        void save(u_archive& out) const;
+    };
+
+    // The update flag of objects that update on task-pool workers.
+    static constexpr u32 parallel_update = 0x2000;
+
+    // Withdraws a beam job still queued and waits for a running one, then
+    // removes the beam's overlay.
+    ~weapon_item_laser() override;
+
+    const static_params& laser_record() const { return *static_cast<const static_params*>(params); }
+
+    // Forced on or off by scripts, else on while a human other than the
+    // level's controlled object holds the firearm, is not at rest and no
+    // first-person sight is shown.
+    bool laser_active();
+    // The world laser follows laser_active(); its beam is drawn now when
+    // the hierarchy updates on a worker, else queued on the task pool.
+    void update_state(u32 dt) override;
+    // The world laser's beam for this attachment.
+    void update_backlight() { update_laser_backlight(*this, laser_active(), false); }
+    void on_hud_item_init() override;
+    void aiming(bool on) override;
+    // Forcing, as the laser-control script action sets it.
+    void force(bool on)
+    {
+        laser_forced = 1;
+        laser_forced_on = on ? 1 : 0;
+    }
+    void release_force() { laser_forced = 0; }
+
+    using laser::load_dynamic;
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    void unload_dynamic() override;
+    weapon_item_laser* dcast_weapon_item_laser() override { return this; }
+
+    u8 laser_was_on = 0;
+    u8 laser_forced = 0;
+    u8 laser_forced_on = 0;
+
+private:
+    weapon_item_laser_hud_item* laser_view();
+    void queue_backlight();
+    void backlight_job();
+    void withdraw_backlight_jobs();
+
+    threading::job_count m_beam_jobs;
+    // One beam job at a time: the beam's length is the job's alone.
+    std::atomic<bool> m_beam_queued{false};
 };

@@ -12,7 +12,13 @@
 
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
+#include "game/weapons/weapon.h"
 #include "game/weapons/weapon_item_laser.h"
+#include "objects/base/human.h"
+#include "objects/base/parent_context.h"
+#include "objects/spawning/object_managers.h"
+#include "objects/spawning/uobject_t.h"
+#include "vEdiroz/engine/cengine.h"
 #include "objects/base/object_doubles.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
@@ -60,6 +66,11 @@ void load(loaded& out, const vfx::bytes& data)
     out.params.load(*in, gtl::intrusive_ptr<urender::model>(), 0);
     out.failed = in->failed();
     out.unread = in->unread();
+}
+
+bool finite3(const _vec3<float>& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 bool near3(const _vec3<float>& a, const _vec3<float>& b)
@@ -253,6 +264,175 @@ TEST_F(laser_view, aiming_is_kept_in_the_active_data)
     other->load_active(*in, 0);
     EXPECT_TRUE(other->aiming());
     EXPECT_FALSE(in->failed());
+}
+
+// ---- the attachment and its world laser ----
+
+// A firearm that takes the laser (kind 2).
+class laser_firearm : public weapon {
+public:
+    u64 attach_flags() const override { return 0x100; }
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return name(); }
+};
+
+// A human whose brain state a test sets.
+class alert_human : public human {
+public:
+    u32 brain_anim_state() const override { return state; }
+    u32 state = 0;
+};
+
+using laser_kind = object_manager_hud<weapon_item_laser, weapon_item_laser_hud_item, 0>::object_hud;
+using laser_object = uobject_t<laser_kind, 0, 25>;
+using firearm_object = uobject_t<laser_firearm, 0, 25>;
+// Updated on the game thread: the beam is queued on the task pool.
+using holder_object = uobject_t<alert_human, 0, 25>;
+
+class laser_attachment : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = g_render;
+        g_render = &render;
+        (void)record.kinds.id.push_back(2);
+        record.world.thrd_light_range = 5;
+        record.world.thrd_light_angle = 0.2f;
+        record.world.thrd_light_brightness = 2;
+        record.world.thrd_light_color = {0, 1, 0, 1};
+        record.world.thrd_backlight_range = 30;
+        record.hud_model = new test_model("laser_hud");
+        firearm_params.info.static_id = 7;
+        gun = new firearm_object;
+        gun->params = &firearm_params;
+        gun->health = 1;
+        holder = new holder_object;
+        holder->health = 1;
+        gun->set_parent(holder.get(), parent_context{});
+        gun->do_hack_state(0); // drawn: taking it in hand hid it
+        sight = new laser_object;
+        sight->params = &record;
+        load_level_data();
+        auto skeleton = std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root"},
+                                                        std::initializer_list<const char*>{"loc_laser"});
+        const u16 point = skeleton->model->skeleton->attp_id(str_shared("loc_laser"));
+        skeleton->points[point] = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 3}}};
+        sight->model = new test_model("laser", std::move(skeleton));
+        sight->xform.c = {0, 2, 0, 1};
+    }
+    void TearDown() override
+    {
+        if (sight)
+            sight->unload_dynamic();
+        sight.reset();
+        g_render = previous;
+    }
+    void load_level_data()
+    {
+        const vfx::bytes data = vfx::archive_bytes(0x10, [&](u_archive& out) { sight->save_dynamic(out); });
+        u_archive_ptr in = create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+        sight->load_dynamic(*in, 0);
+    }
+    // Adopted by the firearm and switched on, with no view model.
+    void adopt()
+    {
+        sight->attacher = gun.get();
+        sight->do_state_switch(weapon_item::state_active, 1);
+    }
+
+    light_render render;
+    urender::server* previous = nullptr;
+    laser_kind::static_params record;
+    weapon::static_params firearm_params;
+    gtl::intrusive_ptr<holder_object> holder;
+    gtl::intrusive_ptr<firearm_object> gun;
+    gtl::intrusive_ptr<laser_object> sight;
+};
+
+TEST_F(laser_attachment, the_world_laser_shows_for_an_alert_human_unless_forced_otherwise)
+{
+    EXPECT_FALSE(sight->laser_active()) << "a prototype";
+    sight->force(true);
+    EXPECT_TRUE(sight->laser_active()) << "forced on, even hidden";
+    sight->release_force();
+    adopt();
+    EXPECT_FALSE(sight->laser_active()) << "a human at rest";
+    holder->state = 2;
+    EXPECT_TRUE(sight->laser_active());
+    sight->force(false);
+    EXPECT_FALSE(sight->laser_active()) << "forced off";
+    sight->release_force();
+    gun->set_parent({}, parent_context{});
+    EXPECT_FALSE(sight->laser_active()) << "nobody holds the firearm";
+    gun->set_parent(holder.get(), parent_context{});
+    gun->do_hack_state(0);
+    ASSERT_TRUE(sight->laser_active());
+    (void)sight->create_hud_item(0);
+    EXPECT_FALSE(sight->laser_active()) << "the first-person sight is shown instead";
+}
+
+TEST_F(laser_attachment, its_level_data_makes_the_lights_off_and_clears_the_forcing)
+{
+    sight->force(true);
+    load_level_data();
+    EXPECT_EQ(sight->laser_forced, 0);
+    EXPECT_EQ(sight->laser_forced_on, 0);
+    ASSERT_TRUE(sight->light);
+    ASSERT_TRUE(sight->backlight);
+    EXPECT_FALSE(sight->lights_on());
+    EXPECT_EQ(sight->light->data.range, 5.0f);
+    EXPECT_EQ(sight->light->data.color.y, 2.0f) << "colour times brightness";
+    EXPECT_EQ(sight->backlight->data.range, 30.0f);
+}
+
+TEST_F(laser_attachment, updates_switch_and_place_the_world_lights_at_loc_laser)
+{
+    adopt();
+    holder->state = 1;
+    sight->update_state(16);
+    ASSERT_TRUE(sight->lights_on());
+    EXPECT_NE(sight->backlight->data.flags & flags::enabled, 0u);
+    const _vec3<float>& at = sight->light->data.position;
+    EXPECT_TRUE(near3(at, {0, 2, 3})) << at.x << " " << at.y << " " << at.z;
+    EXPECT_TRUE(near3(sight->light->data.direction, {0, 0, 1}));
+    EXPECT_EQ(sight->laser_was_on, 1);
+
+    holder->state = 0;
+    sight->update_state(16);
+    EXPECT_FALSE(sight->lights_on()) << "the human rests";
+    EXPECT_EQ(sight->laser_was_on, 0);
+    engine.pool().help();
+}
+
+TEST_F(laser_attachment, a_queued_beam_job_is_withdrawn_when_the_attachment_goes)
+{
+    adopt();
+    holder->state = 1;
+    sight->update_state(16);
+    ASSERT_TRUE(engine.pool().queued()) << "the hierarchy updates on the game thread";
+    sight.reset();
+    // A job left to run would reach freed memory (the sanitizer's report).
+    while (engine.pool().help()) {
+    }
+    EXPECT_FALSE(engine.pool().queued());
+}
+
+TEST_F(laser_attachment, aiming_and_the_view_model_follow_the_firearm)
+{
+    adopt();
+    sight->aiming(true);
+    auto* view = static_cast<weapon_item_laser_hud_item*>(sight->hud_item());
+    ASSERT_NE(view, nullptr) << "aiming makes the view model";
+    EXPECT_TRUE(view->aiming());
+    view->init();
+    sight->on_hud_item_init();
+    EXPECT_EQ(view->weapon_key, 7u) << "the firearm's static-data id";
+    ASSERT_TRUE(view->light_near);
+    EXPECT_TRUE(finite3(view->light_near->data.position)) << "placed";
+    sight->aiming(false);
+    EXPECT_FALSE(view->aiming());
+    view->deinit();
 }
 
 } // namespace laser_sight_test
