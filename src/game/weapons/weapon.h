@@ -88,6 +88,12 @@ extern const weapon_state_token weapon_state_tokens[weapon_state_token_count];
 // [-pi, pi) first and the difference brought into [-pi, pi).
 _vec3<float> angles_difference_signed(const _vec3<float>& a, const _vec3<float>& b);
 
+// The world matrix that points a laser lamp at `position` along the fire
+// direction `fire` (normalised here, with one refinement step of the
+// reciprocal square root); false, leaving `out`, for a direction shorter
+// than 1e-7 (fire positions start at zero).
+bool laser_lamp_matrix(const _vector& fire, const _vector& position, _matrix& out);
+
 // The per-shot weapon numbers that the object model asks a weapon for
 // (uobject::get_static_weapon_params).
 struct e_static_weapon_params {
@@ -431,6 +437,10 @@ public:
     // The fire point, direction and side after a forced refresh, which a
     // living owner's aim assist may change.
     void calc_fire_params(_vector& point, _vector& direction, _vector& side);
+    // Aims the lamp attached at the laser point ("ad_laser_bone") along
+    // the fire direction while the player holds the weapon; a fire
+    // direction shorter than 1e-7 leaves the lamp as it is.
+    void update_laser();
     bool action_fire(int on);
     u8 net_fire(u8 kind);
     void crosshair_auto_aim(int start, int hold) const;

@@ -14,6 +14,8 @@
 #include "core/archive/u_archive.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_item_laser.h"
+#include "game/world/lamp.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/parent_context.h"
 #include "objects/spawning/object_managers.h"
@@ -433,6 +435,76 @@ TEST_F(laser_attachment, aiming_and_the_view_model_follow_the_firearm)
     sight->aiming(false);
     EXPECT_FALSE(view->aiming());
     view->deinit();
+}
+
+// ---- the firearm's laser lamp ----
+
+TEST(laser_lamp, the_lamp_matrix_follows_the_fire_direction_and_a_zero_direction_leaves_it)
+{
+    struct row {
+        _vector fire;
+        _vec3<float> i, j, k;
+    };
+    const row rows[] = {
+        {{0, 0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{0, 0, 5, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{0, 1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{1, 0, 0, 0}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    };
+    for (const row& r : rows) {
+        _matrix m;
+        ASSERT_TRUE(laser_lamp_matrix(r.fire, {4, 5, 6, 1}, m));
+        EXPECT_TRUE(near3({m.i.x, m.i.y, m.i.z}, r.i)) << r.fire.x << r.fire.y << r.fire.z;
+        EXPECT_TRUE(near3({m.j.x, m.j.y, m.j.z}, r.j));
+        EXPECT_TRUE(near3({m.k.x, m.k.y, m.k.z}, r.k));
+        EXPECT_TRUE(near3({m.c.x, m.c.y, m.c.z}, {4, 5, 6}));
+        EXPECT_EQ(m.c.w, 1.0f);
+    }
+    for (const _vector fire : {_vector{0, 0, 0, 0}, _vector{0, 0, 1e-8f, 0}}) {
+        _matrix m = {{7, 7, 7, 7}, {7, 7, 7, 7}, {7, 7, 7, 7}, {7, 7, 7, 7}};
+        EXPECT_FALSE(laser_lamp_matrix(fire, {4, 5, 6, 1}, m)) << fire.z;
+        EXPECT_EQ(m.i.x, 7.0f) << "left as it was";
+    }
+}
+
+class lamp_player : public cplayer {};
+using lamp_object = uobject_t<lamp, 0, 25>;
+
+TEST(laser_lamp, the_players_firearm_turns_the_lamp_at_its_laser_point_along_the_fire_direction)
+{
+    weapon::static_params params;
+    params.attach_points[7] = str_shared("laser_point");
+    gtl::intrusive_ptr<firearm_object> gun = new firearm_object;
+    gun->params = &params;
+    gun->health = 1;
+    gun->model = new test_model("gun", std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root"},
+                                                                       std::initializer_list<const char*>{"laser_point"}));
+    gtl::intrusive_ptr<uobject_t<lamp_player, 0, 25>> player = new uobject_t<lamp_player, 0, 25>;
+    gtl::intrusive_ptr<lamp_object> torch = new lamp_object;
+    torch->health = 1;
+    gun->attach(gtl::weak_ptr<uobject>(torch.get()), str_shared("laser_point"), m43f_identity, 0, 0, 0);
+    ASSERT_EQ(torch->parent.get(), gun.get());
+    const matrix_43T offset = {{{1, 0, 0, 0.5f}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    torch->set_att_offset(offset);
+    gun->update_laser();
+    EXPECT_EQ(torch->att_offset.m[0][3], 0.5f) << "nobody holds the firearm";
+
+    gun->set_parent(player.get(), parent_context{});
+    gun->update_laser();
+    const _vector fire = gun->current_fire_direction(1);
+    const float length = std::sqrt(fire.x * fire.x + fire.y * fire.y + fire.z * fire.z);
+    const matrix_43T& aimed = torch->att_offset;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_TRUE(std::isfinite(aimed.m[r][c])) << r << c;
+    ASSERT_GT(length, 0.5f) << "a firearm without fire locator fires along its own axis";
+    // The offset's third axis (the third column of the transposed rows) is
+    // the unit fire direction: the firearm and its point are at rest.
+    EXPECT_TRUE(near3({aimed.m[0][2], aimed.m[1][2], aimed.m[2][2]},
+                      {fire.x / length, fire.y / length, fire.z / length}));
+    EXPECT_NE(aimed.m[0][3], 0.5f) << "the lamp keeps its world place, not the old offset";
+    torch->set_parent({}, parent_context{});
+    gun->set_parent({}, parent_context{});
 }
 
 } // namespace laser_sight_test
