@@ -2828,12 +2828,14 @@ void attachment_seeds(seed_folder& seeds)
         seeds.add("attachment_params", vfx::archive_bytes(options, [&](u_archive& out) {
                       out.w_u16(0, "version", "u16", fields.version);
                       vfx::write_attachment_part(out, fields);
+                      vfx::write_laser_world_part(out, {});
                       vfx::write_laser_hud_part(out, laser);
                   }));
     laser.claimed_positions = 5000;
     seeds.add("attachment_params", vfx::archive_bytes(0x01, [&](u_archive& out) {
                   out.w_u16(0, "version", "u16", fields.version);
                   vfx::write_attachment_part(out, fields);
+                  vfx::write_laser_world_part(out, {});
                   vfx::write_laser_hud_part(out, laser);
               }));
 }

@@ -1,7 +1,7 @@
 // Attachment records come from the configuration: the input is the record
 // (its options byte first, then the version), read with a renderer that
-// names the per-firearm view models, and after it a laser sight's
-// view-model part. Every count the records hold is checked against their
+// names the per-firearm view models, and after it a laser sight's world
+// laser part and view-model part. Every count the records hold is checked against their
 // data; the saved records then load back without a fault and answer the
 // same queries.
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace {
 
 using laser_params = weapon_item_laser_hud_item::static_params;
 
-void load(weapon_item_static_params& record, laser_params& laser, u_archive& in)
+void load(weapon_item_laser::static_params& record, laser_params& laser, u_archive& in)
 {
     const u16 version = in.r_u16(0, "version");
     record.load(in, version);
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     archive_input input(data, size);
     if (!input.archive)
         return 0;
-    weapon_item_static_params first;
+    weapon_item_laser::static_params first;
     laser_params first_laser;
     load(first, first_laser, *input.archive);
     holds(first);
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
     archive_input again(once.data(), once.size());
     check(again.archive != nullptr);
-    weapon_item_static_params second;
+    weapon_item_laser::static_params second;
     laser_params second_laser;
     load(second, second_laser, *again.archive);
     check(!again.archive->failed());

@@ -440,6 +440,28 @@ void write_laser_hud_part(u_archive& out, const laser_hud_fields& fields)
     out.w_fp32(0, "laser_backlight_dist_max", "fp32", fields.dist_max);
 }
 
+void write_laser_world_part(u_archive& out, const laser_world_fields& fields)
+{
+    const float* c = fields.light_color;
+    const float* b = fields.backlight_color;
+    out.w_fp32(0, "thrd_light_range", "fp32", fields.light_range);
+    out.w_fp32(0, "thrd_light_range_nearp", "fp32", fields.light_range_nearp);
+    out.w_fp32(0, "thrd_light_angle", "fp32", fields.light_angle);
+    out.w_fp32(0, "thrd_light_brightness", "fp32", fields.light_brightness);
+    out.w_color_vec4f(0, "thrd_light_color", "color, vec4f", {c[0], c[1], c[2], c[3]});
+    out.w_fp32(0, "thrd_backlight_range", "fp32", fields.backlight_range);
+    out.w_fp32(0, "thrd_backlight_range_nearp", "fp32", fields.backlight_range_nearp);
+    out.w_fp32(0, "thrd_backlight_angle", "fp32", fields.backlight_angle);
+    out.w_fp32(0, "thrd_backlight_brightness", "fp32", fields.backlight_brightness);
+    out.w_color_vec4f(0, "thrd_backlight_color", "color, vec4f", {b[0], b[1], b[2], b[3]});
+    w_text(out, "thrd_backlight_ray", fields.backlight_ray, "ref_model");
+    out.w_fp32(0, "thrd_backlight_range_cut", "fp32", fields.range_cut);
+    out.w_fp32(0, "thrd_backlight_inertion", "fp32", fields.inertion);
+    out.w_fp32(0, "thrd_backlight_dispersion", "fp32", fields.dispersion);
+    out.w_fp32(0, "thrd_backlight_dist_max", "fp32", fields.dist_max);
+    w_text(out, "thrd_laser_flares_name", fields.flares_name);
+}
+
 bytes laser_hud_record(const laser_hud_fields& fields, u8 options)
 {
     return archive_bytes(options, [&](u_archive& out) { write_laser_hud_part(out, fields); });

@@ -208,6 +208,17 @@ struct laser_hud_fields {
     std::string backlight_ray = {};
     float range_cut = 0, inertion = 0, dispersion = 0, dist_max = 50;
 };
+// The world laser's part after the attachment's: its 16 "thrd_" keys.
+struct laser_world_fields {
+    float light_range = 5, light_range_nearp = 0.05f, light_angle = 0.1f, light_brightness = 1;
+    float light_color[4] = {1, 0, 0, 1};
+    float backlight_range = 30, backlight_range_nearp = 0.05f, backlight_angle = 0.02f, backlight_brightness = 0.5f;
+    float backlight_color[4] = {1, 0, 0, 1};
+    std::string backlight_ray = {};
+    float range_cut = 0, inertion = 0.5f, dispersion = 0, dist_max = 50;
+    std::string flares_name = {};
+};
+void write_laser_world_part(u_archive& out, const laser_world_fields& fields);
 void write_laser_hud_part(u_archive& out, const laser_hud_fields& fields);
 bytes laser_hud_record(const laser_hud_fields& fields, u8 options = 0);
 

@@ -101,6 +101,39 @@ TEST(laser_sight, the_record_reads_in_file_order_and_saves_back_in_both_layouts)
     }
 }
 
+TEST(laser_sight, the_attachment_record_reads_the_world_laser_after_the_attachment_part)
+{
+    vfx::laser_world_fields world;
+    world.light_range = 7;
+    world.backlight_color[1] = 0.5f;
+    world.dist_max = 80;
+    world.flares_name = "laser_flare";
+    vfx::attachment_record_fields attachment;
+    attachment.kinds = {2};
+    for (u8 options : {u8(0), u8(1)}) {
+        const vfx::bytes data = vfx::archive_bytes(options, [&](u_archive& out) {
+            out.w_u16(0, "version", "u16", 1);
+            vfx::write_attachment_part(out, attachment);
+            vfx::write_laser_world_part(out, world);
+        });
+        u_archive_ptr in = create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+        weapon_item_laser::static_params p;
+        p.load(*in, in->r_u16(0, "version"));
+        ASSERT_FALSE(in->failed()) << int(options);
+        EXPECT_EQ(in->unread(), 0);
+        EXPECT_EQ(p.single_kind(), 2u);
+        EXPECT_EQ(p.world.thrd_light_range, 7.0f);
+        EXPECT_EQ(p.world.thrd_backlight_color.y, 0.5f);
+        EXPECT_EQ(p.world.thrd_backlight_dist_max, 80.0f);
+        EXPECT_EQ(p.world.thrd_laser_flares_name, str_shared("laser_flare"));
+        const vfx::bytes again = vfx::archive_bytes(options, [&](u_archive& out) {
+            out.w_u16(0, "version", "u16", 1);
+            p.save(out);
+        });
+        EXPECT_EQ(again, data) << int(options);
+    }
+}
+
 TEST(laser_sight, light_pos_counts_beyond_the_data_are_refused_and_later_fields_read)
 {
     for (const s64 claimed : {s64(1000), s64(1000000), s64(0xFFFFFFFF)}) {
