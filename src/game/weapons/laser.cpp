@@ -24,19 +24,6 @@ namespace {
 constexpr u32 beam_static_options = uspatial::ray_defs::option_static_forms;
 constexpr u32 beam_object_options = uspatial::ray_defs::option_dynamic_forms;
 
-_vec3<float> beam_unit(const _vec3<float>& v)
-{
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (!(length > 0))
-        return {0, 0, 0};
-    return {v.x / length, v.y / length, v.z / length};
-}
-
-_vec3<float> beam_cross(const _vec3<float>& a, const _vec3<float>& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 _vector beam_row(const _vec3<float>& v, float w)
 {
     return {v.x, v.y, v.z, w};
@@ -75,11 +62,24 @@ void place_light(urender::light_proxy* light, const _matrix& at)
         return;
     light->notify_change(false, urender::light_changes::place | urender::light_changes::shape);
     light->data.position = {at.c.x, at.c.y, at.c.z};
-    light->data.direction = beam_unit({at.k.x, at.k.y, at.k.z});
-    light->data.axis = beam_unit({at.i.x, at.i.y, at.i.z});
+    light->data.direction = laser_unit({at.k.x, at.k.y, at.k.z});
+    light->data.axis = laser_unit({at.i.x, at.i.y, at.i.z});
 }
 
 } // namespace
+
+_vec3<float> laser_unit(const _vec3<float>& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(length > 0))
+        return {0, 0, 0};
+    return {v.x / length, v.y / length, v.z / length};
+}
+
+_vec3<float> laser_cross(const _vec3<float>& a, const _vec3<float>& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 _matrix laser_locator_world(urender::model* model, const _matrix& world)
 {
@@ -106,7 +106,7 @@ _vector backlight_data::trace(uobject& object, const urender::light& light, bool
         direction.y += urandom::game.range(-dispersion, dispersion);
         direction.z += urandom::game.range(-dispersion, dispersion);
     }
-    direction = beam_unit(direction);
+    direction = laser_unit(direction);
     uspatial::ray_defs ray;
     ray.origin = light.data.position;
     ray.dir = direction;
@@ -123,13 +123,13 @@ _vector backlight_data::trace(uobject& object, const urender::light& light, bool
 
 void backlight_data::construct_matrix(const urender::light& light, const _matrix& locator, _matrix& out) const
 {
-    _vec3<float> k = beam_unit(light.data.direction);
+    _vec3<float> k = laser_unit(light.data.direction);
     if (k.x == 0 && k.y == 0 && k.z == 0)
-        k = beam_unit({locator.k.x, locator.k.y, locator.k.z});
-    _vec3<float> j = beam_unit(beam_cross(k, light.data.axis));
+        k = laser_unit({locator.k.x, locator.k.y, locator.k.z});
+    _vec3<float> j = laser_unit(laser_cross(k, light.data.axis));
     if (j.x == 0 && j.y == 0 && j.z == 0)
-        j = beam_unit({locator.j.x, locator.j.y, locator.j.z});
-    const _vec3<float> i = beam_cross(j, k);
+        j = laser_unit({locator.j.x, locator.j.y, locator.j.z});
+    const _vec3<float> i = laser_cross(j, k);
     out = {beam_row(i, 0), beam_row(j, 0), beam_row(k, 0), beam_row(light.data.position, 1)};
 }
 
@@ -240,7 +240,7 @@ void laser::update_laser_light(uobject& object)
     place_light(backlight.get(), at);
     if (flare) {
         flare->position = {at.c.x, at.c.y, at.c.z, 1};
-        const _vec3<float> k = beam_unit({at.k.x, at.k.y, at.k.z});
+        const _vec3<float> k = laser_unit({at.k.x, at.k.y, at.k.z});
         flare->direction = {k.x, k.y, k.z, 0};
     }
 }

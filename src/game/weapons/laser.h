@@ -119,6 +119,11 @@ public:
     const static_params* world_params = nullptr;
 };
 
+// The unit vector (the zero vector for a zero length) and the cross
+// product, for the lights' axes.
+_vec3<float> laser_unit(const _vec3<float>& v);
+_vec3<float> laser_cross(const _vec3<float>& a, const _vec3<float>& b);
+
 // The world transform of "loc_laser" on the model (its root bone without
 // one) carried by `world`; `world` itself without a skeleton.
 _matrix laser_locator_world(urender::model* model, const _matrix& world);

@@ -22,20 +22,6 @@ using laser_vec3 = _vec3<float>;
 constexpr u32 laser_least_position_bytes = 28;
 constexpr const char* laser_record_format = "rec_%04d";
 
-laser_vec3 laser_cross(const laser_vec3& a, const laser_vec3& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-// The unit vector, or the zero vector for a zero length.
-laser_vec3 laser_unit(const laser_vec3& v)
-{
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (length == 0)
-        return {0, 0, 0};
-    return {v.x / length, v.y / length, v.z / length};
-}
-
 // v in the axes of `m` (rows i, j, k).
 laser_vec3 laser_in_axes(const laser_vec3& v, const _matrix& m)
 {
