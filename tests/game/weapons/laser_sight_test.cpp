@@ -24,6 +24,7 @@
 #include "objects/base/object_doubles.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
+#include "vEdiroz/level/igame_level.h"
 #include "uRender/front/server.h"
 #include "weapon_data_writer.h"
 
@@ -36,10 +37,28 @@ namespace flags = urender::light_flags;
 
 constexpr float pi = 3.14159265f;
 
-// Makes light proxies as the light server does.
+// Makes light proxies as the light server does, and plain models by name.
 class light_render final : public urender::server {
 public:
     gtl::intrusive_ptr<urender::light_proxy> create_light() override { return new urender::light_proxy; }
+    gtl::intrusive_ptr<urender::model> model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>&,
+                                                    u32) override
+    {
+        return new test_model(name.c_str());
+    }
+};
+
+// A running level that names the object it controls (the player's body).
+class controlling_level final : public igame_level {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    uobject* controlled_entity() const override { return controlled; }
+    dialog_mode& dialog() override { return m_dialog; }
+
+    uobject* controlled = nullptr;
+
+private:
+    support::quiet_dialog m_dialog;
 };
 
 vfx::laser_hud_fields abzac_laser()
@@ -331,6 +350,8 @@ protected:
     {
         previous = g_render;
         g_render = &render;
+        previous_level = g_level;
+        g_level = &level;
         (void)record.kinds.id.push_back(2);
         record.world.thrd_light_range = 5;
         record.world.thrd_light_angle = 0.2f;
@@ -362,6 +383,7 @@ protected:
             sight->unload_dynamic();
         sight.reset();
         g_render = previous;
+        g_level = previous_level;
     }
     void load_level_data()
     {
@@ -378,6 +400,8 @@ protected:
 
     light_render render;
     urender::server* previous = nullptr;
+    controlling_level level;
+    igame_level* previous_level = nullptr;
     laser_kind::static_params record;
     weapon::static_params firearm_params;
     gtl::intrusive_ptr<holder_object> holder;
@@ -405,6 +429,40 @@ TEST_F(laser_attachment, the_world_laser_shows_for_an_alert_human_unless_forced_
     ASSERT_TRUE(sight->laser_active());
     (void)sight->create_hud_item(0);
     EXPECT_FALSE(sight->laser_active()) << "the first-person sight is shown instead";
+}
+
+TEST_F(laser_attachment, held_by_the_controlled_object_the_world_laser_is_off_unless_forced)
+{
+    adopt();
+    holder->state = 2;
+    level.controlled = holder.get();
+    EXPECT_FALSE(sight->laser_active()) << "the player's own firearm";
+    sight->force(true);
+    EXPECT_TRUE(sight->laser_active());
+}
+
+TEST_F(laser_attachment, the_beam_is_traced_on_the_task_pool_to_its_full_length_when_nothing_is_hit)
+{
+    record.world.thrd_backlight_ray = str_shared("laser_ray");
+    record.world.thrd_backlight_dist_max = 40;
+    record.world.thrd_backlight_range_cut = 2;
+    record.world.thrd_backlight_inertion = 0.5f;
+    load_level_data();
+    ASSERT_TRUE(sight->beam.ray) << "the ray model";
+    EXPECT_EQ(sight->beam.length, -1.0f);
+    adopt();
+    holder->state = 1;
+    sight->update_state(16);
+    EXPECT_EQ(sight->beam.length, -1.0f) << "queued, not traced yet";
+    while (engine.pool().help()) {
+    }
+    EXPECT_FLOAT_EQ(sight->beam.length, 38.0f) << "the distance less the cut";
+
+    record.world.thrd_backlight_dist_max = 20;
+    sight->update_state(16);
+    while (engine.pool().help()) {
+    }
+    EXPECT_FLOAT_EQ(sight->beam.length, 28.0f) << "half of the way to 18";
 }
 
 TEST_F(laser_attachment, its_level_data_makes_the_lights_off_and_clears_the_forcing)
@@ -460,9 +518,14 @@ TEST_F(laser_attachment, aiming_and_the_view_model_follow_the_firearm)
     auto* view = static_cast<weapon_item_laser_hud_item*>(sight->hud_item());
     ASSERT_NE(view, nullptr) << "aiming makes the view model";
     EXPECT_TRUE(view->aiming());
+    record.hud.laser_backlight_ray = str_shared("laser_ray");
+    record.hud.laser_backlight_dist_max = 15;
+    level.controlled = holder.get();
     view->init();
+    ASSERT_TRUE(view->backlight.ray);
     sight->on_hud_item_init();
     EXPECT_EQ(view->weapon_key, 7u) << "the firearm's static-data id";
+    EXPECT_FLOAT_EQ(view->backlight.length, 15.0f) << "the first-person beam is traced";
     ASSERT_TRUE(view->light_near);
     EXPECT_TRUE(finite3(view->light_near->data.position)) << "placed";
     sight->aiming(false);
