@@ -365,6 +365,8 @@ bool weapon_item_laser::laser_active()
 void weapon_item_laser::update_state(u32 dt)
 {
     weapon_item::update_state(dt);
+    // The last beam job reads the lights that this update moves.
+    m_beam_jobs.wait(engine.pool());
     const bool on = laser_active();
     update_laser_state(on);
     if (!on && !laser_was_on)

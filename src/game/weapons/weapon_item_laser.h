@@ -189,7 +189,8 @@ public:
     // first-person sight is shown.
     bool laser_active();
     // The world laser follows laser_active(); its beam is drawn now when
-    // the hierarchy updates on a worker, else queued on the task pool.
+    // the hierarchy updates on a worker, else queued on the task pool. The
+    // last beam job is waited for first: it reads the lights moved here.
     void update_state(u32 dt) override;
     // The world laser's beam for this attachment.
     void update_backlight() { update_laser_backlight(*this, laser_active(), false); }

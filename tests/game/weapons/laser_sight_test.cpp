@@ -465,6 +465,23 @@ TEST_F(laser_attachment, the_beam_is_traced_on_the_task_pool_to_its_full_length_
     EXPECT_FLOAT_EQ(sight->beam.length, 28.0f) << "half of the way to 18";
 }
 
+TEST_F(laser_attachment, beams_traced_by_workers_while_the_game_thread_moves_the_lights)
+{
+    record.world.thrd_backlight_ray = str_shared("laser_ray");
+    record.world.thrd_backlight_dist_max = 40;
+    load_level_data();
+    adopt();
+    holder->state = 1;
+    engine.pool().spawnworkers(6);
+    for (int frame = 0; frame < 200; ++frame) {
+        sight->xform.c.x = float(frame);
+        sight->update_state(16);
+    }
+    sight->unload_dynamic();
+    engine.pool().exitworkers();
+    EXPECT_FLOAT_EQ(sight->beam.length, 40.0f);
+}
+
 TEST_F(laser_attachment, its_level_data_makes_the_lights_off_and_clears_the_forcing)
 {
     sight->force(true);
