@@ -97,8 +97,8 @@ _matrix laser_locator_world(urender::model* model, const _matrix& world)
 
 // ---- the ray -----------------------------------------------------------------------------------
 
-_vector backlight_data::trace(uobject& object, const urender::light& light, bool with_objects, bool disperse,
-                              float dispersion, float max_distance, float range_cut, float inertia)
+_vector backlight_data::trace(const gtl::weak_ptr<uobject>& skip, const urender::light& light, bool with_objects,
+                              bool disperse, float dispersion, float max_distance, float range_cut, float inertia)
 {
     _vec3<float> direction = light.data.direction;
     if (disperse && dispersion != 0) {
@@ -113,7 +113,7 @@ _vector backlight_data::trace(uobject& object, const urender::light& light, bool
     ray.range = std::max(max_distance, 0.0f);
     ray.options = beam_static_options | (with_objects ? beam_object_options : 0);
     uspatial::rq_result hit;
-    const bool hits = ray.range > 0 && uspatial::ray_pick(ray, nullptr, hit, gtl::weak_ptr<uobject>(object.root()));
+    const bool hits = ray.range > 0 && uspatial::ray_pick(ray, nullptr, hit, skip);
     const float wanted = std::clamp((hits ? hit.distance : ray.range) - range_cut, 0.0f, ray.range);
     const float keep = std::clamp(inertia, 0.0f, 1.0f);
     length = length < 0 ? wanted : length * keep + wanted * (1 - keep);
@@ -133,13 +133,14 @@ void backlight_data::construct_matrix(const urender::light& light, const _matrix
     out = {beam_row(i, 0), beam_row(j, 0), beam_row(k, 0), beam_row(light.data.position, 1)};
 }
 
-void backlight_data::update_ray(uobject& object, const _vector& point, const _matrix& transform) const
+void backlight_data::update_ray(const gtl::weak_ptr<uobject>& object, const _vector& point,
+                                const _matrix& transform) const
 {
     if (!ray || !g_level || !g_level->overlays)
         return;
     const float dx = point.x - transform.c.x, dy = point.y - transform.c.y, dz = point.z - transform.c.z;
     const float reach = std::sqrt(dx * dx + dy * dy + dz * dz);
-    g_level->overlays->add_cheat_render(gtl::weak_ptr<uobject>(&object), ray, transform.c, transform, reach,
+    g_level->overlays->add_cheat_render(object, ray, transform.c, transform, reach,
                                         overlay_life, overlay_key, false);
 }
 
@@ -247,18 +248,24 @@ void laser::update_laser_light(uobject& object)
 
 void laser::update_laser_backlight(uobject& object, bool on, bool)
 {
+    const _matrix locator = on ? laser_locator_world(object.model.get(), object.xform) : object.xform;
+    draw_laser_beam(gtl::weak_ptr<uobject>(&object), gtl::weak_ptr<uobject>(object.root()), on, locator);
+}
+
+void laser::draw_laser_beam(const gtl::weak_ptr<uobject>& owner, const gtl::weak_ptr<uobject>& skip, bool on,
+                            const _matrix& locator)
+{
     if (!on) {
         if (beam.ray && g_level && g_level->overlays)
-            g_level->overlays->remove_cheat_render(gtl::weak_ptr<uobject>(&object), backlight_data::overlay_key);
+            g_level->overlays->remove_cheat_render(owner, backlight_data::overlay_key);
         return;
     }
     if (!light || !world_params || !beam.ray)
         return;
-    const _matrix locator = laser_locator_world(object.model.get(), object.xform);
-    const _vector end = beam.trace(object, *light, true, true, world_params->thrd_backlight_dispersion,
+    const _vector end = beam.trace(skip, *light, true, true, world_params->thrd_backlight_dispersion,
                                    world_params->thrd_backlight_dist_max, world_params->thrd_backlight_range_cut,
                                    world_params->thrd_backlight_inertion);
     _matrix transform;
     beam.construct_matrix(*light, locator, transform);
-    beam.update_ray(object, end, transform);
+    beam.update_ray(owner, end, transform);
 }

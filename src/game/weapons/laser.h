@@ -43,20 +43,20 @@ public:
         length = -1.0f;
     }
     // Picks from the light's position along its direction (turned at random
-    // by up to `dispersion` in each axis when `disperse`), skipping the
-    // object's hierarchy; the length is the hit's distance less `range_cut`
-    // (at most `max_distance`), moved from the last length by 1 - `inertia`
-    // (the first trace takes it whole). `with_objects` asks objects' forms
-    // besides the level's. The end point of the beam.
-    _vector trace(uobject& object, const urender::light& light, bool with_objects, bool disperse, float dispersion,
-                  float max_distance, float range_cut, float inertia);
+    // by up to `dispersion` in each axis when `disperse`), skipping `skip`
+    // and what hangs below it; the length is the hit's distance less
+    // `range_cut` (at most `max_distance`), moved from the last length by
+    // 1 - `inertia` (the first trace takes it whole). `with_objects` asks
+    // objects' forms besides the level's. The end point of the beam.
+    _vector trace(const gtl::weak_ptr<uobject>& skip, const urender::light& light, bool with_objects, bool disperse,
+                  float dispersion, float max_distance, float range_cut, float inertia);
     // The ray's transform: at the light, its z axis the light's direction,
     // its x axis the light's side axis made square to it; `locator` gives
     // the axes when the light has no direction.
     void construct_matrix(const urender::light& light, const _matrix& locator, _matrix& out) const;
     // Draws the ray model from the transform's origin to `point` as the
     // object's overlay; nothing without a model or a level.
-    void update_ray(uobject& object, const _vector& point, const _matrix& transform) const;
+    void update_ray(const gtl::weak_ptr<uobject>& object, const _vector& point, const _matrix& transform) const;
     void remove() {}
 
     model_ptr ray;
@@ -109,6 +109,11 @@ public:
     // from the dot's light and draws the beam (nothing without a ray
     // model). `flag` is not used.
     void update_laser_backlight(uobject& object, bool on, bool flag);
+    // The same with what a task-pool job is handed instead of the object,
+    // whose state it must not read: the beam's owner, the hierarchy that
+    // the trace skips, and the locator's world transform.
+    void draw_laser_beam(const gtl::weak_ptr<uobject>& owner, const gtl::weak_ptr<uobject>& skip, bool on,
+                         const _matrix& locator);
 
     bool lights_on() const;
 

@@ -215,7 +215,8 @@ laser_light_ptr weapon_item_laser_hud_item::make_light(const laser_sight::light_
     light->notify_change();
     data.cone = setup.angle;
     light->notify_change();
-    data.flags = (data.flags & ~urender::light_flags::scurve_mask) | (u32(setup.scurve) << urender::light_flags::scurve_shift);
+    const u32 scurve = u32(setup.scurve) << urender::light_flags::scurve_shift;
+    data.flags = (data.flags & ~urender::light_flags::scurve_mask) | scurve;
     light->notify_change();
     data.quad_sizes = setup.size;
     light->notify_change();
@@ -272,12 +273,13 @@ void weapon_item_laser_hud_item::update_backlight()
     if (!viewer || !light_near || !backlight.ray || !params)
         return;
     const _matrix locator = laser_locator_world(hud_model.get(), transform);
-    const _vector end = backlight.trace(*viewer, *light_near, true, true, params->laser_backlight_dispersion,
-                                        params->laser_backlight_dist_max, params->laser_backlight_range_cut,
-                                        params->laser_backlight_inertion);
+    const _vector end =
+        backlight.trace(gtl::weak_ptr<uobject>(viewer->root()), *light_near, true, true,
+                        params->laser_backlight_dispersion, params->laser_backlight_dist_max,
+                        params->laser_backlight_range_cut, params->laser_backlight_inertion);
     _matrix ray_transform;
     backlight.construct_matrix(*light_near, locator, ray_transform);
-    backlight.update_ray(*viewer, end, ray_transform);
+    backlight.update_ray(gtl::weak_ptr<uobject>(viewer), end, ray_transform);
 }
 
 void weapon_item_laser_hud_item::update_light()
@@ -298,7 +300,8 @@ void weapon_item_laser_hud_item::update_light()
     const laser_vec3 side_in = laser_in_axes(local_side, locator);
     const laser_vec3 up = laser_unit(laser_cross(direction, side_in));
     const laser_vec3 side = laser_unit(laser_cross(up, direction));
-    const laser_vec3 offset = m_aiming ? params->laser_light_aim_offset(weapon_key) : params->laser_light_offset(weapon_key);
+    const laser_vec3 offset =
+        m_aiming ? params->laser_light_aim_offset(weapon_key) : params->laser_light_offset(weapon_key);
     const laser_vec3 shift = laser_in_axes(offset, locator);
     const laser_vec3 position = {locator.c.x + shift.x, locator.c.y + shift.y, locator.c.z + shift.z};
     const laser_vec3 unit_direction = laser_unit(direction);
@@ -375,14 +378,17 @@ void weapon_item_laser::update_state(u32 dt)
     if (root()->update_type() & parallel_update)
         update_backlight();
     else
-        queue_backlight();
+        queue_backlight(on);
     laser_was_on = on ? 1 : 0;
 }
 
-void weapon_item_laser::queue_backlight()
+void weapon_item_laser::queue_backlight(bool on)
 {
     if (m_beam_queued.exchange(true, std::memory_order_acq_rel))
         return;
+    m_beam_on = on;
+    m_beam_skip = object_ref(root());
+    m_beam_locator = on ? laser_locator_world(model.get(), xform) : xform;
     m_beam_jobs.queued();
     engine.pool().add(fastdelegate::MakeDelegate<&weapon_item_laser::backlight_job>(this));
 }
@@ -390,7 +396,7 @@ void weapon_item_laser::queue_backlight()
 // The attachment may go once the count is told: that comes last.
 void weapon_item_laser::backlight_job()
 {
-    update_backlight();
+    draw_laser_beam(object_ref(this), m_beam_skip, m_beam_on, m_beam_locator);
     m_beam_queued.store(false, std::memory_order_release);
     m_beam_jobs.finished();
 }
@@ -437,7 +443,8 @@ void weapon_item_laser::save_dynamic(u_archive& out)
 
 void weapon_item_laser::unload_dynamic()
 {
-    weapon_item::unload_dynamic();
+    // Before the model goes: a running job may still draw for it.
     withdraw_backlight_jobs();
+    weapon_item::unload_dynamic();
     laser::unload_dynamic();
 }

@@ -216,11 +216,16 @@ public:
 
 private:
     weapon_item_laser_hud_item* laser_view();
-    void queue_backlight();
+    // Hands the job what it draws with, taken now on this thread.
+    void queue_backlight(bool on);
     void backlight_job();
     void withdraw_backlight_jobs();
 
     threading::job_count m_beam_jobs;
     // One beam job at a time: the beam's length is the job's alone.
     std::atomic<bool> m_beam_queued{false};
+    // Written before a job is queued, read by that job alone.
+    bool m_beam_on = false;
+    object_ref m_beam_skip;
+    _matrix m_beam_locator = {};
 };

@@ -590,8 +590,9 @@ TEST(laser_lamp, the_players_firearm_turns_the_lamp_at_its_laser_point_along_the
     gtl::intrusive_ptr<firearm_object> gun = new firearm_object;
     gun->params = &params;
     gun->health = 1;
-    gun->model = new test_model("gun", std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root"},
-                                                                       std::initializer_list<const char*>{"laser_point"}));
+    auto skeleton = std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root"},
+                                                    std::initializer_list<const char*>{"laser_point"});
+    gun->model = new test_model("gun", std::move(skeleton));
     gtl::intrusive_ptr<uobject_t<lamp_player, 0, 25>> player = new uobject_t<lamp_player, 0, 25>;
     gtl::intrusive_ptr<lamp_object> torch = new lamp_object;
     torch->health = 1;

@@ -49,8 +49,9 @@ protected:
         firearm_params.attach_hud_loc = str_shared("loc_weapon");
         gun = new firearm_object;
         gun->params = &firearm_params;
-        gun->model = new test_model("gun", std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root"},
-                                                                           std::initializer_list<const char*>{"loc_scope"}));
+        auto skeleton = std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root"},
+                                                        std::initializer_list<const char*>{"loc_scope"});
+        gun->model = new test_model("gun", std::move(skeleton));
         gun->do_hack_state(0);
         gun->health = 1;
         item = new attachment_object;
