@@ -3,7 +3,8 @@
 // the angle set's sines and cosines, the direction and side axes, two cross
 // products and the offset, written to both lights through their change
 // protocol) against a plain loop doing the same trigonometry and matrix
-// products into plain records. Aim: within 1.3x.
+// products into plain records, per view model as ours does (each view's
+// angles read in the loop, its offset looked up). Aim: within 1.3x.
 //
 // "ratio" is the least processor time of ours over the least of the
 // peer's, the two timed alternately in one run.
@@ -59,6 +60,7 @@ struct views {
             view->light_far->data.flags |= urender::light_flags::dirty_queued;
             list.push_back(view);
             transforms.push_back(view->transform);
+            angles.push_back(params.laser_light_angles);
         }
         g_render = previous;
         plain.resize(view_count * 2);
@@ -67,6 +69,9 @@ struct views {
     weapon_item_laser_hud_item::static_params params;
     std::vector<gtl::intrusive_ptr<weapon_item_laser_hud_item>> list;
     std::vector<_matrix> transforms;
+    // Each view model's angle set, read per view as ours reads its record:
+    // the trigonometry cannot be hoisted out of the loop.
+    std::vector<_vec3<float>> angles;
     std::vector<plain_light> plain;
 };
 
@@ -95,9 +100,9 @@ _vec3<float> in_axes(const _vec3<float>& d, const _matrix& m)
 
 void peer(views& v)
 {
-    const _vec3<float> angles = v.params.laser_light_angles;
-    const _vec3<float> offset = v.params.laser_light_offset(7);
     for (u32 i = 0; i < view_count; ++i) {
+        const _vec3<float>& angles = v.angles[i];
+        const _vec3<float> offset = v.params.laser_light_offset(7);
         const _matrix m = matrix4::mul(matrix4::identity(), v.transforms[i]);
         const float sa = std::sin(angles.x), ca = std::cos(angles.x);
         const float sb = std::sin(angles.y), cb = std::cos(angles.y);
