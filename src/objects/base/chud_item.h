@@ -58,7 +58,22 @@ public:
     virtual void update_hud_state() {}
     virtual void hud_render(hud_renderstate& state) { (void)state; }
 
+    // The attach request: the HUD frame places an item that asks for it at
+    // the named locator of the view models it shows, not at the camera.
+    void request_attach(const str_shared& locator)
+    {
+        attach_requested = true;
+        attach_locator = locator;
+    }
+    bool need_attach(str_shared& locator) const
+    {
+        locator = attach_locator;
+        return attach_requested;
+    }
+
     gtl::intrusive_ptr<urender::model> hud_model;
+    bool attach_requested = false;
+    str_shared attach_locator;
     // The view model's world transform (axis rows, then the position).
     _matrix transform = m4f_identity;
     // The camera tracks the item plays, by name, in start order (see
