@@ -8,11 +8,16 @@
 //
 // Threads: the thread that updates the owning object.
 
+#include "core/math/urandom.h"
+#include "core/math/vector.h"
+#include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "game/throwables/shooting_data.h"
 
 class u_archive;
+class uobject;
+struct ccartridge;
 
 namespace uskeleton {
 class skeleton;
@@ -93,6 +98,20 @@ public:
     // Resolves the fire and shell locators on the world model's skeleton
     // (0xFFFF without one, or when fire bones are not needed).
     void on_create_model(uskeleton::skeleton* skeleton, bool need_fire_bones, const char* name);
+
+    // One bullet scattered in a cone of half-angle `angle` about `dir`
+    // (three normal draws of `random`), then do_fire_bullet.
+    void fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, float angle, const ccartridge& cartridge,
+                     const weapon_params& params, const gtl::weak_ptr<uobject>& initiator,
+                     const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent);
+    // Raises the dispersion for the next shot (the increment, times the aim
+    // factor when aiming, within the base bounds), keeps the shot and hands
+    // the bullet to the level's bullet server: in the weapon's frame when
+    // the initiator is the level's player (or both are absent), else in
+    // the world. Nothing without a level. Any thread that owns the object.
+    void do_fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, const ccartridge& cartridge,
+                        const weapon_params& params, const gtl::weak_ptr<uobject>& initiator,
+                        const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent);
     void stop_flame_particles();
 
     u16 fire_bone = 0xFFFF;
@@ -101,6 +120,11 @@ public:
     float dispersion = 0;
     // Set while the view model shows this object's flame; not owned.
     flame_particles_listener* flame = nullptr;
+    // The object's own random state of scatter draws.
+    urandom::normal random;
+    // The last shot's position and direction.
+    _vec3<float> last_shot_pos = {0, 0, 0};
+    _vec3<float> last_shot_dir = {0, 0, 1};
 
 private:
     const static_params* m_params = nullptr;
