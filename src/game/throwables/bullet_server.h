@@ -39,15 +39,13 @@
 #include "game/throwables/wave_data.h"
 #include "physics/world/ray_query.h"
 #include "sound/sound.h"
+#include "uRender/models/model.h"
 
 class u_archive;
 class uobject;
 struct ccartridge;
 struct hit_info;
 
-namespace urender {
-class model;
-}
 namespace game_material {
 struct bullet_desc;
 struct effect_desc;
