@@ -42,6 +42,11 @@ public:
                 return i;
         return no_material;
     }
+    void names(u_vector<str_shared>& out) const override
+    {
+        for (const game_material::material& m : m_materials)
+            (void)out.push_back(m.name);
+    }
     s32 bullet_collection(const str_shared& name) const override { return name == m_materials[metal].name ? 0 : -1; }
     const game_material::bullet_desc* bullet(s32 collection, u16 material) const override
     {

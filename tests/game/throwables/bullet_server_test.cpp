@@ -14,6 +14,7 @@
 #include "game/weapons/ccartridge.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/cform_nxmesh_static.h"
+#include "physics/forms/cnx_mesh.h"
 #include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/physics_world.h"
@@ -231,13 +232,25 @@ protected:
         database_destroy(&g_spatial_space);
     }
 
-    target_box& add_box(const px::vec3& at, const px::vec3& half)
+    // The engine material record of a game material.
+    static u16 engine_material(u16 game)
+    {
+        engine_material_factory& factory = engine.materials();
+        for (u32 id = 0; id < factory.size(); ++id)
+            if (factory[u16(id)].game_material == game)
+                return u16(id);
+        return engine_material_factory::no_material;
+    }
+
+    target_box& add_box(const px::vec3& at, const px::vec3& half, u16 game = 0xFFFF)
     {
         gtl::intrusive_ptr<target_box> box = new target_box;
         box->xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {at.x, at.y, at.z, 1}};
         const vfx::bytes blob = vfx::cooked_box({0, 0, 0}, half);
         gtl::intrusive_ptr<cnx_mesh_data> data = new cnx_mesh_data(str_shared("bullet_box"));
-        (void)data->add_mesh(nx_trimesh::create_from_data_buffer(blob.data(), u32(blob.size()), "box", 0, 1));
+        nx_trimesh* mesh = nx_trimesh::create_from_data_buffer(blob.data(), u32(blob.size()), "box", 0, 1);
+        mesh->props = (mesh->props & ~nx_trimesh::material_mask) | engine_material(game);
+        (void)data->add_mesh(mesh);
         gtl::intrusive_ptr<cform_nxmesh_static> form = new cform_nxmesh_static(gtl::weak_ptr<uobject>(box.get()));
         form->set_flags(true, icform::default_group, false);
         form->create(data, false, icform::default_group, false);
@@ -382,6 +395,37 @@ TEST_F(bullet_flight, a_bullet_that_cannot_pierce_stops_at_the_first_box)
     EXPECT_FLOAT_EQ(front.hits[0].power, 100);
     EXPECT_TRUE(behind.hits.empty());
     EXPECT_EQ(server.pending_count(), 0u);
+}
+
+TEST_F(bullet_flight, a_shoot_through_bullet_keeps_three_quarters_across_a_board_and_stops_in_a_thick_one)
+{
+    library.desc_of(bullet_materials::wood).shoot_factor = 0.5f;
+    library.desc_of(bullet_materials::wood).shoot_dist = 0.6f;
+    struct board_case {
+        float thickness;
+        float behind_power;
+    };
+    const board_case cases[] = {{0.3f, 75}, {0.6f, 0}};
+    float x = 0;
+    for (const board_case& c : cases) {
+        target_box& board = add_box({x, 0, 2}, {0.5f, 0.5f, c.thickness / 2}, bullet_materials::wood);
+        target_box& behind = add_box({x, 0, 4}, {0.5f, 0.5f, 0.5f}, bullet_materials::wood);
+        weapon_params w = shot();
+        w.shoot_through = true;
+        w.pierce = 1;
+        server.add_bullet({x, 0, 0}, {0, 0, 1}, w, unit_cartridge(), {}, {}, 0, 1);
+        for (u32 i = 0; i < 4; ++i)
+            frame(50);
+        ASSERT_EQ(board.hits.size(), 1u) << c.thickness;
+        EXPECT_FLOAT_EQ(board.hits[0].power, 100);
+        if (c.behind_power > 0) {
+            ASSERT_EQ(behind.hits.size(), 1u) << c.thickness;
+            EXPECT_NEAR(behind.hits[0].power, c.behind_power, 0.01f);
+        } else {
+            EXPECT_TRUE(behind.hits.empty()) << c.thickness;
+        }
+        x += 10;
+    }
 }
 
 TEST_F(bullet_flight, the_destructor_withdraws_queued_jobs)
