@@ -238,7 +238,9 @@ void bullet_server::update_workload()
     // not must not free records that jobs still step.
     while (m_running.load(std::memory_order_acquire) != 0)
         pool.help();
-    m_working.clear(true);
+    // The storage stays: swapped in as the pending list, it holds the
+    // bullets the jobs queue again without growing in the steady state.
+    m_working.clear();
     {
         hold locked(m_lock);
         std::swap(m_pending, m_working);

@@ -351,6 +351,30 @@ TEST(bullet_steps, short_frames_step_a_bullet_every_fourth_frame)
     EXPECT_TRUE(bullet.enough_time(0.2f, 0.1f));
 }
 
+TEST_F(bullet_flight, workers_fly_a_burst_while_the_game_thread_adds_more)
+{
+    target_box& box = add_box({0, 0, 2.5f}, {0.5f, 0.5f, 0.5f});
+    gtl::intrusive_ptr<gun> weapon = new gun;
+    threading::taskpool& pool = engine.pool();
+    pool.spawnworkers(8);
+    for (u32 i = 0; i < 200; ++i)
+        server.add_bullet({0, 0, 0}, {0, 0, 1}, shot(), unit_cartridge(), {}, gtl::weak_ptr<uobject>(weapon.get()), 0, 1);
+    for (u32 i = 0; i < 4; ++i) {
+        clock.advance(50);
+        server.commit_events();
+        server.update_workload();
+        // More bullets arrive while the jobs run: they wait for the next frame.
+        for (u32 k = 0; k < 50 && i == 0; ++k)
+            server.add_bullet({0, 0, 0}, {0, 0, 1}, shot(), unit_cartridge(), {}, gtl::weak_ptr<uobject>(weapon.get()), 0,
+                              1);
+        drain();
+    }
+    pool.exitworkers();
+    EXPECT_EQ(box.hits.size(), 250u);
+    EXPECT_EQ(weapon->hit_notices, 250u);
+    EXPECT_EQ(server.pending_count(), 0u);
+}
+
 TEST_F(bullet_flight, a_bullet_that_cannot_move_ends_at_once_and_one_out_of_range_misses_once)
 {
     gtl::intrusive_ptr<gun> weapon = new gun;
