@@ -18,15 +18,13 @@
 #include <random>
 #include <vector>
 
-#include "game/hud/dialog_mode.h"
+#include "bench_level.h"
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/ccartridge.h"
 #include "objects/base/uobject.h"
-#include "physics/forms/cform_nxmesh_static.h"
-#include "physics/world/nx_world.h"
-#include "physics/world/physics_world.h"
+#include "physics/forms/cnx_mesh.h"
 #include "physics_writers.h"
-#include "spatial/spatial_db.h"
+#include "static_world.h"
 #include "thread_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -43,19 +41,8 @@ constexpr float area = 60;
 constexpr float speed = 300;
 constexpr u32 frame_ms = 50;
 
-class quiet_dialog final : public dialog_mode {
-public:
-    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
-    void deactivate() override {}
-};
-
-class bench_level final : public igame_level {
-public:
-    dialog_mode& dialog() override { return m_dialog; }
-
-private:
-    quiet_dialog m_dialog;
-};
+using bench::bench_level;
+using bench::world_first;
 
 // A clock that moves 50 ms a frame, so each bullet steps 15 m.
 class frame_clock final : public timing_host {
@@ -80,20 +67,6 @@ public:
 
 private:
     u64 m_now = 1;
-};
-
-struct world_first {
-    world_first()
-    {
-        physics_world_create();
-        physics_world()->load_cur_scene(false);
-        g_spatial_space = database_create();
-    }
-    ~world_first()
-    {
-        physics_world_destroy();
-        database_destroy(&g_spatial_space);
-    }
 };
 
 struct scene : world_first {
@@ -130,11 +103,8 @@ struct scene : world_first {
     ~scene()
     {
         g_level = nullptr;
-        for (gtl::intrusive_ptr<uobject>& box : boxes) {
-            box->uspatial::entity::spatial_unregister(0);
-            box->cform->destroy(true);
-            box->cform = nullptr;
-        }
+        for (gtl::intrusive_ptr<uobject>& box : boxes)
+            bench::remove_static_prop(*box);
         g_spatial_space->commit();
         for (auto& object : bt_objects)
             bt_world.removeCollisionObject(object.get());
@@ -142,19 +112,7 @@ struct scene : world_first {
 
     void add_box(const gtl::intrusive_ptr<cnx_mesh_data>& data, const px::vec3& at)
     {
-        gtl::intrusive_ptr<uobject> box = new uobject;
-        box->xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {at.x, at.y, at.z, 1}};
-        gtl::intrusive_ptr<cform_nxmesh_static> form = new cform_nxmesh_static(gtl::weak_ptr<uobject>(box.get()));
-        form->set_flags(true, icform::default_group, false);
-        form->create(data, false, icform::default_group, false);
-        box->cform = form.get();
-        uspatial::entity& entry = *box;
-        entry.db = g_spatial_space;
-        entry.center = {at.x, at.y, at.z};
-        entry.radius = half_size * 1.8f;
-        entry.type_flags.store(0x80);
-        entry.spatial_register();
-        boxes.push_back(box);
+        boxes.push_back(bench::static_prop(data, at, half_size * 1.8f));
         auto object = std::make_unique<btCollisionObject>();
         object->setCollisionShape(&bt_box);
         btTransform pose = btTransform::getIdentity();

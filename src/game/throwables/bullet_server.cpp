@@ -88,8 +88,7 @@ cbullet::cbullet(const _vec3<float>& from, const _vec3<float>& direction, const 
     k_monster_coef = ammo.k_monster_coef;
     material = w.material == weapon_params::no_material ? ammo.material : u16(w.material);
     flags = u16((ammo.flags & 0xFFu) & ~0x2u) | (quiet ? flag_silent : 0);
-    blast = {ammo.blast_radius_min,      ammo.blast_radius_max,         ammo.blast_hit_min, ammo.blast_hit_max,
-             ammo.blast_up_throw_factor, ammo.blast_hit_impulse_factor, ammo.blast_hit_type, ammo.blast_raycast_type};
+    blast = ammo.blast;
     hit_type = w.hit_type;
     weapon_flags = u8(w.extra & 0xFF);
     weapon_flags2 = u8(w.extra >> 8);

@@ -9,7 +9,6 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
-#include "game/hud/dialog_mode.h"
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/ccartridge.h"
 #include "objects/base/uobject.h"
@@ -21,6 +20,7 @@
 #include "physics_writers.h"
 #include "spatial/spatial_db.h"
 #include "support/bullet_materials.h"
+#include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "throwable_writer.h"
@@ -174,20 +174,6 @@ TEST(bullet_hit, power_falls_off_with_distance_and_penetration_follows_the_mater
 
 // ---- bullets in flight -------------------------------------------------------------------------
 
-class quiet_dialog final : public dialog_mode {
-public:
-    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
-    void deactivate() override {}
-};
-
-class bullet_level final : public igame_level {
-public:
-    dialog_mode& dialog() override { return m_dialog; }
-
-private:
-    quiet_dialog m_dialog;
-};
-
 // A box that takes damage and records the hits queued on it.
 class target_box final : public uobject {
 public:
@@ -308,7 +294,7 @@ protected:
 
     bullet_materials library;
     level_test::manual_clock clock;
-    bullet_level level;
+    support::frame_level level;
     bullet_server server;
     std::vector<gtl::intrusive_ptr<target_box>> boxes;
 };
