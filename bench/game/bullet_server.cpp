@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "animation/engine_clock.h"
 #include "bench_level.h"
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/ccartridge.h"
@@ -27,7 +28,6 @@
 #include "static_world.h"
 #include "thread_clock.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -43,31 +43,6 @@ constexpr u32 frame_ms = 50;
 
 using bench::bench_level;
 using bench::world_first;
-
-// A clock that moves 50 ms a frame, so each bullet steps 15 m.
-class frame_clock final : public timing_host {
-public:
-    frame_clock()
-    {
-        engine.timing().set_host(this);
-        engine.timing().initialize();
-    }
-    ~frame_clock()
-    {
-        engine.timing().set_host(nullptr);
-        engine.timing().initialize();
-    }
-    u64 counter() override { return m_now; }
-    u64 frequency() override { return 1000; }
-    void frame()
-    {
-        m_now += frame_ms;
-        engine.timing().update();
-    }
-
-private:
-    u64 m_now = 1;
-};
 
 struct scene : world_first {
     scene()
@@ -128,7 +103,7 @@ struct scene : world_first {
         server.clear();
         for (const auto& [from, dir] : shots)
             server.add_bullet(from, dir, weapon, ammo, {}, {}, 0, 1);
-        clock.frame();
+        clock.advance(frame_ms);
     }
     void our_frame()
     {
@@ -158,7 +133,8 @@ struct scene : world_first {
     }
 
     std::vector<float> order;
-    frame_clock clock;
+    // Each frame 50 ms on, so each bullet steps 15 m.
+    bench::engine_clock clock;
     bench_level level;
     bullet_server server;
     weapon_params weapon;
