@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/containers/shell_sort.h"
 #include "core/fs/compression.h"
 #include "core/log/log.h"
 #include "core/math/matrix4.h"
@@ -129,7 +130,8 @@ void bullet_server::commit_events()
         hold locked(m_lock);
         std::swap(events, m_events);
     }
-    std::stable_sort(events.begin(), events.end());
+    // Parents before what hangs from them; equal depths in no set order.
+    _shell_sort(events.data(), events.size(), [](const event& a, const event& b) { return a < b; });
     for (event& e : events) {
         if (e.type == type_air) {
             play_flyby(e);

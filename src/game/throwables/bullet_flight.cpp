@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/containers/shell_sort.h"
 #include "core/containers/u_hvector.h"
 #include "game/throwables/bullet_server.h"
 #include "game/world/materials/game_material_desc.h"
@@ -193,8 +194,8 @@ bool bullet_server::calc_bullet(cbullet& bullet, u_vector<event>& events, float&
     ray.query_flags = uspatial::ray_defs::flag_normal | (bullet.shoot_through ? 0u : uspatial::ray_defs::flag_one_sided);
     uspatial::ray_query(ray, fastdelegate::MakeDelegate<&lbm_test_callback::append_result>(&callback),
                         choose_filter(callback, bullet));
-    std::sort(results.begin(), results.end(),
-              [](const uspatial::rq_result& a, const uspatial::rq_result& b) { return a.distance < b.distance; });
+    _shell_sort(results.data(), results.size(),
+                [](const uspatial::rq_result& a, const uspatial::rq_result& b) { return a.distance < b.distance; });
     u_hvector<rq_result, 16> hits;
     build_hits(results, bullet, step, hits);
 
