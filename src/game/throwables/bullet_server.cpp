@@ -199,8 +199,17 @@ void bullet_server::withdraw_jobs()
         m_running.fetch_sub(blanked, std::memory_order_relaxed);
     }
     // Jobs already taken still write into their records and the lists.
+    wait_for_jobs();
+}
+
+void bullet_server::wait_for_jobs()
+{
+    threading::taskpool& pool = engine.pool();
+    // A job that found no level could not count itself off; once the pool
+    // is idle none of the server's jobs waits or runs.
     while (m_running.load(std::memory_order_acquire) != 0 && !pool.idle())
         pool.help();
+    m_running.store(0, std::memory_order_relaxed);
 }
 
 void bullet_server::add_bullet(const _vec3<float>& pos, const _vec3<float>& dir, const weapon_params& weapon_values,
@@ -235,8 +244,8 @@ void bullet_server::update_workload()
     threading::taskpool& pool = engine.pool();
     // Normally the frame has drained the pool already; a caller that did
     // not must not free records that jobs still step.
-    while (m_running.load(std::memory_order_acquire) != 0)
-        pool.help();
+    if (m_running.load(std::memory_order_acquire) != 0)
+        wait_for_jobs();
     // The storage stays: swapped in as the pending list, it holds the
     // bullets the jobs queue again without growing in the steady state.
     m_working.clear();

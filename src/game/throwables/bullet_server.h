@@ -271,6 +271,8 @@ private:
     void append_events(u_vector<event>& events);
     void load_whine_sounds();
     void withdraw_jobs();
+    // Helps the pool until no job of the server waits or runs.
+    void wait_for_jobs();
     void log_drops();
 
     mutable threading::mutex m_lock{"game::bullets"};
