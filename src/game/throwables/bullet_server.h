@@ -212,7 +212,8 @@ public:
     // One flight step of `bullet` over `t` seconds (set to 0); appends its
     // events. True while the bullet still flies. Task-pool workers.
     bool calc_bullet(cbullet& bullet, u_vector<event>& events, float& t, bool& missed) const;
-    // The power at a hit and what goes on of the bullet (Part of the step).
+    // The power a hit delivers, and the share of the bullet that goes on
+    // through the hit material (the step calls it for every hit).
     void object_hit(cbullet& bullet, const _vector& point, const rq_result& result, u16 material, hit_values& out,
                     bool& in_valid, bool& out_valid) const;
     void register_event(u_vector<event>& events, bool dynamic, cbullet& bullet, const rq_result& result,
