@@ -30,7 +30,7 @@ source "$root/scripts/lib.sh"
 build=$release_dir
 if [[ -z ${VEDIROZ_RUN_BUILT:-} ]]; then
     configure_release
-    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk frame_capture
+    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk demo_combat frame_capture
 fi
 
 # The package index lies beside the executable ("@bundle/").
@@ -237,6 +237,23 @@ for listed in 'demo_walk: ammo: demo_ammo holds 30 of 100' \
         exit 1
     fi
 done
+
+# A burst from where the player stands hits every crate of the demo row
+# through the level's bullet server.
+check_demo_combat() {
+    export XDG_DATA_HOME="$build/demo/combat_data"
+    rm -rf "$XDG_DATA_HOME"
+    mkdir -p "$build/demo/combat_run"
+    cd "$build/demo/combat_run"
+    local combat_log="$build/demo/combat_run/demo_combat.log" fired=0
+    timeout 600 "$build/tools/demo_combat" "$build/src" > "$combat_log" || fired=$?
+    cat "$combat_log"
+    if [ "$fired" -ne 0 ] || ! grep -qxF 'demo_combat: the burst hit the crates' "$combat_log"; then
+        echo "run.sh: the demo burst did not hit the crates" >&2
+        exit 1
+    fi
+}
+check_demo_combat
 
 # The frame the demo level draws, as a picture (the README shows one).
 export XDG_DATA_HOME="$build/demo/capture_data"

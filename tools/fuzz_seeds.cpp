@@ -64,6 +64,7 @@
 #include "static_data_writer.h"
 #include "table_writers.h"
 #include "texture_writers.h"
+#include "throwable_writer.h"
 #include "type_record_writers.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_factory.h"
@@ -238,6 +239,31 @@ void game_data_seeds(seed_folder& seeds)
 // The game material library: the demo library in both forms, damaged
 // counts, a name twice, pairs naming unknown materials, bullets with and
 // without their exit side.
+// The bullet server's parameter record: whole, an empty whine list, ",,",
+// 300 names, a name of 2,000 characters, an unknown material, cut short.
+void bullet_params_seeds(seed_folder& seeds)
+{
+    std::string many;
+    for (u32 i = 0; i < 300; ++i) {
+        if (i)
+            many += ',';
+        many += "whine_";
+        many += std::to_string(i);
+    }
+    const vfx::bullet_manager_record records[] = {
+        {},
+        {.whine_sounds = ""},
+        {.whine_sounds = ",,"},
+        {.whine_sounds = many},
+        {.whine_sounds = std::string(2000, 'w')},
+        {.death_wallmark_material = "no_such_material"},
+        {.fields = 5},
+    };
+    for (const vfx::bullet_manager_record& record : records)
+        for (bool tagged : {false, true})
+            seeds.add("bullet_params", vfx::bullet_manager_bytes(record, tagged));
+}
+
 void game_material_seeds(seed_folder& seeds)
 {
     const vfx::material_library demo = vfx::demo_material_library();
@@ -3098,6 +3124,7 @@ int main(int argc, char** argv)
     callback_list_seeds(seeds);
     game_data_seeds(seeds);
     game_material_seeds(seeds);
+    bullet_params_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);

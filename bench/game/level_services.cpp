@@ -12,9 +12,9 @@
 
 #include <vector>
 
-#include "game/hud/dialog_mode.h"
 #include "game/level/level_overlays.h"
 #include "vEdiroz/level/igame_level.h"
+#include "bench_level.h"
 #include "naming_render.h"
 #include "thread_clock.h"
 #include "objects/base/uobject.h"
@@ -31,19 +31,7 @@ public:
     u32 seen = 0;
 };
 
-class quiet_dialog final : public dialog_mode {
-public:
-    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
-    void deactivate() override {}
-};
-
-class bench_level final : public igame_level {
-public:
-    dialog_mode& dialog() override { return m_dialog; }
-
-private:
-    quiet_dialog m_dialog;
-};
+using bench::bench_level;
 
 struct filled_registry {
     filled_registry()

@@ -24,6 +24,7 @@
 #include "physics/world/ray_front.h"
 #include "spatial/spatial_db.h"
 #include "physics_writers.h"
+#include "static_world.h"
 #include "thread_clock.h"
 #include "objects/base/uobject.h"
 
@@ -78,21 +79,7 @@ struct bullet_mesh {
     std::unique_ptr<btBvhTriangleMeshShape> shape;
 };
 
-// The physics world and the database, made before and freed after Bullet's
-// own objects: the world installs the allocator Bullet uses.
-struct world_first {
-    world_first()
-    {
-        physics_world_create();
-        physics_world()->load_cur_scene(false);
-        g_spatial_space = database_create();
-    }
-    ~world_first()
-    {
-        physics_world_destroy();
-        database_destroy(&g_spatial_space);
-    }
-};
+using bench::world_first;
 
 struct scene : world_first {
     scene()
@@ -102,11 +89,8 @@ struct scene : world_first {
     }
     ~scene()
     {
-        for (gtl::intrusive_ptr<uobject>& prop : props) {
-            prop->uspatial::entity::spatial_unregister(0);
-            prop->cform->destroy(true);
-            prop->cform = nullptr;
-        }
+        for (gtl::intrusive_ptr<uobject>& prop : props)
+            bench::remove_static_prop(*prop);
         g_spatial_space->commit();
         for (auto& object : bt_objects)
             bt_world.removeCollisionObject(object.get());
@@ -135,19 +119,7 @@ struct scene : world_first {
         std::uniform_real_distribution<float> across(0, pieces_per_side * piece_size), up(0.5f, 3);
         for (u32 i = 0; i < prop_count; ++i) {
             const px::vec3 at{across(random), up(random), across(random)};
-            gtl::intrusive_ptr<uobject> prop = new uobject;
-            prop->xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {at.x, at.y, at.z, 1}};
-            gtl::intrusive_ptr<cform_nxmesh_static> form = new cform_nxmesh_static(gtl::weak_ptr<uobject>(prop.get()));
-            form->set_flags(true, icform::default_group, false);
-            form->create(data, false, icform::default_group, false);
-            prop->cform = form.get();
-            uspatial::entity& entry = *prop;
-            entry.db = g_spatial_space;
-            entry.center = {at.x, at.y, at.z};
-            entry.radius = 1.2f;
-            entry.type_flags.store(0x80);
-            entry.spatial_register();
-            props.push_back(prop);
+            props.push_back(bench::static_prop(data, at, 1.2f));
             btTransform pose = btTransform::getIdentity();
             pose.setOrigin({at.x, at.y, at.z});
             add_bullet(shared, pose);

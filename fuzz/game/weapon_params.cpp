@@ -51,7 +51,7 @@ struct cartridge_record {
     void save(u_archive& out) const { cartridge.save(out); }
     void holds() const
     {
-        check(!(cartridge.blast_hit_max < cartridge.blast_hit_min));
+        check(!(cartridge.blast.blast_hit_max < cartridge.blast.blast_hit_min));
         check((cartridge.flags & ccartridge::always_flag) != 0);
     }
 };

@@ -29,6 +29,7 @@
 #include "shader_cache_writer.h"
 #include "skeleton_writer.h"
 #include "table_writers.h"
+#include "throwable_writer.h"
 #include "texture_writers.h"
 #include "type_record_writers.h"
 #include "weapon_data_writer.h"
@@ -224,6 +225,7 @@ bool write_demo_content(const std::string& folder)
     config.chunk(config_chunk_id("content\\scripts\\gamedata.bin"), demo_gamedata_table());
     config.chunk(config_chunk_id("content\\scripts\\materials.bin"),
                  material_library_bytes(demo_material_library(), false));
+    config.chunk(bullet_manager_chunk_id(), bullet_manager_bytes({}, false));
     config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
     config.chunk(config_chunk_id("content\\scripts\\color_anim_lib.bin"), color_anim_library(demo_color_anims(), 0));
     add_demo_loading_screen(config);

@@ -257,6 +257,12 @@ std::vector<sound_type_record> demo_sound_types()
     std::vector<sound_type_record> records;
     for (u32 i = 0; i < std::size(names); ++i)
         records.push_back({names[i], i, 5.0f + 5.0f * float(i), i % 4, u8(i % 3)});
+    // Sound types are found by position: the player's bullets passing by
+    // are type 38 (the bullet server's fly-by noise).
+    constexpr u32 bullet_flyby = 38;
+    for (u32 i = u32(records.size()); i < bullet_flyby; ++i)
+        records.push_back({"unused_" + std::to_string(i), i, 5.0f, 0, 0});
+    records.push_back({"bullet_flyby", bullet_flyby, 30.0f, 0, 0});
     return records;
 }
 

@@ -16,6 +16,7 @@
 #include "game/cgame/menu_input.h"
 #include "game/game_actions.h"
 #include "game/records/type_tokens.h"
+#include "game/throwables/bullet_server.h"
 #include "game/ugame_libinit.h"
 #include "game/world/materials/game_material_manager.h"
 #include "network/net_core.h"
@@ -265,6 +266,16 @@ void cgame::on_frame()
     if (g_entities)
         g_entities->perform_deff_actions_physics(0);
     on_frame_end("cgame::on_frame");
+    bullets_frame();
+}
+
+void cgame::bullets_frame()
+{
+    // The events of last frame's bullet jobs, then this frame's jobs.
+    if (bullet_server* bullets = g_level->bullets) {
+        bullets->commit_events();
+        bullets->update_workload();
+    }
 }
 
 void cgame::check_time_triggers()

@@ -125,6 +125,9 @@ public:
     void on_app_deactivate() override;
     void on_serial() override;
     void on_frame() override;
+    // The end of the game frame: the level's bullet events, then its next
+    // bullet jobs.
+    void bullets_frame();
     // A party of the frame-end barrier; the label names the caller only.
     void on_frame_end(const char* label) override;
 

@@ -38,6 +38,7 @@ bool clevel::load_static(const str_shared& level)
     physics_world_load_cur_scene();
     physics_world_set_static_callback(game_material::physx_contact);
     engine.loader_log("PhysX: data loading");
+    load_bullets();
     engine.loader_log("bullets");
     engine.loader_log("speeches");
     load_type_tables();
@@ -47,6 +48,12 @@ bool clevel::load_static(const str_shared& level)
     load_weapon_tables();
     trace_only_flag = 0;
     return true;
+}
+
+void clevel::load_bullets()
+{
+    m_bullets.clear();
+    m_bullets.load();
 }
 
 void clevel::on_start(bool reset)
@@ -62,6 +69,7 @@ void clevel::unload()
     engine.loader_log("PhysX: cleanup");
     clear_patch_base();
     unload_type_tables();
+    m_bullets.clear();
     igame_level::unload();
 }
 

@@ -25,6 +25,7 @@
 #include "game/hud/dialog_mode.h"
 #include "game/level/level_input_triggers.h"
 #include "game/records/level_tables.h"
+#include "game/throwables/bullet_server.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -34,11 +35,15 @@ public:
     // (level_table_recs.h).
     using spawn_preview = ::spawn_preview;
 
-    clevel() = default;
+    // The level's bullet server is the one its jobs find (bullets).
+    clevel() { bullets = &m_bullets; }
     ~clevel() override = default;
 
     // ---- this level's slots ----
     void unload() override;
+    // The load step "bullets": the server's bullets go, its parameters are
+    // read again.
+    void load_bullets();
     // The level description (the base), then the level's tables. False when
     // the description cannot be read: the level is not built.
     bool load_static(const str_shared& level) override;
@@ -248,4 +253,6 @@ private:
     };
 
     unbuilt_dialog m_dialog;
+    // Flies the level's bullets; made and destroyed with the level.
+    bullet_server m_bullets;
 };

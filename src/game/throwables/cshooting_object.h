@@ -8,6 +8,7 @@
 //
 // Threads: the thread that updates the owning object.
 
+#include "core/math/urandom.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
@@ -59,16 +60,15 @@ public:
     virtual void fire_start() {}
     virtual void fire_start_LH() {}
     virtual void fire_end() {}
-    // One bullet of `cartridge` from `start` along `direction` spread by
-    // `dispersion`, for the bullet server; `first` marks a shot's first
-    // pellet. Nothing flies until the bullet server takes it.
+    // One bullet of `cartridge` from `start` along `direction`, scattered
+    // about the fire transform's `right` axis by `dispersion`, then
+    // do_fire_bullet; `silent` is passed on, `first` marks a shot's first
+    // pellet. The scatter's four axis weights come with the shooting
+    // record's axis block: until it reads them they are 0 and the bullet
+    // leaves along the aim.
     virtual void fire_bullet(const _vector& start, const _vector& direction, const _vector& right, float dispersion,
                              const ccartridge& cartridge, const weapon_params& shot, const gtl::weak_ptr<uobject>& initiator,
-                             const gtl::weak_ptr<uobject>& weapon, bool aiming, int flag, bool first)
-    {
-        (void)start, (void)direction, (void)right, (void)dispersion, (void)cartridge, (void)shot, (void)initiator,
-            (void)weapon, (void)aiming, (void)flag, (void)first;
-    }
+                             const gtl::weak_ptr<uobject>& weapon, bool aiming, int silent, bool first);
     // A shot: its particles at the fire transform and the muzzle light on
     // (the shooting part's own effects; nothing until they are built).
     virtual void start_shot_particles() {}
@@ -107,6 +107,20 @@ public:
     // Resolves the fire and shell locators on the world model's skeleton
     // (0xFFFF without one, or when fire bones are not needed).
     void on_create_model(uskeleton::skeleton* skeleton, bool need_fire_bones, const char* name);
+
+    // One bullet scattered in a cone of half-angle `angle` about `dir`
+    // (three normal draws of `random`), then do_fire_bullet.
+    void fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, float angle, const ccartridge& cartridge,
+                     const weapon_params& params, const gtl::weak_ptr<uobject>& initiator,
+                     const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent);
+    // Raises the dispersion for the next shot (the increment, times the aim
+    // factor when aiming, within the base bounds), keeps the shot and hands
+    // the bullet to the level's bullet server: in the weapon's frame when
+    // the initiator is the level's player (or both are absent), else in
+    // the world. Nothing without a level. Any thread that owns the object.
+    void do_fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, const ccartridge& cartridge,
+                        const weapon_params& params, const gtl::weak_ptr<uobject>& initiator,
+                        const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent);
     void stop_flame_particles();
 
     u16 fire_bone = 0xFFFF;
@@ -118,6 +132,11 @@ public:
     float shot_timer = 0;
     // Set while the view model shows this object's flame; not owned.
     flame_particles_listener* flame = nullptr;
+    // The object's own random state of scatter draws.
+    urandom::normal random;
+    // The last shot's position and direction.
+    _vec3<float> last_shot_pos = {0, 0, 0};
+    _vec3<float> last_shot_dir = {0, 0, 1};
 
 private:
     const static_params* m_params = nullptr;

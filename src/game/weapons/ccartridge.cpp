@@ -29,13 +29,17 @@ constexpr cartridge_float coefficients[] = {
     {"k_tracer_scale_z", &ccartridge::k_tracer_scale_z},
     {"k_tracer_min_dist", &ccartridge::k_tracer_min_dist},
 };
-constexpr cartridge_float blast[] = {
-    {"blast_radius_min", &ccartridge::blast_radius_min},
-    {"blast_radius_max", &ccartridge::blast_radius_max},
-    {"blast_hit_min", &ccartridge::blast_hit_min},
-    {"blast_hit_max", &ccartridge::blast_hit_max},
-    {"blast_up_throw_factor", &ccartridge::blast_up_throw_factor},
-    {"blast_hit_impulse_factor", &ccartridge::blast_hit_impulse_factor},
+struct blast_float {
+    const char* key;
+    float wave_data::*value;
+};
+constexpr blast_float blast_fields[] = {
+    {"blast_radius_min", &wave_data::blast_radius_min},
+    {"blast_radius_max", &wave_data::blast_radius_max},
+    {"blast_hit_min", &wave_data::blast_hit_min},
+    {"blast_hit_max", &wave_data::blast_hit_max},
+    {"blast_up_throw_factor", &wave_data::blast_up_throw_factor},
+    {"blast_hit_impulse_factor", &wave_data::blast_hit_impulse_factor},
 };
 
 u16 r_material(u_archive& in, const char* key)
@@ -76,12 +80,12 @@ void ccartridge::load(u_archive& in)
         this->*field.value = in.r_fp32(0, field.key);
     material = r_material(in, "k_material");
     k_shoot_through = in.r_bool(0, "k_shoot_through");
-    for (const cartridge_float& field : blast)
-        this->*field.value = in.r_fp32(0, field.key);
-    if (blast_hit_max < blast_hit_min)
-        blast_hit_max = blast_hit_min;
-    blast_hit_type = in.r_u8(0, "blast_hit_type");
-    blast_raycast_type = in.r_u8(0, "blast_raycast_type");
+    for (const blast_float& field : blast_fields)
+        blast.*field.value = in.r_fp32(0, field.key);
+    if (blast.blast_hit_max < blast.blast_hit_min)
+        blast.blast_hit_max = blast.blast_hit_min;
+    blast.blast_hit_type = in.r_u8(0, "blast_hit_type");
+    blast.blast_raycast_type = in.r_u8(0, "blast_raycast_type");
     tracer_mesh = r_model_(in, 0, "tracer_mesh");
     tracer_mesh_hud = r_model_(in, 0, "tracer_mesh_hud");
     bullet_particles = r_particles(in, "bullet_particles");
@@ -105,10 +109,10 @@ void ccartridge::save(u_archive& out) const
         out.w_fp32(0, field.key, "fp32", this->*field.value);
     w_material(out, "k_material", material);
     out.w_bool(0, "k_shoot_through", "bool", k_shoot_through);
-    for (const cartridge_float& field : blast)
-        out.w_fp32(0, field.key, "fp32", this->*field.value);
-    out.w_u8(0, "blast_hit_type", "u8", blast_hit_type);
-    out.w_u8(0, "blast_raycast_type", "u8", blast_raycast_type);
+    for (const blast_float& field : blast_fields)
+        out.w_fp32(0, field.key, "fp32", blast.*field.value);
+    out.w_u8(0, "blast_hit_type", "u8", blast.blast_hit_type);
+    out.w_u8(0, "blast_raycast_type", "u8", blast.blast_raycast_type);
     w_model_(out, 0, "tracer_mesh", "ref_model", tracer_mesh);
     w_model_(out, 0, "tracer_mesh_hud", "ref_model", tracer_mesh_hud);
     w_particles(out, "bullet_particles", bullet_particles);

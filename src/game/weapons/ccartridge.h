@@ -17,6 +17,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "game/throwables/wave_data.h"
 
 class u_archive;
 
@@ -62,14 +63,7 @@ struct ccartridge {
     float wm_size = 0;
     float k_monster_coef = 0;
     u16 flags = 0;
-    float blast_radius_min = 0;
-    float blast_radius_max = 0;
-    float blast_hit_min = 0;
-    float blast_hit_max = 0;
-    float blast_up_throw_factor = 0;
-    float blast_hit_impulse_factor = 0;
-    u8 blast_hit_type = 0;
-    u8 blast_raycast_type = 0;
+    wave_data blast;
     u32 ammo_class = 0;
     u32 type = 0;
     float k_disp = 0;

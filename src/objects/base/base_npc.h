@@ -30,6 +30,8 @@ namespace base_npc_flag {
 inline constexpr u32 level_mental = 1u << 0;
 // The body's limbs follow the ground (limb and ground IK).
 inline constexpr u32 update_ik = 1u << 1;
+// Bullets fly through the body (the script action "make invulnerable").
+inline constexpr u32 invulnerable = 1u << 7;
 } // namespace base_npc_flag
 
 class base_npc : public centity, public npc_body_owner, public ik {
@@ -133,6 +135,12 @@ public:
 
     // The two factors of a hit's push (static parameters of the kinds).
     float push_factors[2] = {0, 0};
+    // Blood a bullet hit throws onto the surfaces behind the body, static
+    // parameters of the kinds: how far (metres), spread (radians) and
+    // whether the marks animate.
+    float wall_blood_distance = 1.5f;
+    float wall_blood_dispersion = 0.52359879f;
+    bool wall_blood_animate = false;
     // Script zombie triggers holding the dead body.
     u16 zombie_link_count = 0;
 

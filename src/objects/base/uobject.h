@@ -263,7 +263,10 @@ public:
     virtual bool use_monster_hit_power() const { return false; }
     virtual void on_explosion(const _vec3<float>& center, float a, float b, float c, u32 time);
     virtual bool is_headshot(u16 bone) const;
-    virtual void on_my_bullet_hit(const hit_info&) {}
+    // A bullet of this weapon hit `target` (empty for level geometry) at
+    // `point` (game thread), or flew its range without a hit (a task-pool
+    // worker).
+    virtual void on_my_bullet_hit(const object_ref& target, const _vector& point) { (void)target, (void)point; }
     virtual void on_my_bullet_missed() {}
     virtual void on_my_bullet_fly_by(const uobject*) {}
     // The skeleton control hears that the object left the scheduler.

@@ -170,17 +170,33 @@ bool cnx_terrain::ray_query(const uspatial::ray_defs& ray, const rq_receiver& re
     px::ray_hit hit;
     if (!px::raycast(to_px(ray.origin), dir, m_copy.geometry, m_copy.pose, ray.range, flags, hit))
         return false;
-    if (receiver) {
-        uspatial::rq_result result;
-        fill_result(result);
-        result.distance = hit.distance < 0 ? 0 : hit.distance;
-        result.element = hit.face_index;
-        result.normal = {hit.normal.x, hit.normal.y, hit.normal.z};
-        result.bary_u = hit.u;
-        result.bary_v = hit.v;
-        receiver(result);
-    }
+    if (!receiver)
+        return true;
+    report(hit, hit.distance, receiver);
+    // A two-sided query asks for the exit too: the first surface met from
+    // the ray's end back (shoot-through bullets pair it with the entry).
+    const u32 entry_only = uspatial::ray_defs::flag_first_hit | uspatial::ray_defs::flag_entry_only |
+                           uspatial::ray_defs::flag_one_sided;
+    if (ray.query_flags & entry_only)
+        return true;
+    const px::vec3 end = to_px(ray.origin) + dir * ray.range;
+    px::ray_hit exit;
+    if (px::raycast(end, -dir, m_copy.geometry, m_copy.pose, ray.range, flags, exit) && exit.distance >= ray_epsilon &&
+        ray.range - exit.distance > hit.distance + ray_epsilon)
+        report(exit, ray.range - exit.distance, receiver);
     return true;
+}
+
+void cnx_terrain::report(const px::ray_hit& hit, float distance, const rq_receiver& receiver) const
+{
+    uspatial::rq_result result;
+    fill_result(result);
+    result.distance = distance < 0 ? 0 : distance;
+    result.element = hit.face_index;
+    result.normal = {hit.normal.x, hit.normal.y, hit.normal.z};
+    result.bary_u = hit.u;
+    result.bary_v = hit.v;
+    receiver(result);
 }
 
 bool cnx_terrain::box_query(const uspatial::box_defs& box, const rq_receiver& receiver) const

@@ -45,8 +45,10 @@ public:
     // Files the piece in its database with its actor's bounding sphere.
     void enable_spatial_queries();
 
-    // One hit at most; false when the mesh takes no rays, for a zero range
-    // or a zero direction.
+    // The nearest hit and, unless the ray is one-sided or wants the entry
+    // or the first hit only, the exit (the first surface met back from the
+    // ray's end, when it lies beyond the entry); false when the mesh takes
+    // no rays, for a zero range or a zero direction.
     bool ray_query(const uspatial::ray_defs& ray, const rq_receiver& receiver) const;
     // Every triangle whose own box meets the box, in index order.
     bool box_query(const uspatial::box_defs& box, const rq_receiver& receiver) const;
@@ -64,6 +66,8 @@ public:
 
 private:
     void fill_result(uspatial::rq_result& result) const;
+    // One hit at `distance` along the ray to the receiver.
+    void report(const px::ray_hit& hit, float distance, const rq_receiver& receiver) const;
 
     cform_nxmesh_static* m_form;
     gtl::intrusive_ptr<nx_trimesh> m_mesh;

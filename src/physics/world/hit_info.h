@@ -45,6 +45,8 @@ struct hit_info {
     // Unit vectors packed by compression::compress::normal.
     u16 direction = 0;
     u16 second_direction = 0;
+    // A bullet's element of a soft body's model (its low 16 bits), else 0.
+    u16 second_element = 0;
     // Hundredths of a metre.
     u16 explosion_radius = 0;
     u16 material = 0xFFFF;

@@ -47,6 +47,7 @@
 #include "vEdiroz/input/receiver.h"
 #include "vEdiroz/level/serial_clone_item.h"
 
+class bullet_server;
 class dialog_mode;
 class gather_context;
 class ilevel_trigger;
@@ -497,6 +498,10 @@ public:
     // The level-wide mental state of the NPCs (game/level/level_mental_manager.h);
     // reset by on_start(true).
     std::unique_ptr<level_mental_manager> mental;
+    // The level's bullet server (game/throwables/bullet_server.h): owned by
+    // the concrete level, which sets this while it lives; null for levels
+    // that fly no bullets. Its jobs find it here.
+    bullet_server* bullets = nullptr;
 
 private:
     // Signals each trigger of the list; the count is read again after each

@@ -94,8 +94,8 @@ TEST(cartridge, flag_byte_maps_bit_by_bit_with_bit_1_always_set)
 TEST(cartridge, blast_hit_max_is_raised_to_min_and_every_field_saves_back)
 {
     const ccartridge low = loaded_cartridge({.blast_hit_min = 5, .blast_hit_max = 2});
-    EXPECT_EQ(low.blast_hit_min, 5.0f);
-    EXPECT_EQ(low.blast_hit_max, 5.0f);
+    EXPECT_EQ(low.blast.blast_hit_min, 5.0f);
+    EXPECT_EQ(low.blast.blast_hit_max, 5.0f);
     for (u8 options : {u8(0), u8(1)}) {
         const vfx::cartridge_fields fields = {.k_power = 3, .blast_hit_min = 1, .blast_hit_max = 4,
                                               .bullet_particles = "fx\\tracer", .flags0 = 0x15, .buck_shot = 8,

@@ -66,7 +66,7 @@ void expect_level_rays(cform_nxmesh_static& level)
     level._ray_query(down_from(c[0], c[2], 0x60000), fastdelegate::MakeDelegate<&hit_counter::take>(&all));
     level._ray_query(down_from(c[0], c[2], 0x60000, uspatial::ray_defs::flag_first_hit),
                      fastdelegate::MakeDelegate<&hit_counter::take>(&first));
-    EXPECT_EQ(all.hits, 2) << "the platform and the floor under it";
+    EXPECT_EQ(all.hits, 4) << "the platform and the floor under it, each entered and left";
     EXPECT_EQ(first.hits, 1);
 
     uspatial::ray_cache cache;

@@ -167,7 +167,9 @@ TEST_F(static_collision, the_nearest_hit_is_the_platform_and_first_hit_stops_ear
     EXPECT_EQ(hit.material, level().mesh_data()->meshes[1]->material());
     hit_list all;
     uspatial::ray_query(down_from(0, 10, 0), all.receiver(), gtl::weak_ptr<uobject>());
-    EXPECT_EQ(all.hits.size(), 2u) << "the platform and the floor";
+    // A two-sided query that wants more than the entry gets each mesh's exit
+    // too: the floor, a plane, has none beyond its entry.
+    EXPECT_EQ(all.hits.size(), 3u) << "the platform entered and left, then the floor";
     all.hits.clear();
     EXPECT_TRUE(
         level()._ray_query(down_from(0, 10, 0, 0x60000, uspatial::ray_defs::flag_first_hit), all.receiver()));
@@ -236,14 +238,15 @@ TEST_F(static_collision, a_static_prop_answers_rays_scaled_by_its_owner)
     ASSERT_TRUE(form->_ray_query(down_from(20, 10, 20), icform::ray_receiver())) << "a hit without a receiver";
     hit_list got;
     form->_ray_query(down_from(20.5f, 10, 20), got.receiver());
-    ASSERT_EQ(got.hits.size(), 1u);
+    ASSERT_EQ(got.hits.size(), 2u) << "the entry and the exit";
     EXPECT_NEAR(got.hits[0].distance, 8, 1e-3) << "the top of a crate twice its size";
+    EXPECT_NEAR(got.hits[1].distance, 12, 1e-3) << "its bottom, 4 m lower, where the ray leaves it";
     // Moved with its owner.
     owner->xform.c = {30, 0, 30, 1};
     form->update_form(false);
     got.hits.clear();
     form->_ray_query(down_from(30, 10, 30), got.receiver());
-    ASSERT_EQ(got.hits.size(), 1u);
+    ASSERT_EQ(got.hits.size(), 2u);
     EXPECT_NEAR(got.hits[0].distance, 8, 1e-3);
     _aabb3 bounds = form->compute_bounds();
     EXPECT_NEAR(bounds.max.y, 2, 0.05);

@@ -9,6 +9,9 @@
 #include "vEdiroz/level/igame_level.h"
 
 namespace game_material {
+
+constinit urandom::simple mtl_rnd{1};
+
 namespace {
 
 // Marks turn by this much about their normal.
@@ -46,7 +49,7 @@ void mtl_play_particles(const effect_desc& effect, const matrix_43T& where, cons
 {
     if (!g_level || effect.particle_count == 0)
         return;
-    const s32 chosen = urandom::game.range(0, s32(effect.particle_count));
+    const s32 chosen = mtl_rnd.range(0, s32(effect.particle_count));
     g_level->play_particles(where, {0, 0, 0}, effect.particles[chosen], parent, str_shared(), 0);
 }
 
@@ -56,7 +59,7 @@ void mtl_set_bulletmark(const mark_desc& mark, const _vector& point, const _vect
     const float size = mark.aligned ? mark.marks_size : mark.marks_size * size_factor;
     if (mark.mark_count == 0 || size < least_volume)
         return;
-    const u16 frame = mark.marks[urandom::game.range(0, s32(mark.mark_count))];
+    const u16 frame = mark.marks[mtl_rnd.range(0, s32(mark.mark_count))];
     g_render->add_bulletmark(frame, point, normal, size, mark.aligned, target, bone, mark_angle, {0, 0, 0, 0});
 }
 

@@ -11,6 +11,7 @@
 // thread that drains its queues); the services called are safe so.
 
 #include "core/math/matrix.h"
+#include "core/math/urandom.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "game/world/materials/game_material_desc.h"
@@ -18,6 +19,10 @@
 class uobject;
 
 namespace game_material {
+
+// The choices of particle systems and mark frames. Each new bullet server
+// sets it back to 1, so that every level plays its impacts afresh.
+extern constinit urandom::simple mtl_rnd;
 
 // Below this volume (and mark size) nothing is played.
 inline constexpr float least_volume = 0.001f;

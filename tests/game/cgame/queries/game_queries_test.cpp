@@ -272,9 +272,9 @@ TEST_F(game_queries, lookups_by_position_answer_inside_the_table_and_log_beyond_
         bool neutral;
     };
     const beyond rows[] = {
-        {"sound_range", game.sound_range(24) == 0.0f},
+        {"sound_range", game.sound_range(39) == 0.0f},
         {"sound_event_type", game.sound_event_type(1000) == 0},
-        {"sound_feel2real", game.sound_feel2real(24) == 0},
+        {"sound_feel2real", game.sound_feel2real(39) == 0},
         {"sound_event_name", game.sound_event_name(0xFFFFFFFF).size() == 0},
         {"inner_shape_type_radius", game.inner_shape_type_radius(2) == 0.0f},
         {"inner_shape_type_name", game.inner_shape_type_name(2).size() == 0},

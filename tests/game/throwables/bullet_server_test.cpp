@@ -1,0 +1,455 @@
+// The bullet server over a small physics world: its parameter record, the
+// power and penetration of one hit, and bullets flown by the task pool's
+// jobs against boxes that record the hits they are given.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "game/throwables/bullet_server.h"
+#include "game/weapons/ccartridge.h"
+#include "objects/base/uobject.h"
+#include "physics/forms/cform_nxmesh_static.h"
+#include "physics/forms/cnx_mesh.h"
+#include "physics/world/hit_info.h"
+#include "physics/world/nx_world.h"
+#include "physics/world/physics_world.h"
+#include "physics_writers.h"
+#include "spatial/spatial_db.h"
+#include "support/bullet_materials.h"
+#include "support/level_doubles.h"
+#include "support/log_capture.h"
+#include "support/test_clock.h"
+#include "throwable_writer.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_material_factory.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+using support::bullet_materials;
+
+u_archive_ptr archive_of(const vfx::bytes& data)
+{
+    return create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))));
+}
+
+// ---- the parameter record ------------------------------------------------------------------
+
+TEST(bullet_params, loads_the_eight_fields_plain_and_tagged_and_saves_them_back)
+{
+    bullet_materials library;
+    for (bool tagged : {false, true}) {
+        const vfx::bytes data = vfx::bullet_manager_bytes({.whine_sounds = "a,b,c"}, tagged);
+        u_archive_ptr in = archive_of(data);
+        ASSERT_TRUE(in);
+        bullet_server server;
+        server.load(*in);
+        EXPECT_FLOAT_EQ(server.gravity_const, 9.8f);
+        EXPECT_FLOAT_EQ(server.cancel_on_death, 2.0f);
+        EXPECT_FLOAT_EQ(server.tracer_radius, 0.5f);
+        EXPECT_FLOAT_EQ(server.min_offset, 0.1f);
+        EXPECT_FLOAT_EQ(server.collision_energy_max, 100.0f);
+        EXPECT_EQ(server.death_wallmark_material, bullet_materials::flesh);
+        EXPECT_EQ(server.whine_count(), 3u);
+
+        const vfx::bytes saved = vfx::archive_bytes(tagged ? 1 : 0, [&](u_archive& out) { server.save(out); });
+        EXPECT_EQ(saved, data) << "tagged " << tagged;
+    }
+}
+
+TEST(bullet_params, damaged_records_give_zero_fields_and_a_line_each)
+{
+    bullet_materials library;
+    struct damage {
+        const char* what;
+        vfx::bullet_manager_record record;
+        float gravity;
+        float min_offset;
+        u16 wallmark;
+        u32 whines;
+        const char* line;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const damage cases[] = {
+        {"cut after three", {.fields = 3}, 9.8f, 0, 0xFFFF, 0, "no valid \"min_offset\""},
+        {"not finite", {.gravity_const = nan}, 0, 0.1f, bullet_materials::flesh, 2, "no valid \"gravity_const\""},
+        {"unknown material", {.death_wallmark_material = "glass"}, 9.8f, 0.1f, 0xFFFF, 2, nullptr},
+        {"empty whine items", {.whine_sounds = ",,"}, 9.8f, 0.1f, bullet_materials::flesh, 2, nullptr},
+    };
+    for (const damage& c : cases) {
+        support::log_capture log;
+        for (bool tagged : {false, true}) {
+            const vfx::bytes data = vfx::bullet_manager_bytes(c.record, tagged);
+            u_archive_ptr in = archive_of(data);
+            ASSERT_TRUE(in);
+            bullet_server server;
+            server.load(*in);
+            EXPECT_FLOAT_EQ(server.gravity_const, c.gravity) << c.what;
+            EXPECT_FLOAT_EQ(server.min_offset, c.min_offset) << c.what;
+            EXPECT_EQ(server.death_wallmark_material, c.wallmark) << c.what;
+            EXPECT_EQ(server.whine_count(), c.whines) << c.what;
+            if (c.line)
+                EXPECT_TRUE(log.has(c.line)) << c.what;
+            if (c.wallmark == 0xFFFF && c.record.fields == 8) {
+                // The unknown name is written back empty.
+                const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { server.save(out); });
+                u_archive_ptr again = archive_of(saved);
+                bullet_server reread;
+                reread.load(*again);
+                EXPECT_EQ(reread.death_wallmark_material, 0xFFFF);
+            }
+        }
+    }
+}
+
+// ---- one hit ---------------------------------------------------------------------------------
+
+cbullet plain_bullet()
+{
+    cbullet bullet;
+    bullet.power = 100;
+    bullet.impulse = 10;
+    bullet.speed = 300;
+    bullet.fire_distance = 100;
+    bullet.fire_distance_min = 0.1f;
+    bullet.fire_distance_max = 0.5f;
+    bullet.power_falloff = 0.5f;
+    bullet.impulse_falloff = 0.5f;
+    bullet.head_coef = 2;
+    bullet.pierce = 1;
+    bullet.material = bullet_materials::metal;
+    return bullet;
+}
+
+bullet_server::rq_result crossing(float entry, float exit)
+{
+    bullet_server::rq_result result;
+    result.in.distance = entry;
+    result.out.distance = exit;
+    return result;
+}
+
+TEST(bullet_hit, power_falls_off_with_distance_and_penetration_follows_the_material)
+{
+    bullet_materials library;
+    struct hit_case {
+        const char* what;
+        float travelled, entry, exit;
+        bool shoot_through;
+        float shoot_factor, shoot_dist;
+        float hit_power, left_power;
+        bool exit_valid;
+    };
+    const hit_case cases[] = {
+        {"near: full power, stopped by pen 0", 0, 5, 5, false, 0, 0, 100, 0, false},
+        {"k = 0.5 with falloff 0.5", 25, 5, 5, false, 0, 0, 75, 0, false},
+        {"beyond far: the falloff", 60, 0, 0, false, 0, 0, 50, 0, false},
+        {"pen 0.39 stops", 0, 1, 1, false, 0.39f, 0, 100, 0, false},
+        {"pen 0.4 keeps 40 %", 0, 1, 1, false, 0.4f, 0, 100, 40, false},
+        {"0.3 m of 0.6 at pen 0.5", 0, 1, 1.3f, true, 0.5f, 0.6f, 100, 75, true},
+        {"0.6 m of 0.6 stops", 0, 1, 1.6f, true, 0.5f, 0.6f, 100, 0, false},
+        {"shoot-through without depth keeps pen", 0, 1, 1, true, 0.3f, 0, 100, 30, false},
+    };
+    bullet_server server;
+    for (const hit_case& c : cases) {
+        library.desc_of(bullet_materials::wood).shoot_factor = c.shoot_factor;
+        library.desc_of(bullet_materials::wood).shoot_dist = c.shoot_dist;
+        cbullet bullet = plain_bullet();
+        bullet.travelled = c.travelled;
+        bullet.shoot_through = c.shoot_through;
+        bullet_server::hit_values values;
+        bool in_valid = false, out_valid = false;
+        server.object_hit(bullet, {}, crossing(c.entry, c.exit), bullet_materials::wood, values, in_valid, out_valid);
+        EXPECT_NEAR(values.power, c.hit_power, 1e-3f) << c.what;
+        EXPECT_NEAR(bullet.power, c.left_power, 1e-3f) << c.what;
+        EXPECT_NEAR(bullet.impulse, c.left_power / 10, 1e-4f) << c.what;
+        EXPECT_TRUE(in_valid) << c.what;
+        EXPECT_EQ(out_valid, c.exit_valid) << c.what;
+    }
+}
+
+// ---- bullets in flight -------------------------------------------------------------------------
+
+// A box that takes damage and records the hits queued on it.
+class target_box final : public uobject {
+public:
+    bool can_receive_damage() const override { return true; }
+    void ph_hit(const hit_info& h) override { hits.push_back(h); }
+    std::vector<hit_info> hits;
+};
+
+// The weapon that fired, told of its bullets.
+class gun final : public uobject {
+public:
+    void on_my_bullet_hit(const object_ref&, const _vector&) override { ++hit_notices; }
+    void on_my_bullet_missed() override { ++missed_notices; }
+    u32 hit_notices = 0;
+    u32 missed_notices = 0;
+};
+
+class bullet_flight : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        physics_world_create();
+        physics_world()->load_cur_scene(false);
+        g_spatial_space = database_create();
+        engine.materials().initialize();
+        level.bullets = &server;
+        g_level = &level;
+        clock.advance(10);
+    }
+    void TearDown() override
+    {
+        drain();
+        g_level = nullptr;
+        for (gtl::intrusive_ptr<target_box>& box : boxes) {
+            box->uspatial::entity::spatial_unregister(0);
+            box->cform->destroy(true);
+            box->cform = nullptr;
+        }
+        g_spatial_space->commit();
+        boxes.clear();
+        physics_world_destroy();
+        database_destroy(&g_spatial_space);
+    }
+
+    // The engine material record of a game material.
+    static u16 engine_material(u16 game)
+    {
+        engine_material_factory& factory = engine.materials();
+        for (u32 id = 0; id < factory.size(); ++id)
+            if (factory[u16(id)].game_material == game)
+                return u16(id);
+        return engine_material_factory::no_material;
+    }
+
+    target_box& add_box(const px::vec3& at, const px::vec3& half, u16 game = 0xFFFF)
+    {
+        gtl::intrusive_ptr<target_box> box = new target_box;
+        box->xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {at.x, at.y, at.z, 1}};
+        const vfx::bytes blob = vfx::cooked_box({0, 0, 0}, half);
+        gtl::intrusive_ptr<cnx_mesh_data> data = new cnx_mesh_data(str_shared("bullet_box"));
+        nx_trimesh* mesh = nx_trimesh::create_from_data_buffer(blob.data(), u32(blob.size()), "box", 0, 1);
+        mesh->props = (mesh->props & ~nx_trimesh::material_mask) | engine_material(game);
+        (void)data->add_mesh(mesh);
+        gtl::intrusive_ptr<cform_nxmesh_static> form = new cform_nxmesh_static(gtl::weak_ptr<uobject>(box.get()));
+        form->set_flags(true, icform::default_group, false);
+        form->create(data, false, icform::default_group, false);
+        box->cform = form.get();
+        uspatial::entity& entry = *box;
+        entry.db = g_spatial_space;
+        entry.center = {at.x, at.y, at.z};
+        entry.radius = std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z);
+        entry.type_flags.store(0x80);
+        entry.spatial_register();
+        g_spatial_space->commit();
+        boxes.push_back(box);
+        return *box;
+    }
+
+    weapon_params shot(float speed = 300, float distance = 100) const
+    {
+        weapon_params w;
+        w.power = 100;
+        w.impulse = 10;
+        w.speed = speed;
+        w.fire_distance = distance;
+        w.fire_distance_min = 1;
+        w.fire_distance_max = 1;
+        w.head_coef = 1;
+        w.power_falloff = 1;
+        w.impulse_falloff = 1;
+        w.material = s16(bullet_materials::metal);
+        return w;
+    }
+    static ccartridge unit_cartridge()
+    {
+        ccartridge c;
+        c.k_power = c.k_impulse = c.k_power_falloff = c.k_impulse_falloff = c.k_speed = 1;
+        c.k_head_coef = c.k_fire_distance_min = c.k_fire_distance_max = c.k_fire_distance = c.k_pierce = 1;
+        c.k_monster_coef = 0.5f;
+        c.material = bullet_materials::metal;
+        return c;
+    }
+
+    void drain()
+    {
+        threading::taskpool& pool = engine.pool();
+        while (!pool.idle())
+            pool.help();
+    }
+    // One game frame of `ms`: the commit and the new jobs, run to the end.
+    void frame(u32 ms)
+    {
+        clock.advance(ms);
+        server.commit_events();
+        server.update_workload();
+        drain();
+    }
+
+    bullet_materials library;
+    level_test::manual_clock clock;
+    support::frame_level level;
+    bullet_server server;
+    std::vector<gtl::intrusive_ptr<target_box>> boxes;
+};
+
+TEST_F(bullet_flight, a_burst_from_two_metres_hits_the_box_once_a_bullet)
+{
+    target_box& box = add_box({0, 0, 2.5f}, {0.5f, 0.5f, 0.5f});
+    gtl::intrusive_ptr<gun> weapon = new gun;
+    for (u32 i = 0; i < 30; ++i)
+        server.add_bullet({0, 0, 0}, {0, 0, 1}, shot(), unit_cartridge(), {}, gtl::weak_ptr<uobject>(weapon.get()), 0, 1);
+    EXPECT_EQ(server.pending_count(), 30u);
+    for (u32 i = 0; i < 4; ++i)
+        frame(50);
+    ASSERT_EQ(box.hits.size(), 30u);
+    const hit_info& first = box.hits[0];
+    EXPECT_FLOAT_EQ(first.power, 100);
+    EXPECT_EQ(first.type, 5u);
+    EXPECT_EQ(first.material, bullet_materials::metal);
+    EXPECT_EQ(first.fraction, 32768);
+    EXPECT_TRUE(first.has(1u << 10));
+    // Local to the box: its front face.
+    EXPECT_NEAR(first.point.z, -0.5f, 1e-3f);
+    EXPECT_EQ(weapon->hit_notices, 30u);
+    EXPECT_EQ(weapon->missed_notices, 0u);
+    EXPECT_EQ(server.pending_count(), 0u);
+}
+
+TEST(bullet_steps, short_frames_step_a_bullet_every_fourth_frame)
+{
+    cbullet bullet = plain_bullet();
+    bullet.tracer_min_dist = 0;
+    u32 first = 0;
+    for (u32 frames = 1; frames <= 8 && !first; ++frames)
+        if (bullet.enough_time(0.01f * float(frames), 0.1f))
+            first = frames;
+    EXPECT_EQ(first, 4u);
+    // A slow bullet waits until its step covers min_offset.
+    bullet.speed = 1;
+    EXPECT_FALSE(bullet.enough_time(0.05f, 0.1f));
+    EXPECT_TRUE(bullet.enough_time(0.2f, 0.1f));
+}
+
+TEST_F(bullet_flight, workers_fly_a_burst_while_the_game_thread_adds_more)
+{
+    target_box& box = add_box({0, 0, 2.5f}, {0.5f, 0.5f, 0.5f});
+    gtl::intrusive_ptr<gun> weapon = new gun;
+    threading::taskpool& pool = engine.pool();
+    pool.spawnworkers(8);
+    for (u32 i = 0; i < 200; ++i)
+        server.add_bullet({0, 0, 0}, {0, 0, 1}, shot(), unit_cartridge(), {}, gtl::weak_ptr<uobject>(weapon.get()), 0, 1);
+    for (u32 i = 0; i < 4; ++i) {
+        clock.advance(50);
+        server.commit_events();
+        server.update_workload();
+        // More bullets arrive while the jobs run: they wait for the next frame.
+        for (u32 k = 0; k < 50 && i == 0; ++k)
+            server.add_bullet({0, 0, 0}, {0, 0, 1}, shot(), unit_cartridge(), {}, gtl::weak_ptr<uobject>(weapon.get()), 0,
+                              1);
+        drain();
+    }
+    pool.exitworkers();
+    EXPECT_EQ(box.hits.size(), 250u);
+    EXPECT_EQ(weapon->hit_notices, 250u);
+    EXPECT_EQ(server.pending_count(), 0u);
+}
+
+TEST_F(bullet_flight, a_bullet_that_cannot_move_ends_at_once_and_one_out_of_range_misses_once)
+{
+    gtl::intrusive_ptr<gun> weapon = new gun;
+    server.add_bullet({0, 0, 0}, {0, 0, 1}, shot(0), unit_cartridge(), {}, gtl::weak_ptr<uobject>(weapon.get()), 0, 1);
+    server.add_bullet({0, 0, 0}, {0, 1, 0}, shot(300, 20), unit_cartridge(), {}, gtl::weak_ptr<uobject>(weapon.get()), 0, 1);
+    for (u32 i = 0; i < 4; ++i)
+        frame(100);
+    EXPECT_EQ(server.pending_count(), 0u);
+    EXPECT_EQ(weapon->missed_notices, 1u);
+    EXPECT_EQ(weapon->hit_notices, 0u);
+}
+
+TEST_F(bullet_flight, gravity_bends_a_step_and_the_range_cuts_the_last_one)
+{
+    server.gravity_const = 9.8f;
+    cbullet bullet = plain_bullet();
+    bullet.dir = {1, 0, 0, 0};
+    u_vector<bullet_server::event> events;
+    float t = 0.1f;
+    bool missed = false;
+    EXPECT_TRUE(server.calc_bullet(bullet, events, t, missed));
+    EXPECT_NEAR(bullet.dir.y, -0.98f / 300, 1e-5f);
+    EXPECT_FLOAT_EQ(t, 0);
+    EXPECT_FALSE(missed);
+
+    cbullet last = plain_bullet();
+    last.travelled = 90;
+    t = 0.1f;
+    EXPECT_FALSE(server.calc_bullet(last, events, t, missed));
+    EXPECT_TRUE(missed);
+    EXPECT_NEAR(last.travelled, 100.001f, 1e-3f);
+}
+
+TEST_F(bullet_flight, a_bullet_that_cannot_pierce_stops_at_the_first_box)
+{
+    target_box& front = add_box({0, 0, 2}, {1, 1, 0.15f});
+    target_box& behind = add_box({0, 0, 4}, {1, 1, 0.5f});
+    server.add_bullet({0, 0, 0}, {0, 0, 1}, shot(), unit_cartridge(), {}, {}, 0, 1);
+    for (u32 i = 0; i < 4; ++i)
+        frame(50);
+    ASSERT_EQ(front.hits.size(), 1u);
+    EXPECT_FLOAT_EQ(front.hits[0].power, 100);
+    EXPECT_TRUE(behind.hits.empty());
+    EXPECT_EQ(server.pending_count(), 0u);
+}
+
+TEST_F(bullet_flight, a_shoot_through_bullet_keeps_three_quarters_across_a_board_and_stops_in_a_thick_one)
+{
+    library.desc_of(bullet_materials::wood).shoot_factor = 0.5f;
+    library.desc_of(bullet_materials::wood).shoot_dist = 0.6f;
+    struct board_case {
+        float thickness;
+        float behind_power;
+    };
+    const board_case cases[] = {{0.3f, 75}, {0.6f, 0}};
+    float x = 0;
+    for (const board_case& c : cases) {
+        target_box& board = add_box({x, 0, 2}, {0.5f, 0.5f, c.thickness / 2}, bullet_materials::wood);
+        target_box& behind = add_box({x, 0, 4}, {0.5f, 0.5f, 0.5f}, bullet_materials::wood);
+        weapon_params w = shot();
+        w.shoot_through = true;
+        w.pierce = 1;
+        server.add_bullet({x, 0, 0}, {0, 0, 1}, w, unit_cartridge(), {}, {}, 0, 1);
+        for (u32 i = 0; i < 4; ++i)
+            frame(50);
+        ASSERT_EQ(board.hits.size(), 1u) << c.thickness;
+        EXPECT_FLOAT_EQ(board.hits[0].power, 100);
+        if (c.behind_power > 0) {
+            ASSERT_EQ(behind.hits.size(), 1u) << c.thickness;
+            EXPECT_NEAR(behind.hits[0].power, c.behind_power, 0.01f);
+        } else {
+            EXPECT_TRUE(behind.hits.empty()) << c.thickness;
+        }
+        x += 10;
+    }
+}
+
+TEST_F(bullet_flight, the_destructor_withdraws_queued_jobs)
+{
+    {
+        bullet_server local;
+        level.bullets = &local;
+        local.add_bullet({0, 0, 0}, {0, 0, 1}, shot(), unit_cartridge(), {}, {}, 0, 1);
+        local.update_workload();
+        EXPECT_EQ(local.working_count(), 1u);
+    }
+    // The blanked job runs nothing: the freed record is never touched.
+    drain();
+    level.bullets = &server;
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+// The bullet server in the real engine on the demo content: the level loads
+// its parameter record from the configuration, and a burst from where the
+// player stands hits every crate of the demo row through the level's
+// frames (the jobs of the task pool, the commit at the frame's end).
+
+#include <gtest/gtest.h>
+
+#include "demo_combat.h"
+#include "game/throwables/bullet_server.h"
+#include "support/demo_engine.h"
+#include "support/engine_frames.h"
+#include "support/packed_demo_content.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/game/game_material.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace bullet_demo_test {
+
+class bullet_demo : public support::demo_engine<&support::write_packed_demo_content> {
+protected:
+    void SetUp() override
+    {
+        if (!support::level_running()) {
+            console()->execute_deferred("map 000");
+            ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000));
+        }
+        ASSERT_NE(g_level->bullets, nullptr);
+    }
+};
+
+TEST_F(bullet_demo, the_level_reads_its_bullet_parameters)
+{
+    const bullet_server& server = *g_level->bullets;
+    EXPECT_FLOAT_EQ(server.gravity_const, 9.8f);
+    EXPECT_FLOAT_EQ(server.cancel_on_death, 2.0f);
+    EXPECT_FLOAT_EQ(server.min_offset, 0.1f);
+    EXPECT_EQ(server.death_wallmark_material, game_material::instance().find(str_shared("flesh")));
+    EXPECT_NE(server.death_wallmark_material, 0xFFFF);
+    EXPECT_EQ(server.whine_count(), 2u);
+}
+
+TEST_F(bullet_demo, a_burst_from_the_player_hits_every_crate)
+{
+    const vfx::demo_burst burst = vfx::fire_demo_burst(support::frame, 600);
+    ASSERT_TRUE(burst.missing.empty()) << burst.missing;
+    EXPECT_EQ(burst.fired, vfx::demo_crate_count * vfx::demo_burst_per_crate);
+    for (u32 i = 0; i < vfx::demo_crate_count; ++i)
+        EXPECT_EQ(burst.crate_hits[i], vfx::demo_burst_per_crate) << "crate " << i;
+    EXPECT_EQ(burst.other_hits, 0u);
+    EXPECT_EQ(g_level->bullets->pending_count(), 0u);
+}
+
+} // namespace bullet_demo_test

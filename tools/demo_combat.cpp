@@ -1,0 +1,48 @@
+// Fires a burst at the demo level's row of crates in the real engine, in
+// this process: the start ("-map 000" by default), frames until the level
+// runs, then the level's firearm fires two bullets at each crate from where
+// the player stands, through the level's bullet server
+// (tools/lib/demo_combat.h); a line a crate says how often it was hit, and
+// "demo_combat: the burst hit the crates" that every crate was; "quit".
+// The exit status is 0 when it was so.
+//
+// Run from a working folder of its own, with a fresh user data folder, as
+// scripts/run.sh does:  demo_combat <folder of the demo packages>
+// Only "!" lines of the log are shown; DEMO_COMBAT_LOG=1 in the environment
+// shows every line.
+#include <cstdio>
+
+#include "demo_combat.h"
+#include "demo_frames.h"
+#include "game/startup/startup.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+bool level_running()
+{
+    return g_level && engine.state() == cengine::state_running && g_level->frames > 30;
+}
+
+int run()
+{
+    vediroz_initialize();
+    if (!vfx::demo_frames_until(level_running, 20000)) {
+        std::printf("demo_combat: the demo level did not start\n");
+        return 1;
+    }
+    std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
+    const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
+    console()->execute("quit");
+    vfx::demo_frames_until([] { return false; }, 3);
+    return hit ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    vfx::demo_main(argc, argv, "demo_combat <folder of the demo packages>", "DEMO_COMBAT_LOG", run);
+}

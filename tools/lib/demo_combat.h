@@ -1,0 +1,42 @@
+#pragma once
+// A burst at the demo level's row of crates ("demo_row_0" to "demo_row_3"):
+// the level's firearm's shooting part ("demo_abzac") fires, with the
+// cartridge of the level's ammunition box ("demo_ammo"), two bullets at
+// each crate from the eye of the level's player (its controlled object
+// while the level has no player), through the level's bullet server; the
+// engine then runs frames until every bullet has hit or flown out. The
+// player's own firing comes with the player object; until then the burst
+// is fired from where the player stands.
+//
+// Tools code: the game thread of a running engine whose level has loaded.
+
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+namespace vfx {
+
+inline constexpr u32 demo_crate_count = 4;
+inline constexpr u32 demo_burst_per_crate = 2;
+
+struct demo_burst {
+    // Empty when the burst could be fired; else what was missing.
+    std::string missing;
+    u32 fired = 0;
+    // Hits the weapon was told of, on each crate and on anything else.
+    u32 crate_hits[demo_crate_count] = {};
+    u32 other_hits = 0;
+    u32 missed = 0;
+};
+
+// Fires the burst and runs `frame` until the bullets are done (at most
+// `frame_limit` frames).
+demo_burst fire_demo_burst(void (*frame)(), int frame_limit);
+
+// A line a crate, "demo_combat: demo_row_<i>: <n> hits", then
+// "demo_combat: the burst hit the crates" (and true) when every crate was
+// hit and nothing else, or a line saying otherwise.
+bool print_demo_burst(const demo_burst& burst);
+
+} // namespace vfx
