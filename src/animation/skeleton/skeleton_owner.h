@@ -51,6 +51,8 @@ public:
     virtual u32 root_update_stamp() const = 0;
     // The bones of the owner's skeleton are computed; any thread.
     virtual void on_bones_ready_mt() = 0;
+    // The rate at which the owner's animation graph plays (1: as authored).
+    virtual float anim_speed_coef() const = 0;
     // A motion started on a skeleton that had gone to sleep.
     virtual void on_animation_awake() = 0;
     // The facial animation is to be applied to the owner's skeleton.
@@ -79,6 +81,8 @@ public:
     virtual bool try_check_direction(const _vector& to, ground::pos& reached, int shape) const = 0;
     virtual bool try_check_direction(const ground::pos& from, const _vector& to, ground::pos& reached,
                                      int shape) const = 0;
+    // Where on the ground graph the owner stands; false when nowhere.
+    virtual bool ground_pos(ground::pos& out) const = 0;
     // The ground point of a ground position.
     virtual bool ground_position(const ground::pos& at, _vector& point) const = 0;
 

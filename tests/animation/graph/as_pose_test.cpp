@@ -526,6 +526,8 @@ TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_t
 {
     support::log_capture log;
     flooding_leaf root;
+    // The instance outlives the runner that ends its run on it.
+    const std::unique_ptr<cskeleton> bones = instance();
     graph_runner runner(&root, pose.skeleton, nullptr);
     graph_test::start_now(runner);
     ASSERT_TRUE(runner.step(100));
@@ -534,7 +536,6 @@ TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_t
     EXPECT_EQ(log.count("! animation graph of 'demo_body'"), 1);
     EXPECT_FALSE(runner.cmds().overflowed) << "the next pose starts with the list's room";
 
-    const std::unique_ptr<cskeleton> bones = instance();
     runner.owner = bones.get();
     runner.calculate_bones({}, {});
     std::vector<motion_key> bind(bones->bone_count());
