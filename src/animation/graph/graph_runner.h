@@ -20,8 +20,13 @@
 // always run, so the graph sees both). Four states: idle, start pending,
 // running, stop pending.
 //
+// Every block call gets the owner's animation speed (anim_speed_coef; 1
+// without an owner) and, where it needs parameters and the owner gave none
+// (init_params), one fp32 0 for each parameter of the skeleton definition,
+// made for the call.
+//
 // As the control of a skeleton instance (cskeleton::create_scripted makes
-// it), the instance's update steps it to the engine time (update_tracks):
+// it and construct takes its graph), the instance's update steps it to the engine time (update_tracks):
 // from the last update time, never more than 1,100 ms of it, in the steps
 // the graph asks for, plus steps of no length until every record lies in
 // the arena. After each step the events (sorted), the signals and the

@@ -389,7 +389,8 @@ bool cskeleton::pre_update(bool& need_control, bool serial)
 }
 
 // Locators asked for during the previous update stay current with this one;
-// while a face moves, those that follow it come after the facial keys.
+// while a face moves, those marked to ignore it go to the second mask (a
+// graph computes them from its pose without the facial keys).
 void cskeleton::remark_locators(bool speaking)
 {
     for (u32 i = 0; i < m_locator_count; ++i)
