@@ -60,15 +60,11 @@ gtl::intrusive_ptr<uskeleton::skeleton_value> chain_skeleton()
     if (!skeleton || skeleton->bones.size() != bone_count)
         return nullptr;
     const char* names[2] = {"first", "second"};
-    for (u16 id = 0; id < 2; ++id) {
-        const vfx::bytes bytes =
-            vfx::motion_file_bytes(vfx::keyed_motion(crc, bone_count, knots, id * 17u, 0.02f, uskeleton::motion::flag_looped));
-        vfs::reader_base in(bytes.data(), s32(bytes.size()));
-        uskeleton::motion* motion = uskeleton::motion::create(in, names[id], nullptr, false);
-        if (!motion || !skeleton->motions->motions.push_back({motion, str_shared(names[id])}))
+    for (u16 id = 0; id < 2; ++id)
+        if (!bench::add_motion(*skeleton,
+                               vfx::keyed_motion(crc, bone_count, knots, id * 17u, 0.02f, uskeleton::motion::flag_looped),
+                               names[id]))
             return nullptr;
-        skeleton->motions->names.get(str_shared(names[id])) = id;
-    }
     return skeleton;
 }
 

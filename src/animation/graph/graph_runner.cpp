@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/graph/states/as_state.h"
 #include "animation/manager/skeleton_manager.h"
 #include "animation/motion/time_tag.h"
 #include "animation/skeleton/bone_math.h"
