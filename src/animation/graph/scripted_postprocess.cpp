@@ -105,7 +105,9 @@ void scripted_control::write_bones(cskeleton& skeleton, uskeleton::motion_key* k
 void scripted_control::apply_postprocesses(cskeleton& skeleton, uskeleton::motion_key* keys, u32 count,
                                            const uskeleton::bone_mask& without_face)
 {
-    uskeleton::iskeleton_owner* owner = uskeleton::owner_of(skeleton.owner);
+    // One count on the owner for the pass, so that it cannot go underneath.
+    const uskeleton::owner_hold<uskeleton::iskeleton_owner> held(uskeleton::owner_of(skeleton.owner));
+    uskeleton::iskeleton_owner* owner = held.get();
     if (owner)
         owner->has_active_ik(0);
     const bool wanted = owner && owner->should_update_ik();

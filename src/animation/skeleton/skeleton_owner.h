@@ -86,6 +86,10 @@ public:
     // The ground point of a ground position.
     virtual bool ground_position(const ground::pos& at, _vector& point) const = 0;
 
+    // Gives back one count an owner_hold took through the counted base; the
+    // last one takes the owner down the way the object model does.
+    virtual void release_hold() = 0;
+
 protected:
     ~iskeleton_owner() = default;
 };
@@ -97,5 +101,34 @@ inline iskeleton_owner* owner_of(const gtl::weak_ptr<uobject>& object)
     const gtl::intrusive_base::shared_part_mt* part = object.shared_part();
     return part ? static_cast<iskeleton_owner*>(part->object.load(std::memory_order_acquire)) : nullptr;
 }
+
+// One count on an owner, taken only while the owner is alive (its count
+// above zero: never on one whose last holder is letting go or that is being
+// destroyed), given back through release_hold().
+template <class Owner>
+class owner_hold {
+public:
+    owner_hold() = default;
+    explicit owner_hold(Owner* owner) { hold(owner); }
+    ~owner_hold() { hold(nullptr); }
+    owner_hold(const owner_hold&) = delete;
+    owner_hold& operator=(const owner_hold&) = delete;
+
+    // Holds `owner` (null, or one no longer alive: nothing) in place of
+    // what was held; the new count is taken before the old one goes.
+    void hold(Owner* owner)
+    {
+        Owner* previous = m_owner;
+        m_owner = owner && owner->try_add_ref() ? owner : nullptr;
+        if (previous)
+            previous->release_hold();
+    }
+    Owner* get() const { return m_owner; }
+    Owner* operator->() const { return m_owner; }
+    explicit operator bool() const { return m_owner != nullptr; }
+
+private:
+    Owner* m_owner = nullptr;
+};
 
 } // namespace uskeleton
