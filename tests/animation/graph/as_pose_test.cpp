@@ -557,6 +557,30 @@ TEST_F(as_pose, the_runner_applies_its_pose_to_the_instances_bones_parents_first
     expect_bones(*bones, pose.sampled(walk, 0.4f), "walk");
 }
 
+// Scale offsets come last: a bone's own axes grow by 1 + its offset where
+// the offset reaches 0.001, and the locators were placed before.
+TEST_F(as_pose, a_scale_offset_scales_the_bones_own_axes_unless_it_is_too_small)
+{
+    auto root = motion_script("scaled", 0x04);
+    ASSERT_NE(root, nullptr);
+    const std::unique_ptr<cskeleton> bones = instance();
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+    runner.owner = bones.get();
+    graph_test::start_now(runner);
+    ASSERT_TRUE(runner.step(100));
+    runner.calculate_bones({}, {});
+    // The length of basis row r of a bone's model transform (m[c][r]).
+    const auto row_length = [&](u32 bone, u32 r) {
+        const matrix_43T& m = bones->bones()[bone].model;
+        return std::sqrt(m.m[0][r] * m.m[0][r] + m.m[1][r] * m.m[1][r] + m.m[2][r] * m.m[2][r]);
+    };
+    EXPECT_NEAR(row_length(3, 0), 1.5f, 1e-4f) << "the thigh's x axis";
+    EXPECT_NEAR(row_length(3, 1), 1.0f, 1e-4f);
+    EXPECT_NEAR(row_length(3, 2), 1.0f, 1e-4f);
+    for (u32 r = 0; r < 3; ++r)
+        EXPECT_NEAR(row_length(4, r), 1.0f, 1e-4f) << "the calf's offset is below 0.001; axis " << r;
+}
+
 // A movement lock over a motion with root movement, run on an instance
 // owned by a turned and moved object: the motion's move ends where its
 // whole root movement, carried into the world, ends.
