@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -255,6 +256,43 @@ TEST_F(as_pose, a_static_motion_under_the_runner_gives_the_curves_at_the_played_
         ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask)) << r.what;
         EXPECT_EQ(runner.cmds().size(), 0u) << "the list is made afresh for each pose";
         expect_pose(reference(clamped, r.expected), exact, r.what);
+    }
+}
+
+// A saved motion whose times are not numbers starts again from its first
+// frame, with one line; sound times load as they were saved.
+TEST_F(as_pose, a_saved_motion_time_that_is_not_a_number_starts_the_motion_again)
+{
+    auto root = motion_script("walk", 0x04);
+    ASSERT_NE(root, nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct row {
+        float time, length, speed;
+        bool damaged;
+        const char* what;
+    };
+    const row rows[] = {{nan, 1.0f, 1.0f, true, "time"},
+                        {0.25f, INFINITY, 1.0f, true, "length"},
+                        {0.25f, 1.0f, nan, true, "speed"},
+                        {0.25f, 1.0f, 1.0f, false, "sound"}};
+    for (const row& r : rows) {
+        const vfx::bytes bytes = vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) {
+            vfx::write_runner_head(out, 0xFFFFFFFEu, true);
+            vfx::write_no_p2p(out);
+            vfx::write_static_motion_state(out, 0xFFFFFFFEu, r.time, r.length, r.speed, 0x03);
+        });
+        support::log_capture log;
+        graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+        u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(bytes));
+        runner.load_active(*in, 0);
+        EXPECT_FALSE(in->failed()) << r.what;
+        EXPECT_EQ(log.count("! saved motion 'walk' holds times that are not numbers"), r.damaged ? 1 : 0) << r.what;
+        ASSERT_NE(runner.root_data(), nullptr) << r.what;
+        const auto& record = *static_cast<const as::motion_runtime_data*>(runner.root_data());
+        EXPECT_FLOAT_EQ(record.cur_time_f, r.damaged ? 0.0f : 0.25f) << r.what;
+        EXPECT_TRUE(std::isfinite(record.total_time_f) && record.total_time_f > 0) << r.what;
+        ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask)) << r.what;
+        expect_pose(reference(walk, r.damaged ? 0.0f : 0.25f), exact, r.what);
     }
 }
 
