@@ -586,7 +586,8 @@ bool graph_runner::prepare_cmds()
     result.cmds = &m_cmds;
     ik_rules.clear();
     constrained_bones.clear();
-    const uskeleton::iskeleton_owner* up = owner ? uskeleton::owner_of(owner->owner) : nullptr;
+    // The owner is asked under a count of its own.
+    const uskeleton::owner_hold<uskeleton::iskeleton_owner> up(owner ? uskeleton::owner_of(owner->owner) : nullptr);
     result.ik_rules = up && up->should_update_ik() ? &ik_rules : nullptr;
     result.constrained_bones = &constrained_bones;
     return m_root->calculate(m_root_data, all, calc, result);
