@@ -80,6 +80,23 @@ protected:
         return out;
     }
 
+    // An instance posed by a runner of `motion` (looped) after `ms` of it;
+    // null when the graph did not load or step.
+    std::unique_ptr<cskeleton> posed_by_graph(const char* motion, u32 ms) const
+    {
+        auto root = motion_script(motion, 0x04);
+        if (!root)
+            return nullptr;
+        std::unique_ptr<cskeleton> bones = instance();
+        graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+        runner.owner = bones.get();
+        graph_test::start_now(runner);
+        if (!runner.step(ms))
+            return nullptr;
+        runner.calculate_bones({}, {});
+        return bones;
+    }
+
     // A runner of `root` started at 1000 ms.
     std::unique_ptr<graph_runner> started(as::block_data& root) const
     {
@@ -584,14 +601,8 @@ TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_t
 
 TEST_F(as_pose, the_runner_applies_its_pose_to_the_instances_bones_parents_first)
 {
-    auto root = motion_script("walk", 0x04);
-    ASSERT_NE(root, nullptr);
-    const std::unique_ptr<cskeleton> bones = instance();
-    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
-    runner.owner = bones.get();
-    graph_test::start_now(runner);
-    ASSERT_TRUE(runner.step(400));
-    runner.calculate_bones({}, {});
+    const std::unique_ptr<cskeleton> bones = posed_by_graph("walk", 400);
+    ASSERT_NE(bones, nullptr);
     expect_bones(*bones, pose.sampled(walk, 0.4f), "walk");
 }
 
@@ -599,14 +610,8 @@ TEST_F(as_pose, the_runner_applies_its_pose_to_the_instances_bones_parents_first
 // the offset reaches 0.001, and the locators were placed before.
 TEST_F(as_pose, a_scale_offset_scales_the_bones_own_axes_unless_it_is_too_small)
 {
-    auto root = motion_script("scaled", 0x04);
-    ASSERT_NE(root, nullptr);
-    const std::unique_ptr<cskeleton> bones = instance();
-    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
-    runner.owner = bones.get();
-    graph_test::start_now(runner);
-    ASSERT_TRUE(runner.step(100));
-    runner.calculate_bones({}, {});
+    const std::unique_ptr<cskeleton> bones = posed_by_graph("scaled", 100);
+    ASSERT_NE(bones, nullptr);
     // The length of basis row r of a bone's model transform (m[c][r]).
     const auto row_length = [&](u32 bone, u32 r) {
         const matrix_43T& m = bones->bones()[bone].model;
