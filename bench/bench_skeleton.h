@@ -7,6 +7,7 @@
 #include "animation/skeleton/model_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
+#include "motion_writer.h"
 #include "skeleton_writer.h"
 
 namespace bench {
@@ -24,6 +25,20 @@ inline gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton_of(const vfx::skel
     skeleton->motions->crc = file.crc;
     skeleton->motions->bone_count = bone_count;
     return skeleton;
+}
+
+// Makes the motion of `file` resident in the skeleton's set under `name`,
+// with the next id; false when it does not load.
+inline bool add_motion(uskeleton::skeleton_value& skeleton, const vfx::motion_file& file, const char* name)
+{
+    const vfx::bytes bytes = vfx::motion_file_bytes(file);
+    vfs::reader_base in(bytes.data(), s32(bytes.size()));
+    uskeleton::motion* motion = uskeleton::motion::create(in, name, nullptr, false);
+    const u16 id = u16(skeleton.motions->motions.size());
+    if (!motion || !skeleton.motions->motions.push_back({motion, str_shared(name)}))
+        return false;
+    skeleton.motions->names.get(str_shared(name)) = id;
+    return true;
 }
 
 } // namespace bench

@@ -2540,13 +2540,24 @@ vfx::record_writer leaf_record(u32 value)
     };
 }
 
-// The holder's record: pins 0 to 5 as anim_state_seeds says, then the
-// records of pins 6 on (those not given saved as not running).
+// A runner that was updated at time 0 and has a run; nothing moved.
+vfx::runner_head running_head()
+{
+    vfx::runner_head head;
+    head.stored_time = 0xFFFFFFFEu;
+    head.has_data = true;
+    return head;
+}
+
+// The holder's record after the runner's head: pins 0 to 5 as
+// anim_state_seeds says, then the records of pins 6 on (those not given
+// saved as not running).
 bytes holder_state(u32 sources, const vfx::state_active* pin2, bool leaf_on_pin2, bool moves, u32 target,
-                   const std::vector<vfx::record_writer>& blenders = {}, const vfx::record_writer& root_p2p = {})
+                   const std::vector<vfx::record_writer>& blenders = {}, const vfx::record_writer& root_p2p = {},
+                   const vfx::runner_head& head = running_head())
 {
     return archive_bytes(0x10, [=](u_archive& out) {
-        vfx::write_runner_head(out, 0xFFFFFFFEu, true);
+        vfx::write_runner_head(out, head);
         if (root_p2p)
             root_p2p(out);
         else
@@ -2631,6 +2642,41 @@ void anim_state_seeds(seed_folder& seeds)
                                              [t = t, progress = progress, flags = flags](u_archive& out) {
                                                  vfx::write_p2p_keys(out, t, progress, flags);
                                              }));
+}
+
+// The runner's own fields before the root's record: a run that moved (a
+// turn, an absolute placement, a cycle of 1.5 s), movements and cycles
+// that are not numbers, a negative cycle, and the moved head cut inside
+// its move ideal.
+void anim_state_head_seeds(seed_folder& seeds)
+{
+    vfx::runner_head moved;
+    moved.stored_time = 16;
+    moved.movement = {{0, 0.38268343f, 0, 0.9238795f}, {0.5f, 0, 1.25f}};
+    moved.cycle = {{0, 0, 0, 1}, {0, 0, 2.5f}};
+    moved.ideal_t = 0.25f;
+    moved.ideal_flags = 0x01;
+    moved.absolute = true;
+    moved.movement_valid = true;
+    moved.cycle_length = 1.5f;
+    moved.has_data = true;
+    const auto with_root = [](const vfx::runner_head& head) {
+        return holder_state(anim_state_pins, nullptr, false, false, 0xFFFFFFFFu, {}, {}, head);
+    };
+    seeds.add("anim_state", with_root(moved));
+    const float nan = std::nanf("");
+    vfx::runner_head damaged = moved;
+    damaged.movement.t = {nan, 0, 0};
+    seeds.add("anim_state", with_root(damaged));
+    damaged = moved;
+    damaged.cycle.q = {0, 0, INFINITY, 1};
+    seeds.add("anim_state", with_root(damaged));
+    damaged = moved;
+    damaged.cycle_length = -2.0f;
+    seeds.add("anim_state", with_root(damaged));
+    bytes cut = with_root(moved);
+    cut.resize(cut.size() / 2);
+    seeds.add("anim_state", cut);
 }
 
 // The blenders of the fuzz target's graph, on the holder's pins 6 to 13: a
@@ -3176,6 +3222,7 @@ int main(int argc, char** argv)
     anim_state_kind_seeds(seeds);
     face_seeds(seeds);
     anim_state_seeds(seeds);
+    anim_state_head_seeds(seeds);
     blender_state_seeds(seeds);
     state_kind_state_seeds(seeds);
     variant_seeds(seeds);

@@ -646,14 +646,9 @@ gtl::intrusive_ptr<uskeleton::skeleton_value> stepping_skeleton()
     if (!skeleton)
         return nullptr;
     const char* names[2] = {"idle", "walk"};
-    for (u16 id = 0; id < 2; ++id) {
-        const vfx::bytes bytes = vfx::motion_file_bytes(vfx::demo_motion(id == 1));
-        vfs::reader_base in(bytes.data(), s32(bytes.size()));
-        uskeleton::motion* motion = uskeleton::motion::create(in, names[id], nullptr, false);
-        if (!motion || !skeleton->motions->motions.push_back({motion, str_shared(names[id])}))
+    for (u16 id = 0; id < 2; ++id)
+        if (!bench::add_motion(*skeleton, vfx::demo_motion(id == 1), names[id]))
             return nullptr;
-        skeleton->motions->names.get(str_shared(names[id])) = id;
-    }
     return skeleton;
 }
 

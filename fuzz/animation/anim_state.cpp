@@ -1,7 +1,8 @@
 // A save game holds a skeleton control's graph state: the input is the
-// runner's active data ("_update_tracks_last_time", "has_data", the root's
-// record; an archive, its options byte first) loaded into a fresh runner
-// over a fixed graph: a holder of fourteen sources, two leaves, a state
+// runner's active data ("_update_tracks_last_time", its movement, cycle,
+// move ideal and their flags, "has_data", the root's record; an archive,
+// its options byte first) loaded into a fresh runner over a fixed graph: a
+// holder of fourteen sources, two leaves, a state
 // (leaves 0 to 2, transitions "go" from 0 to 1 and "far" from 1 to 2, so a
 // request for "far" from 0 is a path of two steps), a static motion, a
 // redirector of a leaf and a chooser of two leaves (a runner's root belongs

@@ -667,10 +667,52 @@ bytes anim_script(const anim_state& root, u8 options)
     return archive_bytes(options, [&](u_archive& out) { write_anim_state(*out.do_w_section(0, "skeleton", "section"), root); });
 }
 
+namespace {
+
+void write_key(u_archive& out, const saved_key& key)
+{
+    out.w_bool(0, "Q_valid", "bool", true);
+    out.w_vec4f(0, "Q", "vec4f", {key.q[0], key.q[1], key.q[2], key.q[3]});
+    out.w_bool(0, "T_valid", "bool", true);
+    out.w_vec3f(0, "T", "vec3f", {key.t[0], key.t[1], key.t[2]});
+}
+
+// The move ideal's fields: six keys of translation (t, t, t), the target,
+// the start time as stored, progress, window and flags.
+void write_ideal_fields(u_archive& out, float t, const std::array<float, 3>& target, u32 start, float progress,
+                        u32 flags)
+{
+    for (int key = 0; key < 6; ++key)
+        write_key(out, {{0, 0, 0, 1}, {t, t, t}});
+    out.w_vec3f(0, "pos_target", "vec3f", {target[0], target[1], target[2]});
+    out.w_vec4f(0, "rot_target", "vec4f", {0, 0, 0, 1});
+    out.w_u32(0, "start_time", "u32", start);
+    out.w_fp32(0, "progress", "fp32", progress);
+    out.w_fp32(0, "jump_from", "fp32", 0);
+    out.w_fp32(0, "jump_to", "fp32", 0);
+    out.w_flags32(0, "flags", "flags32", flags);
+}
+
+} // namespace
+
+void write_runner_head(u_archive& out, const runner_head& head)
+{
+    out.w_u32(0, "_update_tracks_last_time", "u32", head.stored_time);
+    write_key(out, head.movement);
+    write_key(out, head.cycle);
+    write_ideal_fields(out, head.ideal_t, head.ideal_target, head.ideal_start, head.ideal_progress, head.ideal_flags);
+    out.w_bool(0, "_move_absolute", "bool", head.absolute);
+    out.w_bool(0, "_movement_valid", "bool", head.movement_valid);
+    out.w_fp32(0, "_cycle_length", "fp32", head.cycle_length);
+    out.w_bool(0, "has_data", "bool", head.has_data);
+}
+
 void write_runner_head(u_archive& out, u32 stored_time, bool has_data)
 {
-    out.w_u32(0, "_update_tracks_last_time", "u32", stored_time);
-    out.w_bool(0, "has_data", "bool", has_data);
+    runner_head head;
+    head.stored_time = stored_time;
+    head.has_data = has_data;
+    write_runner_head(out, head);
 }
 
 void write_p2p(u_archive& out, bool exists, float progress, u32 flags)
@@ -684,19 +726,7 @@ void write_p2p(u_archive& out, bool exists, float progress, u32 flags)
 void write_p2p_keys(u_archive& out, float t, float progress, u32 flags)
 {
     out.w_bool(0, "p2p_move_ideal_exists", "bool", true);
-    for (int key = 0; key < 6; ++key) {
-        out.w_bool(0, "Q_valid", "bool", true);
-        out.w_vec4f(0, "Q", "vec4f", {0, 0, 0, 1});
-        out.w_bool(0, "T_valid", "bool", true);
-        out.w_vec3f(0, "T", "vec3f", {t, t, t});
-    }
-    out.w_vec3f(0, "pos_target", "vec3f", {1, 0, 2});
-    out.w_vec4f(0, "rot_target", "vec4f", {0, 0, 0, 1});
-    out.w_u32(0, "start_time", "u32", 0xFFFFFFFEu);
-    out.w_fp32(0, "progress", "fp32", progress);
-    out.w_fp32(0, "jump_from", "fp32", 0);
-    out.w_fp32(0, "jump_to", "fp32", 0);
-    out.w_flags32(0, "flags", "flags32", flags);
+    write_ideal_fields(out, t, {1, 0, 2}, 0xFFFFFFFEu, progress, flags);
 }
 
 void write_no_p2p(u_archive& out)

@@ -359,8 +359,33 @@ void write_anim_state(u_archive& out, const anim_state& state);
 bytes anim_script(const anim_state& root, u8 options = 0x10);
 
 // ---- active data (save games) ----
-// The runner's record before the root's: "_update_tracks_last_time" as
-// stored (an age; 0xFFFFFFFF unset, 0xFFFFFFFE zero) and "has_data".
+// The runner's record before the root's, in order: "_update_tracks_last_time"
+// as stored (an age; 0xFFFFFFFF unset, 0xFFFFFFFE zero), the movement and
+// the cycle movement ("Q_valid", "Q", "T_valid", "T" each), "_move_ideal"
+// (the move ideal's fields, start time as stored), "_move_absolute",
+// "_movement_valid", "_cycle_length" and "has_data".
+struct saved_key {
+    std::array<float, 4> q{0, 0, 0, 1};
+    std::array<float, 3> t{0, 0, 0};
+};
+struct runner_head {
+    u32 stored_time = 0xFFFFFFFFu;
+    saved_key movement;
+    saved_key cycle;
+    // The move ideal: its keys' translations (t, t, t), its target, start
+    // time as stored, progress and flags.
+    float ideal_t = 0;
+    std::array<float, 3> ideal_target{0, 0, 0};
+    u32 ideal_start = 0xFFFFFFFEu;
+    float ideal_progress = 0;
+    u32 ideal_flags = 0;
+    bool absolute = false;
+    bool movement_valid = false;
+    float cycle_length = 0;
+    bool has_data = false;
+};
+void write_runner_head(u_archive& out, const runner_head& head);
+// The head of a runner that has not moved.
 void write_runner_head(u_archive& out, u32 stored_time, bool has_data);
 // Every block's record begins with its point-to-point move:
 // "p2p_move_ideal_exists", and when true the move ideal (identity keys, the

@@ -295,17 +295,34 @@ const fixed_params& fixed_param_names()
     return names;
 }
 
+void save_key(u_archive& out, const uskeleton::motion_key& key)
+{
+    const _quat& q = key.rotation;
+    const _vector& t = key.position;
+    out.w_bool(0, "Q_valid", "bool", true);
+    out.w_vec4f(0, "Q", "vec4f", {q.x, q.y, q.z, q.w});
+    out.w_bool(0, "T_valid", "bool", true);
+    out.w_vec3f(0, "T", "vec3f", {t.x, t.y, t.z});
+}
+
+bool load_key(u_archive& in, uskeleton::motion_key& key)
+{
+    if (in.r_bool(0, "Q_valid")) {
+        const _vec4<float> q = in.r_vec4f(0, "Q");
+        key.rotation = {q.x, q.y, q.z, q.w};
+    }
+    if (in.r_bool(0, "T_valid")) {
+        const _vec3<float> t = in.r_vec3f(0, "T");
+        key.position = {t.x, t.y, t.z, key.position.w};
+    }
+    return finite_key(key);
+}
+
 void save_move_ideal(u_archive& out, const char*, const uskeleton::move_ideal& ideal, u32 now)
 {
     const uskeleton::motion_key* keys = ideal_keys(ideal);
-    for (u32 i = 0; i < 6; ++i) {
-        const _quat& q = keys[i].rotation;
-        const _vector& t = keys[i].position;
-        out.w_bool(0, "Q_valid", "bool", true);
-        out.w_vec4f(0, "Q", "vec4f", {q.x, q.y, q.z, q.w});
-        out.w_bool(0, "T_valid", "bool", true);
-        out.w_vec3f(0, "T", "vec3f", {t.x, t.y, t.z});
-    }
+    for (u32 i = 0; i < 6; ++i)
+        save_key(out, keys[i]);
     const _vector& p = ideal.target_position;
     const _quat& r = ideal.target_rotation;
     out.w_vec3f(0, "pos_target", "vec3f", {p.x, p.y, p.z});
@@ -321,16 +338,8 @@ bool load_move_ideal(u_archive& in, const char*, uskeleton::move_ideal& out, u32
 {
     uskeleton::move_ideal ideal = out;
     uskeleton::motion_key* keys = ideal_keys(ideal);
-    for (u32 i = 0; i < 6; ++i) {
-        if (in.r_bool(0, "Q_valid")) {
-            const _vec4<float> q = in.r_vec4f(0, "Q");
-            keys[i].rotation = {q.x, q.y, q.z, q.w};
-        }
-        if (in.r_bool(0, "T_valid")) {
-            const _vec3<float> t = in.r_vec3f(0, "T");
-            keys[i].position = {t.x, t.y, t.z, keys[i].position.w};
-        }
-    }
+    for (u32 i = 0; i < 6; ++i)
+        (void)load_key(in, keys[i]);
     const _vec3<float> p = in.r_vec3f(0, "pos_target");
     const _vec4<float> r = in.r_vec4f(0, "rot_target");
     ideal.target_position = {p.x, p.y, p.z, 0.0f};

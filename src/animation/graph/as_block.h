@@ -60,6 +60,7 @@
 
 #include "animation/graph/as_context.h"
 #include "animation/graph/as_runtime_data.h"
+#include "animation/skeleton/ground_pos.h"
 #include "core/archive/serializable_callback.h"
 #include "core/containers/sbitarray.h"
 #include "core/containers/u_vector.h"
@@ -82,7 +83,15 @@ class double_blender_block_data;
 class move_ideal;
 class motion_info;
 struct runtime_data;
-struct key_time2;
+
+// Where a point-to-point request aims or starts: a key, its place on the
+// ground graph and four words the graph reads (0, 0, 1, 1 from the runner).
+struct key_time2 {
+    uskeleton::motion_key key;
+    ground::pos pos;
+    u32 words[4] = {0, 0, 1, 1};
+};
+
 struct locator_list;
 struct locator_keys;
 
@@ -422,6 +431,12 @@ const fixed_params& fixed_param_names();
 // stored. A record that is cut short or holds values that are not numbers
 // is logged and leaves `ideal` as it was (false).
 void save_move_ideal(u_archive& out, const char* name, const uskeleton::move_ideal& ideal, u32 now);
+// One key's rotation and translation as the move-ideal record writes each:
+// "Q_valid" (true), "Q" vec4f, "T_valid" (true), "T" vec3f. Loading keeps
+// what a false flag leaves out and answers whether the key holds numbers
+// only; the scale offset is not stored.
+void save_key(u_archive& out, const uskeleton::motion_key& key);
+bool load_key(u_archive& in, uskeleton::motion_key& key);
 bool load_move_ideal(u_archive& in, const char* name, uskeleton::move_ideal& ideal, u32 now);
 
 // ---- the defaults of block_t ---------------------------------------------------

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/graph/states/as_state.h"
+#include "animation/manager/skeleton_manager.h"
 #include "animation/motion/time_tag.h"
+#include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/skeleton_owner.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "core/math/object_math.h"
 #include "core/memory/u_memory.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -38,13 +42,35 @@ graph_runner::~graph_runner()
     free_arena();
 }
 
-as::update_context graph_runner::context()
+float graph_runner::time_scale() const
+{
+    const uskeleton::iskeleton_owner* up = owner ? uskeleton::owner_of(owner->owner) : nullptr;
+    return up ? up->anim_speed_coef() : 1.0f;
+}
+
+as::calc_context graph_runner::calc() const
+{
+    return {m_skeleton.get(), m_model.get(), owner, time_scale()};
+}
+
+scripted_control::params* graph_runner::values(params& defaults) const
+{
+    if (m_params)
+        return m_params;
+    if (m_skeleton)
+        for (u32 i = 0; i < m_skeleton->params.size(); ++i)
+            (void)defaults.push_back(uskeleton::variant_t<6>::number(0));
+    return &defaults;
+}
+
+as::update_context graph_runner::context(params* values)
 {
     as::update_context out(m_arena);
     out.skeleton_data = m_skeleton.get();
     out.model = m_model.get();
     out.skeleton = owner;
-    out.params = m_params;
+    out.time_scale = time_scale();
+    out.params = values;
     out.control = this;
     out.callbacks = &m_callbacks;
     return out;
@@ -77,7 +103,8 @@ void graph_runner::start_inner(const str_shared& name, u32 time)
 {
     if (!m_root)
         return;
-    as::update_context ctx = context();
+    params defaults;
+    as::update_context ctx = context(values(defaults));
     as::signal_names signals;
     ctx.signals = m_event_receiver && m_signal_receiver ? &signals : nullptr;
     m_root->start(m_root_data, time, ctx, name);
@@ -87,13 +114,14 @@ void graph_runner::start_inner(const str_shared& name, u32 time)
 void graph_runner::stop_inner()
 {
     if (m_root && m_root_data) {
-        as::update_context ctx = context();
-        ctx.params = nullptr;
+        as::update_context ctx = context(nullptr);
         // Flag 0, a normal end: the blocks complete pending requests (1
-        // is the silent end of a run a load replaces).
+        // is the silent end of a run a load replaces), and what they queue
+        // is heard now, since no step of this run follows.
         m_root->stop(m_root_data, engine.timing().engine_time(), ctx, 0);
     }
     free_arena();
+    call_queued();
 }
 
 bool graph_runner::commit_started(const str_shared& name, u32 time)
@@ -106,6 +134,17 @@ bool graph_runner::commit_started(const str_shared& name, u32 time)
         return false;
     }
     return true;
+}
+
+scripted_control* graph_runner::construct(const as::block_data* root)
+{
+    (void)commit_started(str_shared(), filled_time());
+    if (!root && owner && g_skeleton)
+        root = g_skeleton->load_state(owner, 0);
+    // Blocks are read-only while skeletons run; the block interface takes
+    // them unqualified.
+    m_root = const_cast<as::block_data*>(root);
+    return this;
 }
 
 void graph_runner::start()
@@ -269,7 +308,8 @@ bool graph_runner::do_update_tracks(u32 from, u32& to)
     if (!commit_started(str_shared(), from) || !m_root || !m_root_data)
         return false;
     m_cmds.clear();
-    as::update_context ctx = context();
+    params defaults;
+    as::update_context ctx = context(values(defaults));
     const bool both = m_event_receiver && m_signal_receiver;
     as::timed_signal_list timed;
     ctx.timed_signals = both ? &timed : nullptr;
@@ -363,15 +403,36 @@ bool graph_runner::request(const str_shared& name, float blend_time, const seria
     }
     if (!m_root || !m_root_data)
         return false;
-    as::update_context ctx = context();
+    params defaults;
+    as::update_context ctx = context(values(defaults));
     return m_root->request(m_root_data, ctx, name, blend_time, begin0, begin1, end, flag0, flag1);
+}
+
+bool graph_runner::request2(const uskeleton::motion_key& target, const ground::pos& target_pos)
+{
+    const u32 last = filled_time();
+    const uskeleton::iskeleton_owner* up = owner ? uskeleton::owner_of(owner->owner) : nullptr;
+    if (!m_root || !up)
+        return false;
+    const as::key_time2 aim{target, target_pos};
+    as::key_time2 current;
+    if (!up->ground_pos(current.pos) || !current.pos.valid())
+        return false;
+    const _matrix& xform = up->owner_xform();
+    _quat::build_exp(current.key.rotation, xform, 0.1, std::cbrt(double(object_math::determinant3(xform))));
+    current.key.position = xform.c;
+    u32 limit = std::max(engine.timing().engine_time(), last + 10000);
+    params defaults;
+    as::update_context ctx = context(values(defaults));
+    return m_root->request2(m_root_data, aim, current, last, limit, 0, ctx);
 }
 
 bool graph_runner::detached_request(const str_shared& name)
 {
     if (!commit_started(str_shared(), filled_time()) || !m_root)
         return false;
-    as::update_context ctx = context();
+    params defaults;
+    as::update_context ctx = context(values(defaults));
     return m_root->detached_request(m_root_data, ctx, name);
 }
 
@@ -379,8 +440,7 @@ bool graph_runner::loco_params(const str_shared& name, as::loco_items& items, as
 {
     if (!m_root)
         return false;
-    as::update_context ctx = context();
-    ctx.params = nullptr;
+    as::update_context ctx = context(nullptr);
     return m_root->loco_params(name, ctx, items, blends, index);
 }
 
@@ -410,8 +470,7 @@ bool graph_runner::movement(uskeleton::motion_key& key, float fraction) const
 
 as::update_context graph_runner::query_context() const
 {
-    as::update_context out = const_cast<graph_runner*>(this)->context();
-    out.params = nullptr;
+    as::update_context out = const_cast<graph_runner*>(this)->context(nullptr);
     out.callbacks = nullptr;
     return out;
 }
@@ -442,11 +501,44 @@ bool graph_runner::jump_land_frames(float& jump, float& land) const
 void graph_runner::save_active(u_archive& out)
 {
     (void)commit_started(str_shared(), filled_time());
-    save_time(out, "_update_tracks_last_time", m_time, engine.timing().engine_time());
+    const u32 now = engine.timing().engine_time();
+    save_time(out, "_update_tracks_last_time", m_time, now);
+    as::save_key(out, m_key);
+    as::save_key(out, m_cycle_key);
+    as::save_move_ideal(out, "_move_ideal", m_ideal, now);
+    out.w_bool(0, "_move_absolute", "bool", m_movement_absolute != 0);
+    out.w_bool(0, "_movement_valid", "bool", m_movement_valid != 0);
+    out.w_fp32(0, "_cycle_length", "fp32", m_cycle_length);
     const bool has_data = m_root && m_root_data;
     out.w_bool(0, "has_data", "bool", has_data);
     if (has_data)
         m_root->save_active(m_root_data, nullptr, out, ls());
+}
+
+void graph_runner::end_silently()
+{
+    if (m_root && m_root_data) {
+        as::update_context ctx = context(nullptr);
+        m_root->stop(m_root_data, filled_time(), ctx, 1);
+    }
+    free_arena();
+    m_callbacks.queued.clear();
+}
+
+// The movement fields; values that are not numbers (or a negative cycle)
+// leave the whole movement reset, with one "!" line.
+void graph_runner::load_movement(u_archive& in, u32 now)
+{
+    const bool keys = as::load_key(in, m_key);
+    const bool cycle = as::load_key(in, m_cycle_key);
+    (void)as::load_move_ideal(in, "_move_ideal", m_ideal, now);
+    m_movement_absolute = in.r_bool(0, "_move_absolute") ? 1 : 0;
+    m_movement_valid = in.r_bool(0, "_movement_valid") ? 1 : 0;
+    m_cycle_length = in.r_fp32(0, "_cycle_length");
+    if (in.failed() || (keys && cycle && m_cycle_length >= 0 && std::isfinite(m_cycle_length)))
+        return;
+    rlog("! saved graph movement holds values that are not numbers: dropped");
+    reset_movement();
 }
 
 // A damaged record leaves the runner stopped, with what it made freed.
@@ -457,21 +549,19 @@ void graph_runner::load_active(u_archive& in, u16 version)
     // loaded record brings the callbacks it saved).
     m_requested = 0;
     reset_movement();
-    if (m_root && m_root_data) {
-        as::update_context ctx = context();
-        m_root->stop(m_root_data, filled_time(), ctx, 1);
-    }
-    free_arena();
-    m_callbacks.queued.clear();
-    m_time = load_time(in, "_update_tracks_last_time", engine.timing().engine_time());
-    if (!in.r_bool(0, "has_data") || !m_root)
+    end_silently();
+    const u32 now = engine.timing().engine_time();
+    m_time = load_time(in, "_update_tracks_last_time", now);
+    load_movement(in, now);
+    if (!in.r_bool(0, "has_data") || !m_root || in.failed())
         return;
-    as::update_context ctx = context();
+    params defaults;
+    as::update_context ctx = context(values(defaults));
     m_root->load_active(m_root_data, nullptr, in, version, ctx);
     // The archive's reader has said what was damaged; the half-made
-    // records never run.
+    // records never run, and their callbacks are not called.
     if (in.failed()) {
-        stop_inner();
+        end_silently();
         return;
     }
     m_requested = m_root_data != nullptr;
@@ -491,12 +581,13 @@ bool graph_runner::prepare_cmds()
         all.set(b);
     if (!m_cmds.push(as::ecommand::mask, as::command::of_mask(all)))
         return false;
-    const as::calc_context calc{m_skeleton.get(), m_model.get(), owner, 1.0f};
+    const as::calc_context calc = this->calc();
     as::calc_result result;
     result.cmds = &m_cmds;
     ik_rules.clear();
     constrained_bones.clear();
-    const uskeleton::iskeleton_owner* up = owner ? uskeleton::owner_of(owner->owner) : nullptr;
+    // The owner is asked under a count of its own.
+    const uskeleton::owner_hold<uskeleton::iskeleton_owner> up(owner ? uskeleton::owner_of(owner->owner) : nullptr);
     result.ik_rules = up && up->should_update_ik() ? &ik_rules : nullptr;
     result.constrained_bones = &constrained_bones;
     return m_root->calculate(m_root_data, all, calc, result);
@@ -535,17 +626,6 @@ void graph_runner::report(as::eval_failure failure)
          failure == as::eval_failure::room ? "does not fit the evaluator" : "program is damaged");
 }
 
-// The facial control's deltas added to the keys of the bones it drives.
-void graph_runner::apply_facial_keys(const cskeleton& skeleton, uskeleton::motion_key* keys)
-{
-    for (u32 b = 0; b < skeleton.bone_count(); ++b) {
-        uskeleton::bone_key key{keys[b].rotation, keys[b].position, keys[b].extra};
-        skeleton.bone_apply_fx(&skeleton.bone_defs()[b], key);
-        keys[b].rotation = key.q;
-        keys[b].position = key.t;
-    }
-}
-
 void graph_runner::calculate_bones(const uskeleton::bone_mask& pending, const uskeleton::bone_mask& after_fx)
 {
     cskeleton* skeleton = owner;
@@ -567,14 +647,15 @@ void graph_runner::calculate_bones(const uskeleton::bone_mask& pending, const us
         const uskeleton::bone_def& def = skeleton->bone_defs()[b];
         bone_keys[b] = rank < count ? keys[rank] : uskeleton::motion_key{def.q, def.t, {0, 0, 0, 0}};
     }
-    if (fx_frame)
-        apply_facial_keys(*skeleton, bone_keys);
-    apply_postprocesses(*skeleton, bone_keys, skeleton->bone_count());
-    uskeleton::bone_mask locators = pending;
-    for (u32 w = 0; w < uskeleton::bone_mask::word_count; ++w)
-        locators.words[w] |= after_fx.words[w];
-    if (locators.count())
-        do_calc_locators(locators, nullptr);
+    // The face's keys are added as the bones are written; the locators
+    // that ignore it come from the pose before them.
+    apply_postprocesses(*skeleton, bone_keys, skeleton->bone_count(), after_fx);
+    if (pending.count())
+        do_calc_locators(pending, nullptr);
+    // The scale offsets last: the locators do not see them.
+    const u8* order = skeleton->bone_order();
+    for (u32 n = 0; n < skeleton->bone_count(); ++n)
+        uskeleton::scale_axes_43T(skeleton->bones()[order[n]].model, bone_keys[order[n]].extra);
 }
 
 // ---- locators -------------------------------------------------------------------------
@@ -588,8 +669,7 @@ bool graph_runner::gather_locators(const uskeleton::locator_def* const* defs, u3
     for (u32 b = 0; b < m_skeleton->bones.size() && b < 128; ++b)
         all.set(b);
     const as::locator_list list{&m_skeleton->locators, defs, count};
-    const as::calc_context calc{m_skeleton.get(), m_model.get(), owner, 1.0f};
-    return m_root->calculate_locator(m_root_data, calc, all, list, base, additive);
+    return m_root->calculate_locator(m_root_data, calc(), all, list, base, additive);
 }
 
 void graph_runner::do_calc_locators(const uskeleton::bone_mask& locators, const u_svector<_matrix, 128>* matrices)

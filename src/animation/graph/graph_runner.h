@@ -20,16 +20,24 @@
 // always run, so the graph sees both). Four states: idle, start pending,
 // running, stop pending.
 //
+// Every block call gets the owner's animation speed (anim_speed_coef; 1
+// without an owner) and, where it needs parameters and the owner gave none
+// (init_params), one fp32 0 for each parameter of the skeleton definition,
+// made for the call.
+//
 // As the control of a skeleton instance (cskeleton::create_scripted makes
-// it), the instance's update steps it to the engine time (update_tracks):
+// it and construct takes its graph), the instance's update steps it to the engine time (update_tracks):
 // from the last update time, never more than 1,100 ms of it, in the steps
 // the graph asks for, plus steps of no length until every record lies in
 // the arena. After each step the events (sorted), the signals and the
 // request notifications go to their receivers, in that order.
 //
-// Active data: "_update_tracks_last_time" (age u32), "has_data" bool and,
-// when true, the root block's active data. A load ends the run it replaces
-// silently: no request of it completes and none of its callbacks is called.
+// Active data: "_update_tracks_last_time" (age u32), the movement and the
+// cycle movement (save_key each), "_move_ideal" (save_move_ideal),
+// "_move_absolute", "_movement_valid" (bools), "_cycle_length" (fp32),
+// "has_data" bool and, when true, the root block's active data. A load ends
+// the run it replaces silently: no request of it completes and none of its
+// callbacks is called.
 //
 // Threads: the thread that updates the owning object, one step at a time.
 
@@ -55,6 +63,9 @@ public:
     graph_runner(const graph_runner&) = delete;
     graph_runner& operator=(const graph_runner&) = delete;
 
+    // Commits, then takes `root`, or without one the skeleton's own graph
+    // (skeleton_manager::load_state).
+    scripted_control* construct(const as::block_data* root) override;
     // Requests a run (a pending stop's run ends at once); the last update
     // time becomes unset. Nothing while requested.
     void start() override;
@@ -116,6 +127,11 @@ public:
     // Commits first (a commit that ends the run answers false), then the
     // root's answer.
     bool detached_request(const str_shared& name) override;
+    // The owner's key and ground position (none: false) against `target`,
+    // with a time limit 10 s past the last update time; no commit.
+    bool request2(const uskeleton::motion_key& target, const ground::pos& target_pos) override;
+    as::state* as_as() override { return m_root ? m_root->dcast_state() : nullptr; }
+    const as::block_data* state_block() const { return m_root; }
     // The root's answer for the current run (or none); no commit.
     bool can_request(const str_shared& name, int flag) const override
     {
@@ -136,9 +152,10 @@ public:
     bool evaluate(uskeleton::motion_key* keys, u32& count, as::bone_mask& mask);
     // Applies the pose to the owning instance's bones, parents first (the
     // bind pose for bones the pose leaves out; the facial control's keys
-    // added on the bones it drives while fx_frame is set), then its
-    // locators of both masks (do_calc_locators). Without a pose the
-    // instance computes its own (cskeleton::calc_bones_and_locs).
+    // added on the bones it drives while fx_frame is set, the locators of
+    // `after_fx` taken from the pose without them), then the locators of
+    // `pending` (do_calc_locators), then each bone's scale offset. Without
+    // a pose the instance computes its own (cskeleton::calc_bones_and_locs).
     void calculate_bones(const uskeleton::bone_mask& pending, const uskeleton::bone_mask& after_fx) override;
     // The locators of the mask (locator numbers) from the keys the graph
     // reports for them (accumulate_locator; a locator without a base key
@@ -163,7 +180,14 @@ public:
     static void compose_movement(uskeleton::motion_key& accumulated, const uskeleton::motion_key& step);
 
 private:
-    as::update_context context();
+    // The owner's playback rate (anim_speed_coef), 1 without an owner.
+    float time_scale() const;
+    // A block call's context over `values` (null: none).
+    as::update_context context(params* values);
+    as::calc_context calc() const;
+    // The owner's parameter values, or `defaults` filled with one fp32 0
+    // for each parameter of the skeleton definition.
+    params* values(params& defaults) const;
     // The context of a query: no parameters, nothing collected. The
     // queries take a context like the steps and change nothing in it.
     as::update_context query_context() const;
@@ -172,6 +196,10 @@ private:
     // stamp, else the start of the engine's frame.
     u32 filled_time();
     void start_inner(const str_shared& name, u32 time);
+    // Ends the run as a load replaces it: no request completes, nothing
+    // queued is called.
+    void end_silently();
+    void load_movement(u_archive& in, u32 now);
     void stop_inner();
     void reset_movement();
     // The time loop of update_tracks; false when a step failed.
@@ -189,7 +217,6 @@ private:
     void deliver_signals(const as::signal_names& signals);
     // Calls and empties the queued request notifications.
     void call_queued();
-    static void apply_facial_keys(const cskeleton& skeleton, uskeleton::motion_key* keys);
     // The graph's keys of `count` locators (at most locator_keys::most);
     // whether it answered.
     bool gather_locators(const uskeleton::locator_def* const* defs, u32 count, as::locator_keys& base,

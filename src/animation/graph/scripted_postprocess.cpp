@@ -6,7 +6,9 @@
 #include "animation/ik/ik_context.h"
 #include "animation/player/animated_control.h"
 #include "animation/procedural/procedural_bones.h"
+#include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
+#include "core/containers/u_svector.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -62,9 +64,50 @@ void scripted_control::apply_ik(cskeleton& skeleton, uskeleton::iskeleton_owner&
     context.solve_dependencies(keys, count, holder, owner_matrix, &owner);
 }
 
-void scripted_control::apply_postprocesses(cskeleton& skeleton, uskeleton::motion_key* keys, u32 count)
+void scripted_control::write_bones(cskeleton& skeleton, uskeleton::motion_key* keys, u32 count,
+                                   const uskeleton::bone_mask& without_face)
 {
-    uskeleton::iskeleton_owner* owner = uskeleton::owner_of(skeleton.owner);
+    const u8* order = skeleton.bone_order();
+    const uskeleton::bone_def* defs = skeleton.bone_defs();
+    uskeleton::bone_inst* bones = skeleton.bones();
+    if (!fx_frame) {
+        for (u32 n = 0; n < count; ++n) {
+            const u32 b = order[n];
+            skeleton.bone_apply(&defs[b], &bones[b], keys[b].rotation, keys[b].position);
+        }
+        return;
+    }
+    // The pose without the facial keys, by bone, for the locators that
+    // ignore the face.
+    const bool second = without_face.count() != 0;
+    u_svector<_matrix, 128> plain;
+    if (second)
+        (void)plain.resize(count);
+    for (u32 n = 0; n < count; ++n) {
+        const u32 b = order[n];
+        const uskeleton::bone_def& def = defs[b];
+        if (second) {
+            matrix_43T local = uskeleton::local_43T(quat_normalised(keys[b].rotation), keys[b].position);
+            if (def.parent_id < count)
+                local = uskeleton::mul_43T(local, uskeleton::from_matrix(plain[def.parent_id]));
+            plain[b] = uskeleton::matrix_of_43T(local);
+        }
+        uskeleton::bone_key key{keys[b].rotation, keys[b].position, keys[b].extra};
+        skeleton.bone_apply_fx(&def, key);
+        keys[b].rotation = key.q;
+        keys[b].position = key.t;
+        skeleton.bone_apply(&def, &bones[b], key.q, key.t);
+    }
+    if (second)
+        do_calc_locators(without_face, &plain);
+}
+
+void scripted_control::apply_postprocesses(cskeleton& skeleton, uskeleton::motion_key* keys, u32 count,
+                                           const uskeleton::bone_mask& without_face)
+{
+    // One count on the owner for the pass, so that it cannot go underneath.
+    const uskeleton::owner_hold<uskeleton::iskeleton_owner> held(uskeleton::owner_of(skeleton.owner));
+    uskeleton::iskeleton_owner* owner = held.get();
     if (owner)
         owner->has_active_ik(0);
     const bool wanted = owner && owner->should_update_ik();
@@ -78,11 +121,7 @@ void scripted_control::apply_postprocesses(cskeleton& skeleton, uskeleton::motio
         if (ik_rules.empty())
             ik_results.clear();
     }
-    const u8* order = skeleton.bone_order();
-    for (u32 n = 0; n < count; ++n) {
-        const u32 b = order[n];
-        skeleton.bone_apply(&skeleton.bone_defs()[b], &skeleton.bones()[b], keys[b].rotation, keys[b].position);
-    }
+    write_bones(skeleton, keys, count, without_face);
     procedural::apply_driven_bones(skeleton);
     procedural::apply_posrot_constrains(skeleton, constrained_bones);
     procedural::apply_dynamic_bones(skeleton);

@@ -49,7 +49,13 @@ class u_archive;
 namespace as {
 struct loco_items;
 struct loco_blends;
+struct block_data;
+class state;
 } // namespace as
+
+namespace ground {
+struct pos;
+}
 
 namespace uskeleton {
 
@@ -220,6 +226,13 @@ public:
     // them). Any thread.
     static segregated_storage<uskeleton::move_ideal, 8, threading::spin_lock>& move_ideal_pool();
 
+    // Takes `root` as the graph to run, or the skeleton's own graph when
+    // null (a pending start or stop is committed first).
+    virtual scripted_control* construct(const as::block_data* root)
+    {
+        (void)root;
+        return this;
+    }
     virtual void start() = 0;
     virtual void stop() = 0;
     // The graph reads its parameters from `values` (kept by the caller) from
@@ -267,6 +280,13 @@ public:
         (void)name, (void)flag;
         return false;
     }
+    // A point-to-point move bringing the owner to `target` at `target_pos`:
+    // whether the graph takes it. None while the owner stands on no ground.
+    virtual bool request2(const uskeleton::motion_key& target, const ground::pos& target_pos)
+    {
+        (void)target, (void)target_pos;
+        return false;
+    }
     // The locomotion tables (animation/graph/loco.h) of the graph's set `name`;
     // false when the graph has none.
     virtual bool loco_params(const str_shared& name, as::loco_items& items, as::loco_blends& blends, u32& index)
@@ -295,14 +315,26 @@ public:
     // The next update starts at the engine time now: the time before it is
     // not caught up on.
     virtual void rewind() {}
+    // The graph's root as a state (null without one) and the skeleton
+    // instance the control runs on.
+    virtual as::state* as_as() { return nullptr; }
+    virtual cskeleton* skeleton() const { return owner; }
 
     // After the pose: the limb IK bends the chains in `keys` (one key per
-    // bone, in bone order) when the owner wants IK and the animation gave
+    // bone, indexed by bone) when the owner wants IK and the animation gave
     // rules (else the targets go, and without rules the cached results
-    // too); then the bones are computed from the keys, then the driven
-    // bones, the position/orientation constraints, the dynamic bones and
-    // the look-at constraints. The owner first hears that IK is off.
-    void apply_postprocesses(cskeleton& skeleton, uskeleton::motion_key* keys, u32 count);
+    // too); then the bones are computed from the keys (write_bones), then
+    // the driven bones, the position/orientation constraints, the dynamic
+    // bones and the look-at constraints. The owner first hears that IK is
+    // off.
+    void apply_postprocesses(cskeleton& skeleton, uskeleton::motion_key* keys, u32 count,
+                             const uskeleton::bone_mask& without_face);
+    // The bones from `keys`, parents first. While fx_frame is set the
+    // facial control's keys are added to the bones it drives (in `keys`),
+    // and the locators of `without_face` are computed from the pose as it
+    // was without them (do_calc_locators through those matrices).
+    void write_bones(cskeleton& skeleton, uskeleton::motion_key* keys, u32 count,
+                     const uskeleton::bone_mask& without_face);
 
     // ---- weighted keys (key_accumulate.cpp) ----
     // One key from a run of `count` weighted keys `stride` bytes apart:

@@ -683,16 +683,8 @@ void direct_player::apply_datas(uskeleton::bone_key* keys, uskeleton::skeleton_v
 // their own axes by (1 + offset).
 void direct_player::apply_scale_offsets(const mixed_pose& pose) const
 {
-    for (u32 bone = 0; bone < m_skeleton.bone_count(); ++bone) {
-        const _vector& s = pose.keys[bone].s;
-        if (std::fabs(s.x) < 0.001f && std::fabs(s.y) < 0.001f && std::fabs(s.z) < 0.001f)
-            continue;
-        matrix_43T& m = m_skeleton.bones()[bone].model;
-        const float by[3] = {1 + s.x, 1 + s.y, 1 + s.z};
-        for (u32 axis = 0; axis < 3; ++axis)
-            for (u32 c = 0; c < 3; ++c)
-                m.m[c][axis] *= by[axis];
-    }
+    for (u32 bone = 0; bone < m_skeleton.bone_count(); ++bone)
+        uskeleton::scale_axes_43T(m_skeleton.bones()[bone].model, pose.keys[bone].s);
 }
 
 void direct_player::calculate_bones(const uskeleton::bone_mask& pending, const uskeleton::bone_mask& after_fx)

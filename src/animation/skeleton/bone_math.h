@@ -59,6 +59,18 @@ inline matrix_43T from_matrix(const _matrix& m)
     return {{{m.i.x, m.j.x, m.k.x, m.c.x}, {m.i.y, m.j.y, m.k.y, m.c.y}, {m.i.z, m.j.z, m.k.z, m.c.z}}};
 }
 
+// A bone's own axes (the first three rows) scaled by 1 + its key's scale
+// offset s, unless every |s| is below 0.001; the translation stays.
+inline void scale_axes_43T(matrix_43T& m, const _vector& s)
+{
+    if (std::fabs(s.x) < 0.001f && std::fabs(s.y) < 0.001f && std::fabs(s.z) < 0.001f)
+        return;
+    const float by[3] = {1 + s.x, 1 + s.y, 1 + s.z};
+    for (u32 axis = 0; axis < 3; ++axis)
+        for (u32 c = 0; c < 3; ++c)
+            m.m[c][axis] *= by[axis];
+}
+
 // The point p (row vector) carried by the transform; p.w is kept.
 inline _vector point_43T(const _vector& p, const matrix_43T& m)
 {

@@ -184,17 +184,15 @@ void cskeleton::create_animated(uskeleton::animated_callback* callback)
 
 void cskeleton::create_scripted(const as::block_data* graph)
 {
-    const as::block_data* root = graph;
-    if (!root && g_skeleton)
-        root = g_skeleton->load_state(this, 0);
-    if (!root)
-        return;
     const gtl::intrusive_ptr<uskeleton::skeleton_value> definition = model ? model->skeleton : nullptr;
-    // Blocks are read-only while skeletons run; the block interface takes
-    // them unqualified.
-    graph_runner* runner = new graph_runner(const_cast<as::block_data*>(root), definition, model);
+    graph_runner* runner = new graph_runner(nullptr, definition, model);
     runner->owner = this;
     runner->set_time(engine_time());
+    (void)runner->construct(graph);
+    if (!runner->state_block()) {
+        delete runner;
+        return;
+    }
     delete_control();
     m_control = runner;
     runner->start();
@@ -391,7 +389,8 @@ bool cskeleton::pre_update(bool& need_control, bool serial)
 }
 
 // Locators asked for during the previous update stay current with this one;
-// while a face moves, those that follow it come after the facial keys.
+// while a face moves, those marked to ignore it go to the second mask (a
+// graph computes them from its pose without the facial keys).
 void cskeleton::remark_locators(bool speaking)
 {
     for (u32 i = 0; i < m_locator_count; ++i)

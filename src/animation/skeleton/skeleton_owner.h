@@ -51,6 +51,8 @@ public:
     virtual u32 root_update_stamp() const = 0;
     // The bones of the owner's skeleton are computed; any thread.
     virtual void on_bones_ready_mt() = 0;
+    // The rate at which the owner's animation graph plays (1: as authored).
+    virtual float anim_speed_coef() const = 0;
     // A motion started on a skeleton that had gone to sleep.
     virtual void on_animation_awake() = 0;
     // The facial animation is to be applied to the owner's skeleton.
@@ -79,8 +81,14 @@ public:
     virtual bool try_check_direction(const _vector& to, ground::pos& reached, int shape) const = 0;
     virtual bool try_check_direction(const ground::pos& from, const _vector& to, ground::pos& reached,
                                      int shape) const = 0;
+    // Where on the ground graph the owner stands; false when nowhere.
+    virtual bool ground_pos(ground::pos& out) const = 0;
     // The ground point of a ground position.
     virtual bool ground_position(const ground::pos& at, _vector& point) const = 0;
+
+    // Gives back one count an owner_hold took through the counted base; the
+    // last one takes the owner down the way the object model does.
+    virtual void release_hold() = 0;
 
 protected:
     ~iskeleton_owner() = default;
@@ -93,5 +101,34 @@ inline iskeleton_owner* owner_of(const gtl::weak_ptr<uobject>& object)
     const gtl::intrusive_base::shared_part_mt* part = object.shared_part();
     return part ? static_cast<iskeleton_owner*>(part->object.load(std::memory_order_acquire)) : nullptr;
 }
+
+// One count on an owner, taken only while the owner is alive (its count
+// above zero: never on one whose last holder is letting go or that is being
+// destroyed), given back through release_hold().
+template <class Owner>
+class owner_hold {
+public:
+    owner_hold() = default;
+    explicit owner_hold(Owner* owner) { hold(owner); }
+    ~owner_hold() { hold(nullptr); }
+    owner_hold(const owner_hold&) = delete;
+    owner_hold& operator=(const owner_hold&) = delete;
+
+    // Holds `owner` (null, or one no longer alive: nothing) in place of
+    // what was held; the new count is taken before the old one goes.
+    void hold(Owner* owner)
+    {
+        Owner* previous = m_owner;
+        m_owner = owner && owner->try_add_ref() ? owner : nullptr;
+        if (previous)
+            previous->release_hold();
+    }
+    Owner* get() const { return m_owner; }
+    Owner* operator->() const { return m_owner; }
+    explicit operator bool() const { return m_owner != nullptr; }
+
+private:
+    Owner* m_owner = nullptr;
+};
 
 } // namespace uskeleton

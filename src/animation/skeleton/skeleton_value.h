@@ -91,7 +91,8 @@ struct bone_def : bone_def_base {
 };
 
 struct locator_def : bone_def_base {
-    // Calculated with the control's animated locators rather than the rest.
+    // Ignores the facial animation: while a face moves, the graph runner
+    // computes the locator from its pose without the facial keys.
     static constexpr u8 flag_animated = 0x02;
 
     u8 flags = 0;

@@ -39,6 +39,7 @@
 #include <atomic>
 
 #include "animation/player/animated_callback.h"
+#include "animation/player/scripted_callback.h"
 #include "animation/skeleton/skeleton_owner.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
@@ -105,6 +106,7 @@ inline constexpr u32 clone = 1u << 16;
 
 class uobject : public iconstructable,
                 public uskeleton::animated_callback,
+                public uskeleton::scripted_callback,
                 public spatial_entity,
                 public renderable,
                 public ucharacter::icharacter_owner,
@@ -324,7 +326,7 @@ public:
     virtual void on_vision_trigger(const uobject*) {}
     virtual void on_sound_trigger(const uobject*) {}
     virtual bool ground_data_light(ground::pos&, int&) const { return false; }
-    virtual bool ground_pos(ground::pos&) const { return false; }
+    bool ground_pos(ground::pos&) const override { return false; }
     virtual bool accessible(const ground::pos&, const ground::pos&) const { return false; }
     virtual bool accessible(const ground::pos&) const { return false; }
     virtual bool accessible(const ucover::cover&, int) const { return false; }
@@ -428,7 +430,7 @@ public:
     void slow_mt_calc_velocity(_vec3<float>&) override {}
     virtual bool should_send_hits(u16, u16) const { return false; }
     bool should_send_contacts() const override { return false; }
-    virtual float anim_speed_coef() const { return 1.0f; }
+    float anim_speed_coef() const override { return 1.0f; }
     int get_ph_mode() const override { return 1; }
     virtual int get_cform_mode() const { return 1; }
     // A body entered or left a water zone; both sides hear it. The exit
@@ -637,6 +639,8 @@ public:
     virtual uskeleton::blend* play_motion(const play_motion_data& data, const play_motion_params& params);
     bool get_ik_attachment(_quat&, _vector&, const str_shared&) const override { return false; }
     void on_event(const uskeleton::time_tag&, float, float) override {}
+    // The animation graph's signals; kinds that act on them override it.
+    void on_signal(const str_shared&) override {}
     virtual void on_level_start() {}
     virtual void ammo_stats_save() {}
     virtual void on_ai_map_state_changed() {}

@@ -49,9 +49,6 @@ public:
     // The owner's render part and its entry in the spatial database.
     virtual renderable* owner_renderable() = 0;
     virtual uspatial::entity* owner_spatial() = 0;
-    // Gives back one count an owner_hold took through the counted base; the
-    // last one takes the owner down the way the object model does.
-    virtual void release_hold() = 0;
 
 protected:
     ~irender_owner() = default;
@@ -65,32 +62,7 @@ inline irender_owner* render_owner_of(const gtl::weak_ptr<uobject>& object)
     return static_cast<irender_owner*>(uskeleton::owner_of(object));
 }
 
-// One count on a render owner, taken only while the owner is alive (its
-// count above zero: never on one whose last holder is letting go or that is
-// being destroyed), given back through release_hold().
-class owner_hold {
-public:
-    owner_hold() = default;
-    explicit owner_hold(irender_owner* owner) { hold(owner); }
-    ~owner_hold() { hold(nullptr); }
-    owner_hold(const owner_hold&) = delete;
-    owner_hold& operator=(const owner_hold&) = delete;
-
-    // Holds `owner` (null, or one no longer alive: nothing) in place of
-    // what was held; the new count is taken before the old one goes.
-    void hold(irender_owner* owner)
-    {
-        irender_owner* previous = m_owner;
-        m_owner = owner && owner->try_add_ref() ? owner : nullptr;
-        if (previous)
-            previous->release_hold();
-    }
-    irender_owner* get() const { return m_owner; }
-    irender_owner* operator->() const { return m_owner; }
-    explicit operator bool() const { return m_owner != nullptr; }
-
-private:
-    irender_owner* m_owner = nullptr;
-};
+// One count on a render owner while the owner is alive (skeleton_owner.h).
+using owner_hold = uskeleton::owner_hold<irender_owner>;
 
 } // namespace urender

@@ -570,6 +570,16 @@ std::vector<u8> runner_bytes(graph_runner& runner)
     return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
 }
 
+// The bones the instance's graph gives now, mid-transition.
+std::vector<matrix_43T> posed_bones(cskeleton& instance)
+{
+    instance.control()->calculate_bones({}, {});
+    std::vector<matrix_43T> out;
+    for (u32 b = 0; b < instance.bone_count(); ++b)
+        out.push_back(instance.bones()[b].model);
+    return out;
+}
+
 // The object's whole active record, as a game save writes it.
 std::vector<u8> object_bytes(uobject& object)
 {
@@ -656,6 +666,7 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
     support::frames(3);
     g_entities->wait_for_ser();
     const std::vector<u8> saved = runner_bytes(runner);
+    const std::vector<matrix_43T> posed = posed_bones(*instance);
     {
         u_archive_ptr in = create_u_archive_stream(
             gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
@@ -664,6 +675,12 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
     }
     EXPECT_TRUE(runner.is_active()) << "a sound record leaves the runner running";
     EXPECT_EQ(runner_bytes(runner), saved) << "the same state again";
+    const std::vector<matrix_43T> loaded = posed_bones(*instance);
+    ASSERT_EQ(loaded.size(), posed.size());
+    for (size_t b = 0; b < posed.size(); ++b)
+        for (u32 c = 0; c < 3; ++c)
+            for (u32 r = 0; r < 4; ++r)
+                EXPECT_NEAR(loaded[b].m[c][r], posed[b].m[c][r], 1e-5f) << "bone " << b << ": the loaded pose";
     expect_whole_record_loads_back_behind_the_clock(*puppet, runner);
 }
 

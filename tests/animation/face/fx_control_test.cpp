@@ -154,6 +154,28 @@ TEST_F(fx_speech, a_graph_driven_face_moves_too)
     instance->control()->calculate_bones({}, {});
     const matrix_43T with = instance->bones()[head()].model;
     EXPECT_GT(std::fabs(with.m[1][2] - without.m[1][2]) + std::fabs(with.m[2][1] - without.m[2][1]), 0.01f);
+
+    // The speech locator rides the head: asked for from the final pose it
+    // follows the face; marked to ignore the face, it stays where the pose
+    // without the facial keys puts it.
+    uskeleton::bone_mask speech;
+    speech.set(u32(fx().speech_locator()) - instance->bone_count());
+    auto locator = [&](int face, const uskeleton::bone_mask& final_pose, const uskeleton::bone_mask& plain_pose) {
+        instance->control()->fx_frame = face;
+        instance->control()->calculate_bones(final_pose, plain_pose);
+        return instance->locators()[u32(fx().speech_locator()) - instance->bone_count()].transform;
+    };
+    const matrix_43T still = locator(0, speech, {});
+    const matrix_43T followed = locator(1, speech, {});
+    const matrix_43T ignored = locator(1, {}, speech);
+    float moved = 0, kept = 0;
+    for (u32 c = 0; c < 3; ++c)
+        for (u32 r = 0; r < 4; ++r) {
+            moved += std::fabs(followed.m[c][r] - still.m[c][r]);
+            kept += std::fabs(ignored.m[c][r] - still.m[c][r]);
+        }
+    EXPECT_GT(moved, 0.01f) << "the locator asked for from the final pose turns with the head";
+    EXPECT_LT(kept, 1e-5f) << "the locator that ignores the face keeps the plain pose's place";
     instance->create_animated(nullptr);  // the runner goes before its graph
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -77,6 +78,23 @@ protected:
         out->model = model;
         out->construct();
         return out;
+    }
+
+    // An instance posed by a runner of `motion` (looped) after `ms` of it;
+    // null when the graph did not load or step.
+    std::unique_ptr<cskeleton> posed_by_graph(const char* motion, u32 ms) const
+    {
+        auto root = motion_script(motion, 0x04);
+        if (!root)
+            return nullptr;
+        std::unique_ptr<cskeleton> bones = instance();
+        graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+        runner.owner = bones.get();
+        graph_test::start_now(runner);
+        if (!runner.step(ms))
+            return nullptr;
+        runner.calculate_bones({}, {});
+        return bones;
     }
 
     // A runner of `root` started at 1000 ms.
@@ -255,6 +273,43 @@ TEST_F(as_pose, a_static_motion_under_the_runner_gives_the_curves_at_the_played_
         ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask)) << r.what;
         EXPECT_EQ(runner.cmds().size(), 0u) << "the list is made afresh for each pose";
         expect_pose(reference(clamped, r.expected), exact, r.what);
+    }
+}
+
+// A saved motion whose times are not numbers starts again from its first
+// frame, with one line; sound times load as they were saved.
+TEST_F(as_pose, a_saved_motion_time_that_is_not_a_number_starts_the_motion_again)
+{
+    auto root = motion_script("walk", 0x04);
+    ASSERT_NE(root, nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct row {
+        float time, length, speed;
+        bool damaged;
+        const char* what;
+    };
+    const row rows[] = {{nan, 1.0f, 1.0f, true, "time"},
+                        {0.25f, INFINITY, 1.0f, true, "length"},
+                        {0.25f, 1.0f, nan, true, "speed"},
+                        {0.25f, 1.0f, 1.0f, false, "sound"}};
+    for (const row& r : rows) {
+        const vfx::bytes bytes = vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) {
+            vfx::write_runner_head(out, 0xFFFFFFFEu, true);
+            vfx::write_no_p2p(out);
+            vfx::write_static_motion_state(out, 0xFFFFFFFEu, r.time, r.length, r.speed, 0x03);
+        });
+        support::log_capture log;
+        graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+        u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(bytes));
+        runner.load_active(*in, 0);
+        EXPECT_FALSE(in->failed()) << r.what;
+        EXPECT_EQ(log.count("! saved motion 'walk' holds times that are not numbers"), r.damaged ? 1 : 0) << r.what;
+        ASSERT_NE(runner.root_data(), nullptr) << r.what;
+        const auto& record = *static_cast<const as::motion_runtime_data*>(runner.root_data());
+        EXPECT_FLOAT_EQ(record.cur_time_f, r.damaged ? 0.0f : 0.25f) << r.what;
+        EXPECT_TRUE(std::isfinite(record.total_time_f) && record.total_time_f > 0) << r.what;
+        ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask)) << r.what;
+        expect_pose(reference(walk, r.damaged ? 0.0f : 0.25f), exact, r.what);
     }
 }
 
@@ -526,6 +581,8 @@ TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_t
 {
     support::log_capture log;
     flooding_leaf root;
+    // The instance outlives the runner that ends its run on it.
+    const std::unique_ptr<cskeleton> bones = instance();
     graph_runner runner(&root, pose.skeleton, nullptr);
     graph_test::start_now(runner);
     ASSERT_TRUE(runner.step(100));
@@ -534,7 +591,6 @@ TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_t
     EXPECT_EQ(log.count("! animation graph of 'demo_body'"), 1);
     EXPECT_FALSE(runner.cmds().overflowed) << "the next pose starts with the list's room";
 
-    const std::unique_ptr<cskeleton> bones = instance();
     runner.owner = bones.get();
     runner.calculate_bones({}, {});
     std::vector<motion_key> bind(bones->bone_count());
@@ -545,15 +601,27 @@ TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_t
 
 TEST_F(as_pose, the_runner_applies_its_pose_to_the_instances_bones_parents_first)
 {
-    auto root = motion_script("walk", 0x04);
-    ASSERT_NE(root, nullptr);
-    const std::unique_ptr<cskeleton> bones = instance();
-    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
-    runner.owner = bones.get();
-    graph_test::start_now(runner);
-    ASSERT_TRUE(runner.step(400));
-    runner.calculate_bones({}, {});
+    const std::unique_ptr<cskeleton> bones = posed_by_graph("walk", 400);
+    ASSERT_NE(bones, nullptr);
     expect_bones(*bones, pose.sampled(walk, 0.4f), "walk");
+}
+
+// Scale offsets come last: a bone's own axes grow by 1 + its offset where
+// the offset reaches 0.001, and the locators were placed before.
+TEST_F(as_pose, a_scale_offset_scales_the_bones_own_axes_unless_it_is_too_small)
+{
+    const std::unique_ptr<cskeleton> bones = posed_by_graph("scaled", 100);
+    ASSERT_NE(bones, nullptr);
+    // The length of basis row r of a bone's model transform (m[c][r]).
+    const auto row_length = [&](u32 bone, u32 r) {
+        const matrix_43T& m = bones->bones()[bone].model;
+        return std::sqrt(m.m[0][r] * m.m[0][r] + m.m[1][r] * m.m[1][r] + m.m[2][r] * m.m[2][r]);
+    };
+    EXPECT_NEAR(row_length(3, 0), 1.5f, 1e-4f) << "the thigh's x axis";
+    EXPECT_NEAR(row_length(3, 1), 1.0f, 1e-4f);
+    EXPECT_NEAR(row_length(3, 2), 1.0f, 1e-4f);
+    for (u32 r = 0; r < 3; ++r)
+        EXPECT_NEAR(row_length(4, r), 1.0f, 1e-4f) << "the calf's offset is below 0.001; axis " << r;
 }
 
 // A movement lock over a motion with root movement, run on an instance

@@ -433,12 +433,17 @@ TEST_F(as_runtime, a_static_motion_tells_when_its_progress_reaches_a_value)
         u32 limit;
         bool reached;
         u32 at;
+        float speed = 2.0f;
     } cases[] = {
         {false, 0.2f, 2000, true, 1000},    // reached: at once
         {false, 0.75f, 2000, true, 1250},   // at twice the speed
         {false, 0.75f, 1200, false, 1250},  // later than the limit
         {true, 1.001f, 2000, true, 1376},   // just past the seam
         {false, 1.001f, 2000, false, 2000}, // a motion played once stops at its end
+        // Held still, or the unset speed of a fresh block: never, the
+        // limit left as it was.
+        {true, 0.75f, 2000, false, 2000, 0.0f},
+        {true, 0.75f, 2000, false, 2000, -1.0f},
     };
     as::static_motion motion;
     const as::calc_context calc;
@@ -446,7 +451,7 @@ TEST_F(as_runtime, a_static_motion_tells_when_its_progress_reaches_a_value)
         as::motion_runtime_data record;
         record.total_time_f = 1.0f;
         record.cur_time_f = 0.25f;
-        record.speed = 2.0f;
+        record.speed = c.speed;
         record.flags = as::motion_runtime_data::playing | (c.looped ? as::motion_runtime_data::looped : 0);
         u32 out = c.limit;
         EXPECT_EQ(motion.check_progress(&record, c.progress, 1000, calc, out), c.reached) << c.progress;

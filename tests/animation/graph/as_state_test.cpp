@@ -290,6 +290,42 @@ TEST_F(as_state_run, a_request_naming_the_running_transition_rides_it)
     EXPECT_EQ(calls.calls, std::vector<std::string>({"begin1"})) << "begin-0 is never called for it";
 }
 
+// Hears the graph's signals into the same list as the request callbacks.
+class signal_heard final : public uskeleton::animated_callback, public uskeleton::scripted_callback {
+public:
+    explicit signal_heard(std::vector<std::string>& into) : heard(into) {}
+    void on_event(const uskeleton::time_tag&, float, float) override {}
+    void on_signal(const str_shared& name) override { heard.push_back("signal " + std::string(name.c_str())); }
+
+    std::vector<std::string>& heard;
+};
+
+// A request's begin notifications come with the step's other notifications,
+// after its signals: begin-0 after the start signal of the transition that
+// fires, begin-1 after its stop signal when it has finished.
+TEST_F(as_state_run, a_requests_begin_notifications_follow_the_signals_of_their_step)
+{
+    vfx::anim_state script;
+    const s16 a = script.graph.add(vfx::anim_block("test/beacon"));
+    const s16 b = script.graph.add(vfx::anim_block("test/beacon"));
+    script.parent_link = u32(a);
+    vfx::transition_settings settings = gate("go", "run");
+    settings.on_start = "go_on";
+    settings.on_stop = "go_off";
+    (void)vfx::add_transition(script, settings, a, b);
+    vfx::derive_transition_lists(script);
+    load(vfx::anim_script(script));
+    signal_heard receiver(calls.calls);
+    runner->init_callback(&receiver, &receiver);
+    ASSERT_TRUE(request("run"));
+    EXPECT_TRUE(calls.calls.empty()) << "nothing before a step";
+    step({"go"});
+    EXPECT_EQ(calls.calls, std::vector<std::string>({"signal go_on", "begin0"}));
+    step({});
+    EXPECT_EQ(calls.calls, std::vector<std::string>({"signal go_on", "begin0", "signal go_off", "begin1"}));
+    runner->init_callback(nullptr, nullptr);
+}
+
 TEST_F(as_state_run, stopping_with_a_path_pending_calls_begin0_and_queues_the_armed_end)
 {
     load(chain.bytes());

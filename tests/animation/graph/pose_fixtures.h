@@ -26,7 +26,7 @@ namespace pose_test {
 using uskeleton::motion_key;
 
 // Motion ids of the fixture.
-enum : u16 { idle, walk, lean, shrug, clamped, frameless, crouch, stride, wield, motion_count };
+enum : u16 { idle, walk, lean, shrug, clamped, frameless, crouch, stride, wield, scaled, motion_count };
 
 // A constant rotation curve (encoding 2).
 inline vfx::motion_curve constant_rotation(float x, float y, float z, float w)
@@ -127,6 +127,17 @@ inline vfx::motion_file crouch_motion()
     return file;
 }
 
+// The left thigh scaled by 1.5 along its own x, the calf by a scale offset
+// too small to count (0.0005); both unturned, 30 cyclic frames.
+inline vfx::motion_file scaled_motion()
+{
+    vfx::motion_file file = demo_body_cycle();
+    file.track_mask[0] = 1u << 3 | 1u << 4;
+    file.curves = {constant_rotation(0, 0, 0, 1), constant_vector(0.1f, 0, 0), constant_vector(0.5f, 0, 0),
+                   constant_rotation(0, 0, 0, 1), constant_vector(0, -0.45f, 0), constant_vector(0.0005f, 0, 0)};
+    return file;
+}
+
 // "loc_weapon" held at wield_q and wield_t, on the spine for the first
 // half second and on the head from then on (keyed parent curve); no bone
 // moves. 30 cyclic frames.
@@ -160,9 +171,10 @@ public:
         stride_file.flags = 0x0100;
         const vfx::motion_file files[motion_count] = {vfx::demo_motion(false), vfx::demo_motion(true), lean_layer(),
                                                       spine_motion(30, 0x0040), spine_motion(20), frameless_file,
-                                                      crouch_motion(), stride_file,   wield_motion()};
+                                                      crouch_motion(), stride_file,   wield_motion(),
+                                                      scaled_motion()};
         const char* names[motion_count] = {"idle", "walk", "lean", "shrug", "clamped", "frameless", "crouch",
-                                           "stride", "wield"};
+                                           "stride", "wield", "scaled"};
         for (u16 id = 0; id < motion_count; ++id) {
             uskeleton::motion* m = animation_test::load_motion(vfx::motion_file_bytes(files[id]), names[id]);
             EXPECT_NE(m, nullptr) << names[id];

@@ -49,7 +49,7 @@ protected:
         // A knee bent a little, so the leg is not straight.
         keys[thigh].rotation = about_x(-0.2f);
     }
-    void run() { control.apply_postprocesses(*instance, keys, instance->bone_count()); }
+    void run() { control.apply_postprocesses(*instance, keys, instance->bone_count(), {}); }
     // A rule that puts the foot 15 cm above and 10 cm ahead of `animated`.
     static uskeleton::ik_rule foot_lifted_from(const _vector& animated)
     {

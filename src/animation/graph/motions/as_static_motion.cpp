@@ -13,6 +13,7 @@
 #include "animation/skeleton/cskeleton.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "core/math/quat_math.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -157,6 +158,12 @@ void static_motion::load_active(runtime_data*& rd, state*, u_archive& in, u16, u
     record.total_time_f = in.r_fp32(0, "total_time_f");
     record.speed = in.r_fp32(0, "speed");
     record.flags = in.r_u8(0, "flags");
+    // A time that is not a number would reach the curves' knot search.
+    if (in.failed() || !rd ||
+        (std::isfinite(record.cur_time_f) && std::isfinite(record.total_time_f) && std::isfinite(record.speed)))
+        return;
+    rlog("! saved motion '%s' holds times that are not numbers: it starts again", m_motion_name.c_str());
+    (void)start_ex(rd, now, context, str_shared());
 }
 
 void static_motion::save_active(const runtime_data* rd, const state*, u_archive& out, const ls_context&) const

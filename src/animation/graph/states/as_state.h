@@ -202,8 +202,9 @@ public:
     void request_completed(runtime_data* rd, update_context& context) const;
     // Arms the forced transitions that may leave the current block.
     void process_auto_trans(runtime_data* rd, update_context& context) const;
-    // Calls (and clears) the begin-0 callback of the pending request.
-    static void request_began0(runtime_data* rd);
+    // Queues (and clears) the begin-0 callback of the pending request
+    // among the step's notifications.
+    static void request_began0(runtime_data* rd, update_context& context);
 
     // ---- the path search ----
     // The path from `current` to one of the named transitions (or, with

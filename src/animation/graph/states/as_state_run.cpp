@@ -141,16 +141,15 @@ void state::cb_call(runtime_data* rd, request_callbacks& list)
     own(rd).cb = {};
 }
 
-void state::request_began0(runtime_data* rd)
+void state::request_began0(runtime_data* rd, update_context& context)
 {
     state_runtime_data::request_data& request = own(rd).request;
     if (request.request.size() == 0)
         return;
     const serializable_callback begin0 = request.cb_on_begin0;
-    const str_shared name = request.request;
     request.cb_on_begin0 = {};
-    if (!begin0.empty())
-        begin0(name);
+    if (context.callbacks)
+        (void)context.callbacks->add(begin0, request.request);
 }
 
 // ---- start and stop ----------------------------------------------------------------
@@ -202,7 +201,7 @@ void state::stop_ex(runtime_data* rd, u32 time, update_context& context, int fla
     if (run.request.level != 0) {
         run.request.level = 0;
         if (!run.request.transit)
-            request_began0(rd);
+            request_began0(rd, context);
     }
     if (context.callbacks && !run.cb.empty())
         cb_call(rd, *context.callbacks);
@@ -260,8 +259,8 @@ void state::request_completed(runtime_data* rd, update_context& context) const
                 cb_set(rd, end_callback, name);
         }
         process_auto_trans(rd, context);
-        if (!begin1.empty())
-            begin1(name);
+        if (context.callbacks)
+            (void)context.callbacks->add(begin1, name);
         return;
     }
 }
@@ -375,7 +374,7 @@ bool state::path_already_there(runtime_data* rd, int pre, u32 from, u32& to, upd
         (void)run.process->start_ex(run.process_data, to, context, str_shared());
     }
     if (!run.request.transit)
-        request_began0(rd);
+        request_began0(rd, context);
     request_completed(rd, context);
     return true;
 }
@@ -459,7 +458,7 @@ bool state::fire_path_node(runtime_data* rd, u32 index, u32 to, update_context& 
         return true;
     }
     destroy_path_records(rd, context);
-    request_began0(rd);
+    request_began0(rd, context);
     return true;
 }
 
