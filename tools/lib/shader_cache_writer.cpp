@@ -692,8 +692,7 @@ void add_gi_effects(shader_cache_def& cache, u32 quality)
                                  {screen_technique("construct", vertex, fragment, blend_opaque,
                                                    {"t_rsm_normals", "t_rsm_depth", "t_rsm_flux"})}});
     }
-    add_loading_screen_effect(cache, quality);
-    add_ui_effect(cache, quality);
+    std::vector<std::string> volumes;
     for (const char* suffix : {"", "0", "1", "2"})
         for (const char* colour : {"t_shr", "t_shg", "t_shb"})
             volumes.push_back(colour + std::string(suffix));
@@ -705,6 +704,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
 {
     add_font_effects(cache, quality);
     add_loading_screen_effect(cache, quality);
+    add_ui_effect(cache, quality);
     const u16 vs_screen = add_shader(cache, glsl_source("screen.vert", quality), false);
     add_combiners(cache, quality, vs_screen);
     add_bloom(cache, quality, vs_screen);

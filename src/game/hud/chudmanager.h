@@ -221,12 +221,26 @@ public:
     u32 hit_sound_due() const { return m_timer_hit_sound; }
     const pause_label& pause() const { return m_pause_label; }
     const nv_light_indicator& light_indicator() const { return m_nv_light; }
+    // The owned widgets.
+    cui_crosshair& crosshair() { return m_crosshair; }
+    cui_hitmarker& hitmarker() { return m_hitmarker; }
+    cui_weapon& weapon() { return m_weapon; }
+    cui_shells& shells() { return m_shells; }
+    cui_use_icons& use_icons() { return m_use_icons; }
+    cui_base_game_icon& milestone() { return m_milestone; }
+    chud_sounds& hud_sounds() { return m_sounds; }
+    cui_mouse_cursor& cursor() { return m_cursor; }
+    cui_dialog& dialog() { return m_dialog; }
+    ui_element& helsing_arrow() { return m_arrow_icon; }
+    cui_trade_deal& trade_deal() { return m_trade_deal; }
+    cui_bullet_exchange& bullet_exchange() { return m_bullet_exchange; }
+    cui_crosshitmark& crosshitmark() { return m_cross_hitmark; }
+    cui_crosshitmark& attachhitmark() { return m_attach_hitmark; }
+    cui_crosshitmark& friendhitmark() { return m_friend_hitmark; }
+    hit_effects& effects() { return m_hit_effects; }
+    cui_ammo_money& ammo_money() { return m_ammo_money; }
     ui_item& nightvision() { return m_nightvision; }
     ui_item_ca& nightvision_lowbat() { return m_nightvision_lowbat; }
-    cui_weapon& weapon() { return m_weapon; }
-    cui_dialog& dialog() { return m_dialog; }
-    cui_use_icons& use_icons() { return m_use_icons; }
-    cui_mouse_cursor& cursor() { return m_cursor; }
     cui_popup_gpad_menu& popup() { return m_popup; }
     ext_particles& track_particles() { return m_track_particles; }
     ext_particles& menu_particles() { return m_menu_particles; }

@@ -204,6 +204,10 @@ void chudmanager::load(u_archive& archive)
             kept = load_root_keys(archive);
         } else if (u_archive_ptr section = archive.failed() ? nullptr : archive.do_r_section(0, what.name)) {
             kept = load_section(step, *section);
+        } else {
+            // Sections in place exist only while bytes remain: empty ones at
+            // the end of the file are not there, and keep their defaults.
+            kept = archive.has(archive_def::inline_sections) && archive.unread() == 0 && !archive.failed();
         }
         if (!kept || archive.failed()) {
             rlog("! HUD configuration: '%s' is missing or cut short: the HUD keeps its defaults from there on",

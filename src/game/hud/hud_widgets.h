@@ -70,6 +70,7 @@ public:
 class cui_weapon {
 public:
     explicit cui_weapon(cui_popup_gpad_menu* popup) : m_popup(popup) {}
+    cui_popup_gpad_menu* popup() const { return m_popup; }
     bool active() const { return false; }
     bool opened() const { return false; }
     void on_map() {}
@@ -108,6 +109,7 @@ private:
 class cui_shells {
 public:
     explicit cui_shells(cui_weapon* weapon) : m_weapon(weapon) {}
+    cui_weapon* weapon() const { return m_weapon; }
     void hide_all() {}
     void update() {}
     void draw() {}
