@@ -18,7 +18,10 @@
 // renderer's sun light took the preset's direction and colour. A lens flare of the content's "demo_flare" is put
 // beside the row, and after the pictures are written a free lightning
 // stroke is struck there (its light replaces the sun's while it lives);
-// the program says whether both showed.
+// the program says whether both showed. Last, night vision is switched on
+// and the frame with the HUD's light indicator is written as
+// "hud_frame.png" beside the pictures; the program fails unless the
+// indicator shows where the demo's HUD configuration puts it.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  frame_capture <folder of the demo packages> <png>
@@ -30,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +41,10 @@
 #include "demo_frames.h"
 #include "demo_scene.h"
 #include "environment_writers.h"
+#include "game/hud/chudmanager.h"
 #include "game/startup/startup.h"
+#include "hud_config_writer.h"
+#include "objects/base/human.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "uRender/backend/device/backend_OGL.h"
@@ -305,6 +312,61 @@ bool pictures_show_the_scene(const written_pictures& pictures)
     return right;
 }
 
+// ---- the HUD ------------------------------------------------------------------------------
+
+// "hud_frame.png" beside the frame.
+std::string hud_frame_path()
+{
+    const std::string path = s_output;
+    const size_t slash = path.find_last_of('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "hud_frame.png";
+}
+
+// The night-vision light indicator's background where the demo
+// configuration puts it, in fractions of the picture (stretched design
+// units), a few pixels in from its edges.
+region indicator_region()
+{
+    const float* r = vfx::demo_indicator_rect;
+    return {(r[0] + 4) / 1024, (r[1] + 4) / 768, (r[0] + 28) / 1024, (r[1] + r[3] - 4) / 768};
+}
+
+// Turns night vision on, draws a frame, writes it as "hud_frame.png" and
+// says whether the indicator's background shows over the scene: its region
+// must have turned green against the frame before.
+bool capture_hud(const presented_frame& before)
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (!hud) {
+        std::printf("frame_capture: the game has no HUD manager\n");
+        return false;
+    }
+    // The HUD draws for the level's player; the demo level has none yet, so
+    // a human stands in as the player for this frame.
+    std::unique_ptr<human> stand_in;
+    if (!g_level->player()) {
+        stand_in = std::make_unique<human>();
+        g_level->player_object = stand_in.get();
+    }
+    hud->nightvision_on(true);
+    hud->update_nightvision_lum(2);
+    // The frames still in flight of the last presentation mode go first.
+    vfx::demo_frames_until([] { return false; }, 3);
+    const bool captured = capture_presented();
+    hud->nightvision_on(false);
+    if (stand_in)
+        g_level->player_object = nullptr;
+    if (!write_presented(hud_frame_path(), captured))
+        return false;
+    const mean_rgb was = mean_of(before, indicator_region());
+    const mean_rgb now = mean_of(s_presented, indicator_region());
+    const bool green = now.g > now.r + 40 && now.g > now.b + 40 && std::fabs(now.g - was.g) > 30;
+    std::printf("frame_capture: the HUD drew %s (indicator %.0f %.0f %.0f over %.0f %.0f %.0f)\n",
+                green ? "the night-vision light indicator" : "no night-vision light indicator", double(now.r),
+                double(now.g), double(now.b), double(was.r), double(was.g), double(was.b));
+    return green;
+}
+
 // The spot light over the second crate of the row.
 gtl::intrusive_ptr<urender::light_proxy> light_the_row()
 {
@@ -341,6 +403,7 @@ int run()
     if (!drawn)
         std::printf("frame_capture: the demo props were not drawn\n");
     const bool right = written && pictures_show_the_scene(pictures);
+    const bool hud_drawn = written && capture_hud(pictures.frame);
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
                 sun_matches_the_preset() ? "matches" : "does not match");
     const bool struck = vfx::strike_demo_lightning({5, 4, 10, 1}, {5, 0, 10, 1}, 2.5f);
@@ -356,7 +419,7 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return right ? 0 : 1;
+    return right && hud_drawn ? 0 : 1;
 }
 
 } // namespace

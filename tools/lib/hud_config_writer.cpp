@@ -121,4 +121,27 @@ bytes hud_saved_record(const hud_saved& r, u8 options)
     });
 }
 
+hud_config demo_hud_config()
+{
+    hud_config c;
+    const auto item = [](const char* texture, _vec4<s32> rect, u32 colour) {
+        hud_ui_item i;
+        i.texture = texture;
+        i.wnd_rect = rect;
+        i.color = colour;
+        i.scale = 0;
+        return i;
+    };
+    c.nv_background = item("demo\\ragdoll",
+                           {s32(demo_indicator_rect[0]), s32(demo_indicator_rect[1]), s32(demo_indicator_rect[2]),
+                            s32(demo_indicator_rect[3])},
+                           0xFFFFFFFF);
+    c.icon_position = {936, 52};
+    c.nv_icon_background = item("demo\\sun", {0, 0, 56, 56}, 0xFF000000);
+    c.nv_icon_lighted = item("demo\\sun", {0, 0, 48, 48}, 0xFFFFFFFF);
+    c.nv_icon_not_lighted = item("demo\\sun", {0, 0, 48, 48}, 0xFFFF4040);
+    c.pause_text_key = "$paused";
+    return c;
+}
+
 } // namespace vfx

@@ -80,4 +80,12 @@ struct hud_saved {
 
 bytes hud_saved_record(const hud_saved& record, u8 options);
 
+// The demo's configuration: the night-vision light indicator in the top
+// right corner, its background the demo ragdoll's solid green over design
+// (864, 16)-(1008, 88) stretched, its icons the demo sun's disc, 48 units
+// across, centred on (936, 52): white when lit, red when not.
+hud_config demo_hud_config();
+// The demo background's rectangle in design units: x, y, width, height.
+inline constexpr float demo_indicator_rect[4] = {864, 16, 144, 72};
+
 } // namespace vfx

@@ -62,6 +62,8 @@ public:
     chudmanager& operator=(const chudmanager&) = delete;
     ~chudmanager() override;
 
+    chudmanager* dcast_chudmanager() override { return this; }
+
     // ---- igame_hud, in slot order ----
     // Reads the configuration (reload), returns itself.
     iconstructable* _construct() override;

@@ -20,6 +20,7 @@
 #include "core/types.h"
 #include "vEdiroz/game/iconstructable.h"
 
+class chudmanager;
 class gather_context;
 class human;
 class u_archive;
@@ -35,6 +36,8 @@ public:
     iconstructable* _construct() override = 0;
     ~igame_hud() override = default;
     igame_hud* dcast_igame_hud() override { return this; }
+    // The game's HUD manager behind the interface, or null.
+    virtual chudmanager* dcast_chudmanager() { return nullptr; }
 
     // Re-reads the HUD configuration.
     virtual void reload() = 0;
