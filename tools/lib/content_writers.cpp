@@ -242,6 +242,8 @@ bool write_demo_content(const std::string& folder)
         {"$press_any_key_to_continue", "Press any key to continue"},
         {"demo_hint_1", "Press the use key to open doors."},
         {"demo_hint_2", "Quick saves are kept in the user data folder."},
+        // The characters of the HUD's benchmark overlay, which draws literal texts.
+        {"$hud_benchmark", "fps: aver. time: frame: run: of min. max. total frames: runs: 0123456789"},
     };
     const bytes strings = lng_file(entries);
     if (!write_demo_fonts(config, root, lng_character_map(entries)) || !write_demo_environment(config, root))

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "core/u_core.h"
 #include "game/hud/chudmanager.h"
 #include "game/hud/hud_benchmark.h"
+#include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/font.h"
 #include "vEdiroz/engine/benchmark.h"
 #include "vEdiroz/engine/cengine.h"
@@ -98,6 +100,26 @@ bool write_results(const char* path, u8 runs)
     return length > 0 && u32(length) < sizeof text && file->w(text, u32(length));
 }
 
+void out_literal(urender::font& font, float x, float y, const char* format, ...)
+{
+    char text[128];
+    va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (length < 0)
+        return;
+    // The font draws the string table's stored form: the literal text is
+    // encoded into it first.
+    wchar_t wide[sizeof text];
+    u32 i = 0;
+    for (; text[i]; ++i)
+        wide[i] = wchar_t(u8(text[i]));
+    wide[i] = 0;
+    const str_shared stored = subtitle_manager::translate_name(wide);
+    font.outi(x, y, "%s", stored.c_str());
+}
+
 float seconds_since_start()
 {
     const u_platform::clock& counter = platform.counter;
@@ -125,20 +147,20 @@ void chudmanager::draw_benchmark()
         }
         hud_bench::measure(float(engine.timing().raw_delta_us()) / 1000.0f, engine.frame(), seconds);
         font->set_sizei(0.03f, false);
-        font->outi(-0.95f, -0.95f, "fps: %3.2f", double(stats.fps));
-        font->outi(-0.95f, -0.9f, "aver. fps: %3.2f", double(stats.aver_fps));
-        font->outi(-0.95f, -0.85f, "time: %.2f", double(stats.total_time));
-        font->outi(-0.95f, -0.8f, "frame: %d", int(stats.frames));
-        font->outi(-0.95f, -0.75f, "run: %d of %d", int(g_bench_run), int(g_bench_runs_cnt));
+        hud_bench::out_literal(*font, -0.95f, -0.95f, "fps: %3.2f", double(stats.fps));
+        hud_bench::out_literal(*font, -0.95f, -0.9f, "aver. fps: %3.2f", double(stats.aver_fps));
+        hud_bench::out_literal(*font, -0.95f, -0.85f, "time: %.2f", double(stats.total_time));
+        hud_bench::out_literal(*font, -0.95f, -0.8f, "frame: %d", int(stats.frames));
+        hud_bench::out_literal(*font, -0.95f, -0.75f, "run: %d of %d", int(g_bench_run), int(g_bench_runs_cnt));
         return;
     }
     font->set_sizei(0.05f, false);
-    font->outi(-0.92f, -0.92f, "min. fps: %3.2f", double(stats.min_fps));
-    font->outi(-0.92f, -0.84f, "max. fps: %3.2f", double(stats.max_fps));
-    font->outi(-0.92f, -0.76f, "aver. fps: %3.2f", double(stats.aver_fps));
-    font->outi(-0.92f, -0.68f, "total time: %.2f", double(stats.total_time));
-    font->outi(-0.92f, -0.6f, "frames: %d", int(stats.frames));
-    font->outi(-0.92f, -0.52f, "runs: %d", int(g_bench_runs_cnt));
+    hud_bench::out_literal(*font, -0.92f, -0.92f, "min. fps: %3.2f", double(stats.min_fps));
+    hud_bench::out_literal(*font, -0.92f, -0.84f, "max. fps: %3.2f", double(stats.max_fps));
+    hud_bench::out_literal(*font, -0.92f, -0.76f, "aver. fps: %3.2f", double(stats.aver_fps));
+    hud_bench::out_literal(*font, -0.92f, -0.68f, "total time: %.2f", double(stats.total_time));
+    hud_bench::out_literal(*font, -0.92f, -0.6f, "frames: %d", int(stats.frames));
+    hud_bench::out_literal(*font, -0.92f, -0.52f, "runs: %d", int(g_bench_runs_cnt));
     char path[hud_bench::path_size];
     if (!hud_bench::results_file(core.params(), path))
         return;

@@ -8,6 +8,10 @@
 
 #include "core/types.h"
 
+namespace urender {
+class font;
+}
+
 namespace hud_bench {
 
 struct statistics {
@@ -44,5 +48,9 @@ void pause(u32 frame, float seconds);
 // or written.
 bool write_results(const char* path, u8 runs);
 float seconds_since_start();
+// Queues a literal (untranslated) text at a normalised position, encoded
+// into the font's stored form.
+void out_literal(urender::font& font, float x, float y, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 } // namespace hud_bench

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "hud_config_writer.h"
 #include "support/log_capture.h"
 #include "support/plain_game.h"
+#include "support/temp_folder.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
@@ -441,6 +444,22 @@ TEST(hud_benchmark, a_frame_of_no_time_is_not_measured)
     hud_bench::pause(20, 3.0f);
     EXPECT_EQ(hud_bench::stats.start_frame, 18u);
     EXPECT_EQ(hud_bench::stats.start_time, 1.5f);
+    hud_bench::stats = {};
+}
+
+TEST(hud_benchmark, the_results_file_holds_six_lines_and_an_unwritable_one_is_refused)
+{
+    support::temp_folder folder;
+    hud_bench::stats = {};
+    hud_bench::measure(20, 0, 1.0f);
+    hud_bench::measure(10, 2, 3.5f);
+    const std::string path = folder.path() + "results.txt";
+    ASSERT_TRUE(hud_bench::write_results(path.c_str(), 1));
+    ASSERT_TRUE(hud_bench::write_results(path.c_str(), 1)) << "rewritten every frame";
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "min_fps 50.00\nmax_fps 100.00\naver_fps 75.00\ntotal_time 3.50\nframes 2\nruns 1\n");
+    EXPECT_FALSE(hud_bench::write_results((path + "/under_a_file.txt").c_str(), 1));
     hud_bench::stats = {};
 }
 
