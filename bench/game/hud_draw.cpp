@@ -16,6 +16,7 @@
 #include "core/archive/u_archive.h"
 #include "font_writer.h"
 #include "game/hud/chudmanager.h"
+#include "game/hud/dialog_mode.h"
 #include "game/hud/hud_benchmark.h"
 #include "hud_config_writer.h"
 #include "objects/base/human.h"
