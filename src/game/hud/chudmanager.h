@@ -25,10 +25,11 @@
 // on the game thread ("vEdiroz :: Secondary"); on_frame runs as a task-pool
 // job at the end of the game frame while the main thread waits for it;
 // on_serial and every draw run on the main thread ("vEdiroz :: Primary")
-// between frames' game halves. The two counters that camera tracks move
-// (hud draw disabled, floating) are atomic: the camera manager's thread
-// changes them while the draw reads them. Nothing else is locked: the
-// phases of the frame keep the threads apart.
+// between frames' game halves. The three counters (hud disabled, hud draw
+// disabled, floating) are atomic: the modes, the benchmark's frame step and
+// the camera manager's tracks change them on their threads while the draw
+// reads them. Nothing else is locked: the phases of the frame keep the
+// threads apart.
 
 #include <atomic>
 
@@ -286,7 +287,9 @@ private:
     float m_off_ang = 0;
     bool m_single_hit_sound = false;
     bool m_hud_items_drawable = false;
-    s32 m_hud_disabled = 0;
+    // Moved by the modes (game thread, the console's on the main thread)
+    // and by the benchmark's frame step (task pool) while the draw reads it.
+    std::atomic<s32> m_hud_disabled{0};
     std::atomic<s32> m_hud_draw_disabled{0};
     std::atomic<s32> m_floating{0};
     bool m_need_crosshair = false;
