@@ -160,11 +160,25 @@ mkdir -p "$build/demo/bench_run"
 cd "$build/demo/bench_run"
 bench_log="$build/demo/bench_run/vediroz.log"
 benched=0
-timeout 600 "$build/src/vediroz" -benchmark 000 -bench_runs 1 -close_on_finish > "$bench_log" 2>&1 || benched=$?
+bench_results="$build/demo/bench_run/bench_results.txt"
+rm -f "$bench_results"
+timeout 600 "$build/src/vediroz" -benchmark 000 -bench_runs 1 -close_on_finish -output_file "$bench_results" > "$bench_log" 2>&1 || benched=$?
 grep -F 'BENCH total time [' "$bench_log" || true
 if [ "$benched" -ne 0 ] || ! grep -qF 'BENCH total time [' "$bench_log" || grep -qF '! BENCH: no camera track' "$bench_log"; then
     echo "run.sh: the benchmark run did not play its camera track to the end" >&2
     exit 1
+fi
+# The HUD's results screen writes the results file named by "-output_file"
+# while the level has a player to draw the HUD for; the demo level has none
+# yet, and then no file is written.
+if [ -e "$bench_results" ]; then
+    cat "$bench_results"
+    if ! grep -qxF 'runs 1' "$bench_results"; then
+        echo "run.sh: the benchmark's results file does not say \"runs 1\"" >&2
+        exit 1
+    fi
+else
+    echo "run.sh: no benchmark results file (the demo level has no player for the HUD to draw for)"
 fi
 
 # A save of the demo level and its load in place, with a user data folder of
@@ -270,6 +284,10 @@ if [ "$captured" -ne 0 ]; then
 fi
 if ! grep -qF "frame_capture: the renderer's sun matches the preset 'demo_evening'" "$capture_log"; then
     echo "run.sh: the renderer's sun does not follow the preset 'demo_evening'" >&2
+    exit 1
+fi
+if ! grep -qF "frame_capture: the HUD drew the night-vision light indicator" "$capture_log"; then
+    echo "run.sh: the HUD did not draw its night-vision light indicator (hud_frame.png)" >&2
     exit 1
 fi
 

@@ -18,7 +18,12 @@
 // renderer's sun light took the preset's direction and colour. A lens flare of the content's "demo_flare" is put
 // beside the row, and after the pictures are written a free lightning
 // stroke is struck there (its light replaces the sun's while it lives);
-// the program says whether both showed.
+// the program says whether both showed. Last, night vision is switched on
+// and the frame with the HUD's light indicator is written as
+// "hud_frame.png" beside the pictures; the program fails unless the
+// indicator shows where the demo's HUD configuration puts it, floating and
+// menu mode hide it, and in benchmark mode the overlay's text shows
+// ("hud_benchmark.png").
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  frame_capture <folder of the demo packages> <png>
@@ -30,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +43,10 @@
 #include "demo_frames.h"
 #include "demo_scene.h"
 #include "environment_writers.h"
+#include "game/hud/chudmanager.h"
 #include "game/startup/startup.h"
+#include "hud_config_writer.h"
+#include "objects/base/human.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "uRender/backend/device/backend_OGL.h"
@@ -53,6 +62,7 @@
 #include "uRender/models/instancer.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/benchmark.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
@@ -305,6 +315,105 @@ bool pictures_show_the_scene(const written_pictures& pictures)
     return right;
 }
 
+// ---- the HUD ------------------------------------------------------------------------------
+
+// A picture of that name in the frame's folder.
+std::string in_frame_folder(const char* name)
+{
+    const std::string path = s_output;
+    const size_t slash = path.find_last_of('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+}
+
+// The night-vision light indicator's background where the demo
+// configuration puts it, in fractions of the picture (stretched design
+// units), a few pixels in from its edges.
+region indicator_region()
+{
+    const float* r = vfx::demo_indicator_rect;
+    return {(r[0] + 4) / 1024, (r[1] + 4) / 768, (r[0] + 28) / 1024, (r[1] + r[3] - 4) / 768};
+}
+
+bool green(const mean_rgb& c)
+{
+    return c.g > c.r + 40 && c.g > c.b + 40;
+}
+
+// The benchmark overlay's first line, "fps: ...", at (-0.95, -0.95).
+constexpr region overlay_corner = {0.02f, 0.018f, 0.11f, 0.04f};
+
+// The HUD over the finished frame, with night vision on: the indicator
+// shows where the configuration puts it, and floating or menu mode hide
+// it; in benchmark mode the overlay's white text replaces the HUD.
+bool hud_frames_show_the_hud(chudmanager& hud, const presented_frame& before)
+{
+    const bool hidden_floating = [&] {
+        hud.add_floating(1);
+        const bool captured = capture_presented();
+        hud.add_floating(-1);
+        return captured && !green(mean_of(s_presented, indicator_region()));
+    }();
+    const bool hidden_in_menu = [&] {
+        console()->execute("menu_mode 1");
+        const bool captured = capture_presented();
+        console()->execute("menu_mode 0");
+        return captured && !green(mean_of(s_presented, indicator_region()));
+    }();
+    const u8 run = g_bench_run, runs = g_bench_runs_cnt;
+    g_benchmark = 1;
+    g_bench_run = runs ? runs : 1;
+    g_bench_runs_cnt = g_bench_run;
+    const bool captured = capture_presented();
+    if (captured)
+        write_png(in_frame_folder("hud_benchmark.png").c_str(), s_presented.width, s_presented.height,
+                  s_presented.rgb);
+    g_benchmark = 0;
+    g_bench_run = run;
+    g_bench_runs_cnt = runs;
+    hud.full_reset();
+    const mean_rgb text = mean_of(s_presented, overlay_corner), sky = mean_of(before, overlay_corner);
+    const bool overlay = captured && text.sum() > sky.sum() + 20;
+    std::printf("frame_capture: floating %s the indicator, menu mode %s it; the benchmark overlay %s\n",
+                hidden_floating ? "hides" : "does not hide", hidden_in_menu ? "hides" : "does not hide",
+                overlay ? "shows its text" : "shows no text");
+    return hidden_floating && hidden_in_menu && overlay;
+}
+
+// Turns night vision on, draws a frame, writes it as "hud_frame.png" and
+// says whether the indicator's background shows over the scene: its region
+// must have turned green against the frame before.
+bool capture_hud(const presented_frame& before)
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (!hud) {
+        std::printf("frame_capture: the game has no HUD manager\n");
+        return false;
+    }
+    // The HUD draws for the level's player; the demo level has none yet, so
+    // a human stands in as the player for these frames.
+    std::unique_ptr<human> stand_in;
+    if (!g_level->player()) {
+        stand_in = std::make_unique<human>();
+        g_level->player_object = stand_in.get();
+    }
+    hud->nightvision_on(true);
+    hud->update_nightvision_lum(2);
+    // The frames still in flight of the last presentation mode go first.
+    vfx::demo_frames_until([] { return false; }, 3);
+    const bool captured = write_presented(in_frame_folder("hud_frame.png"), capture_presented());
+    const mean_rgb was = mean_of(before, indicator_region());
+    const mean_rgb now = captured ? mean_of(s_presented, indicator_region()) : mean_rgb{};
+    const bool shown = captured && green(now) && std::fabs(now.g - was.g) > 30;
+    std::printf("frame_capture: the HUD drew %s (indicator %.0f %.0f %.0f over %.0f %.0f %.0f)\n",
+                shown ? "the night-vision light indicator" : "no night-vision light indicator", double(now.r),
+                double(now.g), double(now.b), double(was.r), double(was.g), double(was.b));
+    const bool rest = captured && hud_frames_show_the_hud(*hud, before);
+    hud->nightvision_on(false);
+    if (stand_in)
+        g_level->player_object = nullptr;
+    return shown && rest;
+}
+
 // The spot light over the second crate of the row.
 gtl::intrusive_ptr<urender::light_proxy> light_the_row()
 {
@@ -341,6 +450,7 @@ int run()
     if (!drawn)
         std::printf("frame_capture: the demo props were not drawn\n");
     const bool right = written && pictures_show_the_scene(pictures);
+    const bool hud_drawn = written && capture_hud(pictures.frame);
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
                 sun_matches_the_preset() ? "matches" : "does not match");
     const bool struck = vfx::strike_demo_lightning({5, 4, 10, 1}, {5, 0, 10, 1}, 2.5f);
@@ -356,7 +466,7 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return right ? 0 : 1;
+    return right && hud_drawn ? 0 : 1;
 }
 
 } // namespace

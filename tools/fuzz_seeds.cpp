@@ -48,6 +48,7 @@
 #include "camera_track_writer.h"
 #include "color_anim_writer.h"
 #include "fly_path_writer.h"
+#include "hud_config_writer.h"
 #include "game/camera/camera_track.h"
 #include "package_writer.h"
 #include "player_class_writer.h"
@@ -346,6 +347,29 @@ void index_seeds(seed_folder& seeds)
     }
 }
 
+// The HUD's configuration in both section modes, tagged and plain, with a
+// section left out and cut; its saved record.
+void hud_config_seeds(seed_folder& seeds)
+{
+    const vfx::hud_config demo = vfx::demo_hud_config();
+    vfx::hud_config without = demo;
+    without.left_out = "ui.ui_nightvision";
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections),
+                       u8(archive_def::inline_sections | archive_def::debug_info)}) {
+        const bytes file = vfx::hud_config_file(demo, options);
+        seeds.add("hud_config", file);
+        seeds.add("hud_config", bytes(file.begin(), file.begin() + file.size() / 2));
+        seeds.add("hud_config", vfx::hud_config_file(without, options));
+    }
+    vfx::hud_saved saved;
+    saved.flags0 = 0x3F;
+    saved.hud_disabled = 2;
+    saved.ui_mode = 2;
+    saved.timer_hit_sound = 300;
+    seeds.add("hud_config", vfx::hud_saved_record(saved, 0));
+    seeds.add("hud_config", vfx::hud_saved_record(saved, archive_def::debug_info));
+}
+
 void text_seeds(seed_folder& seeds)
 {
     seeds.add_text("config_file", "vibration 0\n(3,1a,ff)\n(5=64,7=1)\n");
@@ -358,6 +382,10 @@ void text_seeds(seed_folder& seeds)
     seeds.add_text("console_line", "ph_advanced_physX 2; ph_step_fps 600; ph_step_maxsubdiv 0; ph_max_step_per_frame x");
     seeds.add_text("bench_switches", " -benchmark -bench_runs 3 -close_on_finish");
     seeds.add_text("bench_switches", " -map 000");
+    seeds.add_text("bench_switches", " -benchmark 000 -bench_runs 1 -output_file results.txt");
+    seeds.add_text("bench_switches", " -benchmark 000 \"-output_file \"results.txt\"");
+    seeds.add_text("bench_switches", " -benchmark 000 -output_file");
+    seeds.add_text("bench_switches", " -output_file " + std::string(300, 'r'));
     const std::string program = "/opt/vediroz";
     seeds.add_text("params", program + '\0' + "-map" + '\0' + "000" + '\0');
     seeds.add_text("params", program + '\0' + "-benchmark" + '\0' + "-bench_runs" + '\0' + "4" + '\0');
@@ -3237,6 +3265,7 @@ int main(int argc, char** argv)
     camera_state_seeds(seeds);
     camera_target_seeds(seeds);
     automove_seeds(seeds);
+    hud_config_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -1,13 +1,15 @@
 // Benchmark mode reads its map name and run count from the parameter text,
 // which comes from the command line: any printable bytes, up to 4,096
 // characters. The map name must stay within its field and the run count
-// within 1 to 100, whatever the items are.
+// within 1 to 100, whatever the items are; the HUD's results file name
+// ("-output_file") stays within its buffer and is empty when refused.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/u_core.h"
+#include "game/hud/hud_benchmark.h"
 #include "vEdiroz/engine/benchmark.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -24,5 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (g_bench_runs_cnt < 1 || g_bench_runs_cnt > bench::max_runs)
         std::abort();
     bench::track_name(cur_benchmark);
+    char path[hud_bench::path_size];
+    const bool named = hud_bench::results_file(params.c_str(), path);
+    if (std::memchr(path, 0, sizeof path) == nullptr || named != (path[0] != 0))
+        std::abort();
     return 0;
 }

@@ -47,9 +47,14 @@ public:
     // Moves the focus to the previous control.
     virtual void prev_control(bool wrap) { (void)wrap; }
 
+    // The page's kind; the HUD stays drawn under pages of kinds 3 (hints)
+    // and 7 (overlays).
+    virtual u8 type() const { return page_type; }
+
     str_shared name;
     // Bit 7: the renderer clears the screen before it draws the menus.
     u8 flags = 0;
+    u8 page_type = 0;
 };
 
 // Told when the user closes a message box: the control pressed and its name.
@@ -94,6 +99,8 @@ public:
     virtual ui_menu* find(const str_shared& menu) { (void)menu; return nullptr; }
     // Closes every page.
     virtual void deactivate_all() {}
+    // Forces the player's nickname label on or off.
+    virtual void force_nickname(bool on) { (void)on; }
     // Runs the named menu action as if the user chose it.
     virtual void simulate_run(const str_shared& action) { (void)action; }
 

@@ -1,12 +1,12 @@
 #pragma once
-// A HUD that does nothing, for tests that need the game to have one: the
-// game's HUD manager, every answer of which is neutral. A test derives
-// from it and overrides what it watches.
+// A HUD for tests that need the game to have one: the game's HUD manager,
+// made without its configuration (no _construct), whose widgets answer
+// neutrally. A test derives from it and overrides what it watches.
 
-#include "game/hud/chud_manager.h"
+#include "game/hud/chudmanager.h"
 
 namespace support {
 
-using null_hud = chud_manager;
+using null_hud = chudmanager;
 
 } // namespace support

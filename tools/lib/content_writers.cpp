@@ -17,6 +17,7 @@
 #include "color_anim_writer.h"
 #include "face_writer.h"
 #include "font_writer.h"
+#include "hud_config_writer.h"
 #include "level_table_writers.h"
 #include "level_writer.h"
 #include "loading_screen_writers.h"
@@ -229,6 +230,7 @@ bool write_demo_content(const std::string& folder)
     config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
     config.chunk(config_chunk_id("content\\scripts\\color_anim_lib.bin"), color_anim_library(demo_color_anims(), 0));
     add_demo_loading_screen(config);
+    config.chunk(config_chunk_id("content\\scripts\\hud_manager.bin"), hud_config_file(demo_hud_config(), 0));
     config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
     config.chunk(script_chunk_id("demo_body"), anim_script(demo_body_script()));
     config.chunk(sequence_chunk_id("demo_body"), sequence_archive(demo_body_sequences()));
@@ -242,6 +244,8 @@ bool write_demo_content(const std::string& folder)
         {"$press_any_key_to_continue", "Press any key to continue"},
         {"demo_hint_1", "Press the use key to open doors."},
         {"demo_hint_2", "Quick saves are kept in the user data folder."},
+        // The characters of the HUD's benchmark overlay, which draws literal texts.
+        {"$hud_benchmark", "fps: aver. time: frame: run: of min. max. total frames: runs: 0123456789"},
     };
     const bytes strings = lng_file(entries);
     if (!write_demo_fonts(config, root, lng_character_map(entries)) || !write_demo_environment(config, root))

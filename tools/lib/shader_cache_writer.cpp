@@ -500,6 +500,17 @@ void add_loading_screen_effect(shader_cache_def& cache, u32 quality)
           technique("no_map_menu", plain, {{"t_base", sampler_linear_wrap}})}});
 }
 
+// The interface items' quads ("ui"): "normal", the item's texture "t_base"
+// times the vertex colour, alpha-blended over the frame.
+void add_ui_effect(shader_cache_def& cache, u32 quality)
+{
+    const u16 vertex = add_shader(cache, glsl_source("ui.vert", quality), false);
+    const u16 fragment = add_shader(cache, glsl_source("ui.frag", quality), true);
+    cache_technique_def normal = textured_technique("normal", vertex, fragment, {{"t_base", sampler_linear_wrap}});
+    normal.blend = blend_alpha;
+    cache.effects.push_back({"ui", {normal}});
+}
+
 // The effects' camera-facing quads, their texture tinted and added: the sun
 // sprite over the sky, depth-tested but not written, so the scene in front
 // hides it; the glows of flares and lightning strokes, "effects\\flare" over
@@ -693,6 +704,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
 {
     add_font_effects(cache, quality);
     add_loading_screen_effect(cache, quality);
+    add_ui_effect(cache, quality);
     const u16 vs_screen = add_shader(cache, glsl_source("screen.vert", quality), false);
     add_combiners(cache, quality, vs_screen);
     add_bloom(cache, quality, vs_screen);
@@ -923,7 +935,7 @@ bool write_demo_shaders(const std::filesystem::path& folder)
         std::vector<std::string> effects = {"_default", "video", "combine/pm_final=1/nogi=1",
                                         "combine/use_gasmask=1/pm_final=1/nogi=1", "bloom", "ssao", "zbuffer_maps",
                                         "sun_accum", "hq_screen", "occq", "portal", "sky", "font/tsize=512",
-                                        "font/tsize=1024", "font/tsize=2048", "loadingscr",
+                                        "font/tsize=1024", "font/tsize=2048", "loadingscr", "ui",
                                         "effects\\sun", "effects\\flare", "effects\\flare_fade", "effects\\lightning",
                                         "effects\\wallmark", "water", "water/use_sun=1",
                                         // Global illumination ("r_gi" 1): the combiners that use it and

@@ -164,7 +164,9 @@ shader_cache_def engine_shader_cache(u32 quality);
 // the fonts' "font/tsize=512", "font/tsize=1024" and "font/tsize=2048"
 // ("normal", "normal_z", "fullrgb", "fullrgb_z", "plain", "plain_z",
 // "glow": the glyph quads of font_renderer) and "loadingscr" ("normal" with
-// the progress map "t_bump", "no_map", "no_map_menu") and "effects\\sun"
+// the progress map "t_bump", "no_map", "no_map_menu"), "ui" ("normal": the
+// interface items' quads, "t_base" times the colour, alpha-blended) and
+// "effects\\sun"
 // ("normal": the sun sprite's quads of vertex declaration XYZCT, "t_base"
 // tinted and added behind the scene), "effects\\flare" and
 // "effects\\flare_fade" ("normal": the glows of flares and lightning, of

@@ -28,7 +28,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/game/camera_manager.h"
-#include "vEdiroz/game/hud_manager.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -319,6 +319,15 @@ void cgame::frame_end_work()
     // The player's cameras hand their view over first (update_external).
     if (cameras)
         cameras->update();
+    queue_hud_frame();
+}
+
+// The HUD's frame step runs on the task pool after the camera manager's
+// update, while the main thread waits for the frame.
+void cgame::queue_hud_frame()
+{
+    if (hud)
+        engine.pool().add(fastdelegate::MakeDelegate<&igame_hud::on_frame>(hud));
 }
 
 // ---- the level ------------------------------------------------------------------------
@@ -327,8 +336,8 @@ void cgame::menu_mode(bool on)
 {
     if (!g_level)
         return;
-    if (g_hud_manager)
-        g_hud_manager->ui_mode(on ? 1 : 0);
+    if (hud)
+        hud->ui_mode(on ? 1 : 0);
     if (menu_input* input = g_level->menu_mode_input()) {
         if (on)
             input->capture_state();
@@ -352,6 +361,8 @@ void cgame::on_next_level(const char* level)
              next ? next : "");
         return;
     }
+    if (hud)
+        hud->reset_dialog_mode();
     g_level->level_change = true;
     if (!is_final_level(core.edition(), g_level->name()))
         console()->execute("save_player %s", next);

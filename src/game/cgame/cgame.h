@@ -496,6 +496,7 @@ private:
 
     // The task-pool job queued by the fourth party of a frame.
     void frame_end_work();
+    void queue_hud_frame();
     // The type tables, in their loading order: those before the weapon
     // class list, then those after it.
     void load_type_tables();

@@ -18,12 +18,18 @@
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/hud_manager.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/services/xbox_state.h"
 
 namespace {
+
+igame_hud* game_hud()
+{
+    return g_game ? g_game->hud : nullptr;
+}
 
 constexpr char pad_delay_chunk[] = "content\\scripts\\joystick_delay.bin";
 
@@ -131,8 +137,8 @@ void menu_input::release_state()
 
 void menu_input::r_on_capture()
 {
-    if (g_hud_manager)
-        previous_mouse = g_hud_manager->get_cursor_pos_i();
+    if (game_hud())
+        previous_mouse = game_hud()->get_cursor_pos_i();
 }
 
 // ---- keys -------------------------------------------------------------------
@@ -182,8 +188,8 @@ void menu_input::offer_press(int action, int adapted, bool fire)
         level->on_key_connect_point(dpad_action(adapted), 1, adapted, object, 0);
     if (action == input_action::quit) {
         release_state();
-        if (g_hud_manager)
-            g_hud_manager->ui_mode(0);
+        if (game_hud())
+            game_hud()->ui_mode(0);
     } else if (action == input_action::changemenumap) {
         level->on_changemenumap();
     }
@@ -205,8 +211,8 @@ void menu_input::r_on_mouse_move(float, float, int, int)
 {
     if (gamepad_in_use())
         return;
-    if (g_hud_manager)
-        g_hud_manager->update_cursor_move();
+    if (game_hud())
+        game_hud()->update_cursor_move();
     mouse_moved = 1;
 }
 
@@ -227,7 +233,7 @@ void menu_input::camera_update(const _vec2<float>& mouse)
 {
     uobject* controlled = g_level ? g_level->controlled_entity() : nullptr;
     base_npc* body = controlled ? controlled->dcast_base_npc() : nullptr;
-    if (!body || !body->active_camera || !g_hud_manager)
+    if (!body || !body->active_camera || !game_hud())
         return;
     float dx = (previous_mouse.x - mouse.x) / 1024;
     float dy = (previous_mouse.y - mouse.y) / 768;
@@ -235,7 +241,7 @@ void menu_input::camera_update(const _vec2<float>& mouse)
     float pitch = -body->head.x;
     float yaw = -body->head.y;
     const float roll = -body->head.z;
-    const float factor = g_hud_manager->camera_move_coef();
+    const float factor = game_hud()->camera_move_coef();
     body->active_camera->update_yaw(yaw, dx, 0, factor);
     body->active_camera->update_pitch(pitch, dy, 0, factor);
     body->head_angles(-pitch, -yaw, -roll);
@@ -261,7 +267,7 @@ void menu_input::ray_from_mouse(_vec3<float>& origin, _vec3<float>& direction, c
 
 bool menu_input::ray_entity(gtl::weak_ptr<centity>& out)
 {
-    const _vec2<float> cursor = g_hud_manager ? g_hud_manager->get_cursor_pos_p() : _vec2<float>{0, 0};
+    const _vec2<float> cursor = game_hud() ? game_hud()->get_cursor_pos_p() : _vec2<float>{0, 0};
     _vec3<float> origin = {0, 0, 0};
     _vec3<float> direction = {0, 0, 0};
     ray_from_mouse(origin, direction, {int(cursor.x), int(cursor.y)});

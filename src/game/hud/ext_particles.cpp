@@ -19,6 +19,18 @@ void ext_particles::stop(u32 group, bool fade)
     }
 }
 
+void ext_particles::stop(const str_shared& name, bool fade)
+{
+    for (u32 i = m_effects.size(); i-- > 0;) {
+        if (m_effects[i].name != name)
+            continue;
+        if (fade)
+            m_effects[i].ending = true;
+        else
+            m_effects.erase(i);
+    }
+}
+
 void ext_particles::update(const engine_camera&) {}
 
 void ext_particles::on_serial()

@@ -26,6 +26,8 @@ public:
     // Stops the group's effects (all_groups: every effect); with `fade`
     // they end at the next serial step, otherwise at once.
     void stop(u32 group, bool fade);
+    // The same for the effects of that name.
+    void stop(const str_shared& name, bool fade);
     void update(const engine_camera& camera);
     // Removes the effects that ended.
     void on_serial();

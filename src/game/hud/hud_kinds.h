@@ -4,7 +4,7 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
-#include "game/hud/chud_manager.h"
+#include "game/hud/chudmanager.h"
 #include "objects/spawning/object_managers.h"
 
-using chudmanager_kind = chud_manager;
+using chudmanager_kind = chudmanager;

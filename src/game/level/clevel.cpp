@@ -30,10 +30,8 @@ bool clevel::load_static(const str_shared& level)
     engine.loader_log("preload");
     if (!igame_level::load_static(level))
         return false;
-    if (igame_hud* hud = game_hud()) {
+    if (igame_hud* hud = game_hud())
         hud->full_reset();
-        hud->on_map();
-    }
     engine.loader_log("hud");
     physics_world_load_cur_scene();
     physics_world_set_static_callback(game_material::physx_contact);
@@ -61,6 +59,33 @@ void clevel::on_start(bool reset)
     igame_level::on_start(reset);
     if (igame_hud* hud = game_hud())
         hud->on_map();
+}
+
+// ---- the HUD's steps --------------------------------------------------------------------
+
+void clevel::on_serial()
+{
+    igame_level::on_serial();
+    if (igame_hud* hud = game_hud())
+        hud->on_serial();
+}
+
+void clevel::on_render_hud(gather_context& context, const engine_camera& camera)
+{
+    if (igame_hud* hud = game_hud())
+        hud->render_hud(context, camera);
+}
+
+void clevel::on_render_hud_wms(const engine_camera& camera)
+{
+    if (igame_hud* hud = game_hud())
+        hud->render_wms(camera, true);
+}
+
+void clevel::on_render_wms(const engine_camera& camera)
+{
+    if (igame_hud* hud = game_hud())
+        hud->render_wms(camera, false);
 }
 
 void clevel::unload()

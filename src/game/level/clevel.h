@@ -64,6 +64,11 @@ public:
     // all objects answer); an empty list for any other chunk.
     void save_spawns_bin(u_archive& out, u32 chunk) const override;
     void on_start(bool reset) override;
+    // The HUD's serial step and its passes (clevel.cpp), main thread.
+    void on_serial() override;
+    void on_render_hud(gather_context& context, const engine_camera& camera) override;
+    void on_render_hud_wms(const engine_camera& camera) override;
+    void on_render_wms(const engine_camera& camera) override;
 
     dialog_mode& dialog() override { return m_dialog; }
     // Pops the user pause when it was set, then clears the flag.

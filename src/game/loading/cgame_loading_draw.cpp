@@ -19,7 +19,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/shell_services.h"
-#include "vEdiroz/game/hud_manager.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/services/stable.h"
@@ -164,8 +164,8 @@ void cgame::maploader_draw_map(engine_camera&)
     if (!loading.particles_started)
         start_loader_particles();
     subtitle_manager::apply_font_sizes();
-    if (loading.menu_level_screen && g_hud_manager)
-        g_hud_manager->prefetch_menu_textures();
+    if (loading.menu_level_screen && hud)
+        hud->prefetch_menu_textures();
 
     const u32 serial = engine.frame();
     if (serial - 1 != loading.last_serial_frame && serial != loading.last_serial_frame)

@@ -63,6 +63,19 @@ public:
         urender::create_as_file(texture, name);
         return texture ? texture->average_color() : 0xFFFFFFFF;
     }
+    bool ui_texture(const str_shared& texture, u32& width, u32& height) override
+    {
+        return g_render->ui_texture(texture, width, height);
+    }
+    void draw_ui_quad(const str_shared& texture, const ushell::ui_vertex (&vertices)[4]) override
+    {
+        static_assert(sizeof(ushell::ui_vertex) == sizeof(urender::screen_vertex));
+        urender::screen_vertex quad[4];
+        for (u32 i = 0; i < 4; ++i)
+            quad[i] = {vertices[i].x,     vertices[i].y, vertices[i].aspect, vertices[i].param,
+                       vertices[i].color, vertices[i].u, vertices[i].v};
+        g_render->draw_ui_quad(texture, quad);
+    }
 };
 
 // Holds the console's font and background between the console's first show

@@ -18,7 +18,8 @@
 #include "sound/sound.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/game/game_material.h"
-#include "vEdiroz/game/hud_manager.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -45,7 +46,7 @@ float distance_between(const _vector& a, const _vector& b)
 // what it carries, and enough of the power came through.
 void show_parent_hitmark(const hit_info& h, uobject& holder, float passed, float threshold, float kept)
 {
-    if (h.has(hit_info::scripted | hit_info::no_hitmark) || h.type == 0 || !g_hud_manager)
+    if (h.has(hit_info::scripted | hit_info::no_hitmark) || h.type == 0 || !g_game || !g_game->hud)
         return;
     cplayer* player = current_player();
     const uobject* initiator = h.initiator.get();
@@ -55,7 +56,7 @@ void show_parent_hitmark(const hit_info& h, uobject& holder, float passed, float
         return;
     const float d = distance_between(holder.center(), initiator->center());
     if (!centity::check_claymore_hitmark(h.weapon_class, d))
-        g_hud_manager->show_hitmark(hitmark_parent, d, h.power);
+        g_game->hud->show_hitmark(hitmark_parent, d, h.power);
 }
 
 } // namespace

@@ -1,15 +1,23 @@
 #include "uRender/fonts/subtitle_manager.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/stable.h"
 
 namespace subtitle_manager {
 
 namespace {
+
+// Written by the game thread (visible) and the HUD's frame step (alpha);
+// read by the draw.
+std::atomic<bool> s_fading_in{true};
+std::atomic<float> s_alpha{1.0f};
 
 constexpr const char* font_names[font_count] = {"regular", "regular", "typewriter", "symbols", "menu"};
 constexpr float default_hint_line_spacing = 4;
@@ -156,6 +164,25 @@ void apply_font_sizes()
 }
 
 void render_subtitles() {}
+
+void subtitle_visible(int visible, int)
+{
+    s_fading_in.store(visible != 0, std::memory_order_relaxed);
+}
+
+void update()
+{
+    const float step = engine.timing().delta() / subtitle_fade_seconds;
+    const float alpha = s_alpha.load(std::memory_order_relaxed);
+    const float next = s_fading_in.load(std::memory_order_relaxed) ? std::min(1.0f, alpha + step)
+                                                                   : std::max(0.0f, alpha - step);
+    s_alpha.store(next, std::memory_order_relaxed);
+}
+
+float subtitle_alpha()
+{
+    return s_alpha.load(std::memory_order_relaxed);
+}
 
 void set_hint_fonts(float size, float symbols_scale, u32 color)
 {

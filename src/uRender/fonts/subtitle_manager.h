@@ -59,6 +59,16 @@ urender::font* font(font_id id);
 void apply_font_sizes();
 // Draws the subtitles shown (over a video).
 void render_subtitles();
+// Starts fading the subtitles in (visible non-zero) or out over
+// subtitle_fade_seconds; a request in the direction already taken changes
+// nothing. The second argument is the caller's and not used.
+void subtitle_visible(int visible, int);
+inline constexpr float subtitle_fade_seconds = 0.25f;
+// The step the HUD's frame runs (a task-pool job while the main thread
+// waits): moves the fade one frame toward its target.
+void update();
+// The subtitles' opacity, 0 to 1 (any thread).
+float subtitle_alpha();
 // The three fonts of hints (the second "regular", "symbols", "menu") get
 // the relative size (the symbols `symbols_scale` times it; only the first
 // with the large-text setting), the colour and the alignment left, bottom;

@@ -103,6 +103,7 @@ void crender::destroy()
         threading::yield(1);
     }
     m_console_font.reset();
+    m_ui_shaders.clear();
     destroy_system_ui();
     m_water.reset();
     gres_texture()->on_reload({});

@@ -172,6 +172,10 @@ public:
     // device or a shader).
     void draw_screen_quad(const shader_ptr& shader, const str_shared& technique,
                           const screen_vertex (&vertices)[4]) override;
+    // The "ui" shaders of interface items, one per texture name, made on
+    // first use and kept until destroy.
+    bool ui_texture(const str_shared& texture, u32& width, u32& height) override;
+    void draw_ui_quad(const str_shared& texture, const screen_vertex (&vertices)[4]) override;
     // The frames this renderer has drawn (videos excluded), and among them
     // the loading frames.
     u32 frames_drawn() const { return m_frames; }
@@ -405,6 +409,14 @@ private:
     view_hold m_view_entity;
     int m_stereo = 0;
     gtl::intrusive_ptr<font> m_console_font;
+    struct ui_shader {
+        str_shared texture;
+        shader_ptr shader;
+        texture_ptr image;
+    };
+    // Looked up by the texture name's handle; an interface uses a handful.
+    u_vector<ui_shader> m_ui_shaders;
+    ui_shader* find_ui_shader(const str_shared& texture);
     frustum m_frustum;
     u32 m_phase = 0;
     // 0 no level, 1 loaded, 2 its first frame logged ("first-frame").

@@ -324,6 +324,19 @@ public:
     {
         (void)shader, (void)technique, (void)vertices;
     }
+    // Interface items: the texture's size in texels (false while it is not
+    // loaded), and a quad of the "ui" effect on the texture, whose shader
+    // the renderer keeps once made (render thread, inside a frame). The
+    // defaults know no texture and draw nothing.
+    virtual bool ui_texture(const str_shared& texture, u32& width, u32& height)
+    {
+        (void)texture, (void)width, (void)height;
+        return false;
+    }
+    virtual void draw_ui_quad(const str_shared& texture, const screen_vertex (&vertices)[4])
+    {
+        (void)texture, (void)vertices;
+    }
 };
 
 } // namespace urender

@@ -21,7 +21,8 @@
 #include "vEdiroz/engine/rendered_objects.h"
 #include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/game/game_library.h"
-#include "vEdiroz/game/hud_manager.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/input/input.h"
@@ -443,8 +444,8 @@ void cengine::retranslate()
 {
     g_shell_render->reload_fonts();
     g_shell_sound->retranslate_subtitles();
-    if (g_hud_manager)
-        g_hud_manager->retranslate();
+    if (g_game && g_game->hud)
+        g_game->hud->retranslate();
 }
 
 void cengine::wait_for_stable()

@@ -26,6 +26,7 @@
 
 #include "core/math/frustum.h"
 #include "core/math/vector.h"
+#include "core/strings/str_shared.h"
 #include "core/types.h"
 
 struct locale;
@@ -67,6 +68,17 @@ protected:
     ~ilibraries() = default;
 };
 
+// A vertex of an interface quad: x and y in pixels of the screen, the
+// screen's aspect, a free parameter, the colour 0xAARRGGBB and the texture
+// coordinates (the renderer's screen vertex).
+struct ui_vertex {
+    float x = 0, y = 0;
+    float aspect = 1;
+    float param = 0;
+    u32 color = 0;
+    float u = 0, v = 0;
+};
+
 // The renderer's frame, video and resource calls.
 class irender {
 public:
@@ -95,6 +107,11 @@ public:
     // records keep it); all ones when there is no such texture. Any thread
     // that may load textures (the loader, the task pool).
     virtual u32 texture_average_color(const char* name) = 0;
+    // Interface items (vEdiroz/game/ui_item.h), main thread: the texture's
+    // size in texels, false while it is not loaded; and one quad of the
+    // "ui" effect on it, inside the frame's interface passes.
+    virtual bool ui_texture(const str_shared& texture, u32& width, u32& height) = 0;
+    virtual void draw_ui_quad(const str_shared& texture, const ui_vertex (&vertices)[4]) = 0;
 
 protected:
     ~irender() = default;

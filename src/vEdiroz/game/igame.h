@@ -3,7 +3,7 @@
 // model know of the game: the game object's interface igame (below) with the
 // parts it holds by value (deferred callbacks, the save record, control
 // presets, the environment), the game library's entry points
-// (game_library.h), and the small answers of the HUD (hud_manager.h,
+// (game_library.h), and the small answers of the HUD (igame_hud.h,
 // chud_item.h, ui_item.h), the player (cplayer.h), the cameras
 // (camera_manager.h), the game materials (game_material.h) and inventory
 // items (inventory_item.h, iinventory_item.h). The game implements them in

@@ -20,6 +20,7 @@
 #include "core/types.h"
 #include "vEdiroz/game/iconstructable.h"
 
+class chudmanager;
 class gather_context;
 class human;
 class u_archive;
@@ -35,6 +36,8 @@ public:
     iconstructable* _construct() override = 0;
     ~igame_hud() override = default;
     igame_hud* dcast_igame_hud() override { return this; }
+    // The game's HUD manager behind the interface, or null.
+    virtual chudmanager* dcast_chudmanager() { return nullptr; }
 
     // Re-reads the HUD configuration.
     virtual void reload() = 0;
@@ -87,9 +90,31 @@ public:
     virtual void play_track_particles(const str_shared& name, u8 kinds, int flag) = 0;
     virtual void stop_track_particles(const str_shared& name, bool fade) = 0;
     virtual void stop_all_hud_particles(u8 kinds, bool fade) = 0;
+
+    // ---- after the slots: what the game, the level, the renderer, the
+    // menus and the entities call ----
     // Counters that game camera tracks raise while they play and lower when
-    // they stop: the HUD is not drawn while "_hud_draw_disabled" is above 0
-    // and floats with the view while "_floating" is. Neither goes below 0.
-    virtual void add_hud_draw_disabled(int delta) { (void)delta; }
-    virtual void add_floating(int delta) { (void)delta; }
+    // they stop: "_hud_draw_disabled" is kept and saved, and the HUD floats
+    // with the view (no crosshair, no night-vision indicators) while
+    // "_floating" is above 0. Neither goes below 0.
+    virtual void add_hud_draw_disabled(int delta) = 0;
+    virtual void add_floating(int delta) = 0;
+    // A hit mark of the kinds for a hit of `power` dealt from `distance`.
+    virtual void show_hitmark(int kinds, float distance, float power) = 0;
+    // The input mode: 0 game, 1 menu (cursor shown), 2 dialog.
+    virtual void ui_mode(u32 mode) = 0;
+    // The factor of camera moves made by the menu cursor: none.
+    virtual float camera_move_coef() const { return 0; }
+    // Loads the menu's textures ahead (the menu level's loading screen).
+    virtual void prefetch_menu_textures() = 0;
+    // The serial step (main thread, once a frame, from the level's).
+    virtual void on_serial() = 0;
+    // The frame step, a task-pool job at the end of the game frame.
+    virtual void on_frame() = 0;
+    // The game moves to the next level: a dialog shown goes.
+    virtual void reset_dialog_mode() = 0;
+    // The level's hud pass (first-person models) and its passes of texts
+    // on models (forward true: the hud forward pass).
+    virtual void render_hud(gather_context& context, const engine_camera& camera) = 0;
+    virtual void render_wms(const engine_camera& camera, bool forward) = 0;
 };

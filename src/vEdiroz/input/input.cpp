@@ -1,5 +1,7 @@
 #include "vEdiroz/input/input.h"
 
+#include <utility>
+
 #include <strings.h>
 
 #include "core/log/debug.h"
@@ -198,6 +200,10 @@ bool cinput_manager_core::update(bool* had_input)
         m_release_pending = false;
         apply_release_all(false);
     }
+    if (std::exchange(m_resend_pending, false))
+        for (u32 key = 0; key < key_count; ++key)
+            if (m_key_state[key])
+                press(key, 1);
     if (had_input)
         *had_input = input_this_update();
     ++m_update_serial;

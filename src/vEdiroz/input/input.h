@@ -228,9 +228,9 @@ public:
     virtual const u8* gamepad_buttons(u32& count);
     virtual bool allow_option_vibration() const { return m_allow_option_vibration; }
     virtual void allow_option_vibration(bool value) { m_allow_option_vibration = value; }
-    // Makes the next poll of each device send every held key again as a
-    // release followed by a press, both marked as re-sent.
-    virtual void resend_key_press() {}
+    // Makes the next update send the presses of the keys still held again,
+    // marked as re-sent (a device layer sends them from its next poll).
+    virtual void resend_key_press() { m_resend_pending = true; }
     // Codes 257 to 273.
     virtual bool from_gamepad(int key) const { return key >= 257 && key <= 273; }
     virtual bool gamepad_connected() const { return m_gamepad_connected; }
@@ -289,6 +289,7 @@ private:
     bool m_swap_triggers = false;
     bool m_vibration_active = true;
     bool m_option_vibration = false;
+    bool m_resend_pending = false;
     bool m_release_pending = false;
     // Updates are counted rather than timed, so "input during the previous
     // update" stays exact however fast the frames come.

@@ -11,7 +11,7 @@
 
 #include "camera_track_writer.h"
 #include "game/camera/track_doubles.h"
-#include "game/hud/chud_manager.h"
+#include "game/hud/chudmanager.h"
 #include "game/player/ccamera_track_game.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
@@ -115,7 +115,7 @@ protected:
         return cameras().play_track(str_shared(name), reuse, 0, gtl::weak_ptr<uobject>(), flags, fade_in);
     }
 
-    chud_manager hud_manager;
+    chudmanager hud_manager;
     iconstructable* (*previous_create)(const u32*, const u32*) = nullptr;
     void (*previous_destroy)(iconstructable*) = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "core/fs/streaming.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
+#include "support/plain_game.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/services/stable.h"
 
@@ -170,7 +171,11 @@ TEST_F(engine_content, the_table_arrives_and_is_installed_when_no_video_plays)
     EXPECT_EQ(render.font_reloads, 0);
 
     render.video = false;
+    support::plain_game game;
+    game.hud = &hud;
+    g_game = &game;
     engine.check_language_change();
+    g_game = nullptr;
     EXPECT_EQ(localization::g_stable->language(), str_shared("de"));
     EXPECT_EQ(hello(), L"Hallo");
     EXPECT_FALSE(engine.language_changing());

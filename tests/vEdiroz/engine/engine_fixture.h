@@ -15,7 +15,7 @@
 #include "support/default_services.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/hud_manager.h"
+#include "support/null_hud.h"
 #include "vEdiroz/input/input.h"
 
 namespace engine_test {
@@ -64,7 +64,7 @@ struct render_double final : urender::server {
     int font_reloads = 0;
 };
 
-struct hud_double final : chudmanager {
+struct hud_double final : support::null_hud {
     void retranslate() override { ++retranslations; }
     int retranslations = 0;
 };
@@ -86,7 +86,6 @@ protected:
         g_sound = &sound;
         g_input = &input;
         g_render = &render;
-        g_hud_manager = &hud;
         engine.storage_icon_clear();
     }
     void TearDown() override
@@ -98,7 +97,6 @@ protected:
         g_sound = support::default_sound;
         g_input = nullptr;
         g_render = support::default_render;
-        g_hud_manager = nullptr;
         engine.timing().set_host(nullptr);
         Base::TearDown();
     }

@@ -404,3 +404,23 @@ TEST(input_options, DefaultsAfterConstruction)
 }
 
 } // namespace
+
+TEST_F(input_core, ResentPressesOfHeldKeysComeAtTheNextUpdateAfterTheReleases)
+{
+    input.process_kbd(key_w, 1, 0);
+    a.take();
+    input.release_all();
+    input.resend_key_press();
+    EXPECT_TRUE(a.take().empty()) << "nothing before the update";
+    input.update(nullptr);
+    EXPECT_EQ(a.take(), (events{"release a1 k17 s9 r0", "pad 0.00 0.00 0.00 0.00 0.00 0.00", "press a1 k17 s0 r1",
+                                "hold a1 k17 s0"}));
+    input.update(nullptr);
+    EXPECT_EQ(a.take(), (events{"hold a1 k17 s0"})) << "once";
+
+    input.process_kbd(key_w, 0, 0);
+    a.take();
+    input.resend_key_press();
+    input.update(nullptr);
+    EXPECT_TRUE(a.take().empty()) << "no key held, nothing re-sent";
+}

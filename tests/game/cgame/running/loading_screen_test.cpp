@@ -218,9 +218,13 @@ TEST_F(loading_screen, start_up_sorts_the_map_loader_table_by_name)
 {
     game.on_app_start();
     const u_vector<igame::maploader_data>& table = game.mapldr_datas();
-    ASSERT_EQ(table.size(), 2u);
-    EXPECT_STREQ(table[0].name.c_str(), "a");
-    EXPECT_STREQ(table[1].name.c_str(), "b");
+    EXPECT_EQ(table.size(), 2u);
+    if (table.size() == 2) {
+        EXPECT_STREQ(table[0].name.c_str(), "a");
+        EXPECT_STREQ(table[1].name.c_str(), "b");
+    }
+    // The HUD the start made goes with the application's end.
+    game.on_app_end();
 }
 
 TEST_F(loading_screen, begin_reads_the_data_lifts_the_labels_and_picks_the_technique)

@@ -15,7 +15,7 @@
 #include "game/level/input_actions.h"
 #include "objects/base/base_npc.h"
 #include "game/player/ccamera_base.h"
-#include "vEdiroz/game/hud_manager.h"
+#include "support/null_hud.h"
 #include "input_doubles.h"
 #include "physics/world/physics_world.h"
 #include "physics/world/ray_query.h"
@@ -32,11 +32,11 @@ namespace {
 using input_test::strings;
 
 // A HUD with a fixed cursor that notes its interface modes.
-class cursor_hud final : public chudmanager {
+class cursor_hud final : public support::null_hud {
 public:
     _vec2<float> get_cursor_pos_i() const override { return {100, 200}; }
     float camera_move_coef() const override { return 2; }
-    void ui_mode(int on) override { modes.push_back(on); }
+    void ui_mode(u32 on) override { modes.push_back(int(on)); }
     std::vector<int> modes;
 };
 
@@ -171,10 +171,10 @@ TEST_F(menu_mode, capture_holds_the_input_until_release_or_quit)
     EXPECT_EQ(menu.captured, 0);
 
     cursor_hud hud;
-    g_hud_manager = &hud;
+    game.hud = &hud;
     menu.capture_state();
     menu.r_on_key_press(input_action::quit, 16, 0, 0);
-    g_hud_manager = nullptr;
+    game.hud = nullptr;
     EXPECT_EQ(log(), (strings{"t 38 1 player 0"}));
     EXPECT_FALSE(input.captured(&menu));
     EXPECT_EQ(hud.modes, (std::vector<int>{0})) << "quit leaves the interface mode";
@@ -322,7 +322,7 @@ TEST_F(menu_mode, the_cursor_turns_a_controlled_bodys_head_through_its_camera)
     npc_body body;
     turning_camera camera;
     cursor_hud hud;
-    g_hud_manager = &hud;
+    game.hud = &hud;
     level.control_entity(&body);
     body.head = {0.1f, 0.2f, 0.3f};
     menu.r_on_capture();
@@ -337,7 +337,7 @@ TEST_F(menu_mode, the_cursor_turns_a_controlled_bodys_head_through_its_camera)
     EXPECT_FLOAT_EQ(body.head.y, -0.3f);
     EXPECT_FLOAT_EQ(body.head.z, 0.3f);
     EXPECT_EQ(menu.previous_mouse.x, -156.0f);
-    g_hud_manager = nullptr;
+    game.hud = nullptr;
     menu.camera_update({0, 0});
     EXPECT_FLOAT_EQ(body.head.y, -0.3f) << "no HUD, no turn";
     level.control_entity(&player);

@@ -1,0 +1,44 @@
+#pragma once
+// The HUD's two trading screens: the trade deal (buying and selling with a
+// trader) and the ammunition exchange. The HUD manager owns one of each,
+// updates them every game frame and draws them over the HUD.
+//
+// Only their operations are here yet, each doing nothing or answering
+// "inactive"; the trade subsystem fills them in. Their configuration sections
+// are taken and dropped by the HUD until they have loaders.
+//
+// Threads: update, activate and deactivate on the game thread; the draws on
+// the main thread.
+
+#include "core/types.h"
+
+class cui_weapon_background;
+struct engine_camera;
+
+namespace vs {
+class itrigger_trade;
+}
+
+class cui_trade_deal {
+public:
+    bool active() const { return false; }
+    void update() {}
+    void draw(u32 screen_width) { (void)screen_width; }
+    void draw_wms(const engine_camera& camera) { (void)camera; }
+    void activate(vs::itrigger_trade* trigger, cui_weapon_background* background) { (void)trigger, (void)background; }
+    // Nothing while the screen is inactive.
+    void deactivate(bool force) { (void)force; }
+    // Drops the per-level lists.
+    void on_map() {}
+};
+
+class cui_bullet_exchange {
+public:
+    bool active() const { return false; }
+    void update() {}
+    void draw(u32 screen_width) { (void)screen_width; }
+    void draw_wms(const engine_camera& camera) { (void)camera; }
+    void activate(vs::itrigger_trade* trigger, cui_weapon_background* background) { (void)trigger, (void)background; }
+    void deactivate() {}
+    void on_map() {}
+};

@@ -1,3 +1,0 @@
-#include "vEdiroz/game/hud_manager.h"
-
-chudmanager* g_hud_manager = nullptr;

@@ -1,0 +1,466 @@
+// The HUD manager without the renderer: its input modes and counters, its
+// switches, its configuration file and its saved record, the benchmark's
+// frame step and results file.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "content_writers.h"
+#include "core/archive/archive_types.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "game/hud/chudmanager.h"
+#include "game/hud/hud_benchmark.h"
+#include "hud_config_writer.h"
+#include "support/log_capture.h"
+#include "support/plain_game.h"
+#include "support/temp_folder.h"
+#include "support/test_clock.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/input/input.h"
+
+namespace {
+
+// Journals what the HUD asks of the input manager.
+class journal_input final : public cinput_manager_core {
+public:
+    void release_all() override { calls.push_back("release"); }
+    void resend_key_press() override { calls.push_back("resend"); }
+    std::vector<std::string> take() { return std::exchange(calls, {}); }
+    std::vector<std::string> calls;
+};
+
+class journal_game final : public support::plain_game {
+public:
+    void menu_mode(bool on) override { menu_modes.push_back(on); }
+    std::vector<bool> menu_modes;
+};
+
+using strings = std::vector<std::string>;
+
+class hud_manager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_input = &input;
+        game.hud = &hud;
+        g_game = &game;
+        igame_hud::flags = 0x1 | 0x10;
+    }
+    void TearDown() override
+    {
+        g_game = nullptr;
+        g_input = nullptr;
+        g_benchmark = 0;
+    }
+
+    // Reads the bytes as the HUD's configuration.
+    static void load(chudmanager& into, const vfx::bytes& bytes)
+    {
+        auto reader = gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size())));
+        u_archive_ptr archive = create_u_archive_stream(reader);
+        ASSERT_TRUE(archive);
+        into.load(*archive);
+    }
+    static void load_active(chudmanager& into, const vfx::bytes& bytes)
+    {
+        auto reader = gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size())));
+        u_archive_ptr archive = create_u_archive_stream(reader);
+        ASSERT_TRUE(archive);
+        into.load_active(*archive, 1);
+    }
+    static vfx::bytes saved_config(const chudmanager& from, u8 options)
+    {
+        return vfx::archive_bytes(options, [&](u_archive& out) { from.save(out); });
+    }
+    static vfx::bytes saved_active(const chudmanager& from)
+    {
+        return vfx::archive_bytes(0, [&](u_archive& out) { from.save_active(out); });
+    }
+
+    journal_input input;
+    journal_game game;
+    chudmanager hud;
+};
+
+// ---- modes and the hud-disabled counter ---------------------------------------------
+
+TEST_F(hud_manager, ui_modes_hold_one_count_each_and_the_counter_never_goes_below_zero)
+{
+    struct step {
+        const char* what;
+        int mode;  // -1: ui_mode_restore
+        u32 current, last;
+        s32 disabled;
+        bool cursor;
+        strings input;
+    };
+    const step steps[] = {
+        {"menu from game", 1, 1, 0, 1, true, {"release", "resend"}},
+        {"menu again", 1, 1, 0, 1, true, {}},
+        {"restore to game", -1, 0, 3, 0, false, {"resend"}},
+        {"a second menu_mode 0", 0, 0, 3, 0, false, {}},
+        {"dialog", 2, 2, 0, 1, false, {"release", "resend"}},
+        {"menu over the dialog", 1, 1, 2, 2, true, {}},
+        {"game", 0, 0, 1, 1, false, {}},
+        {"game from game", 0, 0, 1, 1, false, {}},
+        {"none records only", 3, 3, 0, 1, false, {}},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.mode < 0)
+            hud.ui_mode_restore();
+        else
+            hud.ui_mode(u32(s.mode));
+        EXPECT_EQ(hud.current_ui_mode(), s.current);
+        EXPECT_EQ(hud.last_ui_mode(), s.last);
+        EXPECT_EQ(hud.hud_disabled(), s.disabled);
+        EXPECT_EQ(hud.cursor().active(), s.cursor);
+        EXPECT_EQ(input.take(), s.input);
+    }
+}
+
+TEST_F(hud_manager, leaving_the_dialog_deactivates_it_and_reset_dialog_mode_lowers_the_count)
+{
+    hud.ui_mode(2);
+    hud.dialog().active(true);
+    hud.ui_mode(0);
+    EXPECT_FALSE(hud.dialog().active());
+    EXPECT_EQ(hud.hud_disabled(), 0);
+
+    hud.ui_mode(2);
+    hud.dialog().active(true);
+    input.take();
+    hud.reset_dialog_mode();
+    EXPECT_EQ(hud.hud_disabled(), 0);
+    EXPECT_EQ(input.take(), (strings{"resend"}));
+    hud.dialog().active(false);
+    hud.ui_mode(1);
+    input.take();
+    hud.reset_dialog_mode();
+    EXPECT_EQ(hud.hud_disabled(), 1) << "no dialog: nothing moves";
+}
+
+TEST_F(hud_manager, switches_gas_mask_night_vision_and_inventory)
+{
+    hud.track_particles().play(str_shared("mask_drops"), 254, true, 0, nullptr, nullptr);
+    hud.track_particles().play(str_shared("blood"), 3, true, 0, nullptr, nullptr);
+    hud.gas_mask_on(true);
+    hud.gas_mask_on(true);
+    EXPECT_TRUE(hud.gas_mask());
+    EXPECT_EQ(igame_hud::flags & 0x4, 0x4u);
+    EXPECT_EQ(hud.track_particles().count(), 2u);
+    hud.gas_mask_on(false);
+    EXPECT_EQ(igame_hud::flags & 0x4, 0u);
+    EXPECT_EQ(hud.track_particles().count(), 1u) << "group 254 stopped";
+
+    hud.nightvision_on(true);
+    EXPECT_EQ(igame_hud::flags & 0x8, 0x8u);
+    hud.nightvision_on(false);
+    EXPECT_EQ(igame_hud::flags & 0x8, 0u);
+
+    struct row {
+        int allow, civil;
+        bool allowed, civil_mode;
+    };
+    for (const row& r : {row{0, 1, false, true}, row{0, 0, true, false}, row{1, 1, true, true}, row{1, 0, true, false}}) {
+        hud.allow_inventory(r.allow, r.civil);
+        EXPECT_EQ(hud.inventory_allowed(), r.allowed) << r.allow << r.civil;
+        EXPECT_EQ(hud.civil_mode(), r.civil_mode) << r.allow << r.civil;
+    }
+    EXPECT_FALSE(hud.weapon().civil()) << "the weapon widget takes the civil flag only while inventory is allowed";
+}
+
+TEST_F(hud_manager, full_reset_clears_modes_counters_and_switches)
+{
+    hud.ui_mode(1);
+    hud.gas_mask_on(true);
+    hud.nightvision_on(true);
+    hud.allow_inventory(0, 1);
+    hud.add_hud_draw_disabled(2);
+    input.take();
+    hud.full_reset();
+    EXPECT_EQ(game.menu_modes, (std::vector<bool>{false})) << "menu mode left through the game";
+    EXPECT_EQ(hud.hud_disabled(), 0);
+    EXPECT_EQ(hud.hud_draw_disabled(), 0);
+    EXPECT_EQ(input.take(), (strings{"resend"}));
+    EXPECT_EQ(igame_hud::flags & 0xC, 0u);
+    EXPECT_TRUE(hud.inventory_allowed());
+    EXPECT_FALSE(hud.civil_mode());
+    EXPECT_FALSE(hud.hud_items_drawable());
+    hud.full_reset();
+    EXPECT_TRUE(input.take().empty()) << "nothing to re-send at 0";
+}
+
+TEST_F(hud_manager, the_serial_step_draws_hud_items_only_when_shown_enabled_and_on)
+{
+    struct row {
+        bool shown;
+        u32 flags;
+        u32 mode;
+        bool drawable;
+    };
+    for (const row& r : {row{true, 0x1, 0, true}, row{false, 0x1, 0, false}, row{true, 0, 0, false},
+                         row{true, 0x1, 1, false}}) {
+        chudmanager fresh;
+        igame_hud::flags = r.flags;
+        fresh.update(r.shown, nullptr, engine.camera());
+        fresh.ui_mode(r.mode);
+        fresh.on_serial();
+        EXPECT_EQ(fresh.hud_items_drawable(), r.drawable) << r.shown << r.flags << r.mode;
+    }
+}
+
+TEST_F(hud_manager, the_frame_step_does_nothing_once_the_frame_is_done)
+{
+    ASSERT_TRUE(engine.frame_halves_met()) << "outside a frame";
+    g_benchmark = 1;
+    hud.on_frame();
+    EXPECT_EQ(hud.hud_disabled(), 0) << "the benchmark's disabling waits for a frame";
+    EXPECT_TRUE(input.take().empty());
+}
+
+// ---- the configuration file -------------------------------------------------------------
+
+vfx::hud_config demo_config()
+{
+    vfx::hud_config c;
+    c.disp_limit = {0.02f, 0.3f};
+    c.disp_speed = 2.5f;
+    c.single_hit_sound = true;
+    c.hit_sound_cooldown = 250;
+    c.ammo_show_delay = 1500;
+    c.nightvision.texture = "ui\\nv";
+    c.nightvision.scale = 0;
+    c.nightvision.wnd_rect = {0, 0, 1024, 768};
+    c.nightvision_lowbat.texture = "ui\\nv_lowbat";
+    c.icon_position = {900, 80};
+    c.nv_background.texture = "ui\\nv_bg";
+    c.nv_icon_lighted.texture = "ui\\nv_on";
+    c.nv_icon_not_lighted.texture = "ui\\nv_off";
+    c.nv_icon_lighted.wnd_rect = {0, 0, 40, 20};
+    c.pause_x = 512;
+    c.pause_y = 384;
+    c.pause_color = {0x10, 0x20, 0x30, 0x40};
+    c.pause_text_key = "$paused";
+    return c;
+}
+
+TEST_F(hud_manager, the_configuration_is_read_in_file_order_and_written_back_the_same)
+{
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)}) {
+        SCOPED_TRACE(int(options));
+        const vfx::bytes file = vfx::hud_config_file(demo_config(), options);
+        support::log_capture log;
+        chudmanager loaded;
+        load(loaded, file);
+        EXPECT_TRUE(log.lines().empty());
+        EXPECT_EQ(loaded.dispersion_limits().x, 0.02f);
+        EXPECT_EQ(loaded.dispersion_limits().y, 0.3f);
+        EXPECT_EQ(loaded.dispersion(), 0.02f) << "the lower limit";
+        EXPECT_EQ(loaded.target_dispersion(), 0.0f);
+        EXPECT_EQ(loaded.crosshair_alpha(), 0.0f);
+        EXPECT_EQ(loaded.ammo_show_delay(), 1500u) << "the root keys after the crosshair's section";
+        EXPECT_EQ(loaded.nightvision().texture, str_shared("ui\\nv"));
+        EXPECT_EQ(loaded.light_indicator().icon_position.x, 900.0f);
+        EXPECT_EQ(loaded.light_indicator().icon_lighted.texture, str_shared("ui\\nv_on"));
+        EXPECT_EQ(loaded.pause().position.x, 0.0f) << "512 is the middle";
+        EXPECT_EQ(loaded.pause().position.y, 0.0f);
+        EXPECT_EQ(loaded.pause().color, 0x40102030u);
+        EXPECT_EQ(saved_config(loaded, options), file);
+    }
+}
+
+TEST_F(hud_manager, the_night_vision_frame_is_always_stretched)
+{
+    vfx::hud_config c = demo_config();
+    c.nightvision.scale = 2;
+    chudmanager loaded;
+    load(loaded, vfx::hud_config_file(c, 0));
+    EXPECT_EQ((loaded.nightvision().flags >> ui_item::flag_fit_shift) & 7, 0);
+}
+
+TEST_F(hud_manager, a_damaged_configuration_keeps_the_defaults_from_the_failed_step_on)
+{
+    const vfx::bytes whole = vfx::hud_config_file(demo_config(), 0);
+    // The first cut that leaves the crosshair's section whole but not the
+    // root keys after it.
+    vfx::bytes in_root_keys;
+    for (size_t length = 1; length < whole.size() && in_root_keys.empty(); ++length) {
+        support::log_capture quiet;
+        chudmanager probe;
+        load(probe, vfx::bytes(whole.begin(), whole.begin() + length));
+        if (probe.dispersion_limits().y == 0.3f && probe.ammo_show_delay() == 1000)
+            in_root_keys.assign(whole.begin(), whole.begin() + length);
+    }
+    ASSERT_FALSE(in_root_keys.empty());
+    vfx::hud_config without_light = demo_config();
+    without_light.left_out = "ui.ui_nv_light_indicator";
+    struct damaged {
+        const char* what;
+        vfx::bytes bytes;
+        const char* named;
+        bool root_keys, nightvision;
+    };
+    const damaged cases[] = {
+        {"options byte only", vfx::bytes(whole.begin(), whole.begin() + 1), "'ui.ui_crosshair'", false, false},
+        {"cut in the root keys", in_root_keys, "'single_hit_sound'", false, false},
+        {"a section left out", vfx::hud_config_file(without_light, 0), "'ui.ui_nv_light_indicator'", true, true},
+        {"cut near the end", vfx::bytes(whole.begin(), whole.end() - 3), "'ui.ui_money_icon'", true, true},
+    };
+    for (const damaged& c : cases) {
+        SCOPED_TRACE(c.what);
+        support::log_capture log;
+        chudmanager loaded;
+        load(loaded, c.bytes);
+        EXPECT_EQ(log.count("! HUD configuration"), 1);
+        EXPECT_TRUE(log.has(c.named));
+        EXPECT_EQ(loaded.ammo_show_delay(), c.root_keys ? 1500u : 1000u);
+        EXPECT_EQ(loaded.nightvision().texture == str_shared("ui\\nv"), c.nightvision);
+        if (!c.root_keys)
+            EXPECT_EQ(loaded.light_indicator().icon_position.x, 0.0f) << "defaults after the failed step";
+    }
+}
+
+// ---- the saved record -------------------------------------------------------------------
+
+TEST_F(hud_manager, the_saved_record_round_trips_and_reapplies_the_inventory_switch)
+{
+    level_test::manual_clock clock;
+    hud.ui_mode(1);
+    hud.add_floating(2);
+    hud.add_hud_draw_disabled(1);
+    hud.gas_mask_on(true);
+    hud.allow_inventory(0, 1);
+    const vfx::bytes bytes = saved_active(hud);
+
+    chudmanager loaded;
+    load_active(loaded, bytes);
+    EXPECT_EQ(loaded.current_ui_mode(), 1u);
+    EXPECT_EQ(loaded.last_ui_mode(), 0u);
+    EXPECT_EQ(loaded.hud_disabled(), 1);
+    EXPECT_EQ(loaded.floating(), 2);
+    EXPECT_EQ(loaded.hud_draw_disabled(), 1);
+    EXPECT_TRUE(loaded.gas_mask());
+    EXPECT_FALSE(loaded.inventory_allowed());
+    EXPECT_TRUE(loaded.civil_mode());
+    EXPECT_EQ(saved_active(loaded), bytes);
+}
+
+TEST_F(hud_manager, bad_saved_counters_and_modes_become_safe_values)
+{
+    vfx::hud_saved r;
+    r.hud_disabled = -1;
+    r.floating = -5;
+    r.ui_mode = 7;
+    r.ui_mode_last = 9;
+    support::log_capture log;
+    chudmanager loaded;
+    load_active(loaded, vfx::hud_saved_record(r, 0));
+    EXPECT_EQ(loaded.hud_disabled(), 0);
+    EXPECT_EQ(loaded.floating(), 0);
+    EXPECT_EQ(loaded.current_ui_mode(), 0u);
+    EXPECT_EQ(loaded.last_ui_mode(), 3u);
+    EXPECT_EQ(log.count("! HUD save"), 4);
+
+    const vfx::bytes whole = vfx::hud_saved_record(vfx::hud_saved{}, 0);
+    chudmanager kept;
+    kept.ui_mode(1);
+    load_active(kept, vfx::bytes(whole.begin(), whole.end() - 2));
+    EXPECT_EQ(kept.current_ui_mode(), 1u) << "a cut record changes nothing";
+}
+
+TEST_F(hud_manager, the_hit_sound_timer_is_saved_as_time_left)
+{
+    level_test::manual_clock clock;
+    const u32 now = engine.timing().engine_time();
+    const auto record = [](u32 stored) {
+        vfx::hud_saved saved;
+        saved.timer_hit_sound = stored;
+        return vfx::hud_saved_record(saved, 0);
+    };
+    chudmanager running;
+    load_active(running, record(300));
+    EXPECT_EQ(running.hit_sound_due(), now + 300) << "300 ms after the load";
+    for (u32 stored : {0u, 0xFFFFFFFFu}) {
+        load_active(running, record(stored));
+        EXPECT_EQ(running.hit_sound_due(), now + 300) << stored << " leaves a running cooldown";
+    }
+
+    chudmanager due;
+    load_active(due, record(10));
+    clock.advance(20);
+    const vfx::bytes bytes = saved_active(due);
+    chudmanager reread;
+    load_active(reread, bytes);
+    EXPECT_EQ(reread.hit_sound_due(), 0u) << "passed: saved as all ones, which leaves the timer unset";
+}
+
+// ---- the benchmark's results --------------------------------------------------------------
+
+TEST(hud_benchmark, the_results_file_name_comes_from_the_item_after_the_option)
+{
+    struct row {
+        const char* params;
+        bool found;
+        const char* name;
+    };
+    const std::string long_name(300, 'a');
+    const std::string too_long = " -output_file " + long_name;
+    const row rows[] = {
+        {" -benchmark 000 -output_file f.txt", true, "f.txt"},
+        {" \"-output_file \"res.txt\" -x", true, "res.txt"},
+        {" -benchmark 000 -output_file", false, ""},
+        {" -output_file  ", false, ""},
+        {" -benchmark 000", false, ""},
+        {too_long.c_str(), false, ""},
+        {" -output_filex f", false, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.params);
+        char path[hud_bench::path_size];
+        EXPECT_EQ(hud_bench::results_file(r.params, path), r.found);
+        EXPECT_STREQ(path, r.name);
+    }
+}
+
+TEST(hud_benchmark, a_frame_of_no_time_is_not_measured)
+{
+    hud_bench::stats = {};
+    hud_bench::measure(0, 10, 1.0f);
+    EXPECT_FALSE(hud_bench::stats.measured);
+    hud_bench::measure(20, 0, 1.0f);
+    EXPECT_EQ(hud_bench::stats.fps, 50.0f);
+    EXPECT_EQ(hud_bench::stats.aver_fps, 50.0f) << "no frames yet: the average is the current rate";
+    hud_bench::measure(10, 2, 1.5f);
+    EXPECT_EQ(hud_bench::stats.aver_fps, 75.0f);
+    EXPECT_EQ(hud_bench::stats.min_fps, 50.0f);
+    EXPECT_EQ(hud_bench::stats.max_fps, 100.0f);
+    EXPECT_EQ(hud_bench::stats.frames, 2u);
+    hud_bench::pause(20, 3.0f);
+    EXPECT_EQ(hud_bench::stats.start_frame, 18u);
+    EXPECT_EQ(hud_bench::stats.start_time, 1.5f);
+    hud_bench::stats = {};
+}
+
+TEST(hud_benchmark, the_results_file_holds_six_lines_and_an_unwritable_one_is_refused)
+{
+    support::temp_folder folder;
+    hud_bench::stats = {};
+    hud_bench::measure(20, 0, 1.0f);
+    hud_bench::measure(10, 2, 3.5f);
+    const std::string path = folder.path() + "results.txt";
+    ASSERT_TRUE(hud_bench::write_results(path.c_str(), 1));
+    ASSERT_TRUE(hud_bench::write_results(path.c_str(), 1)) << "rewritten every frame";
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "min_fps 50.00\nmax_fps 100.00\naver_fps 75.00\ntotal_time 3.50\nframes 2\nruns 1\n");
+    EXPECT_FALSE(hud_bench::write_results((path + "/under_a_file.txt").c_str(), 1));
+    hud_bench::stats = {};
+}
+
+} // namespace
