@@ -462,6 +462,17 @@ void write_laser_world_part(u_archive& out, const laser_world_fields& fields)
     w_text(out, "thrd_laser_flares_name", fields.flares_name);
 }
 
+bytes laser_static_record(const attachment_record_fields& attachment, const laser_world_fields& world,
+                          const laser_hud_fields& hud, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", attachment.version);
+        write_attachment_part(out, attachment);
+        write_laser_world_part(out, world);
+        write_laser_hud_part(out, hud);
+    });
+}
+
 bytes laser_hud_record(const laser_hud_fields& fields, u8 options)
 {
     return archive_bytes(options, [&](u_archive& out) { write_laser_hud_part(out, fields); });

@@ -221,6 +221,10 @@ struct laser_world_fields {
 void write_laser_world_part(u_archive& out, const laser_world_fields& fields);
 void write_laser_hud_part(u_archive& out, const laser_hud_fields& fields);
 bytes laser_hud_record(const laser_hud_fields& fields, u8 options = 0);
+// A laser sight's whole record: the version, the attachment part, the world
+// laser part, then the view-model part.
+bytes laser_static_record(const attachment_record_fields& attachment, const laser_world_fields& world,
+                          const laser_hud_fields& hud, u8 options = 0);
 
 // ---- firearms ----
 // The firearm part after the weapon part: its 60 keys in file order, the

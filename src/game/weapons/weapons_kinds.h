@@ -9,6 +9,8 @@
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapon_hud_item.h"
+#include "game/weapons/weapon_item.h"
+#include "game/weapons/weapon_item_laser.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using weapon_ammo_kind = weapon_ammo;
@@ -54,10 +56,10 @@ using macheta_kind = placeholder_item<centity>;
 using macheta_hud_item_kind = placeholder_hud_item;
 using dagger_kind = placeholder_item<centity>;
 using dagger_hud_item_kind = placeholder_hud_item;
-using weapon_item_kind = placeholder_item<centity>;
-using weapon_item_hud_item_kind = placeholder_hud_item;
-using weapon_item_laser_kind = placeholder_item<centity>;
-using weapon_item_laser_hud_item_kind = placeholder_hud_item;
+using weapon_item_kind = weapon_item;
+using weapon_item_hud_item_kind = weapon_item_hud_item;
+using weapon_item_laser_kind = weapon_item_laser;
+using weapon_item_laser_hud_item_kind = weapon_item_laser_hud_item;
 using weapon_item_launcher_kind = placeholder_item<centity>;
 using weapon_item_launcher_hud_item_kind = placeholder_hud_item;
 using weapon_item_shotgun_kind = placeholder_item<centity>;

@@ -27,6 +27,8 @@
 #include "core/strings/u_identifier.h"
 #include "game/weapons/firearms.h"
 #include "game/weapons/weapon_ammo.h"
+#include "game/weapons/weapon_item.h"
+#include "game/weapons/weapon_item_laser.h"
 #include "level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
@@ -64,6 +66,23 @@ bool write_content(const std::string& root)
                                                       .aim_idle_comp_camera_track = "aim_comp_track"}));
         }
     }
+    // The attachments: a scope (static-data id 1) and a laser sight (1).
+    vfx::attachment_record_fields scope;
+    scope.caption = "scope";
+    scope.attach_hud_loc = "loc_scope";
+    scope.kinds = {0};
+    records.chunk(vfx::static_data_chunk_id(CLSID_WEAPON_ITEM, CLSID_WEAPON_ITEM, 1),
+                  vfx::attachment_static_record(scope));
+    vfx::attachment_record_fields laser = scope;
+    laser.caption = "laser";
+    laser.attach_hud_loc = "loc_laser";
+    laser.kinds = {2};
+    vfx::laser_world_fields world;
+    world.light_range = 6;
+    vfx::laser_hud_fields view;
+    view.light_pos = {{7, {0, 0, 0.5f}, {0, 0, 0}}};
+    records.chunk(vfx::static_data_chunk_id(CLSID_WEAPON_ITEM_LASER, CLSID_WEAPON_ITEM_LASER, 1),
+                  vfx::laser_static_record(laser, world, view));
     // config.bin is a run of chunks: the records join its end.
     std::ofstream config(tree + "/content/config.bin", std::ios::binary | std::ios::app);
     config.write(reinterpret_cast<const char*>(records.get().data()), std::streamsize(records.get().size()));
@@ -135,6 +154,33 @@ protected:
         }
     }
 };
+
+TEST_F(firearm_registry, attachments_and_laser_sights_are_made_by_class_id_from_their_records)
+{
+    uobject* scope = made(CLSID_WEAPON_ITEM, 1);
+    uobject* laser = made(CLSID_WEAPON_ITEM_LASER, 1);
+    uobject* second = made(CLSID_WEAPON_ITEM_LASER, 1);
+    ASSERT_TRUE(scope && laser && second);
+    weapon_item* item = scope->dcast_weapon_item();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(scope->dcast_weapon_item_laser(), nullptr);
+    EXPECT_EQ(item->single_kind(), 0u);
+    EXPECT_EQ(item->item_params().attach_hud_loc, str_shared("loc_scope"));
+    weapon_item_laser* sight = laser->dcast_weapon_item_laser();
+    ASSERT_NE(sight, nullptr);
+    EXPECT_EQ(sight->single_kind(), 2u);
+    EXPECT_EQ(sight->laser_record().world.thrd_light_range, 6.0f) << "the world laser part after the attachment's";
+    EXPECT_EQ(laser->params, second->params) << "one record per key";
+    auto* view = static_cast<weapon_item_laser_hud_item*>(sight->create_hud_item(0));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->params, nullptr);
+    EXPECT_EQ(view->params->light_pos.size(), 1u) << "the view-model part last";
+    EXPECT_EQ(second->dcast_chud_item_container()->create_hud_item(0), nullptr) << "one holder of the view model";
+    for (uobject* object : {scope, laser, second}) {
+        object->dcast_chud_item_container()->destroy_hud_item();
+        factory_destroy(object);
+    }
+}
 
 TEST_F(firearm_registry, each_firearm_is_made_twice_from_one_record_with_one_view_model_holder)
 {
