@@ -191,8 +191,6 @@ class check_platform final : public opaque_block {};
 class check_gamepad final : public opaque_block {};
 class check_xbox_live final : public opaque_block {};
 class check_qorn_connect final : public opaque_block {};
-class check_velocity final : public opaque_block {};
-class check_entity_state final : public opaque_block {};
 class check_npc_enemy final : public opaque_block {};
 class check_peer final : public opaque_block {};
 class check_np_trophy final : public opaque_block {};
@@ -228,14 +226,13 @@ class action_block_breacking final : public opaque_block {};
 class action_kinematic final : public opaque_block {};
 class action_change_physics final : public opaque_block {};
 class action_link final : public opaque_block {};
-class action_console_cmd final : public opaque_block {};
-class action_console_echo final : public opaque_block {};
-class action_light_scale final : public opaque_block {};
 class action_move2camera final : public opaque_block {};
-class action_clone final : public opaque_block {};
+class action_clone final : public opaque_block {
+public:
+    void cloned() {}
+};
 class action_scale final : public opaque_block {};
 class action_pause final : public opaque_block {};
-class action_measure_fps final : public opaque_block {};
 class action_start_cut_scene final : public opaque_block {};
 class action_end_cut_scene final : public opaque_block {};
 class action_cut_scene final : public opaque_block {
@@ -247,8 +244,6 @@ class action_quick_save final : public opaque_block {};
 class action_quick_load final : public opaque_block {};
 class action_game_context final : public opaque_block {};
 class action_mp_info final : public opaque_block {};
-class action_make_ghost final : public opaque_block {};
-class action_set_shadowcast final : public opaque_block {};
 class action_game_achievement final : public opaque_block {};
 class action_achievement final : public opaque_block {};
 class action_leaderboard final : public opaque_block {};
@@ -280,7 +275,6 @@ class action_change_back_music final : public opaque_block {};
 class action_lightning final : public opaque_block {};
 class action_discharge final : public opaque_block {};
 class action_play_video final : public opaque_block {};
-class action_view_distance final : public opaque_block {};
 class action_3d_text final : public opaque_block {};
 class action_wpn_price final : public opaque_block {};
 class action_3d_leaderboard final : public opaque_block {};
@@ -477,7 +471,16 @@ class action_stop_music final : public opaque_block {};
 class action_texture_prestream final : public opaque_block {};
 class action_play_motion final : public opaque_block {};
 class action_play_motion_ex final : public opaque_block {};
-class action_motion_control final : public opaque_block {};
+class action_motion_control final : public opaque_block {
+public:
+    void on_fwd_end() {}
+    void on_bwd_end() {}
+    void on_pause_end() {}
+    void do_fwd() {}
+    void do_pause() {}
+    void do_bwd() {}
+    void do_stop() {}
+};
 class action_motion_control_ch final : public opaque_block {};
 class action_play_particles final : public opaque_block {};
 class action_particles_color final : public opaque_block {};
@@ -520,8 +523,6 @@ public:
             on_throw_fail();
     }
 };
-class action_turn_light final : public opaque_block {};
-class action_turn_ladder final : public opaque_block {};
 class action_play_hud_particles final : public opaque_block {};
 class action_stop_hud_particles final : public opaque_block {};
 class action_wipe_hud_particles final : public opaque_block {};

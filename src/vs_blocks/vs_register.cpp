@@ -6,6 +6,8 @@
 #include "vs_blocks/actions/vs_flow_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
+#include "vs_blocks/actions/vs_engine_actions.h"
+#include "vs_blocks/actions/vs_entity_checks.h"
 #include "vs_blocks/actions/vs_sound_mix_actions.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/logic/vs_conditions.h"
@@ -194,8 +196,8 @@ std::span<const vs_block_row> rows()
         row<pending::check_gamepad>("checker/gamepad", same),
         row<pending::check_xbox_live>("checker/xbox_live", same),
         row<pending::check_qorn_connect>("checker/qorn_connect", none),
-        row<pending::check_velocity>("checker/entity/velocity", same),
-        row<pending::check_entity_state>("checker/entity/state", same),
+        row<check_velocity>("checker/entity/velocity", same),
+        row<check_entity_state>("checker/entity/state", same),
         row<pending::check_npc_enemy>("checker/npc/enemy", same),
         row<pending::check_peer>("checker/net/peer", same),
         row<pending::check_np_trophy>("checker/np/trophy", same),
@@ -287,9 +289,9 @@ std::span<const vs_block_row> rows()
         row<pending::action_change_physics>("actions/set physics props", "actions/physics/set physics props"),
         row<pending::action_link>("actions/link", "actions/physics/link"),
         row<action_graph_path>("actions/graph_path", "actions/logic/graph path"),
-        row<pending::action_console_cmd>("actions/console command", "actions/engine/console command"),
-        row<pending::action_console_echo>("actions/console echo", "actions/engine/console echo"),
-        row<pending::action_light_scale>("actions/light scale", "actions/engine/light scale"),
+        row<action_console_cmd>("actions/console command", "actions/engine/console command"),
+        row<action_console_echo>("actions/console echo", "actions/engine/console echo"),
+        row<action_light_scale>("actions/light scale", "actions/engine/light scale"),
         row<action_viewentity>("actions/level/viewentity", "actions/engine/view entity"),
         row<pending::action_move2camera>("actions/action_move2camera", "actions/engine/move2camera"),
         row<action_signal>("actions/engine/signal", "actions/engine/signal[S]"),
@@ -299,7 +301,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_clone>("actions/engine/clone", same),
         row<pending::action_scale>("actions/engine/scale", same),
         row<pending::action_pause>("actions/engine/pause", same),
-        row<pending::action_measure_fps>("actions/engine/measure fps", same),
+        row<action_measure_fps>("actions/engine/measure fps", same),
         row<pending::action_start_cut_scene>("actions/engine/start_cut_scene", none),
         row<pending::action_end_cut_scene>("actions/engine/end_cut_scene", none),
         row<pending::action_cut_scene>("actions/engine/cut_scene", "actions/engine/cut scene"),
@@ -307,8 +309,8 @@ std::span<const vs_block_row> rows()
         row<pending::action_quick_load>("actions/engine/quick_load", same),
         row<pending::action_game_context>("actions/engine/presence", "actions/engine/presence_context"),
         row<pending::action_mp_info>("actions/engine/mp_info", "actions/engine/multiplayer info"),
-        row<pending::action_make_ghost>("actions/engine/make_ghost", "actions/engine/make ghost"),
-        row<pending::action_set_shadowcast>("actions/engine/shadowcast", "actions/engine/cast shadow"),
+        row<action_make_ghost>("actions/engine/make_ghost", "actions/engine/make ghost"),
+        row<action_set_shadowcast>("actions/engine/shadowcast", "actions/engine/cast shadow"),
         row<pending::action_game_achievement>("actions/engine/achievement", same),
         row<pending::action_achievement>("actions/engine/check_achievement", "actions/engine/check achievement"),
         row<pending::action_leaderboard>("actions/engine/leaderboard", same),
@@ -330,7 +332,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_lightning>("actions/engine/lightning", same),
         row<pending::action_discharge>("actions/engine/discharge", same),
         row<pending::action_play_video>("actions/engine/play video", same),
-        row<pending::action_view_distance>("actions/engine/view distance", same),
+        row<action_view_distance>("actions/engine/view distance", same),
         row<pending::action_3d_text>("actions/engine/3d_text", "actions/hud/3D text"),
         row<pending::action_wpn_price>("actions/engine/weapon_price", "actions/hud/weapon price"),
         row<pending::action_3d_leaderboard>("actions/engine/3d_leaderboard", "actions/hud/3d_leaderboard"),
@@ -540,8 +542,8 @@ std::span<const vs_block_row> rows()
         row<pending::action_howl>("actions/howl", "actions/npc/howl"),
         row<pending::action_throw_dynamite>("actions/dynamite/throw", same),
         row<pending::action_throw_grenade>("actions/dynamite/throw_grenade", same),
-        row<pending::action_turn_light>("actions/turn light", "actions/entity/turn light"),
-        row<pending::action_turn_ladder>("actions/turn ladder", "actions/entity/turn ladder"),
+        row<action_turn_light>("actions/turn light", "actions/entity/turn light"),
+        row<action_turn_ladder>("actions/turn ladder", "actions/entity/turn ladder"),
         row<pending::action_motion_control>("actions/gateway", none),
         row<pending::action_play_hud_particles>("actions/engine/play_hud_particles", "actions/engine/play hud particles"),
         row<pending::action_stop_hud_particles>("actions/engine/stop_hud_particles", "actions/engine/stop hud particles"),

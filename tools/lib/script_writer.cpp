@@ -211,6 +211,55 @@ void write_scheduler_register_state(u_archive& out, bool finish_sig, bool do_reg
     out.w_bool(0, "_do_register", "bool", do_register);
 }
 
+// ---- console, render-setting and object-switch actions ----
+
+script_block console_action_block(const std::string& type, const std::string& cmd)
+{
+    return {type, [=](u_archive& out) { out.w_str(0, "cmd", "stringz", str_shared(cmd.c_str())); }};
+}
+
+script_block light_scale_block(float multiplier)
+{
+    return {"actions/light scale", [=](u_archive& out) { out.w_fp32(0, "_multiplier", "fp32", multiplier); }};
+}
+
+void write_light_scale_state(u_archive& out, bool finish_sig, bool activated)
+{
+    write_action_state(out, finish_sig);
+    out.w_bool(0, "_activated", "bool", activated);
+}
+
+script_block view_distance_block(float distance, u32 time_ms)
+{
+    return {"actions/engine/view distance", [=](u_archive& out) {
+                out.w_fp32(0, "distance", "fp32", distance);
+                out.w_u32(0, "time", "u32", time_ms);
+            }};
+}
+
+script_block turn_light_block(u8 onoff, bool on_or_off)
+{
+    return {"actions/turn light", [=](u_archive& out) {
+                out.w_u8(0, "onoff", "u8", onoff);
+                out.w_bool(0, "on_or_off", "bool", on_or_off);
+            }};
+}
+
+script_block turn_ladder_block(bool enabled)
+{
+    return {"actions/turn ladder", [=](u_archive& out) { out.w_bool(0, "enabled", "bool", enabled); }};
+}
+
+// ---- checks ----
+
+script_block check_velocity_block(float min, float max)
+{
+    return {"checker/entity/velocity", [=](u_archive& out) {
+                out.w_fp32(0, "min", "fp32", min);
+                out.w_fp32(0, "max", "fp32", max);
+            }};
+}
+
 // ---- delays ----
 
 void write_delay_settings(u_archive& out, const delay_settings& settings)

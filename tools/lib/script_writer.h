@@ -132,6 +132,25 @@ script_block scheduler_register_block(bool do_register);
 // Its save-game state: "finish_sig", "_do_register".
 void write_scheduler_register_state(u_archive& out, bool finish_sig, bool do_register);
 
+// ---- console, render-setting and object-switch actions ----
+// "actions/console command" or "actions/console echo" (`type`) with "cmd".
+script_block console_action_block(const std::string& type, const std::string& cmd);
+// "actions/light scale" with its "_multiplier".
+script_block light_scale_block(float multiplier);
+// Its save-game state: "finish_sig", "_activated".
+void write_light_scale_state(u_archive& out, bool finish_sig, bool activated);
+// "actions/engine/view distance" with "distance" (m) and "time" (ms).
+script_block view_distance_block(float distance, u32 time_ms);
+// "actions/turn light" with "onoff" (0 off, 1 on, 2 flip, 3 from the
+// bool) and "on_or_off".
+script_block turn_light_block(u8 onoff, bool on_or_off);
+// "actions/turn ladder" with "enabled".
+script_block turn_ladder_block(bool enabled);
+
+// ---- checks ----
+// "checker/entity/velocity" with "min" and "max" (m/s) as stored.
+script_block check_velocity_block(float min, float max);
+
 // ---- delays ----
 // The level fields of every delay: "min", "max", "dflags" (bit 0 ignore
 // while pending, bit 1 active).

@@ -701,7 +701,9 @@ public:
     // their blocks; their parameters come with the blocks' subsystems.
     virtual void vs_play_coloranim(const vs::block*) {}
     virtual void vs_stop_coloranim(const vs::block*) {}
-    virtual void vs_turn_light(const vs::action_turn_light*) {}
+    // Nothing for a plain object; a lamp switches on, off or flips as the
+    // request's onoff says. The callback names the action's end.
+    virtual void vs_turn_light(const vs::iaction_turn_light*, const serializable_vs_callback&) {}
     // Bits of vs_move_params::flags: what the object keeps of its pose.
     struct vs_move_params {
         static constexpr u8 keep_rotation = 0x02;

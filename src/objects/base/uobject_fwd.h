@@ -165,7 +165,7 @@ class iaction_scheduler_register;
 class iaction_set_aux_value;
 class action_destroy;
 class action_move;
-class action_turn_light;
+class iaction_turn_light;
 class action_net_prop;
 enum eforce_looped : u8;
 }

@@ -71,7 +71,10 @@ public:
     }
     void vs_play_coloranim(const vs::block* action) override { record(action); }
     void vs_stop_coloranim(const vs::block* action) override { forget(action); }
-    void vs_turn_light(const vs::action_turn_light* action) override { record(action); }
+    void vs_turn_light(const vs::iaction_turn_light* action, const serializable_vs_callback&) override
+    {
+        record(action);
+    }
     void vs_play_cameraeffect(const vs::block* action) override { record(action); }
     void vs_play_cameraeffect_detach(const vs::block* action) override { forget(action); }
     void vs_play_cameraeffect_inc(const vs::block* action) override

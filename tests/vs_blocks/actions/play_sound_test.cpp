@@ -204,7 +204,7 @@ TEST_F(play_sound_action, its_callbacks_save_under_their_own_names)
               code_of("action_play_sound:on_start"));
     EXPECT_EQ(registry.code(action.end_callback(vs::action_play_sound::saved_form).function()),
               code_of("action_play_sound:on_end"));
-    EXPECT_EQ(vs_action_target_rows().size(), 4u);
+    EXPECT_EQ(vs_action_target_rows().size(), 12u);
 }
 
 TEST_F(play_sound_action, unlinking_withdraws_its_callbacks_and_its_sound_from_the_targets)
