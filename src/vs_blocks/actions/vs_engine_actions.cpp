@@ -211,7 +211,7 @@ void action_turn_light::load_dynamic(u_archive& in, u16 version)
         rlog("!G script [%s]: damaged turn light, defaults kept", dbg_script());
         return;
     }
-    onoff = stored == not_set ? (on_or_off ? turn_on : turn_off) : stored;
+    onoff = stored == not_set ? u8(on_or_off ? turn_on : turn_off) : stored;
 }
 
 void action_turn_light::save_dynamic(u_archive& out) const
