@@ -98,7 +98,8 @@ void add_demo_level_static_data(chunk_file& config)
 namespace {
 
 // Level start echoes "demo: echo <name>" for the two script holders, then
-// raises the signal the lamp's graph hears. After a short wait the velocity
+// raises the signal the lamp's graph hears, and registers the logic holder
+// with the entity scheduler. After a short wait the velocity
 // check looks at the root walker on its way: "over range" echoes and checks
 // again after the same wait, until the walker stands ("in range").
 void add_demo_action_chain(script_graph& graph, s16 level_start)
@@ -111,6 +112,12 @@ void add_demo_action_chain(script_graph& graph, s16 level_start)
     graph.link(echo, 0, logic, 0);  // "target"
     graph.link(echo, 0, lamp, 0);
     graph.link(echo, 1, ready, 0);  // "finish"
+    // The holder registers itself with the entity scheduler: a saved game
+    // keeps the action's "finish_sig" and its flag (tools/demo_save).
+    const s16 scheduled = graph.add(scheduler_register_block(true));
+    const s16 self = graph.add({"entities/entity self", {}});
+    link_in_save_order(graph, level_start, 0, scheduled, 0);
+    graph.link(scheduled, 0, self, 0);  // "target"
 
     const s16 settle = graph.add(delay_block({demo_check_wait_ms, 0, false, true}));
     const s16 check = graph.add(check_velocity_block(0, demo_rest_speed));
