@@ -18,6 +18,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -1150,6 +1151,54 @@ void flow_action_seeds(seed_folder& seeds)
                                                vfx::write_scheduler_register_state(out, true, true);
                                            })}));
     }
+}
+
+// The console, render-setting and switch actions and the entity checks:
+// turn light with "onoff" 3, a velocity check with "min" above "max" and
+// one with NaN bounds, a light scale and a view distance of NaN, a console
+// line longer than the console keeps; with and without their save state
+// ("finish_sig", "_activated").
+void engine_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    const s16 scale = graph.add(vfx::light_scale_block(nan));
+    const s16 distance = graph.add(vfx::view_distance_block(nan, 500));
+    graph.link(start, 0, scale, 0);
+    graph.link(start, 0, distance, 0);
+    const vfx::script_block actions[] = {
+        vfx::console_action_block("actions/console command", std::string(600, 'c')),
+        vfx::console_action_block("actions/console echo", "! echoed"),
+        vfx::turn_light_block(3, true),
+        vfx::turn_ladder_block(true),
+        {"actions/engine/make_ghost", {}},
+        {"actions/engine/shadowcast", {}},
+        {"actions/engine/measure fps", {}},
+    };
+    for (const vfx::script_block& each : actions) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+        graph.link(action, 0, target, 0);
+    }
+    for (const auto& [min, max] : {std::pair{5.0f, 2.0f}, std::pair{nan, nan}}) {
+        const s16 check = graph.add(vfx::check_velocity_block(min, max));
+        graph.link(start, 0, check, 0);
+        graph.link(check, 3, target, 0);
+    }
+    const s16 state = graph.add({"checker/entity/state", {}});
+    graph.link(start, 0, state, 0);
+    graph.link(state, 2, target, 0);
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+    seeds.add("script_graph", joined({{0x02}, archive_bytes(0, [&](u_archive& out) {
+                                           vfx::write_script_graph(out, graph);
+                                           vfx::write_trigger_state(out, 1, 0);
+                                           vfx::write_light_scale_state(out, true, true);
+                                       })}));
 }
 
 // A control byte, then items of three u16 that pick from the target's ids:
@@ -3057,6 +3106,7 @@ int main(int argc, char** argv)
     script_graph_seeds(seeds);
     block_table_seeds(seeds);
     flow_action_seeds(seeds);
+    engine_action_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     level_file_seeds(seeds);
