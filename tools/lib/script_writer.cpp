@@ -250,6 +250,28 @@ script_block turn_ladder_block(bool enabled)
     return {"actions/turn ladder", [=](u_archive& out) { out.w_bool(0, "enabled", "bool", enabled); }};
 }
 
+// ---- parameter records of the actions ----
+
+void write_force_settings(u_archive& out, const force_settings& settings)
+{
+    out.w_fp32(0, "min_amount", "fp32", settings.min_amount);
+    out.w_fp32(0, "max_amount", "fp32", settings.max_amount);
+    out.w_fp32(0, "max_influence_dst", "fp32", settings.max_influence_dst);
+    out.w_str(0, "bone", "stringz", str_shared(settings.bone.c_str()));
+    out.w_vec3f(0, "dir", "vec3f", {settings.dir[0], settings.dir[1], settings.dir[2]});
+    out.w_bool8_bits(0, "flags0", "bool8", settings.flags0);
+}
+
+void write_attraction_settings(u_archive& out, const float (&values)[12], const std::string& satellite_bone)
+{
+    static constexpr const char* names[12] = {"min_distance", "max_distance", "min_power",    "max_power",
+                                              "near_power",   "far_power",    "start_time",   "finish_time",
+                                              "start_modif",  "finish_modif", "early_modif",  "later_modif"};
+    for (int i = 0; i < 12; ++i)
+        out.w_fp32(0, names[i], "fp32", values[i]);
+    out.w_str(0, "satellite_bone", "stringz", str_shared(satellite_bone.c_str()));
+}
+
 // ---- checks ----
 
 script_block check_velocity_block(float min, float max)

@@ -147,6 +147,23 @@ script_block turn_light_block(u8 onoff, bool on_or_off);
 // "actions/turn ladder" with "enabled".
 script_block turn_ladder_block(bool enabled);
 
+// ---- parameter records of the actions ----
+// The force record's fields in stored order: "min_amount", "max_amount",
+// "max_influence_dst", "bone", "dir", "flags0".
+struct force_settings {
+    float min_amount = 0;
+    float max_amount = 0;
+    float max_influence_dst = 50;
+    std::string bone;
+    float dir[3] = {0, 0, 0};
+    // Bit 0 constant, 1 local, 2 impulse.
+    u8 flags0 = 0;
+};
+void write_force_settings(u_archive& out, const force_settings& settings);
+// The attraction record's twelve numbers in stored order ("min_distance"
+// ... "later_modif"), then "satellite_bone".
+void write_attraction_settings(u_archive& out, const float (&values)[12], const std::string& satellite_bone);
+
 // ---- checks ----
 // "checker/entity/velocity" with "min" and "max" (m/s) as stored.
 script_block check_velocity_block(float min, float max);
