@@ -272,6 +272,33 @@ void write_attraction_settings(u_archive& out, const float (&values)[12], const 
     out.w_str(0, "satellite_bone", "stringz", str_shared(satellite_bone.c_str()));
 }
 
+void write_hit_settings(u_archive& out, u16 initiator, float amount, const std::string& bones, u8 hit_type, u8 flags)
+{
+    out.w_entity_link(0, "initiator", "entity_link", initiator);
+    out.w_fp32(0, "amount", "fp32", amount);
+    out.w_str(0, "bone", "stringz", str_shared(bones.c_str()));
+    out.w_u8(0, "hit_type", "u8", hit_type);
+    out.w_bool8_bits(0, "flags", "bool8", flags);
+}
+
+void write_explode_settings(u_archive& out, float amount, u8 hit_type)
+{
+    out.w_fp32(0, "amount", "fp32", amount);
+    out.w_u8(0, "hit_type", "u8", hit_type);
+}
+
+void write_cameraeffect_settings(u_archive& out, const std::string& track, const float (&values)[9], u8 flags0,
+                                 u16 max_value_point)
+{
+    static constexpr const char* names[9] = {"value",     "accrue",    "falloff",  "inc_delta", "inc_speed",
+                                             "dec_delta", "dec_speed", "max_dist", "min_fade"};
+    out.w_str(0, "cameraeffect", "stringz", str_shared(track.c_str()));
+    for (int i = 0; i < 9; ++i)
+        out.w_fp32(0, names[i], "fp32", values[i]);
+    out.w_bool8_bits(0, "flags0", "bool8", flags0);
+    out.w_entity_link(0, "max_value_point", "entity_link", max_value_point);
+}
+
 // ---- checks ----
 
 script_block check_velocity_block(float min, float max)

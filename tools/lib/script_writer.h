@@ -163,6 +163,17 @@ void write_force_settings(u_archive& out, const force_settings& settings);
 // The attraction record's twelve numbers in stored order ("min_distance"
 // ... "later_modif"), then "satellite_bone".
 void write_attraction_settings(u_archive& out, const float (&values)[12], const std::string& satellite_bone);
+// The hit record's fields in stored order: "initiator" (an entity id,
+// 0xFFFF for none), "amount", "bone", "hit_type", "flags".
+void write_hit_settings(u_archive& out, u16 initiator, float amount, const std::string& bones, u8 hit_type, u8 flags);
+// The explosion record's "amount" and "hit_type".
+void write_explode_settings(u_archive& out, float amount, u8 hit_type);
+// The camera effect's fields in stored order: "cameraeffect", then "value",
+// "accrue", "falloff", "inc_delta", "inc_speed", "dec_delta", "dec_speed",
+// "max_dist", "min_fade" (`values`), "flags0", "max_value_point" (an entity
+// id, 0xFFFF for none).
+void write_cameraeffect_settings(u_archive& out, const std::string& track, const float (&values)[9], u8 flags0,
+                                 u16 max_value_point);
 
 // ---- checks ----
 // "checker/entity/velocity" with "min" and "max" (m/s) as stored.
