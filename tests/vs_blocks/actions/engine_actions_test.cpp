@@ -19,6 +19,7 @@
 #include "uRender/lights/light.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
+#include "vs_blocks/actions/action_strings.h"
 #include "vs_blocks/actions/vs_engine_actions.h"
 #include "vs_blocks/actions/vs_entity_checks.h"
 #include "vs_blocks/call_targets.h"
@@ -354,6 +355,25 @@ TEST(action_library, registers_its_twelve_call_targets_in_order_and_the_quick_hi
     console()->execute("g_quick_hints 0");
     EXPECT_EQ(g_quick_hints, 0);
     g_quick_hints = 1;
+}
+
+TEST(action_strings, sz_lwr_lowers_only_the_ascii_capitals_and_keeps_null_and_empty)
+{
+    struct row {
+        const char* text;
+        const char* lowered;
+    };
+    for (const row& r : {row{"Night\\DEMO_Sky", "night\\demo_sky"}, row{"\xC4pfel 42", "\xC4pfel 42"}, row{"", ""}}) {
+        SCOPED_TRACE(r.text);
+        str_shared text(r.text, 7);
+        vs::sz_lwr(text);
+        EXPECT_STREQ(text.c_str(), r.lowered);
+        EXPECT_EQ(text.type(), 0) << "interned again as an ordinary string";
+        EXPECT_TRUE(text.identity() != nullptr);
+    }
+    str_shared null;
+    vs::sz_lwr(null);
+    EXPECT_EQ(null.identity(), nullptr);
 }
 
 // ---- entity checks ---------------------------------------------------------------
