@@ -1153,8 +1153,9 @@ void flow_action_seeds(seed_folder& seeds)
     }
 }
 
-// The console, render-setting and switch actions and the entity checks:
-// turn light with "onoff" 3, a velocity check with "min" above "max" and
+// The console, render-setting, switch and feedback actions and the entity
+// checks: turn light with "onoff" 3, vibration levels 5 and -1, a camera
+// effect with no track and a NaN value, a velocity check with "min" above "max" and
 // one with NaN bounds, a light scale and a view distance of NaN, a console
 // line longer than the console keeps; with and without their save state
 // ("finish_sig", "_activated").
@@ -1176,6 +1177,8 @@ void engine_action_seeds(seed_folder& seeds)
         {"actions/engine/make_ghost", {}},
         {"actions/engine/shadowcast", {}},
         {"actions/engine/measure fps", {}},
+        vfx::vibration_block(5, -1, 0.1f, nan),
+        vfx::cameraeffect_block("", {nan, -1, -1, 1, 1, -1, 1, 10, 0}, 0xFF, 300),
     };
     for (const vfx::script_block& each : actions) {
         const s16 action = graph.add(each);

@@ -8,6 +8,7 @@
 #include "vs_blocks/actions/vs_action_toggle.h"
 #include "vs_blocks/actions/vs_engine_actions.h"
 #include "vs_blocks/actions/vs_entity_checks.h"
+#include "vs_blocks/actions/vs_feedback_actions.h"
 #include "vs_blocks/actions/vs_sound_mix_actions.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/logic/vs_conditions.h"
@@ -438,7 +439,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_monster_passive>("actions/monster/monster_passive", "actions/monster/passive"),
         // Actions: player.
         row<pending::action_slowmo>("actions/engine/slowmo", "actions/player/slowmo"),
-        row<pending::action_play_cameraeffect>("actions/play camera-effect", "actions/player/play camera-effect"),
+        row<action_play_cameraeffect>("actions/play camera-effect", "actions/player/play camera-effect"),
         row<pending::action_start_timer>("actions/start timer", "actions/player/start timer"),
         row<pending::action_wear_gasmask>("actions/wear gasmask", "actions/player/wear gasmask"),
         row<pending::action_gasmask_effect>("actions/gasmask effect", "actions/player/gasmask effect"),
@@ -463,7 +464,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_stop_player>("actions/player/slow stop", same),
         row<pending::action_effect_switcher>("actions/player/effect switcher", same),
         row<pending::action_player_lean>("actions/player/player lean", same),
-        row<pending::action_play_vibration>("actions/play vibration", "actions/player/play vibration"),
+        row<action_play_vibration>("actions/play vibration", "actions/player/play vibration"),
         row<pending::action_wear_suit>("actions/wear_suit", "actions/player/wear suit"),
         row<pending::action_fastdrop_switcher>("actions/player/fastdrop switcher", same),
         row<pending::action_long_idle>("actions/long idle", "actions/player/long idle"),

@@ -1,7 +1,9 @@
 #include "script_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "core/archive/u_archive.h"
@@ -297,6 +299,27 @@ void write_cameraeffect_settings(u_archive& out, const std::string& track, const
         out.w_fp32(0, names[i], "fp32", values[i]);
     out.w_bool8_bits(0, "flags0", "bool8", flags0);
     out.w_entity_link(0, "max_value_point", "entity_link", max_value_point);
+}
+
+script_block vibration_block(float ff0, float ff1, float step_ff0, float step_ff1)
+{
+    return {"actions/play vibration", [=](u_archive& out) {
+                out.w_fp32(0, "force_feedback_0", "fp32", ff0);
+                out.w_fp32(0, "force_feedback_1", "fp32", ff1);
+                out.w_fp32(0, "step_ff0", "fp32", step_ff0);
+                out.w_fp32(0, "step_ff1", "fp32", step_ff1);
+            }};
+}
+
+script_block cameraeffect_block(const std::string& track, const float (&values)[9], u8 flags0, u16 max_value_point)
+{
+    std::array<float, 9> copy;
+    std::copy(std::begin(values), std::end(values), copy.begin());
+    return {"actions/play camera-effect", [=](u_archive& out) {
+                float kept[9];
+                std::copy(copy.begin(), copy.end(), kept);
+                write_cameraeffect_settings(out, track, kept, flags0, max_value_point);
+            }};
 }
 
 // ---- checks ----

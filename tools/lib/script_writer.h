@@ -175,6 +175,12 @@ void write_explode_settings(u_archive& out, float amount, u8 hit_type);
 void write_cameraeffect_settings(u_archive& out, const std::string& track, const float (&values)[9], u8 flags0,
                                  u16 max_value_point);
 
+// "actions/play vibration" with "force_feedback_0", "force_feedback_1",
+// "step_ff0", "step_ff1".
+script_block vibration_block(float ff0, float ff1, float step_ff0, float step_ff1);
+// "actions/play camera-effect" with the camera effect's fields (above).
+script_block cameraeffect_block(const std::string& track, const float (&values)[9], u8 flags0, u16 max_value_point);
+
 // ---- checks ----
 // "checker/entity/velocity" with "min" and "max" (m/s) as stored.
 script_block check_velocity_block(float min, float max);
