@@ -1155,10 +1155,10 @@ void flow_action_seeds(seed_folder& seeds)
 
 // The console, render-setting, switch and feedback actions and the entity
 // checks: turn light with "onoff" 3, vibration levels 5 and -1, a camera
-// effect with no track and a NaN value, a velocity check with "min" above "max" and
-// one with NaN bounds, a light scale and a view distance of NaN, a console
-// line longer than the console keeps; with and without their save state
-// ("finish_sig", "_activated").
+// effect with no track and a NaN value, a velocity check with "min" above
+// "max" and one with NaN bounds, a light scale and a view distance of NaN,
+// a console line longer than the console keeps; with and without their
+// save state ("finish_sig", "_activated").
 void engine_action_seeds(seed_folder& seeds)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
