@@ -4,6 +4,7 @@
 
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
+#include "vs_blocks/actions/vs_music_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
 #include "vs_blocks/actions/vs_engine_actions.h"
@@ -315,7 +316,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_game_achievement>("actions/engine/achievement", same),
         row<pending::action_achievement>("actions/engine/check_achievement", "actions/engine/check achievement"),
         row<pending::action_leaderboard>("actions/engine/leaderboard", same),
-        row<pending::action_capture_video>("actions/engine/capture_video", same),
+        row<action_capture_video>("actions/engine/capture_video", same),
         row<pending::action_show_menu>("actions/engine/show_menu", "actions/engine/show menu"),
         row<pending::action_show_death_menu>("actions/engine/show_death_menu", "actions/engine/show death menu"),
         row<pending::action_screen_texture_change>("actions/screen_texture", "actions/engine/screen texture"),
@@ -328,7 +329,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_change_env_layer>("actions/engine/set env layer", same),
         row<pending::action_change_envmap>("actions/engine/set env cubemap", same),
         row<pending::action_change_environment>("actions/engine/set environment", same),
-        row<pending::action_change_back_music>("actions/engine/set background music", same),
+        row<action_change_back_music>("actions/engine/set background music", same),
         row<action_portal_throughput>("actions/engine/portal throughput", same),
         row<pending::action_lightning>("actions/engine/lightning", same),
         row<pending::action_discharge>("actions/engine/discharge", same),
@@ -497,9 +498,9 @@ std::span<const vs_block_row> rows()
         row<action_play_sound>("actions/play sound", "actions/entity/play[P]/sound"),
         row<pending::action_play_sound_ex>("actions/play sound ex", "actions/entity/play[P]/sound ex"),
         row<pending::action_sound_control_ex>("actions/play sound ex control", "actions/entity/play[P]/sound ex control"),
-        row<pending::action_set_music_scheme>("actions/set music scheme", "actions/music/set scheme"),
-        row<pending::action_play_music_theme>("actions/play music theme", "actions/music/play theme"),
-        row<pending::action_stop_music>("actions/stop music", "actions/music/stop"),
+        row<action_set_music_scheme>("actions/set music scheme", "actions/music/set scheme"),
+        row<action_play_music_theme>("actions/play music theme", "actions/music/play theme"),
+        row<action_stop_music>("actions/stop music", "actions/music/stop"),
         row<pending::action_texture_prestream>("actions/engine/texture prestream", same),
         row<pending::action_play_motion>("actions/play animation", none),
         row<pending::action_play_motion>("actions/play motion", "actions/entity/play[P]/motion"),

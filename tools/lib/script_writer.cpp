@@ -322,6 +322,34 @@ script_block cameraeffect_block(const std::string& track, const float (&values)[
             }};
 }
 
+// ---- music ----
+
+script_block music_name_block(const std::string& type, const std::string& name)
+{
+    const char* key = type == "actions/set music scheme" ? "scheme_name" : "theme_name";
+    return {type, [=](u_archive& out) { out.w_str(0, key, "stringz", str_shared(name.c_str())); }};
+}
+
+script_block stop_music_block(u32 fade_out_ms)
+{
+    return {"actions/stop music", [=](u_archive& out) { out.w_u32(0, "fade_out", "u32", fade_out_ms); }};
+}
+
+script_block back_music_block(const std::string& name, float accrue, float falloff, float volume)
+{
+    return {"actions/engine/set background music", [=](u_archive& out) {
+                out.w_str(0, "back_music", "stringz", str_shared(name.c_str()));
+                out.w_fp32(0, "accrue", "fp32", accrue);
+                out.w_fp32(0, "falloff", "fp32", falloff);
+                out.w_fp32(0, "volume", "fp32", volume);
+            }};
+}
+
+script_block capture_video_block(bool active)
+{
+    return {"actions/engine/capture_video", [=](u_archive& out) { out.w_bool(0, "active", "bool", active); }};
+}
+
 // ---- checks ----
 
 script_block check_velocity_block(float min, float max)

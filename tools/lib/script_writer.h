@@ -181,6 +181,18 @@ script_block vibration_block(float ff0, float ff1, float step_ff0, float step_ff
 // "actions/play camera-effect" with the camera effect's fields (above).
 script_block cameraeffect_block(const std::string& track, const float (&values)[9], u8 flags0, u16 max_value_point);
 
+// ---- music ----
+// "actions/set music scheme" ("scheme_name") or "actions/play music theme"
+// ("theme_name"), by `type`.
+script_block music_name_block(const std::string& type, const std::string& name);
+// "actions/stop music" with "fade_out" (ms).
+script_block stop_music_block(u32 fade_out_ms);
+// "actions/engine/set background music" with "back_music", "accrue",
+// "falloff", "volume".
+script_block back_music_block(const std::string& name, float accrue, float falloff, float volume);
+// "actions/engine/capture_video" with "active".
+script_block capture_video_block(bool active);
+
 // ---- checks ----
 // "checker/entity/velocity" with "min" and "max" (m/s) as stored.
 script_block check_velocity_block(float min, float max);
