@@ -1,9 +1,15 @@
 #include "objects/vs/iaction_hit.h"
 
 #include "core/archive/u_archive.h"
+#include "objects/base/uobject.h"
 #include "objects/vs/entity_link_field.h"
 
 namespace vs {
+
+gtl::weak_ptr<uobject> iaction_hit::get_initiator() const
+{
+    return initiator.object();
+}
 
 bool iaction_hit::load_fields(u_archive& in)
 {

@@ -35,7 +35,7 @@ public:
     virtual const block* action_block() const { return nullptr; }
     // The object the hit comes from: here the stored link's object; an
     // owning block may name another (its "initiator" output).
-    virtual gtl::weak_ptr<uobject> get_initiator() const { return initiator.object(); }
+    virtual gtl::weak_ptr<uobject> get_initiator() const;
 
     bool weapon() const { return (flags & flag_weapon) != 0; }
     bool no_hit_mark() const { return (flags & flag_no_hit_mark) != 0; }

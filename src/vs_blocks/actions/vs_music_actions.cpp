@@ -2,6 +2,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "objects/base/uobject.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/refs/target_ref.h"
@@ -92,7 +93,8 @@ void action_stop_music::save_dynamic(u_archive& out) const
 void action_change_back_music::do_activate()
 {
     if (target_ref::get_targets_count(target, 0) > 0) {
-        const uobject* first = target_ref::get_target(target, 0, 0, 0).get();
+        const gtl::weak_ptr<uobject> first_ref = target_ref::get_target(target, 0, 0, 0);
+        const uobject* first = first_ref.get();
         const uobject* controlled = g_level ? g_level->controlled_entity() : nullptr;
         // Music follows the player: another object, or one not found while
         // the player controls something, changes nothing.
