@@ -1118,6 +1118,23 @@ void block_table_seeds(seed_folder& seeds)
 // version-2 graph), with and without field tags, with an unknown mode and
 // an empty name, the destroy, view and keepsake actions aimed at an
 // entity, and a scheduler registration whose save state follows the graph.
+// A graph whose first block is a level start: plain and with field tags,
+// and on the graph-and-state road (first byte 2) followed by the trigger's
+// state and then `state`.
+void add_action_graph_seeds(seed_folder& seeds, const vfx::script_graph& graph,
+                            const std::function<void(u_archive&)>& state)
+{
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+    seeds.add("script_graph", joined({{0x02}, archive_bytes(0, [&](u_archive& out) {
+                                           vfx::write_script_graph(out, graph);
+                                           vfx::write_trigger_state(out, 1, 0);
+                                           state(out);
+                                       })}));
+}
+
 void flow_action_seeds(seed_folder& seeds)
 {
     for (const u16 version : {u16(2), u16(20)}) {
@@ -1141,15 +1158,8 @@ void flow_action_seeds(seed_folder& seeds)
             graph.link(start, 0, action, 0);
             graph.link(action, 0, doomed, 0);
         }
-        for (const u8 options : {u8(0), u8(archive_def::debug_info)})
-            seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
-                                                   vfx::write_script_graph(out, graph);
-                                               })}));
-        seeds.add("script_graph", joined({{0x02}, archive_bytes(0, [&](u_archive& out) {
-                                               vfx::write_script_graph(out, graph);
-                                               vfx::write_trigger_state(out, 1, 0);
-                                               vfx::write_scheduler_register_state(out, true, true);
-                                           })}));
+        add_action_graph_seeds(seeds, graph,
+                               [](u_archive& out) { vfx::write_scheduler_register_state(out, true, true); });
     }
 }
 
@@ -1193,15 +1203,7 @@ void engine_action_seeds(seed_folder& seeds)
     const s16 state = graph.add({"checker/entity/state", {}});
     graph.link(start, 0, state, 0);
     graph.link(state, 2, target, 0);
-    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
-        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
-                                               vfx::write_script_graph(out, graph);
-                                           })}));
-    seeds.add("script_graph", joined({{0x02}, archive_bytes(0, [&](u_archive& out) {
-                                           vfx::write_script_graph(out, graph);
-                                           vfx::write_trigger_state(out, 1, 0);
-                                           vfx::write_light_scale_state(out, true, true);
-                                       })}));
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_light_scale_state(out, true, true); });
 }
 
 // A control byte, then items of three u16 that pick from the target's ids:
