@@ -2,7 +2,10 @@
 // engine, in this process: the start ("-map 000" by default), frames until the level runs, then the
 // level's animated-script entity ("demo_puppet") gets a player movement
 // control and walks (tools/lib/demo_walk.h); a line a leg says where it
-// stopped and whether that is where it should. Then the walker takes the
+// stopped and whether that is where it should; the step leg crosses the
+// level's walk zone, and a line says how often the level's script logged
+// the zone's no-player trigger ("Signal: demo - entered", once) and its
+// NPC trigger (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
 // (tools/lib/demo_weapon.h), a line a change of its state; the level's box
 // and firearm are listed with their counts (tools/lib/demo_firearms.h);
@@ -13,13 +16,16 @@
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
 // Only "!" lines of the log are shown; DEMO_WALK_LOG=1 in the environment
 // shows every line.
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "demo_firearms.h"
 #include "demo_frames.h"
 #include "demo_walk.h"
 #include "demo_weapon.h"
 #include "game/weapons/weapon.h"
+#include "core/log/log.h"
 #include "game/startup/startup.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -29,6 +35,25 @@
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
+
+// The walk zone's lines, as the level's script logs them (any thread).
+std::atomic<int> s_zone_entered{0}, s_npc_entered{0};
+
+void count_zone_lines(const char* line)
+{
+    if (std::strstr(line, "Signal: demo - npc entered"))
+        ++s_npc_entered;
+    else if (std::strstr(line, "Signal: demo - entered"))
+        ++s_zone_entered;
+}
+
+// True when the no-player trigger fired once and the NPC trigger never.
+bool print_walk_zone()
+{
+    const int entered = s_zone_entered.load(), npc = s_npc_entered.load();
+    std::printf("demo_walk: zone: 'demo_walk_zone' entered %d time(s), its NPC trigger %d time(s)\n", entered, npc);
+    return entered == 1 && npc == 0;
+}
 
 bool level_running()
 {
@@ -60,7 +85,10 @@ int run()
         return 1;
     }
     std::printf("demo_walk: level '%s' runs, walking '%s'\n", g_level->name().c_str(), walker->name().c_str());
+    log_add_callback(count_zone_lines);
     const bool walked = vfx::print_demo_walk(vfx::demo_walk(*walker, vfx::demo_frame));
+    log_rem_callback(count_zone_lines);
+    const bool zoned = print_walk_zone();
     const bool listed = vfx::print_demo_firearms();
     uobject* found = g_entities->e_find(str_shared("demo_weapon")).get();
     weapon* gun = found ? found->dcast_weapon() : nullptr;
@@ -72,7 +100,7 @@ int run()
     walker.reset();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return walked && armed && listed ? 0 : 1;
+    return walked && zoned && armed && listed ? 0 : 1;
 }
 
 } // namespace

@@ -1667,6 +1667,48 @@ void world_event_trigger_seeds(seed_folder& seeds)
     seeds.add("graph_state", joined({{0x00}, bytes(state.begin(), state.end() - 3)}));
 }
 
+// The zone filter, capture and headquarters triggers: their level records
+// at the edges of their fields (friend types 0 and 6, team 3, no
+// property, no filters, reaction counts -1, 0, 1 and 2^31 - 1) in a graph
+// with their save-game states after it; and, in the state target's fifth
+// graph (fuzz/objects/graph_state.cpp), states beyond every limit (capture
+// state 9, counts 255, holder 0xFF, filter counter 0), whole and cut short.
+void zone_filter_trigger_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    graph.add(vfx::zone_filter_block("triggers/generic-no-player", true, -1, 4321));
+    graph.add(vfx::zone_filter_block("triggers/player", true, 0, 4321));
+    graph.add(vfx::any_player_block(true, 1, 4321, 0, 3));
+    graph.add(vfx::any_player_block(false, 0x7FFFFFFF, 0xFFFF, 6, 0));
+    graph.add(vfx::zone_filter_block("triggers/npc", true, 2, 4321));
+    graph.add(vfx::object_zone_block(true, -1, 4321, 777));
+    graph.add(vfx::player_npc_special_block(true, 1, 0));
+    graph.add(vfx::any_player_special_block(true, -1, 255, 6, 3));
+    const s16 ctf = graph.add(vfx::ctf_block(true, -1, 4321, 0xFFFFFFFF));
+    graph.add(vfx::hq_block(true, 0, 4321, 0));
+    const s16 absent = graph.add(vfx::entity_ref_block(777));
+    graph.link(ctf, 19, absent, 0);
+    graph.link(ctf, 18, absent, 0);
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                               for (int zone = 0; zone < 8; ++zone)
+                                                   vfx::write_zone_trigger_state(out, 1, 0, zone - 1);
+                                               vfx::write_ctf_state(out, 1, 0, -1, {.allow = true, .state = 3, .flag = 1});
+                                               vfx::write_hq_state(out, 1, 0, -1, {.state = 1, .red = 2, .holder = 1});
+                                           })}));
+    const bytes state = archive_bytes(0, [](u_archive& out) {
+        out.w_u32(0, "blocks", "u32", 9);
+        for (const s32 count : {-1, 0, 1, 0x7FFFFFFF, 2, -1, 1})
+            vfx::write_zone_trigger_state(out, 1, 0, count);
+        vfx::write_ctf_state(out, 1, 0, -1,
+                             {.allow = true, .state = 9, .flag = 3, .flag_owner = 255, .red = 255, .green = 255});
+        vfx::write_hq_state(out, 1, 0, -1, {.state = 9, .red = 255, .green = 255, .holder = 0xFF, .filter_counter = 0});
+    });
+    seeds.add("graph_state", joined({{0x20}, state}));
+    seeds.add("graph_state", joined({{0x20}, bytes(state.begin(), state.end() - 5)}));
+}
+
 // The cover, orientation, world and network triggers: their level records
 // in a graph with their save-game state after it, and, in the state
 // target's first graph (state, trigger, die, zone, animation event,
@@ -3118,6 +3160,7 @@ int main(int argc, char** argv)
     serial_clone_seeds(seeds);
     graph_state_seeds(seeds);
     world_trigger_seeds(seeds);
+    zone_filter_trigger_seeds(seeds);
     delay_seeds(seeds);
     save_file_seeds(seeds);
     save_chunk_seeds(seeds);

@@ -1,8 +1,8 @@
 // Arbitrary bytes as what a save holds of scripts, against a small world:
-// objects 12 and 300, the first with one graph, the second with three, made
+// objects 12 and 300, the first with two graphs, the second with three, made
 // by the script writer from state-keeping blocks and blocks of the game's
 // library. The first byte picks the road and the mode: bit 0 clear, the
-// rest is a graph's state (bits 3-4 pick the graph), read, then saved and
+// rest is a graph's state (bits 3-5 pick the graph), read, then saved and
 // read again to the same bytes; bit 0 set, it is a run of block references
 // and saved callbacks, each found block one of the world's and its
 // reference leading back to it, each restored callback called. Bit 1 sets
@@ -79,7 +79,7 @@ struct world {
         first = new owner;
         second = new owner;
         check(registry.e_register(first.get(), 12) && registry.e_register(second.get(), 300));
-        first->graphs = {graph(first.get(), first_blocks())};
+        first->graphs = {graph(first.get(), first_blocks()), graph(first.get(), zone_blocks())};
         second->graphs = {graph(second.get(), {"actions/dynamite/throw_grenade", "fuzz/state"}),
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
                                                "fuzz/state"}),
@@ -116,6 +116,23 @@ struct world {
         return record;
     }
 
+    // The zone triggers that filter who enters, then the capture and
+    // headquarters triggers.
+    static vfx::script_graph zone_blocks()
+    {
+        vfx::script_graph record;
+        record.blocks = {vfx::zone_filter_block("triggers/generic-no-player", true, -1, 4321),
+                         vfx::zone_filter_block("triggers/player", true, 1, 4321),
+                         vfx::any_player_block(true, -1, 4321, 6, 0),
+                         vfx::zone_filter_block("triggers/npc", true, 2, 4321),
+                         vfx::object_zone_block(true, -1, 4321, 4322),
+                         vfx::player_npc_special_block(true, -1, 3),
+                         vfx::any_player_special_block(true, -1, 3, 6, 0),
+                         vfx::ctf_block(true, -1, 4321, 7),
+                         vfx::hq_block(true, -1, 4321, 2)};
+        return record;
+    }
+
     // A delay, a repeating delay, a boosted countdown and a state block.
     static vfx::script_graph delays()
     {
@@ -143,9 +160,13 @@ struct world {
         return made;
     }
 
+    static constexpr u8 graph_count = 5;
+    // 0 and 4 the first owner's graphs, 1 to 3 the second's; beyond 4
+    // counted round.
     vs::core* pick(u8 choice) const
     {
-        return choice == 0 ? first->graphs[0] : second->graphs[choice - 1];
+        choice %= graph_count;
+        return choice == 0 ? first->graphs[0] : choice == 4 ? first->graphs[1] : second->graphs[choice - 1];
     }
 
     // A block of the owners' graphs, or an owner itself (callbacks may aim
@@ -231,9 +252,9 @@ void references(u_archive& in, int quiet)
 void restart(world& here)
 {
     static std::vector<std::vector<u8>> start;
-    for (u8 choice = 0; choice < 4; ++choice) {
+    for (u8 choice = 0; choice < world::graph_count; ++choice) {
         vs::core& graph = *here.pick(choice);
-        if (start.size() < 4) {
+        if (start.size() < world::graph_count) {
             start.push_back(state_of(graph));
             continue;
         }
@@ -268,7 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] & 1)
         references(*in, (data[0] & 4) ? 1 : 0);
     else
-        graph_state(*in, *here.pick(u8((data[0] >> 3) & 3)));
+        graph_state(*in, *here.pick(u8((data[0] >> 3) & 7)));
     here.registry.player_loading = 0;
     // Restored delays may have queued waits on the blocks of the world.
     engine.timing().queue().clear();

@@ -14,6 +14,7 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
+#include "network/net_capture.h"
 #include "network/net_clone_item.h"
 #include "network/net_player.h"
 
@@ -62,6 +63,7 @@ public:
     {
         apply_clones();
         apply_signals();
+        apply_captures();
     }
     // After each frame of a network game.
     virtual void update_net_input() {}
@@ -231,6 +233,36 @@ public:
     void apply_signals();
     u32 signals_queued();
 
+    // ---- capture events (net_capture.h) --------------------------------------
+    // This machine decides shared game state: the host of a network game
+    // (player index 0), and single play (-1).
+    bool is_host() const { return local_player_index() <= 0; }
+    // An entry (leave false) or exit of the object in the zone of `block`:
+    // on the host queued for the serial step, where the block's
+    // eval_state runs; on a client nothing (no transport to the host
+    // yet). Any thread of the game.
+    virtual void send_ctf(const gtl::weak_ptr<uobject>& object, vs::inet_ctf* block, bool leave);
+    // A completed headquarters capture, queued the same way for the
+    // block's ev_captured.
+    virtual void send_hq(vs::inet_hq* block);
+    // Blanks every queued or applying event of the block, which is going.
+    void forget_capture_target(const void* block);
+    // Tells the blocks of the queued events, in queue order. Main thread,
+    // serial step.
+    void apply_captures();
+    u32 captures_queued();
+
+    // ---- team properties ----------------------------------------------------
+    // Sets or clears one bit of a team's 32-bit property value: only on the
+    // host of a running network game (the engine's network mode non-zero),
+    // for a property id other than 0xFFFFFFFF, a team 0 to 3 and a bit
+    // below 32.
+    void team_prop_bit(u8 team, u32 property, u32 bit, bool value);
+    // The value of a team's property; 0 when never set.
+    u32 team_prop(u8 team, u32 property) const;
+    static constexpr u32 no_property = 0xFFFFFFFF;
+    static constexpr u8 team_slots = 4;
+
 private:
     void tell_state_trigger(iplayer_state_trigger& trigger, u32 slot, player_step step);
 
@@ -253,6 +285,25 @@ private:
     // Guarded by m_signal_lock.
     threading::spin_lock m_signal_lock;
     u_vector<signal_event> m_signals;
+    struct capture_event {
+        // Exactly one of the two is set; both null once forgotten.
+        vs::inet_ctf* ctf = nullptr;
+        vs::inet_hq* hq = nullptr;
+        gtl::weak_ptr<uobject> object;
+        bool leave = false;
+    };
+    void queue_capture(const capture_event& event);
+    // Guarded by m_capture_lock: the queue and the events of the pass that
+    // apply_captures is telling.
+    threading::spin_lock m_capture_lock;
+    u_vector<capture_event> m_captures;
+    u_vector<capture_event> m_applying;
+    struct team_property {
+        u32 id = 0;
+        u32 value = 0;
+    };
+    // Game thread.
+    u_vector<team_property> m_team_props[team_slots];
     inline static std::atomic<s32> s_mp_mode{0};
     inline static std::atomic<u8> s_difficulty{0};
     inline static std::atomic<bool> s_survival_mode{false};

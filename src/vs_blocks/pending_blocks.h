@@ -24,16 +24,7 @@ struct net_prop_bit_trigger {};
 struct net_prop_data_trigger {};
 struct net_prop_multi_trigger {};
 
-class trigger_no_player final : public opaque_block {};
-class trigger_player final : public opaque_block {};
-class trigger_any_player final : public opaque_block {};
-class trigger_npc final : public opaque_block {};
-class trigger_object final : public opaque_block {};
-class trigger_ctf final : public opaque_block {};
-class trigger_hq final : public opaque_block {};
 class trigger_zone_kill final : public opaque_block {};
-class trigger_player_npc_special final : public opaque_block {};
-class trigger_any_player_special final : public opaque_block {};
 class trigger_hit final : public opaque_block {};
 class trigger_die final : public opaque_block {
 public:

@@ -32,7 +32,10 @@
 #include "vs_blocks/triggers/vs_game_triggers.h"
 #include "vs_blocks/triggers/vs_net_triggers.h"
 #include "vs_blocks/triggers/vs_script_triggers.h"
+#include "vs_blocks/triggers/vs_trigger_ctf.h"
+#include "vs_blocks/triggers/vs_trigger_hq.h"
 #include "vs_blocks/triggers/vs_world_triggers.h"
+#include "vs_blocks/triggers/vs_zone_filters.h"
 #include "vs_blocks/triggers/vs_zone_triggers.h"
 
 namespace vs::block_table {
@@ -62,16 +65,16 @@ std::span<const vs_block_row> rows()
     static constexpr vs_block_row rows[] = {
         // Zone, event, entity, game and engine triggers.
         row<trigger_zone>("triggers/generic", "triggers/zone/generic"),
-        row<pending::trigger_no_player>("triggers/generic-no-player", "triggers/zone/generic-no-player"),
-        row<pending::trigger_player>("triggers/player", "triggers/zone/player[Z]"),
-        row<pending::trigger_any_player>("triggers/any player", "triggers/zone/any player"),
-        row<pending::trigger_npc>("triggers/npc", "triggers/zone/npc"),
-        row<pending::trigger_object>("triggers/object", "triggers/zone/object[Shift+Z]"),
-        row<pending::trigger_ctf>("triggers/ctf", "triggers/zone/ctf"),
-        row<pending::trigger_hq>("triggers/hq", "triggers/zone/hq"),
+        row<trigger_no_player>("triggers/generic-no-player", "triggers/zone/generic-no-player"),
+        row<trigger_player>("triggers/player", "triggers/zone/player[Z]"),
+        row<trigger_any_player>("triggers/any player", "triggers/zone/any player"),
+        row<trigger_npc>("triggers/npc", "triggers/zone/npc"),
+        row<trigger_object>("triggers/object", "triggers/zone/object[Shift+Z]"),
+        row<trigger_ctf>("triggers/ctf", "triggers/zone/ctf"),
+        row<trigger_hq>("triggers/hq", "triggers/zone/hq"),
         row<pending::trigger_zone_kill>("triggers/zone kill", "triggers/zone/kill"),
-        row<pending::trigger_player_npc_special>("triggers/player_special", "triggers/zone spec/player_npc"),
-        row<pending::trigger_any_player_special>("triggers/any_player_special", "triggers/zone spec/any_player_spec"),
+        row<trigger_player_npc_special>("triggers/player_special", "triggers/zone spec/player_npc"),
+        row<trigger_any_player_special>("triggers/any_player_special", "triggers/zone spec/any_player_spec"),
         row<trigger_ae>("triggers/anim event", "triggers/event/anim"),
         row<trigger_ce>("triggers/camera-track event", "triggers/event/camera-track"),
         row<trigger_attach>("triggers/attach-detach", "triggers/entity/attach-detach"),

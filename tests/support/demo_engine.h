@@ -28,18 +28,28 @@
 
 namespace support {
 
+// Starts the engine headless over the content `write` puts into `root`,
+// with the user data folder inside it; false when the content could not be
+// written (the engine is not started).
+inline bool start_engine_in(const temp_folder& root, bool (*write)(const std::string& root))
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("XDG_DATA_HOME", (root.path() + "data").c_str(), 1);
+    if (!write(root.path()))
+        return false;
+    vfs::set_bundle_folder(root.path().c_str());
+    vediroz_initialize();
+    return true;
+}
+
 template <bool (*WriteContent)(const std::string& root)>
 class demo_engine : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
         s_root = new temp_folder;
-        setenv("XDG_DATA_HOME", (s_root->path() + "data").c_str(), 1);
-        ASSERT_TRUE(WriteContent(s_root->path()));
-        vfs::set_bundle_folder(s_root->path().c_str());
-        vediroz_initialize();
+        ASSERT_TRUE(start_engine_in(*s_root, WriteContent));
     }
     static void TearDownTestSuite()
     {

@@ -97,11 +97,31 @@ void add_demo_level_static_data(chunk_file& config)
 
 namespace {
 
+// A graph path of two vertices asked for its one edge when `source`'s
+// output fires: it logs "Signal: <from> - <to>".
+void log_edge_on(script_graph& graph, s16 source, s16 output, const char* from, const char* to)
+{
+    constexpr s16 path_request = 0, first_vertex = 5;
+    const s16 path = graph.add(graph_path_block({1}, {{from, 0b10}, {to, 0b01}}));
+    graph.link(source, output, path, first_vertex);
+    graph.link(source, output, path, first_vertex + 1);
+    graph.link(source, output, path, path_request);
+}
+
+// The walk zone's triggers: anything but a player, once; NPCs only.
+void add_walk_zone_triggers(script_graph& graph)
+{
+    const s16 entered = graph.add(zone_filter_block("triggers/generic-no-player", true, 1, demo_walk_zone_id));
+    log_edge_on(graph, entered, 0, "demo", "entered");
+    const s16 npc_entered = graph.add(zone_filter_block("triggers/npc", true, -1, demo_walk_zone_id));
+    log_edge_on(graph, npc_entered, 0, "demo", "npc entered");
+}
+
 // Level start echoes "demo: echo <name>" for the two script holders, then
 // raises the signal the lamp's graph hears, and registers the logic holder
-// with the entity scheduler. After a short wait the velocity
-// check looks at the root walker on its way: "over range" echoes and checks
-// again after the same wait, until the walker stands ("in range").
+// with the entity scheduler. After a short wait the velocity check looks at
+// the root walker on its way: "over range" echoes and checks again after
+// the same wait, until the walker stands ("in range").
 void add_demo_action_chain(script_graph& graph, s16 level_start)
 {
     const s16 echo = graph.add(console_action_block("actions/console echo", "demo: echo"));
@@ -219,6 +239,7 @@ script_graph demo_logic_graph()
     graph.link(looked, 0, track_path, path_request);
     // The lamp's graph raises this one's signal.
     graph.add(signal_trigger_block(true, "demo_lamp_lit"));
+    add_walk_zone_triggers(graph);
     add_demo_action_chain(graph, level_start);
     return graph;
 }
@@ -290,6 +311,20 @@ entity_fields with_graph(entity_fields fields, script_graph (*graph)())
 {
     fields.object.graph = [graph](u_archive& out) { write_script_graph(out, graph()); };
     return fields;
+}
+
+entity_fields demo_walk_zone_entity()
+{
+    restrictor_fields fields;
+    restrictor_shape box{.type = 1};
+    box.half_size[0] = 0.3f;
+    box.half_size[2] = 0.5f;
+    fields.shapes = {box};
+    // A moving zone's kinematic body: the walker's movement control is one
+    // too, and the physics world pairs kinematic bodies with each other
+    // but not with static ones.
+    fields.dynamic_mode = 2;
+    return zone_entity(demo_walk_zone_id, "demo_walk_zone", demo_walk_zone_position, fields, 0);
 }
 
 restrictor_fields demo_zone_fields()
@@ -386,6 +421,7 @@ std::vector<entity_fields> demo_level_entities()
         prop,
         demo_proc_body_entity(),
         zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, demo_zone_fields(), 1),
+        demo_walk_zone_entity(),
         effect,
         anim_script_entity(4, "demo_puppet", "demo_body", {-4, 0, -2}, puppet),
         with_graph(script_holder_entity(demo_logic_id, "demo_logic", {0, 0, 0}), demo_logic_graph),

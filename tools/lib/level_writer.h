@@ -109,6 +109,15 @@ entity_fields demo_root_walker_entity();
 // The demo zone's form: a box of half size 1 about its origin (4, 0, 0),
 // half under the floor, so that a body resting on it lies 1 m up.
 restrictor_fields demo_zone_fields();
+// The walk zone "demo_walk_zone" (a plain zone, id 160): a box across the
+// first metres of the demo walk's step leg (demo_walk.h), which the walker
+// enters soon after it sets off. The level's graph hears it with a
+// no-player trigger of one reaction, whose graph path logs "Signal: demo -
+// entered" once, and an NPC trigger, whose graph path would log "Signal:
+// demo - npc entered" and stays silent.
+inline constexpr u16 demo_walk_zone_id = 160;
+inline constexpr float demo_walk_zone_position[3] = {-1.8f, 0, -3};
+entity_fields demo_walk_zone_entity();
 // The pool "demo_pool" ("O_WATERZONE", id 11): a water zone whose surface,
 // the top of its box (demo_pool_half_size about demo_pool_position), lies
 // 1 cm above the floor in front of the demo prop (x 11..19, z 10..14),

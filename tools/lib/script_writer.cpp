@@ -568,11 +568,7 @@ script_block anim_event_block(bool active, u16 entity, const std::string& event)
 
 script_block zone_trigger_block(bool active, s32 reaction_count, u16 zone_link)
 {
-    return {"triggers/generic", [active, reaction_count, zone_link](u_archive& out) {
-                out.w_bool(0, "active", "bool", active);
-                out.w_s32(0, "reaction_count", "s32", reaction_count);
-                out.w_entity_link(0, "zone_link", "entity_link", zone_link);
-            }};
+    return zone_filter_block("triggers/generic", active, reaction_count, zone_link);
 }
 
 void write_special_zone_settings(u_archive& out, bool active, s32 reaction_count, u8 zone_type)
@@ -586,6 +582,95 @@ void write_zone_trigger_state(u_archive& out, u8 state, u8 flags0, s32 count)
 {
     write_trigger_state(out, state, flags0);
     out.w_s32(0, "count", "s32", count);
+}
+
+namespace {
+
+void write_zone_settings(u_archive& out, bool active, s32 reaction_count, u16 zone_link)
+{
+    out.w_bool(0, "active", "bool", active);
+    out.w_s32(0, "reaction_count", "s32", reaction_count);
+    out.w_entity_link(0, "zone_link", "entity_link", zone_link);
+}
+
+void write_player_filter(u_archive& out, u8 friend_type, u8 team)
+{
+    out.w_u8(0, "_friend", "u8", friend_type);
+    out.w_u8(0, "_team", "u8", team);
+}
+
+} // namespace
+
+script_block zone_filter_block(const std::string& type, bool active, s32 reaction_count, u16 zone_link)
+{
+    return {type, [=](u_archive& out) { write_zone_settings(out, active, reaction_count, zone_link); }};
+}
+
+script_block any_player_block(bool active, s32 reaction_count, u16 zone_link, u8 friend_type, u8 team)
+{
+    return {"triggers/any player", [=](u_archive& out) {
+                write_zone_settings(out, active, reaction_count, zone_link);
+                write_player_filter(out, friend_type, team);
+            }};
+}
+
+script_block object_zone_block(bool active, s32 reaction_count, u16 zone_link, u16 object)
+{
+    return {"triggers/object", [=](u_archive& out) {
+                write_zone_settings(out, active, reaction_count, zone_link);
+                out.w_entity_link(0, "object", "entity_link", object);
+            }};
+}
+
+script_block player_npc_special_block(bool active, s32 reaction_count, u8 zone_type)
+{
+    return {"triggers/player_special",
+            [=](u_archive& out) { write_special_zone_settings(out, active, reaction_count, zone_type); }};
+}
+
+script_block any_player_special_block(bool active, s32 reaction_count, u8 zone_type, u8 friend_type, u8 team)
+{
+    return {"triggers/any_player_special", [=](u_archive& out) {
+                write_special_zone_settings(out, active, reaction_count, zone_type);
+                write_player_filter(out, friend_type, team);
+            }};
+}
+
+script_block ctf_block(bool active, s32 reaction_count, u16 zone_link, u32 prop_id)
+{
+    return {"triggers/ctf", [=](u_archive& out) {
+                write_zone_settings(out, active, reaction_count, zone_link);
+                out.w_u32(0, "prop_id", "u32", prop_id);
+            }};
+}
+
+script_block hq_block(bool active, s32 reaction_count, u16 zone_link, u8 filters)
+{
+    return {"triggers/hq", [=](u_archive& out) {
+                write_zone_settings(out, active, reaction_count, zone_link);
+                out.w_u8(0, "_filters", "u8", filters);
+            }};
+}
+
+void write_ctf_state(u_archive& out, u8 trigger_state, u8 flags0, s32 count, const ctf_state& state)
+{
+    write_zone_trigger_state(out, trigger_state, flags0, count);
+    out.w_bool(0, "_allow", "bool", state.allow);
+    out.w_u8(0, "_state", "u8", state.state);
+    out.w_u8(0, "_flag", "u8", state.flag);
+    out.w_u8(0, "_flago", "u8", state.flag_owner);
+    out.w_u8(0, "_npfirst", "u8", state.red);
+    out.w_u8(0, "_npsecnd", "u8", state.green);
+}
+
+void write_hq_state(u_archive& out, u8 trigger_state, u8 flags0, s32 count, const hq_state& state)
+{
+    write_zone_trigger_state(out, trigger_state, flags0, count);
+    out.w_u8(0, "_state", "u8", state.state);
+    out.w_u8(0, "_npfirst", "u8", state.red);
+    out.w_u8(0, "_npsecond", "u8", state.green);
+    out.w_u8(0, "_hqt", "u8", state.holder);
+    out.w_u8(0, "_nfilters", "u8", state.filter_counter);
 }
 
 script_block delay_hud_block(const delay_hud_settings& settings)

@@ -329,6 +329,37 @@ void write_special_zone_settings(u_archive& out, bool active, s32 reaction_count
 // A zone trigger's save-game state: the trigger's, then "count".
 void write_zone_trigger_state(u_archive& out, u8 state, u8 flags0, s32 count);
 
+// ---- zone filter, capture and headquarters triggers ----
+// The filtering zone triggers on a zone link: "triggers/generic-no-player",
+// "triggers/player", "triggers/npc" (the generic zone trigger's fields).
+script_block zone_filter_block(const std::string& type, bool active, s32 reaction_count, u16 zone_link);
+// "triggers/any player": the zone trigger's fields, then "_friend" (6:
+// any) and "_team" (0: any).
+script_block any_player_block(bool active, s32 reaction_count, u16 zone_link, u8 friend_type, u8 team);
+// "triggers/object": the zone trigger's fields, then the "object" link.
+script_block object_zone_block(bool active, s32 reaction_count, u16 zone_link, u16 object);
+// "triggers/player_special": the special zone trigger's fields.
+script_block player_npc_special_block(bool active, s32 reaction_count, u8 zone_type);
+// "triggers/any_player_special": the special zone trigger's fields, then
+// "_friend" and "_team".
+script_block any_player_special_block(bool active, s32 reaction_count, u8 zone_type, u8 friend_type, u8 team);
+// "triggers/ctf": the zone trigger's fields, then "prop_id".
+script_block ctf_block(bool active, s32 reaction_count, u16 zone_link, u32 prop_id);
+// "triggers/hq": the zone trigger's fields, then "_filters".
+script_block hq_block(bool active, s32 reaction_count, u16 zone_link, u8 filters);
+
+// A capture trigger's save-game state after the zone trigger's.
+struct ctf_state {
+    bool allow = false;
+    u8 state = 0, flag = 0, flag_owner = 0, red = 0, green = 0;
+};
+void write_ctf_state(u_archive& out, u8 trigger_state, u8 flags0, s32 count, const ctf_state& state);
+// A headquarters trigger's save-game state after the zone trigger's.
+struct hq_state {
+    u8 state = 0, red = 0, green = 0, holder = 0, filter_counter = 0;
+};
+void write_hq_state(u_archive& out, u8 trigger_state, u8 flags0, s32 count, const hq_state& state);
+
 // ---- respawn timer and reporting countdown ----
 // "logic/delay hud": the delay's fields, then "delta", "priority",
 // "font_position", "font_size", "font_color" (four floats), "team_vis",

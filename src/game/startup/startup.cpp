@@ -91,9 +91,14 @@ void stop_streaming()
         g_streamer->destroy();
 }
 
+// A level whose start was queued behind the quit's disconnect (a quit in the
+// frame the first map is set up) is still there: it is disconnected as the
+// command does, so that its objects leave the physics scene before they die.
 void destroy_entities()
 {
     entities_core* doomed = g_entities;
+    if (doomed)
+        doomed->disconnect();
     g_entities = nullptr;
     delete doomed;
 }

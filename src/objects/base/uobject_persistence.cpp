@@ -261,13 +261,13 @@ void uobject::load_dynamic(u_archive& in, u16 version)
 
 void uobject::save_dynamic(u_archive& out)
 {
-    out.w_str(0, "name", "stringz", name());
+    out.w_str(0, "name", "name", name());
     w_flag_byte(out, "oflags", oflags_of(*this));
     const u8 sflags = u8(((object_flags & object_flag::net_relevant) ? sflag_net_relevant : 0) |
                          ((object_flags & object_flag::keep_in_save_base) ? sflag_keep_in_save_base : 0));
     w_flag_byte(out, "sflags", sflags);
     out.w_pose(0, "", "pose, matrix", xform);
-    out.w_str(0, "visual", "stringz", model ? model->name() : str_shared());
+    out.w_str(0, "visual", "ref_model", model ? model->name() : str_shared());
     const double target = double((render_word0 & dao_target_bits) >> dao_target_shift);
     out.w_u16(0, "dao_val", "u16", u16(std::floor(target * 100.0 / 65535.0 + 0.5)));
     out.w_color_vec4f(0, "render_aux_val", "color, vec4f",

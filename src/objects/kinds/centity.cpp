@@ -473,9 +473,9 @@ void centity::save_dynamic(u_archive& out)
     out.w_bool8_bits(0, "physics_flags", "bool8", physics);
     out.w_fp32(0, "break_impulse_threshold", "fp32", break_impulse_threshold);
     out.w_u8(0, "collisions_group", "u8", u8(collision_group()));
-    out.w_str(0, "break_particles_break", "stringz", break_particles_break);
-    out.w_str(0, "break_particles_death", "stringz", break_particles_death);
-    out.w_str(0, "break_sound_death", "stringz", break_sound_death.name());
+    out.w_str(0, "break_particles_break", "particles, str_shared", break_particles_break);
+    out.w_str(0, "break_particles_death", "particles, str_shared", break_particles_death);
+    out.w_str(0, "break_sound_death", "sound", break_sound_death.name());
     const model_identity current = identity_of(*this);
     out.w_u32(0, "ph_shell_model_src", "u32", current.model);
     out.w_u32(0, "ph_shell_skltn_src", "u32", current.skeleton);

@@ -170,10 +170,10 @@ void uobject_effect::save_dynamic(u_archive& out)
     out.w_fp32(0, "speed", "fp32", startup_speed());
     out.w_u8(0, "startup_animation_flags", "u8", u8(absolute_speed + 2 * hold_start_frame));
     out.w_u8(0, "force_looped", "u8", u8(force_looped));
-    out.w_str(0, "sound", "stringz", sound.name());
+    out.w_str(0, "sound", "sound", sound.name());
     out.w_u8(0, "sound_volume", "u8", u8(std::floor(sound_volume * 0.5f * 255.0f + 0.5f)));
     out.w_u8(0, "sound_filter", "u8", u8(sound.live() ? sound.feedback->filter() : 0));
-    out.w_str(0, "particles", "stringz", particles);
+    out.w_str(0, "particles", "particles, str_shared", particles);
     const bool startup = particles_model || particles.size() == 0;
     out.w_bool8_bits(0, "particle_flags", "bool8",
            u8((startup ? particles_startup : 0) | ((object_flags & particles_local) ? particles_local_bit : 0) |

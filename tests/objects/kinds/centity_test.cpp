@@ -238,19 +238,26 @@ TEST_F(entity_fixture, spawn_data_saves_and_loads_the_same_flags)
     EXPECT_NE(e.query_flags() & query_flag::block_ai_los, 0);
     EXPECT_EQ(physics.world.made.back().type, 1);
 
-    gtl::intrusive_ptr<vfs::istorage> saved(new vfs::istorage);
-    {
-        u_archive_ptr out = create_u_archive_stream(saved, 0x10);
-        e.save_dynamic(*out);
+    // In place and with every field's tags (a debug save), where the break
+    // effects and the death sound carry their kind's tag before the string.
+    for (const u8 options : {u8(0x10), u8(0x11)}) {
+        SCOPED_TRACE(options);
+        gtl::intrusive_ptr<vfs::istorage> saved(new vfs::istorage);
+        {
+            u_archive_ptr out = create_u_archive_stream(saved, options);
+            e.save_dynamic(*out);
+            out->w_u32(0, "after", "u32", 7);
+        }
+        test_entity& copy = make_entity();
+        u_archive_ptr back = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved->begin(), s32(saved->size()))));
+        copy.load_dynamic(*back, 4);
+        EXPECT_FALSE(back->failed());
+        EXPECT_EQ(copy.entity_flags & kept, flags);
+        EXPECT_NE(copy.query_flags() & query_flag::block_ai_los, 0);
+        EXPECT_EQ(copy.break_particles_break, str_shared("chips"));
+        EXPECT_EQ(back->r_u32(0, "after"), 7u);
     }
-    test_entity& copy = make_entity();
-    u_archive_ptr back =
-        create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved->begin(), s32(saved->size()))));
-    copy.load_dynamic(*back, 4);
-    EXPECT_FALSE(back->failed());
-    EXPECT_EQ(copy.entity_flags & kept, flags);
-    EXPECT_NE(copy.query_flags() & query_flag::block_ai_los, 0);
-    EXPECT_EQ(copy.break_particles_break, str_shared("chips"));
 }
 
 // ---- save-game state -----------------------------------------------------------------------

@@ -282,9 +282,9 @@ protected:
     u32 now() const { return engine.timing().engine_time(); }
 
     template <class Write>
-    u_archive_ptr round_trip(Write write)
+    u_archive_ptr round_trip(Write write, u8 options = 0x10)
     {
-        return object_test::round_trip(storage, write);
+        return object_test::round_trip(storage, write, options);
     }
 
     test_sounds sounds;

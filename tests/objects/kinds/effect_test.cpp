@@ -89,20 +89,32 @@ TEST_F(effect_data, level_data_packs_the_start_up_words_and_starts_the_default_s
     EXPECT_NEAR(make(950).startup_speed(), 0.0f, 1e-6f);
 }
 
-TEST_F(effect_data, level_data_round_trips)
+// In place and with every field's tags (a debug save): the object's name and
+// model, the sound and the particles carry their own kind's tag before the
+// string's, and a writer that left it out put every later field out of place.
+TEST_F(effect_data, level_data_round_trips_with_and_without_field_tags)
 {
     u_archive_ptr in = level_data([&](u_archive& out) { write_effect_fields(out, 1.0f, 128, "hum", 1); });
     effect& fx = make(910);
     fx.load_dynamic(*in, 1);
-    u_archive_ptr again = round_trip([&](u_archive& out) { fx.save_dynamic(out); });
-    effect& copy = make(911);
-    copy.load_dynamic(*again, 1);
-    EXPECT_EQ(copy.speed, fx.speed);
-    EXPECT_NEAR(copy.startup_speed(), 0.99993f, 1e-5f);
-    EXPECT_EQ(copy.sound_volume, fx.sound_volume);
-    EXPECT_EQ(copy.sound.name(), str_shared("hum"));
-    EXPECT_EQ(copy.particles, str_shared("sparks"));
-    EXPECT_EQ(copy.labels.size(), 1u);
+    for (const u8 options : {u8(0x10), u8(0x11)}) {
+        SCOPED_TRACE(options);
+        u_archive_ptr again = round_trip(
+            [&](u_archive& out) {
+                fx.save_dynamic(out);
+                out.w_u32(0, "after", "u32", 7);
+            },
+            options);
+        effect& copy = make(u16(911 + options));
+        copy.load_dynamic(*again, 1);
+        EXPECT_EQ(copy.speed, fx.speed);
+        EXPECT_NEAR(copy.startup_speed(), 0.99993f, 1e-5f);
+        EXPECT_EQ(copy.sound_volume, fx.sound_volume);
+        EXPECT_EQ(copy.sound.name(), str_shared("hum"));
+        EXPECT_EQ(copy.particles, str_shared("sparks"));
+        EXPECT_EQ(copy.labels.size(), 1u);
+        EXPECT_EQ(again->r_u32(0, "after"), 7u);
+    }
 }
 
 TEST_F(effect_data, start_up_steps_wait_on_the_game_list_and_go_with_an_unload)

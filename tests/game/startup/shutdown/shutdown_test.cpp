@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 
-#include "core/fs/os_file.h"
 #include "core/fs/streaming.h"
 #include "core/threading/thread.h"
 #include "game/startup/startup.h"
-#include "support/gl_leaks.h"
+#include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
 #include "vEdiroz/game/igame.h"
@@ -42,13 +40,8 @@ public:
 
 TEST(shutdown, streaming_work_in_flight_finishes_before_the_game_and_the_profile_state_go)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     support::temp_folder root;
-    setenv("XDG_DATA_HOME", (root.path() + "data").c_str(), 1);
-    ASSERT_TRUE(support::write_packed_demo_content(root.path()));
-    vfs::set_bundle_folder(root.path().c_str());
-    vediroz_initialize();
+    ASSERT_TRUE(support::start_engine_in(root, &support::write_packed_demo_content));
 
     g_streamer->add(new late_profile_work);
     while (!late_profile_work::started)

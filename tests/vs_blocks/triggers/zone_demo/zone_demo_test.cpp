@@ -28,6 +28,7 @@
 #include "objects/vs/vs_object_factory.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "support/journal_mark.h"
 #include "support/line_journal.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
@@ -41,25 +42,11 @@ using strings = std::vector<std::string>;
 // What the marks heard, in order.
 support::line_journal s_journal;
 
-class mark : public vs::simple_action {
-public:
-    void load_dynamic(u_archive& in, u16 version) override
-    {
-        simple_action::load_dynamic(in, version);
-        label = in.r_str(0, "label");
-    }
-    void save_dynamic(u_archive& out) const override
-    {
-        simple_action::save_dynamic(out);
-        out.w_str(0, "label", "stringz", label);
-    }
-    void do_activate() override { s_journal.add(label.c_str()); }
-    str_shared label;
-};
+using mark = support::journal_mark<s_journal>;
 
 vfx::script_block mark_block(const char* label)
 {
-    return {"test/mark", [label](u_archive& out) { out.w_str(0, "label", "stringz", str_shared(label)); }};
+    return support::journal_mark_block("test/mark", label);
 }
 
 constexpr u16 probe_id = 21;
