@@ -232,7 +232,10 @@ fi
 # The class registry made the level's ammunition box and firearm from the
 # demo configuration's records.
 for listed in 'demo_walk: ammo: demo_ammo holds 30 of 100' \
-              'demo_walk: firearm: demo_abzac (WEAPON_ABZAC) loaded 0 of 30'; do
+              'demo_walk: firearm: demo_abzac (WEAPON_ABZAC) loaded 0 of 30' \
+              'demo_walk: rifle: e_idle -> e_aiming' \
+              'demo_walk: rifle: e_idle -> e_reload_empty' \
+              'demo_walk: the rifle answered aim and reload'; do
     if ! grep -qxF "$listed" "$walk_log"; then
         echo "run.sh: the demo walk did not list \"$listed\"" >&2
         exit 1

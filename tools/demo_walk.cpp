@@ -8,9 +8,11 @@
 // NPC trigger (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
 // (tools/lib/demo_weapon.h), a line a change of its state; the level's box
-// and firearm are listed with their counts (tools/lib/demo_firearms.h);
+// and firearm are listed with their counts and the level's rifle is aimed
+// and reloaded by a player carrying the box (tools/lib/demo_firearms.h);
 // "quit". The exit status is 0 when every leg ended where it should, the
-// weapon went through the states of its actions and both were listed.
+// weapon went through the states of its actions, both were listed and the
+// rifle went through its states.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -89,7 +91,7 @@ int run()
     const bool walked = vfx::print_demo_walk(vfx::demo_walk(*walker, vfx::demo_frame));
     log_rem_callback(count_zone_lines);
     const bool zoned = print_walk_zone();
-    const bool listed = vfx::print_demo_firearms();
+    const bool listed = vfx::print_demo_firearms() && vfx::demo_rifle_actions(vfx::demo_frame, 600);
     uobject* found = g_entities->e_find(str_shared("demo_weapon")).get();
     weapon* gun = found ? found->dcast_weapon() : nullptr;
     bool armed = false;

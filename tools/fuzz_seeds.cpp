@@ -2917,6 +2917,23 @@ void attachment_seeds(seed_folder& seeds)
         seeds.add("attachment_params", vfx::attachment_static_record(fields, options));
     fields.claimed_modifiers = 40;
     seeds.add("attachment_params", vfx::attachment_static_record(fields));
+    fields.claimed_modifiers = -1;
+    vfx::laser_hud_fields laser;
+    laser.light_pos = {{7, {0, 0, 0.5f}, {0.1f, 0, 0}}, {}};
+    for (u8 options : {u8(0x00), u8(0x01), u8(0x10)})
+        seeds.add("attachment_params", vfx::archive_bytes(options, [&](u_archive& out) {
+                      out.w_u16(0, "version", "u16", fields.version);
+                      vfx::write_attachment_part(out, fields);
+                      vfx::write_laser_world_part(out, {});
+                      vfx::write_laser_hud_part(out, laser);
+                  }));
+    laser.claimed_positions = 5000;
+    seeds.add("attachment_params", vfx::archive_bytes(0x01, [&](u_archive& out) {
+                  out.w_u16(0, "version", "u16", fields.version);
+                  vfx::write_attachment_part(out, fields);
+                  vfx::write_laser_world_part(out, {});
+                  vfx::write_laser_hud_part(out, laser);
+              }));
 }
 
 // Weapon records (a byte picking the kind first), plain and tagged, with

@@ -1,20 +1,44 @@
 // Attachment records come from the configuration: the input is the record
 // (its options byte first, then the version), read with a renderer that
-// names the per-firearm view models. Every count the record holds is
-// checked against its data; the saved record then loads back without a
-// fault and answers the same queries.
+// names the per-firearm view models, and after it a laser sight's world
+// laser part and view-model part. Every count the records hold is checked against their
+// data; the saved records then load back without a fault and answer the
+// same queries.
 #include <cstdint>
+#include <cstring>
 
 #include "archive_input.h"
 #include "content_writers.h"
 #include "fuzz_check.h"
+#include "game/weapons/weapon_item_laser.h"
 #include "game/weapons/weapon_item_params.h"
 #include "naming_render.h"
 #include "uRender/front/server.h"
 
 namespace {
 
-void load(weapon_item_static_params& record, u_archive& in) { record.load(in, in.r_u16(0, "version")); }
+using laser_params = weapon_item_laser_hud_item::static_params;
+
+void load(weapon_item_laser::static_params& record, laser_params& laser, u_archive& in)
+{
+    const u16 version = in.r_u16(0, "version");
+    record.load(in, version);
+    laser.load(in, gtl::intrusive_ptr<urender::model>(), version);
+}
+
+// Every key answers the offsets of its first record, as stored.
+void holds(const laser_params& laser)
+{
+    for (const laser_sight::light_position& position : laser.light_pos) {
+        const laser_sight::light_position* first = laser.light_pos.begin();
+        while (first->weapon_key != position.weapon_key)
+            ++first;
+        const _vec3<float> offset = laser.laser_light_offset(position.weapon_key);
+        const _vec3<float> aim = laser.laser_light_aim_offset(position.weapon_key);
+        check(std::memcmp(&offset, &first->offset, sizeof offset) == 0);
+        check(std::memcmp(&aim, &first->aim_offset, sizeof aim) == 0);
+    }
+}
 
 void holds(const weapon_item_static_params& record)
 {
@@ -40,19 +64,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     archive_input input(data, size);
     if (!input.archive)
         return 0;
-    weapon_item_static_params first;
-    load(first, *input.archive);
+    weapon_item_laser::static_params first;
+    laser_params first_laser;
+    load(first, first_laser, *input.archive);
     holds(first);
+    holds(first_laser);
     const vfx::bytes once = vfx::archive_bytes(0, [&](u_archive& out) {
         out.w_u16(0, "version", "u16", 1);
         first.save(out);
+        first_laser.save(out);
     });
     archive_input again(once.data(), once.size());
     check(again.archive != nullptr);
-    weapon_item_static_params second;
-    load(second, *again.archive);
+    weapon_item_laser::static_params second;
+    laser_params second_laser;
+    load(second, second_laser, *again.archive);
     check(!again.archive->failed());
     holds(second);
+    holds(second_laser);
     check(second.modifiers.size() == first.modifiers.size());
+    check(second_laser.light_pos.size() == first_laser.light_pos.size());
     return 0;
 }

@@ -6,6 +6,12 @@
 //   "demo_walk: firearm: demo_abzac (WEAPON_ABZAC) loaded 0 of 30"
 // tools/demo_walk prints them and scripts/run.sh checks them.
 //
+// And the level's rifle ("demo_ak74", "WEAPON_AK_74") in the hands of a
+// player who carries the level's box: drawn, aimed and lowered, reloaded
+// while empty and holstered through its actions, a line a change of its
+// state ("demo_walk: rifle: e_idle -> e_aiming"), then "demo_walk: the
+// rifle answered aim and reload".
+//
 // Tools code: the game thread of a running engine whose level has loaded.
 
 namespace vfx {
@@ -13,5 +19,10 @@ namespace vfx {
 // False, with a line saying what is missing, when either is not in the
 // level as its class.
 bool print_demo_firearms();
+
+// The rifle's run, `frame` after each step while a state motion plays (at
+// most `frame_limit` frames each); false, with a line saying why, when the
+// rifle or the box is missing or the changes are not the expected ones.
+bool demo_rifle_actions(void (*frame)(), int frame_limit);
 
 } // namespace vfx

@@ -6,24 +6,11 @@
 
 namespace vfx {
 
-namespace {
-
-constexpr u32 fire = 29, aim = 30, press = 1, release = 2;
-
-class change_log final : public weapon_state_listener {
-public:
-    void on_weapon_state(u8 from, u8 to) override { changes.push_back({from, to}); }
-    void on_weapon_gone(weapon&) override {}
-    std::vector<demo_weapon_change> changes;
-};
-
-std::string state_text(const weapon& gun, u8 state)
+std::string demo_state_text(const weapon& gun, u8 state)
 {
     const str_shared name = gun.state_name(state);
     return name.size() ? std::string(name.c_str()) : std::to_string(state);
 }
-
-} // namespace
 
 std::vector<demo_weapon_change> demo_weapon_expected()
 {
@@ -32,7 +19,8 @@ std::vector<demo_weapon_change> demo_weapon_expected()
 
 std::vector<demo_weapon_change> demo_weapon_actions(weapon& gun, uobject& holder, void (*frame)(), int frame_limit)
 {
-    change_log log;
+    using namespace demo_keys;
+    demo_weapon_log log;
     gun.do_state_switch(14, 1);
     gun.parent = uobject::object_ref(&holder);
     gun.add_state_listener(&log);
@@ -62,7 +50,8 @@ std::vector<demo_weapon_change> demo_weapon_actions(weapon& gun, uobject& holder
 bool print_demo_weapon(const weapon& gun, const std::vector<demo_weapon_change>& changes)
 {
     for (const demo_weapon_change& c : changes)
-        std::printf("demo_walk: weapon: %s -> %s\n", state_text(gun, c.from).c_str(), state_text(gun, c.to).c_str());
+        std::printf("demo_walk: weapon: %s -> %s\n", demo_state_text(gun, c.from).c_str(),
+                    demo_state_text(gun, c.to).c_str());
     if (changes != demo_weapon_expected()) {
         std::printf("demo_walk: the weapon's states were not those of fire and aim (%zu changes)\n", changes.size());
         return false;

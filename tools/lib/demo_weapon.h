@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/types.h"
+#include "game/weapons/weapon.h"
 
 class uobject;
-class weapon;
 
 namespace vfx {
 
@@ -21,6 +21,22 @@ struct demo_weapon_change {
     u8 from, to;
     bool operator==(const demo_weapon_change&) const = default;
 };
+
+// The input actions the demo presses, and the key's press and release.
+namespace demo_keys {
+inline constexpr u32 fire = 29, aim = 30, press = 1, release = 2;
+}
+
+// Records every change of the states of the weapons it listens to.
+class demo_weapon_log final : public weapon_state_listener {
+public:
+    void on_weapon_state(u8 from, u8 to) override { changes.push_back({from, to}); }
+    void on_weapon_gone(weapon&) override {}
+    std::vector<demo_weapon_change> changes;
+};
+
+// The state's name, or its number for a state without one.
+std::string demo_state_text(const weapon& gun, u8 state);
 
 // The changes the run must make: drawn (14, 12, 0), a shot (5 and back),
 // aimed (2, 3) and lowered (4, 0), holstered (13, 14).

@@ -405,6 +405,68 @@ bytes attachment_static_record(const attachment_record_fields& fields, u8 option
     });
 }
 
+void write_laser_hud_part(u_archive& out, const laser_hud_fields& fields)
+{
+    write_records(out, "light_pos", fields.light_pos, claimed(fields.claimed_positions, fields.light_pos.size()),
+                  [](u_archive& record, const laser_position_fields& position) {
+                      record.w_u32(0, "weapon_sdata_key", "u32", position.weapon_sdata_key);
+                      const float* o = position.offset;
+                      const float* a = position.aim_offset;
+                      record.w_vec3f(0, "laser_light_offset", "vec3f", {o[0], o[1], o[2]});
+                      record.w_vec3f(0, "laser_light_aim_offset", "vec3f", {a[0], a[1], a[2]});
+                  });
+    out.w_bool(0, "spot", "bool", fields.spot);
+    out.w_bool(0, "spot_far", "bool", fields.spot_far);
+    out.w_fp32(0, "laser_light_radius", "fp32", fields.radius);
+    out.w_fp32(0, "laser_light_brightness", "fp32", fields.brightness);
+    out.w_fp32(0, "laser_light_angle", "fp32", fields.angle);
+    out.w_u8(0, "laser_light_scurve", "u8", fields.scurve);
+    const float* c = fields.color;
+    out.w_color_vec4f(0, "laser_light_color", "color, vec4f", {c[0], c[1], c[2], c[3]});
+    out.w_bool(0, "laser_light_shadow", "bool", fields.shadow);
+    out.w_ang3f(0, "laser_light_angles", "ang3f", {fields.angles[0], fields.angles[1], fields.angles[2]});
+    out.w_ang3f(0, "laser_light_aim_angles", "ang3f",
+                {fields.aim_angles[0], fields.aim_angles[1], fields.aim_angles[2]});
+    out.w_vec2f(0, "laser_light_size", "vec2f", {fields.size[0], fields.size[1]});
+    w_text(out, "laser_light_proj_map", fields.proj_map, "texture, str_shared");
+    out.w_fp32(0, "laser_light_far_radius", "fp32", fields.far_radius);
+    out.w_fp32(0, "laser_light_far_brightness", "fp32", fields.far_brightness);
+    out.w_fp32(0, "laser_light_far_angle", "fp32", fields.far_angle);
+    out.w_vec2f(0, "laser_light_far_size", "vec2f", {fields.far_size[0], fields.far_size[1]});
+    w_text(out, "laser_backlight_ray", fields.backlight_ray, "ref_model");
+    out.w_fp32(0, "laser_backlight_range_cut", "fp32", fields.range_cut);
+    out.w_fp32(0, "laser_backlight_inertion", "fp32", fields.inertion);
+    out.w_fp32(0, "laser_backlight_dispersion", "fp32", fields.dispersion);
+    out.w_fp32(0, "laser_backlight_dist_max", "fp32", fields.dist_max);
+}
+
+void write_laser_world_part(u_archive& out, const laser_world_fields& fields)
+{
+    const float* c = fields.light_color;
+    const float* b = fields.backlight_color;
+    out.w_fp32(0, "thrd_light_range", "fp32", fields.light_range);
+    out.w_fp32(0, "thrd_light_range_nearp", "fp32", fields.light_range_nearp);
+    out.w_fp32(0, "thrd_light_angle", "fp32", fields.light_angle);
+    out.w_fp32(0, "thrd_light_brightness", "fp32", fields.light_brightness);
+    out.w_color_vec4f(0, "thrd_light_color", "color, vec4f", {c[0], c[1], c[2], c[3]});
+    out.w_fp32(0, "thrd_backlight_range", "fp32", fields.backlight_range);
+    out.w_fp32(0, "thrd_backlight_range_nearp", "fp32", fields.backlight_range_nearp);
+    out.w_fp32(0, "thrd_backlight_angle", "fp32", fields.backlight_angle);
+    out.w_fp32(0, "thrd_backlight_brightness", "fp32", fields.backlight_brightness);
+    out.w_color_vec4f(0, "thrd_backlight_color", "color, vec4f", {b[0], b[1], b[2], b[3]});
+    w_text(out, "thrd_backlight_ray", fields.backlight_ray, "ref_model");
+    out.w_fp32(0, "thrd_backlight_range_cut", "fp32", fields.range_cut);
+    out.w_fp32(0, "thrd_backlight_inertion", "fp32", fields.inertion);
+    out.w_fp32(0, "thrd_backlight_dispersion", "fp32", fields.dispersion);
+    out.w_fp32(0, "thrd_backlight_dist_max", "fp32", fields.dist_max);
+    w_text(out, "thrd_laser_flares_name", fields.flares_name);
+}
+
+bytes laser_hud_record(const laser_hud_fields& fields, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) { write_laser_hud_part(out, fields); });
+}
+
 namespace {
 
 std::string own_motion(const firearm_fields& fields, const char* key)
@@ -698,7 +760,9 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
             {"aim_in", still({})},
             {"aim_out", still({})},
             {"idle", still({})},
-            {"idle_aim", still({})}};
+            {"idle_aim", still({})},
+            {"reload", still({})},
+            {"reload_empty", still({})}};
 }
 
 weapon_record_fields demo_weapon_record()
@@ -731,9 +795,10 @@ ammo_record_fields demo_ammo_record()
 
 std::vector<entity_fields> demo_firearm_entities()
 {
-    const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3};
+    const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3}, ak74_at[3] = {-3, 0, -4};
     return {ammo_entity(demo_ammo_id, "demo_ammo", ammo_at, {.box_value = demo_ammo_count}),
-            firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at)};
+            firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at),
+            firearm_entity(demo_ak74_id, "demo_ak74", "WEAPON_AK_74", ak74_at)};
 }
 
 void add_demo_firearm_static_data(chunk_file& config)
@@ -744,6 +809,11 @@ void add_demo_firearm_static_data(chunk_file& config)
     weapon.caption = "demo_abzac";
     config.chunk(static_data_chunk_id(abzac, abzac, 0),
                  firearm_static_record("WEAPON_ABZAC", weapon, {.mag_size = 30}));
+    const u32 ak74 = class_id_of("WEAPON_AK_74");
+    weapon.caption = "demo_ak74";
+    config.chunk(static_data_chunk_id(ak74, ak74, 0),
+                 firearm_static_record("WEAPON_AK_74", weapon,
+                                       {.anim_reload = "reload", .anim_reload_empty = "reload_empty", .mag_size = 30}));
 }
 
 void add_demo_weapon_static_data(chunk_file& config)

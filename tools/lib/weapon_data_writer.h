@@ -186,6 +186,42 @@ struct attachment_record_fields {
 void write_attachment_part(u_archive& out, const attachment_record_fields& fields);
 bytes attachment_static_record(const attachment_record_fields& fields, u8 options = 0);
 
+// The laser sight's view-model part: "light_pos" records (firearm key,
+// offset, aim offset), then the light and beam fields in file order.
+struct laser_position_fields {
+    u32 weapon_sdata_key = 0xFFFFFFFF;
+    float offset[3] = {}, aim_offset[3] = {};
+};
+struct laser_hud_fields {
+    std::vector<laser_position_fields> light_pos = {};
+    s64 claimed_positions = -1;
+    bool spot = true, spot_far = true;
+    float radius = 2, brightness = 1, angle = 0.1f;
+    u8 scurve = 32;
+    float color[4] = {1, 0, 0, 1};
+    bool shadow = true;
+    float angles[3] = {}, aim_angles[3] = {};
+    float size[2] = {1, 1};
+    std::string proj_map = "laser_dot";
+    float far_radius = 20, far_brightness = 0.5f, far_angle = 0.05f;
+    float far_size[2] = {1, 1};
+    std::string backlight_ray = {};
+    float range_cut = 0, inertion = 0, dispersion = 0, dist_max = 50;
+};
+// The world laser's part after the attachment's: its 16 "thrd_" keys.
+struct laser_world_fields {
+    float light_range = 5, light_range_nearp = 0.05f, light_angle = 0.1f, light_brightness = 1;
+    float light_color[4] = {1, 0, 0, 1};
+    float backlight_range = 30, backlight_range_nearp = 0.05f, backlight_angle = 0.02f, backlight_brightness = 0.5f;
+    float backlight_color[4] = {1, 0, 0, 1};
+    std::string backlight_ray = {};
+    float range_cut = 0, inertion = 0.5f, dispersion = 0, dist_max = 50;
+    std::string flares_name = {};
+};
+void write_laser_world_part(u_archive& out, const laser_world_fields& fields);
+void write_laser_hud_part(u_archive& out, const laser_hud_fields& fields);
+bytes laser_hud_record(const laser_hud_fields& fields, u8 options = 0);
+
 // ---- firearms ----
 // The firearm part after the weapon part: its 60 keys in file order, the
 // ammunition key "ammo_class" an identifier from version 27 and a name
@@ -295,6 +331,9 @@ weapon_record_fields demo_weapon_record();
 inline constexpr u16 demo_ammo_id = 151;
 inline constexpr u16 demo_abzac_id = 152;
 inline constexpr u16 demo_ammo_count = 30;
+// And the rifle "demo_ak74" ("WEAPON_AK_74", id 153), whose reload motions
+// are the view model's "reload" and "reload_empty".
+inline constexpr u16 demo_ak74_id = 153;
 ammo_record_fields demo_ammo_record();
 std::vector<entity_fields> demo_firearm_entities();
 void add_demo_firearm_static_data(chunk_file& config);

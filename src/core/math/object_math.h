@@ -148,4 +148,12 @@ inline _matrix product(const _matrix& a, const _matrix& b)
     return {row(a.i), row(a.j), row(a.k), row(a.c)};
 }
 
+// `value` moved toward `target` by at most `step` (a positive step).
+inline float param_approach(float value, float target, float step)
+{
+    if (value < target)
+        return value + step < target ? value + step : target;
+    return value - step > target ? value - step : target;
+}
+
 } // namespace object_math

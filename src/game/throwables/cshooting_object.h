@@ -8,11 +8,15 @@
 //
 // Threads: the thread that updates the owning object.
 
+#include "core/math/vector.h"
+#include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "game/throwables/shooting_data.h"
 
 class u_archive;
+class uobject;
+struct ccartridge;
 
 namespace uskeleton {
 class skeleton;
@@ -55,6 +59,16 @@ public:
     virtual void fire_start() {}
     virtual void fire_start_LH() {}
     virtual void fire_end() {}
+    // One bullet of `cartridge` from `start` along `direction` spread by
+    // `dispersion`, for the bullet server; `first` marks a shot's first
+    // pellet. Nothing flies until the bullet server takes it.
+    virtual void fire_bullet(const _vector& start, const _vector& direction, const _vector& right, float dispersion,
+                             const ccartridge& cartridge, const weapon_params& shot, const gtl::weak_ptr<uobject>& initiator,
+                             const gtl::weak_ptr<uobject>& weapon, bool aiming, int flag, bool first)
+    {
+        (void)start, (void)direction, (void)right, (void)dispersion, (void)cartridge, (void)shot, (void)initiator,
+            (void)weapon, (void)aiming, (void)flag, (void)first;
+    }
     // A shot: its particles at the fire transform and the muzzle light on
     // (the shooting part's own effects; nothing until they are built).
     virtual void start_shot_particles() {}
@@ -99,6 +113,9 @@ public:
     u16 shell_bone = 0xFFFF;
     // The dispersion shots have added so far.
     float dispersion = 0;
+    // Seconds until the next shot may be taken (above 0: wait); the weapon
+    // lowers it every frame and adds its shot interval after each shot.
+    float shot_timer = 0;
     // Set while the view model shows this object's flame; not owned.
     flame_particles_listener* flame = nullptr;
 

@@ -2,10 +2,21 @@
 
 #include <cstdio>
 
+#include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
+#include "core/math/object_math.h"
+#include "game/npc/base_npc_cameras.h"
+#include "game/player/ccamera_first_eye.h"
+#include "game/player/shot_effector.h"
+#include "game/weapons/weapon.h"
+#include "objects/base/base_npc.h"
 #include "uRender/backend/device/matrix4.h"
+#include "uRender/front/font.h"
+#include "uRender/front/server.h"
 #include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 
 namespace {
 
@@ -30,15 +41,202 @@ bool cweapon_magazined_hud_item::rangefinder_on()
     return g_rangefinder != 0;
 }
 
+namespace {
+
+constexpr float design_width = 1024, design_height = 768;
+
+// The owner's first-eye camera and its shot effector, when the owner is a
+// body with its camera set.
+struct owner_shot_camera {
+    ccamera_first_eye* camera = nullptr;
+    ccamera_shot_effector* effector = nullptr;
+};
+
+owner_shot_camera shot_camera_of(const weapon& shooter)
+{
+    uobject* holder = shooter.parent.get();
+    base_npc* body = holder ? holder->dcast_base_npc() : nullptr;
+    base_npc_cameras* cameras = body ? body->cameras() : nullptr;
+    if (!cameras)
+        return {};
+    // The first eye of every camera set is a ccamera_first_eye (cam_init).
+    return {static_cast<ccamera_first_eye*>(cameras->camera(base_npc_cameras::first_eye)), body->shot_effector()};
+}
+
+} // namespace
+
 void cweapon_magazined_hud_item::init()
 {
     weapon_hud_item::init();
-    {
+    if (!font) {
+        if (params && g_render)
+            font = g_render->create_font(magazined_params().rangefinder_font_name);
         threading::scoped_lock<threading::mutex> guard(caption_lock);
-        if (m_caption.key.size() == 0)
-            m_caption = {str_shared("0"), 0, raw_text};
+        m_caption = {str_shared("0"), 0, raw_text};
     }
     inertion = 0;
+}
+
+void cweapon_magazined_hud_item::on_deactivate()
+{
+    reload_track = false;
+    if (!params)
+        return;
+    const static_params& p = magazined_params();
+    for (const str_shared* track : {&p.reload_camera_track, &p.reload_empty_camera_track, &p.short_reload_camera_track})
+        stop_camera_track(*this, *track);
+}
+
+// ---- camera tracks ---------------------------------------------------------------------------
+
+void cweapon_magazined_hud_item::on_aim_start(const str_shared& track, const str_shared& comp_track, float accrue)
+{
+    play_camera_track(*this, track, true, group_aim, 0.0f, -1.0f, accrue);
+    if (comp_track.size()) {
+        play_camera_track(*this, comp_track, true, 0, 0.0f, -1.0f, -1.0f);
+        stop_camera_track(*this, comp_track);
+    }
+    tube_visible = gun_visible = false;
+}
+
+void cweapon_magazined_hud_item::on_aim_end(const str_shared&, const str_shared& track_out, float falloff)
+{
+    stop_camera_tracks(*this, group_aim_out);
+    stop_camera_tracks(*this, group_aim);
+    play_camera_track(*this, track_out, true, 0, 0.0f, -1.0f, falloff);
+}
+
+void cweapon_magazined_hud_item::on_noobe_aim_start(const str_shared& track)
+{
+    play_camera_track(*this, track, true, group_noobe_aim, 0.0f, -1.0f,
+                      params ? magazined_params().noobe_aim_track_accrue : -1.0f);
+}
+
+void cweapon_magazined_hud_item::on_noobe_aim_end(const str_shared&)
+{
+    stop_camera_tracks(*this, group_aim_out);
+    stop_camera_tracks(*this, group_noobe_aim);
+}
+
+void cweapon_magazined_hud_item::on_tube_start(const str_shared& track)
+{
+    play_camera_track(*this, track, true, group_tube, 0.0f, -1.0f, -1.0f);
+}
+
+void cweapon_magazined_hud_item::on_tube_end(const str_shared&, const str_shared& track_out)
+{
+    play_camera_track(*this, track_out, true, group_tube, 0.0f, -1.0f, -1.0f);
+    tube_visible = gun_visible = false;
+}
+
+void cweapon_magazined_hud_item::reload_track_start(const str_shared& track)
+{
+    play_camera_track(*this, track, true, group_reload, 0.0f, -1.0f, -1.0f);
+    reload_track = true;
+}
+
+void cweapon_magazined_hud_item::on_gasmask_clear(const str_shared& track)
+{
+    play_camera_track(*this, track, false, group_gasmask, 0.0f, -1.0f, -1.0f);
+}
+
+void cweapon_magazined_hud_item::on_gasmask_clear_lighter(const str_shared& track)
+{
+    play_camera_track(*this, track, false, group_gasmask, 0.0f, -1.0f, -1.0f);
+}
+
+void cweapon_magazined_hud_item::play_track_tube_shot(const str_shared& track)
+{
+    play_camera_track(*this, track, true, group_tube_shot, 0.0f, -1.0f, -1.0f);
+}
+
+void cweapon_magazined_hud_item::stop_comp_track(const str_shared& name)
+{
+    stop_camera_track(*this, name);
+}
+
+// ---- the model ---------------------------------------------------------------------------------
+
+namespace {
+
+uskeleton::blend* play_bolt(const cweapon_magazined_hud_item& view, u16 motion)
+{
+    const magazined_hud_static_params& p = view.magazined_params();
+    uskeleton::skeleton* skeleton = view.hud_model ? view.hud_model->control() : nullptr;
+    animated_control* player = skeleton ? skeleton->is_animated() : nullptr;
+    if (!player || !player->can_play_motion() || p.bone_part_bolt == magazined_hud_static_params::none ||
+        motion == magazined_hud_static_params::none)
+        return nullptr;
+    return player->play_motion(1, p.bone_part_bolt, motion, serializable_callback(), nullptr, 1.0f, 0.0f, 0.0f);
+}
+
+} // namespace
+
+void cweapon_magazined_hud_item::on_tube_shoot(int)
+{
+    if (params)
+        (void)play_bolt(*this, magazined_params().anim_bolt_shoot);
+}
+
+void cweapon_magazined_hud_item::on_tube_reload_bolt()
+{
+    if (!params)
+        return;
+    if (uskeleton::blend* started = play_bolt(*this, magazined_params().anim_bolt_reload))
+        started->flags |= 0x10;
+}
+
+void cweapon_magazined_hud_item::clip_visibility(bool visible)
+{
+    uskeleton::skeleton* skeleton = hud_model ? hud_model->control() : nullptr;
+    if (params && skeleton && magazined_params().bone_clip != magazined_hud_static_params::none)
+        skeleton->bone_visible(magazined_params().bone_clip, visible ? 1 : 0, 1);
+}
+
+void cweapon_magazined_hud_item::update_anim_inertion(float target)
+{
+    inertion = object_math::param_approach(inertion, target, engine.timing().delta() * 10.0f);
+}
+
+// ---- shot hooks on the owner -------------------------------------------------------------------
+
+void cweapon_magazined_hud_item::on_shot_begin(const weapon& shooter)
+{
+    const owner_shot_camera at = shot_camera_of(shooter);
+    if (at.camera)
+        at.camera->effector = at.effector;
+}
+
+void cweapon_magazined_hud_item::on_shot_end(const weapon& shooter)
+{
+    const owner_shot_camera at = shot_camera_of(shooter);
+    if (at.camera && at.effector)
+        at.camera->effector = at.effector;
+}
+
+void cweapon_magazined_hud_item::on_shot_make(const weapon& shooter)
+{
+    const owner_shot_camera at = shot_camera_of(shooter);
+    if (at.camera && at.effector)
+        at.effector->set_active(true);
+}
+
+// ---- the rangefinder -----------------------------------------------------------------------------
+
+void cweapon_magazined_hud_item::render_wms(const _vec2<float>& screen_size)
+{
+    if (!need_rangefinder() || aiming_flag || !font)
+        return;
+    const locale shown = caption();
+    const static_params& p = magazined_params();
+    font->set_color(p.rangefinder_font_color);
+    font->set_sizep(p.rangefinder_font_size, false);
+    font->set_h_alignment(urender::h_alignment(p.rangefinder_h_alignment));
+    font->set_v_alignment(urender::v_alignment(p.rangefinder_v_alignment));
+    const float x = p.rangefinder_position.x * screen_size.x / design_width;
+    const float y = p.rangefinder_position.y * screen_size.y / design_height;
+    font->out(x, y, "%s", shown.value().c_str());
+    font->render(urender::font::rm_normal, 0);
 }
 
 void cweapon_magazined_hud_item::load_active(u_archive& in, u16)

@@ -18,6 +18,7 @@
 #include "core/threading/mutex.h"
 #include "game/weapons/weapon_hud_item.h"
 #include "game/weapons/weapon_magazined_params.h"
+#include "uRender/front/font.h"
 #include "vEdiroz/services/locale.h"
 
 class cweapon_magazined_hud_item : public weapon_hud_item {
@@ -37,8 +38,64 @@ public:
     const static_params& magazined_params() const { return *static_cast<const static_params*>(params); }
     cweapon_magazined_hud_item* dcast_magazined_hud_item() override { return this; }
 
-    // The base's; then the caption "0" (once) and no inertion.
+    // Camera-track groups of the tracks it starts.
+    static constexpr u32 group_tube_shot = 1, group_aim_out = 3, group_aim = 16, group_reload = 32,
+                         group_gasmask = 64, group_tube = 128, group_noobe_aim = 256;
+
+    // The base's; then, with no font held yet, the rangefinder's font and
+    // the caption "0"; no inertion.
     void init() override;
+    // The base's; a reload track broken off is forgotten, and the three
+    // reload tracks stop.
+    void on_deactivate() override;
+
+    // ---- camera tracks ----
+    void on_aim_start(const str_shared& track, const str_shared& comp_track, float accrue) override;
+    void on_aim_end(const str_shared& track_in, const str_shared& track_out, float falloff) override;
+    void on_noobe_aim_start(const str_shared& track);
+    void on_noobe_aim_end(const str_shared& track);
+    virtual void on_noobe_aim() {}
+    void on_tube_start(const str_shared& track);
+    virtual void on_tube() {}
+    void on_tube_end(const str_shared& track_in, const str_shared& track_out);
+    void on_reload(const str_shared& track) { reload_track_start(track); }
+    void on_reload_empty(const str_shared& track) { reload_track_start(track); }
+    void on_short_reload(const str_shared& track) { reload_track_start(track); }
+    void on_tube_reload(const str_shared& track) { reload_track_start(track); }
+    void on_reload_end() override { reload_track = false; }
+    void on_gasmask_clear(const str_shared& track) override;
+    void on_gasmask_clear_lighter(const str_shared& track) override;
+    void play_track_tube_shot(const str_shared& track);
+    void stop_comp_track(const str_shared& name) override;
+
+    // ---- the model ----
+    // The bolt motions on "bone_part_bolt" (nothing while it or a player
+    // that can play is missing); the reload's is flagged 0x10.
+    void on_tube_shoot(int unused);
+    void on_tube_reload_bolt();
+    // The magazine bone and its children shown or hidden.
+    void clip_visibility(bool visible);
+    // The inertion value moves toward `target` by ten times the frame time.
+    void update_anim_inertion(float target);
+    virtual float lean_factor(u8 state, float factor, bool flag) const { return (void)state, (void)flag, factor; }
+    virtual void on_shoot(u32 loaded, float value) { (void)loaded, (void)value; }
+    virtual void on_show(u32 value) { (void)value; }
+    virtual void update_tube_visibility(u32 value) { (void)value; }
+    // The weapon's aim state, as the view model keeps it.
+    bool aiming() const { return aiming_flag; }
+    void aiming(bool on) { aiming_flag = on; }
+
+    // ---- shot hooks on the owner ----
+    // The owner's first-eye camera takes the owner's shot effector (begin
+    // always, end only when the owner has one); make activates it.
+    static void on_shot_begin(const weapon& shooter);
+    static void on_shot_end(const weapon& shooter);
+    static void on_shot_make(const weapon& shooter);
+
+    // The rangefinder caption in the rangefinder's font, at its place of
+    // the 1024 x 768 design space on a screen of `screen_size` pixels;
+    // nothing while it is not wanted, while aiming, or without a font.
+    void render_wms(const _vec2<float>& screen_size);
     // The saved flags: bit 0 aiming, bit 1 tube out, bit 2 gun out.
     void load_active(u_archive& in, u16 version);
     void save_active(u_archive& out) const;
@@ -78,7 +135,13 @@ public:
     bool laser = false;
     float inertion = 0;
 
+    // Made by init from "rangefinder_font_name"; empty when the renderer
+    // has no such font.
+    gtl::intrusive_ptr<urender::font> font;
+
 private:
+    void reload_track_start(const str_shared& track);
+
     mutable threading::mutex caption_lock{"rf_caption"};
     // Guarded by caption_lock.
     locale m_caption;

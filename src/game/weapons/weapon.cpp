@@ -1,15 +1,20 @@
 #include "game/weapons/weapon.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <string_view>
 
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
+#include "core/math/matrix4.h"
 #include "game/items/inventory.h"
 #include "game/weapons/weapon_hud_item.h"
+#include "game/world/lamp.h"
+#include "objects/base/attachment.h"
 #include "objects/base/cplayer.h"
 #include "physics/shells/physics_shell.h"
 #include "uRender/models/model_fields.h"
@@ -22,6 +27,9 @@ namespace {
 constexpr u32 no_release_shell = entity_flag::no_runtime_shell;
 constexpr u32 thrown_object = entity_flag::shell_option3;
 constexpr u16 weapon_collision_group = 8;
+// "ad_laser_bone" among the world model's attachment points.
+constexpr u32 weapon_laser_point = 7;
+static_assert(std::string_view(weapon_data::attach_point_keys[weapon_laser_point]) == "ad_laser_bone");
 
 // The call targets' methods are filled by the weapon's states, sounds and
 // use; a target that is no weapon (a damaged save) is not called.
@@ -89,6 +97,19 @@ weapon::~weapon()
 u64 weapon::get_attach_flag(u32 id)
 {
     return id < attach_kind_count ? attach_flag_table[id] : 0;
+}
+
+bool weapon::check_attach_enable(u32 kind) const
+{
+    return kind < attach_kind_count && (attach_flags() & attach_flag_table[kind]) != 0;
+}
+
+bool weapon::check_attach_enable_vec(const u_vector<u32>& kinds) const
+{
+    for (u32 kind : kinds)
+        if (check_attach_enable(kind))
+            return true;
+    return false;
 }
 
 void weapon::cancel_call_targets()
@@ -526,4 +547,58 @@ bool weapon::check_ammo_for_player() const
 {
     const u32 loaded = ammo_loaded();
     return (flags0 & ammo_flag) && loaded != 0 && loaded != 0xFFFFFFFF;
+}
+
+// ---- the laser lamp ----------------------------------------------------------------------------
+
+bool laser_lamp_matrix(const _vector& fire, const _vector& position, _matrix& out)
+{
+    const float g = fire.x * fire.x + fire.y * fire.y + fire.z * fire.z;
+    if (!(g >= 1e-14f))
+        return false;
+    float r = 1.0f / std::sqrt(g);
+    r = r * (3.0f - g * r * r) * 0.5f;
+    const _vector f = {fire.x * r, fire.y * r, fire.z * r, 0};
+    if (std::fabs(std::fabs(f.y) - 1.0f) < 1e-5f) {
+        const float n = std::sqrt(f.x * f.x + f.y * f.y);
+        out.i = {-f.y / n, f.x / n, 0, 0};
+        out.j = {-f.x * f.z / n, -f.y * f.z / n, (f.x * f.x + f.y * f.y) / n, 0};
+    } else {
+        const float n = std::sqrt(f.x * f.x + f.z * f.z);
+        out.i = {f.z / n, 0, -f.x / n, 0};
+        out.j = {-f.x * f.y / n, (f.x * f.x + f.z * f.z) / n, -f.y * f.z / n, 0};
+    }
+    out.k = f;
+    out.c = {position.x, position.y, position.z, 1};
+    return true;
+}
+
+void weapon::update_laser()
+{
+    uobject* holder = parent.get();
+    uskeleton::skeleton* control = model ? model->control() : nullptr;
+    const uskeleton::skeleton_value* definition = control && control->model ? control->model->skeleton.get() : nullptr;
+    if (!holder || !holder->dcast_cplayer() || !definition)
+        return;
+    const u16 point = definition->attp_id(weapon_record().attach_points[weapon_laser_point]);
+    if (point == 0xFFFF)
+        return;
+    uobject* found = nullptr;
+    for (const object_ref& child : children) {
+        uobject* each = child.get();
+        if (each && each->att_bone_id == point && each->alive_parent_attached() && each->dcast_lamp()) {
+            found = each;
+            break;
+        }
+    }
+    if (!found)
+        return;
+    _vector fire_point, fire_direction, fire_side;
+    calc_fire_params(fire_point, fire_direction, fire_side);
+    _matrix wanted;
+    if (!laser_lamp_matrix(fire_direction, found->xform.c, wanted))
+        return;
+    _matrix offset;
+    calc_att_offset(offset, xform, matrix4::from_43T(control->attp_transform(point, 0)), wanted, 1);
+    found->set_att_offset(matrix4::to_43T(offset));
 }

@@ -88,6 +88,12 @@ extern const weapon_state_token weapon_state_tokens[weapon_state_token_count];
 // [-pi, pi) first and the difference brought into [-pi, pi).
 _vec3<float> angles_difference_signed(const _vec3<float>& a, const _vec3<float>& b);
 
+// The world matrix that points a laser lamp at `position` along the fire
+// direction `fire` (normalised here, with one refinement step of the
+// reciprocal square root); false, leaving `out`, for a direction shorter
+// than 1e-7 (fire positions start at zero).
+bool laser_lamp_matrix(const _vector& fire, const _vector& position, _matrix& out);
+
 // The per-shot weapon numbers that the object model asks a weapon for
 // (uobject::get_static_weapon_params).
 struct e_static_weapon_params {
@@ -210,7 +216,7 @@ public:
     // The first name of the state in weapon_state_tokens; empty for none.
     virtual str_shared state_name(u8 state) const;
     virtual bool deactivated() const { return in(14); }
-    virtual bool is_hidden() const { return in(14) || in(no_state); }
+    bool is_hidden() const override { return in(14) || in(no_state); }
     virtual bool is_hiding() const { return in(13) || in(42); }
     virtual bool is_cb_waiting() const { return is_hiding() || in(12); }
     virtual bool is_shoot_sound(u32 kind) const { return kind == 1 || kind == 2; }
@@ -328,6 +334,10 @@ public:
     void track_queue(u16 id) override;
     virtual const str_shared& seq_idle() const { return weapon_record().seq_idle; }
     virtual u64 attach_flags() const { return weapon_record().attach_flags; }
+    // Whether attach_flags() hold the flag of the kind (kinds 0 to 34; any
+    // other kind is refused), or of a kind of the list.
+    bool check_attach_enable(u32 kind) const override;
+    bool check_attach_enable_vec(const u_vector<u32>& kinds) const override;
     virtual const matrix_43T& trade_att_offset() const { return weapon_record().trade_offset; }
     virtual const str_shared& trade_cam_track() const { return weapon_record().trade_camera_track; }
 
@@ -427,6 +437,10 @@ public:
     // The fire point, direction and side after a forced refresh, which a
     // living owner's aim assist may change.
     void calc_fire_params(_vector& point, _vector& direction, _vector& side);
+    // Aims the lamp attached at the laser point ("ad_laser_bone") along
+    // the fire direction while the player holds the weapon; a fire
+    // direction shorter than 1e-7 leaves the lamp as it is.
+    void update_laser();
     bool action_fire(int on);
     u8 net_fire(u8 kind);
     void crosshair_auto_aim(int start, int hold) const;

@@ -97,6 +97,8 @@ void weapon::update_state(u32 dt)
     }
     update_visibility();
     update_so(dt);
+    if (weapon_record().attach_flags & get_attach_flag(2))
+        update_laser();
 }
 
 // ---- one step toward the target ----------------------------------------------------------------

@@ -32,6 +32,8 @@ using magazined_call_function = serializable_callback::function_type;
 const magazined_call_function magazined_call_functions[] = {
     &magazined_call<&weapon_magazined::on_special_action>,
     &magazined_call<&weapon_magazined::soft_destroy_on>,
+    &magazined_call<&weapon_magazined::do_update_textures>,
+    &magazined_call<&weapon_magazined::on_magazine_check>,
 };
 static_assert(std::size(magazined_call_functions) == std::size(weapon_magazined::call_targets), "one method per call target");
 
@@ -54,9 +56,20 @@ bool on_host() { return unet && unet->local_player_index() == 0; }
 
 weapon_magazined::~weapon_magazined()
 {
+    cancel_magazined_calls();
+}
+
+void weapon_magazined::cancel_magazined_calls()
+{
     timer_queue& timers = engine.timing().queue();
     for (magazined_call_function function : magazined_call_functions)
         timers.remove(callback_of(this, function));
+}
+
+void weapon_magazined::unload_dynamic()
+{
+    weapon::unload_dynamic();
+    cancel_magazined_calls();
 }
 
 void weapon_magazined::magazined_call_later(magazined_call target, u32 delay)
@@ -110,14 +123,18 @@ bool weapon_magazined::need_drop_shell() const
     return cshooting_object::need_drop_shell();
 }
 
+cweapon_magazined_hud_item* weapon_magazined::firearm_view() const
+{
+    if (!hud_item())
+        (void)const_cast<weapon_magazined*>(this)->create_hud_item(0);
+    weapon_hud_item* view = view_model();
+    return view ? view->dcast_magazined_hud_item() : nullptr;
+}
+
 const str_shared& weapon_magazined::idle_comp_track() const
 {
-    auto* self = const_cast<weapon_magazined*>(this);
-    if (!hud_item())
-        self->create_hud_item(0);
-    weapon_hud_item* view = view_model();
-    cweapon_magazined_hud_item* firearm_view = view ? view->dcast_magazined_hud_item() : nullptr;
-    return firearm_view ? firearm_view->magazined_params().aim_idle_comp_camera_track : str_shared::empty;
+    const cweapon_magazined_hud_item* view = firearm_view();
+    return view ? view->magazined_params().aim_idle_comp_camera_track : str_shared::empty;
 }
 
 // ---- loading --------------------------------------------------------------------------
@@ -150,6 +167,11 @@ u32 weapon_magazined::reload_magazine(u32 count, int, int check_only)
     if (!check_only)
         ammo_loaded(loaded + taken);
     return taken;
+}
+
+void weapon_magazined::check_oboyma_size()
+{
+    magazine = std::min(magazine, magazine_size());
 }
 
 bool weapon_magazined::can_reloading() const

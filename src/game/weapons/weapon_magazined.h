@@ -65,7 +65,9 @@ public:
 
     // The call targets it registers for the timer queue, by name.
     static constexpr const char* call_targets[] = {"weapon_magazined:on_special_action",
-                                                   "weapon_magazined:soft_destroy_on"};
+                                                   "weapon_magazined:soft_destroy_on",
+                                                   "weapon_magazined:do_update_textures",
+                                                   "weapon_magazined:on_magazine_check"};
     // Input action codes it handles itself.
     static constexpr u32 addon_action = 27, reload_action = 31, special_action = 32, use_action = 35,
                          pickup_action = 67, hud_action = 68;
@@ -82,7 +84,7 @@ public:
     bool is_reloading() const override;
     bool sp_can_fire() const override;
     bool sp_can_switch_fire() const override;
-    bool is_vs_fire() const override { return vs_fire; }
+    bool is_vs_fire() const override { return script_fire; }
     bool need_crosshair() const override { return need_crosshair_flag; }
     u64 attach_flags() const override { return attachments; }
     bool noobetube_visible() const override { return (attachments & noobtube_flag) != 0; }
@@ -154,6 +156,33 @@ public:
     void stop_aiming() override;
     void stop_firing() override;
     void switch2_fire() override;
+    // The reload entries: the clip shown again when it was taken out, the
+    // reload sound, the gestures faded, aim ended, the reload motion.
+    void switch2_reload() override;
+    void switch2_reload_empty() override;
+    // The reload motion of the state, or the short one (entering 65 or 66)
+    // while the clip is out; its camera track on the view model.
+    virtual void play_anim_reload();
+    virtual void play_anim_reload_empty();
+    // Ends of view-model motions: aiming out clears the view model's aim,
+    // a reload returns to rest.
+    void on_animation_end(const str_shared& name, s32 tag) override;
+    // The reload motions and tracks of the magazine weapon's states; the
+    // weapon's for the others.
+    const chud_item_container::motions_t* state2_anim(u8 state) const override;
+    str_shared state2_track(u8 state) override;
+    // The view model's and the attachments' aim flag.
+    void hud_on_aiming(bool on);
+    // A dry shot or a reload asked without ammunition: the owner player's.
+    virtual void on_empty_weapon_fire();
+    // The texture swap of the view model (nothing in this class).
+    void do_update_textures() {}
+    // A magazine holding more than magazine_size is cut to it.
+    virtual void check_oboyma_size();
+    // The saved call target after attachments change: check_oboyma_size.
+    void on_magazine_check() { check_oboyma_size(); }
+    // A full load without taking from any inventory.
+    virtual void force_reload() { ammo_loaded(magazine_size()); }
     bool activate() override;
     void deactivate() override;
     void update_state(u32 dt) override;
@@ -167,6 +196,22 @@ public:
     // The reload request: e_reload, or e_reload_empty with nothing loaded,
     // as input and target, then one step.
     virtual void target_reload(bool modifier);
+    // The reload the state machine starts from a resting state: nothing
+    // while reloading, else try_reload.
+    void reload() override;
+    // Without an owner's inventory, reserve or room: false (without
+    // reserve the target falls back to rest). Otherwise the reload state
+    // is entered, the target becomes the resting state, true.
+    virtual bool try_reload();
+    // 34 in tube mode, else 49 when the target asks for it, else 9.
+    virtual void state_reload();
+    // After an empty click: an empty weapon with an owner and "auto_reload"
+    // asks for the reload when the owner carries ammunition, else, with an
+    // add-on fitted and out, for the add-on's rest.
+    void weapon2_reload() override;
+    // Empty, held by the level's player, "auto_reload" and ammunition
+    // carried.
+    bool can_auto_reload() const;
     // The under-barrel add-on's steps; a weapon without one has nothing
     // to tube, so here they only keep the tube flag.
     virtual void start_tubing() { tube_flag = true; }
@@ -181,8 +226,47 @@ public:
     void soft_destroy(bool on);
     // The delayed removal: nothing once the weapon has an owner again.
     void soft_destroy_on();
-    void queue_interval(u32 min_ms, u32 max_ms) { pause_min = min_ms, pause_max = max_ms; }
-    void queue_size(u32 min_count, u32 max_count) { burst_min = min_count, burst_max = max_count; }
+
+    // ---- firing (weapon_magazined_fire.cpp) ----
+    // New burst bounds (unchanged bounds change nothing): max at least min,
+    // each at least 1, and a burst length drawn from them.
+    void queue_size(u32 min_count, u32 max_count);
+    // New pause bounds between bursts, max at least min; no draw.
+    void queue_interval(u32 min_ms, u32 max_ms);
+    // A burst length from the bounds: min, or min + r mod (max - min).
+    void gen_queue_size();
+    // Enters the fire state that the current state and target call for,
+    // with a new burst length.
+    void fire_start() override;
+    // One frame's shots while firing: as many as the shot timer, the shot
+    // request (or script fire) and the burst allow; the pause and the next
+    // burst length at a burst's end.
+    virtual void state_fire(float dt_s);
+    // Seconds per shot.
+    virtual float rpm() const { return weapon_data().rpm; }
+    // One shot: every pellet of ammo_to_fire cartridges, the first of a
+    // many-pellet cartridge straight, the others spread and, with
+    // "bullet_start_disp", scattered at the start; then the cartridges spent.
+    void fire_trace(const _vector& point, const _vector& direction, const _vector& side, int flag) override;
+    // The shot's sound, shell and motion; nothing when silent.
+    virtual void on_shot(int flag, int silent);
+    void fire_end() override;
+    // The dry click once per trigger pull, then the automatic reload try.
+    void on_empty_click() override;
+    virtual void empty_event();
+    void on_cannot_fire() override { switch_state_idle(0); }
+    using weapon::fire_dispersion;
+    // With `with_cartridge` the cartridge's "k_disp" scales the weapon's.
+    float fire_dispersion(bool with_cartridge) const
+    {
+        return weapon::fire_dispersion(with_cartridge ? current_cartridge.k_disp : 1.0f);
+    }
+    virtual float dispersion_dec() const { return weapon_data().dispersion_dec; }
+    bool check_triggered(int a, int b, int tube, int gun) const override;
+    // Script fire on or off; while on, the fire step runs in any state.
+    int vs_fire(const void* action, int on, int unused) override;
+    // One shot at once, loading one cartridge into an empty weapon.
+    int vs_one_shot(int flag, int silent) override;
 
     // ---- the inventory item ----
     const char* p1_u32() const override { return "ammo_loaded"; }
@@ -195,12 +279,16 @@ public:
     // ---- the world object ----
     // The record's default cartridge and attachment set.
     void on_load_static_data() override;
+    // The weapon's, then no pending "weapon_magazined:" timer entry of
+    // this weapon is left.
+    void unload_dynamic() override;
     weapon_magazined* dcast_weapon_magazined() override { return this; }
 
     // ---- fields, in order ----
     u32 barrel = 0;
     u32 magazine = 0;
-    bool vs_fire = false;
+    // Fire driven by a visual script.
+    bool script_fire = false;
     bool ignore_ammo = false;
     bool need_crosshair_flag = false;
     bool ui_render = false;
@@ -215,13 +303,47 @@ public:
     u32 pause_min = 0, pause_max = 0;
     u32 next_burst_time = 0;
     bool tube_flag = false;
+    // Fire point, direction and side of the current burst's first shot.
+    _vector start_pos = {0, 0, 0, 1}, start_dir = {0, 0, 1, 0}, start_right = {1, 0, 0, 0};
+    // The fire step traces its shots (set whenever the level data loads).
+    bool shots_enabled = true;
+    // The magazine was taken out by the "clip_out" tag and is not back.
+    bool clip_out = false;
+    // "ad_magazine_2" was set when the clip was taken out.
+    bool clip_out_second = false;
+
+    // The cartridge's flag bit of a shot that spends nothing.
+    static constexpr u16 no_spend_flag = 1u << 4;
+    // Attachment flags of the two magazines.
+    static constexpr u64 magazine_1_flag = u64(1) << 10;
+    static constexpr u64 magazine_2_flag = u64(1) << 11;
+
+protected:
+    // The view model as a firearm's, made first when there is none; null
+    // while the record gives none.
+    cweapon_magazined_hud_item* firearm_view() const;
+    // The holder is the level's player (igame_level::player).
+    bool owner_is_level_player() const;
 
 private:
-    enum magazined_call : u32 { call_on_special_action, call_soft_destroy_on };
+    enum magazined_call : u32 {
+        call_on_special_action,
+        call_soft_destroy_on,
+        call_do_update_textures,
+        call_on_magazine_check
+    };
     void magazined_call_later(magazined_call target, u32 delay);
+    // Removes every pending entry of its call targets.
+    void cancel_magazined_calls();
     bool magazined_cancel(magazined_call target);
     // The reload key's press and release (31, and 32 in this class).
     bool reload_key(u32 flags);
+    // Both reload entries; `empty` picks the empty reload's tag and motion.
+    void enter_reload(bool empty);
+    // The reload's return to rest.
+    void reload_end();
+    // The reload motion, or the short one entering `clip_state`.
+    void play_reload(const chud_item_container::motions_t& short_set, u8 clip_state, bool empty);
     // In tube mode stopping aim or fire asks for the tube's rest (31);
     // false outside it.
     bool stay_in_tube();

@@ -4,11 +4,16 @@
 
 #include "game/weapons/weapon_magazined.h"
 
+#include <algorithm>
+
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/skeleton.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -97,10 +102,12 @@ bool weapon_magazined::reload_key(u32 flags)
 
 void weapon_magazined::reload_on_release(bool modifier)
 {
-    if (!can_reloading())
-        return;
-    input_state(no_state, modifier);
-    target_reload(modifier);
+    if (can_reloading()) {
+        input_state(no_state, modifier);
+        target_reload(modifier);
+    } else if (!ammo_available() && owner_player()) {
+        on_empty_weapon_fire();
+    }
 }
 
 void weapon_magazined::on_special_action()
@@ -115,6 +122,60 @@ void weapon_magazined::target_reload(bool modifier)
     input_state(ammo_loaded() == 0 ? 49 : 9, modifier);
     update_target_state();
     update_fsm();
+}
+
+void weapon_magazined::reload()
+{
+    if (!is_reloading())
+        (void)try_reload();
+}
+
+bool weapon_magazined::try_reload()
+{
+    if (!owner_inventory())
+        return false;
+    if (!ammo_available() && !unlimited_ammo()) {
+        target_state(0);
+        return false;
+    }
+    if (!can_reloading())
+        return false;
+    notify_reload();
+    state_reload();
+    const u8 s = current_state();
+    target_state(is_friend_idle() ? 1 : s == 54 ? 51 : s == 34 ? 31 : 0);
+    return true;
+}
+
+void weapon_magazined::state_reload()
+{
+    if (in_tube_mode())
+        switch_to(34);
+    else
+        switch_to(target_state() == 49 ? 49 : 9);
+}
+
+void weapon_magazined::weapon2_reload()
+{
+    if (ammo_loaded() != 0 || !parent.get() || !firearm_record().auto_reload)
+        return;
+    if (ammo_available()) {
+        target_reload(false);
+    } else if ((attach_flags() & (noobtube_flag | noobgun_flag)) && in_tube_mode()) {
+        input_state(in(51) || in(53) ? 51 : 31, false);
+        update_target_state();
+    }
+}
+
+bool weapon_magazined::can_auto_reload() const
+{
+    return ammo_loaded() == 0 && parent.get() && firearm_record().auto_reload && owner_is_level_player() &&
+           ammo_available();
+}
+
+bool weapon_magazined::owner_is_level_player() const
+{
+    return g_level && parent.get() && g_level->player() == parent.get();
 }
 
 // ---- one step toward the target -------------------------------------------------------------
@@ -163,8 +224,10 @@ void weapon_magazined::update_fsm()
 
 void weapon_magazined::do_state_switch(u8 state, int flag)
 {
-    if (state == 2)
+    if (state == 2) {
         stop_tubing();
+        hud_on_aiming(true);
+    }
     weapon::do_state_switch(state, flag);
     if (state == 33 || state == 53)
         switch2_fire();
@@ -218,6 +281,148 @@ void weapon_magazined::switch2_fire()
         shot_request = true;
 }
 
+void weapon_magazined::hud_on_aiming(bool on)
+{
+    // The attachments' aim follows once the firearm carries attachments.
+    if (cweapon_magazined_hud_item* view = firearm_view())
+        view->aiming(on);
+}
+
+// ---- reloading ------------------------------------------------------------------------------
+
+void weapon_magazined::switch2_reload()
+{
+    enter_reload(false);
+}
+
+void weapon_magazined::switch2_reload_empty()
+{
+    enter_reload(true);
+}
+
+void weapon_magazined::enter_reload(bool empty)
+{
+    cweapon_magazined_hud_item* view = firearm_view();
+    if (view && clip_out && firearm_record().need_clip_out) {
+        view->clip_visibility(true);
+        set_attaches((attach_flags() & ~magazine_2_flag) | magazine_1_flag | (clip_out_second ? magazine_2_flag : 0));
+    }
+    play_sound(8, firearm_record().snd_reload_ai_type, 0, 1, empty ? "magazined::reload_empty" : "magazined::reload", 0);
+    uskeleton::skeleton* skeleton = view && view->hud_model ? view->hud_model->control() : nullptr;
+    if (animated_control* player = skeleton ? skeleton->is_animated() : nullptr)
+        for (u32 channel : {17u, 18u})
+            (void)player->fade_motion(channel, 0xFFFF, 2.0f, 0, 0);
+    if (is_aimed())
+        aim_end();
+    if (empty) {
+        play_anim_reload_empty();
+        weapon::switch2_reload_empty();
+    } else {
+        play_anim_reload();
+        weapon::switch2_reload();
+    }
+}
+
+void weapon_magazined::play_anim_reload()
+{
+    play_reload(firearm_record().anim_reload_short, 65, false);
+}
+
+void weapon_magazined::play_anim_reload_empty()
+{
+    play_reload(firearm_record().anim_short_reload_empty, 66, true);
+}
+
+void weapon_magazined::play_reload(const motions_t& short_set, u8 clip_state, bool empty)
+{
+    cweapon_magazined_hud_item* view = firearm_view();
+    if (clip_out && short_set.count) {
+        operable_item::do_state_switch(clip_state, 1);
+        (void)play_state_motion(&short_set, clip_state);
+        if (view) {
+            play_camera_track(*view, state2_track(current_state()), true, cweapon_magazined_hud_item::group_reload,
+                              0.0f, -1.0f, -1.0f);
+            view->reload_track = true;
+        }
+        return;
+    }
+    (void)play_state_motion(select_anim(current_state()), current_state());
+    if (!view)
+        return;
+    if (empty)
+        view->on_reload_empty(state2_track(current_state()));
+    else
+        view->on_reload(state2_track(current_state()));
+}
+
+void weapon_magazined::reload_end()
+{
+    reset_input();
+    switch_state_idle(1);
+    to_friend_mode();
+    first_empty_click(0);
+    update_target_state();
+}
+
+void weapon_magazined::on_animation_end(const str_shared& name, s32 tag)
+{
+    switch (current_state()) {
+    case 4: hud_on_aiming(false), sniper_reload(); break;
+    case 9:
+    case 11:
+    case 34:
+    case 49: reload_end(); break;
+    case 65: switch_to(9), reload_end(); break;
+    case 66: switch_to(49), reload_end(); break;
+    default: break;
+    }
+    weapon::on_animation_end(name, tag);
+}
+
+const chud_item_container::motions_t* weapon_magazined::state2_anim(u8 state) const
+{
+    const static_params& r = firearm_record();
+    switch (state) {
+    case 5:
+    case 6: return &r.anim_shoot;
+    case 7:
+    case 8:
+    case 46:
+    case 47:
+    case 48: return &r.anim_shoot_aim;
+    case 9: return &r.anim_reload;
+    case 36:
+    case 38:
+    case 40: return &r.anim_gc_shoot;
+    case 49: return &r.anim_reload_empty;
+    default: return weapon::state2_anim(state);
+    }
+}
+
+str_shared weapon_magazined::state2_track(u8 state)
+{
+    const cweapon_magazined_hud_item* view = firearm_view();
+    if (!view)
+        return str_shared();
+    const magazined_hud_static_params& p = view->magazined_params();
+    switch (state) {
+    case 2:
+    case 3: return p.aim_idle_camera_track;
+    case 9: return clip_out ? p.short_reload_camera_track : p.reload_camera_track;
+    case 35: return p.gasmask_clear_track;
+    case 43: return p.gasmask_clear_track_lighter;
+    case 49: return clip_out ? str_shared() : p.reload_empty_camera_track;
+    case 51: return p.aim_noobe_camera_track;
+    default: return weapon::state2_track(state);
+    }
+}
+
+void weapon_magazined::on_empty_weapon_fire()
+{
+    if (cplayer* player = owner_player())
+        player->on_empty_weapon_fire();
+}
+
 void weapon_magazined::switch_mode()
 {
     if (!in(0))
@@ -242,6 +447,15 @@ bool weapon_magazined::activate()
 void weapon_magazined::deactivate()
 {
     stop_tubing();
+    if (cweapon_magazined_hud_item* view = firearm_view()) {
+        if (is_aimed()) {
+            view->on_aim_end(select_track(0xFFFFFFFF), idle_comp_track(), select_aim_track_accrue());
+            do_state_switch(0, 0);
+        } else if (in_tube_mode()) {
+            view->on_tube_end(state2_track(30), state2_track(32));
+            do_state_switch(0, 0);
+        }
+    }
     (void)magazined_cancel(call_on_special_action);
     weapon::deactivate();
 }
@@ -262,8 +476,27 @@ void weapon_magazined::on_before_independent(const object_ref& up, const parent_
 void weapon_magazined::update_state(u32 dt)
 {
     weapon::update_state(dt);
-    weapon_hud_item* view = hud_item() ? view_model() : nullptr;
-    const cweapon_magazined_hud_item* firearm_view = view ? view->dcast_magazined_hud_item() : nullptr;
-    need_crosshair_flag = firearm_view && firearm_view->need_crosshair() &&
+    weapon_hud_item* held = hud_item() ? view_model() : nullptr;
+    const cweapon_magazined_hud_item* view = held ? held->dcast_magazined_hud_item() : nullptr;
+    static const str_shared hud_turn("hud_turn");
+    hud_anim_param(hud_turn, view ? view->inertion : 0.0f);
+    need_crosshair_flag = view && view->need_crosshair() &&
                           (magazined_states::crosshair.has(current_state()) || is_left_hand());
+    const float dt_s = float(dt) / 1000.0f;
+    if (magazined_states::firing.has(current_state()) || script_fire) {
+        if (can_fire() || vs_ignore_ammo())
+            state_fire(dt_s);
+        if (shot_timer > 0) {
+            shot_timer -= dt_s;
+        } else if (can_fire()) {
+            stop_shooting();
+        } else {
+            if (ammo_loaded() == 0 || !sp_can_fire())
+                on_empty_click();
+            if (!is_reloading())
+                do_hack_state(no_state);
+        }
+    } else if (magazined_states::shot_timer_rundown.has(current_state())) {
+        shot_timer = std::max(0.0f, shot_timer - dt_s);
+    }
 }

@@ -1,12 +1,16 @@
 #pragma once
-// lamp: a world object that carries a dynamic light, which scripts switch
-// on, off or over (vs_turn_light) and the entity-state check reads.
+// lamp: a light-source entity of the level, carrying a dynamic light.
+// Scripts switch it on, off or over (vs_turn_light) and the entity-state
+// check reads it; a firearm finds the lamp attached at its laser point
+// through the cast and aims it (weapon::update_laser).
 //
-// Only what the scripts need of it is here: the light and its enabled bit.
-// The class registry still makes a placeholder for "LAMP" (world_kinds.h);
-// tests make lamps directly.
+// Only what those need of it is here: the cast, the light and its enabled
+// bit. The class registry still makes a placeholder for "LAMP"
+// (world_kinds.h); tests make lamps directly. The world objects' subsystem
+// fills in its level data.
 //
-// Threads: the game thread, which owns the light's record (light.h).
+// Threads: the thread that updates the lamp (centity.h), which owns the
+// light's record (light.h).
 
 #include "core/memory/intrusive_ptr.h"
 #include "objects/kinds/centity.h"

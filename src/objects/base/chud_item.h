@@ -52,11 +52,28 @@ public:
     // The item becomes, or stops being, the shown one.
     virtual void init() {}
     virtual void deinit() {}
+    // Its holder is put away (chud_item_container::deactivate).
+    virtual void on_deactivate() {}
     // Once per HUD frame while shown.
     virtual void update_hud_state() {}
     virtual void hud_render(hud_renderstate& state) { (void)state; }
 
+    // The attach request: the HUD frame places an item that asks for it at
+    // the named locator of the view models it shows, not at the camera.
+    void request_attach(const str_shared& locator)
+    {
+        attach_requested = true;
+        attach_locator = locator;
+    }
+    bool need_attach(str_shared& locator) const
+    {
+        locator = attach_locator;
+        return attach_requested;
+    }
+
     gtl::intrusive_ptr<urender::model> hud_model;
+    bool attach_requested = false;
+    str_shared attach_locator;
     // The view model's world transform (axis rows, then the position).
     _matrix transform = m4f_identity;
     // The camera tracks the item plays, by name, in start order (see
@@ -64,6 +81,8 @@ public:
     static constexpr u32 max_tracks = 8;
     u32 track_count = 0;
     str_shared tracks[max_tracks];
+    // The group bits each track was started with.
+    u32 track_groups[max_tracks] = {};
 };
 
 // Camera tracks of hud items: the item records what it plays, so that the
@@ -73,6 +92,8 @@ public:
 void play_camera_track(chud_item& item, const str_shared& name, bool looped, u32 group, float fade, float limit_a,
                        float limit_b);
 void stop_camera_track(chud_item& item, const str_shared& name);
+// Stops every track started with a group sharing a bit with `groups`.
+void stop_camera_tracks(chud_item& item, u32 groups);
 bool playing_camera_track(const chud_item& item, const str_shared& name);
 
 // The container plays the hud motions of its item on the view model's

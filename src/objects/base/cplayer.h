@@ -57,6 +57,8 @@ public:
     // ---- what ammunition boxes tell the player ----
     // A box of gold (ammunition type 5) the player carries holds `count`.
     virtual void notify_gold(u32 count) { (void)count; }
+    // A dry shot, or a reload asked without any ammunition.
+    virtual void on_empty_weapon_fire() {}
     // A picked-up box merged `count` cartridges into `carried`.
     virtual void hud_on_ammo_taken(const inventory_item* carried, u32 count) { (void)carried, (void)count; }
     virtual void on_ammo_check() {}

@@ -19,6 +19,9 @@ public:
 
     // A shot of the human's weapon was seen near the camera.
     virtual void on_fire_trace() {}
+    // The AI brain's animation state: 0 at rest (a laser sight it holds
+    // stays off), else alert or fighting. The brain is not built yet.
+    virtual u32 brain_anim_state() const { return 0; }
 
     // The body's angles (pitch, yaw, roll); the view's are base_npc::head.
     _vec3<float> body_angles = {0, 0, 0};

@@ -6,6 +6,7 @@
 // go through the item's world-object operations. The inventory subsystem
 // fills the rest in.
 
+#include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
@@ -46,6 +47,14 @@ public:
     virtual weapon_ammo* dcast_weapon_ammo() { return nullptr; }
     virtual arrow* dcast_arrow() { return nullptr; }
     virtual dynamite* dcast_dynamite() { return nullptr; }
+    // ---- as attachments see their firearm ----
+    // Whether the item takes an attachment of kind `kind` (0 to 34), or of
+    // any kind of the list; a plain item takes none.
+    virtual bool check_attach_enable(u32 kind) const { return (void)kind, false; }
+    virtual bool check_attach_enable_vec(const u_vector<u32>& kinds) const { return (void)kinds, false; }
+    // The item is out of sight (a firearm put away).
+    virtual bool is_hidden() const { return false; }
+
     // Resets the carried state (in the hands, in use) before the item's
     // active data is saved with a player moving to the next level.
     virtual void nl_reset() {}

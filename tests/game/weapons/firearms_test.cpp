@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -518,6 +520,134 @@ TEST_F(view_model, the_muzzle_follows_the_tube_or_gun_even_across_a_save)
     ASSERT_NE(laser, nullptr);
     u_vector<uconsole::enum_value> values;
     EXPECT_EQ(laser->enum_values(values), 2u) << "Off and On";
+}
+
+// The tracks the view model plays, in start order.
+std::vector<std::string> tracks_of(const chud_item& item)
+{
+    std::vector<std::string> names;
+    for (u32 i = 0; i < item.track_count; ++i)
+        names.emplace_back(item.tracks[i].c_str());
+    return names;
+}
+
+TEST_F(view_model, camera_tracks_start_in_their_groups_and_stop_by_group_or_name)
+{
+    using names = std::vector<std::string>;
+    const str_shared aim("aim"), comp("comp"), out("aim_out"), noobe("noobe"), tube_in("tube_in"),
+        tube_out("tube_out"), shot("tube_shot"), gasmask("gasmask");
+    item.tube_visible = item.gun_visible = true;
+    item.on_aim_start(aim, comp, 0.2f);
+    EXPECT_EQ(tracks_of(item), names{"aim"}) << "the companion is started and stopped at once";
+    EXPECT_FALSE(item.tube_visible || item.gun_visible) << "aiming puts tube and gun away";
+    item.play_track_tube_shot(shot);
+    item.on_aim_end(aim, out, 0.3f);
+    EXPECT_EQ(tracks_of(item), names{"aim_out"}) << "groups 3 and 16 stop, the track out starts";
+
+    item.on_noobe_aim_start(noobe);
+    item.on_gasmask_clear(gasmask);
+    EXPECT_EQ(tracks_of(item), (names{"aim_out", "noobe", "gasmask"}));
+    item.on_noobe_aim_end(noobe);
+    EXPECT_EQ(tracks_of(item), (names{"aim_out", "gasmask"})) << "group 256 stops";
+    item.stop_comp_track(out);
+    item.stop_comp_track(gasmask);
+
+    item.tube_visible = true;
+    item.on_tube_start(tube_in);
+    item.on_tube_end(tube_in, tube_out);
+    EXPECT_EQ(tracks_of(item), (names{"tube_in", "tube_out"}));
+    EXPECT_FALSE(item.tube_visible);
+}
+
+TEST_F(view_model, a_reload_track_is_marked_until_the_reload_ends_or_the_holder_is_put_away)
+{
+    record->hud.reload_camera_track = str_shared("reload");
+    record->hud.reload_empty_camera_track = str_shared("reload_empty");
+    record->hud.short_reload_camera_track = str_shared("reload_short");
+    struct start {
+        const char* name;
+        void (cweapon_magazined_hud_item::*play)(const str_shared&);
+        const char* track;
+    } starts[] = {
+        {"reload", &cweapon_magazined_hud_item::on_reload, "reload"},
+        {"empty reload", &cweapon_magazined_hud_item::on_reload_empty, "reload_empty"},
+        {"short reload", &cweapon_magazined_hud_item::on_short_reload, "reload_short"},
+    };
+    for (const start& s : starts) {
+        SCOPED_TRACE(s.name);
+        (item.*s.play)(str_shared(s.track));
+        EXPECT_TRUE(item.reload_track);
+        EXPECT_EQ(tracks_of(item), std::vector<std::string>{s.track});
+        item.on_reload_end();
+        EXPECT_FALSE(item.reload_track) << "the reload finished";
+        (item.*s.play)(str_shared(s.track));
+        item.on_deactivate();
+        EXPECT_FALSE(item.reload_track) << "broken off";
+        EXPECT_TRUE(tracks_of(item).empty()) << "the reload tracks stop";
+    }
+}
+
+// A font that keeps what the caption asked of it.
+class caption_font final : public urender::font {
+public:
+    void set_color(u32 value) override { color = value; }
+    void reset_size() override {}
+    float get_size(bool) const override { return size; }
+    void set_sizep(float value, bool) override { size = value; }
+    void set_h_alignment(urender::h_alignment value) override { h = value; }
+    void set_v_alignment(urender::v_alignment value) override { v = value; }
+    void out_set(float, float) override {}
+    bool out_prev(const char*, ...) override { return true; }
+    void out(float at_x, float at_y, const char* format, ...) override
+    {
+        va_list args;
+        va_start(args, format);
+        char line[64];
+        std::vsnprintf(line, sizeof(line), format, args);
+        va_end(args);
+        texts.emplace_back(line);
+        x = at_x, y = at_y;
+    }
+    void render(rendermode, int) override { ++renders; }
+
+    u32 color = 0;
+    float size = 0, x = 0, y = 0;
+    int h = -1, v = -1;
+    u32 renders = 0;
+    std::vector<std::string> texts;
+};
+
+TEST_F(view_model, the_rangefinder_caption_is_drawn_in_its_font_at_its_screen_place)
+{
+    record->hud.rangefinder_available = true;
+    record->hud.rangefinder_position = {512, 384};
+    record->hud.rangefinder_font_size = 0.5f;
+    record->hud.rangefinder_h_alignment = 2;
+    record->hud.rangefinder_v_alignment = 1;
+    item.init();
+    EXPECT_FALSE(item.font) << "no renderer, no font";
+    item.render_wms({2048, 1536});
+    item.update_rangefinder(250);
+
+    gtl::intrusive_ptr<caption_font> font(new caption_font);
+    item.font = font;
+    item.render_wms({2048, 1536});
+    ASSERT_EQ(font->texts, std::vector<std::string>{"250"});
+    EXPECT_EQ(font->color, 0xFFFF8000u) << "the record's colour";
+    EXPECT_EQ(font->size, 0.5f);
+    EXPECT_EQ(font->h, 2);
+    EXPECT_EQ(font->v, 1);
+    EXPECT_EQ(font->x, 1024.0f) << "design space to the screen";
+    EXPECT_EQ(font->y, 768.0f);
+    EXPECT_EQ(font->renders, 1u);
+
+    item.aiming(true);
+    item.render_wms({2048, 1536});
+    item.aiming(false);
+    console()->execute("g_rangefinder 0");
+    item.render_wms({2048, 1536});
+    EXPECT_EQ(font->texts.size(), 1u) << "neither aimed nor switched off draws";
+    EXPECT_STREQ(item.caption().key.c_str(), "250") << "the caption is kept";
 }
 
 TEST(launcher_weapon, its_view_model_follows_the_current_record)

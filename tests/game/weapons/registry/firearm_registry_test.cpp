@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/fs/compression.h"
+#include "core/math/urandom.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -56,7 +57,11 @@ bool write_content(const std::string& root)
             vfx::weapon_record_fields weapon = vfx::demo_weapon_record();
             weapon.caption = name + "_" + std::to_string(static_id);
             records.chunk(vfx::static_data_chunk_id(id, id, static_id),
-                          vfx::firearm_static_record(name, weapon, {.mag_size = 10 * static_id}));
+                          vfx::firearm_static_record(name, weapon,
+                                                     {.mag_size = 10 * static_id,
+                                                      .reload_camera_track = "reload_track",
+                                                      .reload_empty_camera_track = "reload_empty_track",
+                                                      .aim_idle_comp_camera_track = "aim_comp_track"}));
         }
     }
     // config.bin is a run of chunks: the records join its end.
@@ -175,8 +180,10 @@ public:
     };
     ::inventory* player_inventory() const override { return const_cast<carried_items*>(&items); }
     void hud_on_ammo_taken(const inventory_item*, u32 count) override { taken += count; }
+    void on_empty_weapon_fire() override { ++empty_fires; }
     carried_items items;
     u32 taken = 0;
+    u32 empty_fires = 0;
 };
 
 TEST_F(firearm_registry, the_level_box_of_30_fills_the_carried_box_of_90_and_keeps_20)
@@ -271,7 +278,8 @@ TEST_F(firearm_registry, magazine_weapon_a_short_reload_press_requests_the_reloa
         u32 loaded;
         bool carried;
         bool timer_on_press;
-        u8 target_after;
+        // The reload starts at once from rest.
+        u8 state_after;
     };
     const press_case cases[] = {
         {"empty: the empty reload", 0, 0, true, true, 49},
@@ -300,7 +308,8 @@ TEST_F(firearm_registry, magazine_weapon_a_short_reload_press_requests_the_reloa
         }
         EXPECT_TRUE(gun->action(weapon_magazined::reload_action, release, 0));
         EXPECT_TRUE(pending(gun, special).empty()) << "the release takes the timer back";
-        EXPECT_EQ(gun->target_state(), c.target_after);
+        EXPECT_EQ(gun->current_state(), c.state_after);
+        EXPECT_EQ(gun->target_state(), c.state == 0 ? 0 : c.state) << "the reload's target is the rest";
     }
 }
 
@@ -322,15 +331,21 @@ TEST_F(firearm_registry, magazine_weapon_a_held_reload_key_rearms_its_timer_and_
         << "weapon_magazined:on_special_action ran and queued itself again";
     EXPECT_EQ(gun->target_state(), 0) << "a held key reloads only on release";
     ASSERT_TRUE(gun->action(weapon_magazined::reload_action, release, 0));
-    EXPECT_EQ(gun->target_state(), 9);
+    EXPECT_EQ(gun->current_state(), 9);
     EXPECT_TRUE(pending(gun, special).empty());
 
+    gun->do_hack_state(0);
     gun->input_state(0, false);
     gun->update_target_state();
     ASSERT_TRUE(gun->action(weapon_magazined::pickup_action, press, 0)) << "without a pickup, the reload key";
     EXPECT_EQ(pending(gun, special).size(), 1u);
     gun->deactivate();
     EXPECT_TRUE(pending(gun, special).empty()) << "holstering forgets the held key";
+    gun->do_hack_state(0);
+    ASSERT_TRUE(gun->action(weapon_magazined::reload_action, press, 0));
+    ASSERT_EQ(pending(gun, special).size(), 1u);
+    gun->unload_dynamic();
+    EXPECT_TRUE(pending(gun, special).empty()) << "unloading leaves no entry behind";
     EXPECT_FALSE(gun->action(weapon_magazined::hud_action, press, 0));
 }
 
@@ -409,7 +424,8 @@ TEST_F(firearm_registry, magazine_weapon_leaving_its_owner_resets_the_burst_and_
     EXPECT_EQ(gun->pause_min, 0u);
     EXPECT_EQ(gun->pause_max, 0u);
 
-    gun->queue_size(0, 0);
+    gun->burst_min = gun->burst_max = 0;
+    gun->pause_min = gun->pause_max = 0;
     gun->queue_length = 0;
     gun->on_before_independent(gun->parent, parent_context{});
     EXPECT_EQ(gun->queue_length, 0u) << "no bounds, no change";
@@ -446,6 +462,342 @@ TEST_F(firearm_registry, magazine_weapon_only_the_host_of_a_network_game_schedul
     weapon_magazined* gun = held.gun;
     gun->soft_destroy(true);
     EXPECT_TRUE(pending(gun, "weapon_magazined:soft_destroy_on").empty()) << "single play has no host";
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_reload_without_ammunition_tells_the_player_and_nothing_else)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    struct release_case {
+        const char* name;
+        u32 loaded;
+        bool carried;
+        u32 told;
+    } cases[] = {{"empty, nothing carried", 0, false, 1}, {"empty, a box carried", 0, true, 0},
+                 {"full, nothing carried", 10, false, 1}, {"full, a box carried", 10, true, 0}};
+    for (const release_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        held.player->empty_fires = 0;
+        gun->do_hack_state(0);
+        gun->ammo_loaded(c.loaded);
+        held.player->items.box = c.carried ? held.box->dcast_weapon_ammo() : nullptr;
+        ASSERT_TRUE(gun->action(weapon_magazined::reload_action, press, 0));
+        ASSERT_TRUE(gun->action(weapon_magazined::reload_action, release, 0));
+        EXPECT_EQ(held.player->empty_fires, c.told);
+    }
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_reload_plays_its_track_and_returns_to_rest_at_the_motion_end)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    struct reload_case {
+        const char* name;
+        u8 state;
+        bool clip_out;
+        const char* track;
+    } cases[] = {{"reload", 9, false, "reload_track"},
+                 {"empty reload", 49, false, "reload_empty_track"},
+                 {"empty reload with the clip out: no track", 49, true, nullptr}};
+    for (const reload_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The record's view model may come with an earlier holder's tracks.
+        (void)gun->create_hud_item(0);
+        if (weapon_hud_item* earlier = gun->view_model())
+            earlier->dcast_magazined_hud_item()->on_deactivate();
+        gun->clip_out = c.clip_out;
+        gun->do_hack_state(0);
+        gun->do_state_switch(c.state, 1);
+        weapon_hud_item* view = gun->view_model();
+        ASSERT_NE(view, nullptr) << "the reload makes the view model";
+        cweapon_magazined_hud_item* firearm_view = view->dcast_magazined_hud_item();
+        ASSERT_NE(firearm_view, nullptr);
+        EXPECT_EQ(gun->current_state(), c.state);
+        EXPECT_TRUE(firearm_view->reload_track);
+        for (const char* track : {"reload_track", "reload_empty_track"})
+            EXPECT_EQ(playing_camera_track(*view, str_shared(track)), c.track && std::strcmp(track, c.track) == 0)
+                << track;
+        gun->on_animation_end(str_shared(), c.state);
+        EXPECT_EQ(gun->current_state(), 0) << "back to rest";
+        firearm_view->on_deactivate();
+    }
+    gun->clip_out = false;
+    gun->destroy_hud_item();
+}
+
+TEST_F(firearm_registry, magazine_weapon_aiming_marks_its_view_model_until_aimed_out_or_put_away)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    gun->do_state_switch(2, 1);
+    ASSERT_NE(gun->view_model(), nullptr);
+    cweapon_magazined_hud_item* view = gun->view_model()->dcast_magazined_hud_item();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->aiming()) << "aiming in";
+    gun->do_state_switch(4, 1);
+    gun->on_animation_end(str_shared(), 4);
+    EXPECT_FALSE(view->aiming()) << "aimed out";
+
+    gun->do_hack_state(3);
+    gun->deactivate();
+    EXPECT_EQ(gun->current_state(), 13) << "put away while aimed: through rest to hiding";
+    EXPECT_TRUE(playing_camera_track(*view, str_shared("aim_comp_track"))) << "the aim's companion track plays out";
+    stop_camera_track(*view, str_shared("aim_comp_track"));
+    gun->destroy_hud_item();
+}
+
+// ---- the magazine weapon's firing ----
+
+TEST_F(firearm_registry, magazine_weapon_burst_bounds_draw_lengths_below_their_maximum)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    struct bounds_case {
+        const char* name;
+        u32 min, max;
+        u32 stored_min, stored_max, shortest, longest;
+    } cases[] = {{"equal", 3, 3, 3, 3, 3, 3},
+                 {"one to four", 1, 4, 1, 4, 1, 3},
+                 {"max below min", 5, 2, 5, 5, 5, 5},
+                 {"zero", 0, 0, 1, 1, 1, 1}};
+    for (const bounds_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gun->burst_min = gun->burst_max = 77;
+        gun->queue_size(c.min, c.max);
+        EXPECT_EQ(gun->burst_min, c.stored_min);
+        EXPECT_EQ(gun->burst_max, c.stored_max);
+        u32 shortest = 0xFFFFFFFF, longest = 0;
+        for (int i = 0; i < 200; ++i) {
+            gun->gen_queue_size();
+            shortest = std::min(shortest, gun->queue_length);
+            longest = std::max(longest, gun->queue_length);
+        }
+        EXPECT_EQ(shortest, c.shortest);
+        EXPECT_EQ(longest, c.longest);
+    }
+    gun->burst_min = gun->burst_max = 0;
+    gun->queue_length = 0;
+    gun->queue_size(0, 0);
+    EXPECT_EQ(gun->burst_max, 0u) << "bounds as loaded: nothing changes";
+    EXPECT_EQ(gun->queue_length, 0u) << "automatic fire goes on";
+    gun->queue_interval(200, 100);
+    EXPECT_EQ(gun->pause_min, 200u);
+    EXPECT_EQ(gun->pause_max, 200u);
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_fire_start_enters_the_fire_state_of_its_state)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    gun->ammo_loaded(5);
+    struct start_case {
+        u8 state, target, fire;
+    } cases[] = {{0, 5, 5},   {0, 6, 6},   {3, 0, 7},   {3, 8, 8},   {2, 0, 7},   {0, 48, 48}, {31, 0, 33},
+                 {51, 0, 53}, {35, 0, 36}, {26, 0, 28}, {37, 0, 38}, {39, 0, 40}, {4, 0, 47},  {60, 0, 63},
+                 {1, 5, 1}};
+    for (const start_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.state) << " aiming at " << int(c.target));
+        gun->do_hack_state(c.state);
+        gun->tube_flag = false;
+        gun->target_state(c.target);
+        gun->fire_start();
+        EXPECT_EQ(gun->current_state(), c.fire);
+    }
+    gun->do_hack_state(0);
+    gun->tube_flag = true;
+    gun->target_state(0);
+    gun->fire_start();
+    EXPECT_EQ(gun->current_state(), 33) << "the tube flag fires the add-on";
+    gun->tube_flag = false;
+    gun->destroy_hud_item();
+}
+
+// The record's shooting part, changed for one case and put back after.
+struct shooting_record_change {
+    explicit shooting_record_change(weapon_magazined& gun)
+        : data(const_cast<shooting_weapon_data&>(gun.weapon_data())), kept(data)
+    {
+    }
+    ~shooting_record_change() { data = kept; }
+    shooting_weapon_data& data;
+    shooting_weapon_data kept;
+};
+
+TEST_F(firearm_registry, magazine_weapon_the_fire_step_takes_one_shot_a_request_and_ends_its_burst)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    shooting_record_change record(*gun);
+    record.data.rpm = 0.05f;
+    gun->do_hack_state(5);
+    gun->ammo_loaded(10);
+    gun->shot_timer = 0;
+    gun->shot_num = 0;
+    gun->burst_min = gun->burst_max = 2;
+    gun->pause_min = gun->pause_max = 300;
+    gun->queue_length = 2;
+
+    gun->shot_request = true;
+    gun->state_fire(0.1f);
+    EXPECT_EQ(gun->ammo_loaded(), 9u) << "one shot";
+    EXPECT_FALSE(gun->shot_request) << "used up";
+    EXPECT_FLOAT_EQ(gun->shot_timer, 0.05f);
+    gun->shot_timer = 0;
+    gun->state_fire(0.1f);
+    EXPECT_EQ(gun->ammo_loaded(), 9u) << "no request, no shot";
+
+    gun->shot_request = true;
+    const u32 now = engine.timing().engine_time();
+    gun->state_fire(0.1f);
+    EXPECT_EQ(gun->ammo_loaded(), 8u);
+    EXPECT_EQ(gun->shot_num, 0u) << "the burst of two is over";
+    EXPECT_GE(gun->next_burst_time, now + 300) << "the pause follows";
+    EXPECT_EQ(gun->queue_length, 2u);
+
+    gun->script_fire = true;
+    gun->queue_length = 0;
+    gun->shot_timer = -0.06f;
+    gun->state_fire(0.1f);
+    EXPECT_EQ(gun->ammo_loaded(), 6u) << "script fire shoots while the timer is due";
+    record.data.rpm = 0;
+    gun->shot_timer = 0;
+    gun->state_fire(0.1f);
+    EXPECT_EQ(gun->ammo_loaded(), 5u) << "no interval: one shot a step, not an endless loop";
+    gun->script_fire = false;
+
+    gun->current_cartridge.flags |= weapon_magazined::no_spend_flag;
+    gun->shot_request = true;
+    gun->state_fire(0.1f);
+    EXPECT_EQ(gun->ammo_loaded(), 5u) << "a cartridge that spends nothing";
+    gun->current_cartridge.flags &= u16(~weapon_magazined::no_spend_flag);
+
+    uobject* level_player = g_level->player_object;
+    g_level->player_object = held.player.get();
+    gun->ammo_loaded(0);
+    gun->shot_request = true;
+    gun->state_fire(0.1f);
+    EXPECT_TRUE(gun->shot_request) << "the player's empty weapon does not shoot";
+    g_level->player_object = level_player;
+    gun->destroy_hud_item();
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_shot_spreads_its_pellets_and_the_dry_click_sounds_once)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    shooting_record_change record(*gun);
+    struct pellet_case {
+        const char* name;
+        s32 buck_shot;
+        float scatter;
+        u32 draws;
+    } cases[] = {{"eight pellets scattered: two draws for each but the first", 8, 0.1f, 14},
+                 {"eight pellets without scatter", 8, 0, 0},
+                 {"no pellets", 0, 0.1f, 0}};
+    for (const pellet_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gun->current_cartridge.buck_shot = c.buck_shot;
+        record.data.bullet_start_disp = c.scatter;
+        gun->ammo_loaded(4);
+        u32 expected = urandom::game.seed;
+        for (u32 i = 0; i < c.draws; ++i)
+            expected = urandom::simple::step(expected);
+        gun->fire_trace({0, 1, 0, 1}, {0, 0, 1, 0}, {1, 0, 0, 0}, 0);
+        EXPECT_EQ(urandom::game.seed, expected);
+        EXPECT_EQ(gun->ammo_loaded(), 3u) << "a cartridge spent";
+    }
+    gun->current_cartridge = gun->firearm_record().cartridge;
+
+    held.player->items.box = nullptr;
+    held.player->empty_fires = 0;
+    gun->ammo_loaded(0);
+    gun->first_empty_click(0);
+    gun->on_empty_click();
+    gun->on_empty_click();
+    EXPECT_EQ(held.player->empty_fires, 1u) << "once per trigger pull";
+    gun->first_empty_click(0);
+    gun->on_empty_click();
+    EXPECT_EQ(held.player->empty_fires, 2u);
+
+    gun->do_hack_state(0);
+    gun->shot_timer = 0.5f;
+    gun->update_state(100);
+    EXPECT_NEAR(gun->shot_timer, 0.4f, 1e-6f) << "the timer runs down at rest";
+    gun->update_state(1000);
+    EXPECT_EQ(gun->shot_timer, 0.0f);
+    gun->destroy_hud_item();
+}
+
+TEST_F(firearm_registry, magazine_weapon_an_empty_click_reloads_automatically_only_when_the_record_says_so)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    auto& record = const_cast<weapon_magazined::static_params&>(gun->firearm_record());
+    const bool kept = record.auto_reload;
+    struct auto_case {
+        const char* name;
+        bool auto_reload;
+        u32 loaded;
+        bool carried;
+        u8 state_after;
+    } cases[] = {{"empty with ammunition: the empty reload", true, 0, true, 49},
+                 {"empty, nothing carried", true, 0, false, 0},
+                 {"not empty", true, 3, true, 0},
+                 {"the record does not reload", false, 0, true, 0}};
+    for (const auto_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record.auto_reload = c.auto_reload;
+        gun->do_hack_state(0);
+        gun->input_state(0, false);
+        gun->update_target_state();
+        gun->ammo_loaded(c.loaded);
+        held.player->items.box = c.carried ? held.box->dcast_weapon_ammo() : nullptr;
+        gun->weapon2_reload();
+        EXPECT_EQ(gun->current_state(), c.state_after);
+    }
+    record.auto_reload = true;
+    held.player->items.box = held.box->dcast_weapon_ammo();
+    gun->ammo_loaded(0);
+    EXPECT_FALSE(gun->can_auto_reload()) << "not the level's player";
+    uobject* level_player = g_level->player_object;
+    g_level->player_object = held.player.get();
+    EXPECT_TRUE(gun->can_auto_reload());
+    g_level->player_object = level_player;
+    record.auto_reload = kept;
+    gun->destroy_hud_item();
+}
+
+TEST_F(firearm_registry, magazine_weapon_the_magazine_check_cuts_an_overfull_magazine)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    ASSERT_EQ(gun->magazine_size(), 10u);
+    callback_registry& registry = serializable_calltarget_registry_instance();
+    const char* target = "weapon_magazined:on_magazine_check";
+    const auto check = registry.function(compression::crc32(target, std::strlen(target)));
+    ASSERT_NE(check, nullptr) << target << " is registered";
+    struct check_case {
+        u32 magazine, after;
+    } cases[] = {{25, 10}, {10, 10}, {4, 4}};
+    for (const check_case& c : cases) {
+        SCOPED_TRACE(c.magazine);
+        gun->barrel = 1;
+        gun->magazine = c.magazine;
+        check(static_cast<uobject*>(gun));
+        EXPECT_EQ(gun->magazine, c.after);
+        EXPECT_EQ(gun->barrel, 1u) << "the chamber is not the magazine";
+    }
+    gun->force_reload();
+    EXPECT_EQ(gun->ammo_loaded(), 10u);
 }
 
 } // namespace firearm_registry_test
