@@ -1206,6 +1206,28 @@ void engine_action_seeds(seed_folder& seeds)
     add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_light_scale_state(out, true, true); });
 }
 
+// The extended sound action in scripts of version 16 ("queueing" 0 to 3)
+// and 17 ("flags"), with volumes 3, -1 and NaN and speech played as music.
+void sound_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const u16 version : {u16(16), u16(17)}) {
+        vfx::script_graph graph;
+        graph.version = version;
+        const s16 start = graph.add(vfx::level_start_block(true, 0));
+        const s16 target = graph.add(vfx::entity_ref_block(300));
+        const float volumes[] = {3, -1, nan, 1};
+        for (u8 i = 0; i < 4; ++i) {
+            const vfx::play_sound_settings sound = {"lines\\hello", volumes[i], 0, 7, u8(i == 3 ? 0x08 : 0x0D), 0,
+                                                    0.5f, 0, i == 3};
+            const s16 action = graph.add(vfx::play_sound_ex_block(sound, 40, 250, i, 30, version <= 16));
+            graph.link(start, 0, action, 0);
+            graph.link(action, 0, target, 0);
+        }
+        add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+    }
+}
+
 // A control byte, then items of three u16 that pick from the target's ids:
 // 0-2 the source tree, 3 the holder, 4-6 the ids reserved for its copy,
 // 7 the marker.
@@ -3171,6 +3193,7 @@ int main(int argc, char** argv)
     block_table_seeds(seeds);
     flow_action_seeds(seeds);
     engine_action_seeds(seeds);
+    sound_action_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     level_file_seeds(seeds);

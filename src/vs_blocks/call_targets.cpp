@@ -121,8 +121,11 @@ constexpr vs_call_target_row action_rows[] = {
     {"action_play_sound:on_end", &vs::action_play_sound_end_target, "actions/play sound"},
     plain<&vs::action_toggle::on_toggle>("action_toggle:on_toggle", "actions/toggle"),
     plain<&pending::action_clone::cloned>("action_clone_base:cloned", "actions/engine/clone"),
+    // The extended sound action answers the sound action's names.
+    plain<&vs::action_play_sound::on_start>("action_play_sound:on_start", "actions/play sound ex"),
+    {"action_play_sound:on_end", &vs::action_play_sound_end_target, "actions/play sound ex"},
 };
-static_assert(std::size(action_rows) == 12);
+static_assert(std::size(action_rows) == 14);
 
 bool register_rows(std::span<const vs_call_target_row> table)
 {

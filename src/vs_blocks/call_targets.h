@@ -45,7 +45,8 @@ std::span<const vs_call_target_row> vs_call_target_rows();
 // The general actions' twelve callbacks ("action:on_end", the seven of
 // "action_motion_control", "action_play_sound:on_start",
 // "action_play_sound:on_end", "action_toggle:on_toggle",
-// "action_clone_base:cloned"), registered after the two tables here.
+// "action_clone_base:cloned"), registered after the two tables here; the
+// two sound names again for the extended sound action's type.
 std::span<const vs_call_target_row> vs_action_target_rows();
 
 // The deferred steps of the block bases and of the timed and deferred logic

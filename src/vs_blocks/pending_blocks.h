@@ -450,7 +450,6 @@ class action_property_player_bit final : public opaque_block {};
 class action_play_hud_anim final : public opaque_block {};
 class action_disable_sprint_track final : public opaque_block {};
 class action_gasmask_filters final : public opaque_block {};
-class action_play_sound_ex final : public opaque_block {};
 class action_sound_control_ex final : public opaque_block {};
 class action_texture_prestream final : public opaque_block {};
 class action_play_motion final : public opaque_block {};

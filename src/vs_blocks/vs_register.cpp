@@ -499,7 +499,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_gasmask_filters>("actions/player/gasmask filter limits", same),
         // Actions: sound, music, motion, particles and entity.
         row<action_play_sound>("actions/play sound", "actions/entity/play[P]/sound"),
-        row<pending::action_play_sound_ex>("actions/play sound ex", "actions/entity/play[P]/sound ex"),
+        row<action_play_sound_ex>("actions/play sound ex", "actions/entity/play[P]/sound ex"),
         row<pending::action_sound_control_ex>("actions/play sound ex control", "actions/entity/play[P]/sound ex control"),
         row<action_set_music_scheme>("actions/set music scheme", "actions/music/set scheme"),
         row<action_play_music_theme>("actions/play music theme", "actions/music/play theme"),

@@ -162,6 +162,19 @@ script_block play_sound_block(const play_sound_settings& settings)
             }};
 }
 
+script_block play_sound_ex_block(const play_sound_settings& settings, u8 importance, u32 falloff, u8 flags,
+                                 u32 delay, bool older_layout)
+{
+    const script_block sound = play_sound_block(settings);
+    return {"actions/play sound ex", [=](u_archive& out) {
+                sound.settings(out);
+                out.w_u8(0, "importance", "u8", importance);
+                out.w_u32(0, "falloff", "u32", falloff);
+                out.w_u8(0, older_layout ? "queueing" : "flags", "u8", flags);
+                out.w_u32(0, "delay", "u32", delay);
+            }};
+}
+
 script_block portal_throughput_block(const std::string& portal, float throughput, float transition_time,
                                      bool geom_culling)
 {

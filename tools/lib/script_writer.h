@@ -110,6 +110,11 @@ struct play_sound_settings {
     bool music = false;
 };
 script_block play_sound_block(const play_sound_settings& settings);
+// "actions/play sound ex": the same, then "importance", "falloff", then
+// "flags" (`older_layout`: "queueing", scripts of version 16 and below),
+// "delay".
+script_block play_sound_ex_block(const play_sound_settings& settings, u8 importance, u32 falloff, u8 flags,
+                                 u32 delay, bool older_layout = false);
 // "actions/engine/portal throughput" and "actions/engine/volume" with
 // their settings in stored order.
 script_block portal_throughput_block(const std::string& portal, float throughput, float transition_time,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -340,9 +341,12 @@ TEST_F(engine_actions, measuring_the_frame_rate_never_finishes)
 
 TEST(action_library, registers_its_twelve_call_targets_in_order_and_the_quick_hints_switch)
 {
+    // Each name once, in registration order (the extended sound action
+    // registers the sound action's names again for its own type).
     strings names;
     for (const vs_call_target_row& row : vs_action_target_rows())
-        names.emplace_back(row.name);
+        if (std::find(names.begin(), names.end(), row.name) == names.end())
+            names.emplace_back(row.name);
     EXPECT_EQ(names, (strings{"action:on_end", "action_motion_control:on_fwd_end", "action_motion_control:on_bwd_end",
                               "action_motion_control:on_pause_end", "action_motion_control:do_fwd",
                               "action_motion_control:do_pause", "action_motion_control:do_bwd",
