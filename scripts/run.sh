@@ -72,7 +72,8 @@ sleep 3
 peak_kib=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$program/status" 2>/dev/null || true)
 # The lines the level's scripts log (checked below): a slow build (the race
 # checker's, a loaded machine) gets up to 30 seconds more to reach them.
-script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look')
+script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
+    'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range')
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do
@@ -144,7 +145,10 @@ fi
 # The demo level's script runs from its level start through random blocks
 # to a graph path action, which logs the route it signals; the demo
 # effect's first step (a time tag of its walk) drives another, and so does
-# the tag of the camera track the level starts with.
+# the tag of the camera track the level starts with. Level start also echoes
+# the names of the two script holders, whose end raises a signal that the
+# lamp's graph echoes, and a velocity check sees the root walker move, then
+# stand.
 for line in "${script_lines[@]}"; do
     if ! sed -n "/$loaded/,\$p" "$log" | grep -qF "$line"; then
         echo "run.sh: the demo script did not log \"$line\" after the map loaded" >&2

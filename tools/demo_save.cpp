@@ -20,6 +20,9 @@
 // the objects' state taken, and an object that runs a graph is compared as
 // the load restored it, under the load's own pause, not frames later.
 //
+// The level graph's scheduler registration must come back registered and
+// finished ("_do_register", "finish_sig").
+//
 // Before the save the console blends the environment towards the night
 // ("environment night\demo_night,60"); the load must give back both
 // presets, the blend's factor and the time it has left.
@@ -53,6 +56,8 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
+#include "objects/vs/object_actions.h"
+#include "objects/vs/vs_core.h"
 #include "physics/shells/physics_shell.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -412,6 +417,26 @@ bool root_walker_walked(const level_snapshot& states)
     return walked;
 }
 
+// The scheduler registration of the demo logic's graph has registered
+// and finished.
+bool registration_kept(const char* when)
+{
+    const entities_core::object_ref logic = a_find_entity(vfx::demo_logic_id);
+    const vs::core* graph = logic.get() ? logic.get()->vs_vs() : nullptr;
+    if (graph)
+        for (vs::block* each : graph->blocks())
+            if (const vs::iaction_scheduler_register* reg = each ? each->dcast_iaction_scheduler_register() : nullptr) {
+                const vs::action* action = each->dcast_action();
+                if (reg->reg() && action && action->finish_sig)
+                    return true;
+                std::printf("demo_save: %s, the scheduler registration is %s and %s\n", when,
+                            reg->reg() ? "on" : "off", action && action->finish_sig ? "finished" : "not finished");
+                return false;
+            }
+    std::printf("demo_save: %s, the demo logic has no scheduler registration\n", when);
+    return false;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -467,7 +492,7 @@ int run()
         std::printf("demo_save: the demo weapon is not saved as a weapon\n");
         return 1;
     }
-    if (!root_walker_walked(saved))
+    if (!root_walker_walked(saved) || !registration_kept("before the save"))
         return 1;
     const environment_snapshot saved_environment = environment_now();
     // The file is written by timers and the streaming threads: the game
@@ -489,6 +514,9 @@ int run()
         return 1;
     }
     const level_snapshot restored = snapshot();
+    if (!registration_kept("after the load"))
+        return 1;
+    std::printf("demo_save: the scheduler registration came back on and finished\n");
     const environment_snapshot restored_environment = environment_now();
     if (!vfx::demo_frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); }, 20000)) {
         std::printf("demo_save: the load did not finish (engine state %d, save state %u, %u pause reasons, "

@@ -18,6 +18,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -1171,6 +1172,23 @@ void block_table_seeds(seed_folder& seeds)
 // version-2 graph), with and without field tags, with an unknown mode and
 // an empty name, the destroy, view and keepsake actions aimed at an
 // entity, and a scheduler registration whose save state follows the graph.
+// A graph whose first block is a level start: plain and with field tags,
+// and on the graph-and-state road (first byte 2) followed by the trigger's
+// state and then `state`.
+void add_action_graph_seeds(seed_folder& seeds, const vfx::script_graph& graph,
+                            const std::function<void(u_archive&)>& state)
+{
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+    seeds.add("script_graph", joined({{0x02}, archive_bytes(0, [&](u_archive& out) {
+                                           vfx::write_script_graph(out, graph);
+                                           vfx::write_trigger_state(out, 1, 0);
+                                           state(out);
+                                       })}));
+}
+
 void flow_action_seeds(seed_folder& seeds)
 {
     for (const u16 version : {u16(2), u16(20)}) {
@@ -1194,15 +1212,73 @@ void flow_action_seeds(seed_folder& seeds)
             graph.link(start, 0, action, 0);
             graph.link(action, 0, doomed, 0);
         }
-        for (const u8 options : {u8(0), u8(archive_def::debug_info)})
-            seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
-                                                   vfx::write_script_graph(out, graph);
-                                               })}));
-        seeds.add("script_graph", joined({{0x02}, archive_bytes(0, [&](u_archive& out) {
-                                               vfx::write_script_graph(out, graph);
-                                               vfx::write_trigger_state(out, 1, 0);
-                                               vfx::write_scheduler_register_state(out, true, true);
-                                           })}));
+        add_action_graph_seeds(seeds, graph,
+                               [](u_archive& out) { vfx::write_scheduler_register_state(out, true, true); });
+    }
+}
+
+// The console, render-setting, switch and feedback actions and the entity
+// checks: turn light with "onoff" 3, vibration levels 5 and -1, a camera
+// effect with no track and a NaN value, a velocity check with "min" above
+// "max" and one with NaN bounds, a light scale and a view distance of NaN,
+// a console line longer than the console keeps; with and without their
+// save state ("finish_sig", "_activated").
+void engine_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    const s16 scale = graph.add(vfx::light_scale_block(nan));
+    const s16 distance = graph.add(vfx::view_distance_block(nan, 500));
+    graph.link(start, 0, scale, 0);
+    graph.link(start, 0, distance, 0);
+    const vfx::script_block actions[] = {
+        vfx::console_action_block("actions/console command", std::string(600, 'c')),
+        vfx::console_action_block("actions/console echo", "! echoed"),
+        vfx::turn_light_block(3, true),
+        vfx::turn_ladder_block(true),
+        {"actions/engine/make_ghost", {}},
+        {"actions/engine/shadowcast", {}},
+        {"actions/engine/measure fps", {}},
+        vfx::vibration_block(5, -1, 0.1f, nan),
+        vfx::cameraeffect_block("", {nan, -1, -1, 1, 1, -1, 1, 10, 0}, 0xFF, 300),
+    };
+    for (const vfx::script_block& each : actions) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+        graph.link(action, 0, target, 0);
+    }
+    for (const auto& [min, max] : {std::pair{5.0f, 2.0f}, std::pair{nan, nan}}) {
+        const s16 check = graph.add(vfx::check_velocity_block(min, max));
+        graph.link(start, 0, check, 0);
+        graph.link(check, 3, target, 0);
+    }
+    const s16 state = graph.add({"checker/entity/state", {}});
+    graph.link(start, 0, state, 0);
+    graph.link(state, 2, target, 0);
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_light_scale_state(out, true, true); });
+}
+
+// The extended sound action in scripts of version 16 ("queueing" 0 to 3)
+// and 17 ("flags"), with volumes 3, -1 and NaN and speech played as music.
+void sound_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const u16 version : {u16(16), u16(17)}) {
+        vfx::script_graph graph;
+        graph.version = version;
+        const s16 start = graph.add(vfx::level_start_block(true, 0));
+        const s16 target = graph.add(vfx::entity_ref_block(300));
+        const float volumes[] = {3, -1, nan, 1};
+        for (u8 i = 0; i < 4; ++i) {
+            const vfx::play_sound_settings sound = {"lines\\hello", volumes[i], 0, 7, u8(i == 3 ? 0x08 : 0x0D), 0,
+                                                    0.5f, 0, i == 3};
+            const s16 action = graph.add(vfx::play_sound_ex_block(sound, 40, 250, i, 30, version <= 16));
+            graph.link(start, 0, action, 0);
+            graph.link(action, 0, target, 0);
+        }
+        add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
     }
 }
 
@@ -3217,6 +3293,8 @@ int main(int argc, char** argv)
     script_graph_seeds(seeds);
     block_table_seeds(seeds);
     flow_action_seeds(seeds);
+    engine_action_seeds(seeds);
+    sound_action_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     level_file_seeds(seeds);

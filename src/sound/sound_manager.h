@@ -81,6 +81,12 @@ public:
         (void)name, (void)volume, (void)fade_in, (void)fade_out;
     }
     virtual str_shared background_music() const { return str_shared(); }
+    // The music system's scheme, its theme, and its end over `fade_out_ms`
+    // milliseconds; names go as they are (an empty one is the music
+    // system's to handle). No music system hears them yet.
+    virtual void set_music_scheme(const str_shared& name) { (void)name; }
+    virtual void play_music_theme(const str_shared& name) { (void)name; }
+    virtual void stop_music(u32 fade_out_ms) { (void)fade_out_ms; }
     // The game's time scale: the pitch follows it.
     virtual void logical_freq(float scale) { (void)scale; }
     // Silences (or restores) every sound, while the window is inactive.

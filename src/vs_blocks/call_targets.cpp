@@ -3,6 +3,8 @@
 #include <iterator>
 
 #include "core/strings/u_identifier.h"
+#include "vEdiroz/console/variables.h"
+#include "objects/vs/vs_action.h"
 #include "objects/vs/vs_base_action.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
@@ -14,9 +16,13 @@
 #include "vs_blocks/triggers/vs_trigger.h"
 #include "vs_blocks/triggers/vs_world_triggers.h"
 
+s32 g_quick_hints = 1;
+
 namespace {
 
 using vs::call_slot;
+
+uconsole::cmd_integer s_quick_hints("g_quick_hints", uconsole::command::flag_enabled, &g_quick_hints, 0, 1);
 namespace pending = vs::pending;
 
 template <auto Method>
@@ -71,20 +77,6 @@ constexpr vs_call_target_row rows[] = {
 };
 static_assert(std::size(rows) == 30);
 
-// A virtual step under a name of its own: the block's slot, reached through
-// a function that no other name shares (`Name` tells them apart).
-template <call_slot Slot, int Name>
-void own_slot_target(void* target)
-{
-    static_cast<vs::block*>(target)->on_call_slot(Slot);
-}
-
-template <call_slot Slot, int Name>
-constexpr vs_call_target_row own_slot(const char* name, const char* block_type)
-{
-    return {name, &own_slot_target<Slot, Name>, block_type};
-}
-
 constexpr vs_call_target_row step_rows[] = {
     {"delay:on_timer", &vs::delay_on_timer, "logic/delay"},
     {"delay:on_timer", &vs::delay_on_timer, "logic/delay hud"},
@@ -115,12 +107,25 @@ constexpr vs_call_target_row step_rows[] = {
 
 // The general actions' callbacks, which targets, the timer queue and the
 // sound manager hold.
+constexpr const char* motion_control = "actions/play motion control";
 constexpr vs_call_target_row action_rows[] = {
-    own_slot<call_slot::end, 1>("action:on_end", nullptr),
+    {"action:on_end", &vs::action_end_target, nullptr},
+    plain<&pending::action_motion_control::on_fwd_end>("action_motion_control:on_fwd_end", motion_control),
+    plain<&pending::action_motion_control::on_bwd_end>("action_motion_control:on_bwd_end", motion_control),
+    plain<&pending::action_motion_control::on_pause_end>("action_motion_control:on_pause_end", motion_control),
+    plain<&pending::action_motion_control::do_fwd>("action_motion_control:do_fwd", motion_control),
+    plain<&pending::action_motion_control::do_pause>("action_motion_control:do_pause", motion_control),
+    plain<&pending::action_motion_control::do_bwd>("action_motion_control:do_bwd", motion_control),
+    plain<&pending::action_motion_control::do_stop>("action_motion_control:do_stop", motion_control),
     plain<&vs::action_play_sound::on_start>("action_play_sound:on_start", "actions/play sound"),
     {"action_play_sound:on_end", &vs::action_play_sound_end_target, "actions/play sound"},
     plain<&vs::action_toggle::on_toggle>("action_toggle:on_toggle", "actions/toggle"),
+    plain<&pending::action_clone::cloned>("action_clone_base:cloned", "actions/engine/clone"),
+    // The extended sound action answers the sound action's names.
+    plain<&vs::action_play_sound::on_start>("action_play_sound:on_start", "actions/play sound ex"),
+    {"action_play_sound:on_end", &vs::action_play_sound_end_target, "actions/play sound ex"},
 };
+static_assert(std::size(action_rows) == 14);
 
 bool register_rows(std::span<const vs_call_target_row> table)
 {

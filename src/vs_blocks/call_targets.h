@@ -15,10 +15,15 @@
 #include <span>
 
 #include "core/archive/serializable_callback.h"
+#include "core/types.h"
 
 namespace vs {
 class block;
 }
+
+// "g_quick_hints" (0 or 1, default 1), registered with the call targets:
+// whether the hint actions show their quick hints. Read on the game thread.
+extern s32 g_quick_hints;
 
 // A block's step as the game's lists hold it (and as a save names it).
 inline serializable_callback vs_block_step(vs::block* target, serializable_callback::function_type function)
@@ -37,9 +42,11 @@ struct vs_call_target_row {
 // The 30 rows in registration order; registered before main.
 std::span<const vs_call_target_row> vs_call_target_rows();
 
-// The general actions' callbacks ("action:on_end", "action_play_sound:on_start",
-// "action_play_sound:on_end", "action_toggle:on_toggle"), registered after
-// the two tables here.
+// The general actions' twelve callbacks ("action:on_end", the seven of
+// "action_motion_control", "action_play_sound:on_start",
+// "action_play_sound:on_end", "action_toggle:on_toggle",
+// "action_clone_base:cloned"), registered after the two tables here; the
+// two sound names again for the extended sound action's type.
 std::span<const vs_call_target_row> vs_action_target_rows();
 
 // The deferred steps of the block bases and of the timed and deferred logic

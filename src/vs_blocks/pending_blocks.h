@@ -182,8 +182,6 @@ class check_platform final : public opaque_block {};
 class check_gamepad final : public opaque_block {};
 class check_xbox_live final : public opaque_block {};
 class check_qorn_connect final : public opaque_block {};
-class check_velocity final : public opaque_block {};
-class check_entity_state final : public opaque_block {};
 class check_npc_enemy final : public opaque_block {};
 class check_peer final : public opaque_block {};
 class check_np_trophy final : public opaque_block {};
@@ -219,14 +217,13 @@ class action_block_breacking final : public opaque_block {};
 class action_kinematic final : public opaque_block {};
 class action_change_physics final : public opaque_block {};
 class action_link final : public opaque_block {};
-class action_console_cmd final : public opaque_block {};
-class action_console_echo final : public opaque_block {};
-class action_light_scale final : public opaque_block {};
 class action_move2camera final : public opaque_block {};
-class action_clone final : public opaque_block {};
+class action_clone final : public opaque_block {
+public:
+    void cloned() {}
+};
 class action_scale final : public opaque_block {};
 class action_pause final : public opaque_block {};
-class action_measure_fps final : public opaque_block {};
 class action_start_cut_scene final : public opaque_block {};
 class action_end_cut_scene final : public opaque_block {};
 class action_cut_scene final : public opaque_block {
@@ -238,12 +235,9 @@ class action_quick_save final : public opaque_block {};
 class action_quick_load final : public opaque_block {};
 class action_game_context final : public opaque_block {};
 class action_mp_info final : public opaque_block {};
-class action_make_ghost final : public opaque_block {};
-class action_set_shadowcast final : public opaque_block {};
 class action_game_achievement final : public opaque_block {};
 class action_achievement final : public opaque_block {};
 class action_leaderboard final : public opaque_block {};
-class action_capture_video final : public opaque_block {};
 class action_show_menu final : public opaque_block {};
 class action_show_death_menu final : public opaque_block {};
 class action_screen_texture_change final : public opaque_block {
@@ -267,11 +261,9 @@ class action_aura final : public opaque_block {};
 class action_change_env_layer final : public opaque_block {};
 class action_change_envmap final : public opaque_block {};
 class action_change_environment final : public opaque_block {};
-class action_change_back_music final : public opaque_block {};
 class action_lightning final : public opaque_block {};
 class action_discharge final : public opaque_block {};
 class action_play_video final : public opaque_block {};
-class action_view_distance final : public opaque_block {};
 class action_3d_text final : public opaque_block {};
 class action_wpn_price final : public opaque_block {};
 class action_3d_leaderboard final : public opaque_block {};
@@ -403,7 +395,6 @@ class action_watchman_get_reinforcements final : public opaque_block {};
 class action_demon_ragdoll final : public opaque_block {};
 class action_monster_passive final : public opaque_block {};
 class action_slowmo final : public opaque_block {};
-class action_play_cameraeffect final : public opaque_block {};
 class action_start_timer final : public opaque_block {};
 class action_wear_gasmask final : public opaque_block {};
 class action_gasmask_effect final : public opaque_block {};
@@ -431,7 +422,6 @@ class action_visible_hud final : public opaque_block {};
 class action_stop_player final : public opaque_block {};
 class action_effect_switcher final : public opaque_block {};
 class action_player_lean final : public opaque_block {};
-class action_play_vibration final : public opaque_block {};
 class action_wear_suit final : public opaque_block {};
 class action_fastdrop_switcher final : public opaque_block {};
 class action_long_idle final : public opaque_block {};
@@ -460,15 +450,20 @@ class action_property_player_bit final : public opaque_block {};
 class action_play_hud_anim final : public opaque_block {};
 class action_disable_sprint_track final : public opaque_block {};
 class action_gasmask_filters final : public opaque_block {};
-class action_play_sound_ex final : public opaque_block {};
 class action_sound_control_ex final : public opaque_block {};
-class action_set_music_scheme final : public opaque_block {};
-class action_play_music_theme final : public opaque_block {};
-class action_stop_music final : public opaque_block {};
 class action_texture_prestream final : public opaque_block {};
 class action_play_motion final : public opaque_block {};
 class action_play_motion_ex final : public opaque_block {};
-class action_motion_control final : public opaque_block {};
+class action_motion_control final : public opaque_block {
+public:
+    void on_fwd_end() {}
+    void on_bwd_end() {}
+    void on_pause_end() {}
+    void do_fwd() {}
+    void do_pause() {}
+    void do_bwd() {}
+    void do_stop() {}
+};
 class action_motion_control_ch final : public opaque_block {};
 class action_play_particles final : public opaque_block {};
 class action_particles_color final : public opaque_block {};
@@ -511,8 +506,6 @@ public:
             on_throw_fail();
     }
 };
-class action_turn_light final : public opaque_block {};
-class action_turn_ladder final : public opaque_block {};
 class action_play_hud_particles final : public opaque_block {};
 class action_stop_hud_particles final : public opaque_block {};
 class action_wipe_hud_particles final : public opaque_block {};

@@ -4,8 +4,12 @@
 
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
+#include "vs_blocks/actions/vs_music_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
+#include "vs_blocks/actions/vs_engine_actions.h"
+#include "vs_blocks/actions/vs_entity_checks.h"
+#include "vs_blocks/actions/vs_feedback_actions.h"
 #include "vs_blocks/actions/vs_sound_mix_actions.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/logic/vs_conditions.h"
@@ -197,8 +201,8 @@ std::span<const vs_block_row> rows()
         row<pending::check_gamepad>("checker/gamepad", same),
         row<pending::check_xbox_live>("checker/xbox_live", same),
         row<pending::check_qorn_connect>("checker/qorn_connect", none),
-        row<pending::check_velocity>("checker/entity/velocity", same),
-        row<pending::check_entity_state>("checker/entity/state", same),
+        row<check_velocity>("checker/entity/velocity", same),
+        row<check_entity_state>("checker/entity/state", same),
         row<pending::check_npc_enemy>("checker/npc/enemy", same),
         row<pending::check_peer>("checker/net/peer", same),
         row<pending::check_np_trophy>("checker/np/trophy", same),
@@ -290,9 +294,9 @@ std::span<const vs_block_row> rows()
         row<pending::action_change_physics>("actions/set physics props", "actions/physics/set physics props"),
         row<pending::action_link>("actions/link", "actions/physics/link"),
         row<action_graph_path>("actions/graph_path", "actions/logic/graph path"),
-        row<pending::action_console_cmd>("actions/console command", "actions/engine/console command"),
-        row<pending::action_console_echo>("actions/console echo", "actions/engine/console echo"),
-        row<pending::action_light_scale>("actions/light scale", "actions/engine/light scale"),
+        row<action_console_cmd>("actions/console command", "actions/engine/console command"),
+        row<action_console_echo>("actions/console echo", "actions/engine/console echo"),
+        row<action_light_scale>("actions/light scale", "actions/engine/light scale"),
         row<action_viewentity>("actions/level/viewentity", "actions/engine/view entity"),
         row<pending::action_move2camera>("actions/action_move2camera", "actions/engine/move2camera"),
         row<action_signal>("actions/engine/signal", "actions/engine/signal[S]"),
@@ -302,7 +306,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_clone>("actions/engine/clone", same),
         row<pending::action_scale>("actions/engine/scale", same),
         row<pending::action_pause>("actions/engine/pause", same),
-        row<pending::action_measure_fps>("actions/engine/measure fps", same),
+        row<action_measure_fps>("actions/engine/measure fps", same),
         row<pending::action_start_cut_scene>("actions/engine/start_cut_scene", none),
         row<pending::action_end_cut_scene>("actions/engine/end_cut_scene", none),
         row<pending::action_cut_scene>("actions/engine/cut_scene", "actions/engine/cut scene"),
@@ -310,12 +314,12 @@ std::span<const vs_block_row> rows()
         row<pending::action_quick_load>("actions/engine/quick_load", same),
         row<pending::action_game_context>("actions/engine/presence", "actions/engine/presence_context"),
         row<pending::action_mp_info>("actions/engine/mp_info", "actions/engine/multiplayer info"),
-        row<pending::action_make_ghost>("actions/engine/make_ghost", "actions/engine/make ghost"),
-        row<pending::action_set_shadowcast>("actions/engine/shadowcast", "actions/engine/cast shadow"),
+        row<action_make_ghost>("actions/engine/make_ghost", "actions/engine/make ghost"),
+        row<action_set_shadowcast>("actions/engine/shadowcast", "actions/engine/cast shadow"),
         row<pending::action_game_achievement>("actions/engine/achievement", same),
         row<pending::action_achievement>("actions/engine/check_achievement", "actions/engine/check achievement"),
         row<pending::action_leaderboard>("actions/engine/leaderboard", same),
-        row<pending::action_capture_video>("actions/engine/capture_video", same),
+        row<action_capture_video>("actions/engine/capture_video", same),
         row<pending::action_show_menu>("actions/engine/show_menu", "actions/engine/show menu"),
         row<pending::action_show_death_menu>("actions/engine/show_death_menu", "actions/engine/show death menu"),
         row<pending::action_screen_texture_change>("actions/screen_texture", "actions/engine/screen texture"),
@@ -328,12 +332,12 @@ std::span<const vs_block_row> rows()
         row<pending::action_change_env_layer>("actions/engine/set env layer", same),
         row<pending::action_change_envmap>("actions/engine/set env cubemap", same),
         row<pending::action_change_environment>("actions/engine/set environment", same),
-        row<pending::action_change_back_music>("actions/engine/set background music", same),
+        row<action_change_back_music>("actions/engine/set background music", same),
         row<action_portal_throughput>("actions/engine/portal throughput", same),
         row<pending::action_lightning>("actions/engine/lightning", same),
         row<pending::action_discharge>("actions/engine/discharge", same),
         row<pending::action_play_video>("actions/engine/play video", same),
-        row<pending::action_view_distance>("actions/engine/view distance", same),
+        row<action_view_distance>("actions/engine/view distance", same),
         row<pending::action_3d_text>("actions/engine/3d_text", "actions/hud/3D text"),
         row<pending::action_wpn_price>("actions/engine/weapon_price", "actions/hud/weapon price"),
         row<pending::action_3d_leaderboard>("actions/engine/3d_leaderboard", "actions/hud/3d_leaderboard"),
@@ -439,7 +443,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_monster_passive>("actions/monster/monster_passive", "actions/monster/passive"),
         // Actions: player.
         row<pending::action_slowmo>("actions/engine/slowmo", "actions/player/slowmo"),
-        row<pending::action_play_cameraeffect>("actions/play camera-effect", "actions/player/play camera-effect"),
+        row<action_play_cameraeffect>("actions/play camera-effect", "actions/player/play camera-effect"),
         row<pending::action_start_timer>("actions/start timer", "actions/player/start timer"),
         row<pending::action_wear_gasmask>("actions/wear gasmask", "actions/player/wear gasmask"),
         row<pending::action_gasmask_effect>("actions/gasmask effect", "actions/player/gasmask effect"),
@@ -464,7 +468,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_stop_player>("actions/player/slow stop", same),
         row<pending::action_effect_switcher>("actions/player/effect switcher", same),
         row<pending::action_player_lean>("actions/player/player lean", same),
-        row<pending::action_play_vibration>("actions/play vibration", "actions/player/play vibration"),
+        row<action_play_vibration>("actions/play vibration", "actions/player/play vibration"),
         row<pending::action_wear_suit>("actions/wear_suit", "actions/player/wear suit"),
         row<pending::action_fastdrop_switcher>("actions/player/fastdrop switcher", same),
         row<pending::action_long_idle>("actions/long idle", "actions/player/long idle"),
@@ -495,11 +499,11 @@ std::span<const vs_block_row> rows()
         row<pending::action_gasmask_filters>("actions/player/gasmask filter limits", same),
         // Actions: sound, music, motion, particles and entity.
         row<action_play_sound>("actions/play sound", "actions/entity/play[P]/sound"),
-        row<pending::action_play_sound_ex>("actions/play sound ex", "actions/entity/play[P]/sound ex"),
+        row<action_play_sound_ex>("actions/play sound ex", "actions/entity/play[P]/sound ex"),
         row<pending::action_sound_control_ex>("actions/play sound ex control", "actions/entity/play[P]/sound ex control"),
-        row<pending::action_set_music_scheme>("actions/set music scheme", "actions/music/set scheme"),
-        row<pending::action_play_music_theme>("actions/play music theme", "actions/music/play theme"),
-        row<pending::action_stop_music>("actions/stop music", "actions/music/stop"),
+        row<action_set_music_scheme>("actions/set music scheme", "actions/music/set scheme"),
+        row<action_play_music_theme>("actions/play music theme", "actions/music/play theme"),
+        row<action_stop_music>("actions/stop music", "actions/music/stop"),
         row<pending::action_texture_prestream>("actions/engine/texture prestream", same),
         row<pending::action_play_motion>("actions/play animation", none),
         row<pending::action_play_motion>("actions/play motion", "actions/entity/play[P]/motion"),
@@ -543,8 +547,8 @@ std::span<const vs_block_row> rows()
         row<pending::action_howl>("actions/howl", "actions/npc/howl"),
         row<pending::action_throw_dynamite>("actions/dynamite/throw", same),
         row<pending::action_throw_grenade>("actions/dynamite/throw_grenade", same),
-        row<pending::action_turn_light>("actions/turn light", "actions/entity/turn light"),
-        row<pending::action_turn_ladder>("actions/turn ladder", "actions/entity/turn ladder"),
+        row<action_turn_light>("actions/turn light", "actions/entity/turn light"),
+        row<action_turn_ladder>("actions/turn ladder", "actions/entity/turn ladder"),
         row<pending::action_motion_control>("actions/gateway", none),
         row<pending::action_play_hud_particles>("actions/engine/play_hud_particles", "actions/engine/play hud particles"),
         row<pending::action_stop_hud_particles>("actions/engine/stop_hud_particles", "actions/engine/stop hud particles"),

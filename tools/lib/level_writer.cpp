@@ -117,6 +117,43 @@ void add_walk_zone_triggers(script_graph& graph)
     log_edge_on(graph, npc_entered, 0, "demo", "npc entered");
 }
 
+// Level start echoes "demo: echo <name>" for the two script holders, then
+// raises the signal the lamp's graph hears, and registers the logic holder
+// with the entity scheduler. After a short wait the velocity check looks at
+// the root walker on its way: "over range" echoes and checks again after
+// the same wait, until the walker stands ("in range").
+void add_demo_action_chain(script_graph& graph, s16 level_start)
+{
+    const s16 echo = graph.add(console_action_block("actions/console echo", "demo: echo"));
+    const s16 logic = graph.add(entity_ref_block(demo_logic_id));
+    const s16 lamp = graph.add(entity_ref_block(demo_lamp_id));
+    const s16 ready = graph.add(signal_action_block("actions/engine/signal", "demo_logic_ready", 0));
+    link_in_save_order(graph, level_start, 0, echo, 0);
+    graph.link(echo, 0, logic, 0);  // "target"
+    graph.link(echo, 0, lamp, 0);
+    graph.link(echo, 1, ready, 0);  // "finish"
+    // The holder registers itself with the entity scheduler: a saved game
+    // keeps the action's "finish_sig" and its flag (tools/demo_save).
+    const s16 scheduled = graph.add(scheduler_register_block(true));
+    const s16 self = graph.add({"entities/entity self", {}});
+    link_in_save_order(graph, level_start, 0, scheduled, 0);
+    graph.link(scheduled, 0, self, 0);  // "target"
+
+    const s16 settle = graph.add(delay_block({demo_check_wait_ms, 0, false, true}));
+    const s16 check = graph.add(check_velocity_block(0, demo_rest_speed));
+    const s16 body = graph.add(entity_ref_block(demo_root_walker_id));
+    const s16 moving = graph.add(console_action_block("actions/console echo", "demo: over range"));
+    const s16 resting = graph.add(console_action_block("actions/console echo", "demo: in range"));
+    const s16 again = graph.add(delay_block({demo_check_wait_ms, 0, false, true}));
+    link_in_save_order(graph, level_start, 0, settle, 0);
+    graph.link(settle, 0, check, 0);
+    graph.link(check, 1, resting, 0);  // "in range"
+    graph.link(check, 2, moving, 0);   // "over range"
+    graph.link(check, 2, again, 0);
+    graph.link(check, 3, body, 0);  // "target"
+    graph.link(again, 0, check, 0);
+}
+
 } // namespace
 
 script_graph demo_logic_graph()
@@ -203,6 +240,7 @@ script_graph demo_logic_graph()
     // The lamp's graph raises this one's signal.
     graph.add(signal_trigger_block(true, "demo_lamp_lit"));
     add_walk_zone_triggers(graph);
+    add_demo_action_chain(graph, level_start);
     return graph;
 }
 
@@ -212,8 +250,10 @@ script_graph demo_lamp_graph()
     graph.blocks = {{"entities/entity parent", {}}, entity_ref_block(demo_group_id)};
     // The logic's graph raises this one's signal; a copy of the lamp made
     // while the level runs hears that it was cloned.
-    graph.add(signal_trigger_block(true, "demo_logic_ready"));
+    const s16 heard = graph.add(signal_trigger_block(true, "demo_logic_ready"));
     graph.add(after_cloned_block(true, ""));
+    const s16 echo = graph.add(console_action_block("actions/console echo", "demo: signal heard"));
+    graph.link(heard, 0, echo, 0);
     return graph;
 }
 

@@ -85,6 +85,11 @@ inline constexpr const char* demo_level_name = "Oska\\000";
 // The camera track the demo level starts with (camera_track_writer.h).
 inline constexpr const char* demo_start_track = "levels_tracks\\000_start";
 inline constexpr u16 demo_logic_id = 5, demo_lamp_id = 6, demo_door_id = 7, demo_group_id = 8;
+// The level graph's velocity check of the root walker (below): after
+// demo_check_wait_ms, and again after each such wait while it moves faster
+// than demo_rest_speed (m/s).
+inline constexpr u32 demo_check_wait_ms = 300;
+inline constexpr float demo_rest_speed = 0.05f;
 // The demo zone (zone type 1) and the demo effect, which scripts name.
 inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
 // The vortex ("FORCE_FIELD") of the demo level: a vertical capsule volume

@@ -1,7 +1,9 @@
 #include "script_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "core/archive/u_archive.h"
@@ -160,6 +162,19 @@ script_block play_sound_block(const play_sound_settings& settings)
             }};
 }
 
+script_block play_sound_ex_block(const play_sound_settings& settings, u8 importance, u32 falloff, u8 flags,
+                                 u32 delay, bool older_layout)
+{
+    const script_block sound = play_sound_block(settings);
+    return {"actions/play sound ex", [=](u_archive& out) {
+                sound.settings(out);
+                out.w_u8(0, "importance", "u8", importance);
+                out.w_u32(0, "falloff", "u32", falloff);
+                out.w_u8(0, older_layout ? "queueing" : "flags", "u8", flags);
+                out.w_u32(0, "delay", "u32", delay);
+            }};
+}
+
 script_block portal_throughput_block(const std::string& portal, float throughput, float transition_time,
                                      bool geom_culling)
 {
@@ -209,6 +224,153 @@ void write_scheduler_register_state(u_archive& out, bool finish_sig, bool do_reg
 {
     write_action_state(out, finish_sig);
     out.w_bool(0, "_do_register", "bool", do_register);
+}
+
+// ---- console, render-setting and object-switch actions ----
+
+script_block console_action_block(const std::string& type, const std::string& cmd)
+{
+    return {type, [=](u_archive& out) { out.w_str(0, "cmd", "stringz", str_shared(cmd.c_str())); }};
+}
+
+script_block light_scale_block(float multiplier)
+{
+    return {"actions/light scale", [=](u_archive& out) { out.w_fp32(0, "_multiplier", "fp32", multiplier); }};
+}
+
+void write_light_scale_state(u_archive& out, bool finish_sig, bool activated)
+{
+    write_action_state(out, finish_sig);
+    out.w_bool(0, "_activated", "bool", activated);
+}
+
+script_block view_distance_block(float distance, u32 time_ms)
+{
+    return {"actions/engine/view distance", [=](u_archive& out) {
+                out.w_fp32(0, "distance", "fp32", distance);
+                out.w_u32(0, "time", "u32", time_ms);
+            }};
+}
+
+script_block turn_light_block(u8 onoff, bool on_or_off)
+{
+    return {"actions/turn light", [=](u_archive& out) {
+                out.w_u8(0, "onoff", "u8", onoff);
+                out.w_bool(0, "on_or_off", "bool", on_or_off);
+            }};
+}
+
+script_block turn_ladder_block(bool enabled)
+{
+    return {"actions/turn ladder", [=](u_archive& out) { out.w_bool(0, "enabled", "bool", enabled); }};
+}
+
+// ---- parameter records of the actions ----
+
+void write_force_settings(u_archive& out, const force_settings& settings)
+{
+    out.w_fp32(0, "min_amount", "fp32", settings.min_amount);
+    out.w_fp32(0, "max_amount", "fp32", settings.max_amount);
+    out.w_fp32(0, "max_influence_dst", "fp32", settings.max_influence_dst);
+    out.w_str(0, "bone", "stringz", str_shared(settings.bone.c_str()));
+    out.w_vec3f(0, "dir", "vec3f", {settings.dir[0], settings.dir[1], settings.dir[2]});
+    out.w_bool8_bits(0, "flags0", "bool8", settings.flags0);
+}
+
+void write_attraction_settings(u_archive& out, const float (&values)[12], const std::string& satellite_bone)
+{
+    static constexpr const char* names[12] = {"min_distance", "max_distance", "min_power",    "max_power",
+                                              "near_power",   "far_power",    "start_time",   "finish_time",
+                                              "start_modif",  "finish_modif", "early_modif",  "later_modif"};
+    for (int i = 0; i < 12; ++i)
+        out.w_fp32(0, names[i], "fp32", values[i]);
+    out.w_str(0, "satellite_bone", "stringz", str_shared(satellite_bone.c_str()));
+}
+
+void write_hit_settings(u_archive& out, u16 initiator, float amount, const std::string& bones, u8 hit_type, u8 flags)
+{
+    out.w_entity_link(0, "initiator", "entity_link", initiator);
+    out.w_fp32(0, "amount", "fp32", amount);
+    out.w_str(0, "bone", "stringz", str_shared(bones.c_str()));
+    out.w_u8(0, "hit_type", "u8", hit_type);
+    out.w_bool8_bits(0, "flags", "bool8", flags);
+}
+
+void write_explode_settings(u_archive& out, float amount, u8 hit_type)
+{
+    out.w_fp32(0, "amount", "fp32", amount);
+    out.w_u8(0, "hit_type", "u8", hit_type);
+}
+
+void write_cameraeffect_settings(u_archive& out, const std::string& track, const float (&values)[9], u8 flags0,
+                                 u16 max_value_point)
+{
+    static constexpr const char* names[9] = {"value",     "accrue",    "falloff",  "inc_delta", "inc_speed",
+                                             "dec_delta", "dec_speed", "max_dist", "min_fade"};
+    out.w_str(0, "cameraeffect", "stringz", str_shared(track.c_str()));
+    for (int i = 0; i < 9; ++i)
+        out.w_fp32(0, names[i], "fp32", values[i]);
+    out.w_bool8_bits(0, "flags0", "bool8", flags0);
+    out.w_entity_link(0, "max_value_point", "entity_link", max_value_point);
+}
+
+script_block vibration_block(float ff0, float ff1, float step_ff0, float step_ff1)
+{
+    return {"actions/play vibration", [=](u_archive& out) {
+                out.w_fp32(0, "force_feedback_0", "fp32", ff0);
+                out.w_fp32(0, "force_feedback_1", "fp32", ff1);
+                out.w_fp32(0, "step_ff0", "fp32", step_ff0);
+                out.w_fp32(0, "step_ff1", "fp32", step_ff1);
+            }};
+}
+
+script_block cameraeffect_block(const std::string& track, const float (&values)[9], u8 flags0, u16 max_value_point)
+{
+    std::array<float, 9> copy;
+    std::copy(std::begin(values), std::end(values), copy.begin());
+    return {"actions/play camera-effect", [=](u_archive& out) {
+                float kept[9];
+                std::copy(copy.begin(), copy.end(), kept);
+                write_cameraeffect_settings(out, track, kept, flags0, max_value_point);
+            }};
+}
+
+// ---- music ----
+
+script_block music_name_block(const std::string& type, const std::string& name)
+{
+    const char* key = type == "actions/set music scheme" ? "scheme_name" : "theme_name";
+    return {type, [=](u_archive& out) { out.w_str(0, key, "stringz", str_shared(name.c_str())); }};
+}
+
+script_block stop_music_block(u32 fade_out_ms)
+{
+    return {"actions/stop music", [=](u_archive& out) { out.w_u32(0, "fade_out", "u32", fade_out_ms); }};
+}
+
+script_block back_music_block(const std::string& name, float accrue, float falloff, float volume)
+{
+    return {"actions/engine/set background music", [=](u_archive& out) {
+                out.w_str(0, "back_music", "stringz", str_shared(name.c_str()));
+                out.w_fp32(0, "accrue", "fp32", accrue);
+                out.w_fp32(0, "falloff", "fp32", falloff);
+                out.w_fp32(0, "volume", "fp32", volume);
+            }};
+}
+
+script_block capture_video_block(bool active)
+{
+    return {"actions/engine/capture_video", [=](u_archive& out) { out.w_bool(0, "active", "bool", active); }};
+}
+
+// ---- checks ----
+
+script_block check_velocity_block(float min, float max)
+{
+    return {"checker/entity/velocity", [=](u_archive& out) {
+                out.w_fp32(0, "min", "fp32", min);
+                out.w_fp32(0, "max", "fp32", max);
+            }};
 }
 
 // ---- delays ----

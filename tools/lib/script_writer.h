@@ -110,6 +110,11 @@ struct play_sound_settings {
     bool music = false;
 };
 script_block play_sound_block(const play_sound_settings& settings);
+// "actions/play sound ex": the same, then "importance", "falloff", then
+// "flags" (`older_layout`: "queueing", scripts of version 16 and below),
+// "delay".
+script_block play_sound_ex_block(const play_sound_settings& settings, u8 importance, u32 falloff, u8 flags,
+                                 u32 delay, bool older_layout = false);
 // "actions/engine/portal throughput" and "actions/engine/volume" with
 // their settings in stored order.
 script_block portal_throughput_block(const std::string& portal, float throughput, float transition_time,
@@ -131,6 +136,71 @@ script_block signal_action_block(const std::string& type, const std::string& sig
 script_block scheduler_register_block(bool do_register);
 // Its save-game state: "finish_sig", "_do_register".
 void write_scheduler_register_state(u_archive& out, bool finish_sig, bool do_register);
+
+// ---- console, render-setting and object-switch actions ----
+// "actions/console command" or "actions/console echo" (`type`) with "cmd".
+script_block console_action_block(const std::string& type, const std::string& cmd);
+// "actions/light scale" with its "_multiplier".
+script_block light_scale_block(float multiplier);
+// Its save-game state: "finish_sig", "_activated".
+void write_light_scale_state(u_archive& out, bool finish_sig, bool activated);
+// "actions/engine/view distance" with "distance" (m) and "time" (ms).
+script_block view_distance_block(float distance, u32 time_ms);
+// "actions/turn light" with "onoff" (0 off, 1 on, 2 flip, 3 from the
+// bool) and "on_or_off".
+script_block turn_light_block(u8 onoff, bool on_or_off);
+// "actions/turn ladder" with "enabled".
+script_block turn_ladder_block(bool enabled);
+
+// ---- parameter records of the actions ----
+// The force record's fields in stored order: "min_amount", "max_amount",
+// "max_influence_dst", "bone", "dir", "flags0".
+struct force_settings {
+    float min_amount = 0;
+    float max_amount = 0;
+    float max_influence_dst = 50;
+    std::string bone;
+    float dir[3] = {0, 0, 0};
+    // Bit 0 constant, 1 local, 2 impulse.
+    u8 flags0 = 0;
+};
+void write_force_settings(u_archive& out, const force_settings& settings);
+// The attraction record's twelve numbers in stored order ("min_distance"
+// ... "later_modif"), then "satellite_bone".
+void write_attraction_settings(u_archive& out, const float (&values)[12], const std::string& satellite_bone);
+// The hit record's fields in stored order: "initiator" (an entity id,
+// 0xFFFF for none), "amount", "bone", "hit_type", "flags".
+void write_hit_settings(u_archive& out, u16 initiator, float amount, const std::string& bones, u8 hit_type, u8 flags);
+// The explosion record's "amount" and "hit_type".
+void write_explode_settings(u_archive& out, float amount, u8 hit_type);
+// The camera effect's fields in stored order: "cameraeffect", then "value",
+// "accrue", "falloff", "inc_delta", "inc_speed", "dec_delta", "dec_speed",
+// "max_dist", "min_fade" (`values`), "flags0", "max_value_point" (an entity
+// id, 0xFFFF for none).
+void write_cameraeffect_settings(u_archive& out, const std::string& track, const float (&values)[9], u8 flags0,
+                                 u16 max_value_point);
+
+// "actions/play vibration" with "force_feedback_0", "force_feedback_1",
+// "step_ff0", "step_ff1".
+script_block vibration_block(float ff0, float ff1, float step_ff0, float step_ff1);
+// "actions/play camera-effect" with the camera effect's fields (above).
+script_block cameraeffect_block(const std::string& track, const float (&values)[9], u8 flags0, u16 max_value_point);
+
+// ---- music ----
+// "actions/set music scheme" ("scheme_name") or "actions/play music theme"
+// ("theme_name"), by `type`.
+script_block music_name_block(const std::string& type, const std::string& name);
+// "actions/stop music" with "fade_out" (ms).
+script_block stop_music_block(u32 fade_out_ms);
+// "actions/engine/set background music" with "back_music", "accrue",
+// "falloff", "volume".
+script_block back_music_block(const std::string& name, float accrue, float falloff, float volume);
+// "actions/engine/capture_video" with "active".
+script_block capture_video_block(bool active);
+
+// ---- checks ----
+// "checker/entity/velocity" with "min" and "max" (m/s) as stored.
+script_block check_velocity_block(float min, float max);
 
 // ---- delays ----
 // The level fields of every delay: "min", "max", "dflags" (bit 0 ignore

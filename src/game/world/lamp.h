@@ -1,14 +1,33 @@
 #pragma once
-// lamp: a light-source entity of the level. Here only what the firearms
-// need of it: the cast by which a firearm finds the lamp attached at its
-// laser point and aims it (weapon::update_laser). The world objects'
-// subsystem fills in its light, its level data and its switching.
+// lamp: a light-source entity of the level, carrying a dynamic light.
+// Scripts switch it on, off or over (vs_turn_light) and the entity-state
+// check reads it; a firearm finds the lamp attached at its laser point
+// through the cast and aims it (weapon::update_laser).
 //
-// Threads: the thread that updates the lamp (centity.h).
+// Only what those need of it is here: the cast, the light and its enabled
+// bit. The class registry still makes a placeholder for "LAMP"
+// (world_kinds.h); tests make lamps directly. The world objects' subsystem
+// fills in its level data.
+//
+// Threads: the thread that updates the lamp (centity.h), which owns the
+// light's record (light.h).
 
+#include "core/memory/intrusive_ptr.h"
 #include "objects/kinds/centity.h"
+#include "uRender/lights/light.h"
 
 class lamp : public centity {
 public:
     lamp* dcast_lamp() override { return this; }
+
+    // 1 on, 0 off, 2 flip; anything else leaves the light as it is.
+    void vs_turn_light(const vs::iaction_turn_light* action, const serializable_vs_callback& callback) override;
+
+    // Switches the light's enabled bit through the light's change protocol;
+    // nothing without a light.
+    void enable(bool on);
+    // The light's enabled bit; false without a light.
+    bool enabled() const;
+
+    gtl::intrusive_ptr<urender::light> light;
 };

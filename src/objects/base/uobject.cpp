@@ -383,15 +383,15 @@ void uobject::apply_scripted_hit(hit_info& h, const vs::iaction_hit* action)
     h.impulse = action->amount;
     h.direction = up;
     h.second_direction = up;
-    h.initiator = action->initiator;
-    if (uobject* initiator = action->initiator.get(); initiator && action->weapon)
+    h.initiator = action->get_initiator();
+    if (uobject* initiator = h.initiator.get(); initiator && action->weapon())
         if (const uobject* weapon = initiator->active_child(0); weapon && weapon->params)
             h.weapon_class = weapon->params->info.class_id;
     h.bone = no_bone;
     h.explosion_center = {0, 0, 0};
     h.type = action->hit_type;
     h.flags = u16((h.flags & ~(hit_info::no_parent | hit_info::no_hitmark)) | hit_info::scripted |
-                  (action->no_hit_mark ? hit_info::no_hitmark : 0));
+                  (action->no_hit_mark() ? hit_info::no_hitmark : 0));
     bool any_bone = false;
     // Each name at most 255 characters; a longer one is cut there.
     for (const char* item = action->bones.c_str(); *item;) {

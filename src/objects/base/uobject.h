@@ -704,11 +704,13 @@ public:
     virtual void vs_stop_particle_modifier(const vs::iaction_play_particle_modifier*, const serializable_vs_callback&);
     virtual void vs_particles_color(const _vec4<float>&);
     virtual void vs_skeleton_smooth(u8 smoothing);
-    // The colour-animation, camera-effect and explosion actions are given as
-    // their blocks; their parameters come with the blocks' subsystems.
+    // The colour-animation action is given as its block; its parameters
+    // come with the block's subsystem.
     virtual void vs_play_coloranim(const vs::block*) {}
     virtual void vs_stop_coloranim(const vs::block*) {}
-    virtual void vs_turn_light(const vs::action_turn_light*) {}
+    // Nothing for a plain object; a lamp switches on, off or flips as the
+    // request's onoff says. The callback names the action's end.
+    virtual void vs_turn_light(const vs::iaction_turn_light*, const serializable_vs_callback&) {}
     // Bits of vs_move_params::flags: what the object keeps of its pose.
     struct vs_move_params {
         static constexpr u8 keep_rotation = 0x02;
@@ -720,10 +722,10 @@ public:
     // Places the object at `target` plus `offset`; the callback is not used.
     virtual void vs_move(const _matrix& target, const _vec3<float>& offset, vs_move_params params,
                          const serializable_vs_callback& callback);
-    virtual void vs_play_cameraeffect(const vs::block*) {}
-    virtual void vs_play_cameraeffect_detach(const vs::block*) {}
-    virtual void vs_play_cameraeffect_inc(const vs::block*) {}
-    virtual void vs_play_cameraeffect_dec(const vs::block*) {}
+    virtual void vs_play_cameraeffect(const vs::iaction_play_cameraeffect*, const serializable_vs_callback&) {}
+    virtual void vs_play_cameraeffect_detach(const vs::iaction_play_cameraeffect*, const serializable_vs_callback&) {}
+    virtual void vs_play_cameraeffect_inc(const vs::iaction_play_cameraeffect*, const serializable_vs_callback&) {}
+    virtual void vs_play_cameraeffect_dec(const vs::iaction_play_cameraeffect*, const serializable_vs_callback&) {}
     virtual void vs_camera_lock(const void*) {}
     virtual void vs_camera_unlock(const void*) {}
     virtual void vs_set_interest(const void*) {}
@@ -732,7 +734,7 @@ public:
     virtual void vs_net_prop(const vs::block* action, u32 property, u32 bit, int value, const str_shared& text,
                              int change);
     virtual void vs_hit(const vs::iaction_hit*) {}
-    virtual void vs_explode(const vs::block*) {}
+    virtual void vs_explode(const vs::iaction_explode*, const serializable_vs_callback&) {}
     // Detaches the thrown weapons stuck in the object, then destroys it.
     virtual void vs_destroy(const vs::action_destroy* action, const serializable_vs_callback& callback);
     virtual void vs_destroy_keepsakes() {}

@@ -155,7 +155,9 @@ class block;
 class core;
 class iaction_attraction;
 class iaction_force;
+class iaction_explode;
 class iaction_hit;
+class iaction_play_cameraeffect;
 class iaction_play_motion;
 class iaction_play_particle_modifier;
 class iaction_play_particles;
@@ -165,7 +167,7 @@ class iaction_scheduler_register;
 class iaction_set_aux_value;
 class action_destroy;
 class action_move;
-class action_turn_light;
+class iaction_turn_light;
 class action_net_prop;
 enum eforce_looped : u8;
 }

@@ -234,8 +234,8 @@ public:
     void vs_change_physics(u8 kinematic, u8 block);
     // Queues a force that fades with the distance from the camera; true
     // when it was queued or too weak to matter.
-    bool apply_pforce(u16 bone, bool constant, bool flag_b, float min, float max, const _vec3<float>& direction,
-                      bool flag_a, u32 duration, float reach);
+    bool apply_pforce(u16 bone, bool constant, bool impulse, float min, float max, const _vec3<float>& direction,
+                      bool local, u32 duration, float reach);
     int add_object_is_close(const vs::itrigger_object_is_close* trigger, const object_ref& object);
     bool remove_object_is_close(const vs::itrigger_object_is_close* trigger, const object_ref& object);
     void notify_object_is_close();

@@ -318,13 +318,13 @@ void centity::vs_pforce_add(const vs::iaction_force* block)
         return;
     const uskeleton::nb_pair* found = uskeleton::find_nb(def->bone_index, block->bone);
     const u16 bone = found ? u16(found->id & ~uskeleton::nb_flag) : no_bone;
-    apply_pforce(bone, block->flags0 & vs::iaction_force::constant, block->flags0 & vs::iaction_force::flag_b,
-                 block->min_amount, block->max_amount, block->dir, block->flags0 & vs::iaction_force::flag_a,
+    apply_pforce(bone, block->flags0 & vs::iaction_force::constant, block->flags0 & vs::iaction_force::impulse,
+                 block->min_amount, block->max_amount, block->dir, block->flags0 & vs::iaction_force::local,
                  0xFFFFFFFF, block->max_influence_dst);
 }
 
-bool centity::apply_pforce(u16 bone, bool constant, bool flag_b, float min, float max, const _vec3<float>& direction,
-                           bool flag_a, u32 duration, float reach)
+bool centity::apply_pforce(u16 bone, bool constant, bool impulse, float min, float max, const _vec3<float>& direction,
+                           bool local, u32 duration, float reach)
 {
     mov_control* control = physics_shell ? nullptr : slow_mov_control();
     if (!physics_shell && (!control || !control->active()))
@@ -348,8 +348,8 @@ bool centity::apply_pforce(u16 bone, bool constant, bool flag_b, float min, floa
     commander::condition* when = constant ? static_cast<commander::condition*>(new commander::constant_condition)
                                           : new commander::one_step_condition;
     commander::action* what = physics_shell
-                                  ? new commander::force_action(physics_shell, bone, force, flag_a, duration, flag_b)
-                                  : new commander::force_action(control, force, flag_a, duration, flag_b);
+                                  ? new commander::force_action(physics_shell, bone, force, local, duration, impulse)
+                                  : new commander::force_action(control, force, local, duration, impulse);
     queue->add_call(when, what);
     return true;
 }

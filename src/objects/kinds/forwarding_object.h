@@ -20,7 +20,9 @@
 
 #include "core/containers/u_hvector.h"
 #include "objects/base/uobject.h"
+#include "objects/vs/iaction_explode.h"
 #include "objects/vs/iaction_hit.h"
+#include "objects/vs/iaction_play_cameraeffect.h"
 #include "objects/vs/iaction_play_particles.h"
 #include "objects/vs/iaction_play_sound.h"
 #include "objects/vs/object_actions.h"
@@ -71,20 +73,32 @@ public:
     }
     void vs_play_coloranim(const vs::block* action) override { record(action); }
     void vs_stop_coloranim(const vs::block* action) override { forget(action); }
-    void vs_turn_light(const vs::action_turn_light* action) override { record(action); }
-    void vs_play_cameraeffect(const vs::block* action) override { record(action); }
-    void vs_play_cameraeffect_detach(const vs::block* action) override { forget(action); }
-    void vs_play_cameraeffect_inc(const vs::block* action) override
+    void vs_turn_light(const vs::iaction_turn_light* action, const serializable_vs_callback&) override
     {
-        direct(action, &uobject::vs_play_cameraeffect_inc);
+        record(action);
     }
-    void vs_play_cameraeffect_dec(const vs::block* action) override
+    void vs_play_cameraeffect(const vs::iaction_play_cameraeffect* action, const serializable_vs_callback&) override
     {
-        direct(action, &uobject::vs_play_cameraeffect_dec);
+        record(action);
+    }
+    void vs_play_cameraeffect_detach(const vs::iaction_play_cameraeffect* action,
+                                     const serializable_vs_callback&) override
+    {
+        forget(action);
+    }
+    void vs_play_cameraeffect_inc(const vs::iaction_play_cameraeffect* action,
+                                  const serializable_vs_callback& callback) override
+    {
+        direct(action, callback, &uobject::vs_play_cameraeffect_inc);
+    }
+    void vs_play_cameraeffect_dec(const vs::iaction_play_cameraeffect* action,
+                                  const serializable_vs_callback& callback) override
+    {
+        direct(action, callback, &uobject::vs_play_cameraeffect_dec);
     }
     void vs_net_prop(const vs::block* action, u32, u32, int, const str_shared&, int) override { record(action); }
     void vs_hit(const vs::iaction_hit* action) override { record(action ? action->action_block() : nullptr); }
-    void vs_explode(const vs::block* action) override { record(action); }
+    void vs_explode(const vs::iaction_explode* action, const serializable_vs_callback&) override { record(action); }
     void vs_destroy(const vs::action_destroy* action, const serializable_vs_callback&) override { record(action); }
     void vs_pforce_add(const vs::iaction_force* action) override { record(action ? action->action_block() : nullptr); }
     void vs_pforce_remove(const vs::iaction_force* action) override
@@ -121,7 +135,9 @@ private:
         forward_targets(targets);
         forwarding::detach_and_forget(*this, forwarder, targets, action);
     }
-    void direct(const vs::block* action, void (uobject::*operation)(const vs::block*))
+    using cameraeffect_step = void (uobject::*)(const vs::iaction_play_cameraeffect*, const serializable_vs_callback&);
+    void direct(const vs::iaction_play_cameraeffect* action, const serializable_vs_callback& callback,
+                cameraeffect_step operation)
     {
         vs::proxy::pass pass(forwarder, this->name().c_str());
         if (pass.refused())
@@ -130,6 +146,6 @@ private:
         forward_targets(targets);
         for (const uobject::object_ref& target : targets)
             if (uobject* object = target.get())
-                (object->*operation)(action);
+                (object->*operation)(action, callback);
     }
 };

@@ -78,8 +78,13 @@ public:
     void execute(const gtl::weak_ptr<uobject>& object) override;
 };
 
-// The script action that switches lights; its fields come with the light
-// blocks.
-class action_turn_light : public action {};
+// The request of the script action that switches lights: what the lamps
+// it reaches do (uobject::vs_turn_light).
+class iaction_turn_light : public action {
+public:
+    enum : u8 { turn_off = 0, turn_on = 1, flip = 2, not_set = 3 };
+    // turn_off, turn_on or flip; not_set only while level data is read.
+    u8 onoff = not_set;
+};
 
 } // namespace vs

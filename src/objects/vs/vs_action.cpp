@@ -25,6 +25,17 @@ void action::walk_targets(target_handler each) const
         s_walk(target, each);
 }
 
+serializable_callback action::end_callback() const
+{
+    return serializable_callback(static_cast<block*>(const_cast<action*>(this)), serializable_callback::mark_block,
+                                 &action_end_target);
+}
+
+void action_end_target(void* target)
+{
+    static_cast<block*>(target)->on_call_slot(call_slot::end);
+}
+
 void action::on_activate()
 {
     base_action::on_activate();

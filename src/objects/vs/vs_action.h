@@ -58,7 +58,15 @@ public:
 
     // Applies `each` to every target (the walk above).
     void walk_targets(target_handler each) const;
+
+    // A saveable callback of this block's on_end ("action:on_end"), for the
+    // targets, timers and managers that tell the action its work is over.
+    serializable_callback end_callback() const;
 };
+
+// The saved target of "action:on_end": the block's end slot, so that any
+// concrete action answers with its own on_end.
+void action_end_target(void* target);
 
 // The action behind a parameter interface's block; null for none.
 inline action* action_of(const block* item)

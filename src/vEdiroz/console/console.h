@@ -61,8 +61,10 @@ public:
     // Formats the line (at most 4,094 characters) and runs it now, on the
     // calling thread.
     virtual void execute(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
-    // Formats the line (at most 510 characters) and queues it for the next
-    // execute_commit. Any thread.
+    // The longest line execute_deferred keeps; a longer one is cut.
+    static constexpr u32 deferred_line_length = 510;
+    // Formats the line (at most deferred_line_length characters) and queues
+    // it for the next execute_commit. Any thread.
     virtual void execute_deferred(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
     // Runs the queued lines, oldest first, including the lines they defer in
     // turn. Main thread, once per frame.

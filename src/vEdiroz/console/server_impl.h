@@ -25,7 +25,7 @@ public:
     static constexpr u32 edit_size = 4096;
     // Characters a line may hold at each entry point.
     static constexpr u32 execute_size = 4096;  // at most 4,094 characters
-    static constexpr u32 deferred_size = 512;  // at most 510 characters
+    static constexpr u32 deferred_size = deferred_line_length + 2;
     static constexpr u32 config_name_size = 64;
     static constexpr u32 command_reserve = 225;
 

@@ -1,6 +1,7 @@
 #include "vs_blocks/actions/vs_action_play_sound.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -73,6 +74,51 @@ void action_play_sound::save_dynamic(u_archive& out) const
     out.w_fp32(0, "stop_interval", "fp32", stop_interval);
     out.w_fp32(0, "startus_intervalus", "fp32", startus_intervalus);
     out.w_bool(0, "play_as_music", "bool", play_as_music);
+}
+
+void action_play_sound_ex::additional_params(add_params& out) const
+{
+    out.falloff = falloff;
+    out.importance = importance;
+    out.flags = flags;
+    out.delay = delay;
+}
+
+void action_play_sound_ex::load_dynamic(u_archive& in, u16 version)
+{
+    action_play_sound::load_dynamic(in, version);
+    if (in.failed())
+        return;
+    const u8 stored_importance = in.r_u8(0, "importance");
+    const u32 stored_falloff = in.r_u32(0, "falloff");
+    u8 stored_flags = flags;
+    if (version <= 16) {
+        // The older scripts' queueing mode: none, wait, wait and replace.
+        constexpr u8 from_queueing[] = {0, add_params::wait, add_params::wait | add_params::replace};
+        const u8 queueing = in.r_u8(0, "queueing");
+        if (queueing < std::size(from_queueing))
+            stored_flags = from_queueing[queueing];
+    } else {
+        stored_flags = in.r_u8(0, "flags");
+    }
+    const u32 stored_delay = in.r_u32(0, "delay");
+    if (in.failed()) {
+        rlog("!G script [%s]: damaged sound arbitration, defaults kept", dbg_script());
+        return;
+    }
+    importance = stored_importance;
+    falloff = stored_falloff;
+    flags = stored_flags;
+    delay = stored_delay;
+}
+
+void action_play_sound_ex::save_dynamic(u_archive& out) const
+{
+    action_play_sound::save_dynamic(out);
+    out.w_u8(0, "importance", "u8", importance);
+    out.w_u32(0, "falloff", "u32", falloff);
+    out.w_u8(0, "flags", "u8", flags);
+    out.w_u32(0, "delay", "u32", delay);
 }
 
 // ---- acting on the targets -------------------------------------------------------

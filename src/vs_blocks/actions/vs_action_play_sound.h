@@ -76,6 +76,26 @@ private:
     str_shared m_sound_name;
 };
 
+// vs::action_play_sound_ex ("actions/play sound ex"): the same, with the
+// arbitration parameters by which an effect object decides whether the
+// sound interrupts, waits for or gives way to the sounds it plays already
+// (additional_params). Level data after the sound action's: "importance"
+// u8 (100), "falloff" u32 ms (0), "flags" u8 (0), "delay" u32 ms (100).
+// Scripts of version 16 and below hold "queueing" u8 in place of "flags":
+// 0 gives flags 0, 1 gives 1 (wait), 2 gives 3 (wait, replace); any other
+// value keeps the default. It always saves "flags".
+class action_play_sound_ex : public action_play_sound {
+public:
+    u8 importance = 100;
+    u32 falloff = 0;
+    u8 flags = 0;
+    u32 delay = 100;
+
+    void additional_params(add_params& out) const override;
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+};
+
 // The saved target of the end callback: the block's end slot.
 void action_play_sound_end_target(void* target);
 

@@ -1,11 +1,13 @@
 #pragma once
-// Small pieces that block families build on: the yes-or-no check block and
-// the motion options record embedded in the blocks that play a motion with
+// Small pieces that block families build on: the yes-or-no check blocks
+// (one acting at once, one deferred like an action) and the motion options
+// record embedded in the blocks that play a motion with
 // an object or a move.
 //
 // Threads: the thread that runs the graph.
 
 #include "core/strings/str_shared.h"
+#include "objects/vs/vs_base_action.h"
 #include "objects/vs/vs_block.h"
 
 namespace vs {
@@ -28,6 +30,33 @@ public:
 
 private:
     void check_input() { on_check(); }
+};
+
+// A check that waits for the game's frame list as an action's activation
+// does: "check" (the base action's "activate" under its checker name)
+// queues it; then the derived class's question fires the output named by
+// yes_caption() when true, else the one named by no_caption(). No "finish",
+// no "deactivate"; a derived class lists its own outputs after these two.
+class checker_base : public base_action {
+public:
+    pin_output yes;
+    pin_output no;
+
+    void enumerate_input_pins(input_enumerator each) override { each(activate, "check"); }
+    void enumerate_output_pins(output_enumerator each) override
+    {
+        each(yes, yes_caption());
+        each(no, no_caption());
+    }
+    void on_activate() override
+    {
+        base_action::on_activate();
+        (check() ? yes : no).signal();
+    }
+
+    virtual bool check() const = 0;
+    virtual const char* yes_caption() const = 0;
+    virtual const char* no_caption() const = 0;
 };
 
 // The motion options of a block: its object reference and failure output

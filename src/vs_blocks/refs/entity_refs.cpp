@@ -5,6 +5,7 @@
 #include "network/net_core.h"
 #include "network/net_player.h"
 #include "objects/base/uobject.h"
+#include "objects/vs/entity_link_field.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/refs/find_label.h"
@@ -59,13 +60,14 @@ void entity_ref::link()
 void entity_ref::load_dynamic(u_archive& in, u16 version)
 {
     block::load_dynamic(in, version);
-    const archive_link read = in.r_entity_link(0, "target");
+    // The field's "entity_link" tag over the link's own, as it is written.
+    const u_link read = read_entity_link(in, "target");
     if (in.failed()) {
         log_damaged_reference(*this, "entity");
         m_target.clear();
         return;
     }
-    m_target = u_link(read.id);
+    m_target = read;
 }
 
 void entity_ref::save_dynamic(u_archive& out) const

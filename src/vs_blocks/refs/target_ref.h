@@ -3,8 +3,8 @@
 // acts on. A block's target output (this header) is linked to reference
 // blocks that name world objects (entity_refs.h, over the script core's
 // vs_entity.h) or covers of the level's cover manager (cover_refs.h);
-// entity links in block settings (entity_link_field.h) and the search for
-// labelled objects (find_label.h) serve them. Actions and triggers of every
+// entity links in block settings (the script core's entity_link_field.h)
+// and the search for labelled objects (find_label.h) serve them. Actions and triggers of every
 // family read their targets through these queries, on the graph's thread.
 //
 // vs::target_ref: an output pin that leads to targets, and the queries by

@@ -5,7 +5,7 @@
 #include "objects/base/uobject.h"
 #include "objects/kinds/uobject_effect.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vs_blocks/refs/entity_link_field.h"
+#include "objects/vs/entity_link_field.h"
 
 namespace vs {
 

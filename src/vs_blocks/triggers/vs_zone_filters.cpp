@@ -6,9 +6,9 @@
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
+#include "objects/vs/entity_link_field.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vs_blocks/refs/entity_link_field.h"
 
 namespace vs {
 

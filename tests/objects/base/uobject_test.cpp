@@ -390,7 +390,7 @@ TEST(uobject, a_script_hit_is_filled_from_its_action)
     action.amount = 8;
     action.initiator = shooter.get();
     action.hit_type = 3;
-    action.no_hit_mark = true;
+    action.flags = vs::iaction_hit::flag_no_hit_mark;
     hit_info h;
     h.flags = hit_info::no_parent | hit_info::forced;
     target->apply_scripted_hit(h, &action);

@@ -204,7 +204,7 @@ TEST_F(play_sound_action, its_callbacks_save_under_their_own_names)
               code_of("action_play_sound:on_start"));
     EXPECT_EQ(registry.code(action.end_callback(vs::action_play_sound::saved_form).function()),
               code_of("action_play_sound:on_end"));
-    EXPECT_EQ(vs_action_target_rows().size(), 4u);
+    EXPECT_EQ(vs_action_target_rows().size(), 14u);
 }
 
 TEST_F(play_sound_action, unlinking_withdraws_its_callbacks_and_its_sound_from_the_targets)
@@ -226,6 +226,64 @@ TEST_F(play_sound_action, unlinking_withdraws_its_callbacks_and_its_sound_from_t
     const u32 finished_before = action.finish_sig;
     queue().process();
     EXPECT_EQ(u32(action.finish_sig), finished_before) << "the queued end is gone";
+}
+
+} // namespace
+
+namespace {
+
+// The extended sound action's arbitration fields: the older scripts'
+// "queueing" mapped onto the flags, the newer "flags" read as they are,
+// both saved as "flags", and handed to the targets by additional_params.
+TEST_F(play_sound_action, the_extended_action_reads_both_layouts_of_its_arbitration)
+{
+    using add_params = vs::iaction_play_sound::add_params;
+    const vfx::play_sound_settings sound = {"lines\\hello"};
+    struct row {
+        const char* what;
+        u16 version;
+        bool older;
+        u8 stored;
+        u8 flags;
+    };
+    const row rows[] = {
+        {"queueing 0", 16, true, 0, 0},
+        {"queueing 1: wait", 16, true, 1, add_params::wait},
+        {"queueing 2: wait and replace", 16, true, 2, add_params::wait | add_params::replace},
+        {"queueing 3 keeps the default", 16, true, 3, 0},
+        {"flags from version 17", 17, false, 5, 5},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const vfx::script_block record = vfx::play_sound_ex_block(sound, 40, 250, r.stored, 30, r.older);
+        vs::action_play_sound_ex action;
+        const bytes stored = ref_test::block_record(record);
+        u_archive_ptr in = ref_test::reader_of(stored);
+        action.load_dynamic(*in, r.version);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(in->unread(), 0);
+        const add_params params = action.params();
+        EXPECT_EQ(params.importance, 40);
+        EXPECT_EQ(params.falloff, 250u);
+        EXPECT_EQ(params.flags, r.flags);
+        EXPECT_EQ(params.delay, 30u);
+        EXPECT_EQ(vfx::archive_bytes(0, [&](u_archive& out) { action.save_dynamic(out); }),
+                  ref_test::block_record(vfx::play_sound_ex_block(sound, 40, 250, r.flags, 30)))
+            << "saved as the newer form";
+    }
+
+    const vs::action_play_sound_ex fresh;
+    EXPECT_EQ(fresh.params().importance, 100);
+    EXPECT_EQ(fresh.params().delay, 100u);
+    const vs::action_play_sound plain;
+    EXPECT_EQ(plain.params().importance, add_params::no_importance);
+
+    support::log_capture log;
+    const bytes whole = ref_test::block_record(vfx::play_sound_ex_block(sound, 40, 250, 1, 30));
+    vs::action_play_sound_ex cut;
+    cut.load_dynamic(*ref_test::reader_of(bytes(whole.begin(), whole.end() - 2)), 20);
+    EXPECT_EQ(cut.importance, 100) << "damaged data keeps the defaults";
+    EXPECT_TRUE(log.has("!G"));
 }
 
 } // namespace

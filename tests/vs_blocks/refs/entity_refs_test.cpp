@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "vs_blocks/reference_world.h"
+#include "core/archive/archive_types.h"
 #include "vs_blocks/refs/entity_refs.h"
 
 namespace
@@ -204,6 +205,23 @@ TEST_F(entity_refs, settings_travel_through_level_data)
     }
     for (row& each : rows)
         delete each.read;
+}
+
+// With every field's tags (a debug save) the link's field tag comes before
+// its own: the reference and the fields after it read back in place.
+TEST_F(entity_refs, a_reference_reads_back_with_field_tags)
+{
+    auto target = spawn(0x1234, "target");
+    const vfx::bytes stored = vfx::archive_bytes(archive_def::debug_info, [](u_archive& out) {
+        vfx::write_block_fields(out, vfx::entity_ref_block(0x1234));
+        out.w_u32(0, "after", "u32", 7);
+    });
+    vs::entity_ref& read = owned_by(nullptr, new vs::entity_ref);
+    u_archive_ptr in = ref_test::reader_of(stored);
+    read.load_dynamic(*in, 20);
+    EXPECT_EQ(in->r_u32(0, "after"), 7u);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(read.get_target_entity(nullptr).get(), target.get());
 }
 
 TEST_F(entity_refs, damaged_settings_keep_the_defaults)

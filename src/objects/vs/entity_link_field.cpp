@@ -1,4 +1,4 @@
-#include "vs_blocks/refs/entity_link_field.h"
+#include "objects/vs/entity_link_field.h"
 
 #include "core/archive/u_archive.h"
 #include "objects/base/uobject.h"

@@ -1,0 +1,39 @@
+#include "game/world/lamp.h"
+
+#include "objects/vs/object_actions.h"
+
+void lamp::vs_turn_light(const vs::iaction_turn_light* action, const serializable_vs_callback& callback)
+{
+    (void)callback;
+    if (!action)
+        return;
+    switch (action->onoff) {
+    case vs::iaction_turn_light::turn_off:
+        enable(false);
+        break;
+    case vs::iaction_turn_light::turn_on:
+        enable(true);
+        break;
+    case vs::iaction_turn_light::flip:
+        enable(!enabled());
+        break;
+    default:
+        break;
+    }
+}
+
+void lamp::enable(bool on)
+{
+    if (!light || enabled() == on)
+        return;
+    light->notify_change(true);
+    if (on)
+        light->data.flags |= urender::light_flags::enabled;
+    else
+        light->data.flags &= ~urender::light_flags::enabled;
+}
+
+bool lamp::enabled() const
+{
+    return light && (light->data.flags & urender::light_flags::enabled);
+}
