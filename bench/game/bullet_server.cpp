@@ -21,7 +21,7 @@
 #include "animation/engine_clock.h"
 #include "bench_level.h"
 #include "game/throwables/bullet_server.h"
-#include "game/weapons/ccartridge.h"
+#include "game/throwables/ccartridge.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/cnx_mesh.h"
 #include "physics_writers.h"

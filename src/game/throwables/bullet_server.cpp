@@ -9,7 +9,7 @@
 #include "core/log/log.h"
 #include "core/math/matrix4.h"
 #include "core/strings/sz.h"
-#include "game/weapons/ccartridge.h"
+#include "game/throwables/ccartridge.h"
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "objects/base/uobject.h"

@@ -18,7 +18,7 @@
 #include "core/types.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_item_object.h"
-#include "game/weapons/ccartridge.h"
+#include "game/throwables/ccartridge.h"
 
 class weapon_ammo : public inventory_item_object {
 public:

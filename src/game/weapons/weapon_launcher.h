@@ -15,7 +15,7 @@
 #include "core/containers/u_vector.h"
 #include "core/strings/u_identifier.h"
 #include "core/types.h"
-#include "game/weapons/ccartridge.h"
+#include "game/throwables/ccartridge.h"
 #include "game/weapons/weapon_magazined.h"
 
 class launcher_base {

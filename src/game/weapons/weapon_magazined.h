@@ -26,7 +26,7 @@
 #include <initializer_list>
 
 #include "core/types.h"
-#include "game/weapons/ccartridge.h"
+#include "game/throwables/ccartridge.h"
 #include "game/weapons/cweapon_magazined_hud_item.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_magazined_params.h"

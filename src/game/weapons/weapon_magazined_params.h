@@ -24,7 +24,7 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "game/weapons/ccartridge.h"
+#include "game/throwables/ccartridge.h"
 #include "game/weapons/weapon_hud_item.h"
 #include "game/weapons/weapon_params.h"
 #include "uRender/front/texture.h"

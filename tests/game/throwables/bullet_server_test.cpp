@@ -10,7 +10,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "game/throwables/bullet_server.h"
-#include "game/weapons/ccartridge.h"
+#include "game/throwables/ccartridge.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/forms/cnx_mesh.h"

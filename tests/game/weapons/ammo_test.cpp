@@ -12,7 +12,7 @@
 
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
-#include "game/weapons/ccartridge.h"
+#include "game/throwables/ccartridge.h"
 #include "game/weapons/weapon_ammo.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"

@@ -1,4 +1,4 @@
-#include "game/weapons/ccartridge.h"
+#include "game/throwables/ccartridge.h"
 
 #include "core/archive/u_archive.h"
 #include "game/throwables/shooting_data.h"
