@@ -41,7 +41,7 @@ struct player_data_fields {
 
 // A carried player's active data: the object's state, then the player's
 // (level_state_writers.h).
-carried_state carried_player_state(const object_state_fields& object, const player_active_fields& player = {});
+carried_state carried_player_state(const object_state_fields& object, const player_active_fields& player);
 
 u32 player_data_chunk_id();
 bytes player_data_chunk(const player_data_fields& fields);
