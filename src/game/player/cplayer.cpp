@@ -160,13 +160,17 @@ void cplayer::save_game_difficulty(u32 difficulty)
     net_prop(nullptr, difficulty_property, 0xFFFFFFFF, int(difficulty), str_shared(), 0);
 }
 
+s32 cplayer::stored_difficulty() const
+{
+    const net_player* record = unet ? unet->find_player(object_ref(const_cast<cplayer*>(this))) : nullptr;
+    if (!record)
+        return 1;
+    return record->props.size() > difficulty_property ? record->props[difficulty_property] : 0;
+}
+
 void cplayer::load_game_difficulty()
 {
-    const net_player* record = unet ? unet->find_player(object_ref(this)) : nullptr;
-    s32 difficulty = 1;
-    if (record)
-        difficulty = record->props.size() > difficulty_property ? record->props[difficulty_property] : 0;
-    console()->execute("g_game_difficulty %d", difficulty);
+    console()->execute("g_game_difficulty %d", stored_difficulty());
     if (m_params)
         current_params(*m_params);
 }

@@ -13,6 +13,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/vs/vs_block.h"
+#include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -306,7 +307,10 @@ void cplayer::set_up_placement()
     timer_net_physics = std::max(timer_net_physics, deadline_after(net_physics_delay_ms));
     custom_civil.clear();
     flags2 &= u8(~player_flags2::civil_torch);
-    load_game_difficulty();
+    // The level loads on the loader thread while the console line that
+    // loads the map holds the console: the difficulty's line waits for the
+    // main thread's next frame half.
+    console()->execute_deferred("g_game_difficulty %d", stored_difficulty());
 }
 
 void cplayer::save_dynamic(u_archive& out)

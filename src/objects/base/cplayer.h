@@ -187,6 +187,8 @@ public:
     // network core has no record of this player, 0 when its record holds
     // no property 300.
     void load_game_difficulty();
+    // The difficulty that property holds (the rule above).
+    s32 stored_difficulty() const;
     // The prices' part of the class record's balance set of a difficulty;
     // null before the record is attached.
     virtual const balance_set_rec* balance_set(u8 difficulty) const;
