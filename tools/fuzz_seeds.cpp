@@ -3122,6 +3122,7 @@ int main(int argc, char** argv)
     save_chunk_seeds(seeds);
     save_load_seeds(seeds);
     player_carry_seeds(seeds);
+    player_layer_seeds(seeds);
     loading_screen_seeds(seeds);
     font_seeds(seeds);
     mov_control_seeds(seeds);
@@ -3157,7 +3158,6 @@ int main(int argc, char** argv)
     camera_state_seeds(seeds);
     camera_target_seeds(seeds);
     automove_seeds(seeds);
-    player_layer_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -52,11 +52,6 @@ iconstructable* cplayer::_construct()
     return made;
 }
 
-void cplayer::on_load_static_data()
-{
-    human::on_load_static_data();
-}
-
 void cplayer::current_params(const static_params& record)
 {
     params = &record;
@@ -75,6 +70,11 @@ const cplayer::balance_set_rec* cplayer::balance_set(u8 difficulty) const
     const static_params::balance_set_rec& set = m_params->balance_set(difficulty);
     m_price_balance = {set.filters_cost_mod, set.weapon_cost, set.ammo_cost};
     return &m_price_balance;
+}
+
+bool cplayer::can_use_medkit() const
+{
+    return m_params && health < m_params->boost_threshold;
 }
 
 bool cplayer::ranger_difficulty() const

@@ -94,7 +94,7 @@ public:
     struct static_params;
 
     cplayer();
-    // Leaves the camera manager's listeners and the timer queue.
+    // Leaves the camera manager's track-event listeners.
     ~cplayer() override;
     cplayer* dcast_cplayer() override { return this; }
     cnet_input* dcast_cnet_input() override { return this; }
@@ -103,15 +103,14 @@ public:
     // The brain (a player_brain_unit), the human part, then the player
     // joins the game camera manager's track-event listeners.
     iconstructable* _construct() override;
-    void on_load_static_data() override;
-    // The class manager attaches the record: the human's part, then the
-    // items'.
+    // The class manager attaches the record (the items add no part yet)
+    // and the balance bytes of the current difficulty follow it.
     void current_params(const static_params& record);
     // The record attached by current_params; null before.
     const static_params* player_params() const { return m_params; }
-    // Between levels: the links, items and body go, every looped sound of
-    // the player stops, its callbacks and timers leave, and the level lets
-    // go of it as its player (and, as its view, the gas-mask screen values).
+    // Between levels: the links and the body go, every sound of the player
+    // stops, the health particles are cleared, and the level lets go of it
+    // as its player (and, as its view, the gas-mask screen values).
     void unload_dynamic() override;
     void e_on_before_save() override {}
     // The transient movement and input state back to its start.
@@ -259,6 +258,19 @@ public:
         platform_offset.x += step.x, platform_offset.y += step.y, platform_offset.z += step.z;
     }
     _vector* add_offset() override { return &platform_offset; }
+
+    // While the health is below the class "boost_threshold"; false before
+    // the record is attached.
+    bool can_use_medkit() const;
+    // The player takes no hit effects and plays no script particles; it
+    // ignores the AI's sounds.
+    bool should_apply_fx() const override { return false; }
+    void on_ai_sound(const uobject*) override {}
+    void vs_play_particles(const vs::iaction_play_particles*, const vs::iaction_play_particles_ex*,
+                           const serializable_vs_callback&) override
+    {
+    }
+    void vs_stop_particles(const vs::iaction_play_particles*, const serializable_vs_callback&) override {}
 
     // An achievement: its value counts toward the border.
     struct achievement_rec {

@@ -398,4 +398,18 @@ TEST_F(player_layers, clearing_the_state_and_the_survival_watches)
     EXPECT_TRUE(player->items().timer().worn);
 }
 
+TEST_F(player_layers, the_small_answers_read_the_class_and_the_body)
+{
+    record.boost_threshold = 50;
+    gtl::intrusive_ptr<test_player> player = make_player();
+    for (const auto& [health, medkit] : {std::pair{40.0f, true}, std::pair{50.0f, false}, std::pair{60.0f, false}}) {
+        player->health = health;
+        EXPECT_EQ(player->can_use_medkit(), medkit) << health;
+    }
+    test_player_kind bare;
+    bare.health = 1;
+    EXPECT_FALSE(bare.can_use_medkit()) << "no record attached";
+    EXPECT_FALSE(player->should_apply_fx()) << "a body would; the player does not";
+}
+
 } // namespace player_layers_cases
