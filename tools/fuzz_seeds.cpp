@@ -3187,6 +3187,60 @@ void automove_seeds(seed_folder& seeds)
                   }));
 }
 
+// The player's two layers: its placement in a list (links, records, a
+// count past its records, cut), its save-game state for the registered
+// class (both ammunition forms, randomised controls, a camera target, a
+// "dlc_" level's shape, cut).
+void player_layer_seeds(seed_folder& seeds)
+{
+    constexpr float at[3] = {0, 0, 0};
+    vfx::player_dynamic_fields placed;
+    placed.links[0] = 5;
+    placed.private_data = {"note"};
+    placed.achievements = {{"scout", 1, 3}};
+    placed.points_data = {{4, "first"}};
+    placed.seen_weapon_items = {{7, 3}};
+    const vfx::bytes list = vfx::entity_list({vfx::player_entity(CLSID_PLAYER, 5, "player", at, placed)});
+    seeds.add("entity_list", list);
+    seeds.add("entity_list", vfx::bytes(list.begin(), list.begin() + list.size() * 2 / 3));
+    vfx::player_dynamic_fields counted = placed;
+    counted.achievement_count = 0x7FFFFFFF;
+    seeds.add("entity_list", vfx::entity_list({vfx::player_entity(CLSID_PLAYER, 5, "player", at, counted)}));
+
+    const u8 index = object_active_class(CLSID_PLAYER);
+    vfx::player_active_fields plain;
+    vfx::player_active_fields full = plain;
+    full.flags0 = 0xFF;
+    full.camera_target = {.target = 5, .flags = 1, .attp_id = 2};
+    full.automove = {{0.5f, {1, 2, 3}}};
+    full.ammo_spawns = {"shells"};
+    full.ammo_subst = {{"ak", "ak_gold"}, {"ak", "ak_rusty"}};
+    full.state_target = 0x811;
+    full.heap_timer = 1500;
+    vfx::player_active_fields named = full;
+    named.version = 26;
+    vfx::player_active_fields dlc = full;
+    dlc.dlc = true;
+    for (const vfx::player_active_fields* fields : {&plain, &full, &named, &dlc})
+        for (const u8 options : {u8(0x10), u8(0x34)}) {
+            const vfx::bytes state = archive_bytes(options, [fields](u_archive& out) {
+                vfx::write_object_state(out, {.id = 5});
+                vfx::write_player_active(out, *fields);
+            });
+            seeds.add("object_active", joined({{index, u8(fields->version), 0}, state}));
+            seeds.add("object_active",
+                      joined({{index, u8(fields->version), 0}, vfx::bytes(state.begin(), state.begin() + state.size() / 2)}));
+        }
+
+    // The registered player carried to the next level, with its state.
+    vfx::entity_fields gun;
+    gun.spawn = {.class_id = CLSID_ENTITY, .id = 4, .parent_id = 5};
+    gun.object = {.name = "gun", .visual = "crate"};
+    vfx::player_data_fields carried{.entities = {vfx::player_entity(CLSID_PLAYER, 5, "player", at, placed), gun}};
+    carried.states = std::vector<vfx::carried_state>{vfx::carried_player_state({.id = 5}, full), {.object = {.id = 4}}};
+    seeds.add("player_carry", vfx::player_data_chunk(carried));
+}
+
 void camera_state_seeds(seed_folder& seeds)
 {
     for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
@@ -3307,6 +3361,7 @@ int main(int argc, char** argv)
     save_chunk_seeds(seeds);
     save_load_seeds(seeds);
     player_carry_seeds(seeds);
+    player_layer_seeds(seeds);
     loading_screen_seeds(seeds);
     font_seeds(seeds);
     mov_control_seeds(seeds);

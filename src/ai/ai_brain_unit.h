@@ -21,6 +21,9 @@ class core;
 
 class ai_brain_unit {
 public:
+    // Kinds of brain (the player's) are owned through this base.
+    virtual ~ai_brain_unit() = default;
+
     struct melee_attack {
         // The attack's script; null for none. Not owned: it lives with the
         // character's graphs.

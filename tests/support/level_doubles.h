@@ -27,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "core/fs/storage.h"
 #include "core/memory/u_memory.h"
 #include "game/hud/dialog_mode.h"
+#include "game/player/player_static_params.h"
 #include "network/cnet_input.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
@@ -107,7 +109,11 @@ public:
     {
         T* object = new T;
         object->params = &m_record;
-        return object->_construct();
+        iconstructable* made = object->_construct();
+        // Players get their record as the class manager gives it.
+        if constexpr (std::is_base_of_v<cplayer, T>)
+            object->current_params(m_record);
+        return made;
     }
     static_params_base* static_data(const create_info&) override { return &m_record; }
     iconstructable* set_static_data(iconstructable* object, static_params_base*) override { return object; }

@@ -580,4 +580,80 @@ entity_fields force_field_entity(u16 id, const std::string& name, const float (&
     return record;
 }
 
+// ---- the player ----
+
+void write_player_head(u_archive& out, const player_dynamic_fields& fields)
+{
+    out.w_bool(0, "reviving", "bool", fields.reviving);
+}
+
+void write_player_dynamic(u_archive& out, const player_dynamic_fields& fields)
+{
+    static const char* const link_names[6] = {"players_hands", "players_knife", "players_torch",
+                                              "players_heap",  "players_timer", "players_timer_Oska"};
+    static const char* const lean_names[10] = {
+        "lean_height_to_wall",        "lean_width_from_corner",    "lean_player_speed_border",
+        "lean_corner_fix_step",       "lean_wall_out_unlock_angle", "lean_wall_in_unlock_angle",
+        "lean_add_height_to_wall",    "lean_add_width_from_corner", "lean_max_head_angle",
+        "lean_lock_angle"};
+    out.w_bool(0, "ph_dying", "bool", fields.dying);
+    out.w_bool(0, "tired_for_sprint", "bool", fields.tired_for_sprint);
+    for (int i = 0; i < 6; ++i)
+        out.w_entity_link(0, link_names[i], "entity_link", fields.links[i]);
+    out.w_fp32(0, "suit_luminocity", "fp32", fields.suit_luminocity);
+    out.w_u32(0, "mp_class_type", "u32", fields.mp_class_type);
+    out.w_fp32(0, "def_restore_rate", "fp32", fields.def_restore_rate);
+    u_vector16<str_shared> names;
+    for (const std::string& each : fields.private_data)
+        (void)names.push_back(str_shared(each.c_str()));
+    out.do_w_str_array(0, "private_data", "str_array16", names);
+    const u32 count = fields.achievement_count == ~0u ? u32(fields.achievements.size()) : fields.achievement_count;
+    if (auto records = out.w_array(0, "achievement_data", "rec_%04d", count))
+        for (const auto& each : fields.achievements)
+            if (auto* record = records->next(); *record) {
+                (*record)->w_str(0, "name", "stringz", str_shared(each.name.c_str()));
+                (*record)->w_s32(0, "value", "s32", each.value);
+                (*record)->w_s32(0, "border", "s32", each.border);
+            }
+    if (auto records = out.w_array(0, "points_data", "rec_%04d", u32(fields.points_data.size())))
+        for (const auto& each : fields.points_data) {
+            u_archive& record = **records->next();
+            record.w_s32(0, "points", "s32", each.points);
+            record.w_str(0, "comments", "stringz", str_shared(each.comments.c_str()));
+        }
+    out.w_bool(0, "spend_filters", "bool", fields.spend_filters);
+    out.w_fp32(0, "money_loot_cent", "fp32", fields.money_loot_cent);
+    out.w_u32(0, "min_loot_money", "u32", fields.min_loot_money);
+    for (int i = 0; i < 10; ++i)
+        out.w_fp32(0, lean_names[i], "fp32", fields.lean[i]);
+    out.w_str(0, "lean_head_left_camera_track", "camera_track, str_shared",
+              str_shared(fields.lean_head_left_track.c_str()));
+    out.w_str(0, "lean_head_right_camera_track", "camera_track, str_shared",
+              str_shared(fields.lean_head_right_track.c_str()));
+    out.w_bool(0, "ignore_factor", "bool", fields.ignore_factor);
+    out.w_bool(0, "use_sqr", "bool", fields.use_sqr);
+    out.w_bool(0, "check_static", "bool", fields.check_static);
+    if (auto records = out.w_array(0, "seen_weapon_items", "rec_%04d", u32(fields.seen_weapon_items.size())))
+        for (const auto& each : fields.seen_weapon_items) {
+            u_archive& record = **records->next();
+            record.w_u32(0, "weapon_id", "u32", each.weapon_id);
+            record.w_u32(0, "weapon_items_mask", "u32", each.items_mask);
+        }
+}
+
+entity_fields player_entity(u32 class_id, u16 id, const std::string& name, const float (&position)[3],
+                            const player_dynamic_fields& player, const entity_spawn_fields& entity)
+{
+    entity_fields fields;
+    fields.spawn = {.class_id = class_id, .id = id};
+    fields.object = {.name = name};
+    for (int axis = 0; axis < 3; ++axis)
+        fields.object.pose[3][axis] = position[axis];
+    fields.is_entity = true;
+    fields.entity = entity;
+    fields.kind_head = [player](u_archive& out) { write_player_head(out, player); };
+    fields.kind_data = [player](u_archive& out) { write_player_dynamic(out, player); };
+    return fields;
+}
+
 } // namespace vfx

@@ -483,4 +483,55 @@ struct mixer_state_fields {
 };
 void write_mixer_state(u_archive& out, const mixer_state_fields& fields);
 
+// The player's placement: "reviving" right after the spawn record (before
+// the entity's fields), then after them the body's "ph_dying" and the
+// player's own: "tired_for_sprint", the six links ("players_hands" ...
+// "players_timer_Oska", entity links), "suit_luminocity", "mp_class_type",
+// "def_restore_rate", "private_data" (string array), the arrays
+// "achievement_data", "points_data", "spend_filters", "money_loot_cent",
+// "min_loot_money", the ten lean values, the two lean head camera tracks,
+// "ignore_factor", "use_sqr", "check_static" and the array
+// "seen_weapon_items". `achievement_count` is written as that array's count
+// (the records' number when ~0u).
+struct player_dynamic_fields {
+    struct achievement {
+        std::string name = {};
+        s32 value = 0;
+        s32 border = 0;
+    };
+    struct points {
+        s32 points = 0;
+        std::string comments = {};
+    };
+    struct seen {
+        u32 weapon_id = 0;
+        u32 items_mask = 0;
+    };
+    bool reviving = false;
+    bool dying = false;
+    bool tired_for_sprint = false;
+    u16 links[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    float suit_luminocity = 0;
+    u32 mp_class_type = 0;
+    float def_restore_rate = 0;
+    std::vector<std::string> private_data = {};
+    std::vector<achievement> achievements = {};
+    u32 achievement_count = ~0u;
+    std::vector<points> points_data = {};
+    bool spend_filters = false;
+    float money_loot_cent = 0;
+    u32 min_loot_money = 0;
+    float lean[10] = {};
+    std::string lean_head_left_track = {};
+    std::string lean_head_right_track = {};
+    bool ignore_factor = false, use_sqr = false, check_static = false;
+    std::vector<seen> seen_weapon_items = {};
+};
+void write_player_head(u_archive& out, const player_dynamic_fields& fields);
+void write_player_dynamic(u_archive& out, const player_dynamic_fields& fields);
+// A player of `class_id` under `id` at `position`: a gameplay entity's
+// record with the player's fields around it.
+entity_fields player_entity(u32 class_id, u16 id, const std::string& name, const float (&position)[3],
+                            const player_dynamic_fields& player = {}, const entity_spawn_fields& entity = {});
+
 } // namespace vfx

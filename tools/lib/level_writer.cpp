@@ -438,7 +438,13 @@ std::vector<entity_fields> demo_level_entities()
     };
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));
+    entities.push_back(demo_player_entity());
     return entities;
+}
+
+entity_fields demo_player_entity()
+{
+    return player_entity(CLSID_PLAYER, demo_player_id, "demo_player", demo_player_position);
 }
 
 bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra)

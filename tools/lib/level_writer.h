@@ -154,6 +154,12 @@ inline constexpr u16 demo_statue_id = 140;
 inline constexpr float demo_statue_position[3] = {8, 0, 12};
 inline constexpr float demo_statue_threshold = 40;
 entity_fields demo_statue_entity();
+// The player "demo_player" ("PLAYER", id 190) beside the puppet: it loads
+// after the puppet, which keeps the player's control; the player becomes
+// the level's player.
+inline constexpr u16 demo_player_id = 190;
+inline constexpr float demo_player_position[3] = {-6, 0, -2};
+entity_fields demo_player_entity();
 void add_demo_level_static_data(chunk_file& config);
 script_graph demo_logic_graph();
 script_graph demo_lamp_graph();

@@ -294,7 +294,10 @@ player_class_fields demo_player_class()
 
 void add_demo_player_class(chunk_file& config)
 {
-    config.chunk(static_data_chunk_id(CLSID_PLAYER, CLSID_PLAYER, 0), player_class_record(demo_player_class(), 0));
+    // The registered class reads its six motions after the player's fields.
+    player_class_fields registered = demo_player_class();
+    registered.motions = {"gun2pistol", "pistol2gun", "gun2gun", "gasmask_dress", "gasmask_remove", "knife_fast_stab"};
+    config.chunk(static_data_chunk_id(CLSID_PLAYER, CLSID_PLAYER, 0), player_class_record(registered, 0));
 }
 
 } // namespace vfx

@@ -80,7 +80,7 @@ bytes player_class_record(const player_class_fields& fields, u8 options);
 // inside its clamps.
 player_class_fields demo_player_class();
 // The demo player's record in config.bin, under the player's class
-// (static-data id 0).
+// (static-data id 0), with the registered class's six motions.
 void add_demo_player_class(chunk_file& config);
 
 } // namespace vfx

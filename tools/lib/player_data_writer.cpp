@@ -5,6 +5,11 @@
 
 namespace vfx {
 
+carried_state carried_player_state(const object_state_fields& object, const player_active_fields& player)
+{
+    return {object, [player](u_archive& out) { write_player_active(out, player); }};
+}
+
 u32 player_data_chunk_id()
 {
     return str_shared("chunk_player_data").crc();

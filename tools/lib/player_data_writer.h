@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "entity_list_writer.h"
+#include "level_state_writers.h"
 
 namespace vfx {
 
@@ -37,6 +38,10 @@ struct player_data_fields {
     // The CRC-32 of "chunk_player_data" when unset.
     std::optional<u32> chunk_id = std::nullopt;
 };
+
+// A carried player's active data: the object's state, then the player's
+// (level_state_writers.h).
+carried_state carried_player_state(const object_state_fields& object, const player_active_fields& player);
 
 u32 player_data_chunk_id();
 bytes player_data_chunk(const player_data_fields& fields);

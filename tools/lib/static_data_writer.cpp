@@ -102,6 +102,8 @@ void write_mov_control_static(u_archive& out, const mov_control_fields& fields)
             write_force_field(**row, ff);
 }
 
+} // namespace
+
 void write_mov_control_active(u_archive& out, const mov_control_active_fields& fields)
 {
     out.w_u8(0, "env", "u8", fields.env);
@@ -110,8 +112,6 @@ void write_mov_control_active(u_archive& out, const mov_control_active_fields& f
     out.w_u16(0, "ladder", "u16", fields.ladder);
     out.w_u8(0, "moving_mode", "u8", fields.moving_mode);
 }
-
-} // namespace
 
 bytes mov_control_static_record(const mov_control_fields& fields)
 {
@@ -141,14 +141,17 @@ bytes npc_body_dynamic_record(bool dying)
     return archive_bytes(0, [&](u_archive& out) { out.w_bool(0, "ph_dying", "bool", dying); });
 }
 
+void write_npc_body_active(u_archive& out, const npc_body_active_fields& fields)
+{
+    write_mov_control_active(out, fields.movement);
+    out.w_bool(0, "_death_anim_on", "bool", fields.death_anim_on);
+    out.w_u16(0, "_platform", "u16", fields.platform);
+    out.w_bool(0, "_connected2platform", "bool", fields.connected);
+}
+
 bytes npc_body_active_record(const npc_body_active_fields& fields)
 {
-    return archive_bytes(0, [&](u_archive& out) {
-        write_mov_control_active(out, fields.movement);
-        out.w_bool(0, "_death_anim_on", "bool", fields.death_anim_on);
-        out.w_u16(0, "_platform", "u16", fields.platform);
-        out.w_bool(0, "_connected2platform", "bool", fields.connected);
-    });
+    return archive_bytes(0, [&](u_archive& out) { write_npc_body_active(out, fields); });
 }
 
 void write_body_camera_sections(u_archive& out, const body_camera_fields& fields)

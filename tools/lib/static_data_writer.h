@@ -90,6 +90,7 @@ struct mov_control_active_fields {
 };
 
 bytes mov_control_active_record(const mov_control_active_fields& fields);
+void write_mov_control_active(u_archive& out, const mov_control_active_fields& fields);
 
 // An NPC physics body's static parameters: the movement record, then
 // "ph_skeleton_airr_ang_factor", "ph_skeleton_airr_lin_factor",
@@ -111,6 +112,7 @@ struct npc_body_active_fields {
     bool connected = false;
 };
 bytes npc_body_active_record(const npc_body_active_fields& fields);
+void write_npc_body_active(u_archive& out, const npc_body_active_fields& fields);
 
 // A body camera's class data: "lim_yaw", "lim_pitch", "lim_roll" (vec2f),
 // "first_eye" (bool), "limit_factor" (fp32); a look camera adds

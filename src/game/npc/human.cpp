@@ -1,5 +1,7 @@
 #include "objects/base/human.h"
 
+#include "ai/ai_brain_unit.h"
+
 #include "core/archive/serializable_callback.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -14,6 +16,45 @@ const bool s_human_call_targets = serializable_calltarget_registry_instance().ap
 
 human::~human()
 {
+    // The brain goes with the body (ai_brain_unit's destructor is virtual).
     (void)engine.timing().queue().remove(
         serializable_callback::bind<&human::on_fire_trace>(this, serializable_callback::mark_object));
+}
+
+human::human() = default;
+
+void human::brain(std::unique_ptr<ai_brain_unit> unit)
+{
+    m_brain = std::move(unit);
+}
+
+void human::unload_dynamic()
+{
+    if (npc_physics* body = physics_body())
+        body->unload_dynamic();
+    base_npc::unload_dynamic();
+}
+
+void human::load_dynamic(u_archive& in, u16 version)
+{
+    base_npc::load_dynamic(in, version);
+    physics_body()->load_dynamic(in, version);
+}
+
+void human::save_dynamic(u_archive& out)
+{
+    base_npc::save_dynamic(out);
+    physics_body()->save_dynamic(out);
+}
+
+void human::load_active(u_archive& in, u16 version)
+{
+    base_npc::load_active(in, version);
+    physics_body()->load_active(in, version);
+}
+
+void human::save_active(u_archive& out)
+{
+    base_npc::save_active(out);
+    physics_body()->save_active(out);
 }

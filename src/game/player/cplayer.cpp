@@ -1,9 +1,148 @@
 #include "objects/base/cplayer.h"
 
+#include <algorithm>
+
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "core/math/urandom.h"
+#include "game/items/player_items.h"
+#include "game/player/player_brain_unit.h"
+#include "game/player/player_static_params.h"
 #include "network/net_core.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+camera_manager* game_cameras() { return g_game ? g_game->cameras : nullptr; }
+
+// The balance factors are kept in bytes of 1/128 steps: larger ones stop at
+// the byte's top.
+u8 balance_byte(u16 steps) { return u8(std::min<u16>(steps, 255)); }
+
+} // namespace
+
+const char* const cplayer::link_names[link_count] = {"players_hands", "players_knife", "players_torch",
+                                                     "players_heap",  "players_timer", "players_timer_Oska"};
+
+cplayer::cplayer() : m_items(std::make_unique<player_items>(this))
+{
+    random15 = u16(urandom::game.draw());
+    if (statistics.capacity() <= statistics_reserve - 1)
+        (void)statistics.reserve(statistics_reserve);
+}
+
+cplayer::~cplayer()
+{
+    if (camera_manager* cameras = game_cameras())
+        cameras->remove_track_listener(this);
+}
+
+iconstructable* cplayer::_construct()
+{
+    brain(std::make_unique<player_brain_unit>());
+    iconstructable* made = human::_construct();
+    if (camera_manager* cameras = game_cameras())
+        if (!cameras->add_track_listener(this))
+            rlog("!G player: the camera manager holds no more track listeners");
+    return made;
+}
+
+void cplayer::current_params(const static_params& record)
+{
+    params = &record;
+    m_params = &record;
+    const static_params::balance_set_rec& set = record.balance_set(difficulty_id());
+    wound_power = balance_byte(set.wound_power);
+    friendly_fire_damage = balance_byte(set.friendly_fire_damage);
+    loot = balance_byte(set.loot);
+    loot_money = balance_byte(set.loot_money);
+}
+
+const cplayer::balance_set_rec* cplayer::balance_set(u8 difficulty) const
+{
+    if (!m_params)
+        return nullptr;
+    const static_params::balance_set_rec& set = m_params->balance_set(difficulty);
+    m_price_balance = {set.filters_cost_mod, set.weapon_cost, set.ammo_cost};
+    return &m_price_balance;
+}
+
+bool cplayer::can_use_medkit() const
+{
+    return m_params && health < m_params->boost_threshold;
+}
+
+bool cplayer::ranger_difficulty() const
+{
+    return m_params && m_params->balance_set(difficulty_id()).ranger_mode;
+}
+
+void cplayer::load_survival_mode(bool on)
+{
+    m_items->timer_Oska().worn = on;
+    m_items->timer().worn = !on;
+}
+
+void cplayer::health_particles_stop()
+{
+    for (str_shared& name : health_particles)
+        name = str_shared();
+}
+
+void cplayer::clear_state(int)
+{
+    state_target = 0;
+    state_real = 0;
+    weapon_lowered_for_friend = false;
+    flags2 &= u8(~(player_flags2::movement_a | player_flags2::movement_b));
+    jump_cooldown_time = 0;
+    automove_dt = 0;
+    flags0 &= u8(~(player_flags0::pad_moving | player_flags0::pad_walk | player_flags0::ignore_cam_rot |
+                   player_flags0::invert_mouse | player_flags0::script_move | player_flags0::rnd_ctrls));
+    joy_x = joy_y = move_x = move_y = 0;
+    speed_current = vs_speed();
+    speed_target = vs_speed();
+    vs_speed_blend = 0;
+    vs_speed_blending = false;
+    mouse_inert = mouse_inert_tgt = def_player_moust_inert();
+    hit_dir = 0xFFFFFFFF;
+    view_target.clear();
+    friend_idle_wait = false;
+    auto_movement = false;
+    mouse_inertion_factor = 1.0f;
+    delta_time_smooth = 0.05f;
+    rnd_ctrls_deact = 0;
+    last_dir = 0;
+    use_target = {};
+    nearest_item = {};
+    movement_brake = 1.0f;
+    movement_brake_decr = 0;
+}
+
+void cplayer::unload_dynamic()
+{
+    // Asked first: the object's own unload lets the level's view go.
+    const bool viewed = g_level && g_level->viewed_entity() == this;
+    for (entity_link& link : links)
+        link = entity_link();
+    human::unload_dynamic();
+    // Every looped sound of the player stops, the 66-99 breathing too: one
+    // left playing would go on into the next level.
+    for (usound::sound& sound : sounds)
+        sound.stop();
+    health_particles_stop();
+    if (g_level && g_level->player_object == this)
+        g_level->player_object = nullptr;
+    if (viewed) {
+        engine_camera& camera = engine.camera();
+        camera.gasmask_target = camera.gasmask_smoothed = camera.gasmask_current = 0;
+    }
+}
 
 u8 cplayer::difficulty_id() const
 {
@@ -21,13 +160,19 @@ void cplayer::save_game_difficulty(u32 difficulty)
     net_prop(nullptr, difficulty_property, 0xFFFFFFFF, int(difficulty), str_shared(), 0);
 }
 
+s32 cplayer::stored_difficulty() const
+{
+    const net_player* record = unet ? unet->find_player(object_ref(const_cast<cplayer*>(this))) : nullptr;
+    if (!record)
+        return 1;
+    return record->props.size() > difficulty_property ? record->props[difficulty_property] : 0;
+}
+
 void cplayer::load_game_difficulty()
 {
-    const net_player* record = unet ? unet->find_player(object_ref(this)) : nullptr;
-    s32 difficulty = 1;
-    if (record)
-        difficulty = record->props.size() > difficulty_property ? record->props[difficulty_property] : 0;
-    console()->execute("g_game_difficulty %d", difficulty);
+    console()->execute("g_game_difficulty %d", stored_difficulty());
+    if (m_params)
+        current_params(*m_params);
 }
 
 bool cplayer::state_sprint() const

@@ -5,9 +5,10 @@
 // placeholder.
 
 #include "game/player/ccamera_track_game.h"
+#include "game/player/player_new.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using ccamera_track_game_kind = ccamera_track_game;
 using anim_object_kind = placeholder_kind<centity>;
-using player_new_kind = placeholder_kind<centity>;
+using player_new_kind = player_new;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using params = player_static_params;
+using params = cplayer::static_params;
 
 // The difficulties a full balance array covers.
 constexpr u32 difficulty_count = 6;
@@ -329,7 +329,7 @@ void visit_fields(Record& r, Fields& f)
 
 // ---- balance sets ----
 
-u16 player_static_params::balance_set_rec::quantize(float v, bool floor_small)
+u16 cplayer::static_params::balance_set_rec::quantize(float v, bool floor_small)
 {
     if (floor_small && v < 0.01f)
         return 1;
@@ -340,7 +340,7 @@ u16 player_static_params::balance_set_rec::quantize(float v, bool floor_small)
     return u16(s32(std::clamp(scaled, -65535.0f, 65535.0f)));
 }
 
-void player_static_params::balance_set_rec::load(u_archive& in)
+void cplayer::static_params::balance_set_rec::load(u_archive& in)
 {
     for (size_t i = 0; i < std::size(balance_factors); ++i)
         this->*balance_factors[i].member = quantize(in.r_fp32(0, balance_factors[i].key), i == hit_apply_speed_index);
@@ -353,7 +353,7 @@ void player_static_params::balance_set_rec::load(u_archive& in)
     change_filter_on_end = in.r_bool(0, "change_filter_on_end");
 }
 
-void player_static_params::balance_set_rec::save(u_archive& out) const
+void cplayer::static_params::balance_set_rec::save(u_archive& out) const
 {
     for (const balance_factor& each : balance_factors)
         out.w_fp32(0, each.key, "fp32", factor(this->*each.member));
@@ -368,7 +368,7 @@ void player_static_params::balance_set_rec::save(u_archive& out) const
 
 // ---- the record ----
 
-void player_static_params::load(u_archive& in, u16 version)
+void cplayer::static_params::load(u_archive& in, u16 version)
 {
     human::static_params::load(in, version);
     field_reader reader(in, version);
@@ -392,14 +392,14 @@ void player_static_params::load(u_archive& in, u16 version)
     ghost_max_time = std::max(ghost_max_time, ghost_strict_time);
 }
 
-void player_static_params::save(u_archive& out) const
+void cplayer::static_params::save(u_archive& out) const
 {
     human::static_params::save(out);
     field_writer writer(out);
     visit_fields(*this, writer);
 }
 
-const player_static_params::health_set_rec* player_static_params::current_health_set(float health) const
+const cplayer::static_params::health_set_rec* cplayer::static_params::current_health_set(float health) const
 {
     for (size_t i = 0; i < health_sets.size(); ++i) {
         const float next = i + 1 < health_sets.size() ? health_sets[i + 1].threshold : 0;
@@ -409,7 +409,7 @@ const player_static_params::health_set_rec* player_static_params::current_health
     return nullptr;
 }
 
-const player_static_params::balance_set_rec& player_static_params::balance_set(u32 difficulty) const
+const cplayer::static_params::balance_set_rec& cplayer::static_params::balance_set(u32 difficulty) const
 {
     static const balance_set_rec neutral;
     if (balance_sets.empty())
@@ -426,14 +426,14 @@ const char* const player_new_static_params::motion_keys[motion_count] = {
 
 void player_new_static_params::load(u_archive& in, u16 version)
 {
-    player_static_params::load(in, version);
+    cplayer::static_params::load(in, version);
     for (u32 i = 0; i < motion_count; ++i)
         motions[i] = archive_fields::r_reference(in, 0, motion_keys[i], "animation_str");
 }
 
 void player_new_static_params::save(u_archive& out) const
 {
-    player_static_params::save(out);
+    cplayer::static_params::save(out);
     for (u32 i = 0; i < motion_count; ++i)
         out.w_str(0, motion_keys[i], "animation_str", motions[i]);
 }

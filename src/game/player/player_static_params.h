@@ -1,5 +1,5 @@
 #pragma once
-// player_static_params: the class parameters of the player, one record per
+// cplayer::static_params: the class parameters of the player, one record per
 // (class id, static-data id) shared by every player made from it. Movement,
 // stamina, health regeneration and its screen effects, camera tracks,
 // breathing and heartbeat sounds, aiming help, the player-vision group and
@@ -9,8 +9,8 @@
 // The record is the human's (the body's entity fields and camera sections)
 // followed by the player's own fields, read positionally in one order
 // (one list of the fields in the .cpp, walked by the loader and the saver).
-// The player's items add no fields yet. When the player's class stands on
-// the human body, this record is its `static_params`.
+// The player's items add no fields yet. cplayer names the record; only the
+// game's player code sees its fields.
 //
 // Threads: loaded once by the class manager; read only afterwards.
 
@@ -19,12 +19,12 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "objects/base/human.h"
+#include "objects/base/cplayer.h"
 #include "sound/sound.h"
 
 class u_archive;
 
-struct player_static_params : human::static_params {
+struct cplayer::static_params : human::static_params {
     // A health band: regeneration, camera track, screen particles and
     // sounds while health lies below its threshold (and at or above the
     // next lower band's).
@@ -259,7 +259,7 @@ struct player_static_params : human::static_params {
 // names ("animation_str"): "gun2pistol_motion", "pistol2gun_motion",
 // "gun2gun_motion", "gasmask_dress_motion", "gasmask_remove_motion",
 // "knife_fast_stab".
-struct player_new_static_params : player_static_params {
+struct player_new_static_params : cplayer::static_params {
     enum motion : u32 {
         gun2pistol,
         pistol2gun,

@@ -1,26 +1,43 @@
 #pragma once
-// The player: the world object the user controls.
+// The player: the human body the user controls.
 //
-// Only what the engine shell, the gameplay entities and the game's queries
-// need of the player is here yet: its virtual casts, its network input
-// queue (cnet_input), the difficulty and the balance values of the current
-// one, the movement state word and the small answers read from it, its use
-// target, its camera target, its inventory and the values of its scripted
-// HUD timer. The
-// player subsystem fills in the rest; the code is in game/player/.
+// cplayer stands on the human body (human.h), with its network input queue
+// (cnet_input) and as a listener of the camera manager's track events. It
+// owns the always-carried items (player_items), its camera target, the
+// entity links of what it carries, the difficulty and the balance values of
+// the current one, the movement state word and the small answers read from
+// it, and both saved layers: the level placement (load_dynamic, carried
+// from level to level) and the save-game state (load_active). The class
+// parameters are cplayer::static_params (game/player/player_static_params.h);
+// the code is in game/player/.
+//
+// Life: the class manager constructs it, calls _construct (the brain, the
+// human part, the listener registration) and current_params; the level
+// loads its placement, a save its state; unload_dynamic between levels.
 //
 // Threads: the game thread, which updates the player; the difficulty is
 // the network core's (net_core.h).
 
+#include <memory>
+
 #include "core/archive/serializable_callback.h"
+#include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
+#include "core/strings/u_identifier.h"
 #include "network/cnet_input.h"
+#include "objects/base/human.h"
 #include "objects/base/ublender.h"
 #include "objects/base/uobject.h"
+#include "sound/sound.h"
+#include "vEdiroz/game/camera_manager.h"
 
 class inventory;
 class inventory_item;
+class player_items;
+namespace vs {
+class block;
+}
 
 // The bits of the player's movement state word (cplayer::state_real).
 namespace player_state {
@@ -39,10 +56,87 @@ inline constexpr u32 sprint = 0x800;
 inline constexpr u32 sprint_held = 0x1000;
 } // namespace player_state
 
-class cplayer : public uobject, public cnet_input {
+// The bits of the active layer's three flag bytes.
+namespace player_flags0 {
+inline constexpr u8 pad_moving = 1u << 0;
+inline constexpr u8 pad_walk = 1u << 1;
+inline constexpr u8 tired_for_sprint = 1u << 2;
+inline constexpr u8 sprint_damage_block = 1u << 3;
+inline constexpr u8 ignore_cam_rot = 1u << 4;
+inline constexpr u8 invert_mouse = 1u << 5;
+inline constexpr u8 script_move = 1u << 6;
+inline constexpr u8 rnd_ctrls = 1u << 7;
+} // namespace player_flags0
+namespace player_flags1 {
+inline constexpr u8 use_in_progress = 1u << 0;
+inline constexpr u8 use_second = 1u << 1;
+inline constexpr u8 use_key_held = 1u << 2;
+inline constexpr u8 use_key_released = 1u << 3;
+inline constexpr u8 gasmask_lock = 1u << 4;
+inline constexpr u8 spend_filters = 1u << 5;
+inline constexpr u8 friend_idle_wait = 1u << 6;
+inline constexpr u8 filter_option = 1u << 7;
+} // namespace player_flags1
+namespace player_flags2 {
+inline constexpr u8 movement_a = 1u << 0;
+inline constexpr u8 movement_b = 1u << 1;
+inline constexpr u8 lowered_for_friend = 1u << 2;
+inline constexpr u8 delay_time_on = 1u << 3;
+inline constexpr u8 civil_torch = 1u << 4;
+inline constexpr u8 pickup_disabled = 1u << 5;
+inline constexpr u8 sprint_track_off = 1u << 6;
+} // namespace player_flags2
+
+class cplayer : public human, public cnet_input, public itrack_event_listener {
 public:
+    // The class parameters (game/player/player_static_params.h): the
+    // human's record, then the player's own fields.
+    struct static_params;
+
+    cplayer();
+    // Leaves the camera manager's track-event listeners.
+    ~cplayer() override;
     cplayer* dcast_cplayer() override { return this; }
     cnet_input* dcast_cnet_input() override { return this; }
+
+    // ---- construction and levels ----
+    // The brain (a player_brain_unit), the human part, then the player
+    // joins the game camera manager's track-event listeners.
+    iconstructable* _construct() override;
+    // The class manager attaches the record (the items add no part yet)
+    // and the balance bytes of the current difficulty follow it.
+    void current_params(const static_params& record);
+    // The record attached by current_params; null before.
+    const static_params* player_params() const { return m_params; }
+    // Between levels: the links and the body go, every sound of the player
+    // stops, the health particles are cleared, and the level lets go of it
+    // as its player (and, as its view, the gas-mask screen values).
+    void unload_dynamic() override;
+    void e_on_before_save() override {}
+    // The transient movement and input state back to its start.
+    void clear_state(int);
+    void on_track_event(const str_shared& name) override { last_track_event = name; }
+    // The last camera-track event heard (the player's behaviour reacts).
+    str_shared last_track_event;
+
+    // ---- saved layers ----
+    // The placement: the reset, then "reviving", the human part, the items'
+    // part, "tired_for_sprint", the six links ... "seen_weapon_items"; then
+    // the placement's set-up (lean, sounds, the level's player in single
+    // play, the difficulty from network property 300).
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    // The save-game state: the human part, then (unless the level's name
+    // holds "dlc_") "_survival_mode" and the items' part, the three flag
+    // bytes, the camera target and the fields to "_vs_new_fast_drop_slot".
+    // Timers are kept as the time left.
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    // Whether the level running now changes the active layer's shape.
+    static bool dlc_level();
+    // Picks the worn watch: the second kind in survival mode.
+    void load_survival_mode(bool on);
+    player_items& items() const { return *m_items; }
 
     // Balance values of the current difficulty, in steps of 1/128: the
     // factor of the player's bullets on NPCs, of hits from friends on the
@@ -69,7 +163,7 @@ public:
     // Changes the player's money (the inventory's; the flag is passed on).
     virtual void money_change(u32 amount, u8 flag) { (void)amount, (void)flag; }
     // Whether the current difficulty's record has its ranger flag.
-    virtual bool ranger_difficulty() const { return false; }
+    virtual bool ranger_difficulty() const;
 
     // The parts of a difficulty's balance record that prices read: the base
     // of the filter price growth and the weapon and ammunition price
@@ -94,13 +188,11 @@ public:
     // network core has no record of this player, 0 when its record holds
     // no property 300.
     void load_game_difficulty();
-    // The active balance set list's record of a difficulty; null when the
-    // list has none.
-    virtual const balance_set_rec* balance_set(u8 difficulty) const
-    {
-        (void)difficulty;
-        return nullptr;
-    }
+    // The difficulty that property holds (the rule above).
+    s32 stored_difficulty() const;
+    // The prices' part of the class record's balance set of a difficulty;
+    // null before the record is attached.
+    virtual const balance_set_rec* balance_set(u8 difficulty) const;
     virtual ::inventory* player_inventory() const { return nullptr; }
 
     // ---- the movement state ----
@@ -168,6 +260,19 @@ public:
         platform_offset.x += step.x, platform_offset.y += step.y, platform_offset.z += step.z;
     }
     _vector* add_offset() override { return &platform_offset; }
+
+    // While the health is below the class "boost_threshold"; false before
+    // the record is attached.
+    bool can_use_medkit() const;
+    // The player takes no hit effects and plays no script particles; it
+    // ignores the AI's sounds.
+    bool should_apply_fx() const override { return false; }
+    void on_ai_sound(const uobject*) override {}
+    void vs_play_particles(const vs::iaction_play_particles*, const vs::iaction_play_particles_ex*,
+                           const serializable_vs_callback&) override
+    {
+    }
+    void vs_stop_particles(const vs::iaction_play_particles*, const serializable_vs_callback&) override {}
 
     // An achievement: its value counts toward the border.
     struct achievement_rec {
@@ -253,4 +358,166 @@ public:
     // After the player was rebuilt from carried data in a new level: the
     // body's physics and capsule.
     virtual void on_player_load() {}
+
+    // ---- what the player carries: links kept by id ----
+    // A saved id, whether it resolved, and the object.
+    struct entity_link {
+        gtl::weak_ptr<uobject> object;
+        u16 id = uobject::no_id;
+        bool resolved = false;
+    };
+    enum link_kind : u32 { hands, knife, torch, heap, timer, timer_oska, link_count };
+    static const char* const link_names[link_count];
+    entity_link links[link_count];
+
+    // ---- the placement (dynamic layer) ----
+    bool reviving = false;
+    bool tired_for_sprint = false;
+    bool sprint_damage_block = false;
+    float suit_luminocity = 0;
+    float def_restore_rate = 0;
+    u_sorted<str_shared> private_data;
+    struct points_rec {
+        s32 points = 0;
+        str_shared comments;
+    };
+    u_vector<points_rec> points_data;
+    bool spend_filters = false;
+    float money_loot_cent = 0;
+    u32 min_loot_money = 0;
+    // "lean_height_to_wall" ... "lean_lock_angle", in that order.
+    static constexpr u32 lean_value_count = 10;
+    static const char* const lean_names[lean_value_count];
+    float lean[lean_value_count] = {};
+    str_shared lean_head_left_track;
+    str_shared lean_head_right_track;
+    bool lean_ignore_factor = false;
+    bool lean_use_sqr = false;
+    bool lean_check_static = false;
+    // The running lean step and reach the placement sets up.
+    float lean_step = 0;
+    float lean_reach = 0;
+    struct seen_rec {
+        u32 weapon_id = 0xFFFFFFFF;
+        u32 items_mask = 0;
+    };
+    u_vector<seen_rec> seen_weapon_items;
+
+    // ---- the save-game state (active layer) ----
+    u8 flags0 = 0;
+    u8 flags1 = player_flags1::use_key_released | player_flags1::filter_option;
+    u8 flags2 = 0;
+    float mouse_inertion_factor = 1.0f;
+    float delta_time_smooth = 0.05f;
+    float joy_x = 0, joy_y = 0;
+    u32 rnd_ctrls_deact = 0;
+    float last_dir = 0;
+    float min_filter_time = -1.0f;
+    float mouse_inert_blend = 0, mouse_inert = 0, mouse_inert_tgt = 0;
+    // The configured default mouse inertia.
+    virtual float def_player_moust_inert() const { return 0; }
+    u32 rnd_ctrl[6] = {};
+    _vec3<float> automove_pos = {0, 0, 0};
+    // The script speed factors: "walk", "run", "sprint", "crouch", "jump",
+    // "accel", "brake".
+    struct vs_speed {
+        float factors[7] = {1, 1, 1, 1, 1, 1, 1};
+        void load(u_archive& in);
+        void save(u_archive& out) const;
+        bool neutral() const;
+    };
+    float vs_speed_blend = 0;
+    bool vs_speed_blending = false;
+    vs_speed speed_current;
+    vs_speed speed_target;
+    u_vector16<u_identifier_typed<4>> ammo_spawns;
+    u_vector16<u_identifier_typed<4>> ammo_autoremove;
+    u_map<u32, u32> ammo_subst;
+    float landing_time = 0, jump_cooldown_time = 0, fall_time = 0;
+    u32 last_collision = 0;
+    // The health effect: four screen particle names and a camera track.
+    str_shared health_particles[4];
+    str_shared health_track;
+    void health_particles_stop();
+    u32 hit_dir = 0xFFFFFFFF;
+    gtl::weak_ptr<uobject> ladder;
+    gtl::weak_ptr<uobject> ladder_zone;
+    float regen_boost_time = 0, regen_boost_factor = 0, regen_pending = 0;
+    u8 regen_state = 0;
+    // "_state_target": the wanted state word.
+    u32 state_target = 0;
+    bool crouch_latch = false;
+    u32 damaged_for_sprint_timer = 0;
+    float move_x = 0, move_y = 0;
+    float movement_brake_decr = 0, movement_brake = 1.0f;
+    u32 suit_type = 0;
+    u32 timer_last_shot = 0, timer_net_physics = 0, heap_timer = 0;
+    float move_speed = 0, move_yaw = 0;
+    u8 allowed_lean_state = 0, lean_state = 0, target_lean_state = 0;
+    u8 evade_state = 0;
+    u32 evade_cur_command = 0;
+    float current_jump_power = 1.0f;
+    float vs_luminocity = 1.0f;
+    struct custom_civil_rec {
+        vs::block* action = nullptr;
+        bool first = false, second = false, third = false;
+    };
+    u_vector<custom_civil_rec> custom_civil;
+    u32 after_load_damage_restore = 0;
+    gtl::weak_ptr<uobject> way_point;
+    s16 vs_max_filter_time = -1;
+    u16 vs_slot_max_num = 0xFFFF;
+    u8 fast_drop_place = 255;
+    u8 vs_new_fast_drop_slot = 255;
+    // The alternative light-measuring point; v3f_max for none.
+    _vec3<float> luminocity_alt = {0, 0, 0};
+
+    // ---- what the class gives each player ----
+    // Heartbeat, four breathing levels (empty, 0-33, 33-66, 66-99), the two
+    // border sounds, the bullet fly-by, tired-for-jump.
+    enum sound_slot : u32 {
+        snd_heartbeat,
+        snd_breathe_00,
+        snd_breathe_00_33,
+        snd_breathe_33_66,
+        snd_breathe_66_99,
+        snd_border_33_00,
+        snd_border_66_33,
+        snd_bullet_fly_by,
+        snd_tired_for_jump,
+        sound_count
+    };
+    usound::sound sounds[sound_count];
+    // One 15-bit draw of the game's random generator at construction.
+    u16 random15 = 0;
+    struct statistic_rec {
+        u8 kind = 0;
+        u32 value = 0;
+        u8 second_kind = 0;
+        u32 second_value = 0;
+        u8 checkpoints = 0;
+    };
+    u_vector<statistic_rec> statistics;
+    static constexpr u32 statistics_reserve = 4096;
+    u32 checkpoint_counter = 0;
+
+private:
+    void reset_for_placement();
+    void set_up_placement();
+    void load_links(u_archive& in);
+    void save_links(u_archive& out);
+    void load_records(u_archive& in);
+    void save_records(u_archive& out) const;
+    void load_ammo_sets(u_archive& in, u16 version);
+    void save_ammo_sets(u_archive& out) const;
+    void load_custom_civil(u_archive& in);
+    void save_custom_civil(u_archive& out) const;
+    u8 packed_flags0() const;
+    u8 packed_flags1() const;
+    u8 packed_flags2() const;
+    void unpack_flags(u8 f0, u8 f1, u8 f2);
+
+    std::unique_ptr<player_items> m_items;
+    const static_params* m_params = nullptr;
+    mutable balance_set_rec m_price_balance;
 };

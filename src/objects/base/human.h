@@ -1,21 +1,41 @@
 #pragma once
 // human: the body of human NPCs and the base of the player's body. Here
-// only what the hand weapons need of their holder: the two frame stamps at
-// which the human was last seen, the time of its last shot, its network
-// shot and reload counters, and the call a shot near the camera queues on
-// it (on_fire_trace, the saved call target "human:on_fire_trace").
+// what the player and the hand weapons need of it: the brain slot, the two
+// saved layers (the entity's, then the physics body's), the two frame
+// stamps at which the human was last seen, the time of its last shot, its
+// network shot and reload counters, and the call a shot near the camera
+// queues on it (on_fire_trace, the saved call target "human:on_fire_trace").
 // Declared beside base_npc for the same reason; its code is in game/npc/.
 //
 // Threads: the thread that updates the human (the game frame); the timer
 // queue's call comes on the game thread.
 
+#include <memory>
+
 #include "objects/base/base_npc.h"
+
+class ai_brain_unit;
 
 class human : public base_npc {
 public:
+    human();
     // A pending on_fire_trace must not reach a human that is gone.
     ~human() override;
     human* dcast_human() override { return this; }
+
+    // The brain the kind hands over before _construct (the player's own);
+    // null for none.
+    void brain(std::unique_ptr<ai_brain_unit> unit);
+    ai_brain_unit* brain() const { return m_brain.get(); }
+
+    // The entity's layers, then the physics body's: "ph_dying" in the
+    // placement; in the save the movement control's state, "_death_anim_on",
+    // "_platform", "_connected2platform".
+    void unload_dynamic() override;
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
 
     // A shot of the human's weapon was seen near the camera.
     virtual void on_fire_trace() {}
@@ -32,4 +52,7 @@ public:
     // Shots fired and reloads done, counted for the network (wrapping).
     u8 net_shots = 0;
     u8 net_reloads = 0;
+
+private:
+    std::unique_ptr<ai_brain_unit> m_brain;
 };

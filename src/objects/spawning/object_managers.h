@@ -111,7 +111,13 @@ public:
         if (!object)
             return nullptr;
         object_type* typed = static_cast<object_type*>(object);
-        typed->params = static_cast<record*>(params);
+        record* own = static_cast<record*>(params);
+        // A kind that takes its record itself (the player: its balance and
+        // items' parts) is handed it whole.
+        if constexpr (requires { typed->current_params(*own); })
+            typed->current_params(*own);
+        else
+            typed->params = own;
         typed->on_load_static_data();
         return object;
     }

@@ -19,7 +19,7 @@
 
 namespace player_params_cases {
 
-using params = player_static_params;
+using params = cplayer::static_params;
 
 u_archive_ptr reader_of(const vfx::bytes& bytes)
 {

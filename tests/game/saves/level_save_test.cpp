@@ -110,6 +110,13 @@ void install_save_kinds()
 
 vfx::entity_fields object_of(u32 class_id, u16 id, u16 parent = 0xFFFF, u8 sflags = 0)
 {
+    if (class_id == support::hero_class) {
+        constexpr float at[3] = {0, 0, 0};
+        vfx::entity_fields player = vfx::player_entity(class_id, id, "object " + std::to_string(id), at);
+        player.spawn.parent_id = parent;
+        player.object.sflags = sflags;
+        return player;
+    }
     vfx::entity_fields fields;
     fields.spawn = {.class_id = class_id, .id = id, .parent_id = parent};
     fields.object = {.name = "object " + std::to_string(id), .sflags = sflags};

@@ -60,6 +60,12 @@ public:
 
 vfx::entity_fields record(u32 class_id, u16 id, const char* name, u16 parent = 0xFFFF)
 {
+    if (class_id == hero_class) {
+        constexpr float at[3] = {0, 0, 0};
+        vfx::entity_fields player = vfx::player_entity(class_id, id, name, at);
+        player.spawn.parent_id = parent;
+        return player;
+    }
     vfx::entity_fields fields;
     fields.spawn = {.class_id = class_id, .id = id, .parent_id = parent};
     fields.object = {.name = name};

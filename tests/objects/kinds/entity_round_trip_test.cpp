@@ -74,8 +74,8 @@ protected:
         install_soldier_kind();
         previous_render = g_render;
         g_render = &render;
-        const vfx::bytes list = vfx::entity_list({{.spawn = {.class_id = support::hero_class, .id = 300},
-                                                   .object = {.name = "hero"}},
+        constexpr float origin[3] = {0, 0, 0};
+        const vfx::bytes list = vfx::entity_list({vfx::player_entity(support::hero_class, 300, "hero", origin),
                                                   soldier_record(400, "guard", 10),
                                                   soldier_record(401, "helmet", 50, 400)});
         list_bytes = list;

@@ -33,7 +33,10 @@ constexpr char campaign_start[] = "Tuvo\\l00_intro_1";
 
 vfx::entity_fields listed(u32 class_id, u16 id, const char* name, u16 parent = 0xFFFF, const char* point = "")
 {
-    vfx::entity_fields fields;
+    constexpr float origin[3] = {0, 0, 0};
+    // The player's record has its own fields around the entity's.
+    vfx::entity_fields fields =
+        class_id == support::hero_class ? vfx::player_entity(class_id, id, name, origin) : vfx::entity_fields{};
     fields.spawn = {.class_id = class_id, .point = point, .id = id, .parent_id = parent};
     fields.object = {.name = name, .visual = "crate"};
     return fields;

@@ -137,7 +137,7 @@ constexpr float market_spot[3] = {10, 0, -4};
 // box lying about. "l02_market": a player of its own with a gun, and a stall
 // under the bag's id.
 const std::vector<vfx::entity_fields> first_objects = {
-    placed(traveller_class, 3, "traveller", none, first_spot),
+    vfx::player_entity(traveller_class, 3, "traveller", first_spot),
     placed(support::crate_class, 300, "bag", 3, origin),
     placed(support::crate_class, 4, "gun", 3, origin),
     placed(support::crate_class, 301, "strap", 300, origin),
@@ -146,7 +146,7 @@ const std::vector<vfx::entity_fields> first_objects = {
     placed(support::crate_class, 320, "box", none, origin),
 };
 const std::vector<vfx::entity_fields> market_objects = {
-    placed(traveller_class, 3, "local", none, market_spot),
+    vfx::player_entity(traveller_class, 3, "local", market_spot),
     placed(support::crate_class, 4, "local_gun", 3, origin),
     placed(support::crate_class, 300, "stall", none, origin),
 };
@@ -393,7 +393,7 @@ vfx::bytes carried_chunk(const vfx::player_data_fields& fields)
 
 vfx::player_data_fields one_traveller()
 {
-    return {.entities = {placed(traveller_class, 7, "stranger", none, first_spot)}, .states = std::nullopt};
+    return {.entities = {vfx::player_entity(traveller_class, 7, "stranger", first_spot)}, .states = std::nullopt};
 }
 
 TEST_F(player_carry, a_damaged_chunk_is_refused_before_the_player_is_touched)

@@ -68,7 +68,7 @@ protected:
     ccamera_base& camera(u32 kind) { return *body->cameras()->camera(kind); }
     u32 now() const { return engine.timing().engine_time(); }
 
-    player_static_params record;
+    cplayer::static_params record;
     gtl::intrusive_ptr<viewer> body;
 };
 
@@ -178,7 +178,7 @@ TEST_F(body_cameras_demo, the_players_record_keeps_its_rules_and_saves_back_flat
     });
     u_archive_ptr in = create_u_archive_stream(support::owning_reader(flat.data(), flat.size()));
     ASSERT_TRUE(in);
-    player_static_params again;
+    cplayer::static_params again;
     again.load(*in, in->r_u16(0, "version"));
     EXPECT_FALSE(in->failed());
     EXPECT_EQ(again.balance_sets[5].wound_power, record.balance_sets[5].wound_power);

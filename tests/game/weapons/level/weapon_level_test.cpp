@@ -32,7 +32,11 @@
 
 namespace weapon_level_test {
 
-class test_player final : public cplayer {};
+// A living player: the body's health is above 0.
+class test_player final : public cplayer {
+public:
+    test_player() { health = 100; }
+};
 
 u16 locator(const urender::model& model, const std::string& name)
 {

@@ -1,0 +1,30 @@
+#pragma once
+// player_items: the items the player always carries, owned by the player
+// and made with it. Here only what the player's survival mode needs: the
+// two watch kinds with their worn flags. The items add no fields to the
+// player's class record or to its saved layers yet; their parts come with
+// the items themselves, at the places cplayer's layers give them.
+//
+// Threads: the game thread, with its player.
+
+class human;
+
+class player_items {
+public:
+    // A watch worn at the suit's watch locator.
+    struct watch {
+        bool worn = false;
+    };
+
+    explicit player_items(human* owner) : m_owner(owner) {}
+
+    // The plain watch and the survival mode's.
+    watch& timer() { return m_timer; }
+    watch& timer_Oska() { return m_timer_oska; }
+    human* owner() const { return m_owner; }
+
+private:
+    human* m_owner;
+    watch m_timer;
+    watch m_timer_oska;
+};
