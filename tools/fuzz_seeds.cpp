@@ -2246,6 +2246,21 @@ vfx::condition_settings every_variant_condition()
     return out;
 }
 
+// Static motions over each script flag bit and all of them, with forced
+// speeds a half float rounds, overflows or loses, and forced frames.
+void static_motion_script_seeds(seed_folder& seeds)
+{
+    const float speeds[] = {1.1f, 70000.0f, 65504.0f, 1e-8f, -0.0f, std::nanf("")};
+    for (u32 bit = 0; bit <= 8; ++bit) {
+        vfx::anim_state script;
+        const u8 flags = bit == 8 ? u8(0xFF) : u8(1u << bit);
+        const float speed = speeds[bit % 6];
+        script.parent_link = u32(script.graph.add(
+            vfx::static_motion_block({"walk", u8(bit & 3), speed, u8(bit * 7), u8(255 - bit), 1.0f, flags})));
+        seeds.add("anim_script", vfx::anim_script(script));
+    }
+}
+
 // Redirectors, locks and choosers over static motions, conditions and
 // constrained bones, with damaged counts.
 void anim_forwarding_seeds(seed_folder& seeds)
@@ -2655,10 +2670,11 @@ vfx::runner_head running_head()
 
 // The holder's record after the runner's head: pins 0 to 5 as
 // anim_state_seeds says, then the records of pins 6 on (those not given
-// saved as not running).
+// saved as not running). `motion` writes the static motion's record on
+// pin 3 in place of a sound one.
 bytes holder_state(u32 sources, const vfx::state_active* pin2, bool leaf_on_pin2, bool moves, u32 target,
                    const std::vector<vfx::record_writer>& blenders = {}, const vfx::record_writer& root_p2p = {},
-                   const vfx::runner_head& head = running_head())
+                   const vfx::runner_head& head = running_head(), const vfx::record_writer& motion = {})
 {
     return archive_bytes(0x10, [=](u_archive& out) {
         vfx::write_runner_head(out, head);
@@ -2677,6 +2693,8 @@ bytes holder_state(u32 sources, const vfx::state_active* pin2, bool leaf_on_pin2
                 (*blender)(out);
             } else if (i == 2 && pin2) {
                 vfx::write_state_active(out, *pin2);
+            } else if (i == 3 && motion) {
+                motion(out);
             } else if (i == 3) {
                 vfx::write_no_p2p(out);
                 vfx::write_static_motion_state(out, 40, 0.25f, 1.0f, 1.0f, 0x03);
@@ -2780,6 +2798,32 @@ void anim_state_head_seeds(seed_folder& seeds)
     seeds.add("anim_state", with_root(damaged));
     bytes cut = with_root(moved);
     cut.resize(cut.size() / 2);
+    seeds.add("anim_state", cut);
+}
+
+// The static motion's record on pin 3: lengths of no time, times that are
+// not numbers, a record cut inside its times.
+void static_motion_state_seeds(seed_folder& seeds)
+{
+    const float nan = std::nanf("");
+    const struct {
+        float time, length, speed;
+    } records[] = {{0.25f, 0.0f, 1.0f}, {0.25f, -1.0f, 1.0f}, {nan, 1.0f, 1.0f}, {0.25f, INFINITY, 1.0f},
+                   {0.25f, 1.0f, nan}, {1e30f, 1e-30f, 1e30f}};
+    for (const auto& r : records) {
+        const vfx::record_writer motion = [r](u_archive& out) {
+            vfx::write_no_p2p(out);
+            vfx::write_static_motion_state(out, 40, r.time, r.length, r.speed, 0x03);
+        };
+        seeds.add("anim_state", holder_state(anim_state_pins, nullptr, false, false, 0xFFFFFFFFu, {}, {},
+                                             running_head(), motion));
+    }
+    bytes cut = holder_state(anim_state_pins, nullptr, false, false, 0xFFFFFFFFu, {}, {}, running_head(),
+                             [](u_archive& out) {
+                                 vfx::write_no_p2p(out);
+                                 out.w_u32(0, "cur_time", "u32", 40);
+                                 out.w_fp32(0, "cur_time_f", "fp32", 0.25f);
+                             });
     seeds.add("anim_state", cut);
 }
 
@@ -3384,6 +3428,8 @@ int main(int argc, char** argv)
     face_seeds(seeds);
     anim_state_seeds(seeds);
     anim_state_head_seeds(seeds);
+    static_motion_script_seeds(seeds);
+    static_motion_state_seeds(seeds);
     blender_state_seeds(seeds);
     state_kind_state_seeds(seeds);
     variant_seeds(seeds);

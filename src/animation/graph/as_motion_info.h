@@ -17,6 +17,8 @@ class motion_info {
 public:
     // The motion id in the model's motion table; 0xFFFF for none.
     virtual uskeleton::motion_id e_animation() const = 0;
+    // The speed the script forces on the motion, only reported (-1: none).
+    virtual float e_force_speed() const = 0;
     // The root movement between two times of the motion in seconds (`to`
     // -1: to the end of the motion); false when the motion gives none.
     virtual bool e_movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& out, float from,

@@ -276,22 +276,28 @@ TEST_F(as_pose, a_static_motion_under_the_runner_gives_the_curves_at_the_played_
     }
 }
 
-// A saved motion whose times are not numbers starts again from its first
-// frame, with one line; sound times load as they were saved.
+// A saved motion whose times are not numbers, or whose length is no time,
+// starts again from its first frame, with one line; sound times load as
+// they were saved.
 TEST_F(as_pose, a_saved_motion_time_that_is_not_a_number_starts_the_motion_again)
 {
     auto root = motion_script("walk", 0x04);
     ASSERT_NE(root, nullptr);
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const char* not_numbers = "! saved motion 'walk' holds times that are not numbers: it starts again";
+    const char* no_time = "! saved motion 'walk' lasts no time: it starts again";
     struct row {
         float time, length, speed;
         bool damaged;
+        const char* line;
         const char* what;
     };
-    const row rows[] = {{nan, 1.0f, 1.0f, true, "time"},
-                        {0.25f, INFINITY, 1.0f, true, "length"},
-                        {0.25f, 1.0f, nan, true, "speed"},
-                        {0.25f, 1.0f, 1.0f, false, "sound"}};
+    const row rows[] = {{nan, 1.0f, 1.0f, true, not_numbers, "time"},
+                        {0.25f, INFINITY, 1.0f, true, not_numbers, "length"},
+                        {0.25f, 1.0f, nan, true, not_numbers, "speed"},
+                        {0.25f, 0.0f, 1.0f, true, no_time, "length 0"},
+                        {0.25f, -1.0f, 1.0f, true, no_time, "negative length"},
+                        {0.25f, 1.0f, 1.0f, false, nullptr, "sound"}};
     for (const row& r : rows) {
         const vfx::bytes bytes = vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) {
             vfx::write_runner_head(out, 0xFFFFFFFEu, true);
@@ -303,7 +309,9 @@ TEST_F(as_pose, a_saved_motion_time_that_is_not_a_number_starts_the_motion_again
         u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(bytes));
         runner.load_active(*in, 0);
         EXPECT_FALSE(in->failed()) << r.what;
-        EXPECT_EQ(log.count("! saved motion 'walk' holds times that are not numbers"), r.damaged ? 1 : 0) << r.what;
+        EXPECT_EQ(log.count("! saved motion"), r.damaged ? 1 : 0) << r.what;
+        if (r.line)
+            EXPECT_EQ(log.count(r.line), 1) << r.what;
         ASSERT_NE(runner.root_data(), nullptr) << r.what;
         const auto& record = *static_cast<const as::motion_runtime_data*>(runner.root_data());
         EXPECT_FLOAT_EQ(record.cur_time_f, r.damaged ? 0.0f : 0.25f) << r.what;
@@ -311,6 +319,127 @@ TEST_F(as_pose, a_saved_motion_time_that_is_not_a_number_starts_the_motion_again
         ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask)) << r.what;
         expect_pose(reference(walk, r.damaged ? 0.0f : 0.25f), exact, r.what);
     }
+}
+
+// A wanted delay to a named tag sets the walk's speed (one second, tags
+// "step_left" at 0 and "step_right" at 0.5 s), and the tag then fires
+// after that delay.
+TEST_F(as_pose, a_static_motion_takes_the_speed_that_fires_a_named_tag_after_a_wanted_delay)
+{
+    auto root = motion_script("walk", 0x04);
+    ASSERT_NE(root, nullptr);
+    as::block_data& motion = *root->start_block();
+    struct row {
+        float delay;
+        const char* tag;
+        bool taken;
+        float speed;
+        const char* what;
+    };
+    const row rows[] = {{1.0f, "step_right", true, 0.5f, "twice the motion delay: half speed"},
+                        {0.25f, "step_right", true, 2.0f, "half of it: twice"},
+                        {0.500004f, "step_right", true, 1.0f, "the motion delay within 1e-5: speed 1"},
+                        {0.0f, "step_right", true, 4.0f, "no delay: 4 x the pace"},
+                        {1000.0f, "step_right", true, 0.001f, "far off: 0.001"},
+                        {0.5f, "jump", false, 0.8f, "no such tag: kept"}};
+    for (const row& r : rows) {
+        auto runner = started(motion);
+        ASSERT_NE(runner->root_data(), nullptr) << r.what;
+        auto& record = *static_cast<as::motion_runtime_data*>(runner->root_data());
+        record.speed = 0.8f;
+        EXPECT_EQ(motion.next_event(runner->root_data(), context, r.delay, str_shared(r.tag)), r.taken) << r.what;
+        EXPECT_FLOAT_EQ(record.speed, r.speed) << r.what;
+    }
+    // Set to fire a second from 1000 ms: not in the step to 1990 ms, 10 ms
+    // into the next.
+    auto runner = started(motion);
+    as::runtime_data* rd = runner->root_data();
+    ASSERT_TRUE(motion.next_event(rd, context, 1.0f, str_shared("step_right")));
+    const struct {
+        u32 from, to;
+        bool fired;
+        u32 offset;
+    } steps[] = {{1000, 1990, false, 0}, {1990, 2010, true, 10}};
+    for (const auto& step : steps) {
+        as::anim_event_set events;
+        context.events = &events;
+        context.delta_time = step.to - step.from;
+        (void)motion.update(rd, step.from, step.to, context, nullptr);
+        const as::anim_event* found = events.find(str_shared("step_right"));
+        ASSERT_EQ(found != nullptr, step.fired) << step.to;
+        if (found)
+            EXPECT_EQ(found->offset, step.offset);
+    }
+    context.events = nullptr;
+}
+
+// A block flagged to announce its start (script bit 6) appends one event of
+// time -1 named after its motion when the start has an event set to
+// append to; unflagged it appends none.
+TEST_F(as_pose, a_static_motion_so_flagged_announces_its_start)
+{
+    struct row {
+        u8 flags;
+        bool listened;
+        u32 events;
+        const char* what;
+    };
+    const row rows[] = {{0x44, true, 1, "flagged"},
+                        {0x44, false, 0, "flagged, nobody listens"},
+                        {0x04, true, 0, "not flagged"}};
+    for (const row& r : rows) {
+        auto root = motion_script("walk", r.flags);
+        ASSERT_NE(root, nullptr) << r.what;
+        as::block_data& motion = *root->start_block();
+        as::anim_event_set events;
+        context.events = r.listened ? &events : nullptr;
+        as::runtime_data* rd = nullptr;
+        motion.start(rd, 1000, context, str_shared());
+        ASSERT_NE(rd, nullptr) << r.what;
+        ASSERT_EQ(events.size(), r.events) << r.what;
+        if (r.events) {
+            const as::anim_event& start = events[0];
+            EXPECT_EQ(start.name, str_shared("walk"));
+            EXPECT_EQ(start.tag_time, -1.0f);
+            EXPECT_EQ(start.progress, 0.0f);
+            EXPECT_EQ(start.offset, 0u);
+            EXPECT_EQ(start.tag_value, 0u);
+            EXPECT_EQ(start.fired_at, 0.0f);
+            EXPECT_EQ(start.late, 0.0f);
+        }
+        motion.stop(rd, 1000, context, 0);
+    }
+    context.events = nullptr;
+}
+
+// A cyclic motion of no frames has no length: it does not start, nor does
+// a saved record of it load (one line), and the runner steps on.
+TEST_F(as_pose, a_cyclic_motion_of_no_frames_does_not_start_nor_load)
+{
+    auto root = motion_script("empty_cycle", 0x04);
+    ASSERT_NE(root, nullptr);
+    {
+        graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+        graph_test::start_now(runner);
+        (void)runner.step(100);
+        EXPECT_EQ(runner.root_data(), nullptr) << "started";
+        (void)runner.step(200);
+        EXPECT_EQ(runner.root_data(), nullptr) << "stepped";
+    }
+    const vfx::bytes bytes = vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) {
+        vfx::write_runner_head(out, 0xFFFFFFFEu, true);
+        vfx::write_no_p2p(out);
+        vfx::write_static_motion_state(out, 0xFFFFFFFEu, 0.0f, 0.0f, 1.0f, 0x03);
+    });
+    support::log_capture log;
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+    u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(bytes));
+    runner.load_active(*in, 0);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(log.count("! saved motion 'empty_cycle' lasts no time: dropped, it has no length"), 1);
+    EXPECT_EQ(runner.root_data(), nullptr);
+    (void)runner.step(1000);
+    EXPECT_EQ(runner.root_data(), nullptr);
 }
 
 // The walk (one second, looped) tags "step_left" at 0 and "step_right" at

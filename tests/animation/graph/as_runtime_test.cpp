@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "anim_graph_writer.h"
 #include "animation/graph/graph_runner.h"
@@ -457,6 +458,40 @@ TEST_F(as_runtime, a_static_motion_tells_when_its_progress_reaches_a_value)
         EXPECT_EQ(motion.check_progress(&record, c.progress, 1000, calc, out), c.reached) << c.progress;
         EXPECT_EQ(out, c.at) << c.progress;
     }
+}
+
+// A wanted duration sets the speed at which one length (1 s) lasts it,
+// kept within [0.001, 4 x the owner's pace]; too short a duration is
+// refused and leaves the speed.
+TEST_F(as_runtime, a_static_motion_takes_the_speed_a_wanted_duration_needs)
+{
+    const struct {
+        float duration, pace;
+        bool taken;
+        float speed;
+        const char* what;
+    } cases[] = {
+        {0.5f, 1.0f, true, 2.0f, "half the length: twice as fast"},
+        {4.0f, 1.0f, true, 0.25f, "four lengths: a quarter"},
+        {1.000005f, 1.0f, true, 1.0f, "the length within 1e-5: speed 1"},
+        {0.1f, 1.0f, true, 4.0f, "too fast: 4 x the pace"},
+        {0.1f, 0.5f, true, 2.0f, "too fast for a slow owner: 4 x its pace"},
+        {5000.0f, 1.0f, true, 0.001f, "too slow: 0.001"},
+        {5e-8f, 1.0f, false, 0.7f, "below 1e-7: refused"},
+        {-1.0f, 1.0f, false, 0.7f, "negative: refused"},
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f, false, 0.7f, "not a number: refused"},
+    };
+    as::static_motion motion;
+    for (const auto& c : cases) {
+        as::motion_runtime_data record;
+        record.total_time_f = 1.0f;
+        record.speed = 0.7f;
+        as::calc_context calc;
+        calc.time_scale = c.pace;
+        EXPECT_EQ(motion.set_total_time_f(&record, calc, c.duration), c.taken) << c.what;
+        EXPECT_FLOAT_EQ(record.speed, c.speed) << c.what;
+    }
+    EXPECT_FALSE(motion.set_total_time_f(nullptr, as::calc_context{}, 1.0f)) << "without a record";
 }
 
 // A blender's inactive input gets a zero step: its motion time stands while

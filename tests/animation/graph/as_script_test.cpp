@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "anim_graph_writer.h"
 #include "animation/graph/as_kinds.h"
 #include "animation/graph/motions/as_static_motion.h"
@@ -93,6 +95,31 @@ TEST_F(as_script, links_nested_states_and_reads_their_fields)
     EXPECT_FLOAT_EQ(motion->cached_speed(), 1.25f);
     EXPECT_EQ(motion->flags(), as::static_motion::flag_backwards | as::static_motion::flag_looped |
                                    as::static_motion::flag_root_movement | 0x0004);
+}
+
+// The forced speed is kept at half precision: it reports, and saves, the
+// nearest half float.
+TEST_F(as_script, a_static_motions_forced_speed_is_kept_at_half_precision)
+{
+    const struct {
+        float written, kept;
+    } cases[] = {{-1.0f, -1.0f},       {0.5f, 0.5f},
+                 {1.1f, 1.099609375f}, {1.00048828125f, 1.0f},  // a tie goes to the even half
+                 {65504.0f, 65504.0f}, {65520.0f, INFINITY},    // the largest half, and a tie past it
+                 {70000.0f, INFINITY}, {-70000.0f, -INFINITY},
+                 {1e-6f, 17 * 0x1p-24f}, {1e-8f, 0.0f}};        // a subnormal half, and below them
+    for (const auto& c : cases) {
+        vfx::anim_state script;
+        script.parent_link = u32(script.graph.add(vfx::static_motion_block({"walk", 0, c.written, 0, 0, 1.0f, 0x04})));
+        auto root = load_root(vfx::anim_script(script));
+        ASSERT_NE(root, nullptr) << c.written;
+        const as::motion_info* info = root->start_block()->dcast_motion_info();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->e_force_speed(), c.kept) << c.written;
+        vfx::anim_state kept = script;
+        kept.graph.blocks[0] = vfx::static_motion_block({"walk", 0, c.kept, 0, 0, 1.0f, 0x04});
+        EXPECT_EQ(save_root(*root, in_place), vfx::anim_script(kept, in_place)) << c.written;
+    }
 }
 
 TEST_F(as_script, names_classes_in_versions_0_and_1_and_reads_sections_by_count)

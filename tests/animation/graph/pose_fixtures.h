@@ -26,7 +26,7 @@ namespace pose_test {
 using uskeleton::motion_key;
 
 // Motion ids of the fixture.
-enum : u16 { idle, walk, lean, shrug, clamped, frameless, crouch, stride, wield, scaled, motion_count };
+enum : u16 { idle, walk, lean, shrug, clamped, frameless, crouch, stride, wield, scaled, empty_cycle, motion_count };
 
 // A constant rotation curve (encoding 2).
 inline vfx::motion_curve constant_rotation(float x, float y, float z, float w)
@@ -166,15 +166,18 @@ public:
         skeleton->motions = std::make_unique<uskeleton::motions_value>();
         vfx::motion_file frameless_file = spine_motion(30);
         frameless_file.frames = 0;
+        // A cyclic motion of no frames: no length at all.
+        vfx::motion_file empty_cycle_file = spine_motion(30, uskeleton::motion::flag_looped);
+        empty_cycle_file.frames = 0;
         // The walk played once, its root movement marked (flag 0x0100).
         vfx::motion_file stride_file = vfx::demo_motion(true);
         stride_file.flags = 0x0100;
         const vfx::motion_file files[motion_count] = {vfx::demo_motion(false), vfx::demo_motion(true), lean_layer(),
                                                       spine_motion(30, 0x0040), spine_motion(20), frameless_file,
                                                       crouch_motion(), stride_file,   wield_motion(),
-                                                      scaled_motion()};
+                                                      scaled_motion(), empty_cycle_file};
         const char* names[motion_count] = {"idle", "walk", "lean", "shrug", "clamped", "frameless", "crouch",
-                                           "stride", "wield", "scaled"};
+                                           "stride", "wield", "scaled", "empty_cycle"};
         for (u16 id = 0; id < motion_count; ++id) {
             uskeleton::motion* m = animation_test::load_motion(vfx::motion_file_bytes(files[id]), names[id]);
             EXPECT_NE(m, nullptr) << names[id];

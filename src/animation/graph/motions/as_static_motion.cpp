@@ -11,6 +11,7 @@
 #include "animation/manager/skeleton_manager.h"
 #include "animation/player/locator_motion.h"
 #include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -75,7 +76,7 @@ void static_motion::load_dynamic(state* owner, u_archive& in, const ls_context& 
     m_motion = skeleton && m_motion_name.size() != 0 ? skeleton->find_motion(m_motion_name) : 0xFFFF;
     update_after_load(context, 0);
     const u8 force_looped = in.r_u8(0, "force_looped");
-    m_force_speed = in.r_fp32(0, "force_speed");
+    m_force_speed = half_from_float(in.r_fp32(0, "force_speed"));
     m_force_first_frame = in.r_u8(0, "force_first_frame");
     m_force_last_frame = in.r_u8(0, "force_last_frame");
     m_cached_speed = in.r_fp32(0, "cached_speed");
@@ -91,7 +92,7 @@ void static_motion::save_dynamic(const state* owner, u_archive& out, const ls_co
     block_data::save_dynamic(owner, out, context);
     out.w_str(0, "animation", "animation_str", m_motion_name);
     out.w_u8(0, "force_looped", "u8", u8((m_flags & flag_force_looped) >> 2));
-    out.w_fp32(0, "force_speed", "fp32", m_force_speed);
+    out.w_fp32(0, "force_speed", "fp32", float_from_half(m_force_speed));
     out.w_u8(0, "force_first_frame", "u8", m_force_first_frame);
     out.w_u8(0, "force_last_frame", "u8", m_force_last_frame);
     out.w_fp32(0, "cached_speed", "fp32", m_cached_speed);
@@ -132,17 +133,34 @@ void static_motion::destroy_runtime_data(runtime_data*& rd, update_context& cont
 
 bool static_motion::start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared&) const
 {
+    // A cyclic motion of no frames has no length to loop or fire over: it
+    // does not start. (One played once always lasts a frame.)
+    const float length = motion_length(context.skeleton_data);
+    if (resident(context.skeleton_data) && !(length > 0.0f))
+        return false;
     motion_runtime_data& record = *motion_record(rd);
     record.cur_time = time;
     record.cur_time_f = 0.0f;
-    record.total_time_f = motion_length(context.skeleton_data);
+    record.total_time_f = length;
     record.speed = play_speed(context.time_scale);
     record.flags = motion_runtime_data::playing;
     if (m_flags & flag_looped)
         record.flags |= motion_runtime_data::looped;
     if (m_flags & flag_backwards)
         record.flags |= motion_runtime_data::backwards;
+    if ((m_flags & flag_start_event) && context.events)
+        announce_start(context.skeleton_data, *context.events);
     return true;
+}
+
+void static_motion::announce_start(const uskeleton::skeleton_value* skeleton, anim_event_set& out) const
+{
+    anim_event start;
+    start.tag_time = -1.0f;
+    const uskeleton::motions_value* motions = skeleton ? skeleton->motions.get() : nullptr;
+    if (motions && m_motion < motions->motions.size())
+        start.name = motions->motions[m_motion].second;
+    (void)out.add(start);
 }
 
 void static_motion::load_active(runtime_data*& rd, state*, u_archive& in, u16, update_context& context)
@@ -158,12 +176,22 @@ void static_motion::load_active(runtime_data*& rd, state*, u_archive& in, u16, u
     record.total_time_f = in.r_fp32(0, "total_time_f");
     record.speed = in.r_fp32(0, "speed");
     record.flags = in.r_u8(0, "flags");
-    // A time that is not a number would reach the curves' knot search.
-    if (in.failed() || !rd ||
-        (std::isfinite(record.cur_time_f) && std::isfinite(record.total_time_f) && std::isfinite(record.speed)))
+    if (in.failed() || !rd)
         return;
-    rlog("! saved motion '%s' holds times that are not numbers: it starts again", m_motion_name.c_str());
-    (void)start_ex(rd, now, context, str_shared());
+    // A time that is not a number would reach the curves' knot search; a
+    // resident motion always has a length, so a saved one of no time is
+    // damage too.
+    const bool numbers =
+        std::isfinite(record.cur_time_f) && std::isfinite(record.total_time_f) && std::isfinite(record.speed);
+    const bool lasts = record.total_time_f > 0.0f || !resident(context.skeleton_data);
+    if (numbers && lasts)
+        return;
+    const bool restarted = start_ex(rd, now, context, str_shared());
+    rlog("! saved motion '%s' %s: %s", m_motion_name.c_str(),
+         numbers ? "lasts no time" : "holds times that are not numbers",
+         restarted ? "it starts again" : "dropped, it has no length");
+    if (!restarted)
+        destroy_runtime_data(rd, context);
 }
 
 void static_motion::save_active(const runtime_data* rd, const state*, u_archive& out, const ls_context&) const
@@ -310,6 +338,51 @@ bool static_motion::next_event_nodata(const event_names& names, update_context& 
                   name))
         return false;
     time = at / speed;
+    return true;
+}
+
+// ---- set speeds ------------------------------------------------------------------
+
+namespace {
+
+// A speed set from a wanted time: never still, never past four times the
+// owner's pace.
+float bounded_speed(float speed, float pace)
+{
+    return std::max(0.001f, std::min(speed, 4.0f * pace));
+}
+
+} // namespace
+
+bool static_motion::set_total_time_f(runtime_data* rd, const calc_context& context, float duration) const
+{
+    if (!rd || !(duration >= 1e-7f))
+        return false;
+    motion_runtime_data& record = *motion_record(rd);
+    const float length = record.total_time_f;
+    record.speed = bounded_speed(std::fabs(length - duration) < 1e-5f ? 1.0f : length / duration, context.time_scale);
+    return true;
+}
+
+bool static_motion::next_event(runtime_data* rd, update_context& context, float delay, const str_shared& name) const
+{
+    const uskeleton::motion* m = resident(context.skeleton_data);
+    if (!rd || !m || m->tags.empty() || !std::isfinite(delay))
+        return false;
+    motion_runtime_data& record = *motion_record(rd);
+    event_names names;
+    if (!names.push_back(name))
+        return false;
+    const float now = record.local_time();
+    float at = 0;
+    str_shared found;
+    if (!next_tag(*m, names, now, record.total_time_f, (record.flags & motion_runtime_data::looped) != 0,
+                  (record.flags & motion_runtime_data::backwards) != 0, at, found))
+        return false;
+    const float ahead = at - now;
+    const float pace = context.time_scale;
+    const float speed = std::fabs(ahead - delay) < 1e-5f ? 1.0f : (delay != 0.0f ? ahead / delay : 4.0f * pace);
+    record.speed = bounded_speed(speed, pace);
     return true;
 }
 

@@ -7,13 +7,14 @@
 // reached, the motion command of calculate,
 // and the root movement of motions that carry it (motion flag 0x0100) up to
 // a progress and their movement points; the motion's time tags fire as
-// events of the steps that pass them and answer the next-event queries.
+// events of the steps that pass them and answer the next-event queries;
+// a block so flagged announces its start with an event of time -1.
 // Locator keys and the current-event queries arrive with the motion
 // player's work.
 //
 // Script record after the editor data: "animation" (the motion's name,
 // resolved against the context's model), "force_looped" u8, "force_speed"
-// fp32, "force_first_frame" u8, "force_last_frame" u8, "cached_speed" fp32,
+// fp32 (kept at half precision), "force_first_frame" u8, "force_last_frame" u8, "cached_speed" fp32,
 // "flags" bool8 (bit 0 backwards, 1 cover, 2 looped, 3 additive, 4 root
 // movement, 5 absolute movement, 6 start event).
 //
@@ -22,6 +23,7 @@
 
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_motion_info.h"
+#include "core/math/half_float.h"
 
 namespace as {
 
@@ -125,6 +127,15 @@ public:
                     str_shared& name) const override;
     bool next_event_nodata(const event_names& names, update_context& context, float& time,
                            str_shared& name) const override;
+    // Sets the record's speed so that one length lasts `duration` seconds:
+    // 1 within 1e-5 of the length, then at least 0.001 and at most 4 times
+    // the context's pace. Refuses (false) a duration below 1e-7.
+    bool set_total_time_f(runtime_data* rd, const calc_context& context, float duration) const override;
+    // Sets the record's speed so that the next tag named `name` fires after
+    // `delay` seconds: 1 within 1e-5 of its motion delay, 4 times the pace
+    // for no delay, and within the bounds above. False, the speed kept,
+    // when no such tag lies ahead.
+    bool next_event(runtime_data* rd, update_context& context, float delay, const str_shared& name) const override;
     // The root positions at the motion's four movement-point frames, in the
     // object's local frame; false for a motion without root movement.
     bool movement_points(const runtime_data* rd, update_context& context, _vector* points) const override;
@@ -136,6 +147,7 @@ public:
     // (from its movement keys), no movement points yet, its looped and
     // backwards settings (the record's when there is one).
     uskeleton::motion_id e_animation() const override { return m_motion; }
+    float e_force_speed() const override { return float_from_half(m_force_speed); }
     bool e_movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& out, float from,
                     float to) const override;
     // The movement points from the frame of `from` seconds on, a frame
@@ -159,6 +171,10 @@ private:
     // phase (uskeleton::try_init_rule over the bones of `mask`).
     static void add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
                              const calc_context& context, const bone_mask& mask, ik_rule_list& out);
+    // The start event of a block with flag_start_event: time -1, the
+    // motion's name (empty for an id past the skeleton's motions), nothing
+    // else.
+    void announce_start(const uskeleton::skeleton_value* skeleton, anim_event_set& out) const;
     // The resident motion of the block, or null.
     const uskeleton::motion* resident(uskeleton::skeleton_value* skeleton) const;
     // Adds the tags whose places on the record's time axis the step passed,
@@ -173,7 +189,9 @@ private:
                          bool backwards, float& at, str_shared& name);
 
     float m_cached_speed = -1.0f;
-    float m_force_speed = -1.0f;
+    // Kept at half precision (the script stores a float): it is only
+    // reported.
+    u16 m_force_speed = half_from_float(-1.0f);
     u8 m_force_first_frame = 0;
     u8 m_force_last_frame = 0;
     uskeleton::motion_id m_motion = 0xFFFF;
