@@ -1,7 +1,7 @@
 // Fires a burst at the demo level's row of crates in the real engine, in
 // this process: the start ("-map 000" by default), frames until the level
-// runs, then the level's firearm fires two bullets at each crate from where
-// the player stands, through the level's bullet server
+// runs, then the level's firearm fires two bullets at each crate from the
+// object the level controls, through the level's bullet server
 // (tools/lib/demo_combat.h); a line a crate says how often it was hit, and
 // "demo_combat: the burst hit the crates" that every crate was; "quit".
 // The exit status is 0 when it was so.

@@ -59,9 +59,11 @@ u32 hits_of(const demo_burst& burst)
 demo_burst fire_demo_burst(void (*frame)(), int frame_limit)
 {
     demo_burst burst;
-    uobject* shooter = g_level ? g_level->player() : nullptr;
+    // The burst leaves from what the level controls (the demo puppet, in
+    // the crates' line of sight); the placed player controls nothing yet.
+    uobject* shooter = g_level ? g_level->controlled_entity() : nullptr;
     if (!shooter && g_level)
-        shooter = g_level->controlled_entity();
+        shooter = g_level->player();
     uobject* firearm = named("demo_abzac");
     weapon* gun = firearm ? firearm->dcast_weapon() : nullptr;
     uobject* box = named("demo_ammo");

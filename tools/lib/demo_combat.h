@@ -2,11 +2,11 @@
 // A burst at the demo level's row of crates ("demo_row_0" to "demo_row_3"):
 // the level's firearm's shooting part ("demo_abzac") fires, with the
 // cartridge of the level's ammunition box ("demo_ammo"), two bullets at
-// each crate from the eye of the level's player (its controlled object
-// while the level has no player), through the level's bullet server; the
+// each crate from the eye of what the level controls (the level's player
+// when it controls nothing), through the level's bullet server; the
 // engine then runs frames until every bullet has hit or flown out. The
-// player's own firing comes with the player object; until then the burst
-// is fired from where the player stands.
+// player's own firing comes with the player's frame update; until then the
+// burst is fired from the controlled object.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 

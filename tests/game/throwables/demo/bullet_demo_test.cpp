@@ -1,6 +1,6 @@
 // The bullet server in the real engine on the demo content: the level loads
-// its parameter record from the configuration, and a burst from where the
-// player stands hits every crate of the demo row through the level's
+// its parameter record from the configuration, and a burst from the object
+// the level controls hits every crate of the demo row through the level's
 // frames (the jobs of the task pool, the commit at the frame's end).
 
 #include <gtest/gtest.h>

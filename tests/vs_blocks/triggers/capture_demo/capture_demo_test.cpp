@@ -127,6 +127,8 @@ protected:
         for (u16 i = 0; i < 3; ++i) {
             gtl::intrusive_ptr<test_player> made(new test_player);
             made->name(str_shared(("player " + std::to_string(i)).c_str()));
+            // A player is a body: alive while it has health.
+            made->health = 100;
             ASSERT_TRUE(g_entities->e_register(uobject::object_ref(made.get()), u16(first_player_id + i)));
             net_player record;
             record.team(teams[i]);
