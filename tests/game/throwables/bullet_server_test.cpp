@@ -9,7 +9,6 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
-#include "game/hud/dialog_mode.h"
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/ccartridge.h"
 #include "objects/base/uobject.h"
@@ -22,6 +21,7 @@
 #include "spatial/spatial_db.h"
 #include "support/bullet_materials.h"
 #include "support/log_capture.h"
+#include "support/quiet_level.h"
 #include "support/test_clock.h"
 #include "throwable_writer.h"
 #include "vEdiroz/engine/cengine.h"
@@ -174,19 +174,7 @@ TEST(bullet_hit, power_falls_off_with_distance_and_penetration_follows_the_mater
 
 // ---- bullets in flight -------------------------------------------------------------------------
 
-class quiet_dialog final : public dialog_mode {
-public:
-    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
-    void deactivate() override {}
-};
-
-class bullet_level final : public igame_level {
-public:
-    dialog_mode& dialog() override { return m_dialog; }
-
-private:
-    quiet_dialog m_dialog;
-};
+using bullet_level = support::quiet_level;
 
 // A box that takes damage and records the hits queued on it.
 class target_box final : public uobject {
