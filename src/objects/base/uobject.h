@@ -728,7 +728,7 @@ public:
     virtual void vs_net_prop(const vs::block* action, u32 property, u32 bit, int value, const str_shared& text,
                              int change);
     virtual void vs_hit(const vs::iaction_hit*) {}
-    virtual void vs_explode(const vs::block*) {}
+    virtual void vs_explode(const vs::iaction_explode*) {}
     // Detaches the thrown weapons stuck in the object, then destroys it.
     virtual void vs_destroy(const vs::action_destroy* action, const serializable_vs_callback& callback);
     virtual void vs_destroy_keepsakes() {}

@@ -156,6 +156,7 @@ class core;
 class iaction_attraction;
 class iaction_force;
 class iaction_hit;
+class iaction_explode;
 class iaction_play_motion;
 class iaction_play_particle_modifier;
 class iaction_play_particles;

@@ -20,6 +20,7 @@
 
 #include "core/containers/u_hvector.h"
 #include "objects/base/uobject.h"
+#include "objects/vs/iaction_explode.h"
 #include "objects/vs/iaction_hit.h"
 #include "objects/vs/iaction_play_particles.h"
 #include "objects/vs/iaction_play_sound.h"
@@ -84,7 +85,10 @@ public:
     }
     void vs_net_prop(const vs::block* action, u32, u32, int, const str_shared&, int) override { record(action); }
     void vs_hit(const vs::iaction_hit* action) override { record(action ? action->action_block() : nullptr); }
-    void vs_explode(const vs::block* action) override { record(action); }
+    void vs_explode(const vs::iaction_explode* action) override
+    {
+        record(action ? action->action_block() : nullptr);
+    }
     void vs_destroy(const vs::action_destroy* action, const serializable_vs_callback&) override { record(action); }
     void vs_pforce_add(const vs::iaction_force* action) override { record(action ? action->action_block() : nullptr); }
     void vs_pforce_remove(const vs::iaction_force* action) override
