@@ -171,6 +171,8 @@ public:
 
     static workdata* find_data(const work_list& list, u32 key);
 
+    // Hits delivered since start-up (what a demo reports).
+    u32 hits_delivered() const { return m_hits.load(std::memory_order_relaxed); }
     const work_list& active() const { return m_active; }
     const work_list& prepared() const { return m_prepared; }
 
@@ -207,4 +209,5 @@ private:
     work_list m_prepared;
     work_list m_active;
     threading::job_count m_process_job;
+    std::atomic<u32> m_hits{0};
 };

@@ -509,5 +509,6 @@ s32 explosion_manager::stage_hit(workdata& w)
             stage_hit_object(data, e.object.get(), e.position, e.normal, hit, budget);
         w.entities.pop_back();
     }
+    m_hits.fetch_add(hits_per_frame - budget, std::memory_order_relaxed);
     return w.entities.empty() ? stage_done : stage_again;
 }

@@ -1,6 +1,7 @@
 #include "game/throwables/explosive.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
@@ -48,6 +49,25 @@ gtl::weak_ptr<uobject> r_entity(u_archive& in, const char* name)
 {
     const u16 id = in.r_u16(0, name);
     return id == uobject::no_id ? gtl::weak_ptr<uobject>() : a_find_entity(id);
+}
+
+// A blast's numbers drive rays, hits and timers: one that is not finite
+// reads as 0 ("!G").
+float r_finite(u_archive& in, const char* name)
+{
+    const float value = in.r_fp32(0, name);
+    if (std::isfinite(value))
+        return value;
+    rlog("!G explosive: \"%s\" is not a number: 0", name);
+    return 0;
+}
+
+_vec4<float> finite_color(const _vec4<float>& c)
+{
+    if (std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) && std::isfinite(c.w))
+        return c;
+    rlog("!G explosive: \"light_color\" is not a number: black");
+    return {0, 0, 0, 0};
 }
 
 u16 id_of(const gtl::weak_ptr<uobject>& ref)
@@ -105,12 +125,12 @@ void cexplosive::static_params::save(u_archive& out) const
 
 void explosive_data::load(u_archive& in)
 {
-    wave.blast_radius_min = in.r_fp32(0, "blast_radius_min");
-    wave.blast_radius_max = in.r_fp32(0, "blast_radius_max");
-    wave.blast_hit_min = in.r_fp32(0, "blast_hit_min");
-    wave.blast_hit_max = std::max(in.r_fp32(0, "blast_hit_max"), wave.blast_hit_min);
-    wave.blast_up_throw_factor = in.r_fp32(0, "blast_up_throw_factor");
-    wave.blast_hit_impulse_factor = in.r_fp32(0, "blast_hit_impulse_factor");
+    wave.blast_radius_min = r_finite(in, "blast_radius_min");
+    wave.blast_radius_max = r_finite(in, "blast_radius_max");
+    wave.blast_hit_min = r_finite(in, "blast_hit_min");
+    wave.blast_hit_max = std::max(r_finite(in, "blast_hit_max"), wave.blast_hit_min);
+    wave.blast_up_throw_factor = r_finite(in, "blast_up_throw_factor");
+    wave.blast_hit_impulse_factor = r_finite(in, "blast_hit_impulse_factor");
     wave.blast_hit_type = in.r_u8(0, "blast_hit_type");
     wave.blast_raycast_type = in.r_u8(0, "blast_raycast_type");
     delay = in.r_u32(0, "delay");
@@ -125,16 +145,16 @@ void explosive_data::load(u_archive& in)
         rlog("!G explosive: \"frags_num\" %u above %u: cut", frags_num, max_frags);
         frags_num = max_frags;
     }
-    frags_radius = in.r_fp32(0, "frags_radius");
-    frag_hit = in.r_fp32(0, "frag_hit");
-    frag_hit_impulse = in.r_fp32(0, "frag_hit_impulse");
-    frag_speed = in.r_fp32(0, "frag_speed");
+    frags_radius = r_finite(in, "frags_radius");
+    frag_hit = r_finite(in, "frag_hit");
+    frag_hit_impulse = r_finite(in, "frag_hit_impulse");
+    frag_speed = r_finite(in, "frag_speed");
     frag_ammo = ccartridge();
     if (auto section = in.do_r_section(0, "frag_ammo"))
         frag_ammo.load(*section);
     hit_frag = in.r_u8(0, "hit_frag");
-    light_color = in.r_color_vec4f(0, "light_color");
-    light_range = in.r_fp32(0, "light_range");
+    light_color = finite_color(in.r_color_vec4f(0, "light_color"));
+    light_range = r_finite(in, "light_range");
     light_time_max = in.r_u32(0, "light_time_max");
     explode_duration_max = in.r_u32(0, "explode_duration_max");
     // 64 bits: the blasts fit in 32 (at most 1,024 intervals), the end
