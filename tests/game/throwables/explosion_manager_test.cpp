@@ -9,18 +9,12 @@
 #include "game/throwables/explosion_manager.h"
 #include "objects/base/uobject.h"
 #include "objects/kinds/uobject_static_breakable.h"
-#include "physics/forms/cform_nxmesh_static.h"
-#include "physics/forms/cnx_mesh.h"
 #include "physics/world/hit_info.h"
-#include "physics/world/nx_world.h"
-#include "physics/world/physics_world.h"
-#include "physics_writers.h"
-#include "spatial/spatial_db.h"
+#include "support/box_world.h"
 #include "support/log_capture.h"
 #include "support/quiet_level.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -66,10 +60,6 @@ class explosions : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        physics_world_create();
-        physics_world()->load_cur_scene(false);
-        g_spatial_space = database_create();
-        engine.materials().initialize();
         g_level = &level;
         clock.advance(10);
     }
@@ -77,47 +67,9 @@ protected:
     {
         drain();
         g_level = nullptr;
-        for (gtl::intrusive_ptr<uobject>& object : objects) {
-            object->uspatial::entity::spatial_unregister(0);
-            object->cform->destroy(true);
-            object->cform = nullptr;
-        }
-        g_spatial_space->commit();
-        objects.clear();
-        physics_world_destroy();
-        database_destroy(&g_spatial_space);
     }
-    void place(uobject& object, const px::vec3& at, const px::vec3& half)
-    {
-        object.xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {at.x, at.y, at.z, 1}};
-        object.bounding_box = {{-half.x, -half.y, -half.z, 1}, {half.x, half.y, half.z, 1}};
-        const vfx::bytes blob = vfx::cooked_box({0, 0, 0}, half);
-        gtl::intrusive_ptr<cnx_mesh_data> data = new cnx_mesh_data(str_shared("blast_box"));
-        nx_trimesh* mesh = nx_trimesh::create_from_data_buffer(blob.data(), u32(blob.size()), "box", 0, 1);
-        (void)data->add_mesh(mesh);
-        gtl::intrusive_ptr<cform_nxmesh_static> form = new cform_nxmesh_static(gtl::weak_ptr<uobject>(&object));
-        form->set_flags(true, icform::default_group, false);
-        form->create(data, false, icform::default_group, false);
-        object.cform = form.get();
-        object.set_object_flag(object_flag::collidable, true);
-        uspatial::entity& entry = object;
-        entry.db = g_spatial_space;
-        entry.center = {at.x, at.y, at.z};
-        entry.radius = std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z);
-        entry.type_flags.store(query_flag::collideable);
-        // The entry's own registration keeps the sphere given here (the
-        // object's would measure a box these test objects lack).
-        object.spatial_entity::spatial_register();
-        g_spatial_space->commit();
-        objects.push_back(gtl::intrusive_ptr<uobject>(&object));
-    }
-    crate& add_crate(const px::vec3& at, float half = 0.25f)
-    {
-        crate* c = new crate;
-        place(*c, at, {half, half, half});
-        return *c;
-    }
-    void add_wall(const px::vec3& at, const px::vec3& half) { place(*new wall, at, half); }
+    crate& add_crate(const px::vec3& at, float half = 0.25f) { return world.place(new crate, at, {half, half, half}); }
+    void add_wall(const px::vec3& at, const px::vec3& half) { world.place(new wall, at, half); }
     void drain()
     {
         threading::taskpool& pool = engine.pool();
@@ -146,10 +98,10 @@ protected:
         manager.register_explosive(copy, apply_hits);
     }
 
+    support::box_world world;
     level_test::manual_clock clock;
     blast_level level;
     explosion_manager manager;
-    std::vector<gtl::intrusive_ptr<uobject>> objects;
 };
 
 // ---- registration ---------------------------------------------------------------------------
