@@ -270,6 +270,15 @@ check_demo_combat() {
         echo "run.sh: the demo burst did not hit the crates" >&2
         exit 1
     fi
+    check_demo_blast "$combat_log"
+}
+
+# The placed explosion beside the crates reaches something.
+check_demo_blast() {
+    if ! grep -qE '^demo_combat: the blast hit [1-9][0-9]* objects$' "$1"; then
+        echo "run.sh: the demo blast hit nothing" >&2
+        exit 1
+    fi
 }
 check_demo_combat
 

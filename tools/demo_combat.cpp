@@ -3,7 +3,9 @@
 // runs, then the level's firearm fires two bullets at each crate from the
 // object the level controls, through the level's bullet server
 // (tools/lib/demo_combat.h); a line a crate says how often it was hit, and
-// "demo_combat: the burst hit the crates" that every crate was; "quit".
+// "demo_combat: the burst hit the crates" that every crate was; then the
+// placed explosion "demo_blast" beside them is set off by a script action
+// and "demo_combat: the blast hit N objects" says what it reached; "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -12,6 +14,7 @@
 // shows every line.
 #include <cstdio>
 
+#include "demo_blast.h"
 #include "demo_combat.h"
 #include "demo_frames.h"
 #include "game/startup/startup.h"
@@ -35,6 +38,11 @@ int run()
     }
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
+    const vfx::demo_blast_result blast = vfx::set_off_demo_blast(vfx::demo_frame, 600);
+    if (blast.missing.empty())
+        std::printf("demo_combat: the blast hit %u objects\n", blast.hits);
+    else
+        std::printf("demo_combat: the level has no %s\n", blast.missing.c_str());
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit ? 0 : 1;

@@ -266,6 +266,34 @@ void bullet_params_seeds(seed_folder& seeds)
             seeds.add("bullet_params", vfx::bullet_manager_bytes(record, tagged));
 }
 
+// An explosive's blast description (first byte 0) and parameters (1):
+// whole, plain and tagged; endless flame, a swarm of fragments, an interval
+// under the floor, cut short.
+void explosive_data_seeds(seed_folder& seeds)
+{
+    vfx::explosive_data_record endless;
+    endless.flame_time = 0xFFFFFFF0u;
+    vfx::explosive_data_record swarm;
+    swarm.frags_num = 100000;
+    vfx::explosive_data_record quick;
+    quick.flame_interval = 1;
+    vfx::explosive_data_record cut;
+    cut.fields = 14;
+    for (const vfx::explosive_data_record& record : {vfx::explosive_data_record{}, endless, swarm, quick, cut})
+        for (bool tagged : {false, true}) {
+            vfx::bytes seed = {0};
+            const vfx::bytes body = vfx::explosive_data_bytes(record, tagged);
+            seed.insert(seed.end(), body.begin(), body.end());
+            seeds.add("explosive_data", seed);
+        }
+    for (bool tagged : {false, true}) {
+        vfx::bytes seed = {1};
+        const vfx::bytes body = vfx::explosive_params_bytes({}, tagged);
+        seed.insert(seed.end(), body.begin(), body.end());
+        seeds.add("explosive_data", seed);
+    }
+}
+
 void game_material_seeds(seed_folder& seeds)
 {
     const vfx::material_library demo = vfx::demo_material_library();
@@ -3373,6 +3401,7 @@ int main(int argc, char** argv)
     game_data_seeds(seeds);
     game_material_seeds(seeds);
     bullet_params_seeds(seeds);
+    explosive_data_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/archive/u_archive.h"
+#include "demo_blast.h"
 #include "level_render_writer.h"
 #include "level_state_writers.h"
 #include "package_writer.h"
@@ -92,6 +93,7 @@ void add_demo_level_static_data(chunk_file& config)
     }
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
+    add_demo_blast_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
 
@@ -435,6 +437,8 @@ std::vector<entity_fields> demo_level_entities()
         demo_pool_entity(),
         demo_weapon_entity(),
         demo_root_walker_entity(),
+        demo_blast_entity(),
+        demo_blast_crate_entity(),
     };
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));

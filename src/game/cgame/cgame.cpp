@@ -17,6 +17,7 @@
 #include "game/game_actions.h"
 #include "game/records/type_tokens.h"
 #include "game/throwables/bullet_server.h"
+#include "game/throwables/explosion_manager.h"
 #include "game/ugame_libinit.h"
 #include "game/world/materials/game_material_manager.h"
 #include "network/net_core.h"
@@ -247,6 +248,7 @@ void cgame::on_app_deactivate()
 void cgame::clear_map_data()
 {
     clear_die_kill_infos();
+    explosion_manager::instance().clear();
 }
 
 // ---- the frame ------------------------------------------------------------------------
@@ -256,6 +258,7 @@ void cgame::on_frame()
     igame::on_frame();
     if (!g_level)
         return;
+    explosions_frame();
     g_entity_scheduler.update();
     if (g_entities)
         g_entities->wait_for_ser();
@@ -276,6 +279,16 @@ void cgame::bullets_frame()
         bullets->commit_events();
         bullets->update_workload();
     }
+}
+
+void cgame::explosions_frame()
+{
+    // What the last frame's blasts handed to the game thread, then this
+    // frame's blast work on the pool (none while game time stands still).
+    explosion_manager& manager = explosion_manager::instance();
+    manager.commit_game_work();
+    if (engine.timing().delta_ms() > 0)
+        manager.queue_process();
 }
 
 void cgame::check_time_triggers()

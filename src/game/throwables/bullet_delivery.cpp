@@ -11,6 +11,7 @@
 #include "core/math/matrix4.h"
 #include "core/strings/u_identifier.h"
 #include "game/throwables/bullet_server.h"
+#include "game/throwables/explosion_manager.h"
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "animation/skeleton/skeleton.h"
@@ -200,6 +201,19 @@ void bullet_server::dynamic_object_hit(event& e)
     target->ph_hit(make_hit_info(e, *target, local, skeletal));
 }
 
+// An explosive bullet's blast at its entry. Grenades, whose explosive part
+// names the weapon class, are not built yet: the invalid identifier lets the
+// weapon's own class stand.
+void bullet_server::blast_of(const cbullet& bullet, const hit_values& values, const event::hit_info& in)
+{
+    explosion_data data;
+    // The bullet record's address, cut to 32 bits, is its identity.
+    const u32 key = u32(reinterpret_cast<uintptr_t>(&bullet));
+    if (explosion_data::create_bullet_explosion(data, key, in.pos, bullet.blast, values.power, values.impulse,
+                                                bullet.initiator, bullet.weapon, u_identifier::invalid))
+        explosion_manager::instance().register_explosive(data, 1);
+}
+
 hit_info bullet_server::make_hit_info(const event& e, const uobject& target, const _vector& local,
                                       bool skeletal) const
 {
@@ -232,7 +246,8 @@ void bullet_server::fire_on_shot(const cbullet& bullet, const hit_values& values
                                  const event::hit_info* out_local, const object_ref& target, u32 element,
                                  u16 material, bool marks, u16 geometry_material) const
 {
-    (void)values;
+    if (bullet.explosive())
+        blast_of(bullet, values, in);
     if (material == 0xFFFF)
         return;
     uobject* hit = target.get();

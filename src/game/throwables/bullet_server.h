@@ -229,6 +229,8 @@ public:
     void fire_on_shot(const cbullet& bullet, const hit_values& values, const event::hit_info& in,
                       const event::hit_info* in_local, const event::hit_info& out, const event::hit_info* out_local,
                       const object_ref& target, u32 element, u16 material, bool marks, u16 geometry_material) const;
+    // Registers an explosive bullet's blast with the explosion manager.
+    static void blast_of(const cbullet& bullet, const hit_values& values, const event::hit_info& in);
     void fire_effects(const game_material::effect_desc& effect, const object_ref& initiator,
                       const _vec3<float>& start, const object_ref& target, u16 element, const _vector& pos,
                       const _vector& normal, const _vector& dir, u32 sound_type, bool particles, bool explode,

@@ -4,10 +4,11 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/throwables/explosion.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using claymore_zone_kind = placeholder_restrictor;
-using explosion_kind = placeholder_kind<uobject>;
+using explosion_kind = explosion;
 using kulemet_kind = placeholder_kind<centity>;
 using dynamite_kind = placeholder_item<centity>;
 using dynamite_hud_item_kind = placeholder_hud_item;

@@ -116,3 +116,14 @@ void waterzone::render_water()
     const u16 place = g_render->sectors_count() == 0 ? 0 : u16(sector);
     g_render->add_water(drawn ? place : no_sector, corners, water);
 }
+
+_vector waterzone::put_on_surface(const gtl::weak_ptr<uobject>& zone, const _vector& p)
+{
+    uobject* object = zone.get();
+    const waterzone* water = object ? object->dcast_waterzone() : nullptr;
+    _vec3<float> corners[4];
+    if (!water || !water->surface(corners))
+        return p;
+    const float top = (corners[0].y + corners[1].y + corners[2].y + corners[3].y) / 4;
+    return {p.x, top, p.z, p.w};
+}

@@ -42,6 +42,9 @@ public:
     // The top face of the first box of the form, in the world, wound so
     // that its normal points up for an upright box; false without a box.
     bool surface(_vec3<float> (&corners)[4]) const;
+    // `p` moved straight up or down onto the surface of the zone (a zone
+    // that is gone, or has no surface, leaves it where it is).
+    static _vector put_on_surface(const gtl::weak_ptr<uobject>& zone, const _vector& p);
 
     urender::water_config water;
 

@@ -30,6 +30,8 @@ namespace base_npc_flag {
 inline constexpr u32 level_mental = 1u << 0;
 // The body's limbs follow the ground (limb and ground IK).
 inline constexpr u32 update_ik = 1u << 1;
+// Blasts pass the body by.
+inline constexpr u32 explosion_proof = 1u << 3;
 // Bullets fly through the body (the script action "make invulnerable").
 inline constexpr u32 invulnerable = 1u << 7;
 } // namespace base_npc_flag
@@ -53,6 +55,8 @@ public:
     base_npc();
     ~base_npc() override;
     base_npc* dcast_base_npc() override { return this; }
+    // A body takes more blast rays than a prop of its size.
+    u32 explosion_casts() const override { return 5; }
 
     // The aim assist may turn a shot's point, direction and side (the
     // player's; bodies keep them).

@@ -19,6 +19,7 @@
 #include "physics/world/physics_world.h"
 #include "physics_writers.h"
 #include "spatial/spatial_db.h"
+#include "support/box_world.h"
 #include "support/bullet_materials.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
@@ -195,10 +196,6 @@ class bullet_flight : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        physics_world_create();
-        physics_world()->load_cur_scene(false);
-        g_spatial_space = database_create();
-        engine.materials().initialize();
         level.bullets = &server;
         g_level = &level;
         clock.advance(10);
@@ -207,49 +204,11 @@ protected:
     {
         drain();
         g_level = nullptr;
-        for (gtl::intrusive_ptr<target_box>& box : boxes) {
-            box->uspatial::entity::spatial_unregister(0);
-            box->cform->destroy(true);
-            box->cform = nullptr;
-        }
-        g_spatial_space->commit();
-        boxes.clear();
-        physics_world_destroy();
-        database_destroy(&g_spatial_space);
-    }
-
-    // The engine material record of a game material.
-    static u16 engine_material(u16 game)
-    {
-        engine_material_factory& factory = engine.materials();
-        for (u32 id = 0; id < factory.size(); ++id)
-            if (factory[u16(id)].game_material == game)
-                return u16(id);
-        return engine_material_factory::no_material;
     }
 
     target_box& add_box(const px::vec3& at, const px::vec3& half, u16 game = 0xFFFF)
     {
-        gtl::intrusive_ptr<target_box> box = new target_box;
-        box->xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {at.x, at.y, at.z, 1}};
-        const vfx::bytes blob = vfx::cooked_box({0, 0, 0}, half);
-        gtl::intrusive_ptr<cnx_mesh_data> data = new cnx_mesh_data(str_shared("bullet_box"));
-        nx_trimesh* mesh = nx_trimesh::create_from_data_buffer(blob.data(), u32(blob.size()), "box", 0, 1);
-        mesh->props = (mesh->props & ~nx_trimesh::material_mask) | engine_material(game);
-        (void)data->add_mesh(mesh);
-        gtl::intrusive_ptr<cform_nxmesh_static> form = new cform_nxmesh_static(gtl::weak_ptr<uobject>(box.get()));
-        form->set_flags(true, icform::default_group, false);
-        form->create(data, false, icform::default_group, false);
-        box->cform = form.get();
-        uspatial::entity& entry = *box;
-        entry.db = g_spatial_space;
-        entry.center = {at.x, at.y, at.z};
-        entry.radius = std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z);
-        entry.type_flags.store(0x80);
-        entry.spatial_register();
-        g_spatial_space->commit();
-        boxes.push_back(box);
-        return *box;
+        return world.place(new target_box, at, half, game);
     }
 
     weapon_params shot(float speed = 300, float distance = 100) const
@@ -292,11 +251,12 @@ protected:
         drain();
     }
 
+    // The library first: the world's engine materials map onto its names.
     bullet_materials library;
+    support::box_world world;
     level_test::manual_clock clock;
     support::frame_level level;
     bullet_server server;
-    std::vector<gtl::intrusive_ptr<target_box>> boxes;
 };
 
 TEST_F(bullet_flight, a_burst_from_two_metres_hits_the_box_once_a_bullet)
