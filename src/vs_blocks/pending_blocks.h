@@ -263,7 +263,6 @@ class action_change_envmap final : public opaque_block {};
 class action_change_environment final : public opaque_block {};
 class action_lightning final : public opaque_block {};
 class action_discharge final : public opaque_block {};
-class action_play_video final : public opaque_block {};
 class action_3d_text final : public opaque_block {};
 class action_wpn_price final : public opaque_block {};
 class action_3d_leaderboard final : public opaque_block {};

@@ -336,7 +336,7 @@ std::span<const vs_block_row> rows()
         row<action_portal_throughput>("actions/engine/portal throughput", same),
         row<pending::action_lightning>("actions/engine/lightning", same),
         row<pending::action_discharge>("actions/engine/discharge", same),
-        row<pending::action_play_video>("actions/engine/play video", same),
+        row<action_play_video>("actions/engine/play video", same),
         row<action_view_distance>("actions/engine/view distance", same),
         row<pending::action_3d_text>("actions/engine/3d_text", "actions/hud/3D text"),
         row<pending::action_wpn_price>("actions/engine/weapon_price", "actions/hud/weapon price"),

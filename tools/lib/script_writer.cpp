@@ -363,6 +363,12 @@ script_block capture_video_block(bool active)
     return {"actions/engine/capture_video", [=](u_archive& out) { out.w_bool(0, "active", "bool", active); }};
 }
 
+script_block play_video_block(const std::string& video_name)
+{
+    return {"actions/engine/play video",
+            [=](u_archive& out) { out.w_str(0, "video_name", "stringz", str_shared(video_name.c_str())); }};
+}
+
 // ---- checks ----
 
 script_block check_velocity_block(float min, float max)

@@ -197,6 +197,8 @@ script_block stop_music_block(u32 fade_out_ms);
 script_block back_music_block(const std::string& name, float accrue, float falloff, float volume);
 // "actions/engine/capture_video" with "active".
 script_block capture_video_block(bool active);
+// "actions/engine/play video" with its "video_name".
+script_block play_video_block(const std::string& video_name);
 
 // ---- checks ----
 // "checker/entity/velocity" with "min" and "max" (m/s) as stored.
