@@ -464,10 +464,7 @@ public:
     void do_stop() {}
 };
 class action_motion_control_ch final : public opaque_block {};
-class action_play_particles final : public opaque_block {};
-class action_particles_color final : public opaque_block {};
 class action_skeleton_smooth final : public opaque_block {};
-class action_play_particle_modifier final : public opaque_block {};
 class action_play_coloranim final : public opaque_block {};
 class action_move final : public opaque_block {};
 class action_move_cover final : public opaque_block {};
