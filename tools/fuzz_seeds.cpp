@@ -1310,6 +1310,30 @@ void sound_action_seeds(seed_folder& seeds)
     }
 }
 
+// The particle and video actions: every flag bit, no effect name, a NaN
+// colour, long modifier names, and videos with no name and a long one.
+void particle_video_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    const vfx::script_block actions[] = {
+        vfx::play_particles_block("smoke", 0xFF),
+        vfx::play_particles_block("", 0),
+        vfx::particles_color_block({nan, -1, 2, nan}),
+        vfx::particle_modifier_block(std::string(300, 'a'), std::string(300, 'm')),
+        vfx::play_video_block(""),
+        vfx::play_video_block(std::string(600, 'v')),
+    };
+    for (const vfx::script_block& each : actions) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+        graph.link(action, 0, target, 0);
+    }
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+}
+
 // A control byte, then items of three u16 that pick from the target's ids:
 // 0-2 the source tree, 3 the holder, 4-6 the ids reserved for its copy,
 // 7 the marker.
@@ -3422,6 +3446,7 @@ int main(int argc, char** argv)
     flow_action_seeds(seeds);
     engine_action_seeds(seeds);
     sound_action_seeds(seeds);
+    particle_video_action_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     level_file_seeds(seeds);

@@ -263,7 +263,6 @@ class action_change_envmap final : public opaque_block {};
 class action_change_environment final : public opaque_block {};
 class action_lightning final : public opaque_block {};
 class action_discharge final : public opaque_block {};
-class action_play_video final : public opaque_block {};
 class action_3d_text final : public opaque_block {};
 class action_wpn_price final : public opaque_block {};
 class action_3d_leaderboard final : public opaque_block {};
@@ -465,10 +464,7 @@ public:
     void do_stop() {}
 };
 class action_motion_control_ch final : public opaque_block {};
-class action_play_particles final : public opaque_block {};
-class action_particles_color final : public opaque_block {};
 class action_skeleton_smooth final : public opaque_block {};
-class action_play_particle_modifier final : public opaque_block {};
 class action_play_coloranim final : public opaque_block {};
 class action_move final : public opaque_block {};
 class action_move_cover final : public opaque_block {};

@@ -5,6 +5,7 @@
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
 #include "vs_blocks/actions/vs_music_actions.h"
+#include "vs_blocks/actions/vs_particle_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
 #include "vs_blocks/actions/vs_engine_actions.h"
@@ -336,7 +337,7 @@ std::span<const vs_block_row> rows()
         row<action_portal_throughput>("actions/engine/portal throughput", same),
         row<pending::action_lightning>("actions/engine/lightning", same),
         row<pending::action_discharge>("actions/engine/discharge", same),
-        row<pending::action_play_video>("actions/engine/play video", same),
+        row<action_play_video>("actions/engine/play video", same),
         row<action_view_distance>("actions/engine/view distance", same),
         row<pending::action_3d_text>("actions/engine/3d_text", "actions/hud/3D text"),
         row<pending::action_wpn_price>("actions/engine/weapon_price", "actions/hud/weapon price"),
@@ -510,10 +511,10 @@ std::span<const vs_block_row> rows()
         row<pending::action_play_motion_ex>("actions/play motion ex", "actions/entity/play[P]/motion ex"),
         row<pending::action_motion_control>("actions/play motion control", "actions/entity/play[P]/motion control"),
         row<pending::action_motion_control_ch>("actions/play motion control ch", "actions/entity/play[P]/motion control CHEAT"),
-        row<pending::action_play_particles>("actions/play particles", "actions/entity/play[P]/particles"),
-        row<pending::action_particles_color>("actions/particles color", "actions/entity/play[P]/particles color"),
+        row<action_play_particles>("actions/play particles", "actions/entity/play[P]/particles"),
+        row<action_particles_color>("actions/particles color", "actions/entity/play[P]/particles color"),
         row<pending::action_skeleton_smooth>("actions/skeleton smooth", none),
-        row<pending::action_play_particle_modifier>("actions/play modifier", "actions/entity/play[P]/modifier"),
+        row<action_play_particle_modifier>("actions/play modifier", "actions/entity/play[P]/modifier"),
         row<pending::action_play_coloranim>("actions/play coloranim", "actions/entity/play[P]/coloranim"),
         row<pending::action_move>("actions/move", "actions/entity/move[M]"),
         row<pending::action_move_cover>("actions/move2cover", "actions/entity/move2cover"),

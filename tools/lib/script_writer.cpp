@@ -363,6 +363,36 @@ script_block capture_video_block(bool active)
     return {"actions/engine/capture_video", [=](u_archive& out) { out.w_bool(0, "active", "bool", active); }};
 }
 
+script_block play_particles_block(const std::string& particles, u8 flags)
+{
+    return {"actions/play particles", [=](u_archive& out) {
+                out.w_str(0, "particles", "particles, str_shared", str_shared(particles.c_str()));
+                out.w_bool8_bits(0, "particles_flags", "bool8", flags);
+            }};
+}
+
+script_block particles_color_block(const _vec4<float>& color)
+{
+    return {"actions/particles color",
+            [=](u_archive& out) { out.w_color_vec4f(0, "color", "color, vec4f", color); }};
+}
+
+script_block particle_modifier_block(const std::string& attp, const std::string& modifier)
+{
+    return {"actions/play modifier", [=](u_archive& out) {
+                out.w_str(0, "dbg_model", "ref_model", str_shared());
+                out.w_str(0, "dbg_skel", "ref_model", str_shared());
+                out.w_str(0, "attp", "locator_str", str_shared(attp.c_str()));
+                out.w_str(0, "modifier", "particles_modifier, str_shared", str_shared(modifier.c_str()));
+            }};
+}
+
+script_block play_video_block(const std::string& video_name)
+{
+    return {"actions/engine/play video",
+            [=](u_archive& out) { out.w_str(0, "video_name", "stringz", str_shared(video_name.c_str())); }};
+}
+
 // ---- checks ----
 
 script_block check_velocity_block(float min, float max)

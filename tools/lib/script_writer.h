@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "content_writers.h"
+#include "core/math/vector.h"
 #include "core/types.h"
 
 class u_archive;
@@ -197,6 +198,14 @@ script_block stop_music_block(u32 fade_out_ms);
 script_block back_music_block(const std::string& name, float accrue, float falloff, float volume);
 // "actions/engine/capture_video" with "active".
 script_block capture_video_block(bool active);
+// "actions/play particles" with "particles" and "particles_flags".
+script_block play_particles_block(const std::string& particles, u8 flags);
+// "actions/particles color" with "color".
+script_block particles_color_block(const _vec4<float>& color);
+// "actions/play modifier": empty preview names, "attp", "modifier".
+script_block particle_modifier_block(const std::string& attp, const std::string& modifier);
+// "actions/engine/play video" with its "video_name".
+script_block play_video_block(const std::string& video_name);
 
 // ---- checks ----
 // "checker/entity/velocity" with "min" and "max" (m/s) as stored.

@@ -231,7 +231,7 @@ void uobject_effect::vs_stop_particles_ex(const vs::iaction_play_particles* acti
 
 gtl::weak_ptr<uobject> uobject_effect::modifier_target(const vs::iaction_play_particle_modifier& action)
 {
-    const gtl::weak_ptr<uobject> named = action.target();
+    const gtl::weak_ptr<uobject> named = action.source_entity();
     return named.get() ? named : object_ref(this);
 }
 

@@ -49,10 +49,11 @@ public:
 class iaction_play_particle_modifier {
 public:
     virtual ~iaction_play_particle_modifier() = default;
-    // The object the modifier acts for; may be empty.
-    virtual gtl::weak_ptr<uobject> target() const = 0;
+    // The object the modifier is anchored at; may be empty.
+    virtual gtl::weak_ptr<uobject> source_entity() const = 0;
 
     str_shared modifier;
+    // The locator of the anchor the effect is handed with the modifier.
     str_shared name;
 };
 

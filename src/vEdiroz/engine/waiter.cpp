@@ -38,6 +38,14 @@ bool is_use_action(int action)
     return g_input && strcmp(g_input->id_to_action(action), "use") == 0;
 }
 
+// A press that skips a playing video: x_start or x_a, or "use" outside
+// gamepad mode. `key` is the key as the subtitles name it.
+bool skips_video(int action, int key)
+{
+    const bool start_or_a = key == int(uinput::key_pad_start) || key == int(uinput::key_pad_a);
+    return start_or_a || (is_use_action(action) && !gamepad_mode());
+}
+
 // Time, warm-up and the waiter's own condition allow the load to end.
 bool may_end()
 {
@@ -90,7 +98,7 @@ void wait_any_key::r_on_key_press(int action, int key, int, int)
     const bool start_or_a = key == int(uinput::key_pad_start) || key == int(uinput::key_pad_a);
     if (video_playing()) {
         const u32 now = engine.timing().uptime_now();
-        if (now < g_skip_video_time && (start_or_a || (is_use_action(action) && !gamepad_mode()))) {
+        if (now < g_skip_video_time && skips_video(action, key)) {
             g_shell_render->skip_video();
             return;
         }
@@ -101,4 +109,39 @@ void wait_any_key::r_on_key_press(int action, int key, int, int)
         key < keyboard_key_end || (key >= int(uinput::key_mouse0) && key <= mouse_key_last);
     if (!gamepad_mode() || start_or_a || keyboard_or_mouse)
         m_stop = 1;
+}
+
+video_waiter& video_waiter::instance()
+{
+    static video_waiter waiter;
+    return waiter;
+}
+
+void video_waiter::start()
+{
+    if (g_input)
+        g_input->capture(this, 0);
+}
+
+void video_waiter::on_frame()
+{
+    if (check_stop())
+        engine.waiter(nullptr);
+}
+
+void video_waiter::stop()
+{
+    if (g_input)
+        g_input->release(this);
+}
+
+bool video_waiter::check_stop() const
+{
+    return !video_playing();
+}
+
+void video_waiter::r_on_key_press(int action, int key, int, int)
+{
+    if (video_playing() && skips_video(action, g_shell_sound->adapt_subtitle_key(key)))
+        g_shell_render->skip_video();
 }

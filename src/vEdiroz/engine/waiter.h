@@ -16,9 +16,16 @@
 //                  screen asks for one (never in benchmark mode); while a
 //                  video plays, presses skip it instead.
 //
+// A script that plays a full-screen video mid-game installs the video
+// waiter instead: it holds the input while the renderer plays the video and
+// stops itself once no video plays. The renderer pauses the game for the
+// video itself ("play_video"), so the waiter touches neither the engine's
+// state nor its pauses.
+//
 // Threads: start runs on the thread that installs the waiter (the secondary
-// thread at the end of a load, while the main thread only draws loading
-// frames); on_frame, the key handlers and stop run on the main thread.
+// thread at the end of a load or in a script step, while the main thread
+// waits or only draws loading frames); on_frame, the key handlers and stop
+// run on the main thread.
 
 #include "core/types.h"
 #include "vEdiroz/input/receiver.h"
@@ -71,6 +78,27 @@ public:
 
 private:
     s32 m_stop = 0;
+};
+
+class video_waiter final : public iwaiter, public uinput::receiver {
+public:
+    static video_waiter& instance();
+
+    // Captures the input (priority 0).
+    void start() override;
+    // Once no video plays, makes the engine wait for nothing (which stops
+    // this waiter).
+    void on_frame() override;
+    // Releases the input.
+    void stop() override;
+    bool check_stop() const override;
+
+    // x_start, x_a (or "use" outside gamepad mode) skip the video.
+    void r_on_key_press(int action, int key, int shift_state, int resent) override;
+    void r_on_key_release(int, int, int, int) override {}
+    void r_on_key_hold(int, int, int) override {}
+    void r_on_mouse_move(float, float, int, int) override {}
+    void r_on_pad(float, float, float, float, float, float) override {}
 };
 
 // The two waiters the loader installs: after a map load or a quick load,

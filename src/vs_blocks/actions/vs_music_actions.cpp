@@ -4,6 +4,9 @@
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
 #include "sound/sound_manager.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/waiter.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/refs/target_ref.h"
 
@@ -129,6 +132,32 @@ void action_change_back_music::save_dynamic(u_archive& out) const
     out.w_fp32(0, "accrue", "fp32", accrue);
     out.w_fp32(0, "falloff", "fp32", falloff);
     out.w_fp32(0, "volume", "fp32", volume);
+}
+
+// ---- video playing ---------------------------------------------------------------
+
+void action_play_video::do_activate()
+{
+    if (video_name.size() == 0) {
+        rlog("![G]Action play video is empty");
+        return;
+    }
+    if (uconsole::server* shell = console())
+        shell->execute_deferred("r_video %s", video_name.c_str());
+    engine.waiter(&video_waiter::instance());
+    on_end();
+}
+
+void action_play_video::load_dynamic(u_archive& in, u16 version)
+{
+    base_action::load_dynamic(in, version);
+    load_name(*this, in, "video_name", video_name);
+}
+
+void action_play_video::save_dynamic(u_archive& out) const
+{
+    base_action::save_dynamic(out);
+    out.w_str(0, "video_name", "stringz", video_name);
 }
 
 // ---- video capture ---------------------------------------------------------------

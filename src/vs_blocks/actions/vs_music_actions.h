@@ -1,6 +1,6 @@
 #pragma once
-// Music and video-capture actions: blocks that steer the sound manager's
-// music, with no targets.
+// Music and video actions: blocks that steer the sound manager's music and
+// the renderer's full-screen videos, with no targets.
 //
 //   "actions/set music scheme"  action_set_music_scheme: "scheme_name".
 //   "actions/play music theme"  action_play_music_theme: "theme_name".
@@ -12,6 +12,10 @@
 //       and "falloff" (5 s each) unless the first object behind "target"
 //       is not the object the player controls (or cannot be found while
 //       the player controls one). No "finish".
+//   "actions/engine/play video"  action_play_video: "activate" at once
+//       queues "r_video <video_name>", lets the video waiter hold the input
+//       while the video plays and finishes (once: the activation leaves
+//       finish_sig set). An empty name only logs.
 //   "actions/engine/capture_video"  action_capture_video: "activate" and
 //       "deactivate" act at once and do nothing else; the "active" flag is
 //       kept in level data and has no effect; never finishes.
@@ -72,6 +76,16 @@ public:
     float volume = 0.25f;
 
     void enumerate_output_pins(output_enumerator each) override { each(target, "target"); }
+    void do_activate() override;
+
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+};
+
+class action_play_video : public base_action {
+public:
+    str_shared video_name;
+
     void do_activate() override;
 
     void load_dynamic(u_archive& in, u16 version) override;

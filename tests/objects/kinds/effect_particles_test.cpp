@@ -47,7 +47,7 @@ public:
 
 class modifier_action final : public vs::iaction_play_particle_modifier {
 public:
-    gtl::weak_ptr<uobject> target() const override { return named; }
+    gtl::weak_ptr<uobject> source_entity() const override { return named; }
     gtl::weak_ptr<uobject> named;
 };
 

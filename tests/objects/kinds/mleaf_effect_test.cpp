@@ -170,7 +170,7 @@ TEST_F(mleaf_effect, bounds_colours_and_modifiers_reach_every_leaf)
     fx.vs_particles_color({0, 1, 0, 1});
     class wind final : public vs::iaction_play_particle_modifier {
     public:
-        gtl::weak_ptr<uobject> target() const override { return {}; }
+        gtl::weak_ptr<uobject> source_entity() const override { return {}; }
     } gust;
     gust.modifier = str_shared("wind");
     fx.vs_play_particle_modifier(&gust, none);

@@ -1,6 +1,6 @@
 // The waiters that hold the loading screen: minimum time, the minute after
 // which it is dropped, warm-up frames, key presses by input mode, video
-// skipping and benchmark mode.
+// skipping and benchmark mode; the video waiter of a mid-game video.
 
 #include <SDL.h>
 
@@ -136,6 +136,43 @@ TEST_F(waiter_rules, while_a_video_plays_presses_skip_it_only_within_the_window)
     press(key_space, use);
     EXPECT_EQ(render.skips, 2) << "\"use\" does not skip in gamepad mode";
     EXPECT_FALSE(any_key_waiter.check_stop()) << "presses under a video never end the wait";
+}
+
+TEST_F(waiter_rules, the_video_waiter_holds_the_input_while_a_video_plays_and_lets_presses_skip_it)
+{
+    video_waiter& waiter = video_waiter::instance();
+    render.video = true;
+    engine.waiter(&waiter);
+    EXPECT_TRUE(input.captured(&waiter));
+    EXPECT_EQ(engine.state(), cengine::state_running) << "the game runs on under the video";
+    EXPECT_FALSE(paused_for("cengine::loader*"));
+
+    const int use = input.action_to_id("use");
+    const struct {
+        bool gamepad;
+        int key;
+        int action;
+        int skips;
+    } presses[] = {
+        {false, key_space, 0, 0},
+        {false, int(uinput::key_pad_a), 0, 1},
+        {false, int(uinput::key_pad_start), 0, 2},
+        {false, key_space, use, 3},
+        {true, key_space, use, 3},
+    };
+    for (const auto& p : presses) {
+        input.gamepad(p.gamepad);
+        waiter.r_on_key_press(p.action, p.key, 0, 0);
+        EXPECT_EQ(render.skips, p.skips) << "gamepad " << p.gamepad << " key " << p.key;
+    }
+
+    engine.current_waiter()->on_frame();
+    EXPECT_EQ(engine.current_waiter(), &waiter) << "the video still plays";
+    render.video = false;
+    engine.current_waiter()->on_frame();
+    EXPECT_EQ(engine.current_waiter(), nullptr);
+    EXPECT_FALSE(input.captured(&waiter));
+    EXPECT_EQ(game.ended, 0) << "no load to end";
 }
 
 } // namespace

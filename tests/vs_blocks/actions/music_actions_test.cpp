@@ -1,7 +1,8 @@
-// The music and video-capture actions: the scheme, theme and stop handed
-// to the sound manager once the frame list runs, then "finish"; the
-// background music following the controlled object only; the capture
-// block keeping its flag and doing nothing else.
+// The music and video actions: the scheme, theme and stop handed to the
+// sound manager once the frame list runs, then "finish"; the background
+// music following the controlled object only; the video line, its waiter
+// and one "finish"; the capture block keeping its flag and doing nothing
+// else.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,10 @@
 #include "../trigger_world.h"
 #include "sound/sound_manager.h"
 #include "support/log_capture.h"
+#include "vEdiroz/console/command.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/waiter.h"
 #include "vs_blocks/actions/vs_music_actions.h"
 #include "vs_blocks/refs/entity_refs.h"
 
@@ -43,6 +48,13 @@ public:
 
 private:
     sound_manager* m_previous;
+};
+
+// The video command: keeps the names it is asked to play.
+struct video_catcher final : uconsole::command {
+    video_catcher() : command("r_video", flag_enabled) {}
+    void execute(const char* arguments) override { played.emplace_back(arguments); }
+    strings played;
 };
 
 // A level whose player controls `control`.
@@ -138,6 +150,46 @@ TEST_F(music_actions, background_music_follows_the_controlled_object_only)
     EXPECT_FLOAT_EQ(fresh.volume, 0.25f);
     EXPECT_FLOAT_EQ(fresh.accrue, 5.0f);
     g_level = previous;
+}
+
+TEST_F(music_actions, play_video_queues_its_line_each_time_installs_the_video_waiter_and_finishes_once)
+{
+    video_catcher videos;
+    auto& action = add(graph(), loaded<vs::action_play_video>(vfx::play_video_block("intro")));
+    EXPECT_EQ(trigger_test::pin_names(action), (strings{"in activate", "out finish"}));
+    trigger_test::counter& finished = listen(action.finish);
+    run(graph());
+
+    action.activate();
+    EXPECT_EQ(engine.current_waiter(), &video_waiter::instance()) << "at once";
+    EXPECT_EQ(finished.count, 1);
+    action.activate();
+    console()->execute_commit();
+    EXPECT_EQ(videos.played, (strings{"intro", "intro"}));
+    EXPECT_EQ(finished.count, 1) << "nothing clears finish_sig";
+    EXPECT_EQ(ref_test::block_record(vfx::play_video_block("intro")),
+              vfx::archive_bytes(0, [&](u_archive& out) { action.save_dynamic(out); }));
+    engine.waiter(nullptr);
+}
+
+TEST_F(music_actions, play_video_with_no_name_only_logs)
+{
+    video_catcher videos;
+    support::log_capture log;
+    auto& action = add(graph(), loaded<vs::action_play_video>(vfx::play_video_block("")));
+    trigger_test::counter& finished = listen(action.finish);
+    run(graph());
+    action.activate();
+    console()->execute_commit();
+    EXPECT_TRUE(log.has("![G]Action play video is empty"));
+    EXPECT_EQ(engine.current_waiter(), nullptr);
+    EXPECT_TRUE(videos.played.empty());
+    EXPECT_EQ(finished.count, 0);
+
+    vs::action_play_video damaged;
+    damaged.video_name = str_shared("kept");
+    damaged.load_dynamic(*ref_test::reader_of(bytes{}), 20);
+    EXPECT_EQ(damaged.video_name, str_shared("kept"));
 }
 
 TEST_F(music_actions, video_capture_keeps_its_flag_and_never_finishes)
