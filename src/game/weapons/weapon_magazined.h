@@ -17,8 +17,8 @@
 // when it leaves its owner, and the host's delayed removal of a dropped
 // weapon. The state sets it asks are constexpr tables (magazined_states).
 //
-// Loading takes what it is given (no inventory is searched), attachments
-// are flags, and the fire step of update_state is not built here.
+// Loading takes the owner player's box of the current key; attachments are
+// flags.
 //
 // Threads: the thread that updates the weapon (centity.h), as the weapon;
 // the two call targets run from the timer queue on the game thread.
@@ -111,9 +111,13 @@ public:
     // Whether the owner carries ammunition of the current key.
     virtual bool ammo_available() const;
     virtual bool unlimited_ammo() const { return false; }
-    // Loads at most `count` until barrel and magazine hold magazine_size;
-    // the count loaded. With `check_only` nothing changes.
-    virtual u32 reload_magazine(u32 count, int flag, int check_only);
+    // Loads at most `count` cartridges from the owner's box of the current
+    // key (none taken with unlimited ammunition) until the magazine holds
+    // magazine_size, the chamber refilled first when it has room; the new
+    // magazine count. With `view` a weapon without a view model (an NPC's)
+    // is filled without any box. With `dry` nothing changes: the count the
+    // load would give.
+    virtual u32 reload_magazine(u32 count, int view, int dry);
     virtual bool can_reloading() const;
     bool need_drop_shell() const override;
     // The script's ignore-ammo flag; an empty firearm gets one bullet while
@@ -127,7 +131,16 @@ public:
     virtual const u32& ammo_sdata() const { return current_cartridge.ammo_class; }
     virtual u32 get_shot_sound() const { return 1; }
     virtual u32 get_shot_sound_id() const { return get_shot_sound(); }
-    virtual void fake_reload() { (void)reload_magazine(2147483647u, 1, 0); }
+    // The cartridges a reload will load, shown without loading them.
+    virtual void fake_reload() { (void)reload_magazine(2147483647u, 1, 1); }
+    // The reload's commit: the clip bone shown again when the clip was out,
+    // then the load.
+    virtual void finish_reload();
+    // The instant reload of scripts and NPC control: loaded, then e_idle.
+    virtual void action_reload();
+    // The reload motions' tags: "shells_reload" shows, "finish_reload"
+    // commits; the weapon's tags after.
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
     using weapon::set_attaches;
     virtual void set_attaches(u64 flags) { attachments = flags; }
     virtual void reset_attaches() { set_attaches(firearm_record().attach_flags); }
@@ -324,6 +337,11 @@ protected:
     cweapon_magazined_hud_item* firearm_view() const;
     // The holder is the level's player (igame_level::player).
     bool owner_is_level_player() const;
+    // A view model is held, or a player's weapon can make one; an NPC's
+    // weapon or one without a holder has none.
+    bool has_view_model() const;
+    // The owner player's box of the current key; null without one.
+    weapon_ammo* owner_box() const;
 
 private:
     enum magazined_call : u32 {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/motion/time_tag.h"
 #include "core/fs/compression.h"
 #include "core/math/urandom.h"
 #include "objects/base/parent_context.h"
@@ -61,6 +62,8 @@ bool write_content(const std::string& root)
             records.chunk(vfx::static_data_chunk_id(id, id, static_id),
                           vfx::firearm_static_record(name, weapon,
                                                      {.mag_size = 10 * static_id,
+                                                      .shells_reload = "shells_in",
+                                                      .finish_reload = "reload_done",
                                                       .reload_camera_track = "reload_track",
                                                       .reload_empty_camera_track = "reload_empty_track",
                                                       .aim_idle_comp_camera_track = "aim_comp_track"}));
@@ -844,6 +847,77 @@ TEST_F(firearm_registry, magazine_weapon_the_magazine_check_cuts_an_overfull_mag
     }
     gun->force_reload();
     EXPECT_EQ(gun->ammo_loaded(), 10u);
+}
+
+uskeleton::time_tag tag_named(const char* name)
+{
+    uskeleton::time_tag tag;
+    tag.name = str_shared(name);
+    return tag;
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_reload_loads_from_the_carried_box_at_its_finishing_tag)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    weapon_ammo* box = held.box->dcast_weapon_ammo();
+    ASSERT_EQ(gun->magazine_size(), 10u);
+    ASSERT_EQ(gun->max_bullets_in_burrel(), 1u);
+    struct load_case {
+        const char* name;
+        u32 barrel, magazine;
+        s32 box;
+        u32 loaded_barrel, loaded_magazine;
+        s32 box_left;
+        u32 answer;
+    } cases[] = {{"empty: the chamber first, then the magazine", 0, 0, 100, 1, 9, 90, 10},
+                 {"chamber full: the magazine's room only", 1, 4, 100, 1, 10, 94, 10},
+                 {"a short box gives what it holds", 0, 0, 5, 1, 4, 0, 5},
+                 {"an overfull magazine loads anew", 1, 25, 100, 1, 10, 90, 10},
+                 {"full: nothing taken", 1, 10, 100, 1, 10, 100, 10},
+                 {"an empty box: the chamber is filled from the magazine", 0, 3, 0, 1, 2, 0, 3}};
+    for (const load_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gun->barrel = c.barrel;
+        gun->magazine = c.magazine;
+        box->box_curr(c.box);
+        EXPECT_EQ(gun->reload_magazine(0x7FFFFFFF, 1, 1), c.answer) << "the dry run's count";
+        gun->on_event(tag_named("shells_in"), 0, 0);
+        EXPECT_EQ(gun->barrel, c.barrel) << "showing loads nothing";
+        EXPECT_EQ(gun->magazine, c.magazine);
+        EXPECT_EQ(box->box_curr(), c.box);
+        gun->on_event(tag_named("reload_done"), 0, 0);
+        EXPECT_EQ(gun->barrel, c.loaded_barrel);
+        EXPECT_EQ(gun->magazine, c.loaded_magazine);
+        EXPECT_EQ(box->box_curr(), c.box_left);
+    }
+    EXPECT_NE(gun->hud_item(), nullptr) << "a player's weapon loads through its view model";
+
+    gun->magazine = 0;
+    box->box_curr(40);
+    held.player->items.box = nullptr;
+    EXPECT_EQ(gun->reload_magazine(0x7FFFFFFF, 1, 0), 0u) << "no box carried: nothing";
+    EXPECT_EQ(gun->magazine, 0u);
+
+    held.player->items.box = box;
+    gun->clip_out = true;
+    gun->do_hack_state(9);
+    gun->action_reload();
+    EXPECT_EQ(gun->current_state(), 0) << "the instant reload ends in e_idle";
+    EXPECT_EQ(gun->ammo_loaded(), 11u);
+    EXPECT_EQ(box->box_curr(), 30);
+    gun->finish_reload();
+    EXPECT_FALSE(gun->clip_out) << "finishing always puts the clip back";
+
+    gun->destroy_hud_item();
+    gun->parent = {};
+    gun->ammo_loaded(0);
+    EXPECT_EQ(gun->reload_magazine(0x7FFFFFFF, 1, 1), 9u) << "a dry run of the forced load";
+    EXPECT_EQ(gun->ammo_loaded(), 0u);
+    EXPECT_EQ(gun->reload_magazine(0x7FFFFFFF, 1, 0), 9u) << "no holder, no view model: filled";
+    EXPECT_EQ(gun->ammo_loaded(), 10u);
+    EXPECT_EQ(box->box_curr(), 30) << "without touching any box";
 }
 
 } // namespace firearm_registry_test
