@@ -13,6 +13,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/timer_queue.h"
+#include "vEdiroz/game/igame.h"
 
 namespace {
 
@@ -64,14 +65,23 @@ weapon_magazined::~weapon_magazined()
 void weapon_magazined::cancel_magazined_calls()
 {
     timer_queue& timers = engine.timing().queue();
-    for (magazined_call_function function : magazined_call_functions)
+    for (magazined_call_function function : magazined_call_functions) {
         timers.remove(callback_of(this, function));
+        // The attachments queue the magazine check on the frame list.
+        if (g_game)
+            g_game->frame_callbacks.remove(callback_of(this, function));
+    }
 }
 
 void weapon_magazined::unload_dynamic()
 {
     weapon::unload_dynamic();
     cancel_magazined_calls();
+}
+
+serializable_callback weapon_magazined::magazined_callback(magazined_call target)
+{
+    return callback_of(this, magazined_call_functions[target]);
 }
 
 void weapon_magazined::magazined_call_later(magazined_call target, u32 delay)

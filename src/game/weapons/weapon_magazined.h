@@ -17,14 +17,16 @@
 // when it leaves its owner, and the host's delayed removal of a dropped
 // weapon. The state sets it asks are constexpr tables (magazined_states).
 //
-// Loading takes the owner player's box of the current key; attachments are
-// flags.
+// Loading takes the owner player's box of the current key. Attachments are
+// weapon_item children kept in an installed list (weapon_magazined_items.cpp).
 //
 // Threads: the thread that updates the weapon (centity.h), as the weapon;
 // the two call targets run from the timer queue on the game thread.
 
 #include <initializer_list>
 
+#include "core/archive/serializable_callback.h"
+#include "core/containers/u_vector.h"
 #include "core/types.h"
 #include "game/weapons/ccartridge.h"
 #include "game/weapons/cweapon_magazined_hud_item.h"
@@ -292,10 +294,41 @@ public:
     // ---- the world object ----
     // The record's default cartridge and attachment set.
     void on_load_static_data() override;
-    // The weapon's, then no pending "weapon_magazined:" timer entry of
-    // this weapon is left.
+    // The weapon's, then no pending "weapon_magazined:" timer entry or
+    // frame callback of this weapon is left.
     void unload_dynamic() override;
     weapon_magazined* dcast_weapon_magazined() override { return this; }
+
+    // ---- attachments (weapon_magazined_items.cpp) ----
+    // An attachment child is installed and activated. Attached to a point
+    // (context bit to_point) it replaces an installed one of its key and,
+    // without switch_0, ends there; otherwise (not yet at its point) it is
+    // attached at its "attach_hud_loc" first. Then the magazine check is
+    // queued on the game's frame callbacks.
+    void add_child(uobject* child, const parent_context& context) override;
+    // An attachment child leaves the list, loses its host and is
+    // deactivated.
+    void remove_child(uobject* child, const parent_context& context) override;
+    void add_attaches(weapon_item* item);
+    // An item that is not installed changes nothing.
+    void remove_attaches(weapon_item* item);
+    // The item's key joins the adding (or removing) set; the UI render
+    // waits until both sets are empty.
+    void set_item_processing(const weapon_item& item, bool adding);
+    // The first occurrence of the item's key leaves that set.
+    void set_item_processed(const weapon_item& item, bool adding);
+    bool items_are_processed() const { return adding_keys.empty() && removing_keys.empty(); }
+    // With "ad_laser" set, the first installed laser sight.
+    uobject* get_laser() const override;
+    // The first activated attachment that is not passive (and, with
+    // `working_only`, works): the underbarrel add-on; null without one.
+    weapon_item* noobe(bool working_only) const;
+    // Only the installed attachments of kind `kind` work, and only with `on`.
+    void turn_attach_item(u32 kind, bool on);
+    // Every activated attachment hears that the firearm was dropped.
+    void on_attacher_droped();
+    u32 installed_count() const { return installed_items.size(); }
+    weapon_item* installed_item(u32 index) const;
 
     // ---- fields, in order ----
     u32 barrel = 0;
@@ -324,6 +357,10 @@ public:
     bool clip_out = false;
     // "ad_magazine_2" was set when the clip was taken out.
     bool clip_out_second = false;
+    // The weapon_item children, in the order they were added.
+    u_vector<object_ref> installed_items;
+    // Static-data keys of the attachments being attached or removed.
+    u_vector<u32> adding_keys, removing_keys;
 
     // The cartridge's flag bit of a shot that spends nothing.
     static constexpr u16 no_spend_flag = 1u << 4;
@@ -350,8 +387,10 @@ private:
         call_do_update_textures,
         call_on_magazine_check
     };
+    serializable_callback magazined_callback(magazined_call target);
     void magazined_call_later(magazined_call target, u32 delay);
-    // Removes every pending entry of its call targets.
+    // Removes every pending entry of its call targets, timers and frame
+    // callbacks.
     void cancel_magazined_calls();
     bool magazined_cancel(magazined_call target);
     // The reload key's press and release (31, and 32 in this class).

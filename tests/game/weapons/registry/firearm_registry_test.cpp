@@ -19,6 +19,7 @@
 
 #include "animation/motion/time_tag.h"
 #include "core/fs/compression.h"
+#include "core/math/constants.h"
 #include "core/math/urandom.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
@@ -41,6 +42,7 @@
 #include "support/demo_weapon.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "weapon_data_writer.h"
 
@@ -918,6 +920,73 @@ TEST_F(firearm_registry, magazine_weapon_a_reload_loads_from_the_carried_box_at_
     EXPECT_EQ(gun->reload_magazine(0x7FFFFFFF, 1, 0), 9u) << "no holder, no view model: filled";
     EXPECT_EQ(gun->ammo_loaded(), 10u);
     EXPECT_EQ(box->box_curr(), 30) << "without touching any box";
+}
+
+TEST_F(firearm_registry, magazine_weapon_installs_its_attachments_as_they_arrive_and_leave)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    uobject* scope = made(CLSID_WEAPON_ITEM, 1);
+    uobject* laser = made(CLSID_WEAPON_ITEM_LASER, 1);
+    ASSERT_TRUE(scope && laser);
+    const char* target = "weapon_magazined:on_magazine_check";
+    const serializable_callback check(static_cast<uobject*>(gun), serializable_callback::mark_object,
+                                      serializable_calltarget_registry_instance().function(
+                                          compression::crc32(target, std::strlen(target))));
+    g_game->frame_callbacks.remove(check);
+    const u64 scope_and_laser = weapon::get_attach_flag(0) | weapon::get_attach_flag(2);
+    gun->set_attaches(scope_and_laser);
+
+    scope->attach(gun, 0, m43f_identity, 0, 0, 0);
+    ASSERT_EQ(gun->installed_count(), 1u);
+    EXPECT_EQ(gun->installed_item(0), scope->dcast_weapon_item());
+    EXPECT_TRUE(scope->dcast_weapon_item()->activated());
+    EXPECT_EQ(scope->dcast_weapon_item()->attacher.get(), static_cast<uobject*>(gun));
+    EXPECT_TRUE(gun->items_are_processed());
+    EXPECT_FALSE(g_game->frame_callbacks.exist(check)) << "at its point without the first switch: no check";
+
+    laser->attach(gun, 0, m43f_identity, 1, 0, 0);
+    ASSERT_EQ(gun->installed_count(), 2u);
+    EXPECT_TRUE(g_game->frame_callbacks.exist(check)) << "the first switch queues the magazine check";
+    g_game->frame_callbacks.remove(check);
+    EXPECT_EQ(gun->get_laser(), laser);
+    EXPECT_EQ(gun->noobe(false), nullptr) << "a scope and a laser are passive";
+    gun->set_attaches(weapon::get_attach_flag(0));
+    EXPECT_EQ(gun->get_laser(), nullptr) << "without \"ad_laser\" no laser is asked";
+    gun->set_attaches(scope_and_laser);
+
+    gun->detach(uobject::object_ref(scope), 0);
+    ASSERT_EQ(gun->installed_count(), 1u);
+    EXPECT_EQ(gun->installed_item(0), laser->dcast_weapon_item()) << "the last takes the gap";
+    EXPECT_FALSE(scope->dcast_weapon_item()->activated());
+    EXPECT_EQ(scope->dcast_weapon_item()->attacher.get(), nullptr);
+
+    g_game->frame_callbacks.remove(check);
+    gun->set_attaches(weapon::get_attach_flag(2));
+    scope->attach(gun, 0, m43f_identity, 1, 0, 0);
+    ASSERT_EQ(gun->installed_count(), 2u) << "listed before its activation is tried";
+    EXPECT_FALSE(scope->dcast_weapon_item()->activated()) << "a firearm without \"ad_scope\" refuses it";
+    EXPECT_FALSE(g_game->frame_callbacks.exist(check)) << "a refused attachment queues nothing";
+
+    gun->detach(uobject::object_ref(scope), 0);
+    gun->set_attaches(scope_and_laser);
+    gun->ui_render = true;
+    scope->attach(gun, uobject::no_bone, m43f_identity, 0, 0, 0);
+    EXPECT_FALSE(gun->items_are_processed()) << "a firearm without a model cannot take it to \"loc_scope\"";
+    EXPECT_FALSE(gun->valid_for_ui_render()) << "the UI waits while it is pending";
+    EXPECT_EQ(scope->parent.get(), static_cast<uobject*>(gun));
+    EXPECT_TRUE(g_game->frame_callbacks.exist(check)) << "the pending one queues the check";
+    gun->unload_dynamic();
+    EXPECT_FALSE(g_game->frame_callbacks.exist(check)) << "unloading leaves no frame callback";
+
+    for (uobject* item : {scope, laser})
+        gun->detach(uobject::object_ref(item), 0);
+    EXPECT_EQ(gun->installed_count(), 0u);
+    for (uobject* item : {scope, laser}) {
+        item->dcast_chud_item_container()->destroy_hud_item();
+        factory_destroy(item);
+    }
 }
 
 } // namespace firearm_registry_test

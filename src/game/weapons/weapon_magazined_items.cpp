@@ -1,0 +1,142 @@
+// The magazine weapon's attachments: the installed list its weapon_item
+// children join and leave, the sets of keys still being attached or
+// removed, and the queries over the installed attachments.
+
+#include <algorithm>
+
+#include "core/math/constants.h"
+#include "game/weapons/weapon_item.h"
+#include "game/weapons/weapon_item_laser.h"
+#include "game/weapons/weapon_magazined.h"
+#include "objects/base/parent_context.h"
+#include "objects/entities/entities_core.h"
+#include "vEdiroz/game/igame.h"
+
+namespace {
+
+// The static-data key of an attachment (0xFFFFFFFF before its record).
+u32 key_of(const uobject& item)
+{
+    return item.params ? item.params->info.static_id : 0xFFFFFFFFu;
+}
+
+void erase_first(u_vector<u32>& keys, u32 key)
+{
+    for (u32 i = 0; i < keys.size(); ++i)
+        if (keys[i] == key) {
+            keys.erase(i);
+            return;
+        }
+}
+
+} // namespace
+
+weapon_item* weapon_magazined::installed_item(u32 index) const
+{
+    uobject* item = index < installed_items.size() ? installed_items[index].get() : nullptr;
+    return item ? item->dcast_weapon_item() : nullptr;
+}
+
+void weapon_magazined::add_attaches(weapon_item* item)
+{
+    if (!installed_items.push_back(object_ref(static_cast<uobject*>(item))))
+        rlog("! %s: the attachment list is full", name().c_str());
+    on_attach_added(item);
+}
+
+void weapon_magazined::remove_attaches(weapon_item* item)
+{
+    for (u32 i = 0; i < installed_items.size(); ++i)
+        if (installed_items[i].get() == static_cast<uobject*>(item)) {
+            installed_items.erase_fast(i);
+            return;
+        }
+}
+
+void weapon_magazined::set_item_processing(const weapon_item& item, bool adding)
+{
+    if (!(adding ? adding_keys : removing_keys).push_back(key_of(item)))
+        rlog("! %s: too many attachments in change", name().c_str());
+    ui_render = false;
+}
+
+void weapon_magazined::set_item_processed(const weapon_item& item, bool adding)
+{
+    erase_first(adding ? adding_keys : removing_keys, key_of(item));
+}
+
+void weapon_magazined::add_child(uobject* child, const parent_context& context)
+{
+    weapon::add_child(child, context);
+    weapon_item* item = child->dcast_weapon_item();
+    if (!item)
+        return;
+    set_item_processed(*item, true);
+    const bool at_point = context.has(parent_context::to_point);
+    if (at_point && g_entities)
+        for (u32 i = 0; i < installed_items.size(); ++i)
+            if (uobject* other = installed_items[i].get(); other && key_of(*other) == key_of(*child))
+                g_entities->e_destroy(installed_items[i], 0);
+    add_attaches(item);
+    item->attacher = object_ref(static_cast<uobject*>(this));
+    if (!item->try_activate(false))
+        return;
+    if (!at_point) {
+        // The key is pending before the attach, whose own add_child (at the
+        // point) takes it out again once the item has arrived there.
+        set_item_processing(*item, true);
+        attach(object_ref(child), item->item_params().attach_hud_loc, m43f_identity, 0, 0, 0);
+    } else if (!context.has(parent_context::switch_0)) {
+        return;
+    }
+    if (g_game) {
+        const serializable_callback check = magazined_callback(call_on_magazine_check);
+        g_game->frame_callbacks.remove(check);
+        g_game->frame_callbacks.add(check);
+    }
+}
+
+void weapon_magazined::remove_child(uobject* child, const parent_context& context)
+{
+    weapon::remove_child(child, context);
+    weapon_item* item = child->dcast_weapon_item();
+    if (!item)
+        return;
+    set_item_processed(*item, false);
+    remove_attaches(item);
+    item->attacher = {};
+    item->deactivate();
+}
+
+uobject* weapon_magazined::get_laser() const
+{
+    if (!check_attach_enable(2))
+        return nullptr;
+    for (const object_ref& installed : installed_items)
+        if (uobject* item = installed.get(); item && item->dcast_weapon_item_laser())
+            return item;
+    return nullptr;
+}
+
+weapon_item* weapon_magazined::noobe(bool working_only) const
+{
+    for (u32 i = 0; i < installed_items.size(); ++i)
+        if (weapon_item* item = installed_item(i);
+            item && item->activated() && !item->passive() && (!working_only || item->working()))
+            return item;
+    return nullptr;
+}
+
+void weapon_magazined::turn_attach_item(u32 kind, bool on)
+{
+    for (u32 i = 0; i < installed_items.size(); ++i)
+        if (weapon_item* item = installed_item(i))
+            item->working(on && item->single_kind() == kind);
+}
+
+void weapon_magazined::on_attacher_droped()
+{
+    for (u32 i = 0; i < installed_items.size(); ++i)
+        if (weapon_item* item = installed_item(i); item && item->activated())
+            item->on_attacher_droped();
+}
