@@ -57,6 +57,18 @@ inline constexpr weapon_state_set crosshair = {0, 5, 6, 12, 13, 26, 28, 31, 33};
 inline constexpr weapon_state_set shot_timer_rundown = {0, 3, 9, 12, 13};
 } // namespace magazined_states
 
+// The fields of an attachment's muzzle light (weapon_item::light_data), one
+// getter each, for the firearm's light to combine over its attachments.
+u16 light_data_light_type_selector(const weapon_item& item);
+float light_data_light_cone_selector(const weapon_item& item);
+const str_shared& light_data_light_proj_selector(const weapon_item& item);
+const _vec4<float>& light_data_light_base_color_selector(const weapon_item& item);
+float light_data_light_base_range_selector(const weapon_item& item);
+float light_data_light_var_color_selector(const weapon_item& item);
+float light_data_light_var_range_selector(const weapon_item& item);
+float light_data_light_lifetime_selector(const weapon_item& item);
+const str_shared& light_data_light_coloranim_selector(const weapon_item& item);
+
 class weapon_magazined : public weapon {
 public:
     using static_params = weapon_magazined_static_params;
@@ -327,6 +339,18 @@ public:
     void turn_attach_item(u32 kind, bool on);
     // Every activated attachment hears that the firearm was dropped.
     void on_attacher_droped();
+    using string_getter = const str_shared& (*)(const weapon_item&);
+    using vector_getter = const _vec4<float>& (*)(const weapon_item&);
+    // The text of the first activated attachment that has one, else
+    // `fallback`.
+    str_shared get_attach_inherited_string_value(string_getter get, const str_shared& fallback) const;
+    // The value of the first activated attachment whose first three
+    // components are all at least 0, else `fallback`.
+    _vec4<float> get_attach_inherited_vector_value(vector_getter get, const _vec4<float>& fallback) const;
+    // The muzzle light: the shooting record's, each field taken from the
+    // first activated attachment that sets it (a type not 0xFFFF, a number
+    // not -1, a text not empty, a colour without a negative component).
+    const shooting_light_data& light_data();
     u32 installed_count() const { return installed_items.size(); }
     weapon_item* installed_item(u32 index) const;
 
@@ -361,6 +385,8 @@ public:
     u_vector<object_ref> installed_items;
     // Static-data keys of the attachments being attached or removed.
     u_vector<u32> adding_keys, removing_keys;
+    // What light_data combined last.
+    shooting_light_data light_cache;
 
     // The cartridge's flag bit of a shot that spends nothing.
     static constexpr u16 no_spend_flag = 1u << 4;

@@ -140,3 +140,67 @@ void weapon_magazined::on_attacher_droped()
         if (weapon_item* item = installed_item(i); item && item->activated())
             item->on_attacher_droped();
 }
+
+// ---- the muzzle light over the attachments ----
+
+u16 light_data_light_type_selector(const weapon_item& item) { return item.light_data().light_type; }
+float light_data_light_cone_selector(const weapon_item& item) { return item.light_data().light_cone; }
+const str_shared& light_data_light_proj_selector(const weapon_item& item) { return item.light_data().light_proj; }
+const _vec4<float>& light_data_light_base_color_selector(const weapon_item& item)
+{
+    return item.light_data().light_color;
+}
+float light_data_light_base_range_selector(const weapon_item& item) { return item.light_data().light_range; }
+float light_data_light_var_color_selector(const weapon_item& item) { return item.light_data().light_var_color; }
+float light_data_light_var_range_selector(const weapon_item& item) { return item.light_data().light_var_range; }
+float light_data_light_lifetime_selector(const weapon_item& item) { return item.light_data().light_time; }
+const str_shared& light_data_light_coloranim_selector(const weapon_item& item)
+{
+    return item.light_data().light_coloranim;
+}
+
+namespace {
+
+// The first activated attachment's value that `sets` accepts, else `own`.
+template <class T, class Get, class Sets>
+T inherited(const weapon_magazined& gun, Get get, Sets sets, const T& own)
+{
+    for (u32 i = 0; i < gun.installed_count(); ++i)
+        if (const weapon_item* item = gun.installed_item(i); item && item->activated() && sets(get(*item)))
+            return get(*item);
+    return own;
+}
+
+bool number_set(float value) { return value != -1.0f; }
+
+} // namespace
+
+str_shared weapon_magazined::get_attach_inherited_string_value(string_getter get, const str_shared& fallback) const
+{
+    return inherited(*this, get, [](const str_shared& text) { return text.size() != 0; }, fallback);
+}
+
+_vec4<float> weapon_magazined::get_attach_inherited_vector_value(vector_getter get, const _vec4<float>& fallback) const
+{
+    return inherited(
+        *this, get, [](const _vec4<float>& v) { return v.x >= 0 && v.y >= 0 && v.z >= 0; }, fallback);
+}
+
+const shooting_light_data& weapon_magazined::light_data()
+{
+    const shooting_light_data& own = cshooting_object::light_data();
+    light_cache.light_type =
+        inherited(*this, light_data_light_type_selector, [](u16 type) { return type != 0xFFFF; }, own.light_type);
+    light_cache.light_cone = inherited(*this, light_data_light_cone_selector, number_set, own.light_cone);
+    light_cache.light_proj = get_attach_inherited_string_value(light_data_light_proj_selector, own.light_proj);
+    light_cache.light_color = get_attach_inherited_vector_value(light_data_light_base_color_selector, own.light_color);
+    light_cache.light_range = inherited(*this, light_data_light_base_range_selector, number_set, own.light_range);
+    light_cache.light_var_color =
+        inherited(*this, light_data_light_var_color_selector, number_set, own.light_var_color);
+    light_cache.light_var_range =
+        inherited(*this, light_data_light_var_range_selector, number_set, own.light_var_range);
+    light_cache.light_time = inherited(*this, light_data_light_lifetime_selector, number_set, own.light_time);
+    light_cache.light_coloranim =
+        get_attach_inherited_string_value(light_data_light_coloranim_selector, own.light_coloranim);
+    return light_cache;
+}

@@ -989,4 +989,51 @@ TEST_F(firearm_registry, magazine_weapon_installs_its_attachments_as_they_arrive
     }
 }
 
+TEST_F(firearm_registry, magazine_weapon_its_muzzle_light_takes_each_field_from_the_first_attachment_setting_it)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    uobject* scope = made(CLSID_WEAPON_ITEM, 1);
+    uobject* laser = made(CLSID_WEAPON_ITEM_LASER, 1);
+    ASSERT_TRUE(scope && laser);
+    // The records are shared: each is changed here and put back at the end.
+    auto& own = const_cast<shooting_light_data&>(gun->cshooting_object::light_data());
+    auto& scope_light = const_cast<shooting_light_data&>(scope->dcast_weapon_item()->light_data());
+    auto& laser_light = const_cast<shooting_light_data&>(laser->dcast_weapon_item()->light_data());
+    const shooting_light_data kept_own = own, kept_scope = scope_light, kept_laser = laser_light;
+    own = {1, 0.5f, str_shared("own_proj"), {1, 1, 1, 1}, 3, 0.1f, 0.2f, 0.05f, str_shared("own_anim")};
+    scope_light = {0xFFFF, -1, str_shared(), {-1, 0, 0, 1}, 8, -1, -1, -1, str_shared("scope_anim")};
+    laser_light = {4, 0.9f, str_shared("laser_proj"), {1, 0, 0, 1}, 9, 0.3f, -1, -1, str_shared()};
+
+    gun->set_attaches(weapon::get_attach_flag(0) | weapon::get_attach_flag(2));
+    scope->attach(gun, 0, m43f_identity, 0, 0, 0);
+    laser->attach(gun, 0, m43f_identity, 0, 0, 0);
+    ASSERT_EQ(gun->installed_count(), 2u);
+    const shooting_light_data& light = gun->light_data();
+    EXPECT_EQ(light.light_type, 4) << "the scope leaves the type unset";
+    EXPECT_EQ(light.light_cone, 0.9f);
+    EXPECT_EQ(light.light_proj, str_shared("laser_proj"));
+    EXPECT_EQ(light.light_color.x, 1.0f) << "a negative component leaves the colour to the next";
+    EXPECT_EQ(light.light_color.y, 0.0f);
+    EXPECT_EQ(light.light_range, 8.0f) << "the first attachment setting it";
+    EXPECT_EQ(light.light_var_color, 0.3f);
+    EXPECT_EQ(light.light_var_range, 0.2f) << "none sets it: the firearm's";
+    EXPECT_EQ(light.light_time, 0.05f);
+    EXPECT_EQ(light.light_coloranim, str_shared("scope_anim"));
+
+    laser->dcast_weapon_item()->deactivate();
+    EXPECT_EQ(gun->light_data().light_type, 1) << "an inactive attachment counts for nothing";
+    EXPECT_EQ(gun->light_data().light_proj, str_shared("own_proj"));
+
+    own = kept_own;
+    scope_light = kept_scope;
+    laser_light = kept_laser;
+    for (uobject* item : {scope, laser}) {
+        gun->detach(uobject::object_ref(item), 0);
+        item->dcast_chud_item_container()->destroy_hud_item();
+        factory_destroy(item);
+    }
+}
+
 } // namespace firearm_registry_test
