@@ -120,8 +120,11 @@ public:
     // With subject 0: the magazine's cartridges, and the barrel's with
     // `with_barrel`.
     virtual u32 available_ammo_count(bool with_barrel, u32 subject) const;
-    virtual u32 magazine_size() const { return firearm_record().mag_size; }
-    virtual u32 max_bullets_in_burrel() const { return firearm_record().max_bullets_in_burrel; }
+    // The record's, unless an activated attachment that counts (passive, or
+    // working) has its own: the first such wins. An underbarrel add-on's
+    // magazine counts only in tube mode.
+    virtual u32 magazine_size() const;
+    virtual u32 max_bullets_in_burrel() const;
     // Whether the owner carries ammunition of the current key.
     virtual bool ammo_available() const;
     virtual bool unlimited_ammo() const { return false; }

@@ -141,6 +141,32 @@ void weapon_magazined::on_attacher_droped()
             item->on_attacher_droped();
 }
 
+// ---- sizes ----
+
+u32 weapon_magazined::magazine_size() const
+{
+    const weapon_item* addon = noobe(true);
+    for (u32 i = 0; i < installed_count(); ++i) {
+        const weapon_item* item = installed_item(i);
+        if (!item || !item->activated() || !(item->passive() || item->working()) ||
+            item->magazine_size() == 0xFFFFFFFFu)
+            continue;
+        if (item != addon || in_tube_mode())
+            return item->magazine_size();
+    }
+    return firearm_record().mag_size;
+}
+
+u32 weapon_magazined::max_bullets_in_burrel() const
+{
+    for (u32 i = 0; i < installed_count(); ++i)
+        if (const weapon_item* item = installed_item(i); item && item->activated() &&
+                                                          (item->passive() || item->working()) &&
+                                                          item->max_bullets_in_burrel() != 255)
+            return item->max_bullets_in_burrel();
+    return firearm_record().max_bullets_in_burrel;
+}
+
 // ---- the muzzle light over the attachments ----
 
 u16 light_data_light_type_selector(const weapon_item& item) { return item.light_data().light_type; }

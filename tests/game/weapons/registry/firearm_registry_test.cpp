@@ -989,7 +989,7 @@ TEST_F(firearm_registry, magazine_weapon_installs_its_attachments_as_they_arrive
     }
 }
 
-TEST_F(firearm_registry, magazine_weapon_its_muzzle_light_takes_each_field_from_the_first_attachment_setting_it)
+TEST_F(firearm_registry, magazine_weapon_its_muzzle_light_and_sizes_come_from_the_first_attachment_setting_them)
 {
     held_magazine_weapon held;
     ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
@@ -1022,9 +1022,24 @@ TEST_F(firearm_registry, magazine_weapon_its_muzzle_light_takes_each_field_from_
     EXPECT_EQ(light.light_time, 0.05f);
     EXPECT_EQ(light.light_coloranim, str_shared("scope_anim"));
 
+    // Sizes follow the same rule: the first attachment that has its own.
+    auto& scope_record = const_cast<weapon_item_static_params&>(scope->dcast_weapon_item()->attachment_params());
+    auto& laser_record = const_cast<weapon_item_static_params&>(laser->dcast_weapon_item()->attachment_params());
+    const u32 kept_size = laser_record.magazine_size;
+    const u8 kept_chamber = scope_record.max_bullets_in_burrel;
+    EXPECT_EQ(gun->magazine_size(), 10u) << "no attachment has a magazine of its own";
+    laser_record.magazine_size = 45;
+    scope_record.max_bullets_in_burrel = 0;
+    EXPECT_EQ(gun->magazine_size(), 45u);
+    EXPECT_EQ(gun->max_bullets_in_burrel(), 0u);
+
     laser->dcast_weapon_item()->deactivate();
     EXPECT_EQ(gun->light_data().light_type, 1) << "an inactive attachment counts for nothing";
     EXPECT_EQ(gun->light_data().light_proj, str_shared("own_proj"));
+    EXPECT_EQ(gun->magazine_size(), 10u);
+    laser_record.magazine_size = kept_size;
+    scope_record.max_bullets_in_burrel = kept_chamber;
+    EXPECT_EQ(gun->max_bullets_in_burrel(), 1u);
 
     own = kept_own;
     scope_light = kept_scope;
