@@ -561,7 +561,8 @@ void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 versio
     for (const char* key : {"start_mech_reload", "start_oboyma_reload"})
         w_text(out, key, "");
     w_text(out, "shells_reload", fields.shells_reload);
-    for (const char* key : {"finish_reload", "bolt", "bolt_reload", "clip_in", "clip_out", "mech_up", "hturn_name",
+    w_text(out, "finish_reload", fields.finish_reload);
+    for (const char* key : {"bolt", "bolt_reload", "clip_in", "clip_out", "mech_up", "hturn_name",
                             "hturn_aim_name", "hturn_lh_name"})
         w_text(out, key, "");
     out.w_u32(0, "reload_special_interval", "u32", 400);

@@ -245,6 +245,8 @@ struct firearm_fields {
     std::vector<u32> left_hand_slots = {};
     u32 mag_size = 30;
     std::string shells_reload = {};
+    // The reload motion's tag that commits the load.
+    std::string finish_reload = {};
     std::vector<u32> spawner_keys = {};
     std::string bone_patron_prefix = "patron_";
     std::string s_bone_format = "%s%d";

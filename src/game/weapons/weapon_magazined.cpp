@@ -5,12 +5,15 @@
 #include <iterator>
 
 #include "core/archive/serializable_callback.h"
+#include "animation/motion/time_tag.h"
 #include "game/items/inventory.h"
+#include "game/weapons/weapon_ammo.h"
 #include "network/net_core.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/timer_queue.h"
+#include "vEdiroz/game/igame.h"
 
 namespace {
 
@@ -62,14 +65,23 @@ weapon_magazined::~weapon_magazined()
 void weapon_magazined::cancel_magazined_calls()
 {
     timer_queue& timers = engine.timing().queue();
-    for (magazined_call_function function : magazined_call_functions)
+    for (magazined_call_function function : magazined_call_functions) {
         timers.remove(callback_of(this, function));
+        // The attachments queue the magazine check on the frame list.
+        if (g_game)
+            g_game->frame_callbacks.remove(callback_of(this, function));
+    }
 }
 
 void weapon_magazined::unload_dynamic()
 {
     weapon::unload_dynamic();
     cancel_magazined_calls();
+}
+
+serializable_callback weapon_magazined::magazined_callback(magazined_call target)
+{
+    return callback_of(this, magazined_call_functions[target]);
 }
 
 void weapon_magazined::magazined_call_later(magazined_call target, u32 delay)
@@ -159,14 +171,79 @@ bool weapon_magazined::ammo_available() const
     return ammo && ammo->units() > 0;
 }
 
-u32 weapon_magazined::reload_magazine(u32 count, int, int check_only)
+bool weapon_magazined::has_view_model() const
 {
-    const u32 loaded = available_ammo_count(true, 0);
-    const u32 capacity = magazine_size();
-    const u32 taken = loaded >= capacity ? 0 : std::min(count, capacity - loaded);
-    if (!check_only)
-        ammo_loaded(loaded + taken);
-    return taken;
+    return hud_item() || (owner_player() && const_cast<weapon_magazined*>(this)->create_hud_item(0));
+}
+
+weapon_ammo* weapon_magazined::owner_box() const
+{
+    const ::inventory* carried = owner_inventory();
+    inventory_item* item = carried ? carried->get_item_sdata_key(s32(ammo_sdata_key()), 1) : nullptr;
+    return item ? item->dcast_weapon_ammo() : nullptr;
+}
+
+u32 weapon_magazined::reload_magazine(u32 count, int view, int dry)
+{
+    const u32 size = magazine_size();
+    if (view && !has_view_model()) {
+        if (dry)
+            return size - std::min(size, max_bullets_in_burrel());
+        force_reload();
+        return available_ammo_count(false, 0);
+    }
+    const u32 in_magazine = available_ammo_count(false, 0);
+    if (in_magazine == size || count == 0)
+        return in_magazine;
+    const bool unlimited = unlimited_ammo();
+    weapon_ammo* box = unlimited ? nullptr : owner_box();
+    if (!box && !unlimited)
+        return 0;
+    // An overfull magazine is loaded anew from empty.
+    const u32 room = size >= in_magazine ? std::min(size - in_magazine, count) : size;
+    u32 result = size >= in_magazine ? in_magazine : 0;
+    if (unlimited) {
+        result += room;
+    } else {
+        const s32 left = box->box_curr();
+        const u32 taken = left > 0 ? std::min(room, u32(left)) : 0;
+        result += taken;
+        if (!dry)
+            box->box_curr(left - s32(taken));
+    }
+    if (dry)
+        return result;
+    if (barrel < max_bullets_in_burrel())
+        ammo_loaded(u32(std::min<u64>(u64(result) + barrel, 0xFFFFFFFFu)));
+    else
+        magazine = result;
+    return result;
+}
+
+void weapon_magazined::finish_reload()
+{
+    if (clip_out)
+        if (cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr)
+            view->clip_visibility(true);
+    clip_out = false;
+    (void)reload_magazine(2147483647u, 1, 0);
+}
+
+void weapon_magazined::action_reload()
+{
+    (void)reload_magazine(2147483647u, 1, 0);
+    do_state_switch(0, 1);
+}
+
+void weapon_magazined::on_event(const uskeleton::time_tag& tag, float time, float late)
+{
+    const static_params& record = firearm_record();
+    if (record.shells_reload.size() != 0 && tag.name == record.shells_reload)
+        fake_reload();
+    else if (record.finish_reload.size() != 0 && tag.name == record.finish_reload)
+        finish_reload();
+    else
+        weapon::on_event(tag, time, late);
 }
 
 void weapon_magazined::check_oboyma_size()

@@ -17,14 +17,16 @@
 // when it leaves its owner, and the host's delayed removal of a dropped
 // weapon. The state sets it asks are constexpr tables (magazined_states).
 //
-// Loading takes what it is given (no inventory is searched), attachments
-// are flags, and the fire step of update_state is not built here.
+// Loading takes the owner player's box of the current key. Attachments are
+// weapon_item children kept in an installed list (weapon_magazined_items.cpp).
 //
 // Threads: the thread that updates the weapon (centity.h), as the weapon;
 // the two call targets run from the timer queue on the game thread.
 
 #include <initializer_list>
 
+#include "core/archive/serializable_callback.h"
+#include "core/containers/u_vector.h"
 #include "core/types.h"
 #include "game/throwables/ccartridge.h"
 #include "game/weapons/cweapon_magazined_hud_item.h"
@@ -54,6 +56,18 @@ inline constexpr weapon_state_set sp_can_switch_fire = {0, 2, 3, 4, 26, 31, 35, 
 inline constexpr weapon_state_set crosshair = {0, 5, 6, 12, 13, 26, 28, 31, 33};
 inline constexpr weapon_state_set shot_timer_rundown = {0, 3, 9, 12, 13};
 } // namespace magazined_states
+
+// The fields of an attachment's muzzle light (weapon_item::light_data), one
+// getter each, for the firearm's light to combine over its attachments.
+u16 light_data_light_type_selector(const weapon_item& item);
+float light_data_light_cone_selector(const weapon_item& item);
+const str_shared& light_data_light_proj_selector(const weapon_item& item);
+const _vec4<float>& light_data_light_base_color_selector(const weapon_item& item);
+float light_data_light_base_range_selector(const weapon_item& item);
+float light_data_light_var_color_selector(const weapon_item& item);
+float light_data_light_var_range_selector(const weapon_item& item);
+float light_data_light_lifetime_selector(const weapon_item& item);
+const str_shared& light_data_light_coloranim_selector(const weapon_item& item);
 
 class weapon_magazined : public weapon {
 public:
@@ -106,14 +120,21 @@ public:
     // With subject 0: the magazine's cartridges, and the barrel's with
     // `with_barrel`.
     virtual u32 available_ammo_count(bool with_barrel, u32 subject) const;
-    virtual u32 magazine_size() const { return firearm_record().mag_size; }
-    virtual u32 max_bullets_in_burrel() const { return firearm_record().max_bullets_in_burrel; }
+    // The record's, unless an activated attachment that counts (passive, or
+    // working) has its own: the first such wins. An underbarrel add-on's
+    // magazine counts only in tube mode.
+    virtual u32 magazine_size() const;
+    virtual u32 max_bullets_in_burrel() const;
     // Whether the owner carries ammunition of the current key.
     virtual bool ammo_available() const;
     virtual bool unlimited_ammo() const { return false; }
-    // Loads at most `count` until barrel and magazine hold magazine_size;
-    // the count loaded. With `check_only` nothing changes.
-    virtual u32 reload_magazine(u32 count, int flag, int check_only);
+    // Loads at most `count` cartridges from the owner's box of the current
+    // key (none taken with unlimited ammunition) until the magazine holds
+    // magazine_size, the chamber refilled first when it has room; the new
+    // magazine count. With `view` a weapon without a view model (an NPC's)
+    // is filled without any box. With `dry` nothing changes: the count the
+    // load would give.
+    virtual u32 reload_magazine(u32 count, int view, int dry);
     virtual bool can_reloading() const;
     bool need_drop_shell() const override;
     // The script's ignore-ammo flag; an empty firearm gets one bullet while
@@ -127,7 +148,16 @@ public:
     virtual const u32& ammo_sdata() const { return current_cartridge.ammo_class; }
     virtual u32 get_shot_sound() const { return 1; }
     virtual u32 get_shot_sound_id() const { return get_shot_sound(); }
-    virtual void fake_reload() { (void)reload_magazine(2147483647u, 1, 0); }
+    // The cartridges a reload will load, shown without loading them.
+    virtual void fake_reload() { (void)reload_magazine(2147483647u, 1, 1); }
+    // The reload's commit: the clip bone shown again when the clip was out,
+    // then the load.
+    virtual void finish_reload();
+    // The instant reload of scripts and NPC control: loaded, then e_idle.
+    virtual void action_reload();
+    // The reload motions' tags: "shells_reload" shows, "finish_reload"
+    // commits; the weapon's tags after.
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
     using weapon::set_attaches;
     virtual void set_attaches(u64 flags) { attachments = flags; }
     virtual void reset_attaches() { set_attaches(firearm_record().attach_flags); }
@@ -279,10 +309,53 @@ public:
     // ---- the world object ----
     // The record's default cartridge and attachment set.
     void on_load_static_data() override;
-    // The weapon's, then no pending "weapon_magazined:" timer entry of
-    // this weapon is left.
+    // The weapon's, then no pending "weapon_magazined:" timer entry or
+    // frame callback of this weapon is left.
     void unload_dynamic() override;
     weapon_magazined* dcast_weapon_magazined() override { return this; }
+
+    // ---- attachments (weapon_magazined_items.cpp) ----
+    // An attachment child is installed and activated. Attached to a point
+    // (context bit to_point) it replaces an installed one of its key and,
+    // without switch_0, ends there; otherwise (not yet at its point) it is
+    // attached at its "attach_hud_loc" first. Then the magazine check is
+    // queued on the game's frame callbacks.
+    void add_child(uobject* child, const parent_context& context) override;
+    // An attachment child leaves the list, loses its host and is
+    // deactivated.
+    void remove_child(uobject* child, const parent_context& context) override;
+    void add_attaches(weapon_item* item);
+    // An item that is not installed changes nothing.
+    void remove_attaches(weapon_item* item);
+    // The item's key joins the adding (or removing) set; the UI render
+    // waits until both sets are empty.
+    void set_item_processing(const weapon_item& item, bool adding);
+    // The first occurrence of the item's key leaves that set.
+    void set_item_processed(const weapon_item& item, bool adding);
+    bool items_are_processed() const { return adding_keys.empty() && removing_keys.empty(); }
+    // With "ad_laser" set, the first installed laser sight.
+    uobject* get_laser() const override;
+    // The first activated attachment that is not passive (and, with
+    // `working_only`, works): the underbarrel add-on; null without one.
+    weapon_item* noobe(bool working_only) const;
+    // Only the installed attachments of kind `kind` work, and only with `on`.
+    void turn_attach_item(u32 kind, bool on);
+    // Every activated attachment hears that the firearm was dropped.
+    void on_attacher_droped();
+    using string_getter = const str_shared& (*)(const weapon_item&);
+    using vector_getter = const _vec4<float>& (*)(const weapon_item&);
+    // The text of the first activated attachment that has one, else
+    // `fallback`.
+    str_shared get_attach_inherited_string_value(string_getter get, const str_shared& fallback) const;
+    // The value of the first activated attachment whose first three
+    // components are all at least 0, else `fallback`.
+    _vec4<float> get_attach_inherited_vector_value(vector_getter get, const _vec4<float>& fallback) const;
+    // The muzzle light: the shooting record's, each field taken from the
+    // first activated attachment that sets it (a type not 0xFFFF, a number
+    // not -1, a text not empty, a colour without a negative component).
+    const shooting_light_data& light_data();
+    u32 installed_count() const { return installed_items.size(); }
+    weapon_item* installed_item(u32 index) const;
 
     // ---- fields, in order ----
     u32 barrel = 0;
@@ -311,6 +384,12 @@ public:
     bool clip_out = false;
     // "ad_magazine_2" was set when the clip was taken out.
     bool clip_out_second = false;
+    // The weapon_item children, in the order they were added.
+    u_vector<object_ref> installed_items;
+    // Static-data keys of the attachments being attached or removed.
+    u_vector<u32> adding_keys, removing_keys;
+    // What light_data combined last.
+    shooting_light_data light_cache;
 
     // The cartridge's flag bit of a shot that spends nothing.
     static constexpr u16 no_spend_flag = 1u << 4;
@@ -324,6 +403,11 @@ protected:
     cweapon_magazined_hud_item* firearm_view() const;
     // The holder is the level's player (igame_level::player).
     bool owner_is_level_player() const;
+    // A view model is held, or a player's weapon can make one; an NPC's
+    // weapon or one without a holder has none.
+    bool has_view_model() const;
+    // The owner player's box of the current key; null without one.
+    weapon_ammo* owner_box() const;
 
 private:
     enum magazined_call : u32 {
@@ -332,8 +416,10 @@ private:
         call_do_update_textures,
         call_on_magazine_check
     };
+    serializable_callback magazined_callback(magazined_call target);
     void magazined_call_later(magazined_call target, u32 delay);
-    // Removes every pending entry of its call targets.
+    // Removes every pending entry of its call targets, timers and frame
+    // callbacks.
     void cancel_magazined_calls();
     bool magazined_cancel(magazined_call target);
     // The reload key's press and release (31, and 32 in this class).

@@ -8,6 +8,7 @@
 
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
+#include "game/weapons/weapon_item.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
@@ -283,9 +284,11 @@ void weapon_magazined::switch2_fire()
 
 void weapon_magazined::hud_on_aiming(bool on)
 {
-    // The attachments' aim follows once the firearm carries attachments.
     if (cweapon_magazined_hud_item* view = firearm_view())
         view->aiming(on);
+    for (u32 i = 0; i < installed_count(); ++i)
+        if (weapon_item* item = installed_item(i))
+            item->aiming(on);
 }
 
 // ---- reloading ------------------------------------------------------------------------------

@@ -311,12 +311,15 @@ TEST_F(abzac_queries, reloading_states_and_the_underbarrel_reload_by_its_target)
 TEST_F(abzac_queries, a_full_magazine_takes_no_reload_and_loading_stops_at_its_size)
 {
     EXPECT_FALSE(gun->can_reloading()) << "no ammunition carried";
-    EXPECT_EQ(gun->reload_magazine(12, 1, 1), 12u);
+    EXPECT_EQ(gun->reload_magazine(12, 1, 1), 29u) << "no holder, no view model: the forced load's magazine";
     EXPECT_EQ(gun->ammo_loaded(), 0u) << "a check changes nothing";
     gun->fake_reload();
+    EXPECT_EQ(gun->ammo_loaded(), 0u) << "shown, not loaded";
+    EXPECT_EQ(gun->reload_magazine(12, 0, 0), 0u) << "no box to load from";
+    EXPECT_EQ(gun->reload_magazine(12, 1, 0), 29u);
     EXPECT_EQ(gun->ammo_loaded(), 30u);
     EXPECT_EQ(gun->available_ammo_count(false, 0), 29u);
-    EXPECT_EQ(gun->reload_magazine(5, 1, 0), 0u);
+    EXPECT_EQ(gun->reload_magazine(5, 1, 0), 29u) << "full: the magazine as it is";
     EXPECT_FALSE(gun->can_reloading());
 }
 

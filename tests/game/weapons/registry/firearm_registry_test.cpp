@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "animation/motion/time_tag.h"
 #include "core/fs/compression.h"
+#include "core/math/constants.h"
 #include "core/math/urandom.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
@@ -40,6 +42,7 @@
 #include "support/demo_weapon.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "weapon_data_writer.h"
 
@@ -61,6 +64,8 @@ bool write_content(const std::string& root)
             records.chunk(vfx::static_data_chunk_id(id, id, static_id),
                           vfx::firearm_static_record(name, weapon,
                                                      {.mag_size = 10 * static_id,
+                                                      .shells_reload = "shells_in",
+                                                      .finish_reload = "reload_done",
                                                       .reload_camera_track = "reload_track",
                                                       .reload_empty_camera_track = "reload_empty_track",
                                                       .aim_idle_comp_camera_track = "aim_comp_track"}));
@@ -844,6 +849,206 @@ TEST_F(firearm_registry, magazine_weapon_the_magazine_check_cuts_an_overfull_mag
     }
     gun->force_reload();
     EXPECT_EQ(gun->ammo_loaded(), 10u);
+}
+
+uskeleton::time_tag tag_named(const char* name)
+{
+    uskeleton::time_tag tag;
+    tag.name = str_shared(name);
+    return tag;
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_reload_loads_from_the_carried_box_at_its_finishing_tag)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    weapon_ammo* box = held.box->dcast_weapon_ammo();
+    ASSERT_EQ(gun->magazine_size(), 10u);
+    ASSERT_EQ(gun->max_bullets_in_burrel(), 1u);
+    struct load_case {
+        const char* name;
+        u32 barrel, magazine;
+        s32 box;
+        u32 loaded_barrel, loaded_magazine;
+        s32 box_left;
+        u32 answer;
+    } cases[] = {{"empty: the chamber first, then the magazine", 0, 0, 100, 1, 9, 90, 10},
+                 {"chamber full: the magazine's room only", 1, 4, 100, 1, 10, 94, 10},
+                 {"a short box gives what it holds", 0, 0, 5, 1, 4, 0, 5},
+                 {"an overfull magazine loads anew", 1, 25, 100, 1, 10, 90, 10},
+                 {"full: nothing taken", 1, 10, 100, 1, 10, 100, 10},
+                 {"an empty box: the chamber is filled from the magazine", 0, 3, 0, 1, 2, 0, 3}};
+    for (const load_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gun->barrel = c.barrel;
+        gun->magazine = c.magazine;
+        box->box_curr(c.box);
+        EXPECT_EQ(gun->reload_magazine(0x7FFFFFFF, 1, 1), c.answer) << "the dry run's count";
+        gun->on_event(tag_named("shells_in"), 0, 0);
+        EXPECT_EQ(gun->barrel, c.barrel) << "showing loads nothing";
+        EXPECT_EQ(gun->magazine, c.magazine);
+        EXPECT_EQ(box->box_curr(), c.box);
+        gun->on_event(tag_named("reload_done"), 0, 0);
+        EXPECT_EQ(gun->barrel, c.loaded_barrel);
+        EXPECT_EQ(gun->magazine, c.loaded_magazine);
+        EXPECT_EQ(box->box_curr(), c.box_left);
+    }
+    EXPECT_NE(gun->hud_item(), nullptr) << "a player's weapon loads through its view model";
+
+    gun->magazine = 0;
+    box->box_curr(40);
+    held.player->items.box = nullptr;
+    EXPECT_EQ(gun->reload_magazine(0x7FFFFFFF, 1, 0), 0u) << "no box carried: nothing";
+    EXPECT_EQ(gun->magazine, 0u);
+
+    held.player->items.box = box;
+    gun->clip_out = true;
+    gun->do_hack_state(9);
+    gun->action_reload();
+    EXPECT_EQ(gun->current_state(), 0) << "the instant reload ends in e_idle";
+    EXPECT_EQ(gun->ammo_loaded(), 11u);
+    EXPECT_EQ(box->box_curr(), 30);
+    gun->finish_reload();
+    EXPECT_FALSE(gun->clip_out) << "finishing always puts the clip back";
+
+    gun->destroy_hud_item();
+    gun->parent = {};
+    gun->ammo_loaded(0);
+    EXPECT_EQ(gun->reload_magazine(0x7FFFFFFF, 1, 1), 9u) << "a dry run of the forced load";
+    EXPECT_EQ(gun->ammo_loaded(), 0u);
+    EXPECT_EQ(gun->reload_magazine(0x7FFFFFFF, 1, 0), 9u) << "no holder, no view model: filled";
+    EXPECT_EQ(gun->ammo_loaded(), 10u);
+    EXPECT_EQ(box->box_curr(), 30) << "without touching any box";
+}
+
+TEST_F(firearm_registry, magazine_weapon_installs_its_attachments_as_they_arrive_and_leave)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    uobject* scope = made(CLSID_WEAPON_ITEM, 1);
+    uobject* laser = made(CLSID_WEAPON_ITEM_LASER, 1);
+    ASSERT_TRUE(scope && laser);
+    const char* target = "weapon_magazined:on_magazine_check";
+    const serializable_callback check(static_cast<uobject*>(gun), serializable_callback::mark_object,
+                                      serializable_calltarget_registry_instance().function(
+                                          compression::crc32(target, std::strlen(target))));
+    g_game->frame_callbacks.remove(check);
+    const u64 scope_and_laser = weapon::get_attach_flag(0) | weapon::get_attach_flag(2);
+    gun->set_attaches(scope_and_laser);
+
+    scope->attach(gun, 0, m43f_identity, 0, 0, 0);
+    ASSERT_EQ(gun->installed_count(), 1u);
+    EXPECT_EQ(gun->installed_item(0), scope->dcast_weapon_item());
+    EXPECT_TRUE(scope->dcast_weapon_item()->activated());
+    EXPECT_EQ(scope->dcast_weapon_item()->attacher.get(), static_cast<uobject*>(gun));
+    EXPECT_TRUE(gun->items_are_processed());
+    EXPECT_FALSE(g_game->frame_callbacks.exist(check)) << "at its point without the first switch: no check";
+
+    laser->attach(gun, 0, m43f_identity, 1, 0, 0);
+    ASSERT_EQ(gun->installed_count(), 2u);
+    EXPECT_TRUE(g_game->frame_callbacks.exist(check)) << "the first switch queues the magazine check";
+    g_game->frame_callbacks.remove(check);
+    EXPECT_EQ(gun->get_laser(), laser);
+    EXPECT_EQ(gun->noobe(false), nullptr) << "a scope and a laser are passive";
+    gun->set_attaches(weapon::get_attach_flag(0));
+    EXPECT_EQ(gun->get_laser(), nullptr) << "without \"ad_laser\" no laser is asked";
+    gun->set_attaches(scope_and_laser);
+
+    gun->detach(uobject::object_ref(scope), 0);
+    ASSERT_EQ(gun->installed_count(), 1u);
+    EXPECT_EQ(gun->installed_item(0), laser->dcast_weapon_item()) << "the last takes the gap";
+    EXPECT_FALSE(scope->dcast_weapon_item()->activated());
+    EXPECT_EQ(scope->dcast_weapon_item()->attacher.get(), nullptr);
+
+    g_game->frame_callbacks.remove(check);
+    gun->set_attaches(weapon::get_attach_flag(2));
+    scope->attach(gun, 0, m43f_identity, 1, 0, 0);
+    ASSERT_EQ(gun->installed_count(), 2u) << "listed before its activation is tried";
+    EXPECT_FALSE(scope->dcast_weapon_item()->activated()) << "a firearm without \"ad_scope\" refuses it";
+    EXPECT_FALSE(g_game->frame_callbacks.exist(check)) << "a refused attachment queues nothing";
+
+    gun->detach(uobject::object_ref(scope), 0);
+    gun->set_attaches(scope_and_laser);
+    gun->ui_render = true;
+    scope->attach(gun, uobject::no_bone, m43f_identity, 0, 0, 0);
+    EXPECT_FALSE(gun->items_are_processed()) << "a firearm without a model cannot take it to \"loc_scope\"";
+    EXPECT_FALSE(gun->valid_for_ui_render()) << "the UI waits while it is pending";
+    EXPECT_EQ(scope->parent.get(), static_cast<uobject*>(gun));
+    EXPECT_TRUE(g_game->frame_callbacks.exist(check)) << "the pending one queues the check";
+    gun->unload_dynamic();
+    EXPECT_FALSE(g_game->frame_callbacks.exist(check)) << "unloading leaves no frame callback";
+
+    for (uobject* item : {scope, laser})
+        gun->detach(uobject::object_ref(item), 0);
+    EXPECT_EQ(gun->installed_count(), 0u);
+    for (uobject* item : {scope, laser}) {
+        item->dcast_chud_item_container()->destroy_hud_item();
+        factory_destroy(item);
+    }
+}
+
+TEST_F(firearm_registry, magazine_weapon_its_muzzle_light_and_sizes_come_from_the_first_attachment_setting_them)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
+    weapon_magazined* gun = held.gun;
+    uobject* scope = made(CLSID_WEAPON_ITEM, 1);
+    uobject* laser = made(CLSID_WEAPON_ITEM_LASER, 1);
+    ASSERT_TRUE(scope && laser);
+    // The records are shared: each is changed here and put back at the end.
+    auto& own = const_cast<shooting_light_data&>(gun->cshooting_object::light_data());
+    auto& scope_light = const_cast<shooting_light_data&>(scope->dcast_weapon_item()->light_data());
+    auto& laser_light = const_cast<shooting_light_data&>(laser->dcast_weapon_item()->light_data());
+    const shooting_light_data kept_own = own, kept_scope = scope_light, kept_laser = laser_light;
+    own = {1, 0.5f, str_shared("own_proj"), {1, 1, 1, 1}, 3, 0.1f, 0.2f, 0.05f, str_shared("own_anim")};
+    scope_light = {0xFFFF, -1, str_shared(), {-1, 0, 0, 1}, 8, -1, -1, -1, str_shared("scope_anim")};
+    laser_light = {4, 0.9f, str_shared("laser_proj"), {1, 0, 0, 1}, 9, 0.3f, -1, -1, str_shared()};
+
+    gun->set_attaches(weapon::get_attach_flag(0) | weapon::get_attach_flag(2));
+    scope->attach(gun, 0, m43f_identity, 0, 0, 0);
+    laser->attach(gun, 0, m43f_identity, 0, 0, 0);
+    ASSERT_EQ(gun->installed_count(), 2u);
+    const shooting_light_data& light = gun->light_data();
+    EXPECT_EQ(light.light_type, 4) << "the scope leaves the type unset";
+    EXPECT_EQ(light.light_cone, 0.9f);
+    EXPECT_EQ(light.light_proj, str_shared("laser_proj"));
+    EXPECT_EQ(light.light_color.x, 1.0f) << "a negative component leaves the colour to the next";
+    EXPECT_EQ(light.light_color.y, 0.0f);
+    EXPECT_EQ(light.light_range, 8.0f) << "the first attachment setting it";
+    EXPECT_EQ(light.light_var_color, 0.3f);
+    EXPECT_EQ(light.light_var_range, 0.2f) << "none sets it: the firearm's";
+    EXPECT_EQ(light.light_time, 0.05f);
+    EXPECT_EQ(light.light_coloranim, str_shared("scope_anim"));
+
+    // Sizes follow the same rule: the first attachment that has its own.
+    auto& scope_record = const_cast<weapon_item_static_params&>(scope->dcast_weapon_item()->attachment_params());
+    auto& laser_record = const_cast<weapon_item_static_params&>(laser->dcast_weapon_item()->attachment_params());
+    const u32 kept_size = laser_record.magazine_size;
+    const u8 kept_chamber = scope_record.max_bullets_in_burrel;
+    EXPECT_EQ(gun->magazine_size(), 10u) << "no attachment has a magazine of its own";
+    laser_record.magazine_size = 45;
+    scope_record.max_bullets_in_burrel = 0;
+    EXPECT_EQ(gun->magazine_size(), 45u);
+    EXPECT_EQ(gun->max_bullets_in_burrel(), 0u);
+
+    laser->dcast_weapon_item()->deactivate();
+    EXPECT_EQ(gun->light_data().light_type, 1) << "an inactive attachment counts for nothing";
+    EXPECT_EQ(gun->light_data().light_proj, str_shared("own_proj"));
+    EXPECT_EQ(gun->magazine_size(), 10u);
+    laser_record.magazine_size = kept_size;
+    scope_record.max_bullets_in_burrel = kept_chamber;
+    EXPECT_EQ(gun->max_bullets_in_burrel(), 1u);
+
+    own = kept_own;
+    scope_light = kept_scope;
+    laser_light = kept_laser;
+    for (uobject* item : {scope, laser}) {
+        gun->detach(uobject::object_ref(item), 0);
+        item->dcast_chud_item_container()->destroy_hud_item();
+        factory_destroy(item);
+    }
 }
 
 } // namespace firearm_registry_test
