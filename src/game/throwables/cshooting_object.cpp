@@ -8,9 +8,11 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "core/math/matrix4.h"
 #include "game/throwables/bullet_server.h"
 #include "network/net_core.h"
 #include "objects/base/uobject.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -132,6 +134,40 @@ const str_shared& cshooting_object::smoke_particles_hud() const
 {
     const str_shared& hud = particles_data().smoke_particles_hud;
     return hud.size() ? hud : smoke_particles();
+}
+
+void cshooting_object::start_smoke_particles()
+{
+    const str_shared& name = so_hud_item() ? smoke_particles_hud() : smoke_particles();
+    start_free_particles(name, particles_xform(), current_fire_point(1), parent_vel());
+}
+
+void cshooting_object::start_shot_particles()
+{
+    start_free_particles(shot_particles(), particles_xform(), {last_shot_pos.x, last_shot_pos.y, last_shot_pos.z, 1},
+                         last_shot_dir);
+}
+
+void cshooting_object::start_free_particles(const str_shared& name, const _matrix& m, const _vector& pos,
+                                            const _vec3<float>& velocity)
+{
+    if (!g_level || !name.size())
+        return;
+    _matrix where = m;
+    where.c = {pos.x, pos.y, pos.z, 1};
+    g_level->play_particles(matrix4::to_43T(where), velocity, name, {}, str_shared::empty, 0);
+}
+
+void cshooting_object::on_shell_drop(const _vector& pos)
+{
+    const static_params& params = shooting_params();
+    if (!need_drop_shell() || !params.shell_particles.size())
+        return;
+    const _vector& eye = engine.camera().position;
+    const float dx = pos.x - eye.x, dy = pos.y - eye.y, dz = pos.z - eye.z;
+    if (dx * dx + dy * dy + dz * dz > params.shell_occlusion_distance_sq)
+        return;
+    start_free_particles(params.shell_particles, shell_xform(), pos, parent_vel());
 }
 
 void cshooting_object::update_so(u32 dt)

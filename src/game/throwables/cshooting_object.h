@@ -8,6 +8,7 @@
 //
 // Threads: the thread that updates the owning object.
 
+#include "core/math/matrix.h"
 #include "core/math/urandom.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -89,10 +90,28 @@ public:
     virtual void fire_bullet(const _vector& start, const _vector& direction, const _vector& right, float dispersion,
                              const ccartridge& cartridge, const weapon_params& shot, const gtl::weak_ptr<uobject>& initiator,
                              const gtl::weak_ptr<uobject>& weapon, bool aiming, int silent, bool first);
-    // A shot: its particles at the fire transform and the muzzle light on
-    // (the shooting part's own effects; nothing until they are built).
-    virtual void start_shot_particles() {}
+    // The owner's geometry: the fire point of this frame (`force` 1), the
+    // transforms of muzzle particles and of shells, the velocity given to
+    // what it spawns, and its view-model side (null without one).
+    virtual _vector current_fire_point(int force) = 0;
+    virtual _matrix particles_xform() = 0;
+    virtual _matrix shell_xform() = 0;
+    virtual _vec3<float> parent_vel() const = 0;
+    virtual cshooting_object* so_hud_item() = 0;
+
+    // The muzzle light on for a shot (nothing until it is built).
     virtual void light_start() {}
+    // One-shot particles through the level: the smoke at the fire point
+    // (the first-person smoke with a view-model side), the shot's at the
+    // last shot along its direction, and any system at `pos`, each with the
+    // rotation of `particles_xform()` (of `m` for the free form).
+    void start_smoke_particles();
+    void start_shot_particles();
+    static void start_free_particles(const str_shared& name, const _matrix& m, const _vector& pos,
+                                     const _vec3<float>& velocity);
+    // A shell at `pos`: its particles when the kind drops shells, names
+    // them, and `pos` is within "shell_occlusion_distance" of the camera.
+    virtual void on_shell_drop(const _vector& pos);
     // The shooting part's step of `dt` ms: the dispersion decays by
     // dispersion_dec() per second, within ["dispersion_min",
     // "dispersion_max"] (the plain maximum also after an NPC's shots).

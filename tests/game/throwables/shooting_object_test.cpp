@@ -5,13 +5,19 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
+#include "core/math/object_math.h"
 #include "core/math/urandom.h"
 #include "game/throwables/cshooting_object.h"
 #include "game/weapons/ccartridge.h"
 #include "objects/base/uobject.h"
+#include "support/level_doubles.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
 #include "weapon_data_writer.h"
 
 namespace {
@@ -71,6 +77,18 @@ TEST(shooting_params, the_tagged_record_loads_in_key_order_and_saves_back)
 
 // ---- the scatters -----------------------------------------------------------------------------
 
+// An owner standing at the origin, aiming along +z, with a view-model side
+// when `hud` is set.
+class owner final : public cshooting_object {
+public:
+    _vector current_fire_point(int) override { return {0, 1, 0, 1}; }
+    _matrix particles_xform() override { return object_math::identity_matrix; }
+    _matrix shell_xform() override { return object_math::identity_matrix; }
+    _vec3<float> parent_vel() const override { return {0, 0, 2}; }
+    cshooting_object* so_hud_item() override { return hud ? this : nullptr; }
+    bool hud = false;
+};
+
 // A shooting part with its own record; no level, so a shot only scatters,
 // raises the dispersion and is kept as the last shot.
 struct shooter {
@@ -99,7 +117,7 @@ struct shooter {
     }
 
     cshooting_object::static_params params;
-    cshooting_object object;
+    owner object;
     ccartridge cartridge;
     weapon_params shot;
     gtl::weak_ptr<uobject> nobody;
@@ -108,7 +126,7 @@ struct shooter {
 TEST(shooting_scatter, the_generator_is_seeded_from_one_step_of_the_game_generator)
 {
     const u32 before = urandom::game.seed;
-    cshooting_object object;
+    owner object;
     EXPECT_EQ(urandom::game.seed, urandom::simple::step(before));
     EXPECT_EQ(object.random.seed, urandom::simple::draw_of(urandom::game.seed));
 }
@@ -241,6 +259,100 @@ TEST(shooting_values, the_first_person_particle_names_fall_back_to_the_world_one
     gun.params.particles.smoke_particles_hud = "smoke_hud";
     EXPECT_STREQ(gun.object.flame_particles_hud().c_str(), "flame");
     EXPECT_STREQ(gun.object.smoke_particles_hud().c_str(), "smoke_hud");
+}
+
+// ---- particles and shells --------------------------------------------------------------------
+
+// A level that keeps the particles it is asked to play.
+class particle_level final : public igame_level {
+public:
+    struct played {
+        std::string name;
+        _vec3<float> at, velocity;
+    };
+    const str_shared& name() const override { return str_shared::empty; }
+    uobject* controlled_entity() const override { return nullptr; }
+    dialog_mode& dialog() override { return m_dialog; }
+    void play_particles(const matrix_43T& where, const _vec3<float>& velocity, const str_shared& effect,
+                        const gtl::weak_ptr<uobject>&, const str_shared& locator, u32 color) override
+    {
+        EXPECT_EQ(locator.size(), 0u);
+        EXPECT_EQ(color, 0u);
+        list.push_back({effect.c_str(), {where.m[0][3], where.m[1][3], where.m[2][3]}, velocity});
+    }
+    std::vector<played> list;
+
+private:
+    support::quiet_dialog m_dialog;
+};
+
+class shooting_effects : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_level = &level;
+        engine.camera().position = {0, 0, 0, 1};
+        gun.params.particles.smoke_particles = "smoke";
+        gun.params.particles.smoke_particles_hud = "smoke_hud";
+        gun.params.particles.shot_particles = "shot";
+        gun.params.shell_particles = "shell";
+        gun.params.shell_drop = true;
+        gun.params.shell_occlusion_distance = 5;
+        gun.params.shell_occlusion_distance_sq = 25;
+    }
+    void TearDown() override { g_level = nullptr; }
+
+    particle_level level;
+    shooter gun;
+};
+
+TEST_F(shooting_effects, a_shell_spawns_up_to_the_occlusion_distance_and_not_a_hair_beyond)
+{
+    struct drop {
+        const char* what;
+        float x;
+        bool shell_drop;
+        const char* particles;
+        bool spawns;
+    };
+    const drop cases[] = {
+        {"near", 1, true, "shell", true},
+        {"exactly at the distance", 5, true, "shell", true},
+        {"a hair beyond", std::nextafter(5.0f, 6.0f), true, "shell", false},
+        {"a kind that drops no shells", 1, false, "shell", false},
+        {"no shell particles", 1, true, "", false},
+    };
+    for (const drop& c : cases) {
+        level.list.clear();
+        gun.params.shell_drop = c.shell_drop;
+        gun.params.shell_particles = c.particles;
+        gun.object.on_shell_drop({c.x, 0, 0, 1});
+        ASSERT_EQ(level.list.size(), c.spawns ? 1u : 0u) << c.what;
+        if (c.spawns) {
+            EXPECT_EQ(level.list[0].name, "shell") << c.what;
+            EXPECT_FLOAT_EQ(level.list[0].at.x, c.x) << c.what;
+            EXPECT_FLOAT_EQ(level.list[0].velocity.z, 2) << c.what << ": the owner's velocity";
+        }
+    }
+}
+
+TEST_F(shooting_effects, smoke_follows_the_fire_point_and_shot_particles_the_last_shot)
+{
+    gun.object.start_smoke_particles();
+    gun.object.hud = true;
+    gun.object.start_smoke_particles();
+    gun.object.fire_bullet(_vector{3, 0, 0, 1}, _vector{0, 0, 1, 0}, _vector{1, 0, 0, 0}, 0, gun.cartridge, gun.shot,
+                           gun.nobody, gun.nobody, false, 0, true);
+    gun.object.start_shot_particles();
+    gun.params.particles.shot_particles = {};
+    gun.object.start_shot_particles();
+    ASSERT_EQ(level.list.size(), 3u) << "an empty name plays nothing";
+    EXPECT_EQ(level.list[0].name, "smoke");
+    EXPECT_FLOAT_EQ(level.list[0].at.y, 1) << "at the fire point";
+    EXPECT_EQ(level.list[1].name, "smoke_hud") << "with a view-model side";
+    EXPECT_EQ(level.list[2].name, "shot");
+    EXPECT_FLOAT_EQ(level.list[2].at.x, 3);
+    EXPECT_FLOAT_EQ(level.list[2].velocity.z, 1) << "along the shot";
 }
 
 } // namespace
