@@ -11,7 +11,10 @@
 #include "core/math/matrix4.h"
 #include "game/throwables/bullet_server.h"
 #include "network/net_core.h"
+#include "core/math/coloranim.h"
 #include "objects/base/uobject.h"
+#include "uRender/front/server.h"
+#include "vEdiroz/game/coloranim_library.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -170,13 +173,6 @@ void cshooting_object::on_shell_drop(const _vector& pos)
     start_free_particles(params.shell_particles, shell_xform(), pos, parent_vel());
 }
 
-void cshooting_object::update_so(u32 dt)
-{
-    const shooting_weapon_data& data = weapon_data();
-    const float decayed = dispersion - float(dt) * dispersion_dec() / 1000.0f;
-    dispersion = std::max(std::min(decayed, data.dispersion_max), data.dispersion_min);
-}
-
 namespace {
 
 _vec3<float> cross(const _vec3<float>& a, const _vec3<float>& b)
@@ -196,6 +192,168 @@ _vec3<float> unit_or_same(const _vec3<float>& v)
 bool finite(const _vec3<float>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 } // namespace
+
+// ---- the muzzle light ------------------------------------------------------------------------
+
+const str_shared& cshooting_object::select_light_color_anim() const
+{
+    const str_shared& own = light_data().light_coloranim;
+    return own.size() ? own : shooting_params().light.light_coloranim;
+}
+
+float cshooting_object::select_light_cone() const
+{
+    const float own = light_data().light_cone;
+    return own < 0 ? shooting_params().light.light_cone : own;
+}
+
+const str_shared& cshooting_object::select_light_proj() const
+{
+    const str_shared& own = light_data().light_proj;
+    return own.size() ? own : shooting_params().light.light_proj;
+}
+
+float cshooting_object::select_light_var_range() const
+{
+    const float own = light_data().light_var_range;
+    return own < 0 ? shooting_params().light.light_var_range : own;
+}
+
+float cshooting_object::select_light_base_range() const
+{
+    const float own = light_data().light_range;
+    return own < 0 ? shooting_params().light.light_range : own;
+}
+
+float cshooting_object::select_light_var_color() const
+{
+    const float own = light_data().light_var_color;
+    return own < 0 ? shooting_params().light.light_var_color : own;
+}
+
+_vec4<float> cshooting_object::select_light_base_color() const
+{
+    const _vec4<float>& own = light_data().light_color;
+    return own.x < 0 || own.y < 0 || own.z < 0 ? shooting_params().light.light_color : own;
+}
+
+float cshooting_object::cur_light_lifetime() const
+{
+    // An animation of 34 ms or less would leave nothing (or wrap): it gets
+    // the floor of a flash without one.
+    const float seconds =
+        color_anim ? (float(color_anim->length) - 34.0f) / 1000.0f : light_data().light_time;
+    return std::max(seconds, 0.001f);
+}
+
+void cshooting_object::light_create()
+{
+    light = g_render->create_light();
+    color_anim = nullptr;
+    if (!light)
+        return;
+    const str_shared& anim = select_light_color_anim();
+    color_anim = anim.size() ? canim_lib->get_animation(anim) : nullptr;
+    light->notify_change();
+    urender::light_data& data = light->data;
+    data.color_anim = color_anim;
+    data.color_anim_start = 0;
+    data.flags = (data.flags & ~(urender::light_flags::type_mask | urender::light_flags::enabled)) |
+                 (light_data().light_type & urender::light_flags::type_mask) | urender::light_flags::mul_by_ao;
+    data.cone = select_light_cone();
+    data.texture = select_light_proj();
+}
+
+void cshooting_object::light_off()
+{
+    if (!light)
+        return;
+    urender::light_data& data = light->data;
+    light->notify_change((data.flags & urender::light_flags::enabled) != 0);
+    data.color_anim = nullptr;
+    data.flags &= ~urender::light_flags::enabled;
+}
+
+void cshooting_object::light_start()
+{
+    if (!light)
+        light_create();
+    const u32 frame = engine.frame();
+    if (frame == light_frame)
+        return;
+    light_frame = frame;
+    light_time_left = cur_light_lifetime();
+    const _vec4<float> base = select_light_base_color();
+    const float v = select_light_var_color();
+    const float u1 = urandom::game.unit(), u2 = urandom::game.unit(), u3 = urandom::game.unit();
+    light_color = {(base.x + 2 * u1 * v - v) * base.w, (base.y + 2 * u2 * v - v) * base.w,
+                   (base.z + 2 * u3 * v - v) * base.w, base.w};
+    const float w = select_light_var_range();
+    light_range = select_light_base_range() + 2 * urandom::game.unit() * w - w;
+    if (std::fabs(light_time_left) < 1e-7f || std::fabs(light_range) < 1e-7f) {
+        light_off();
+        return;
+    }
+    if (!light)
+        return;
+    urender::light_data& data = light->data;
+    light->notify_change((data.flags & urender::light_flags::enabled) == 0);
+    data.flags |= urender::light_flags::enabled;
+    light_update(0);
+}
+
+void cshooting_object::light_update(u32 dt)
+{
+    if (light_time_left <= 0)
+        return;
+    light_time_left -= float(dt) / 1000.0f;
+    if (light_time_left <= 0) {
+        light_off();
+        return;
+    }
+    if (!light)
+        return;
+    const float k = light_time_left / cur_light_lifetime();
+    const _vector p = current_fire_point(1);
+    const _vector fire = current_fire_direction(1);
+    const _vec3<float> d = {fire.x, fire.y, fire.z};
+    urender::light_data& data = light->data;
+    light->notify_change();
+    // A direction of zero length or not finite would place the light at
+    // NaN: it keeps its last placement.
+    if (finite(d) && length_of(d) >= 1e-7f) {
+        data.position = {p.x + (k - 0.5f) * d.x, p.y + (k - 0.5f) * d.y, p.z + (k - 0.5f) * d.z};
+        data.direction = unit_or_same(d);
+        const bool x_major = std::fabs(d.x) >= std::fabs(d.y);
+        const float n = x_major ? std::sqrt(d.x * d.x + d.z * d.z) : std::sqrt(d.y * d.y + d.z * d.z);
+        const _vec3<float> perpendicular =
+            x_major ? _vec3<float>{-d.z / n, 0, d.x / n} : _vec3<float>{0, d.z / n, -d.y / n};
+        const _vec3<float> right = cross(perpendicular, d);
+        if (right.x * right.x + right.y * right.y + right.z * right.z > 1.1754944e-38f)
+            data.axis = unit_or_same(right);
+    }
+    data.shadow_clarity = 0.1f;
+    data.color = {light_color.x * k, light_color.y * k, light_color.z * k, light_color.w * k};
+    data.range = urender::light_range_of(data.type(), data.near_plane, light_range * k);
+}
+
+void cshooting_object::light_stop() { light_off(); }
+
+void cshooting_object::light_destroy()
+{
+    light_stop();
+    light.reset();
+    light_time_left = -0.0000001f;
+}
+
+void cshooting_object::update_so(u32 dt)
+{
+    light_update(dt);
+    const shooting_weapon_data& data = weapon_data();
+    const float decayed = dispersion - float(dt) * dispersion_dec() / 1000.0f;
+    dispersion = std::max(std::min(decayed, data.dispersion_max), data.dispersion_min);
+}
+
 
 void cshooting_object::fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, float angle,
                                    const ccartridge& cartridge, const weapon_params& params,

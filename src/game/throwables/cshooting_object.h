@@ -15,7 +15,9 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "game/throwables/shooting_data.h"
+#include "uRender/lights/light_proxy.h"
 
+class coloranim;
 class u_archive;
 class uobject;
 struct ccartridge;
@@ -94,13 +96,36 @@ public:
     // transforms of muzzle particles and of shells, the velocity given to
     // what it spawns, and its view-model side (null without one).
     virtual _vector current_fire_point(int force) = 0;
+    virtual _vector current_fire_direction(int force) = 0;
     virtual _matrix particles_xform() = 0;
     virtual _matrix shell_xform() = 0;
     virtual _vec3<float> parent_vel() const = 0;
     virtual cshooting_object* so_hud_item() = 0;
 
-    // The muzzle light on for a shot (nothing until it is built).
-    virtual void light_start() {}
+    // The muzzle light. Created dark (its type, cone, texture, colour
+    // animation and the ambient-occlusion bit); a shot's flash starts at
+    // most once an engine frame with four urandom::game draws (colour,
+    // range) and fades over cur_light_lifetime() while it slides from
+    // 0.5 m ahead of the fire point to 0.5 m behind; a flash of zero
+    // lifetime or range leaves it off. light_stop switches it off (the
+    // colour animation is detached until the light is made anew),
+    // light_destroy also drops it.
+    void light_create();
+    void light_start();
+    void light_update(u32 dt);
+    void light_stop();
+    void light_destroy();
+    // The owner's light block where it sets a value, else the static one.
+    const str_shared& select_light_color_anim() const;
+    float select_light_cone() const;
+    const str_shared& select_light_proj() const;
+    float select_light_var_range() const;
+    float select_light_base_range() const;
+    float select_light_var_color() const;
+    _vec4<float> select_light_base_color() const;
+    // Seconds: the colour animation's length less 34 ms, else "light_time";
+    // at least 0.001 either way.
+    float cur_light_lifetime() const;
     // One-shot particles through the level: the smoke at the fire point
     // (the first-person smoke with a view-model side), the shot's at the
     // last shot along its direction, and any system at `pos`, each with the
@@ -150,9 +175,17 @@ public:
     void find_fire_params(float (&out)[8]) const;
 
     void on_load_static_data(const static_params& params) { m_params = &params; }
-    void unload_dynamic() { stop_flame_particles(); }
+    void unload_dynamic()
+    {
+        light_destroy();
+        stop_flame_particles();
+    }
     // The shooting part keeps no level or saved-game data of its own.
-    void load_dynamic(u_archive&, u16) { dispersion = 0; }
+    void load_dynamic(u_archive&, u16)
+    {
+        light_time_left = -1;
+        dispersion = 0;
+    }
     void save_dynamic(u_archive&) const {}
     void load_active(u_archive&, u16) {}
     void save_active(u_archive&) const {}
@@ -192,6 +225,17 @@ public:
     _vec3<float> last_shot_pos = {0, 0, 0};
     _vec3<float> last_shot_dir = {0, 0, 1};
 
+    // The muzzle light, its colour animation, the flash's colour and range
+    // as drawn, the engine frame of the last flash and its seconds left.
+    gtl::intrusive_ptr<urender::light_proxy> light;
+    const coloranim* color_anim = nullptr;
+    _vector light_color = {0, 0, 0, 0};
+    float light_range = 0;
+    u32 light_frame = 0xFFFFFFFF;
+    float light_time_left = 0;
+
 private:
+    void light_off();
+
     const static_params* m_params = nullptr;
 };

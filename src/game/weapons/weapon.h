@@ -258,7 +258,7 @@ public:
         refresh_fire_deps(force);
         return fire_deps.fire_point;
     }
-    virtual _vector current_fire_direction(int force)
+    _vector current_fire_direction(int force) override
     {
         refresh_fire_deps(force);
         return fire_deps.fire_direction;

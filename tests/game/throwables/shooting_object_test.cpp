@@ -16,6 +16,8 @@
 #include "game/weapons/ccartridge.h"
 #include "objects/base/uobject.h"
 #include "support/level_doubles.h"
+#include "uRender/front/server.h"
+#include "uRender/lights/light_proxy.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 #include "weapon_data_writer.h"
@@ -82,11 +84,13 @@ TEST(shooting_params, the_tagged_record_loads_in_key_order_and_saves_back)
 class owner final : public cshooting_object {
 public:
     _vector current_fire_point(int) override { return {0, 1, 0, 1}; }
+    _vector current_fire_direction(int) override { return direction; }
     _matrix particles_xform() override { return object_math::identity_matrix; }
     _matrix shell_xform() override { return object_math::identity_matrix; }
     _vec3<float> parent_vel() const override { return {0, 0, 2}; }
     cshooting_object* so_hud_item() override { return hud ? this : nullptr; }
     bool hud = false;
+    _vector direction = {0, 0, 1, 0};
 };
 
 // A shooting part with its own record; no level, so a shot only scatters,
@@ -353,6 +357,136 @@ TEST_F(shooting_effects, smoke_follows_the_fire_point_and_shot_particles_the_las
     EXPECT_EQ(level.list[2].name, "shot");
     EXPECT_FLOAT_EQ(level.list[2].at.x, 3);
     EXPECT_FLOAT_EQ(level.list[2].velocity.z, 1) << "along the shot";
+}
+
+// ---- the muzzle light -------------------------------------------------------------------------
+
+// A renderer that hands out plain light records.
+class light_render final : public urender::server {
+public:
+    gtl::intrusive_ptr<urender::light_proxy> create_light() override
+    {
+        ++made;
+        return gtl::intrusive_ptr<urender::light_proxy>(new urender::light_proxy());
+    }
+    u32 made = 0;
+};
+
+class muzzle_light : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = g_render;
+        g_render = &render;
+        shooting_light_data& light = gun.params.light;
+        light.light_type = 0x12;
+        light.light_color = {1, 0.5f, 0.25f, 2};
+        light.light_range = 4;
+        light.light_time = 0.2f;
+    }
+    void TearDown() override
+    {
+        gun.object.light_destroy();
+        g_render = previous;
+    }
+    bool lit() const
+    {
+        return gun.object.light && (gun.object.light->data.flags & urender::light_flags::enabled) != 0;
+    }
+
+    urender::server* previous = nullptr;
+    light_render render;
+    shooter gun;
+};
+
+TEST_F(muzzle_light, one_flash_a_frame_slides_back_and_fades_out)
+{
+    gun.object.light_start();
+    ASSERT_TRUE(lit());
+    const urender::light_data& data = gun.object.light->data;
+    EXPECT_EQ(data.type(), 2u) << "the low four bits";
+    EXPECT_NE(data.flags & urender::light_flags::mul_by_ao, 0u);
+    EXPECT_FLOAT_EQ(data.position.z, 0.5f) << "half a metre ahead";
+    EXPECT_FLOAT_EQ(data.position.y, 1);
+    EXPECT_FLOAT_EQ(data.shadow_clarity, 0.1f);
+    EXPECT_FLOAT_EQ(data.color.w, 2) << "the intensity at full strength";
+    const float range = gun.object.light_range;
+    const u32 seed = urandom::game.seed;
+    gun.object.light_start();
+    EXPECT_EQ(urandom::game.seed, seed) << "a second flash in the frame draws nothing";
+    EXPECT_EQ(gun.object.light_range, range);
+
+    gun.object.light_update(100);
+    EXPECT_NEAR(data.position.z, 0.0f, 1e-5f) << "at the fire point half way";
+    EXPECT_NEAR(data.color.w, 1.0f, 1e-5f);
+    gun.object.light_update(99);
+    EXPECT_NEAR(data.position.z, -0.495f, 1e-4f) << "toward half a metre behind";
+    gun.object.light_update(2);
+    EXPECT_FALSE(lit()) << "the flash is over";
+    EXPECT_EQ(render.made, 1u);
+}
+
+TEST_F(muzzle_light, the_flash_draws_four_values_and_stays_off_without_range)
+{
+    struct flash {
+        const char* what;
+        _vec4<float> own_color;
+        float var_color, range, var_range, time;
+        bool on;
+    };
+    const flash cases[] = {
+        {"no variation", {1, 0.5f, 0.25f, 2}, 0, 4, 0, 0.2f, true},
+        {"no range", {1, 0.5f, 0.25f, 2}, 0, 0, 0, 0.2f, false},
+        {"no time still flashes 1 ms", {1, 0.5f, 0.25f, 2}, 0, 4, 0, 0, true},
+    };
+    cshooting_object::static_params own;
+    for (const flash& c : cases) {
+        shooter fresh;
+        own.light = gun.params.light;
+        own.light.light_color = c.own_color;
+        own.light.light_var_color = c.var_color;
+        own.light.light_range = c.range;
+        own.light.light_var_range = c.var_range;
+        own.light.light_time = c.time;
+        const u32 seed = urandom::game.seed;
+        fresh.object.on_load_static_data(own);
+        fresh.object.light_start();
+        EXPECT_EQ(urandom::game.seed, urandom::simple::step(urandom::simple::step(
+                                          urandom::simple::step(urandom::simple::step(seed)))))
+            << c.what << ": four draws";
+        ASSERT_TRUE(fresh.object.light) << c.what;
+        EXPECT_EQ((fresh.object.light->data.flags & urender::light_flags::enabled) != 0, c.on) << c.what;
+        if (c.on) {
+            EXPECT_FLOAT_EQ(fresh.object.light_color.y, 1.0f) << c.what << ": 0.5 x 2";
+            EXPECT_FLOAT_EQ(fresh.object.cur_light_lifetime(), c.time > 0 ? c.time : 0.001f) << c.what;
+        }
+        fresh.object.light_destroy();
+    }
+}
+
+TEST_F(muzzle_light, a_broken_fire_direction_keeps_the_last_placement)
+{
+    gun.object.light_start();
+    const _vec3<float> placed = gun.object.light->data.position;
+    for (_vector broken : {_vector{0, 0, 0, 0}, _vector{std::numeric_limits<float>::quiet_NaN(), 0, 1, 0}}) {
+        gun.object.direction = broken;
+        gun.object.light_update(10);
+        const urender::light_data& data = gun.object.light->data;
+        EXPECT_EQ(data.position.z, placed.z);
+        EXPECT_TRUE(std::isfinite(data.axis.x) && std::isfinite(data.direction.z));
+    }
+}
+
+TEST(light_range, a_range_out_of_bounds_is_clamped_by_the_type)
+{
+    struct range {
+        u32 type;
+        float in, out;
+    };
+    const range cases[] = {{4, 5, 5}, {4, 0.005f, 0.01f}, {2, 0.05f, 0.11f}, {13, 0.2f, 0.2f}, {4, 700, 100},
+                           {4, 300, 300}, {4, std::numeric_limits<float>::quiet_NaN(), 0.01f}};
+    for (const range& c : cases)
+        EXPECT_FLOAT_EQ(urender::light_range_of(c.type, 0.1f, c.in), c.out) << c.type << " " << c.in;
 }
 
 } // namespace
