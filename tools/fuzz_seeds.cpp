@@ -3154,6 +3154,21 @@ void attachment_seeds(seed_folder& seeds)
               }));
 }
 
+// The shooting part inside a weapon record: scatter axes, rates of 0 and
+// below, no bones, and a 255-character shell particle name.
+void shooting_part_seeds(seed_folder& seeds, vfx::weapon_record_fields fields)
+{
+    fields.shot.claimed_tracks = -1;
+    fields.shot.axes[0] = 0.5f, fields.shot.axes[1] = 1, fields.shot.axes[2] = 0.5f, fields.shot.axes[3] = 0;
+    fields.shot.noobtube_rpm = 0;
+    fields.shot.noobgun_rpm = -120;
+    fields.shot.fire_bone.clear();
+    fields.shot.shell_bone.clear();
+    fields.shot.shell_particles = std::string(255, 'p');
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields, options)}));
+}
+
 // Weapon records (a byte picking the kind first), plain and tagged, with
 // attack camera tracks (and one claiming more than it holds); the demo
 // weapon's level data in an entity list; its saved-game data for the
@@ -3166,6 +3181,7 @@ void weapon_seeds(seed_folder& seeds)
         seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields, options)}));
     fields.shot.claimed_tracks = 40;
     seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields)}));
+    shooting_part_seeds(seeds, fields);
     ammo_seeds(seeds);
     seeds.add("entity_list", vfx::entity_list({vfx::weapon_entity(310, "gun", "crate", {0, 0, 0},
                                                                   {.dlc_model_name = "crate", .flags0 = 0x04,

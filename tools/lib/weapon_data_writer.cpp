@@ -162,6 +162,29 @@ void write_hud_part(u_archive& out, const weapon_record_fields& fields)
 
 } // namespace
 
+void write_shooting_part(u_archive& out, const weapon_shot_fields& shot)
+{
+    if (auto section = out.do_w_section(0, "axis_disp", "section")) {
+        const char* keys[4] = {"left_axis", "up_axis", "right_axis", "down_axis"};
+        for (int i = 0; i < 4; ++i)
+            section->w_fp32(0, keys[i], "fp32", shot.axes[i]);
+    }
+    write_particles(out, shot);
+    write_light(out, shot);
+    write_weapon_shots(out, shot);
+    out.w_fp32(0, "min_radius", "fp32", 0);
+    out.w_fp32(0, "max_radius", "fp32", 0);
+    w_text(out, "fire_bone", shot.fire_bone);
+    w_text(out, "shell_bone", shot.shell_bone);
+    out.w_vec3f(0, "light_point", "vec3f", {0, 0, 0});
+    w_text(out, "shell_particles", shot.shell_particles, "particles, str_shared");
+    out.w_fp32(0, "shell_occlusion_distance", "fp32", shot.shell_occlusion_distance);
+    out.w_bool(0, "shell_drop", "bool", shot.shell_drop);
+    out.w_fp32(0, "noobtube_rpm", "fp32", shot.noobtube_rpm);
+    out.w_fp32(0, "noobgun_rpm", "fp32", shot.noobgun_rpm);
+    out.w_bool(0, "one_shot_weapon", "bool", shot.one_shot_weapon);
+}
+
 void write_weapon_part(u_archive& out, const weapon_record_fields& fields)
 {
     out.w_u32(0, "slot", "u32", fields.slot);
@@ -171,12 +194,7 @@ void write_weapon_part(u_archive& out, const weapon_record_fields& fields)
     out.w_u32(0, "run2sprint_time", "u32", fields.run2sprint_time);
     write_object_fields(out, {.caption = fields.caption, .collideable = true});
     write_entity_fields(out, {});
-    write_particles(out, fields.shot);
-    write_light(out, fields.shot);
-    write_weapon_shots(out, fields.shot);
-    out.w_bool(0, "one_shot_weapon", "bool", fields.shot.one_shot_weapon);
-    w_text(out, "fire_bone", fields.shot.fire_bone);
-    w_text(out, "shell_bone", fields.shot.shell_bone);
+    write_shooting_part(out, fields.shot);
     w_text(out, "hud_model", fields.hud_model, "ref_model");
     out.w_bool(0, "disable_hud_anim", "bool", false);
     write_weapon_own(out, fields);

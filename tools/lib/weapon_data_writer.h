@@ -48,6 +48,12 @@ struct weapon_shot_fields {
     bool one_shot_weapon = false;
     std::string fire_bone = "fire";
     std::string shell_bone = "shell";
+    // The scatter's "axis_disp" weights: left, up, right, down.
+    float axes[4] = {0, 0, 0, 0};
+    std::string shell_particles = {};
+    float shell_occlusion_distance = 20;
+    bool shell_drop = true;
+    float noobtube_rpm = 60, noobgun_rpm = 60;
 };
 
 struct weapon_record_fields {
@@ -85,6 +91,10 @@ struct weapon_record_fields {
 
 // The record in the archive layout `options` (0 plain, 1 with field names).
 bytes weapon_static_record(const weapon_record_fields& fields, u8 options = 0);
+// The shooting part's record (cshooting_object::static_params), its
+// "axis_disp" as a section.
+void write_shooting_part(u_archive& out, const weapon_shot_fields& shot);
+
 // Its two halves: the weapon part (the inventory item's, shooting and
 // hud-container parts, the weapon's own fields) and the view model's part.
 void write_weapon_part(u_archive& out, const weapon_record_fields& fields);

@@ -8,13 +8,16 @@
 //
 // Threads: the thread that updates the owning object.
 
+#include "core/math/matrix.h"
 #include "core/math/urandom.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "game/throwables/shooting_data.h"
+#include "uRender/lights/light_proxy.h"
 
+class coloranim;
 class u_archive;
 class uobject;
 struct ccartridge;
@@ -35,16 +38,35 @@ public:
 
 class cshooting_object {
 public:
-    // File order: the particle, light and weapon records, then
-    // "one_shot_weapon", "fire_bone" and "shell_bone" (locator names of
-    // the world model).
+    // How far the axis scatter may stray toward each side of the aim, as
+    // factors of the shot's dispersion angle.
+    struct axis_dispersion {
+        float left_axis = 0, up_axis = 0, right_axis = 0, down_axis = 0;
+    };
+
+    // File order: "axis_disp" (a section, in place where the archive keeps
+    // sections in place), the
+    // particle, light and weapon records, then the fields below in their
+    // order. The two noob rates are kept as seconds per shot (60 / rate; a
+    // rate of 0 gives an infinite interval). min_radius, max_radius,
+    // light_point and the noob intervals are only kept and saved.
     struct static_params {
+        axis_dispersion axis_disp;
         shooting_particles_data particles;
         shooting_light_data light;
         shooting_weapon_data weapon;
-        bool one_shot_weapon = false;
+        float min_radius = 0;
+        float max_radius = 0;
         str_shared fire_bone;
         str_shared shell_bone;
+        _vec3<float> light_point = {0, 0, 0};
+        str_shared shell_particles;
+        float shell_occlusion_distance = 0;
+        float shell_occlusion_distance_sq = 0;
+        bool shell_drop = false;
+        float noobtube_interval = 0;
+        float noobgun_interval = 0;
+        bool one_shot_weapon = false;
 
         void load(u_archive& in, u16 version);
         void save(u_archive& out) const;
@@ -55,31 +77,85 @@ public:
         float base = 0, min = 0, max = 0, move = 0, aim = 0, lh = 0, inc = 0;
     };
 
+    // Seeds the scatter generator from one step of urandom::game.
+    cshooting_object();
     virtual ~cshooting_object() = default;
 
     virtual void fire_start() {}
     virtual void fire_start_LH() {}
     virtual void fire_end() {}
     // One bullet of `cartridge` from `start` along `direction`, scattered
-    // about the fire transform's `right` axis by `dispersion`, then
-    // do_fire_bullet; `silent` is passed on, `first` marks a shot's first
-    // pellet. The scatter's four axis weights come with the shooting
-    // record's axis block: until it reads them they are 0 and the bullet
-    // leaves along the aim.
+    // within `dispersion` about the up axis (direction x right) and the
+    // side axis by the record's four axis weights (four normal draws: up,
+    // down, right, left), then do_fire_bullet; `silent` is passed on,
+    // `first` marks a shot's first pellet.
     virtual void fire_bullet(const _vector& start, const _vector& direction, const _vector& right, float dispersion,
                              const ccartridge& cartridge, const weapon_params& shot, const gtl::weak_ptr<uobject>& initiator,
                              const gtl::weak_ptr<uobject>& weapon, bool aiming, int silent, bool first);
-    // A shot: its particles at the fire transform and the muzzle light on
-    // (the shooting part's own effects; nothing until they are built).
-    virtual void start_shot_particles() {}
-    virtual void light_start() {}
-    // The shooting part's step of `dt` ms.
-    virtual void update_so(u32 dt) { (void)dt; }
+    // The owner's geometry: the fire point of this frame (`force` 1), the
+    // transforms of muzzle particles and of shells, the velocity given to
+    // what it spawns, and its view-model side (null without one).
+    virtual _vector current_fire_point(int force) = 0;
+    virtual _vector current_fire_direction(int force) = 0;
+    virtual _matrix particles_xform() = 0;
+    virtual _matrix shell_xform() = 0;
+    virtual _vec3<float> parent_vel() const = 0;
+    virtual cshooting_object* so_hud_item() = 0;
+
+    // The muzzle light. Created dark (its type, cone, texture, colour
+    // animation and the ambient-occlusion bit); a shot's flash starts at
+    // most once an engine frame with four urandom::game draws (colour,
+    // range) and fades over cur_light_lifetime() while it slides from
+    // 0.5 m ahead of the fire point to 0.5 m behind; a flash of zero
+    // lifetime or range leaves it off. light_stop switches it off (the
+    // colour animation is detached until the light is made anew),
+    // light_destroy also drops it.
+    void light_create();
+    void light_start();
+    void light_update(u32 dt);
+    void light_stop();
+    void light_destroy();
+    // The owner's light block where it sets a value, else the static one.
+    const str_shared& select_light_color_anim() const;
+    float select_light_cone() const;
+    const str_shared& select_light_proj() const;
+    float select_light_var_range() const;
+    float select_light_base_range() const;
+    float select_light_var_color() const;
+    _vec4<float> select_light_base_color() const;
+    // Seconds: the colour animation's length less 34 ms, else "light_time";
+    // at least 0.001 either way.
+    float cur_light_lifetime() const;
+    // One-shot particles through the level: the smoke at the fire point
+    // (the first-person smoke with a view-model side), the shot's at the
+    // last shot along its direction, and any system at `pos`, each with the
+    // rotation of `particles_xform()` (of `m` for the free form).
+    void start_smoke_particles();
+    void start_shot_particles();
+    static void start_free_particles(const str_shared& name, const _matrix& m, const _vector& pos,
+                                     const _vec3<float>& velocity);
+    // A shell at `pos`: its particles when the kind drops shells, names
+    // them, and `pos` is within "shell_occlusion_distance" of the camera.
+    virtual void on_shell_drop(const _vector& pos);
+    // The shooting part's step of `dt` ms: the dispersion decays by
+    // dispersion_dec() per second, within ["dispersion_min",
+    // "dispersion_max"] (the plain maximum also after an NPC's shots).
+    virtual void update_so(u32 dt);
+    virtual float dispersion_dec() const { return weapon_data().dispersion_dec; }
+    // Seconds per shot of the weapon record.
+    virtual float rps() const { return weapon_data().rpm; }
     virtual bool one_shot_weapon() const { return shooting_params().one_shot_weapon; }
-    // Shells drop from a kind whose record names a shell locator.
-    virtual bool need_drop_shell() const { return shooting_params().shell_bone.size() != 0; }
+    virtual bool need_drop_shell() const { return shooting_params().shell_drop; }
     // The weapon record's bullet parameters.
     virtual void on_get_shot_params(weapon_params& out) const { out = weapon_data().bullet; }
+    // The first-person names when set, else the world ones.
+    virtual const str_shared& flame_particles_hud() const;
+    virtual const str_shared& flame_particles() const { return particles_data().flame_particles; }
+    virtual const str_shared& smoke_particles_hud() const;
+    virtual const str_shared& smoke_particles() const { return particles_data().smoke_particles; }
+    virtual const str_shared& shot_particles() const { return particles_data().shot_particles; }
+    // The upper bound of a shot's dispersion (fire_base::max).
+    float dispersion_max() const { return find_fire_base_params(false).max; }
 
     // The record set by on_load_static_data; a default one before.
     const static_params& shooting_params() const;
@@ -93,14 +169,23 @@ public:
     // "dispersion_aim_surv" in survival mode), left-hand and increment
     // factors.
     fire_base find_fire_base_params(bool survival) const;
-    // The eight fire values: the seven base values in that order, then the
-    // seconds per shot.
-    void find_fire_params(float (&out)[8], bool survival) const;
+    // The eight bullet values: "blt_fire_distance" three times,
+    // "blt_power_falloff", "blt_impulse_falloff", "blt_head_coef", rps()
+    // and "blt_power".
+    void find_fire_params(float (&out)[8]) const;
 
     void on_load_static_data(const static_params& params) { m_params = &params; }
-    void unload_dynamic() { stop_flame_particles(); }
+    void unload_dynamic()
+    {
+        light_destroy();
+        stop_flame_particles();
+    }
     // The shooting part keeps no level or saved-game data of its own.
-    void load_dynamic(u_archive&, u16) { dispersion = 0; }
+    void load_dynamic(u_archive&, u16)
+    {
+        light_time_left = -1;
+        dispersion = 0;
+    }
     void save_dynamic(u_archive&) const {}
     void load_active(u_archive&, u16) {}
     void save_active(u_archive&) const {}
@@ -109,7 +194,9 @@ public:
     void on_create_model(uskeleton::skeleton* skeleton, bool need_fire_bones, const char* name);
 
     // One bullet scattered in a cone of half-angle `angle` about `dir`
-    // (three normal draws of `random`), then do_fire_bullet.
+    // (three normal draws of `random`), then do_fire_bullet. A scattered
+    // direction that is not finite (an angle at or past a right angle)
+    // fires along `dir`.
     void fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, float angle, const ccartridge& cartridge,
                      const weapon_params& params, const gtl::weak_ptr<uobject>& initiator,
                      const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent);
@@ -138,6 +225,17 @@ public:
     _vec3<float> last_shot_pos = {0, 0, 0};
     _vec3<float> last_shot_dir = {0, 0, 1};
 
+    // The muzzle light, its colour animation, the flash's colour and range
+    // as drawn, the engine frame of the last flash and its seconds left.
+    gtl::intrusive_ptr<urender::light_proxy> light;
+    const coloranim* color_anim = nullptr;
+    _vector light_color = {0, 0, 0, 0};
+    float light_range = 0;
+    u32 light_frame = 0xFFFFFFFF;
+    float light_time_left = 0;
+
 private:
+    void light_off();
+
     const static_params* m_params = nullptr;
 };

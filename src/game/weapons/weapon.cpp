@@ -442,7 +442,7 @@ bool weapon::nearest_rui() const
 bool weapon::get_static_weapon_params(e_static_weapon_params& out) const
 {
     float fire[8];
-    find_fire_params(fire, false);
+    find_fire_params(fire);
     const int order[6] = {7, 0, 1, 2, 3, 6};
     for (int i = 0; i < 6; ++i)
         out.values[i] = fire[order[i]];

@@ -206,7 +206,7 @@ public:
     virtual bool is_vs_fire() const { return false; }
     // The view model's shooting part, made first when there is none and
     // one is wanted; null without view model.
-    virtual cshooting_object* so_hud_item();
+    cshooting_object* so_hud_item() override;
     virtual bool hud_enabled() const { return hud_item() != nullptr; }
     virtual bool is_left_hand_fire(u8 state) const { return state == 36 || state == 38 || state == 40 || state == 41; }
     virtual bool is_left_hand_out() const { return in(39) || in(40); }
@@ -253,27 +253,27 @@ public:
     virtual void net_add(bool value) { (void)value; }
     // The fire positions of this frame, refreshed first (see
     // update_fire_dependencies_internal).
-    virtual _vector current_fire_point(int force)
+    _vector current_fire_point(int force) override
     {
         refresh_fire_deps(force);
         return fire_deps.fire_point;
     }
-    virtual _vector current_fire_direction(int force)
+    _vector current_fire_direction(int force) override
     {
         refresh_fire_deps(force);
         return fire_deps.fire_direction;
     }
-    virtual _matrix particles_xform()
+    _matrix particles_xform() override
     {
         refresh_fire_deps(1);
         return fire_deps.fire_xform;
     }
-    virtual _matrix shell_xform()
+    _matrix shell_xform() override
     {
         refresh_fire_deps(1);
         return fire_deps.shell_xform;
     }
-    virtual _vec3<float> parent_vel() const { return lin_vel(); }
+    _vec3<float> parent_vel() const override { return lin_vel(); }
     // Around a shot: the owner hears of a shot near the camera, the shot's
     // particles and light start, and a human owner counts it.
     virtual void fire_trace(const _vector& point, const _vector& direction, const _vector& side, int unused);

@@ -291,7 +291,6 @@ public:
     {
         return weapon::fire_dispersion(with_cartridge ? current_cartridge.k_disp : 1.0f);
     }
-    virtual float dispersion_dec() const { return weapon_data().dispersion_dec; }
     bool check_triggered(int a, int b, int tube, int gun) const override;
     // Script fire on or off; while on, the fire step runs in any state.
     int vs_fire(const void* action, int on, int unused) override;

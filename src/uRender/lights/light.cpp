@@ -62,6 +62,15 @@ const char* light_type_name(u32 type) { return light_type_names[type & light_fla
 bool light_type_shadowed(u32 type) { return (shadowed_types & type_bit(type & 0xF)) != 0; }
 bool light_type_normal(u32 type) { return (normal_types & type_bit(type & 0xF)) != 0; }
 
+float light_range_of(u32 type, float near_plane, float range)
+{
+    const u32 t = type & 0xF;
+    const float least = t == 2 || t == 5 || t == 8 || t == 13 ? 1.1f * near_plane : 0.01f;
+    if (range > least && range <= 600)
+        return range;
+    return range > 600 ? 100.0f : least;
+}
+
 void light_data::get_xform_st(_vec3<float>& scale, _vec3<float>& offset) const
 {
     offset = {0, 0, 0};

@@ -80,6 +80,10 @@ const char* light_type_name(u32 type);
 bool light_type_shadowed(u32 type);
 // Types 1, 4, 7, 10, 12 and 14: the set for which mul_by_ao is honoured.
 bool light_type_normal(u32 type);
+// A range handed to a light of `type`: a value not above the least (1.1
+// near planes for types 2, 5, 8 and 13, else 0.01) or above 600 is clamped
+// into [least, 100].
+float light_range_of(u32 type, float near_plane, float range);
 
 struct alignas(16) light_data {
     u32 flags = light_flags::defaults;

@@ -749,7 +749,8 @@ TEST_F(firearm_registry, magazine_weapon_a_shot_spreads_its_pellets_and_the_dry_
         s32 buck_shot;
         float scatter;
         u32 draws;
-    } cases[] = {{"eight pellets scattered: two draws for each but the first", 8, 0.1f, 14},
+    } cases[] = {// The frame's first shot also draws the muzzle flash's four.
+                 {"eight pellets scattered: two draws for each but the first", 8, 0.1f, 14 + 4},
                  {"eight pellets without scatter", 8, 0, 0},
                  {"no pellets", 0, 0.1f, 0}};
     for (const pellet_case& c : cases) {
