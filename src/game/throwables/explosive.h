@@ -20,8 +20,8 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "game/throwables/ccartridge.h"
 #include "game/throwables/wave_data.h"
-#include "game/weapons/ccartridge.h"
 #include "sound/sound.h"
 #include "uRender/lights/light.h"
 
