@@ -11,6 +11,7 @@
 #include "content_writers.h"
 #include "fuzz_check.h"
 #include "game/throwables/explosive.h"
+#include "uRender/models/model.h"
 
 namespace {
 

@@ -21,6 +21,11 @@ inline float length3(const _vector& v)
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
+inline float length_of(const _vec3<float>& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
 inline float length2(const _vector& v)
 {
     return v.x * v.x + v.y * v.y + v.z * v.z;

@@ -8,10 +8,11 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "core/math/coloranim.h"
 #include "core/math/matrix4.h"
+#include "core/math/object_math.h"
 #include "game/throwables/bullet_server.h"
 #include "network/net_core.h"
-#include "core/math/coloranim.h"
 #include "objects/base/uobject.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/game/coloranim_library.h"
@@ -180,12 +181,10 @@ _vec3<float> cross(const _vec3<float>& a, const _vec3<float>& b)
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-float length_of(const _vec3<float>& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 // `v` scaled to unit length; `v` itself when its length is below 1e-7.
 _vec3<float> unit_or_same(const _vec3<float>& v)
 {
-    const float length = length_of(v);
+    const float length = object_math::length_of(v);
     return length < 1e-7f ? v : _vec3<float>{v.x / length, v.y / length, v.z / length};
 }
 
@@ -321,7 +320,7 @@ void cshooting_object::light_update(u32 dt)
     light->notify_change();
     // A direction of zero length or not finite would place the light at
     // NaN: it keeps its last placement.
-    if (finite(d) && length_of(d) >= 1e-7f) {
+    if (finite(d) && object_math::length_of(d) >= 1e-7f) {
         data.position = {p.x + (k - 0.5f) * d.x, p.y + (k - 0.5f) * d.y, p.z + (k - 0.5f) * d.z};
         data.direction = unit_or_same(d);
         const bool x_major = std::fabs(d.x) >= std::fabs(d.y);
@@ -384,7 +383,7 @@ void cshooting_object::fire_bullet(const _vector& start, const _vector& directio
     const float b = std::clamp(axes.right_axis * r - axes.left_axis * l, -1.0f, 1.0f) * angle;
     const _vec3<float> scattered = {dir.x + up.x * a + side.x * b, dir.y + up.y * a + side.y * b,
                                     dir.z + up.z * a + side.z * b};
-    const _vec3<float> out = length_of(scattered) < 1e-7f ? dir : unit_or_same(scattered);
+    const _vec3<float> out = object_math::length_of(scattered) < 1e-7f ? dir : unit_or_same(scattered);
     do_fire_bullet({start.x, start.y, start.z}, finite(out) ? out : dir, cartridge, shot, initiator, weapon, aiming,
                    silent != 0);
 }

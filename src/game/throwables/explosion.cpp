@@ -140,7 +140,7 @@ void explosion::vs_hit(const vs::iaction_hit* action)
         rlog("!more than 1 vs_hit call for explode [%s]", name().c_str());
         return;
     }
-    m_explosive.explode(action ? action->initiator : object_ref());
+    m_explosive.explode(action ? action->get_initiator() : object_ref());
 }
 
 void explosion::vs_explode(const vs::iaction_explode* action, const serializable_vs_callback&)

@@ -8,6 +8,7 @@
 #include "core/containers/u_hvector.h"
 #include "core/fs/compression.h"
 #include "core/math/constants.h"
+#include "core/math/object_math.h"
 #include "game/throwables/explosion_manager.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
@@ -34,11 +35,6 @@ constexpr u32 probe_tries = 6;
 _vec3<float> point_of(const _vector& v)
 {
     return {v.x, v.y, v.z};
-}
-
-float length_of(const _vec3<float>& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
 uobject* form_owner(const uspatial::rq_result& result)
@@ -194,7 +190,7 @@ int do_cast(explosion_manager::workdata& w, const _vec3<float>& start, const _ve
             const uobject* target, std::atomic<s32>& counter, cast_result& out)
 {
     const _vec3<float> d = {end.x - start.x, end.y - start.y, end.z - start.z};
-    out.length = length_of(d);
+    out.length = object_math::length_of(d);
     out.free = out.length;
     out.end = end;
     if (out.length < 1e-7f) {
@@ -276,7 +272,7 @@ void stage_hit_object(const explosion_data& data, uobject* object, const _vector
     const float dx = pos.x - data.position.x, dy = pos.y - data.position.y, dz = pos.z - data.position.z;
     const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
     _vec3<float> push = {dx, dy + data.wave.blast_up_throw_factor * dist, dz};
-    const float push_length = length_of(push);
+    const float push_length = object_math::length_of(push);
     push = push_length > 0.01f ? _vec3<float>{push.x / push_length, push.y / push_length, push.z / push_length}
                                : _vec3<float>{0, 1, 0};
     hit.direction = compression::compress::normal(push);
@@ -417,7 +413,7 @@ void explosion_manager::workdata::stage_sphere_cast_mt()
             const float z = 2 * unit() - 1, a = unit() * 2 * 3.14159265f, r = std::sqrt(std::max(0.0f, 1 - z * z));
             const _vec3<float> f = {centre.x + r * std::cos(a), centre.y + r * std::sin(a), centre.z + z};
             const _vec3<float> d = {f.x - s.x, f.y - s.y, f.z - s.z};
-            const float len = length_of(d);
+            const float len = object_math::length_of(d);
             if (len >= 1e-7f) {
                 start = s;
                 end = f;
