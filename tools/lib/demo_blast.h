@@ -22,8 +22,8 @@ namespace vfx {
 
 class chunk_file;
 
-inline constexpr u16 demo_blast_id = 160;
-inline constexpr u16 demo_blast_crate_id = 161;
+inline constexpr u16 demo_blast_id = 180;
+inline constexpr u16 demo_blast_crate_id = 181;
 inline constexpr float demo_blast_position[3] = {6.5f, 0.5f, 10.5f};
 inline constexpr float demo_blast_crate_position[3] = {6.5f, 0, 9};
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,15 @@ protected:
 };
 
 // ---- the patch base -----------------------------------------------------------------
+
+// Two objects of one id load as one (the second is dropped): the demo
+// level's writers, added to by many hands, keep every id their own.
+TEST(demo_level, every_object_has_an_id_of_its_own)
+{
+    std::set<u16> seen;
+    for (const vfx::entity_fields& entity : vfx::demo_level_entities())
+        EXPECT_TRUE(seen.insert(entity.spawn.id).second) << entity.object.name << " repeats id " << entity.spawn.id;
+}
 
 TEST(patch_base, keeps_sorted_unique_keys_the_first_entry_and_only_blocks_of_two_bytes_or_more)
 {
