@@ -176,6 +176,10 @@ material_library demo_material_library()
         steps.descs.push_back(step);
     }
     library.bullets.push_back(bullets);
+    // The bullet server finds a bullet's pairs in the collection named after
+    // the bullet's material: "metal" for the demo cartridges.
+    bullets.name = demo_cartridge_bullet_collection;
+    library.bullets.push_back(bullets);
     library.melees.push_back(melees);
     library.steps.push_back(steps);
     return library;

@@ -88,13 +88,15 @@ bytes material_library_bytes(const material_library& library, bool tagged);
 
 // The materials of the demo content: "default", "default_object",
 // "concrete", "wood", "metal", "stone" and "flesh", every pair with a
-// sound and particles, and one bullet ("demo_bullet"), melee ("demo_melee")
-// and step ("demo_steps") collection.
+// sound and particles, one melee ("demo_melee") and step ("demo_steps")
+// collection, and two bullet collections with the same records:
+// "demo_bullet" and "metal", the one of the demo cartridges' bullets.
 material_library demo_material_library();
 
 inline constexpr const char* demo_melee_collection = "demo_melee";
 inline constexpr const char* demo_step_collection = "demo_steps";
 inline constexpr const char* demo_bullet_collection = "demo_bullet";
+inline constexpr const char* demo_cartridge_bullet_collection = "metal";
 
 // The particle system and sound names the demo library gives the pair of
 // two materials.

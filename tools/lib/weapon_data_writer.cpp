@@ -220,11 +220,13 @@ void write_cartridge(u_archive& out, const cartridge_fields& fields)
 {
     out.w_fp32(0, "k_power", "fp32", fields.k_power);
     for (const char* key : {"k_impulse", "k_power_falloff", "k_impulse_falloff", "k_speed", "k_head_coef",
-                            "k_fire_distance_min", "k_fire_distance_max", "k_fire_distance", "k_pierce",
-                            "k_tracer_scale_xy", "k_tracer_scale_z", "k_tracer_min_dist"})
+                            "k_fire_distance_min", "k_fire_distance_max", "k_fire_distance"})
+        out.w_fp32(0, key, "fp32", 0.5f);
+    out.w_fp32(0, "k_pierce", "fp32", fields.k_pierce);
+    for (const char* key : {"k_tracer_scale_xy", "k_tracer_scale_z", "k_tracer_min_dist"})
         out.w_fp32(0, key, "fp32", 0.5f);
     w_text(out, "k_material", fields.k_material);
-    out.w_bool(0, "k_shoot_through", "bool", false);
+    out.w_bool(0, "k_shoot_through", "bool", fields.k_shoot_through);
     out.w_fp32(0, "blast_radius_min", "fp32", 1);
     out.w_fp32(0, "blast_radius_max", "fp32", 2);
     out.w_fp32(0, "blast_hit_min", "fp32", fields.blast_hit_min);
@@ -248,6 +250,16 @@ void write_cartridge(u_archive& out, const cartridge_fields& fields)
     out.w_fp32(0, "k_disp", "fp32", 1);
     out.w_s32(0, "buck_shot", "s32", fields.buck_shot);
     out.w_u32(0, "type", "u32", fields.type);
+}
+
+cartridge_fields shoot_through_cartridge()
+{
+    return {.k_material = "metal", .ammo_material = "metal", .k_pierce = 1, .k_shoot_through = true};
+}
+
+cartridge_fields explosive_cartridge()
+{
+    return {.k_material = "metal", .ammo_material = "metal", .blast_hit_min = 10, .blast_hit_max = 50, .flags0 = 0x02};
 }
 
 namespace {

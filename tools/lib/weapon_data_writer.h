@@ -112,8 +112,17 @@ struct cartridge_fields {
     u8 flags0 = 0;
     s32 buck_shot = 1;
     u32 type = 0;
+    float k_pierce = 0.5f;
+    bool k_shoot_through = false;
 };
 void write_cartridge(u_archive& out, const cartridge_fields& fields);
+
+// A cartridge of "metal" whose bullets pierce what their material lets
+// through ("k_shoot_through", "k_pierce" 1).
+cartridge_fields shoot_through_cartridge();
+// A cartridge of "metal" whose bullets explode where they hit ("flags0"
+// bit 1, the explosive flag), with a blast of 10 to 50.
+cartridge_fields explosive_cartridge();
 
 // An ammunition kind's record ("AMMO"): the inventory item's part, the
 // cartridge, "box_size" (s32), "balanced", "cost", "magazine", "cost_sell",

@@ -111,18 +111,23 @@ void build_hits(results_t& results, const cbullet& bullet, float step, u_hvector
         const icform* form = entry.form.get();
         uobject* owner = owner_of(entry);
         const base_npc* npc = owner ? owner->dcast_base_npc() : nullptr;
-        for (u32 j = i + 1; j < results.size(); ++j) {
+        // An erased result's place takes the next one, which is tested there.
+        for (u32 j = i + 1; j < results.size();) {
             const uspatial::rq_result& other = results[j];
+            bool taken = false;
             if (dot3(other.normal, bullet.dir) >= front_face) {
                 if (other.form.get() == form) {
                     hit->out = other;
-                    results.erase(j);
+                    taken = true;
                 }
-                continue;
+            } else {
+                uobject* other_owner = owner_of(other);
+                taken = npc && other_owner && other_owner->dcast_base_npc() == npc;
             }
-            uobject* other_owner = owner_of(other);
-            if (npc && other_owner && other_owner->dcast_base_npc() == npc)
+            if (taken)
                 results.erase(j);
+            else
+                ++j;
         }
     }
 }

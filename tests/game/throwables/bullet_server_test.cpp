@@ -11,9 +11,11 @@
 #include "core/fs/reader.h"
 #include "game/throwables/bullet_server.h"
 #include "game/throwables/ccartridge.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/forms/cnx_mesh.h"
+#include "physics/forms/nx_raycast_shape.h"
 #include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/physics_world.h"
@@ -192,6 +194,50 @@ public:
     u32 missed_notices = 0;
 };
 
+// An NPC body of two capsules, both met by a ray along +z from the origin:
+// bone 1 across z = 2, bone 2 just behind it.
+class capsule_body_form final : public icform {
+public:
+    capsule_body_form(const gtl::weak_ptr<uobject>& owner, u16 material) : icform(owner), m_material(material)
+    {
+        kind = kind_dynamic;
+    }
+    bool _ray_query(const uspatial::ray_defs& ray, const ray_receiver& receiver) override
+    {
+        uspatial::rq_result result;
+        result.form = gtl::weak_ptr<icform>(this);
+        result.material = m_material;
+        bool any = false;
+        for (u16 bone = 0; bone < 2; ++bone) {
+            result.element = bone + 1;
+            any = raycast_shape(m_capsules[bone], ray, result, receiver) || any;
+        }
+        return any;
+    }
+    void destroy(bool) override {}
+    void _box_query(const uspatial::box_defs&, const ray_receiver&) override {}
+    void _overlap_query(const overlap_receiver&) const override {}
+    bool valid() override { return true; }
+    void setup_as_dynamic(bool) override {}
+    bool is_not_empty() const override { return true; }
+    void save_active(u_archive&) const override {}
+
+private:
+    u16 m_material;
+    NX_RAYCAST_SHAPE m_capsules[2] = {{{{}, {0, 0, 2}}, px::capsule_geometry{0.1f, 0.3f}},
+                                      {{{}, {0, 0, 2.25f}}, px::capsule_geometry{0.1f, 0.3f}}};
+};
+
+// An NPC that records its hits and is the friend of one other object.
+class npc_body final : public base_npc {
+public:
+    bool can_receive_damage() const override { return true; }
+    bool is_friend(const uobject* other) const override { return other && other == friend_of; }
+    void ph_hit(const hit_info& h) override { hits.push_back(h); }
+    const uobject* friend_of = nullptr;
+    std::vector<hit_info> hits;
+};
+
 class bullet_flight : public ::testing::Test {
 protected:
     void SetUp() override
@@ -204,11 +250,36 @@ protected:
     {
         drain();
         g_level = nullptr;
+        // The bodies leave the database before the world goes.
+        for (gtl::intrusive_ptr<npc_body>& body : npcs) {
+            body->uspatial::entity::spatial_unregister(0);
+            body->cform = nullptr;
+        }
+        g_spatial_space->commit();
+        npcs.clear();
     }
 
     target_box& add_box(const px::vec3& at, const px::vec3& half, u16 game = 0xFFFF)
     {
         return world.place(new target_box, at, half, game);
+    }
+
+    npc_body& add_npc(u16 game)
+    {
+        gtl::intrusive_ptr<npc_body> body = new npc_body;
+        body->xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        body->cform = new capsule_body_form(gtl::weak_ptr<uobject>(body.get()), support::box_world::engine_material(game));
+        uspatial::entity& entry = *body;
+        entry.db = g_spatial_space;
+        entry.center = {0, 0, 2.1f};
+        entry.radius = 0.6f;
+        entry.type_flags.store(0x80);
+        // The database's own registration: the object's would size the
+        // sphere from a model the body does not have.
+        entry.uspatial::entity::spatial_register();
+        g_spatial_space->commit();
+        npcs.push_back(body);
+        return *body;
     }
 
     weapon_params shot(float speed = 300, float distance = 100) const
@@ -257,6 +328,7 @@ protected:
     level_test::manual_clock clock;
     support::frame_level level;
     bullet_server server;
+    std::vector<gtl::intrusive_ptr<npc_body>> npcs;
 };
 
 TEST_F(bullet_flight, a_burst_from_two_metres_hits_the_box_once_a_bullet)
@@ -395,6 +467,39 @@ TEST_F(bullet_flight, a_shoot_through_bullet_keeps_three_quarters_across_a_board
             EXPECT_TRUE(behind.hits.empty()) << c.thickness;
         }
         x += 10;
+    }
+}
+
+// A shoot-through bullet crossing both capsules of one body hits it once
+// and flies on to the box behind; fired by the body's friend it leaves the
+// body untouched.
+TEST_F(bullet_flight, a_body_entered_by_two_capsules_takes_one_hit_and_a_friends_bullet_none)
+{
+    library.desc_of(bullet_materials::flesh).shoot_factor = 0.5f;
+    library.desc_of(bullet_materials::flesh).shoot_dist = 1;
+    npc_body& body = add_npc(bullet_materials::flesh);
+    target_box& behind = add_box({0, 0, 4}, {0.5f, 0.5f, 0.5f});
+    gtl::intrusive_ptr<npc_body> shooter = new npc_body;
+    body.health = shooter->health = 100;
+    struct shot_case {
+        const char* what;
+        bool friendly;
+        size_t body_hits;
+    };
+    const shot_case cases[] = {{"a stranger's bullet", false, 1}, {"a friend's bullet", true, 0}};
+    for (const shot_case& c : cases) {
+        body.hits.clear();
+        behind.hits.clear();
+        body.friend_of = c.friendly ? shooter.get() : nullptr;
+        weapon_params w = shot();
+        w.shoot_through = true;
+        server.add_bullet({0, 0, 0.5f}, {0, 0, 1}, w, unit_cartridge(), gtl::weak_ptr<uobject>(shooter.get()), {}, 0,
+                          1);
+        for (u32 i = 0; i < 4; ++i)
+            frame(50);
+        EXPECT_EQ(body.hits.size(), c.body_hits) << c.what;
+        ASSERT_EQ(behind.hits.size(), 1u) << c.what << ": the bullet flies on";
+        EXPECT_LT(behind.hits[0].power, 100) << c.what << ": the body took some of its power";
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
+#include "game/throwables/bullet_server.h"
 #include "game/throwables/ccartridge.h"
 #include "game/weapons/weapon_ammo.h"
 #include "objects/base/cplayer.h"
@@ -110,6 +111,36 @@ TEST(cartridge, blast_hit_max_is_raised_to_min_and_every_field_saves_back)
             vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_cartridge(out, fields); });
         EXPECT_EQ(saved_cartridge(cartridge, options), written) << int(options);
     }
+}
+
+TEST(cartridge, shoot_through_and_explosive_cartridges_load_their_kind_and_save_back)
+{
+    two_materials materials;
+    game_material::install(&materials);
+    struct kind {
+        const char* what;
+        vfx::cartridge_fields fields;
+        bool shoot_through, explosive;
+        float pierce, blast_max;
+    };
+    const kind kinds[] = {
+        {"plain", {.k_material = "metal", .ammo_material = "metal"}, false, false, 0.5f, 0},
+        {"shoot-through", vfx::shoot_through_cartridge(), true, false, 1, 0},
+        {"explosive", vfx::explosive_cartridge(), false, true, 0.5f, 50},
+    };
+    for (const kind& k : kinds)
+        for (u8 options : {u8(0), u8(1)}) {
+            const ccartridge cartridge = loaded_cartridge(k.fields, options);
+            EXPECT_EQ(cartridge.k_shoot_through, k.shoot_through) << k.what;
+            EXPECT_EQ((cartridge.flags & cbullet::flag_explosive) != 0, k.explosive) << k.what;
+            EXPECT_FLOAT_EQ(cartridge.k_pierce, k.pierce) << k.what;
+            EXPECT_FLOAT_EQ(cartridge.blast.blast_hit_max, k.blast_max) << k.what;
+            EXPECT_EQ(cartridge.material, 0) << k.what;
+            const vfx::bytes written =
+                vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_cartridge(out, k.fields); });
+            EXPECT_EQ(saved_cartridge(cartridge, options), written) << k.what;
+        }
+    game_material::install(nullptr);
 }
 
 // ---- ammunition boxes ---------------------------------------------------------------------

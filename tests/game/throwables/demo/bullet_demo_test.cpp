@@ -1,7 +1,9 @@
 // The bullet server in the real engine on the demo content: the level loads
 // its parameter record from the configuration, and a burst from the object
 // the level controls hits every crate of the demo row through the level's
-// frames (the jobs of the task pool, the commit at the frame's end).
+// frames (the jobs of the task pool, the commit at the frame's end), and
+// each crate it hits keeps a mark: the demo cartridges' bullets find their
+// pairs in the demo library's collection named after their material.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
+#include "uRender/effects/wall_marks.h"
+#include "uRender/front/crender.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/game/game_material.h"
 #include "vEdiroz/level/igame_level.h"
@@ -48,6 +52,22 @@ TEST_F(bullet_demo, a_burst_from_the_player_hits_every_crate)
         EXPECT_EQ(burst.crate_hits[i], vfx::demo_burst_per_crate) << "crate " << i;
     EXPECT_EQ(burst.other_hits, 0u);
     EXPECT_EQ(g_level->bullets->pending_count(), 0u);
+}
+
+TEST_F(bullet_demo, the_crates_the_burst_hits_keep_marks)
+{
+    urender::wmark_server* marks = rimpl.wall_marks();
+    ASSERT_NE(marks, nullptr);
+    ASSERT_GE(game_material::instance().bullet_collection(str_shared("metal")), 0);
+    const u32 before = marks->static_count();
+    const vfx::demo_burst burst = vfx::fire_demo_burst(support::frame, 600);
+    ASSERT_TRUE(burst.missing.empty()) << burst.missing;
+    u32 crates_hit = 0;
+    for (u32 hits : burst.crate_hits)
+        crates_hit += hits > 0 ? 1 : 0;
+    ASSERT_GT(crates_hit, 0u);
+    // Two bullets at one crate may land too close for a second mark.
+    EXPECT_GE(marks->static_count() - before, crates_hit);
 }
 
 } // namespace bullet_demo_test

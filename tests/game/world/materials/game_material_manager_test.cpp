@@ -99,6 +99,13 @@ TEST_P(both_forms, the_demo_library_reads_back_what_it_writes)
     ASSERT_NE(again.bullet(bullets, wood), nullptr);
     EXPECT_TRUE(again.bullet(bullets, wood)->penetrable);
     EXPECT_STREQ(again.bullet(bullets, wood)->back_effect.sound_name.c_str(), "bullet\\wood");
+    // The demo cartridges' bullets are of "metal": their collection has a
+    // record for every material.
+    const s32 metal_bullets = again.bullet_collection(str_shared(vfx::demo_cartridge_bullet_collection));
+    ASSERT_GE(metal_bullets, 0);
+    EXPECT_NE(metal_bullets, bullets);
+    for (u16 m = 0; m < 7; ++m)
+        EXPECT_NE(again.bullet(metal_bullets, m), nullptr) << m;
 }
 
 INSTANTIATE_TEST_SUITE_P(plain_and_tagged, both_forms, ::testing::Bool());
