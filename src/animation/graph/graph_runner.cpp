@@ -193,6 +193,9 @@ void graph_runner::free_arena()
     memory().main_realloc(m_arena.begin, 0, as::runtime_data::alignment, arena_tag);
     m_arena.begin = nullptr;
     m_arena.used = 0;
+    // The prepared commands were the pose of the run whose records go
+    // here: a run loaded or started before the next step prepares its own.
+    m_cmds.clear();
 }
 
 // A new arena of the run-time total when records were made or deleted
@@ -608,8 +611,9 @@ bool graph_runner::evaluate(uskeleton::motion_key* keys, u32& count, as::bone_ma
     m_tables.fill(params, *m_skeleton);
     params.out_keys = keys;
     params.out_count = &count;
+    // The list stays until the next step empties it: every pose of this
+    // track update evaluates the same commands.
     const bool done = as::calc_as_task(params, m_cmds);
-    m_cmds.clear();
     if (done)
         mask = params.out_mask;
     else

@@ -144,6 +144,8 @@ public:
 
     // The root's command list of the current pose, under every bone of the
     // skeleton: false when the root emitted nothing (or has no record).
+    // Prepared once per track update: until the next step empties it (or
+    // the run ends), every pose evaluates the same list.
     bool prepare_cmds();
     // The current pose: prepares the commands and evaluates them into the
     // keys of `mask`'s bones in bone order (room for 128). False when the

@@ -11,8 +11,9 @@
 // channels through the sequence player, after the level's prefetch left no
 // motion in flight; a save taken mid-fade loads into another ragdoll and
 // saves the same bytes again. The level's animated-script puppet shows the
-// demo body and runs its graph with the level: it idles, a request reaches
-// walk with its callbacks in order, and on the way back to idle the runner's
+// demo body and runs its graph with the level under the entity
+// scheduler, its bones those of the keys the graph's evaluator gives: it idles, a request
+// reaches walk with its callbacks in order, and on the way back to idle the runner's
 // saved state loads back mid-transition and saves the same bytes; so does the puppet's whole record
 // taken while its graph lags the clock by a paused step.
 // And the demo effect, through the object's play_motion, walks on a loop
@@ -580,6 +581,37 @@ std::vector<matrix_43T> posed_bones(cskeleton& instance)
     return out;
 }
 
+// The bones of the instance's last update are those of the keys its graph
+// gives: each key (the bind key where the pose has none) written parents
+// first. Evaluated again here, the runner's list is the one that update
+// prepared (a list lives until the next step).
+void expect_bones_of_the_graphs_keys(cskeleton& instance, graph_runner& runner, const char* what)
+{
+    uskeleton::motion_key keys[128];
+    u32 count = 0;
+    as::bone_mask mask;
+    ASSERT_TRUE(runner.evaluate(keys, count, mask)) << what;
+    ASSERT_GT(count, 0u) << what;
+    // The pose's keys come in bone index order, one per bone of the mask.
+    u32 ranks[128];
+    u32 next = 0;
+    for (u32 b = 0; b < instance.bone_count(); ++b)
+        ranks[b] = mask.test(b) ? next++ : 128;
+    ASSERT_EQ(next, count) << what;
+    const uskeleton::bone_def* defs = instance.bone_defs();
+    std::vector<matrix_43T> expected(instance.bone_count());
+    for (u32 n = 0; n < instance.bone_count(); ++n) {
+        const u32 b = instance.bone_order()[n];
+        const bool posed = ranks[b] < count;
+        const _quat q = posed ? keys[ranks[b]].rotation : defs[b].q;
+        const _vector t = posed ? keys[ranks[b]].position : defs[b].t;
+        expected[b] = uskeleton::local_43T(quat_normalised(q), t);
+        if (defs[b].parent_id != uskeleton::no_id)
+            expected[b] = uskeleton::mul_43T(expected[b], expected[defs[b].parent_id]);
+        expect_near(instance.bones()[b].model, expected[b], what);
+    }
+}
+
 // The object's whole active record, as a game save writes it.
 std::vector<u8> object_bytes(uobject& object)
 {
@@ -643,6 +675,9 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
         },
         20000))
         << "the graph did not run with the level";
+    EXPECT_EQ(instance->mode & cskeleton::mode_update_mask, cskeleton::mode_scheduled)
+        << "the entity scheduler updates it (mt_update)";
+    expect_bones_of_the_graphs_keys(*instance, runner, "a bone of the idle pose");
 
     request_calls calls;
     const serializable_callback begin0 = serializable_callback::bind<&request_calls::begin0>(&calls, 0);
@@ -658,6 +693,9 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
         20000))
         << "the transition to walk did not end";
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"begin0", "begin1", "end"}));
+    support::frames(2);
+    g_entities->wait_for_ser();
+    expect_bones_of_the_graphs_keys(*instance, runner, "a bone of the walk");
 
     // Mid-transition (walk back to idle), the runner's state loads back onto
     // it and saves the same bytes again.

@@ -28,6 +28,7 @@
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/model_value.h"
+#include "graph_doubles.h"
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"
 #include "core/math/object_math.h"
@@ -248,6 +249,10 @@ TEST_F(as_pose, locks_recorded_before_a_layer_bring_the_foot_back_after_it)
 
 // ---- the runner --------------------------------------------------------------------
 
+// The runner prepares its commands once per track update and every pose
+// of that update evaluates them again: the list outlives the first pose
+// (a second one gives the same curves from it), and the next step empties
+// it, so the pose after it is the motion at the new frame, never the old.
 TEST_F(as_pose, a_static_motion_under_the_runner_gives_the_curves_at_the_played_frame)
 {
     struct row {
@@ -271,9 +276,50 @@ TEST_F(as_pose, a_static_motion_under_the_runner_gives_the_curves_at_the_played_
         graph_test::start_now(runner);
         ASSERT_TRUE(runner.step(r.played_ms)) << r.what;
         ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask)) << r.what;
-        EXPECT_EQ(runner.cmds().size(), 0u) << "the list is made afresh for each pose";
+        expect_pose(reference(clamped, r.expected), exact, r.what);
+        const u32 prepared = runner.cmds().size();
+        EXPECT_GT(prepared, 1u) << r.what << ": the update's list outlives its first pose";
+        pose.count = 0;
+        ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask)) << r.what;
+        EXPECT_EQ(runner.cmds().size(), prepared) << r.what << ": the second pose reuses the list";
         expect_pose(reference(clamped, r.expected), exact, r.what);
     }
+    // The next step prepares anew: 100 ms later the pose has moved on.
+    auto root = motion_script("clamped", 0x04);
+    ASSERT_NE(root, nullptr);
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+    graph_test::start_now(runner);
+    ASSERT_TRUE(runner.step(300));
+    ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask));
+    ASSERT_TRUE(runner.step(400));
+    EXPECT_EQ(runner.cmds().size(), 0u) << "a step empties the list";
+    ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask));
+    expect_pose(reference(clamped, 0.4f), exact, "the step after");
+}
+
+// The root is asked for its commands once per track update, however many
+// times the bones are calculated in it; a run started again before the
+// next step has commands of its own.
+TEST_F(as_pose, two_bone_calculations_after_one_track_update_prepare_the_commands_once)
+{
+    graph_doubles::probe root;
+    // The instance outlives the runner that ends its run on it.
+    const std::unique_ptr<cskeleton> bones = instance();
+    graph_runner runner(&root, pose.skeleton, nullptr);
+    runner.owner = bones.get();
+    graph_test::start_now(runner);
+    ASSERT_TRUE(runner.step(100));
+    runner.calculate_bones({}, {});
+    runner.calculate_bones({}, {});
+    EXPECT_EQ(root.calculations, 1u) << "two calculations of one update";
+    ASSERT_TRUE(runner.step(116));
+    runner.calculate_bones({}, {});
+    EXPECT_EQ(root.calculations, 2u) << "the next update prepares again";
+    graph_test::stop_now(runner);
+    graph_test::start_now(runner);
+    ASSERT_NE(runner.root_data(), nullptr);
+    runner.calculate_bones({}, {});
+    EXPECT_EQ(root.calculations, 3u) << "a new run never poses from the list of the one it replaced";
 }
 
 // A saved motion whose times are not numbers, or whose length is no time,

@@ -125,6 +125,7 @@ public:
     bool calculate(const as::runtime_data* rd, const as::bone_mask&, const as::calc_context&,
                    as::calc_result& result) const override
     {
+        ++calculations;
         if (!rd || !result.cmds || !result.cmds->push(as::ecommand::identity_pose, {}))
             return false;
         if (adds_ik_rule && result.ik_rules) {
@@ -217,6 +218,7 @@ public:
     float land_frame = 1;
     mutable u32 starts = 0;
     mutable u32 stops = 0;
+    mutable u32 calculations = 0;
     u32 requests = 0;
     bool requested_with_record = false;
 
