@@ -3069,6 +3069,20 @@ void player_class_seeds(seed_folder& seeds)
     }
 }
 
+// Balance factors outside what a record stores (negative, past 511.99, not a
+// number, a hit speed of 0) in both balance arrays.
+void player_balance_seeds(seed_folder& seeds)
+{
+    vfx::player_class_fields fields = vfx::demo_player_class();
+    float* factors = fields.balance_sets[0].factors;
+    factors[0] = -1.0f;
+    factors[1] = 600.0f;
+    factors[2] = std::nanf("");
+    factors[17] = 0.0f;
+    fields.balance_sets_xbox = fields.balance_sets;
+    seeds.add("player_params", vfx::player_class_record(fields, 0));
+}
+
 // The plain magazine weapon's record and its view model's (kind 10), keys
 // of versions 26 and 27, tagged and untagged.
 void magazine_weapon_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, const vfx::firearm_fields& firearm)
@@ -3510,6 +3524,7 @@ int main(int argc, char** argv)
     weapon_seeds(seeds);
     attachment_seeds(seeds);
     player_class_seeds(seeds);
+    player_balance_seeds(seeds);
     camera_track_seeds(seeds);
     camera_state_seeds(seeds);
     camera_target_seeds(seeds);

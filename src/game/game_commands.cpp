@@ -1,17 +1,23 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/archive/serializable_callback.h"
-#include "core/archive/serializable_callback.h"
-#include "core/archive/serializable_callback.h"
+#include "core/fs/storage.h"
 #include "core/log/log.h"
+#include "core/u_core.h"
 #include "game/hud/dialog_mode.h"
+#include "game/player/player_settings.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
@@ -180,37 +186,73 @@ const u_token game_difficulty_token[] = {
 
 // "g_game_difficulty": the network core's difficulty, which the player's
 // balance set follows (the default configuration and a new game set it).
+// The stored value is what the user configuration keeps.
 class cmd_game_difficulty final : public uconsole::cmd_integer_token {
 public:
     cmd_game_difficulty()
-        : cmd_integer_token("g_game_difficulty", switch_command, &m_value, 0, 5, game_difficulty_token)
+        : cmd_integer_token("g_game_difficulty", saved_variable, &m_value, 0, 5, game_difficulty_token)
     {
     }
 
+    // A text that is no number reads as 0. A network game hands the value
+    // to its core as it stands (cut to the core's byte); otherwise it is
+    // limited to 5, kept, and stored with the level's player for its save.
     void execute(const char* arguments) override
     {
-        m_value = net_core::net_difficulty();
-        cmd_integer_token::execute(arguments);
+        if (!arguments || !arguments[0])
+            return;
+        const unsigned long value = std::strtoul(arguments, nullptr, 10);
+        if (engine.network_mode != 0) {
+            net_core::net_difficulty(u8(std::min(value, 255ul)));
+            return;
+        }
+        m_value = s32(std::min(value, 5ul));
         net_core::net_difficulty(u8(m_value));
+        if (!g_level || g_level->loading_profile_data())
+            return;
+        if (uobject* player = g_level->player())
+            if (cplayer* the_player = player->dcast_cplayer())
+                the_player->save_game_difficulty(u32(m_value));
     }
-    void status(uconsole::status_text& text) override
+    // The difficulty in play, the network core's.
+    void status(uconsole::status_text& text) override { std::snprintf(text, sizeof text, "%d", int(net_core::net_difficulty())); }
+    void save(const gtl::intrusive_ptr<vfs::istorage>& storage) override
     {
-        m_value = net_core::net_difficulty();
-        cmd_integer_token::status(text);
+        if (storage)
+            storage->w_printf("%s %d\r\n", name(), int(m_value));
     }
 
 private:
-    s32 m_value = 0;
+    s32 m_value = 1;
 };
 
-// "g_survival_mode": the network core's survival mode.
-class cmd_survival_mode final : public uconsole::icmd_bool {
+// "g_survival_mode": the network core's survival mode, switched only
+// between levels (in the menu level or with none loaded).
+class cmd_survival_mode final : public command {
 public:
-    cmd_survival_mode() : icmd_bool("g_survival_mode", switch_command) {}
+    cmd_survival_mode() : command("g_survival_mode", saved_variable) {}
 
-    bool get_value() const override { return net_core::net_survival_mode(); }
-    void set_true() override { net_core::net_survival_mode(true); }
-    void set_false() override { net_core::net_survival_mode(false); }
+    // Only the first character counts: "0..." is off, anything else on.
+    void execute(const char* arguments) override
+    {
+        if (!arguments || !arguments[0])
+            return;
+        if (g_level && !(g_level->name() == core.menu_level())) {
+            rlog("!G Switch survival mode do not work properly in realtime!");
+            return;
+        }
+        m_value = arguments[0] != '0';
+        net_core::net_survival_mode(m_value);
+    }
+    void status(uconsole::status_text& text) override { std::snprintf(text, sizeof text, "%d", int(net_core::net_survival_mode())); }
+    void save(const gtl::intrusive_ptr<vfs::istorage>& storage) override
+    {
+        if (storage)
+            storage->w_printf("%s %d\r\n", name(), int(m_value));
+    }
+
+private:
+    bool m_value = false;
 };
 
 class cmd_nextlevel final : public command {
@@ -251,6 +293,7 @@ void cmd_register_commands()
     static cmd_nextlevel nextlevel;
     static cmd_game_difficulty game_difficulty;
     static cmd_survival_mode survival_mode;
+    player_register_settings();
     // The game object's sound debugging switch; nothing reads it.
     static uconsole::c_int sound_debug_volume("snd_dbg_volume", switch_command, 0, 1, 0);
 

@@ -9,7 +9,9 @@
 #include "core/fs/compression.h"
 #include "core/log/log.h"
 #include "game/game_actions.h"
+#include "core/fs/storage.h"
 #include "game/hud/dialog_mode.h"
+#include "game/player/player_settings.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
@@ -19,6 +21,7 @@
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/console_fixture.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
@@ -161,8 +164,9 @@ TEST_F(game_commands, start_up_registers_the_game_commands_and_bindings)
         {"g_show_crosshair", 11}, {"g_toggle_aim", 11},    {"g_show_hitmarks", 11},
         {"g_input_hand", 11},     {"g_swap_l1r1_l2r2", 11}, {"menu_mode", 3},
         {"dialog_mode", 11},      {"save_player", 7},       {"save_only_player", 7},
-        {"nextlevel", 7},         {"snd_dbg_volume", 3},    {"g_game_difficulty", 3},
-        {"g_survival_mode", 3},
+        {"nextlevel", 7},         {"snd_dbg_volume", 3},    {"g_game_difficulty", 11},
+        {"g_survival_mode", 11},  {"speed_mul", 3},         {"g_player_speed_scale", 3},
+        {"auto_aim_time", 3},     {"auto_aim_speed", 3},    {"auto_aim_border", 11},
     };
     for (const registered& r : expected) {
         const uconsole::command* item = console()->command_find(r.name);
@@ -176,6 +180,30 @@ TEST_F(game_commands, start_up_registers_the_game_commands_and_bindings)
     const char* target = "deferred_menu_mode:exec";
     const u32 code = compression::crc32(target, std::strlen(target));
     EXPECT_NE(serializable_calltarget_registry_instance().function(code), nullptr);
+
+    // The player's saved call targets, each bound to its own method.
+    using function = serializable_callback::function_type;
+    const std::pair<const char*, function> targets[] = {
+        {"cplayer:activate_addon", serializable_callback::function_of<&cplayer::activate_addon>()},
+        {"cplayer:replace_gasmask", serializable_callback::function_of<&cplayer::replace_gasmask>()},
+        {"cplayer:new_nearest_item", serializable_callback::function_of<&cplayer::new_nearest_item>()},
+        {"cplayer:action_charger", serializable_callback::function_of<&cplayer::action_charger>()},
+        {"cplayer:popup_devices_delay", serializable_callback::function_of<&cplayer::popup_devices_delay>()},
+        {"cplayer:popup_weapons_delay", serializable_callback::function_of<&cplayer::popup_weapons_delay>()},
+        {"cplayer:show_fast_drop", serializable_callback::function_of<&cplayer::show_fast_drop>()},
+        {"cplayer:action_nightvision", serializable_callback::function_of<&cplayer::action_nightvision>()},
+        {"cplayer:action_gasmask", serializable_callback::function_of<&cplayer::action_gasmask>()},
+        {"cplayer:action_map", serializable_callback::function_of<&cplayer::action_map>()},
+        {"cplayer:show_throwing_wpn", serializable_callback::function_of<&cplayer::show_throwing_wpn>()},
+        {"cplayer:do_update_textures", serializable_callback::function_of<&cplayer::do_update_textures>()},
+        {"cplayer:vs_actor_movement_reset_cb",
+         serializable_callback::function_of<&cplayer::vs_actor_movement_reset_cb>()},
+    };
+    const callback_registry& registry = serializable_calltarget_registry_instance();
+    for (const auto& [name, method] : targets) {
+        EXPECT_EQ(registry.function(compression::crc32(name, u32(std::strlen(name)))), method) << name;
+        EXPECT_TRUE(registry.valid(method, serializable_callback::kind_object)) << name << " restores onto objects";
+    }
 }
 
 TEST_F(game_commands, registering_again_keeps_the_values)
@@ -222,24 +250,105 @@ TEST_F(game_commands, display_and_controller_variables)
     EXPECT_EQ(p_swap_l1r1_l2r2, 1);
 }
 
-TEST_F(game_commands, difficulty_and_survival_mode_are_the_network_cores)
+// A network core that records the network properties set on objects.
+class property_core final : public net_core {
+public:
+    void net_prop(const gtl::weak_ptr<uobject>& object, u32 property, int value) override
+    {
+        rlog("= net_prop %s %u %d", object.get() ? "object" : "none", property, value);
+    }
+};
+
+// What a command writes into the user configuration.
+std::string saved_line(const char* name)
 {
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage());
+    console()->command_find(name)->save(storage);
+    return std::string(reinterpret_cast<const char*>(storage->begin()), size_t(storage->size()));
+}
+
+TEST_F(game_commands, the_difficulty_is_limited_kept_for_the_configuration_and_stored_with_the_player)
+{
+    property_core core_double;
+    net_core* const before = unet;
+    unet = &core_double;
+    level.player_object = &player;
     expect_scripts({
-        {"the difficulty takes 0 to 5",
+        {"0 to 5 as given; the level's player keeps it",
          {"g_game_difficulty 4", "g_game_difficulty"},
-         {"^g_game_difficulty 4", "^g_game_difficulty", "- g_game_difficulty 4"}},
-        {"and refuses 6",
-         {"g_game_difficulty 6"},
-         {"^g_game_difficulty 6", "~ invalid syntax in call to 'g_game_difficulty'",
-          "~ valid arguments: integer value in range [0,5]"}},
-        {"survival mode on", {"g_survival_mode 1"}, {"^g_survival_mode 1"}},
+         {"^g_game_difficulty 4", "= net_prop object 300 4", "^g_game_difficulty", "- g_game_difficulty 4"}},
+        {"9 is 5", {"g_game_difficulty 9"}, {"^g_game_difficulty 9", "= net_prop object 300 5"}},
+        {"a text that is no number is 0", {"g_game_difficulty easy"},
+         {"^g_game_difficulty easy", "= net_prop object 300 0"}},
     });
-    EXPECT_EQ(net_core::net_difficulty(), 4);
-    EXPECT_TRUE(net_core::net_survival_mode());
-    net_core::net_difficulty(2);
-    EXPECT_STREQ(console()->get_token("g_game_difficulty"), "2") << "the status reads the core";
+    EXPECT_EQ(net_core::net_difficulty(), 0);
+
+    level.loading_profile_data(true);
+    expect_scripts({{"the profile's own line stores nothing with the player",
+                     {"g_game_difficulty 2"},
+                     {"^g_game_difficulty 2"}}});
+    level.loading_profile_data(false);
+    EXPECT_EQ(net_core::net_difficulty(), 2);
+    EXPECT_EQ(saved_line("g_game_difficulty"), "g_game_difficulty 2\r\n");
+
+    engine.network_mode = 1;
+    expect_scripts({{"a network game hands the value to its core alone",
+                     {"g_game_difficulty 9"},
+                     {"^g_game_difficulty 9"}}});
+    engine.network_mode = 0;
+    EXPECT_EQ(net_core::net_difficulty(), 9) << "the core's own";
+    EXPECT_EQ(saved_line("g_game_difficulty"), "g_game_difficulty 2\r\n") << "the stored value stays";
+    EXPECT_STREQ(console()->get_token("g_game_difficulty"), "9") << "the status reads the core";
+
+    u_vector<uconsole::enum_value> values;
+    ASSERT_EQ(console()->command_find("g_game_difficulty")->enum_values(values), 6u);
+    EXPECT_EQ(values[0].value, str_shared("0"));
+    EXPECT_EQ(values[5].value, str_shared("5"));
+    EXPECT_EQ(values[5].caption, str_shared("$game_difficulty_hard"));
+    EXPECT_EQ(values[3].caption, str_shared("$game_difficulty_easy"));
+
+    level.player_object = nullptr;
+    unet = before;
+    console()->execute("g_game_difficulty 1");
+}
+
+TEST_F(game_commands, survival_mode_switches_only_between_levels_on_its_first_character)
+{
+    expect_scripts({{"a running level refuses the switch",
+                     {"g_survival_mode 1"},
+                     {"^g_survival_mode 1", "!G Switch survival mode do not work properly in realtime!"}}});
+    EXPECT_FALSE(net_core::net_survival_mode());
+
+    g_level = nullptr;
+    struct row {
+        const char* line;
+        bool on;
+    };
+    for (const row& r : {row{"g_survival_mode 2", true}, row{"g_survival_mode 0abc", false},
+                         row{"g_survival_mode on", true}, row{"g_survival_mode 01", false}}) {
+        console()->execute("%s", r.line);
+        EXPECT_EQ(net_core::net_survival_mode(), r.on) << r.line;
+    }
+    console()->execute("g_survival_mode 1");
+    EXPECT_STREQ(console()->get_token("g_survival_mode"), "1");
+    EXPECT_EQ(saved_line("g_survival_mode"), "g_survival_mode 1\r\n");
     console()->execute("g_survival_mode 0");
     EXPECT_FALSE(net_core::net_survival_mode());
+}
+
+TEST_F(game_commands, the_player_variables_keep_their_ranges)
+{
+    EXPECT_FLOAT_EQ(p_player_speed_scale, 1.25f);
+    EXPECT_FLOAT_EQ(p_auto_aim_time, 200.0f);
+    console()->execute("g_player_speed_scale 3");
+    EXPECT_FLOAT_EQ(p_player_speed_scale, 1.25f) << "past 2 is refused";
+    console()->execute("speed_mul 2.5");
+    EXPECT_FLOAT_EQ(p_speed_mul, 2.5f);
+    console()->execute("auto_aim_border 0.25");
+    EXPECT_EQ(saved_line("auto_aim_border"), "auto_aim_border 0.25\r\n");
+    EXPECT_EQ(saved_line("speed_mul"), "") << "not saved";
+    p_speed_mul = 1.0f;
+    p_auto_aim_border = 0.22f;
 }
 
 // ---- commands with a level ------------------------------------------------

@@ -20,10 +20,6 @@ namespace {
 
 camera_manager* game_cameras() { return g_game ? g_game->cameras : nullptr; }
 
-// The balance factors are kept in bytes of 1/128 steps: larger ones stop at
-// the byte's top.
-u8 balance_byte(u16 steps) { return u8(std::min<u16>(steps, 255)); }
-
 } // namespace
 
 const char* const cplayer::link_names[link_count] = {"players_hands", "players_knife", "players_torch",
@@ -57,10 +53,10 @@ void cplayer::current_params(const static_params& record)
     params = &record;
     m_params = &record;
     const static_params::balance_set_rec& set = record.balance_set(difficulty_id());
-    wound_power = balance_byte(set.wound_power);
-    friendly_fire_damage = balance_byte(set.friendly_fire_damage);
-    loot = balance_byte(set.loot);
-    loot_money = balance_byte(set.loot_money);
+    wound_power = set.wound_power;
+    friendly_fire_damage = set.friendly_fire_damage;
+    loot = set.loot;
+    loot_money = set.loot_money;
 }
 
 const cplayer::balance_set_rec* cplayer::balance_set(u8 difficulty) const
@@ -157,7 +153,7 @@ const char* cplayer::difficulty_token(u8 difficulty)
 
 void cplayer::save_game_difficulty(u32 difficulty)
 {
-    net_prop(nullptr, difficulty_property, 0xFFFFFFFF, int(difficulty), str_shared(), 0);
+    net_prop("cplayer::save_game_difficulty", difficulty_property, 0xFFFFFFFF, int(difficulty), str_shared(), 0);
 }
 
 s32 cplayer::stored_difficulty() const

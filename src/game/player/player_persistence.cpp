@@ -109,23 +109,7 @@ bool cplayer::dlc_level()
     return g_level && std::strstr(g_level->name().c_str(), "dlc_") != nullptr;
 }
 
-// ---- the script speed records ----
-
-namespace {
-const char* const speed_names[7] = {"walk", "run", "sprint", "crouch", "jump", "accel", "brake"};
-}
-
-void cplayer::vs_speed::load(u_archive& in)
-{
-    for (u32 i = 0; i < 7; ++i)
-        factors[i] = in.r_fp32(0, speed_names[i]);
-}
-
-void cplayer::vs_speed::save(u_archive& out) const
-{
-    for (u32 i = 0; i < 7; ++i)
-        out.w_fp32(0, speed_names[i], "fp32", factors[i]);
-}
+// ---- the script speed records (their fields: player_settings.cpp) ----
 
 bool cplayer::vs_speed::neutral() const
 {

@@ -7,6 +7,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/strings/u_identifier.h"
+#include "game/player/player_settings.h"
 #include "sound/sound_fields.h"
 #include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -109,12 +110,7 @@ public:
     }
     void balance_sets(const char* key, std::vector<params::balance_set_rec>& sets)
     {
-        sets.clear();
-        auto rows = m_in.r_array(0, key, "rec_%04d");
-        if (!rows)
-            return;
-        for (auto* row = rows->next(); *row; row = rows->next())
-            sets.emplace_back().load(**row);
+        load_balance_set(m_in, sets, key);
     }
 
 private:
@@ -166,9 +162,7 @@ public:
     }
     void balance_sets(const char* key, const std::vector<params::balance_set_rec>& sets)
     {
-        auto rows = m_out.w_array(0, key, "rec_%04d", u32(sets.size()));
-        for (const params::balance_set_rec& set : sets)
-            set.save(**rows->next());
+        save_balance_set(m_out, sets, key);
     }
 
 private:
@@ -334,10 +328,10 @@ u16 cplayer::static_params::balance_set_rec::quantize(float v, bool floor_small)
     if (floor_small && v < 0.01f)
         return 1;
     const float scaled = v * 128 + 0.001f;
-    // A NaN has no steps.
+    // A NaN has no steps; a negative factor has no unsigned form: 0.
     if (std::isnan(scaled))
         return 0;
-    return u16(s32(std::clamp(scaled, -65535.0f, 65535.0f)));
+    return u16(std::clamp(scaled, 0.0f, 65535.0f));
 }
 
 void cplayer::static_params::balance_set_rec::load(u_archive& in)
@@ -376,9 +370,7 @@ void cplayer::static_params::load(u_archive& in, u16 version)
 
     std::stable_sort(health_sets.begin(), health_sets.end(),
                      [](const health_set_rec& a, const health_set_rec& b) { return a.threshold > b.threshold; });
-    if (balance_sets.empty())
-        balance_sets.emplace_back();
-    else if (balance_sets.size() < difficulty_count)
+    if (balance_sets.size() < difficulty_count)
         rlog("!G player: %u balance sets for %u difficulties; the harder ones use the last", u32(balance_sets.size()),
              difficulty_count);
     if (after_load_damage_restore_timeout == 0 || after_load_damage_restore_timeout >= 0x80000001u)

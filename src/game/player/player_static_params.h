@@ -45,7 +45,7 @@ struct cplayer::static_params : human::static_params {
     struct balance_set_rec {
         static constexpr u16 one = 128;
         static float factor(u16 steps) { return float(steps) / 128.0f; }
-        // v * 128 + 0.001, clamped to +-65535 and truncated, kept in 16 bits;
+        // v * 128 + 0.001, clamped to 0..65535 and truncated;
         // "hit_apply_speed" never goes below 1 step (floor_small).
         static u16 quantize(float v, bool floor_small);
 

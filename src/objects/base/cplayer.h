@@ -141,12 +141,12 @@ public:
     // Balance values of the current difficulty, in steps of 1/128: the
     // factor of the player's bullets on NPCs, of hits from friends on the
     // player, and of the loot the player takes.
-    static float balance(u8 steps) { return float(steps) / 128.0f; }
-    u8 wound_power = 128;
-    u8 friendly_fire_damage = 128;
-    u8 loot = 128;
+    static float balance(u16 steps) { return float(steps) / 128.0f; }
+    u16 wound_power = 128;
+    u16 friendly_fire_damage = 128;
+    u16 loot = 128;
     // The factor of the loot that serves as money.
-    u8 loot_money = 128;
+    u16 loot_money = 128;
 
     // ---- what ammunition boxes tell the player ----
     // A box of gold (ammunition type 5) the player carries holds `count`.
@@ -294,6 +294,25 @@ public:
     virtual void sprint_out() {}
     // The aim assist takes (1, 0) when aiming starts and (0, 0) while aimed.
     virtual void crosshair_auto_aim(int start, int hold) { (void)start, (void)hold; }
+
+    // ---- saved call targets ----
+    // Methods that timers and deferred calls name ("cplayer:<method>"): the
+    // device and pop-up delays of the keys, the gas mask and addons, the
+    // nearest-item search, the texture refresh and the script movement
+    // reset. The player's behaviour fills them; here they do nothing.
+    virtual void activate_addon() {}
+    virtual void replace_gasmask() {}
+    virtual void new_nearest_item() {}
+    virtual void action_charger() {}
+    virtual void popup_devices_delay() {}
+    virtual void popup_weapons_delay() {}
+    virtual void show_fast_drop() {}
+    virtual void action_nightvision() {}
+    virtual void action_gasmask() {}
+    virtual void action_map() {}
+    virtual void show_throwing_wpn() {}
+    virtual void do_update_textures() {}
+    virtual void vs_actor_movement_reset_cb() {}
 
     // ---- the HUD timer that scripts drive ----
     // The time left in milliseconds, whether the timer is shown and how

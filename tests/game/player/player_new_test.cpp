@@ -32,6 +32,8 @@ TEST(player_new, the_manager_gives_every_player_its_cached_record_and_the_curren
     fields.motions = {"g2p", "p2g", "g2g", "dress", "remove", "stab"};
     fields.balance_sets.resize(6);
     fields.balance_sets[2].factors[5] = 1.5f;  // the wound power of difficulty 2
+    fields.balance_sets[2].factors[2] = 3.0f;   // its loot and friendly fire, past a byte's 255 steps
+    fields.balance_sets[2].factors[16] = 4.0f;
     fields.balance_sets[2].ranger_mode = true;
     const u8 before = net_core::net_difficulty();
     net_core::net_difficulty(2);
@@ -49,6 +51,8 @@ TEST(player_new, the_manager_gives_every_player_its_cached_record_and_the_curren
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->player_params(), record) << "one record for every player of the key";
         EXPECT_EQ(player->wound_power, 192) << "1.5 in 1/128 steps";
+        EXPECT_EQ(player->loot, 384);
+        EXPECT_EQ(player->friendly_fire_damage, 512);
         EXPECT_TRUE(player->ranger_difficulty());
         EXPECT_EQ(object->net_type(), 3u);
         EXPECT_NE(player->brain(), nullptr) << "_construct ran";

@@ -13,6 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "core/strings/u_identifier.h"
 #include "game/npc/base_npc_cameras.h"
+#include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "player_class_writer.h"
 #include "support/log_capture.h"
@@ -135,7 +136,8 @@ TEST(player_class, balance_values_are_fixed_point_with_seven_fraction_bits)
     const row rows[] = {
         {1.0f, false, 128},      {0.5f, false, 64},    {1.0f / 128, false, 1}, {0.005f, true, 1},
         {0.005f, false, 0},      {0.01f, true, 1},     {2.25f, true, 288},     {1000, false, 65535},
-        {-1, false, u16(-127)}, {-1000, false, u16(-65535)}, {std::numeric_limits<float>::quiet_NaN(), false, 0},
+        {-1, false, 0},          {-1000, false, 0},    {600, false, 65535},    {0, true, 1},
+        {std::numeric_limits<float>::quiet_NaN(), false, 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.v << (r.floor_small ? " floored" : ""));
@@ -174,6 +176,63 @@ TEST(player_class, a_short_balance_array_answers_its_last_record_and_an_empty_on
     EXPECT_EQ(neutral.hit_apply_speed, 128);
     EXPECT_EQ(neutral.filters_cost_mod, 1.0f);
     EXPECT_FALSE(neutral.crosshair || neutral.ranger_mode || neutral.change_filter_on_end);
+}
+
+TEST(player_class, a_balance_array_keeps_at_most_65535_records_and_never_none)
+{
+    using record = params::balance_set_rec;
+    struct row {
+        const char* what;
+        u32 written;
+        size_t kept;
+        int logged;
+    };
+    const row rows[] = {
+        {"no records: one default", 0, 1, 0},
+        {"two as written", 2, 2, 0},
+        {"the 16-bit count's top", balance_set_max_records, balance_set_max_records, 0},
+        {"two past it are dropped", balance_set_max_records + 2, balance_set_max_records, 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const vfx::bytes bytes = vfx::archive_bytes(archive_def::inline_sections, [&](u_archive& out) {
+            {
+                auto records = out.w_array(0, "set", "rec_%04d", r.written);
+                record each;
+                for (u32 i = 0; i < r.written; ++i) {
+                    each.loot = i == 1 ? 64 : record::one;
+                    each.save(**records->next());
+                }
+            }
+            out.w_u32(0, "after", "u32", 7);
+        });
+        u_archive_ptr in = reader_of(bytes);
+        ASSERT_TRUE(in);
+        std::vector<record> set(3);
+        support::log_capture log;
+        load_balance_set(*in, set, "set");
+        EXPECT_EQ(set.size(), r.kept);
+        EXPECT_EQ(log.count("!G player: set holds 2 records past the 65535"), r.logged);
+        EXPECT_EQ(in->r_u32(0, "after"), 7u) << "the dropped records are read past";
+        if (r.written >= 2)
+            EXPECT_EQ(set[1].loot, 64) << "0.5 in 1/128 steps";
+        if (r.written == 0)
+            EXPECT_EQ(set[0].loot, record::one) << "the default record";
+    }
+
+    std::vector<record> saved(2);
+    saved[1].loot = 64;
+    saved[1].ranger_mode = true;
+    const vfx::bytes bytes = vfx::archive_bytes(
+        archive_def::inline_sections, [&](u_archive& out) { save_balance_set(out, saved, "set"); });
+    u_archive_ptr in = reader_of(bytes);
+    ASSERT_TRUE(in);
+    std::vector<record> loaded_back;
+    load_balance_set(*in, loaded_back, "set");
+    ASSERT_EQ(loaded_back.size(), 2u);
+    EXPECT_EQ(loaded_back[1].loot, 64);
+    EXPECT_EQ(record::factor(loaded_back[1].loot), 0.5f);
+    EXPECT_TRUE(loaded_back[1].ranger_mode);
 }
 
 TEST(player_class, the_health_set_is_the_band_that_holds_the_health)
