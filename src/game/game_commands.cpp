@@ -9,6 +9,7 @@
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
@@ -180,6 +181,8 @@ const u_token game_difficulty_token[] = {
 
 // "g_game_difficulty": the network core's difficulty, which the player's
 // balance set follows (the default configuration and a new game set it).
+// In single play the level's player keeps it too, so that a save carries
+// it (the player's placement sets it again when the save loads).
 class cmd_game_difficulty final : public uconsole::cmd_integer_token {
 public:
     cmd_game_difficulty()
@@ -192,6 +195,8 @@ public:
         m_value = net_core::net_difficulty();
         cmd_integer_token::execute(arguments);
         net_core::net_difficulty(u8(m_value));
+        if (net_core::mp() == 0)
+            keep_in_player(u32(m_value));
     }
     void status(uconsole::status_text& text) override
     {
@@ -200,6 +205,13 @@ public:
     }
 
 private:
+    static void keep_in_player(u32 difficulty)
+    {
+        uobject* object = g_level && !g_level->loading_profile_data() ? g_level->player() : nullptr;
+        if (cplayer* player = object ? object->dcast_cplayer() : nullptr)
+            player->save_game_difficulty(difficulty);
+    }
+
     s32 m_value = 0;
 };
 
