@@ -173,16 +173,15 @@ if [ "$benched" -ne 0 ] || ! grep -qF 'BENCH total time [' "$bench_log" || grep 
     exit 1
 fi
 # The HUD's results screen writes the results file named by "-output_file"
-# while the level has a player to draw the HUD for; the demo level has none
-# yet, and then no file is written.
-if [ -e "$bench_results" ]; then
-    cat "$bench_results"
-    if ! grep -qxF 'runs 1' "$bench_results"; then
-        echo "run.sh: the benchmark's results file does not say \"runs 1\"" >&2
-        exit 1
-    fi
-else
-    echo "run.sh: no benchmark results file (the demo level has no player for the HUD to draw for)"
+# for the level's player (the demo level places one).
+if [ ! -e "$bench_results" ]; then
+    echo "run.sh: the benchmark wrote no results file" >&2
+    exit 1
+fi
+cat "$bench_results"
+if ! grep -qxF 'runs 1' "$bench_results"; then
+    echo "run.sh: the benchmark's results file does not say \"runs 1\"" >&2
+    exit 1
 fi
 
 # A save of the demo level and its load in place, with a user data folder of

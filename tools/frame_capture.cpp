@@ -35,7 +35,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,6 @@
 #include "game/hud/chudmanager.h"
 #include "game/startup/startup.h"
 #include "hud_config_writer.h"
-#include "objects/base/human.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "uRender/backend/device/backend_OGL.h"
@@ -389,12 +387,11 @@ bool capture_hud(const presented_frame& before)
         std::printf("frame_capture: the game has no HUD manager\n");
         return false;
     }
-    // The HUD draws for the level's player; the demo level has none yet, so
-    // a human stands in as the player for these frames.
-    std::unique_ptr<human> stand_in;
-    if (!g_level->player()) {
-        stand_in = std::make_unique<human>();
-        g_level->player_object = stand_in.get();
+    // The HUD draws for the level's player: the demo level's placed one.
+    uobject* player = g_level->player();
+    if (!player || !player->dcast_human()) {
+        std::printf("frame_capture: the demo level has no human player for the HUD to draw for\n");
+        return false;
     }
     hud->nightvision_on(true);
     hud->update_nightvision_lum(2);
@@ -409,8 +406,6 @@ bool capture_hud(const presented_frame& before)
                 double(now.g), double(now.b), double(was.r), double(was.g), double(was.b));
     const bool rest = captured && hud_frames_show_the_hud(*hud, before);
     hud->nightvision_on(false);
-    if (stand_in)
-        g_level->player_object = nullptr;
     return shown && rest;
 }
 

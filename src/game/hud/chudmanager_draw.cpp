@@ -23,20 +23,20 @@ constexpr u8 page_overlay = 7;
 // The difficulty at which the weapon widget draws only with the map.
 constexpr u8 difficulty_map_only = 5;
 
-// What the draw takes of the level's player. The player is drawn for when
-// it is a human; until the player object lands as a human, the level's
-// cplayer stands for it (the human's own parts then answer "none").
+// What the draw takes of the level's player: drawn for only when it is a
+// human; its player part (difficulty, balance) when it is a cplayer.
 struct drawn_player {
-    uobject* object = nullptr;
+    human* body = nullptr;
     cplayer* player = nullptr;
 };
 
 drawn_player level_player_for_draw()
 {
     uobject* object = g_level ? g_level->player() : nullptr;
-    if (!object || (!object->dcast_human() && !object->dcast_cplayer()))
+    human* body = object ? object->dcast_human() : nullptr;
+    if (!body)
         return {};
-    return {object, object->dcast_cplayer()};
+    return {body, object->dcast_cplayer()};
 }
 
 } // namespace
@@ -71,7 +71,7 @@ void chudmanager::render_game_ui()
         return;
     g_render->switch_to_2d(nullptr);
     const drawn_player drawn = level_player_for_draw();
-    if (!drawn.object)
+    if (!drawn.body)
         return;
     if (g_benchmark) {
         draw_benchmark();

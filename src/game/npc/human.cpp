@@ -5,6 +5,9 @@
 #include "core/archive/serializable_callback.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -26,6 +29,18 @@ human::human() = default;
 void human::brain(std::unique_ptr<ai_brain_unit> unit)
 {
     m_brain = std::move(unit);
+}
+
+bool human::hud_visible() const
+{
+    return g_level && g_level->player() == this && is_alive();
+}
+
+void human::update_xform(u32 dt, _matrix& xform)
+{
+    base_npc::update_xform(dt, xform);
+    if (g_game && g_game->hud && g_level && g_level->player() == this)
+        g_game->hud->update(hud_visible(), this, engine.camera());
 }
 
 void human::unload_dynamic()

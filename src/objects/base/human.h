@@ -37,6 +37,14 @@ public:
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
 
+    // Whether the first-person HUD is shown for this human: it is the
+    // level's player and alive. (The cameras carry no "shows the HUD" mark
+    // yet; every camera of the viewed player counts as showing it.)
+    bool hud_visible() const;
+    // The body's step, then the HUD's game update when this human is the
+    // level's player (for a level without one the HUD updates itself).
+    void update_xform(u32 dt, _matrix& xform) override;
+
     // A shot of the human's weapon was seen near the camera.
     virtual void on_fire_trace() {}
     // The AI brain's animation state: 0 at rest (a laser sight it holds

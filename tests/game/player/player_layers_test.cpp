@@ -21,6 +21,7 @@
 #include "objects/entities/entities_server.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
+#include "support/null_hud.h"
 #include "support/plain_game.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
@@ -410,6 +411,53 @@ TEST_F(player_layers, the_small_answers_read_the_class_and_the_body)
     bare.health = 1;
     EXPECT_FALSE(bare.can_use_medkit()) << "no record attached";
     EXPECT_FALSE(player->should_apply_fx()) << "a body would; the player does not";
+}
+
+// Journals the game updates the HUD is given: shown, and for which human.
+class journal_hud final : public support::null_hud {
+public:
+    void update(bool shown, human* player, const engine_camera& camera) override
+    {
+        calls.push_back({shown, player});
+        support::null_hud::update(shown, player, camera);
+    }
+    struct call {
+        bool shown;
+        human* player;
+    };
+    std::vector<call> calls;
+};
+
+TEST_F(player_layers, the_level_player_gives_the_hud_its_game_update_shown_while_alive)
+{
+    journal_hud hud;
+    game.hud = &hud;
+    gtl::intrusive_ptr<test_player> player = make_player();
+    gtl::intrusive_ptr<test_player> other = make_player();
+    struct row {
+        const char* what;
+        bool is_level_player;
+        float health;
+        size_t calls;
+        bool shown;
+    };
+    for (const row& r : {row{"the living level player", true, 100, 1, true},
+                         row{"the dead level player", true, 0, 1, false},
+                         row{"a human the level does not play", false, 100, 0, false}}) {
+        hud.calls.clear();
+        level.player_object = r.is_level_player ? static_cast<uobject*>(player.get()) : other.get();
+        player->health = r.health;
+        EXPECT_EQ(player->hud_visible(), r.shown) << r.what;
+        _matrix xform = player->xform;
+        player->update_xform(16, xform);
+        ASSERT_EQ(hud.calls.size(), r.calls) << r.what;
+        if (r.calls) {
+            EXPECT_EQ(hud.calls[0].shown, r.shown) << r.what;
+            EXPECT_EQ(hud.calls[0].player, player.get()) << r.what;
+        }
+    }
+    level.player_object = nullptr;
+    game.hud = nullptr;
 }
 
 } // namespace player_layers_cases

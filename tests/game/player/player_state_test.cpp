@@ -9,6 +9,8 @@
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/console/console.h"
+#include "support/level_doubles.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace player_state_cases {
 
@@ -127,6 +129,24 @@ TEST(player_state, the_difficulty_is_kept_as_property_300)
     player->load_game_difficulty();
     EXPECT_EQ(player->difficulty_id(), 3);
     unet = nullptr;
+
+    // The command keeps the difficulty in the level's player, except while
+    // the level loads the profile's data.
+    support::player_level level;
+    g_level = &level;
+    unet = &core;
+    core.record.props[300] = 0;
+    console()->execute("g_game_difficulty 2");
+    EXPECT_EQ(core.record.props[300], 0) << "the level has no player";
+    level.the_player = player.get();
+    level.profile_loading = 1;
+    console()->execute("g_game_difficulty 4");
+    EXPECT_EQ(core.record.props[300], 0) << "the profile's load";
+    level.profile_loading = 0;
+    console()->execute("g_game_difficulty 5");
+    EXPECT_EQ(core.record.props[300], 5) << "the player keeps it";
+    unet = nullptr;
+    g_level = nullptr;
 
     EXPECT_STREQ(cplayer::difficulty_token(1), "$game_difficulty_medium");
     EXPECT_STREQ(cplayer::difficulty_token(5), "$game_difficulty_hard");

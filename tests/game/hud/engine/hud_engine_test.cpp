@@ -1,13 +1,11 @@
 // The HUD manager in the real engine on the packed demo content: its
 // configuration read at start-up, its frame step queued by the game's
-// frames, the console's menu mode, and its record in the game's saves. The
-// demo level has no player yet, so a human stands in as the level's player
-// while a test runs. What the HUD draws over the finished frame is checked
-// by tools/frame_capture (hud_frame.png) in scripts/run.sh.
+// frames, the console's menu mode, and its record in the game's saves, with
+// the demo level's placed player as the level's player. What the HUD draws
+// over the finished frame is checked by tools/frame_capture (hud_frame.png)
+// in scripts/run.sh.
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
@@ -30,20 +28,17 @@ protected:
         ASSERT_TRUE(support::frames_until(support::level_running, 20000));
         hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
         ASSERT_NE(hud, nullptr) << "the game's HUD is its manager";
-        if (!g_level->player())
-            g_level->player_object = &stand_in;
+        ASSERT_NE(g_level->player(), nullptr) << "the demo level places its player";
+        ASSERT_NE(g_level->player()->dcast_human(), nullptr) << "the player is a human";
     }
     void TearDown() override
     {
         hud->full_reset();
         hud->ui_mode(0);
-        if (g_level->player_object == &stand_in)
-            g_level->player_object = nullptr;
         demo_engine::TearDown();
     }
 
     chudmanager* hud = nullptr;
-    human stand_in;
 };
 
 TEST_F(hud_engine, the_configuration_is_read_at_start_up_and_menu_mode_moves_the_counter_once)

@@ -25,6 +25,7 @@
 #include "support/plain_game.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
+#include "vs_blocks/vs_register.h"
 
 namespace {
 
@@ -59,6 +60,10 @@ protected:
     {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         core.choose_edition();
+        // The game registers the script blocks at its start; the demo
+        // level's graphs are made of them.
+        static const bool blocks = (vs_register(), true);
+        (void)blocks;
         uinput::configuration config;
         config.flag0 = 1;
         config.flag1 = 1;
@@ -111,6 +116,9 @@ TEST_F(demo_input, keys_and_the_pad_reach_the_puppet_through_the_level_gates)
     uobject* puppet = registry.e_find(str_shared("demo_puppet")).get();
     ASSERT_NE(puppet, nullptr);
     EXPECT_EQ(level.controlled_entity(), puppet) << "the active puppet takes control";
+    uobject* player = registry.e_find(str_shared("demo_player")).get();
+    ASSERT_NE(player, nullptr) << "the objects after the puppet load too";
+    EXPECT_EQ(level.player(), player) << "the placed player is the level's player";
     queue = puppet->dcast_cnet_input();
     ASSERT_NE(queue, nullptr);
     EXPECT_TRUE(g_input->captured(&level));

@@ -1,0 +1,58 @@
+// The demo level's placed player in the real engine: it becomes the level's
+// player, a human the HUD is shown for, and hears the events of a camera
+// track the game plays.
+
+#include <gtest/gtest.h>
+
+#include "objects/base/cplayer.h"
+#include "support/demo_engine.h"
+#include "support/engine_frames.h"
+#include "support/packed_demo_content.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+cplayer* level_player()
+{
+    uobject* object = g_level ? g_level->player() : nullptr;
+    return object ? object->dcast_cplayer() : nullptr;
+}
+
+class player_demo : public support::demo_engine<&support::write_packed_demo_content> {
+protected:
+    static void SetUpTestSuite()
+    {
+        demo_engine::SetUpTestSuite();
+        ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
+        console()->execute_deferred("map 000");
+        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 8; }, 20000))
+            << "the demo level did not start";
+    }
+};
+
+TEST_F(player_demo, the_placed_player_is_the_level_player_and_a_human)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr) << "the level has a player";
+    EXPECT_EQ(player->name(), str_shared("demo_player"));
+    EXPECT_EQ(player->dcast_human(), static_cast<human*>(player));
+    EXPECT_TRUE(player->hud_visible()) << "the living level player is shown with the HUD";
+}
+
+TEST_F(player_demo, the_player_hears_the_event_of_a_track_the_game_plays)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    player->last_track_event = str_shared();
+    // The benchmark flight's one event is at its half (5 s of 10).
+    ASSERT_NE(g_game->cameras->play_track(str_shared("levels_tracks\\000_benchmark"), false, 0.45f, {}, 0, 0),
+              nullptr);
+    const bool heard =
+        support::frames_until([&] { return player->last_track_event == str_shared("benchmark_half"); }, 20000);
+    g_game->cameras->stop_tracks();
+    EXPECT_TRUE(heard) << "heard: '" << player->last_track_event.c_str() << "'";
+}
+
+} // namespace
