@@ -28,8 +28,10 @@
 // between frames' game halves. The three counters (hud disabled, hud draw
 // disabled, floating) are atomic: the modes, the benchmark's frame step and
 // the camera manager's tracks change them on their threads while the draw
-// reads them. Nothing else is locked: the phases of the frame keep the
-// threads apart.
+// reads them. So are what `update` writes and the draw reads (shown,
+// crosshair wanted, target dispersion): the viewed human's transform step
+// calls `update` on an update worker while the main thread draws. Nothing
+// else is locked: the phases of the frame keep the threads apart.
 
 #include <atomic>
 
@@ -280,7 +282,7 @@ private:
     ext_particles m_menu_particles;
     bool m_inventory_allowed = true;
     bool m_civil_mode = false;
-    bool m_hud_shown = false;
+    std::atomic<bool> m_hud_shown = false;
     _vec3<float> m_last_dir_inert{0, 0, 0};
     _vec3<float> m_last_dir{0, 0, 0};
     _vec3<float> m_last_pos{0, 0, 0};
@@ -292,7 +294,7 @@ private:
     std::atomic<s32> m_hud_disabled{0};
     std::atomic<s32> m_hud_draw_disabled{0};
     std::atomic<s32> m_floating{0};
-    bool m_need_crosshair = false;
+    std::atomic<bool> m_need_crosshair = false;
     bool m_gas_mask_on = false;
     bool m_map_popup_shown = false;
     u32 m_ui_mode = ui_game;
@@ -330,7 +332,7 @@ private:
     u32 m_last_crosshair_frame = 0;
     float m_disp = 0;
     float m_disp_speed = 0;
-    float m_tgt_disp = 0;
+    std::atomic<float> m_tgt_disp = 0;
     _vec2<float> m_disp_limits{0, 0};
     u32 m_hit_sound_cooldown = 0;
     float m_hit_sound_distance = 0;

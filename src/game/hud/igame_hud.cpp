@@ -1,3 +1,3 @@
 #include "vEdiroz/game/igame_hud.h"
 
-u32 igame_hud::flags = 0;
+std::atomic<u32> igame_hud::flags{0};

@@ -10,9 +10,13 @@
 // saves and loads its state and asks it about the weapon and trade views.
 //
 // `flags` is process-wide: the game library's start-up sets bits 0 and 1
-// before any HUD exists.
+// before any HUD exists. It is atomic: the level's loading (the game
+// thread), the camera manager's update (the frame's end job) and the HUD's
+// draw (the main thread) change and read its bits at the same time.
 //
 // Main thread, except where the HUD manager says otherwise.
+
+#include <atomic>
 
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -29,7 +33,7 @@ struct engine_camera;
 
 class igame_hud : public iconstructable {
 public:
-    static u32 flags;
+    static std::atomic<u32> flags;
 
     // The second construction phase and iconstructable's destruction come
     // first, then the destructors.
