@@ -140,6 +140,14 @@ void explosive_data::load(u_archive& in)
         rlog("!G explosive: \"flame_time\" %u gives more than %u blasts: cut", flame_time, max_blasts);
         flame_time = max_blasts * flame_interval - 1;
     }
+    // The end after the last blast must fit the 32-bit duration as well:
+    // a duration holds `room` whole intervals (at least one).
+    const u32 room = 0xFFFFFFFFu / flame_interval;
+    if (flame_time / flame_interval >= room) {
+        rlog("!G explosive: \"flame_time\" %u in intervals of %u ms lasts beyond a duration: cut", flame_time,
+             flame_interval);
+        flame_time = room * flame_interval - 1;
+    }
     frags_num = in.r_u32(0, "frags_num");
     if (frags_num > max_frags) {
         rlog("!G explosive: \"frags_num\" %u above %u: cut", frags_num, max_frags);
@@ -157,10 +165,10 @@ void explosive_data::load(u_archive& in)
     light_range = r_finite(in, "light_range");
     light_time_max = in.r_u32(0, "light_time_max");
     explode_duration_max = in.r_u32(0, "explode_duration_max");
-    // 64 bits: the blasts fit in 32 (at most 1,024 intervals), the end
-    // after the last one too.
+    // 64 bits: the blasts and the end after the last one fit in 32 (cut
+    // above), their product may not on the way.
     const u64 covered = u64(flame_interval) * (flame_time / flame_interval + 1);
-    explode_duration_max = u32(std::max<u64>(explode_duration_max, std::min<u64>(covered, 0xFFFFFFFFu)));
+    explode_duration_max = u32(std::max<u64>(explode_duration_max, covered));
 }
 
 void explosive_data::save(u_archive& out) const

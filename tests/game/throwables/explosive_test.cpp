@@ -82,12 +82,17 @@ TEST(explosive_data, huge_times_and_counts_are_cut_with_a_line_and_short_records
     vfx::explosive_data_record endless;
     endless.flame_time = 0xFFFFFFF0u;
     endless.flame_interval = 256;
+    // Two intervals of 3,000,000,000 ms end beyond what a duration holds.
+    vfx::explosive_data_record long_gaps;
+    long_gaps.flame_time = 3000000000u;
+    long_gaps.flame_interval = 3000000000u;
     vfx::explosive_data_record swarm;
     swarm.frags_num = 5000;
     vfx::explosive_data_record cut;
     cut.fields = 9;
     const cut_case cases[] = {
         {"flame_time", endless, 1024 * 256 - 1, 12, 1024 * 256, "\"flame_time\" 4294967280"},
+        {"long intervals", long_gaps, 3000000000u - 1, 12, 3000000000u, "in intervals of 3000000000 ms"},
         {"frags_num", swarm, 1000, 1024, 1024, "\"frags_num\" 5000"},
         {"cut short", cut, 0, 0, 256, nullptr},
     };

@@ -157,7 +157,10 @@ TEST_F(logic_flow, a_locker_pass_held_while_the_game_saves_fires_after_the_load)
     const vs::locker& gate = block_of<vs::locker>(gate_id, gate_locker);
     EXPECT_TRUE(gate.is_locked()) << "the gate closed before the save";
     EXPECT_EQ(gate.added, 0u);
-    EXPECT_EQ(g_game->frame_callbacks.pending(), 0u);
+    // Other objects of the loaded level queue frame calls of their own in
+    // its first frames (a firearm's magazine check): none may stay.
+    EXPECT_TRUE(support::frames_until([] { return g_game->frame_callbacks.pending() == 0; }, 600))
+        << g_game->frame_callbacks.pending() << " frame calls left";
 }
 
 TEST_F(logic_flow, a_condition_evaluation_pending_when_its_graph_unloads_fires_nothing)
