@@ -145,6 +145,9 @@ public:
     // The bytes left unread in the archive the records lie in (0 once it
     // is dropped), so that a reader can hold a count against its data.
     s32 data_left() const { return m_parent && m_parent->unread() > 0 ? m_parent->unread() : 0; }
+    // Whether the data left can hold the count's records of at least
+    // `least_bytes` each: a count that cannot is not to be reserved.
+    bool count_fits(u32 least_bytes) const { return s64(m_count) * least_bytes <= s64(data_left()); }
     // Drops the current record and moves to the next one. Returns the
     // address of the current-record reference, which holds null once the
     // records are done (the parent is then dropped when release_at_end is

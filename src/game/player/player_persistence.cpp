@@ -93,7 +93,7 @@ void save_track(u_archive& out, const char* key, const str_shared& track)
 template <class Vector, class Array>
 void reserve_for(Vector& list, const Array& records)
 {
-    if (records.count() <= u32(records.data_left()))
+    if (records.count_fits(1))
         (void)list.reserve(records.count());
 }
 

@@ -43,9 +43,8 @@ void laser_load_positions(u_archive& in, u_vector<laser_sight::light_position>& 
     u_archive::array_ptr records = in.r_array(0, "light_pos", laser_record_format);
     if (!records)
         return;
-    const s64 left = records->data_left();
-    if (s64(records->count()) * laser_least_position_bytes > left) {
-        rlog("!G laser sight: %u \"light_pos\" records in %lld bytes: not read", records->count(), (long long)left);
+    if (!records->count_fits(laser_least_position_bytes)) {
+        rlog("!G laser sight: %u \"light_pos\" records in %d bytes: not read", records->count(), records->data_left());
         return;
     }
     (void)out.reserve(records->count());

@@ -35,10 +35,9 @@ using attachment_array_ptr = u_archive::array_ptr;
 // (the caller then reads none of its records and keeps what it has).
 bool attachment_count_fits(const attachment_array_ptr& records, u32 least_bytes, const char* what)
 {
-    const s64 left = records->data_left();
-    if (s64(records->count()) * least_bytes <= left)
+    if (records->count_fits(least_bytes))
         return true;
-    rlog("!G weapon item: %u \"%s\" records in %lld bytes: not read", records->count(), what, (long long)left);
+    rlog("!G weapon item: %u \"%s\" records in %d bytes: not read", records->count(), what, records->data_left());
     return false;
 }
 
