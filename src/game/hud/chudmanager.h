@@ -46,6 +46,7 @@
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/ui_item.h"
 
+class gasmask;
 class inventory_item;
 namespace urender {
 class font;
@@ -159,6 +160,10 @@ public:
     void show_filter_remainder(bool highlight) { device_notice(2, highlight); }
     void on_low_battery() { m_popup.show_action(16, 1, false, 0); }
     void on_full_battery() { m_popup.show_action(16, 1, false, 1); }
+    // Ammunition the level's player took (whoever `taker` is): the sound
+    // unless `silent`, the shell counter for a non-zero count, and the
+    // money listeners hear of money ammunition.
+    void on_ammo_taken(const gtl::weak_ptr<uobject>& taker, const inventory_item* item, u32 count, bool silent);
     void on_wpn_taken(const gtl::weak_ptr<uobject>& taker, u8 kind);
     // `item_kind` is the missile's kind number (0 knife, 3, 9, 13, 18
     // grenades, 10 and 14 objects, 15 none, 17 arrows); a count of all ones
@@ -221,6 +226,9 @@ public:
     float dispersion() const { return m_disp; }
     float target_dispersion() const { return m_tgt_disp; }
     float crosshair_alpha() const { return m_crosshair_alpha; }
+    // One drawn frame (the game UI pass) of the shown dispersion's
+    // smoothing and the crosshair's fade. Main thread.
+    void advance_crosshair();
     _vec2<float> dispersion_limits() const { return m_disp_limits; }
     u32 ammo_show_delay() const { return m_ammo_show_delay; }
     u32 hit_sound_due() const { return m_timer_hit_sound; }
@@ -270,6 +278,11 @@ private:
     void save_section(u32 step, u_archive& section) const;
     void draw_inventory_widgets(bool plain, u8 difficulty, bool& shells_drawn);
     void draw_aim_widgets(bool plain, u8 difficulty, bool third_person, bool crosshair_flag);
+    // The gas mask in the level player's mask slot, or null.
+    static gasmask* worn_gas_mask();
+    // The crosshair's wanted flag and target dispersion from the human's
+    // weapon in the hands, else its script's crosshair, else none.
+    void refresh_target_dispersion(const human& player);
     void draw_benchmark();
 
     // Fonts: two "regular" (rendered at the end of every HUD frame), the
