@@ -223,6 +223,25 @@ TEST_F(hud_manager, the_serial_step_draws_hud_items_only_when_shown_enabled_and_
     }
 }
 
+// The game thread counts the level's frames while the main thread draws:
+// the benchmark overlay draws the copy the serial step took (the game
+// thread waits meanwhile), not the count of the moment.
+TEST_F(hud_manager, the_serial_step_copies_the_levels_frame_count_for_the_draw)
+{
+    support::frame_level level;
+    g_level = &level;
+    level.frames = 3;
+    hud.on_serial();
+    EXPECT_EQ(hud.drawn_load_state(), 3);
+    level.frames = 9;
+    EXPECT_EQ(hud.drawn_load_state(), 3) << "counted on during the draw: the frame's copy stands";
+    hud.on_serial();
+    EXPECT_EQ(hud.drawn_load_state(), 9);
+    g_level = nullptr;
+    hud.on_serial();
+    EXPECT_EQ(hud.drawn_load_state(), 0) << "no level";
+}
+
 TEST_F(hud_manager, the_frame_step_does_nothing_once_the_frame_is_done)
 {
     ASSERT_TRUE(engine.frame_halves_met()) << "outside a frame";
