@@ -286,7 +286,7 @@ void chudmanager::advance_crosshair()
     const float seconds = engine.timing().delta();
     m_disp += (m_tgt_disp - m_disp) * m_disp_speed * seconds;
     float alpha = m_crosshair_alpha + ((igame_hud::flags & 0x10) ? seconds : -seconds);
-    if (!g_level || g_level->load_state() <= 4)
+    if (m_drawn_load_state <= 4)
         alpha = 0;
     m_crosshair_alpha = std::clamp(alpha, 0.0f, 1.0f);
 }

@@ -231,7 +231,8 @@ public:
     float target_dispersion() const { return m_tgt_disp; }
     float crosshair_alpha() const { return m_crosshair_alpha; }
     // One drawn frame (the game UI pass) of the shown dispersion's
-    // smoothing and the crosshair's fade. Main thread.
+    // smoothing and the crosshair's fade. Main thread; the level's state
+    // is the serial step's copy.
     void advance_crosshair();
     _vec2<float> dispersion_limits() const { return m_disp_limits; }
     u32 ammo_show_delay() const { return m_ammo_show_delay; }

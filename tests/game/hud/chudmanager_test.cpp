@@ -636,6 +636,7 @@ TEST_F(hud_player, the_shown_dispersion_and_the_crosshair_fade_advance_with_draw
     gun->wants = true;
     player->items.held = gun.get();
     hud.update(true, player.get(), engine.camera());
+    hud.on_serial();
     clock.advance(100);
     ASSERT_FLOAT_EQ(engine.timing().delta(), 0.1f);
     hud.advance_crosshair();
@@ -646,6 +647,9 @@ TEST_F(hud_player, the_shown_dispersion_and_the_crosshair_fade_advance_with_draw
     EXPECT_FLOAT_EQ(hud.crosshair_alpha(), 0.0f) << "a track hiding the crosshair fades it out";
     igame_hud::flags |= 0x10u;
     level.frames = 4;
+    hud.advance_crosshair();
+    EXPECT_FLOAT_EQ(hud.crosshair_alpha(), 0.1f) << "the draw reads the serial step's copy of the level's state";
+    hud.on_serial();
     hud.advance_crosshair();
     EXPECT_FLOAT_EQ(hud.crosshair_alpha(), 0.0f) << "none while the level starts";
     player->items.held = nullptr;
