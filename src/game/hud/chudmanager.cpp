@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/log/log.h"
-#include "menu/menu_manager.h"
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "game/weapons/weapon.h"
+#include "menu/menu_manager.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
