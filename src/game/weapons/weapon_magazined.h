@@ -294,6 +294,9 @@ public:
     // many-pellet cartridge straight, the others spread and, with
     // "bullet_start_disp", scattered at the start; then the cartridges spent.
     void fire_trace(const _vector& point, const _vector& direction, const _vector& side, int flag) override;
+    // The bullets of one shot: "buck_shot" x ammo_to_fire, none when not
+    // positive, at most shot_bullet_cap (told once per record).
+    u32 shot_pellets(const ccartridge& shot_cartridge) const;
     // The shot's sound, shell and motion; nothing when silent.
     virtual void on_shot(int flag, int silent);
     void fire_end() override;
@@ -441,6 +444,8 @@ public:
     // Kept for the file only.
     u32 buff_ammo_total = 0;
 
+    // The most bullets one shot fires ("buck_shot" x ammo_to_fire).
+    static constexpr u32 shot_bullet_cap = 256;
     // The cartridge's flag bit of a shot that spends nothing.
     static constexpr u16 no_spend_flag = 1u << 4;
     // The cartridge's flag bit of ammunition unlimited while a reserve lasts.

@@ -44,6 +44,7 @@
 #include "support/demo_weapon.h"
 #include "support/engine_frames.h"
 #include "support/level_doubles.h"
+#include "support/log_capture.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
@@ -1268,6 +1269,27 @@ TEST_F(firearm_registry, magazine_weapon_unloading_hands_its_cartridges_back_to_
     EXPECT_FALSE(gun->clip_out);
     EXPECT_EQ(gun->ammo_loaded(), 11u) << "the reload then fills the magazine from the box";
     EXPECT_EQ(box->box_curr(), 6);
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_shot_fires_at_most_256_bullets_and_says_so_once)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    support::log_capture log;
+    const bool told_already = gun->firearm_record().pellets_capped_told;
+    struct cap_case {
+        s32 buck_shot;
+        u32 bullets;
+    } cases[] = {{-3, 0}, {0, 0}, {8, 8}, {256, 256}, {257, 256}, {0x7FFFFFFF, 256}};
+    for (const cap_case& c : cases) {
+        SCOPED_TRACE(c.buck_shot);
+        gun->current_cartridge.buck_shot = c.buck_shot;
+        EXPECT_EQ(gun->shot_pellets(gun->current_cartridge), c.bullets);
+    }
+    EXPECT_TRUE(gun->firearm_record().pellets_capped_told);
+    EXPECT_EQ(log.count("bullets (\"buck_shot\""), told_already ? 0 : 1) << "one line for the record, however often";
+    gun->current_cartridge = gun->firearm_record().cartridge;
 }
 
 } // namespace firearm_registry_test
