@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapon_magazined.h"
@@ -57,7 +58,8 @@ void weapon_magazined::load_dynamic(u_archive& in, u16 version)
     shots_enabled = true;
     first_empty_click(0);
     current_cartridge = firearm_record().cartridge;
-    u64 flags = firearm_record().attach_flags & ~bit_of(14);
+    const u64 defaults = firearm_record().attach_flags & ~bit_of(14);
+    u64 flags = defaults;
     for (const attach_key& k : attach_keys) {
         if (in.r_bool(0, k.key))
             flags |= bit_of(k.bit);
@@ -66,8 +68,15 @@ void weapon_magazined::load_dynamic(u_archive& in, u16 version)
     }
     if (flags & noobtube_flag)
         flags &= ~noobgun_flag;
+    const u8 chamber = in.r_u8(0, "bullets_in_burrel");
+    if (in.failed()) {
+        rlog("!G magazine weapon %u: level data cut short: the record's attachments and an empty chamber", id);
+        set_attaches(defaults);
+        barrel = 0;
+        return;
+    }
     set_attaches(flags);
-    barrel = std::min<u32>(in.r_u8(0, "bullets_in_burrel"), max_bullets_in_burrel());
+    barrel = std::min<u32>(chamber, max_bullets_in_burrel());
 }
 
 void weapon_magazined::save_dynamic(u_archive& out)
@@ -108,23 +117,34 @@ void weapon_magazined::active_flags(u8 bits)
 void weapon_magazined::load_active(u_archive& in, u16 version)
 {
     weapon::load_active(in, version);
-    active_flags(in.r_bool8(0, "flags0"));
-    // An id of another kind of object leaves the link empty.
-    const u16 id = in.r_u16(0, "_ammo");
-    uobject* linked = id != no_entity && g_entities ? g_entities->e_find(id).get() : nullptr;
-    ammo_item = linked && linked->dcast_weapon_ammo() ? object_ref(linked) : object_ref();
-    barrel = in.r_u8(0, "_bullets_in_burrel");
+    const u8 flags = in.r_bool8(0, "flags0");
+    const u16 ammo_id = in.r_u16(0, "_ammo");
+    (void)in.r_u8(0, "_bullets_in_burrel");
     const _vec3<float> pos = in.r_vec3f(0, "_start_pos");
     const _vec3<float> dir = in.r_vec3f(0, "_start_dir");
     const _vec3<float> right = in.r_vec3f(0, "_start_right");
+    const u32 loaded = in.r_u32(0, "_ammo_loaded");
+    const u32 buff = in.r_u32(0, "_buff_ammo_total");
+    const u32 queue = in.r_u32(0, "_queue_size");
+    const u32 shots = in.r_u32(0, "_shot_num");
+    const u32 unlimited_real = in.r_u32(0, "_unlim_ammo_real");
+    if (in.failed()) {
+        rlog("!G magazine weapon %u: saved state cut short: the level data's counts kept", id);
+        return;
+    }
+    active_flags(flags);
+    // An id of another kind of object leaves the link empty.
+    uobject* linked = ammo_id != no_entity && g_entities ? g_entities->e_find(ammo_id).get() : nullptr;
+    ammo_item = linked && linked->dcast_weapon_ammo() ? object_ref(linked) : object_ref();
     start_pos = {pos.x, pos.y, pos.z, 1};
     start_dir = {dir.x, dir.y, dir.z, 0};
     start_right = {right.x, right.y, right.z, 0};
-    ammo_loaded(in.r_u32(0, "_ammo_loaded"));
-    buff_ammo_total = in.r_u32(0, "_buff_ammo_total");
-    queue_length = in.r_u32(0, "_queue_size");
-    shot_num = in.r_u32(0, "_shot_num");
-    unlim_ammo_real = in.r_u32(0, "_unlim_ammo_real");
+    // The chamber read is replaced by the split of the loaded count.
+    ammo_loaded(loaded);
+    buff_ammo_total = buff;
+    queue_length = queue;
+    shot_num = shots;
+    unlim_ammo_real = unlimited_real;
 }
 
 void weapon_magazined::save_active(u_archive& out)

@@ -1109,9 +1109,13 @@ TEST_F(firearm_registry, magazine_weapon_level_data_loads_its_attachments_and_a_
             EXPECT_EQ(gun->barrel, c.loaded_chamber);
         }
     }
+    support::log_capture log;
+    gun->set_attaches(tube | laser);
     const vfx::bytes cut = vfx::archive_bytes(0x10, [&](u_archive& out) { gun->weapon::save_dynamic(out); });
     gun->load_dynamic(*reader_of(cut), 30);
-    EXPECT_EQ(gun->barrel, 0u) << "a record cut after the weapon's part leaves the defaults";
+    EXPECT_EQ(gun->barrel, 0u) << "a record cut after the weapon's part: an empty chamber";
+    EXPECT_EQ(gun->attachments, gun->firearm_record().attach_flags & ~(u64(1) << 14)) << "and the record's set";
+    EXPECT_TRUE(log.has("level data cut short"));
     gun->unload_dynamic();
 }
 
@@ -1169,8 +1173,17 @@ TEST_F(firearm_registry, magazine_weapon_saved_state_splits_its_loaded_count_and
             EXPECT_EQ(gun->active_flags(), 0xA9);
         }
     }
-    gun->load_active(*reader_of(vfx::bytes(5, 0xFF)), 30);
-    EXPECT_EQ(gun->ammo_item.get(), nullptr) << "a damaged record links nothing";
+    support::log_capture log;
+    gun->ammo_loaded(9);
+    gun->ammo_item = {};
+    gun->unlim_ammo_real = 0xFFFFFFFF;
+    vfx::bytes cut = vfx::magazined_active_data({.ammo = lying->id, .ammo_loaded = 0, .unlim_ammo_real = 0});
+    cut.resize(cut.size() - 6);
+    gun->load_active(*reader_of(cut), 30);
+    EXPECT_TRUE(log.has("saved state cut short"));
+    EXPECT_EQ(gun->ammo_loaded(), 9u) << "a record cut short keeps the level data's counts";
+    EXPECT_EQ(gun->ammo_item.get(), nullptr) << "links nothing";
+    EXPECT_EQ(gun->unlim_ammo_real, 0xFFFFFFFFu) << "and remembers nothing";
     gun->script_unlimited = true;
     gun->unload_dynamic();
     EXPECT_FALSE(gun->script_unlimited) << "unloading ends script unlimited ammunition";
