@@ -251,6 +251,7 @@ void chudmanager::update(bool shown, human* player, const engine_camera&)
 void chudmanager::on_serial()
 {
     m_hud_items_drawable = m_hud_shown && m_hud_disabled == 0 && (igame_hud::flags & 0x1) != 0;
+    m_drawn_load_state = g_level ? g_level->load_state() : 0;
     m_track_particles.on_serial();
     m_menu_particles.on_serial();
 }

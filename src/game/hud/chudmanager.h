@@ -30,8 +30,11 @@
 // the camera manager's tracks change them on their threads while the draw
 // reads them. So are what `update` writes and the draw reads (shown,
 // crosshair wanted, target dispersion): the viewed human's transform step
-// calls `update` on an update worker while the main thread draws. Nothing
-// else is locked: the phases of the frame keep the threads apart.
+// calls `update` on an update worker while the main thread draws. The
+// level's frame count (load_state) is counted by the game thread while the
+// main thread draws: on_serial, while the game thread waits, copies it for
+// the benchmark overlay's draw, which reads only the copy. Nothing else is
+// locked: the phases of the frame keep the threads apart.
 
 #include <atomic>
 
@@ -215,6 +218,7 @@ public:
     bool civil_mode() const { return m_civil_mode; }
     bool hud_shown() const { return m_hud_shown; }
     bool hud_items_drawable() const { return m_hud_items_drawable; }
+    s32 drawn_load_state() const { return m_drawn_load_state; }
     bool map_popup_shown() const { return m_map_popup_shown; }
     bool gas_mask() const { return m_gas_mask_on; }
     bool need_crosshair() const { return m_need_crosshair; }
@@ -289,6 +293,8 @@ private:
     float m_off_ang = 0;
     bool m_single_hit_sound = false;
     bool m_hud_items_drawable = false;
+    // The level's load_state as on_serial found it (0 without a level).
+    s32 m_drawn_load_state = 0;
     // Moved by the modes (game thread, the console's on the main thread)
     // and by the benchmark's frame step (task pool) while the draw reads it.
     std::atomic<s32> m_hud_disabled{0};

@@ -16,6 +16,7 @@
 #include "game/hud/chudmanager.h"
 #include "game/hud/hud_benchmark.h"
 #include "hud_config_writer.h"
+#include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/plain_game.h"
 #include "support/temp_folder.h"
@@ -213,6 +214,25 @@ TEST_F(hud_manager, the_serial_step_draws_hud_items_only_when_shown_enabled_and_
         fresh.on_serial();
         EXPECT_EQ(fresh.hud_items_drawable(), r.drawable) << r.shown << r.flags << r.mode;
     }
+}
+
+// The game thread counts the level's frames while the main thread draws:
+// the benchmark overlay draws the copy the serial step took (the game
+// thread waits meanwhile), not the count of the moment.
+TEST_F(hud_manager, the_serial_step_copies_the_levels_frame_count_for_the_draw)
+{
+    support::frame_level level;
+    g_level = &level;
+    level.frames = 3;
+    hud.on_serial();
+    EXPECT_EQ(hud.drawn_load_state(), 3);
+    level.frames = 9;
+    EXPECT_EQ(hud.drawn_load_state(), 3) << "counted on during the draw: the frame's copy stands";
+    hud.on_serial();
+    EXPECT_EQ(hud.drawn_load_state(), 9);
+    g_level = nullptr;
+    hud.on_serial();
+    EXPECT_EQ(hud.drawn_load_state(), 0) << "no level";
 }
 
 TEST_F(hud_manager, the_frame_step_does_nothing_once_the_frame_is_done)
