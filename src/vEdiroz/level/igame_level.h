@@ -394,6 +394,10 @@ public:
     // objects of the entity registry (children counted) refresh their use
     // flags, going on where the last pass stopped and wrapping at the end.
     // Objects reached from it must not take the registry's table lock.
+    // on_frame queues it as mt_update_use_job, holding a share of the
+    // registry's serial-job claim from queueing to its end: it reads every
+    // visited object's is_alive, which the death job (a worker, holding the
+    // claim alone) changes by writing health.
     void mt_update_use();
 
     // ---- serial clones (level_serial_clones.cpp) ----
@@ -507,6 +511,8 @@ private:
     // Signals each trigger of the list; the count is read again after each
     // call, so a trigger that removes itself shortens the walk.
     static void signal_all(const u_vector<ilevel_trigger*>& triggers);
+    // The queued use-flag pass: the pass, then its share given back.
+    void mt_update_use_job();
 };
 
 extern igame_level* g_level;
