@@ -9,7 +9,7 @@
 namespace {
 
 // The body's part of the snapshot on the wire.
-constexpr u32 body_bytes = 8;
+constexpr s32 body_bytes = 8;
 
 u8 level_byte(float value, float range)
 {
