@@ -1,8 +1,9 @@
+#include "objects/base/base_npc.h"
+
 #include <cmath>
 
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
-#include "objects/base/base_npc.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ float wrap(float d)
     return d;
 }
 
-// The angle on the grid of 1/65536 turn, in [-pi, pi).
+// The angle on the grid of 1/65536 turn, in [-pi, pi). A value no integer
+// holds (or no number) is 0 rather than an undefined conversion.
 float quantize(float a)
 {
     if (!(std::fabs(a) < 1.0e6f))
@@ -34,7 +36,8 @@ float clamped(float value, float limit)
     return value < -limit ? -limit : (value > limit ? limit : value);
 }
 
-// The angle within +-limit as one byte over [-(limit + 0.001), limit + 0.001].
+// The angle within +-limit as one byte over [-(limit + 0.001), limit + 0.001];
+// no number is sent as 0.
 u8 angle_code(float angle, float limit, float half_span, float span)
 {
     if (std::isnan(angle))
