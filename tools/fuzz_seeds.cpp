@@ -3391,6 +3391,20 @@ void player_layer_seeds(seed_folder& seeds)
     seeds.add("player_carry", vfx::player_data_chunk(carried));
 }
 
+// A remote player's snapshots: {u32 age, u8 length, state}, the state the
+// body's three half-float offsets, yaw and pitch codes, then the two light
+// levels; one later snapshot turned across the back, one cut short, one
+// whose offset is no number.
+void player_net_state_seeds(seed_folder& seeds)
+{
+    const auto record = [](u32 age, bytes state) { return joined({le(age, 4), {u8(state.size())}, state}); };
+    const bytes ahead = {0x00, 0x3C, 0x00, 0x00, 0x00, 0x00, 128, 128, 200, 255};
+    const bytes turned = {0x00, 0x40, 0x00, 0x00, 0x00, 0x3C, 250, 60, 10, 0};
+    seeds.add("player_net_state", joined({record(90, ahead), record(30, turned)}));
+    seeds.add("player_net_state", joined({record(60, ahead), record(0, bytes(ahead.begin(), ahead.begin() + 7))}));
+    seeds.add("player_net_state", record(10, {0x00, 0x7C, 0x00, 0x00, 0x00, 0x00, 0, 255, 0, 0}));
+}
+
 void camera_state_seeds(seed_folder& seeds)
 {
     for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
@@ -3513,6 +3527,7 @@ int main(int argc, char** argv)
     save_chunk_seeds(seeds);
     save_load_seeds(seeds);
     player_carry_seeds(seeds);
+    player_net_state_seeds(seeds);
     player_layer_seeds(seeds);
     loading_screen_seeds(seeds);
     font_seeds(seeds);

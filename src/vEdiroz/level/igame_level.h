@@ -487,6 +487,9 @@ public:
     // on_start or on_load.
     u32 frames = 0;
     u32 frames_since_load = 0;
+    // The engine frame five frames after the single-play player was placed
+    // (written by its placement on the loader thread, before the level runs).
+    u32 frame_stamp = 0;
     // Set by the game when a saved game has been applied, cleared by
     // unload_dynamic: frame 5 fires the game-loaded triggers instead of
     // the level-start ones.
