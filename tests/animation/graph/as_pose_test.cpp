@@ -367,6 +367,53 @@ TEST_F(as_pose, a_saved_motion_time_that_is_not_a_number_starts_the_motion_again
     }
 }
 
+// A saved next tag past the walk's two tags is taken as the tag count: the
+// walk goes on round its seam and fires from its first tag; a saved record
+// loads back as it was saved.
+TEST_F(as_pose, a_saved_next_tag_past_the_tags_is_clamped_and_the_walk_fires_on)
+{
+    auto root = motion_script("walk", 0x04);
+    ASSERT_NE(root, nullptr);
+    const vfx::bytes bytes = vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) {
+        vfx::write_runner_head(out, 0xFFFFFFFEu, true);
+        vfx::write_no_p2p(out);
+        vfx::write_static_motion_state(out, 0xFFFFFFFEu, 0.25f, 1.0f, 1.0f, 0x03, 900, 0.5f);
+    });
+    support::log_capture log;
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+    u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(bytes));
+    runner.load_active(*in, 0);
+    ASSERT_FALSE(in->failed());
+    EXPECT_EQ(log.count("! saved motion"), 0);
+    ASSERT_NE(runner.root_data(), nullptr);
+    auto& record = *static_cast<as::motion_runtime_data*>(runner.root_data());
+    EXPECT_EQ(record.e_id, 2u);
+    as::anim_event_set events;
+    context.events = &events;
+    context.delta_time = 400;
+    as::runtime_data* rd = runner.root_data();
+    record.cur_time = 1000;
+    (void)root->start_block()->update(rd, 1000, 1400, context, nullptr);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, str_shared("step_left"));
+    EXPECT_EQ(record.e_id, 1u);
+
+    const vfx::bytes again = vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) {
+        root->start_block()->save_active(rd, nullptr, out, {});
+    });
+    as::runtime_data* loaded = nullptr;
+    u_archive_ptr back = create_u_archive_stream(graph_test::reader_of(again));
+    root->start_block()->load_active(loaded, nullptr, *back, 0, context);
+    ASSERT_NE(loaded, nullptr);
+    const auto& copy = *static_cast<const as::motion_runtime_data*>(loaded);
+    EXPECT_EQ(copy.cur_time_f, record.cur_time_f);
+    EXPECT_EQ(copy.e_id, record.e_id);
+    EXPECT_EQ(copy.e_time_to_fire, record.e_time_to_fire);
+    EXPECT_EQ(copy.motion, record.motion);
+    EXPECT_EQ(copy.jump_fraction, record.jump_fraction);
+    root->start_block()->destroy_runtime_data(loaded, context);
+}
+
 // A wanted delay to a named tag sets the walk's speed (one second, tags
 // "step_left" at 0 and "step_right" at 0.5 s), and the tag then fires
 // after that delay.
@@ -490,7 +537,10 @@ TEST_F(as_pose, a_cyclic_motion_of_no_frames_does_not_start_nor_load)
 
 // The walk (one second, looped) tags "step_left" at 0 and "step_right" at
 // 0.5 s: each step fires the tags it passes, with their offsets from its
-// start, round the seam too; a zero step (a held input) fires none.
+// start (the millisecond after the tag's, from the update before), round
+// the seam too; a zero step (a held input) fires none. A step longer than
+// the motion counts from one length before its end, so what it passed
+// before that is reported at its start.
 TEST_F(as_pose, a_static_motion_fires_the_tags_its_steps_pass)
 {
     auto root = motion_script("walk", 0x04);
@@ -503,10 +553,10 @@ TEST_F(as_pose, a_static_motion_fires_the_tags_its_steps_pass)
         u32 from, to;
         std::vector<std::pair<const char*, u32>> fired;  // name, offset
     } steps[] = {
-        {1000, 1300, {{"step_left", 0}}},
+        {1000, 1300, {{"step_left", 1}}},
         {1300, 1300, {}},
         {1300, 1800, {{"step_right", 200}}},
-        {1800, 2900, {{"step_left", 200}, {"step_right", 700}}},
+        {1800, 2900, {{"step_left", 1}, {"step_right", 1}}},
     };
     for (const auto& step : steps) {
         as::anim_event_set events;
