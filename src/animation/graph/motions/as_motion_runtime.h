@@ -12,8 +12,10 @@
 // accumulated axis); the local time is that less the whole lengths in it.
 //
 // The record owns no heap memory, so the runner's arena moves it with a
-// byte copy (as_runtime_data.h). The motion it points at is resident in the
-// skeleton and immutable.
+// byte copy (as_runtime_data.h). The motion it points at is immutable, but
+// a skeleton's motions can be unloaded under a running graph: the block
+// sets the pointer to the resident motion (or null) before each operation
+// that reads it.
 //
 // Saved keys, in order: "cur_time", "prev_time" (ages), "cur_time_f",
 // "prev_time_f", "total_time_f", "end_time_f", "inv_end_time_f", "amount",

@@ -242,6 +242,9 @@ bool static_motion::update(runtime_data*& rd, u32 from, u32 to, update_context& 
         update_p2p(rd, context);
         return true;
     }
+    // The skeleton's motions may be unloaded under a running graph: the
+    // record plays the one resident now (none: no tags).
+    record.motion = resident(context.skeleton_data);
     const bool goes_on = record.update(from, to, context, ended);
     update_p2p(rd, context);
     return goes_on;
@@ -325,7 +328,10 @@ bool static_motion::set_total_time_f(runtime_data* rd, const calc_context& conte
 
 bool static_motion::next_event(runtime_data* rd, update_context& context, float delay, const str_shared& name) const
 {
-    return rd && motion_record(rd)->next_event(delay, name, context.time_scale);
+    if (!rd)
+        return false;
+    motion_record(rd)->motion = resident(context.skeleton_data);
+    return motion_record(rd)->next_event(delay, name, context.time_scale);
 }
 
 // ---- movement points -----------------------------------------------------------
