@@ -367,6 +367,35 @@ TEST_F(as_pose, a_saved_motion_time_that_is_not_a_number_starts_the_motion_again
     }
 }
 
+// Forced frames start and end a play there: within the frames of a motion
+// played once ("clamped", 20 frames: 19 long), anywhere on a cyclic one
+// (the walk, 30 frames).
+TEST_F(as_pose, forced_frames_set_where_a_play_starts_and_ends)
+{
+    struct row {
+        const char* motion;
+        u8 first, last;
+        float start, end;
+    };
+    for (const row& r : {row{"clamped", 4, 0, 4.0f / 30, 19.0f / 30}, row{"clamped", 0, 10, 0.0f, 10.0f / 30},
+                         row{"clamped", 25, 25, 19.0f / 30, 19.0f / 30}, row{"walk", 6, 45, 0.2f, 1.5f},
+                         row{"walk", 0, 0, 0.0f, 1.0f}}) {
+        vfx::anim_state script;
+        script.parent_link =
+            u32(script.graph.add(vfx::static_motion_block({r.motion, 0, -1, r.first, r.last, 1.0f, 0x04})));
+        auto root = graph_test::load_root(vfx::anim_script(script), as::ls_context{pose.skeleton, nullptr});
+        ASSERT_NE(root, nullptr);
+        auto runner = started(*root->start_block());
+        ASSERT_NE(runner->root_data(), nullptr) << r.motion;
+        const auto& record = *static_cast<const as::motion_runtime_data*>(runner->root_data());
+        EXPECT_NEAR(record.cur_time_f, r.start, 1e-6f) << r.motion << " " << int(r.first);
+        EXPECT_NEAR(record.end_time_f, r.end, 1e-6f) << r.motion << " " << int(r.last);
+        EXPECT_NEAR(record.inv_end_time_f, 1.0f / r.end, 1e-4f) << r.motion;
+        EXPECT_EQ((record.flags & as::motion_runtime_data::take_reference) != 0, r.start > 0.0f)
+            << "a play from inside the motion takes its movement reference there";
+    }
+}
+
 // A saved next tag past the walk's two tags is taken as the tag count: the
 // walk goes on round its seam and fires from its first tag; a saved record
 // loads back as it was saved.

@@ -139,7 +139,15 @@ bool static_motion::start_ex(runtime_data* rd, u32 time, update_context& context
         settings.looped = (m_flags & flag_looped) != 0;
         settings.backwards = (m_flags & flag_backwards) != 0;
         settings.speed = play_speed(context.time_scale);
-        settings.end_time = length;
+        // Forced frames (0: the motion's own start and end); a motion played
+        // once is held within its frames.
+        const bool cyclic = (m->flags & uskeleton::motion::flag_looped) != 0;
+        const float frames = length * uskeleton::motion::frames_per_second;
+        const auto forced = [cyclic, frames](u8 frame) {
+            return (cyclic ? float(frame) : std::min(float(frame), frames)) / uskeleton::motion::frames_per_second;
+        };
+        settings.start_time = m_force_first_frame ? forced(m_force_first_frame) : 0.0f;
+        settings.end_time = m_force_last_frame ? forced(m_force_last_frame) : length;
         float jump = 0, land = 1;
         (void)jump_land_frames_nodata(context, jump, land);
         settings.jump = jump;
