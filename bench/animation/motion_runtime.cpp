@@ -23,6 +23,7 @@
 #include "animation/motion/motion.h"
 #include "animation/motion/motion_data.h"
 #include "motion_writer.h"
+#include "cyclic_root_motion.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ constexpr u32 step_ms = 16;
 constexpr u32 key_count = 61;
 constexpr float tag_times[4] = {0.1f, 0.35f, 0.6f, 0.85f};
 
+// The bench motion's root keys (cyclic_root_motion.h).
 float root_angle(u32 k)
 {
     return 0.01f * float(k);
@@ -43,27 +45,10 @@ float root_z(u32 k)
     return 0.05f * float(k);
 }
 
-// The root of a 30-frame cyclic motion keyed every frame over two cycles:
-// turning about y and moving along z.
+// The cyclic root motion with four time tags.
 vfx::motion_file striding_motion()
 {
-    vfx::motion_file file;
-    file.frames = 30;
-    file.flags = uskeleton::motion::flag_looped;
-    file.root = true;
-    vfx::motion_curve rotation;
-    rotation.encoding = uskeleton::curve_floats;
-    rotation.components = 4;
-    rotation.rotation = true;
-    vfx::motion_curve position;
-    position.encoding = uskeleton::curve_floats;
-    for (u32 k = 0; k < key_count; ++k) {
-        rotation.times.push_back(float(k) / 30);
-        rotation.values.insert(rotation.values.end(), {0, std::sin(root_angle(k)), 0, std::cos(root_angle(k))});
-        position.times.push_back(float(k) / 30);
-        position.values.insert(position.values.end(), {0, 0, root_z(k)});
-    }
-    file.curves = {rotation, position, vfx::motion_curve{}};
+    vfx::motion_file file = cyclic_root_motion();
     file.tags = std::vector<vfx::motion_tag>{};
     for (const float t : tag_times)
         file.tags->push_back({t, "tag", 0});
