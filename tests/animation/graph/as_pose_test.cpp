@@ -367,6 +367,49 @@ TEST_F(as_pose, a_saved_motion_time_that_is_not_a_number_starts_the_motion_again
     }
 }
 
+// A static motion with root movement reports the stride's movement of each
+// update (once an update), its whole travel to the end and the play's
+// length; without the block's root-movement flag it reports none.
+TEST_F(as_pose, a_static_motion_with_root_movement_reports_its_movement_each_update)
+{
+    const auto length3 = [](const _vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); };
+    auto root = motion_script("stride", 0x14);
+    ASSERT_NE(root, nullptr);
+    as::block_data& motion = *root->start_block();
+    auto runner = started(motion);
+    as::runtime_data* rd = runner->root_data();
+    ASSERT_NE(rd, nullptr);
+    context.delta_time = 100;
+    ASSERT_TRUE(motion.update(rd, 1000, 1100, context, nullptr));
+    const as::calc_context calc = as::calc_of(context);
+    int moving = 0, absolute = 1;
+    uskeleton::motion_key key, whole;
+    uskeleton::move_ideal ideal;
+    float cycle = 0;
+    ASSERT_TRUE(motion.calc_move_info(rd, calc, moving, key, ideal, absolute, whole, cycle));
+    EXPECT_EQ(moving, 1);
+    EXPECT_EQ(absolute, 0);
+    // The same root travel as the motion's movement keys between the times.
+    as::motion_info& info = *motion.dcast_motion_info();
+    uskeleton::motion_key step, travel;
+    ASSERT_TRUE(info.e_movement(rd, context, step, 0.0f, 0.1f));
+    ASSERT_TRUE(info.e_movement(rd, context, travel, 0.0f, 29.0f / 30));
+    EXPECT_GT(length3(key.position), 0.0f);
+    EXPECT_NEAR(length3(key.position), length3(step.position), 2e-3f);
+    EXPECT_NEAR(cycle, 29.0f / 30, 1e-5f);
+    EXPECT_GT(length3(whole.position), 5 * length3(key.position));
+    EXPECT_NEAR(length3(whole.position), length3(travel.position), 5e-3f);
+    uskeleton::motion_key again;
+    ASSERT_TRUE(motion.calc_move_info(rd, calc, moving, again, ideal, absolute, whole, cycle));
+    EXPECT_EQ(again.position.z, key.position.z) << "once an update";
+
+    auto still = motion_script("stride", 0x04);
+    ASSERT_NE(still, nullptr);
+    auto other = started(*still->start_block());
+    EXPECT_FALSE(still->start_block()->calc_move_info(other->root_data(), calc, moving, key, ideal, absolute, whole,
+                                                      cycle));
+}
+
 // Forced frames start and end a play there: within the frames of a motion
 // played once ("clamped", 20 frames: 19 long), anywhere on a cyclic one
 // (the walk, 30 frames).

@@ -411,6 +411,35 @@ bool static_motion::calculate(const runtime_data* rd, const bone_mask& mask, con
     return create_motion(*result.cmds, mask, m, m_motion, record.local_time(), looped, additive, reversed);
 }
 
+bool static_motion::calc_move_info(const runtime_data* rd, const calc_context& context, int& moving,
+                                   uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute,
+                                   uskeleton::motion_key& second, float& cycle) const
+{
+    if (!rd || !(m_flags & flag_root_movement) || !(motion_record(rd)->flags & motion_runtime_data::playing))
+        return false;
+    // The record caches the movement of its update; records are written
+    // only by the thread that updates and calculates their graph
+    // (as_motion_runtime.h), and none is made const.
+    motion_runtime_data& record = const_cast<motion_runtime_data&>(*motion_record(rd));
+    record.motion = resident(context.skeleton_data);
+    cycle = record.end_time_f / record.speed;
+    if (const uskeleton::motion* m = record.motion; m && (m->flags & uskeleton::motion::flag_xform)) {
+        const float length = motion_runtime_data::length_of(*m);
+        const float end = record.end_time_f < 0.0f ? length : record.end_time_f;
+        if (m->flags & uskeleton::motion::flag_looped)
+            (void)bone_motion_blend_movement(second.rotation, second.position, end, std::fabs(length - end) < 1e-5f,
+                                             *m);
+        else
+            bone_motion_blend_movement(second.rotation, second.position, end, *m, false,
+                                       (record.flags & motion_runtime_data::backwards) != 0);
+    }
+    bool from_start = false;
+    moving = motion_runtime_data::do_calculate_movement(record, key, from_start) ? 1 : 0;
+    absolute = from_start ? 1 : 0;
+    (void)defaults::calc_move_info(rd, ideal);
+    return true;
+}
+
 // The motion's IK rules at its current phase.
 void static_motion::add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
                                  const calc_context& context, const bone_mask& mask, ik_rule_list& out)

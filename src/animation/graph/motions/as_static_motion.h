@@ -59,6 +59,14 @@ public:
     // record, a command list or a resident motion.
     bool calculate(const runtime_data* rd, const bone_mask& mask, const calc_context& context,
                    calc_result& result) const override;
+    // With root movement (flag_root_movement) on a playing record: the
+    // record's movement of this update (do_calculate_movement, taken once
+    // an update), the root's whole travel to the play's end (for a motion
+    // with root movement) and the play's length in real seconds; the
+    // point-to-point move as every block gives it. False otherwise.
+    bool calc_move_info(const runtime_data* rd, const calc_context& context, int& moving, uskeleton::motion_key& key,
+                        uskeleton::move_ideal& ideal, int& absolute, uskeleton::motion_key& second,
+                        float& cycle) const override;
     // Per requested locator, the motion's keys at the record's time
     // (uskeleton::blend_locator<0>, weight 1, owned by the record): its
     // track's, or the locator's rest offset where the motion does not
