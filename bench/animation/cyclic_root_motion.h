@@ -1,7 +1,8 @@
 #pragma once
 // The cyclic root motion the animation benchmarks sample: its root keyed
 // every frame over two cycles (rotation angle 0.01 k about y, z 0.05 k at
-// key k), as cyclic motions store their root past the seam.
+// key k), as cyclic motions store their root past the seam; and a motion
+// file read as the engine reads it.
 
 #include <cmath>
 
@@ -32,4 +33,13 @@ inline vfx::motion_file cyclic_root_motion()
     }
     file.curves = {rotation, position, vfx::motion_curve{}};
     return file;
+}
+
+// The motion of `file`, read from its bytes as a loaded file is; null when
+// it is refused. The caller destroys it (motion::destroy).
+inline uskeleton::motion* load_bench_motion(const vfx::motion_file& file)
+{
+    const vfx::bytes data = vfx::motion_file_bytes(file);
+    vfs::reader_base in(data.data(), s32(data.size()));
+    return uskeleton::motion::create(in, "bench", nullptr, false);
 }

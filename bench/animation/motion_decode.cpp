@@ -373,9 +373,7 @@ float plain_cyclic(const vfx::motion_file& f, float time, int wrap)
 void motion_cyclic_root(benchmark::State& state)
 {
     const vfx::motion_file file = cyclic_root_motion();
-    const vfx::bytes data = vfx::motion_file_bytes(file);
-    vfs::reader_base in(data.data(), s32(data.size()));
-    uskeleton::motion* m = uskeleton::motion::create(in, "bench", nullptr, false);
+    uskeleton::motion* m = load_bench_motion(file);
     if (!m) {
         state.SkipWithError("the bench motion did not load");
         return;

@@ -123,9 +123,7 @@ u32 plain_step(std::vector<plain_record>& items, const plain_keys& keys, float d
 void motion_runtime(benchmark::State& state)
 {
     const vfx::motion_file file = striding_motion();
-    const vfx::bytes data = vfx::motion_file_bytes(file);
-    vfs::reader_base in(data.data(), s32(data.size()));
-    uskeleton::motion* m = uskeleton::motion::create(in, "bench", nullptr, false);
+    uskeleton::motion* m = load_bench_motion(file);
     if (!m) {
         state.SkipWithError("the bench motion did not load");
         return;
