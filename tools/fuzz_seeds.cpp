@@ -2854,18 +2854,22 @@ void anim_state_head_seeds(seed_folder& seeds)
 }
 
 // The static motion's record on pin 3: lengths of no time, times that are
-// not numbers, a record cut inside its times.
+// not numbers, a next tag past any motion's tags, fire times not a number
+// or far behind, a record cut inside its times.
 void static_motion_state_seeds(seed_folder& seeds)
 {
     const float nan = std::nanf("");
     const struct {
         float time, length, speed;
-    } records[] = {{0.25f, 0.0f, 1.0f}, {0.25f, -1.0f, 1.0f}, {nan, 1.0f, 1.0f}, {0.25f, INFINITY, 1.0f},
-                   {0.25f, 1.0f, nan}, {1e30f, 1e-30f, 1e30f}};
+        u16 e_id = 0;
+        float fire = 3.4028235e38f;
+    } records[] = {{0.25f, 0.0f, 1.0f},  {0.25f, -1.0f, 1.0f},      {nan, 1.0f, 1.0f},
+                   {0.25f, INFINITY, 1.0f}, {0.25f, 1.0f, nan},     {1e30f, 1e-30f, 1e30f},
+                   {0.25f, 1.0f, 1.0f, 900, 0.5f}, {0.25f, 1.0f, 1.0f, 1, nan}, {0.25f, 1.0f, 1.0f, 0, -1e30f}};
     for (const auto& r : records) {
         const vfx::record_writer motion = [r](u_archive& out) {
             vfx::write_no_p2p(out);
-            vfx::write_static_motion_state(out, 40, r.time, r.length, r.speed, 0x03);
+            vfx::write_static_motion_state(out, 40, r.time, r.length, r.speed, 0x03, r.e_id, r.fire);
         };
         seeds.add("anim_state", holder_state(anim_state_pins, nullptr, false, false, 0xFFFFFFFFu, {}, {},
                                              running_head(), motion));
