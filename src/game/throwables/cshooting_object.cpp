@@ -13,6 +13,7 @@
 #include "core/math/object_math.h"
 #include "game/throwables/bullet_server.h"
 #include "network/net_core.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/game/coloranim_library.h"
@@ -357,7 +358,7 @@ void cshooting_object::update_so(u32 dt)
 void cshooting_object::fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, float angle,
                                    const ccartridge& cartridge, const weapon_params& params,
                                    const gtl::weak_ptr<uobject>& initiator, const gtl::weak_ptr<uobject>& weapon,
-                                   bool aiming, bool silent)
+                                   bool aiming, bool silent, bool notify)
 {
     const float z = 2 * random.f() - 1;
     const float phi = 2 * 3.14159265f * random.f();
@@ -365,13 +366,14 @@ void cshooting_object::fire_bullet(const _vec3<float>& pos, const _vec3<float>& 
     const float k = std::tan(angle) * random.f();
     const _vec3<float> scattered =
         unit_or_same({dir.x + k * r * std::cos(phi), dir.y + k * r * std::sin(phi), dir.z + k * z});
-    do_fire_bullet(pos, finite(scattered) ? scattered : dir, cartridge, params, initiator, weapon, aiming, silent);
+    do_fire_bullet(pos, finite(scattered) ? scattered : dir, cartridge, params, initiator, weapon, aiming, silent,
+                   notify);
 }
 
 void cshooting_object::fire_bullet(const _vector& start, const _vector& direction, const _vector& right, float angle,
                                    const ccartridge& cartridge, const weapon_params& shot,
                                    const gtl::weak_ptr<uobject>& initiator, const gtl::weak_ptr<uobject>& weapon,
-                                   bool aiming, int silent, bool)
+                                   bool aiming, int silent, bool notify)
 {
     const _vec3<float> dir = {direction.x, direction.y, direction.z};
     const _vec3<float> up = unit_or_same(cross(dir, {right.x, right.y, right.z}));
@@ -385,22 +387,32 @@ void cshooting_object::fire_bullet(const _vector& start, const _vector& directio
                                     dir.z + up.z * a + side.z * b};
     const _vec3<float> out = object_math::length_of(scattered) < 1e-7f ? dir : unit_or_same(scattered);
     do_fire_bullet({start.x, start.y, start.z}, finite(out) ? out : dir, cartridge, shot, initiator, weapon, aiming,
-                   silent != 0);
+                   silent != 0, notify);
 }
 
 void cshooting_object::do_fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, const ccartridge& cartridge,
                                       const weapon_params& params, const gtl::weak_ptr<uobject>& initiator,
-                                      const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent)
+                                      const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent, bool notify)
 {
     const fire_base base = find_fire_base_params(net_core::net_survival_mode());
     const float step = aiming ? base.inc * base.aim : base.inc;
     dispersion = std::max(std::min(dispersion + step, base.max), base.min);
     last_shot_pos = pos;
     last_shot_dir = dir;
-    bullet_server* server = g_level ? g_level->bullets : nullptr;
-    if (!server)
+    if (bullet_server* server = g_level ? g_level->bullets : nullptr) {
+        const bool players = initiator.get() == g_level->player();
+        server->add_bullet(pos, dir, params, cartridge, initiator, weapon, silent ? 1 : 0, players ? 0 : 1);
+    }
+    if (notify)
+        fire_notify(weapon, initiator);
+}
+
+void cshooting_object::fire_notify(const gtl::weak_ptr<uobject>& weapon, const gtl::weak_ptr<uobject>& owner) const
+{
+    uobject* shooter = owner.get();
+    base_npc* body = shooter ? shooter->dcast_base_npc() : nullptr;
+    if (!body)
         return;
-    const uobject* shooter = initiator.get();
-    const bool players = shooter == g_level->player();
-    server->add_bullet(pos, dir, params, cartridge, initiator, weapon, silent ? 1 : 0, players ? 0 : 1);
+    uobject* gun = weapon.get();
+    body->notify_is_fire(gun ? gun->dcast_weapon() : nullptr, nullptr);
 }

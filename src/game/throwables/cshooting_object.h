@@ -87,11 +87,11 @@ public:
     // One bullet of `cartridge` from `start` along `direction`, scattered
     // within `dispersion` about the up axis (direction x right) and the
     // side axis by the record's four axis weights (four normal draws: up,
-    // down, right, left), then do_fire_bullet; `silent` is passed on,
-    // `first` marks a shot's first pellet.
+    // down, right, left), then do_fire_bullet; `silent` and `notify` are
+    // passed on (a shot notifies with its first pellet).
     virtual void fire_bullet(const _vector& start, const _vector& direction, const _vector& right, float dispersion,
                              const ccartridge& cartridge, const weapon_params& shot, const gtl::weak_ptr<uobject>& initiator,
-                             const gtl::weak_ptr<uobject>& weapon, bool aiming, int silent, bool first);
+                             const gtl::weak_ptr<uobject>& weapon, bool aiming, int silent, bool notify);
     // The owner's geometry: the fire point of this frame (`force` 1), the
     // transforms of muzzle particles and of shells, the velocity given to
     // what it spawns, and its view-model side (null without one).
@@ -199,15 +199,19 @@ public:
     // fires along `dir`.
     void fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, float angle, const ccartridge& cartridge,
                      const weapon_params& params, const gtl::weak_ptr<uobject>& initiator,
-                     const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent);
+                     const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent, bool notify);
     // Raises the dispersion for the next shot (the increment, times the aim
     // factor when aiming, within the base bounds), keeps the shot and hands
     // the bullet to the level's bullet server: in the weapon's frame when
     // the initiator is the level's player (or both are absent), else in
-    // the world. Nothing without a level. Any thread that owns the object.
+    // the world (no bullet without a level); with `notify`, tells the
+    // initiator's body (fire_notify). Any thread that owns the object.
     void do_fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, const ccartridge& cartridge,
                         const weapon_params& params, const gtl::weak_ptr<uobject>& initiator,
-                        const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent);
+                        const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent, bool notify);
+    // When `owner` is a live body (an NPC or the player), tells it that it
+    // fired `weapon` (its weapon side, or none).
+    void fire_notify(const gtl::weak_ptr<uobject>& weapon, const gtl::weak_ptr<uobject>& owner) const;
     void stop_flame_particles();
 
     u16 fire_bone = 0xFFFF;

@@ -14,6 +14,7 @@
 #include "core/math/urandom.h"
 #include "game/throwables/ccartridge.h"
 #include "game/throwables/cshooting_object.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
 #include "support/level_doubles.h"
 #include "uRender/front/server.h"
@@ -116,7 +117,7 @@ struct shooter {
     _vec3<float> cone_shot(float angle)
     {
         object.fire_bullet(_vec3<float>{0, 0, 0}, _vec3<float>{0, 0, 1}, angle, cartridge, shot, nobody, nobody,
-                           false, false);
+                           false, false, false);
         return object.last_shot_dir;
     }
 
@@ -239,6 +240,51 @@ TEST(shooting_dispersion, aiming_scales_the_step_by_the_aim_factor)
     gun.object.fire_bullet(_vector{0, 0, 0, 1}, _vector{0, 0, 1, 0}, _vector{1, 0, 0, 0}, 0, gun.cartridge, gun.shot,
                            gun.nobody, gun.nobody, true, 0, true);
     EXPECT_FLOAT_EQ(gun.object.dispersion, 0.04f);
+}
+
+// A body that counts the shots it is told of.
+class listening_body final : public base_npc {
+public:
+    void notify_is_fire(weapon* gun, dynamite* grenade) override
+    {
+        ++notices;
+        told_weapon = gun != nullptr || grenade != nullptr;
+    }
+    u32 notices = 0;
+    bool told_weapon = false;
+};
+
+TEST(shooting_notice, a_shot_tells_a_live_body_that_fired_it_and_nobody_else)
+{
+    shooter gun;
+    gtl::intrusive_ptr<listening_body> body = new listening_body;
+    gtl::intrusive_ptr<uobject> prop = new uobject;
+    const gtl::weak_ptr<uobject> body_ref(body.get()), prop_ref(prop.get());
+    struct notice_case {
+        const char* what;
+        gtl::weak_ptr<uobject> initiator;
+        bool notify;
+        u32 notices;
+    };
+    const notice_case cases[] = {
+        {"a notifying shot of the body", body_ref, true, 1},
+        {"a quiet shot of the body", body_ref, false, 0},
+        {"a shot of a prop", prop_ref, true, 0},
+        {"a shot of nobody", gun.nobody, true, 0},
+    };
+    for (const notice_case& c : cases) {
+        body->notices = 0;
+        gun.object.fire_bullet(_vector{0, 0, 0, 1}, _vector{0, 0, 1, 0}, _vector{1, 0, 0, 0}, 0, gun.cartridge,
+                               gun.shot, c.initiator, prop_ref, false, 0, c.notify);
+        gun.object.fire_bullet(_vec3<float>{0, 0, 0}, _vec3<float>{0, 0, 1}, 0, gun.cartridge, gun.shot, c.initiator,
+                               prop_ref, false, false, c.notify);
+        EXPECT_EQ(body->notices, 2 * c.notices) << c.what;
+    }
+    // The prop that fired is no weapon: the body is told of none.
+    EXPECT_FALSE(body->told_weapon);
+    // A body gone before the notice hears nothing and breaks nothing.
+    body = nullptr;
+    gun.object.fire_notify(prop_ref, body_ref);
 }
 
 TEST(shooting_values, fire_params_hand_out_the_bullet_values_and_the_shot_interval)
