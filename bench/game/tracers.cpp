@@ -1,7 +1,7 @@
 // The bullets' tracer pass against a plain loop, in the same run, on one
 // thread:
 //   ours  bullet_server::render over 4,000 pending tracer bullets (half of
-//         them on the camera's line of sight), which copies the pending list
+//         them on the camera's line of sight, the others 30 m aside), which copies the pending list
 //         into the render set under the lock, runs the shooter and camera
 //         tests, and hands each near tracer's scaled basis to a renderer that
 //         records it
@@ -33,7 +33,8 @@ namespace {
 using bench::thread_time;
 
 constexpr u32 bullet_count = 4000;
-constexpr float radius = 0.5f;
+// Tracers are drawn within 2 x 10 m of the point 10 m ahead of the camera.
+constexpr float radius = 10;
 constexpr float min_dist = 2;
 constexpr float scale_xy = 0.05f;
 constexpr float scale_z = 2;
@@ -80,10 +81,10 @@ struct scene {
         ammo.flags = cbullet::flag_tracer;
         ammo.tracer_mesh = new vfx::named_model(str_shared("bench_tracer"));
         std::mt19937 random(7);
-        std::uniform_real_distribution<float> ahead(3, 60), wobble(-0.01f, 0.01f);
+        std::uniform_real_distribution<float> ahead(3, 15), wobble(-0.01f, 0.01f);
         for (u32 i = 0; i < bullet_count; ++i) {
-            // Every second bullet flies along the view, the others 5 m aside.
-            const float x = i % 2 ? 5.0f : 0.0f;
+            // Every second bullet flies along the view, the others 30 m aside.
+            const float x = i % 2 ? 30.0f : 0.0f;
             const _vec3<float> from = {x, 0, ahead(random)};
             const _vec3<float> along = {wobble(random), wobble(random), 1};
             server.add_bullet(from, along, weapon, ammo, {}, gtl::weak_ptr<uobject>(shooter.get()), 0, 1);

@@ -15,6 +15,8 @@
 #include "network/net_core.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
+#include "objects/scheduler/entity_scheduler.h"
+#include "particles/particle_effect.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/game/coloranim_library.h"
 #include "vEdiroz/engine/cengine.h"
@@ -123,10 +125,94 @@ void cshooting_object::on_create_model(uskeleton::skeleton* skeleton, bool need_
         rlog("~ %s: the model has no fire locator \"%s\"", name ? name : "?", shooting_params().fire_bone.c_str());
 }
 
-void cshooting_object::stop_flame_particles()
+// ---- the muzzle flame ------------------------------------------------------------------------
+
+namespace {
+
+constexpr float flame_view_radius = 5.0f;
+
+rparticles::effect* control_of(const gtl::intrusive_ptr<urender::model>& model)
+{
+    return model ? model->p_control() : nullptr;
+}
+
+} // namespace
+
+void cshooting_object::start_flame_particles()
+{
+    // A listener that answers "replaced" every time restarts the flame
+    // once, not without end.
+    for (int round = 0; round < 2; ++round) {
+        const str_shared& name = flame_particles();
+        if (!name.size())
+            return;
+        const _vector at = current_fire_point(1);
+        if (!engine.camera().view.overlap_sphere({{at.x, at.y, at.z}, flame_view_radius}))
+            return;
+        if (!flame) {
+            start_world_flame(name);
+            return;
+        }
+        if (!flame->on_start_flame_particles(flame_particles_hud()))
+            return;
+    }
+}
+
+void cshooting_object::start_world_flame(const str_shared& name)
+{
+    rparticles::effect* control = control_of(flame_model);
+    if (control && control->looped() && control->playing())
+        return;
+    if (!flame_model || !(flame_model->name() == name)) {
+        flame_model = g_render->model_create_particles(name);
+        control = control_of(flame_model);
+    }
+    if (!control)
+        return;
+    const matrix_43T emitter = place_flame();
+    if (control->playing())
+        control->rewind();
+    else
+        control->play(emitter, {0, 0, 0}, 1, 1);
+}
+
+matrix_43T cshooting_object::place_flame()
+{
+    _matrix barrel = particles_xform();
+    barrel.c = current_fire_point(1);
+    barrel.c.w = 1;
+    if (flame_parts_restricted()) {
+        flame_xform = barrel;
+        return matrix4::to_43T(matrix4::identity());
+    }
+    flame_xform = matrix4::identity();
+    return matrix4::to_43T(barrel);
+}
+
+void cshooting_object::update_flame_particles(u32 dt)
 {
     if (flame)
+        flame->on_update_flame_particles(dt);
+    rparticles::effect* control = control_of(flame_model);
+    if (!control || !control->playing())
+        return;
+    control->move(place_flame(), {0, 0, 0}, {1, 1, 1});
+    control->update(0);
+}
+
+void cshooting_object::stop_flame_particles()
+{
+    if (rparticles::effect* control = control_of(flame_model))
+        control->stop(1);
+    if (flame)
         flame->on_stop_flame_particles();
+}
+
+void cshooting_object::update_renderable(uscheduler_spu::renderstate& state)
+{
+    rparticles::effect* control = control_of(flame_model);
+    if (control && control->playing())
+        (void)state.add(&flame_xform, flame_model);
 }
 
 const str_shared& cshooting_object::flame_particles_hud() const
@@ -349,6 +435,7 @@ void cshooting_object::light_destroy()
 void cshooting_object::update_so(u32 dt)
 {
     light_update(dt);
+    update_flame_particles(dt);
     const shooting_weapon_data& data = weapon_data();
     const float decayed = dispersion - float(dt) * dispersion_dec() / 1000.0f;
     dispersion = std::max(std::min(decayed, data.dispersion_max), data.dispersion_min);

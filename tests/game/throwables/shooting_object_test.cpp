@@ -16,10 +16,13 @@
 #include "game/throwables/cshooting_object.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "support/level_doubles.h"
+#include "support/particle_effects.h"
 #include "uRender/front/server.h"
 #include "uRender/lights/light_proxy.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/level/igame_level.h"
 #include "weapon_data_writer.h"
 
@@ -309,6 +312,111 @@ TEST(shooting_values, the_first_person_particle_names_fall_back_to_the_world_one
     gun.params.particles.smoke_particles_hud = "smoke_hud";
     EXPECT_STREQ(gun.object.flame_particles_hud().c_str(), "flame");
     EXPECT_STREQ(gun.object.smoke_particles_hud().c_str(), "smoke_hud");
+}
+
+// ---- the muzzle flame ------------------------------------------------------------------------
+
+// A view model's flame side that answers the flame start as told.
+class flame_side final : public flame_particles_listener {
+public:
+    bool on_start_flame_particles(const str_shared&) override
+    {
+        ++starts;
+        return replaced;
+    }
+    void on_update_flame_particles(u32) override { ++updates; }
+    void on_stop_flame_particles() override { ++stops; }
+    bool replaced = false;
+    u32 starts = 0, updates = 0, stops = 0;
+};
+
+class muzzle_flame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        render.logs.reserve(8);
+        previous = g_render;
+        g_render = &render;
+        gun.params.particles.flame_particles = "flame";
+    }
+    void TearDown() override
+    {
+        g_render = previous;
+        engine.camera() = engine_camera();
+    }
+    u32 drawn_models()
+    {
+        uscheduler_spu::renderstate state;
+        gun.object.update_renderable(state);
+        if (state.slots == 1)
+            EXPECT_EQ(state.xforms[0], &gun.object.flame_xform);
+        return state.slots;
+    }
+
+    support::particle_server render;
+    urender::server* previous = nullptr;
+    shooter gun;
+};
+
+TEST_F(muzzle_flame, the_world_flame_is_made_once_rewound_while_it_plays_and_follows_the_barrel)
+{
+    gun.object.start_flame_particles();
+    ASSERT_EQ(render.made.size(), 1u);
+    EXPECT_EQ(render.logs[0].plays, 1);
+    EXPECT_EQ(drawn_models(), 1u);
+    EXPECT_FLOAT_EQ(gun.object.flame_xform.c.y, 1) << "drawn at the fire point";
+    gun.object.start_flame_particles();
+    EXPECT_EQ(render.made.size(), 1u);
+    EXPECT_EQ(render.logs[0].rewinds, 1);
+    gun.object.update_so(10);
+    EXPECT_EQ(render.logs[0].moves, 1);
+    EXPECT_EQ(render.logs[0].updates, 1);
+    gun.object.stop_flame_particles();
+    EXPECT_EQ(render.logs[0].stops, 1);
+    EXPECT_EQ(drawn_models(), 0u) << "a stopped flame is not drawn";
+    gun.object.update_so(10);
+    EXPECT_EQ(render.logs[0].moves, 1) << "nor moved";
+
+    // A looped flame that plays is kept; another name makes another model.
+    gun.params.particles.flame_particles = "loop_flame";
+    gun.object.start_flame_particles();
+    gun.object.start_flame_particles();
+    ASSERT_EQ(render.made.size(), 2u);
+    EXPECT_EQ(render.logs[1].plays, 1);
+    EXPECT_EQ(render.logs[1].rewinds, 0);
+
+    gun.params.particles.flame_particles = str_shared();
+    gun.object.start_flame_particles();
+    EXPECT_EQ(render.made.size(), 2u) << "no name, no flame";
+}
+
+TEST_F(muzzle_flame, a_muzzle_the_view_cannot_see_starts_no_flame)
+{
+    // Looking away from the fire point (0, 1, 0) from 100 m in front of it.
+    engine.camera().commit_view({0, 1, 100, 1}, {0, 0, 1, 0}, {0, 1, 0, 0});
+    gun.object.start_flame_particles();
+    EXPECT_TRUE(render.made.empty());
+    engine.camera().commit_view({0, 1, 100, 1}, {0, 0, -1, 0}, {0, 1, 0, 0});
+    gun.object.start_flame_particles();
+    EXPECT_EQ(render.made.size(), 1u);
+}
+
+TEST_F(muzzle_flame, a_view_model_side_takes_the_flame_and_restarts_it_at_most_once)
+{
+    flame_side side;
+    gun.object.flame = &side;
+    for (bool replaced : {false, true}) {
+        side.starts = 0;
+        side.replaced = replaced;
+        gun.object.start_flame_particles();
+        EXPECT_EQ(side.starts, replaced ? 2u : 1u);
+    }
+    EXPECT_TRUE(render.made.empty()) << "no world flame beside a view model";
+    gun.object.update_so(10);
+    gun.object.stop_flame_particles();
+    EXPECT_EQ(side.updates, 1u);
+    EXPECT_EQ(side.stops, 1u);
+    gun.object.flame = nullptr;
 }
 
 // ---- particles and shells --------------------------------------------------------------------
