@@ -703,8 +703,9 @@ void explosion_seeds(seed_folder& seeds)
     const u8 index = object_active_class(CLSID_EXPLOSION);
     const vfx::explosive_state_record states[] = {
         {.explode_time_age = 300, .weapon_class = "O_EXPLOSION"},
-        {.light_time = 200, .explode_time_age = 0},
-        {.explode_time_age = 0xFFFFFFFF, .expl_normal = {0, 0, 0}, .weapon_clsid = CLSID_EXPLOSION},
+        {.light_time = 200, .explode_time_age = 0, .weapon_class = ""},
+        {.explode_time_age = 0xFFFFFFFF, .expl_normal = {0, 0, 0}, .weapon_clsid = CLSID_EXPLOSION,
+         .weapon_class = ""},
     };
     for (u16 version : {u16(25), u16(26)})
         for (const vfx::explosive_state_record& state : states)
