@@ -208,11 +208,11 @@ void cshooting_object::stop_flame_particles()
         flame->on_stop_flame_particles();
 }
 
-void cshooting_object::update_renderable(uscheduler_spu::renderstate& state)
+void cshooting_object::update_renderable(uscheduler_spu::renderstate& state) const
 {
     rparticles::effect* control = control_of(flame_model);
     if (control && control->playing())
-        (void)state.add(&flame_xform, flame_model);
+        (void)state.add(const_cast<_matrix*>(&flame_xform), flame_model);
 }
 
 const str_shared& cshooting_object::flame_particles_hud() const

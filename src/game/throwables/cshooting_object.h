@@ -228,8 +228,10 @@ public:
     // The listener's step, then the playing world flame follows the barrel.
     void update_flame_particles(u32 dt);
     void stop_flame_particles();
-    // The playing world flame joins the owner's models of the frame.
-    void update_renderable(uscheduler_spu::renderstate& state);
+    // The playing world flame joins the owner's models of the frame (the
+    // render state keeps writable transform pointers, as for the owner's
+    // own model; the commit only reads them).
+    void update_renderable(uscheduler_spu::renderstate& state) const;
     // True: the flame's particles live in its model's space and move with
     // the barrel; false: they are emitted into the world.
     virtual bool flame_parts_restricted() const { return true; }
