@@ -36,8 +36,9 @@ class skeleton;
 class flame_particles_listener {
 public:
     virtual ~flame_particles_listener() = default;
-    // True only when it has just replaced a playing flame of another name
-    // (the shooting object then starts over, once).
+    // True only when it has just set aside a playing flame of another name
+    // (a view model whose flames burn out, such as a flamethrower's): the
+    // shooting object then starts over, once.
     virtual bool on_start_flame_particles(const str_shared& name) = 0;
     virtual void on_update_flame_particles(u32 dt) = 0;
     virtual void on_stop_flame_particles() = 0;

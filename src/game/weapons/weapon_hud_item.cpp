@@ -137,19 +137,17 @@ bool weapon_hud_item::on_start_flame_particles(const str_shared& name)
     rparticles::effect* control = flame_model ? flame_model->p_control() : nullptr;
     if (control && control->looped() && control->playing())
         return false;
-    bool replaced = false;
     if (!flame_model || flame_model->name() != name) {
-        replaced = control && control->playing();
         flame_model = g_render->model_create_particles(name);
         control = flame_model ? flame_model->p_control() : nullptr;
     }
     if (!control)
-        return replaced;
+        return false;
     if (control->playing())
         control->rewind();
     else
         control->play(flame_sim_transform(), {0, 0, 0}, 1, 1);
-    return replaced;
+    return false;
 }
 
 void weapon_hud_item::on_update_flame_particles(u32)

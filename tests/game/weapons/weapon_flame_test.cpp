@@ -53,7 +53,8 @@ TEST_F(flame, the_same_flame_playing_is_rewound_and_another_replaces_it)
     ASSERT_EQ(server.made.size(), 1u) << "no second model";
     EXPECT_EQ(server.logs[0].plays, 1);
     EXPECT_EQ(server.logs[0].rewinds, 1);
-    view.on_start_flame_particles(str_shared("other"));
+    EXPECT_FALSE(view.on_start_flame_particles(str_shared("other")))
+        << "the base view model replaces a playing flame at once and never asks for a restart";
     ASSERT_EQ(server.made.size(), 2u);
     EXPECT_EQ(server.logs[1].plays, 1);
 }
