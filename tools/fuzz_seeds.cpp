@@ -682,6 +682,39 @@ u8 object_active_class(u32 class_id)
     return 0;
 }
 
+// Placed explosions: their level data (an ordinary blast, one with an
+// endless flame and a hundred thousand fragments, one cut short) and their
+// saved state in versions 25 and 26, by age and never set, with a normal
+// of zero length.
+void explosion_seeds(seed_folder& seeds)
+{
+    const auto blast = [](u16 id, const vfx::explosive_data_record& record) {
+        vfx::entity_fields fields;
+        fields.spawn = {.class_id = CLSID_EXPLOSION, .id = id, .parent_id = 0xFFFF};
+        fields.object.name = "blast";
+        fields.kind_data = [record](u_archive& out) { vfx::write_explosion_level_part(out, record, "blast"); };
+        return fields;
+    };
+    seeds.add("entity_list", vfx::entity_list({blast(330, {})}));
+    seeds.add("entity_list", vfx::entity_list({blast(331, {.flame_time = 0xFFFFFFFF, .flame_interval = 1,
+                                                           .frags_num = 100000})}));
+    seeds.add("entity_list", vfx::entity_list({blast(332, {.fields = 9})}));
+
+    const u8 index = object_active_class(CLSID_EXPLOSION);
+    const vfx::explosive_state_record states[] = {
+        {.explode_time_age = 300, .weapon_class = "O_EXPLOSION"},
+        {.light_time = 200, .explode_time_age = 0, .weapon_class = ""},
+        {.explode_time_age = 0xFFFFFFFF, .expl_normal = {0, 0, 0}, .weapon_clsid = CLSID_EXPLOSION,
+         .weapon_class = ""},
+    };
+    for (u16 version : {u16(25), u16(26)})
+        for (const vfx::explosive_state_record& state : states)
+            seeds.add("object_active", joined({{index, u8(version), 0}, archive_bytes(0, [&](u_archive& out) {
+                                                   vfx::write_object_state(out, {.id = 330});
+                                                   vfx::write_explosive_state(out, state, version);
+                                               })}));
+}
+
 // Restrictors (the mine's zone): shapes in both layouts, a record of an
 // unknown shape type, a shape count far beyond the data, unknown step
 // materials; their state with and without the form's own.
@@ -3509,6 +3542,7 @@ int main(int argc, char** argv)
     entity_seeds(seeds);
     gameplay_entity_seeds(seeds);
     restrictor_seeds(seeds);
+    explosion_seeds(seeds);
     level_kind_seeds(seeds);
     table_seeds(seeds);
     type_record_seeds(seeds);

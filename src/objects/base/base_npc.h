@@ -58,6 +58,11 @@ public:
     // A body takes more blast rays than a prop of its size.
     u32 explosion_casts() const override { return 5; }
 
+    // Told that the body fired: a shot of `gun` (null for a thrown or
+    // special hit) or the blast of `grenade`. The body's brain listens; the
+    // base hears nothing.
+    virtual void notify_is_fire(weapon* gun, dynamite* grenade) { (void)gun, (void)grenade; }
+
     // The aim assist may turn a shot's point, direction and side (the
     // player's; bodies keep them).
     using uobject::auto_aim;
