@@ -35,6 +35,15 @@ void blend_speed(cplayer::vs_speed& current, const cplayer::vs_speed& target, fl
 
 bool is_local(const cplayer& p) { return !g_level || g_level->player() == &p; }
 
+// The body has its movement record: without it the control's boxes have
+// no size, there is nothing to sweep, and the movement rules keep the
+// player's state and timers as they are (the player stays where it was
+// placed).
+bool has_moving_body(const cplayer& p)
+{
+    return p.slow_mov_control() && const_cast<cplayer&>(p).physics_body()->params;
+}
+
 pm::frame_values frame_values_of(const cplayer& p)
 {
     return {p.movement_brake, p.footstep_weight, p.current_jump_power, p.jump_cooldown_time,
@@ -49,7 +58,7 @@ void keep_frame_values(cplayer& p, const pm::frame_values& v)
     p.jump_latch = v.jump_latch, p.fell_without_jump = v.fell_without_jump;
 }
 
-// The capsule's move: none while dead; the wanted velocity is dropped on
+// The capsule's move: none while dead or without a built body; the wanted velocity is dropped on
 // a ladder without the ladder camera; the console's factor applies
 // outside a network game. The capsule's position becomes the transform's.
 void player_physics(cplayer& p, _vec3<float> velocity, float jump_speed, float step, bool& landed,
@@ -57,9 +66,8 @@ void player_physics(cplayer& p, _vec3<float> velocity, float jump_speed, float s
 {
     if (!p.is_alive())
         return;
-    if (!p.slow_mov_control())
-        return;
     npc_physics* body = p.physics_body();
+
     if (p.state_real & player_state::ladder)
         velocity = {0, 0, 0};
     const float factor = engine.network_mode != 0 ? 1.0f : p_speed_mul;
@@ -81,7 +89,7 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
     const float step = std::clamp(dt, 0.002f, 1.0f);
     hit_info hit;
     blend_speed(speed_current, speed_target, vs_speed_blend, dt);
-    if (is_local(*this)) {
+    if (is_local(*this) && has_moving_body(*this)) {
         const u32 frame_start = state_real;
         u32 state = state_real;
         pm::process_input(*this, state, v);
