@@ -217,8 +217,13 @@ if ! grep -qE '^demo_walk: floor: .* \(concrete\)$' "$walk_log"; then
     echo "run.sh: the demo walk's floor is not of the material \"concrete\"" >&2
     exit 1
 fi
-# The step leg crosses the walk zone: the level's no-player trigger of one
-# reaction logs once, its NPC trigger never.
+# The player walks into the walk zone by its commands: the level's player
+# trigger of one reaction echoes once, its NPC trigger never.
+if ! grep -qF 'demo_walk: player: walked, ran, sprinted, jumped and crouched by its commands' "$walk_log"; then
+    echo "run.sh: the demo player did not move as its commands said" >&2
+    grep -F 'demo_walk: player:' "$walk_log" >&2 || true
+    exit 1
+fi
 if ! grep -qF "demo_walk: zone: 'demo_walk_zone' entered 1 time(s), its NPC trigger 0 time(s)" "$walk_log"; then
     echo "run.sh: the demo walk's zone triggers did not answer as they should" >&2
     grep -F 'demo_walk: zone:' "$walk_log" >&2 || true

@@ -2,15 +2,17 @@
 // engine, in this process: the start ("-map 000" by default), frames until the level runs, then the
 // level's animated-script entity ("demo_puppet") gets a player movement
 // control and walks (tools/lib/demo_walk.h); a line a leg says where it
-// stopped and whether that is where it should; the step leg crosses the
-// level's walk zone, and a line says how often the level's script logged
-// the zone's no-player trigger ("Signal: demo - entered", once) and its
-// NPC trigger (never). Then the walker takes the
+// stopped and whether that is where it should. Then the level's player
+// ("demo_player") walks, runs into the level's walk zone, sprints, jumps
+// and crouches by its command word alone (tools/lib/demo_player_walk.h),
+// a line a leg; a line says how often the zone's player trigger echoed
+// "demo: entered" (once) and its NPC trigger logged (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
 // (tools/lib/demo_weapon.h), a line a change of its state; the level's box
 // and firearm are listed with their counts and the level's rifle is aimed
 // and reloaded by a player carrying the box (tools/lib/demo_firearms.h);
 // "quit". The exit status is 0 when every leg ended where it should, the
+// player's legs went as commanded, the
 // weapon went through the states of its actions, both were listed and the
 // rifle went through its states.
 //
@@ -24,11 +26,13 @@
 
 #include "demo_firearms.h"
 #include "demo_frames.h"
+#include "demo_player_walk.h"
 #include "demo_walk.h"
 #include "demo_weapon.h"
 #include "game/weapons/weapon.h"
 #include "core/log/log.h"
 #include "game/startup/startup.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/console/console.h"
@@ -45,11 +49,11 @@ void count_zone_lines(const char* line)
 {
     if (std::strstr(line, "Signal: demo - npc entered"))
         ++s_npc_entered;
-    else if (std::strstr(line, "Signal: demo - entered"))
+    else if (std::strstr(line, "demo: entered"))
         ++s_zone_entered;
 }
 
-// True when the no-player trigger fired once and the NPC trigger never.
+// True when the player trigger fired once and the NPC trigger never.
 bool print_walk_zone()
 {
     const int entered = s_zone_entered.load(), npc = s_npc_entered.load();
@@ -73,6 +77,19 @@ uobject* find_walker()
     return found;
 }
 
+// The level's player walks by its commands.
+bool walk_player()
+{
+    uobject* object = g_level->player();
+    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    if (!player) {
+        std::printf("demo_walk: the level has no player to walk\n");
+        return false;
+    }
+    std::printf("demo_walk: player: walking '%s' by its commands\n", player->name().c_str());
+    return vfx::print_demo_player_walk(vfx::demo_player_walk(*player, vfx::demo_frame));
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -89,6 +106,7 @@ int run()
     std::printf("demo_walk: level '%s' runs, walking '%s'\n", g_level->name().c_str(), walker->name().c_str());
     log_add_callback(count_zone_lines);
     const bool walked = vfx::print_demo_walk(vfx::demo_walk(*walker, vfx::demo_frame));
+    const bool player_walked = walk_player();
     log_rem_callback(count_zone_lines);
     const bool zoned = print_walk_zone();
     const bool listed = vfx::print_demo_firearms() && vfx::demo_rifle_actions(vfx::demo_frame, 600);
@@ -102,7 +120,7 @@ int run()
     walker.reset();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return walked && zoned && armed && listed ? 0 : 1;
+    return walked && player_walked && zoned && armed && listed ? 0 : 1;
 }
 
 } // namespace

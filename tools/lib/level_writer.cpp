@@ -110,11 +110,13 @@ void log_edge_on(script_graph& graph, s16 source, s16 output, const char* from, 
     graph.link(source, output, path, path_request);
 }
 
-// The walk zone's triggers: anything but a player, once; NPCs only.
+// The walk zone's triggers: the level's player, once, echoing "demo:
+// entered"; NPCs only.
 void add_walk_zone_triggers(script_graph& graph)
 {
-    const s16 entered = graph.add(zone_filter_block("triggers/generic-no-player", true, 1, demo_walk_zone_id));
-    log_edge_on(graph, entered, 0, "demo", "entered");
+    const s16 entered = graph.add(zone_filter_block("triggers/player", true, 1, demo_walk_zone_id));
+    const s16 echo = graph.add(console_action_block("actions/console echo", "demo: entered"));
+    graph.link(entered, 0, echo, 0);
     const s16 npc_entered = graph.add(zone_filter_block("triggers/npc", true, -1, demo_walk_zone_id));
     log_edge_on(graph, npc_entered, 0, "demo", "npc entered");
 }
@@ -322,10 +324,6 @@ entity_fields demo_walk_zone_entity()
     box.half_size[0] = 0.3f;
     box.half_size[2] = 0.5f;
     fields.shapes = {box};
-    // A moving zone's kinematic body: the walker's movement control is one
-    // too, and the physics world pairs kinematic bodies with each other
-    // but not with static ones.
-    fields.dynamic_mode = 2;
     return zone_entity(demo_walk_zone_id, "demo_walk_zone", demo_walk_zone_position, fields, 0);
 }
 
@@ -448,7 +446,10 @@ std::vector<entity_fields> demo_level_entities()
 
 entity_fields demo_player_entity()
 {
-    return player_entity(CLSID_PLAYER, demo_player_id, "demo_player", demo_player_position);
+    // Rested: the stamina stands at its top while the player stands.
+    entity_spawn_fields entity;
+    entity.stamina = 1;
+    return player_entity(CLSID_PLAYER, demo_player_id, "demo_player", demo_player_position, {}, entity);
 }
 
 bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra)

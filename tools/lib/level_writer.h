@@ -110,9 +110,9 @@ entity_fields demo_root_walker_entity();
 // half under the floor, so that a body resting on it lies 1 m up.
 restrictor_fields demo_zone_fields();
 // The walk zone "demo_walk_zone" (a plain zone, id 160): a box across the
-// first metres of the demo walk's step leg (demo_walk.h), which the walker
-// enters soon after it sets off. The level's graph hears it with a
-// no-player trigger of one reaction, whose graph path logs "Signal: demo -
+// first metres of the demo walk's step leg (demo_walk.h), a static zone
+// that the demo player walks into (demo_player_walk.h). The level's graph
+// hears it with a player trigger of one reaction, which echoes "demo:
 // entered" once, and an NPC trigger, whose graph path would log "Signal:
 // demo - npc entered" and stays silent.
 inline constexpr u16 demo_walk_zone_id = 160;

@@ -279,6 +279,18 @@ player_class_fields demo_player_class()
                  {"player_vision_min_update_time", 100}, {"player_vision_threat_threshold", 5},
                  {"player_vision_light_alert_threshold", 20}, {"player_vision_vis_threshold", 100},
                  {"ghost_max_time", 3000}, {"ghost_strict_time", 2000}, {"ghost_danger_time", 1000}};
+    // How the player moves: acceleration and braking, the gaits, the jump's
+    // phases and power, the stamina.
+    const std::pair<const char*, double> movement[] = {
+        {"movement_acceleration", 20}, {"movement_brake", 30},      {"crouch_coef", 0.5},
+        {"walk_back_coef", 0.7},       {"run_back_coef", 0.8},      {"walk_strafe_coef", 0.9},
+        {"run_strafe_coef", 0.9},      {"jump_time", 0.4},          {"jump_ground_time", 0.3},
+        {"landing_time1", 0.15},       {"landing_time2", 0.3},      {"min_contact_speed", 1},
+        {"jump_power_min", 0.5},       {"jump_power_reduce", 0.2},  {"jump_power_restore", 0.5},
+        {"stamina_inc_on_stay", 0.1},  {"stamina_inc_on_walk", 0.05}, {"stamina_inc_on_run", 0.02},
+        {"stamina_dec_on_sprint", 0.2}, {"min_stamina_for_sprint", 0.2}};
+    for (const auto& [name, value] : movement)
+        f.numbers[name] = value;
     // Out of order on purpose: the loader sorts them.
     for (const auto& [threshold, rate] : {std::pair{30.0f, 0.5f}, std::pair{100.0f, 2.0f}, std::pair{60.0f, 1.0f}}) {
         health_set_fields& set = f.health_sets.emplace_back();

@@ -51,6 +51,8 @@ inline constexpr u32 crouch = 0x10;
 inline constexpr u32 walk = 0x20;
 inline constexpr u32 jump = 0x40;
 inline constexpr u32 fall = 0x80;
+inline constexpr u32 soft_landing = 0x100;
+inline constexpr u32 hard_landing = 0x200;
 inline constexpr u32 ladder = 0x400;
 inline constexpr u32 sprint = 0x800;
 inline constexpr u32 sprint_held = 0x1000;
@@ -280,6 +282,22 @@ public:
     // "mp_class_type": the multiplayer class.
     u32 mp_class = 0;
     u32 mp_class_type() const override { return mp_class; }
+
+    // ---- the frame (game/player/cplayer_update.cpp) ----
+    // The player's capsule is swept by its own moves.
+    u32 physics_type() const override { return mov_control::type_player; }
+    // The commands move the local player's capsule (0 ms: the human's
+    // step alone), then the stamina follows and the human's step runs.
+    void update_xform(u32 dt, _matrix& xform) override;
+    // Makes `state` the movement state.
+    void apply_state_real(u32 state);
+    // The commands stop (keeping crouch when asked) and so does the state.
+    void stop(bool keep_crouch);
+    // The frame values kept between frames besides the saved ones: the
+    // footstep track weight, the jump latch (set by a jump, cleared when
+    // its command is released), a fall without a jump, a loud landing.
+    float footstep_weight = 0;
+    bool jump_latch = false, fell_without_jump = false, loud_landing = false;
 
     // The platform the player stands on moved it by this much (the movement
     // takes it up).

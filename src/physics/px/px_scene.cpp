@@ -84,6 +84,16 @@ bool kinematic(const rigid_actor& a)
     return body && (body->body_flags() & body_flag::kinematic);
 }
 
+bool holds_trigger(const rigid_actor& a)
+{
+    for (u32 i = 0; i < a.shape_count(); ++i) {
+        shape* s = nullptr;
+        if (a.shapes(&s, 1, i) == 1 && s && (s->flags() & shape_flag::trigger))
+            return true;
+    }
+    return false;
+}
+
 // The game shape behind a (possibly nested) Bullet wrapper.
 shape* shape_of(const btCollisionObjectWrapper* wrap)
 {
@@ -251,7 +261,11 @@ struct scene_impl {
     {
         if (simulated(a) || simulated(b))
             return true;
-        return kinematic(a) && kinematic(b) && (owner.m_desc.flags & scene_flag::kinematic_pairs);
+        if (kinematic(a) && kinematic(b))
+            return (owner.m_desc.flags & scene_flag::kinematic_pairs) != 0;
+        // A trigger detects a kinematic body whether or not either moves: a
+        // character's capsule walking into a static zone enters it.
+        return (kinematic(a) || kinematic(b)) && (holds_trigger(a) || holds_trigger(b));
     }
 
     bool actors_may_touch(btBroadphaseProxy* p0, btBroadphaseProxy* p1)

@@ -149,6 +149,38 @@ TEST_F(px_layer, a_trigger_lets_a_box_through_and_reports_entry_and_exit)
     EXPECT_EQ(events.trigger_lost, 1);
 }
 
+// A kinematic body swept through static shapes: a static trigger reports
+// its entry and exit (a character walking into a zone), a static solid
+// shape never pairs with it.
+TEST_F(px_layer, a_kinematic_body_enters_a_static_trigger_but_never_pairs_with_a_static_solid)
+{
+    struct row {
+        u8 zone_flags;
+        int found, lost;
+    };
+    for (const row& r : {row{shape_flag::trigger, 1, 1}, row{shape_flag::simulation, 0, 0}}) {
+        events = recorder();
+        rigid_static* zone = sdk.create_rigid_static({{}, {0, 1, 0}});
+        zone->create_shape(box_geometry{{1, 1, 1}}, mtl, r.zone_flags);
+        world->add_actor(*zone);
+        owned.push_back(zone);
+        rigid_dynamic* walker = sdk.create_rigid_dynamic({{}, {-4, 1, 0}});
+        walker->create_shape(capsule_geometry{0.3f, 0.6f}, mtl);
+        walker->set_body_flags(body_flag::kinematic);
+        world->add_actor(*walker);
+        owned.push_back(walker);
+        for (int i = 1; i <= 120; ++i) {
+            walker->set_kinematic_target({{}, {-4 + 8 * i / 120.0f, 1, 0}});
+            step(1);
+        }
+        EXPECT_EQ(events.trigger_found, r.found) << int(r.zone_flags);
+        EXPECT_EQ(events.trigger_lost, r.lost) << int(r.zone_flags);
+        EXPECT_EQ(events.found, 0) << int(r.zone_flags);
+        world->remove_actor(*zone);
+        world->remove_actor(*walker);
+    }
+}
+
 TEST_F(px_layer, a_body_made_asleep_stays_until_woken_and_reports_waking)
 {
     rigid_dynamic* box = drop_box({0, 3, 0});

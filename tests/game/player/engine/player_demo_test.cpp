@@ -1,6 +1,7 @@
 // The demo level's placed player in the real engine: it becomes the level's
 // player, a human the HUD is shown for, hears the events of a camera track
-// the game plays, and keeps the game difficulty through a save and its load.
+// the game plays, moves by its command word alone given a body, and keeps
+// the game difficulty through a save and its load.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
+#include "demo_player_walk.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "support/demo_engine.h"
@@ -59,6 +61,41 @@ TEST_F(player_demo, the_player_hears_the_event_of_a_track_the_game_plays)
         support::frames_until([&] { return player->last_track_event == str_shared("benchmark_half"); }, 20000);
     g_game->cameras->stop_tracks();
     EXPECT_TRUE(heard) << "heard: '" << player->last_track_event.c_str() << "'";
+}
+
+// The walk's legs (tools/lib/demo_player_walk.h): each command word gives
+// its state bits and its speed, the player goes on along +x while it moves,
+// and sprinting costs stamina.
+TEST_F(player_demo, the_player_moves_by_its_command_word)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    const vfx::demo_player_report report = vfx::demo_player_walk(*player, support::frame);
+    ASSERT_TRUE(report.built) << "the player's body was built";
+    namespace ps = player_state;
+    const struct {
+        u32 bits;
+        float speed;
+        bool moves;
+    } legs[5] = {
+        {ps::forward | ps::walk, 4 * 1.25f, true},      // walk_accel × the console's scale
+        {ps::forward, 4 * 1.25f * 1.5f, true},          // × run_coef
+        {ps::forward | ps::sprint, 4 * 1.25f * 1.5f * 2, true},  // × sprint_koef
+        {ps::jump, -1, false},
+        {ps::crouch, -1, false},
+    };
+    float x = report.start_x;
+    for (u32 i = 0; i < 5; ++i) {
+        const vfx::demo_player_leg& leg = report.legs[i];
+        EXPECT_EQ(leg.states_seen & legs[i].bits, legs[i].bits) << leg.name;
+        if (legs[i].speed > 0)
+            EXPECT_NEAR(leg.speed, legs[i].speed, 0.05f) << leg.name;
+        if (legs[i].moves)
+            EXPECT_GT(leg.x, x + 0.3f) << leg.name;
+        x = leg.x;
+    }
+    EXPECT_LT(report.legs[2].stamina, report.legs[1].stamina) << "sprinting costs stamina";
+    EXPECT_EQ(report.legs[3].states_seen & ps::sprint, 0u) << "a jump command alone does not sprint";
 }
 
 // The program's network core keeps the difficulty in the local player's

@@ -1,0 +1,341 @@
+#include "game/player/cplayer_movement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/math/matrix.h"
+#include "game/player/player_settings.h"
+#include "game/player/player_static_params.h"
+#include "objects/base/cplayer.h"
+#include "u_character/mov_control.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace player_movement {
+namespace {
+
+namespace ps = player_state;
+
+// The script speed factors, in their record's order.
+enum factor : u32 { f_walk, f_run, f_sprint, f_crouch, f_jump, f_accel, f_brake };
+
+float factor_of(const cplayer& p, factor f) { return p.speed_current.factors[f]; }
+
+const cplayer::static_params& params_of(const cplayer& p)
+{
+    static const cplayer::static_params defaults;
+    const cplayer::static_params* own = p.player_params();
+    return own ? *own : defaults;
+}
+
+mov_control* control_of(const cplayer& p) { return p.slow_mov_control(); }
+
+// The body once it has a control (asking for it would make one).
+const npc_physics* body_of(const cplayer& p)
+{
+    return p.slow_mov_control() ? const_cast<cplayer&>(p).physics_body() : nullptr;
+}
+
+bool local_player(const cplayer& p) { return !g_level || g_level->player() == &p; }
+
+bool network_game() { return engine.network_mode != 0; }
+
+bool on_ground(u32 env) { return env == mov_control::env_ground || env == 1; }
+
+bool crouch_box_active(const cplayer& p)
+{
+    const mov_control* control = control_of(p);
+    return control && control->cur_box() == mov_control::box_crouch;
+}
+
+bool sprint_state(u32 s) { return (s & ps::sprint) && (s & ps::forward); }
+bool running(u32 s) { return !(s & ps::walk) && (s & ps::moving); }
+bool climb_state(u32 s) { return (s & ps::ladder) && (s & (ps::forward | ps::back)); }
+
+} // namespace
+
+u32 movement_mask(u32 s)
+{
+    const bool sprint = sprint_state(s);
+    const bool run = !sprint && running(s);
+    const bool walk = !sprint && !running(s) && (s & ps::moving);
+    return u32(sprint) | u32(run) << 1 | u32(walk) << 2 | u32((s & ps::jump) != 0) << 3 |
+           u32((s & ps::crouch) != 0) << 4 | u32(climb_state(s)) << 5 | u32((s & ps::forward) != 0) << 6;
+}
+
+u32 environment(const cplayer& p)
+{
+    const mov_control* control = control_of(p);
+    return control ? control->env() : 0;
+}
+
+bool in_air(const cplayer& p)
+{
+    const u32 env = environment(p);
+    return env == mov_control::env_fall || env == mov_control::env_jump;
+}
+
+bool can_walk(const cplayer& p) { return factor_of(p, f_walk) > 0; }
+
+bool can_run(const cplayer& p) { return !p.ladder.get() && factor_of(p, f_run) > 0; }
+
+bool can_sprint(const cplayer& p)
+{
+    return !p.ladder.get() && factor_of(p, f_sprint) > 0 && (p.state_real & ps::forward) && !p.tired_for_sprint &&
+           !p.sprint_damage_block;
+}
+
+bool can_crouch(const cplayer& p) { return !p.ladder.get() && factor_of(p, f_crouch) > 0; }
+
+bool can_jump(const cplayer& p, const frame_values& v)
+{
+    if (p.ladder.get() || factor_of(p, f_jump) <= 0.001f)
+        return false;
+    const mov_control* control = control_of(p);
+    if ((p.state_real & ps::crouch) && control && !control->can_standup())
+        return false;
+    if (control && !control->can_jump_from_surface())
+        return false;
+    return p.stamina >= params_of(p).min_stamina_for_jump && !v.jump_latch && v.jump_cooldown <= 0.001f &&
+           !(p.state_real & ps::jump);
+}
+
+float movement_speed_base(const cplayer& p, bool run, bool back, bool crouch, bool ladder, bool sprint)
+{
+    const cplayer::static_params& c = params_of(p);
+    float speed = c.walk_accel * (network_game() ? 1.25f : p_player_speed_scale);
+    if (run)
+        speed *= back ? c.run_back_coef : c.run_coef;
+    else if (back)
+        speed *= c.walk_back_coef;
+    if (crouch)
+        speed *= c.crouch_coef;
+    if (ladder)
+        speed *= c.climb_coef;
+    if (sprint)
+        speed *= c.sprint_koef;
+    if (p.evade_state == 1)
+        speed *= c.evade_koef;
+    return speed;
+}
+
+float movement_speed(const cplayer& p, bool run, bool back, bool crouch, bool ladder, bool sprint)
+{
+    const factor gait = sprint ? f_sprint : crouch ? f_crouch : run ? f_run : f_walk;
+    const float f = factor_of(p, gait);
+    const float base = movement_speed_base(p, run, back, crouch, ladder, sprint);
+    return std::fabs(f - 1.0f) < 1e-5f ? base : base * f;
+}
+
+void process_input(cplayer& p, u32& state, frame_values& v)
+{
+    const u32 commands = p.state_target;
+    state &= ~ps::ladder;
+    if (!(commands & ps::jump))
+        v.jump_latch = false;
+    if (environment(p) == mov_control::env_ladder) {
+        state = (commands & ps::forward) ? (state | 0x401) : ((state & ~ps::forward) | ps::ladder);
+        state = (state & ~ps::back) | (commands & ps::back);
+        return;
+    }
+    if ((commands & ps::jump) && can_jump(p, v))
+        state |= ps::jump;
+    if ((commands & ps::crouch) && !p.ladder.get() && factor_of(p, f_crouch) > 0)
+        state |= ps::crouch;
+    else
+        state &= ~ps::crouch;
+    constexpr u32 copied = ps::sprint_held | ps::walk | ps::moving;
+    state = (state & ~copied) | (commands & copied);
+    const bool sprint = (commands & ps::sprint) && can_sprint(p) && !(p.state_real & ps::crouch);
+    state = sprint ? (state | ps::sprint) : (state & ~ps::sprint);
+    const bool keeps_sprint = (state & (ps::forward | ps::left | ps::right)) && !(state & (ps::crouch | ps::ladder)) &&
+                              !(commands & ps::walk) && (commands & ps::moving);
+    if (!keeps_sprint)
+        state &= ~ps::sprint;
+    if (!can_walk(p) && (state & ps::moving))
+        state |= ps::moving;
+}
+
+float world_yaw(const cplayer& p, const _matrix& m)
+{
+    if (p.flags0 & player_flags0::ignore_cam_rot)
+        return p.last_dir;
+    if (std::hypot(m.i.y, m.j.y) > 1.9073486e-6f)
+        return std::atan2(m.k.x, m.k.z);
+    return std::atan2(-m.i.z, m.i.x);
+}
+
+void process_state(cplayer& p, u32 frame_start, u32& state, _vec3<float>& velocity, float& jump_speed, float dt,
+                   const _matrix& xform, frame_values& v)
+{
+    _vec3<float> local = {0, 0, 0};
+    jump_speed = 0;
+    if (!p.automove()) {
+        if (state & ps::forward) {
+            local.z += 1;
+            if (state & ps::sprint)
+                p.state_target &= ~ps::crouch;
+        }
+        if (state & ps::back)
+            local.z -= 1;
+        if (state & ps::left)
+            local.x -= 1;
+        if (state & ps::right)
+            local.x += 1;
+    }
+    const cplayer::static_params& c = params_of(p);
+    if (on_ground(environment(p))) {
+        v.jump_cooldown -= dt;
+        if ((state & ps::jump) && can_jump(p, v)) {
+            const npc_physics* body = body_of(p);
+            const float jump = body && body->params ? body->params->jump_speed : 0;
+            jump_speed = v.jump_power * jump * factor_of(p, f_jump);
+            v.jump_power = std::max(c.jump_power_min, v.jump_power - c.jump_power_reduce);
+            v.jump_cooldown = c.jump_time;
+            v.jump_latch = true;
+        }
+        mov_control* control = control_of(p);
+        if ((state & ps::crouch) && control && control->cur_box() != mov_control::box_crouch &&
+            control->activate_box(mov_control::box_crouch, 0))
+            p.state_target &= ~ps::sprint;
+        const bool run = (state & ps::moving) && !(state & ps::walk) && can_run(p);
+        const bool pad_walk = (p.flags0 & player_flags0::pad_walk) != 0;
+        const bool back = (state & ps::back) != 0;
+        if (state & ps::moving) {
+            if (std::fabs(local.z) < 1e-5f)
+                state &= ~(ps::forward | ps::back);
+            if (std::fabs(local.x) < 1e-5f)
+                state &= ~(ps::left | ps::right);
+            const float length = std::hypot(local.x, local.z);
+            if (length > 1e-5f) {
+                float speed = movement_speed(p, run || pad_walk, back, crouch_box_active(p), state & ps::ladder,
+                                             state & ps::sprint);
+                if (v.movement_brake > 0) {
+                    v.movement_brake = std::max(0.0f, v.movement_brake - p.movement_brake_decr * dt);
+                    speed *= v.movement_brake;
+                } else {
+                    speed = 0;
+                }
+                local.x *= speed / length, local.z *= speed / length;
+                if ((state & (ps::left | ps::right)) && !(state & ps::crouch))
+                    local.x *= run ? c.run_strafe_coef : c.walk_strafe_coef;
+            }
+            v.footstep_weight += c.footstep_track_blend ? dt * 1000.0f / float(c.footstep_track_blend) : 1.0f;
+        } else {
+            v.footstep_weight = 0;
+        }
+        // A zero base speed or blend answers the whole weight, never NaN.
+        const float base = movement_speed_base(p, run || pad_walk, back, crouch_box_active(p), state & ps::ladder,
+                                               state & ps::sprint);
+        const _vec3<float> moving = body_of(p) ? body_of(p)->lin_vel() : _vec3<float>{0, 0, 0};
+        const float horizontal = std::hypot(moving.x, moving.z);
+        const float limit = base > 0 ? std::min(1.0f, horizontal / base) : 1.0f;
+        v.footstep_weight = std::clamp(v.footstep_weight, 0.0f, std::max(0.0f, limit));
+    }
+    const float yaw = world_yaw(p, xform);
+    const float s = std::sin(yaw), co = std::cos(yaw);
+    velocity = {local.x * co + local.z * s, local.y, -local.x * s + local.z * co};
+    (void)frame_start;
+}
+
+void simulate_accel_physic(cplayer& p, _vec3<float>& velocity, float dt)
+{
+    if (in_air(p))
+        return;
+    const u32 climbing = p.state_real & 0x403;
+    if (!network_game() && !(p.flags0 & player_flags0::pad_moving) && climbing != 0x401 && climbing != 0x402) {
+        const cplayer::static_params& c = params_of(p);
+        _vec3<float> current = {p.move_speed * std::sin(p.move_yaw), 0, p.move_speed * std::cos(p.move_yaw)};
+        const float wanted = std::hypot(velocity.x, velocity.z);
+        const float rate = wanted >= p.move_speed ? c.movement_acceleration * factor_of(p, f_accel)
+                                                  : c.movement_brake * factor_of(p, f_brake);
+        const float dx = velocity.x - current.x, dz = velocity.z - current.z;
+        const float gap = std::hypot(dx, dz), step = rate * dt;
+        if (gap <= step)
+            current.x = velocity.x, current.z = velocity.z;
+        else if (gap > 0)
+            current.x += dx * step / gap, current.z += dz * step / gap;
+        velocity.x = current.x, velocity.z = current.z;
+        p.move_speed = std::hypot(current.x, current.z);
+    } else {
+        p.move_speed = std::hypot(velocity.x, velocity.z);
+    }
+    const float yaw = std::atan2(velocity.x, velocity.z);
+    if (std::fabs(yaw) >= 1e-7f)
+        p.move_yaw = yaw;
+}
+
+void process_after_physics(cplayer& p, u32 frame_start, u32& state, bool landed, float fall_speed, float impact,
+                           float dt, frame_values& v)
+{
+    const cplayer::static_params& c = params_of(p);
+    const u32 env = environment(p);
+    if (in_air(p) && !(state & ps::fall)) {
+        v.fell_without_jump = env == mov_control::env_fall;
+        v.fall_time -= dt;
+        if (v.fall_time <= 0) {
+            v.fall_time = c.fall_time;
+            state = (state & ~ps::jump) | ps::fall;
+        }
+    }
+    if (state & (ps::soft_landing | ps::hard_landing)) {
+        v.landing_time -= dt;
+        if (v.landing_time <= 0)
+            state &= ~0x3c0u;
+    }
+    if (landed) {
+        if ((state & ps::fall) && fall_speed > c.min_contact_speed) {
+            const bool hard = std::fabs(impact) >= 1e-7f;
+            v.landing_time = hard ? c.landing_time2 : c.landing_time1;
+            state |= hard ? ps::hard_landing : ps::soft_landing;
+        }
+        v.jump_cooldown = v.fell_without_jump ? c.fall_time : c.jump_time;
+        state &= ~(ps::jump | ps::fall);
+        v.jump_latch = true;
+        v.fell_without_jump = false;
+    }
+    const npc_physics* body = body_of(p);
+    const _vec3<float> moving = body ? body->lin_vel() : _vec3<float>{0, 0, 0};
+    const bool local = local_player(p);
+    if (local && std::sqrt(moving.x * moving.x + moving.y * moving.y + moving.z * moving.z) < 0.2f &&
+        !(state & (ps::jump | ps::fall)))
+        state &= ~ps::moving;
+    if (c.jump_time - v.jump_cooldown > c.jump_ground_time && (state & ps::jump) && on_ground(env)) {
+        state &= ~ps::jump;
+        v.jump_cooldown = c.jump_time;
+    }
+    mov_control* control = control_of(p);
+    if ((frame_start & ps::crouch) && state != frame_start && (!(state & ps::crouch) || (state & ps::ladder))) {
+        const bool stood = !control || control->activate_box(mov_control::box_stand, 0);
+        state = stood ? (state & ~ps::crouch) : (state | ps::crouch);
+    }
+    if (!can_run(p) && (state & ps::moving) && !(state & ps::walk))
+        state |= ps::walk;
+}
+
+void update_jump_state(const cplayer& p, float& jump_power, float dt)
+{
+    jump_power = std::min(1.0f, jump_power + dt * params_of(p).jump_power_restore);
+}
+
+void update_stamina(cplayer& p, float dt)
+{
+    const cplayer::static_params& c = params_of(p);
+    const u32 s = p.state_real;
+    float stamina = p.stamina;
+    if (sprint_state(s))
+        stamina += dt * (c.stamina_inc_on_sprint - c.stamina_dec_on_sprint);
+    else if (running(s))
+        stamina += dt * c.stamina_inc_on_run;
+    else if (s & ps::moving)
+        stamina += dt * c.stamina_inc_on_walk;
+    else if (!(s & ps::jump))
+        stamina += dt * c.stamina_inc_on_stay;
+    if (stamina <= 0)
+        p.tired_for_sprint = true;
+    else if (stamina > c.min_stamina_for_sprint)
+        p.tired_for_sprint = false;
+    p.stamina = std::clamp(stamina, 0.0f, 1.0f);
+}
+
+} // namespace player_movement

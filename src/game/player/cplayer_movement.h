@@ -1,0 +1,71 @@
+#pragma once
+// The player's movement rules, one frame at a time: the commands of
+// `state_target` become the movement state, the state and the class speeds
+// give a wanted velocity, acceleration and braking ease it, and after the
+// capsule's move the jump, fall and landing phases advance. The stamina
+// follows the state. cplayer::update_xform (cplayer_update.cpp) runs the
+// steps in their order; each reads the player's fields and its class
+// record (cplayer::static_params) and changes only what it names.
+//
+// Game thread: the thread that runs the level frame.
+
+#include "core/math/vector.h"
+#include "core/types.h"
+
+class cplayer;
+struct _matrix;
+
+namespace player_movement {
+
+// The frame values the steps hand each other (copied from the player at
+// the start of a frame and back at its end).
+struct frame_values {
+    float movement_brake = 1.0f;
+    float footstep_weight = 0;
+    float jump_power = 1.0f;
+    float jump_cooldown = 0;
+    float landing_time = 0;
+    float fall_time = 0;
+    bool jump_latch = false;
+    bool fell_without_jump = false;
+};
+
+// The 7-bit summary of a state word that state listeners get: sprint, run,
+// walk, jump, crouch, climb, forward (bits 0 to 6).
+u32 movement_mask(u32 state);
+
+// The capsule's environment (mov_control::mc_environment); 0 without one.
+u32 environment(const cplayer& p);
+bool in_air(const cplayer& p);
+
+bool can_walk(const cplayer& p);
+bool can_run(const cplayer& p);
+bool can_sprint(const cplayer& p);
+bool can_crouch(const cplayer& p);
+bool can_jump(const cplayer& p, const frame_values& v);
+
+// `walk_accel` with the console's speed scale and the gait's factors.
+float movement_speed_base(const cplayer& p, bool running, bool back, bool crouch, bool ladder, bool sprint);
+// The base speed times the script factor of the gait.
+float movement_speed(const cplayer& p, bool running, bool back, bool crouch, bool ladder, bool sprint);
+
+// The commands into `state` (which enters as state_real).
+void process_input(cplayer& p, u32& state, frame_values& v);
+// The wanted world velocity and the jump speed of this frame.
+void process_state(cplayer& p, u32 frame_start, u32& state, _vec3<float>& velocity, float& jump_speed, float dt,
+                   const _matrix& xform, frame_values& v);
+// The yaw that carries a local velocity into the world, from the
+// player's transform.
+float world_yaw(const cplayer& p, const _matrix& xform);
+// Eases the current horizontal velocity toward the wanted one.
+void simulate_accel_physic(cplayer& p, _vec3<float>& velocity, float dt);
+// The jump, fall and landing phases after the move; `impact` is the
+// collision hit's power.
+void process_after_physics(cplayer& p, u32 frame_start, u32& state, bool landed, float fall_speed, float impact,
+                           float dt, frame_values& v);
+// The jump power comes back over time.
+void update_jump_state(const cplayer& p, float& jump_power, float dt);
+// The stamina by the movement state and the tired-for-sprint flag.
+void update_stamina(cplayer& p, float dt);
+
+} // namespace player_movement

@@ -1,0 +1,123 @@
+// The player's transform step: the script speed blend, the movement rules
+// (cplayer_movement.h) around the capsule's move, the movement state and
+// the stamina, then the human's step.
+#include <algorithm>
+#include <cmath>
+
+#include "game/player/cplayer_movement.h"
+#include "game/player/player_settings.h"
+#include "objects/base/cplayer.h"
+#include "physics/world/hit_info.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+namespace pm = player_movement;
+
+// The five blended factors move toward their targets at `rate` per second.
+void blend_speed(cplayer::vs_speed& current, const cplayer::vs_speed& target, float rate, float dt)
+{
+    if (dt < 1e-7f || rate < 1e-7f)
+        return;
+    for (u32 i = 0; i < 5; ++i) {
+        float& value = current.factors[i];
+        const float d = target.factors[i] - value;
+        if (std::fabs(d) < 0.001f || dt * rate >= 1) {
+            value = target.factors[i];
+            continue;
+        }
+        const float product = dt * rate;
+        const float step = std::fabs(product) < 1e-7f ? rate * d : product * d;
+        value = std::fabs(step) < 1e-7f ? target.factors[i] : value + step;
+    }
+}
+
+bool is_local(const cplayer& p) { return !g_level || g_level->player() == &p; }
+
+// The body has its movement record: without it the control's boxes have
+// no size, there is nothing to sweep, and the movement rules keep the
+// player's state and timers as they are (the player stays where it was
+// placed).
+bool has_moving_body(const cplayer& p)
+{
+    return p.slow_mov_control() && const_cast<cplayer&>(p).physics_body()->params;
+}
+
+pm::frame_values frame_values_of(const cplayer& p)
+{
+    return {p.movement_brake, p.footstep_weight, p.current_jump_power, p.jump_cooldown_time,
+            p.landing_time,   p.fall_time,       p.jump_latch,         p.fell_without_jump};
+}
+
+void keep_frame_values(cplayer& p, const pm::frame_values& v)
+{
+    p.movement_brake = v.movement_brake, p.footstep_weight = v.footstep_weight;
+    p.current_jump_power = v.jump_power, p.jump_cooldown_time = v.jump_cooldown;
+    p.landing_time = v.landing_time, p.fall_time = v.fall_time;
+    p.jump_latch = v.jump_latch, p.fell_without_jump = v.fell_without_jump;
+}
+
+// The capsule's move: none while dead or without a built body; the wanted velocity is dropped on
+// a ladder without the ladder camera; the console's factor applies
+// outside a network game. The capsule's position becomes the transform's.
+void player_physics(cplayer& p, _vec3<float> velocity, float jump_speed, float step, bool& landed,
+                    float& fall_speed, hit_info& hit, _matrix& xform)
+{
+    if (!p.is_alive())
+        return;
+    npc_physics* body = p.physics_body();
+
+    if (p.state_real & player_state::ladder)
+        velocity = {0, 0, 0};
+    const float factor = engine.network_mode != 0 ? 1.0f : p_speed_mul;
+    const _vec3<float> at = body->move({velocity.x * factor, velocity.y * factor, velocity.z * factor},
+                                       jump_speed, step, true, landed, fall_speed, hit);
+    xform.c.x = at.x, xform.c.y = at.y, xform.c.z = at.z;
+}
+
+} // namespace
+
+void cplayer::update_xform(u32 delta_ms, _matrix& xform)
+{
+    if (delta_ms == 0) {
+        human::update_xform(0, xform);
+        return;
+    }
+    const float dt = float(delta_ms) / 1000.0f;
+    pm::frame_values v = frame_values_of(*this);
+    const float step = std::clamp(dt, 0.002f, 1.0f);
+    hit_info hit;
+    blend_speed(speed_current, speed_target, vs_speed_blend, dt);
+    if (is_local(*this) && has_moving_body(*this)) {
+        const u32 frame_start = state_real;
+        u32 state = state_real;
+        pm::process_input(*this, state, v);
+        _vec3<float> velocity = {0, 0, 0};
+        float jump_speed = 0;
+        pm::process_state(*this, frame_start, state, velocity, jump_speed, dt, xform, v);
+        pm::simulate_accel_physic(*this, velocity, dt);
+        bool landed = false;
+        float fall_speed = 0;
+        player_physics(*this, velocity, jump_speed, step, landed, fall_speed, hit, xform);
+        pm::update_jump_state(*this, v.jump_power, dt);
+        loud_landing = landed && fall_speed > loud_landing_speed;
+        pm::process_after_physics(*this, frame_start, state, landed, fall_speed, hit.power, dt, v);
+        apply_state_real(state);
+    }
+    keep_frame_values(*this, v);
+    pm::update_stamina(*this, dt);
+    human::update_xform(delta_ms, xform);
+}
+
+void cplayer::apply_state_real(u32 state)
+{
+    state_real = state;
+}
+
+void cplayer::stop(bool keep_crouch)
+{
+    state_target = keep_crouch ? (state_target & player_state::crouch) : 0;
+    if (is_local(*this))
+        apply_state_real(state_real & player_state::crouch);
+}

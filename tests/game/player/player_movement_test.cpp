@@ -1,0 +1,232 @@
+// The player's movement rules on a body standing on the ground: commands
+// become the movement state, the state and the class speeds the wanted
+// velocity, acceleration eases it, a jump runs through its fall and
+// landing, and the stamina follows the state.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/math/constants.h"
+#include "core/math/matrix.h"
+#include "game/player/cplayer_movement.h"
+#include "game/player/player_settings.h"
+#include "game/player/player_static_params.h"
+#include "objects/base/cplayer.h"
+
+namespace player_movement_cases {
+
+namespace ps = player_state;
+namespace pm = player_movement;
+
+class test_player final : public cplayer {};
+
+cplayer::static_params movement_record()
+{
+    cplayer::static_params c;
+    c.walk_accel = 4, c.run_coef = 1.5f, c.run_back_coef = 0.8f, c.walk_back_coef = 0.5f, c.crouch_coef = 0.5f;
+    c.sprint_koef = 2, c.climb_coef = 0.5f, c.walk_strafe_coef = 0.9f, c.run_strafe_coef = 0.8f;
+    c.movement_acceleration = 10, c.movement_brake = 20;
+    c.jump_time = 0.4f, c.jump_ground_time = 0.3f, c.fall_time = 0.6f, c.landing_time1 = 0.15f;
+    c.landing_time2 = 0.3f, c.min_contact_speed = 1;
+    c.jump_power_min = 0.5f, c.jump_power_reduce = 0.3f, c.jump_power_restore = 0.5f;
+    c.stamina_inc_on_stay = 0.2f, c.stamina_inc_on_walk = 0.1f, c.stamina_inc_on_run = 0.05f;
+    c.stamina_inc_on_sprint = 0.1f, c.stamina_dec_on_sprint = 0.6f, c.min_stamina_for_sprint = 0.3f;
+    return c;
+}
+
+struct moving_player : ::testing::Test {
+    moving_player()
+    {
+        player.current_params(record);
+        player.stamina = 1;
+        p_player_speed_scale = 1.0f;
+    }
+    ~moving_player() override { p_player_speed_scale = 1.25f; }
+    // One frame of the commands' rules before the move.
+    u32 input(u32 commands, u32 real = 0)
+    {
+        player.state_target = commands;
+        player.state_real = real;
+        u32 state = real;
+        pm::process_input(player, state, values);
+        return state;
+    }
+
+    cplayer::static_params record = movement_record();
+    test_player player;
+    pm::frame_values values;
+};
+
+TEST_F(moving_player, commands_become_the_movement_state)
+{
+    const struct {
+        u32 commands, real, want;
+        const char* what;
+    } cases[] = {
+        {ps::forward, 0, ps::forward, "forward runs"},
+        {ps::forward | ps::walk, 0, ps::forward | ps::walk, "the walk modifier is copied"},
+        {ps::forward | ps::sprint, ps::forward, ps::forward | ps::sprint, "sprinting forward"},
+        {ps::forward | ps::sprint, 0, ps::forward, "no sprint before moving forward"},
+        {ps::forward | ps::sprint, ps::forward | ps::crouch, ps::forward, "a crouched player does not sprint"},
+        {ps::back | ps::sprint, ps::forward, ps::back, "no sprint backwards"},
+        {ps::forward | ps::sprint | ps::walk, ps::forward, ps::forward | ps::walk, "no sprint while walking"},
+        {ps::crouch | ps::forward, 0, ps::crouch | ps::forward, "crouching"},
+        {ps::jump, 0, ps::jump, "a jump from standing"},
+        {ps::jump, ps::jump, ps::jump, "the jump bit stays while it runs, no second jump"},
+        {0, ps::crouch | ps::ladder, ps::crouch & 0, "the ladder bit is the environment's, crouch follows the command"},
+    };
+    for (const auto& c : cases) {
+        values = {};
+        EXPECT_EQ(input(c.commands, c.real), c.want) << c.what;
+    }
+}
+
+TEST_F(moving_player, a_held_jump_jumps_once_and_a_release_clears_the_latch)
+{
+    values.jump_latch = true;
+    EXPECT_EQ(input(ps::jump) & ps::jump, 0u) << "the latch holds the next jump";
+    EXPECT_TRUE(values.jump_latch);
+    input(0);
+    EXPECT_FALSE(values.jump_latch) << "released";
+    values.jump_cooldown = 0.2f;
+    EXPECT_EQ(input(ps::jump) & ps::jump, 0u) << "the cooldown holds it";
+    values.jump_cooldown = 0;
+    player.stamina = 0, record.min_stamina_for_jump = 0.1f;
+    EXPECT_EQ(input(ps::jump) & ps::jump, 0u) << "too tired to jump";
+    player.stamina = 1;
+    EXPECT_EQ(input(ps::jump) & ps::jump, ps::jump);
+}
+
+TEST_F(moving_player, speeds_follow_the_gait_and_the_script_factors)
+{
+    const struct {
+        bool run, back, crouch, sprint;
+        float factor_sprint, want;
+        const char* what;
+    } cases[] = {
+        {false, false, false, false, 1, 4, "walk"},
+        {true, false, false, false, 1, 6, "run"},
+        {true, true, false, false, 1, 3.2f, "run back"},
+        {false, true, false, false, 1, 2, "walk back"},
+        {false, false, true, false, 1, 2, "crouch"},
+        {true, false, false, true, 1, 12, "sprint"},
+        {true, false, false, true, 0.5f, 6, "sprint at half the script's factor"},
+    };
+    for (const auto& c : cases) {
+        player.speed_current.factors[2] = c.factor_sprint;
+        EXPECT_NEAR(pm::movement_speed(player, c.run, c.back, c.crouch, false, c.sprint), c.want, 1e-4f) << c.what;
+    }
+    p_player_speed_scale = 1.25f;
+    EXPECT_NEAR(pm::movement_speed_base(player, true, false, false, false, false), 4 * 1.25f * 1.5f, 1e-4f)
+        << "the console's scale";
+}
+
+TEST_F(moving_player, forward_eases_up_to_the_running_speed_along_the_facing)
+{
+    _matrix facing_x = m4f_identity;
+    facing_x.i = {0, 0, -1, 0}, facing_x.k = {1, 0, 0, 0};
+    player.state_target = ps::forward;
+    float dt = 1.0f / 60;
+    _vec3<float> velocity = {0, 0, 0};
+    for (int frame = 0; frame < 120; ++frame) {
+        u32 state = player.state_real;
+        pm::process_input(player, state, values);
+        float jump = 0;
+        pm::process_state(player, player.state_real, state, velocity, jump, dt, facing_x, values);
+        pm::simulate_accel_physic(player, velocity, dt);
+        player.state_real = state;
+        if (frame == 5)
+            EXPECT_NEAR(player.move_speed, 6 * 10.0f / 60, 1e-3f) << "10 m/s² for six frames";
+    }
+    EXPECT_NEAR(player.move_speed, 6, 1e-4f) << "walk_accel × run_coef";
+    EXPECT_NEAR(velocity.x, 6, 1e-3f) << "carried along the transform's forward axis";
+    EXPECT_NEAR(velocity.z, 0, 1e-3f);
+    player.state_target = ps::forward | ps::back;
+    u32 state = player.state_real;
+    pm::process_input(player, state, values);
+    float jump = 0;
+    pm::process_state(player, player.state_real, state, velocity, jump, dt, facing_x, values);
+    EXPECT_EQ(state & ps::moving, 0u) << "forward and back cancel and are cleared";
+    EXPECT_NEAR(std::hypot(velocity.x, velocity.z), 0, 1e-5f);
+}
+
+TEST_F(moving_player, a_fall_lands_softly_then_the_landing_ends_and_the_latch_holds)
+{
+    const struct {
+        u32 state;
+        bool landed;
+        float fall_speed, impact, dt;
+        u32 want;
+        const char* what;
+    } frames[] = {
+        {ps::fall, true, 4, 0, 0.016f, ps::soft_landing, "a fall lands softly"},
+        {ps::soft_landing, false, 0, 0, 0.1f, ps::soft_landing, "the landing lasts landing_time1"},
+        {ps::soft_landing, false, 0, 0, 0.1f, 0, "then ends"},
+        {ps::fall, true, 4, 50, 0.016f, ps::hard_landing, "with an impact it is hard"},
+        {ps::fall, true, 0.5f, 0, 0.016f, 0, "too slow for a landing"},
+    };
+    for (const auto& f : frames) {
+        u32 state = f.state;
+        values.jump_latch = false;
+        pm::process_after_physics(player, f.state, state, f.landed, f.fall_speed, f.impact, f.dt, values);
+        EXPECT_EQ(state, f.want) << f.what;
+        if (f.landed) {
+            EXPECT_TRUE(values.jump_latch) << f.what;
+            EXPECT_NEAR(values.jump_cooldown, record.jump_time, 1e-6f) << f.what;
+        }
+    }
+    u32 state = ps::jump;
+    values.jump_cooldown = record.jump_time - record.jump_ground_time - 0.01f;
+    pm::process_after_physics(player, ps::jump, state, false, 0, 0, 0.016f, values);
+    EXPECT_EQ(state & ps::jump, 0u) << "a jump that never leaves the ground ends";
+}
+
+TEST_F(moving_player, jump_power_drops_to_its_least_and_comes_back)
+{
+    values.jump_power = record.jump_power_min;
+    pm::update_jump_state(player, values.jump_power, 0.5f);
+    EXPECT_NEAR(values.jump_power, 0.75f, 1e-6f);
+    pm::update_jump_state(player, values.jump_power, 2);
+    EXPECT_EQ(values.jump_power, 1.0f);
+}
+
+TEST_F(moving_player, sprinting_drains_stamina_until_tired_and_rest_brings_it_back)
+{
+    player.state_real = ps::forward | ps::sprint;
+    for (int frame = 0; frame < 150 && !player.tired_for_sprint; ++frame)
+        pm::update_stamina(player, 1.0f / 60);
+    EXPECT_TRUE(player.tired_for_sprint);
+    EXPECT_EQ(player.stamina, 0.0f);
+    EXPECT_EQ(input(ps::forward | ps::sprint, ps::forward) & ps::sprint, 0u) << "tired: no sprint";
+    player.state_real = 0;
+    pm::update_stamina(player, 1.0f);
+    EXPECT_TRUE(player.tired_for_sprint) << "0.2 is not above 0.3";
+    pm::update_stamina(player, 1.0f);
+    EXPECT_FALSE(player.tired_for_sprint);
+    player.state_real = ps::jump;
+    const float before = player.stamina;
+    pm::update_stamina(player, 1.0f);
+    EXPECT_EQ(player.stamina, before) << "standing in a jump keeps it";
+}
+
+TEST_F(moving_player, a_zero_frame_and_stop_change_what_they_should)
+{
+    _matrix xform = m4f_identity;
+    player.state_target = ps::forward;
+    player.state_real = ps::forward | ps::crouch;
+    player.move_speed = 3;
+    player.update_xform(0, xform);
+    EXPECT_EQ(player.state_real, ps::forward | ps::crouch);
+    EXPECT_EQ(player.move_speed, 3.0f);
+    player.state_target = ps::crouch | ps::forward;
+    player.stop(true);
+    EXPECT_EQ(player.state_target, ps::crouch);
+    EXPECT_EQ(player.state_real, ps::crouch);
+    player.stop(false);
+    EXPECT_EQ(player.state_target, 0u);
+    EXPECT_EQ(pm::movement_mask(ps::forward | ps::sprint), 0x41u);
+    EXPECT_EQ(pm::movement_mask(ps::forward | ps::walk | ps::crouch), 0x54u);
+}
+
+} // namespace player_movement_cases

@@ -1,0 +1,38 @@
+#pragma once
+// The demo player's walk: the level's player ("demo_player") gets the
+// demo walker's body (demo_walk.h) and a jump speed, stands at the start
+// of the walk zone's row facing +x, and moves by its command word alone,
+// one engine frame at a time: walking, running into the walk zone,
+// sprinting, a jump and crouching. A line a leg gives the state words the
+// leg went through, the speed, the stamina and where it stopped.
+//
+// Tools code: the game thread of a running engine whose level has loaded.
+
+#include "core/types.h"
+
+class cplayer;
+
+namespace vfx {
+
+struct demo_player_leg {
+    const char* name = "";
+    u32 commands = 0;
+    // Every state word bit seen during the leg.
+    u32 states_seen = 0;
+    float speed = 0, stamina = 0;
+    float x = 0, y = 0, z = 0;
+};
+
+struct demo_player_report {
+    bool built = false;
+    float start_x = 0;
+    demo_player_leg legs[5];
+};
+
+demo_player_report demo_player_walk(cplayer& player, void (*frame)());
+// Prints a line a leg, "demo_walk: player: <leg> ..."; true when the
+// player moved forward by its commands, ran, sprinted, jumped and
+// crouched (the last line says so).
+bool print_demo_player_walk(const demo_player_report& report);
+
+} // namespace vfx
