@@ -1052,4 +1052,52 @@ TEST_F(firearm_registry, magazine_weapon_its_muzzle_light_and_sizes_come_from_th
     }
 }
 
+// The callback of one of the magazine weapon's call targets, by its name.
+serializable_callback magazined_target(weapon_magazined* gun, const char* target)
+{
+    return serializable_callback(static_cast<uobject*>(gun), serializable_callback::mark_object,
+                                 serializable_calltarget_registry_instance().function(
+                                     compression::crc32(target, std::strlen(target))));
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_flag_change_rearms_one_attachment_check_64_ms_after_the_last)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    timer_queue& timers = engine.timing().queue();
+    const serializable_callback check = magazined_target(gun, "weapon_magazined:e_check_weapon_items");
+    ASSERT_TRUE(check.function()) << "the check is a registered call target";
+    for (const char* target : {"weapon_magazined:update_weapon_items", "weapon_magazined:e_destroy_weapon_items",
+                               "weapon_magazined:on_attacher_spawner"})
+        EXPECT_TRUE(magazined_target(gun, target).function()) << target;
+
+    gun->set_attaches(weapon::get_attach_flag(0));
+    const u32 second = engine.timing().engine_time();
+    gun->set_attaches(weapon::get_attach_flag(0) | weapon::get_attach_flag(2));
+    u_vector<u32> due;
+    timers.gettime(check, due);
+    ASSERT_EQ(due.size(), 1u) << "the second change drops the first check";
+    EXPECT_GE(due[0], second + weapon_magazined::check_items_delay);
+    EXPECT_LE(due[0], engine.timing().engine_time() + weapon_magazined::check_items_delay);
+    gun->update_trade_sets();
+    due.release();
+    timers.gettime(check, due);
+    EXPECT_EQ(due.size(), 1u) << "re-arming alone";
+    gun->unload_dynamic();
+    due.release();
+    timers.gettime(check, due);
+    EXPECT_TRUE(due.empty()) << "unloading leaves no check";
+
+    gun->e_destroy_weapon_items();
+    EXPECT_TRUE(g_game->frame_callbacks.exist(check)) << "destroying them all queues the check";
+    gun->e_destroy_weapon_items();
+    g_game->frame_callbacks.remove(check);
+    EXPECT_FALSE(g_game->frame_callbacks.exist(check)) << "queued once";
+    gun->call_attacher_spawner();
+    const serializable_callback spawner = magazined_target(gun, "weapon_magazined:on_attacher_spawner");
+    EXPECT_TRUE(g_game->frame_callbacks.exist(spawner));
+    g_game->frame_callbacks.remove(spawner);
+}
+
 } // namespace firearm_registry_test
