@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -44,6 +45,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
+#include "network/net_core.h"
 #include "weapon_data_writer.h"
 
 namespace firearm_registry_test {
@@ -1098,6 +1100,79 @@ TEST_F(firearm_registry, magazine_weapon_a_flag_change_rearms_one_attachment_che
     const serializable_callback spawner = magazined_target(gun, "weapon_magazined:on_attacher_spawner");
     EXPECT_TRUE(g_game->frame_callbacks.exist(spawner));
     g_game->frame_callbacks.remove(spawner);
+}
+
+// The host's network core (local player 0, whose registry reserves the
+// copies' ids), in place for one case: the case runs the serial step that
+// applies the clone requests.
+struct hosting_network {
+    struct host_core final : net_core {
+        s32 local_player_index() const override { return 0; }
+    };
+    hosting_network() : before(unet) { unet = &core; }
+    ~hosting_network() { unet = before; }
+    host_core core;
+    net_core* before;
+};
+
+TEST_F(firearm_registry, magazine_weapon_the_demo_rifle_clones_its_scope_from_the_level_template_and_follows_its_flags)
+{
+    hosting_network network;
+    uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
+    ASSERT_NE(found, nullptr);
+    weapon_magazined* gun = found->dcast_weapon_magazined();
+    ASSERT_NE(gun, nullptr);
+    uobject* prototype = weapon_magazined::level_template(vfx::demo_scope_static_id);
+    ASSERT_NE(prototype, nullptr) << "the level lists the scope's template";
+    ASSERT_NE(gun->attach_flags() & weapon::get_attach_flag(0), 0u) << "the record's flags take a scope";
+    auto installed_within = [&](u32 count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto settled = [&] { return gun->installed_count() == count && gun->items_are_processed(); };
+        while (std::chrono::steady_clock::now() < end && !settled()) {
+            network.core.apply_clones();
+            support::frame();
+        }
+        return settled();
+    };
+
+    gun->e_on_apply_items();
+    EXPECT_EQ(network.core.clones_queued(), 1u) << "one copy asked for the record's spawner key";
+    EXPECT_FALSE(gun->valid_for_ui_render()) << "the UI waits for it";
+    ASSERT_TRUE(installed_within(1)) << "the copy arrives at the next serial step";
+    weapon_item* scope = gun->installed_item(0);
+    ASSERT_NE(scope, nullptr);
+    EXPECT_NE(static_cast<uobject*>(scope), prototype) << "a copy, the template stays the level's";
+    EXPECT_EQ(scope->parent.get(), static_cast<uobject*>(gun));
+    EXPECT_TRUE(scope->activated());
+    EXPECT_EQ(scope->attacher.get(), static_cast<uobject*>(gun));
+    EXPECT_EQ(weapon_magazined::level_template(vfx::demo_scope_static_id), prototype);
+
+    gun->reclone_weapon_items();
+    EXPECT_EQ(network.core.clones_queued(), 0u) << "an installed key is not cloned again";
+    EXPECT_TRUE(gun->items_are_processed());
+
+    const u64 kept = gun->attach_flags();
+    gun->set_attaches(kept & ~weapon::get_attach_flag(0));
+    ASSERT_TRUE(installed_within(0)) << "the check destroys a scope the firearm no longer takes";
+    EXPECT_EQ(network.core.clones_queued(), 0u) << "nor is one cloned for it";
+    gun->set_attaches(kept);
+    ASSERT_TRUE(installed_within(1)) << "the flags back, the check clones it again";
+    ASSERT_NE(gun->installed_item(0), nullptr);
+    EXPECT_TRUE(gun->installed_item(0)->activated());
+}
+
+TEST_F(firearm_registry, magazine_weapon_without_a_hosting_network_core_no_copy_is_pending)
+{
+    uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
+    ASSERT_NE(found, nullptr);
+    weapon_magazined* gun = found->dcast_weapon_magazined();
+    net_core* before = unet;
+    unet = nullptr;
+    if (!gun->has_installed(vfx::demo_scope_static_id)) {
+        gun->reclone_weapon_items();
+        EXPECT_TRUE(gun->items_are_processed()) << "nothing can bring the copy: nothing waits for it";
+    }
+    unet = before;
 }
 
 } // namespace firearm_registry_test
