@@ -24,7 +24,6 @@
 // the two call targets run from the timer queue on the game thread.
 
 #include <initializer_list>
-#include <limits>
 
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
@@ -395,9 +394,6 @@ public:
     // ---- fields, in order ----
     u32 barrel = 0;
     u32 magazine = 0;
-    // The "hud_turn" value last handed to the animation parameters (NaN
-    // before the first): the parameter table is written only on a change.
-    float hud_turn_handed = std::numeric_limits<float>::quiet_NaN();
     // Fire driven by a visual script.
     bool script_fire = false;
     bool ignore_ammo = false;
@@ -464,9 +460,6 @@ private:
     // callbacks.
     void cancel_magazined_calls();
     bool magazined_cancel(magazined_call target);
-    // The view model's turn value into the "hud_turn" parameter, when it
-    // changed.
-    void hand_hud_turn(float value);
     // The reload key's press and release (31, and 32 in this class).
     bool reload_key(u32 flags);
     // Both reload entries; `empty` picks the empty reload's tag and motion.

@@ -476,21 +476,13 @@ void weapon_magazined::on_before_independent(const object_ref& up, const parent_
 
 // ---- per frame ------------------------------------------------------------------------------
 
-void weapon_magazined::hand_hud_turn(float value)
-{
-    if (value == hud_turn_handed)
-        return;
-    static const str_shared hud_turn("hud_turn");
-    hud_anim_param(hud_turn, value);
-    hud_turn_handed = value;
-}
-
 void weapon_magazined::update_state(u32 dt)
 {
     weapon::update_state(dt);
     weapon_hud_item* held = hud_item() ? view_model() : nullptr;
     const cweapon_magazined_hud_item* view = held ? held->dcast_magazined_hud_item() : nullptr;
-    hand_hud_turn(view ? view->inertion : 0.0f);
+    static const str_shared hud_turn("hud_turn");
+    hud_anim_param(hud_turn, view ? view->inertion : 0.0f);
     need_crosshair_flag = view && view->need_crosshair() &&
                           (magazined_states::crosshair.has(current_state()) || is_left_hand());
     const float dt_s = float(dt) / 1000.0f;
