@@ -3206,6 +3206,30 @@ void weapon_seeds(seed_folder& seeds)
                                                                 .flags_active = 0x02})}));
 }
 
+// A magazine weapon's level data in an entity list (every attachment flag,
+// both under-barrel add-ons, an overfull chamber) and its saved-game data
+// (each "flags0" byte pattern, a box link, a loaded count that would wrap).
+void magazined_seeds(seed_folder& seeds)
+{
+    const float at[3] = {0, 0, 0};
+    for (const vfx::magazined_level_fields level :
+         {vfx::magazined_level_fields{.attaches = 0x1FFFF, .bullets_in_burrel = 255},
+          vfx::magazined_level_fields{.attaches = (u64(1) << 15) | (u64(1) << 16) | 1, .bullets_in_burrel = 1}})
+        seeds.add("entity_list", vfx::entity_list({vfx::firearm_entity(311, "rifle", "WEAPON_AK_74", at, 1, level)}));
+    const u8 index = object_active_class(CLSID_WEAPON_AK_74);
+    for (const u8 flags0 : {u8(0x00), u8(0xFF), u8(0xA9)})
+        for (const u8 options : {u8(0x00), u8(0x01)})
+            seeds.add("object_active", joined({{index, 30, 0},
+                                               vfx::magazined_active_data({.weapon = {.object = {.id = 311}},
+                                                                           .flags0 = flags0,
+                                                                           .ammo = 310,
+                                                                           .bullets_in_burrel = 200,
+                                                                           .ammo_loaded = 0xFFFFFFFFu,
+                                                                           .queue_size = 3,
+                                                                           .shot_num = 1},
+                                                                          options)}));
+}
+
 // One camera track's archive: every key shape and behaviour, tags, sounds
 // and particles, plain and tagged; then the damaged forms: a frame rate of
 // 0, a 39th envelope record, records cut short.
@@ -3522,6 +3546,7 @@ int main(int argc, char** argv)
     physics_model_seeds(seeds);
     soft_model_seeds(seeds);
     weapon_seeds(seeds);
+    magazined_seeds(seeds);
     attachment_seeds(seeds);
     player_class_seeds(seeds);
     player_balance_seeds(seeds);

@@ -592,8 +592,10 @@ void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 versio
         w_text(out, key, "");
     w_text(out, "shells_reload", fields.shells_reload);
     w_text(out, "finish_reload", fields.finish_reload);
-    for (const char* key : {"bolt", "bolt_reload", "clip_in", "clip_out", "mech_up", "hturn_name",
-                            "hturn_aim_name", "hturn_lh_name"})
+    for (const char* key : {"bolt", "bolt_reload", "clip_in"})
+        w_text(out, key, "");
+    w_text(out, "clip_out", fields.clip_out);
+    for (const char* key : {"mech_up", "hturn_name", "hturn_aim_name", "hturn_lh_name"})
         w_text(out, key, "");
     out.w_u32(0, "reload_special_interval", "u32", 400);
     out.w_u32(0, "activate_addon_interval", "u32", 600);
@@ -679,11 +681,27 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
     });
 }
 
+void write_magazined_level_part(u_archive& out, const magazined_level_fields& fields)
+{
+    const std::pair<const char*, u32> keys[] = {
+        {"ad_scope", 0},     {"ad_kalimator", 12}, {"ad_envg", 13},      {"ad_silencer", 1},
+        {"ad_barrel", 2},    {"ad_barrel_2", 3},   {"ad_laser", 8},      {"ad_pivot", 6},
+        {"ad_butt_1", 4},    {"ad_butt_2", 5},     {"ad_magazine_1", 10}, {"ad_magazine_2", 11},
+        {"ad_noobtube", 15}, {"ad_noobgun", 16}};
+    for (const auto& [key, bit] : keys)
+        out.w_bool(0, key, "bool", ((fields.attaches >> bit) & 1) != 0);
+    out.w_u8(0, "bullets_in_burrel", "u8", fields.bullets_in_burrel);
+}
+
 entity_fields firearm_entity(u16 id, const std::string& name, const std::string& class_name, const float (&position)[3],
-                             u32 static_id)
+                             u32 static_id, const magazined_level_fields& magazined)
 {
     entity_fields fields = weapon_entity(id, name, "demo_weapon", position, {.flags0 = 0x04}, static_id);
     fields.spawn.class_id = class_id_of(class_name.c_str());
+    fields.kind_data = [weapon = fields.kind_data, magazined](u_archive& out) {
+        weapon(out);
+        write_magazined_level_part(out, magazined);
+    };
     return fields;
 }
 
@@ -703,14 +721,35 @@ entity_fields weapon_entity(u16 id, const std::string& name, const std::string& 
     return fields;
 }
 
+void write_weapon_active_part(u_archive& out, const weapon_active_fields& fields)
+{
+    out.w_bool(0, "_was_aiming", "bool", fields.was_aiming);
+    write_object_state(out, fields.object);
+    write_effect_state(out, fields.effect);
+    write_entity_state(out, fields.entity);
+    out.w_u32(0, "flags_active", "u32", fields.flags_active);
+}
+
 bytes weapon_active_data(const weapon_active_fields& fields, u8 options)
 {
+    return archive_bytes(options, [&](u_archive& out) { write_weapon_active_part(out, fields); });
+}
+
+bytes magazined_active_data(const magazined_active_fields& fields, u8 options)
+{
     return archive_bytes(options, [&](u_archive& out) {
-        out.w_bool(0, "_was_aiming", "bool", fields.was_aiming);
-        write_object_state(out, fields.object);
-        write_effect_state(out, fields.effect);
-        write_entity_state(out, fields.entity);
-        out.w_u32(0, "flags_active", "u32", fields.flags_active);
+        write_weapon_active_part(out, fields.weapon);
+        out.w_bool8_bits(0, "flags0", "bool8", fields.flags0);
+        out.w_u16(0, "_ammo", "u16", fields.ammo);
+        out.w_u8(0, "_bullets_in_burrel", "u8", fields.bullets_in_burrel);
+        for (const auto& [key, v] : {std::pair{"_start_pos", fields.start_pos}, std::pair{"_start_dir", fields.start_dir},
+                                     std::pair{"_start_right", fields.start_right}})
+            out.w_vec3f(0, key, "vec3f", {v[0], v[1], v[2]});
+        out.w_u32(0, "_ammo_loaded", "u32", fields.ammo_loaded);
+        out.w_u32(0, "_buff_ammo_total", "u32", fields.buff_ammo_total);
+        out.w_u32(0, "_queue_size", "u32", fields.queue_size);
+        out.w_u32(0, "_shot_num", "u32", fields.shot_num);
+        out.w_u32(0, "_unlim_ammo_real", "u32", fields.unlim_ammo_real);
     });
 }
 

@@ -266,6 +266,9 @@ struct firearm_fields {
     std::string shells_reload = {};
     // The reload motion's tag that commits the load.
     std::string finish_reload = {};
+    // The reload motion's tag that takes the clip out ("need_clip_out" is
+    // always set).
+    std::string clip_out = {};
     std::vector<u32> spawner_keys = {};
     std::string bone_patron_prefix = "patron_";
     std::string s_bone_format = "%s%d";
@@ -294,9 +297,18 @@ std::vector<std::string> firearm_classes();
 // the view model's chain the same way.
 bytes firearm_static_record(const std::string& class_name, const weapon_record_fields& weapon,
                             const firearm_fields& firearm, u8 options = 0);
-// A firearm of class `class_name` (the weapon's level data).
+// A magazine weapon's level data after the weapon's: the 14 attachment
+// flags ("ad_scope" ... "ad_noobgun", each from its bit of `attaches`) and
+// "bullets_in_burrel".
+struct magazined_level_fields {
+    u64 attaches = 0;
+    u8 bullets_in_burrel = 0;
+};
+void write_magazined_level_part(u_archive& out, const magazined_level_fields& fields);
+// A firearm of class `class_name` (the weapon's level data, then the
+// magazine weapon's).
 entity_fields firearm_entity(u16 id, const std::string& name, const std::string& class_name, const float (&position)[3],
-                             u32 static_id = 0);
+                             u32 static_id = 0, const magazined_level_fields& magazined = {});
 
 // A weapon's level data: "dlc_model_name" and "dlc_hud_model_name" before
 // the entity's, "flags0" and "ignore_difficulty" after.
@@ -320,6 +332,24 @@ struct weapon_active_fields {
     u32 flags_active = 0;
 };
 bytes weapon_active_data(const weapon_active_fields& fields, u8 options = 0);
+void write_weapon_active_part(u_archive& out, const weapon_active_fields& fields);
+
+// A magazine weapon's saved-game data: the weapon's, then "flags0", "_ammo"
+// (an entity id, 0xFFFF for none), the chamber, the burst's start, the
+// loaded count, the kept total, the burst counts, the remembered count.
+struct magazined_active_fields {
+    weapon_active_fields weapon = {};
+    u8 flags0 = 0;
+    u16 ammo = 0xFFFF;
+    u8 bullets_in_burrel = 0;
+    float start_pos[3] = {0, 0, 0}, start_dir[3] = {0, 0, 1}, start_right[3] = {1, 0, 0};
+    u32 ammo_loaded = 0;
+    u32 buff_ammo_total = 0;
+    u32 queue_size = 0;
+    u32 shot_num = 0;
+    u32 unlim_ammo_real = 0xFFFFFFFF;
+};
+bytes magazined_active_data(const magazined_active_fields& fields, u8 options = 0);
 
 // ---- models ----
 inline constexpr u32 weapon_skeleton_crc = 0x3A9E0115u;

@@ -3,13 +3,18 @@
 #include <algorithm>
 
 #include "core/log/log.h"
+#include "game/items/gasmask.h"
+#include "game/items/inventory.h"
+#include "game/weapons/weapon.h"
 #include "menu/menu_manager.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
 #include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
@@ -18,6 +23,8 @@ namespace {
 
 // The stop of every particle group when the gas mask comes off.
 constexpr u8 gas_mask_particles = 254;
+// The inventory slot of the worn gas mask.
+constexpr u32 gas_mask_slot = 4;
 
 void release_held_keys()
 {
@@ -204,6 +211,19 @@ void chudmanager::gas_mask_on(bool on)
         igame_hud::flags &= ~0x4u;
     if (!on)
         stop_all_hud_particles(gas_mask_particles, false);
+    if (gasmask* mask = worn_gas_mask()) {
+        float length = 0;
+        mask->blink(length);
+    }
+}
+
+gasmask* chudmanager::worn_gas_mask()
+{
+    uobject* object = g_level ? g_level->player() : nullptr;
+    const cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    const ::inventory* items = player ? player->player_inventory() : nullptr;
+    inventory_item* item = items ? items->get_item(gas_mask_slot, 1) : nullptr;
+    return item ? item->dcast_gasmask() : nullptr;
 }
 
 void chudmanager::nightvision_on(bool on)
@@ -238,19 +258,43 @@ void chudmanager::update(bool shown, human* player, const engine_camera&)
     m_trade_deal.update();
     m_bullet_exchange.update();
     m_popup.update();
-    // The human's weapon and its own dispersion land with the player: until
-    // then its target dispersion is 0 held within the limits, and no
-    // crosshair is asked for.
-    m_need_crosshair = false;
     if (shown && player) {
         m_weapon.update(player);
-        m_tgt_disp = std::max(m_disp_limits.x, std::min(0.0f, m_disp_limits.y));
+        refresh_target_dispersion(*player);
+    } else {
+        m_need_crosshair = false;
     }
+}
+
+void chudmanager::refresh_target_dispersion(const human& player)
+{
+    const auto within_limits = [this](float d) { return std::max(std::min(d, m_disp_limits.y), m_disp_limits.x); };
+    if (const ::weapon* held = player.active_weapon(0)) {
+        m_tgt_disp = within_limits(held->fire_dispersion(false));
+        m_need_crosshair = player.need_crosshair();
+    } else if (player.scripted_crosshair) {
+        m_tgt_disp = within_limits(player.scripted_dispersion);
+        m_need_crosshair = true;
+    } else {
+        m_tgt_disp = within_limits(0);
+        m_need_crosshair = false;
+    }
+}
+
+void chudmanager::advance_crosshair()
+{
+    const float seconds = engine.timing().delta();
+    m_disp += (m_tgt_disp - m_disp) * m_disp_speed * seconds;
+    float alpha = m_crosshair_alpha + ((igame_hud::flags & 0x10) ? seconds : -seconds);
+    if (m_drawn_load_state <= 4)
+        alpha = 0;
+    m_crosshair_alpha = std::clamp(alpha, 0.0f, 1.0f);
 }
 
 void chudmanager::on_serial()
 {
     m_hud_items_drawable = m_hud_shown && m_hud_disabled == 0 && (igame_hud::flags & 0x1) != 0;
+    m_drawn_load_state = g_level ? g_level->load_state() : 0;
     m_track_particles.on_serial();
     m_menu_particles.on_serial();
 }

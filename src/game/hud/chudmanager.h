@@ -30,8 +30,11 @@
 // the camera manager's tracks change them on their threads while the draw
 // reads them. So are what `update` writes and the draw reads (shown,
 // crosshair wanted, target dispersion): the viewed human's transform step
-// calls `update` on an update worker while the main thread draws. Nothing
-// else is locked: the phases of the frame keep the threads apart.
+// calls `update` on an update worker while the main thread draws. The
+// level's frame count (load_state) is counted by the game thread while the
+// main thread draws: on_serial, while the game thread waits, copies it for
+// the benchmark overlay's draw, which reads only the copy. Nothing else is
+// locked: the phases of the frame keep the threads apart.
 
 #include <atomic>
 
@@ -46,6 +49,7 @@
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/ui_item.h"
 
+class gasmask;
 class inventory_item;
 namespace urender {
 class font;
@@ -159,6 +163,10 @@ public:
     void show_filter_remainder(bool highlight) { device_notice(2, highlight); }
     void on_low_battery() { m_popup.show_action(16, 1, false, 0); }
     void on_full_battery() { m_popup.show_action(16, 1, false, 1); }
+    // Ammunition the level's player took (whoever `taker` is): the sound
+    // unless `silent`, the shell counter for a non-zero count, and the
+    // money listeners hear of money ammunition.
+    void on_ammo_taken(const gtl::weak_ptr<uobject>& taker, const inventory_item* item, u32 count, bool silent);
     void on_wpn_taken(const gtl::weak_ptr<uobject>& taker, u8 kind);
     // `item_kind` is the missile's kind number (0 knife, 3, 9, 13, 18
     // grenades, 10 and 14 objects, 15 none, 17 arrows); a count of all ones
@@ -215,12 +223,17 @@ public:
     bool civil_mode() const { return m_civil_mode; }
     bool hud_shown() const { return m_hud_shown; }
     bool hud_items_drawable() const { return m_hud_items_drawable; }
+    s32 drawn_load_state() const { return m_drawn_load_state; }
     bool map_popup_shown() const { return m_map_popup_shown; }
     bool gas_mask() const { return m_gas_mask_on; }
     bool need_crosshair() const { return m_need_crosshair; }
     float dispersion() const { return m_disp; }
     float target_dispersion() const { return m_tgt_disp; }
     float crosshair_alpha() const { return m_crosshair_alpha; }
+    // One drawn frame (the game UI pass) of the shown dispersion's
+    // smoothing and the crosshair's fade. Main thread; the level's state
+    // is the serial step's copy.
+    void advance_crosshair();
     _vec2<float> dispersion_limits() const { return m_disp_limits; }
     u32 ammo_show_delay() const { return m_ammo_show_delay; }
     u32 hit_sound_due() const { return m_timer_hit_sound; }
@@ -270,6 +283,11 @@ private:
     void save_section(u32 step, u_archive& section) const;
     void draw_inventory_widgets(bool plain, u8 difficulty, bool& shells_drawn);
     void draw_aim_widgets(bool plain, u8 difficulty, bool third_person, bool crosshair_flag);
+    // The gas mask in the level player's mask slot, or null.
+    static gasmask* worn_gas_mask();
+    // The crosshair's wanted flag and target dispersion from the human's
+    // weapon in the hands, else its script's crosshair, else none.
+    void refresh_target_dispersion(const human& player);
     void draw_benchmark();
 
     // Fonts: two "regular" (rendered at the end of every HUD frame), the
@@ -289,6 +307,8 @@ private:
     float m_off_ang = 0;
     bool m_single_hit_sound = false;
     bool m_hud_items_drawable = false;
+    // The level's load_state as on_serial found it (0 without a level).
+    s32 m_drawn_load_state = 0;
     // Moved by the modes (game thread, the console's on the main thread)
     // and by the benchmark's frame step (task pool) while the draw reads it.
     std::atomic<s32> m_hud_disabled{0};

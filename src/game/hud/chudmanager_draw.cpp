@@ -139,7 +139,7 @@ void chudmanager::draw_aim_widgets(bool plain, u8 difficulty, bool third_person,
         return;
     }
     m_milestone.draw(1.0f, -1.0f);
-    // The crosshair's dispersion and alpha land with the crosshair.
+    advance_crosshair();
     const bool prompt = m_use_icons.showing();
     if (prompt && !is_weapon_active() && !m_popup.active()) {
         m_use_icons.draw(m_depth, 1);

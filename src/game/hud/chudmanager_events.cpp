@@ -23,6 +23,9 @@ bool taken_by_player(const gtl::weak_ptr<uobject>& taker)
     return taker.get() == level_player();
 }
 
+// The ammunition type that serves as money.
+constexpr u32 money_ammo_type = 5;
+
 // Missile kinds by their pick-up sound.
 bool is_grenade(u32 kind)
 {
@@ -159,6 +162,25 @@ void chudmanager::show_nightvision(bool highlight)
 }
 
 // ---- pick-ups --------------------------------------------------------------------------
+
+void chudmanager::on_ammo_taken(const gtl::weak_ptr<uobject>&, const inventory_item* item, u32 count, bool silent)
+{
+    uobject* object = level_player();
+    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    if (!player || !player->is_alive())
+        return;
+    if (!silent)
+        m_sounds.play(item && item->is_money() ? chud_sounds::money_ammo : chud_sounds::default_ammo, 1.0f);
+    if (!item)
+        return;
+    if (!is_weapon_active() && !m_popup.active() && count != 0)
+        m_shells.show(item, count);
+    // The hud item registry is not there yet: drawable stands for "drawable
+    // with one registered", as in show_medkit.
+    const bool shown = m_hud_items_drawable || (g_level && g_level->load_state() >= 5);
+    if (item->ammo_type() == money_ammo_type && shown)
+        player->notify_money(item->units() | 0x80000000u);
+}
 
 void chudmanager::on_wpn_taken(const gtl::weak_ptr<uobject>& taker, u8)
 {

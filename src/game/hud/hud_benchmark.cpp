@@ -1,7 +1,8 @@
 // The benchmark's overlay in place of the HUD: the running frame statistics
 // while a run is in progress, the results after the last run, which are
 // also written to the file that "-output_file <name>" names on the command
-// line (rewritten every frame of the results screen). Main thread.
+// line (rewritten every frame of the results screen). Main thread; the
+// level's frame count comes from the copy the HUD's serial step took.
 
 #include <SDL.h>
 
@@ -18,7 +19,6 @@
 #include "uRender/front/font.h"
 #include "vEdiroz/engine/benchmark.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/level/igame_level.h"
 
 namespace hud_bench {
 
@@ -140,7 +140,7 @@ void chudmanager::draw_benchmark()
     font->set_h_alignment(urender::h_left);
     const float seconds = hud_bench::seconds_since_start();
     if (g_bench_run <= g_bench_runs_cnt) {
-        const s32 state = g_level ? g_level->load_state() : 0;
+        const s32 state = m_drawn_load_state;
         if (state >= 1 && state <= 4) {
             hud_bench::pause(engine.frame(), seconds);
             return;

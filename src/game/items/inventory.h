@@ -11,6 +11,7 @@
 
 class inventory_item;
 class uobject;
+class weapon;
 
 // What a take into an inventory asks for: at most `count` units of the
 // item.
@@ -31,6 +32,12 @@ public:
     virtual inventory_item* get_item(u32 slot, int flag) const
     {
         (void)slot, (void)flag;
+        return nullptr;
+    }
+    // The weapon in the hands, or null.
+    virtual weapon* active_weapon(int flag) const
+    {
+        (void)flag;
         return nullptr;
     }
     // How many of the item are carried.

@@ -3,6 +3,9 @@
 #include "ai/ai_brain_unit.h"
 
 #include "core/archive/serializable_callback.h"
+#include "game/items/inventory.h"
+#include "game/weapons/weapon.h"
+#include "objects/base/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
@@ -34,6 +37,20 @@ void human::brain(std::unique_ptr<ai_brain_unit> unit)
 bool human::hud_visible() const
 {
     return g_level && g_level->player() == this && is_alive();
+}
+
+weapon* human::active_weapon(int flag) const
+{
+    // The virtual cast is not const; asking it changes nothing.
+    const cplayer* player = const_cast<human*>(this)->dcast_cplayer();
+    ::inventory* items = player ? player->player_inventory() : nullptr;
+    return items ? items->active_weapon(flag) : nullptr;
+}
+
+bool human::need_crosshair() const
+{
+    const weapon* held = active_weapon(0);
+    return held && held->need_crosshair();
 }
 
 void human::update_xform(u32 dt, _matrix& xform)

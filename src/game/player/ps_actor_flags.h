@@ -10,6 +10,8 @@
 
 namespace ps_actor {
 
+// Unlimited ammunition for every weapon (a cheat switch).
+inline constexpr u32 unlimited_ammo = 0x8;
 inline constexpr u32 crosshair = 0x40;
 inline constexpr u32 toggle_aim = 0x100;
 inline constexpr u32 hit_marks = 0x200;

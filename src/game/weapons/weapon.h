@@ -200,7 +200,8 @@ public:
     virtual bool can_left_hand(u32 slot, bool check_reload) const;
     virtual void on_empty_click() {}
     virtual void update_balance() {}
-    virtual void vs_unlimited_ammo() {}
+    // The player script's unlimited-ammunition switch.
+    virtual void vs_unlimited_ammo(bool on) { (void)on; }
     // One step toward the target state (nothing in 14).
     void update_fsm() override;
     virtual bool is_vs_fire() const { return false; }

@@ -51,7 +51,7 @@ public:
     void box_curr(s32 count);
     u32 units() const override { return u32(box_count); }
     void units(u32 count) override { box_curr(s32(count)); }
-    u32 ammo_type() const { return cartridge().type; }
+    u32 ammo_type() const override { return cartridge().type; }
     bool is_money() const override { return cartridge().is_money(); }
     u32 money_count() const override { return is_money() ? u32(box_curr()) : 0; }
     u32 cost() const { return ammo_params().cost; }

@@ -81,6 +81,7 @@ void weapon_magazined::unload_dynamic()
 {
     weapon::unload_dynamic();
     cancel_magazined_calls();
+    script_unlimited = false;
 }
 
 serializable_callback weapon_magazined::magazined_callback(magazined_call target)
@@ -242,7 +243,10 @@ void weapon_magazined::action_reload()
 void weapon_magazined::on_event(const uskeleton::time_tag& tag, float time, float late)
 {
     const static_params& record = firearm_record();
-    if (record.shells_reload.size() != 0 && tag.name == record.shells_reload)
+    if (record.need_clip_out && record.clip_out.size() != 0 && tag.name == record.clip_out) {
+        clip_out = true;
+        unload_magazine(0, 0);
+    } else if (record.shells_reload.size() != 0 && tag.name == record.shells_reload)
         fake_reload();
     else if (record.finish_reload.size() != 0 && tag.name == record.finish_reload)
         finish_reload();

@@ -23,6 +23,7 @@
 // Threads: the thread that updates the weapon (centity.h), as the weapon;
 // the two call targets run from the timer queue on the game thread.
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "core/archive/serializable_callback.h"
@@ -114,7 +115,9 @@ public:
     // first when there is none. Empty while another object holds the view
     // model of the record.
     const str_shared& idle_comp_track() const override;
-    u32 ammo_loaded() const override { return barrel + magazine; }
+    // The sum in 64 bits, saturating at 0xFFFFFFFF (a damaged save never
+    // wraps it to a small count).
+    u32 ammo_loaded() const override { return u32(std::min<u64>(u64(barrel) + magazine, 0xFFFFFFFFu)); }
     u32 ammo_sdata_key() const override { return current_cartridge.ammo_class; }
 
     // ---- the firearm's own ----
@@ -131,7 +134,20 @@ public:
     virtual u32 max_bullets_in_burrel() const;
     // Whether the owner carries ammunition of the current key.
     virtual bool ammo_available() const;
-    virtual bool unlimited_ammo() const { return false; }
+    // A cartridge unlimited while a reserve lasts: while the owner carries
+    // ammunition; otherwise npc_unlimited().
+    virtual bool unlimited_ammo() const;
+    // Script unlimited ammunition, the actor switch, or a human owner other
+    // than the level's player; false without an owner.
+    bool npc_unlimited() const;
+    // The script switch: on remembers the loaded count, off puts it back
+    // (nothing when nothing was remembered).
+    void vs_unlimited_ammo(bool on) override;
+    // The loaded count for money ammunition, else 0.
+    u32 money_count() const override;
+    // Pays what it can of a positive `amount` from a money load; `amount`
+    // keeps what was not paid.
+    void money_spend(s32& amount) override;
     // Loads at most `count` cartridges from the owner's box of the current
     // key (none taken with unlimited ammunition) until the magazine holds
     // magazine_size, the chamber refilled first when it has room; the new
@@ -285,6 +301,9 @@ public:
     // many-pellet cartridge straight, the others spread and, with
     // "bullet_start_disp", scattered at the start; then the cartridges spent.
     void fire_trace(const _vector& point, const _vector& direction, const _vector& side, int flag) override;
+    // The bullets of one shot: "buck_shot" x ammo_to_fire, none when not
+    // positive, at most shot_bullet_cap (told once per record).
+    u32 shot_pellets(const ccartridge& shot_cartridge) const;
     // The shot's sound, shell and motion; nothing when silent.
     virtual void on_shot(int flag, int silent);
     void fire_end() override;
@@ -319,6 +338,31 @@ public:
     // frame callback of this weapon is left.
     void unload_dynamic() override;
     weapon_magazined* dcast_weapon_magazined() override { return this; }
+
+    // ---- unloading (weapon_magazined_saves.cpp) ----
+    // Hands the magazine (`full`: and the chamber, scaled by the player's
+    // "loot" factor) back to the player's box of `key`. A partial unload
+    // (the clip taken out) of unlimited or NPC ammunition, or one with no
+    // player in the level, empties the magazine and returns nothing.
+    void unload_magazine(int full, int chamber) override;
+    // The cartridges handed back; what the box cannot take stays loaded.
+    u32 process_unload_ammo(cplayer* player, u32 key, bool full, bool chamber);
+
+    // ---- saved state (weapon_magazined_saves.cpp) ----
+    // The weapon's level data, then the 14 attachment flags and the chamber
+    // (cut to its capacity); loading resets the bursts, links and script
+    // flags. The launcher wins over the under-barrel gun.
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    // The weapon's saved state, then "flags0", the ammunition link (empty
+    // unless the id names an ammunition box), the burst's start, the loaded
+    // count split again between chamber and magazine, the burst counts and
+    // the remembered count of script unlimited ammunition.
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    // The "flags0" byte of the active record, bit 0 first.
+    u8 active_flags() const;
+    void active_flags(u8 bits);
 
     // ---- attachments (weapon_magazined_items.cpp) ----
     // An attachment child is installed and activated. Attached to a point
@@ -424,9 +468,23 @@ public:
     u_vector<u32> adding_keys, removing_keys;
     // What light_data combined last.
     shooting_light_data light_cache;
+    // The linked ammunition box (saved as its entity id).
+    object_ref ammo_item;
+    // The spare flag of the active record, kept for the file.
+    bool spare_flag = false;
+    bool script_unlimited = false;
+    // The loaded count script unlimited ammunition remembered; 0xFFFFFFFF
+    // while off.
+    u32 unlim_ammo_real = 0xFFFFFFFF;
+    // Kept for the file only.
+    u32 buff_ammo_total = 0;
 
+    // The most bullets one shot fires ("buck_shot" x ammo_to_fire).
+    static constexpr u32 shot_bullet_cap = 256;
     // The cartridge's flag bit of a shot that spends nothing.
     static constexpr u16 no_spend_flag = 1u << 4;
+    // The cartridge's flag bit of ammunition unlimited while a reserve lasts.
+    static constexpr u16 unlimited_while_reserve_flag = 1u << 3;
     // Attachment flags of the two magazines.
     static constexpr u64 magazine_1_flag = u64(1) << 10;
     static constexpr u64 magazine_2_flag = u64(1) << 11;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/log/log.h"
 #include "core/math/object_math.h"
 #include "core/math/urandom.h"
 #include "vEdiroz/engine/cengine.h"
@@ -153,8 +154,8 @@ void weapon_magazined::fire_trace(const _vector& point, const _vector& direction
     const bool scattered = std::fabs(scatter) >= 0.0000001f;
     const _vector up = scattered ? object_math::cross(direction, side) : _vector{0, 0, 0, 0};
     const float half = scatter / 2;
-    const s32 pellets = shot_cartridge.buck_shot * s32(ammo_to_fire());
-    for (s32 i = 0; i < pellets; ++i) {
+    const u32 pellets = shot_pellets(shot_cartridge);
+    for (u32 i = 0; i < pellets; ++i) {
         const float spread = i == 0 && shot_cartridge.buck_shot > 1 ? 0.0f : dispersion;
         _vector start = point;
         if (i > 0 && scattered) {
@@ -169,6 +170,22 @@ void weapon_magazined::fire_trace(const _vector& point, const _vector& direction
     if (!(shot_cartridge.flags & no_spend_flag) && loaded != 0)
         ammo_loaded(loaded - std::min(loaded, ammo_to_fire()));
     on_empty_click();
+}
+
+u32 weapon_magazined::shot_pellets(const ccartridge& shot_cartridge) const
+{
+    // In 64 bits: a record's product never wraps into another count.
+    const s64 asked = s64(shot_cartridge.buck_shot) * s64(ammo_to_fire());
+    if (asked <= 0)
+        return 0;
+    if (asked <= s64(shot_bullet_cap))
+        return u32(asked);
+    if (!firearm_record().pellets_capped_told) {
+        firearm_record().pellets_capped_told = true;
+        rlog("!G firearm: a shot of %lld bullets (\"buck_shot\" %d): %u fired", static_cast<long long>(asked),
+             shot_cartridge.buck_shot, shot_bullet_cap);
+    }
+    return shot_bullet_cap;
 }
 
 void weapon_magazined::on_shot(int, int silent)

@@ -71,6 +71,9 @@ struct weapon_magazined_static_params : weapon_static_params {
         clip_out, mech_up, hturn_name, hturn_aim_name, hturn_lh_name;
     u32 reload_special_interval = 0;
     u32 activate_addon_interval = 0;
+    // A shot of this record asked for more than shot_bullet_cap bullets and
+    // was told so once (written by the firing weapon's update thread).
+    mutable bool pellets_capped_told = false;
     u16 bone_part_clip = 0;
     str_shared bone_patron_prefix;
     u16 bone_optika = 0;

@@ -151,10 +151,15 @@ public:
     // ---- what ammunition boxes tell the player ----
     // A box of gold (ammunition type 5) the player carries holds `count`.
     virtual void notify_gold(u32 count) { (void)count; }
+    // The HUD saw money ammunition taken: `value` is its units with bit 31
+    // set, for the player's money listeners (they come with the player's
+    // devices; until then nothing listens).
+    virtual void notify_money(u32 value) { (void)value; }
     // A dry shot, or a reload asked without any ammunition.
     virtual void on_empty_weapon_fire() {}
-    // A picked-up box merged `count` cartridges into `carried`.
-    virtual void hud_on_ammo_taken(const inventory_item* carried, u32 count) { (void)carried, (void)count; }
+    // A picked-up box merged `count` cartridges into `carried`: the HUD
+    // shows it (game/player/player_hud_hooks.cpp).
+    virtual void hud_on_ammo_taken(const inventory_item* carried, u32 count);
     virtual void on_ammo_check() {}
     virtual void on_money_changed() {}
     // Ammunition was taken while the active item uses ammunition.

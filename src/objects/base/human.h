@@ -15,6 +15,7 @@
 #include "objects/base/base_npc.h"
 
 class ai_brain_unit;
+class weapon;
 
 class human : public base_npc {
 public:
@@ -45,6 +46,13 @@ public:
     // level's player (for a level without one the HUD updates itself).
     void update_xform(u32 dt, _matrix& xform) override;
 
+    // The weapon in the hands, or null. Only the player carries an
+    // inventory so far: every other human holds none.
+    weapon* active_weapon(int flag) const;
+    // The active weapon's own answer whether it wants a crosshair; false
+    // without one.
+    bool need_crosshair() const;
+
     // A shot of the human's weapon was seen near the camera.
     virtual void on_fire_trace() {}
     // The AI brain's animation state: 0 at rest (a laser sight it holds
@@ -60,6 +68,10 @@ public:
     // Shots fired and reloads done, counted for the network (wrapping).
     u8 net_shots = 0;
     u8 net_reloads = 0;
+    // A script's crosshair: while set and no weapon is in the hands the HUD
+    // shows the crosshair at `scripted_dispersion` (radians).
+    bool scripted_crosshair = false;
+    float scripted_dispersion = 0;
 
 private:
     std::unique_ptr<ai_brain_unit> m_brain;

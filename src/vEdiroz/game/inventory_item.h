@@ -12,6 +12,7 @@
 
 class arrow;
 class dynamite;
+class gasmask;
 class weapon_ammo;
 class weapon_magazined;
 
@@ -32,6 +33,10 @@ public:
     virtual bool is_money() const { return false; }
     virtual u32 money_count() const { return 0; }
     virtual void money_spend(s32& amount) { (void)amount; }
+    // The ammunition type of an ammunition item (5: the money ammunition);
+    // not_ammo for every other item.
+    static constexpr u32 not_ammo = 0xFFFFFFFF;
+    virtual u32 ammo_type() const { return not_ammo; }
     // The names of the item's three generic u32 parameters and their
     // captions in the level editor.
     virtual const char* p1_u32() const { return "p1_u32"; }
@@ -47,6 +52,7 @@ public:
     virtual weapon_ammo* dcast_weapon_ammo() { return nullptr; }
     virtual arrow* dcast_arrow() { return nullptr; }
     virtual dynamite* dcast_dynamite() { return nullptr; }
+    virtual gasmask* dcast_gasmask() { return nullptr; }
     // ---- as attachments see their firearm ----
     // Whether the item takes an attachment of kind `kind` (0 to 34), or of
     // any kind of the list; a plain item takes none.

@@ -9,18 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "camera_track_writer.h"
 #include "content_writers.h"
 #include "core/archive/archive_types.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "game/hud/chudmanager.h"
 #include "game/hud/hud_benchmark.h"
+#include "game/items/gasmask.h"
+#include "game/items/inventory.h"
+#include "game/player/ccamera_track_game.h"
+#include "game/weapons/weapon.h"
 #include "hud_config_writer.h"
+#include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/plain_game.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/icamera_track.h"
 #include "vEdiroz/input/input.h"
 
 namespace {
@@ -215,6 +223,25 @@ TEST_F(hud_manager, the_serial_step_draws_hud_items_only_when_shown_enabled_and_
     }
 }
 
+// The game thread counts the level's frames while the main thread draws:
+// the benchmark overlay draws the copy the serial step took (the game
+// thread waits meanwhile), not the count of the moment.
+TEST_F(hud_manager, the_serial_step_copies_the_levels_frame_count_for_the_draw)
+{
+    support::frame_level level;
+    g_level = &level;
+    level.frames = 3;
+    hud.on_serial();
+    EXPECT_EQ(hud.drawn_load_state(), 3);
+    level.frames = 9;
+    EXPECT_EQ(hud.drawn_load_state(), 3) << "counted on during the draw: the frame's copy stands";
+    hud.on_serial();
+    EXPECT_EQ(hud.drawn_load_state(), 9);
+    g_level = nullptr;
+    hud.on_serial();
+    EXPECT_EQ(hud.drawn_load_state(), 0) << "no level";
+}
+
 TEST_F(hud_manager, the_frame_step_does_nothing_once_the_frame_is_done)
 {
     ASSERT_TRUE(engine.frame_halves_met()) << "outside a frame";
@@ -398,6 +425,234 @@ TEST_F(hud_manager, the_hit_sound_timer_is_saved_as_time_left)
     chudmanager reread;
     load_active(reread, bytes);
     EXPECT_EQ(reread.hit_sound_due(), 0u) << "passed: saved as all ones, which leaves the timer unset";
+}
+
+// ---- what the level's player carries -------------------------------------------------------
+
+// A weapon in the hands with a set spread and crosshair wish.
+class aiming_weapon final : public weapon {
+public:
+    float fire_dispersion(float) const override { return spread; }
+    bool need_crosshair() const override { return wants; }
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+    float spread = 0;
+    bool wants = false;
+};
+
+// An ammunition item of a set type and count.
+class ammo_item final : public inventory_item {
+public:
+    ammo_item(u32 type, u32 count, bool money) : m_type(type), m_count(count), m_money(money) {}
+    bool can_take() const override { return true; }
+    u32 units() const override { return m_count; }
+    u32 ammo_type() const override { return m_type; }
+    bool is_money() const override { return m_money; }
+
+private:
+    u32 m_type, m_count;
+    bool m_money;
+};
+
+// The weapon in the hands and the gas mask in slot 4.
+class carried_items final : public inventory {
+public:
+    weapon* active_weapon(int) const override { return held; }
+    inventory_item* get_item(u32 slot, int) const override { return slot == 4 ? worn : nullptr; }
+    weapon* held = nullptr;
+    inventory_item* worn = nullptr;
+};
+
+class carrying_player final : public cplayer {
+public:
+    ::inventory* player_inventory() const override { return const_cast<carried_items*>(&items); }
+    void notify_money(u32 value) override { money.push_back(value); }
+    carried_items items;
+    std::vector<u32> money;
+};
+
+iconstructable* make_game_track(const u32*, const u32*)
+{
+    return (new ccamera_track_game)->_construct();
+}
+
+void destroy_made(iconstructable* object)
+{
+    object->_destruct();
+    delete object;
+}
+
+// The HUD over a running level whose player carries `player.items`.
+class hud_player : public hud_manager {
+protected:
+    void SetUp() override
+    {
+        hud_manager::SetUp();
+        player->health = 1;
+        level.the_player = player.get();
+        level.frames = 5;
+        g_level = &level;
+    }
+    void TearDown() override
+    {
+        g_level = nullptr;
+        hud_manager::TearDown();
+    }
+
+    gtl::intrusive_ptr<carrying_player> player{new carrying_player};
+    support::player_level level;
+};
+
+TEST_F(hud_player, the_crosshair_follows_the_weapon_in_the_hands_then_the_script_within_the_limits)
+{
+    load(hud, vfx::hud_config_file(vfx::hud_config{}, 0));
+    ASSERT_EQ(hud.dispersion_limits().x, 0.01f);
+    ASSERT_EQ(hud.dispersion_limits().y, 0.2f);
+    gtl::intrusive_ptr<aiming_weapon> gun(new aiming_weapon);
+    struct row {
+        const char* what;
+        bool held, wants;
+        float spread;
+        bool scripted;
+        float scripted_spread;
+        bool shown;
+        float target;
+        bool need;
+    };
+    const row rows[] = {
+        {"a weapon within the limits", true, true, 0.05f, false, 0, true, 0.05f, true},
+        {"a weapon above the maximum", true, true, 0.5f, false, 0, true, 0.2f, true},
+        {"a weapon that wants none", true, false, 0.05f, true, 0.1f, true, 0.05f, false},
+        {"the script without a weapon", false, false, 0, true, 0.001f, true, 0.01f, true},
+        {"nothing in the hands", false, false, 0, false, 0, true, 0.01f, false},
+        {"hidden: the target stays", true, true, 0.15f, false, 0, false, 0.01f, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        gun->spread = r.spread;
+        gun->wants = r.wants;
+        player->items.held = r.held ? gun.get() : nullptr;
+        player->scripted_crosshair = r.scripted;
+        player->scripted_dispersion = r.scripted_spread;
+        hud.update(r.shown, player.get(), engine.camera());
+        EXPECT_FLOAT_EQ(hud.target_dispersion(), r.target);
+        EXPECT_EQ(hud.need_crosshair(), r.need);
+        EXPECT_EQ(player->need_crosshair(), r.held && r.wants) << "the human asks its weapon";
+    }
+    player->items.held = nullptr;
+}
+
+TEST_F(hud_player, money_ammunition_taken_reaches_the_money_listeners_only_from_a_living_player)
+{
+    const ammo_item money(5, 40, true), rounds(1, 30, false);
+    struct row {
+        const char* what;
+        const inventory_item* item;
+        float health;
+        s32 level_frames;
+        std::vector<u32> heard;
+    };
+    const row rows[] = {
+        {"money in a running level", &money, 1, 5, {40u | 0x80000000u}},
+        {"plain rounds", &rounds, 1, 5, {}},
+        {"a dead player", &money, 0, 5, {}},
+        {"a level still starting, hud items not drawable", &money, 1, 4, {}},
+        {"no item", nullptr, 1, 5, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        player->health = r.health;
+        level.frames = u32(r.level_frames);
+        for (bool silent : {false, true})
+            hud.on_ammo_taken(gtl::weak_ptr<uobject>(), r.item, 3, silent);
+        std::vector<u32> twice = r.heard;
+        twice.insert(twice.end(), r.heard.begin(), r.heard.end());
+        EXPECT_EQ(std::exchange(player->money, {}), twice) << "silent or not, and whoever the taker is";
+    }
+}
+
+TEST_F(hud_player, a_box_merged_into_the_players_tells_the_hud_through_the_player)
+{
+    const ammo_item money(5, 12, true);
+    player->hud_on_ammo_taken(&money, 5);
+    EXPECT_EQ(player->money, (std::vector<u32>{12u | 0x80000000u}));
+}
+
+TEST_F(hud_player, switching_the_gas_mask_mode_blinks_the_worn_mask)
+{
+    auto* previous_create = std::exchange(engine.factory_create, &make_game_track);
+    auto* previous_destroy = std::exchange(engine.factory_destroy, &destroy_made);
+    camera_manager::clear_cache();
+    vfx::camera_track_record blink;
+    blink.name = "masks\\blink";
+    blink.time_end = 45;
+    blink.envelopes.resize(38);
+    const vfx::bytes tracks = vfx::anims_file({blink}, 0, 1);
+    camera_manager::load_tracks(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(tracks.data(), s32(tracks.size()))), "test");
+    gtl::intrusive_ptr<gasmask> mask(new gasmask);
+    mask->blink_track = str_shared("masks\\blink");
+    player->items.worn = mask.get();
+    camera_manager& cameras = *game.cameras;
+    const auto blinking = [&] { return cameras.find_track(str_shared("masks\\blink")) != nullptr; };
+
+    struct step {
+        const char* what;
+        bool on, silent, worn, blinks;
+    };
+    const step steps[] = {
+        {"on", true, false, true, true},
+        {"on again: no change", true, false, true, false},
+        {"off", false, false, true, true},
+        {"on while silent", true, true, true, false},
+        {"off with no mask worn", false, false, false, false},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.what);
+        mask->silent = s.silent;
+        player->items.worn = s.worn ? mask.get() : nullptr;
+        hud.gas_mask_on(s.on);
+        EXPECT_EQ(hud.gas_mask(), s.on);
+        EXPECT_EQ(blinking(), s.blinks);
+        cameras.stop_tracks();
+    }
+    mask->silent = false;
+    float length = -1;
+    mask->blink(length);
+    EXPECT_GT(length, 0.0f) << "the track's length";
+    cameras.stop_tracks();
+    camera_manager::clear_cache();
+    engine.factory_create = previous_create;
+    engine.factory_destroy = previous_destroy;
+}
+
+TEST_F(hud_player, the_shown_dispersion_and_the_crosshair_fade_advance_with_drawn_frames)
+{
+    level_test::manual_clock clock;
+    load(hud, vfx::hud_config_file(vfx::hud_config{}, 0));
+    gtl::intrusive_ptr<aiming_weapon> gun(new aiming_weapon);
+    gun->spread = 0.11f;
+    gun->wants = true;
+    player->items.held = gun.get();
+    hud.update(true, player.get(), engine.camera());
+    hud.on_serial();
+    clock.advance(100);
+    ASSERT_FLOAT_EQ(engine.timing().delta(), 0.1f);
+    hud.advance_crosshair();
+    EXPECT_FLOAT_EQ(hud.dispersion(), 0.01f + 0.1f * 0.1f) << "a tenth of the way at speed 1";
+    EXPECT_FLOAT_EQ(hud.crosshair_alpha(), 0.1f);
+    igame_hud::flags &= ~0x10u;
+    hud.advance_crosshair();
+    EXPECT_FLOAT_EQ(hud.crosshair_alpha(), 0.0f) << "a track hiding the crosshair fades it out";
+    igame_hud::flags |= 0x10u;
+    level.frames = 4;
+    hud.advance_crosshair();
+    EXPECT_FLOAT_EQ(hud.crosshair_alpha(), 0.1f) << "the draw reads the serial step's copy of the level's state";
+    hud.on_serial();
+    hud.advance_crosshair();
+    EXPECT_FLOAT_EQ(hud.crosshair_alpha(), 0.0f) << "none while the level starts";
+    player->items.held = nullptr;
 }
 
 // ---- the benchmark's results --------------------------------------------------------------

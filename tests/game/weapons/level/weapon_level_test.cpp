@@ -14,7 +14,10 @@
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
+#include "game/items/inventory.h"
 #include "game/weapons/weapon.h"
+#include "game/weapons/weapon_ammo.h"
+#include "game/weapons/weapon_magazined.h"
 #include "game/weapons/weapon_hud_item.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
@@ -225,6 +228,92 @@ TEST_F(weapon_level, the_nearest_item_is_worth_a_look_unless_it_is_an_empty_weap
     gun->flags0 = flags0;
     gun->slot = slot;
     gun->parent.reset();
+}
+
+// A player carrying one box, the level's player while it lives.
+class carrying_player final : public cplayer {
+public:
+    class carried_items final : public inventory {
+    public:
+        inventory_item* get_item_sdata_key(int key, int) const override
+        {
+            return box && box->params->info.static_id == u32(key) ? box : nullptr;
+        }
+        weapon_ammo* box = nullptr;
+    };
+    carrying_player() { health = 100; }
+    ::inventory* player_inventory() const override { return const_cast<carried_items*>(&items); }
+    carried_items items;
+};
+
+TEST_F(weapon_level, the_level_rifle_reloads_from_the_box_and_a_save_restores_its_counts_bursts_and_attachments)
+{
+    uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
+    uobject* lying = g_entities->e_find(str_shared("demo_ammo")).get();
+    weapon_magazined* rifle = found ? found->dcast_weapon_magazined() : nullptr;
+    weapon_ammo* box = lying ? lying->dcast_weapon_ammo() : nullptr;
+    ASSERT_TRUE(rifle && box) << "the demo level's rifle and box";
+    ASSERT_EQ(rifle->magazine_size(), 30u);
+    ASSERT_EQ(rifle->max_bullets_in_burrel(), 1u);
+    ASSERT_EQ(rifle->ammo_sdata_key(), box->params->info.static_id) << "the box holds the rifle's cartridges";
+
+    gtl::intrusive_ptr<carrying_player> player(new carrying_player);
+    player->items.box = box;
+    uobject* level_player = g_level->player_object;
+    g_level->player_object = player.get();
+    rifle->parent = uobject::object_ref(player.get());
+    const s32 lying_count = box->box_curr();
+    box->box_curr(100);
+    rifle->ammo_loaded(0);
+    rifle->finish_reload();
+    EXPECT_EQ(rifle->barrel, 1u) << "the chamber first";
+    EXPECT_EQ(rifle->magazine, 29u);
+    EXPECT_EQ(box->box_curr(), 70);
+    rifle->magazine = 10;
+    rifle->finish_reload();
+    EXPECT_EQ(rifle->ammo_loaded(), 31u) << "a full chamber: the magazine takes its room";
+    EXPECT_EQ(box->box_curr(), 50);
+
+    rifle->ammo_loaded(25);
+    rifle->queue_size(3, 5);
+    rifle->shot_num = 2;
+    rifle->ammo_item = uobject::object_ref(lying);
+    rifle->set_attaches(weapon_magazined::noobtube_flag | 1);
+    const auto saved = [&](bool active) {
+        return vfx::archive_bytes(0x10, [&](u_archive& out) {
+            if (active)
+                rifle->save_active(out);
+            else
+                rifle->save_dynamic(out);
+        });
+    };
+    const vfx::bytes level = saved(false), active = saved(true);
+    const u32 burst = rifle->queue_length;
+    rifle->ammo_loaded(3);
+    rifle->set_attaches(0);
+    rifle->ammo_item = {};
+    {
+        u_archive_ptr in = reader_of(level);
+        rifle->load_dynamic(*in, 30);
+        EXPECT_FALSE(in->failed());
+        in = reader_of(active);
+        rifle->load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+    }
+    EXPECT_EQ(rifle->barrel, 1u);
+    EXPECT_EQ(rifle->magazine, 24u);
+    EXPECT_EQ(rifle->queue_length, burst) << "the burst under way";
+    EXPECT_EQ(rifle->shot_num, 2u);
+    EXPECT_EQ(rifle->burst_min, 0u) << "the bounds are the brain's to set again";
+    EXPECT_EQ(rifle->attachments & (weapon_magazined::noobtube_flag | 1), weapon_magazined::noobtube_flag | 1);
+    EXPECT_EQ(rifle->ammo_item.get(), lying);
+    EXPECT_EQ(saved(false), level) << "byte for byte";
+    EXPECT_EQ(saved(true), active);
+
+    rifle->ammo_item = {};
+    rifle->parent.reset();
+    g_level->player_object = level_player;
+    box->box_curr(lying_count);
 }
 
 } // namespace weapon_level_test

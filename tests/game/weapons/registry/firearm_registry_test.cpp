@@ -28,6 +28,8 @@
 #include "vEdiroz/engine/timer_queue.h"
 
 #include "core/strings/u_identifier.h"
+#include "core/archive/u_archive.h"
+#include "game/player/ps_actor_flags.h"
 #include "game/weapons/firearms.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapon_item.h"
@@ -42,6 +44,8 @@
 #include "support/demo_engine.h"
 #include "support/demo_weapon.h"
 #include "support/engine_frames.h"
+#include "support/level_doubles.h"
+#include "support/log_capture.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
@@ -68,6 +72,7 @@ bool write_content(const std::string& root)
                                                      {.mag_size = 10 * static_id,
                                                       .shells_reload = "shells_in",
                                                       .finish_reload = "reload_done",
+                                                      .clip_out = "clip_out_tag",
                                                       .reload_camera_track = "reload_track",
                                                       .reload_empty_camera_track = "reload_empty_track",
                                                       .aim_idle_comp_camera_track = "aim_comp_track"}));
@@ -300,12 +305,17 @@ struct held_magazine_weapon {
         player = new carrying_player;
         player->items.box = box->dcast_weapon_ammo();
         gun->parent = uobject::object_ref(player.get());
+        // The level's player: a weapon of any other human never runs dry.
+        level_player = g_level->player_object;
+        g_level->player_object = player.get();
         gun->do_hack_state(0);
         gun->input_state(0, false);
         gun->update_target_state();
     }
     ~held_magazine_weapon()
     {
+        if (player)
+            g_level->player_object = level_player;
         if (gun)
             gun->parent = {};
         if (made_gun)
@@ -318,6 +328,7 @@ struct held_magazine_weapon {
     uobject* box = nullptr;
     weapon_magazined* gun = nullptr;
     gtl::intrusive_ptr<carrying_player> player;
+    uobject* level_player = nullptr;
 };
 
 TEST_F(firearm_registry, magazine_weapon_a_short_reload_press_requests_the_reload_the_magazine_wants)
@@ -820,11 +831,10 @@ TEST_F(firearm_registry, magazine_weapon_an_empty_click_reloads_automatically_on
     record.auto_reload = true;
     held.player->items.box = held.box->dcast_weapon_ammo();
     gun->ammo_loaded(0);
+    g_level->player_object = nullptr;
     EXPECT_FALSE(gun->can_auto_reload()) << "not the level's player";
-    uobject* level_player = g_level->player_object;
     g_level->player_object = held.player.get();
     EXPECT_TRUE(gun->can_auto_reload());
-    g_level->player_object = level_player;
     record.auto_reload = kept;
     gun->destroy_hud_item();
 }
@@ -1053,6 +1063,250 @@ TEST_F(firearm_registry, magazine_weapon_its_muzzle_light_and_sizes_come_from_th
         factory_destroy(item);
     }
 }
+
+
+// ---- the magazine weapon's saved records and unloading ----
+
+u_archive_ptr reader_of(const vfx::bytes& data)
+{
+    return create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+}
+
+TEST_F(firearm_registry, magazine_weapon_level_data_loads_its_attachments_and_a_chamber_cut_to_its_capacity)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    constexpr u64 tube = u64(1) << 15, gun_flag = u64(1) << 16, scope = 1, laser = u64(1) << 8;
+    struct level_case {
+        const char* name;
+        u64 attaches;
+        u8 chamber;
+        u64 loaded_attaches;
+        u32 loaded_chamber;
+    } cases[] = {{"both under-barrel add-ons: the launcher wins", tube | gun_flag | scope, 1, tube | scope, 1},
+                 {"the gun alone stays", gun_flag | laser, 0, gun_flag | laser, 0},
+                 {"a chamber of 200 is cut to its capacity", 0, 200, 0, 1}};
+    for (u8 options : {u8(0x10)}) {
+        for (const level_case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (options & 1 ? " (tagged)" : ""));
+            gun->queue_size(3, 5);
+            gun->vs_ignore_ammo(true);
+            const vfx::bytes data = vfx::archive_bytes(options, [&](u_archive& out) {
+                gun->weapon::save_dynamic(out);
+                vfx::write_magazined_level_part(out, {.attaches = c.attaches, .bullets_in_burrel = c.chamber});
+            });
+            gun->load_dynamic(*reader_of(data), 30);
+            EXPECT_EQ(gun->attachments & ((u64(1) << 17) - 1), c.loaded_attaches);
+            EXPECT_EQ(gun->barrel, c.loaded_chamber);
+            EXPECT_EQ(gun->burst_min, 0u) << "loading resets the bursts";
+            EXPECT_EQ(gun->queue_length, 0u);
+            EXPECT_FALSE(gun->ignore_ammo) << "and the script flags";
+            const vfx::bytes saved =
+                vfx::archive_bytes(options, [&](u_archive& out) { gun->save_dynamic(out); });
+            gun->set_attaches(0);
+            gun->barrel = 0;
+            gun->load_dynamic(*reader_of(saved), 30);
+            EXPECT_EQ(gun->attachments & ((u64(1) << 17) - 1), c.loaded_attaches) << "saved back the same";
+            EXPECT_EQ(gun->barrel, c.loaded_chamber);
+        }
+    }
+    support::log_capture log;
+    gun->set_attaches(tube | laser);
+    const vfx::bytes cut = vfx::archive_bytes(0x10, [&](u_archive& out) { gun->weapon::save_dynamic(out); });
+    gun->load_dynamic(*reader_of(cut), 30);
+    EXPECT_EQ(gun->barrel, 0u) << "a record cut after the weapon's part: an empty chamber";
+    EXPECT_EQ(gun->attachments, gun->firearm_record().attach_flags & ~(u64(1) << 14)) << "and the record's set";
+    EXPECT_TRUE(log.has("level data cut short"));
+    gun->unload_dynamic();
+}
+
+TEST_F(firearm_registry, magazine_weapon_saved_state_splits_its_loaded_count_and_links_only_an_ammunition_box)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    uobject* lying = g_entities->e_find(str_shared("demo_ammo")).get();
+    uobject* abzac = g_entities->e_find(str_shared("demo_abzac")).get();
+    ASSERT_TRUE(lying && abzac);
+    struct active_case {
+        const char* name;
+        u16 ammo;
+        u8 chamber;
+        u32 loaded;
+        uobject* linked;
+        u32 barrel, magazine, sum;
+    } cases[] = {{"25 loaded: chamber 1, magazine 24, whatever the chamber said", 0xFFFF, 0, 25, nullptr, 1, 24, 25},
+                 {"the level's box is linked", lying->id, 1, 3, lying, 1, 2, 3},
+                 {"an id of a firearm leaves the link empty", abzac->id, 1, 0, nullptr, 0, 0, 0},
+                 {"a loaded count of 0xFFFFFFFF never wraps", 0xFFFF, 0, 0xFFFFFFFFu, nullptr, 1, 0xFFFFFFFEu,
+                  0xFFFFFFFFu}};
+    for (u8 options : {u8(0x10), u8(0x11)}) {
+        for (const active_case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (options & 1 ? " (tagged)" : ""));
+            const vfx::bytes data = vfx::magazined_active_data({.flags0 = 0xA9,
+                                                                .ammo = c.ammo,
+                                                                .bullets_in_burrel = c.chamber,
+                                                                .start_pos = {1, 2, 3},
+                                                                .ammo_loaded = c.loaded,
+                                                                .buff_ammo_total = 7,
+                                                                .queue_size = 4,
+                                                                .shot_num = 2,
+                                                                .unlim_ammo_real = 12},
+                                                               options);
+            gun->load_active(*reader_of(data), 30);
+            EXPECT_EQ(gun->ammo_item.get(), c.linked);
+            EXPECT_EQ(gun->barrel, c.barrel);
+            EXPECT_EQ(gun->magazine, c.magazine);
+            EXPECT_EQ(gun->ammo_loaded(), c.sum);
+            EXPECT_EQ(gun->active_flags(), 0xA9) << "shot request, script unlimited, clip out, ignore";
+            EXPECT_TRUE(gun->shot_request && gun->script_unlimited && gun->clip_out && gun->ignore_ammo);
+            EXPECT_FALSE(gun->script_fire || gun->tube_flag || gun->clip_out_second);
+            EXPECT_EQ(gun->start_pos.y, 2.0f);
+            EXPECT_EQ(gun->queue_length, 4u);
+            EXPECT_EQ(gun->shot_num, 2u);
+            EXPECT_EQ(gun->unlim_ammo_real, 12u);
+            const vfx::bytes saved = vfx::archive_bytes(options, [&](u_archive& out) { gun->save_active(out); });
+            gun->active_flags(0);
+            gun->ammo_loaded(0);
+            gun->load_active(*reader_of(saved), 30);
+            EXPECT_EQ(gun->ammo_loaded(), c.sum) << "saved back the same";
+            EXPECT_EQ(gun->ammo_item.get(), c.linked);
+            EXPECT_EQ(gun->active_flags(), 0xA9);
+        }
+    }
+    support::log_capture log;
+    gun->ammo_loaded(9);
+    gun->ammo_item = {};
+    gun->unlim_ammo_real = 0xFFFFFFFF;
+    vfx::bytes cut = vfx::magazined_active_data({.ammo = lying->id, .ammo_loaded = 0, .unlim_ammo_real = 0});
+    cut.resize(cut.size() - 6);
+    gun->load_active(*reader_of(cut), 30);
+    EXPECT_TRUE(log.has("saved state cut short"));
+    EXPECT_EQ(gun->ammo_loaded(), 9u) << "a record cut short keeps the level data's counts";
+    EXPECT_EQ(gun->ammo_item.get(), nullptr) << "links nothing";
+    EXPECT_EQ(gun->unlim_ammo_real, 0xFFFFFFFFu) << "and remembers nothing";
+    gun->script_unlimited = true;
+    gun->unload_dynamic();
+    EXPECT_FALSE(gun->script_unlimited) << "unloading ends script unlimited ammunition";
+}
+
+TEST_F(firearm_registry, magazine_weapon_unlimited_and_money_ammunition_follow_their_switches)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    EXPECT_FALSE(gun->unlimited_ammo()) << "a player's weapon runs dry";
+    gun->ammo_loaded(6);
+    gun->vs_unlimited_ammo(true);
+    EXPECT_TRUE(gun->unlimited_ammo());
+    gun->ammo_loaded(2);
+    gun->vs_unlimited_ammo(false);
+    EXPECT_EQ(gun->ammo_loaded(), 6u) << "switching off gives back the count it had";
+    EXPECT_EQ(gun->unlim_ammo_real, 0xFFFFFFFFu);
+    gun->vs_unlimited_ammo(false);
+    EXPECT_EQ(gun->ammo_loaded(), 6u) << "off twice changes nothing";
+    const u32 flags = ps_actor_flags;
+    ps_actor_flags |= ps_actor::unlimited_ammo;
+    EXPECT_TRUE(gun->unlimited_ammo()) << "the actor switch";
+    ps_actor_flags = flags;
+
+    gun->current_cartridge.flags |= weapon_magazined::unlimited_while_reserve_flag;
+    EXPECT_TRUE(gun->unlimited_ammo()) << "unlimited while the box holds some";
+    held.box->dcast_weapon_ammo()->box_curr(0);
+    EXPECT_FALSE(gun->unlimited_ammo());
+    gun->current_cartridge.flags &= u16(~weapon_magazined::unlimited_while_reserve_flag);
+
+    s32 amount = 4;
+    gun->money_spend(amount);
+    EXPECT_EQ(amount, 4) << "no money ammunition: nothing paid";
+    EXPECT_EQ(gun->money_count(), 0u);
+    gun->current_cartridge.flags |= ccartridge::money_flag;
+    EXPECT_EQ(gun->money_count(), 6u);
+    gun->money_spend(amount);
+    EXPECT_EQ(amount, 0);
+    EXPECT_EQ(gun->ammo_loaded(), 2u);
+    amount = 10;
+    gun->money_spend(amount);
+    EXPECT_EQ(amount, 8) << "what the load cannot pay is left";
+    EXPECT_EQ(gun->ammo_loaded(), 0u);
+    gun->current_cartridge = gun->firearm_record().cartridge;
+}
+
+TEST_F(firearm_registry, magazine_weapon_unloading_hands_its_cartridges_back_to_the_box)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    weapon_ammo* box = held.box->dcast_weapon_ammo();
+    const s32 room = box->ammo_params().box_size;
+    struct unload_case {
+        const char* name;
+        int full;
+        u16 loot;
+        u32 barrel, magazine;
+        s32 box;
+        u32 left_barrel, left_magazine;
+        s32 box_after;
+    } cases[] = {{"the clip out: the magazine to the box, the chamber kept", 0, 128, 1, 6, 10, 1, 0, 16},
+                 {"a full unload at loot 0.5: 7 give 4", 1, 64, 1, 6, 10, 0, 0, 14},
+                 {"a full box keeps what it cannot take in the weapon", 0, 128, 1, 6, room - 2, 1, 4, room}};
+    for (const unload_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        held.player->loot = c.loot;
+        gun->barrel = c.barrel;
+        gun->magazine = c.magazine;
+        box->box_curr(c.box);
+        gun->unload_magazine(c.full, 0);
+        EXPECT_EQ(gun->barrel, c.left_barrel);
+        EXPECT_EQ(gun->magazine, c.left_magazine);
+        EXPECT_EQ(box->box_curr(), c.box_after);
+    }
+    held.player->loot = 128;
+
+    gun->barrel = 1;
+    gun->magazine = 6;
+    box->box_curr(10);
+    gun->vs_unlimited_ammo(true);
+    gun->unload_magazine(0, 0);
+    EXPECT_EQ(gun->magazine, 0u) << "script unlimited ammunition is not handed back";
+    EXPECT_EQ(box->box_curr(), 10);
+    gun->vs_unlimited_ammo(false);
+
+    gun->barrel = 1;
+    gun->magazine = 6;
+    box->box_curr(10);
+    gun->on_event(tag_named("clip_out_tag"), 0, 0);
+    EXPECT_TRUE(gun->clip_out) << "the record's clip-out tag";
+    EXPECT_EQ(gun->magazine, 0u);
+    EXPECT_EQ(box->box_curr(), 16);
+    gun->on_event(tag_named("reload_done"), 0, 0);
+    EXPECT_FALSE(gun->clip_out);
+    EXPECT_EQ(gun->ammo_loaded(), 11u) << "the reload then fills the magazine from the box";
+    EXPECT_EQ(box->box_curr(), 6);
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_shot_fires_at_most_256_bullets_and_says_so_once)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    support::log_capture log;
+    const bool told_already = gun->firearm_record().pellets_capped_told;
+    struct cap_case {
+        s32 buck_shot;
+        u32 bullets;
+    } cases[] = {{-3, 0}, {0, 0}, {8, 8}, {256, 256}, {257, 256}, {0x7FFFFFFF, 256}};
+    for (const cap_case& c : cases) {
+        SCOPED_TRACE(c.buck_shot);
+        gun->current_cartridge.buck_shot = c.buck_shot;
+        EXPECT_EQ(gun->shot_pellets(gun->current_cartridge), c.bullets);
+    }
+    EXPECT_TRUE(gun->firearm_record().pellets_capped_told);
+    EXPECT_EQ(log.count("bullets (\"buck_shot\""), told_already ? 0 : 1) << "one line for the record, however often";
+    gun->current_cartridge = gun->firearm_record().cartridge;
+}
+
 
 // The callback of one of the magazine weapon's call targets, by its name.
 serializable_callback magazined_target(weapon_magazined* gun, const char* target)

@@ -1,0 +1,140 @@
+// The magazine weapon's fire step, a frame at a time.
+//
+// magazined_fire_frame: 1,000 magazine weapons under script fire, each
+// firing one 8-pellet shot a frame (update_state: the state step, the shot
+// timer against rpm, the scatter and spread draws, the dispersion growth,
+// a bullet record each pellet into the level's bullet server), against a
+// plain loop that makes the same draws (two of the game's generator for a
+// scattered start, four of a normal generator for the spread), turns the
+// direction by them and writes the same eight records a weapon into a
+// preallocated array. Processor time; "ratio" is the least of ours over the least of
+// the loop's. Aim: 1.5.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bench_level.h"
+#include "core/math/urandom.h"
+#include "game/throwables/bullet_server.h"
+#include "game/weapons/weapon_magazined.h"
+#include "thread_clock.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+constexpr u32 weapons_count = 1000;
+constexpr u32 pellets = 8;
+// One shot a frame: a frame as long as a shot.
+constexpr u32 frame_ms = 100;
+constexpr float seconds_per_shot = 0.1f;
+
+class bench_magazined final : public weapon_magazined {
+public:
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+};
+
+// What the plain loop writes for each pellet: the bullet server's inputs.
+struct plain_record {
+    _vec3<float> pos, dir;
+    float speed, power, impulse, dispersion;
+    u32 cartridge, weapon;
+};
+
+struct fire_scene {
+    fire_scene()
+    {
+        record.cartridge.buck_shot = pellets;
+        record.cartridge.flags = weapon_magazined::no_spend_flag;
+        record.mag_size = 30;
+        record.max_bullets_in_burrel = 1;
+        record.weapon.rpm = seconds_per_shot;
+        record.weapon.bullet_start_disp = 0.05f;
+        record.weapon.dispersion_base = 0.01f;
+        record.weapon.dispersion_max = 0.1f;
+        level.bullets = &server;
+        g_level = &level;
+        for (u32 i = 0; i < weapons_count; ++i) {
+            gtl::intrusive_ptr<bench_magazined> w(new bench_magazined);
+            w->params = &record;
+            w->on_load_static_data();
+            w->ammo_loaded(30);
+            w->xform.c = {float(i), 0, 0, 1};
+            w->do_hack_state(5);
+            w->input_state(5, false);
+            w->update_target_state();
+            (void)w->vs_fire(nullptr, 1, 0);
+            weapons.push_back(w);
+        }
+        records.resize(weapons_count * pellets);
+    }
+    ~fire_scene() { g_level = nullptr; }
+
+    void our_frame()
+    {
+        for (const auto& w : weapons)
+            w->update_state(frame_ms);
+    }
+
+    void plain_frame()
+    {
+        plain_record* out = records.data();
+        for (u32 i = 0; i < weapons_count; ++i) {
+            const float rate = record.weapon.rpm;
+            timers[i % 64] += rate;
+            dispersion[i % 64] = std::fmin(dispersion[i % 64] + 0.001f, record.weapon.dispersion_max);
+            const _vec3<float> from = {float(i), 0, 0};
+            for (u32 p = 0; p < pellets; ++p) {
+                // The start scattered by two game draws (not the first).
+                float a = 0, b = 0;
+                if (p > 0) {
+                    a = float(urandom::game.draw()) / 32767.0f * 0.05f - 0.025f;
+                    b = float(urandom::game.draw()) / 32767.0f * 0.05f - 0.025f;
+                }
+                // The spread: four draws of the same normal generator.
+                const float u = spread_draws.f(), d = spread_draws.f(), r = spread_draws.f(), l = spread_draws.f();
+                const float spread = p == 0 ? 0.0f : dispersion[i % 64];
+                _vec3<float> dir = {(r - l) * spread, (u - d) * spread, 1};
+                const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+                dir = {dir.x / length, dir.y / length, dir.z / length};
+                *out++ = {{from.x + b, from.y + a, from.z}, dir, 300, 1, 1, spread, i, p};
+            }
+        }
+        benchmark::DoNotOptimize(records.data());
+    }
+
+    weapon_magazined_static_params record;
+    bench::bench_level level;
+    bullet_server server;
+    std::vector<gtl::intrusive_ptr<bench_magazined>> weapons;
+    std::vector<plain_record> records;
+    float timers[64] = {};
+    urandom::normal spread_draws;
+    float dispersion[64] = {};
+};
+
+void magazined_fire_frame(benchmark::State& state)
+{
+    fire_scene scene;
+    bench::paired_times times;
+    u32 fired = 0;
+    for (auto _ : state) {
+        scene.server.clear();
+        const double ours = bench::thread_time([&] { scene.our_frame(); });
+        fired = scene.server.pending_count();
+        const double plain = bench::thread_time([&] { scene.plain_frame(); });
+        times.add(ours, plain);
+    }
+    if (fired == 0)
+        state.SkipWithError("no weapon fired");
+    state.counters["bullets"] = fired;
+    state.counters["ratio"] = times.ratio();
+}
+
+BENCHMARK(magazined_fire_frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

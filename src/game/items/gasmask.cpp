@@ -1,0 +1,15 @@
+#include "game/items/gasmask.h"
+
+#include "core/memory/intrusive_ptr.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/icamera_track.h"
+#include "vEdiroz/game/igame.h"
+
+void gasmask::blink(float& length)
+{
+    length = 0;
+    if (silent || !g_game || !g_game->cameras)
+        return;
+    if (icamera_track* track = g_game->cameras->play_track(blink_track, true, 0.0f, gtl::weak_ptr<uobject>(), 0, -1.0f))
+        length = track->length();
+}
