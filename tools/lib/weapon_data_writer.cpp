@@ -879,7 +879,9 @@ std::vector<entity_fields> demo_firearm_entities()
     const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3}, ak74_at[3] = {-3, 0, -4};
     return {ammo_entity(demo_ammo_id, "demo_ammo", ammo_at, {.box_value = demo_ammo_count}),
             firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at),
-            firearm_entity(demo_ak74_id, "demo_ak74", "WEAPON_AK_74", ak74_at), demo_scope_entity()};
+            // The rifle's level data takes a scope ("ad_scope").
+            firearm_entity(demo_ak74_id, "demo_ak74", "WEAPON_AK_74", ak74_at, 0, {.attaches = 1}),
+            demo_scope_entity()};
 }
 
 attachment_record_fields demo_scope_record()
