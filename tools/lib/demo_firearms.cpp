@@ -7,6 +7,7 @@
 #include "demo_weapon.h"
 #include "game/items/inventory.h"
 #include "game/weapons/weapon_ammo.h"
+#include "game/weapons/weapon_item.h"
 #include "game/weapons/weapon_magazined.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
@@ -57,6 +58,18 @@ public:
 const std::vector<demo_weapon_change> rifle_expected = {{14, 12}, {12, 0}, {0, 2},  {2, 3},   {3, 4},
                                                         {4, 0},   {0, 49}, {49, 0}, {0, 13}, {13, 14}};
 
+// The rifle's installed attachments, cloned from the level's templates
+// after its flags were set: one line each.
+void print_rifle_attachments(const weapon_magazined& gun)
+{
+    for (u32 i = 0; i < gun.installed_count(); ++i)
+        if (const weapon_item* item = gun.installed_item(i))
+            std::printf("demo_walk: rifle carries %s at %s%s\n", item->name().c_str(),
+                        item->item_params().attach_hud_loc.c_str(), item->activated() ? "" : " (inactive)");
+    if (gun.installed_count() == 0)
+        std::printf("demo_walk: rifle carries no attachment\n");
+}
+
 } // namespace
 
 bool demo_rifle_actions(void (*frame)(), int frame_limit)
@@ -67,6 +80,12 @@ bool demo_rifle_actions(void (*frame)(), int frame_limit)
     weapon_magazined* gun = found_gun;
     if (!gun)
         return false;
+    // The level's item step (nothing in the level runs it yet), then a
+    // few frames for the scope's copy to arrive.
+    gun->e_on_apply_items();
+    for (int i = 0; i < 60 && !(gun->installed_count() > 0 && gun->items_are_processed()); ++i)
+        frame();
+    print_rifle_attachments(*gun);
     gtl::intrusive_ptr<box_carrier> player(new box_carrier);
     player->items.box = box;
     demo_weapon_log log;

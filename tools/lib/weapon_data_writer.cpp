@@ -879,7 +879,28 @@ std::vector<entity_fields> demo_firearm_entities()
     const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3}, ak74_at[3] = {-3, 0, -4};
     return {ammo_entity(demo_ammo_id, "demo_ammo", ammo_at, {.box_value = demo_ammo_count}),
             firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at),
-            firearm_entity(demo_ak74_id, "demo_ak74", "WEAPON_AK_74", ak74_at)};
+            // The rifle's level data takes a scope ("ad_scope").
+            firearm_entity(demo_ak74_id, "demo_ak74", "WEAPON_AK_74", ak74_at, 0, {.attaches = 1}),
+            demo_scope_entity()};
+}
+
+attachment_record_fields demo_scope_record()
+{
+    attachment_record_fields scope;
+    scope.caption = "demo_scope";
+    scope.attach_hud_loc = "pt_scope";
+    scope.kinds = {0};
+    return scope;
+}
+
+entity_fields demo_scope_entity()
+{
+    const float scope_at[3] = {-3, 0, -5};
+    entity_fields fields = gameplay_entity(demo_scope_id, "demo_scope", "", scope_at, {}, "WEAPON_ITEM");
+    fields.spawn.static_id = demo_scope_static_id;
+    // The item object's own: its flags.
+    fields.kind_data = [](u_archive& out) { out.w_u8(0, "flags0", "u8", 0); };
+    return fields;
 }
 
 void add_demo_firearm_static_data(chunk_file& config)
@@ -894,7 +915,12 @@ void add_demo_firearm_static_data(chunk_file& config)
     weapon.caption = "demo_ak74";
     config.chunk(static_data_chunk_id(ak74, ak74, 0),
                  firearm_static_record("WEAPON_AK_74", weapon,
-                                       {.anim_reload = "reload", .anim_reload_empty = "reload_empty", .mag_size = 30}));
+                                       {.anim_reload = "reload",
+                                        .anim_reload_empty = "reload_empty",
+                                        .mag_size = 30,
+                                        .spawner_keys = {demo_scope_static_id}}));
+    const u32 item = class_id_of("WEAPON_ITEM");
+    config.chunk(static_data_chunk_id(item, item, demo_scope_static_id), attachment_static_record(demo_scope_record()));
 }
 
 void add_demo_weapon_static_data(chunk_file& config)

@@ -389,6 +389,13 @@ inline constexpr u16 demo_ammo_count = 30;
 // And the rifle "demo_ak74" ("WEAPON_AK_74", id 153), whose reload motions
 // are the view model's "reload" and "reload_empty".
 inline constexpr u16 demo_ak74_id = 153;
+// The rifle's scope: its template "demo_scope" ("WEAPON_ITEM", id 154,
+// static-data id 0, attached at "pt_scope") is the level's only weapon
+// item, and the rifle's record lists its key to be cloned.
+inline constexpr u16 demo_scope_id = 154;
+inline constexpr u32 demo_scope_static_id = 0;
+attachment_record_fields demo_scope_record();
+entity_fields demo_scope_entity();
 ammo_record_fields demo_ammo_record();
 std::vector<entity_fields> demo_firearm_entities();
 void add_demo_firearm_static_data(chunk_file& config);

@@ -9,6 +9,7 @@
 #include "game/npc/base_npc_cameras.h"
 #include "game/player/ccamera_first_eye.h"
 #include "game/player/shot_effector.h"
+#include "game/hud/chudmanager.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/base_npc.h"
 #include "uRender/backend/device/matrix4.h"
@@ -17,6 +18,8 @@
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/ui_item.h"
 
 namespace {
 
@@ -43,7 +46,11 @@ bool cweapon_magazined_hud_item::rangefinder_on()
 
 namespace {
 
-constexpr float design_width = 1024, design_height = 768;
+// The game's HUD manager, or null (no game, or another HUD).
+chudmanager* game_hud_manager()
+{
+    return g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+}
 
 // The owner's first-eye camera and its shot effector, when the owner is a
 // body with its camera set.
@@ -77,8 +84,18 @@ void cweapon_magazined_hud_item::init()
     inertion = 0;
 }
 
+void cweapon_magazined_hud_item::on_reload_end()
+{
+    reload_track = false;
+    if (chudmanager* hud = game_hud_manager())
+        hud->on_reload_finished();
+}
+
 void cweapon_magazined_hud_item::on_deactivate()
 {
+    if (reload_track)
+        if (chudmanager* hud = game_hud_manager())
+            hud->on_reload_break();
     reload_track = false;
     if (!params)
         return;
@@ -223,7 +240,7 @@ void cweapon_magazined_hud_item::on_shot_make(const weapon& shooter)
 
 // ---- the rangefinder -----------------------------------------------------------------------------
 
-void cweapon_magazined_hud_item::render_wms(const _vec2<float>& screen_size)
+void cweapon_magazined_hud_item::render_wms(const engine_camera&)
 {
     if (!need_rangefinder() || aiming_flag || !font)
         return;
@@ -233,8 +250,8 @@ void cweapon_magazined_hud_item::render_wms(const _vec2<float>& screen_size)
     font->set_sizep(p.rangefinder_font_size, false);
     font->set_h_alignment(urender::h_alignment(p.rangefinder_h_alignment));
     font->set_v_alignment(urender::v_alignment(p.rangefinder_v_alignment));
-    const float x = p.rangefinder_position.x * screen_size.x / design_width;
-    const float y = p.rangefinder_position.y * screen_size.y / design_height;
+    const float x = ui_item::client_to_screen_x(p.rangefinder_position.x, 0);
+    const float y = ui_item::client_to_screen_y(p.rangefinder_position.y, 0);
     font->out(x, y, "%s", shown.value().c_str());
     font->render(urender::font::rm_normal, 0);
 }

@@ -21,6 +21,8 @@
 #include "uRender/front/font.h"
 #include "vEdiroz/services/locale.h"
 
+struct engine_camera;
+
 class cweapon_magazined_hud_item : public weapon_hud_item {
 public:
     using static_params = magazined_hud_static_params;
@@ -62,7 +64,8 @@ public:
     void on_reload_empty(const str_shared& track) { reload_track_start(track); }
     void on_short_reload(const str_shared& track) { reload_track_start(track); }
     void on_tube_reload(const str_shared& track) { reload_track_start(track); }
-    void on_reload_end() override { reload_track = false; }
+    // The HUD manager hears that the reload finished.
+    void on_reload_end() override;
     void on_gasmask_clear(const str_shared& track) override;
     void on_gasmask_clear_lighter(const str_shared& track) override;
     void play_track_tube_shot(const str_shared& track);
@@ -93,9 +96,9 @@ public:
     static void on_shot_make(const weapon& shooter);
 
     // The rangefinder caption in the rangefinder's font, at its place of
-    // the 1024 x 768 design space on a screen of `screen_size` pixels;
-    // nothing while it is not wanted, while aiming, or without a font.
-    void render_wms(const _vec2<float>& screen_size);
+    // the design space on the screen (ui_item's plain scale); nothing while
+    // it is not wanted, while aiming, or without a font.
+    void render_wms(const engine_camera& camera);
     // The saved flags: bit 0 aiming, bit 1 tube out, bit 2 gun out.
     void load_active(u_archive& in, u16 version);
     void save_active(u_archive& out) const;

@@ -4,6 +4,7 @@
 
 #include "core/math/constants.h"
 #include "objects/base/human.h"
+#include "network/net_core.h"
 #include "objects/entities/entities_core.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/level/igame_level.h"
@@ -43,7 +44,9 @@ human* weapon_item::attacher_holder() const
 bool weapon_item::update_visibility(uobject* host)
 {
     inventory_item* part = host ? host->dcast_inventory_item() : nullptr;
-    if (!part || !part->check_attach_enable_vec(kinds()) || !g_level)
+    // Only a hosting network core takes the request; otherwise nothing
+    // was asked for.
+    if (!part || !part->check_attach_enable_vec(kinds()) || !g_level || !unet || unet->is_client())
         return false;
     g_level->add_serial_clone(object_ref(this), object_ref(host), 1, 0, 0);
     return true;

@@ -37,6 +37,10 @@ const magazined_call_function magazined_call_functions[] = {
     &magazined_call<&weapon_magazined::soft_destroy_on>,
     &magazined_call<&weapon_magazined::do_update_textures>,
     &magazined_call<&weapon_magazined::on_magazine_check>,
+    &magazined_call<&weapon_magazined::update_weapon_items>,
+    &magazined_call<&weapon_magazined::e_check_weapon_items>,
+    &magazined_call<&weapon_magazined::e_destroy_weapon_items>,
+    &magazined_call<&weapon_magazined::on_attacher_spawner>,
 };
 static_assert(std::size(magazined_call_functions) == std::size(weapon_magazined::call_targets), "one method per call target");
 

@@ -82,7 +82,11 @@ public:
     static constexpr const char* call_targets[] = {"weapon_magazined:on_special_action",
                                                    "weapon_magazined:soft_destroy_on",
                                                    "weapon_magazined:do_update_textures",
-                                                   "weapon_magazined:on_magazine_check"};
+                                                   "weapon_magazined:on_magazine_check",
+                                                   "weapon_magazined:update_weapon_items",
+                                                   "weapon_magazined:e_check_weapon_items",
+                                                   "weapon_magazined:e_destroy_weapon_items",
+                                                   "weapon_magazined:on_attacher_spawner"};
     // Input action codes it handles itself.
     static constexpr u32 addon_action = 27, reload_action = 31, special_action = 32, use_action = 35,
                          pickup_action = 67, hud_action = 68;
@@ -175,7 +179,10 @@ public:
     // commits; the weapon's tags after.
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
     using weapon::set_attaches;
-    virtual void set_attaches(u64 flags) { attachments = flags; }
+    // Stores the flags, re-arms the attachment check 64 ms on and brings
+    // the installed attachments back to their points
+    // (weapon_attach_sync.cpp).
+    virtual void set_attaches(u64 flags);
     virtual void reset_attaches() { set_attaches(firearm_record().attach_flags); }
     virtual bool can_do_something(const cplayer*) const { return true; }
     virtual bool patron_bone_recursive() const { return true; }
@@ -403,6 +410,34 @@ public:
     u32 installed_count() const { return installed_items.size(); }
     weapon_item* installed_item(u32 index) const;
 
+    // ---- in line with the flags (weapon_attach_sync.cpp) ----
+    static constexpr u32 check_items_delay = 64;
+    // The check "weapon_magazined:e_check_weapon_items" due
+    // check_items_delay ms from now (an earlier one is dropped).
+    void update_trade_sets();
+    // Every installed attachment that is activated and loose goes back to
+    // its point, its key pending meanwhile.
+    void update_weapon_items();
+    // An installed attachment without a level template of its key, or that
+    // its firearm no longer takes, is destroyed (its key pending removal);
+    // then the missing kinds are cloned.
+    void e_check_weapon_items();
+    // Each kind of the record's "weapon_items_spawner" that is not
+    // installed is cloned from the level's template of its key. A key
+    // without a template stops the pass ("# please save your level!").
+    void reclone_weapon_items();
+    // The level's step after its items are in place.
+    void e_on_apply_items() override { reclone_weapon_items(); }
+    // Every installed attachment is destroyed; the check follows as a
+    // frame callback.
+    void e_destroy_weapon_items();
+    virtual void call_attacher_spawner();
+    void on_attacher_spawner() {}
+    // The first of the level's items ("weapon_items_link") whose static
+    // key is `key`; null without a level or such an item.
+    static uobject* level_template(u32 key);
+    bool has_installed(u32 key) const;
+
     // ---- fields, in order ----
     u32 barrel = 0;
     u32 magazine = 0;
@@ -474,7 +509,11 @@ private:
         call_on_special_action,
         call_soft_destroy_on,
         call_do_update_textures,
-        call_on_magazine_check
+        call_on_magazine_check,
+        call_update_weapon_items,
+        call_e_check_weapon_items,
+        call_e_destroy_weapon_items,
+        call_on_attacher_spawner
     };
     serializable_callback magazined_callback(magazined_call target);
     void magazined_call_later(magazined_call target, u32 delay);

@@ -650,7 +650,14 @@ TEST_F(level_save, the_demo_level_saved_to_a_file_and_rebuilt_gives_every_object
 
     u_vector<task_result> results;
     demo->save_spawns_active_bin(nullptr, results);
-    EXPECT_EQ(demo->save_stats_dynamic.zero, s32(demo->patched()));
+    // Loose weapon items (the level's attachment templates) are written
+    // whole, never as a skipped record.
+    s32 loose_items = 0;
+    g_entities->e_walk(0, [&](uobject* object) {
+        loose_items += clevel::is_backing_store_item(*object) ? 1 : 0;
+        return true;
+    });
+    EXPECT_EQ(demo->save_stats_dynamic.zero, s32(demo->patched()) - loose_items);
     const bytes file = save_file_of(results);
     registry->e_destroy();
     ASSERT_EQ(registry->size(), 0u);

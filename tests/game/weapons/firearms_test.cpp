@@ -27,6 +27,8 @@
 #include "support/particle_effects.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/engine_camera.h"
+#include "vEdiroz/game/ui_item.h"
 #include "weapon_data_writer.h"
 
 namespace firearms_test {
@@ -644,32 +646,33 @@ public:
 TEST_F(view_model, the_rangefinder_caption_is_drawn_in_its_font_at_its_screen_place)
 {
     record->hud.rangefinder_available = true;
-    record->hud.rangefinder_position = {512, 384};
+    record->hud.rangefinder_position = {256, 576};
     record->hud.rangefinder_font_size = 0.5f;
     record->hud.rangefinder_h_alignment = 2;
     record->hud.rangefinder_v_alignment = 1;
     item.init();
     EXPECT_FALSE(item.font) << "no renderer, no font";
-    item.render_wms({2048, 1536});
+    item.render_wms(engine_camera{});
     item.update_rangefinder(250);
 
     gtl::intrusive_ptr<caption_font> font(new caption_font);
     item.font = font;
-    item.render_wms({2048, 1536});
+    item.render_wms(engine_camera{});
     ASSERT_EQ(font->texts, std::vector<std::string>{"250"});
     EXPECT_EQ(font->color, 0xFFFF8000u) << "the record's colour";
     EXPECT_EQ(font->size, 0.5f);
     EXPECT_EQ(font->h, 2);
     EXPECT_EQ(font->v, 1);
-    EXPECT_EQ(font->x, 1024.0f) << "design space to the screen";
-    EXPECT_EQ(font->y, 768.0f);
+    // A quarter across and three quarters down the 1024 x 768 design space.
+    EXPECT_EQ(font->x, ui_item::screen_width() / 4) << "design space to the screen";
+    EXPECT_EQ(font->y, ui_item::screen_height() * 3 / 4);
     EXPECT_EQ(font->renders, 1u);
 
     item.aiming(true);
-    item.render_wms({2048, 1536});
+    item.render_wms(engine_camera{});
     item.aiming(false);
     console()->execute("g_rangefinder 0");
-    item.render_wms({2048, 1536});
+    item.render_wms(engine_camera{});
     EXPECT_EQ(font->texts.size(), 1u) << "neither aimed nor switched off draws";
     EXPECT_STREQ(item.caption().key.c_str(), "250") << "the caption is kept";
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -48,6 +49,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
+#include "network/net_core.h"
 #include "weapon_data_writer.h"
 
 namespace firearm_registry_test {
@@ -1303,6 +1305,128 @@ TEST_F(firearm_registry, magazine_weapon_a_shot_fires_at_most_256_bullets_and_sa
     EXPECT_TRUE(gun->firearm_record().pellets_capped_told);
     EXPECT_EQ(log.count("bullets (\"buck_shot\""), told_already ? 0 : 1) << "one line for the record, however often";
     gun->current_cartridge = gun->firearm_record().cartridge;
+}
+
+
+// The callback of one of the magazine weapon's call targets, by its name.
+serializable_callback magazined_target(weapon_magazined* gun, const char* target)
+{
+    return serializable_callback(static_cast<uobject*>(gun), serializable_callback::mark_object,
+                                 serializable_calltarget_registry_instance().function(
+                                     compression::crc32(target, std::strlen(target))));
+}
+
+TEST_F(firearm_registry, magazine_weapon_a_flag_change_rearms_one_attachment_check_64_ms_after_the_last)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    timer_queue& timers = engine.timing().queue();
+    const serializable_callback check = magazined_target(gun, "weapon_magazined:e_check_weapon_items");
+    ASSERT_TRUE(check.function()) << "the check is a registered call target";
+    for (const char* target : {"weapon_magazined:update_weapon_items", "weapon_magazined:e_destroy_weapon_items",
+                               "weapon_magazined:on_attacher_spawner"})
+        EXPECT_TRUE(magazined_target(gun, target).function()) << target;
+
+    gun->set_attaches(weapon::get_attach_flag(0));
+    const u32 second = engine.timing().engine_time();
+    gun->set_attaches(weapon::get_attach_flag(0) | weapon::get_attach_flag(2));
+    u_vector<u32> due;
+    timers.gettime(check, due);
+    ASSERT_EQ(due.size(), 1u) << "the second change drops the first check";
+    EXPECT_GE(due[0], second + weapon_magazined::check_items_delay);
+    EXPECT_LE(due[0], engine.timing().engine_time() + weapon_magazined::check_items_delay);
+    gun->update_trade_sets();
+    due.release();
+    timers.gettime(check, due);
+    EXPECT_EQ(due.size(), 1u) << "re-arming alone";
+    gun->unload_dynamic();
+    due.release();
+    timers.gettime(check, due);
+    EXPECT_TRUE(due.empty()) << "unloading leaves no check";
+
+    gun->e_destroy_weapon_items();
+    EXPECT_TRUE(g_game->frame_callbacks.exist(check)) << "destroying them all queues the check";
+    gun->e_destroy_weapon_items();
+    g_game->frame_callbacks.remove(check);
+    EXPECT_FALSE(g_game->frame_callbacks.exist(check)) << "queued once";
+    gun->call_attacher_spawner();
+    const serializable_callback spawner = magazined_target(gun, "weapon_magazined:on_attacher_spawner");
+    EXPECT_TRUE(g_game->frame_callbacks.exist(spawner));
+    g_game->frame_callbacks.remove(spawner);
+}
+
+// The host's network core (local player 0, whose registry reserves the
+// copies' ids), in place for one case: the case runs the serial step that
+// applies the clone requests.
+struct hosting_network {
+    struct host_core final : net_core {
+        s32 local_player_index() const override { return 0; }
+    };
+    hosting_network() : before(unet) { unet = &core; }
+    ~hosting_network() { unet = before; }
+    host_core core;
+    net_core* before;
+};
+
+TEST_F(firearm_registry, magazine_weapon_the_demo_rifle_clones_its_scope_from_the_level_template_and_follows_its_flags)
+{
+    hosting_network network;
+    uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
+    ASSERT_NE(found, nullptr);
+    weapon_magazined* gun = found->dcast_weapon_magazined();
+    ASSERT_NE(gun, nullptr);
+    uobject* prototype = weapon_magazined::level_template(vfx::demo_scope_static_id);
+    ASSERT_NE(prototype, nullptr) << "the level lists the scope's template";
+    ASSERT_NE(gun->attach_flags() & weapon::get_attach_flag(0), 0u) << "the record's flags take a scope";
+    auto installed_within = [&](u32 count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto settled = [&] { return gun->installed_count() == count && gun->items_are_processed(); };
+        while (std::chrono::steady_clock::now() < end && !settled()) {
+            network.core.apply_clones();
+            support::frame();
+        }
+        return settled();
+    };
+
+    gun->e_on_apply_items();
+    EXPECT_EQ(network.core.clones_queued(), 1u) << "one copy asked for the record's spawner key";
+    EXPECT_FALSE(gun->valid_for_ui_render()) << "the UI waits for it";
+    ASSERT_TRUE(installed_within(1)) << "the copy arrives at the next serial step";
+    weapon_item* scope = gun->installed_item(0);
+    ASSERT_NE(scope, nullptr);
+    EXPECT_NE(static_cast<uobject*>(scope), prototype) << "a copy, the template stays the level's";
+    EXPECT_EQ(scope->parent.get(), static_cast<uobject*>(gun));
+    EXPECT_TRUE(scope->activated());
+    EXPECT_EQ(scope->attacher.get(), static_cast<uobject*>(gun));
+    EXPECT_EQ(weapon_magazined::level_template(vfx::demo_scope_static_id), prototype);
+
+    gun->reclone_weapon_items();
+    EXPECT_EQ(network.core.clones_queued(), 0u) << "an installed key is not cloned again";
+    EXPECT_TRUE(gun->items_are_processed());
+
+    const u64 kept = gun->attach_flags();
+    gun->set_attaches(kept & ~weapon::get_attach_flag(0));
+    ASSERT_TRUE(installed_within(0)) << "the check destroys a scope the firearm no longer takes";
+    EXPECT_EQ(network.core.clones_queued(), 0u) << "nor is one cloned for it";
+    gun->set_attaches(kept);
+    ASSERT_TRUE(installed_within(1)) << "the flags back, the check clones it again";
+    ASSERT_NE(gun->installed_item(0), nullptr);
+    EXPECT_TRUE(gun->installed_item(0)->activated());
+}
+
+TEST_F(firearm_registry, magazine_weapon_without_a_hosting_network_core_no_copy_is_pending)
+{
+    uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
+    ASSERT_NE(found, nullptr);
+    weapon_magazined* gun = found->dcast_weapon_magazined();
+    net_core* before = unet;
+    unet = nullptr;
+    if (!gun->has_installed(vfx::demo_scope_static_id)) {
+        gun->reclone_weapon_items();
+        EXPECT_TRUE(gun->items_are_processed()) << "nothing can bring the copy: nothing waits for it";
+    }
+    unet = before;
 }
 
 } // namespace firearm_registry_test
