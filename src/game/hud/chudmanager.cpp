@@ -284,7 +284,8 @@ void chudmanager::refresh_target_dispersion(const human& player)
 void chudmanager::advance_crosshair()
 {
     const float seconds = engine.timing().delta();
-    m_disp += (m_tgt_disp - m_disp) * m_disp_speed * seconds;
+    const float shown = m_disp.load(std::memory_order_relaxed);
+    m_disp.store(shown + (m_tgt_disp - shown) * m_disp_speed * seconds, std::memory_order_relaxed);
     float alpha = m_crosshair_alpha + ((igame_hud::flags & 0x10) ? seconds : -seconds);
     if (m_drawn_load_state <= 4)
         alpha = 0;

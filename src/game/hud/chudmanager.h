@@ -33,7 +33,9 @@
 // calls `update` on an update worker while the main thread draws. The
 // level's frame count (load_state) is counted by the game thread while the
 // main thread draws: on_serial, while the game thread waits, copies it for
-// the benchmark overlay's draw, which reads only the copy. Nothing else is
+// the benchmark overlay's draw, which reads only the copy. The shown
+// dispersion is advanced by the draw while a save on the game thread writes
+// it out: atomic as well. Nothing else is
 // locked: the phases of the frame keep the threads apart.
 
 #include <atomic>
@@ -350,7 +352,7 @@ private:
     float m_crosshair_alpha = 0;
     float m_depth = 10.0f;
     u32 m_last_crosshair_frame = 0;
-    float m_disp = 0;
+    std::atomic<float> m_disp = 0;
     float m_disp_speed = 0;
     std::atomic<float> m_tgt_disp = 0;
     _vec2<float> m_disp_limits{0, 0};
