@@ -57,6 +57,8 @@ size_t u_memory::mblock_size(const void* pointer, u32) const
     return pointer ? malloc_usable_size(const_cast<void*>(pointer)) : 0;
 }
 
+void u_memory::give_back_free_pages() { malloc_trim(0); }
+
 tlsf::heap* u_memory::pool_create(const char* name, size_t size, void* memory)
 {
     threading::scoped_lock<threading::spin_lock> guard(m_pools_lock);

@@ -38,6 +38,12 @@ public:
     void* main_zeroed(size_t size, const char* tag, bool may_fail = false);
     // Usable bytes of a main-heap block; 0 for null.
     size_t mblock_size(const void* pointer, u32 unused = 0) const;
+    // Hands the whole free pages of every system-heap arena back to the
+    // system. The system heap keeps what a thread freed in that thread's
+    // arena, where other threads do not reuse it: a thread ending a large
+    // passing job (the start-up videos' decoder and OpenGL context) calls
+    // this so the memory does not stay resident beside what comes next.
+    void give_back_free_pages();
 
     // Makes a pool of size bytes over memory, or over a new system block when
     // memory is null. A given block passes to the pool once it is made:

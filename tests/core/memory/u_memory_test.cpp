@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/memory/u_memory.h"
@@ -34,6 +35,45 @@ TEST(main_realloc, resizing_keeps_contents_and_any_asked_alignment)
         }
         m.main_realloc(p, 0, alignment, nullptr);
     }
+}
+
+// A thread's heap left with holes between blocks still in use: giving the
+// free pages back keeps every live block's bytes, on that thread's arena
+// and on the main one, and the heap serves again afterwards.
+TEST(main_realloc, giving_free_pages_back_keeps_the_blocks_in_use)
+{
+    u_memory& m = memory();
+    constexpr u32 blocks = 64;
+    constexpr size_t bytes = 48 * 1024;
+    std::vector<u8*> kept;
+    std::thread filler([&] {
+        std::vector<u8*> made;
+        for (u32 i = 0; i < blocks; ++i) {
+            made.push_back(static_cast<u8*>(m.main_realloc(nullptr, bytes, 16, "test")));
+            ASSERT_NE(made.back(), nullptr);
+            std::memset(made.back(), int(i + 1), bytes);
+        }
+        for (u32 i = 0; i < blocks; ++i)
+            if (i % 2)
+                m.main_realloc(made[i], 0, 16, "test");
+            else
+                kept.push_back(made[i]);
+        m.give_back_free_pages();
+    });
+    filler.join();
+    m.give_back_free_pages();
+    for (u32 k = 0; k < kept.size(); ++k) {
+        const u8 fill = u8(2 * k + 1);
+        for (size_t at = 0; at < bytes; at += 4096)
+            ASSERT_EQ(kept[k][at], fill) << "block " << k << " byte " << at;
+        ASSERT_EQ(kept[k][bytes - 1], fill) << "block " << k;
+    }
+    void* again = m.main_realloc(nullptr, bytes, 16, "test");
+    ASSERT_NE(again, nullptr);
+    std::memset(again, 0xAB, bytes);
+    m.main_realloc(again, 0, 16, "test");
+    for (u8* block : kept)
+        m.main_realloc(block, 0, 16, "test");
 }
 
 TEST(memory, first_call_makes_the_shared_tables)

@@ -6,6 +6,7 @@
 
 #include "core/containers/u_svector.h"
 #include "core/log/log.h"
+#include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/threading/thread.h"
@@ -311,6 +312,10 @@ void play_video_thread(void* argument)
         play_one(context, path.text);
     device().video_context_leave(context);
     device().video_context_destroy(context);
+    // The decoder's buffers and the video context's driver state (its
+    // rasterizer, its compiled shaders) were this thread's: about 10 MiB
+    // that would otherwise stay resident under the level's first frames.
+    memory().give_back_free_pages();
     s_context_lock.unlock();
     g_sound->video_playing(false);
     scoped guard(playlist_lock());
