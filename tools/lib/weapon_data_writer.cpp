@@ -857,7 +857,8 @@ void add_demo_firearm_static_data(chunk_file& config)
     weapon_record_fields weapon = demo_weapon_record();
     weapon.caption = "demo_abzac";
     config.chunk(static_data_chunk_id(abzac, abzac, 0),
-                 firearm_static_record("WEAPON_ABZAC", weapon, {.cartridge = demo_ammo_record().cartridge, .mag_size = 30}));
+                 firearm_static_record("WEAPON_ABZAC", weapon,
+                                       {.cartridge = demo_ammo_record().cartridge, .mag_size = 30}));
     const u32 ak74 = class_id_of("WEAPON_AK_74");
     weapon.caption = "demo_ak74";
     config.chunk(static_data_chunk_id(ak74, ak74, 0),
