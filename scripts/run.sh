@@ -274,7 +274,17 @@ check_demo_combat() {
         echo "run.sh: the demo burst did not hit the crates" >&2
         exit 1
     fi
+    check_demo_tracers "$combat_log"
     check_demo_blast "$combat_log"
+}
+
+# The firearm's own burst past the view flashes its muzzle light and the
+# level draws its bullets' tracers.
+check_demo_tracers() {
+    if ! grep -qxF 'demo_combat: the burst flashed and showed tracers' "$1"; then
+        echo "run.sh: the demo burst did not flash or show tracers" >&2
+        exit 1
+    fi
 }
 
 # The placed explosion beside the crates reaches something.

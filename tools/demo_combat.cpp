@@ -4,6 +4,9 @@
 // object the level controls, through the level's bullet server
 // (tools/lib/demo_combat.h); a line a crate says how often it was hit, and
 // "demo_combat: the burst hit the crates" that every crate was; then the
+// firearm fires six tracer shots past the view through its own shot, and
+// "demo_combat: the burst flashed and showed tracers" says that its muzzle
+// light shone and the level drew their tracers; then the
 // placed explosion "demo_blast" beside them is set off by a script action
 // and "demo_combat: the blast hit N objects" says what it reached; "quit".
 // The exit status is 0 when it was so.
@@ -38,6 +41,7 @@ int run()
     }
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
+    const bool shown = vfx::print_demo_tracer_burst(vfx::fire_demo_tracer_burst(vfx::demo_frame, 6, 600));
     const vfx::demo_blast_result blast = vfx::set_off_demo_blast(vfx::demo_frame, 600);
     if (blast.missing.empty())
         std::printf("demo_combat: the blast hit %u objects\n", blast.hits);
@@ -45,7 +49,7 @@ int run()
         std::printf("demo_combat: the level has no %s\n", blast.missing.c_str());
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return hit ? 0 : 1;
+    return hit && shown ? 0 : 1;
 }
 
 } // namespace

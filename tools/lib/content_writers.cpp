@@ -226,7 +226,9 @@ bool write_demo_content(const std::string& folder)
     config.chunk(config_chunk_id("content\\scripts\\gamedata.bin"), demo_gamedata_table());
     config.chunk(config_chunk_id("content\\scripts\\materials.bin"),
                  material_library_bytes(demo_material_library(), false));
-    config.chunk(bullet_manager_chunk_id(), bullet_manager_bytes({}, false));
+    // Tracers show within 30 m of the view: a bullet flies tens of metres
+    // in one of the demo's frames.
+    config.chunk(bullet_manager_chunk_id(), bullet_manager_bytes({.tracer_radius = 30}, false));
     config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
     config.chunk(config_chunk_id("content\\scripts\\color_anim_lib.bin"), color_anim_library(demo_color_anims(), 0));
     add_demo_loading_screen(config);
@@ -269,6 +271,10 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "cloth.model", render_model_bytes(demo_cloth_render_model())) &&
            write_file(root / "content" / "meshes" / "demo" / "stroke.model",
                       render_model_bytes(demo_stroke_render_model())) &&
+           write_file(root / "content" / "meshes" / "demo" / "tracer.model",
+                      render_model_bytes(demo_tracer_render_model())) &&
+           write_file(root / "content" / "meshes" / "demo" / "trail.model",
+                      render_model_bytes(demo_trail_render_model())) &&
            write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
            write_demo_weapon(root);
 }

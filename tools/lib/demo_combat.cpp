@@ -1,5 +1,6 @@
 #include "demo_combat.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -7,8 +8,12 @@
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
+#include "game/weapons/weapon_magazined.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "uRender/lights/light_proxy.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -99,6 +104,52 @@ demo_burst fire_demo_burst(void (*frame)(), int frame_limit)
     }
     burst.missed = listener->missed.load();
     return burst;
+}
+
+demo_tracer_burst fire_demo_tracer_burst(void (*frame)(), u32 shots, int frame_limit)
+{
+    demo_tracer_burst burst;
+    uobject* firearm = named("demo_abzac");
+    weapon_magazined* gun = firearm ? firearm->dcast_weapon_magazined() : nullptr;
+    if (!gun || !g_level || !g_level->bullets) {
+        burst.missing = !gun ? "the firearm 'demo_abzac'" : "a bullet server";
+        return burst;
+    }
+    const u32 drawn_before = g_level->bullets->tracers_drawn();
+    gun->ammo_loaded(std::min(shots, gun->magazine_size()));
+    for (u32 i = 0; i < shots && gun->ammo_loaded() > 0; ++i) {
+        // The camera's place this frame: the shots leave a hand's width
+        // before it, so their tracers pass the view.
+        const engine_camera& camera = engine.camera();
+        const _vector& d = camera.direction;
+        const _vector from = {camera.position.x + d.x * 0.25f, camera.position.y + d.y * 0.25f - 0.1f,
+                              camera.position.z + d.z * 0.25f, 1};
+        const _vector side = {d.z, 0, -d.x, 0};
+        gun->fire_trace(from, {d.x, d.y, d.z, 0}, side, 0);
+        gun->on_shot(1, 0);
+        if (i == 0)
+            burst.flashed = gun->light && (gun->light->data.flags & urender::light_flags::enabled) != 0;
+        frame();
+    }
+    for (int count = 0; count < frame_limit && g_level->bullets->pending_count() > 0; ++count)
+        frame();
+    burst.tracers = g_level->bullets->tracers_drawn() - drawn_before;
+    return burst;
+}
+
+bool print_demo_tracer_burst(const demo_tracer_burst& burst)
+{
+    if (!burst.missing.empty()) {
+        std::printf("demo_combat: the level has no %s\n", burst.missing.c_str());
+        return false;
+    }
+    if (burst.flashed && burst.tracers > 0) {
+        std::printf("demo_combat: the burst flashed and showed tracers\n");
+        return true;
+    }
+    std::printf("demo_combat: the burst %s and drew %u tracers\n", burst.flashed ? "flashed" : "did not flash",
+                burst.tracers);
+    return false;
 }
 
 bool print_demo_burst(const demo_burst& burst)

@@ -34,6 +34,23 @@ struct demo_burst {
 // `frame_limit` frames).
 demo_burst fire_demo_burst(void (*frame)(), int frame_limit);
 
+// A burst of `shots` from the level's firearm "demo_abzac" through its
+// shot (its muzzle flash, shell and flame, its loaded tracer cartridges),
+// fired from just before the camera along the view, a frame after each
+// shot, then frames until its bullets are done (at most `frame_limit`).
+struct demo_tracer_burst {
+    // Empty when the burst could be fired; else what was missing.
+    std::string missing;
+    // The muzzle light shone after the first shot.
+    bool flashed = false;
+    // Tracers the level drew while the burst flew.
+    u32 tracers = 0;
+};
+demo_tracer_burst fire_demo_tracer_burst(void (*frame)(), u32 shots, int frame_limit);
+// "demo_combat: the burst flashed and showed tracers" (and true), or a line
+// saying what it did not.
+bool print_demo_tracer_burst(const demo_tracer_burst& burst);
+
 // A line a crate, "demo_combat: demo_row_<i>: <n> hits", then
 // "demo_combat: the burst hit the crates" (and true) when every crate was
 // hit and nothing else, or a line saying otherwise.

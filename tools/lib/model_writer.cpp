@@ -425,6 +425,40 @@ render_model_file demo_stroke_render_model()
     return stroke;
 }
 
+namespace {
+
+// A faced box 0.1 by 0.1 by 1 on z from `z0` to z0 + 1 in the sun's
+// texture, drawn in the forward pass (where the level adds its bullets'
+// tracers) and blended, so that it reads as a glowing streak.
+render_model_file streak_model(float z0)
+{
+    render_model_file rod = faced_box_model(1.0f);
+    for (render_vertex& v : rod.vertices) {
+        v.x *= 0.1f;
+        v.y *= 0.1f;
+        v.z += z0 + 0.5f;
+    }
+    rod.box_min[0] = rod.box_min[1] = -0.05f, rod.box_max[0] = rod.box_max[1] = 0.05f;
+    rod.box_min[2] = z0, rod.box_max[2] = z0 + 1;
+    rod.sphere[2] = z0 + 0.5f, rod.sphere[3] = 0.51f;
+    rod.material_key = "tracer";
+    rod.shader = "deffer_fwd";
+    rod.texture = "demo\\sun";
+    return rod;
+}
+
+} // namespace
+
+render_model_file demo_tracer_render_model()
+{
+    return streak_model(-1);
+}
+
+render_model_file demo_trail_render_model()
+{
+    return streak_model(0);
+}
+
 render_model_file demo_crate_render_model()
 {
     render_model_file crate = faced_box_model(1.0f);

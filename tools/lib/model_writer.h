@@ -190,6 +190,13 @@ render_model_file demo_cloth_render_model();
 // the shader "effects\lightning", one unit long from its top at the origin
 // down -y.
 render_model_file demo_stroke_render_model();
+// The demo cartridge's tracer, "content\meshes\demo\tracer.model": a
+// thin bright rod one unit long on +z ending at the origin (the bullet
+// draws it scaled along its flight, its head at the bullet); and its
+// trail, "content\meshes\demo\trail.model", the same rod from the
+// origin forward, stretched over the distance flown.
+render_model_file demo_tracer_render_model();
+render_model_file demo_trail_render_model();
 
 // A skin (kind 5) of a box `size` on each side around `centre`: four
 // vertices a face with the face's normal, tangent and coordinates (24), the

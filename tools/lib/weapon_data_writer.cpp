@@ -235,11 +235,11 @@ void write_cartridge(u_archive& out, const cartridge_fields& fields)
     out.w_fp32(0, "blast_hit_impulse_factor", "fp32", 0.75f);
     out.w_u8(0, "blast_hit_type", "u8", 3);
     out.w_u8(0, "blast_raycast_type", "u8", 1);
-    for (const char* key : {"tracer_mesh", "tracer_mesh_hud"})
-        w_text(out, key, "", "ref_model");
+    w_text(out, "tracer_mesh", fields.tracer_mesh, "ref_model");
+    w_text(out, "tracer_mesh_hud", fields.tracer_mesh_hud, "ref_model");
     w_text(out, "bullet_particles", fields.bullet_particles, "particles, str_shared");
     w_text(out, "impact_particles", "", "particles, str_shared");
-    w_text(out, "trail_mesh", "", "ref_model");
+    w_text(out, "trail_mesh", fields.trail_mesh, "ref_model");
     out.w_u32(0, "trail_time", "u32", 200);
     out.w_vec2f(0, "trail_beg_scale_xy", "vec2f", {1, 2});
     out.w_vec2f(0, "trail_end_scale_xy", "vec2f", {3, 4});
@@ -870,7 +870,14 @@ ammo_record_fields demo_ammo_record()
 {
     ammo_record_fields fields;
     fields.caption = "demo_ammo";
-    fields.cartridge = {.k_material = "concrete", .ammo_material = "metal", .buck_shot = 1, .type = 0};
+    fields.cartridge = {.k_material = "concrete",
+                        .ammo_material = "metal",
+                        .tracer_mesh = "demo\\tracer",
+                        .tracer_mesh_hud = "demo\\tracer",
+                        .trail_mesh = "demo\\trail",
+                        .flags0 = 0x04,
+                        .buck_shot = 1,
+                        .type = 0};
     return fields;
 }
 
@@ -910,12 +917,14 @@ void add_demo_firearm_static_data(chunk_file& config)
     weapon_record_fields weapon = demo_weapon_record();
     weapon.caption = "demo_abzac";
     config.chunk(static_data_chunk_id(abzac, abzac, 0),
-                 firearm_static_record("WEAPON_ABZAC", weapon, {.mag_size = 30}));
+                 firearm_static_record("WEAPON_ABZAC", weapon,
+                                       {.cartridge = demo_ammo_record().cartridge, .mag_size = 30}));
     const u32 ak74 = class_id_of("WEAPON_AK_74");
     weapon.caption = "demo_ak74";
     config.chunk(static_data_chunk_id(ak74, ak74, 0),
                  firearm_static_record("WEAPON_AK_74", weapon,
-                                       {.anim_reload = "reload",
+                                       {.cartridge = demo_ammo_record().cartridge,
+                                        .anim_reload = "reload",
                                         .anim_reload_empty = "reload_empty",
                                         .mag_size = 30,
                                         .spawner_keys = {demo_scope_static_id}}));

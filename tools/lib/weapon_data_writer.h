@@ -108,6 +108,9 @@ struct cartridge_fields {
     std::string ammo_material = {};
     float blast_hit_min = 0, blast_hit_max = 0;
     std::string bullet_particles = {};
+    // The "ref_model" names of the tracer meshes (the player's own shots
+    // draw the hud one) and of the trail mesh.
+    std::string tracer_mesh = {}, tracer_mesh_hud = {}, trail_mesh = {};
     // The file byte "flags0" (bits 0 to 4 map onto flags 4, 2, 0, 3, 5).
     u8 flags0 = 0;
     s32 buck_shot = 1;
@@ -382,7 +385,9 @@ weapon_record_fields demo_weapon_record();
 
 // The demo level's box of 30 cartridges "demo_ammo" ("AMMO", id 151) and
 // firearm "demo_abzac" ("WEAPON_ABZAC", id 152), static-data id 0 each;
-// their records go into the configuration file.
+// their records go into the configuration file. The cartridges are
+// tracers with the demo's tracer and trail meshes ("demo\tracer",
+// "demo\trail"); the firearms are loaded with them.
 inline constexpr u16 demo_ammo_id = 151;
 inline constexpr u16 demo_abzac_id = 152;
 inline constexpr u16 demo_ammo_count = 30;

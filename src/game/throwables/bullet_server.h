@@ -231,6 +231,9 @@ public:
     // shooter's distance and near the camera, scaled along its flight.
     void render(gather_context& context);
     u32 render_set_size() const { return m_render_set.size(); }
+    // The tracers render has added since the server was made (main
+    // thread, as render).
+    u32 tracers_drawn() const { return m_tracers_drawn; }
     // The next trail key of the process: 1 to 15, then 0, and round again.
     // Any thread.
     static u32 next_trail_key();
@@ -317,6 +320,7 @@ private:
     u_vector<cbullet> m_pending;
     u_vector<cbullet> m_working;
     u_vector<cbullet> m_render_set;
+    u32 m_tracers_drawn = 0;
     u_vector<event> m_events;
     drop_counts m_drops;
     // Jobs queued and not finished; each job's last step counts itself off.

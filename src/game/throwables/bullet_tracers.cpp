@@ -150,5 +150,6 @@ void bullet_server::render(gather_context& context)
                                 scaled(basis.k, bullet.tracer_scale_z), {bullet.pos.x, bullet.pos.y, bullet.pos.z, 1}};
         bullet.tracer_xform = matrix4::to_43T(placed);
         g_render->add_model(context, &bullet.tracer_xform, bullet.tracer, false, false, nullptr);
+        ++m_tracers_drawn;
     }
 }

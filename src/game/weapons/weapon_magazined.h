@@ -48,6 +48,8 @@ struct weapon_state_set {
 
 namespace magazined_states {
 inline constexpr weapon_state_set tube = {31, 33, 34, 50, 51, 52, 53, 54};
+// Going into, resting in, leaving, firing and reloading the add-on.
+inline constexpr weapon_state_set tubing = {30, 31, 32, 33, 34, 53};
 // The states whose frames run the fire step.
 inline constexpr weapon_state_set firing = {5, 6, 7, 8, 28, 33, 36, 38, 40, 46, 47, 48, 53};
 inline constexpr weapon_state_set is_firing = {5, 6, 7, 8, 36, 38, 40, 41, 46, 47, 48};
@@ -266,9 +268,15 @@ public:
     // carried.
     bool can_auto_reload() const;
     // The under-barrel add-on's steps; a weapon without one has nothing
-    // to tube, so here they only keep the tube flag.
-    virtual void start_tubing() { tube_flag = true; }
-    virtual void stop_tubing() { tube_flag = false; }
+    // to tube, so here they keep the tube flag, and with the under-barrel
+    // gun out the muzzle light goes (it is made anew at the next flash,
+    // from the data of whichever barrel fires). Stopping counts only in
+    // the tubing states and 51.
+    virtual void start_tubing();
+    virtual void stop_tubing();
+    // Out of a tubing state to a left-hand item that stays: the add-on's
+    // light goes as in stop_tubing; then the base's switch.
+    void switch_idle2_lh() override;
     virtual void noobe_aim_start() {}
     virtual void noobe_aim_end() {}
     virtual int activate_addon() { return 0; }

@@ -221,6 +221,31 @@ void weapon_magazined::update_fsm()
     }
 }
 
+// ---- the under-barrel add-on -----------------------------------------------------------------
+
+void weapon_magazined::start_tubing()
+{
+    tube_flag = true;
+    if (noobegun_visible())
+        light_destroy();
+}
+
+void weapon_magazined::stop_tubing()
+{
+    const u8 s = current_state();
+    if ((magazined_states::tubing.has(s) || s == 51) && noobegun_visible())
+        light_destroy();
+    tube_flag = false;
+}
+
+void weapon_magazined::switch_idle2_lh()
+{
+    const inventory_item* special = left_hand_item();
+    if (magazined_states::tubing.has(current_state()) && special && !special->need_LH_end() && noobegun_visible())
+        light_destroy();
+    weapon::switch_idle2_lh();
+}
+
 // ---- entering states ------------------------------------------------------------------------
 
 void weapon_magazined::do_state_switch(u8 state, int flag)

@@ -1,7 +1,8 @@
 // The bullet server over a small physics world: its parameter record, the
 // power and penetration of one hit, bullets flown by the task pool's jobs
 // against boxes that record the hits they are given, and what is seen of
-// them: tracers drawn near the view and trails left by first hits.
+// them: tracers drawn near the view and trails left by first hits; and a
+// magazine weapon's burst from the shot to its tracers on screen.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,8 +15,11 @@
 #include "game/level/level_overlays.h"
 #include "game/throwables/bullet_server.h"
 #include "game/throwables/ccartridge.h"
+#include "game/weapons/firearms.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/object_managers.h"
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/forms/cnx_mesh.h"
 #include "physics/forms/nx_raycast_shape.h"
@@ -29,13 +33,16 @@
 #include "support/bullet_materials.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
+#include "support/particle_effects.h"
 #include "support/test_clock.h"
 #include "throwable_writer.h"
 #include "uRender/front/server.h"
+#include "uRender/lights/light_proxy.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/level/igame_level.h"
+#include "weapon_data_writer.h"
 
 namespace {
 
@@ -769,6 +776,182 @@ TEST(trail_keys, run_from_one_to_fifteen_then_zero)
         last = key;
     }
     EXPECT_TRUE(wrapped);
+}
+
+// ---- a magazine weapon's burst, end to end ------------------------------------------------
+
+// A level that plays the particles it is asked for by name only.
+class shot_level final : public igame_level {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    uobject* controlled_entity() const override { return nullptr; }
+    dialog_mode& dialog() override { return m_dialog; }
+    void play_particles(const matrix_43T& where, const _vec3<float>&, const str_shared& effect,
+                        const gtl::weak_ptr<uobject>&, const str_shared&, u32) override
+    {
+        played.push_back({effect, where});
+    }
+    struct particles_played {
+        str_shared effect;
+        matrix_43T where;
+    };
+    std::vector<particles_played> played;
+
+private:
+    support::quiet_dialog m_dialog;
+};
+
+// A renderer with lights, recording particle models and recorded draws.
+class shot_render final : public urender::server {
+public:
+    shot_render() { logs.reserve(64); }
+    gtl::intrusive_ptr<urender::light_proxy> create_light() override { return new urender::light_proxy; }
+    gtl::intrusive_ptr<urender::model> model_create_particles(const str_shared& name) override
+    {
+        logs.emplace_back();
+        made.emplace_back(new support::particle_model(name, logs.back(), false));
+        return made.back();
+    }
+    void add_model(gather_context&, const matrix_43T*, const gtl::intrusive_ptr<urender::model>& m, bool, bool,
+                   renderable*) override
+    {
+        drawn.push_back(m->name());
+    }
+    u32 made_named(const char* name) const
+    {
+        u32 count = 0;
+        for (const auto& m : made)
+            count += m->name() == str_shared(name) ? 1 : 0;
+        return count;
+    }
+    std::vector<support::effect_log> logs;
+    std::vector<gtl::intrusive_ptr<urender::model>> made;
+    std::vector<str_shared> drawn;
+};
+
+// An NPC holding the weapon: hears of its shots.
+class shooting_npc final : public base_npc {
+public:
+    bool is_alive() const override { return true; }
+    void notify_is_fire(weapon* gun, dynamite*) override { fired_with.push_back(gun); }
+    std::vector<weapon*> fired_with;
+};
+
+// The abzac of a record whose shots name a flame, a shell and tracer
+// particles and light the muzzle, held by an NPC four metres behind its
+// muzzle, with the camera at the muzzle looking along the shots.
+class magazine_burst : public bullet_flight {
+protected:
+    using manager = object_manager_hud<weapon_abzac, weapon_abzac_hud_item, 0>;
+
+    void SetUp() override
+    {
+        bullet_flight::SetUp();
+        previous = g_render;
+        g_render = &render;
+        burst_level.bullets = &server;
+        g_level = &burst_level;
+        server.tracer_radius = 0.5f;
+        engine.camera().position = muzzle;
+        engine.camera().direction = {0, 0, 1, 0};
+        vfx::weapon_record_fields weapon;
+        weapon.hud_fire_bone = weapon.hud_shell_bone = "";
+        weapon.shot.flame_particles = "flame";
+        weapon.shot.shell_particles = "shell";
+        weapon.shot.light_range = 5;
+        vfx::firearm_fields firearm;
+        firearm.mag_size = 30;
+        firearm.cartridge = {.k_material = "metal", .ammo_material = "metal", .bullet_particles = "tracer",
+                             .flags0 = 0x04};
+        const vfx::bytes record = vfx::firearm_static_record("WEAPON_ABZAC", weapon, firearm);
+        ASSERT_NE(managers.cache().load_static_data({CLSID_WEAPON_ABZAC, 1},
+                                                    create_u_archive_stream(support::owning_reader(record.data(),
+                                                                                                   record.size()))),
+                  nullptr);
+        object = static_cast<uobject*>(managers.object_instance(1));
+        gun = object->dcast_weapon_magazined();
+        ASSERT_NE(gun, nullptr);
+        gun->xform.c = muzzle;
+        holder->xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        gun->parent = uobject::object_ref(holder.get());
+        gun->ammo_loaded(30);
+    }
+    void TearDown() override
+    {
+        if (object) {
+            gun->parent.reset();
+            gun->stop_flame_particles();
+            factory_destroy(object);
+        }
+        g_render = previous;
+        engine.camera() = engine_camera();
+        bullet_flight::TearDown();
+    }
+    void shoot()
+    {
+        gun->fire_trace(muzzle, {0, 0, 1, 0}, {1, 0, 0, 0}, 0);
+        gun->on_shot(1, 0);
+    }
+    size_t draw()
+    {
+        render.drawn.clear();
+        alignas(16) static char storage[16];
+        server.render(*reinterpret_cast<gather_context*>(storage));
+        return render.drawn.size();
+    }
+
+    const _vector muzzle = {0, 0, 4, 1};
+    shot_level burst_level;
+    shot_render render;
+    urender::server* previous = nullptr;
+    manager managers{CLSID_WEAPON_ABZAC};
+    uobject* object = nullptr;
+    weapon_magazined* gun = nullptr;
+    gtl::intrusive_ptr<shooting_npc> holder = new shooting_npc;
+};
+
+TEST_F(magazine_burst, a_burst_flashes_plays_the_flame_drops_shells_tells_its_holder_and_draws_tracers)
+{
+    constexpr u32 shots = 3;
+    for (u32 i = 0; i < shots; ++i)
+        shoot();
+    EXPECT_EQ(gun->ammo_loaded(), 30u - shots);
+
+    ASSERT_TRUE(gun->light) << "the first flash makes the muzzle light";
+    EXPECT_NE(gun->light->data.flags & urender::light_flags::enabled, 0u) << "and lights it";
+    EXPECT_GT(gun->light_time_left, 0);
+
+    ASSERT_EQ(render.made_named("flame"), 1u) << "one flame, rewound for each later shot";
+    ASSERT_TRUE(gun->flame_model);
+    EXPECT_TRUE(gun->flame_model->p_control()->playing());
+    u32 flame_plays = 0, flame_rewinds = 0;
+    for (size_t i = 0; i < render.made.size(); ++i)
+        if (render.made[i]->name() == str_shared("flame")) {
+            flame_plays += render.logs[i].plays;
+            flame_rewinds += render.logs[i].rewinds;
+        }
+    EXPECT_EQ(flame_plays, 1u);
+    EXPECT_EQ(flame_rewinds, shots - 1);
+
+    u32 shells = 0;
+    for (const shot_level::particles_played& p : burst_level.played)
+        shells += p.effect == str_shared("shell") ? 1 : 0;
+    EXPECT_EQ(shells, shots) << "a shell for each shot within the shell distance of the camera";
+
+    ASSERT_EQ(holder->fired_with.size(), shots) << "the holding NPC hears of each shot once";
+    for (weapon* told : holder->fired_with)
+        EXPECT_EQ(told, gun->dcast_weapon());
+
+    ASSERT_EQ(server.pending_count(), shots);
+    EXPECT_EQ(render.made_named("tracer"), shots) << "each bullet starts beyond its holder with its tracer";
+    EXPECT_EQ(draw(), shots) << "drawn from the first frame, before any bullet moved";
+    for (const str_shared& name : render.drawn)
+        EXPECT_EQ(name, str_shared("tracer"));
+
+    // Three seconds on, the flash is over.
+    gtl::intrusive_ptr<urender::light_proxy> light = gun->light;
+    gun->update_so(3000);
+    EXPECT_EQ(light->data.flags & urender::light_flags::enabled, 0u);
 }
 
 } // namespace

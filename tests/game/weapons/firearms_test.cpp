@@ -18,13 +18,16 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
+#include "game/items/inventory.h"
 #include "game/weapons/firearms.h"
+#include "objects/base/cplayer.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/particle_effects.h"
+#include "uRender/lights/light_proxy.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/engine_camera.h"
@@ -396,6 +399,76 @@ TEST_F(abzac_queries, a_playing_muzzle_flame_is_drawn_after_the_model_and_a_stop
     object->update_renderable(stopped);
     EXPECT_EQ(stopped.slots, with_flame - 1);
     gun->flame_model = nullptr;
+}
+
+// A player holding one left-hand item in slot 19, which may or may not
+// need the left hand's end motion.
+class left_hand_holder final : public cplayer {
+public:
+    class held_item final : public inventory_item {
+    public:
+        bool can_take() const override { return true; }
+        u32 units() const override { return 1; }
+        bool need_LH_end() const override { return needs_end; }
+        bool needs_end = false;
+    };
+    class one_item final : public inventory {
+    public:
+        inventory_item* get_item(u32 slot, int) const override { return slot == 19 ? item : nullptr; }
+        held_item* item = nullptr;
+    };
+    ::inventory* player_inventory() const override { return const_cast<one_item*>(&items); }
+    held_item item;
+    one_item items;
+};
+
+TEST_F(abzac_queries, the_muzzle_light_goes_when_the_underbarrel_gun_comes_out_or_goes_back)
+{
+    enum step { start_tubing, stop_tubing, left_hand };
+    enum item { no_item, item_stays, item_ends };
+    constexpr u64 gun_out = weapon_magazined::noobgun_flag, tube_out = weapon_magazined::noobtube_flag;
+    struct row {
+        step what;
+        u8 state;
+        u64 flags;
+        item held;
+        bool destroyed;
+    } rows[] = {
+        {start_tubing, 0, gun_out, no_item, true},   {start_tubing, 0, tube_out, no_item, false},
+        {start_tubing, 0, 0, no_item, false},        {start_tubing, 0, gun_out | tube_out, no_item, false},
+        {stop_tubing, 31, gun_out, no_item, true},   {stop_tubing, 51, gun_out, no_item, true},
+        {stop_tubing, 33, gun_out, no_item, true},   {stop_tubing, 0, gun_out, no_item, false},
+        {stop_tubing, 2, gun_out, no_item, false},   {stop_tubing, 31, tube_out, no_item, false},
+        {left_hand, 31, gun_out, item_stays, true},  {left_hand, 34, gun_out, item_stays, true},
+        {left_hand, 31, gun_out, item_ends, false},  {left_hand, 31, gun_out, no_item, false},
+        {left_hand, 51, gun_out, item_stays, false}, {left_hand, 0, gun_out, item_stays, false},
+        {left_hand, 31, tube_out, item_stays, false},
+    };
+    gtl::intrusive_ptr<left_hand_holder> holder(new left_hand_holder);
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "step " << int(r.what) << " in " << int(r.state) << " flags " << r.flags
+                                        << " item " << int(r.held));
+        gun->set_attaches(r.flags);
+        in_state(r.state);
+        holder->item.needs_end = r.held == item_ends;
+        holder->items.item = r.held == no_item ? nullptr : &holder->item;
+        gun->parent = uobject::object_ref(holder.get());
+        gun->left_hand_slot = 19;
+        gun->light = new urender::light_proxy;
+        gun->light_time_left = 0.5f;
+        if (r.what == start_tubing)
+            gun->start_tubing();
+        else if (r.what == stop_tubing)
+            gun->stop_tubing();
+        else
+            gun->switch_idle2_lh();
+        EXPECT_EQ(gun->light == nullptr, r.destroyed);
+        EXPECT_EQ(gun->light_time_left < 0, r.destroyed);
+        if (r.what == left_hand)
+            EXPECT_EQ(gun->current_state(), 37) << "the left hand takes over in every case";
+        gun->parent.reset();
+        gun->left_hand_slot = weapon::slot_none;
+    }
 }
 
 // ---- the firearm record's own rules ------------------------------------------------------

@@ -4,11 +4,17 @@
 // frames (the jobs of the task pool, the commit at the frame's end), and
 // each crate it hits keeps a mark: the demo cartridges' bullets find their
 // pairs in the demo library's collection named after their material.
+// The level's placed explosion, set off as a script sets it off, breaks
+// the breakable crate beside it and goes once its blasts are over.
 
 #include <gtest/gtest.h>
 
+#include "demo_blast.h"
 #include "demo_combat.h"
 #include "game/throwables/bullet_server.h"
+#include "game/throwables/explosion_manager.h"
+#include "objects/entities/entities_core.h"
+#include "objects/kinds/uobject_static_breakable.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
@@ -68,6 +74,29 @@ TEST_F(bullet_demo, the_crates_the_burst_hits_keep_marks)
     ASSERT_GT(crates_hit, 0u);
     // Two bullets at one crate may land too close for a second mark.
     EXPECT_GE(marks->static_count() - before, crates_hit);
+}
+
+TEST_F(bullet_demo, the_placed_explosion_breaks_the_crate_beside_it_and_goes)
+{
+    gtl::weak_ptr<uobject> crate_object = g_entities->e_find(str_shared("demo_blast_crate"));
+    ASSERT_NE(crate_object.get(), nullptr);
+    uobject_static_breakable* crate = crate_object.get()->dcast_uobject_static_breakable();
+    ASSERT_NE(crate, nullptr);
+    ASSERT_TRUE(crate->is_alive());
+    const float health = crate->health;
+    const gtl::weak_ptr<uobject> blast = g_entities->e_find(str_shared("demo_blast"));
+    ASSERT_NE(blast.get(), nullptr);
+
+    const vfx::demo_blast_result result = vfx::set_off_demo_blast(support::frame, 2000);
+    ASSERT_TRUE(result.missing.empty()) << result.missing;
+    EXPECT_EQ(blast.get(), nullptr) << "the explosion outlived its blasts";
+    EXPECT_GE(result.hits, 1u);
+    // The crate stands within the smallest radius, so the first blast's
+    // full hit is past its health; it has no die model, so the game takes
+    // its remains away.
+    EXPECT_EQ(crate_object.get(), nullptr) << "the crate of health " << health << " outlived the blast";
+    EXPECT_TRUE(explosion_manager::instance().active().empty());
+    EXPECT_TRUE(explosion_manager::instance().prepared().empty());
 }
 
 } // namespace bullet_demo_test
