@@ -682,6 +682,39 @@ u8 object_active_class(u32 class_id)
     return 0;
 }
 
+// Placed explosions: their level data (an ordinary blast, one with an
+// endless flame and a hundred thousand fragments, one cut short) and their
+// saved state in versions 25 and 26, by age and never set, with a normal
+// of zero length.
+void explosion_seeds(seed_folder& seeds)
+{
+    const auto blast = [](u16 id, const vfx::explosive_data_record& record) {
+        vfx::entity_fields fields;
+        fields.spawn = {.class_id = CLSID_EXPLOSION, .id = id, .parent_id = 0xFFFF};
+        fields.object.name = "blast";
+        fields.kind_data = [record](u_archive& out) { vfx::write_explosion_level_part(out, record, "blast"); };
+        return fields;
+    };
+    seeds.add("entity_list", vfx::entity_list({blast(330, {})}));
+    seeds.add("entity_list", vfx::entity_list({blast(331, {.flame_time = 0xFFFFFFFF, .flame_interval = 1,
+                                                           .frags_num = 100000})}));
+    seeds.add("entity_list", vfx::entity_list({blast(332, {.fields = 9})}));
+
+    const u8 index = object_active_class(CLSID_EXPLOSION);
+    const vfx::explosive_state_record states[] = {
+        {.explode_time_age = 300, .weapon_class = "O_EXPLOSION"},
+        {.light_time = 200, .explode_time_age = 0, .weapon_class = ""},
+        {.explode_time_age = 0xFFFFFFFF, .expl_normal = {0, 0, 0}, .weapon_clsid = CLSID_EXPLOSION,
+         .weapon_class = ""},
+    };
+    for (u16 version : {u16(25), u16(26)})
+        for (const vfx::explosive_state_record& state : states)
+            seeds.add("object_active", joined({{index, u8(version), 0}, archive_bytes(0, [&](u_archive& out) {
+                                                   vfx::write_object_state(out, {.id = 330});
+                                                   vfx::write_explosive_state(out, state, version);
+                                               })}));
+}
+
 // Restrictors (the mine's zone): shapes in both layouts, a record of an
 // unknown shape type, a shape count far beyond the data, unknown step
 // materials; their state with and without the form's own.
@@ -2854,18 +2887,22 @@ void anim_state_head_seeds(seed_folder& seeds)
 }
 
 // The static motion's record on pin 3: lengths of no time, times that are
-// not numbers, a record cut inside its times.
+// not numbers, a next tag past any motion's tags, fire times not a number
+// or far behind, a record cut inside its times.
 void static_motion_state_seeds(seed_folder& seeds)
 {
     const float nan = std::nanf("");
     const struct {
         float time, length, speed;
-    } records[] = {{0.25f, 0.0f, 1.0f}, {0.25f, -1.0f, 1.0f}, {nan, 1.0f, 1.0f}, {0.25f, INFINITY, 1.0f},
-                   {0.25f, 1.0f, nan}, {1e30f, 1e-30f, 1e30f}};
+        u16 e_id = 0;
+        float fire = 3.4028235e38f;
+    } records[] = {{0.25f, 0.0f, 1.0f},  {0.25f, -1.0f, 1.0f},      {nan, 1.0f, 1.0f},
+                   {0.25f, INFINITY, 1.0f}, {0.25f, 1.0f, nan},     {1e30f, 1e-30f, 1e30f},
+                   {0.25f, 1.0f, 1.0f, 900, 0.5f}, {0.25f, 1.0f, 1.0f, 1, nan}, {0.25f, 1.0f, 1.0f, 0, -1e30f}};
     for (const auto& r : records) {
         const vfx::record_writer motion = [r](u_archive& out) {
             vfx::write_no_p2p(out);
-            vfx::write_static_motion_state(out, 40, r.time, r.length, r.speed, 0x03);
+            vfx::write_static_motion_state(out, 40, r.time, r.length, r.speed, 0x03, r.e_id, r.fire);
         };
         seeds.add("anim_state", holder_state(anim_state_pins, nullptr, false, false, 0xFFFFFFFFu, {}, {},
                                              running_head(), motion));
@@ -3391,6 +3428,20 @@ void player_layer_seeds(seed_folder& seeds)
     seeds.add("player_carry", vfx::player_data_chunk(carried));
 }
 
+// A remote player's snapshots: {u32 age, u8 length, state}, the state the
+// body's three half-float offsets, yaw and pitch codes, then the two light
+// levels; one later snapshot turned across the back, one cut short, one
+// whose offset is no number.
+void player_net_state_seeds(seed_folder& seeds)
+{
+    const auto record = [](u32 age, bytes state) { return joined({le(age, 4), {u8(state.size())}, state}); };
+    const bytes ahead = {0x00, 0x3C, 0x00, 0x00, 0x00, 0x00, 128, 128, 200, 255};
+    const bytes turned = {0x00, 0x40, 0x00, 0x00, 0x00, 0x3C, 250, 60, 10, 0};
+    seeds.add("player_net_state", joined({record(90, ahead), record(30, turned)}));
+    seeds.add("player_net_state", joined({record(60, ahead), record(0, bytes(ahead.begin(), ahead.begin() + 7))}));
+    seeds.add("player_net_state", record(10, {0x00, 0x7C, 0x00, 0x00, 0x00, 0x00, 0, 255, 0, 0}));
+}
+
 void camera_state_seeds(seed_folder& seeds)
 {
     for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
@@ -3491,6 +3542,7 @@ int main(int argc, char** argv)
     entity_seeds(seeds);
     gameplay_entity_seeds(seeds);
     restrictor_seeds(seeds);
+    explosion_seeds(seeds);
     level_kind_seeds(seeds);
     table_seeds(seeds);
     type_record_seeds(seeds);
@@ -3513,6 +3565,7 @@ int main(int argc, char** argv)
     save_chunk_seeds(seeds);
     save_load_seeds(seeds);
     player_carry_seeds(seeds);
+    player_net_state_seeds(seeds);
     player_layer_seeds(seeds);
     loading_screen_seeds(seeds);
     font_seeds(seeds);

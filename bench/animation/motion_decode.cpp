@@ -40,6 +40,7 @@
 #include "animation/motion/motion.h"
 #include "animation/motion/motion_data.h"
 #include "motion_writer.h"
+#include "cyclic_root_motion.h"
 
 namespace {
 
@@ -302,31 +303,6 @@ void motion_evaluate(benchmark::State& state)
     state.SetItemsProcessed(s64(state.iterations()) * evaluated_samples);
 }
 
-// The root of a 30-frame cyclic motion keyed every frame for 61 frames:
-// turning about y and moving along z.
-vfx::motion_file cyclic_root_motion()
-{
-    vfx::motion_file file;
-    file.frames = 30;
-    file.flags = uskeleton::motion::flag_looped;
-    file.root = true;
-    vfx::motion_curve rotation;
-    rotation.encoding = uskeleton::curve_floats;
-    rotation.components = 4;
-    rotation.rotation = true;
-    vfx::motion_curve position;
-    position.encoding = uskeleton::curve_floats;
-    for (u32 k = 0; k <= 60; ++k) {
-        const float half = 0.01f * float(k);
-        rotation.times.push_back(float(k) / 30);
-        rotation.values.insert(rotation.values.end(), {0, std::sin(half), 0, std::cos(half)});
-        position.times.push_back(float(k) / 30);
-        position.values.insert(position.values.end(), {0, 0, 0.05f * float(k)});
-    }
-    file.curves = {rotation, position, vfx::motion_curve{}};
-    return file;
-}
-
 // The degree-2 spline of a float curve (times, values of `k` components)
 // at `u`, as plain code; rotations walked into one hemisphere and
 // normalised.
@@ -397,9 +373,7 @@ float plain_cyclic(const vfx::motion_file& f, float time, int wrap)
 void motion_cyclic_root(benchmark::State& state)
 {
     const vfx::motion_file file = cyclic_root_motion();
-    const vfx::bytes data = vfx::motion_file_bytes(file);
-    vfs::reader_base in(data.data(), s32(data.size()));
-    uskeleton::motion* m = uskeleton::motion::create(in, "bench", nullptr, false);
+    uskeleton::motion* m = load_bench_motion(file);
     if (!m) {
         state.SkipWithError("the bench motion did not load");
         return;

@@ -1,53 +1,12 @@
-// Network object states come from peers unchecked. The input is split into
-// records {u32 age, u8 length, bytes}; each is imported into one object,
-// whose interpolator is then asked for the times around its samples.
+// Network object states come from peers unchecked: records {u32 age, u8
+// length, bytes} imported into one plain object (net_state_records.h).
 #include <cstdint>
-#include <cstring>
 
-#include "core/fs/reader.h"
+#include "net_state_records.h"
 #include "objects/spawning/uobject_t.h"
-
-namespace {
-
-using plain = uobject_t<uobject, 1, 25>;
-
-u32 read_u32(const uint8_t* data)
-{
-    u32 value;
-    std::memcpy(&value, data, sizeof(value));
-    return value;
-}
-
-void query(const plain& object, u32 t)
-{
-    uobject::network_params base, result;
-    int extrapolated = 0;
-    if (const auto* interp = object.interpolator())
-        (void)interp->interpolate(&base, &result, sizeof(result), extrapolated, t);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    gtl::intrusive_ptr<plain> object(new plain);
-    size_t at = 0;
-    while (size - at >= 5) {
-        const u32 age = read_u32(data + at);
-        const u32 length = data[at + 4];
-        at += 5;
-        const u32 taken = u32(length < size - at ? length : size - at);
-        object->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data + at, s32(taken))),
-                           {1, 2, 3}, age);
-        at += taken;
-        query(*object, age);
-    }
-    if (const auto* interp = object->interpolator()) {
-        for (u32 i = 0; i < interp->count(); ++i) {
-            const u32 time = interp->sample(i).time;
-            for (u32 t : {time - 1, time, time + 1, time + 30, time + 600, time + 1200, 0u})
-                query(*object, t);
-        }
-    }
+    fuzz_net::import_records<uobject_t<uobject, 1, 25>, uobject::network_params>(data, size);
     return 0;
 }

@@ -208,11 +208,9 @@ public:
         }
         m_value = s32(std::min(value, 5ul));
         net_core::net_difficulty(u8(m_value));
-        if (!g_level || g_level->loading_profile_data())
+        if (g_level && g_level->loading_profile_data())
             return;
-        if (uobject* player = g_level->player())
-            if (cplayer* the_player = player->dcast_cplayer())
-                the_player->save_game_difficulty(u32(m_value));
+        keep_difficulty(u32(m_value));
     }
     // The difficulty in play, the network core's.
     void status(uconsole::status_text& text) override { std::snprintf(text, sizeof text, "%d", int(net_core::net_difficulty())); }
@@ -223,6 +221,18 @@ public:
     }
 
 private:
+    // The level's player keeps it as its network property; with no player
+    // (a new game's line, the configurations at start-up) the network
+    // core's local record does, which the next level's player reads.
+    static void keep_difficulty(u32 difficulty)
+    {
+        uobject* player = g_level ? g_level->player() : nullptr;
+        if (cplayer* the_player = player ? player->dcast_cplayer() : nullptr)
+            the_player->save_game_difficulty(difficulty);
+        else if (unet && !player)
+            unet->net_prop({}, cplayer::difficulty_property, int(difficulty));
+    }
+
     s32 m_value = 1;
 };
 

@@ -734,13 +734,25 @@ void write_no_p2p(u_archive& out)
     write_p2p(out, false);
 }
 
-void write_static_motion_state(u_archive& out, u32 stored_time, float time, float length, float speed, u8 flags)
+void write_static_motion_state(u_archive& out, u32 stored_time, float time, float length, float speed, u8 flags,
+                               u16 e_id, float fire)
 {
+    constexpr float no_fade = 3.4028235e37f;
     out.w_u32(0, "cur_time", "u32", stored_time);
-    out.w_fp32(0, "cur_time_f", "fp32", time);
-    out.w_fp32(0, "total_time_f", "fp32", length);
-    out.w_fp32(0, "speed", "fp32", speed);
-    out.w_u8(0, "flags", "u8", flags);
+    out.w_u32(0, "prev_time", "u32", stored_time);
+    for (const auto& [name, value] : {std::pair{"cur_time_f", time}, {"prev_time_f", time}, {"total_time_f", length},
+                                      {"end_time_f", length}, {"inv_end_time_f", length != 0.0f ? 1.0f / length : 0.0f}, {"amount", 1.0f},
+                                      {"accrue", no_fade}, {"falloff", no_fade}, {"speed", speed}})
+        out.w_fp32(0, name, "fp32", value);
+    out.w_u8(0, "state", "u8", 1);
+    out.w_flags8(0, "flags", "flags8", flags);
+    out.w_u16(0, "e_id", "u16", e_id);
+    out.w_fp32(0, "e_time_to_fire", "fp32", fire);
+    out.w_u32(0, "mov_time", "u32", stored_time);
+    out.w_vec4f(0, "mov_quat", "vec4f", {0, 0, 0, 1});
+    out.w_vec3f(0, "mov_pos", "vec3f", {0, 0, 0});
+    out.w_vec4f(0, "mov_quat_inv", "vec4f", {0, 0, 0, 1});
+    out.w_vec3f(0, "mov_pos_inv", "vec3f", {0, 0, 0});
 }
 
 void write_sources_count(u_archive& out, u32 count)

@@ -395,9 +395,13 @@ void write_no_p2p(u_archive& out);
 // A point-to-point move that exists, every key's translation (t, t, t):
 // with a t that is not a number, a damaged record.
 void write_p2p_keys(u_archive& out, float t, float progress, u32 flags);
-// The static motion's record after its move: "cur_time" (stored age),
-// "cur_time_f", "total_time_f", "speed", "flags".
-void write_static_motion_state(u_archive& out, u32 stored_time, float time, float length, float speed, u8 flags);
+// A motion's record after its move: the stamps "cur_time", "prev_time" and
+// "mov_time" (one stored age), the time (also the previous time), the
+// length (also the end), its reciprocal (0 for none), a full amount with no fades, the
+// speed, state 1, the flags, the next tag `e_id` and its fire time, and
+// the movement cache at rest.
+void write_static_motion_state(u_archive& out, u32 stored_time, float time, float length, float speed, u8 flags,
+                               u16 e_id = 0, float fire = 3.4028235e38f);
 // The sources of a block with sources: "sources", then per source a "valid"
 // flag the caller follows with the source's record when true.
 void write_sources_count(u_archive& out, u32 count);

@@ -89,7 +89,7 @@ demo_burst fire_demo_burst(void (*frame)(), int frame_limit)
         for (u32 k = 0; k < demo_burst_per_crate; ++k) {
             gun->fire_bullet({eye.x, eye.y, eye.z}, toward(eye, listener->crates[i]->center()), 0.005f,
                              ammo->cartridge(), params, gtl::weak_ptr<uobject>(shooter),
-                             gtl::weak_ptr<uobject>(listener.get()), false, false);
+                             gtl::weak_ptr<uobject>(listener.get()), false, false, true);
             ++burst.fired;
         }
     for (int count = 0; count < frame_limit; ++count) {

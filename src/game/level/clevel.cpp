@@ -68,6 +68,15 @@ void clevel::on_serial()
     igame_level::on_serial();
     if (igame_hud* hud = game_hud())
         hud->on_serial();
+    m_bullets.commit_render_set();
+}
+
+// ---- the bullets' tracers ------------------------------------------------------------------
+
+void clevel::on_render_forward(gather_context& context)
+{
+    m_bullets.render(context);
+    igame_level::on_render_forward(context);
 }
 
 void clevel::on_render_hud(gather_context& context, const engine_camera& camera)

@@ -64,8 +64,11 @@ public:
     // all objects answer); an empty list for any other chunk.
     void save_spawns_bin(u_archive& out, u32 chunk) const override;
     void on_start(bool reset) override;
-    // The HUD's serial step and its passes (clevel.cpp), main thread.
+    // The HUD's serial step with the bullets' render set, and its passes
+    // (clevel.cpp), main thread.
     void on_serial() override;
+    // The bullets' tracers, then the base's overlays.
+    void on_render_forward(gather_context& context) override;
     void on_render_hud(gather_context& context, const engine_camera& camera) override;
     void on_render_hud_wms(const engine_camera& camera) override;
     void on_render_wms(const engine_camera& camera) override;

@@ -191,8 +191,10 @@ void igame_level::on_frame()
         process_on_level_begin();
     if (frames_since_load == start_frame)
         process_on_loadgame();
-    if (frames >= start_frame && g_entities && g_entities->size() != 0)
-        engine.pool().add(fastdelegate::MakeDelegate<&igame_level::mt_update_use>(this));
+    if (frames >= start_frame && g_entities && g_entities->size() != 0) {
+        g_entities->ser_share();
+        engine.pool().add(fastdelegate::MakeDelegate<&igame_level::mt_update_use_job>(this));
+    }
 }
 
 void igame_level::control_entity(uobject* object)

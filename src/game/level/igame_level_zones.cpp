@@ -151,6 +151,15 @@ void igame_level::mt_update_use()
     });
 }
 
+// Queued and run within one game frame (its end waits for the pool), so
+// the registry that took the share is still the one here.
+void igame_level::mt_update_use_job()
+{
+    mt_update_use();
+    if (g_entities)
+        g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);
+}
+
 bool friend_npc_test(const gtl::weak_ptr<uobject>& object, uobject* other, int force)
 {
     if (force == 0 && engine.network_mode != 0)

@@ -2,16 +2,12 @@
 // player_new: the player class the levels and saves make ("PLAYER" and
 // "s_actor"), registered as object_manager<player_new, 0, 25> and built as
 // uobject_t<player_new, 0, 25>. On top of cplayer it has its record (the
-// player's, then six motion names), its network state (the body's position,
-// then the light level 0..10 and a second level 0..1, each sent as one
-// byte), the network type 3 and the shot and reload counters kept in one
-// 16-bit word (the reloads in bits 8-9, the shots in bits 13-15).
+// player's, then six motion names), the network type 3 and the shot and
+// reload counters kept in one 16-bit word (the reloads in bits 8-9, the
+// shots in bits 13-15). Its network state is cplayer's.
 //
-// Threads: the game thread; the network state is read and written on the
-// main thread after the game half (network_interp.h).
+// Threads: the game thread.
 
-#include "core/fs/reader.h"
-#include "core/fs/storage.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
 
@@ -19,29 +15,8 @@ class player_new : public cplayer {
 public:
     using static_params = player_new_static_params;
 
-    struct network_params {
-        uobject::network_params body;
-        float light = 0;
-        float level = 0;
-
-        // The body blended, both levels too.
-        int interpolate(const network_params& a, const network_params& b, float f, u32 ta, u32 tb, u32 t);
-        // The body extrapolated; the levels of the newer sample.
-        int extrapolate(const network_params& a, const network_params& b, float f, u32 ta, u32 tb, u32 t);
-    };
-    static constexpr float light_range = 10.0f;
-
     void current_params(const static_params& record) { cplayer::current_params(record); }
     const static_params& new_params() const { return static_cast<const static_params&>(*player_params()); }
-
-    // The body's state, then the two levels as bytes.
-    void save_network(const gtl::intrusive_ptr<vfs::istorage>& out, const _vec3<float>& base) const;
-    // False, the snapshot untouched, for a short or damaged state.
-    bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
-                      network_params& out);
-    // The light levels sent with the state.
-    float net_light = 0;
-    float net_level = 0;
 
     u32 net_type() const override { return 3; }
     bool can_play_xform_motions() const override { return true; }

@@ -30,6 +30,9 @@ constexpr u32 no_name_id = 0xFFFFFFFF;
 constexpr float blend_epsilon = 0.00001f;
 // The network physics waits this long after a placement.
 constexpr u32 net_physics_delay_ms = 200;
+// How many engine frames after a single-play player's placement the level's
+// frame stamp lies.
+constexpr u32 player_frame_stamp_delay = 5;
 
 u32 now() { return engine.timing().engine_time(); }
 
@@ -275,9 +278,9 @@ void cplayer::set_up_placement()
         for (u32 i = 0; i < sound_count; ++i)
             sounds[i] = *from[i];
     }
-    // Single play: the network core (when there is one) has the local
-    // player in its first slot.
-    const bool single = net_core::mp() == 0 && (!unet || unet->local_player_index() == 0);
+    // Single play: no multiplayer mode, and the network core (when there
+    // is one) plays no network player (-1) or hosts in the first slot.
+    const bool single = net_core::mp() == 0 && (!unet || unet->local_player_index() <= 0);
     if (single && g_level) {
         if (!g_level->controlled_entity())
             g_level->control_entity(this);
@@ -285,6 +288,7 @@ void cplayer::set_up_placement()
             g_level->view_entity(this);
         if (!g_level->player_object)
             g_level->player_object = this;
+        g_level->frame_stamp = engine.frame() + player_frame_stamp_delay;
     }
     statistics.clear();
     timer_last_shot = 0;

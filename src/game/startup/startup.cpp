@@ -1,6 +1,7 @@
 #include "game/startup/startup.h"
 
 #include <cstring>
+#include <memory>
 
 #include <SDL2/SDL_timer.h>
 
@@ -12,6 +13,7 @@
 #include "core/strings/sz.h"
 #include "core/strings/u_identifier.h"
 #include "core/u_core.h"
+#include "game/startup/single_play_core.h"
 #include "menu/menu_manager.h"
 #include "objects/entities/entities_core.h"
 #include "objects/scheduler/entity_scheduler.h"
@@ -103,6 +105,28 @@ void destroy_entities()
     delete doomed;
 }
 
+// The single-play network core lives for the whole run: the local
+// player's record keeps its properties (the difficulty) across levels and
+// saves. It starts before the configurations run, which set the difficulty;
+// a core already installed is kept.
+std::unique_ptr<single_play_core> s_network_core;
+
+void start_network_core()
+{
+    if (unet)
+        return;
+    s_network_core = std::make_unique<single_play_core>();
+    unet = s_network_core.get();
+}
+
+// After the game, whose tear-down still disconnects through it.
+void destroy_network_core()
+{
+    if (unet == s_network_core.get())
+        unet = nullptr;
+    s_network_core.reset();
+}
+
 void destroy_game()
 {
     igame* doomed = g_game;
@@ -168,6 +192,7 @@ bool vediroz_initialize()
 bool entrypoint_initialize()
 {
     start_platform_service();
+    start_network_core();
     xbox_state::init();
     exec_user_script(true);
     exec_user_script(false);
@@ -213,6 +238,7 @@ void vediroz_destroy()
     stop_streaming();
     destroy_entities();
     destroy_game();
+    destroy_network_core();
     // Joins the physics simulator thread, which reads the engine's timing
     // and task pool: before both go.
     physics_world_destroy();

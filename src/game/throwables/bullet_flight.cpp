@@ -272,7 +272,8 @@ void bullet_server::register_event(u_vector<event>& events, bool dynamic, cbulle
         e->out.normal = {result.out.normal.x, result.out.normal.y, result.out.normal.z, 0};
         e->out.distance = result.out.distance;
     }
-    // Trails are drawn by the tracer part; only a bullet's first hit may.
+    // Only a bullet's first hit may leave its trail.
+    bullet.leave_trail(point, result.in.distance);
     bullet.flags |= cbullet::flag_trail_done;
 }
 

@@ -92,6 +92,8 @@ cbullet::cbullet(const _vec3<float>& from, const _vec3<float>& direction, const 
     hit_type = w.hit_type;
     weapon_flags = u8(w.extra & 0xFF);
     weapon_flags2 = u8(w.extra >> 8);
+    if (!tracer && bullet_particles.size())
+        make_particle_tracer();
 }
 
 void cbullet::init_lin_vel()
@@ -125,18 +127,12 @@ void cbullet::try_init()
 
 bool cbullet::enough_time(float t, float least_offset) const
 {
-    if (t < min_step_time)
+    // A tracer passing near the camera steps every frame.
+    if (t < min_step_time && !need_tracer_additional().first)
         return false;
     if (speed * t < least_offset + 0.001f)
         return false;
-    const uobject* shooter = initiator.get();
-    if (!shooter)
-        shooter = weapon.get();
-    if (!shooter)
-        return true;
-    const _vector& at = shooter->xform.c;
-    const float dx = pos.x - at.x, dy = pos.y - at.y, dz = pos.z - at.z;
-    if (dx * dx + dy * dy + dz * dz <= tracer_min_dist * tracer_min_dist)
+    if (!need_tracer_min_dist().first)
         return speed * t >= tracer_min_dist;
     return true;
 }

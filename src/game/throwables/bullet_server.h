@@ -23,9 +23,12 @@
 // (the level's load steps on the loading thread while no frame runs). A
 // job writes only its own record of the working list, which nothing
 // resizes while jobs run (only update_workload, before queuing, and the
-// destructor, after waiting for them, touch it).
+// destructor, after waiting for them, touch it). The render set is the main
+// thread's: commit_render_set fills it under the lock, render reads it
+// outside.
 
 #include <atomic>
+#include <utility>
 
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
@@ -41,6 +44,7 @@
 #include "sound/sound.h"
 #include "uRender/models/model.h"
 
+class gather_context;
 class u_archive;
 class uobject;
 struct ccartridge;
@@ -84,6 +88,18 @@ public:
     // The task-pool job: steps the bullet with the frame's time.
     void add_event();
 
+    // Tracers (bullet_tracers.cpp). Whether the bullet has left
+    // tracer_min_dist of its shooter (the initiator, else the weapon; true
+    // when neither is alive), and that distance squared.
+    std::pair<bool, float> need_tracer_min_dist() const;
+    // Whether a tracer bullet passes near the camera: the points
+    // tracer_radius ahead of the camera and ahead of the bullet lie closer
+    // than twice the radius; and that bound squared.
+    std::pair<bool, float> need_tracer_additional() const;
+    // The first hit's trail, from `entry` metres back along dir to `hit`;
+    // only beyond 20 m of flight, for a bullet with a trail mesh and time.
+    void leave_trail(const _vector& hit, float entry) const;
+
     bool silent() const { return (flags & flag_silent) != 0; }
     bool explosive() const { return (flags & flag_explosive) != 0; }
 
@@ -125,6 +141,11 @@ public:
     float time_left = 0;
     float travelled = 0;
     _vec3<float> start_pos = {0, 0, 0};
+
+private:
+    // The particle tracer of a bullet that has no tracer model, made only
+    // when it starts beyond tracer_min_dist and near the camera.
+    void make_particle_tracer();
 };
 
 class bullet_server {
@@ -201,6 +222,18 @@ public:
     void commit_events();
     // Destroys the pending bullets; the working list and the events stay.
     void clear();
+
+    // Tracers (bullet_tracers.cpp), main thread. Copies the pending list
+    // into the render set under the lock; the set grows only when the
+    // pending list outgrows it.
+    void commit_render_set();
+    // commit_render_set, then adds the model of every tracer beyond its
+    // shooter's distance and near the camera, scaled along its flight.
+    void render(gather_context& context);
+    u32 render_set_size() const { return m_render_set.size(); }
+    // The next trail key of the process: 1 to 15, then 0, and round again.
+    // Any thread.
+    static u32 next_trail_key();
 
     // "content\scripts\bullet_manager.bin" through the engine's
     // configuration; a missing record gets a "!" line and the defaults.

@@ -13,7 +13,10 @@
 #include "core/math/object_math.h"
 #include "game/throwables/bullet_server.h"
 #include "network/net_core.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
+#include "objects/scheduler/entity_scheduler.h"
+#include "particles/particle_effect.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/game/coloranim_library.h"
 #include "vEdiroz/engine/cengine.h"
@@ -122,10 +125,94 @@ void cshooting_object::on_create_model(uskeleton::skeleton* skeleton, bool need_
         rlog("~ %s: the model has no fire locator \"%s\"", name ? name : "?", shooting_params().fire_bone.c_str());
 }
 
-void cshooting_object::stop_flame_particles()
+// ---- the muzzle flame ------------------------------------------------------------------------
+
+namespace {
+
+constexpr float flame_view_radius = 5.0f;
+
+rparticles::effect* control_of(const gtl::intrusive_ptr<urender::model>& model)
+{
+    return model ? model->p_control() : nullptr;
+}
+
+} // namespace
+
+void cshooting_object::start_flame_particles()
+{
+    // A listener that answers "replaced" every time restarts the flame
+    // once, not without end.
+    for (int round = 0; round < 2; ++round) {
+        const str_shared& name = flame_particles();
+        if (!name.size())
+            return;
+        const _vector at = current_fire_point(1);
+        if (!engine.camera().view.overlap_sphere({{at.x, at.y, at.z}, flame_view_radius}))
+            return;
+        if (!flame) {
+            start_world_flame(name);
+            return;
+        }
+        if (!flame->on_start_flame_particles(flame_particles_hud()))
+            return;
+    }
+}
+
+void cshooting_object::start_world_flame(const str_shared& name)
+{
+    rparticles::effect* control = control_of(flame_model);
+    if (control && control->looped() && control->playing())
+        return;
+    if (!flame_model || !(flame_model->name() == name)) {
+        flame_model = g_render->model_create_particles(name);
+        control = control_of(flame_model);
+    }
+    if (!control)
+        return;
+    const matrix_43T emitter = place_flame();
+    if (control->playing())
+        control->rewind();
+    else
+        control->play(emitter, {0, 0, 0}, 1, 1);
+}
+
+matrix_43T cshooting_object::place_flame()
+{
+    _matrix barrel = particles_xform();
+    barrel.c = current_fire_point(1);
+    barrel.c.w = 1;
+    if (flame_parts_restricted()) {
+        flame_xform = barrel;
+        return matrix4::to_43T(matrix4::identity());
+    }
+    flame_xform = matrix4::identity();
+    return matrix4::to_43T(barrel);
+}
+
+void cshooting_object::update_flame_particles(u32 dt)
 {
     if (flame)
+        flame->on_update_flame_particles(dt);
+    rparticles::effect* control = control_of(flame_model);
+    if (!control || !control->playing())
+        return;
+    control->move(place_flame(), {0, 0, 0}, {1, 1, 1});
+    control->update(0);
+}
+
+void cshooting_object::stop_flame_particles()
+{
+    if (rparticles::effect* control = control_of(flame_model))
+        control->stop(1);
+    if (flame)
         flame->on_stop_flame_particles();
+}
+
+void cshooting_object::update_renderable(uscheduler_spu::renderstate& state) const
+{
+    rparticles::effect* control = control_of(flame_model);
+    if (control && control->playing())
+        (void)state.add(const_cast<_matrix*>(&flame_xform), flame_model);
 }
 
 const str_shared& cshooting_object::flame_particles_hud() const
@@ -348,6 +435,7 @@ void cshooting_object::light_destroy()
 void cshooting_object::update_so(u32 dt)
 {
     light_update(dt);
+    update_flame_particles(dt);
     const shooting_weapon_data& data = weapon_data();
     const float decayed = dispersion - float(dt) * dispersion_dec() / 1000.0f;
     dispersion = std::max(std::min(decayed, data.dispersion_max), data.dispersion_min);
@@ -357,7 +445,7 @@ void cshooting_object::update_so(u32 dt)
 void cshooting_object::fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, float angle,
                                    const ccartridge& cartridge, const weapon_params& params,
                                    const gtl::weak_ptr<uobject>& initiator, const gtl::weak_ptr<uobject>& weapon,
-                                   bool aiming, bool silent)
+                                   bool aiming, bool silent, bool notify)
 {
     const float z = 2 * random.f() - 1;
     const float phi = 2 * 3.14159265f * random.f();
@@ -365,13 +453,14 @@ void cshooting_object::fire_bullet(const _vec3<float>& pos, const _vec3<float>& 
     const float k = std::tan(angle) * random.f();
     const _vec3<float> scattered =
         unit_or_same({dir.x + k * r * std::cos(phi), dir.y + k * r * std::sin(phi), dir.z + k * z});
-    do_fire_bullet(pos, finite(scattered) ? scattered : dir, cartridge, params, initiator, weapon, aiming, silent);
+    do_fire_bullet(pos, finite(scattered) ? scattered : dir, cartridge, params, initiator, weapon, aiming, silent,
+                   notify);
 }
 
 void cshooting_object::fire_bullet(const _vector& start, const _vector& direction, const _vector& right, float angle,
                                    const ccartridge& cartridge, const weapon_params& shot,
                                    const gtl::weak_ptr<uobject>& initiator, const gtl::weak_ptr<uobject>& weapon,
-                                   bool aiming, int silent, bool)
+                                   bool aiming, int silent, bool notify)
 {
     const _vec3<float> dir = {direction.x, direction.y, direction.z};
     const _vec3<float> up = unit_or_same(cross(dir, {right.x, right.y, right.z}));
@@ -385,22 +474,32 @@ void cshooting_object::fire_bullet(const _vector& start, const _vector& directio
                                     dir.z + up.z * a + side.z * b};
     const _vec3<float> out = object_math::length_of(scattered) < 1e-7f ? dir : unit_or_same(scattered);
     do_fire_bullet({start.x, start.y, start.z}, finite(out) ? out : dir, cartridge, shot, initiator, weapon, aiming,
-                   silent != 0);
+                   silent != 0, notify);
 }
 
 void cshooting_object::do_fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, const ccartridge& cartridge,
                                       const weapon_params& params, const gtl::weak_ptr<uobject>& initiator,
-                                      const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent)
+                                      const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent, bool notify)
 {
     const fire_base base = find_fire_base_params(net_core::net_survival_mode());
     const float step = aiming ? base.inc * base.aim : base.inc;
     dispersion = std::max(std::min(dispersion + step, base.max), base.min);
     last_shot_pos = pos;
     last_shot_dir = dir;
-    bullet_server* server = g_level ? g_level->bullets : nullptr;
-    if (!server)
+    if (bullet_server* server = g_level ? g_level->bullets : nullptr) {
+        const bool players = initiator.get() == g_level->player();
+        server->add_bullet(pos, dir, params, cartridge, initiator, weapon, silent ? 1 : 0, players ? 0 : 1);
+    }
+    if (notify)
+        fire_notify(weapon, initiator);
+}
+
+void cshooting_object::fire_notify(const gtl::weak_ptr<uobject>& weapon, const gtl::weak_ptr<uobject>& owner) const
+{
+    uobject* shooter = owner.get();
+    base_npc* body = shooter ? shooter->dcast_base_npc() : nullptr;
+    if (!body)
         return;
-    const uobject* shooter = initiator.get();
-    const bool players = shooter == g_level->player();
-    server->add_bullet(pos, dir, params, cartridge, initiator, weapon, silent ? 1 : 0, players ? 0 : 1);
+    uobject* gun = weapon.get();
+    body->notify_is_fire(gun ? gun->dcast_weapon() : nullptr, nullptr);
 }

@@ -3,8 +3,9 @@
 // things. It owns the shot records of its kind's static parameters
 // (shooting_data.h) and hands them out, resolves the fire and shell
 // locators of the world model, keeps the accumulated dispersion, turns the
-// records into the numbers of one shot, and tells the view model's flame
-// listener when the flame stops.
+// records into the numbers of one shot, and shows the shot: the muzzle
+// light, the flame (on the view model's flame listener when one shows this
+// object, else a world particle model), smoke, shot and shell particles.
 //
 // Threads: the thread that updates the owning object.
 
@@ -16,9 +17,13 @@
 #include "core/types.h"
 #include "game/throwables/shooting_data.h"
 #include "uRender/lights/light_proxy.h"
+#include "uRender/models/model.h"
 
 class coloranim;
 class u_archive;
+namespace uscheduler_spu {
+struct renderstate;
+}
 class uobject;
 struct ccartridge;
 
@@ -31,7 +36,10 @@ class skeleton;
 class flame_particles_listener {
 public:
     virtual ~flame_particles_listener() = default;
-    virtual void on_start_flame_particles(const str_shared& name) = 0;
+    // True only when it has just set aside a playing flame of another name
+    // (a view model whose flames burn out, such as a flamethrower's): the
+    // shooting object then starts over, once.
+    virtual bool on_start_flame_particles(const str_shared& name) = 0;
     virtual void on_update_flame_particles(u32 dt) = 0;
     virtual void on_stop_flame_particles() = 0;
 };
@@ -87,11 +95,11 @@ public:
     // One bullet of `cartridge` from `start` along `direction`, scattered
     // within `dispersion` about the up axis (direction x right) and the
     // side axis by the record's four axis weights (four normal draws: up,
-    // down, right, left), then do_fire_bullet; `silent` is passed on,
-    // `first` marks a shot's first pellet.
+    // down, right, left), then do_fire_bullet; `silent` and `notify` are
+    // passed on (a shot notifies with its first pellet).
     virtual void fire_bullet(const _vector& start, const _vector& direction, const _vector& right, float dispersion,
                              const ccartridge& cartridge, const weapon_params& shot, const gtl::weak_ptr<uobject>& initiator,
-                             const gtl::weak_ptr<uobject>& weapon, bool aiming, int silent, bool first);
+                             const gtl::weak_ptr<uobject>& weapon, bool aiming, int silent, bool notify);
     // The owner's geometry: the fire point of this frame (`force` 1), the
     // transforms of muzzle particles and of shells, the velocity given to
     // what it spawns, and its view-model side (null without one).
@@ -199,16 +207,35 @@ public:
     // fires along `dir`.
     void fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, float angle, const ccartridge& cartridge,
                      const weapon_params& params, const gtl::weak_ptr<uobject>& initiator,
-                     const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent);
+                     const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent, bool notify);
     // Raises the dispersion for the next shot (the increment, times the aim
     // factor when aiming, within the base bounds), keeps the shot and hands
     // the bullet to the level's bullet server: in the weapon's frame when
     // the initiator is the level's player (or both are absent), else in
-    // the world. Nothing without a level. Any thread that owns the object.
+    // the world (no bullet without a level); with `notify`, tells the
+    // initiator's body (fire_notify). Any thread that owns the object.
     void do_fire_bullet(const _vec3<float>& pos, const _vec3<float>& dir, const ccartridge& cartridge,
                         const weapon_params& params, const gtl::weak_ptr<uobject>& initiator,
-                        const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent);
+                        const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent, bool notify);
+    // When `owner` is a live body (an NPC or the player), tells it that it
+    // fired `weapon` (its weapon side, or none).
+    void fire_notify(const gtl::weak_ptr<uobject>& weapon, const gtl::weak_ptr<uobject>& owner) const;
+
+    // The muzzle flame, only for a muzzle whose 5 m sphere the view sees:
+    // the view model's when a flame listener is set (started over once when
+    // it answers that it replaced a playing flame), else the world flame
+    // model, kept while a looped one plays and rewound while one plays.
+    void start_flame_particles();
+    // The listener's step, then the playing world flame follows the barrel.
+    void update_flame_particles(u32 dt);
     void stop_flame_particles();
+    // The playing world flame joins the owner's models of the frame (the
+    // render state keeps writable transform pointers, as for the owner's
+    // own model; the commit only reads them).
+    void update_renderable(uscheduler_spu::renderstate& state) const;
+    // True: the flame's particles live in its model's space and move with
+    // the barrel; false: they are emitted into the world.
+    virtual bool flame_parts_restricted() const { return true; }
 
     u16 fire_bone = 0xFFFF;
     u16 shell_bone = 0xFFFF;
@@ -219,6 +246,10 @@ public:
     float shot_timer = 0;
     // Set while the view model shows this object's flame; not owned.
     flame_particles_listener* flame = nullptr;
+    // The world flame and where it is drawn (the barrel's transform when
+    // its particles are restricted, else the identity).
+    gtl::intrusive_ptr<urender::model> flame_model;
+    _matrix flame_xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     // The object's own random state of scatter draws.
     urandom::normal random;
     // The last shot's position and direction.
@@ -236,6 +267,9 @@ public:
 
 private:
     void light_off();
+    void start_world_flame(const str_shared& name);
+    // Places the world flame at the barrel; gives the emitter's transform.
+    matrix_43T place_flame();
 
     const static_params* m_params = nullptr;
 };

@@ -359,6 +359,12 @@ cshooting_object* weapon::so_hud_item()
     return view ? view->shooting : nullptr;
 }
 
+void weapon::update_renderable(uscheduler_spu::renderstate& state) const
+{
+    inventory_item_object::update_renderable(state);
+    cshooting_object::update_renderable(state);
+}
+
 void weapon::shoot_xform(_matrix& out) const
 {
     const weapon_hud_item* view = view_model();

@@ -208,6 +208,8 @@ public:
     // The view model's shooting part, made first when there is none and
     // one is wanted; null without view model.
     cshooting_object* so_hud_item() override;
+    // Its model, then its playing muzzle flame.
+    void update_renderable(uscheduler_spu::renderstate& state) const override;
     virtual bool hud_enabled() const { return hud_item() != nullptr; }
     virtual bool is_left_hand_fire(u8 state) const { return state == 36 || state == 38 || state == 40 || state == 41; }
     virtual bool is_left_hand_out() const { return in(39) || in(40); }

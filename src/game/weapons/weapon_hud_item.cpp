@@ -130,23 +130,24 @@ matrix_43T weapon_hud_item::flame_sim_transform() const
     return flame_parts_restricted() ? m43f_identity : urender::to_43T(fire_matrix);
 }
 
-void weapon_hud_item::on_start_flame_particles(const str_shared& name)
+bool weapon_hud_item::on_start_flame_particles(const str_shared& name)
 {
     if (name.size() == 0)
-        return;
+        return false;
     rparticles::effect* control = flame_model ? flame_model->p_control() : nullptr;
     if (control && control->looped() && control->playing())
-        return;
+        return false;
     if (!flame_model || flame_model->name() != name) {
         flame_model = g_render->model_create_particles(name);
         control = flame_model ? flame_model->p_control() : nullptr;
     }
     if (!control)
-        return;
+        return false;
     if (control->playing())
         control->rewind();
     else
         control->play(flame_sim_transform(), {0, 0, 0}, 1, 1);
+    return false;
 }
 
 void weapon_hud_item::on_update_flame_particles(u32)

@@ -68,7 +68,8 @@ public:
     virtual void on_lean_end(float lean);
     virtual void stop_comp_track(const str_shared& name);
     virtual void on_reload_end();
-    void on_start_flame_particles(const str_shared& name) override;
+    // Plays the flame on the view model; never asks for a restart.
+    bool on_start_flame_particles(const str_shared& name) override;
     void on_update_flame_particles(u32 dt) override;
     void on_stop_flame_particles() override;
     // The flame is simulated at the identity and drawn at the fire matrix.

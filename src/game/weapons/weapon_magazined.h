@@ -306,6 +306,9 @@ public:
     u32 shot_pellets(const ccartridge& shot_cartridge) const;
     // The shot's sound, shell and motion; nothing when silent.
     virtual void on_shot(int flag, int silent);
+    // What a player sees of a shot: the shell at the shell point (within
+    // its distance), the muzzle flame and the smoke.
+    void show_shot();
     void fire_end() override;
     // The dry click once per trigger pull, then the automatic reload try.
     void on_empty_click() override;

@@ -195,8 +195,16 @@ void weapon_magazined::on_shot(int, int silent)
     if (need_drop_shell())
         play_sound(4, weapon_record().snd_ignore_ai_type, 0, 1, "magazined::shell", 0);
     refresh_fire_deps(1);
+    show_shot();
     if (hud_item())
         cweapon_magazined_hud_item::on_shot_make(*this);
+}
+
+void weapon_magazined::show_shot()
+{
+    on_shell_drop(shell_xform().c);
+    start_flame_particles();
+    start_smoke_particles();
 }
 
 // ---- the empty weapon -----------------------------------------------------------------------

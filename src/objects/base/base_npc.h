@@ -58,6 +58,11 @@ public:
     // A body takes more blast rays than a prop of its size.
     u32 explosion_casts() const override { return 5; }
 
+    // Told that the body fired: a shot of `gun` (null for a thrown or
+    // special hit) or the blast of `grenade`. The body's brain listens; the
+    // base hears nothing.
+    virtual void notify_is_fire(weapon* gun, dynamite* grenade) { (void)gun, (void)grenade; }
+
     // The aim assist may turn a shot's point, direction and side (the
     // player's; bodies keep them).
     using uobject::auto_aim;
@@ -174,6 +179,39 @@ public:
     object_ref enemy_player;
     object_ref enemy_npc;
     object_ref enemy_monster;
+
+    // ---- network state (code in game/npc/base_npc_network.cpp) ----
+    // One network snapshot of the body: its position, the body's heading
+    // and the head's pitch (radians, within +-net_yaw_limit and
+    // +-net_pitch_limit).
+    struct network_params {
+        uobject::network_params position;
+        float yaw = 0;
+        float pitch = 0;
+
+        // The position blended; each angle turns the shorter way, on a grid
+        // of 1/65536 turn. The times are not used. 0 when the position's
+        // blend fails.
+        int interpolate(const network_params& a, const network_params& b, float f, u32 ta, u32 tb, u32 t);
+        // The position extrapolated but for its height, which stays b's;
+        // the angles are b's.
+        int extrapolate(const network_params& a, const network_params& b, float f, u32 ta, u32 tb, u32 t);
+    };
+    static constexpr float net_yaw_limit = 3.1405928f;
+    static constexpr float net_pitch_limit = 1.5697963f;
+    // The object's position part (6 bytes), then the yaw and pitch as one
+    // code byte each (net_head_angles).
+    void save_network(const gtl::intrusive_ptr<vfs::istorage>& out, const _vec3<float>& base) const;
+    // False, the snapshot untouched, for fewer than 8 bytes or a damaged
+    // position.
+    bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
+                      network_params& out);
+    // What the body sends of its head: the head's pitch, and the heading
+    // of the body's own transform.
+    virtual void net_head_angles(float& pitch, float& yaw) const;
+    // The heading of a transform: about the vertical from its forward axis,
+    // or from its right axis when the forward axis stands vertical.
+    static float heading(const _matrix& xform);
 
 private:
     std::unique_ptr<npc_physics> m_body;

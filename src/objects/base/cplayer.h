@@ -92,6 +92,30 @@ public:
     // The class parameters (game/player/player_static_params.h): the
     // human's record, then the player's own fields.
     struct static_params;
+    // The network snapshot: the body's position, heading and head pitch,
+    // then the light level 0..10 and the second level 0..1 (code with the
+    // registered class, game/player/player_new.cpp).
+    struct network_params {
+        base_npc::network_params body;
+        float light = 0;
+        float level = 0;
+
+        // The body blended, both levels too.
+        int interpolate(const network_params& a, const network_params& b, float f, u32 ta, u32 tb, u32 t);
+        // The body extrapolated; the levels of the newer sample.
+        int extrapolate(const network_params& a, const network_params& b, float f, u32 ta, u32 tb, u32 t);
+    };
+    static constexpr float light_range = 10.0f;
+    // The body's state (8 bytes), then the two levels as one byte each.
+    // Read and written on the main thread after the game half
+    // (network_interp.h).
+    void save_network(const gtl::intrusive_ptr<vfs::istorage>& out, const _vec3<float>& base) const;
+    // False, the snapshot untouched, for a short or damaged state.
+    bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
+                      network_params& out);
+    // The light levels sent with the state.
+    float net_light = 0;
+    float net_level = 0;
 
     cplayer();
     // Leaves the camera manager's track-event listeners.
@@ -545,3 +569,5 @@ private:
     const static_params* m_params = nullptr;
     mutable balance_set_rec m_price_balance;
 };
+
+static_assert(sizeof(cplayer::network_params) == 32, "the player's snapshot is the body's and two floats");

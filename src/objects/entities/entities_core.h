@@ -34,6 +34,9 @@
 // The serial-job count is a shared-or-exclusive claim on entity state:
 // task-pool jobs that read entity state add one while queued or running;
 // ser_lock takes it alone (-1). Every wait on it runs queued jobs meanwhile.
+// The death job writes what deaths change (health, and so is_alive) only
+// under the claim alone, so a job reading them from a worker holds a share
+// (the level's use-flag pass does, added by ser_share on the game thread).
 //
 // Threads: lookups, registration and the register_* functions may be called
 // from any thread, except register_reparent, register_unparent,
@@ -456,6 +459,12 @@ public:
     // Takes the claim alone, running queued jobs while shares are held.
     void ser_lock(const char* holder);
     void ser_unlock(const char* holder);
+    // Adds one share for a job about to be queued, first waiting out (and
+    // running queued jobs meanwhile) a caller that holds the claim alone: a
+    // job queued on the game thread while the death job runs must not count
+    // itself into that job's -1. The job drops its share with a release
+    // subtraction when it is done.
+    void ser_share();
     // Returns once no share and no exclusive claim is held, running queued
     // jobs meanwhile.
     void wait_for_ser();

@@ -9,7 +9,11 @@
 // (check_parent_hit). A kind without one of these gives an empty hook.
 //
 // Threads: the game thread; hits from workers arrive through the entity
-// registry's physics pass (uobject::ph_hit).
+// registry's physics pass (uobject::ph_hit). `health` is written by the hit
+// pipeline on the game thread and by the kinds' die, which the registry's
+// death job runs on a worker holding its serial-job claim alone; a task-pool
+// job that reads it (through is_alive) holds a share of that claim, as the
+// level's use-flag pass does, so the two never meet.
 
 #include "core/math/constants.h"
 #include "core/strings/str_shared.h"

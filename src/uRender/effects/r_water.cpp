@@ -307,6 +307,13 @@ void r_water::clear_patches()
         m_patches[i] = patch{};
     }
     m_count = 0;
+    m_drawing.store(true, std::memory_order_relaxed);
+}
+
+void r_water::end_frame()
+{
+    wait_jobs();
+    m_drawing.store(false, std::memory_order_relaxed);
 }
 
 void r_water::add(const r_sector* sector, const v3* corners, water_config& config)
@@ -347,7 +354,7 @@ void r_water::append(const patch& local, const water_mirror& mirror, const water
         return;
     patch& slot = m_patches[m_count++];
     slot = local;
-    if (!slot.params.reflectgeom)
+    if (!slot.params.reflectgeom || !m_drawing.load(std::memory_order_relaxed))
         return;
     const u32 flags = gather_context::flag_sectors | gather_context::flag_entities |
                       (slot.params.reflectplayer ? gather_context::flag_view_entity : 0);

@@ -25,7 +25,12 @@
 // outside a job drive the count below 0.
 //
 // A reflection's gather_context lives from add (its jobs run while the
-// frame goes on) to the end of that patch's step in render_deffer.
+// frame goes on) to the end of that patch's step in render_deffer. Its job
+// reads the objects' render states, which the entity scheduler's commit
+// jobs replace between the serial half and the drawing of the next frame:
+// so a reflection is gathered only while a frame is drawn, from
+// clear_patches (or the construction) to end_frame. A patch added between
+// frames is kept without one; the next frame drops it before it is drawn.
 //
 // Threads: add on pool workers (several at once; the computation uses only
 // locals and the frame camera, the append takes the spin lock); every
@@ -134,8 +139,12 @@ public:
     void add(const r_sector* sector, const _vec3<float>* corners, water_config& config, const water_view& view);
 
     // The start of a frame with a level: waits for the jobs of the last
-    // frame, then drops its patches and any reflection still held.
+    // frame, then drops its patches and any reflection still held; adds
+    // gather reflections again from here.
     void clear_patches();
+    // The end of the frame's drawing: waits for the water jobs; until the
+    // next clear_patches no add starts a reflection gather.
+    void end_frame();
 
     void render_deffer();
     void render_forward();
@@ -176,6 +185,9 @@ private:
     // Changed under m_lock (or on the main thread between frames); add reads
     // it first without the lock to give up early.
     std::atomic<u16> m_count{0};
+    // Whether a frame is being drawn: written by the main thread in
+    // clear_patches and end_frame while no water job runs, read by add.
+    std::atomic<bool> m_drawing{true};
 };
 
 } // namespace urender

@@ -382,8 +382,8 @@ void crender::render_level_frame()
     if (g_level)
         render_scene(context);
     // A water job the scene did not wait for must not outlive the frame's
-    // objects.
-    m_water->wait_jobs();
+    // objects, nor a reflection start gathering once the drawing is done.
+    m_water->end_frame();
     backend_mt.kickoff(false);
     render_ui_and_stuff(context);
     record_scene_end();

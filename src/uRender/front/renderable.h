@@ -16,6 +16,10 @@
 //
 // Threads: the commit jobs run on task-pool threads, one job per object in a
 // frame; the scheduler's wait (commit_sync) orders them before the drawing.
+// Every gathering that reads a state (the main view's, and the shadow and
+// reflection jobs the drawing starts, look-ahead prefetches included) runs
+// between that wait and the end of the frame's drawing; none starts between
+// frames (r_water gathers no reflection for a patch added then).
 
 #include <atomic>
 

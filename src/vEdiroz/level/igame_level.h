@@ -394,6 +394,10 @@ public:
     // objects of the entity registry (children counted) refresh their use
     // flags, going on where the last pass stopped and wrapping at the end.
     // Objects reached from it must not take the registry's table lock.
+    // on_frame queues it as mt_update_use_job, holding a share of the
+    // registry's serial-job claim from queueing to its end: it reads every
+    // visited object's is_alive, which the death job (a worker, holding the
+    // claim alone) changes by writing health.
     void mt_update_use();
 
     // ---- serial clones (level_serial_clones.cpp) ----
@@ -483,6 +487,9 @@ public:
     // on_start or on_load.
     u32 frames = 0;
     u32 frames_since_load = 0;
+    // The engine frame five frames after the single-play player was placed
+    // (written by its placement on the loader thread, before the level runs).
+    u32 frame_stamp = 0;
     // Set by the game when a saved game has been applied, cleared by
     // unload_dynamic: frame 5 fires the game-loaded triggers instead of
     // the level-start ones.
@@ -507,6 +514,8 @@ private:
     // Signals each trigger of the list; the count is read again after each
     // call, so a trigger that removes itself shortens the walk.
     static void signal_all(const u_vector<ilevel_trigger*>& triggers);
+    // The queued use-flag pass: the pass, then its share given back.
+    void mt_update_use_job();
 };
 
 extern igame_level* g_level;

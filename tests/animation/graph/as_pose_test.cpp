@@ -367,6 +367,125 @@ TEST_F(as_pose, a_saved_motion_time_that_is_not_a_number_starts_the_motion_again
     }
 }
 
+// A static motion with root movement reports the stride's movement of each
+// update (once an update), its whole travel to the end and the play's
+// length; without the block's root-movement flag it reports none.
+TEST_F(as_pose, a_static_motion_with_root_movement_reports_its_movement_each_update)
+{
+    const auto length3 = [](const _vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); };
+    auto root = motion_script("stride", 0x14);
+    ASSERT_NE(root, nullptr);
+    as::block_data& motion = *root->start_block();
+    auto runner = started(motion);
+    as::runtime_data* rd = runner->root_data();
+    ASSERT_NE(rd, nullptr);
+    context.delta_time = 100;
+    ASSERT_TRUE(motion.update(rd, 1000, 1100, context, nullptr));
+    const as::calc_context calc = as::calc_of(context);
+    int moving = 0, absolute = 1;
+    uskeleton::motion_key key, whole;
+    uskeleton::move_ideal ideal;
+    float cycle = 0;
+    ASSERT_TRUE(motion.calc_move_info(rd, calc, moving, key, ideal, absolute, whole, cycle));
+    EXPECT_EQ(moving, 1);
+    EXPECT_EQ(absolute, 0);
+    // The same root travel as the motion's movement keys between the times.
+    as::motion_info& info = *motion.dcast_motion_info();
+    uskeleton::motion_key step, travel;
+    ASSERT_TRUE(info.e_movement(rd, context, step, 0.0f, 0.1f));
+    ASSERT_TRUE(info.e_movement(rd, context, travel, 0.0f, 29.0f / 30));
+    EXPECT_GT(length3(key.position), 0.0f);
+    EXPECT_NEAR(length3(key.position), length3(step.position), 2e-3f);
+    EXPECT_NEAR(cycle, 29.0f / 30, 1e-5f);
+    EXPECT_GT(length3(whole.position), 5 * length3(key.position));
+    EXPECT_NEAR(length3(whole.position), length3(travel.position), 5e-3f);
+    uskeleton::motion_key again;
+    ASSERT_TRUE(motion.calc_move_info(rd, calc, moving, again, ideal, absolute, whole, cycle));
+    EXPECT_EQ(again.position.z, key.position.z) << "once an update";
+
+    auto still = motion_script("stride", 0x04);
+    ASSERT_NE(still, nullptr);
+    auto other = started(*still->start_block());
+    EXPECT_FALSE(still->start_block()->calc_move_info(other->root_data(), calc, moving, key, ideal, absolute, whole,
+                                                      cycle));
+}
+
+// Forced frames start and end a play there: within the frames of a motion
+// played once ("clamped", 20 frames: 19 long), anywhere on a cyclic one
+// (the walk, 30 frames).
+TEST_F(as_pose, forced_frames_set_where_a_play_starts_and_ends)
+{
+    struct row {
+        const char* motion;
+        u8 first, last;
+        float start, end;
+    };
+    for (const row& r : {row{"clamped", 4, 0, 4.0f / 30, 19.0f / 30}, row{"clamped", 0, 10, 0.0f, 10.0f / 30},
+                         row{"clamped", 25, 25, 19.0f / 30, 19.0f / 30}, row{"walk", 6, 45, 0.2f, 1.5f},
+                         row{"walk", 0, 0, 0.0f, 1.0f}}) {
+        vfx::anim_state script;
+        script.parent_link =
+            u32(script.graph.add(vfx::static_motion_block({r.motion, 0, -1, r.first, r.last, 1.0f, 0x04})));
+        auto root = graph_test::load_root(vfx::anim_script(script), as::ls_context{pose.skeleton, nullptr});
+        ASSERT_NE(root, nullptr);
+        auto runner = started(*root->start_block());
+        ASSERT_NE(runner->root_data(), nullptr) << r.motion;
+        const auto& record = *static_cast<const as::motion_runtime_data*>(runner->root_data());
+        EXPECT_NEAR(record.cur_time_f, r.start, 1e-6f) << r.motion << " " << int(r.first);
+        EXPECT_NEAR(record.end_time_f, r.end, 1e-6f) << r.motion << " " << int(r.last);
+        EXPECT_NEAR(record.inv_end_time_f, 1.0f / r.end, 1e-4f) << r.motion;
+        EXPECT_EQ((record.flags & as::motion_runtime_data::take_reference) != 0, r.start > 0.0f)
+            << "a play from inside the motion takes its movement reference there";
+    }
+}
+
+// A saved next tag past the walk's two tags is taken as the tag count: the
+// walk goes on round its seam and fires from its first tag; a saved record
+// loads back as it was saved.
+TEST_F(as_pose, a_saved_next_tag_past_the_tags_is_clamped_and_the_walk_fires_on)
+{
+    auto root = motion_script("walk", 0x04);
+    ASSERT_NE(root, nullptr);
+    const vfx::bytes bytes = vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) {
+        vfx::write_runner_head(out, 0xFFFFFFFEu, true);
+        vfx::write_no_p2p(out);
+        vfx::write_static_motion_state(out, 0xFFFFFFFEu, 0.25f, 1.0f, 1.0f, 0x03, 900, 0.5f);
+    });
+    support::log_capture log;
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+    u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(bytes));
+    runner.load_active(*in, 0);
+    ASSERT_FALSE(in->failed());
+    EXPECT_EQ(log.count("! saved motion"), 0);
+    ASSERT_NE(runner.root_data(), nullptr);
+    auto& record = *static_cast<as::motion_runtime_data*>(runner.root_data());
+    EXPECT_EQ(record.e_id, 2u);
+    as::anim_event_set events;
+    context.events = &events;
+    context.delta_time = 400;
+    as::runtime_data* rd = runner.root_data();
+    record.cur_time = 1000;
+    (void)root->start_block()->update(rd, 1000, 1400, context, nullptr);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, str_shared("step_left"));
+    EXPECT_EQ(record.e_id, 1u);
+
+    const vfx::bytes again = vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) {
+        root->start_block()->save_active(rd, nullptr, out, {});
+    });
+    as::runtime_data* loaded = nullptr;
+    u_archive_ptr back = create_u_archive_stream(graph_test::reader_of(again));
+    root->start_block()->load_active(loaded, nullptr, *back, 0, context);
+    ASSERT_NE(loaded, nullptr);
+    const auto& copy = *static_cast<const as::motion_runtime_data*>(loaded);
+    EXPECT_EQ(copy.cur_time_f, record.cur_time_f);
+    EXPECT_EQ(copy.e_id, record.e_id);
+    EXPECT_EQ(copy.e_time_to_fire, record.e_time_to_fire);
+    EXPECT_EQ(copy.motion, record.motion);
+    EXPECT_EQ(copy.jump_fraction, record.jump_fraction);
+    root->start_block()->destroy_runtime_data(loaded, context);
+}
+
 // A wanted delay to a named tag sets the walk's speed (one second, tags
 // "step_left" at 0 and "step_right" at 0.5 s), and the tag then fires
 // after that delay.
@@ -490,7 +609,10 @@ TEST_F(as_pose, a_cyclic_motion_of_no_frames_does_not_start_nor_load)
 
 // The walk (one second, looped) tags "step_left" at 0 and "step_right" at
 // 0.5 s: each step fires the tags it passes, with their offsets from its
-// start, round the seam too; a zero step (a held input) fires none.
+// start (the millisecond after the tag's, from the update before), round
+// the seam too; a zero step (a held input) fires none. A step longer than
+// the motion counts from one length before its end, so what it passed
+// before that is reported at its start.
 TEST_F(as_pose, a_static_motion_fires_the_tags_its_steps_pass)
 {
     auto root = motion_script("walk", 0x04);
@@ -503,10 +625,10 @@ TEST_F(as_pose, a_static_motion_fires_the_tags_its_steps_pass)
         u32 from, to;
         std::vector<std::pair<const char*, u32>> fired;  // name, offset
     } steps[] = {
-        {1000, 1300, {{"step_left", 0}}},
+        {1000, 1300, {{"step_left", 1}}},
         {1300, 1300, {}},
         {1300, 1800, {{"step_right", 200}}},
-        {1800, 2900, {{"step_left", 200}, {"step_right", 700}}},
+        {1800, 2900, {{"step_left", 1}, {"step_right", 1}}},
     };
     for (const auto& step : steps) {
         as::anim_event_set events;

@@ -360,7 +360,8 @@ TEST_F(as_runtime, a_static_motion_plays_by_time_and_ends_or_loops)
         graph_runner runner(&motion, nullptr, nullptr);
         graph_test::start_now(runner);
         auto& record = *static_cast<as::motion_runtime_data*>(runner.root_data());
-        record.total_time_f = 1.0f;  // no skeleton here: a one-second motion
+        // No skeleton here: a one-second motion.
+        record.total_time_f = record.end_time_f = record.inv_end_time_f = 1.0f;
         ASSERT_TRUE(runner.step(250));
         const as::calc_context calc;
         float value = 0;

@@ -1,6 +1,7 @@
 // A motion's root sampled directly: the cyclic form across the seam of a
 // cyclic motion (its root curves run on into the next cycle), and the
-// root positions at the motion's movement points.
+// root positions at the motion's movement points; the root movement a
+// playing record takes update by update.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "../animation_fixtures.h"
 #include "animation/graph/as_blender_math.h"
+#include "animation/graph/motions/as_motion_runtime.h"
 #include "motion_writer.h"
 
 namespace {
@@ -111,6 +113,72 @@ TEST(root_sampling, movement_points_are_the_roots_positions_at_their_frames)
     const auto still = loaded(striding(0x0002));
     EXPECT_FALSE(as::movement_points(points, still.get())) << "no root movement";
     EXPECT_FALSE(as::movement_points(points, nullptr));
+}
+
+// A playing record's movement, taken once an update: a cyclic motion's
+// root moves on across its seam with no jump back and as far each cycle
+// (steps of 0.1 s: 3 frames, a step from a cycle's start a little less as
+// the spline starts), a second look in the same update gives the same
+// key, a skipped update takes the reference again, and an absolute
+// movement is measured from the motion's start.
+TEST(root_sampling, a_records_root_movement_stays_continuous_across_the_seam)
+{
+    for (const u16 flags : {u16(0x0002), u16(0)}) {
+        const auto m = loaded(striding(flags));
+        ASSERT_NE(m, nullptr);
+        as::motion_runtime_data r;
+        as::motion_runtime_data::start_settings s;
+        s.looped = true;
+        s.end_time = as::motion_runtime_data::length_of(*m);
+        r.start(*m, s, 1000);
+        as::arena_state arena;
+        as::update_context context(arena);
+        // Played once, the root holds after its last frame (0.97 s).
+        const u32 last = flags ? 3000 : 1900;
+        float travelled[2] = {0, 0};
+        for (u32 stamp = 1100; stamp <= last; stamp += 100) {
+            ASSERT_TRUE(r.update(stamp - 100, stamp, context, nullptr));
+            uskeleton::motion_key key;
+            bool absolute = true;
+            ASSERT_TRUE(as::motion_runtime_data::do_calculate_movement(r, key, absolute));
+            EXPECT_FALSE(absolute);
+            EXPECT_GT(key.position.z, 2 * stride) << "cyclic " << flags << " at " << stamp;
+            EXPECT_LT(key.position.z, 4 * stride) << "cyclic " << flags << " at " << stamp;
+            EXPECT_NEAR(key.rotation.w, 1.0f, 1e-5f);
+            travelled[(stamp - 1001) / 1000] += key.position.z;
+            uskeleton::motion_key again;
+            ASSERT_TRUE(as::motion_runtime_data::do_calculate_movement(r, again, absolute));
+            EXPECT_EQ(again.position.z, key.position.z) << "once an update";
+        }
+        if (!flags)
+            continue;
+        EXPECT_NEAR(travelled[1], travelled[0], 1e-3f) << "each cycle as far";
+        // Two updates, the movement taken after the second only: measured
+        // over the last step alone.
+        ASSERT_TRUE(r.update(3000, 3100, context, nullptr));
+        ASSERT_TRUE(r.update(3100, 3200, context, nullptr));
+        uskeleton::motion_key key;
+        bool absolute = false;
+        ASSERT_TRUE(as::motion_runtime_data::do_calculate_movement(r, key, absolute));
+        EXPECT_NEAR(key.position.z, 3 * stride, 2e-3f) << "the reference taken again";
+    }
+
+    const auto m = loaded(striding(0));
+    as::motion_runtime_data r;
+    as::motion_runtime_data::start_settings s;
+    s.absolute = true;
+    s.end_time = as::motion_runtime_data::length_of(*m);
+    r.start(*m, s, 1000);
+    as::arena_state arena;
+    as::update_context context(arena);
+    for (u32 stamp = 1100; stamp <= 1500; stamp += 100) {
+        ASSERT_TRUE(r.update(stamp - 100, stamp, context, nullptr));
+        uskeleton::motion_key key;
+        bool absolute = false;
+        ASSERT_TRUE(as::motion_runtime_data::do_calculate_movement(r, key, absolute));
+        EXPECT_TRUE(absolute);
+        EXPECT_NEAR(key.position.z, float(stamp - 1000) / 1000 * 30 * stride, 0.03f) << "from the start at " << stamp;
+    }
 }
 
 } // namespace

@@ -200,6 +200,45 @@ TEST_F(use_pass, a_threshold_left_20_seconds_behind_becomes_the_engine_time)
     EXPECT_EQ(level.use_refresh_threshold.load(), now - 100);
 }
 
+// Journals the use pass's visits and the death pass's deaths in one list.
+class dying_kind : public uobject {
+public:
+    void try_update_use_flags(u32) override { events.push_back("use"); }
+    bool die(const hit_info&) override
+    {
+        events.push_back("die");
+        alive = false;
+        return true;
+    }
+    bool is_alive() const override { return alive; }
+    strings events;
+    bool alive = true;
+};
+using dying = uobject_t<dying_kind, 0, 25>;
+
+// The death job changes what the pass reads (is_alive) under the
+// registry's claim alone; the frame's pass holds a share of it from being
+// queued, so a death queued after it waits for it.
+TEST_F(level_zones, the_frames_use_pass_holds_a_share_that_deaths_wait_for)
+{
+    gtl::intrusive_ptr<dying> object(new dying);
+    ASSERT_TRUE(registry->e_register(object.get(), 300));
+    level.frames = igame_level::start_frame + 1;
+    level.frames_since_load = level.frames;
+    level.on_frame();
+    EXPECT_EQ(registry->ser_jobs.load(), 1) << "the queued pass holds a share";
+
+    ASSERT_TRUE(registry->register_death(uobject::object_ref(object.get()), hit_info{}));
+    registry->perform_deff_actions_ser();
+    EXPECT_EQ(object->events, (strings{"use", "die"}));
+    EXPECT_EQ(registry->ser_jobs.load(), 0) << "the pass gave its share back, the death pass its claim";
+
+    level.on_frame();
+    registry_test::drain_pool();
+    EXPECT_EQ(object->events.size(), 2u) << "a dead object is not visited";
+    EXPECT_EQ(registry->ser_jobs.load(), 0);
+}
+
 TEST_F(level_zones, friendly_npcs_are_found_up_the_holder_chain)
 {
     auto player = spawn(300);

@@ -68,17 +68,23 @@ TEST(player_new, the_network_state_carries_both_levels_into_the_interpolator)
     gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> sender(new uobject_t<player_new, 0, 25>);
     gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> receiver(new uobject_t<player_new, 0, 25>);
     sender->xform.c = {1, 2, 3, 1};
+    // Turned a quarter to the left: forward along -x.
+    sender->xform.i = {0, 0, 1, 0};
+    sender->xform.k = {-1, 0, 0, 0};
+    sender->head_angles(0.5f, 0, 0);
     sender->net_light = 5;
     sender->net_level = 0.5f;
     gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage);
     sender->net_export(out, {0, 0, 0});
-    EXPECT_EQ(out->size(), 8) << "the position in three halves, then two level bytes";
+    EXPECT_EQ(out->size(), 10) << "the position in three halves, the yaw and pitch codes, then two level bytes";
     receiver->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size())), {0, 0, 0}, 30);
     ASSERT_NE(receiver->interpolator(), nullptr);
-    player_new::network_params reference, answer;
+    cplayer::network_params reference, answer;
     int extrapolated = 0;
     ASSERT_EQ(receiver->interpolator()->interpolate(&reference, &answer, sizeof answer, extrapolated, 1970), 1);
-    EXPECT_EQ(answer.body.position.y, 2.0f);
+    EXPECT_EQ(answer.body.position.position.y, 2.0f);
+    EXPECT_NEAR(answer.body.yaw, -1.5707964f, 0.0125f) << "the body's heading, to one code step";
+    EXPECT_NEAR(answer.body.pitch, 0.5f, 0.0063f) << "the head's pitch";
     EXPECT_NEAR(answer.light, 5.0f, 10.0f / 255);
     EXPECT_NEAR(answer.level, 0.5f, 1.0f / 255);
 

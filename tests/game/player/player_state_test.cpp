@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/startup/single_play_core.h"
 #include "game/ugame_libinit.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
@@ -151,6 +152,41 @@ TEST(player_state, the_difficulty_is_kept_as_property_300)
     EXPECT_STREQ(cplayer::difficulty_token(1), "$game_difficulty_medium");
     EXPECT_STREQ(cplayer::difficulty_token(5), "$game_difficulty_hard");
     EXPECT_EQ(cplayer::difficulty_token(6), nullptr);
+}
+
+// The program's single-play core: a difficulty set with no level player (a
+// new game's line, the configurations at start-up) reaches the next level's
+// player; one set while a player plays is kept for its saves.
+TEST(player_state, the_single_play_core_carries_the_difficulty_between_levels)
+{
+    cmd_register_commands();
+    single_play_core core;
+    unet = &core;
+    g_level = nullptr;
+    console()->execute("g_game_difficulty 4");
+    support::player_level level;
+    g_level = &level;
+    gtl::intrusive_ptr<test_player> player(new test_player);
+    level.the_player = player.get();
+    console()->execute("g_game_difficulty 0");
+    EXPECT_EQ(core.players[0].props[cplayer::difficulty_property], 0) << "the level's player keeps it";
+    level.the_player = nullptr;
+    console()->execute("g_game_difficulty 4");
+    level.the_player = player.get();
+    player->load_game_difficulty();
+    EXPECT_EQ(player->difficulty_id(), 4) << "set between levels, read by the next player";
+
+    gtl::intrusive_ptr<uobject> not_a_player(new uobject);
+    level.the_player = not_a_player.get();
+    console()->execute("g_game_difficulty 2");
+    EXPECT_EQ(core.players[0].props[cplayer::difficulty_property], 4) << "a level player that is no cplayer";
+    level.the_player = player.get();
+    level.profile_loading = 1;
+    console()->execute("g_game_difficulty 5");
+    EXPECT_EQ(core.players[0].props[cplayer::difficulty_property], 4) << "the profile's load";
+    level.profile_loading = 0;
+    unet = nullptr;
+    g_level = nullptr;
 }
 
 } // namespace player_state_cases

@@ -1,6 +1,7 @@
 // The bullet server over a small physics world: its parameter record, the
-// power and penetration of one hit, and bullets flown by the task pool's
-// jobs against boxes that record the hits they are given.
+// power and penetration of one hit, bullets flown by the task pool's jobs
+// against boxes that record the hits they are given, and what is seen of
+// them: tracers drawn near the view and trails left by first hits.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,8 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
+#include "core/math/matrix4.h"
+#include "game/level/level_overlays.h"
 #include "game/throwables/bullet_server.h"
 #include "game/throwables/ccartridge.h"
 #include "objects/base/base_npc.h"
@@ -19,6 +22,7 @@
 #include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/physics_world.h"
+#include "naming_render.h"
 #include "physics_writers.h"
 #include "spatial/spatial_db.h"
 #include "support/box_world.h"
@@ -27,7 +31,9 @@
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "throwable_writer.h"
+#include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -515,6 +521,254 @@ TEST_F(bullet_flight, the_destructor_withdraws_queued_jobs)
     // The blanked job runs nothing: the freed record is never touched.
     drain();
     level.bullets = &server;
+}
+
+
+// ---- tracers and trails ------------------------------------------------------------------------
+
+// A renderer that records the tracers drawn and makes particle models of
+// every name but "missing".
+class tracer_render final : public urender::server {
+public:
+    struct drawn {
+        _matrix transform;
+        str_shared model;
+    };
+    void add_model(gather_context&, const matrix_43T* transform, const gtl::intrusive_ptr<urender::model>& m,
+                   bool all_planes, bool hud_mark, renderable* owner) override
+    {
+        EXPECT_FALSE(all_planes);
+        EXPECT_FALSE(hud_mark);
+        EXPECT_EQ(owner, nullptr);
+        draws.push_back({matrix4::from_43T(*transform), m->name()});
+    }
+    gtl::intrusive_ptr<urender::model> model_create_particles(const str_shared& name) override
+    {
+        ++particle_requests;
+        if (name == str_shared("missing"))
+            return nullptr;
+        return new vfx::named_model(name);
+    }
+    std::vector<drawn> draws;
+    u32 particle_requests = 0;
+};
+
+class bullet_tracers : public bullet_flight {
+protected:
+    void SetUp() override
+    {
+        bullet_flight::SetUp();
+        previous = g_render;
+        g_render = &render;
+        server.tracer_radius = 0.5f;
+        // A metre behind the muzzles, as a shooter's body stands.
+        weapon->xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1, 1}};
+    }
+    void TearDown() override
+    {
+        g_render = previous;
+        engine.camera() = engine_camera();
+        bullet_flight::TearDown();
+    }
+    void look(const _vector& from, const _vector& along)
+    {
+        engine.camera().position = from;
+        engine.camera().direction = along;
+    }
+    static ccartridge tracer_cartridge()
+    {
+        ccartridge c = unit_cartridge();
+        c.flags = cbullet::flag_tracer;
+        c.k_tracer_scale_xy = c.k_tracer_scale_z = c.k_tracer_min_dist = 1;
+        c.tracer_mesh = new vfx::named_model(str_shared("tracer_mesh"));
+        return c;
+    }
+    weapon_params tracer_shot(float min_dist) const
+    {
+        weapon_params w = shot();
+        w.tracer_scale_xy = 0.2f;
+        w.tracer_scale_z = 3;
+        w.tracer_min_dist = min_dist;
+        return w;
+    }
+    void fire(const _vec3<float>& from, const _vec3<float>& along, const weapon_params& w, const ccartridge& c)
+    {
+        server.add_bullet(from, along, w, c, {}, gtl::weak_ptr<uobject>(weapon.get()), 0, 1);
+    }
+    // One forward pass over the pending bullets; how many tracers it drew.
+    size_t draw()
+    {
+        render.draws.clear();
+        alignas(16) static char storage[16];
+        server.render(*reinterpret_cast<gather_context*>(storage));
+        return render.draws.size();
+    }
+
+    tracer_render render;
+    urender::server* previous = nullptr;
+    gtl::intrusive_ptr<gun> weapon = new gun;
+};
+
+float dot3(const _vector& a, const _vector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+TEST_F(bullet_tracers, a_tracer_is_drawn_near_the_view_beyond_its_shooter_and_scaled_along_its_flight)
+{
+    struct tracer_case {
+        const char* what;
+        _vec3<float> pos;
+        _vec3<float> dir;
+        _vector camera;
+        _vector view;
+        float min_dist;
+        bool tracer_flag;
+        bool drawn;
+    };
+    const tracer_case cases[] = {
+        {"fired from the camera along the view", {0, 0, 0}, {0, 0, 1}, {0, 0, 0, 1}, {0, 0, 1, 0}, 0, true, true},
+        {"within tracer_min_dist of the shooter", {0, 0, 4}, {0, 0, 1}, {0, 0, 4, 1}, {0, 0, 1, 0}, 5, true, false},
+        {"beyond tracer_min_dist", {0, 0, 4.1f}, {0, 0, 1}, {0, 0, 4.1f, 1}, {0, 0, 1, 0}, 5, true, true},
+        {"without the tracer flag", {0, 0, 0}, {0, 0, 1}, {0, 0, 0, 1}, {0, 0, 1, 0}, 0, false, false},
+        {"three metres beside the camera", {0, 0, 0}, {0, 0, 1}, {3, 0, 0, 1}, {0, 0, 1, 0}, 0, true, false},
+        {"straight up", {0, 0, 0}, {0, 1, 0}, {0, 0, 0, 1}, {0, 1, 0, 0}, 0, true, true},
+        {"straight down", {0, 0, 0}, {0, -1, 0}, {0, 0, 0, 1}, {0, -1, 0, 0}, 0, true, true},
+    };
+    for (const tracer_case& c : cases) {
+        look(c.camera, c.view);
+        ccartridge ammo = tracer_cartridge();
+        if (!c.tracer_flag)
+            ammo.flags = 0;
+        fire(c.pos, c.dir, tracer_shot(c.min_dist), ammo);
+        ASSERT_EQ(draw(), c.drawn ? 1u : 0u) << c.what;
+        EXPECT_EQ(server.render_set_size(), 1u) << c.what;
+        server.clear();
+        if (!c.drawn)
+            continue;
+        const _matrix& m = render.draws[0].transform;
+        EXPECT_EQ(render.draws[0].model, str_shared("tracer_mesh"));
+        EXPECT_NEAR(std::sqrt(dot3(m.i, m.i)), 0.2f, 1e-5f) << c.what;
+        EXPECT_NEAR(std::sqrt(dot3(m.j, m.j)), 0.2f, 1e-5f) << c.what;
+        EXPECT_NEAR(m.k.x, c.dir.x * 3, 1e-5f) << c.what;
+        EXPECT_NEAR(m.k.y, c.dir.y * 3, 1e-5f) << c.what;
+        EXPECT_NEAR(m.k.z, c.dir.z * 3, 1e-5f) << c.what;
+        EXPECT_NEAR(dot3(m.i, m.j), 0, 1e-5f) << c.what;
+        EXPECT_NEAR(dot3(m.i, m.k), 0, 1e-5f) << c.what;
+        EXPECT_NEAR(dot3(m.j, m.k), 0, 1e-5f) << c.what;
+        EXPECT_NEAR(m.c.x, c.pos.x, 1e-5f) << c.what;
+        EXPECT_NEAR(m.c.z, c.pos.z, 1e-5f) << c.what;
+    }
+    // The render set follows the pending list, emptied with it.
+    for (u32 i = 0; i < 5; ++i)
+        fire({0, 0, 0}, {0, 0, 1}, tracer_shot(0), tracer_cartridge());
+    server.commit_render_set();
+    EXPECT_EQ(server.render_set_size(), 5u);
+    server.clear();
+    server.commit_render_set();
+    EXPECT_EQ(server.render_set_size(), 0u);
+}
+
+TEST_F(bullet_tracers, a_particle_tracer_is_made_only_for_a_bullet_that_starts_near_the_view_beyond_its_shooter)
+{
+    support::log_capture log;
+    look({0, 0, 0, 1}, {0, 0, 1, 0});
+    struct particle_case {
+        const char* what;
+        const char* name;
+        float min_dist;
+        u32 requests;
+        bool drawn;
+    };
+    const particle_case cases[] = {
+        {"beyond the shooter", "tracer_fx", 0, 1, true},
+        {"within tracer_min_dist", "tracer_fx", 5, 0, false},
+        {"an effect that does not exist", "missing", 0, 1, false},
+    };
+    for (const particle_case& c : cases) {
+        render.particle_requests = 0;
+        ccartridge ammo = tracer_cartridge();
+        ammo.tracer_mesh = nullptr;
+        ammo.bullet_particles = str_shared(c.name);
+        fire({0, 0, 0}, {0, 0, 1}, tracer_shot(c.min_dist), ammo);
+        EXPECT_EQ(render.particle_requests, c.requests) << c.what;
+        ASSERT_EQ(draw(), c.drawn ? 1u : 0u) << c.what;
+        if (c.drawn)
+            EXPECT_EQ(render.draws[0].model, str_shared(c.name));
+        server.clear();
+    }
+    EXPECT_TRUE(log.has("!failed to load tracer particles [missing]"));
+}
+
+TEST_F(bullet_tracers, a_near_tracer_steps_every_frame_and_others_wait_for_their_step)
+{
+    cbullet bullet = plain_bullet();
+    look({0, 0, 0, 1}, {0, 0, 1, 0});
+    EXPECT_FALSE(bullet.enough_time(0.01f, 0.1f));
+    bullet.flags = cbullet::flag_tracer;
+    EXPECT_TRUE(bullet.enough_time(0.01f, 0.1f));
+    // The near-camera rule lifts only the time floor.
+    bullet.speed = 1;
+    EXPECT_FALSE(bullet.enough_time(0.01f, 0.1f));
+    look({3, 0, 0, 1}, {0, 0, 1, 0});
+    bullet.speed = 300;
+    EXPECT_FALSE(bullet.enough_time(0.01f, 0.1f));
+}
+
+TEST_F(bullet_tracers, the_first_hit_beyond_twenty_metres_leaves_a_trail_and_no_later_hit_does)
+{
+    ccartridge ammo = unit_cartridge();
+    ammo.trail_mesh = new vfx::named_model(str_shared("trail_mesh"));
+    ammo.trail_time = 400;
+    ammo.trail_beg_scale_xy = {0.1f, 0.2f};
+    ammo.trail_end_scale_xy = {0.3f, 0.4f};
+    const uobject::object_ref gun_ref(weapon.get());
+    add_box({0, 0, 25.5f}, {0.5f, 0.5f, 0.5f});
+    const u32 key = (bullet_server::next_trail_key() + 1) % 16;
+    fire({0, 0, 0}, {0, 0, 1}, shot(), ammo);
+    for (u32 i = 0; i < 4; ++i)
+        frame(50);
+    level_overlays::cheat_render trail;
+    ASSERT_TRUE(level.overlays->find(gun_ref, ammo.trail_mesh, key, trail));
+    const _matrix placed = matrix4::from_43T(trail.transform);
+    EXPECT_NEAR(placed.c.z, 0, 1e-3f) << "it starts where the shot came from";
+    EXPECT_NEAR(trail.a.x, 0.1f, 1e-6f);
+    EXPECT_NEAR(trail.a.y, 0.2f, 1e-6f);
+    EXPECT_NEAR(trail.a.z, 25, 1e-3f);
+    EXPECT_NEAR(trail.b.x, 0.3f, 1e-6f);
+    EXPECT_NEAR(trail.b.z, 25, 1e-3f);
+    EXPECT_EQ(trail.duration, 400u);
+    EXPECT_EQ(level.overlays->live_count(), 1u);
+
+    // A shoot-through bullet whose first hit is at 15 m leaves none, nor
+    // at the box beyond 20 m.
+    add_box({5, 0, 15}, {0.5f, 0.5f, 0.1f});
+    add_box({5, 0, 25.5f}, {0.5f, 0.5f, 0.5f});
+    weapon_params through = shot();
+    through.shoot_through = true;
+    through.pierce = 1;
+    fire({5, 0, 0}, {0, 0, 1}, through, ammo);
+    // A bullet whose weapon is gone before its first hit leaves none.
+    gtl::intrusive_ptr<gun> brief = new gun;
+    server.add_bullet({0, 0, 0}, {0, 0, 1}, shot(), ammo, {}, gtl::weak_ptr<uobject>(brief.get()), 0, 1);
+    brief = nullptr;
+    for (u32 i = 0; i < 4; ++i)
+        frame(50);
+    EXPECT_EQ(level.overlays->live_count(), 1u);
+}
+
+TEST(trail_keys, run_from_one_to_fifteen_then_zero)
+{
+    u32 last = bullet_server::next_trail_key();
+    bool wrapped = false;
+    for (u32 i = 0; i < 20; ++i) {
+        const u32 key = bullet_server::next_trail_key();
+        EXPECT_EQ(key, (last + 1) % 16);
+        EXPECT_LT(key, 16u);
+        wrapped = wrapped || (last == 15 && key == 0);
+        last = key;
+    }
+    EXPECT_TRUE(wrapped);
 }
 
 } // namespace

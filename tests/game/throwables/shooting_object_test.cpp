@@ -14,11 +14,15 @@
 #include "core/math/urandom.h"
 #include "game/throwables/ccartridge.h"
 #include "game/throwables/cshooting_object.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "support/level_doubles.h"
+#include "support/particle_effects.h"
 #include "uRender/front/server.h"
 #include "uRender/lights/light_proxy.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/level/igame_level.h"
 #include "weapon_data_writer.h"
 
@@ -116,7 +120,7 @@ struct shooter {
     _vec3<float> cone_shot(float angle)
     {
         object.fire_bullet(_vec3<float>{0, 0, 0}, _vec3<float>{0, 0, 1}, angle, cartridge, shot, nobody, nobody,
-                           false, false);
+                           false, false, false);
         return object.last_shot_dir;
     }
 
@@ -241,6 +245,51 @@ TEST(shooting_dispersion, aiming_scales_the_step_by_the_aim_factor)
     EXPECT_FLOAT_EQ(gun.object.dispersion, 0.04f);
 }
 
+// A body that counts the shots it is told of.
+class listening_body final : public base_npc {
+public:
+    void notify_is_fire(weapon* gun, dynamite* grenade) override
+    {
+        ++notices;
+        told_weapon = gun != nullptr || grenade != nullptr;
+    }
+    u32 notices = 0;
+    bool told_weapon = false;
+};
+
+TEST(shooting_notice, a_shot_tells_a_live_body_that_fired_it_and_nobody_else)
+{
+    shooter gun;
+    gtl::intrusive_ptr<listening_body> body = new listening_body;
+    gtl::intrusive_ptr<uobject> prop = new uobject;
+    const gtl::weak_ptr<uobject> body_ref(body.get()), prop_ref(prop.get());
+    struct notice_case {
+        const char* what;
+        gtl::weak_ptr<uobject> initiator;
+        bool notify;
+        u32 notices;
+    };
+    const notice_case cases[] = {
+        {"a notifying shot of the body", body_ref, true, 1},
+        {"a quiet shot of the body", body_ref, false, 0},
+        {"a shot of a prop", prop_ref, true, 0},
+        {"a shot of nobody", gun.nobody, true, 0},
+    };
+    for (const notice_case& c : cases) {
+        body->notices = 0;
+        gun.object.fire_bullet(_vector{0, 0, 0, 1}, _vector{0, 0, 1, 0}, _vector{1, 0, 0, 0}, 0, gun.cartridge,
+                               gun.shot, c.initiator, prop_ref, false, 0, c.notify);
+        gun.object.fire_bullet(_vec3<float>{0, 0, 0}, _vec3<float>{0, 0, 1}, 0, gun.cartridge, gun.shot, c.initiator,
+                               prop_ref, false, false, c.notify);
+        EXPECT_EQ(body->notices, 2 * c.notices) << c.what;
+    }
+    // The prop that fired is no weapon: the body is told of none.
+    EXPECT_FALSE(body->told_weapon);
+    // A body gone before the notice hears nothing and breaks nothing.
+    body = nullptr;
+    gun.object.fire_notify(prop_ref, body_ref);
+}
+
 TEST(shooting_values, fire_params_hand_out_the_bullet_values_and_the_shot_interval)
 {
     shooter gun;
@@ -263,6 +312,111 @@ TEST(shooting_values, the_first_person_particle_names_fall_back_to_the_world_one
     gun.params.particles.smoke_particles_hud = "smoke_hud";
     EXPECT_STREQ(gun.object.flame_particles_hud().c_str(), "flame");
     EXPECT_STREQ(gun.object.smoke_particles_hud().c_str(), "smoke_hud");
+}
+
+// ---- the muzzle flame ------------------------------------------------------------------------
+
+// A view model's flame side that answers the flame start as told.
+class flame_side final : public flame_particles_listener {
+public:
+    bool on_start_flame_particles(const str_shared&) override
+    {
+        ++starts;
+        return replaced;
+    }
+    void on_update_flame_particles(u32) override { ++updates; }
+    void on_stop_flame_particles() override { ++stops; }
+    bool replaced = false;
+    u32 starts = 0, updates = 0, stops = 0;
+};
+
+class muzzle_flame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        render.logs.reserve(8);
+        previous = g_render;
+        g_render = &render;
+        gun.params.particles.flame_particles = "flame";
+    }
+    void TearDown() override
+    {
+        g_render = previous;
+        engine.camera() = engine_camera();
+    }
+    u32 drawn_models()
+    {
+        uscheduler_spu::renderstate state;
+        gun.object.update_renderable(state);
+        if (state.slots == 1)
+            EXPECT_EQ(state.xforms[0], &gun.object.flame_xform);
+        return state.slots;
+    }
+
+    support::particle_server render;
+    urender::server* previous = nullptr;
+    shooter gun;
+};
+
+TEST_F(muzzle_flame, the_world_flame_is_made_once_rewound_while_it_plays_and_follows_the_barrel)
+{
+    gun.object.start_flame_particles();
+    ASSERT_EQ(render.made.size(), 1u);
+    EXPECT_EQ(render.logs[0].plays, 1);
+    EXPECT_EQ(drawn_models(), 1u);
+    EXPECT_FLOAT_EQ(gun.object.flame_xform.c.y, 1) << "drawn at the fire point";
+    gun.object.start_flame_particles();
+    EXPECT_EQ(render.made.size(), 1u);
+    EXPECT_EQ(render.logs[0].rewinds, 1);
+    gun.object.update_so(10);
+    EXPECT_EQ(render.logs[0].moves, 1);
+    EXPECT_EQ(render.logs[0].updates, 1);
+    gun.object.stop_flame_particles();
+    EXPECT_EQ(render.logs[0].stops, 1);
+    EXPECT_EQ(drawn_models(), 0u) << "a stopped flame is not drawn";
+    gun.object.update_so(10);
+    EXPECT_EQ(render.logs[0].moves, 1) << "nor moved";
+
+    // A looped flame that plays is kept; another name makes another model.
+    gun.params.particles.flame_particles = "loop_flame";
+    gun.object.start_flame_particles();
+    gun.object.start_flame_particles();
+    ASSERT_EQ(render.made.size(), 2u);
+    EXPECT_EQ(render.logs[1].plays, 1);
+    EXPECT_EQ(render.logs[1].rewinds, 0);
+
+    gun.params.particles.flame_particles = str_shared();
+    gun.object.start_flame_particles();
+    EXPECT_EQ(render.made.size(), 2u) << "no name, no flame";
+}
+
+TEST_F(muzzle_flame, a_muzzle_the_view_cannot_see_starts_no_flame)
+{
+    // Looking away from the fire point (0, 1, 0) from 100 m in front of it.
+    engine.camera().commit_view({0, 1, 100, 1}, {0, 0, 1, 0}, {0, 1, 0, 0});
+    gun.object.start_flame_particles();
+    EXPECT_TRUE(render.made.empty());
+    engine.camera().commit_view({0, 1, 100, 1}, {0, 0, -1, 0}, {0, 1, 0, 0});
+    gun.object.start_flame_particles();
+    EXPECT_EQ(render.made.size(), 1u);
+}
+
+TEST_F(muzzle_flame, a_view_model_side_takes_the_flame_and_restarts_it_at_most_once)
+{
+    flame_side side;
+    gun.object.flame = &side;
+    for (bool replaced : {false, true}) {
+        side.starts = 0;
+        side.replaced = replaced;
+        gun.object.start_flame_particles();
+        EXPECT_EQ(side.starts, replaced ? 2u : 1u);
+    }
+    EXPECT_TRUE(render.made.empty()) << "no world flame beside a view model";
+    gun.object.update_so(10);
+    gun.object.stop_flame_particles();
+    EXPECT_EQ(side.updates, 1u);
+    EXPECT_EQ(side.stops, 1u);
+    gun.object.flame = nullptr;
 }
 
 // ---- particles and shells --------------------------------------------------------------------

@@ -19,10 +19,12 @@
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/weapons/firearms.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
+#include "support/particle_effects.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/engine_camera.h"
@@ -375,6 +377,25 @@ TEST_F(abzac_queries, shells_drop_outside_the_underbarrel_states_and_attachment_
     in_state(5);
     gun->attach_ammo = true;
     EXPECT_FALSE(gun->need_drop_shell());
+}
+
+TEST_F(abzac_queries, a_playing_muzzle_flame_is_drawn_after_the_model_and_a_stopped_one_is_not)
+{
+    support::particle_server render;
+    render.logs.reserve(1);
+    gun->flame_model = render.model_create_particles(str_shared("flame"));
+    gun->flame_model->p_control()->play(m43f_identity, {0, 0, 0}, 1, 1);
+    uscheduler_spu::renderstate state;
+    object->update_renderable(state);
+    ASSERT_GE(state.slots, 1u);
+    EXPECT_EQ(state.models[state.slots - 1], gun->flame_model);
+    EXPECT_EQ(state.xforms[state.slots - 1], &gun->flame_xform);
+    const u32 with_flame = state.slots;
+    gun->stop_flame_particles();
+    uscheduler_spu::renderstate stopped;
+    object->update_renderable(stopped);
+    EXPECT_EQ(stopped.slots, with_flame - 1);
+    gun->flame_model = nullptr;
 }
 
 // ---- the firearm record's own rules ------------------------------------------------------

@@ -133,6 +133,30 @@ TEST_F(serial_jobs, the_exclusive_claim_waits_for_every_share_running_their_jobs
     registry->wait_for_ser();
 }
 
+// The exclusive holder's end, queued as a job.
+struct claim_holder {
+    void run()
+    {
+        ran = true;
+        g_entities->ser_unlock("test");
+    }
+    bool ran = false;
+};
+
+TEST_F(serial_jobs, a_share_waits_out_the_claim_held_alone_running_queued_jobs)
+{
+    registry->ser_lock("test");
+    claim_holder holder;
+    engine.pool().add(fastdelegate::MakeDelegate<&claim_holder::run>(&holder));
+    registry->ser_share();
+    EXPECT_TRUE(holder.ran) << "the share came after the release, not into the -1";
+    EXPECT_EQ(registry->ser_jobs.load(), 1);
+    registry->ser_share();
+    EXPECT_EQ(registry->ser_jobs.load(), 2) << "shares add up";
+    registry->ser_jobs.fetch_sub(2, std::memory_order_release);
+    registry->wait_for_ser();
+}
+
 TEST_F(serial_jobs, a_removed_job_never_runs)
 {
     share_holder job;

@@ -163,6 +163,23 @@ TEST_F(water, only_a_reflecting_patch_gathers_and_the_player_shows_only_when_ask
     surfaces.clear_patches();
 }
 
+// A reflection's job reads the objects' render states, which the next
+// frame's commit replaces before that frame draws: a patch added between
+// frames is kept, but gathers nothing until the next frame opens.
+TEST_F(water, a_patch_added_after_the_frames_drawing_gathers_no_reflection)
+{
+    config.params.reflectgeom = true;
+    ASSERT_EQ(add(q), 1u);
+    EXPECT_NE(surfaces.patch_at(0).reflection, nullptr) << "during the drawing";
+    surfaces.end_frame();
+    ASSERT_EQ(add(q), 2u);
+    EXPECT_EQ(surfaces.patch_at(1).reflection, nullptr) << "between frames";
+    surfaces.clear_patches();
+    ASSERT_EQ(add(q), 1u);
+    EXPECT_NE(surfaces.patch_at(0).reflection, nullptr) << "the next frame gathers again";
+    surfaces.clear_patches();
+}
+
 // A water zone's render job: adds its patch, or nothing this frame.
 struct zone final : renderable {
     r_water* surfaces = nullptr;

@@ -59,13 +59,6 @@ float local_progress(const motion_runtime_data& record)
 
 } // namespace
 
-float motion_runtime_data::local_time() const
-{
-    if (!(flags & looped) || total_time_f <= 0.0f)
-        return cur_time_f;
-    return cur_time_f - std::floor(cur_time_f / total_time_f) * total_time_f;
-}
-
 // ---- the script ------------------------------------------------------------------
 
 void static_motion::load_dynamic(state* owner, u_archive& in, const ls_context& context)
@@ -139,18 +132,47 @@ bool static_motion::start_ex(runtime_data* rd, u32 time, update_context& context
     if (resident(context.skeleton_data) && !(length > 0.0f))
         return false;
     motion_runtime_data& record = *motion_record(rd);
-    record.cur_time = time;
-    record.cur_time_f = 0.0f;
-    record.total_time_f = length;
-    record.speed = play_speed(context.time_scale);
+    if (const uskeleton::motion* m = resident(context.skeleton_data)) {
+        motion_runtime_data::start_settings settings;
+        settings.root_movement = (m_flags & flag_root_movement) != 0;
+        settings.absolute = (m_flags & flag_absolute) != 0;
+        settings.looped = (m_flags & flag_looped) != 0;
+        settings.backwards = (m_flags & flag_backwards) != 0;
+        settings.speed = play_speed(context.time_scale);
+        // Forced frames (0: the motion's own start and end); a motion played
+        // once is held within its frames.
+        const bool cyclic = (m->flags & uskeleton::motion::flag_looped) != 0;
+        const float frames = length * uskeleton::motion::frames_per_second;
+        const auto forced = [cyclic, frames](u8 frame) {
+            return (cyclic ? float(frame) : std::min(float(frame), frames)) / uskeleton::motion::frames_per_second;
+        };
+        settings.start_time = m_force_first_frame ? forced(m_force_first_frame) : 0.0f;
+        settings.end_time = m_force_last_frame ? forced(m_force_last_frame) : length;
+        float jump = 0, land = 1;
+        (void)jump_land_frames_nodata(context, jump, land);
+        settings.jump = jump;
+        settings.land = land;
+        record.start(*m, settings, time);
+    } else {
+        start_unresolved(record, time, context.time_scale);
+    }
+    if ((m_flags & flag_start_event) && context.events)
+        announce_start(context.skeleton_data, *context.events);
+    return true;
+}
+
+void static_motion::start_unresolved(motion_runtime_data& record, u32 time, float time_scale) const
+{
+    record = motion_runtime_data();
+    record.cur_time = record.prev_time = record.mov_time = time;
+    record.speed = play_speed(time_scale);
+    record.state = motion_runtime_data::state_full;
+    record.amount = 1.0f;
     record.flags = motion_runtime_data::playing;
     if (m_flags & flag_looped)
         record.flags |= motion_runtime_data::looped;
     if (m_flags & flag_backwards)
         record.flags |= motion_runtime_data::backwards;
-    if ((m_flags & flag_start_event) && context.events)
-        announce_start(context.skeleton_data, *context.events);
-    return true;
 }
 
 void static_motion::announce_start(const uskeleton::skeleton_value* skeleton, anim_event_set& out) const
@@ -171,20 +193,23 @@ void static_motion::load_active(runtime_data*& rd, state*, u_archive& in, u16, u
     motion_runtime_data scratch;
     motion_runtime_data& record = rd ? *motion_record(rd) : scratch;
     const u32 now = engine.timing().engine_time();
-    record.cur_time = load_time(in, "cur_time", now);
-    record.cur_time_f = in.r_fp32(0, "cur_time_f");
-    record.total_time_f = in.r_fp32(0, "total_time_f");
-    record.speed = in.r_fp32(0, "speed");
-    record.flags = in.r_u8(0, "flags");
+    record.load_keys(in, now);
     if (in.failed() || !rd)
         return;
+    const uskeleton::motion* m = resident(context.skeleton_data);
+    record.motion = m;
+    if (m) {
+        record.clamp_event(m->tags.size());
+        float jump = 0, land = 1;
+        (void)jump_land_frames_nodata(context, jump, land);
+        record.jump_fraction = motion_runtime_data::quantise(jump);
+        record.land_fraction = motion_runtime_data::quantise(land);
+    }
     // A time that is not a number would reach the curves' knot search; a
-    // resident motion always has a length, so a saved one of no time is
-    // damage too.
-    const bool numbers =
-        std::isfinite(record.cur_time_f) && std::isfinite(record.total_time_f) && std::isfinite(record.speed);
-    const bool lasts = record.total_time_f > 0.0f || !resident(context.skeleton_data);
-    if (numbers && lasts)
+    // resident motion always has a length and an end, so a saved one of no
+    // time is damage too.
+    const bool numbers = record.numbers();
+    if (numbers && (record.lasts() || !m))
         return;
     const bool restarted = start_ex(rd, now, context, str_shared());
     rlog("! saved motion '%s' %s: %s", m_motion_name.c_str(),
@@ -199,11 +224,7 @@ void static_motion::save_active(const runtime_data* rd, const state*, u_archive&
     defaults::save_p2p(rd, out);
     const motion_runtime_data empty_record;
     const motion_runtime_data& record = rd ? *motion_record(rd) : empty_record;
-    save_time(out, "cur_time", record.cur_time, engine.timing().engine_time());
-    out.w_fp32(0, "cur_time_f", "fp32", record.cur_time_f);
-    out.w_fp32(0, "total_time_f", "fp32", record.total_time_f);
-    out.w_fp32(0, "speed", "fp32", record.speed);
-    out.w_u8(0, "flags", "u8", record.flags);
+    record.save_keys(out, engine.timing().engine_time());
 }
 
 // ---- the step --------------------------------------------------------------------
@@ -216,7 +237,7 @@ bool static_motion::pre_update(runtime_data*& rd, u32, u32& to, u32, int*, pre_u
     return true;
 }
 
-bool static_motion::update(runtime_data*& rd, u32, u32 to, update_context& context, int* ended)
+bool static_motion::update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended)
 {
     if (!rd)
         return false;
@@ -224,25 +245,17 @@ bool static_motion::update(runtime_data*& rd, u32, u32 to, update_context& conte
     // A zero step is no time: an inactive input of a blender is held still,
     // its stamp following the clock so that it does not leap when it
     // counts again.
-    const float step = context.delta_time == 0 ? 0.0f : float(to - record.cur_time) * 0.001f * record.speed;
-    record.cur_time = to;
-    const float before = record.cur_time_f;
-    record.cur_time_f += step > 0.0f ? step : 0.0f;
-    bool reached_end = false;
-    if (record.flags & motion_runtime_data::looped) {
-        const float length = record.total_time_f;
-        reached_end = length > 0.0f && std::floor(record.cur_time_f / length) > std::floor(before / length);
-    } else if (record.cur_time_f >= record.total_time_f) {
-        record.cur_time_f = record.total_time_f;
-        reached_end = true;
+    if (context.delta_time == 0) {
+        record.cur_time = to;
+        update_p2p(rd, context);
+        return true;
     }
-    if (reached_end && ended)
-        *ended = 1;
-    if (context.events && step > 0.0f)
-        if (const uskeleton::motion* m = resident(context.skeleton_data))
-            fire_tags(*m, record, before, record.cur_time_f, reached_end, *context.events);
+    // The skeleton's motions may be unloaded under a running graph: the
+    // record plays the one resident now (none: no tags).
+    record.motion = resident(context.skeleton_data);
+    const bool goes_on = record.update(from, to, context, ended);
     update_p2p(rd, context);
-    return true;
+    return goes_on;
 }
 
 // ---- events --------------------------------------------------------------------
@@ -250,33 +263,6 @@ bool static_motion::update(runtime_data*& rd, u32, u32 to, update_context& conte
 const uskeleton::motion* static_motion::resident(uskeleton::skeleton_value* skeleton) const
 {
     return skeleton && m_motion != 0xFFFF ? resident_motion(*skeleton, m_motion) : nullptr;
-}
-
-void static_motion::fire_tags(const uskeleton::motion& m, const motion_runtime_data& record, float before,
-                              float after, bool reached_end, anim_event_set& out)
-{
-    const float length = record.total_time_f;
-    if (m.tags.empty() || !(record.speed > 0.0f) || !(length > 0.0f))
-        return;
-    const bool looped = (record.flags & motion_runtime_data::looped) != 0;
-    const bool backwards = (record.flags & motion_runtime_data::backwards) != 0;
-    // Rounds of the motion the step covers; a step over very many of them
-    // (a long stall) fires the last few only.
-    constexpr float most_rounds = 64.0f;
-    const float first = looped ? std::max(std::floor(before / length), std::floor(after / length) - most_rounds) : 0.0f;
-    const float last = looped ? std::floor(after / length) : 0.0f;
-    for (float round = first; round <= last; round += 1.0f) {
-        for (const uskeleton::time_tag& tag : m.tags) {
-            const float place = round * length + (backwards ? length - tag.time : tag.time);
-            const bool passed = place >= before && (place < after || (reached_end && place <= after));
-            if (!passed)
-                continue;
-            // To the nearest millisecond.
-            const float offset_ms = (place - before) / record.speed * 1000.0f;
-            const float late = (after - place) / record.speed;
-            (void)out.add({tag.name, tag.time / length, u32(offset_ms + 0.5f), tag.time, tag.value, place, late});
-        }
-    }
 }
 
 bool static_motion::next_tag(const uskeleton::motion& m, const event_names& names, float now, float length,
@@ -343,47 +329,17 @@ bool static_motion::next_event_nodata(const event_names& names, update_context& 
 
 // ---- set speeds ------------------------------------------------------------------
 
-namespace {
-
-// A speed set from a wanted time: never still, never past four times the
-// owner's pace.
-float bounded_speed(float speed, float pace)
-{
-    return std::max(0.001f, std::min(speed, 4.0f * pace));
-}
-
-} // namespace
-
 bool static_motion::set_total_time_f(runtime_data* rd, const calc_context& context, float duration) const
 {
-    if (!rd || !(duration >= 1e-7f))
-        return false;
-    motion_runtime_data& record = *motion_record(rd);
-    const float length = record.total_time_f;
-    record.speed = bounded_speed(std::fabs(length - duration) < 1e-5f ? 1.0f : length / duration, context.time_scale);
-    return true;
+    return rd && motion_record(rd)->set_total_time_f(context.time_scale, duration);
 }
 
 bool static_motion::next_event(runtime_data* rd, update_context& context, float delay, const str_shared& name) const
 {
-    const uskeleton::motion* m = resident(context.skeleton_data);
-    if (!rd || !m || m->tags.empty() || !std::isfinite(delay))
+    if (!rd)
         return false;
-    motion_runtime_data& record = *motion_record(rd);
-    event_names names;
-    if (!names.push_back(name))
-        return false;
-    const float now = record.local_time();
-    float at = 0;
-    str_shared found;
-    if (!next_tag(*m, names, now, record.total_time_f, (record.flags & motion_runtime_data::looped) != 0,
-                  (record.flags & motion_runtime_data::backwards) != 0, at, found))
-        return false;
-    const float ahead = at - now;
-    const float pace = context.time_scale;
-    const float speed = std::fabs(ahead - delay) < 1e-5f ? 1.0f : (delay != 0.0f ? ahead / delay : 4.0f * pace);
-    record.speed = bounded_speed(speed, pace);
-    return true;
+    motion_record(rd)->motion = resident(context.skeleton_data);
+    return motion_record(rd)->next_event(delay, name, context.time_scale);
 }
 
 // ---- movement points -----------------------------------------------------------
@@ -453,6 +409,35 @@ bool static_motion::calculate(const runtime_data* rd, const bone_mask& mask, con
     if (result.ik_rules)
         add_ik_rules(*m, record, context, mask, *result.ik_rules);
     return create_motion(*result.cmds, mask, m, m_motion, record.local_time(), looped, additive, reversed);
+}
+
+bool static_motion::calc_move_info(const runtime_data* rd, const calc_context& context, int& moving,
+                                   uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute,
+                                   uskeleton::motion_key& second, float& cycle) const
+{
+    if (!rd || !(m_flags & flag_root_movement) || !(motion_record(rd)->flags & motion_runtime_data::playing))
+        return false;
+    // The record caches the movement of its update; records are written
+    // only by the thread that updates and calculates their graph
+    // (as_motion_runtime.h), and none is made const.
+    motion_runtime_data& record = const_cast<motion_runtime_data&>(*motion_record(rd));
+    record.motion = resident(context.skeleton_data);
+    cycle = record.end_time_f / record.speed;
+    if (const uskeleton::motion* m = record.motion; m && (m->flags & uskeleton::motion::flag_xform)) {
+        const float length = motion_runtime_data::length_of(*m);
+        const float end = record.end_time_f < 0.0f ? length : record.end_time_f;
+        if (m->flags & uskeleton::motion::flag_looped)
+            (void)bone_motion_blend_movement(second.rotation, second.position, end, std::fabs(length - end) < 1e-5f,
+                                             *m);
+        else
+            bone_motion_blend_movement(second.rotation, second.position, end, *m, false,
+                                       (record.flags & motion_runtime_data::backwards) != 0);
+    }
+    bool from_start = false;
+    moving = motion_runtime_data::do_calculate_movement(record, key, from_start) ? 1 : 0;
+    absolute = from_start ? 1 : 0;
+    (void)defaults::calc_move_info(rd, ideal);
+    return true;
 }
 
 // The motion's IK rules at its current phase.

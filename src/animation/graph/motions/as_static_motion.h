@@ -18,32 +18,15 @@
 // "flags" bool8 (bit 0 backwards, 1 cover, 2 looped, 3 additive, 4 root
 // movement, 5 absolute movement, 6 start event).
 //
-// Active data after the move ideal: "cur_time" (age u32), "cur_time_f",
-// "total_time_f", "speed" fp32 and "flags" u8 of the record.
+// Active data after the move ideal: the record's saved keys
+// (as_motion_runtime.h).
 
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_motion_info.h"
+#include "animation/graph/motions/as_motion_runtime.h"
 #include "core/math/half_float.h"
 
 namespace as {
-
-struct motion_runtime_data : runtime_data {
-    static constexpr u8 playing = 0x01;
-    static constexpr u8 looped = 0x02;
-    static constexpr u8 backwards = 0x80;
-
-    // The time stamp of the last update.
-    u32 cur_time = 0;
-    // The motion time on the accumulated axis: a looped motion keeps
-    // counting past its length.
-    float cur_time_f = 0;
-    float total_time_f = 0;
-    float speed = 1;
-    u8 flags = 0;
-
-    // The position inside the motion.
-    float local_time() const;
-};
 
 class static_motion : public block_t<block_data>, public motion_info {
 public:
@@ -76,6 +59,14 @@ public:
     // record, a command list or a resident motion.
     bool calculate(const runtime_data* rd, const bone_mask& mask, const calc_context& context,
                    calc_result& result) const override;
+    // With root movement (flag_root_movement) on a playing record: the
+    // record's movement of this update (do_calculate_movement, taken once
+    // an update), the root's whole travel to the play's end (for a motion
+    // with root movement) and the play's length in real seconds; the
+    // point-to-point move as every block gives it. False otherwise.
+    bool calc_move_info(const runtime_data* rd, const calc_context& context, int& moving, uskeleton::motion_key& key,
+                        uskeleton::move_ideal& ideal, int& absolute, uskeleton::motion_key& second,
+                        float& cycle) const override;
     // Per requested locator, the motion's keys at the record's time
     // (uskeleton::blend_locator<0>, weight 1, owned by the record): its
     // track's, or the locator's rest offset where the motion does not
@@ -171,17 +162,15 @@ private:
     // phase (uskeleton::try_init_rule over the bones of `mask`).
     static void add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
                              const calc_context& context, const bone_mask& mask, ik_rule_list& out);
+    // The record of a block whose motion is not resident: playing from 0,
+    // of no length.
+    void start_unresolved(motion_runtime_data& record, u32 time, float time_scale) const;
     // The start event of a block with flag_start_event: time -1, the
     // motion's name (empty for an id past the skeleton's motions), nothing
     // else.
     void announce_start(const uskeleton::skeleton_value* skeleton, anim_event_set& out) const;
     // The resident motion of the block, or null.
     const uskeleton::motion* resident(uskeleton::skeleton_value* skeleton) const;
-    // Adds the tags whose places on the record's time axis the step passed,
-    // [before, after) (the end too when a motion played once reaches it),
-    // with their offsets from the step's start.
-    static void fire_tags(const uskeleton::motion& m, const motion_runtime_data& record, float before, float after,
-                          bool reached_end, anim_event_set& out);
     // The next tag of `names` at or after `now` on a time axis of the
     // record's direction: its place there (a looped motion's next round
     // when none lies ahead) and its name.

@@ -1,13 +1,19 @@
 // The demo level's placed player in the real engine: it becomes the level's
-// player, a human the HUD is shown for, and hears the events of a camera
-// track the game plays.
+// player, a human the HUD is shown for, hears the events of a camera track
+// the game plays, and keeps the game difficulty through a save and its load.
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/fs/os_file.h"
+#include "core/u_core.h"
+#include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
+#include "vEdiroz/console/console.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
@@ -53,6 +59,35 @@ TEST_F(player_demo, the_player_hears_the_event_of_a_track_the_game_plays)
         support::frames_until([&] { return player->last_track_event == str_shared("benchmark_half"); }, 20000);
     g_game->cameras->stop_tracks();
     EXPECT_TRUE(heard) << "heard: '" << player->last_track_event.c_str() << "'";
+}
+
+// The program's network core keeps the difficulty in the local player's
+// record, which the loaded player reads back; without it every load set
+// the difficulty to 1.
+TEST_F(player_demo, the_difficulty_survives_a_save_and_its_load)
+{
+    ASSERT_NE(unet, nullptr) << "the program runs with a network core";
+    ASSERT_TRUE(support::frames_until(support::save_ready, 20000));
+    console()->execute("g_game_difficulty 3");
+    ASSERT_EQ(net_core::net_difficulty(), 3);
+    // The placement's line has run: the difficulty stays as it was set.
+    support::frames(3);
+    ASSERT_EQ(net_core::net_difficulty(), 3);
+
+    console()->execute("gamesave difficulty");
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    const std::string file = std::string(core.edition().c_str()) + "_difficulty";
+    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    console()->execute("gameload difficulty");
+    ASSERT_TRUE(support::frames_until(
+        [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))
+        << "the load did not finish";
+    // The loaded player's placement defers its line to the main thread.
+    support::frames(3);
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr) << "the loaded level has its player";
+    EXPECT_EQ(player->difficulty_id(), 3);
+    EXPECT_EQ(player->stored_difficulty(), 3);
 }
 
 } // namespace

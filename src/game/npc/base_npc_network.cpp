@@ -1,0 +1,109 @@
+#include "objects/base/base_npc.h"
+
+#include <cmath>
+
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
+
+namespace {
+
+constexpr float two_pi = 6.2831855f;
+constexpr float pi = 3.1415927f;
+
+// A difference of angles into [-pi, pi): one step each way.
+float wrap(float d)
+{
+    if (d - pi >= 0)
+        d -= two_pi;
+    if (d + pi < 0)
+        d += two_pi;
+    return d;
+}
+
+// The angle on the grid of 1/65536 turn, in [-pi, pi). A value no integer
+// holds (or no number) is 0 rather than an undefined conversion.
+float quantize(float a)
+{
+    if (!(std::fabs(a) < 1.0e6f))
+        return 0;
+    const u16 steps = u16(s32(a * 10430.378f));
+    const float q = float(steps) * 9.58738e-5f;
+    return q - pi >= 0 ? q - two_pi : q;
+}
+
+float clamped(float value, float limit)
+{
+    return value < -limit ? -limit : (value > limit ? limit : value);
+}
+
+// The angle within +-limit as one byte over [-(limit + 0.001), limit + 0.001];
+// no number is sent as 0.
+u8 angle_code(float angle, float limit, float half_span, float span)
+{
+    if (std::isnan(angle))
+        angle = 0;
+    return u8(s32((clamped(angle, limit) + half_span) / span * 255.0f + 0.5f));
+}
+
+float angle_of(u8 code, double half_span, double span, float limit)
+{
+    return clamped(float(double(code) * span / 255.0 - half_span), limit);
+}
+
+} // namespace
+
+int base_npc::network_params::interpolate(const network_params& a, const network_params& b, float f, u32 ta,
+                                          u32 tb, u32 t)
+{
+    yaw = quantize(a.yaw + wrap(b.yaw - a.yaw) * f);
+    pitch = quantize(a.pitch + wrap(b.pitch - a.pitch) * f);
+    return position.interpolate(a.position, b.position, f, ta, tb, t);
+}
+
+int base_npc::network_params::extrapolate(const network_params& a, const network_params& b, float f, u32 ta,
+                                          u32 tb, u32 t)
+{
+    yaw = b.yaw;
+    pitch = b.pitch;
+    const int blended = position.extrapolate(a.position, b.position, f, ta, tb, t);
+    // Heights are never extrapolated.
+    position.position.y = b.position.position.y;
+    return blended;
+}
+
+float base_npc::heading(const _matrix& xform)
+{
+    const _vector& right = xform.i;
+    const _vector& up = xform.j;
+    const _vector& forward = xform.k;
+    if (std::sqrt(right.y * right.y + up.y * up.y) > 1.9073486e-6f)
+        return std::atan2(forward.x, forward.z);
+    return std::atan2(-right.z, right.x);
+}
+
+void base_npc::net_head_angles(float& pitch, float& yaw) const
+{
+    pitch = head.x;
+    yaw = heading(xform);
+}
+
+void base_npc::save_network(const gtl::intrusive_ptr<vfs::istorage>& out, const _vec3<float>& base) const
+{
+    uobject::save_network(out, base);
+    float pitch = 0, yaw = 0;
+    net_head_angles(pitch, yaw);
+    out->w_u8(angle_code(yaw, net_yaw_limit, 3.1425927f, 6.2851853f));
+    out->w_u8(angle_code(pitch, net_pitch_limit, 1.5717964f, 3.1435928f));
+}
+
+bool base_npc::load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
+                            network_params& out)
+{
+    network_params read = out;
+    if (in->elapsed() < 8 || !uobject::load_network(in, base, age, read.position))
+        return false;
+    read.yaw = angle_of(in->r_u8(), 3.142592668533325, 6.28518533706665, net_yaw_limit);
+    read.pitch = angle_of(in->r_u8(), 1.5717964172363281, 3.1435928344726562, net_pitch_limit);
+    out = read;
+    return true;
+}

@@ -1,0 +1,62 @@
+#include "game/startup/single_play_core.h"
+
+#include "core/log/log.h"
+#include "objects/base/uobject.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
+
+single_play_core::single_play_core()
+{
+    if (!players.push_back(net_player{}))
+        rlog("! net: no room for the local player's record");
+}
+
+const net_player* single_play_core::find_player(const gtl::weak_ptr<uobject>& object) const
+{
+    if (engine.network_mode != 0 || players.empty())
+        return nullptr;
+    const uobject* level_player = g_level ? g_level->player() : nullptr;
+    return object.get() == level_player ? &players[0] : nullptr;
+}
+
+s32* single_play_core::property_slot(u32 property)
+{
+    if (engine.network_mode != 0 || players.empty())
+        return nullptr;
+    if (property >= property_limit) {
+        rlog("! net: property %u is past the player's list of %u, not set", property, property_limit);
+        return nullptr;
+    }
+    u_vector16<s32>& props = players[0].props;
+    const u32 before = props.size();
+    if (property >= before) {
+        if (!props.resize(property + 1)) {
+            rlog("! net: no room for property %u of the local player", property);
+            return nullptr;
+        }
+        for (u32 i = before; i < props.size(); ++i)
+            props[i] = 0;
+    }
+    return &props[property];
+}
+
+void single_play_core::net_prop(const gtl::weak_ptr<uobject>&, u32 property, int value)
+{
+    if (s32* slot = property_slot(property))
+        *slot = value;
+}
+
+void single_play_core::net_prop_change(const gtl::weak_ptr<uobject>&, u32 property, int delta)
+{
+    // Wraps as the 32-bit value does, without signed overflow.
+    if (s32* slot = property_slot(property))
+        *slot = s32(u32(*slot) + u32(delta));
+}
+
+void single_play_core::net_prop_bit(const gtl::weak_ptr<uobject>&, u32 property, u32 bit, bool value)
+{
+    if (s32* slot = property_slot(property)) {
+        const u32 mask = 1u << (bit & 31);
+        *slot = s32(value ? u32(*slot) | mask : u32(*slot) & ~mask);
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// single_play_core: the network core of a game played alone, which the
+// start-up makes (unet) for the program's whole run.
+//
+// It answers as a process without a core does (no connection, no network
+// player index, no peers, no player slot for an object) and keeps what
+// single play needs of a core: its player table holds one record, the
+// local player's, whose network properties outlive the levels and saves
+// the process loads. The player keeps the game difficulty there
+// (cplayer::difficulty_property), the diary the notes read.
+//
+// Threads: the game and main threads set properties (console lines,
+// scripts); the loader reads them while a level loads, when no frame runs.
+
+#include "network/net_core.h"
+
+class single_play_core final : public net_core {
+public:
+    single_play_core();
+
+    // Record 0 for the level's player, or for an empty reference while the
+    // level has no player (or there is no level); null for any other
+    // object and in a network game.
+    const net_player* find_player(const gtl::weak_ptr<uobject>& object) const override;
+    // Outside a network game each sets a property of record 0, whatever
+    // the object.
+    void net_prop(const gtl::weak_ptr<uobject>& object, u32 property, int value) override;
+    void net_prop_change(const gtl::weak_ptr<uobject>& object, u32 property, int delta) override;
+    void net_prop_bit(const gtl::weak_ptr<uobject>& object, u32 property, u32 bit, bool value) override;
+
+    // The record's property list holds ids below this.
+    static constexpr u32 property_limit = 0xFFFF;
+
+private:
+    // Record 0 grown to hold the property, or null (a network game, or an
+    // id the list cannot hold: logged).
+    s32* property_slot(u32 property);
+};

@@ -1,0 +1,113 @@
+// The single-play network core: it answers as a process without a core, its
+// one record belongs to the level's player, and the record's properties are
+// set, changed and bit-set whatever object asks, outside a network game.
+
+#include <gtest/gtest.h>
+
+#include "game/startup/single_play_core.h"
+#include "objects/base/uobject.h"
+#include "support/level_doubles.h"
+#include "support/log_capture.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+using object_ref = gtl::weak_ptr<uobject>;
+
+TEST(single_play_core, answers_as_no_core_does)
+{
+    single_play_core core;
+    EXPECT_EQ(core.local_player_index(), -1);
+    EXPECT_FALSE(core.is_client());
+    EXPECT_TRUE(core.is_host());
+    EXPECT_EQ(core.state(), 0u);
+    EXPECT_EQ(core.find_player_idx(object_ref()), 0xFFFFFFFFu) << "no object has a network slot";
+    ASSERT_EQ(core.players.size(), 1u) << "the local player's record";
+    EXPECT_TRUE(core.players[0].props.empty());
+}
+
+TEST(single_play_core, the_record_belongs_to_the_level_player)
+{
+    gtl::intrusive_ptr<uobject> player(new uobject), other(new uobject);
+    support::player_level level;
+    struct {
+        const char* what;
+        bool with_level;
+        uobject* level_player;
+        uobject* asked;
+        s32 network_mode;
+        bool found;
+    } cases[] = {
+        {"the level's player", true, player.get(), player.get(), 0, true},
+        {"another object", true, player.get(), other.get(), 0, false},
+        {"nothing, the level has a player", true, player.get(), nullptr, 0, false},
+        {"nothing, the level has none", true, nullptr, nullptr, 0, true},
+        {"an object, the level has no player", true, nullptr, other.get(), 0, false},
+        {"nothing, no level", false, nullptr, nullptr, 0, true},
+        {"the level's player in a network game", true, player.get(), player.get(), 1, false},
+    };
+    single_play_core core;
+    for (const auto& c : cases) {
+        level.the_player = c.level_player;
+        g_level = c.with_level ? &level : nullptr;
+        engine.network_mode = c.network_mode;
+        const net_player* record = core.find_player(object_ref(c.asked));
+        EXPECT_EQ(record, c.found ? &core.players[0] : nullptr) << c.what;
+    }
+    engine.network_mode = 0;
+    g_level = nullptr;
+}
+
+TEST(single_play_core, properties_of_the_record_whatever_object_asks)
+{
+    gtl::intrusive_ptr<uobject> someone(new uobject);
+    single_play_core core;
+    const net_player& record = core.players[0];
+    core.net_prop(object_ref(someone.get()), 300, 3);
+    ASSERT_EQ(record.props.size(), 301u) << "grown to the id";
+    EXPECT_EQ(record.props[300], 3);
+    for (u32 i = 0; i < 300; ++i)
+        ASSERT_EQ(record.props[i], 0) << "new entries are 0: " << i;
+
+    struct {
+        const char* what;
+        u32 property;
+        int start;
+        int delta;
+        int expected;
+    } changes[] = {
+        {"adds", 7, 5, 3, 8},
+        {"subtracts", 7, 5, -9, -4},
+        {"wraps past the largest value", 7, 0x7FFFFFFF, 1, int(0x80000000u)},
+    };
+    for (const auto& c : changes) {
+        core.net_prop({}, c.property, c.start);
+        core.net_prop_change({}, c.property, c.delta);
+        EXPECT_EQ(record.props[c.property], c.expected) << c.what;
+    }
+
+    core.net_prop({}, 9, 0);
+    core.net_prop_bit({}, 9, 4, true);
+    core.net_prop_bit({}, 9, 33, true);
+    EXPECT_EQ(record.props[9], 0x12) << "bits 4 and 33 & 31";
+    core.net_prop_bit({}, 9, 4, false);
+    EXPECT_EQ(record.props[9], 0x2);
+    core.net_prop_bit({}, 9, 31, true);
+    EXPECT_EQ(u32(record.props[9]), 0x80000002u);
+
+    support::log_capture log;
+    core.net_prop({}, single_play_core::property_limit, 1);
+    core.net_prop_change({}, 0xFFFFFFFF, 1);
+    EXPECT_EQ(record.props.size(), 301u) << "an id the list cannot hold is refused";
+    EXPECT_TRUE(log.has("past the player's list"));
+
+    engine.network_mode = 1;
+    core.net_prop({}, 300, 5);
+    core.net_prop_change({}, 300, 1);
+    core.net_prop_bit({}, 300, 0, true);
+    engine.network_mode = 0;
+    EXPECT_EQ(record.props[300], 3) << "a network game's properties are not the single-play record's";
+}
+
+} // namespace
