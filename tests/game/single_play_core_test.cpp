@@ -15,10 +15,10 @@ namespace {
 
 using object_ref = gtl::weak_ptr<uobject>;
 
-TEST(single_play_core, answers_as_no_core_does)
+TEST(single_play_core, answers_as_an_offline_session_hosted_here)
 {
     single_play_core core;
-    EXPECT_EQ(core.local_player_index(), -1);
+    EXPECT_EQ(core.local_player_index(), 0) << "the host of its own clones";
     EXPECT_FALSE(core.is_client());
     EXPECT_TRUE(core.is_host());
     EXPECT_EQ(core.state(), 0u);

@@ -80,9 +80,8 @@ bool demo_rifle_actions(void (*frame)(), int frame_limit)
     weapon_magazined* gun = found_gun;
     if (!gun)
         return false;
-    // The level's item step (nothing in the level runs it yet), then a
-    // few frames for the scope's copy to arrive.
-    gun->e_on_apply_items();
+    // The level's data set the rifle's flags, which armed its 64 ms check:
+    // the check clones the scope, and the copy arrives at a serial step.
     for (int i = 0; i < 60 && !(gun->installed_count() > 0 && gun->items_are_processed()); ++i)
         frame();
     print_rifle_attachments(*gun);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/containers/u_vector.h"
 #include "core/strings/sz.h"
 #include "core/threading/mutex.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr u32 format_buffer_size = 1024;
 constexpr u32 max_line_length = 4096;
-constexpr u32 kept_line_count = 256;
 constexpr u32 file_name_size = 260;
 
 // Callbacks are copied out under the mutex in batches of this many, so that
@@ -22,8 +22,6 @@ constexpr u32 callback_batch = 16;
 
 class logger {
 public:
-    logger() { m_lines.reserve(kept_line_count); }
-
     void add(const char* line);
     void add_callback(log_callback callback);
     void remove_callback(log_callback callback);
@@ -32,15 +30,14 @@ public:
     str_shared file_name();
 
     threading::mutex& mutex() { return m_mutex; }
-    const u_vector32<str_shared>& lines() const { return m_lines; }
+    const log_lines& lines() const { return m_lines; }
 
 private:
-    void keep(str_shared&& line);
     u32 copy_callbacks(u32 first, log_callback* batch);
 
     threading::mutex m_mutex{"log"};
     str_shared m_file_name;
-    u_vector32<str_shared> m_lines;
+    log_lines m_lines;
     u_vector16<log_callback> m_callbacks;
 };
 
@@ -60,7 +57,7 @@ void logger::add(const char* line)
     u32 taken;
     {
         threading::scoped_lock<threading::mutex> hold(m_mutex);
-        keep(static_cast<str_shared&&>(kept));
+        m_lines.keep(static_cast<str_shared&&>(kept));
         taken = copy_callbacks(0, batch);
     }
     const char* text = line ? line : "";
@@ -73,14 +70,6 @@ void logger::add(const char* line)
         threading::scoped_lock<threading::mutex> hold(m_mutex);
         taken = copy_callbacks(done, batch);
     }
-}
-
-void logger::keep(str_shared&& line)
-{
-    if (m_lines.size() == kept_line_count)
-        m_lines.erase(0u);
-    // A line the memory cannot keep still reaches the callbacks.
-    (void)m_lines.push_back(static_cast<str_shared&&>(line));
 }
 
 u32 logger::copy_callbacks(u32 first, log_callback* batch)
@@ -162,6 +151,16 @@ void form_file_name(char* name, const char* parameters, const char* application_
 
 } // namespace
 
+void log_lines::keep(str_shared&& line)
+{
+    if (m_count < capacity) {
+        m_lines[slot(m_count++)] = static_cast<str_shared&&>(line);
+        return;
+    }
+    m_lines[m_first] = static_cast<str_shared&&>(line);
+    m_first = (m_first + 1) % capacity;
+}
+
 void rlog(const char* format, ...)
 {
     char buffer[format_buffer_size];
@@ -214,7 +213,7 @@ void log_clear_callbacks()
     instance().clear_callbacks();
 }
 
-const u_vector32<str_shared>& log_file()
+const log_lines& log_file()
 {
     return instance().lines();
 }

@@ -20,7 +20,6 @@
 
 #include <cstdio>
 
-#include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
@@ -45,9 +44,49 @@ void log_add_callback(log_callback callback);
 void log_rem_callback(log_callback callback);
 void log_clear_callbacks();
 
-// The kept lines, oldest first. Read them only between log_lock() and
-// log_unlock(); the array then stays as it is.
-const u_vector32<str_shared>& log_file();
+// The last lines of the log, kept in a ring: when it is full, a new line
+// takes the place of the oldest, so keeping a line never moves the others.
+// Indexes and iteration run oldest first.
+class log_lines {
+public:
+    static constexpr u32 capacity = 256;
+
+    u32 size() const { return m_count; }
+    // 0 is the oldest line; `index` must be below size().
+    const str_shared& operator[](u32 index) const { return m_lines[slot(index)]; }
+
+    // Keeps `line` as the newest, dropping the oldest when full.
+    void keep(str_shared&& line);
+
+    class iterator {
+    public:
+        iterator(const log_lines& lines, u32 index) : m_lines(&lines), m_index(index) {}
+        const str_shared& operator*() const { return (*m_lines)[m_index]; }
+        iterator& operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return m_index != other.m_index; }
+
+    private:
+        const log_lines* m_lines;
+        u32 m_index;
+    };
+    iterator begin() const { return iterator(*this, 0); }
+    iterator end() const { return iterator(*this, m_count); }
+
+private:
+    u32 slot(u32 index) const { return (m_first + index) % capacity; }
+
+    str_shared m_lines[capacity];
+    u32 m_first = 0;  // slot of the oldest line
+    u32 m_count = 0;
+};
+
+// The kept lines. Read them only between log_lock() and log_unlock(); they
+// then stay as they are.
+const log_lines& log_file();
 void log_lock();
 void log_unlock();
 

@@ -106,6 +106,14 @@ bool carries_explicit_id(const uobject& object)
     return (object.object_flags & object_flag::clone) != 0;
 }
 
+// A copy's base record is its source's, so a skip would bring the source's
+// record back under the copy's id: a copy hung on a parent (a firearm's
+// cloned attachment) would come back loose. It is saved whole.
+bool is_attached_copy(const uobject& object)
+{
+    return carries_explicit_id(object) && object.parent.get();
+}
+
 void add_job_stats(clevel::entities_save_stats& total, const clevel::entities_save_stats& job,
                    const vfs::istorage& part)
 {
@@ -326,8 +334,8 @@ void clevel::mt_save_entities_dyn_act(u32 start, const u_vector32<entities_core:
             uobject* object = table[i].get();
             if (!object || !object_takes_part(*object))
                 continue;
-            const bool whole =
-                !skip_save(*object) || player_in_hierrarhy(*object->root()) || is_backing_store_item(*object);
+            const bool whole = !skip_save(*object) || player_in_hierrarhy(*object->root()) ||
+                               is_backing_store_item(*object) || is_attached_copy(*object);
             if (!whole) {
                 rlog("*save-skip*: %s", object->name().c_str());
                 ++dynamic_stats.zero;

@@ -2,11 +2,12 @@
 // single_play_core: the network core of a game played alone, which the
 // start-up makes (unet) for the program's whole run.
 //
-// It answers as a process without a core does (no connection, no network
-// player index, no peers, no player slot for an object) and keeps what
-// single play needs of a core: its player table holds one record, the
-// local player's, whose network properties outlive the levels and saves
-// the process loads. The player keeps the game difficulty there
+// It is the offline session of a game played alone: no connection, no
+// peers, no player slot for an object, and this machine is the session's
+// host, local player 0, so the copies game code asks for are prepared and
+// made in the serial step as a host's are. It keeps what single play needs
+// of a core: its player table holds one record, the local player's, whose
+// network properties outlive the levels and saves the process loads. The player keeps the game difficulty there
 // (cplayer::difficulty_property), the diary the notes read.
 //
 // Threads: the game and main threads set properties (console lines,
@@ -17,6 +18,9 @@
 class single_play_core final : public net_core {
 public:
     single_play_core();
+
+    // The offline session's own record, slot 0: the host of its clones.
+    s32 local_player_index() const override { return 0; }
 
     // Record 0 for the level's player, or for an empty reference while the
     // level has no player (or there is no level); null for any other

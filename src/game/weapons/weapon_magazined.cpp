@@ -56,8 +56,9 @@ serializable_callback callback_of(weapon_magazined* gun, magazined_call_function
     return serializable_callback(static_cast<uobject*>(gun), serializable_callback::mark_object, function);
 }
 
-// The host of a network game is player 0; single play answers -1.
-bool on_host() { return unet && unet->local_player_index() == 0; }
+// The host of a network game: player 0 while the engine plays one. Single
+// play's offline session is player 0 too, but removes no dropped weapon.
+bool on_host() { return unet && unet->local_player_index() == 0 && engine.network_mode != 0; }
 
 } // namespace
 

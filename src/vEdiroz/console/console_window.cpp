@@ -177,7 +177,7 @@ void server_impl::render()
 // The caller holds the log lock.
 void server_impl::draw_log_lines(ushell::iconsole_font& font) const
 {
-    const u_vector32<str_shared>& lines = log_file();
+    const log_lines& lines = log_file();
     for (s64 i = s64(lines.size()) - 1 - m_scroll; i >= 0; --i) {
         const str_shared& line = lines[u32(i)];
         if (line == str_shared::empty)

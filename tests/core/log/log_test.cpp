@@ -35,7 +35,7 @@ protected:
     {
         std::vector<std::string> lines;
         log_lock();
-        const u_vector32<str_shared>& kept = log_file();
+        const log_lines& kept = log_file();
         for (u32 i = kept.size() >= count ? kept.size() - count : 0; i < kept.size(); ++i)
             lines.push_back(kept[i].c_str());
         log_unlock();
@@ -73,11 +73,39 @@ TEST_F(log_fixture, keeps_the_last_256_lines)
     for (int i = 1; i <= 257; ++i)
         rlog("ring line %d", i);
     log_lock();
-    const u_vector32<str_shared>& kept = log_file();
+    const log_lines& kept = log_file();
     ASSERT_EQ(kept.size(), 256u);
     EXPECT_STREQ(kept[0].c_str(), "ring line 2");
     EXPECT_STREQ(kept[255].c_str(), "ring line 257");
     log_unlock();
+}
+
+// The ring's start moves with every line once it is full: whatever the
+// number of lines past a wrap, the kept ones are the newest 256 in order,
+// read by index and by iteration alike.
+TEST_F(log_fixture, kept_lines_stay_in_order_across_the_wrap)
+{
+    const int extra_lines[] = {1, 100, 255, 256, 257, 700};
+    for (int extra : extra_lines) {
+        const int total = 256 + extra;
+        for (int i = 1; i <= total; ++i)
+            rlog("wrap %d line %d", extra, i);
+        log_lock();
+        const log_lines& kept = log_file();
+        ASSERT_EQ(kept.size(), 256u);
+        u32 index = 0;
+        for (const str_shared& line : kept) {
+            const std::string expected =
+                "wrap " + std::to_string(extra) + " line " + std::to_string(total - 255 + int(index));
+            EXPECT_EQ(line.c_str(), expected) << extra << " past the wrap, kept line " << index;
+            EXPECT_TRUE(kept[index] == line);
+            ++index;
+        }
+        EXPECT_EQ(index, 256u);
+        log_unlock();
+        EXPECT_EQ(g_seen.size(), size_t(total));
+        g_seen.clear();
+    }
 }
 
 TEST_F(log_fixture, long_output_is_cut_at_1022_characters)
@@ -202,7 +230,7 @@ TEST_F(log_fixture, threads_log_at_once)
     }
     for (int i = 0; i < 200; ++i) {
         log_lock();
-        const u_vector32<str_shared>& kept = log_file();
+        const log_lines& kept = log_file();
         for (u32 k = 0; k < kept.size(); ++k)
             EXPECT_NE(kept[k].c_str(), nullptr);
         log_unlock();

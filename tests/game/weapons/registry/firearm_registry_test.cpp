@@ -20,6 +20,8 @@
 
 #include "animation/motion/time_tag.h"
 #include "core/fs/compression.h"
+#include "core/fs/os_file.h"
+#include "core/u_core.h"
 #include "core/math/constants.h"
 #include "core/math/urandom.h"
 #include "objects/base/parent_context.h"
@@ -1356,22 +1358,11 @@ TEST_F(firearm_registry, magazine_weapon_a_flag_change_rearms_one_attachment_che
     g_game->frame_callbacks.remove(spawner);
 }
 
-// The host's network core (local player 0, whose registry reserves the
-// copies' ids), in place for one case: the case runs the serial step that
-// applies the clone requests.
-struct hosting_network {
-    struct host_core final : net_core {
-        s32 local_player_index() const override { return 0; }
-    };
-    hosting_network() : before(unet) { unet = &core; }
-    ~hosting_network() { unet = before; }
-    host_core core;
-    net_core* before;
-};
-
+// The program plays alone through its own network core, the offline
+// session that hosts its clones: nothing here stands in for it.
 TEST_F(firearm_registry, magazine_weapon_the_demo_rifle_clones_its_scope_from_the_level_template_and_follows_its_flags)
 {
-    hosting_network network;
+    ASSERT_NE(unet, nullptr) << "the program's single-play core";
     uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
     ASSERT_NE(found, nullptr);
     weapon_magazined* gun = found->dcast_weapon_magazined();
@@ -1382,17 +1373,12 @@ TEST_F(firearm_registry, magazine_weapon_the_demo_rifle_clones_its_scope_from_th
     auto installed_within = [&](u32 count) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         auto settled = [&] { return gun->installed_count() == count && gun->items_are_processed(); };
-        while (std::chrono::steady_clock::now() < end && !settled()) {
-            network.core.apply_clones();
+        while (std::chrono::steady_clock::now() < end && !settled())
             support::frame();
-        }
         return settled();
     };
 
-    gun->e_on_apply_items();
-    EXPECT_EQ(network.core.clones_queued(), 1u) << "one copy asked for the record's spawner key";
-    EXPECT_FALSE(gun->valid_for_ui_render()) << "the UI waits for it";
-    ASSERT_TRUE(installed_within(1)) << "the copy arrives at the next serial step";
+    ASSERT_TRUE(installed_within(1)) << "the check the level's flags armed clones the scope in the serial step";
     weapon_item* scope = gun->installed_item(0);
     ASSERT_NE(scope, nullptr);
     EXPECT_NE(static_cast<uobject*>(scope), prototype) << "a copy, the template stays the level's";
@@ -1402,17 +1388,68 @@ TEST_F(firearm_registry, magazine_weapon_the_demo_rifle_clones_its_scope_from_th
     EXPECT_EQ(weapon_magazined::level_template(vfx::demo_scope_static_id), prototype);
 
     gun->reclone_weapon_items();
-    EXPECT_EQ(network.core.clones_queued(), 0u) << "an installed key is not cloned again";
+    EXPECT_EQ(unet->clones_queued(), 0u) << "an installed key is not cloned again";
     EXPECT_TRUE(gun->items_are_processed());
 
     const u64 kept = gun->attach_flags();
     gun->set_attaches(kept & ~weapon::get_attach_flag(0));
     ASSERT_TRUE(installed_within(0)) << "the check destroys a scope the firearm no longer takes";
-    EXPECT_EQ(network.core.clones_queued(), 0u) << "nor is one cloned for it";
+    EXPECT_EQ(unet->clones_queued(), 0u) << "nor is one cloned for it";
+
+    // The item step asks for exactly one copy, which the UI waits for
+    // until the serial step applies it.
     gun->set_attaches(kept);
-    ASSERT_TRUE(installed_within(1)) << "the flags back, the check clones it again";
+    gun->e_on_apply_items();
+    EXPECT_EQ(unet->clones_queued(), 1u) << "one copy asked for the record's spawner key";
+    EXPECT_FALSE(gun->valid_for_ui_render()) << "the UI waits for it";
+    unet->apply_clones();
+    ASSERT_TRUE(installed_within(1)) << "the flags back, the copy arrives";
     ASSERT_NE(gun->installed_item(0), nullptr);
     EXPECT_TRUE(gun->installed_item(0)->activated());
+    const u32 checked = engine.timing().engine_time() + weapon_magazined::check_items_delay;
+    ASSERT_TRUE(support::frames_until([&] { return engine.timing().engine_time() > checked; }, 20000));
+    EXPECT_EQ(gun->installed_count(), 1u) << "the check that follows keeps the copy";
+    EXPECT_EQ(unet->clones_queued(), 0u) << "and asks for no second one";
+}
+
+// A saved game keeps the cloned scope as the rifle's child: the loaded
+// rifle adopts it again, and its own check, armed by the loaded flags,
+// finds it installed and asks for no second copy.
+TEST_F(firearm_registry, magazine_weapon_the_cloned_scope_comes_back_with_a_loaded_game)
+{
+    auto demo_rifle = [] {
+        uobject* found = g_entities ? g_entities->e_find(str_shared("demo_ak74")).get() : nullptr;
+        return found ? found->dcast_weapon_magazined() : nullptr;
+    };
+    auto carries_one_scope = [&] {
+        const weapon_magazined* gun = demo_rifle();
+        return gun && gun->installed_count() == 1 && gun->items_are_processed() &&
+               gun->has_installed(vfx::demo_scope_static_id);
+    };
+    ASSERT_TRUE(support::frames_until(carries_one_scope, 20000)) << "the level's rifle clones its scope";
+    ASSERT_TRUE(support::frames_until(support::save_ready, 20000));
+
+    console()->execute("gamesave rifle_scope");
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    const std::string file = std::string(core.edition().c_str()) + "_rifle_scope";
+    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    console()->execute("gameload rifle_scope");
+    ASSERT_TRUE(support::frames_until(
+        [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))
+        << "the load did not finish";
+
+    const u32 checked = engine.timing().engine_time() + weapon_magazined::check_items_delay;
+    ASSERT_TRUE(support::frames_until([&] { return engine.timing().engine_time() > checked; }, 20000));
+    weapon_magazined* gun = demo_rifle();
+    ASSERT_NE(gun, nullptr) << "the loaded level has its rifle";
+    ASSERT_EQ(gun->installed_count(), 1u) << "one scope: the saved one, not a second copy";
+    EXPECT_TRUE(gun->items_are_processed());
+    weapon_item* scope = gun->installed_item(0);
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->parent.get(), static_cast<uobject*>(gun));
+    EXPECT_EQ(scope->attacher.get(), static_cast<uobject*>(gun));
+    EXPECT_TRUE(scope->activated());
+    EXPECT_EQ(unet->clones_queued(), 0u);
 }
 
 TEST_F(firearm_registry, magazine_weapon_without_a_hosting_network_core_no_copy_is_pending)
