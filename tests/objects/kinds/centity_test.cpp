@@ -16,6 +16,7 @@
 #include "physics_doubles.h"
 #include "static_data_writer.h"
 #include "core/math/object_math.h"
+#include "objects/kinds/anim_entity.h"
 #include "objects/kinds/centity.h"
 #include "objects/kinds/entity_as.h"
 #include "objects/kinds/ragdoll.h"
@@ -998,6 +999,81 @@ TEST_F(entity_fixture, a_damaged_channel_count_leaves_the_ragdoll_without_channe
     EXPECT_TRUE(in->failed());
     EXPECT_TRUE(log.has("channels do not fit the saved data"));
     EXPECT_TRUE(body.channels().empty());
+}
+
+// ---- sequence-playing entities ----------------------------------------------------------
+
+using test_sequence_entity = uobject_t<anim_entity, 1, 25>;
+
+// An entity loaded with sequences a, b (looped) and c, and the graph a > b > c.
+test_sequence_entity& loaded_sequence_entity(test_sequence_entity& e, u_archive_ptr spawn)
+{
+    e.load_dynamic(*spawn, 4);
+    if (auto* bones = e.model ? static_cast<object_test::test_skeleton*>(e.model->control()) : nullptr) {
+        object_test::test_sequence& player = bones->player.sequence;
+        player.add_sequence("a", false);
+        player.add_sequence("b", true);
+        player.add_sequence("c", false);
+    }
+    return e;
+}
+
+TEST_F(entity_fixture, a_sequence_entity_binds_its_plan_while_its_level_data_is_loaded)
+{
+    test_sequence_entity& e = make_entity<test_sequence_entity>();
+    EXPECT_NE(e.update_type() & anim_entity::update_sequences, 0u);
+    loaded_sequence_entity(e, spawn_data({}));
+    const gtl::intrusive_ptr<urender::model> held = e.model;  // past the unload
+    auto& bones = static_cast<object_test::test_skeleton&>(*e.model->control());
+    ASSERT_EQ(e.player(), &bones.player.sequence);
+    EXPECT_EQ(e.dcast_animated_planned(), static_cast<animated_planned*>(&e));
+    e.dest_seq(2, -1.0f, false, nullptr);
+    const int updates = bones.player.sequence.updates;
+    e.update_state(16);
+    EXPECT_EQ(bones.player.sequence.updates, updates + 1);
+    EXPECT_EQ(bones.player.sequence.last_params, &e.sequence_params()) << "with the entity's values";
+
+    e.unload_dynamic();
+    EXPECT_EQ(e.player(), nullptr);
+    EXPECT_TRUE(e.plan().empty());
+    EXPECT_TRUE(bones.player.sequence.blends.empty()) << "every channel faded at once";
+    e.update_state(16);
+    EXPECT_EQ(bones.player.sequence.updates, updates + 1) << "an unbound mixin does nothing";
+
+    test_sequence_entity& bare = make_entity<test_sequence_entity>(100, nullptr);
+    support::log_capture log;
+    loaded_sequence_entity(bare, spawn_data({}, ""));
+    EXPECT_EQ(bare.player(), nullptr) << "no model: nothing to play";
+    bare.dest_seq(0, -1.0f, false, nullptr);
+    EXPECT_TRUE(bare.plan().empty());
+}
+
+TEST_F(entity_fixture, a_saved_plan_walks_on_after_a_load)
+{
+    const callback_registry& registry = serializable_calltarget_registry_instance();
+    const char* target = "animated_planned:on_seq_end_internal";
+    test_sequence_entity& e = loaded_sequence_entity(make_entity<test_sequence_entity>(), spawn_data({}));
+    EXPECT_EQ(registry.code(planned_seq_end_callback(e).function()), compression::crc32(target, strlen(target)));
+    // Graphs belong to real players; this one has none, so each destination
+    // is a step of its own: a, then b.
+    e.dest_seq(0, -1.0f, false, nullptr);
+    e.dest_seq(1, -1.0f, false, nullptr);
+    ASSERT_EQ(e.plan().size(), 2u);
+    ASSERT_EQ(e.plan_index(), 0);
+    u_archive_ptr in = round_trip([&](u_archive& out) { e.save_active(out); });
+
+    test_sequence_entity& copy = loaded_sequence_entity(make_entity<test_sequence_entity>(), spawn_data({}));
+    copy.load_active(*in, 30);
+    EXPECT_FALSE(in->failed());
+    ASSERT_EQ(copy.plan().size(), 2u);
+    EXPECT_EQ(copy.plan_index(), 0);
+    EXPECT_EQ(copy.destination(), 1u);
+    ASSERT_NE(copy.current_blend(), nullptr) << "found again by its position";
+    const serializable_callback end = copy.current_blend()->callback;
+    EXPECT_TRUE(end == planned_seq_end_callback(copy)) << "the step's end is the entity's again";
+    end();
+    EXPECT_EQ(copy.current_sequence(), 1u) << "the loaded plan walked on";
+    EXPECT_EQ(copy.plan_index(), 1);
 }
 
 } // namespace
