@@ -1076,6 +1076,92 @@ TEST_F(entity_fixture, a_saved_plan_walks_on_after_a_load)
     EXPECT_EQ(copy.plan_index(), 1);
 }
 
+// ---- entities carrying a second model ------------------------------------------------
+
+using test_sub_entity = uobject_t<anim_entitym, 1, 25>;
+
+test_sub_entity& loaded_sub_entity(test_sub_entity& e, const vfx::sub_entity_fields& sub)
+{
+    static vfx::bytes kept;
+    kept = vfx::sub_entity_spawn_data(sub, {.name = "e", .visual = "spider"}, {}, {}, vfx::entity_list_options);
+    const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(kept.data(), s32(kept.size())));
+    e.load_dynamic(*create_u_archive_stream(reader), 4);
+    return e;
+}
+
+TEST_F(entity_fixture, a_sub_entity_shows_at_its_point_only_when_it_can)
+{
+    const struct {
+        const char* what;
+        vfx::sub_entity_fields sub;
+        bool hide_point;
+        bool visible;
+    } cases[] = {
+        {"a sub-model with a skeleton at a point of the main one", {"web", m43f_identity, "root"}, false, true},
+        {"a point the main skeleton hides this frame", {"web", m43f_identity, "root"}, true, false},
+        {"a point the main skeleton lacks", {"web", m43f_identity, "nosuch"}, false, false},
+        {"a sub-model the renderer cannot make", {"missing", m43f_identity, "root"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_sub_entity& e = loaded_sub_entity(make_entity<test_sub_entity>(100, nullptr), c.sub);
+        ASSERT_TRUE(e.model);
+        auto& bones = static_cast<object_test::test_skeleton&>(*e.model->control());
+        if (c.hide_point)
+            bones.hidden_point = 0;
+        EXPECT_FALSE(e.sub_visible()) << "hidden until the first transform update";
+        const float radius = e.anim_entity::radius();
+        _aabb3 own{};
+        const bool has_own = e.anim_entity::spatial_bounding_box(own);
+        e.force_transform({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}, 1);
+        e.update_xform(16, e.xform);
+        EXPECT_EQ(e.sub_visible(), c.visible);
+        _aabb3 box{};
+        EXPECT_EQ(e.spatial_bounding_box(box), has_own || c.visible);
+        if (!c.visible) {
+            EXPECT_FLOAT_EQ(e.radius(), radius);
+            EXPECT_EQ(box.max.y, own.max.y) << "nothing added to the bounds";
+            continue;
+        }
+        EXPECT_FLOAT_EQ(e.sub_xform().c.x, 10.0f) << "carried by the entity's transform";
+        EXPECT_GE(e.radius(), e.sub_model()->bounding_sphere.r);
+        EXPECT_LE(box.min.x, 10.0f - e.sub_model()->bounding_box.max.x);
+        ASSERT_NE(e.sub_player(), nullptr);
+    }
+}
+
+TEST_F(entity_fixture, a_sub_entity_mirrors_the_plan_and_saves_its_fields)
+{
+    test_sub_entity& e = loaded_sub_entity(make_entity<test_sub_entity>(100, nullptr), {"web", m43f_identity, "root"});
+    auto& main = static_cast<object_test::test_skeleton&>(*e.model->control()).player.sequence;
+    auto& sub = static_cast<object_test::test_skeleton&>(*e.sub_model()->control()).player.sequence;
+    for (object_test::test_sequence* set : {&main, &sub}) {
+        set->add_sequence("open", false);
+        set->add_sequence("shut", false);
+    }
+    main.add_sequence("tremble", false);
+    e.dest_seq(1, -1.0f, false, nullptr);
+    ASSERT_EQ(sub.blends.count(0), 1u);
+    EXPECT_EQ(sub.blends[0].seq_idx, 1u) << "the sub-model plays the step of the same name";
+    e.dest_seq(2, -1.0f, true, nullptr);
+    EXPECT_EQ(sub.blends[0].seq_idx, 1u) << "a name the sub-model lacks plays nothing there";
+    const int updates = sub.updates;
+    e.update_state(16);
+    EXPECT_EQ(sub.updates, updates + 1);
+    EXPECT_EQ(sub.last_params, &e.sequence_params()) << "with the main object's values";
+
+    u_archive_ptr in = round_trip([&](u_archive& out) { e.save_dynamic(out); });
+    test_sub_entity& copy = make_entity<test_sub_entity>(100, nullptr);
+    copy.load_dynamic(*in, 4);
+    EXPECT_FALSE(in->failed());
+    ASSERT_TRUE(copy.sub_model());
+    EXPECT_EQ(copy.sub_model()->name(), str_shared("web"));
+    EXPECT_EQ(copy.sub_point(), 0u);
+
+    e.unload_dynamic();
+    EXPECT_EQ(e.sub_player(), nullptr);
+}
+
 } // namespace
 
 namespace {
