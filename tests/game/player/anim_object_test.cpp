@@ -6,6 +6,11 @@
 
 #include <memory>
 
+#include "animation/animation_fixtures.h"
+#include "animation/manager/skeleton_manager.h"
+#include "animation/motion/motion.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "game/player/anim_object.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
@@ -206,6 +211,75 @@ TEST_F(anim_objects, save_their_channels_after_the_effect_state)
     EXPECT_EQ(copy.add_channel(1, 0, 0, 0, {}), 0) << "the free hint came back";
     EXPECT_EQ(copy.add_channel(1, 0, 0, 0, {}), 2);
     EXPECT_EQ(copy.channels()[2].anim_channel, 3u) << "so did the next player channel";
+}
+
+// On the demo body: idle and walk on the default partition, wave (walk) on
+// "upper"; walk is made a direct motion (root movement, flag 0x10) while
+// the test runs.
+class demo_body_object : public animation_test::packed_demo_suite {
+protected:
+    demo_body_object()
+    {
+        object->model = new animation_test::demo_body_model;
+        object->on_create_model();
+        uskeleton::skeleton_value& bones = *object->skeleton()->model->skeleton;
+        walk = resident_motion(bones, bones.find_motion(str_shared("walk")));
+        if (walk) {
+            flags = walk->flags;
+            walk->flags |= anim_object::direct_motion_flag;
+        }
+    }
+    ~demo_body_object() override
+    {
+        if (walk)
+            walk->flags = flags;
+        object->on_delete_model();
+        object = nullptr;
+        skeletons().clean(true);
+        skeletons().on_disconnect();
+    }
+    u32 seq(const char* name) const { return object->player()->find_seq(str_shared(name)); }
+    static play_motion_data on_part(const char* name, const char* part)
+    {
+        play_motion_data data;
+        data.animation = str_shared(name);
+        data.bone_part = str_shared(part);
+        return data;
+    }
+
+    gtl::intrusive_ptr<anim_object> object{new anim_object};
+    uskeleton::motion* walk = nullptr;
+    u16 flags = 0;
+};
+
+TEST_F(demo_body_object, a_direct_motion_fades_the_sequence_only_on_its_bone_part)
+{
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(object->player(), nullptr);
+    const struct {
+        const char* sequence;
+        const char* motion_part;
+        bool sequence_stays;
+    } cases[] = {
+        {"wave", "default", true},   // wave plays on "upper"
+        {"wave", "upper", false},
+        {"idle", "upper", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sequence) + " / " + c.motion_part);
+        EXPECT_EQ(object->play_motion(on_part(c.sequence, ""), {}), nullptr) << "a sequence";
+        ASSERT_EQ(object->current_sequence(), seq(c.sequence));
+        ASSERT_NE(object->current_blend(), nullptr);
+        const uskeleton::blend* played = object->play_motion(on_part("walk", c.motion_part), {});
+        ASSERT_NE(played, nullptr) << "walk plays through the direct player";
+        EXPECT_EQ(object->current_blend() != nullptr, c.sequence_stays);
+    }
+    vs::iaction_play_motion walk_action;
+    walk_action.animation = str_shared("walk");
+    walk_action.bone_part = str_shared("upper");
+    object->vs_play_motion_detach(&walk_action);
+    EXPECT_NE(object->current_blend(), nullptr) << "a direct motion's detach leaves the sequences";
+    EXPECT_EQ(object->play_motion(on_part("nothing", ""), {}), nullptr);
 }
 
 } // namespace anim_object_cases
