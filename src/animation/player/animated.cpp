@@ -26,6 +26,17 @@ bool count_fits(u_archive& in, u32 count, u32 limit, u32 least_bytes, const char
 
 // ---- animated ------------------------------------------------------------------------
 
+void zero_param_values(uskeleton::param_values& values, const uskeleton::skeleton* skeleton)
+{
+    if (!skeleton || !skeleton->model || !skeleton->model->skeleton)
+        return;
+    values.clear();
+    if (!values.resize(skeleton->model->skeleton->params.size()))
+        rlog("! animation parameters: no room for %u values", skeleton->model->skeleton->params.size());
+    for (uskeleton::variant& value : values)
+        value = uskeleton::variant::number(0.0f);
+}
+
 str_shared animated::sequence_name(u32 seq) const
 {
     if (!m_player || seq >= m_player->sequence_count())
@@ -204,13 +215,8 @@ void animated::on_skeleton_adv(uskeleton::skeleton_adv* player, uskeleton::skele
 {
     m_skeleton = skeleton;
     m_player = player;
-    if (m_params && skeleton && skeleton->model && skeleton->model->skeleton) {
-        m_params->clear();
-        if (!m_params->resize(skeleton->model->skeleton->params.size()))
-            rlog("! animation parameters: no room for %u values", skeleton->model->skeleton->params.size());
-        for (uskeleton::variant& value : *m_params)
-            value = uskeleton::variant::number(0.0f);
-    }
+    if (m_params)
+        zero_param_values(*m_params, skeleton);
     if (!player && m_params)
         m_params->release();
     m_cur_seq = no_sequence;

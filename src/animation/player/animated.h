@@ -48,6 +48,11 @@ struct plan_entry {
 using plan = u_vector16<plan_entry>;
 }
 
+// Sizes `values` to the parameters of the skeleton's description and sets
+// each to the number 0 (values that held strings or objects let go of
+// them); nothing without a description. The mixins bind with it.
+void zero_param_values(uskeleton::param_values& values, const uskeleton::skeleton* skeleton);
+
 class animated {
 public:
     static constexpr u32 no_sequence = uskeleton::skeleton_adv::no_sequence;

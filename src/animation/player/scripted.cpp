@@ -3,10 +3,8 @@
 #include <cmath>
 
 #include "animation/motion/motion.h"
-#include "animation/skeleton/model_value.h"
-#include "animation/skeleton/skeleton.h"
+#include "animation/player/animated.h"
 #include "core/archive/u_archive.h"
-#include "core/log/log.h"
 
 namespace {
 
@@ -20,13 +18,8 @@ void scripted::on_scripted(scripted_control* runner, uskeleton::skeleton* skelet
     m_skeleton = skeleton;
     m_events = events;
     m_signals = signals;
-    if (m_params && skeleton && skeleton->model && skeleton->model->skeleton) {
-        m_params->clear();
-        if (!m_params->resize(skeleton->model->skeleton->params.size()))
-            rlog("! graph parameters: no room for %u values", skeleton->model->skeleton->params.size());
-        for (uskeleton::variant& value : *m_params)
-            value = uskeleton::variant::number(0.0f);
-    }
+    if (m_params)
+        zero_param_values(*m_params, skeleton);
     if (runner) {
         m_runner = runner;
         runner->init_params(m_params);
