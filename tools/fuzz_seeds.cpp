@@ -869,6 +869,25 @@ void animated_object_seeds(seed_folder& seeds)
             seeds.add("object_active", joined({{index, 30, 0}, cut}));
         }
     }
+    // A tracked request half way (plain and tagged), one whose flags are
+    // bytes other than 0 and 1, and one cut after its name.
+    for (const u8 options : {u8(0), u8(0x10)}) {
+        seeds.add("request_state", vfx::archive_bytes(options, [](u_archive& out) {
+            out.w_str(0, "_request", "stringz", str_shared("reload"));
+            out.w_bool(0, "_request_begin0", "bool", true);
+            out.w_bool(0, "_request_begin1", "bool", false);
+            out.w_bool(0, "_request_end", "bool", false);
+        }));
+    }
+    seeds.add("request_state", vfx::archive_bytes(0, [](u_archive& out) {
+        out.w_str(0, "_request", "stringz", str_shared("stab"));
+        out.w_u8(0, "_request_begin0", "u8", 7);
+        out.w_u8(0, "_request_begin1", "u8", 0xFF);
+        out.w_u8(0, "_request_end", "u8", 2);
+    }));
+    seeds.add("request_state", vfx::archive_bytes(0, [](u_archive& out) {
+        out.w_str(0, "_request", "stringz", str_shared("throw"));
+    }));
 }
 
 // Type tables (control byte: bit 0 the record type, bit 7 tokens sorted by

@@ -167,6 +167,9 @@ void scripted::load_active(u_archive& in, u16 version)
 {
     (void)version;
     m_request = in.r_str(0, "_request");
+    // An empty name is no request.
+    if (m_request.size() == 0)
+        m_request = str_shared();
     m_begin0 = in.r_bool(0, "_request_begin0") ? 1 : 0;
     m_begin1 = in.r_bool(0, "_request_begin1") ? 1 : 0;
     m_end = in.r_bool(0, "_request_end") ? 1 : 0;
