@@ -1040,6 +1040,11 @@ TEST_F(entity_fixture, a_sequence_entity_binds_its_plan_while_its_level_data_is_
     e.update_state(16);
     EXPECT_EQ(bones.player.sequence.updates, updates + 1) << "an unbound mixin does nothing";
 
+    test_sequence_entity& deleted = loaded_sequence_entity(make_entity<test_sequence_entity>(), spawn_data({}));
+    deleted.on_delete_model();
+    EXPECT_EQ(deleted.player(), nullptr) << "the player went with the model";
+    deleted.update_state(16);
+
     test_sequence_entity& bare = make_entity<test_sequence_entity>(100, nullptr);
     support::log_capture log;
     loaded_sequence_entity(bare, spawn_data({}, ""));
