@@ -842,6 +842,87 @@ void level_kind_seeds(seed_folder& seeds)
     }
 }
 
+// Objects that play sequences: an animated entity in a level list, and the
+// saved plans and channels of an animated entity and an animated object,
+// with a plan step naming a sequence the set lacks, and plan and channel
+// counts beyond the data.
+void animated_object_seeds(seed_folder& seeds)
+{
+    seeds.add("entity_list", vfx::entity_list({vfx::gameplay_entity(330, "door", "demo_body", {1, 0, 2},
+                                                                    {.health = 10}, "O_ANIM_ENTITY")}));
+    const vfx::mixer_state_fields walking = {.current = "walk",
+                                             .current_blend = 0,
+                                             .plan = {{"walk", 0.2f}, {"wave", 0.5f}, {"gone", 1.0f}},
+                                             .plan_index = 0,
+                                             .destination = "wave",
+                                             .channels = {{.anim_channel = 1, .action = "greet", .mark = 2},
+                                                          {.anim_channel = 2, .mark = 2}},
+                                             .free_channel = 0xFFFFFFFF,
+                                             .next_anim_channel = 3};
+    const auto entity_state = [](const std::function<void(u_archive&)>& mixer) {
+        return vfx::archive_bytes(0, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 330});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            mixer(out);
+        });
+    };
+    const auto object_state = [](const std::function<void(u_archive&)>& mixer) {
+        return vfx::archive_bytes(0, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 331});
+            vfx::write_effect_state(out, {});
+            mixer(out);
+        });
+    };
+    const auto whole = [&](u_archive& out) { vfx::write_mixer_state(out, walking); };
+    const auto long_plan = [](u_archive& out) {
+        out.w_bool8_bits(0, "flags0", "bool8", 0);
+        out.w_str(archive_def::key_crc, "_cur_seq", "stringcrc", str_shared("idle"));
+        out.w_u32(0, "_cur_seq_blend", "u32", 0xFFFFFFFF);
+        out.w_u32(0, "_plan", "u32", 0x7FFFFFFF);
+    };
+    const auto many_channels = [&](u_archive& out) {
+        vfx::mixer_state_fields cut = walking;
+        cut.channel_count = 0x10000;
+        vfx::write_mixer_state(out, cut);
+    };
+    const struct {
+        u32 class_id;
+        bool entity;
+    } kinds[] = {{CLSID_ANIM_ENTITY, true}, {CLSID_ANIM_OBJECT, false}, {CLSID_PLAYERS_HANDS, false}};
+    for (const auto& kind : kinds) {
+        const u8 index = object_active_class(kind.class_id);
+        for (const std::function<void(u_archive&)>& mixer :
+             {std::function<void(u_archive&)>(whole), std::function<void(u_archive&)>(long_plan),
+              std::function<void(u_archive&)>(many_channels)}) {
+            const bytes state = kind.entity ? entity_state(mixer) : object_state(mixer);
+            seeds.add("object_active", joined({{index, 30, 0}, state}));
+            // Cut short in the middle of the plan.
+            const bytes cut(state.begin(), state.begin() + state.size() * 3 / 4);
+            seeds.add("object_active", joined({{index, 30, 0}, cut}));
+        }
+    }
+    // A tracked request half way (plain and tagged), one whose flags are
+    // bytes other than 0 and 1, and one cut after its name.
+    for (const u8 options : {u8(0), u8(0x10)}) {
+        seeds.add("request_state", vfx::archive_bytes(options, [](u_archive& out) {
+            out.w_str(0, "_request", "stringz", str_shared("reload"));
+            out.w_bool(0, "_request_begin0", "bool", true);
+            out.w_bool(0, "_request_begin1", "bool", false);
+            out.w_bool(0, "_request_end", "bool", false);
+        }));
+    }
+    seeds.add("request_state", vfx::archive_bytes(0, [](u_archive& out) {
+        out.w_str(0, "_request", "stringz", str_shared("stab"));
+        out.w_u8(0, "_request_begin0", "u8", 7);
+        out.w_u8(0, "_request_begin1", "u8", 0xFF);
+        out.w_u8(0, "_request_end", "u8", 2);
+    }));
+    seeds.add("request_state", vfx::archive_bytes(0, [](u_archive& out) {
+        out.w_str(0, "_request", "stringz", str_shared("throw"));
+    }));
+}
+
 // Type tables (control byte: bit 0 the record type, bit 7 tokens sorted by
 // name) and the control presets section, plain and tagged.
 void table_seeds(seed_folder& seeds)
@@ -3544,6 +3625,7 @@ int main(int argc, char** argv)
     restrictor_seeds(seeds);
     explosion_seeds(seeds);
     level_kind_seeds(seeds);
+    animated_object_seeds(seeds);
     table_seeds(seeds);
     type_record_seeds(seeds);
     weapon_table_seeds(seeds);

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "content_writers.h"
+#include "core/math/constants.h"
 #include "core/archive/u_archive.h"
 #include "save_writer.h"
 
@@ -296,6 +297,16 @@ void write_entity_state(u_archive& out, const entity_state_fields& fields);
 // an archive of the options.
 bytes entity_spawn_data(const object_spawn_fields& object, const effect_spawn_fields& effect,
                         const entity_spawn_fields& entity, u8 options = 0);
+// The sub-entity of an entity that carries a second model at an attach
+// point of its own: "subent" before the entity's fields, "subent_offset"
+// and "subent_attp" (the point by name) after them.
+struct sub_entity_fields {
+    std::string model;
+    matrix_43T offset = m43f_identity;
+    std::string point;
+};
+bytes sub_entity_spawn_data(const sub_entity_fields& sub, const object_spawn_fields& object,
+                            const effect_spawn_fields& effect, const entity_spawn_fields& entity, u8 options = 0);
 
 // A multi-leaf effect ("EFFECTM") under `id` at `position`: an effect's
 // record (its leaves are not saved) with the effect's own fields.

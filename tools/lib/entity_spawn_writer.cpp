@@ -2,6 +2,8 @@
 
 #include "entity_list_writer.h"
 
+#include "animation/skeleton/skeleton_fields.h"
+
 namespace vfx {
 
 void write_entity_head(u_archive& out, const entity_spawn_fields& fields)
@@ -72,6 +74,20 @@ bytes entity_spawn_data(const object_spawn_fields& object, const effect_spawn_fi
         write_object_spawn(out, object);
         write_effect_spawn(out, effect);
         write_entity_spawn(out, entity);
+    });
+}
+
+bytes sub_entity_spawn_data(const sub_entity_fields& sub, const object_spawn_fields& object,
+                            const effect_spawn_fields& effect, const entity_spawn_fields& entity, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_str(0, "subent", "ref_model", str_shared(sub.model.c_str()));
+        write_entity_head(out, entity);
+        write_object_spawn(out, object);
+        write_effect_spawn(out, effect);
+        write_entity_spawn(out, entity);
+        out.w_pose_43T(0, "subent_offset", "pose, matrix_43T", sub.offset);
+        save_attp(out, "subent_attp", str_shared(sub.point.c_str()));
     });
 }
 

@@ -98,7 +98,8 @@ sequence_set demo_body_sequences()
     wave.falloff = 10;
     wave.action = "greet";
     set.sequences.push_back(wave);
-    set.graph = {{"idle", "walk", 0.2f}, {"walk", "idle", 0.2f}};
+    // idle > walk > wave: a plan of two steps.
+    set.graph = {{"idle", "walk", 0.2f}, {"walk", "idle", 0.2f}, {"walk", "wave", 0.5f}};
     return set;
 }
 

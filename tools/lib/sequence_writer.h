@@ -74,8 +74,8 @@ bytes sequence_archive(const sequence_set& file, u8 options = 0);
 
 // The demo body's sequences: "idle" and "walk" (looped, fading over a
 // fifth of a second), "move" (a grid over "speed": idle at 0, walk at 5) and
-// "wave" (walk on the partition "upper", not looped); the graph idle > walk
-// > idle.
+// "wave" (walk on the partition "upper", not looped, the action "greet");
+// the graph idle > walk > idle and walk > wave.
 sequence_set demo_body_sequences();
 
 // The description's save-game part.

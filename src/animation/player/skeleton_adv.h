@@ -124,6 +124,12 @@ struct sequence_blend {
         u32 channel = 0;
         sequence_blend* owner = nullptr;
     };
+    // Repositions the blend's motions at `progress` (0..1) of their
+    // lengths, with their time events from there on; nothing when the
+    // blend is there already (within 1e-5). The skeleton loads motions
+    // that are not resident.
+    void rewind(const skeleton* skeleton, float progress);
+
     // A per-blend override of a parameter value.
     struct param_value {
         bool use_value = false;

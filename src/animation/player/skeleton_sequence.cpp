@@ -101,6 +101,30 @@ void sequence_blend::motion_blend::on_motion_end()
     motion = nullptr;
 }
 
+void sequence_blend::rewind(const skeleton* of, float p)
+{
+    constexpr float near = 1e-5f;
+    if (std::fabs(p - progress) < near)
+        return;
+    progress = p;
+    skeleton_value* def = of && of->model ? of->model->skeleton.get() : nullptr;
+    for (motion_blend& s : motion_blends) {
+        if (!s.motion)
+            continue;
+        blend& m = *s.motion;
+        const motion* loaded = def ? resident_motion(*def, m.motion) : nullptr;
+        if (!loaded || std::fabs(p - phase_of(m)) < near)
+            continue;
+        const float diff = m.time - m.length * p;
+        m.time = m.length * p;
+        m.next_tag_time -= diff;
+        const float from = m.next_tag_time - 0.001f;
+        const auto first = std::lower_bound(loaded->tags.begin(), loaded->tags.end(), from,
+                                            [](const time_tag& tag, float t) { return tag.time < t; });
+        m.next_tag = first == loaded->tags.end() ? 0 : u16(first - loaded->tags.begin());
+    }
+}
+
 } // namespace uskeleton
 
 // ---- life ------------------------------------------------------------------------------

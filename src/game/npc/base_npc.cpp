@@ -47,7 +47,30 @@ bool attachment_of(const base_npc& npc, const str_shared& request, const uobject
 
 } // namespace
 
-base_npc::base_npc() : ik(this) {}
+base_npc::base_npc() : ik(this), scripted(&m_graph_values) {}
+
+void base_npc::on_create_model()
+{
+    centity::on_create_model();
+    create_scripted(model);
+    if (control)
+        on_scripted(control, skeleton(), this, this);
+}
+
+void base_npc::on_delete_model()
+{
+    on_scripted(nullptr, skeleton(), nullptr, nullptr);
+    control = nullptr;
+    centity::on_delete_model();
+}
+
+void base_npc::tracked_callbacks(serializable_callback& begin0, serializable_callback& begin1,
+                                 serializable_callback& end)
+{
+    begin0 = serializable_callback::bind<&uobject::on_request_begin0>(this, serializable_callback::mark_object);
+    begin1 = serializable_callback::bind<&uobject::on_request_begin1>(this, serializable_callback::mark_object);
+    end = serializable_callback::bind<&uobject::on_request_end>(this, serializable_callback::mark_object);
+}
 
 // A pending re-attach names this body: it goes with it.
 base_npc::~base_npc()

@@ -9,14 +9,22 @@
 // is a body too; the code is the game's (game/npc/), which also owns the
 // cameras this header only names.
 //
+// Requests to the body's animation graph go through the scripted mixin:
+// the model's graph runner is bound when the model is created (the body
+// receives its events and signals) and let go when it is deleted, and the
+// tracked request's progress comes back through the saveable
+// uobject::on_request_* callbacks, which this class hands to the mixin.
+//
 // Threads: the thread that updates the NPC; the flags are read by the
 // level's mental manager from the threads that report mental states.
 
 #include <memory>
 
 #include "animation/ik/ik.h"
+#include "animation/player/scripted.h"
 #include "core/math/vector.h"
 #include "objects/kinds/centity.h"
+#include "objects/motion/motion_holders.h"
 #include "objects/motion/npc_physics.h"
 
 class base_npc_cameras;
@@ -36,7 +44,7 @@ inline constexpr u32 explosion_proof = 1u << 3;
 inline constexpr u32 invulnerable = 1u << 7;
 } // namespace base_npc_flag
 
-class base_npc : public centity, public npc_body_owner, public ik {
+class base_npc : public centity, public npc_body_owner, public ik, public scripted_holder, public scripted {
 public:
     // The class data of a body: the entity's, then its cameras' sections
     // (base_npc_cameras::class_data, the game's; always there).
@@ -213,7 +221,27 @@ public:
     // or from its right axis when the forward axis stands vertical.
     static float heading(const _matrix& xform);
 
+    // ---- the graph's request channel ----
+    // The entity's saved state; the request's is the mixin's own.
+    using centity::load_active;
+    using centity::save_active;
+    using centity::on_create_model;
+    using centity::on_delete_model;
+    // The model's graph runner is bound with the body as its receiver.
+    void on_create_model() override;
+    void on_delete_model() override;
+    // The graph's notifications reach the tracked request.
+    void on_request_begin0(const str_shared& name) override { scripted::on_request_begin0(name); }
+    void on_request_begin1(const str_shared& name) override { scripted::on_request_begin1(name); }
+    void on_request_end(const str_shared& name) override { scripted::on_request_end(name); }
+    scripted_control::params& graph_values() { return m_graph_values; }
+
+protected:
+    void tracked_callbacks(serializable_callback& begin0, serializable_callback& begin1,
+                           serializable_callback& end) override;
+
 private:
+    scripted_control::params m_graph_values;
     std::unique_ptr<npc_physics> m_body;
     std::unique_ptr<base_npc_cameras> m_cameras;
     std::unique_ptr<ccamera_shot_effector> m_effector;

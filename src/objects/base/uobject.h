@@ -502,6 +502,8 @@ public:
     virtual weapon_shotgun* dcast_weapon_shotgun() { return nullptr; }
     virtual ladder* dcast_ladder() { return nullptr; }
     virtual animated_channeled* dcast_animated_channeled() { return nullptr; }
+    // The object's plan of sequences, which its saved step ends call on.
+    virtual animated_planned* dcast_animated_planned() { return nullptr; }
     virtual biomass_large* dcast_biomass_large() { return nullptr; }
     virtual broadened_lian* dcast_broadened_lian() { return nullptr; }
     virtual lian* dcast_lian() { return nullptr; }

@@ -99,6 +99,7 @@ class web_zone;
 class ziruver;
 class ziruver_female;
 class animated_channeled;
+class animated_planned;
 class chud_item_container;
 class cplayer;
 class uobject;

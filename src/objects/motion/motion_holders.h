@@ -4,9 +4,11 @@
 // direct player, scripted_holder the model's scripted player. Neither owns
 // what it points to: the model's skeleton control does.
 
+#include "core/archive/serializable_callback.h"
 #include "core/memory/intrusive_ptr.h"
 
 class scripted_control;
+class uobject;
 namespace uskeleton {
 class skeleton_adv;
 }
@@ -35,3 +37,10 @@ public:
 
     scripted_control* control = nullptr;
 };
+
+// The end callback of the plan steps of an object that embeds a sequence
+// mixin (animated_planned::seq_end_callback): the saveable call target
+// "animated_planned:on_seq_end_internal" aimed at the object, which reaches
+// the plan through uobject::dcast_animated_planned, so that a saved plan
+// walks on after a load.
+serializable_callback planned_seq_end_callback(uobject& owner);

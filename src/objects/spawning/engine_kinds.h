@@ -4,6 +4,7 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "objects/kinds/anim_entity.h"
 #include "objects/kinds/centity.h"
 #include "objects/kinds/entity_as.h"
 #include "objects/kinds/force_field.h"
@@ -22,7 +23,7 @@
 
 using uobject_particles_kind = uobject_particles;
 using centity_kind = centity;
-using anim_entity_kind = placeholder_kind<centity>;
+using anim_entity_kind = anim_entity;
 using ragdoll_kind = ragdoll;
 using entity_as_kind = entity_as;
 using uobject_proxy_kind = uobject_proxy;

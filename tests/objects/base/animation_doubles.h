@@ -248,6 +248,34 @@ public:
     }
     void load_active(u_archive& in, u16) override { loaded = in.r_u32(0, "scripted_state"); }
     void save_active(u_archive& out) override { out.w_u32(0, "scripted_state", "u32", loaded); }
+    void init_callback(uskeleton::animated_callback* events, uskeleton::scripted_callback* signals) override
+    {
+        event_receiver = events;
+        signal_receiver = signals;
+    }
+    bool length(float& out) const override
+    {
+        out = cycle;
+        return gives_length;
+    }
+    // Requests are recorded; `takes` answers them.
+    struct sent {
+        str_shared name;
+        serializable_callback begin0, begin1, end;
+        bool flag0, flag1;
+    };
+    bool request(const str_shared& name, float, const serializable_callback& begin0,
+                 const serializable_callback& begin1, const serializable_callback& end, bool flag0,
+                 bool flag1) override
+    {
+        requests.push_back({name, begin0, begin1, end, flag0, flag1});
+        return takes;
+    }
+    bool detached_request(const str_shared& name) override
+    {
+        detached.push_back(name);
+        return takes;
+    }
 
     int starts = 0;
     int stops = 0;
@@ -259,6 +287,13 @@ public:
     std::map<float, uskeleton::motion_key> keys;
     mutable int asked = 0;
     u32 loaded = 0;
+    uskeleton::animated_callback* event_receiver = nullptr;
+    uskeleton::scripted_callback* signal_receiver = nullptr;
+    float cycle = 0;
+    bool gives_length = false;
+    bool takes = false;
+    std::vector<sent> requests;
+    std::vector<str_shared> detached;
 };
 
 } // namespace object_test

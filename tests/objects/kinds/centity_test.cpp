@@ -16,6 +16,7 @@
 #include "physics_doubles.h"
 #include "static_data_writer.h"
 #include "core/math/object_math.h"
+#include "objects/kinds/anim_entity.h"
 #include "objects/kinds/centity.h"
 #include "objects/kinds/entity_as.h"
 #include "objects/kinds/ragdoll.h"
@@ -998,6 +999,172 @@ TEST_F(entity_fixture, a_damaged_channel_count_leaves_the_ragdoll_without_channe
     EXPECT_TRUE(in->failed());
     EXPECT_TRUE(log.has("channels do not fit the saved data"));
     EXPECT_TRUE(body.channels().empty());
+}
+
+// ---- sequence-playing entities ----------------------------------------------------------
+
+using test_sequence_entity = uobject_t<anim_entity, 1, 25>;
+
+// An entity loaded with sequences a, b (looped) and c, and the graph a > b > c.
+test_sequence_entity& loaded_sequence_entity(test_sequence_entity& e, u_archive_ptr spawn)
+{
+    e.load_dynamic(*spawn, 4);
+    if (auto* bones = e.model ? static_cast<object_test::test_skeleton*>(e.model->control()) : nullptr) {
+        object_test::test_sequence& player = bones->player.sequence;
+        player.add_sequence("a", false);
+        player.add_sequence("b", true);
+        player.add_sequence("c", false);
+    }
+    return e;
+}
+
+TEST_F(entity_fixture, a_sequence_entity_binds_its_plan_while_its_level_data_is_loaded)
+{
+    test_sequence_entity& e = make_entity<test_sequence_entity>();
+    EXPECT_NE(e.update_type() & anim_entity::update_sequences, 0u);
+    loaded_sequence_entity(e, spawn_data({}));
+    const gtl::intrusive_ptr<urender::model> held = e.model;  // past the unload
+    auto& bones = static_cast<object_test::test_skeleton&>(*e.model->control());
+    ASSERT_EQ(e.player(), &bones.player.sequence);
+    EXPECT_EQ(e.dcast_animated_planned(), static_cast<animated_planned*>(&e));
+    e.dest_seq(2, -1.0f, false, nullptr);
+    const int updates = bones.player.sequence.updates;
+    e.update_state(16);
+    EXPECT_EQ(bones.player.sequence.updates, updates + 1);
+    EXPECT_EQ(bones.player.sequence.last_params, &e.sequence_params()) << "with the entity's values";
+
+    e.unload_dynamic();
+    EXPECT_EQ(e.player(), nullptr);
+    EXPECT_TRUE(e.plan().empty());
+    EXPECT_TRUE(bones.player.sequence.blends.empty()) << "every channel faded at once";
+    e.update_state(16);
+    EXPECT_EQ(bones.player.sequence.updates, updates + 1) << "an unbound mixin does nothing";
+
+    test_sequence_entity& deleted = loaded_sequence_entity(make_entity<test_sequence_entity>(), spawn_data({}));
+    deleted.on_delete_model();
+    EXPECT_EQ(deleted.player(), nullptr) << "the player went with the model";
+    deleted.update_state(16);
+
+    test_sequence_entity& bare = make_entity<test_sequence_entity>(100, nullptr);
+    support::log_capture log;
+    loaded_sequence_entity(bare, spawn_data({}, ""));
+    EXPECT_EQ(bare.player(), nullptr) << "no model: nothing to play";
+    bare.dest_seq(0, -1.0f, false, nullptr);
+    EXPECT_TRUE(bare.plan().empty());
+}
+
+TEST_F(entity_fixture, a_saved_plan_walks_on_after_a_load)
+{
+    const callback_registry& registry = serializable_calltarget_registry_instance();
+    const char* target = "animated_planned:on_seq_end_internal";
+    test_sequence_entity& e = loaded_sequence_entity(make_entity<test_sequence_entity>(), spawn_data({}));
+    EXPECT_EQ(registry.code(planned_seq_end_callback(e).function()), compression::crc32(target, strlen(target)));
+    // Graphs belong to real players; this one has none, so each destination
+    // is a step of its own: a, then b.
+    e.dest_seq(0, -1.0f, false, nullptr);
+    e.dest_seq(1, -1.0f, false, nullptr);
+    ASSERT_EQ(e.plan().size(), 2u);
+    ASSERT_EQ(e.plan_index(), 0);
+    u_archive_ptr in = round_trip([&](u_archive& out) { e.save_active(out); });
+
+    test_sequence_entity& copy = loaded_sequence_entity(make_entity<test_sequence_entity>(), spawn_data({}));
+    copy.load_active(*in, 30);
+    EXPECT_FALSE(in->failed());
+    ASSERT_EQ(copy.plan().size(), 2u);
+    EXPECT_EQ(copy.plan_index(), 0);
+    EXPECT_EQ(copy.destination(), 1u);
+    ASSERT_NE(copy.current_blend(), nullptr) << "found again by its position";
+    const serializable_callback end = copy.current_blend()->callback;
+    EXPECT_TRUE(end == planned_seq_end_callback(copy)) << "the step's end is the entity's again";
+    end();
+    EXPECT_EQ(copy.current_sequence(), 1u) << "the loaded plan walked on";
+    EXPECT_EQ(copy.plan_index(), 1);
+}
+
+// ---- entities carrying a second model ------------------------------------------------
+
+using test_sub_entity = uobject_t<anim_entitym, 1, 25>;
+
+test_sub_entity& loaded_sub_entity(test_sub_entity& e, const vfx::sub_entity_fields& sub)
+{
+    static vfx::bytes kept;
+    kept = vfx::sub_entity_spawn_data(sub, {.name = "e", .visual = "spider"}, {}, {}, vfx::entity_list_options);
+    const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(kept.data(), s32(kept.size())));
+    e.load_dynamic(*create_u_archive_stream(reader), 4);
+    return e;
+}
+
+TEST_F(entity_fixture, a_sub_entity_shows_at_its_point_only_when_it_can)
+{
+    const struct {
+        const char* what;
+        vfx::sub_entity_fields sub;
+        bool hide_point;
+        bool visible;
+    } cases[] = {
+        {"a sub-model with a skeleton at a point of the main one", {"web", m43f_identity, "root"}, false, true},
+        {"a point the main skeleton hides this frame", {"web", m43f_identity, "root"}, true, false},
+        {"a point the main skeleton lacks", {"web", m43f_identity, "nosuch"}, false, false},
+        {"a sub-model the renderer cannot make", {"missing", m43f_identity, "root"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_sub_entity& e = loaded_sub_entity(make_entity<test_sub_entity>(100, nullptr), c.sub);
+        ASSERT_TRUE(e.model);
+        auto& bones = static_cast<object_test::test_skeleton&>(*e.model->control());
+        if (c.hide_point)
+            bones.hidden_point = 0;
+        EXPECT_FALSE(e.sub_visible()) << "hidden until the first transform update";
+        const float radius = e.anim_entity::radius();
+        _aabb3 own{};
+        const bool has_own = e.anim_entity::spatial_bounding_box(own);
+        e.force_transform({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}, 1);
+        e.update_xform(16, e.xform);
+        EXPECT_EQ(e.sub_visible(), c.visible);
+        _aabb3 box{};
+        EXPECT_EQ(e.spatial_bounding_box(box), has_own || c.visible);
+        if (!c.visible) {
+            EXPECT_FLOAT_EQ(e.radius(), radius);
+            EXPECT_EQ(box.max.y, own.max.y) << "nothing added to the bounds";
+            continue;
+        }
+        EXPECT_FLOAT_EQ(e.sub_xform().c.x, 10.0f) << "carried by the entity's transform";
+        EXPECT_GE(e.radius(), e.sub_model()->bounding_sphere.r);
+        EXPECT_LE(box.min.x, 10.0f - e.sub_model()->bounding_box.max.x);
+        ASSERT_NE(e.sub_player(), nullptr);
+    }
+}
+
+TEST_F(entity_fixture, a_sub_entity_mirrors_the_plan_and_saves_its_fields)
+{
+    test_sub_entity& e = loaded_sub_entity(make_entity<test_sub_entity>(100, nullptr), {"web", m43f_identity, "root"});
+    auto& main = static_cast<object_test::test_skeleton&>(*e.model->control()).player.sequence;
+    auto& sub = static_cast<object_test::test_skeleton&>(*e.sub_model()->control()).player.sequence;
+    for (object_test::test_sequence* set : {&main, &sub}) {
+        set->add_sequence("open", false);
+        set->add_sequence("shut", false);
+    }
+    main.add_sequence("tremble", false);
+    e.dest_seq(1, -1.0f, false, nullptr);
+    ASSERT_EQ(sub.blends.count(0), 1u);
+    EXPECT_EQ(sub.blends[0].seq_idx, 1u) << "the sub-model plays the step of the same name";
+    e.dest_seq(2, -1.0f, true, nullptr);
+    EXPECT_EQ(sub.blends[0].seq_idx, 1u) << "a name the sub-model lacks plays nothing there";
+    const int updates = sub.updates;
+    e.update_state(16);
+    EXPECT_EQ(sub.updates, updates + 1);
+    EXPECT_EQ(sub.last_params, &e.sequence_params()) << "with the main object's values";
+
+    u_archive_ptr in = round_trip([&](u_archive& out) { e.save_dynamic(out); });
+    test_sub_entity& copy = make_entity<test_sub_entity>(100, nullptr);
+    copy.load_dynamic(*in, 4);
+    EXPECT_FALSE(in->failed());
+    ASSERT_TRUE(copy.sub_model());
+    EXPECT_EQ(copy.sub_model()->name(), str_shared("web"));
+    EXPECT_EQ(copy.sub_point(), 0u);
+
+    e.unload_dynamic();
+    EXPECT_EQ(e.sub_player(), nullptr);
 }
 
 } // namespace
