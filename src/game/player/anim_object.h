@@ -18,7 +18,7 @@
 // Threads: the game thread, under the object's update lock.
 
 #include "animation/player/animated.h"
-#include "objects/kinds/uobject_effect.h"
+#include "objects/effects/uobject_effect.h"
 #include "objects/motion/motion_holders.h"
 
 class anim_object : public uobject_effect, public animated_holder, public animated_channeled {

@@ -23,7 +23,7 @@
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
-#include "objects/kinds/uobject_effect.h"
+#include "objects/effects/uobject_effect.h"
 #include "objects/kinds/uobject_hit.h"
 #include "objects/vs/entity_triggers.h"
 #include "sound/sound.h"

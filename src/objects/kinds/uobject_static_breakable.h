@@ -8,7 +8,7 @@
 //
 // Threads: the game thread; hits from workers arrive through the registry.
 
-#include "objects/kinds/uobject_effect.h"
+#include "objects/effects/uobject_effect.h"
 #include "objects/kinds/uobject_hit.h"
 #include "objects/kinds/uobject_static.h"
 

@@ -4,16 +4,16 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "objects/effects/u_object_effect_mleaf.h"
+#include "objects/effects/uobject_effect.h"
+#include "objects/effects/uobject_particles.h"
 #include "objects/kinds/anim_entity.h"
 #include "objects/kinds/centity.h"
 #include "objects/kinds/entity_as.h"
 #include "objects/kinds/force_field.h"
 #include "objects/kinds/ragdoll.h"
-#include "objects/kinds/u_object_effect_mleaf.h"
 #include "objects/kinds/uobject_aipoint.h"
-#include "objects/kinds/uobject_effect.h"
 #include "objects/kinds/uobject_interest.h"
-#include "objects/kinds/uobject_particles.h"
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/kinds/uobject_static.h"
 #include "objects/kinds/uobject_static_breakable.h"

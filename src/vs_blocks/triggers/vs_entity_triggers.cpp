@@ -3,7 +3,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
-#include "objects/kinds/uobject_effect.h"
+#include "objects/effects/uobject_effect.h"
 #include "vEdiroz/engine/cengine.h"
 #include "objects/vs/entity_link_field.h"
 

@@ -3,7 +3,7 @@
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "objects/kinds/uobject_effect.h"
+#include "objects/effects/uobject_effect.h"
 #include "objects/vs/vs_core.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"

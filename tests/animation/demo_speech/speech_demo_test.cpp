@@ -27,7 +27,7 @@
 #include "core/fs/storage.h"
 #include "level_writer.h"
 #include "objects/base/uobject.h"
-#include "objects/kinds/uobject_effect.h"
+#include "objects/effects/uobject_effect.h"
 #include "objects/entities/entities_core.h"
 #include "objects/motion/play_motion.h"
 #include "objects/vs/vs_core.h"

@@ -17,7 +17,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "objects/base/object_doubles.h"
-#include "objects/kinds/uobject_effect.h"
+#include "objects/effects/uobject_effect.h"
 #include "objects/spawning/uobject_t.h"
 #include "objects/vs/vs_core.h"
 #include "sound/sound_manager.h"

@@ -7,7 +7,7 @@
 #include "effect_doubles.h"
 #include "objects/base/object_doubles.h"
 #include "particle_doubles.h"
-#include "objects/kinds/u_object_effect_mleaf.h"
+#include "objects/effects/u_object_effect_mleaf.h"
 #include "objects/scheduler/entity_scheduler.h"
 
 using namespace effect_test;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "objects/kinds/u_object_effect_mleaf.h"
-#include "objects/kinds/uobject_particles.h"
+#include "objects/effects/u_object_effect_mleaf.h"
+#include "objects/effects/uobject_particles.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "particles/particle_effect.h"

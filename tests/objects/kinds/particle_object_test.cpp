@@ -9,7 +9,7 @@
 #include "effect_doubles.h"
 #include "particle_doubles.h"
 #include "objects/base/parent_context.h"
-#include "objects/kinds/uobject_particles.h"
+#include "objects/effects/uobject_particles.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"

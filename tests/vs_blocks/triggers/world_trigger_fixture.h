@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/archive/archive_fixtures.h"
-#include "objects/kinds/uobject_effect.h"
+#include "objects/effects/uobject_effect.h"
 #include "objects/kinds/uobject_zone.h"
 #include "physics/world/hit_trigger.h"
 #include "support/level_doubles.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/level/level_signal_bus.h"
-#include "objects/kinds/uobject_effect.h"
+#include "objects/effects/uobject_effect.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"

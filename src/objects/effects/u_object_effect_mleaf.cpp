@@ -1,6 +1,6 @@
 // The multi-leaf effect: a particle effect per script action.
 
-#include "objects/kinds/u_object_effect_mleaf.h"
+#include "objects/effects/u_object_effect_mleaf.h"
 
 #include <cmath>
 

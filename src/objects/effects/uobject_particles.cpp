@@ -1,7 +1,7 @@
 // The particle object: one effect carried through the world until its life
 // time runs out or the effect stops.
 
-#include "objects/kinds/uobject_particles.h"
+#include "objects/effects/uobject_particles.h"
 
 #include <cfloat>
 

@@ -8,7 +8,7 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "core/math/object_math.h"
 #include "objects/base/object_scripts.h"
-#include "objects/kinds/uobject_effect.h"
+#include "objects/effects/uobject_effect.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "objects/vs/iaction_play_particles.h"
 #include "particles/particle_effect.h"

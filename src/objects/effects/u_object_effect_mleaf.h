@@ -11,7 +11,7 @@
 // Threads: as uobject_effect.
 
 #include "core/containers/u_hvector.h"
-#include "objects/kinds/uobject_effect.h"
+#include "objects/effects/uobject_effect.h"
 
 class u_object_effect_mleaf : public uobject_effect {
 public:

@@ -1,7 +1,7 @@
 // The effect object's data, life time, labels, common scripts, use marking
 // and attach hooks. Its script sounds live in uobject_effect_sounds.cpp.
 
-#include "objects/kinds/uobject_effect.h"
+#include "objects/effects/uobject_effect.h"
 
 #include <cmath>
 

@@ -13,7 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/object_sounds.h"
-#include "objects/kinds/uobject_effect.h"
+#include "objects/effects/uobject_effect.h"
 #include "objects/vs/vs_core.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
