@@ -13,6 +13,7 @@
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
+#include "u_character/mov_control.h"
 
 namespace player_movement_cases {
 
@@ -227,6 +228,30 @@ TEST_F(moving_player, a_zero_frame_and_stop_change_what_they_should)
     EXPECT_EQ(player.state_target, 0u);
     EXPECT_EQ(pm::movement_mask(ps::forward | ps::sprint), 0x41u);
     EXPECT_EQ(pm::movement_mask(ps::forward | ps::walk | ps::crouch), 0x54u);
+}
+
+TEST(player_body, the_class_record_gives_the_body_and_its_control_their_movement_record)
+{
+    cplayer::static_params record = movement_record();
+    record.physics.jump_speed = 4.5f;
+    record.physics.box_size[0] = {0.35f, 0.9f, 0.35f};
+    {
+        test_player made_first;
+        npc_physics* body = made_first.physics_body();
+        EXPECT_EQ(body->params, nullptr) << "no class record yet";
+        made_first.current_params(record);
+        made_first.on_load_static_data();
+        EXPECT_EQ(body->params, &record.physics) << "a body made before its record gets it with the record";
+        ASSERT_NE(body->controller(), nullptr);
+        EXPECT_EQ(body->controller()->params, &record.physics);
+    }
+    test_player made_after;
+    made_after.current_params(record);
+    made_after.on_load_static_data();
+    npc_physics* body = made_after.physics_body();
+    EXPECT_EQ(body->params, &record.physics);
+    ASSERT_NE(body->controller(), nullptr);
+    EXPECT_EQ(body->controller()->params->box_size[0].y, 0.9f);
 }
 
 } // namespace player_movement_cases
