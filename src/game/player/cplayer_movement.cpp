@@ -36,8 +36,6 @@ const npc_physics* body_of(const cplayer& p)
     return p.slow_mov_control() ? const_cast<cplayer&>(p).physics_body() : nullptr;
 }
 
-bool local_player(const cplayer& p) { return !g_level || g_level->player() == &p; }
-
 bool network_game() { return engine.network_mode != 0; }
 
 bool on_ground(u32 env) { return env == mov_control::env_ground || env == 1; }
@@ -53,6 +51,8 @@ bool running(u32 s) { return !(s & ps::walk) && (s & ps::moving); }
 bool climb_state(u32 s) { return (s & ps::ladder) && (s & (ps::forward | ps::back)); }
 
 } // namespace
+
+bool is_local(const cplayer& p) { return !g_level || g_level->player() == &p; }
 
 u32 movement_mask(u32 s)
 {
@@ -296,7 +296,7 @@ void process_after_physics(cplayer& p, u32 frame_start, u32& state, bool landed,
     }
     const npc_physics* body = body_of(p);
     const _vec3<float> moving = body ? body->lin_vel() : _vec3<float>{0, 0, 0};
-    const bool local = local_player(p);
+    const bool local = is_local(p);
     if (local && std::sqrt(moving.x * moving.x + moving.y * moving.y + moving.z * moving.z) < 0.2f &&
         !(state & (ps::jump | ps::fall)))
         state &= ~ps::moving;

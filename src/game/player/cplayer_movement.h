@@ -30,6 +30,10 @@ struct frame_values {
     bool fell_without_jump = false;
 };
 
+// The level's player (or any player without a level): the one whose
+// commands move it.
+bool is_local(const cplayer& p);
+
 // The 7-bit summary of a state word that state listeners get: sprint, run,
 // walk, jump, crouch, climb, forward (bits 0 to 6).
 u32 movement_mask(u32 state);

@@ -258,7 +258,7 @@ public:
     // The player's capsule is swept by its own moves.
     u32 physics_type() const override { return mov_control::type_player; }
     // The commands move the local player's capsule (0 ms: the human's
-    // step alone), then the stamina follows and the human's step runs.
+    // step alone), then the vitals step and the human's step run.
     void update_xform(u32 dt, _matrix& xform) override;
     // Makes `state` the movement state.
     void apply_state_real(u32 state);
@@ -269,6 +269,48 @@ public:
     // its command is released), a fall without a jump, a loud landing.
     float footstep_weight = 0;
     bool jump_latch = false, fell_without_jump = false, loud_landing = false;
+
+    // ---- vitals (game/player/cplayer_vitals.cpp) ----
+    // The vitals step of every frame: the health restore, the slow motion,
+    // the stamina, the light level, the ladder's camera track.
+    void update_stats(float dt);
+    // The health band's track and the restore by `regen_state`.
+    void health_restore(float dt);
+    // The slow motion the health asks for (or its way back after death).
+    void update_slowmo();
+    void apply_slowmo(float current, float target);
+    // The light level and its meter level (0 to 3) from the first sample.
+    void update_luminocity();
+    // A medkit's boost: `time` seconds at `factor`.
+    virtual void boost_regeneration(float time, float factor);
+    // A script's restore to full over `ms` (at once for 100 ms or less).
+    void vs_regen_state(u32 ms);
+    // The light level of the own (0) or the alternative (1) sample.
+    float luminocity(int second) const override;
+    virtual float on_alive_noise(float noise) const { return noise; }
+    // What a light sample holds. `light[0]` is taken at the player's own
+    // position, `light[1]` at `luminocity_alt` (when set).
+    struct light_sample {
+        _vec3<float> colour = {0, 0, 0};
+        _vec3<float> direction = {0, 0, 0};
+        float sound_level = 0;
+        float luminosity = 0;
+    };
+    light_sample light[2];
+    // The body's light level (the AI's perception reads it) and the meter
+    // level last given to the HUD.
+    float light_level = 0;
+    u8 light_meter = 0;
+
+    // ---- camera tracks: played for the level's control entity only ----
+    // Exclusive, with the track's groups in `flags`; null when nothing
+    // plays.
+    icamera_track* start_track(const str_shared& name, u32 flags, float speed);
+    // Not exclusive; with `reuse` a track already found by `tag` is taken.
+    // The track is found by `tag` and gets `factor`.
+    icamera_track* start_track(const str_shared& name, bool reuse, const str_shared& tag, float factor);
+    void stop_track(const str_shared& name, float fade);
+    bool is_track_started(const str_shared& name) const;
 
     // The platform the player stands on moved it by this much (the movement
     // takes it up).
