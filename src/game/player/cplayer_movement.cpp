@@ -185,7 +185,9 @@ void process_state(cplayer& p, u32 frame_start, u32& state, _vec3<float>& veloci
     }
     const cplayer::static_params& c = params_of(p);
     if (on_ground(environment(p))) {
-        v.jump_cooldown -= dt;
+        // Outside a jump the cooldown stops at 0: it is saved, and a player
+        // standing still must not save a new value every frame.
+        v.jump_cooldown = (state & ps::jump) ? v.jump_cooldown - dt : std::max(0.0f, v.jump_cooldown - dt);
         if ((state & ps::jump) && can_jump(p, v)) {
             const npc_physics* body = body_of(p);
             const float jump = body && body->params ? body->params->jump_speed : 0;

@@ -183,6 +183,34 @@ TEST_F(moving_player, a_fall_lands_softly_then_the_landing_ends_and_the_latch_ho
     EXPECT_EQ(state & ps::jump, 0u) << "a jump that never leaves the ground ends";
 }
 
+TEST_F(moving_player, on_the_ground_the_cooldown_runs_out_and_stays_at_zero_outside_a_jump)
+{
+    const _matrix facing = m4f_identity;
+    const struct {
+        u32 state;
+        float cooldown, want;
+        const char* what;
+    } cases[] = {
+        {0, 0.05f, 0, "standing: it runs out and stops at 0 (a saved value that no longer changes)"},
+        {0, 0, 0, "standing at 0 stays there"},
+        {ps::forward, 0.5f, 0.5f - 10.0f / 60, "running: it runs down"},
+        {ps::jump, 0.0005f, 0.0005f - 10.0f / 60, "in a jump it goes on below 0 (the ground-time end reads it)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        values = {};
+        values.jump_cooldown = c.cooldown;
+        values.jump_latch = true;
+        for (int frame = 0; frame < 10; ++frame) {
+            u32 state = c.state;
+            _vec3<float> velocity = {0, 0, 0};
+            float jump = 0;
+            pm::process_state(player, c.state, state, velocity, jump, 1.0f / 60, facing, values);
+        }
+        EXPECT_NEAR(values.jump_cooldown, c.want, 1e-5f);
+    }
+}
+
 TEST_F(moving_player, jump_power_drops_to_its_least_and_comes_back)
 {
     values.jump_power = record.jump_power_min;
