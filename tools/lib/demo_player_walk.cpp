@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "core/math/constants.h"
 #include "objects/base/cplayer.h"
@@ -57,6 +58,8 @@ demo_player_report demo_player_walk(cplayer& player, void (*frame)())
     facing.k = {1, 0, 0, 0};
     facing.c = {player_start[0], player_start[1], player_start[2], 1};
     player.force_transform(facing, 0);
+    // The transform's rotation follows the head's angles each frame.
+    player.head_angles(0, std::numbers::pi_v<float> / 2, 0);
     player.stamina = 1;
     report.start_x = player_start[0];
     namespace ps = player_state;

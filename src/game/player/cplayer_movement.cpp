@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/math/matrix.h"
+#include "core/math/object_math.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
@@ -49,6 +50,19 @@ bool crouch_box_active(const cplayer& p)
 bool sprint_state(u32 s) { return (s & ps::sprint) && (s & ps::forward); }
 bool running(u32 s) { return !(s & ps::walk) && (s & ps::moving); }
 bool climb_state(u32 s) { return (s & ps::ladder) && (s & (ps::forward | ps::back)); }
+
+// The move stick's deflection scales the velocity and shares it out
+// between the stick's axes, keeping the scaled length.
+void scale_by_pad(const cplayer& p, _vec3<float>& local)
+{
+    const float deflection = std::min(1.0f, std::hypot(p.joy_x, p.joy_y));
+    local.x *= deflection, local.z *= deflection;
+    const float length = std::hypot(local.x, local.z);
+    local.x *= std::fabs(p.joy_x), local.z *= std::fabs(p.joy_y);
+    const float now = std::hypot(local.x, local.z);
+    if (now >= 1e-7f)
+        local.x *= length / now, local.z *= length / now;
+}
 
 } // namespace
 
@@ -125,6 +139,53 @@ float movement_speed(const cplayer& p, bool run, bool back, bool crouch, bool la
     const float f = factor_of(p, gait);
     const float base = movement_speed_base(p, run, back, crouch, ladder, sprint);
     return std::fabs(f - 1.0f) < 1e-5f ? base : base * f;
+}
+
+void process_orient(cplayer& p, _matrix& xform)
+{
+    if (!p.is_alive())
+        return;
+    if (p.root_mover && !p.alive_parent_attached()) {
+        const float forward = std::hypot(xform.k.x, xform.k.z);
+        p.body_angles = {std::atan2(-xform.k.y, forward), std::atan2(xform.k.x, xform.k.z), 0};
+        return;
+    }
+    const _vec3<float> scale = object_math::axis_lengths(xform);
+    const float pitch = p.head.x, yaw = p.head.y, roll = p.head.z;
+    const float sp = std::sin(pitch), cp = std::cos(pitch), sy = std::sin(yaw), cy = std::cos(yaw);
+    const float sr = std::sin(roll), cr = std::cos(roll);
+    // Unrolled: right (cos y, 0, -sin y), forward as the view looks, up
+    // their cross product; the roll turns right and up about forward.
+    const _vec3<float> k = {sy * cp, -sp, cy * cp};
+    const _vec3<float> i0 = {cy, 0, -sy};
+    const _vec3<float> j0 = {k.y * i0.z - k.z * i0.y, k.z * i0.x - k.x * i0.z, k.x * i0.y - k.y * i0.x};
+    const _vec3<float> i = {cr * i0.x + sr * j0.x, cr * i0.y + sr * j0.y, cr * i0.z + sr * j0.z};
+    const _vec3<float> j = {cr * j0.x - sr * i0.x, cr * j0.y - sr * i0.y, cr * j0.z - sr * i0.z};
+    xform.i = {i.x * scale.x, i.y * scale.x, i.z * scale.x, 0};
+    xform.j = {j.x * scale.y, j.y * scale.y, j.z * scale.y, 0};
+    xform.k = {k.x * scale.z, k.y * scale.z, k.z * scale.z, 0};
+}
+
+void process_evade(cplayer& p, u32& state)
+{
+    if (p.evade_state == 1) {
+        state = (state & ~ps::moving) | p.evade_cur_command;
+    } else if (p.evade_state == 2 && (state & 0x100e) != p.evade_cur_command) {
+        p.evade_state = 0;
+        p.evade_cur_command = 0;
+    }
+}
+
+void slow_mt_calc_velocity(const cplayer& p, _vec3<float>& velocity)
+{
+    const bool run = (running(p.state_real) && can_run(p)) || (p.flags0 & player_flags0::pad_walk);
+    const float limit = movement_speed(p, run, p.state_real & ps::back, false, false, p.state_real & ps::sprint) + 0.001f;
+    const float length = std::hypot(velocity.x, velocity.z);
+    if (length <= limit)
+        return;
+    const float scale = limit / length;
+    if (std::fabs(scale - 1.0f) >= 0.001f)
+        velocity.x *= scale, velocity.z *= scale;
 }
 
 void process_input(cplayer& p, u32& state, frame_values& v)
@@ -221,6 +282,8 @@ void process_state(cplayer& p, u32 frame_start, u32& state, _vec3<float>& veloci
                 local.x *= speed / length, local.z *= speed / length;
                 if ((state & (ps::left | ps::right)) && !(state & ps::crouch))
                     local.x *= run ? c.run_strafe_coef : c.walk_strafe_coef;
+                if (p.flags0 & player_flags0::pad_moving)
+                    scale_by_pad(p, local);
             }
             v.footstep_weight += c.footstep_track_blend ? dt * 1000.0f / float(c.footstep_track_blend) : 1.0f;
         } else {

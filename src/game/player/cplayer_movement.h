@@ -53,14 +53,23 @@ float movement_speed_base(const cplayer& p, bool running, bool back, bool crouch
 // The base speed times the script factor of the gait.
 float movement_speed(const cplayer& p, bool running, bool back, bool crouch, bool ladder, bool sprint);
 
+// The transform's rotation from the head's angles (pitch, yaw, roll),
+// keeping its position and scale; with a root mover and no live parent
+// the body's angles come from the transform instead. Nothing while dead.
+void process_orient(cplayer& p, _matrix& xform);
 // The commands into `state` (which enters as state_real).
 void process_input(cplayer& p, u32& state, frame_values& v);
+// An evade forces its direction bits; once it is finishing and the
+// commands differ from them, it ends.
+void process_evade(cplayer& p, u32& state);
 // The wanted world velocity and the jump speed of this frame.
 void process_state(cplayer& p, u32 frame_start, u32& state, _vec3<float>& velocity, float& jump_speed, float dt,
                    const _matrix& xform, frame_values& v);
 // The yaw that carries a local velocity into the world, from the
 // player's transform.
 float world_yaw(const cplayer& p, const _matrix& xform);
+// A velocity limited to the current gait's speed (the horizontal part).
+void slow_mt_calc_velocity(const cplayer& p, _vec3<float>& velocity);
 // Eases the current horizontal velocity toward the wanted one.
 void simulate_accel_physic(cplayer& p, _vec3<float>& velocity, float dt);
 // The jump, fall and landing phases after the move; `impact` is the

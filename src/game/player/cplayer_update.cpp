@@ -84,7 +84,9 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
     if (pm::is_local(*this) && slow_mov_control()) {
         const u32 frame_start = state_real;
         u32 state = state_real;
+        pm::process_orient(*this, xform);
         pm::process_input(*this, state, v);
+        pm::process_evade(*this, state);
         _vec3<float> velocity = {0, 0, 0};
         float jump_speed = 0;
         pm::process_state(*this, frame_start, state, velocity, jump_speed, dt, xform, v);
@@ -112,4 +114,31 @@ void cplayer::stop(bool keep_crouch)
     state_target = keep_crouch ? (state_target & player_state::crouch) : 0;
     if (pm::is_local(*this))
         apply_state_real(state_real & player_state::crouch);
+}
+
+void cplayer::crouch()
+{
+    if (!(state_real & player_state::crouch))
+        state_target |= player_state::crouch;
+}
+
+void cplayer::uncrouch()
+{
+    if (state_real & player_state::crouch)
+        state_target &= ~player_state::crouch;
+}
+
+void cplayer::unmove() { state_target &= ~player_state::moving; }
+
+void cplayer::stop_any_move()
+{
+    unmove();
+    if (pm::is_local(*this))
+        apply_state_real(state_real & ~player_state::moving);
+}
+
+bool cplayer::sprint_out()
+{
+    state_target &= ~player_state::sprint;
+    return state_sprint();
 }

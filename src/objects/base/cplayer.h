@@ -264,6 +264,16 @@ public:
     void apply_state_real(u32 state);
     // The commands stop (keeping crouch when asked) and so does the state.
     void stop(bool keep_crouch);
+    // Crouch and stand by the commands (when the state is not there yet);
+    // unmove drops the direction commands, stop_any_move the directions of
+    // the commands and the state.
+    void crouch();
+    void uncrouch();
+    void unmove();
+    void stop_any_move();
+    // The animation's evade signals: evading, then finishing.
+    void evade_start() { evade_state = 1; }
+    void evade_finish() { evade_state = 2; }
     // The frame values kept between frames besides the saved ones: the
     // footstep track weight, the jump latch (set by a jump, cleared when
     // its command is released), a fall without a jump, a loud landing.
@@ -350,8 +360,9 @@ public:
     bool weapon_lowered_for_friend = false;
     bool friend_idle_wait = false;
     virtual bool is_friend_idle() const;
-    // Ends a sprint (firing, the lighter).
-    virtual void sprint_out() {}
+    // Ends a sprint (firing, the lighter): the sprint command goes; true
+    // when the player was sprinting.
+    virtual bool sprint_out();
     // The aim assist takes (1, 0) when aiming starts and (0, 0) while aimed.
     virtual void crosshair_auto_aim(int start, int hold) { (void)start, (void)hold; }
 
