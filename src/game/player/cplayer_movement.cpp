@@ -383,6 +383,27 @@ void update_jump_state(const cplayer& p, float& jump_power, float dt)
     jump_power = std::min(1.0f, jump_power + dt * params_of(p).jump_power_restore);
 }
 
+void state_tracks(cplayer& p, u32 old_state, u32 new_state)
+{
+    const cplayer::static_params& c = params_of(p);
+    if (sprint_state(old_state) != sprint_state(new_state)) {
+        if (sprint_state(new_state))
+            p.start_track(c.sprint_camera_track, 0, c.sprint_camera_track_accrue);
+        else if (p.is_track_started(c.sprint_camera_track))
+            p.stop_track(c.sprint_camera_track, c.sprint_camera_track_falloff);
+    }
+    if (climb_state(old_state) && !climb_state(new_state))
+        p.stop_track(c.ladder_camera_track, -1);
+    if (((old_state ^ new_state) & ps::crouch) == 0)
+        return;
+    if (new_state & ps::crouch) {
+        if (icamera_track* track = p.start_track(c.crouch_camera_track, 0, -1))
+            track->factor(1.0f, 2.0f);
+    } else if (p.is_track_started(c.crouch_camera_track)) {
+        p.stop_track(c.crouch_camera_track, -1);
+    }
+}
+
 void update_stamina(cplayer& p, float dt)
 {
     const cplayer::static_params& c = params_of(p);

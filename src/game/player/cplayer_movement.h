@@ -78,6 +78,10 @@ void process_after_physics(cplayer& p, u32 frame_start, u32& state, bool landed,
                            float dt, frame_values& v);
 // The jump power comes back over time.
 void update_jump_state(const cplayer& p, float& jump_power, float dt);
+// The camera tracks of a state change of the local player: the sprint's
+// (started with its accrue speed, stopped with its fall-off), the
+// ladder's when the climb ends, the crouch's.
+void state_tracks(cplayer& p, u32 old_state, u32 new_state);
 // The stamina by the movement state and the tired-for-sprint flag.
 void update_stamina(cplayer& p, float dt);
 

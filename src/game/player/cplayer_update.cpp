@@ -106,7 +106,12 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
 
 void cplayer::apply_state_real(u32 state)
 {
+    if (state == state_real)
+        return;
+    const u32 old = state_real;
     state_real = state;
+    if (pm::is_local(*this))
+        pm::state_tracks(*this, old, state);
 }
 
 void cplayer::stop(bool keep_crouch)
@@ -137,8 +142,4 @@ void cplayer::stop_any_move()
         apply_state_real(state_real & ~player_state::moving);
 }
 
-bool cplayer::sprint_out()
-{
-    state_target &= ~player_state::sprint;
-    return state_sprint();
-}
+void cplayer::sprint_out() { state_target &= ~player_state::sprint; }

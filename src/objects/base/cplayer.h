@@ -260,7 +260,8 @@ public:
     // The commands move the local player's capsule (0 ms: the human's
     // step alone), then the vitals step and the human's step run.
     void update_xform(u32 dt, _matrix& xform) override;
-    // Makes `state` the movement state.
+    // Makes `state` the movement state; the local player's camera tracks
+    // follow the change.
     void apply_state_real(u32 state);
     // The commands stop (keeping crouch when asked) and so does the state.
     void stop(bool keep_crouch);
@@ -360,9 +361,8 @@ public:
     bool weapon_lowered_for_friend = false;
     bool friend_idle_wait = false;
     virtual bool is_friend_idle() const;
-    // Ends a sprint (firing, the lighter): the sprint command goes; true
-    // when the player was sprinting.
-    virtual bool sprint_out();
+    // Ends a sprint (firing, the lighter): the sprint command goes.
+    virtual void sprint_out();
     // The aim assist takes (1, 0) when aiming starts and (0, 0) while aimed.
     virtual void crosshair_auto_aim(int start, int hold) { (void)start, (void)hold; }
 

@@ -406,10 +406,6 @@ TEST_F(moving_player, crouch_stand_unmove_and_the_sprint_end_change_the_commands
         EXPECT_EQ(player.state_target, c.want_target);
         EXPECT_EQ(player.state_real, c.want_real);
     }
-    player.state_real = ps::forward | ps::sprint;
-    EXPECT_TRUE(player.sprint_out()) << "it was sprinting";
-    player.state_real = ps::forward;
-    EXPECT_FALSE(player.sprint_out());
 }
 
 TEST(player_body, the_class_record_gives_the_body_and_its_control_their_movement_record)
