@@ -158,19 +158,8 @@ void player_movement_vs_move(benchmark::State& state)
         loop_side theirs(record, ours.velocities);
         bench::paired_times times;
         int frame = 0;
-        for (auto _ : state) {
-            const int first = frame;
-            const double our_time = bench::wall_time([&] {
-                for (int f = first; f < first + frame_count; ++f)
-                    ours.frame(f);
-            });
-            const double their_time = bench::wall_time([&] {
-                for (int f = first; f < first + frame_count; ++f)
-                    theirs.frame(f);
-            });
-            times.add(our_time, their_time);
-            frame += frame_count;
-        }
+        for (auto _ : state)
+            bench::paired_frames(times, ours, theirs, frame, frame_count);
         state.counters["vs_move"] = times.ratio();
         float speed = 0;
         for (auto& p : ours.list)
