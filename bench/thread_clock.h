@@ -66,4 +66,22 @@ struct paired_times {
     double ratio() const { return work / reference; }
 };
 
+// The next `frames` frames of two simulations (each side's frame(index)),
+// ours then theirs, timed by the wall clock into `times`; `frame` moves on.
+template <class Ours, class Theirs>
+void paired_frames(paired_times& times, Ours& ours, Theirs& theirs, int& frame, int frames)
+{
+    const int first = frame;
+    const double our_time = wall_time([&] {
+        for (int f = first; f < first + frames; ++f)
+            ours.frame(f);
+    });
+    const double their_time = wall_time([&] {
+        for (int f = first; f < first + frames; ++f)
+            theirs.frame(f);
+    });
+    times.add(our_time, their_time);
+    frame += frames;
+}
+
 } // namespace bench

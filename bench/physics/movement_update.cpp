@@ -213,19 +213,8 @@ void paired_frames(benchmark::State& state, Ours& ours, Theirs& theirs)
 {
     bench::paired_times times;
     int frame = 1;
-    for (auto _ : state) {
-        const int first = frame;
-        const double our_time = bench::wall_time([&] {
-            for (int f = first; f < first + frame_count; ++f)
-                ours.frame(f);
-        });
-        const double their_time = bench::wall_time([&] {
-            for (int f = first; f < first + frame_count; ++f)
-                theirs.frame(f);
-        });
-        times.add(our_time, their_time);
-        frame += frame_count;
-    }
+    for (auto _ : state)
+        bench::paired_frames(times, ours, theirs, frame, frame_count);
     state.counters["vs_bullet"] = times.ratio();
 }
 

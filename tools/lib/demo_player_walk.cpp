@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "core/math/constants.h"
-#include "demo_walk.h"
 #include "objects/base/cplayer.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/engine/cengine.h"
@@ -15,14 +15,6 @@ namespace {
 constexpr int player_build_frames = 600;
 // Where the leg starts: beside the step, in the walk zone's row.
 constexpr float player_start[3] = {-3.3f, 0.05f, -3};
-
-npc_physics::static_params demo_player_body()
-{
-    npc_physics::static_params params;
-    static_cast<mov_control::static_params&>(params) = demo_walker_params();
-    params.jump_speed = 4.5f;
-    return params;
-}
 
 // Frames of `commands` until `ms` of engine time have passed (at most
 // 2000 frames); the bits seen and where the player ends.
@@ -51,13 +43,10 @@ demo_player_leg run_leg(cplayer& player, void (*frame)(), const char* name, u32 
 
 demo_player_report demo_player_walk(cplayer& player, void (*frame)())
 {
-    static const npc_physics::static_params body = demo_player_body();
     demo_player_report report;
-    npc_physics* physics = player.physics_body();
-    physics->destroy_mov_control();
-    physics->params = &body;
-    physics->activate_capsule(1);
-    mov_control* control = physics->controller();
+    // The class record gives the body its movement record (the demo
+    // walker's body); the placed player's control builds in the world.
+    mov_control* control = player.physics_body()->controller();
     for (int i = 0; i < player_build_frames && control && !control->is_initialized(); ++i)
         frame();
     report.built = control && control->is_initialized();
@@ -69,6 +58,8 @@ demo_player_report demo_player_walk(cplayer& player, void (*frame)())
     facing.k = {1, 0, 0, 0};
     facing.c = {player_start[0], player_start[1], player_start[2], 1};
     player.force_transform(facing, 0);
+    // The transform's rotation follows the head's angles each frame.
+    player.head_angles(0, std::numbers::pi_v<float> / 2, 0);
     player.stamina = 1;
     report.start_x = player_start[0];
     namespace ps = player_state;

@@ -1,6 +1,6 @@
 #pragma once
-// The demo player's walk: the level's player ("demo_player") gets the
-// demo walker's body (demo_walk.h) and a jump speed, stands at the start
+// The demo player's walk: the level's player ("demo_player"), whose class
+// record gives it the demo walker's body (demo_walk.h), stands at the start
 // of the walk zone's row facing +x, and moves by its command word alone,
 // one engine frame at a time: walking, running into the walk zone,
 // sprinting, a jump and crouching. A line a leg gives the state words the

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/archive/u_archive.h"
+#include "demo_walk.h"
 #include "objects/spawning/clsid.h"
 
 namespace vfx {
@@ -211,6 +212,7 @@ void write_player_class_fields(u_archive& out, const player_class_fields& f)
     out.w_u16(0, "version", "u16", f.version);
     write_object_fields(out, f.object);
     write_entity_fields(out, f.entity);
+    f.body.save(out);
     write_body_camera_sections(out, f.cameras);
     const auto number = [&f](const char* key) {
         const auto at = f.numbers.find(key);
@@ -270,6 +272,8 @@ player_class_fields demo_player_class()
 {
     player_class_fields f;
     f.object.caption = "player";
+    static_cast<mov_control::static_params&>(f.body) = demo_walker_params();
+    f.body.jump_speed = 4.5f;
     f.cameras = demo_body_cameras();
     f.rot_speed = {3, 3, 3};
     f.numbers = {{"lean_angle", 0.3}, {"lean_speed", 1.5}, {"fall_time", 0.6}, {"default_convergerence", 0.18},

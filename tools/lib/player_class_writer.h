@@ -3,7 +3,8 @@
 // manager reads it:
 //
 //   u16 version (27; 26 and lower name the money item instead of its id),
-//   the object's and the entity's fields, the body's six camera sections,
+//   the object's and the entity's fields, the body's movement record
+//   (npc_physics::static_params as it saves), its six camera sections,
 //   then the player's fields in their order: numbers ("fp32", "angle,
 //   fp32", "u32", "bool"), "rot_speed" (vec3f), camera tracks, sounds, the
 //   section "actor_animation_params", "sdata_money", and the arrays
@@ -23,6 +24,7 @@
 
 #include "content_writers.h"
 #include "core/math/vector.h"
+#include "objects/motion/npc_physics.h"
 #include "static_data_writer.h"
 
 namespace vfx {
@@ -54,6 +56,7 @@ struct player_class_fields {
     u16 version = 27;
     static_params_fields object = {};
     entity_static_fields entity = {};
+    npc_physics::static_params body = {};
     body_camera_fields cameras = {};
     // Numbers by key; u32 fields take the value as it stands.
     std::map<std::string, double> numbers = {};
@@ -76,8 +79,9 @@ struct player_class_fields {
 void write_player_class_fields(u_archive& out, const player_class_fields& fields);
 bytes player_class_record(const player_class_fields& fields, u8 options);
 
-// The demo player: six balance sets, three health sets, the vision group
-// inside its clamps.
+// The demo player: the demo walker's body (demo_walk.h) with a jump speed
+// of 4.5 m/s, six balance sets, three health sets, the vision group inside
+// its clamps.
 player_class_fields demo_player_class();
 // The demo player's record in config.bin, under the player's class
 // (static-data id 0), with the registered class's six motions.

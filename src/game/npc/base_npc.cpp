@@ -88,12 +88,14 @@ base_npc::static_params& base_npc::static_params::operator=(static_params&&) noe
 void base_npc::static_params::load(u_archive& in, u16 version)
 {
     centity::static_params::load(in, version);
+    physics.load(in, version);
     cameras->load(in, version);
 }
 
 void base_npc::static_params::save(u_archive& out) const
 {
     centity::static_params::save(out);
+    physics.save(out);
     cameras->save(out);
 }
 
@@ -113,9 +115,28 @@ void base_npc::init_view()
 npc_physics* base_npc::physics_body()
 {
     (void)s_call_targets_registered;
-    if (!m_body)
+    if (!m_body) {
         m_body = std::make_unique<npc_physics>(physics_type(), *this);
+        give_body_its_record();
+    }
     return m_body.get();
+}
+
+void base_npc::on_load_static_data()
+{
+    centity::on_load_static_data();
+    if (m_body)
+        give_body_its_record();
+}
+
+// The body and its movement control read the class's movement record; a
+// body made before the class record is attached gets it then.
+void base_npc::give_body_its_record()
+{
+    if (!params)
+        return;
+    m_body->params = &npc_params().physics;
+    m_body->on_load_static_data();
 }
 
 mov_control* base_npc::slow_mov_control() const

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/math/matrix.h"
+#include "core/math/object_math.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
@@ -36,8 +37,6 @@ const npc_physics* body_of(const cplayer& p)
     return p.slow_mov_control() ? const_cast<cplayer&>(p).physics_body() : nullptr;
 }
 
-bool local_player(const cplayer& p) { return !g_level || g_level->player() == &p; }
-
 bool network_game() { return engine.network_mode != 0; }
 
 bool on_ground(u32 env) { return env == mov_control::env_ground || env == 1; }
@@ -52,7 +51,22 @@ bool sprint_state(u32 s) { return (s & ps::sprint) && (s & ps::forward); }
 bool running(u32 s) { return !(s & ps::walk) && (s & ps::moving); }
 bool climb_state(u32 s) { return (s & ps::ladder) && (s & (ps::forward | ps::back)); }
 
+// The move stick's deflection scales the velocity and shares it out
+// between the stick's axes, keeping the scaled length.
+void scale_by_pad(const cplayer& p, _vec3<float>& local)
+{
+    const float deflection = std::min(1.0f, std::hypot(p.joy_x, p.joy_y));
+    local.x *= deflection, local.z *= deflection;
+    const float length = std::hypot(local.x, local.z);
+    local.x *= std::fabs(p.joy_x), local.z *= std::fabs(p.joy_y);
+    const float now = std::hypot(local.x, local.z);
+    if (now >= 1e-7f)
+        local.x *= length / now, local.z *= length / now;
+}
+
 } // namespace
+
+bool is_local(const cplayer& p) { return !g_level || g_level->player() == &p; }
 
 u32 movement_mask(u32 s)
 {
@@ -127,6 +141,53 @@ float movement_speed(const cplayer& p, bool run, bool back, bool crouch, bool la
     return std::fabs(f - 1.0f) < 1e-5f ? base : base * f;
 }
 
+void process_orient(cplayer& p, _matrix& xform)
+{
+    if (!p.is_alive())
+        return;
+    if (p.root_mover && !p.alive_parent_attached()) {
+        const float forward = std::hypot(xform.k.x, xform.k.z);
+        p.body_angles = {std::atan2(-xform.k.y, forward), std::atan2(xform.k.x, xform.k.z), 0};
+        return;
+    }
+    const _vec3<float> scale = object_math::axis_lengths(xform);
+    const float pitch = p.head.x, yaw = p.head.y, roll = p.head.z;
+    const float sp = std::sin(pitch), cp = std::cos(pitch), sy = std::sin(yaw), cy = std::cos(yaw);
+    const float sr = std::sin(roll), cr = std::cos(roll);
+    // Unrolled: right (cos y, 0, -sin y), forward as the view looks, up
+    // their cross product; the roll turns right and up about forward.
+    const _vec3<float> k = {sy * cp, -sp, cy * cp};
+    const _vec3<float> i0 = {cy, 0, -sy};
+    const _vec3<float> j0 = {k.y * i0.z - k.z * i0.y, k.z * i0.x - k.x * i0.z, k.x * i0.y - k.y * i0.x};
+    const _vec3<float> i = {cr * i0.x + sr * j0.x, cr * i0.y + sr * j0.y, cr * i0.z + sr * j0.z};
+    const _vec3<float> j = {cr * j0.x - sr * i0.x, cr * j0.y - sr * i0.y, cr * j0.z - sr * i0.z};
+    xform.i = {i.x * scale.x, i.y * scale.x, i.z * scale.x, 0};
+    xform.j = {j.x * scale.y, j.y * scale.y, j.z * scale.y, 0};
+    xform.k = {k.x * scale.z, k.y * scale.z, k.z * scale.z, 0};
+}
+
+void process_evade(cplayer& p, u32& state)
+{
+    if (p.evade_state == 1) {
+        state = (state & ~ps::moving) | p.evade_cur_command;
+    } else if (p.evade_state == 2 && (state & 0x100e) != p.evade_cur_command) {
+        p.evade_state = 0;
+        p.evade_cur_command = 0;
+    }
+}
+
+void slow_mt_calc_velocity(const cplayer& p, _vec3<float>& velocity)
+{
+    const bool run = (running(p.state_real) && can_run(p)) || (p.flags0 & player_flags0::pad_walk);
+    const float limit = movement_speed(p, run, p.state_real & ps::back, false, false, p.state_real & ps::sprint) + 0.001f;
+    const float length = std::hypot(velocity.x, velocity.z);
+    if (length <= limit)
+        return;
+    const float scale = limit / length;
+    if (std::fabs(scale - 1.0f) >= 0.001f)
+        velocity.x *= scale, velocity.z *= scale;
+}
+
 void process_input(cplayer& p, u32& state, frame_values& v)
 {
     const u32 commands = p.state_target;
@@ -185,7 +246,9 @@ void process_state(cplayer& p, u32 frame_start, u32& state, _vec3<float>& veloci
     }
     const cplayer::static_params& c = params_of(p);
     if (on_ground(environment(p))) {
-        v.jump_cooldown -= dt;
+        // Outside a jump the cooldown stops at 0: it is saved, and a player
+        // standing still must not save a new value every frame.
+        v.jump_cooldown = (state & ps::jump) ? v.jump_cooldown - dt : std::max(0.0f, v.jump_cooldown - dt);
         if ((state & ps::jump) && can_jump(p, v)) {
             const npc_physics* body = body_of(p);
             const float jump = body && body->params ? body->params->jump_speed : 0;
@@ -219,6 +282,8 @@ void process_state(cplayer& p, u32 frame_start, u32& state, _vec3<float>& veloci
                 local.x *= speed / length, local.z *= speed / length;
                 if ((state & (ps::left | ps::right)) && !(state & ps::crouch))
                     local.x *= run ? c.run_strafe_coef : c.walk_strafe_coef;
+                if (p.flags0 & player_flags0::pad_moving)
+                    scale_by_pad(p, local);
             }
             v.footstep_weight += c.footstep_track_blend ? dt * 1000.0f / float(c.footstep_track_blend) : 1.0f;
         } else {
@@ -296,7 +361,7 @@ void process_after_physics(cplayer& p, u32 frame_start, u32& state, bool landed,
     }
     const npc_physics* body = body_of(p);
     const _vec3<float> moving = body ? body->lin_vel() : _vec3<float>{0, 0, 0};
-    const bool local = local_player(p);
+    const bool local = is_local(p);
     if (local && std::sqrt(moving.x * moving.x + moving.y * moving.y + moving.z * moving.z) < 0.2f &&
         !(state & (ps::jump | ps::fall)))
         state &= ~ps::moving;
@@ -316,6 +381,27 @@ void process_after_physics(cplayer& p, u32 frame_start, u32& state, bool landed,
 void update_jump_state(const cplayer& p, float& jump_power, float dt)
 {
     jump_power = std::min(1.0f, jump_power + dt * params_of(p).jump_power_restore);
+}
+
+void state_tracks(cplayer& p, u32 old_state, u32 new_state)
+{
+    const cplayer::static_params& c = params_of(p);
+    if (sprint_state(old_state) != sprint_state(new_state)) {
+        if (sprint_state(new_state))
+            p.start_track(c.sprint_camera_track, 0, c.sprint_camera_track_accrue);
+        else if (p.is_track_started(c.sprint_camera_track))
+            p.stop_track(c.sprint_camera_track, c.sprint_camera_track_falloff);
+    }
+    if (climb_state(old_state) && !climb_state(new_state))
+        p.stop_track(c.ladder_camera_track, -1);
+    if (((old_state ^ new_state) & ps::crouch) == 0)
+        return;
+    if (new_state & ps::crouch) {
+        if (icamera_track* track = p.start_track(c.crouch_camera_track, 0, -1))
+            track->factor(1.0f, 2.0f);
+    } else if (p.is_track_started(c.crouch_camera_track)) {
+        p.stop_track(c.crouch_camera_track, -1);
+    }
 }
 
 void update_stamina(cplayer& p, float dt)

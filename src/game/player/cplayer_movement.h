@@ -30,6 +30,10 @@ struct frame_values {
     bool fell_without_jump = false;
 };
 
+// The level's player (or any player without a level): the one whose
+// commands move it.
+bool is_local(const cplayer& p);
+
 // The 7-bit summary of a state word that state listeners get: sprint, run,
 // walk, jump, crouch, climb, forward (bits 0 to 6).
 u32 movement_mask(u32 state);
@@ -49,14 +53,23 @@ float movement_speed_base(const cplayer& p, bool running, bool back, bool crouch
 // The base speed times the script factor of the gait.
 float movement_speed(const cplayer& p, bool running, bool back, bool crouch, bool ladder, bool sprint);
 
+// The transform's rotation from the head's angles (pitch, yaw, roll),
+// keeping its position and scale; with a root mover and no live parent
+// the body's angles come from the transform instead. Nothing while dead.
+void process_orient(cplayer& p, _matrix& xform);
 // The commands into `state` (which enters as state_real).
 void process_input(cplayer& p, u32& state, frame_values& v);
+// An evade forces its direction bits; once it is finishing and the
+// commands differ from them, it ends.
+void process_evade(cplayer& p, u32& state);
 // The wanted world velocity and the jump speed of this frame.
 void process_state(cplayer& p, u32 frame_start, u32& state, _vec3<float>& velocity, float& jump_speed, float dt,
                    const _matrix& xform, frame_values& v);
 // The yaw that carries a local velocity into the world, from the
 // player's transform.
 float world_yaw(const cplayer& p, const _matrix& xform);
+// A velocity limited to the current gait's speed (the horizontal part).
+void slow_mt_calc_velocity(const cplayer& p, _vec3<float>& velocity);
 // Eases the current horizontal velocity toward the wanted one.
 void simulate_accel_physic(cplayer& p, _vec3<float>& velocity, float dt);
 // The jump, fall and landing phases after the move; `impact` is the
@@ -65,6 +78,10 @@ void process_after_physics(cplayer& p, u32 frame_start, u32& state, bool landed,
                            float dt, frame_values& v);
 // The jump power comes back over time.
 void update_jump_state(const cplayer& p, float& jump_power, float dt);
+// The camera tracks of a state change of the local player: the sprint's
+// (started with its accrue speed, stopped with its fall-off), the
+// ladder's when the climb ends, the crouch's.
+void state_tracks(cplayer& p, u32 old_state, u32 new_state);
 // The stamina by the movement state and the tired-for-sprint flag.
 void update_stamina(cplayer& p, float dt);
 

@@ -1,6 +1,6 @@
 // The player's transform step: the script speed blend, the movement rules
-// (cplayer_movement.h) around the capsule's move, the movement state and
-// the stamina, then the human's step.
+// (cplayer_movement.h) around the capsule's move, the movement state, the
+// vitals (cplayer_vitals.cpp), then the human's step.
 #include <algorithm>
 #include <cmath>
 
@@ -33,16 +33,6 @@ void blend_speed(cplayer::vs_speed& current, const cplayer::vs_speed& target, fl
     }
 }
 
-bool is_local(const cplayer& p) { return !g_level || g_level->player() == &p; }
-
-// The body has its movement record: without it the control's boxes have
-// no size, there is nothing to sweep, and the movement rules keep the
-// player's state and timers as they are (the player stays where it was
-// placed).
-bool has_moving_body(const cplayer& p)
-{
-    return p.slow_mov_control() && const_cast<cplayer&>(p).physics_body()->params;
-}
 
 pm::frame_values frame_values_of(const cplayer& p)
 {
@@ -58,7 +48,7 @@ void keep_frame_values(cplayer& p, const pm::frame_values& v)
     p.jump_latch = v.jump_latch, p.fell_without_jump = v.fell_without_jump;
 }
 
-// The capsule's move: none while dead or without a built body; the wanted velocity is dropped on
+// The capsule's move: none while dead; the wanted velocity is dropped on
 // a ladder without the ladder camera; the console's factor applies
 // outside a network game. The capsule's position becomes the transform's.
 void player_physics(cplayer& p, _vec3<float> velocity, float jump_speed, float step, bool& landed,
@@ -89,10 +79,14 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
     const float step = std::clamp(dt, 0.002f, 1.0f);
     hit_info hit;
     blend_speed(speed_current, speed_target, vs_speed_blend, dt);
-    if (is_local(*this) && has_moving_body(*this)) {
+    // A body whose control was refused has nothing to move: the state and
+    // timers stay as they are.
+    if (pm::is_local(*this) && slow_mov_control()) {
         const u32 frame_start = state_real;
         u32 state = state_real;
+        pm::process_orient(*this, xform);
         pm::process_input(*this, state, v);
+        pm::process_evade(*this, state);
         _vec3<float> velocity = {0, 0, 0};
         float jump_speed = 0;
         pm::process_state(*this, frame_start, state, velocity, jump_speed, dt, xform, v);
@@ -106,18 +100,46 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
         apply_state_real(state);
     }
     keep_frame_values(*this, v);
-    pm::update_stamina(*this, dt);
+    update_stats(dt);
     human::update_xform(delta_ms, xform);
 }
 
 void cplayer::apply_state_real(u32 state)
 {
+    if (state == state_real)
+        return;
+    const u32 old = state_real;
     state_real = state;
+    if (pm::is_local(*this))
+        pm::state_tracks(*this, old, state);
 }
 
 void cplayer::stop(bool keep_crouch)
 {
     state_target = keep_crouch ? (state_target & player_state::crouch) : 0;
-    if (is_local(*this))
+    if (pm::is_local(*this))
         apply_state_real(state_real & player_state::crouch);
 }
+
+void cplayer::crouch()
+{
+    if (!(state_real & player_state::crouch))
+        state_target |= player_state::crouch;
+}
+
+void cplayer::uncrouch()
+{
+    if (state_real & player_state::crouch)
+        state_target &= ~player_state::crouch;
+}
+
+void cplayer::unmove() { state_target &= ~player_state::moving; }
+
+void cplayer::stop_any_move()
+{
+    unmove();
+    if (pm::is_local(*this))
+        apply_state_real(state_real & ~player_state::moving);
+}
+
+void cplayer::sprint_out() { state_target &= ~player_state::sprint; }

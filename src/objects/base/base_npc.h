@@ -46,7 +46,8 @@ inline constexpr u32 invulnerable = 1u << 7;
 
 class base_npc : public centity, public npc_body_owner, public ik, public scripted_holder, public scripted {
 public:
-    // The class data of a body: the entity's, then its cameras' sections
+    // The class data of a body: the entity's, the body's movement record
+    // (its capsule's sizes, speeds and jump), then its cameras' sections
     // (base_npc_cameras::class_data, the game's; always there).
     struct static_params : centity::static_params {
         static_params();
@@ -57,6 +58,7 @@ public:
         void load(u_archive& in, u16 version);
         void save(u_archive& out) const;
 
+        npc_physics::static_params physics;
         std::unique_ptr<base_npc_camera_data> cameras;
     };
 
@@ -76,8 +78,10 @@ public:
     using uobject::auto_aim;
     virtual void auto_aim(_vector& point, _vector& direction, _vector& side) { (void)point, (void)direction, (void)side; }
 
-    // The physics body, made on first use with the class's physics type.
+    // The physics body, made on first use with the class's physics type;
+    // it reads the class's movement record once the record is attached.
     npc_physics* physics_body();
+    void on_load_static_data() override;
     // 0 while the body lives or dies (its capsule is its body: the level
     // data makes it no shell, and the world's collision test takes it as a
     // ragdoll-to-be), 2 once dead (the ragdoll).
@@ -241,6 +245,8 @@ protected:
                            serializable_callback& end) override;
 
 private:
+    void give_body_its_record();
+
     scripted_control::params m_graph_values;
     std::unique_ptr<npc_physics> m_body;
     std::unique_ptr<base_npc_cameras> m_cameras;

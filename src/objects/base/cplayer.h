@@ -287,17 +287,70 @@ public:
     // The player's capsule is swept by its own moves.
     u32 physics_type() const override { return mov_control::type_player; }
     // The commands move the local player's capsule (0 ms: the human's
-    // step alone), then the stamina follows and the human's step runs.
+    // step alone), then the vitals step and the human's step run.
     void update_xform(u32 dt, _matrix& xform) override;
-    // Makes `state` the movement state.
+    // Makes `state` the movement state; the local player's camera tracks
+    // follow the change.
     void apply_state_real(u32 state);
     // The commands stop (keeping crouch when asked) and so does the state.
     void stop(bool keep_crouch);
+    // Crouch and stand by the commands (when the state is not there yet);
+    // unmove drops the direction commands, stop_any_move the directions of
+    // the commands and the state.
+    void crouch();
+    void uncrouch();
+    void unmove();
+    void stop_any_move();
+    // The animation's evade signals: evading, then finishing.
+    void evade_start() { evade_state = 1; }
+    void evade_finish() { evade_state = 2; }
     // The frame values kept between frames besides the saved ones: the
     // footstep track weight, the jump latch (set by a jump, cleared when
     // its command is released), a fall without a jump, a loud landing.
     float footstep_weight = 0;
     bool jump_latch = false, fell_without_jump = false, loud_landing = false;
+
+    // ---- vitals (game/player/cplayer_vitals.cpp) ----
+    // The vitals step of every frame: the health restore, the slow motion,
+    // the stamina, the light level, the ladder's camera track.
+    void update_stats(float dt);
+    // The health band's track and the restore by `regen_state`.
+    void health_restore(float dt);
+    // The slow motion the health asks for (or its way back after death).
+    void update_slowmo();
+    void apply_slowmo(float current, float target);
+    // The light level and its meter level (0 to 3) from the first sample.
+    void update_luminocity();
+    // A medkit's boost: `time` seconds at `factor`.
+    virtual void boost_regeneration(float time, float factor);
+    // A script's restore to full over `ms` (at once for 100 ms or less).
+    void vs_regen_state(u32 ms);
+    // The light level of the own (0) or the alternative (1) sample.
+    float luminocity(int second) const override;
+    virtual float on_alive_noise(float noise) const { return noise; }
+    // What a light sample holds. `light[0]` is taken at the player's own
+    // position, `light[1]` at `luminocity_alt` (when set).
+    struct light_sample {
+        _vec3<float> colour = {0, 0, 0};
+        _vec3<float> direction = {0, 0, 0};
+        float sound_level = 0;
+        float luminosity = 0;
+    };
+    light_sample light[2];
+    // The body's light level (the AI's perception reads it) and the meter
+    // level last given to the HUD.
+    float light_level = 0;
+    u8 light_meter = 0;
+
+    // ---- camera tracks: played for the level's control entity only ----
+    // Exclusive, with the track's groups in `flags`; null when nothing
+    // plays.
+    icamera_track* start_track(const str_shared& name, u32 flags, float speed);
+    // Not exclusive; with `reuse` a track already found by `tag` is taken.
+    // The track is found by `tag` and gets `factor`.
+    icamera_track* start_track(const str_shared& name, bool reuse, const str_shared& tag, float factor);
+    void stop_track(const str_shared& name, float fade);
+    bool is_track_started(const str_shared& name) const;
 
     // The platform the player stands on moved it by this much (the movement
     // takes it up).
@@ -337,8 +390,8 @@ public:
     bool weapon_lowered_for_friend = false;
     bool friend_idle_wait = false;
     virtual bool is_friend_idle() const;
-    // Ends a sprint (firing, the lighter).
-    virtual void sprint_out() {}
+    // Ends a sprint (firing, the lighter): the sprint command goes.
+    virtual void sprint_out();
     // The aim assist takes (1, 0) when aiming starts and (0, 0) while aimed.
     virtual void crosshair_auto_aim(int start, int hold) { (void)start, (void)hold; }
 

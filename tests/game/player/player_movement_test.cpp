@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "core/math/constants.h"
 #include "core/math/matrix.h"
@@ -13,11 +14,13 @@
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
+#include "u_character/mov_control.h"
 
 namespace player_movement_cases {
 
 namespace ps = player_state;
 namespace pm = player_movement;
+constexpr float pi = std::numbers::pi_v<float>;
 
 class test_player final : public cplayer {};
 
@@ -182,6 +185,34 @@ TEST_F(moving_player, a_fall_lands_softly_then_the_landing_ends_and_the_latch_ho
     EXPECT_EQ(state & ps::jump, 0u) << "a jump that never leaves the ground ends";
 }
 
+TEST_F(moving_player, on_the_ground_the_cooldown_runs_out_and_stays_at_zero_outside_a_jump)
+{
+    const _matrix facing = m4f_identity;
+    const struct {
+        u32 state;
+        float cooldown, want;
+        const char* what;
+    } cases[] = {
+        {0, 0.05f, 0, "standing: it runs out and stops at 0 (a saved value that no longer changes)"},
+        {0, 0, 0, "standing at 0 stays there"},
+        {ps::forward, 0.5f, 0.5f - 10.0f / 60, "running: it runs down"},
+        {ps::jump, 0.0005f, 0.0005f - 10.0f / 60, "in a jump it goes on below 0 (the ground-time end reads it)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        values = {};
+        values.jump_cooldown = c.cooldown;
+        values.jump_latch = true;
+        for (int frame = 0; frame < 10; ++frame) {
+            u32 state = c.state;
+            _vec3<float> velocity = {0, 0, 0};
+            float jump = 0;
+            pm::process_state(player, c.state, state, velocity, jump, 1.0f / 60, facing, values);
+        }
+        EXPECT_NEAR(values.jump_cooldown, c.want, 1e-5f);
+    }
+}
+
 TEST_F(moving_player, jump_power_drops_to_its_least_and_comes_back)
 {
     values.jump_power = record.jump_power_min;
@@ -227,6 +258,178 @@ TEST_F(moving_player, a_zero_frame_and_stop_change_what_they_should)
     EXPECT_EQ(player.state_target, 0u);
     EXPECT_EQ(pm::movement_mask(ps::forward | ps::sprint), 0x41u);
     EXPECT_EQ(pm::movement_mask(ps::forward | ps::walk | ps::crouch), 0x54u);
+}
+
+TEST_F(moving_player, the_transform_turns_to_the_head_keeping_its_place_and_scale)
+{
+    constexpr float half = pi / 2;
+    const float r = std::sqrt(0.5f);
+    const struct {
+        _vec3<float> head;
+        _vec3<float> right, forward;
+        const char* what;
+    } cases[] = {
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, "no angles: along +z"},
+        {{0, half, 0}, {0, 0, -1}, {1, 0, 0}, "yaw a quarter turn: along +x"},
+        {{pi / 4, 0, 0}, {1, 0, 0}, {0, -r, r}, "a positive pitch looks down"},
+        {{0, 0, half}, {0, 1, 0}, {0, 0, 1}, "the roll turns the right axis about forward"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player.health = 1;
+        player.head_angles(c.head.x, c.head.y, c.head.z);
+        _matrix xform = m4f_identity;
+        xform.i.x = 2, xform.j.y = 2, xform.k.z = 2;
+        xform.c = {3, 4, 5, 1};
+        pm::process_orient(player, xform);
+        EXPECT_NEAR(xform.i.x, 2 * c.right.x, 1e-5f);
+        EXPECT_NEAR(xform.i.y, 2 * c.right.y, 1e-5f);
+        EXPECT_NEAR(xform.i.z, 2 * c.right.z, 1e-5f);
+        EXPECT_NEAR(xform.k.x, 2 * c.forward.x, 1e-5f);
+        EXPECT_NEAR(xform.k.y, 2 * c.forward.y, 1e-5f);
+        EXPECT_NEAR(xform.k.z, 2 * c.forward.z, 1e-5f);
+        EXPECT_NEAR(xform.j.x * xform.i.x + xform.j.y * xform.i.y + xform.j.z * xform.i.z, 0, 1e-5f);
+        EXPECT_EQ(xform.c.x, 3.0f);
+        EXPECT_EQ(xform.c.z, 5.0f);
+    }
+    player.health = 0;
+    player.head_angles(0, half, 0);
+    _matrix xform = m4f_identity;
+    pm::process_orient(player, xform);
+    EXPECT_EQ(xform.k.z, 1.0f) << "the dead keep their transform";
+}
+
+TEST_F(moving_player, an_evade_forces_its_directions_and_ends_once_the_commands_differ)
+{
+    const struct {
+        u8 evade;
+        u32 forced, state;
+        u32 want_state;
+        u8 want_evade;
+        const char* what;
+    } cases[] = {
+        {0, ps::left, ps::forward, ps::forward, 0, "no evade: the commands stand"},
+        {1, ps::left, ps::forward | ps::crouch, ps::left | ps::crouch, 1, "evading: its directions replace the commands'"},
+        {2, ps::left, ps::left, ps::left, 2, "finishing while the commands still match"},
+        {2, ps::left, ps::forward, ps::forward, 0, "finishing ends when they differ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player.evade_state = c.evade;
+        player.evade_cur_command = c.forced;
+        u32 state = c.state;
+        pm::process_evade(player, state);
+        EXPECT_EQ(state, c.want_state);
+        EXPECT_EQ(player.evade_state, c.want_evade);
+        if (c.want_evade == 0)
+            EXPECT_EQ(player.evade_cur_command, c.evade == 0 ? c.forced : 0u);
+    }
+    player.evade_start();
+    EXPECT_EQ(player.evade_state, 1);
+    player.evade_finish();
+    EXPECT_EQ(player.evade_state, 2);
+}
+
+TEST_F(moving_player, the_move_stick_scales_the_speed_and_shares_it_between_its_axes)
+{
+    const _matrix facing = m4f_identity;
+    const struct {
+        u32 commands;
+        float joy_x, joy_y;
+        float want_x, want_z;
+        const char* what;
+    } cases[] = {
+        {ps::forward, 0, 0.5f, 0, 3, "half pushed: half the running speed"},
+        {ps::forward, 0, 2, 0, 6, "past full: the whole speed"},
+        {ps::forward, 0.6f, 0.8f, 0, 6, "forward alone keeps its length"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player.flags0 |= player_flags0::pad_moving;
+        player.joy_x = c.joy_x, player.joy_y = c.joy_y;
+        values = {};
+        player.state_real = 0;
+        u32 state = c.commands;
+        _vec3<float> velocity = {0, 0, 0};
+        float jump = 0;
+        pm::process_state(player, 0, state, velocity, jump, 1.0f / 60, facing, values);
+        EXPECT_NEAR(velocity.x, c.want_x, 1e-4f);
+        EXPECT_NEAR(velocity.z, c.want_z, 1e-4f);
+    }
+    player.flags0 &= u8(~player_flags0::pad_moving);
+}
+
+TEST_F(moving_player, a_velocity_is_limited_to_the_gaits_speed)
+{
+    player.state_real = ps::forward;
+    const struct {
+        _vec3<float> in;
+        float want_z;
+        const char* what;
+    } cases[] = {
+        {{0, -2, 10}, 6.001f, "faster than running: cut to 6 m/s and a little"},
+        {{0, -2, 5}, 5, "slower passes unchanged"},
+        {{0, -2, 6.005f}, 6.005f, "a cut within 0.001 of the whole is not made"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        _vec3<float> v = c.in;
+        pm::slow_mt_calc_velocity(player, v);
+        EXPECT_NEAR(v.z, c.want_z, 1e-4f);
+        EXPECT_EQ(v.y, -2.0f) << "the vertical part is kept";
+    }
+}
+
+TEST_F(moving_player, crouch_stand_unmove_and_the_sprint_end_change_the_commands)
+{
+    const struct {
+        void (*call)(cplayer&);
+        u32 real, target, want_target, want_real;
+        const char* what;
+    } cases[] = {
+        {[](cplayer& p) { p.crouch(); }, 0, ps::forward, ps::forward | ps::crouch, 0, "crouch"},
+        {[](cplayer& p) { p.crouch(); }, ps::crouch, 0, 0, ps::crouch, "already crouched: no command"},
+        {[](cplayer& p) { p.uncrouch(); }, ps::crouch, ps::crouch, 0, ps::crouch, "stand up"},
+        {[](cplayer& p) { p.uncrouch(); }, 0, ps::crouch, ps::crouch, 0, "standing: the command stays"},
+        {[](cplayer& p) { p.unmove(); }, ps::forward, ps::forward | ps::left | ps::crouch, ps::crouch, ps::forward,
+         "unmove drops the direction commands"},
+        {[](cplayer& p) { p.stop_any_move(); }, ps::forward | ps::crouch, ps::forward, 0, ps::crouch,
+         "stop_any_move drops the state's directions too"},
+        {[](cplayer& p) { p.sprint_out(); }, ps::forward | ps::sprint, ps::forward | ps::sprint, ps::forward,
+         ps::forward | ps::sprint, "the sprint command goes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player.state_real = c.real;
+        player.state_target = c.target;
+        c.call(player);
+        EXPECT_EQ(player.state_target, c.want_target);
+        EXPECT_EQ(player.state_real, c.want_real);
+    }
+}
+
+TEST(player_body, the_class_record_gives_the_body_and_its_control_their_movement_record)
+{
+    cplayer::static_params record = movement_record();
+    record.physics.jump_speed = 4.5f;
+    record.physics.box_size[0] = {0.35f, 0.9f, 0.35f};
+    {
+        test_player made_first;
+        npc_physics* body = made_first.physics_body();
+        EXPECT_EQ(body->params, nullptr) << "no class record yet";
+        made_first.current_params(record);
+        made_first.on_load_static_data();
+        EXPECT_EQ(body->params, &record.physics) << "a body made before its record gets it with the record";
+        ASSERT_NE(body->controller(), nullptr);
+        EXPECT_EQ(body->controller()->params, &record.physics);
+    }
+    test_player made_after;
+    made_after.current_params(record);
+    made_after.on_load_static_data();
+    npc_physics* body = made_after.physics_body();
+    EXPECT_EQ(body->params, &record.physics);
+    ASSERT_NE(body->controller(), nullptr);
+    EXPECT_EQ(body->controller()->params->box_size[0].y, 0.9f);
 }
 
 } // namespace player_movement_cases

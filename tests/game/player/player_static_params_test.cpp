@@ -54,6 +54,9 @@ TEST(player_class, the_demo_record_loads_in_both_forms_and_versions)
             support::log_capture log;
             const params p = loaded(fields, options);
             EXPECT_TRUE(p.cameras->first_eye_cam.first_eye) << "the human's part came first";
+            EXPECT_EQ(p.physics.jump_speed, 4.5f) << "the body's movement record, before the cameras";
+            EXPECT_EQ(p.physics.box_size[0].y, 0.9f);
+            EXPECT_EQ(p.physics.mass, 80.0f);
             EXPECT_EQ(p.cameras->station_cam.limit_pitch_min_ratio, 0.2f);
             EXPECT_FLOAT_EQ(p.lean_angle, 0.3f);
             EXPECT_EQ(p.rot_speed.z, 3.0f);

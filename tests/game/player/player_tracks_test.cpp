@@ -1,0 +1,147 @@
+// The camera tracks the player's state and vitals play through the game's
+// camera manager when the player is the level's control entity: sprint,
+// crouch and the ladder follow the movement state, a health band plays its
+// track while the health is in it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "camera_track_writer.h"
+#include "game/camera/camera_track_data.h"
+#include "game/camera/track_doubles.h"
+#include "game/player/ccamera_track_game.h"
+#include "game/player/player_static_params.h"
+#include "objects/base/cplayer.h"
+#include "support/level_doubles.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
+
+namespace player_tracks_cases {
+
+namespace ps = player_state;
+
+class test_player final : public cplayer {};
+
+class player_level final : public support::level_double {
+public:
+    uobject* player() const override { return own; }
+    uobject* own = nullptr;
+};
+
+iconstructable* make_game_track(const u32*, const u32*) { return (new ccamera_track_game)->_construct(); }
+
+void destroy_made(iconstructable* object)
+{
+    object->_destruct();
+    delete object;
+}
+
+vfx::camera_track_record looped_track(const std::string& name)
+{
+    vfx::camera_track_record r;
+    r.name = name;
+    r.time_end = 60;
+    r.flags = track_relative | track_looped;
+    r.envelopes.resize(38);
+    return r;
+}
+
+class player_tracks : public track_test::services {
+protected:
+    void SetUp() override
+    {
+        services::SetUp();
+        previous_create = std::exchange(engine.factory_create, &make_game_track);
+        previous_destroy = std::exchange(engine.factory_destroy, &destroy_made);
+        camera_manager::clear_cache();
+        static const vfx::bytes file = vfx::anims_file(
+            {looped_track("sprint"), looped_track("crouch"), looped_track("ladder"), looped_track("hurt")}, 0, 1,
+            false);
+        camera_manager::load_tracks(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(file.data(), s32(file.size()))), "test");
+        record.sprint_camera_track = str_shared("sprint");
+        record.sprint_camera_track_accrue = 1;
+        record.sprint_camera_track_falloff = -1;
+        record.crouch_camera_track = str_shared("crouch");
+        record.ladder_camera_track = str_shared("ladder");
+        cplayer::static_params::health_set_rec& band = record.health_sets.emplace_back();
+        band.threshold = 0.5f;
+        band.track = str_shared("hurt");
+        record.balance_sets.resize(6);
+        player.current_params(record);
+        player.health = 1;
+        level.own = &player;
+        level.control_entity(&player);
+        g_level = &level;
+    }
+    void TearDown() override
+    {
+        game.cameras->stop_tracks();
+        camera_manager::clear_cache();
+        g_level = nullptr;
+        engine.factory_create = previous_create;
+        engine.factory_destroy = previous_destroy;
+        services::TearDown();
+    }
+    bool playing(const char* name) { return game.cameras->find_track(str_shared(name)) != nullptr; }
+
+    cplayer::static_params record;
+    test_player player;
+    player_level level;
+    iconstructable* (*previous_create)(const u32*, const u32*) = nullptr;
+    void (*previous_destroy)(iconstructable*) = nullptr;
+};
+
+TEST_F(player_tracks, sprint_crouch_and_the_ladder_follow_the_state)
+{
+    const struct {
+        u32 state;
+        bool sprint, crouch;
+        const char* what;
+    } steps[] = {
+        {ps::forward | ps::sprint, true, false, "sprinting starts the sprint track"},
+        {ps::forward, false, false, "and its end stops it"},
+        {ps::crouch, false, true, "crouching starts the crouch track"},
+        {ps::crouch | ps::forward, false, true, "moving on crouched keeps it"},
+        {0, false, false, "standing up stops it"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        player.apply_state_real(s.state);
+        EXPECT_EQ(player.state_real, s.state);
+        EXPECT_EQ(playing("sprint"), s.sprint);
+        EXPECT_EQ(playing("crouch"), s.crouch);
+    }
+    player.apply_state_real(ps::ladder | ps::forward);
+    player.update_stats(0.01f);
+    EXPECT_TRUE(playing("ladder")) << "climbing plays the ladder track";
+    player.apply_state_real(0);
+    EXPECT_FALSE(playing("ladder")) << "the climb's end stops it";
+}
+
+TEST_F(player_tracks, a_health_band_plays_its_track_while_the_health_is_in_it)
+{
+    player.health = 0.3f;
+    player.health_restore(0.01f);
+    EXPECT_TRUE(playing("hurt"));
+    EXPECT_EQ(player.health_track, str_shared("hurt"));
+    player.health = 0.8f;
+    player.health_restore(0.01f);
+    EXPECT_FALSE(playing("hurt")) << "above every band the track stops";
+    EXPECT_EQ(player.health_track.size(), 0u);
+}
+
+TEST_F(player_tracks, only_the_control_entity_plays_them)
+{
+    level.control_entity(nullptr);
+    player.apply_state_real(ps::forward | ps::sprint);
+    EXPECT_FALSE(playing("sprint"));
+    player.health = 0.3f;
+    player.health_restore(0.01f);
+    EXPECT_FALSE(playing("hurt"));
+}
+
+} // namespace player_tracks_cases
