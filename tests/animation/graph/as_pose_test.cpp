@@ -24,6 +24,7 @@
 #include "animation/graph/states/as_state.h"
 #include "animation/player/ideal_move_processor.h"
 #include "animation/player/move_ideal_pool.h"
+#include "animation/ik/ik_context.h"
 #include "animation/ik/ik_solver.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
@@ -732,6 +733,56 @@ TEST_F(as_pose, a_static_motion_answers_the_movement_points_of_its_motion)
     EXPECT_NEAR(from[0].z, points[1].z, 1e-5f);
     EXPECT_EQ(info->e_movement_points(nullptr, context, from, 1e9f), 0u) << "a time past every frame";
     EXPECT_EQ(walk_root->start_block()->dcast_motion_info()->e_movement_points(nullptr, context, from, 0.0f), 0u);
+}
+
+// A motion's IK rule (the right leg planted over the middle of the walk)
+// is offered while it plays; a motion flagged to keep its rules unused
+// (0x0400) plays the same pose with none.
+TEST_F(as_pose, a_static_motion_offers_its_ik_rules_unless_its_motion_keeps_them_unused)
+{
+    struct row {
+        const char* name;
+        u16 flags;
+        u32 rules;
+    };
+    const row rows[] = {{"planted", 0x0002, 1u}, {"planted_unused", 0x0002 | 0x0400, 0u}};
+    for (const row& r : rows) {
+        vfx::motion_file file = vfx::demo_motion(true);
+        file.flags = r.flags;
+        vfx::motion_ik_rule_record rule;
+        rule.chain = "r_leg";
+        rule.locator = "loc_weapon";
+        rule.kind = u8(uskeleton::ik_rule::type_ground_lock);
+        rule.start = 0.1f, rule.peak = 0.2f, rule.tail = 0.8f, rule.end = 0.9f;
+        file.ik_rules = std::vector<vfx::motion_ik_rule_record>{rule};
+        uskeleton::motion* m = animation_test::load_motion(vfx::motion_file_bytes(file), r.name);
+        ASSERT_NE(m, nullptr) << r.name;
+        ASSERT_EQ(m->ik_rules.size(), 1u) << r.name;
+        const u16 id = u16(pose.skeleton->motions->motions.size());
+        pose.skeleton->motions->names.get(str_shared(r.name)) = id;
+        ASSERT_TRUE(pose.skeleton->motions->motions.push_back({m, str_shared(r.name)}));
+
+        auto root = motion_script(r.name, 0x04);
+        ASSERT_NE(root, nullptr) << r.name;
+        as::block_data& motion = *root->start_block();
+        auto runner = started(motion);
+        as::runtime_data* rd = runner->root_data();
+        ASSERT_NE(rd, nullptr) << r.name;
+        context.delta_time = 500;
+        ASSERT_TRUE(motion.update(rd, 1000, 1500, context, nullptr)) << r.name;
+        as::cmds_t list;
+        as::ik_rule_list rules;
+        as::calc_result result{&list, &rules, nullptr};
+        ASSERT_TRUE(motion.calculate(rd, pose.all, as::calc_of(context), result)) << r.name;
+        EXPECT_GT(list.size(), 0u) << r.name << ": the motion is emitted either way";
+        ASSERT_EQ(rules.size(), r.rules) << r.name;
+        if (r.rules) {
+            EXPECT_EQ(rules[0].weight, 1.0f) << r.name << ": half way through, the rule holds";
+            EXPECT_EQ(rules[0].chain, 1u) << r.name << ": the right leg";
+        }
+        runner.reset();
+        root.reset();
+    }
 }
 
 // The keys a static motion gives the demo body's locators: "wield"

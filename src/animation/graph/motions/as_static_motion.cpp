@@ -406,7 +406,7 @@ bool static_motion::calculate(const runtime_data* rd, const bone_mask& mask, con
     const bool looped = (record.flags & motion_runtime_data::looped) || record.cur_time_f <= record.total_time_f;
     const bool additive = (m->flags & uskeleton::motion::flag_additive) != 0;
     const bool reversed = (record.flags & motion_runtime_data::backwards) != 0;
-    if (result.ik_rules)
+    if (result.ik_rules && !(m->flags & uskeleton::motion::flag_no_ik_rules))
         add_ik_rules(*m, record, context, mask, *result.ik_rules);
     return create_motion(*result.cmds, mask, m, m_motion, record.local_time(), looped, additive, reversed);
 }

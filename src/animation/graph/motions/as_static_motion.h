@@ -55,8 +55,9 @@ public:
 
     // Emits the motion at the record's time (as_cmds.h): looped when it
     // plays looped or its time is within its length, additive from the
-    // motion's flag, reversed when played backwards. False without a
-    // record, a command list or a resident motion.
+    // motion's flag, reversed when played backwards; then the requests of
+    // the motion's IK rules, unless the motion sets flag_no_ik_rules. False
+    // without a record, a command list or a resident motion.
     bool calculate(const runtime_data* rd, const bone_mask& mask, const calc_context& context,
                    calc_result& result) const override;
     // With root movement (flag_root_movement) on a playing record: the
