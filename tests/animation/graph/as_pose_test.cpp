@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "anim_graph_writer.h"
+#include "content_writers.h"
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_events.h"
 #include "animation/graph/graph_runner.h"
@@ -25,6 +26,7 @@
 #include "animation/player/ideal_move_processor.h"
 #include "animation/player/move_ideal_pool.h"
 #include "animation/ik/ik_context.h"
+#include "animation/manager/skeleton_manager.h"
 #include "animation/ik/ik_solver.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
@@ -783,6 +785,70 @@ TEST_F(as_pose, a_static_motion_offers_its_ik_rules_unless_its_motion_keeps_them
         runner.reset();
         root.reset();
     }
+}
+
+// The prefetch requests a graph's blocks make of the skeleton manager,
+// while it is g_skeleton.
+class prefetching_skeletons final : public skeleton_manager {
+public:
+    prefetching_skeletons() : m_previous(g_skeleton) { g_skeleton = this; }
+    ~prefetching_skeletons() override { g_skeleton = m_previous; }
+
+    using skeleton_manager::mpf_request;
+    void mpf_request(const gtl::intrusive_ptr<uskeleton::model_value>& model, uskeleton::motion_id motion) override
+    {
+        requests.emplace_back(model ? model->name.c_str() : "", motion);
+    }
+
+    std::vector<std::pair<std::string, uskeleton::motion_id>> requests;
+
+private:
+    skeleton_manager* m_previous;
+};
+
+// A static motion set to another motion plays that one and saves under its
+// name; it asks for its motion to be prefetched and counts its data in
+// 16-byte units; without a motion it asks for and counts nothing.
+TEST_F(as_pose, a_static_motion_set_to_another_motion_plays_prefetches_and_counts_it)
+{
+    auto root = motion_script("walk", 0x04);
+    ASSERT_NE(root, nullptr);
+    as::block_data& motion = *root->start_block();
+    as::motion_info& info = *motion.dcast_motion_info();
+    gtl::intrusive_ptr<uskeleton::model_value> model(new uskeleton::model_value);
+    model->name = "demo_body";
+    model->skeleton = pose.skeleton;
+    const as::ls_context ls{pose.skeleton, model};
+    const as::calc_context calc = as::calc_of(context);
+    float length = 0;
+    ASSERT_TRUE(motion.length_nodata(calc, length));
+    EXPECT_NEAR(length, 1.0f, 1e-6f) << "the walk's 30 cyclic frames";
+
+    info.e_animation(ls, pose_test::stride, 0);
+    EXPECT_EQ(info.e_animation(), pose_test::stride);
+    ASSERT_TRUE(motion.length_nodata(calc, length));
+    EXPECT_NEAR(length, 29.0f / 30, 1e-6f) << "the stride, played once";
+    const vfx::bytes saved =
+        vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) { motion.save_dynamic(nullptr, out, ls); });
+    EXPECT_NE(std::string(saved.begin(), saved.end()).find("stride"), std::string::npos)
+        << "saved under the new motion's name";
+
+    prefetching_skeletons manager;
+    motion.prefetch_anims(ls);
+    ASSERT_EQ(manager.requests.size(), 1u);
+    EXPECT_EQ(manager.requests[0], std::make_pair(std::string("demo_body"), uskeleton::motion_id(pose_test::stride)));
+    u32 total = 5;
+    motion.stats(ls, total);
+    const u32 data = pose.motion(pose_test::stride).data_size;
+    EXPECT_EQ(total, 5 + (data + 15) / 16 * 16);
+    EXPECT_EQ(total % 16, 5u);
+
+    info.e_animation(ls, 0xFFFF, 0);
+    motion.prefetch_anims(ls);
+    EXPECT_EQ(manager.requests.size(), 1u) << "no motion, no request";
+    motion.stats(ls, total);
+    EXPECT_EQ(total, 5 + (data + 15) / 16 * 16) << "no motion, nothing counted";
+    EXPECT_FALSE(motion.length_nodata(calc, length));
 }
 
 // The keys a static motion gives the demo body's locators: "wield"

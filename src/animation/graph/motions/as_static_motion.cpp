@@ -57,6 +57,14 @@ float local_progress(const motion_runtime_data& record)
     return p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
 }
 
+// The name of the motion `id` in the skeleton's motion list; empty for an
+// id past it or without the list.
+str_shared motion_name(const uskeleton::skeleton_value* skeleton, uskeleton::motion_id id)
+{
+    const uskeleton::motions_value* motions = skeleton ? skeleton->motions.get() : nullptr;
+    return motions && id < motions->motions.size() ? motions->motions[id].second : str_shared();
+}
+
 } // namespace
 
 // ---- the script ------------------------------------------------------------------
@@ -94,6 +102,26 @@ void static_motion::save_dynamic(const state* owner, u_archive& out, const ls_co
         if (m_flags & static_motion_flag_bits[i])
             bits |= u8(1u << i);
     out.w_bool8_bits(0, "flags", "bool8", bits);
+}
+
+void static_motion::e_animation(const ls_context& context, uskeleton::motion_id id, int flag)
+{
+    m_motion = id;
+    m_motion_name = motion_name(context.skeleton_data.get(), id);
+    update_after_load(context, flag);
+}
+
+void static_motion::prefetch_anims(const ls_context& context)
+{
+    block_t<block_data>::prefetch_anims(context);
+    if (m_motion != 0xFFFF && context.model)
+        g_skeleton->mpf_request(context.model, m_motion);
+}
+
+void static_motion::stats(const ls_context& context, u32& total) const
+{
+    if (const uskeleton::motion* m = resident(context.skeleton_data.get()))
+        total += (m->data_size + 15u) & ~15u;
 }
 
 // ---- the record ------------------------------------------------------------------
@@ -179,9 +207,7 @@ void static_motion::announce_start(const uskeleton::skeleton_value* skeleton, an
 {
     anim_event start;
     start.tag_time = -1.0f;
-    const uskeleton::motions_value* motions = skeleton ? skeleton->motions.get() : nullptr;
-    if (motions && m_motion < motions->motions.size())
-        start.name = motions->motions[m_motion].second;
+    start.name = motion_name(skeleton, m_motion);
     (void)out.add(start);
 }
 

@@ -42,6 +42,12 @@ public:
     void load_dynamic(state* owner, u_archive& in, const ls_context& context) override;
     void save_dynamic(const state* owner, u_archive& out, const ls_context& context) const override;
 
+    // Asks the skeleton manager to prefetch the motion for the context's
+    // model, after the ideal-move settings' motions.
+    void prefetch_anims(const ls_context& context) override;
+    // Adds the motion's data, in 16-byte units, to `total`.
+    void stats(const ls_context& context, u32& total) const override;
+
     void create_runtime_data(runtime_data*& rd, update_context& context) const override;
     void destroy_runtime_data(runtime_data*& rd, update_context& context) const override;
     bool start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared& name) const override;
@@ -139,6 +145,9 @@ public:
     // (from its movement keys), no movement points yet, its looped and
     // backwards settings (the record's when there is one).
     uskeleton::motion_id e_animation() const override { return m_motion; }
+    // Plays `id` from now on (saved under its name in the skeleton's
+    // motion list).
+    void e_animation(const ls_context& context, uskeleton::motion_id id, int flag) override;
     float e_force_speed() const override { return float_from_half(m_force_speed); }
     bool e_movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& out, float from,
                     float to) const override;
