@@ -610,6 +610,51 @@ TEST_F(as_pose, a_cyclic_motion_of_no_frames_does_not_start_nor_load)
     EXPECT_EQ(runner.root_data(), nullptr);
 }
 
+// A block whose motion the skeleton does not have, or that runs without a
+// skeleton, does not start and answers no motion query; a save of such a
+// block loads its record with no motion, which plays nothing.
+TEST_F(as_pose, a_static_motion_without_its_motion_does_not_start)
+{
+    struct row {
+        const char* motion;
+        bool skeleton;
+    };
+    for (const row& r : {row{"missing", true}, row{"walk", false}}) {
+        auto root = motion_script(r.motion, 0x04);
+        ASSERT_NE(root, nullptr) << r.motion;
+        as::block_data& motion = *root->start_block();
+        const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = r.skeleton ? pose.skeleton : nullptr;
+        graph_runner runner(&motion, skeleton, nullptr);
+        graph_test::start_now(runner);
+        EXPECT_EQ(runner.root_data(), nullptr) << r.motion << ": started";
+        (void)runner.step(100);
+        EXPECT_EQ(runner.root_data(), nullptr) << r.motion << ": stepped";
+        as::update_context unskeletal(scratch);
+        as::update_context& asked = r.skeleton ? context : unskeletal;
+        float value = 0;
+        uskeleton::motion_key key;
+        EXPECT_FALSE(motion.length_nodata(as::calc_of(asked), value)) << r.motion;
+        EXPECT_FALSE(motion.total_time_f(nullptr, as::calc_of(asked), value)) << r.motion;
+        EXPECT_FALSE(motion.movement_nodata(asked, key, 0.5f)) << r.motion;
+
+        const vfx::bytes bytes = vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) {
+            vfx::write_runner_head(out, 0xFFFFFFFEu, true);
+            vfx::write_no_p2p(out);
+            vfx::write_static_motion_state(out, 0xFFFFFFFEu, 0.25f, 1.0f, 1.0f, 0x03);
+        });
+        graph_runner loaded(&motion, skeleton, nullptr);
+        u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(bytes));
+        loaded.load_active(*in, 0);
+        EXPECT_FALSE(in->failed()) << r.motion;
+        ASSERT_NE(loaded.root_data(), nullptr) << r.motion << ": the saved record is kept";
+        EXPECT_EQ(static_cast<const as::motion_runtime_data*>(loaded.root_data())->motion, nullptr) << r.motion;
+        as::cmds_t list;
+        as::calc_result result{&list, nullptr, nullptr};
+        EXPECT_FALSE(motion.calculate(loaded.root_data(), pose.all, as::calc_of(asked), result)) << r.motion;
+        EXPECT_EQ(list.size(), 0u) << r.motion;
+    }
+}
+
 // The walk (one second, looped) tags "step_left" at 0 and "step_right" at
 // 0.5 s: each step fires the tags it passes, with their offsets from its
 // start (the millisecond after the tag's, from the update before), round

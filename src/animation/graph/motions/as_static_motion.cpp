@@ -154,53 +154,36 @@ void static_motion::destroy_runtime_data(runtime_data*& rd, update_context& cont
 
 bool static_motion::start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared&) const
 {
-    // A cyclic motion of no frames has no length to loop or fire over: it
-    // does not start. (One played once always lasts a frame.)
+    // Without its motion a block has nothing to play; a cyclic motion of no
+    // frames has no length to loop or fire over. Neither starts. (A motion
+    // played once always lasts a frame.)
+    const uskeleton::motion* m = resident(context.skeleton_data);
     const float length = motion_length(context.skeleton_data);
-    if (resident(context.skeleton_data) && !(length > 0.0f))
+    if (!m || !(length > 0.0f))
         return false;
-    motion_runtime_data& record = *motion_record(rd);
-    if (const uskeleton::motion* m = resident(context.skeleton_data)) {
-        motion_runtime_data::start_settings settings;
-        settings.root_movement = (m_flags & flag_root_movement) != 0;
-        settings.absolute = (m_flags & flag_absolute) != 0;
-        settings.looped = (m_flags & flag_looped) != 0;
-        settings.backwards = (m_flags & flag_backwards) != 0;
-        settings.speed = play_speed(context.time_scale);
-        // Forced frames (0: the motion's own start and end); a motion played
-        // once is held within its frames.
-        const bool cyclic = (m->flags & uskeleton::motion::flag_looped) != 0;
-        const float frames = length * uskeleton::motion::frames_per_second;
-        const auto forced = [cyclic, frames](u8 frame) {
-            return (cyclic ? float(frame) : std::min(float(frame), frames)) / uskeleton::motion::frames_per_second;
-        };
-        settings.start_time = m_force_first_frame ? forced(m_force_first_frame) : 0.0f;
-        settings.end_time = m_force_last_frame ? forced(m_force_last_frame) : length;
-        float jump = 0, land = 1;
-        (void)jump_land_frames_nodata(context, jump, land);
-        settings.jump = jump;
-        settings.land = land;
-        record.start(*m, settings, time);
-    } else {
-        start_unresolved(record, time, context.time_scale);
-    }
+    motion_runtime_data::start_settings settings;
+    settings.root_movement = (m_flags & flag_root_movement) != 0;
+    settings.absolute = (m_flags & flag_absolute) != 0;
+    settings.looped = (m_flags & flag_looped) != 0;
+    settings.backwards = (m_flags & flag_backwards) != 0;
+    settings.speed = play_speed(context.time_scale);
+    // Forced frames (0: the motion's own start and end); a motion played
+    // once is held within its frames.
+    const bool cyclic = (m->flags & uskeleton::motion::flag_looped) != 0;
+    const float frames = length * uskeleton::motion::frames_per_second;
+    const auto forced = [cyclic, frames](u8 frame) {
+        return (cyclic ? float(frame) : std::min(float(frame), frames)) / uskeleton::motion::frames_per_second;
+    };
+    settings.start_time = m_force_first_frame ? forced(m_force_first_frame) : 0.0f;
+    settings.end_time = m_force_last_frame ? forced(m_force_last_frame) : length;
+    float jump = 0, land = 1;
+    (void)jump_land_frames_nodata(context, jump, land);
+    settings.jump = jump;
+    settings.land = land;
+    motion_record(rd)->start(*m, settings, time);
     if ((m_flags & flag_start_event) && context.events)
         announce_start(context.skeleton_data, *context.events);
     return true;
-}
-
-void static_motion::start_unresolved(motion_runtime_data& record, u32 time, float time_scale) const
-{
-    record = motion_runtime_data();
-    record.cur_time = record.prev_time = record.mov_time = time;
-    record.speed = play_speed(time_scale);
-    record.state = motion_runtime_data::state_full;
-    record.amount = 1.0f;
-    record.flags = motion_runtime_data::playing;
-    if (m_flags & flag_looped)
-        record.flags |= motion_runtime_data::looped;
-    if (m_flags & flag_backwards)
-        record.flags |= motion_runtime_data::backwards;
 }
 
 void static_motion::announce_start(const uskeleton::skeleton_value* skeleton, anim_event_set& out) const
@@ -240,7 +223,7 @@ void static_motion::load_active(runtime_data*& rd, state*, u_archive& in, u16, u
     const bool restarted = start_ex(rd, now, context, str_shared());
     rlog("! saved motion '%s' %s: %s", m_motion_name.c_str(),
          numbers ? "lasts no time" : "holds times that are not numbers",
-         restarted ? "it starts again" : "dropped, it has no length");
+         restarted ? "it starts again" : (m ? "dropped, it has no length" : "dropped, it has no motion"));
     if (!restarted)
         destroy_runtime_data(rd, context);
 }
@@ -512,7 +495,7 @@ bool static_motion::length(const runtime_data* rd, const calc_context&, float& o
 bool static_motion::length_nodata(const calc_context& context, float& out) const
 {
     const float speed = play_speed(context.time_scale);
-    if (m_motion == 0xFFFF || speed <= 0.0f)
+    if (!resident(context.skeleton_data) || speed <= 0.0f)
         return false;
     out = motion_length(context.skeleton_data) / speed;
     return true;
@@ -523,8 +506,10 @@ bool static_motion::total_time_f(const runtime_data* rd, const calc_context& con
     const float speed = play_speed(context.time_scale);
     if (rd)
         out = motion_record(rd)->total_time_f / speed;
-    else
+    else if (resident(context.skeleton_data))
         out = motion_length(context.skeleton_data);
+    else
+        return false;
     return true;
 }
 

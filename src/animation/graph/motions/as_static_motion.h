@@ -172,9 +172,6 @@ private:
     // phase (uskeleton::try_init_rule over the bones of `mask`).
     static void add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
                              const calc_context& context, const bone_mask& mask, ik_rule_list& out);
-    // The record of a block whose motion is not resident: playing from 0,
-    // of no length.
-    void start_unresolved(motion_runtime_data& record, u32 time, float time_scale) const;
     // The start event of a block with flag_start_event: time -1, the
     // motion's name (empty for an id past the skeleton's motions), nothing
     // else.
