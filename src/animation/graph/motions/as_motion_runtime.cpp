@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "animation/graph/as_blender_math.h"
+#include "animation/graph/as_cmds.h"
 #include "animation/graph/as_move_ideal.h"
+#include "animation/ik/ik_context.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
@@ -826,6 +829,28 @@ void motion_runtime_data::clamp_event(u32 tag_count)
 {
     if (e_id > tag_count)
         e_id = u16(std::min<u32>(tag_count, 0xFFFF));
+}
+
+// ---- the pose ------------------------------------------------------------------
+
+bool motion_runtime_data::calculate(const uskeleton::motion& m, uskeleton::motion_id id, const bone_mask& mask,
+                                    const calc_context& context, calc_result& result) const
+{
+    if (!result.cmds)
+        return false;
+    const bool in_range = (flags & looped) || cur_time_f <= total_time_f;
+    const bool additive = (m.flags & uskeleton::motion::flag_additive) != 0;
+    const bool reversed = (flags & backwards) != 0;
+    if (result.ik_rules && context.skeleton_data && !(m.flags & uskeleton::motion::flag_no_ik_rules)) {
+        const float progress = total_time_f > 0 ? std::clamp(local_time() / total_time_f, 0.0f, 1.0f) : 0.0f;
+        for (const uskeleton::motion_ik_rule& from : m.ik_rules) {
+            uskeleton::ik_rule rule;
+            if (uskeleton::try_init_rule(*context.skeleton_data, context.skeleton, m, from, mask, progress,
+                                         local_time(), in_range, reversed, rule, ""))
+                (void)result.ik_rules->push_back(rule);
+        }
+    }
+    return create_motion(*result.cmds, mask, &m, id, local_time(), in_range, additive, reversed);
 }
 
 } // namespace as

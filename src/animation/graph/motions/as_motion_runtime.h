@@ -198,6 +198,15 @@ struct motion_runtime_data : runtime_data {
     static void calc_movement(motion_runtime_data& record, bool& valid, bool& wrap, bool& reference,
                               uskeleton::motion_key& key, bool absolute);
 
+    // Emits `m` (the motion `id`) at the record's time (as_cmds.h): looped
+    // when it plays looped or its time is within its length, additive from
+    // the motion's flag, reversed when played backwards; then the requests
+    // of the motion's IK rules at its local progress
+    // (uskeleton::try_init_rule over the bones of `mask`), unless the
+    // motion sets flag_no_ik_rules. False without a command list.
+    bool calculate(const uskeleton::motion& m, uskeleton::motion_id id, const bone_mask& mask,
+                   const calc_context& context, calc_result& result) const;
+
     // The stamp (into `out`) at which the local progress (time) is reached
     // from `now`; whether it is not later than the `out` passed in. False,
     // `out` kept, for a time never reached (no speed, no length).

@@ -411,13 +411,7 @@ bool static_motion::calculate(const runtime_data* rd, const bone_mask& mask, con
     const uskeleton::motion* m = resident_motion(*context.skeleton_data, m_motion);
     if (!m)
         return false;
-    const motion_runtime_data& record = *motion_record(rd);
-    const bool looped = (record.flags & motion_runtime_data::looped) || record.cur_time_f <= record.total_time_f;
-    const bool additive = (m->flags & uskeleton::motion::flag_additive) != 0;
-    const bool reversed = (record.flags & motion_runtime_data::backwards) != 0;
-    if (result.ik_rules && !(m->flags & uskeleton::motion::flag_no_ik_rules))
-        add_ik_rules(*m, record, context, mask, *result.ik_rules);
-    return create_motion(*result.cmds, mask, m, m_motion, record.local_time(), looped, additive, reversed);
+    return motion_record(rd)->calculate(*m, m_motion, mask, context, result);
 }
 
 bool static_motion::calc_move_info(const runtime_data* rd, const calc_context& context, int& moving,
@@ -447,22 +441,6 @@ bool static_motion::calc_move_info(const runtime_data* rd, const calc_context& c
     absolute = from_start ? 1 : 0;
     (void)defaults::calc_move_info(rd, ideal);
     return true;
-}
-
-// The motion's IK rules at its current phase.
-void static_motion::add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
-                                 const calc_context& context, const bone_mask& mask, ik_rule_list& out)
-{
-    const float length = record.total_time_f;
-    const float phase = length > 0 ? std::clamp(record.local_time() / length, 0.0f, 1.0f) : 0.0f;
-    const int looped = (record.flags & motion_runtime_data::looped) != 0;
-    const int reversed = (record.flags & motion_runtime_data::backwards) != 0;
-    for (const uskeleton::motion_ik_rule& from : m.ik_rules) {
-        uskeleton::ik_rule rule;
-        if (uskeleton::try_init_rule(*context.skeleton_data, context.skeleton, m, from, mask, phase,
-                                     record.local_time(), looped, reversed, rule, "static motion"))
-            (void)out.push_back(rule);
-    }
 }
 
 bool static_motion::calculate_locator(const runtime_data* rd, const calc_context& context, const bone_mask&,

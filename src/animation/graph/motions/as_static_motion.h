@@ -59,11 +59,8 @@ public:
                     pre_update_context& context) override;
     bool update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended) override;
 
-    // Emits the motion at the record's time (as_cmds.h): looped when it
-    // plays looped or its time is within its length, additive from the
-    // motion's flag, reversed when played backwards; then the requests of
-    // the motion's IK rules, unless the motion sets flag_no_ik_rules. False
-    // without a record, a command list or a resident motion.
+    // The record's calculate on the resident motion; false without a
+    // record, a command list or a resident motion.
     bool calculate(const runtime_data* rd, const bone_mask& mask, const calc_context& context,
                    calc_result& result) const override;
     // With root movement (flag_root_movement) on a playing record: the
@@ -168,10 +165,6 @@ private:
     // count when cyclic, else one frame less (at least one).
     float motion_length(uskeleton::skeleton_value* skeleton) const;
     float play_speed(float time_scale) const;
-    // Appends the requests the motion's IK rules give at the record's
-    // phase (uskeleton::try_init_rule over the bones of `mask`).
-    static void add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
-                             const calc_context& context, const bone_mask& mask, ik_rule_list& out);
     // The start event of a block with flag_start_event: time -1, the
     // motion's name (empty for an id past the skeleton's motions), nothing
     // else.
