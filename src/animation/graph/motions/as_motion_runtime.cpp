@@ -7,7 +7,9 @@
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_move_ideal.h"
 #include "animation/ik/ik_context.h"
+#include "animation/motion/motions_value.h"
 #include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
@@ -84,6 +86,16 @@ float motion_runtime_data::length_of(const uskeleton::motion& m)
 {
     const u32 frames = (m.flags & uskeleton::motion::flag_looped) ? m.frames : std::max(m.frames, 2u) - 1;
     return float(frames) / uskeleton::motion::frames_per_second;
+}
+
+void motion_runtime_data::jump_land_of(const uskeleton::motion& m, float& jump, float& land)
+{
+    const u32 frames = (m.flags & uskeleton::motion::flag_looped) ? m.frames : std::max(m.frames, 2u) - 1;
+    const auto fraction = [frames](u16 frame, float none) {
+        return frame == 0 || frames == 0 ? none : std::min(float(frame) / float(frames), 1.0f);
+    };
+    jump = fraction(m.jump_frame, 0.0f);
+    land = fraction(m.land_frame, 1.0f);
 }
 
 void motion_runtime_data::start(const uskeleton::motion& m, const start_settings& settings, u32 stamp)
@@ -851,6 +863,12 @@ bool motion_runtime_data::calculate(const uskeleton::motion& m, uskeleton::motio
         }
     }
     return create_motion(*result.cmds, mask, &m, id, local_time(), in_range, additive, reversed);
+}
+
+str_shared motion_name(const uskeleton::skeleton_value* skeleton, uskeleton::motion_id id)
+{
+    const uskeleton::motions_value* motions = skeleton ? skeleton->motions.get() : nullptr;
+    return motions && id < motions->motions.size() ? motions->motions[id].second : str_shared();
 }
 
 } // namespace as

@@ -134,6 +134,9 @@ struct motion_runtime_data : runtime_data {
     // The motion's length in seconds: frames / 30 when cyclic, else
     // max(frames - 1, 1) / 30.
     static float length_of(const uskeleton::motion& m);
+    // The motion's take-off and landing frames as fractions of its length
+    // in frames, within [0, 1] (0 and 1 where there are none).
+    static void jump_land_of(const uskeleton::motion& m, float& jump, float& land);
 
     // Fills every field for a play of `m` from `stamp`.
     void start(const uskeleton::motion& m, const start_settings& settings, u32 stamp);
@@ -238,5 +241,9 @@ private:
                  int* ended) const;
     bool fades(float dt);
 };
+
+// The name of the motion `id` in the skeleton's motion list; empty for an
+// id past it or without the list.
+str_shared motion_name(const uskeleton::skeleton_value* skeleton, uskeleton::motion_id id);
 
 } // namespace as

@@ -57,14 +57,6 @@ float local_progress(const motion_runtime_data& record)
     return p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
 }
 
-// The name of the motion `id` in the skeleton's motion list; empty for an
-// id past it or without the list.
-str_shared motion_name(const uskeleton::skeleton_value* skeleton, uskeleton::motion_id id)
-{
-    const uskeleton::motions_value* motions = skeleton ? skeleton->motions.get() : nullptr;
-    return motions && id < motions->motions.size() ? motions->motions[id].second : str_shared();
-}
-
 } // namespace
 
 // ---- the script ------------------------------------------------------------------
@@ -623,14 +615,7 @@ bool static_motion::jump_land_frames_nodata(update_context& context, float& jump
     const uskeleton::motion* m = resident(context.skeleton_data);
     if (!m)
         return false;
-    const u32 frames = (m->flags & uskeleton::motion::flag_looped) ? m->frames : (m->frames > 1 ? m->frames - 1 : 1);
-    const auto fraction = [frames](u16 frame, float none) {
-        if (frame == 0 || frames == 0)
-            return none;
-        return std::min(float(frame) / float(frames), 1.0f);
-    };
-    jump = fraction(m->jump_frame, 0.0f);
-    land = fraction(m->land_frame, 1.0f);
+    motion_runtime_data::jump_land_of(*m, jump, land);
     return true;
 }
 
