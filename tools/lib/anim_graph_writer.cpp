@@ -755,6 +755,15 @@ void write_static_motion_state(u_archive& out, u32 stored_time, float time, floa
     out.w_vec3f(0, "mov_pos_inv", "vec3f", {0, 0, 0});
 }
 
+void write_dynamic_motion_options(u_archive& out, float force_speed, u16 last_frame, const char* motion,
+                                  u8 force_looped)
+{
+    out.w_fp32(0, "force_speed", "fp32", force_speed);
+    out.w_u16(0, "force_last_frame", "u16", last_frame);
+    out.w_str(0, "animation", "animation_str", str_shared(motion));
+    out.w_u8(0, "force_looped", "u8", force_looped);
+}
+
 void write_sources_count(u_archive& out, u32 count)
 {
     out.w_u32(0, "sources", "u32", count);

@@ -402,6 +402,10 @@ void write_p2p_keys(u_archive& out, float t, float progress, u32 flags);
 // the movement cache at rest.
 void write_static_motion_state(u_archive& out, u32 stored_time, float time, float length, float speed, u8 flags,
                                u16 e_id = 0, float fire = 3.4028235e38f);
+// What a dynamic motion's record holds after the motion record: the forced
+// speed, last frame, the motion by name and the forced looping mode.
+void write_dynamic_motion_options(u_archive& out, float force_speed, u16 last_frame, const char* motion,
+                                  u8 force_looped);
 // The sources of a block with sources: "sources", then per source a "valid"
 // flag the caller follows with the source's record when true.
 void write_sources_count(u_archive& out, u32 count);
