@@ -160,14 +160,7 @@ bool dynamic_motion::update(runtime_data*& rd, u32 from, u32 to, update_context&
     if (!rd)
         return false;
     dynamic_motion_runtime_data& record = *dynamic_record(rd);
-    if (context.delta_time == 0) {
-        record.cur_time = to;
-        update_p2p(rd, context);
-        return true;
-    }
-    // Motions may be unloaded under a running graph (as_static_motion.cpp).
-    record.motion = motion_of(record, context.skeleton_data);
-    const bool goes_on = record.update(from, to, context, ended);
+    const bool goes_on = record.step(from, to, context, ended, motion_of(record, context.skeleton_data));
     update_p2p(rd, context);
     return goes_on;
 }

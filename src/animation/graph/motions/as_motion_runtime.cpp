@@ -843,6 +843,17 @@ void motion_runtime_data::clamp_event(u32 tag_count)
         e_id = u16(std::min<u32>(tag_count, 0xFFFF));
 }
 
+bool motion_runtime_data::step(u32 step_start, u32 now, update_context& context, int* ended,
+                               const uskeleton::motion* resident)
+{
+    if (context.delta_time == 0) {
+        cur_time = now;
+        return true;
+    }
+    motion = resident;
+    return update(step_start, now, context, ended);
+}
+
 // ---- the pose ------------------------------------------------------------------
 
 bool motion_runtime_data::calculate(const uskeleton::motion& m, uskeleton::motion_id id, const bone_mask& mask,

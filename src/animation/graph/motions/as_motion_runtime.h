@@ -159,6 +159,12 @@ struct motion_runtime_data : runtime_data {
     // advances the fades. Sets *ended when a play completes or the record is
     // not playing. False when a fade-out has finished (the block stops).
     bool update(u32 step_start, u32 now, update_context& context, int* ended);
+    // A motion block's step of the record: a zero step (an inactive input
+    // of a blender) holds it still, its stamp following the clock so that
+    // it does not leap when it counts again; otherwise it plays `resident`,
+    // the motion resident now (motions may be unloaded under a running
+    // graph; none: no tags). Whether the record plays on.
+    bool step(u32 step_start, u32 now, update_context& context, int* ended, const uskeleton::motion* resident);
     // The same time step and firing on copies: the record is not changed.
     void update_events_only(u32 step_start, u32 now, update_context& context, int* ended) const;
 

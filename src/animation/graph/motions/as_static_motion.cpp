@@ -242,19 +242,7 @@ bool static_motion::update(runtime_data*& rd, u32 from, u32 to, update_context& 
 {
     if (!rd)
         return false;
-    motion_runtime_data& record = *motion_record(rd);
-    // A zero step is no time: an inactive input of a blender is held still,
-    // its stamp following the clock so that it does not leap when it
-    // counts again.
-    if (context.delta_time == 0) {
-        record.cur_time = to;
-        update_p2p(rd, context);
-        return true;
-    }
-    // The skeleton's motions may be unloaded under a running graph: the
-    // record plays the one resident now (none: no tags).
-    record.motion = resident(context.skeleton_data);
-    const bool goes_on = record.update(from, to, context, ended);
+    const bool goes_on = motion_record(rd)->step(from, to, context, ended, resident(context.skeleton_data));
     update_p2p(rd, context);
     return goes_on;
 }
