@@ -200,6 +200,54 @@ TEST_F(as_dynamic, a_requested_total_time_sets_the_speed)
     EXPECT_FLOAT_EQ(record().speed, 2.0f);
 }
 
+// The walk tags "step_left" at 0 and "step_right" at 0.5 s. At force
+// speed 2 the tag queries count real seconds at that speed; moving to a
+// time searches the tags anew; a motion without tags answers none.
+TEST_F(as_dynamic, the_tag_and_time_queries_count_at_the_effective_speed)
+{
+    ASSERT_TRUE(start(pose_test::walk, 2.0f));
+    context.delta_time = 100;
+    ASSERT_TRUE(block.update(rd, 1000, 1100, context, nullptr));
+    const as::calc_context calc = as::calc_of(context);
+    const str_shared right("step_right"), left("step_left");
+    const auto names_of = [](std::initializer_list<str_shared> list) {
+        as::event_names out;
+        for (const str_shared& n : list)
+            EXPECT_TRUE(out.push_back(n));
+        return out;
+    };
+    const as::event_names names = names_of({right});
+    float time = 0;
+    str_shared name;
+    ASSERT_TRUE(block.next_event(rd, names, context, time, name));
+    EXPECT_EQ(name, right);
+    EXPECT_NEAR(time, (0.5f - 0.2f) / 2, 1e-4f) << "0.3 s of motion at twice the speed";
+    float before = 0, after = 0;
+    str_shared before_name, after_name;
+    ASSERT_TRUE(block.cur_event(rd, names_of({left, right}), calc, before, before_name, after, after_name));
+    EXPECT_EQ(after_name, right);
+    EXPECT_NEAR(after, 0.15f, 1e-4f);
+
+    ASSERT_TRUE(block.set_current_time_f(rd, context, 0.75f));
+    float now = 0;
+    ASSERT_TRUE(block.current_time_f(rd, calc, now));
+    EXPECT_NEAR(now, 0.75f, 1e-5f);
+    ASSERT_TRUE(block.next_event(rd, names_of({left}), context, time, name));
+    EXPECT_NEAR(time, 0.125f, 1e-4f) << "round the seam to the next step_left";
+    u32 at = 5000;
+    ASSERT_TRUE(block.check_current_time_f(rd, 0.25f, 2000, calc, at));
+    EXPECT_EQ(at, 2250u) << "half a length ahead at twice the speed";
+
+    float jump = -1, land = -1;
+    ASSERT_TRUE(block.jump_land_frames(rd, context, jump, land));
+    EXPECT_EQ(jump, 0.0f);
+    EXPECT_EQ(land, 1.0f);
+
+    ASSERT_TRUE(start(five));
+    EXPECT_FALSE(block.next_event(rd, names, context, time, name)) << "no tags";
+    EXPECT_FALSE(block.next_event(rd, context, 1.0f, right));
+}
+
 // A record saved after 400 ms of a slowed, clipped play loads back equal;
 // damaged saves start again or drop the record with one line.
 TEST_F(as_dynamic, a_saved_record_loads_back_equal)

@@ -41,6 +41,14 @@ bool plays_looped(const dynamic_motion_runtime_data& record, const uskeleton::mo
     return (m.flags & uskeleton::motion::flag_looped) != 0;
 }
 
+// A record whose motion carries tags, or null.
+const dynamic_motion_runtime_data* tagged(const runtime_data* rd, uskeleton::skeleton_value* skeleton,
+                                          const uskeleton::motion*& m)
+{
+    m = rd ? motion_of(*dynamic_record(rd), skeleton) : nullptr;
+    return m && !m->tags.empty() ? dynamic_record(rd) : nullptr;
+}
+
 } // namespace
 
 float dynamic_motion::effective_speed(const dynamic_motion_runtime_data& record, const uskeleton::motion& m,
@@ -213,6 +221,84 @@ bool dynamic_motion::length(const runtime_data* rd, const calc_context&, float& 
     if (!rd || !(dynamic_record(rd)->speed > 0.0f))
         return false;
     out = dynamic_record(rd)->total_time_f / dynamic_record(rd)->speed;
+    return true;
+}
+
+bool dynamic_motion::cur_event(const runtime_data* rd, const event_names& names, const calc_context& context,
+                               float& before_time, str_shared& before, float& after_time, str_shared& after) const
+{
+    const uskeleton::motion* m = nullptr;
+    const dynamic_motion_runtime_data* record = tagged(rd, context.skeleton_data, m);
+    return record && record->cur_event(names, effective_speed(*record, *m, context.time_scale), before_time, before,
+                                       after_time, after);
+}
+
+bool dynamic_motion::cur_event(runtime_data* rd, update_context& context, float before_time, const str_shared& before,
+                               float after_time, const str_shared& after) const
+{
+    const uskeleton::motion* m = nullptr;
+    if (!tagged(rd, context.skeleton_data, m))
+        return false;
+    dynamic_motion_runtime_data& record = *dynamic_record(rd);
+    record.motion = m;
+    return record.cur_event(effective_speed(record, *m, context.time_scale), before_time, before, after_time, after,
+                            this, &context);
+}
+
+bool dynamic_motion::next_event(const runtime_data* rd, const event_names& names, update_context& context, float& time,
+                                str_shared& name) const
+{
+    const uskeleton::motion* m = nullptr;
+    const dynamic_motion_runtime_data* record = tagged(rd, context.skeleton_data, m);
+    return record && record->next_event(names, effective_speed(*record, *m, context.time_scale), time, name);
+}
+
+bool dynamic_motion::next_event(runtime_data* rd, update_context& context, float delay, const str_shared& name) const
+{
+    const uskeleton::motion* m = nullptr;
+    if (!tagged(rd, context.skeleton_data, m))
+        return false;
+    dynamic_record(rd)->motion = m;
+    return dynamic_record(rd)->next_event(delay, name, context.time_scale);
+}
+
+bool dynamic_motion::check_progress(const runtime_data* rd, float progress, u32 stamp, const calc_context&,
+                                    u32& out) const
+{
+    if (!rd) {
+        out = stamp;
+        return true;
+    }
+    return dynamic_record(rd)->check_progress(progress, stamp, out);
+}
+
+bool dynamic_motion::set_current_time_f(runtime_data* rd, update_context& context, float time) const
+{
+    const uskeleton::motion* m = rd ? motion_of(*dynamic_record(rd), context.skeleton_data) : nullptr;
+    if (!m)
+        return false;
+    dynamic_motion_runtime_data& record = *dynamic_record(rd);
+    record.motion = m;
+    record.restart(time - record.local_time(), true, this, &context);
+    return std::fabs(record.cur_time_f - time) < 1e-5f;
+}
+
+bool dynamic_motion::check_current_time_f(const runtime_data* rd, float time, u32 stamp, const calc_context&,
+                                          u32& out) const
+{
+    if (!rd) {
+        out = stamp;
+        return true;
+    }
+    return dynamic_record(rd)->check_current_time_f(time, stamp, out);
+}
+
+bool dynamic_motion::jump_land_frames(const runtime_data* rd, update_context&, float& jump, float& land) const
+{
+    if (!rd)
+        return false;
+    jump = motion_runtime_data::fraction(dynamic_record(rd)->jump_fraction);
+    land = motion_runtime_data::fraction(dynamic_record(rd)->land_fraction);
     return true;
 }
 

@@ -68,8 +68,27 @@ public:
     bool total_time_f(const runtime_data* rd, const calc_context& context, float& out) const override;
     bool set_total_time_f(runtime_data* rd, const calc_context& context, float duration) const override;
     bool length(const runtime_data* rd, const calc_context& context, float& out) const override;
+    // The record's last and next tags of `names` in real seconds at the
+    // effective speed; the synchronising form takes another motion's phase
+    // and the effective speed. Both need a motion with tags.
+    bool cur_event(const runtime_data* rd, const event_names& names, const calc_context& context, float& before_time,
+                   str_shared& before, float& after_time, str_shared& after) const override;
+    bool cur_event(runtime_data* rd, update_context& context, float before_time, const str_shared& before,
+                   float after_time, const str_shared& after) const override;
+    bool next_event(const runtime_data* rd, const event_names& names, update_context& context, float& time,
+                    str_shared& name) const override;
+    bool next_event(runtime_data* rd, update_context& context, float delay, const str_shared& name) const override;
     bool progress(const runtime_data* rd, const calc_context& context, float& out) const override;
+    bool check_progress(const runtime_data* rd, float progress, u32 stamp, const calc_context& context,
+                        u32& out) const override;
     bool current_time_f(const runtime_data* rd, const calc_context& context, float& out) const override;
+    // Shifts the record to `time` seconds into its motion, events searched
+    // anew; whether it is now there.
+    bool set_current_time_f(runtime_data* rd, update_context& context, float time) const override;
+    bool check_current_time_f(const runtime_data* rd, float time, u32 stamp, const calc_context& context,
+                              u32& out) const override;
+    // The record's take-off and landing fractions.
+    bool jump_land_frames(const runtime_data* rd, update_context& context, float& jump, float& land) const override;
     // The forced mode (true only for force_looped_on), else the motion's
     // flag; false without a record or its motion.
     bool looped(const runtime_data* rd, const calc_context& context, int& out) const override;
