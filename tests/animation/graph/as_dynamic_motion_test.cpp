@@ -248,6 +248,40 @@ TEST_F(as_dynamic, the_tag_and_time_queries_count_at_the_effective_speed)
     EXPECT_FALSE(block.next_event(rd, context, 1.0f, right));
 }
 
+// The motion's locators and movement points as a static motion of the same
+// motion gives them: "wield" 480 ms in holds loc_weapon on the spine and
+// the head (one key each, owned by the record); the stride's three points.
+TEST_F(as_dynamic, locators_and_movement_points_come_from_the_records_motion)
+{
+    vfx::anim_state script;
+    script.parent_link = u32(script.graph.add(vfx::static_motion_block({"stride", 0, -1, 0, 0, 1.0f, 0})));
+    auto root = graph_test::load_root(vfx::anim_script(script), as::ls_context{pose.skeleton, nullptr});
+    ASSERT_NE(root, nullptr);
+    _vector fixed[4] = {}, points[4] = {};
+    ASSERT_TRUE(root->start_block()->movement_points_nodata(context, fixed));
+    EXPECT_FALSE(block.movement_points(nullptr, context, points));
+    ASSERT_TRUE(start(pose_test::stride));
+    ASSERT_TRUE(block.movement_points(rd, context, points));
+    for (u32 i = 0; i < 4; ++i)
+        EXPECT_EQ(points[i].z, fixed[i].z) << i;
+    ASSERT_TRUE(start(pose_test::walk));
+    EXPECT_FALSE(block.movement_points(rd, context, points)) << "no root movement";
+
+    ASSERT_TRUE(start(pose_test::wield));
+    context.delta_time = 480;
+    ASSERT_TRUE(block.update(rd, 1000, 1480, context, nullptr));
+    const as::locator_list both{&pose.skeleton->locators};
+    as::locator_keys base, additive;
+    (void)base.locators.resize(2);
+    (void)additive.locators.resize(2);
+    ASSERT_TRUE(block.calculate_locator(rd, as::calc_of(context), pose.all, both, base, additive));
+    ASSERT_EQ(base.locators[1].size(), 2u) << "loc_weapon across its change of parent";
+    EXPECT_EQ(base.locators[1][0].reference, 1u);
+    EXPECT_EQ(base.locators[1][1].reference, 2u);
+    EXPECT_EQ(base.locators[1][0].owner, rd);
+    EXPECT_FALSE(block.calculate_locator(nullptr, as::calc_of(context), pose.all, both, base, additive));
+}
+
 // A record saved after 400 ms of a slowed, clipped play loads back equal;
 // damaged saves start again or drop the record with one line.
 TEST_F(as_dynamic, a_saved_record_loads_back_equal)

@@ -293,6 +293,19 @@ bool dynamic_motion::check_current_time_f(const runtime_data* rd, float time, u3
     return dynamic_record(rd)->check_current_time_f(time, stamp, out);
 }
 
+bool dynamic_motion::calculate_locator(const runtime_data* rd, const calc_context& context, const bone_mask&,
+                                       const locator_list& locators, locator_keys& first, locator_keys& second) const
+{
+    const uskeleton::motion* m = rd ? motion_of(*dynamic_record(rd), context.skeleton_data) : nullptr;
+    return m && dynamic_record(rd)->calculate_locator(*m, context, locators, first, second);
+}
+
+bool dynamic_motion::movement_points(const runtime_data* rd, update_context& context, _vector* points) const
+{
+    const uskeleton::motion* m = rd ? motion_of(*dynamic_record(rd), context.skeleton_data) : nullptr;
+    return m && motion_runtime_data::movement_points(*m, points);
+}
+
 bool dynamic_motion::jump_land_frames(const runtime_data* rd, update_context&, float& jump, float& land) const
 {
     if (!rd)

@@ -87,6 +87,13 @@ public:
     bool set_current_time_f(runtime_data* rd, update_context& context, float time) const override;
     bool check_current_time_f(const runtime_data* rd, float time, u32 stamp, const calc_context& context,
                               u32& out) const override;
+    // The record motion's keys of the requested locators (the record's
+    // calculate_locator).
+    bool calculate_locator(const runtime_data* rd, const calc_context& context, const bone_mask& mask,
+                           const locator_list& locators, locator_keys& first, locator_keys& second) const override;
+    // The root positions at the record motion's movement points; false for
+    // a motion without root movement.
+    bool movement_points(const runtime_data* rd, update_context& context, _vector* points) const override;
     // The record's take-off and landing fractions.
     bool jump_land_frames(const runtime_data* rd, update_context& context, float& jump, float& land) const override;
     // The forced mode (true only for force_looped_on), else the motion's

@@ -8,6 +8,7 @@
 #include "animation/graph/as_move_ideal.h"
 #include "animation/ik/ik_context.h"
 #include "animation/motion/motions_value.h"
+#include "animation/player/locator_motion.h"
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/archive/archive_fields.h"
@@ -855,6 +856,42 @@ bool motion_runtime_data::step(u32 step_start, u32 now, update_context& context,
 }
 
 // ---- the pose ------------------------------------------------------------------
+
+bool motion_runtime_data::calculate_locator(const uskeleton::motion& m, const calc_context& context,
+                                            const locator_list& locators, locator_keys& first,
+                                            locator_keys& second) const
+{
+    if (!context.skeleton_data)
+        return false;
+    const int is_looped = (flags & looped) != 0;
+    const int reversed = (flags & backwards) != 0;
+    const u32 points = context.skeleton_data->bones.size() + context.skeleton_data->locators.size();
+    const u32 count = std::min({locators.size(), first.locators.size(), second.locators.size()});
+    bool blended = false;
+    for (u32 i = 0; i < count; ++i)
+        if (const uskeleton::locator_def* def = locators.at(i))
+            blended |= uskeleton::blend_locator<0>(cur_time_f, is_looped, reversed, 1.0f, m, *def, first.locators[i],
+                                                   second.locators[i], nullptr, this, points) != 0;
+    return blended;
+}
+
+_vector motion_runtime_data::root_position(const uskeleton::motion& m, u16 frame)
+{
+    _quat rotation;
+    _vector position;
+    bone_motion_blend_movement(rotation, position, float(frame) / uskeleton::motion::frames_per_second, m,
+                               (m.flags & uskeleton::motion::flag_looped) != 0, false);
+    return {position.x, position.y, position.z, 0};
+}
+
+bool motion_runtime_data::movement_points(const uskeleton::motion& m, _vector* points)
+{
+    if (!(m.flags & uskeleton::motion::flag_xform))
+        return false;
+    for (u32 i = 0; i < 4; ++i)
+        points[i] = root_position(m, m.movement_points[i]);
+    return true;
+}
 
 bool motion_runtime_data::calculate(const uskeleton::motion& m, uskeleton::motion_id id, const bone_mask& mask,
                                     const calc_context& context, calc_result& result) const

@@ -216,6 +216,19 @@ struct motion_runtime_data : runtime_data {
     bool calculate(const uskeleton::motion& m, uskeleton::motion_id id, const bone_mask& mask,
                    const calc_context& context, calc_result& result) const;
 
+    // Per requested locator, the keys of `m` at the record's time
+    // (uskeleton::blend_locator<0>, weight 1, owned by this record): its
+    // track's, or the locator's rest offset where the motion does not
+    // animate it (none from an additive motion). Whether any locator got
+    // keys.
+    bool calculate_locator(const uskeleton::motion& m, const calc_context& context, const locator_list& locators,
+                           locator_keys& first, locator_keys& second) const;
+    // The motion's root position at a frame, in the object's local frame.
+    static _vector root_position(const uskeleton::motion& m, u16 frame);
+    // The root positions at the motion's four movement-point frames; false
+    // for a motion without root movement.
+    static bool movement_points(const uskeleton::motion& m, _vector* points);
+
     // The stamp (into `out`) at which the local progress (time) is reached
     // from `now`; whether it is not later than the `out` passed in. False,
     // `out` kept, for a time never reached (no speed, no length).

@@ -333,28 +333,10 @@ bool static_motion::next_event(runtime_data* rd, update_context& context, float 
 
 // ---- movement points -----------------------------------------------------------
 
-namespace {
-
-// The motion's root position at a frame, in the object's local frame.
-_vector root_position(const uskeleton::motion& m, u16 frame)
-{
-    _quat rotation;
-    _vector position;
-    bone_motion_blend_movement(rotation, position, float(frame) / uskeleton::motion::frames_per_second, m,
-                               (m.flags & uskeleton::motion::flag_looped) != 0, false);
-    return {position.x, position.y, position.z, 0};
-}
-
-} // namespace
-
 bool static_motion::movement_points(const runtime_data*, update_context& context, _vector* points) const
 {
     const uskeleton::motion* m = resident(context.skeleton_data);
-    if (!m || !(m->flags & uskeleton::motion::flag_xform))
-        return false;
-    for (u32 i = 0; i < 4; ++i)
-        points[i] = root_position(*m, m->movement_points[i]);
-    return true;
+    return m && motion_runtime_data::movement_points(*m, points);
 }
 
 bool static_motion::movement_points_nodata(update_context& context, _vector* points) const
@@ -375,7 +357,7 @@ u32 static_motion::e_movement_points(const runtime_data*, update_context& contex
     for (const u16 point : m->movement_points) {
         if (point < first || point == previous)
             continue;
-        out[count++] = root_position(*m, point);
+        out[count++] = motion_runtime_data::root_position(*m, point);
         previous = point;
     }
     return count;
@@ -429,17 +411,7 @@ bool static_motion::calculate_locator(const runtime_data* rd, const calc_context
     const uskeleton::motion* m = rd ? resident(context.skeleton_data) : nullptr;
     if (!m)
         return false;
-    const motion_runtime_data& record = *motion_record(rd);
-    const int looped = (record.flags & motion_runtime_data::looped) != 0;
-    const int reversed = (record.flags & motion_runtime_data::backwards) != 0;
-    const u32 points = context.skeleton_data->bones.size() + context.skeleton_data->locators.size();
-    const u32 count = std::min({locators.size(), first.locators.size(), second.locators.size()});
-    bool blended = false;
-    for (u32 i = 0; i < count; ++i)
-        if (const uskeleton::locator_def* def = locators.at(i))
-            blended |= uskeleton::blend_locator<0>(record.cur_time_f, looped, reversed, 1.0f, *m, *def,
-                                                   first.locators[i], second.locators[i], nullptr, rd, points) != 0;
-    return blended;
+    return motion_record(rd)->calculate_locator(*m, context, locators, first, second);
 }
 
 bool static_motion::length(const runtime_data* rd, const calc_context&, float& out) const
