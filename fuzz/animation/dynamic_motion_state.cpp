@@ -16,26 +16,20 @@
 #include "animation/graph/motions/as_dynamic_motion.h"
 #include "animation/motion/motion.h"
 #include "animation/motion/motions_value.h"
-#include "core/archive/archive_stream.h"
+#include "content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
-#include "content_writers.h"
-#include "skeleton_writer.h"
+#include "demo_skeleton.h"
 #include "fuzz_check.h"
 #include "motion_writer.h"
 
 namespace {
 
-// Held for the run: its count never falls to 0.
+// The demo skeleton (held for the run) given the target's two motions once.
 const gtl::intrusive_ptr<uskeleton::skeleton_value>& skeleton_with_motions()
 {
-    static const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = [] {
-        static const vfx::bytes file = vfx::skeleton_bytes(vfx::demo_body_skeleton());
-        gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(file.data(), s32(file.size())));
-        archive_ptr in = create_archive_stream(reader);
-        gtl::intrusive_ptr<uskeleton::skeleton_value> made(new uskeleton::skeleton_value);
-        made->name = "demo_body";
-        check(in && made->load(*in));
+    static const gtl::intrusive_ptr<uskeleton::skeleton_value>& skeleton = [] () -> const auto& {
+        const gtl::intrusive_ptr<uskeleton::skeleton_value>& made = demo_skeleton();
         made->motions = std::make_unique<uskeleton::motions_value>();
         vfx::motion_file blink = vfx::demo_motion(false);
         blink.flags = 0;
