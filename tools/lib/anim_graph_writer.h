@@ -83,6 +83,17 @@ struct static_motion_settings {
 };
 script_block static_motion_block(const static_motion_settings& settings, const std::string& kind = "source/motion");
 
+// The cover motion's ideal-move settings after the static motion's fields:
+// the target parameters by name (empty for none), the switches (bit 0 move
+// to, 1 precise destination, 2 frozen targets) and the destination offset.
+struct cover_settings {
+    std::string pos_target, rot_target, attp_offset;
+    u8 switches = 0;
+    float offset_q[4] = {0, 0, 0, 1};
+    float offset_t[3] = {0, 0, 0};
+};
+script_block cover_motion_block(const static_motion_settings& motion, const cover_settings& cover);
+
 // The random chooser's fields ("chooser/random"; the random and
 // distance-grid transitions write the first two rows only). `probs` may
 // hold another count than the sources: it is "source_cnt_pre".
