@@ -2915,6 +2915,31 @@ void dynamic_motion_state_seeds(seed_folder& seeds)
         }
 }
 
+// Cover motion records over the target's walk: sound ones (a valid move,
+// one frozen, none yet), damaged times and move values, and records cut
+// within the move.
+void cover_motion_state_seeds(seed_folder& seeds)
+{
+    const float nan = std::nanf("");
+    const struct {
+        float time, length, progress;
+        u32 flags;
+    } records[] = {{0.25f, 1.0f, 0.25f, 0x20 | 0x40 | 0x01}, {0.5f, 1.0f, 0.5f, 0x40}, {0.0f, 1.0f, 0.0f, 0},
+                   {nan, 1.0f, 0.25f, 0x20},                  {0.25f, 0.0f, 0.25f, 0x20}, {0.25f, 1.0f, nan, 0x20},
+                   {0.25f, 1.0f, 1e30f, 0xFFFFFFFFu}};
+    for (u8 options : {u8(0x00), u8(0x10)})
+        for (const auto& r : records) {
+            const bytes record = archive_bytes(options, [&r](u_archive& out) {
+                vfx::write_no_p2p(out);
+                vfx::write_static_motion_state(out, 40, r.time, r.length, 1.0f, 0x03);
+                vfx::write_cover_move(out, r.progress, r.flags);
+            });
+            seeds.add("cover_motion_state", record);
+            if (options == 0 && r.flags == 0x40)
+                seeds.add("cover_motion_state", bytes(record.begin(), record.begin() + record.size() * 9 / 10));
+        }
+}
+
 // The blenders of the fuzz target's graph, on the holder's pins 6 to 13: a
 // parameter blender of three leaves, a phased one whose middle pin is
 // unlinked, one of a single leaf, an additive two-input blender, a
@@ -3551,6 +3576,7 @@ int main(int argc, char** argv)
     static_motion_script_seeds(seeds);
     static_motion_state_seeds(seeds);
     dynamic_motion_state_seeds(seeds);
+    cover_motion_state_seeds(seeds);
     blender_state_seeds(seeds);
     state_kind_state_seeds(seeds);
     variant_seeds(seeds);

@@ -759,6 +759,11 @@ void write_no_p2p(u_archive& out)
     write_p2p(out, false);
 }
 
+void write_cover_move(u_archive& out, float progress, u32 flags)
+{
+    write_ideal_fields(out, 0, {3, 0, 1}, 0xFFFFFFFEu, progress, flags);
+}
+
 void write_static_motion_state(u_archive& out, u32 stored_time, float time, float length, float speed, u8 flags,
                                u16 e_id, float fire)
 {

@@ -403,6 +403,10 @@ void write_runner_head(u_archive& out, u32 stored_time, bool has_data);
 // target, "start_time" as stored, progress and flags).
 void write_p2p(u_archive& out, bool exists, float progress = 0.0f, u32 flags = 0x20);
 void write_no_p2p(u_archive& out);
+// A cover motion's own move after its motion record ("move_ideal": the
+// move-ideal record with keys (0, 0, 0), target (3, 0, 1), the progress and
+// flags given).
+void write_cover_move(u_archive& out, float progress, u32 flags);
 // A point-to-point move that exists, every key's translation (t, t, t):
 // with a t that is not a number, a damaged record.
 void write_p2p_keys(u_archive& out, float t, float progress, u32 flags);
