@@ -2997,6 +2997,63 @@ void static_motion_state_seeds(seed_folder& seeds)
     seeds.add("anim_state", cut);
 }
 
+// Dynamic motion records over the target's walk and one-frame motion:
+// sound ones (forced speeds, last frames, every looping mode), one naming
+// a motion the skeleton lacks or none, damaged times and speeds (not
+// numbers, no length, a next tag past the tags), and records cut short.
+void dynamic_motion_state_seeds(seed_folder& seeds)
+{
+    const float nan = std::nanf("");
+    const struct {
+        float time, length, speed, force_speed;
+        u16 last;
+        const char* motion;
+        u8 looped;
+        u16 e_id = 0;
+    } records[] = {{0.25f, 1.0f, 1.0f, -1.0f, 0, "walk", 0},     {0.5f, 1.0f, 2.0f, 2.0f, 10, "walk", 2},
+                   {0.0f, 1.0f / 30, 1.0f, 0.0005f, 0, "blink", 1}, {0.25f, 1.0f, 1.0f, -1.0f, 0, "missing", 0},
+                   {0.25f, 1.0f, 1.0f, -1.0f, 0, "", 7},          {nan, 1.0f, 1.0f, -1.0f, 0, "walk", 0},
+                   {0.25f, 0.0f, 1.0f, -1.0f, 0, "walk", 0},     {0.25f, 1.0f, 1.0f, nan, 0, "walk", 0},
+                   {0.25f, 1.0f, 1.0f, INFINITY, 65535, "blink", 255}, {0.25f, 1.0f, 1.0f, -1.0f, 0, "walk", 0, 900},
+                   {1e30f, 1e-30f, 1e30f, 1e30f, 0, "walk", 1}};
+    for (u8 options : {u8(0x00), u8(0x10)})
+        for (const auto& r : records) {
+            const bytes record = archive_bytes(options, [&r](u_archive& out) {
+                vfx::write_no_p2p(out);
+                vfx::write_static_motion_state(out, 40, r.time, r.length, r.speed, 0x03, r.e_id);
+                vfx::write_dynamic_motion_options(out, r.force_speed, r.last, r.motion, r.looped);
+            });
+            seeds.add("dynamic_motion_state", record);
+            if (options == 0 && r.motion[0] == 'w')
+                seeds.add("dynamic_motion_state", bytes(record.begin(), record.begin() + record.size() * 3 / 4));
+        }
+}
+
+// Cover motion records over the target's walk: sound ones (a valid move,
+// one frozen, none yet), damaged times and move values, and records cut
+// within the move.
+void cover_motion_state_seeds(seed_folder& seeds)
+{
+    const float nan = std::nanf("");
+    const struct {
+        float time, length, progress;
+        u32 flags;
+    } records[] = {{0.25f, 1.0f, 0.25f, 0x20 | 0x40 | 0x01}, {0.5f, 1.0f, 0.5f, 0x40}, {0.0f, 1.0f, 0.0f, 0},
+                   {nan, 1.0f, 0.25f, 0x20},                  {0.25f, 0.0f, 0.25f, 0x20}, {0.25f, 1.0f, nan, 0x20},
+                   {0.25f, 1.0f, 1e30f, 0xFFFFFFFFu}};
+    for (u8 options : {u8(0x00), u8(0x10)})
+        for (const auto& r : records) {
+            const bytes record = archive_bytes(options, [&r](u_archive& out) {
+                vfx::write_no_p2p(out);
+                vfx::write_static_motion_state(out, 40, r.time, r.length, 1.0f, 0x03);
+                vfx::write_cover_move(out, r.progress, r.flags);
+            });
+            seeds.add("cover_motion_state", record);
+            if (options == 0 && r.flags == 0x40)
+                seeds.add("cover_motion_state", bytes(record.begin(), record.begin() + record.size() * 9 / 10));
+        }
+}
+
 // The blenders of the fuzz target's graph, on the holder's pins 6 to 13: a
 // parameter blender of three leaves, a phased one whose middle pin is
 // unlinked, one of a single leaf, an additive two-input blender, a
@@ -3673,6 +3730,8 @@ int main(int argc, char** argv)
     anim_state_head_seeds(seeds);
     static_motion_script_seeds(seeds);
     static_motion_state_seeds(seeds);
+    dynamic_motion_state_seeds(seeds);
+    cover_motion_state_seeds(seeds);
     blender_state_seeds(seeds);
     state_kind_state_seeds(seeds);
     variant_seeds(seeds);

@@ -104,6 +104,25 @@ script_block static_motion_block(const static_motion_settings& settings, const s
             }};
 }
 
+script_block cover_motion_block(const static_motion_settings& motion, const cover_settings& cover)
+{
+    const script_block fixed = static_motion_block(motion, "source/cover_motion");
+    return {fixed.type, [fixed, cover](u_archive& out) {
+                fixed.settings(out);
+                out.w_str(0, "pos_target", "param_id", str_shared(cover.pos_target.c_str()));
+                out.w_str(0, "rot_target", "param_id", str_shared(cover.rot_target.c_str()));
+                out.w_str(0, "attp_offset", "param_id", str_shared(cover.attp_offset.c_str()));
+                out.w_bool(0, "move_to", "bool", (cover.switches & 1) != 0);
+                out.w_bool(0, "precise_dest", "bool", (cover.switches & 2) != 0);
+                out.w_bool(0, "freeze_posrot_targets", "bool", (cover.switches & 4) != 0);
+                out.w_vec4f(0, "dest_offset_Q", "vec4f",
+                            {cover.offset_q[0], cover.offset_q[1], cover.offset_q[2], cover.offset_q[3]});
+                out.w_vec3f(0, "dest_offset_T", "vec3f", {cover.offset_t[0], cover.offset_t[1], cover.offset_t[2]});
+                out.w_str(0, "target_pose", "stringz", str_shared());
+                out.w_u8(0, "cover_pose", "u8", 6);
+            }};
+}
+
 void write_chooser_fields(u_archive& out, const chooser_settings& settings)
 {
     out.w_u32(0, "source_cnt", "u32", settings.sources);
@@ -463,6 +482,12 @@ anim_state every_kind_script(const std::vector<std::string>& motions)
         } else if (kind == "source/motion" || kind == "source/physics") {
             const std::string name = motions.empty() ? "" : motions[motion_index++ % motions.size()];
             index = root.graph.add(static_motion_block({name, 1, 1.5f, 2, 3, 1.25f, 0x15}, kind));
+        } else if (kind == "source/cover_motion") {
+            const std::string name = motions.empty() ? "" : motions[motion_index++ % motions.size()];
+            cover_settings cover;
+            cover.switches = 0x03;
+            cover.offset_t[0] = 0.25f;
+            index = root.graph.add(cover_motion_block({name, 0, 1.0f, 0, 0, 1.0f, 0x52}, cover));
         } else if (kind == "chooser/random") {
             index = root.graph.add(chooser_block({}));
         } else if (is_transition_kind(kind)) {
@@ -734,6 +759,11 @@ void write_no_p2p(u_archive& out)
     write_p2p(out, false);
 }
 
+void write_cover_move(u_archive& out, float progress, u32 flags)
+{
+    write_ideal_fields(out, 0, {3, 0, 1}, 0xFFFFFFFEu, progress, flags);
+}
+
 void write_static_motion_state(u_archive& out, u32 stored_time, float time, float length, float speed, u8 flags,
                                u16 e_id, float fire)
 {
@@ -753,6 +783,15 @@ void write_static_motion_state(u_archive& out, u32 stored_time, float time, floa
     out.w_vec3f(0, "mov_pos", "vec3f", {0, 0, 0});
     out.w_vec4f(0, "mov_quat_inv", "vec4f", {0, 0, 0, 1});
     out.w_vec3f(0, "mov_pos_inv", "vec3f", {0, 0, 0});
+}
+
+void write_dynamic_motion_options(u_archive& out, float force_speed, u16 last_frame, const char* motion,
+                                  u8 force_looped)
+{
+    out.w_fp32(0, "force_speed", "fp32", force_speed);
+    out.w_u16(0, "force_last_frame", "u16", last_frame);
+    out.w_str(0, "animation", "animation_str", str_shared(motion));
+    out.w_u8(0, "force_looped", "u8", force_looped);
 }
 
 void write_sources_count(u_archive& out, u32 count)

@@ -83,6 +83,17 @@ struct static_motion_settings {
 };
 script_block static_motion_block(const static_motion_settings& settings, const std::string& kind = "source/motion");
 
+// The cover motion's ideal-move settings after the static motion's fields:
+// the target parameters by name (empty for none), the switches (bit 0 move
+// to, 1 precise destination, 2 frozen targets) and the destination offset.
+struct cover_settings {
+    std::string pos_target, rot_target, attp_offset;
+    u8 switches = 0;
+    float offset_q[4] = {0, 0, 0, 1};
+    float offset_t[3] = {0, 0, 0};
+};
+script_block cover_motion_block(const static_motion_settings& motion, const cover_settings& cover);
+
 // The random chooser's fields ("chooser/random"; the random and
 // distance-grid transitions write the first two rows only). `probs` may
 // hold another count than the sources: it is "source_cnt_pre".
@@ -392,6 +403,10 @@ void write_runner_head(u_archive& out, u32 stored_time, bool has_data);
 // target, "start_time" as stored, progress and flags).
 void write_p2p(u_archive& out, bool exists, float progress = 0.0f, u32 flags = 0x20);
 void write_no_p2p(u_archive& out);
+// A cover motion's own move after its motion record ("move_ideal": the
+// move-ideal record with keys (0, 0, 0), target (3, 0, 1), the progress and
+// flags given).
+void write_cover_move(u_archive& out, float progress, u32 flags);
 // A point-to-point move that exists, every key's translation (t, t, t):
 // with a t that is not a number, a damaged record.
 void write_p2p_keys(u_archive& out, float t, float progress, u32 flags);
@@ -402,6 +417,10 @@ void write_p2p_keys(u_archive& out, float t, float progress, u32 flags);
 // the movement cache at rest.
 void write_static_motion_state(u_archive& out, u32 stored_time, float time, float length, float speed, u8 flags,
                                u16 e_id = 0, float fire = 3.4028235e38f);
+// What a dynamic motion's record holds after the motion record: the forced
+// speed, last frame, the motion by name and the forced looping mode.
+void write_dynamic_motion_options(u_archive& out, float force_speed, u16 last_frame, const char* motion,
+                                  u8 force_looped);
 // The sources of a block with sources: "sources", then per source a "valid"
 // flag the caller follows with the source's record when true.
 void write_sources_count(u_archive& out, u32 count);

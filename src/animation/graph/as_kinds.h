@@ -23,6 +23,5 @@ class signal_motion : public empty {};
 class subst_motion : public empty {};
 class param_motion : public empty {};
 class gesture_motion : public empty {};
-class cover_motion : public empty {};
 
 } // namespace as

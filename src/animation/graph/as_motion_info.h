@@ -17,6 +17,9 @@ class motion_info {
 public:
     // The motion id in the model's motion table; 0xFFFF for none.
     virtual uskeleton::motion_id e_animation() const = 0;
+    // Plays the motion `id` from now on, then finishes as a load does
+    // (block_data::update_after_load with `flag`).
+    virtual void e_animation(const ls_context& context, uskeleton::motion_id id, int flag) = 0;
     // The speed the script forces on the motion, only reported (-1: none).
     virtual float e_force_speed() const = 0;
     // The root movement between two times of the motion in seconds (`to`

@@ -8,7 +8,7 @@
 // through `dcast_move_ideal`; a pose-matching transition into such a block
 // weighs where the block's movement would end against that destination
 // (as_transition_dg.h). The cover motion is the block kind that carries
-// them; until it plays as itself (as_kinds.h) no loaded block offers them.
+// them (motions/as_cover_motion.h).
 //
 // The processor's graph form is `block_move_source`: a block, its record
 // and the step's context (as_context) give progress, movement and jump

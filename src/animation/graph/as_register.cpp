@@ -1,6 +1,7 @@
 #include "animation/graph/as_register.h"
 
 #include "animation/graph/as_kinds.h"
+#include "animation/graph/motions/as_cover_motion.h"
 #include "animation/graph/motions/as_static_motion.h"
 
 namespace {

@@ -90,6 +90,9 @@ public:
     static constexpr u16 flag_additive = 0x0040;
     // The motion moves the root of owners that accept transform motions.
     static constexpr u16 flag_xform = 0x0100;
+    // The motion's IK rules are kept but not offered to the bone
+    // calculation.
+    static constexpr u16 flag_no_ik_rules = 0x0400;
 
     // Motions run at this many frames per second.
     static constexpr float frames_per_second = 30.0f;

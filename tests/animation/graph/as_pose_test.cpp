@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "anim_graph_writer.h"
+#include "content_writers.h"
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_events.h"
 #include "animation/graph/graph_runner.h"
@@ -24,6 +25,8 @@
 #include "animation/graph/states/as_state.h"
 #include "animation/player/ideal_move_processor.h"
 #include "animation/player/move_ideal_pool.h"
+#include "animation/ik/ik_context.h"
+#include "animation/manager/skeleton_manager.h"
 #include "animation/ik/ik_solver.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
@@ -607,6 +610,51 @@ TEST_F(as_pose, a_cyclic_motion_of_no_frames_does_not_start_nor_load)
     EXPECT_EQ(runner.root_data(), nullptr);
 }
 
+// A block whose motion the skeleton does not have, or that runs without a
+// skeleton, does not start and answers no motion query; a save of such a
+// block loads its record with no motion, which plays nothing.
+TEST_F(as_pose, a_static_motion_without_its_motion_does_not_start)
+{
+    struct row {
+        const char* motion;
+        bool skeleton;
+    };
+    for (const row& r : {row{"missing", true}, row{"walk", false}}) {
+        auto root = motion_script(r.motion, 0x04);
+        ASSERT_NE(root, nullptr) << r.motion;
+        as::block_data& motion = *root->start_block();
+        const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = r.skeleton ? pose.skeleton : nullptr;
+        graph_runner runner(&motion, skeleton, nullptr);
+        graph_test::start_now(runner);
+        EXPECT_EQ(runner.root_data(), nullptr) << r.motion << ": started";
+        (void)runner.step(100);
+        EXPECT_EQ(runner.root_data(), nullptr) << r.motion << ": stepped";
+        as::update_context unskeletal(scratch);
+        as::update_context& asked = r.skeleton ? context : unskeletal;
+        float value = 0;
+        uskeleton::motion_key key;
+        EXPECT_FALSE(motion.length_nodata(as::calc_of(asked), value)) << r.motion;
+        EXPECT_FALSE(motion.total_time_f(nullptr, as::calc_of(asked), value)) << r.motion;
+        EXPECT_FALSE(motion.movement_nodata(asked, key, 0.5f)) << r.motion;
+
+        const vfx::bytes bytes = vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) {
+            vfx::write_runner_head(out, 0xFFFFFFFEu, true);
+            vfx::write_no_p2p(out);
+            vfx::write_static_motion_state(out, 0xFFFFFFFEu, 0.25f, 1.0f, 1.0f, 0x03);
+        });
+        graph_runner loaded(&motion, skeleton, nullptr);
+        u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(bytes));
+        loaded.load_active(*in, 0);
+        EXPECT_FALSE(in->failed()) << r.motion;
+        ASSERT_NE(loaded.root_data(), nullptr) << r.motion << ": the saved record is kept";
+        EXPECT_EQ(static_cast<const as::motion_runtime_data*>(loaded.root_data())->motion, nullptr) << r.motion;
+        as::cmds_t list;
+        as::calc_result result{&list, nullptr, nullptr};
+        EXPECT_FALSE(motion.calculate(loaded.root_data(), pose.all, as::calc_of(asked), result)) << r.motion;
+        EXPECT_EQ(list.size(), 0u) << r.motion;
+    }
+}
+
 // The walk (one second, looped) tags "step_left" at 0 and "step_right" at
 // 0.5 s: each step fires the tags it passes, with their offsets from its
 // start (the millisecond after the tag's, from the update before), round
@@ -732,6 +780,120 @@ TEST_F(as_pose, a_static_motion_answers_the_movement_points_of_its_motion)
     EXPECT_NEAR(from[0].z, points[1].z, 1e-5f);
     EXPECT_EQ(info->e_movement_points(nullptr, context, from, 1e9f), 0u) << "a time past every frame";
     EXPECT_EQ(walk_root->start_block()->dcast_motion_info()->e_movement_points(nullptr, context, from, 0.0f), 0u);
+}
+
+// A motion's IK rule (the right leg planted over the middle of the walk)
+// is offered while it plays; a motion flagged to keep its rules unused
+// (0x0400) plays the same pose with none.
+TEST_F(as_pose, a_static_motion_offers_its_ik_rules_unless_its_motion_keeps_them_unused)
+{
+    struct row {
+        const char* name;
+        u16 flags;
+        u32 rules;
+    };
+    const row rows[] = {{"planted", 0x0002, 1u}, {"planted_unused", 0x0002 | 0x0400, 0u}};
+    for (const row& r : rows) {
+        vfx::motion_file file = vfx::demo_motion(true);
+        file.flags = r.flags;
+        vfx::motion_ik_rule_record rule;
+        rule.chain = "r_leg";
+        rule.locator = "loc_weapon";
+        rule.kind = u8(uskeleton::ik_rule::type_ground_lock);
+        rule.start = 0.1f, rule.peak = 0.2f, rule.tail = 0.8f, rule.end = 0.9f;
+        file.ik_rules = std::vector<vfx::motion_ik_rule_record>{rule};
+        uskeleton::motion* m = animation_test::load_motion(vfx::motion_file_bytes(file), r.name);
+        ASSERT_NE(m, nullptr) << r.name;
+        ASSERT_EQ(m->ik_rules.size(), 1u) << r.name;
+        const u16 id = u16(pose.skeleton->motions->motions.size());
+        pose.skeleton->motions->names.get(str_shared(r.name)) = id;
+        ASSERT_TRUE(pose.skeleton->motions->motions.push_back({m, str_shared(r.name)}));
+
+        auto root = motion_script(r.name, 0x04);
+        ASSERT_NE(root, nullptr) << r.name;
+        as::block_data& motion = *root->start_block();
+        auto runner = started(motion);
+        as::runtime_data* rd = runner->root_data();
+        ASSERT_NE(rd, nullptr) << r.name;
+        context.delta_time = 500;
+        ASSERT_TRUE(motion.update(rd, 1000, 1500, context, nullptr)) << r.name;
+        as::cmds_t list;
+        as::ik_rule_list rules;
+        as::calc_result result{&list, &rules, nullptr};
+        ASSERT_TRUE(motion.calculate(rd, pose.all, as::calc_of(context), result)) << r.name;
+        EXPECT_GT(list.size(), 0u) << r.name << ": the motion is emitted either way";
+        ASSERT_EQ(rules.size(), r.rules) << r.name;
+        if (r.rules) {
+            EXPECT_EQ(rules[0].weight, 1.0f) << r.name << ": half way through, the rule holds";
+            EXPECT_EQ(rules[0].chain, 1u) << r.name << ": the right leg";
+        }
+        runner.reset();
+        root.reset();
+    }
+}
+
+// The prefetch requests a graph's blocks make of the skeleton manager,
+// while it is g_skeleton.
+class prefetching_skeletons final : public skeleton_manager {
+public:
+    prefetching_skeletons() : m_previous(g_skeleton) { g_skeleton = this; }
+    ~prefetching_skeletons() override { g_skeleton = m_previous; }
+
+    using skeleton_manager::mpf_request;
+    void mpf_request(const gtl::intrusive_ptr<uskeleton::model_value>& model, uskeleton::motion_id motion) override
+    {
+        requests.emplace_back(model ? model->name.c_str() : "", motion);
+    }
+
+    std::vector<std::pair<std::string, uskeleton::motion_id>> requests;
+
+private:
+    skeleton_manager* m_previous;
+};
+
+// A static motion set to another motion plays that one and saves under its
+// name; it asks for its motion to be prefetched and counts its data in
+// 16-byte units; without a motion it asks for and counts nothing.
+TEST_F(as_pose, a_static_motion_set_to_another_motion_plays_prefetches_and_counts_it)
+{
+    auto root = motion_script("walk", 0x04);
+    ASSERT_NE(root, nullptr);
+    as::block_data& motion = *root->start_block();
+    as::motion_info& info = *motion.dcast_motion_info();
+    gtl::intrusive_ptr<uskeleton::model_value> model(new uskeleton::model_value);
+    model->name = "demo_body";
+    model->skeleton = pose.skeleton;
+    const as::ls_context ls{pose.skeleton, model};
+    const as::calc_context calc = as::calc_of(context);
+    float length = 0;
+    ASSERT_TRUE(motion.length_nodata(calc, length));
+    EXPECT_NEAR(length, 1.0f, 1e-6f) << "the walk's 30 cyclic frames";
+
+    info.e_animation(ls, pose_test::stride, 0);
+    EXPECT_EQ(info.e_animation(), pose_test::stride);
+    ASSERT_TRUE(motion.length_nodata(calc, length));
+    EXPECT_NEAR(length, 29.0f / 30, 1e-6f) << "the stride, played once";
+    const vfx::bytes saved =
+        vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) { motion.save_dynamic(nullptr, out, ls); });
+    EXPECT_NE(std::string(saved.begin(), saved.end()).find("stride"), std::string::npos)
+        << "saved under the new motion's name";
+
+    prefetching_skeletons manager;
+    motion.prefetch_anims(ls);
+    ASSERT_EQ(manager.requests.size(), 1u);
+    EXPECT_EQ(manager.requests[0], std::make_pair(std::string("demo_body"), uskeleton::motion_id(pose_test::stride)));
+    u32 total = 5;
+    motion.stats(ls, total);
+    const u32 data = pose.motion(pose_test::stride).data_size;
+    EXPECT_EQ(total, 5 + (data + 15) / 16 * 16);
+    EXPECT_EQ(total % 16, 5u);
+
+    info.e_animation(ls, 0xFFFF, 0);
+    motion.prefetch_anims(ls);
+    EXPECT_EQ(manager.requests.size(), 1u) << "no motion, no request";
+    motion.stats(ls, total);
+    EXPECT_EQ(total, 5 + (data + 15) / 16 * 16) << "no motion, nothing counted";
+    EXPECT_FALSE(motion.length_nodata(calc, length));
 }
 
 // The keys a static motion gives the demo body's locators: "wield"

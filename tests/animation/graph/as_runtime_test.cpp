@@ -14,6 +14,7 @@
 #include "animation/player/move_ideal_pool.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"
+#include "pose_fixtures.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -148,17 +149,17 @@ TEST_F(as_runtime, point_to_point_moves_take_their_flags_and_return_to_the_pool)
     EXPECT_EQ(p2p_move_ideals_in_use(), in_use);
 }
 
+// The idle (1 s) played once.
 TEST_F(as_runtime, a_motion_returns_its_move_ideal_when_its_progress_reaches_1)
 {
+    const pose_test::posed_skeleton pose;
     vfx::anim_state script;
     script.parent_link = u32(script.graph.add(vfx::static_motion_block({"idle"})));
-    auto root = load_root(vfx::anim_script(script));
+    auto root = graph_test::load_root(vfx::anim_script(script), as::ls_context{pose.skeleton, nullptr});
     ASSERT_NE(root, nullptr);
-    graph_runner runner(root->start_block(), nullptr, nullptr);
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
     graph_test::start_now(runner);
     ASSERT_NE(runner.root_data(), nullptr);
-    auto& record = *static_cast<as::motion_runtime_data*>(runner.root_data());
-    record.total_time_f = 1.0f;
     as::arena_state scratch;
     as::update_context context(scratch);
     ASSERT_TRUE(root->start_block()->start_p2p(runner.root_data(), {}, 0, 0, 0, 0, context));
@@ -349,19 +350,19 @@ TEST_F(as_runtime, a_saved_runner_loads_again_and_damaged_ones_fail)
 
 // ---- the static motion ---------------------------------------------------------------
 
+// The idle: one second, cyclic.
 TEST_F(as_runtime, a_static_motion_plays_by_time_and_ends_or_loops)
 {
+    const pose_test::posed_skeleton pose;
     for (bool looped : {false, true}) {
         vfx::anim_state script;
         script.parent_link = u32(script.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 2.0f, u8(looped ? 0x04 : 0x08)})));
-        auto root = load_root(vfx::anim_script(script));
+        auto root = graph_test::load_root(vfx::anim_script(script), as::ls_context{pose.skeleton, nullptr});
         ASSERT_NE(root, nullptr);
         as::block_data& motion = *root->start_block();
-        graph_runner runner(&motion, nullptr, nullptr);
+        graph_runner runner(&motion, pose.skeleton, nullptr);
         graph_test::start_now(runner);
-        auto& record = *static_cast<as::motion_runtime_data*>(runner.root_data());
-        // No skeleton here: a one-second motion.
-        record.total_time_f = record.end_time_f = record.inv_end_time_f = 1.0f;
+        ASSERT_NE(runner.root_data(), nullptr);
         ASSERT_TRUE(runner.step(250));
         const as::calc_context calc;
         float value = 0;
@@ -371,6 +372,7 @@ TEST_F(as_runtime, a_static_motion_plays_by_time_and_ends_or_loops)
         EXPECT_NEAR(value, 0.5f, 1e-5f);
         as::arena_state scratch;
         as::update_context context(scratch);
+        context.skeleton_data = pose.skeleton.get();
         context.delta_time = 500;  // a step of 500 ms
         int ended = 0;
         as::runtime_data* rd = runner.root_data();

@@ -33,6 +33,7 @@ public:
     const as::motion_info* dcast_motion_info() const override { return this; }
 
     u16 e_animation() const override { return 1; }
+    void e_animation(const as::ls_context&, u16, int) override {}
     float e_force_speed() const override { return -1.0f; }
     bool e_movement(const as::runtime_data*, as::update_context&, uskeleton::motion_key& out, float,
                     float) const override

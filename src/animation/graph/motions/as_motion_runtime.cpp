@@ -4,7 +4,13 @@
 #include <cmath>
 
 #include "animation/graph/as_blender_math.h"
+#include "animation/graph/as_cmds.h"
 #include "animation/graph/as_move_ideal.h"
+#include "animation/ik/ik_context.h"
+#include "animation/motion/motions_value.h"
+#include "animation/player/locator_motion.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
@@ -81,6 +87,16 @@ float motion_runtime_data::length_of(const uskeleton::motion& m)
 {
     const u32 frames = (m.flags & uskeleton::motion::flag_looped) ? m.frames : std::max(m.frames, 2u) - 1;
     return float(frames) / uskeleton::motion::frames_per_second;
+}
+
+void motion_runtime_data::jump_land_of(const uskeleton::motion& m, float& jump, float& land)
+{
+    const u32 frames = (m.flags & uskeleton::motion::flag_looped) ? m.frames : std::max(m.frames, 2u) - 1;
+    const auto fraction = [frames](u16 frame, float none) {
+        return frame == 0 || frames == 0 ? none : std::min(float(frame) / float(frames), 1.0f);
+    };
+    jump = fraction(m.jump_frame, 0.0f);
+    land = fraction(m.land_frame, 1.0f);
 }
 
 void motion_runtime_data::start(const uskeleton::motion& m, const start_settings& settings, u32 stamp)
@@ -826,6 +842,81 @@ void motion_runtime_data::clamp_event(u32 tag_count)
 {
     if (e_id > tag_count)
         e_id = u16(std::min<u32>(tag_count, 0xFFFF));
+}
+
+bool motion_runtime_data::step(u32 step_start, u32 now, update_context& context, int* ended,
+                               const uskeleton::motion* resident)
+{
+    if (context.delta_time == 0) {
+        cur_time = now;
+        return true;
+    }
+    motion = resident;
+    return update(step_start, now, context, ended);
+}
+
+// ---- the pose ------------------------------------------------------------------
+
+bool motion_runtime_data::calculate_locator(const uskeleton::motion& m, const calc_context& context,
+                                            const locator_list& locators, locator_keys& first,
+                                            locator_keys& second) const
+{
+    if (!context.skeleton_data)
+        return false;
+    const int is_looped = (flags & looped) != 0;
+    const int reversed = (flags & backwards) != 0;
+    const u32 points = context.skeleton_data->bones.size() + context.skeleton_data->locators.size();
+    const u32 count = std::min({locators.size(), first.locators.size(), second.locators.size()});
+    bool blended = false;
+    for (u32 i = 0; i < count; ++i)
+        if (const uskeleton::locator_def* def = locators.at(i))
+            blended |= uskeleton::blend_locator<0>(cur_time_f, is_looped, reversed, 1.0f, m, *def, first.locators[i],
+                                                   second.locators[i], nullptr, this, points) != 0;
+    return blended;
+}
+
+_vector motion_runtime_data::root_position(const uskeleton::motion& m, u16 frame)
+{
+    _quat rotation;
+    _vector position;
+    bone_motion_blend_movement(rotation, position, float(frame) / uskeleton::motion::frames_per_second, m,
+                               (m.flags & uskeleton::motion::flag_looped) != 0, false);
+    return {position.x, position.y, position.z, 0};
+}
+
+bool motion_runtime_data::movement_points(const uskeleton::motion& m, _vector* points)
+{
+    if (!(m.flags & uskeleton::motion::flag_xform))
+        return false;
+    for (u32 i = 0; i < 4; ++i)
+        points[i] = root_position(m, m.movement_points[i]);
+    return true;
+}
+
+bool motion_runtime_data::calculate(const uskeleton::motion& m, uskeleton::motion_id id, const bone_mask& mask,
+                                    const calc_context& context, calc_result& result) const
+{
+    if (!result.cmds)
+        return false;
+    const bool in_range = (flags & looped) || cur_time_f <= total_time_f;
+    const bool additive = (m.flags & uskeleton::motion::flag_additive) != 0;
+    const bool reversed = (flags & backwards) != 0;
+    if (result.ik_rules && context.skeleton_data && !(m.flags & uskeleton::motion::flag_no_ik_rules)) {
+        const float progress = total_time_f > 0 ? std::clamp(local_time() / total_time_f, 0.0f, 1.0f) : 0.0f;
+        for (const uskeleton::motion_ik_rule& from : m.ik_rules) {
+            uskeleton::ik_rule rule;
+            if (uskeleton::try_init_rule(*context.skeleton_data, context.skeleton, m, from, mask, progress,
+                                         local_time(), in_range, reversed, rule, ""))
+                (void)result.ik_rules->push_back(rule);
+        }
+    }
+    return create_motion(*result.cmds, mask, &m, id, local_time(), in_range, additive, reversed);
+}
+
+str_shared motion_name(const uskeleton::skeleton_value* skeleton, uskeleton::motion_id id)
+{
+    const uskeleton::motions_value* motions = skeleton ? skeleton->motions.get() : nullptr;
+    return motions && id < motions->motions.size() ? motions->motions[id].second : str_shared();
 }
 
 } // namespace as

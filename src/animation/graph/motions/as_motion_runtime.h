@@ -134,6 +134,9 @@ struct motion_runtime_data : runtime_data {
     // The motion's length in seconds: frames / 30 when cyclic, else
     // max(frames - 1, 1) / 30.
     static float length_of(const uskeleton::motion& m);
+    // The motion's take-off and landing frames as fractions of its length
+    // in frames, within [0, 1] (0 and 1 where there are none).
+    static void jump_land_of(const uskeleton::motion& m, float& jump, float& land);
 
     // Fills every field for a play of `m` from `stamp`.
     void start(const uskeleton::motion& m, const start_settings& settings, u32 stamp);
@@ -156,6 +159,12 @@ struct motion_runtime_data : runtime_data {
     // advances the fades. Sets *ended when a play completes or the record is
     // not playing. False when a fade-out has finished (the block stops).
     bool update(u32 step_start, u32 now, update_context& context, int* ended);
+    // A motion block's step of the record: a zero step (an inactive input
+    // of a blender) holds it still, its stamp following the clock so that
+    // it does not leap when it counts again; otherwise it plays `resident`,
+    // the motion resident now (motions may be unloaded under a running
+    // graph; none: no tags). Whether the record plays on.
+    bool step(u32 step_start, u32 now, update_context& context, int* ended, const uskeleton::motion* resident);
     // The same time step and firing on copies: the record is not changed.
     void update_events_only(u32 step_start, u32 now, update_context& context, int* ended) const;
 
@@ -198,6 +207,28 @@ struct motion_runtime_data : runtime_data {
     static void calc_movement(motion_runtime_data& record, bool& valid, bool& wrap, bool& reference,
                               uskeleton::motion_key& key, bool absolute);
 
+    // Emits `m` (the motion `id`) at the record's time (as_cmds.h): looped
+    // when it plays looped or its time is within its length, additive from
+    // the motion's flag, reversed when played backwards; then the requests
+    // of the motion's IK rules at its local progress
+    // (uskeleton::try_init_rule over the bones of `mask`), unless the
+    // motion sets flag_no_ik_rules. False without a command list.
+    bool calculate(const uskeleton::motion& m, uskeleton::motion_id id, const bone_mask& mask,
+                   const calc_context& context, calc_result& result) const;
+
+    // Per requested locator, the keys of `m` at the record's time
+    // (uskeleton::blend_locator<0>, weight 1, owned by this record): its
+    // track's, or the locator's rest offset where the motion does not
+    // animate it (none from an additive motion). Whether any locator got
+    // keys.
+    bool calculate_locator(const uskeleton::motion& m, const calc_context& context, const locator_list& locators,
+                           locator_keys& first, locator_keys& second) const;
+    // The motion's root position at a frame, in the object's local frame.
+    static _vector root_position(const uskeleton::motion& m, u16 frame);
+    // The root positions at the motion's four movement-point frames; false
+    // for a motion without root movement.
+    static bool movement_points(const uskeleton::motion& m, _vector* points);
+
     // The stamp (into `out`) at which the local progress (time) is reached
     // from `now`; whether it is not later than the `out` passed in. False,
     // `out` kept, for a time never reached (no speed, no length).
@@ -229,5 +260,9 @@ private:
                  int* ended) const;
     bool fades(float dt);
 };
+
+// The name of the motion `id` in the skeleton's motion list; empty for an
+// id past it or without the list.
+str_shared motion_name(const uskeleton::skeleton_value* skeleton, uskeleton::motion_id id);
 
 } // namespace as

@@ -96,6 +96,26 @@ void static_motion::save_dynamic(const state* owner, u_archive& out, const ls_co
     out.w_bool8_bits(0, "flags", "bool8", bits);
 }
 
+void static_motion::e_animation(const ls_context& context, uskeleton::motion_id id, int flag)
+{
+    m_motion = id;
+    m_motion_name = motion_name(context.skeleton_data.get(), id);
+    update_after_load(context, flag);
+}
+
+void static_motion::prefetch_anims(const ls_context& context)
+{
+    block_t<block_data>::prefetch_anims(context);
+    if (m_motion != 0xFFFF && context.model)
+        g_skeleton->mpf_request(context.model, m_motion);
+}
+
+void static_motion::stats(const ls_context& context, u32& total) const
+{
+    if (const uskeleton::motion* m = resident(context.skeleton_data.get()))
+        total += (m->data_size + 15u) & ~15u;
+}
+
 // ---- the record ------------------------------------------------------------------
 
 float static_motion::motion_length(uskeleton::skeleton_value* skeleton) const
@@ -126,62 +146,43 @@ void static_motion::destroy_runtime_data(runtime_data*& rd, update_context& cont
 
 bool static_motion::start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared&) const
 {
-    // A cyclic motion of no frames has no length to loop or fire over: it
-    // does not start. (One played once always lasts a frame.)
+    // Without its motion a block has nothing to play; a cyclic motion of no
+    // frames has no length to loop or fire over. Neither starts. (A motion
+    // played once always lasts a frame.)
+    const uskeleton::motion* m = resident(context.skeleton_data);
     const float length = motion_length(context.skeleton_data);
-    if (resident(context.skeleton_data) && !(length > 0.0f))
+    if (!m || !(length > 0.0f))
         return false;
-    motion_runtime_data& record = *motion_record(rd);
-    if (const uskeleton::motion* m = resident(context.skeleton_data)) {
-        motion_runtime_data::start_settings settings;
-        settings.root_movement = (m_flags & flag_root_movement) != 0;
-        settings.absolute = (m_flags & flag_absolute) != 0;
-        settings.looped = (m_flags & flag_looped) != 0;
-        settings.backwards = (m_flags & flag_backwards) != 0;
-        settings.speed = play_speed(context.time_scale);
-        // Forced frames (0: the motion's own start and end); a motion played
-        // once is held within its frames.
-        const bool cyclic = (m->flags & uskeleton::motion::flag_looped) != 0;
-        const float frames = length * uskeleton::motion::frames_per_second;
-        const auto forced = [cyclic, frames](u8 frame) {
-            return (cyclic ? float(frame) : std::min(float(frame), frames)) / uskeleton::motion::frames_per_second;
-        };
-        settings.start_time = m_force_first_frame ? forced(m_force_first_frame) : 0.0f;
-        settings.end_time = m_force_last_frame ? forced(m_force_last_frame) : length;
-        float jump = 0, land = 1;
-        (void)jump_land_frames_nodata(context, jump, land);
-        settings.jump = jump;
-        settings.land = land;
-        record.start(*m, settings, time);
-    } else {
-        start_unresolved(record, time, context.time_scale);
-    }
+    motion_runtime_data::start_settings settings;
+    settings.root_movement = (m_flags & flag_root_movement) != 0;
+    settings.absolute = (m_flags & flag_absolute) != 0;
+    settings.looped = (m_flags & flag_looped) != 0;
+    settings.backwards = (m_flags & flag_backwards) != 0;
+    settings.speed = play_speed(context.time_scale);
+    // Forced frames (0: the motion's own start and end); a motion played
+    // once is held within its frames.
+    const bool cyclic = (m->flags & uskeleton::motion::flag_looped) != 0;
+    const float frames = length * uskeleton::motion::frames_per_second;
+    const auto forced = [cyclic, frames](u8 frame) {
+        return (cyclic ? float(frame) : std::min(float(frame), frames)) / uskeleton::motion::frames_per_second;
+    };
+    settings.start_time = m_force_first_frame ? forced(m_force_first_frame) : 0.0f;
+    settings.end_time = m_force_last_frame ? forced(m_force_last_frame) : length;
+    float jump = 0, land = 1;
+    (void)jump_land_frames_nodata(context, jump, land);
+    settings.jump = jump;
+    settings.land = land;
+    motion_record(rd)->start(*m, settings, time);
     if ((m_flags & flag_start_event) && context.events)
         announce_start(context.skeleton_data, *context.events);
     return true;
-}
-
-void static_motion::start_unresolved(motion_runtime_data& record, u32 time, float time_scale) const
-{
-    record = motion_runtime_data();
-    record.cur_time = record.prev_time = record.mov_time = time;
-    record.speed = play_speed(time_scale);
-    record.state = motion_runtime_data::state_full;
-    record.amount = 1.0f;
-    record.flags = motion_runtime_data::playing;
-    if (m_flags & flag_looped)
-        record.flags |= motion_runtime_data::looped;
-    if (m_flags & flag_backwards)
-        record.flags |= motion_runtime_data::backwards;
 }
 
 void static_motion::announce_start(const uskeleton::skeleton_value* skeleton, anim_event_set& out) const
 {
     anim_event start;
     start.tag_time = -1.0f;
-    const uskeleton::motions_value* motions = skeleton ? skeleton->motions.get() : nullptr;
-    if (motions && m_motion < motions->motions.size())
-        start.name = motions->motions[m_motion].second;
+    start.name = motion_name(skeleton, m_motion);
     (void)out.add(start);
 }
 
@@ -214,7 +215,7 @@ void static_motion::load_active(runtime_data*& rd, state*, u_archive& in, u16, u
     const bool restarted = start_ex(rd, now, context, str_shared());
     rlog("! saved motion '%s' %s: %s", m_motion_name.c_str(),
          numbers ? "lasts no time" : "holds times that are not numbers",
-         restarted ? "it starts again" : "dropped, it has no length");
+         restarted ? "it starts again" : (m ? "dropped, it has no length" : "dropped, it has no motion"));
     if (!restarted)
         destroy_runtime_data(rd, context);
 }
@@ -241,19 +242,7 @@ bool static_motion::update(runtime_data*& rd, u32 from, u32 to, update_context& 
 {
     if (!rd)
         return false;
-    motion_runtime_data& record = *motion_record(rd);
-    // A zero step is no time: an inactive input of a blender is held still,
-    // its stamp following the clock so that it does not leap when it
-    // counts again.
-    if (context.delta_time == 0) {
-        record.cur_time = to;
-        update_p2p(rd, context);
-        return true;
-    }
-    // The skeleton's motions may be unloaded under a running graph: the
-    // record plays the one resident now (none: no tags).
-    record.motion = resident(context.skeleton_data);
-    const bool goes_on = record.update(from, to, context, ended);
+    const bool goes_on = motion_record(rd)->step(from, to, context, ended, resident(context.skeleton_data));
     update_p2p(rd, context);
     return goes_on;
 }
@@ -344,28 +333,10 @@ bool static_motion::next_event(runtime_data* rd, update_context& context, float 
 
 // ---- movement points -----------------------------------------------------------
 
-namespace {
-
-// The motion's root position at a frame, in the object's local frame.
-_vector root_position(const uskeleton::motion& m, u16 frame)
-{
-    _quat rotation;
-    _vector position;
-    bone_motion_blend_movement(rotation, position, float(frame) / uskeleton::motion::frames_per_second, m,
-                               (m.flags & uskeleton::motion::flag_looped) != 0, false);
-    return {position.x, position.y, position.z, 0};
-}
-
-} // namespace
-
 bool static_motion::movement_points(const runtime_data*, update_context& context, _vector* points) const
 {
     const uskeleton::motion* m = resident(context.skeleton_data);
-    if (!m || !(m->flags & uskeleton::motion::flag_xform))
-        return false;
-    for (u32 i = 0; i < 4; ++i)
-        points[i] = root_position(*m, m->movement_points[i]);
-    return true;
+    return m && motion_runtime_data::movement_points(*m, points);
 }
 
 bool static_motion::movement_points_nodata(update_context& context, _vector* points) const
@@ -386,7 +357,7 @@ u32 static_motion::e_movement_points(const runtime_data*, update_context& contex
     for (const u16 point : m->movement_points) {
         if (point < first || point == previous)
             continue;
-        out[count++] = root_position(*m, point);
+        out[count++] = motion_runtime_data::root_position(*m, point);
         previous = point;
     }
     return count;
@@ -402,13 +373,7 @@ bool static_motion::calculate(const runtime_data* rd, const bone_mask& mask, con
     const uskeleton::motion* m = resident_motion(*context.skeleton_data, m_motion);
     if (!m)
         return false;
-    const motion_runtime_data& record = *motion_record(rd);
-    const bool looped = (record.flags & motion_runtime_data::looped) || record.cur_time_f <= record.total_time_f;
-    const bool additive = (m->flags & uskeleton::motion::flag_additive) != 0;
-    const bool reversed = (record.flags & motion_runtime_data::backwards) != 0;
-    if (result.ik_rules)
-        add_ik_rules(*m, record, context, mask, *result.ik_rules);
-    return create_motion(*result.cmds, mask, m, m_motion, record.local_time(), looped, additive, reversed);
+    return motion_record(rd)->calculate(*m, m_motion, mask, context, result);
 }
 
 bool static_motion::calc_move_info(const runtime_data* rd, const calc_context& context, int& moving,
@@ -440,39 +405,13 @@ bool static_motion::calc_move_info(const runtime_data* rd, const calc_context& c
     return true;
 }
 
-// The motion's IK rules at its current phase.
-void static_motion::add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
-                                 const calc_context& context, const bone_mask& mask, ik_rule_list& out)
-{
-    const float length = record.total_time_f;
-    const float phase = length > 0 ? std::clamp(record.local_time() / length, 0.0f, 1.0f) : 0.0f;
-    const int looped = (record.flags & motion_runtime_data::looped) != 0;
-    const int reversed = (record.flags & motion_runtime_data::backwards) != 0;
-    for (const uskeleton::motion_ik_rule& from : m.ik_rules) {
-        uskeleton::ik_rule rule;
-        if (uskeleton::try_init_rule(*context.skeleton_data, context.skeleton, m, from, mask, phase,
-                                     record.local_time(), looped, reversed, rule, "static motion"))
-            (void)out.push_back(rule);
-    }
-}
-
 bool static_motion::calculate_locator(const runtime_data* rd, const calc_context& context, const bone_mask&,
                                       const locator_list& locators, locator_keys& first, locator_keys& second) const
 {
     const uskeleton::motion* m = rd ? resident(context.skeleton_data) : nullptr;
     if (!m)
         return false;
-    const motion_runtime_data& record = *motion_record(rd);
-    const int looped = (record.flags & motion_runtime_data::looped) != 0;
-    const int reversed = (record.flags & motion_runtime_data::backwards) != 0;
-    const u32 points = context.skeleton_data->bones.size() + context.skeleton_data->locators.size();
-    const u32 count = std::min({locators.size(), first.locators.size(), second.locators.size()});
-    bool blended = false;
-    for (u32 i = 0; i < count; ++i)
-        if (const uskeleton::locator_def* def = locators.at(i))
-            blended |= uskeleton::blend_locator<0>(record.cur_time_f, looped, reversed, 1.0f, *m, *def,
-                                                   first.locators[i], second.locators[i], nullptr, rd, points) != 0;
-    return blended;
+    return motion_record(rd)->calculate_locator(*m, context, locators, first, second);
 }
 
 bool static_motion::length(const runtime_data* rd, const calc_context&, float& out) const
@@ -486,7 +425,7 @@ bool static_motion::length(const runtime_data* rd, const calc_context&, float& o
 bool static_motion::length_nodata(const calc_context& context, float& out) const
 {
     const float speed = play_speed(context.time_scale);
-    if (m_motion == 0xFFFF || speed <= 0.0f)
+    if (!resident(context.skeleton_data) || speed <= 0.0f)
         return false;
     out = motion_length(context.skeleton_data) / speed;
     return true;
@@ -497,8 +436,10 @@ bool static_motion::total_time_f(const runtime_data* rd, const calc_context& con
     const float speed = play_speed(context.time_scale);
     if (rd)
         out = motion_record(rd)->total_time_f / speed;
-    else
+    else if (resident(context.skeleton_data))
         out = motion_length(context.skeleton_data);
+    else
+        return false;
     return true;
 }
 
@@ -634,14 +575,7 @@ bool static_motion::jump_land_frames_nodata(update_context& context, float& jump
     const uskeleton::motion* m = resident(context.skeleton_data);
     if (!m)
         return false;
-    const u32 frames = (m->flags & uskeleton::motion::flag_looped) ? m->frames : (m->frames > 1 ? m->frames - 1 : 1);
-    const auto fraction = [frames](u16 frame, float none) {
-        if (frame == 0 || frames == 0)
-            return none;
-        return std::min(float(frame) / float(frames), 1.0f);
-    };
-    jump = fraction(m->jump_frame, 0.0f);
-    land = fraction(m->land_frame, 1.0f);
+    motion_runtime_data::jump_land_of(*m, jump, land);
     return true;
 }
 

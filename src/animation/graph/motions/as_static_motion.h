@@ -42,6 +42,12 @@ public:
     void load_dynamic(state* owner, u_archive& in, const ls_context& context) override;
     void save_dynamic(const state* owner, u_archive& out, const ls_context& context) const override;
 
+    // Asks the skeleton manager to prefetch the motion for the context's
+    // model, after the ideal-move settings' motions.
+    void prefetch_anims(const ls_context& context) override;
+    // Adds the motion's data, in 16-byte units, to `total`.
+    void stats(const ls_context& context, u32& total) const override;
+
     void create_runtime_data(runtime_data*& rd, update_context& context) const override;
     void destroy_runtime_data(runtime_data*& rd, update_context& context) const override;
     bool start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared& name) const override;
@@ -53,9 +59,7 @@ public:
                     pre_update_context& context) override;
     bool update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended) override;
 
-    // Emits the motion at the record's time (as_cmds.h): looped when it
-    // plays looped or its time is within its length, additive from the
-    // motion's flag, reversed when played backwards. False without a
+    // The record's calculate on the resident motion; false without a
     // record, a command list or a resident motion.
     bool calculate(const runtime_data* rd, const bone_mask& mask, const calc_context& context,
                    calc_result& result) const override;
@@ -138,6 +142,9 @@ public:
     // (from its movement keys), no movement points yet, its looped and
     // backwards settings (the record's when there is one).
     uskeleton::motion_id e_animation() const override { return m_motion; }
+    // Plays `id` from now on (saved under its name in the skeleton's
+    // motion list).
+    void e_animation(const ls_context& context, uskeleton::motion_id id, int flag) override;
     float e_force_speed() const override { return float_from_half(m_force_speed); }
     bool e_movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& out, float from,
                     float to) const override;
@@ -158,13 +165,6 @@ private:
     // count when cyclic, else one frame less (at least one).
     float motion_length(uskeleton::skeleton_value* skeleton) const;
     float play_speed(float time_scale) const;
-    // Appends the requests the motion's IK rules give at the record's
-    // phase (uskeleton::try_init_rule over the bones of `mask`).
-    static void add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
-                             const calc_context& context, const bone_mask& mask, ik_rule_list& out);
-    // The record of a block whose motion is not resident: playing from 0,
-    // of no length.
-    void start_unresolved(motion_runtime_data& record, u32 time, float time_scale) const;
     // The start event of a block with flag_start_event: time -1, the
     // motion's name (empty for an id past the skeleton's motions), nothing
     // else.
