@@ -211,6 +211,7 @@ void write_player_class_fields(u_archive& out, const player_class_fields& f)
     out.w_u16(0, "version", "u16", f.version);
     write_object_fields(out, f.object);
     write_entity_fields(out, f.entity);
+    write_body_bones(out, f.bones);
     write_body_camera_sections(out, f.cameras);
     const auto number = [&f](const char* key) {
         const auto at = f.numbers.find(key);

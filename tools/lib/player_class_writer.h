@@ -54,6 +54,7 @@ struct player_class_fields {
     u16 version = 27;
     static_params_fields object = {};
     entity_static_fields entity = {};
+    body_bone_fields bones = {};
     body_camera_fields cameras = {};
     // Numbers by key; u32 fields take the value as it stands.
     std::map<std::string, double> numbers = {};

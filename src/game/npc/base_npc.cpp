@@ -6,6 +6,7 @@
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "core/archive/archive_fields.h"
 #include "core/archive/serializable_callback.h"
 #include "core/math/object_math.h"
 #include "game/npc/base_npc_cameras.h"
@@ -45,6 +46,16 @@ bool attachment_of(const base_npc& npc, const str_shared& request, const uobject
     return false;
 }
 
+// The id of the bone `name` in the body's skeleton definition; 0xFFFF for
+// none.
+u16 bone_named(const uskeleton::skeleton* skeleton, const str_shared& name)
+{
+    if (!skeleton || !skeleton->model || !skeleton->model->skeleton)
+        return 0xFFFF;
+    const uskeleton::nb_pair* entry = uskeleton::find_nb(skeleton->model->skeleton->bone_index, name);
+    return entry ? u16(entry->id & 0x7FFF) : u16(0xFFFF);
+}
+
 } // namespace
 
 base_npc::base_npc() : ik(this) {}
@@ -65,12 +76,18 @@ base_npc::static_params& base_npc::static_params::operator=(static_params&&) noe
 void base_npc::static_params::load(u_archive& in, u16 version)
 {
     centity::static_params::load(in, version);
+    bone_head = archive_fields::r_reference(in, 0, "bone_head", "bone_str");
+    bone_explosion_hit = archive_fields::r_reference(in, 0, "bone_explosion_hit", "bone_str");
+    bone_capsule_hit = archive_fields::r_reference(in, 0, "bone_capsule_hit", "bone_str");
     cameras->load(in, version);
 }
 
 void base_npc::static_params::save(u_archive& out) const
 {
     centity::static_params::save(out);
+    out.w_str(0, "bone_head", "bone_str", bone_head);
+    out.w_str(0, "bone_explosion_hit", "bone_str", bone_explosion_hit);
+    out.w_str(0, "bone_capsule_hit", "bone_str", bone_capsule_hit);
     cameras->save(out);
 }
 
@@ -78,6 +95,14 @@ const base_npc::static_params& base_npc::npc_params() const
 {
     static const static_params defaults;
     return params ? static_cast<const static_params&>(*params) : defaults;
+}
+
+void base_npc::on_create_model()
+{
+    centity::on_create_model();
+    const uskeleton::skeleton* bones = model ? skeleton() : nullptr;
+    m_explosion_bone = bone_named(bones, npc_params().bone_explosion_hit);
+    m_capsule_bone = bone_named(bones, npc_params().bone_capsule_hit);
 }
 
 void base_npc::init_view()

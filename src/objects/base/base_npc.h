@@ -38,7 +38,8 @@ inline constexpr u32 invulnerable = 1u << 7;
 
 class base_npc : public centity, public npc_body_owner, public ik {
 public:
-    // The class data of a body: the entity's, then its cameras' sections
+    // The class data of a body: the entity's, then the names of its head,
+    // blast and capsule bones, then its cameras' sections
     // (base_npc_cameras::class_data, the game's; always there).
     struct static_params : centity::static_params {
         static_params();
@@ -49,6 +50,9 @@ public:
         void load(u_archive& in, u16 version);
         void save(u_archive& out) const;
 
+        // Bones of the body's skeleton by name: the head, the bone blasts
+        // hit and the bone hits on the movement capsule land on.
+        str_shared bone_head, bone_explosion_hit, bone_capsule_hit;
         std::unique_ptr<base_npc_camera_data> cameras;
     };
 
@@ -57,6 +61,13 @@ public:
     base_npc* dcast_base_npc() override { return this; }
     // A body takes more blast rays than a prop of its size.
     u32 explosion_casts() const override { return 5; }
+    // The bones the class data names for blast hits and capsule hits, in
+    // the body's model (0xFFFF without a model, a skeleton or the bone).
+    u16 bone_explosion_hit() const override { return m_explosion_bone; }
+    u16 bone_capsule_hit() const override { return m_capsule_bone; }
+    // The entity's model, then the bones above looked up in it.
+    void on_create_model() override;
+    using centity::on_create_model;
 
     // Told that the body fired: a shot of `gun` (null for a thrown or
     // special hit) or the blast of `grenade`. The body's brain listens; the
@@ -181,6 +192,8 @@ public:
     object_ref enemy_monster;
 
 private:
+    u16 m_explosion_bone = 0xFFFF;
+    u16 m_capsule_bone = 0xFFFF;
     std::unique_ptr<npc_physics> m_body;
     std::unique_ptr<base_npc_cameras> m_cameras;
     std::unique_ptr<ccamera_shot_effector> m_effector;
