@@ -289,6 +289,14 @@ check_demo_tracers() {
     fi
 }
 
+# The frame capture's burst drew its tracers into tracers.png.
+check_capture_tracers() {
+    if ! grep -qF "frame_capture: the burst shows its tracers" "$1"; then
+        echo "run.sh: the frame capture's burst showed no tracers (tracers.png)" >&2
+        exit 1
+    fi
+}
+
 # The placed explosion beside the crates reaches something.
 check_demo_blast() {
     if ! grep -qE '^demo_combat: the blast hit [1-9][0-9]* objects$' "$1"; then
@@ -319,6 +327,8 @@ if ! grep -qF "frame_capture: the HUD drew the night-vision light indicator" "$c
     echo "run.sh: the HUD did not draw its night-vision light indicator (hud_frame.png)" >&2
     exit 1
 fi
+
+check_capture_tracers "$capture_log"
 
 # The memory budget, checked last so that every check above has run.
 limit=${VEDIROZ_PEAK_RSS_LIMIT_MIB:-}

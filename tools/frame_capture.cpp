@@ -23,7 +23,9 @@
 // "hud_frame.png" beside the pictures; the program fails unless the
 // indicator shows where the demo's HUD configuration puts it, floating and
 // menu mode hide it, and in benchmark mode the overlay's text shows
-// ("hud_benchmark.png").
+// ("hud_benchmark.png"). Last, the level's firearm fires a frame-locked
+// burst across the view and the frame with its tracers is written as
+// "tracers.png"; the program fails unless the tracers show.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  frame_capture <folder of the demo packages> <png>
@@ -44,6 +46,8 @@
 #include "environment_writers.h"
 #include "game/hud/chudmanager.h"
 #include "game/startup/startup.h"
+#include "game/throwables/bullet_server.h"
+#include "game/weapons/weapon_magazined.h"
 #include "hud_config_writer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -62,6 +66,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/benchmark.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
@@ -419,6 +424,99 @@ gtl::intrusive_ptr<urender::light_proxy> light_the_row()
     return vfx::add_demo_lamp({c.x, c.y + 0.5f, c.z});
 }
 
+// ---- the burst picture ------------------------------------------------------------------------
+
+// The burst: its shots a fixed number of frames apart, while the game runs
+// at a hundredth of its speed, so that its bullets are still metres from
+// the camera when the frame is drawn.
+constexpr u32 burst_shots = 6;
+constexpr int frames_between_shots = 2;
+constexpr float burst_time_scale = 0.01f;
+// A pixel is brightened when its red, green and blue rose by this much in
+// all; a picture shows the tracers when this many are.
+constexpr int brightened_by = 60;
+constexpr u32 least_streak_pixels = 500;
+
+_vector along(const _vector& from, const _vector& d, float k)
+{
+    return {from.x + d.x * k, from.y + d.y * k, from.z + d.z * k, 1};
+}
+
+_vector unit_between(const _vector& from, const _vector& to)
+{
+    const float x = to.x - from.x, y = to.y - from.y, z = to.z - from.z;
+    const float length = std::sqrt(x * x + y * y + z * z);
+    return length > 0 ? _vector{x / length, y / length, z / length, 0} : _vector{0, 0, 1, 0};
+}
+
+// The level's right of a direction (x for a vertical one).
+_vector right_of(const _vector& d)
+{
+    const float length = std::sqrt(d.x * d.x + d.z * d.z);
+    return length > 0 ? _vector{d.z / length, 0, -d.x / length, 0} : _vector{1, 0, 0, 0};
+}
+
+// Shot `index` of the burst through the firearm's own shot: from below and
+// right of the view toward a point 12 m ahead, each shot 0.4 m further
+// left, so that the tracers streak across the picture rather than shrink
+// to points down the view.
+void fire_across_the_view(weapon_magazined& gun, u32 index)
+{
+    const engine_camera& camera = engine.camera();
+    const _vector& d = camera.direction;
+    const _vector right = right_of(d);
+    const _vector muzzle = along(along(along(camera.position, d, 1.5f), right, 0.9f), {0, 1, 0, 0}, -0.5f);
+    const _vector aim = along(along(along(camera.position, d, 12), right, -0.4f * float(index)), {0, 1, 0, 0}, 0.3f);
+    const _vector direction = unit_between(muzzle, aim);
+    gun.fire_trace(muzzle, direction, right_of(direction), 0);
+    gun.on_shot(1, 0);
+}
+
+u32 brightened_pixels(const presented_frame& before, const presented_frame& after)
+{
+    if (before.rgb.size() != after.rgb.size())
+        return 0;
+    u32 count = 0;
+    for (size_t i = 0; i + 2 < after.rgb.size(); i += 3) {
+        const int rise = int(after.rgb[i]) + after.rgb[i + 1] + after.rgb[i + 2] - before.rgb[i] - before.rgb[i + 1] -
+                         before.rgb[i + 2];
+        count += rise >= brightened_by ? 1 : 0;
+    }
+    return count;
+}
+
+// Fires the level's firearm "demo_abzac" across the view in a frame-locked
+// burst and writes the frame its tracers are drawn in as "tracers.png"
+// beside the pictures; true when the level drew tracers in that frame and
+// they brightened the picture.
+bool capture_tracers()
+{
+    uobject* firearm = g_entities ? g_entities->e_find(str_shared("demo_abzac")).get() : nullptr;
+    weapon_magazined* gun = firearm ? firearm->dcast_weapon_magazined() : nullptr;
+    if (!gun || !g_level->bullets) {
+        std::printf("frame_capture: the level has no firearm 'demo_abzac' to fire\n");
+        return false;
+    }
+    if (!capture_presented())
+        return false;
+    const presented_frame before = s_presented;
+    engine.timing().slowmo_debug(burst_time_scale);
+    gun->ammo_loaded(std::min(burst_shots, gun->magazine_size()));
+    for (u32 i = 0; i < burst_shots && gun->ammo_loaded() > 0; ++i) {
+        fire_across_the_view(*gun, i);
+        vfx::demo_frames_until([] { return false; }, frames_between_shots);
+    }
+    const u32 drawn = g_level->bullets->tracers_drawn();
+    const bool captured = write_presented(in_frame_folder("tracers.png"), capture_presented());
+    const u32 tracers = g_level->bullets->tracers_drawn() - drawn;
+    engine.timing().slowmo_debug(1);
+    const u32 streaks = captured ? brightened_pixels(before, s_presented) : 0;
+    const bool shown = tracers > 0 && streaks >= least_streak_pixels;
+    std::printf("frame_capture: the burst %s (%u tracers in the frame, %u pixels brightened)\n",
+                shown ? "shows its tracers" : "shows no tracers", tracers, streaks);
+    return shown;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -456,12 +554,13 @@ int run()
     const bool shown = flare && vfx::demo_frames_until([&flare] { return flare->fade > 0.99f; }, 200);
     std::printf("frame_capture: the lightning stroke %s the scene; the lens flare %s\n",
                 lit ? "lights" : "does not light", shown ? "faded in" : "did not show");
+    const bool burst_shown = capture_tracers();
     flare = nullptr;
     lamp = nullptr;
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return right && hud_drawn ? 0 : 1;
+    return right && hud_drawn && burst_shown ? 0 : 1;
 }
 
 } // namespace

@@ -213,6 +213,7 @@ void write_player_class_fields(u_archive& out, const player_class_fields& f)
     write_object_fields(out, f.object);
     write_entity_fields(out, f.entity);
     f.body.save(out);
+    write_body_bones(out, f.bones);
     write_body_camera_sections(out, f.cameras);
     const auto number = [&f](const char* key) {
         const auto at = f.numbers.find(key);

@@ -57,6 +57,7 @@ struct player_class_fields {
     static_params_fields object = {};
     entity_static_fields entity = {};
     npc_physics::static_params body = {};
+    body_bone_fields bones = {};
     body_camera_fields cameras = {};
     // Numbers by key; u32 fields take the value as it stands.
     std::map<std::string, double> numbers = {};

@@ -154,6 +154,13 @@ bytes npc_body_active_record(const npc_body_active_fields& fields)
     return archive_bytes(0, [&](u_archive& out) { write_npc_body_active(out, fields); });
 }
 
+void write_body_bones(u_archive& out, const body_bone_fields& fields)
+{
+    out.w_str(0, "bone_head", "bone_str", str_shared(fields.head.c_str()));
+    out.w_str(0, "bone_explosion_hit", "bone_str", str_shared(fields.explosion_hit.c_str()));
+    out.w_str(0, "bone_capsule_hit", "bone_str", str_shared(fields.capsule_hit.c_str()));
+}
+
 void write_body_camera_sections(u_archive& out, const body_camera_fields& fields)
 {
     static const char* const names[6] = {"actor_firsteye_cam", "actor_ladder_cam",  "actor_look_cam",

@@ -129,6 +129,12 @@ struct camera_class_fields {
     float limit_pitch_factor = 1;
     float limit_pitch_min_ratio = 0.2f;
 };
+// A body's bone names, written before its camera sections: "bone_head",
+// "bone_explosion_hit" and "bone_capsule_hit" (stringz, empty for none).
+struct body_bone_fields {
+    std::string head = {}, explosion_hit = {}, capsule_hit = {};
+};
+void write_body_bones(u_archive& out, const body_bone_fields& fields);
 // A body's six camera sections in order: "actor_firsteye_cam",
 // "actor_ladder_cam", "actor_look_cam" (look), "actor_free_cam" (look),
 // "actor_station_cam" (station), "actor_locked_cam".

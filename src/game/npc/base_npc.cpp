@@ -6,6 +6,7 @@
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "core/archive/archive_fields.h"
 #include "core/archive/serializable_callback.h"
 #include "core/math/object_math.h"
 #include "game/npc/base_npc_cameras.h"
@@ -45,6 +46,16 @@ bool attachment_of(const base_npc& npc, const str_shared& request, const uobject
     return false;
 }
 
+// The id of the bone `name` in the body's skeleton definition; 0xFFFF for
+// none.
+u16 bone_named(const uskeleton::skeleton* skeleton, const str_shared& name)
+{
+    if (!skeleton || !skeleton->model || !skeleton->model->skeleton)
+        return 0xFFFF;
+    const uskeleton::nb_pair* entry = uskeleton::find_nb(skeleton->model->skeleton->bone_index, name);
+    return entry ? u16(entry->id & 0x7FFF) : u16(0xFFFF);
+}
+
 } // namespace
 
 base_npc::base_npc() : ik(this), scripted(&m_graph_values) {}
@@ -52,6 +63,9 @@ base_npc::base_npc() : ik(this), scripted(&m_graph_values) {}
 void base_npc::on_create_model()
 {
     centity::on_create_model();
+    const uskeleton::skeleton* bones = model ? skeleton() : nullptr;
+    m_explosion_bone = bone_named(bones, npc_params().bone_explosion_hit);
+    m_capsule_bone = bone_named(bones, npc_params().bone_capsule_hit);
     create_scripted(model);
     if (control)
         on_scripted(control, skeleton(), this, this);
@@ -89,6 +103,9 @@ void base_npc::static_params::load(u_archive& in, u16 version)
 {
     centity::static_params::load(in, version);
     physics.load(in, version);
+    bone_head = archive_fields::r_reference(in, 0, "bone_head", "bone_str");
+    bone_explosion_hit = archive_fields::r_reference(in, 0, "bone_explosion_hit", "bone_str");
+    bone_capsule_hit = archive_fields::r_reference(in, 0, "bone_capsule_hit", "bone_str");
     cameras->load(in, version);
 }
 
@@ -96,6 +113,9 @@ void base_npc::static_params::save(u_archive& out) const
 {
     centity::static_params::save(out);
     physics.save(out);
+    out.w_str(0, "bone_head", "bone_str", bone_head);
+    out.w_str(0, "bone_explosion_hit", "bone_str", bone_explosion_hit);
+    out.w_str(0, "bone_capsule_hit", "bone_str", bone_capsule_hit);
     cameras->save(out);
 }
 

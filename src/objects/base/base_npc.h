@@ -47,7 +47,8 @@ inline constexpr u32 invulnerable = 1u << 7;
 class base_npc : public centity, public npc_body_owner, public ik, public scripted_holder, public scripted {
 public:
     // The class data of a body: the entity's, the body's movement record
-    // (its capsule's sizes, speeds and jump), then its cameras' sections
+    // (its capsule's sizes, speeds and jump), the names of its head, blast
+    // and capsule bones, then its cameras' sections
     // (base_npc_cameras::class_data, the game's; always there).
     struct static_params : centity::static_params {
         static_params();
@@ -59,6 +60,9 @@ public:
         void save(u_archive& out) const;
 
         npc_physics::static_params physics;
+        // Bones of the body's skeleton by name: the head, the bone blasts
+        // hit and the bone hits on the movement capsule land on.
+        str_shared bone_head, bone_explosion_hit, bone_capsule_hit;
         std::unique_ptr<base_npc_camera_data> cameras;
     };
 
@@ -67,6 +71,10 @@ public:
     base_npc* dcast_base_npc() override { return this; }
     // A body takes more blast rays than a prop of its size.
     u32 explosion_casts() const override { return 5; }
+    // The bones the class data names for blast hits and capsule hits, in
+    // the body's model (0xFFFF without a model, a skeleton or the bone).
+    u16 bone_explosion_hit() const override { return m_explosion_bone; }
+    u16 bone_capsule_hit() const override { return m_capsule_bone; }
 
     // Told that the body fired: a shot of `gun` (null for a thrown or
     // special hit) or the blast of `grenade`. The body's brain listens; the
@@ -231,7 +239,8 @@ public:
     using centity::save_active;
     using centity::on_create_model;
     using centity::on_delete_model;
-    // The model's graph runner is bound with the body as its receiver.
+    // The entity's model, then the blast and capsule bones looked up in it,
+    // then the model's graph runner bound with the body as its receiver.
     void on_create_model() override;
     void on_delete_model() override;
     // The graph's notifications reach the tracked request.
@@ -248,6 +257,8 @@ private:
     void give_body_its_record();
 
     scripted_control::params m_graph_values;
+    u16 m_explosion_bone = 0xFFFF;
+    u16 m_capsule_bone = 0xFFFF;
     std::unique_ptr<npc_physics> m_body;
     std::unique_ptr<base_npc_cameras> m_cameras;
     std::unique_ptr<ccamera_shot_effector> m_effector;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -804,8 +805,12 @@ private:
 // A renderer with lights, recording particle models and recorded draws.
 class shot_render final : public urender::server {
 public:
-    shot_render() { logs.reserve(64); }
     gtl::intrusive_ptr<urender::light_proxy> create_light() override { return new urender::light_proxy; }
+    gtl::intrusive_ptr<urender::model> model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>&,
+                                                    u32) override
+    {
+        return new vfx::named_model(name);
+    }
     gtl::intrusive_ptr<urender::model> model_create_particles(const str_shared& name) override
     {
         logs.emplace_back();
@@ -824,7 +829,8 @@ public:
             count += m->name() == str_shared(name) ? 1 : 0;
         return count;
     }
-    std::vector<support::effect_log> logs;
+    // A deque: the models made keep references to their logs.
+    std::deque<support::effect_log> logs;
     std::vector<gtl::intrusive_ptr<urender::model>> made;
     std::vector<str_shared> drawn;
 };
@@ -862,7 +868,7 @@ protected:
         vfx::firearm_fields firearm;
         firearm.mag_size = 30;
         firearm.cartridge = {.k_material = "metal", .ammo_material = "metal", .bullet_particles = "tracer",
-                             .flags0 = 0x04};
+                             .trail_mesh = "trail", .flags0 = 0x04};
         const vfx::bytes record = vfx::firearm_static_record("WEAPON_ABZAC", weapon, firearm);
         ASSERT_NE(managers.cache().load_static_data({CLSID_WEAPON_ABZAC, 1},
                                                     create_u_archive_stream(support::owning_reader(record.data(),
@@ -952,6 +958,50 @@ TEST_F(magazine_burst, a_burst_flashes_plays_the_flame_drops_shells_tells_its_ho
     gtl::intrusive_ptr<urender::light_proxy> light = gun->light;
     gun->update_so(3000);
     EXPECT_EQ(light->data.flags & urender::light_flags::enabled, 0u);
+}
+
+TEST_F(magazine_burst, a_thousand_shots_leave_along_the_aim_and_each_draws_its_tracer_from_the_first_frame)
+{
+    // With no scatter weights every bullet flies along the aim: a target
+    // 10 cm across 10 m ahead takes them all.
+    constexpr u32 shots = 1000;
+    target_box& target = add_box({muzzle.x, muzzle.y, muzzle.z + 10}, {0.05f, 0.05f, 0.05f});
+    u32 fired = 0, drawn_first = 0;
+    while (fired < shots) {
+        gun->ammo_loaded(std::min(30u, shots - fired));
+        const u32 loaded = gun->ammo_loaded();
+        for (u32 i = 0; i < loaded; ++i)
+            shoot();
+        fired += loaded;
+        ASSERT_EQ(gun->ammo_loaded(), 0u);
+        drawn_first += u32(draw());
+        for (u32 step = 0; step < 10 && server.pending_count() > 0; ++step)
+            frame(50);
+        ASSERT_EQ(server.pending_count(), 0u);
+    }
+    // The last hits are handed over at the next frame's commit.
+    frame(50);
+    EXPECT_EQ(drawn_first, shots);
+    EXPECT_EQ(target.hits.size(), shots);
+    EXPECT_EQ(holder->fired_with.size(), shots);
+    EXPECT_EQ(render.made_named("flame"), 1u);
+}
+
+TEST_F(magazine_burst, a_first_hit_25_metres_out_leaves_the_cartridges_trail_for_its_time)
+{
+    const gtl::intrusive_ptr<urender::model>& mesh = gun->cartridge().trail_mesh;
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->name(), str_shared("trail"));
+    add_box({muzzle.x, muzzle.y, muzzle.z + 25.5f}, {0.5f, 0.5f, 0.5f});
+    const u32 key = (bullet_server::next_trail_key() + 1) % 16;
+    shoot();
+    for (u32 step = 0; step < 10 && server.pending_count() > 0; ++step)
+        frame(50);
+    level_overlays::cheat_render trail;
+    ASSERT_TRUE(burst_level.overlays->find(uobject::object_ref(object), mesh, key, trail));
+    EXPECT_NEAR(trail.a.z, 25, 1e-2f) << "as long as the flight";
+    EXPECT_EQ(trail.duration, 200u) << "the cartridge's trail_time";
+    EXPECT_NEAR(matrix4::from_43T(trail.transform).c.z, muzzle.z, 1e-2f) << "it starts at the muzzle";
 }
 
 } // namespace

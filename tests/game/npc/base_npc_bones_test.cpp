@@ -1,0 +1,118 @@
+// A body's configured bones: the class data's names of the head, blast and
+// capsule bones, read before the camera sections, and the blast and
+// capsule bones looked up in the body's model when it is made.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+
+#include "content_writers.h"
+#include "core/archive/u_archive.h"
+#include "game/npc/base_npc_cameras.h"
+#include "objects/base/base_npc.h"
+#include "objects/base/object_doubles.h"
+#include "static_data_writer.h"
+
+namespace npc_bones_test {
+
+class npc_body final : public base_npc {};
+
+u_archive_ptr reader_of(const vfx::bytes& bytes)
+{
+    return create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size()))));
+}
+
+// A body's class data: the object's and entity's fields, the bones, then
+// the cameras.
+vfx::bytes body_record(const vfx::body_bone_fields& bones, u8 options)
+{
+    return vfx::archive_bytes(options, [&](u_archive& out) {
+        vfx::write_object_fields(out, {});
+        vfx::write_entity_fields(out, {});
+        vfx::write_body_bones(out, bones);
+        vfx::write_body_camera_sections(out, vfx::demo_body_cameras());
+    });
+}
+
+vfx::bytes saved(const base_npc::static_params& record)
+{
+    return vfx::archive_bytes(0, [&](u_archive& out) { record.save(out); });
+}
+
+TEST(npc_bones, the_class_data_names_the_bones_before_the_cameras)
+{
+    const vfx::body_bone_fields bones = {.head = "head", .explosion_hit = "spine", .capsule_hit = "pelvis"};
+    base_npc::static_params without_bones;
+    {
+        const vfx::bytes bytes = body_record({}, 0);
+        u_archive_ptr in = reader_of(bytes);
+        ASSERT_TRUE(in);
+        without_bones.load(*in, 1);
+    }
+    // The demo cameras are not the defaults.
+    ASSERT_NE(saved(without_bones), saved(base_npc::static_params()));
+    for (const u8 options : {u8(0), u8(1), u8(0x34)}) {
+        SCOPED_TRACE(int(options));
+        const vfx::bytes bytes = body_record(bones, options);
+        u_archive_ptr in = reader_of(bytes);
+        ASSERT_TRUE(in);
+        base_npc::static_params record;
+        record.load(*in, 1);
+        EXPECT_EQ(record.bone_head, str_shared("head"));
+        EXPECT_EQ(record.bone_explosion_hit, str_shared("spine"));
+        EXPECT_EQ(record.bone_capsule_hit, str_shared("pelvis"));
+        // The cameras are read from their own place after the bones: with
+        // the names taken out, the record is the one written without them.
+        record.bone_head = record.bone_explosion_hit = record.bone_capsule_hit = str_shared();
+        EXPECT_EQ(saved(record), saved(without_bones));
+    }
+}
+
+struct bone_case {
+    const char* what;
+    bool model, skeleton;
+    const char *explosion_hit, *capsule_hit;
+    u16 explosion_bone, capsule_bone;
+};
+
+TEST(npc_bones, the_blast_and_capsule_bones_come_from_the_model)
+{
+    // The skeleton's bones by position: root 0, pelvis 1, spine 2, head 3;
+    // its index is sorted by name, so ids are not index positions.
+    const bone_case cases[] = {
+        {"both named", true, true, "spine", "pelvis", 2, 1},
+        {"the same bone", true, true, "head", "head", 3, 3},
+        {"a name the skeleton lacks", true, true, "tail", "root", 0xFFFF, 0},
+        {"no names", true, true, "", "", 0xFFFF, 0xFFFF},
+        {"a model without a skeleton", true, false, "spine", "pelvis", 0xFFFF, 0xFFFF},
+        {"no model", false, false, "spine", "pelvis", 0xFFFF, 0xFFFF},
+    };
+    for (const bone_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        base_npc::static_params record;
+        record.bone_explosion_hit = str_shared(c.explosion_hit);
+        record.bone_capsule_hit = str_shared(c.capsule_hit);
+        npc_body body;
+        body.params = &record;
+        if (c.model)
+            body.model = new object_test::test_model(
+                "body", c.skeleton ? std::make_unique<object_test::test_skeleton>(
+                                         std::initializer_list<const char*>{"root", "pelvis", "spine", "head"})
+                                   : nullptr);
+        body.on_create_model();
+        EXPECT_EQ(body.bone_explosion_hit(), c.explosion_bone);
+        EXPECT_EQ(body.bone_capsule_hit(), c.capsule_bone);
+        body.params = nullptr;
+    }
+}
+
+TEST(npc_bones, a_body_made_without_its_model_has_no_bones)
+{
+    npc_body body;
+    EXPECT_EQ(body.bone_explosion_hit(), 0xFFFF);
+    EXPECT_EQ(body.bone_capsule_hit(), 0xFFFF);
+}
+
+} // namespace npc_bones_test
