@@ -1387,6 +1387,26 @@ TEST_F(firearm_registry, magazine_weapon_the_demo_rifle_clones_its_scope_from_th
     EXPECT_EQ(scope->attacher.get(), static_cast<uobject*>(gun));
     EXPECT_EQ(weapon_magazined::level_template(vfx::demo_scope_static_id), prototype);
 
+    // The copy answers the rifle's own per-firearm record by the rifle's
+    // key, and the defaults for another firearm's (the abzac's).
+    const weapon_item_static_params& overrides = scope->attachment_params();
+    const u32 rifle = gun->static_data_key();
+    EXPECT_EQ(rifle, u_identifier(vfx::demo_ak74_key).value());
+    ASSERT_NE(overrides.current_modifier(rifle), nullptr) << "the scope's record for the rifle";
+    EXPECT_TRUE(overrides.need_offset(rifle));
+    const _matrix& offset = overrides.offset(rifle);
+    EXPECT_EQ(offset.c.x, vfx::demo_scope_rifle_offset[0]);
+    EXPECT_EQ(offset.c.y, vfx::demo_scope_rifle_offset[1]);
+    EXPECT_EQ(offset.c.z, vfx::demo_scope_rifle_offset[2]);
+    EXPECT_EQ(overrides.speed_turn(rifle), vfx::demo_scope_rifle_speed_turn);
+    uobject* abzac = g_entities->e_find(str_shared("demo_abzac")).get();
+    ASSERT_TRUE(abzac && abzac->dcast_weapon_magazined());
+    const u32 other = abzac->dcast_weapon_magazined()->static_data_key();
+    EXPECT_EQ(overrides.current_modifier(other), nullptr);
+    EXPECT_FALSE(overrides.need_offset(other));
+    EXPECT_EQ(overrides.offset(other).c.x, 0.0f) << "the zero matrix";
+    EXPECT_EQ(overrides.speed_turn(other), -1.0f);
+
     gun->reclone_weapon_items();
     EXPECT_EQ(unet->clones_queued(), 0u) << "an installed key is not cloned again";
     EXPECT_TRUE(gun->items_are_processed());
