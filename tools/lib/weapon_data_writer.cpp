@@ -4,6 +4,7 @@
 
 #include "animation/motion/motion_data.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "model_writer.h"
 #include "static_data_writer.h"
 #include "objects/spawning/clsid.h"
@@ -891,7 +892,8 @@ std::vector<entity_fields> demo_firearm_entities()
     return {ammo_entity(demo_ammo_id, "demo_ammo", ammo_at, {.box_value = demo_ammo_count}),
             firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at),
             // The rifle's level data takes a scope ("ad_scope").
-            firearm_entity(demo_ak74_id, "demo_ak74", "WEAPON_AK_74", ak74_at, 0, {.attaches = 1}),
+            firearm_entity(demo_ak74_id, "demo_ak74", "WEAPON_AK_74", ak74_at, demo_ak74_static_id(),
+                           {.attaches = 1}),
             demo_scope_entity()};
 }
 
@@ -901,8 +903,16 @@ attachment_record_fields demo_scope_record()
     scope.caption = "demo_scope";
     scope.attach_hud_loc = "pt_scope";
     scope.kinds = {0};
+    attachment_firearm_fields rifle;
+    rifle.weapon_sdata_key = demo_ak74_key;
+    rifle.need_offset = true;
+    std::copy(std::begin(demo_scope_rifle_offset), std::end(demo_scope_rifle_offset), rifle.hud[3]);
+    rifle.tuning[6] = demo_scope_rifle_speed_turn; // "speed_turn"
+    scope.modifiers = {rifle};
     return scope;
 }
+
+u32 demo_ak74_static_id() { return compression::crc32(demo_ak74_key, sizeof(demo_ak74_key) - 1); }
 
 entity_fields demo_scope_entity()
 {
@@ -925,7 +935,7 @@ void add_demo_firearm_static_data(chunk_file& config)
                                        {.cartridge = demo_ammo_record().cartridge, .mag_size = 30}));
     const u32 ak74 = class_id_of("WEAPON_AK_74");
     weapon.caption = "demo_ak74";
-    config.chunk(static_data_chunk_id(ak74, ak74, 0),
+    config.chunk(static_data_chunk_id(ak74, ak74, demo_ak74_static_id()),
                  firearm_static_record("WEAPON_AK_74", weapon,
                                        {.cartridge = demo_ammo_record().cartridge,
                                         .anim_reload = "reload",

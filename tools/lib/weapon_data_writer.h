@@ -396,9 +396,18 @@ inline constexpr u16 demo_ammo_count = 30;
 // And the rifle "demo_ak74" ("WEAPON_AK_74", id 153), whose reload motions
 // are the view model's "reload" and "reload_empty".
 inline constexpr u16 demo_ak74_id = 153;
+// Its static-data id is the identifier of its key text, so that the
+// scope's per-firearm record for "demo_ak74" is found by it.
+inline constexpr char demo_ak74_key[] = "demo_ak74";
+u32 demo_ak74_static_id();
 // The rifle's scope: its template "demo_scope" ("WEAPON_ITEM", id 154,
 // static-data id 0, attached at "pt_scope") is the level's only weapon
-// item, and the rifle's record lists its key to be cloned.
+// item, and the rifle's record lists its key to be cloned. Its one
+// per-firearm record, for the rifle, moves the rifle's view model
+// (`need_offset`, "hud" row c = demo_scope_rifle_offset) and sets
+// "speed_turn" to demo_scope_rifle_speed_turn.
+inline constexpr float demo_scope_rifle_offset[3] = {0.02f, -0.01f, 0.05f};
+inline constexpr float demo_scope_rifle_speed_turn = 2.5f;
 inline constexpr u16 demo_scope_id = 154;
 inline constexpr u32 demo_scope_static_id = 0;
 attachment_record_fields demo_scope_record();

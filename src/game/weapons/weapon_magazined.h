@@ -417,6 +417,10 @@ public:
     const shooting_light_data& light_data();
     u32 installed_count() const { return installed_items.size(); }
     weapon_item* installed_item(u32 index) const;
+    // The key an attachment's per-firearm records answer for: this
+    // firearm's static-data id (0xFFFFFFFF before its record), which is the
+    // identifier of their "weapon_sdata_key" text.
+    u32 static_data_key() const { return params ? params->info.static_id : 0xFFFFFFFFu; }
 
     // ---- in line with the flags (weapon_attach_sync.cpp) ----
     static constexpr u32 check_items_delay = 64;

@@ -227,6 +227,50 @@ TEST_F(firearm_registry, leaving_the_level_clears_every_cache_and_the_file_is_re
     factory_destroy(after);
 }
 
+// The record's one view model: made without a holder, lent to one
+// holder at a time, the same instance again while a counted reference
+// outlives its giving back, a fresh one once the last is gone, and free
+// again when its holder is destroyed without giving it back.
+TEST_F(firearm_registry, a_record_lends_one_view_model_and_makes_a_fresh_one_after_the_last_reference)
+{
+    using record = object_manager_hud<weapon_magazined, cweapon_magazined_hud_item, 0>::object_hud::static_params;
+    uobject* first = made(CLSID_WEAPON_AK_74, 1);
+    uobject* second = made(CLSID_WEAPON_AK_74, 1);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->params, second->params);
+    // The managers change only the record's view-model links.
+    record& params = const_cast<record&>(static_cast<const record&>(*first->params));
+    chud_item_container* one = first->dcast_chud_item_container();
+    chud_item_container* two = second->dcast_chud_item_container();
+
+    gtl::intrusive_ptr<chud_item> kept = obj_factory().find(CLSID_WEAPON_AK_74)->check_hud_item(&params);
+    ASSERT_NE(kept.get(), nullptr);
+    EXPECT_EQ(params.hud_item_weak.get(), kept.get()) << "made";
+    EXPECT_EQ(params.hud_item.get(), nullptr) << "and not lent";
+    EXPECT_EQ(one->create_hud_item(0), kept.get()) << "the made instance is the one lent";
+    EXPECT_EQ(params.hud_item.get(), kept.get());
+    EXPECT_EQ(params.owner.get(), first);
+    EXPECT_EQ(two->create_hud_item(0), nullptr) << "lent to one holder at a time";
+
+    one->destroy_hud_item();
+    EXPECT_EQ(params.hud_item.get(), nullptr);
+    EXPECT_EQ(params.owner.get(), nullptr);
+    EXPECT_EQ(params.hud_item_weak.get(), kept.get()) << "made again: a counted reference remains";
+    EXPECT_EQ(two->create_hud_item(0), kept.get()) << "so the next lending hands out the same instance";
+    two->destroy_hud_item();
+    kept.reset();
+    EXPECT_EQ(params.hud_item_weak.get(), nullptr) << "the last reference gone: none";
+
+    chud_item* fresh = one->create_hud_item(0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(params.hud_item_weak.get(), fresh) << "a fresh instance";
+    factory_destroy(first);
+    EXPECT_NE(two->create_hud_item(0), nullptr) << "a holder destroyed while holding gives the view model up";
+    EXPECT_EQ(params.owner.get(), second);
+    two->destroy_hud_item();
+    factory_destroy(second);
+}
+
 // A player who carries one box.
 class carrying_player final : public cplayer {
 public:
@@ -1386,6 +1430,26 @@ TEST_F(firearm_registry, magazine_weapon_the_demo_rifle_clones_its_scope_from_th
     EXPECT_TRUE(scope->activated());
     EXPECT_EQ(scope->attacher.get(), static_cast<uobject*>(gun));
     EXPECT_EQ(weapon_magazined::level_template(vfx::demo_scope_static_id), prototype);
+
+    // The copy answers the rifle's own per-firearm record by the rifle's
+    // key, and the defaults for another firearm's (the abzac's).
+    const weapon_item_static_params& overrides = scope->attachment_params();
+    const u32 rifle = gun->static_data_key();
+    EXPECT_EQ(rifle, u_identifier(vfx::demo_ak74_key).value());
+    ASSERT_NE(overrides.current_modifier(rifle), nullptr) << "the scope's record for the rifle";
+    EXPECT_TRUE(overrides.need_offset(rifle));
+    const _matrix& offset = overrides.offset(rifle);
+    EXPECT_EQ(offset.c.x, vfx::demo_scope_rifle_offset[0]);
+    EXPECT_EQ(offset.c.y, vfx::demo_scope_rifle_offset[1]);
+    EXPECT_EQ(offset.c.z, vfx::demo_scope_rifle_offset[2]);
+    EXPECT_EQ(overrides.speed_turn(rifle), vfx::demo_scope_rifle_speed_turn);
+    uobject* abzac = g_entities->e_find(str_shared("demo_abzac")).get();
+    ASSERT_TRUE(abzac && abzac->dcast_weapon_magazined());
+    const u32 other = abzac->dcast_weapon_magazined()->static_data_key();
+    EXPECT_EQ(overrides.current_modifier(other), nullptr);
+    EXPECT_FALSE(overrides.need_offset(other));
+    EXPECT_EQ(overrides.offset(other).c.x, 0.0f) << "the zero matrix";
+    EXPECT_EQ(overrides.speed_turn(other), -1.0f);
 
     gun->reclone_weapon_items();
     EXPECT_EQ(unet->clones_queued(), 0u) << "an installed key is not cloned again";
