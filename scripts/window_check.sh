@@ -6,9 +6,9 @@
 # through the level player's eyes, the sky above and the floor below.
 # The picture is left as build/release/demo/window.png.
 #
-# Needs the release build and the demo packages of scripts/run.sh (run it
-# first, or with VEDIROZ_RUN_BUILT=1 after building window_grab). Without
-# Xvfb or xdotool it says so and skips (status 0).
+# Needs the release program and the demo packages of scripts/run.sh (run
+# it first); builds tools/window_grab itself. Without Xvfb or xdotool it
+# says so and skips (status 0).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/lib.sh"
@@ -20,10 +20,11 @@ for tool in Xvfb xdotool; do
         exit 0
     fi
 done
-if [[ ! -x $build/src/vediroz || ! -x $build/tools/window_grab || -z $(ls "$build"/src/shaders_*.ogl 2> /dev/null) ]]; then
-    echo "window_check: build vediroz and window_grab and run scripts/run.sh first" >&2
+if [[ ! -x $build/src/vediroz || -z $(ls "$build"/src/shaders_*.ogl 2> /dev/null) ]]; then
+    echo "window_check: run scripts/run.sh first (the release program and the demo packages)" >&2
     exit 1
 fi
+build_in "$build" window_grab > /dev/null || { echo "window_check: window_grab does not build" >&2; exit 1; }
 
 work="$build/demo/window_run"
 rm -rf "$work"
