@@ -22,6 +22,16 @@ namespace {
 constexpr double black_share_limit = 0.5;
 constexpr u32 black_level = 16;
 
+// An X error (a window id no window has) is noted here rather than ending
+// the program in Xlib's default handler.
+bool s_x_error = false;
+
+int note_x_error(Display*, XErrorEvent*)
+{
+    s_x_error = true;
+    return 0;
+}
+
 struct picture {
     u32 width = 0, height = 0;
     std::vector<u8> rgb;
@@ -49,13 +59,16 @@ u8 channel(unsigned long pixel, unsigned long mask)
 bool read_window(Display* display, Window window, picture& out)
 {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes) || attributes.width <= 0 || attributes.height <= 0) {
-        std::printf("window_grab: window 0x%lx has no size\n", window);
+    if (!XGetWindowAttributes(display, window, &attributes) || s_x_error || attributes.width <= 0 ||
+        attributes.height <= 0) {
+        std::printf("window_grab: there is no window 0x%lx with a size on the display\n", window);
         return false;
     }
     XImage* image = XGetImage(display, window, 0, 0, u32(attributes.width), u32(attributes.height), AllPlanes,
                               ZPixmap);
-    if (!image) {
+    if (!image || s_x_error) {
+        if (image)
+            XDestroyImage(image);
         std::printf("window_grab: window 0x%lx cannot be read back\n", window);
         return false;
     }
@@ -114,6 +127,7 @@ int main(int argc, char** argv)
         std::printf("window_grab: no X display (DISPLAY is '%s')\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
         return 1;
     }
+    XSetErrorHandler(note_x_error);
     picture shown;
     const bool read = read_window(display, Window(id), shown);
     XCloseDisplay(display);
