@@ -12,6 +12,7 @@ packages=(
   libgl-dev libegl-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libeigen3-dev
   zlib1g-dev libpng-dev
+  xvfb xdotool
 )
 
 missing=()

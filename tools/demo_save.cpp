@@ -211,6 +211,37 @@ const str_shared& hold_reason()
     return reason;
 }
 
+// The view is the level player's eyes. An object more than 11 m from the
+// view and at rest is stepped by the slow schedule, which a held game does
+// not advance, so its graph would stay behind the held time. The player
+// is put with its eyes at the middle of the demo level, where every graph
+// object is near the view, as soon as the level runs.
+void view_from_the_middle()
+{
+    uobject* player = g_level->player();
+    if (!player || g_level->viewed_entity() != player)
+        return;
+    const _vector eye = player->eye_position();
+    _matrix place = player->xform;
+    place.c = {place.c.x - eye.x, place.c.y - eye.y, place.c.z - eye.z, 1};
+    player->force_transform(place, 0);
+}
+
+// The objects whose graph is not at the game time, for the line that says
+// why the game could not be held.
+void print_graphs_behind()
+{
+    const u32 now = engine.timing().engine_time();
+    g_entities->e_walk(0, [&](uobject* object) {
+        uskeleton::skeleton* bones = object ? object->skeleton() : nullptr;
+        const graph_runner* runner = bones ? static_cast<graph_runner*>(bones->is_scripted()) : nullptr;
+        if (runner && runner->time() != now)
+            std::printf("demo_save: the graph of '%s' is at %u, the game at %u\n", object->name().c_str(),
+                        runner->time(), now);
+        return true;
+    });
+}
+
 // Every object that runs a graph has stepped it to the game time.
 bool graphs_at_game_time()
 {
@@ -445,6 +476,7 @@ int run()
         std::printf("demo_save: the demo level did not start\n");
         return 1;
     }
+    view_from_the_middle();
     // A pending timer (a script's delay) is saved as its time left, which
     // the comparison after the load would find changed: the level's timers
     // are let run out first, as far as they do.
@@ -472,6 +504,7 @@ int run()
     // request counts.
     const file_mark before = mark_of(file);
     if (!hold_the_game()) {
+        print_graphs_behind();
         std::printf("demo_save: the game could not be paused for the save\n");
         return 1;
     }

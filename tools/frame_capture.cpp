@@ -1,8 +1,8 @@
 // Draws the demo level headless in the real engine, in this process, and
 // writes what the window shows as PNG pictures: the start ("-map 000" by
-// default), frames until the level runs, the camera put at eye height
-// looking down the row of crates (nothing in the game moves the camera
-// yet), a coloured spot light over the row (demo_scene.h), a few
+// default), frames until the level runs, the level's player put with its
+// eyes at 1 m looking down the row of crates (its first-eye camera gives
+// the view), a coloured spot light over the row (demo_scene.h), a few
 // bullet marks left on the floor ahead (nothing in the game shoots yet),
 // frames until the props have been drawn and the sky has loaded, then the
 // window's own framebuffer is read as each frame is presented and written
@@ -31,8 +31,6 @@
 // scripts/run.sh does:  frame_capture <folder of the demo packages> <png>
 // Only "!" lines of the log are shown; FRAME_CAPTURE_LOG=1 in the
 // environment shows every line.
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -49,8 +47,10 @@
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/weapon_magazined.h"
 #include "hud_config_writer.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "png_writer.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/textures/ogl_tex.h"
@@ -82,16 +82,30 @@ bool level_running()
            g_game->serial_state == igame::serial_idle;
 }
 
-// The view down the row, handed to the camera manager as the player's
-// camera hands it over; the level's start track is stopped first, so that
-// the picture shows the scene rather than the track's look round.
-void look_down_the_row()
+// The view down the row, through the eyes of the level's player: the player
+// is placed so that its eyes are at 1 m over the middle of the row's near
+// end and turned to look along it; its camera step hands that view to the
+// camera manager each frame. The level's start track is stopped first, so
+// that the picture shows the scene rather than the track's look round.
+// False, with a line, when the level's player is not viewed.
+bool look_down_the_row()
 {
+    uobject* object = g_level->player();
+    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    if (!player || g_level->viewed_entity() != object || !player->cameras()) {
+        std::printf("frame_capture: the demo level's player is not the view entity\n");
+        return false;
+    }
     camera_manager& cameras = *g_game->cameras;
     cameras.stop_tracks();
     cameras._yfov = 60;
     cameras._aspect = float(engine.window().width()) / float(std::max(1u, engine.window().height()));
-    cameras.update_external({0, 1, 0, 1}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0}, {0, 0, 0});
+    const _vector eye = player->eye_position();
+    _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    place.c = {player->xform.c.x - eye.x, 1 + player->xform.c.y - eye.y, player->xform.c.z - eye.z, 1};
+    player->force_transform(place, 0);
+    player->head_angles(0, 0, 0);
+    return true;
 }
 
 // Bullet marks on the floor beside the row, aligned to its grid, from four
@@ -190,13 +204,9 @@ bool capture_view(urender::server::presentation_mode mode)
 
 bool write_png(const char* path, u32 width, u32 height, const std::vector<u8>& rgb)
 {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr)) {
-        std::printf("frame_capture: cannot write '%s': %s\n", path, image.message);
+    std::string error;
+    if (!vfx::write_png_rgb(path, width, height, rgb, error)) {
+        std::printf("frame_capture: cannot write '%s': %s\n", path, error.c_str());
         return false;
     }
     return true;
@@ -528,7 +538,8 @@ int run()
     backend_OGL.set_present_hook(fastdelegate::FastDelegate<void()>::bind<&presented_frame::read>(&s_presented));
     // The demo level has no sectors: its frames are drawn without one.
     r_flags |= r_flags_no_sector;
-    look_down_the_row();
+    if (!look_down_the_row())
+        return 1;
     gtl::intrusive_ptr<urender::light_proxy> lamp = light_the_row();
     if (!lamp)
         std::printf("frame_capture: no spot light over the row\n");

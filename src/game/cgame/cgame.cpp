@@ -15,6 +15,7 @@
 #include "game/cgame/hit_stats.h"
 #include "game/cgame/menu_input.h"
 #include "game/game_actions.h"
+#include "game/player/player_cameras.h"
 #include "game/records/type_tokens.h"
 #include "game/throwables/bullet_server.h"
 #include "game/throwables/explosion_manager.h"
@@ -330,6 +331,7 @@ void cgame::frame_end_work()
             g_entities->update_output();
     }
     // The player's cameras hand their view over first (update_external).
+    update_cameras();
     if (cameras)
         cameras->update();
     queue_hud_frame();

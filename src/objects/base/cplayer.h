@@ -142,6 +142,12 @@ public:
     // The transient movement and input state back to its start.
     void clear_state(int);
     void on_track_event(const str_shared& name) override { last_track_event = name; }
+    // The camera step, once a frame (game/player/player_cameras.h): the
+    // view reaches "r_view_distance"; the camera set, when the player has
+    // one (it is viewed), updates at the eyes with the head's angles and
+    // its view goes to the camera manager (update_external). The frame's
+    // length is for the mouse inertia, not built yet.
+    virtual void update_cameras(u32 delta_ms);
     // The last camera-track event heard (the player's behaviour reacts).
     str_shared last_track_event;
 

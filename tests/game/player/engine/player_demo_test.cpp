@@ -1,10 +1,13 @@
 // The demo level's placed player in the real engine: it becomes the level's
 // player, a human the HUD is shown for, hears the events of a camera track
-// the game plays, moves by its command word alone given a body, and keeps
-// the game difficulty through a save and its load.
+// the game plays, looks through its first-eye camera as the level's view,
+// moves by its command word alone given a body, and keeps the game
+// difficulty through a save and its load.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <string>
 
 #include "core/fs/os_file.h"
@@ -16,6 +19,7 @@
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
@@ -61,6 +65,45 @@ TEST_F(player_demo, the_player_hears_the_event_of_a_track_the_game_plays)
         support::frames_until([&] { return player->last_track_event == str_shared("benchmark_half"); }, 20000);
     g_game->cameras->stop_tracks();
     EXPECT_TRUE(heard) << "heard: '" << player->last_track_event.c_str() << "'";
+}
+
+// In single play the placed player is the view entity (the demo's puppet
+// keeps the control it takes) and its first-eye camera gives the engine's
+// view each frame: turned a quarter to the right, then back, the view
+// follows from the player's eyes; an exclusive track takes the view over.
+TEST_F(player_demo, the_players_first_eye_camera_gives_the_engines_view)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(g_level->viewed_entity(), static_cast<uobject*>(player));
+    EXPECT_NE(g_level->controlled_entity(), static_cast<uobject*>(player)) << "the puppet keeps the control";
+    ASSERT_NE(player->cameras(), nullptr) << "the viewed player has its camera set";
+    g_game->cameras->stop_tracks();
+    struct turn {
+        float yaw;
+        _vec3<float> ahead;
+    };
+    const turn turns[] = {{1.5707964f, {1, 0, 0}}, {0, {0, 0, 1}}};
+    for (const turn& t : turns) {
+        player->head_angles(0, t.yaw, 0);
+        support::frames_for(std::chrono::milliseconds(50));
+        const engine_camera& view = engine.camera();
+        const _vector eye = player->eye_position();
+        EXPECT_NEAR(view.position.x, eye.x, 1e-3f) << "yaw " << t.yaw;
+        EXPECT_NEAR(view.position.y, eye.y, 1e-3f);
+        EXPECT_NEAR(view.position.z, eye.z, 1e-3f);
+        EXPECT_NEAR(view.direction.x, t.ahead.x, 1e-3f) << "yaw " << t.yaw;
+        EXPECT_NEAR(view.direction.y, t.ahead.y, 1e-3f);
+        EXPECT_NEAR(view.direction.z, t.ahead.z, 1e-3f);
+    }
+    // The benchmark flight owns the view while it plays.
+    ASSERT_NE(g_game->cameras->play_track(str_shared("levels_tracks\\000_benchmark"), false, 0.2f, {}, 0, 0),
+              nullptr);
+    player->head_angles(0, 1.5707964f, 0);
+    support::frames_for(std::chrono::milliseconds(100));
+    EXPECT_GT(std::fabs(engine.camera().direction.x - 1), 1e-3f) << "the track's view, not the player's";
+    g_game->cameras->stop_tracks();
+    player->head_angles(0, 0, 0);
 }
 
 // The walk's legs (tools/lib/demo_player_walk.h): each command word gives

@@ -1,0 +1,147 @@
+// Reads a window of the X display back and says whether it shows a
+// picture: window_grab <window id> <png>. The window's pixels (XGetImage)
+// are written as the PNG and judged in three bands: the whole window, its
+// top quarter (the sky of the demo level's view) and its bottom quarter
+// (the floor). A band shows something when more than half of its pixels
+// are brighter than near-black; the program fails unless all three do.
+// The window id is decimal or 0x-hexadecimal, as xdotool prints it.
+// scripts/window_check.sh runs it under Xvfb on the program's window.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "png_writer.h"
+
+namespace {
+
+// The share of near-black pixels above which a band counts as black.
+constexpr double black_share_limit = 0.5;
+constexpr u32 black_level = 16;
+
+// An X error (a window id no window has) is noted here rather than ending
+// the program in Xlib's default handler.
+bool s_x_error = false;
+
+int note_x_error(Display*, XErrorEvent*)
+{
+    s_x_error = true;
+    return 0;
+}
+
+struct picture {
+    u32 width = 0, height = 0;
+    std::vector<u8> rgb;
+};
+
+// The bit shift of a channel mask's lowest bit, and its width.
+u32 shift_of(unsigned long mask)
+{
+    u32 shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+u8 channel(unsigned long pixel, unsigned long mask)
+{
+    if (!mask)
+        return 0;
+    const unsigned long top = mask >> shift_of(mask);
+    return u8(((pixel & mask) >> shift_of(mask)) * 255 / top);
+}
+
+bool read_window(Display* display, Window window, picture& out)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || s_x_error || attributes.width <= 0 ||
+        attributes.height <= 0) {
+        std::printf("window_grab: there is no window 0x%lx with a size on the display\n", window);
+        return false;
+    }
+    XImage* image = XGetImage(display, window, 0, 0, u32(attributes.width), u32(attributes.height), AllPlanes,
+                              ZPixmap);
+    if (!image || s_x_error) {
+        if (image)
+            XDestroyImage(image);
+        std::printf("window_grab: window 0x%lx cannot be read back\n", window);
+        return false;
+    }
+    out.width = u32(attributes.width);
+    out.height = u32(attributes.height);
+    out.rgb.resize(size_t(out.width) * out.height * 3);
+    for (u32 y = 0; y < out.height; ++y)
+        for (u32 x = 0; x < out.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, int(x), int(y));
+            u8* at = &out.rgb[(size_t(y) * out.width + x) * 3];
+            at[0] = channel(pixel, image->red_mask);
+            at[1] = channel(pixel, image->green_mask);
+            at[2] = channel(pixel, image->blue_mask);
+        }
+    XDestroyImage(image);
+    return true;
+}
+
+// The share of near-black pixels in rows [top, bottom).
+double black_share(const picture& p, u32 top, u32 bottom)
+{
+    size_t black = 0, all = 0;
+    for (u32 y = top; y < bottom; ++y)
+        for (u32 x = 0; x < p.width; ++x, ++all) {
+            const u8* at = &p.rgb[(size_t(y) * p.width + x) * 3];
+            black += at[0] <= black_level && at[1] <= black_level && at[2] <= black_level;
+        }
+    return all ? double(black) / double(all) : 1.0;
+}
+
+bool band_shows(const picture& p, const char* name, u32 top, u32 bottom)
+{
+    const double share = black_share(p, top, bottom);
+    const bool shows = share <= black_share_limit;
+    std::printf("window_grab: %s: %.0f%% of the pixels near black (%s)\n", name, share * 100,
+                shows ? "shows the picture" : "black");
+    return shows;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: window_grab <window id> <png>\n");
+        return 2;
+    }
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(argv[1], &end, 0);
+    if (!end || *end || id == 0) {
+        std::printf("window_grab: '%s' is no window id\n", argv[1]);
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::printf("window_grab: no X display (DISPLAY is '%s')\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+        return 1;
+    }
+    XSetErrorHandler(note_x_error);
+    picture shown;
+    const bool read = read_window(display, Window(id), shown);
+    XCloseDisplay(display);
+    if (!read)
+        return 1;
+    std::string error;
+    if (!vfx::write_png_rgb(argv[2], shown.width, shown.height, shown.rgb, error)) {
+        std::printf("window_grab: cannot write '%s': %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    std::printf("window_grab: wrote the %ux%u window to '%s'\n", shown.width, shown.height, argv[2]);
+    const u32 quarter = shown.height / 4;
+    const bool whole = band_shows(shown, "the window", 0, shown.height);
+    const bool top = band_shows(shown, "its top quarter", 0, quarter);
+    const bool bottom = band_shows(shown, "its bottom quarter", shown.height - quarter, shown.height);
+    return whole && top && bottom ? 0 : 1;
+}
