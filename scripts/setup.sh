@@ -11,7 +11,7 @@ packages=(
   libbullet-dev librecast-dev
   libgl-dev libegl-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libeigen3-dev
-  zlib1g-dev libpng-dev
+  zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core
 )
 
 missing=()
