@@ -54,6 +54,13 @@ bool render_ft_glyph(FT_Face face, u32 code, s16 ascender, ft_rendered_glyph& ou
     out.xoffset = s16(slot->bitmap_left);
     out.yoffset = s16(ascender - slot->bitmap_top);
     out.xadvance = whole_texels(slot->advance.x);
+    // A glyph of no texels (the space) still needs a width: the font's
+    // reader takes a glyph of width 0 for one the font lacks.
+    if (out.width == 0 || out.height == 0) {
+        out.width = std::max<u32>(1, u32(std::max<s16>(out.xadvance, 0)));
+        out.height = 1;
+        out.coverage.assign(out.width, 0);
+    }
     return true;
 }
 

@@ -7,7 +7,9 @@
 //
 // A glyph record gives the glyph's texels, its offset from the pen (x) and
 // from the line's top (y), and its advance, all in texels; the line height
-// is the face's ascender to descender at the size asked for.
+// is the face's ascender to descender at the size asked for. A character
+// without texels (the space) has a transparent row as wide as its advance,
+// since a glyph of width 0 reads as one the font lacks.
 
 #include <filesystem>
 #include <optional>

@@ -491,7 +491,7 @@ TEST(typeface, glyphs_are_proportional_white_coverage_inside_the_texture)
     EXPECT_GT(atlas->line_height, 16);
     EXPECT_LT(atlas->glyph('i').xadvance, atlas->glyph('W').xadvance);
     EXPECT_GT(atlas->glyph(' ').xadvance, 0);
-    EXPECT_EQ(atlas->glyph(' ').width, 0);
+    EXPECT_EQ(atlas->glyph(' ').width, atlas->glyph(' ').xadvance) << "a transparent row: a width of 0 reads as missing";
     EXPECT_EQ(atlas->glyph(7).xadvance, 0) << "a control code draws nothing";
     EXPECT_GT(atlas->glyph('g').yoffset + atlas->glyph('g').height, atlas->glyph('A').yoffset + atlas->glyph('A').height)
         << "the descender reaches below the baseline";
