@@ -9,6 +9,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/stable.h"
+#include "vEdiroz/window/window.h"
 
 namespace subtitle_manager {
 
