@@ -11,8 +11,8 @@ packages=(
   libbullet-dev librecast-dev
   libgl-dev libegl-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libeigen3-dev
-  zlib1g-dev libpng-dev
-  xvfb xdotool
+  zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core
+  libx11-dev xvfb xdotool
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "font_writer.h"
 
+#include "typeface_writer.h"
+
 #include "core/archive/u_archive.h"
 
 namespace vfx {
@@ -152,16 +154,49 @@ std::vector<font_record> demo_fonts(const std::vector<wchar_t>& map)
     return fonts;
 }
 
+namespace {
+
+// The demo's typeface and its size: texels to the em.
+const char* const demo_typeface = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr u32 demo_typeface_pixels = 16;
+
+// The demo_fonts table in the rasterized typeface, texture "fonts\\sans".
+std::vector<font_record> typeface_fonts(const typeface_atlas& atlas, const std::vector<wchar_t>& map)
+{
+    std::vector<glyph_record> by_code(256), by_index;
+    for (u32 c = 0; c < 256; ++c)
+        by_code[c] = atlas.glyph(c);
+    for (wchar_t c : map)
+        by_index.push_back(atlas.glyph(u32(c)));
+    std::vector<font_record> fonts;
+    for (const char* name : {"console", "regular", "typewriter", "symbols", "menu"}) {
+        const bool stored = !map.empty() && std::string(name) != "console";
+        fonts.push_back({"", name, "fonts\\sans", 1.0f / float(atlas.image.width), 1.0f / float(atlas.image.height),
+                         atlas.line_height, stored ? by_index : by_code});
+    }
+    return fonts;
+}
+
+} // namespace
+
 bool write_demo_fonts(chunk_file& config, const std::filesystem::path& root, const std::vector<wchar_t>& map)
 {
-    config.chunk(config_chunk_id("content\\scripts\\fonts_us.bin"), font_file(demo_fonts(map)));
+    std::vector<u32> codes;
+    for (u32 c = 32; c < 127; ++c)
+        codes.push_back(c);
+    for (wchar_t c : map)
+        codes.push_back(u32(c));
+    const std::optional<typeface_atlas> atlas = rasterize_typeface(demo_typeface, demo_typeface_pixels, codes);
+    if (!atlas)
+        return false;
+    config.chunk(config_chunk_id("content\\scripts\\fonts_us.bin"), font_file(typeface_fonts(*atlas, map)));
     texture_description d;
-    d.width = block_font_size;
-    d.height = block_font_size;
+    d.width = atlas->image.width;
+    d.height = atlas->image.height;
     d.format = 1;
     const std::filesystem::path textures = root / "content" / "textures" / "fonts";
-    return write_file(textures / "block.bin", description_file(d)) &&
-           write_file(textures / "block.dds", dds_file(block_font_image(), dds_format::rgba32));
+    return write_file(textures / "sans.bin", description_file(d)) &&
+           write_file(textures / "sans.dds", dds_file(atlas->image, dds_format::rgba32));
 }
 
 } // namespace vfx

@@ -12,7 +12,8 @@
 //                        white pattern of its own on a transparent ground
 //   block_font_glyphs    its glyph table (256 entries)
 //   write_demo_fonts     the demo's "fonts_us.bin" (the console, subtitle and
-//                        loading-screen fonts) and their texture
+//                        loading-screen fonts) and their texture, in DejaVu
+//                        Sans rasterized by typeface_writer.h
 //
 // Options 0 gives the plain form the content uses; archive_def::debug_info
 // adds the field tags. Damaged variants are made from these bytes with
@@ -86,8 +87,10 @@ bool block_font_texel(u8 c, u32 x, u32 y);
 // "typewriter", "symbols" and "menu" (stored texts of the string table:
 // by the indices of its character map `map`; by character code without).
 std::vector<font_record> demo_fonts(const std::vector<wchar_t>& map = {});
-// Adds "content\scripts\fonts_us.bin" to the configuration and writes the
-// texture below `root`.
+// The same fonts in DejaVu Sans (16 texels to the em, texture "fonts\sans",
+// the characters 32 to 126 and those of `map`): adds
+// "content\scripts\fonts_us.bin" to the configuration and writes the
+// texture below `root`; false when the typeface cannot be rasterized.
 bool write_demo_fonts(chunk_file& config, const std::filesystem::path& root, const std::vector<wchar_t>& map);
 
 } // namespace vfx

@@ -468,7 +468,7 @@ std::vector<std::string> demo_static_textures()
             "demo\\ragdoll",       "demo\\sun",        "effects\\wallmarks", "effects\\wallmarks_bump",
             "water\\water_waterbase", "demo\\floor",   "demo\\floor_bump", "demo\\floor_b",
             "demo\\floor_b_bump",  "demo\\wall",       "demo\\wall_bump",  "demo\\crate_bump",
-            "sky\\demo_clouds"};
+            "sky\\demo_clouds",      "fonts\\sans"};
 }
 
 rgba_image bump_image(const height_field& height, float strength)

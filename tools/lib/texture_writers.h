@@ -134,7 +134,8 @@ bytes lightmap_file(u32 edge, u8 value);
 // ragdoll's "demo\\ragdoll", the sun sprite's "demo\\sun" (a white disc
 // with a soft edge), the wall marks' atlas "effects\\wallmarks" (4 x 4
 // cells of 64 texels) with its flat "effects\\wallmarks_bump", and the
-// water's base "water\\water_waterbase" (one colour, demo_water_colour).
+// water's base "water\\water_waterbase" (one colour, demo_water_colour)
+// and the demo fonts' glyphs "fonts\\sans" (font_writer.h).
 std::vector<std::string> demo_static_textures();
 // The one colour of the demo crate's texture "demo\crate" (ARGB), which its
 // props show; its planks are in its bump texture.

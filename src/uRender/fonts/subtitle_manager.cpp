@@ -9,6 +9,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/stable.h"
+#include "vEdiroz/window/window.h"
 
 namespace subtitle_manager {
 
@@ -24,18 +25,23 @@ constexpr float default_hint_line_spacing = 4;
 
 gtl::intrusive_ptr<urender::font> s_fonts[font_count];
 
-// A font's letters are half as wide as its lines are high.
-constexpr float letter_aspect = 0.5f;
-
 struct layout_metrics {
     float line_height;  // normalised
-    float letter_width;  // normalised
+    float space_width;  // normalised
 };
+
+// The width of `text` as `font` draws it at its current size (the sum of
+// its glyphs' advances), normalised: the window's width is 2.
+float drawn_width(urender::font* font, const char* text)
+{
+    const float window_width = float(engine.window().width());
+    return font && window_width > 0 ? font->size_of(text) / window_width * 2 : 0.0f;
+}
 
 layout_metrics metrics_of(urender::font* font, float line_spacing)
 {
     const float size = font ? font->get_size(false) : 0.0f;
-    return {(size + line_spacing) / design_height * 2, size * letter_aspect / design_width * 2};
+    return {(size + line_spacing) / design_height * 2, drawn_width(font, " ")};
 }
 
 // One line's words before alignment.
@@ -58,7 +64,7 @@ void place_words(const char* text, urender::font* font, const _vec4<float>& rect
     };
     for (const char* p = text; *p;) {
         if (*p == '\n') {
-            close_line(pen > 0 ? pen - m.letter_width : 0);
+            close_line(pen > 0 ? pen - m.space_width : 0);
             ++line;
             pen = 0;
             line_first = out.size();
@@ -73,9 +79,10 @@ void place_words(const char* text, urender::font* font, const _vec4<float>& rect
         while (*end && *end != ' ' && *end != '\n')
             ++end;
         const u32 length = u32(end - p);
-        const float width = float(length) * m.letter_width;
+        const str_shared word(p, length, 0);
+        const float width = drawn_width(font, word.c_str());
         if (pen > 0 && pen + width > rect.z) {
-            close_line(pen - m.letter_width);
+            close_line(pen - m.space_width);
             ++line;
             pen = 0;
             line_first = out.size();
@@ -84,16 +91,16 @@ void place_words(const char* text, urender::font* font, const _vec4<float>& rect
         if (!grown(unit != nullptr, "text layout"))
             return;
         unit->font = font;
-        unit->text = str_shared(p, length, 0);
+        unit->text = word;
         unit->x = rect.x + pen;
         unit->y = rect.y + float(line) * m.line_height;
         unit->line = line;
-        pen += width + m.letter_width;
+        pen += width + m.space_width;
         p = end;
     }
     // A text without words takes no line.
     if (!out.empty())
-        close_line(pen > 0 ? pen - m.letter_width : 0);
+        close_line(pen > 0 ? pen - m.space_width : 0);
 }
 
 _vec2<float> layout(const str_shared& text, urender::font* font, const _vec4<float>& rect, float line_spacing,

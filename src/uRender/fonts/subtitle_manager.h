@@ -8,8 +8,8 @@
 // destroy, and lays texts out into text units: pieces of one line drawn
 // with one font at one position. A unit is a word; words are placed left
 // to right with one space between them, a line ends at '\n' or where the
-// next word would leave the rectangle. A font's width per letter is half
-// its line height.
+// next word would leave the rectangle. Words and the space between them are
+// as wide as the font draws them (its glyphs' advances at its current size).
 //
 // Main thread; the video thread clears them after each video.
 

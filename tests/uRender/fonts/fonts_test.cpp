@@ -13,11 +13,13 @@
 #include "core/archive/archive_types.h"
 #include "core/archive/u_archive.h"
 #include "font_writer.h"
+#include "typeface_writer.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "uRender/backend/device/device_double.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/fonts/font_renderer.h"
+#include "uRender/fonts/subtitle_manager.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/window/window.h"
@@ -441,6 +443,82 @@ TEST_F(fonts, nothing_is_queued_before_the_window_exists)
     f->out(0, 0, "%s", "hidden");
     EXPECT_EQ(r->queued(), 0u);
     window_of(1024, 768);
+}
+
+// ---- text layout ---------------------------------------------------------------------
+
+// Words are as wide as the font draws them: "WWW" takes 60 pixels, "iii"
+// 12 and a space 6, so in a rectangle 100 pixels wide the first two words
+// share a line (78 pixels) and the third wraps.
+TEST_F(fonts, the_layout_places_words_by_the_glyphs_advances)
+{
+    vfx::font_record record = plain_font("regular");
+    record.glyphs['W'].xadvance = 20;
+    record.glyphs['i'].xadvance = 4;
+    record.glyphs[' '].xadvance = 6;
+    load({record});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("regular"));
+    f->reset_size();
+    const _vec4<float> rect = subtitle_manager::get_irect({0, 0, 100, 768});
+    const auto pixels = [](float normalised) { return (normalised + 1) * 1024 / 2; };
+    const struct {
+        int h_align;
+        float x[3];
+        u32 line[3];
+        float widest;
+    } cases[] = {{urender::h_left, {0, 66, 0}, {0, 0, 1}, 78}, {urender::h_right, {22, 88, 40}, {0, 0, 1}, 78}};
+    for (const auto& c : cases) {
+        subtitle_manager::text_units units;
+        const _vec2<float> block =
+            subtitle_manager::get_hint_units(str_shared("WWW iii WWW"), f.get(), rect, 0, c.h_align, 0, units);
+        ASSERT_EQ(units.size(), 3u) << c.h_align;
+        for (u32 i = 0; i < 3; ++i) {
+            EXPECT_NEAR(pixels(units[i].x), c.x[i], 1e-3f) << c.h_align << " word " << i;
+            EXPECT_EQ(units[i].line, c.line[i]) << c.h_align << " word " << i;
+        }
+        EXPECT_NEAR(block.x * 1024 / 2, c.widest, 1e-3f) << "the widest line stays inside the rectangle";
+    }
+}
+
+// ---- the demo's typeface ----------------------------------------------------------------
+
+TEST(typeface, glyphs_are_proportional_white_coverage_inside_the_texture)
+{
+    const std::vector<u32> codes = {' ', 'i', 'W', 'g', 'A', 'A', 7};
+    const auto atlas = vfx::rasterize_typeface("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16, codes);
+    ASSERT_TRUE(atlas.has_value());
+    EXPECT_EQ(atlas->codes, (std::vector<u32>{' ', 'A', 'W', 'g', 'i'})) << "sorted, once each, printable only";
+    EXPECT_GT(atlas->line_height, 16);
+    EXPECT_LT(atlas->glyph('i').xadvance, atlas->glyph('W').xadvance);
+    EXPECT_GT(atlas->glyph(' ').xadvance, 0);
+    EXPECT_EQ(atlas->glyph(' ').width, atlas->glyph(' ').xadvance) << "a transparent row: a width of 0 reads as missing";
+    EXPECT_EQ(atlas->glyph(7).xadvance, 0) << "a control code draws nothing";
+    EXPECT_GT(atlas->glyph('g').yoffset + atlas->glyph('g').height, atlas->glyph('A').yoffset + atlas->glyph('A').height)
+        << "the descender reaches below the baseline";
+    const vfx::rgba_image& image = atlas->image;
+    u32 covered = 0;
+    for (u32 code : atlas->codes) {
+        const vfx::glyph_record g = atlas->glyph(code);
+        ASSERT_LE(g.x + g.width, image.width);
+        ASSERT_LE(g.y + g.height, image.height);
+        for (u32 y = g.y; y < u32(g.y + g.height); ++y)
+            for (u32 x = g.x; x < u32(g.x + g.width); ++x) {
+                const u8* texel = &image.pixels[(size_t(y) * image.width + x) * 4];
+                EXPECT_EQ(texel[0] & texel[1] & texel[2], 0xFF);
+                covered += texel[3] > 128;
+            }
+    }
+    EXPECT_GT(covered, 40u);
+    EXPECT_EQ(image.pixels[3], 0) << "the ground is transparent";
+}
+
+TEST(typeface, a_file_that_is_no_typeface_gives_nothing)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "not_a_typeface.ttf";
+    ASSERT_TRUE(vfx::write_file(file, vfx::bytes(64, 0x5A)));
+    EXPECT_FALSE(vfx::rasterize_typeface(file, 16, {'a'}).has_value());
+    EXPECT_FALSE(vfx::rasterize_typeface(file.string() + ".missing", 16, {'a'}).has_value());
+    std::filesystem::remove(file);
 }
 
 } // namespace
