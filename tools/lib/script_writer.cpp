@@ -265,6 +265,51 @@ script_block turn_ladder_block(bool enabled)
     return {"actions/turn ladder", [=](u_archive& out) { out.w_bool(0, "enabled", "bool", enabled); }};
 }
 
+// ---- screen texts and hints ----
+
+void write_text_hud_settings(u_archive& out, const text_hud_settings& settings)
+{
+    static constexpr const char* alignment_names[5] = {"h_alignment", "v_alignment", "team_visibility",
+                                                       "h_alignment_i", "v_alignment_i"};
+    out.w_vec2f(0, "position", "vec2f", settings.position);
+    out.w_vec2f(0, "size", "vec2f", settings.size);
+    out.w_vec2f(0, "icon_position", "vec2f", settings.icon_position);
+    out.w_str(0, "text", "choose", str_shared(settings.text.c_str()));
+    out.w_color_vec4f(0, "color", "color, vec4f", settings.color);
+    out.w_u8(0, "font_size", "u8", settings.font_size);
+    out.w_u32(0, "appearance_time", "u32", settings.appearance_time);
+    out.w_u32(0, "ttl", "u32", settings.ttl);
+    out.w_u32(0, "falloff_time", "u32", settings.falloff_time);
+    out.w_u8(0, "type", "u8", settings.type);
+    out.w_str(0, "group_id_str", "stringz", str_shared(settings.group_id.c_str()));
+    out.w_u32(0, "icon_type", "u32", settings.icon_type);
+    for (int i = 0; i < 5; ++i)
+        out.w_u8(0, alignment_names[i], "u8", settings.alignments[i]);
+    out.w_color_vec4f(0, "nick_color", "color, vec4f", settings.nick_color);
+    out.w_u8(0, "nick_font_size", "u8", settings.nick_font_size);
+    out.w_u8(0, "nick_position", "u8", settings.nick_position);
+    out.w_u8(0, "nick_space_count", "u8", settings.nick_space_count);
+    out.w_vec2f(0, "icon_size", "vec2f", settings.icon_size);
+    out.w_bool8_bits(0, "flags", "bool8", settings.flags);
+}
+
+script_block text_hud_ind_block(const text_hud_settings& settings)
+{
+    return {"actions/engine/text_hud_ind", [=](u_archive& out) { write_text_hud_settings(out, settings); }};
+}
+
+script_block hint_block(const std::string& hint, u8 flags0, const _vec4<float>& rect)
+{
+    return {"actions/hint", [=](u_archive& out) {
+                out.w_str(0, "hint", "choose", str_shared(hint.c_str()));
+                out.w_bool8_bits(0, "flags0", "bool8", flags0);
+                out.w_fp32(0, "x", "fp32", rect.x);
+                out.w_fp32(0, "y", "fp32", rect.y);
+                out.w_fp32(0, "width", "fp32", rect.z);
+                out.w_fp32(0, "height", "fp32", rect.w);
+            }};
+}
+
 // ---- parameter records of the actions ----
 
 void write_force_settings(u_archive& out, const force_settings& settings)

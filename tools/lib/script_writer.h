@@ -153,6 +153,39 @@ script_block turn_light_block(u8 onoff, bool on_or_off);
 // "actions/turn ladder" with "enabled".
 script_block turn_ladder_block(bool enabled);
 
+// ---- screen texts and hints ----
+// The screen-text record's fields in stored order, as level data holds
+// them (floats and u32s before any cut to their widths).
+struct text_hud_settings {
+    _vec2<float> position{512, 384};
+    _vec2<float> size{512, 128};
+    _vec2<float> icon_position{512, 384};
+    std::string text;
+    _vec4<float> color{1, 1, 1, 1};
+    u8 font_size = 26;
+    u32 appearance_time = 1000;
+    u32 ttl = 4000;
+    u32 falloff_time = 0;
+    u8 type = 0;
+    std::string group_id;
+    u32 icon_type = 63;
+    // h_alignment, v_alignment, team_visibility, h_alignment_i,
+    // v_alignment_i.
+    u8 alignments[5] = {2, 2, 0, 2, 2};
+    _vec4<float> nick_color{1, 1, 1, 1};
+    u8 nick_font_size = 26;
+    u8 nick_position = 0;
+    u8 nick_space_count = 1;
+    _vec2<float> icon_size{64, 64};
+    u8 flags = 0x20;
+};
+void write_text_hud_settings(u_archive& out, const text_hud_settings& settings);
+// "actions/engine/text_hud_ind" with the record.
+script_block text_hud_ind_block(const text_hud_settings& settings);
+// "actions/hint" with "hint", "flags0" (bit 0 background, 1 always shown,
+// 2 kept), "x", "y", "width", "height".
+script_block hint_block(const std::string& hint, u8 flags0, const _vec4<float>& rect);
+
 // ---- parameter records of the actions ----
 // The force record's fields in stored order: "min_amount", "max_amount",
 // "max_influence_dst", "bone", "dir", "flags0".
