@@ -1245,6 +1245,38 @@ void flow_action_seeds(seed_folder& seeds)
     }
 }
 
+// The screen-text and hint blocks: a text record with times 1500 and
+// 40000, positions 40000 and NaN, colours out of range and flags 0xFF; a
+// hint with every flag and a NaN width, the hints switch and the game
+// news aimed at an entity; with their save state ("finish_sig").
+void hint_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::text_hud_settings text;
+    text.position = {40000, nan};
+    text.size = {-40000, 1e30f};
+    text.appearance_time = 1500;
+    text.ttl = 40000;
+    text.color = {1.2f, -0.1f, nan, 2};
+    text.icon_type = 0xFFFFFFFF;
+    text.alignments[0] = 0xFF;
+    text.icon_size = {70000, -5};
+    text.flags = 0xFF;
+    text.text = "demo_screen_hint";
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    const s16 screen = graph.add(vfx::text_hud_ind_block(text));
+    const s16 hint = graph.add(vfx::hint_block("demo_screen_hint", 0xFF, {nan, 100, nan, -5}));
+    const s16 hints = graph.add({"actions/engine/hints available", {}});
+    const s16 news = graph.add({"actions/engine/game news", {}});
+    for (const s16 action : {screen, hint, hints, news})
+        graph.link(start, 0, action, 0);
+    graph.link(news, 0, target, 0);
+    graph.link(hint, 0, target, 0);
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+}
+
 // The console, render-setting, switch and feedback actions and the entity
 // checks: turn light with "onoff" 3, vibration levels 5 and -1, a camera
 // effect with no track and a NaN value, a velocity check with "min" above
@@ -3498,6 +3530,7 @@ int main(int argc, char** argv)
     script_graph_seeds(seeds);
     block_table_seeds(seeds);
     flow_action_seeds(seeds);
+    hint_action_seeds(seeds);
     engine_action_seeds(seeds);
     sound_action_seeds(seeds);
     particle_video_action_seeds(seeds);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "vs_blocks/logic/vs_delay_hud.h"
 
@@ -50,7 +51,7 @@ bool iaction_text_hud::load_text_hud(u_archive& in)
     read.position = stored_pair(in.r_vec2f(0, "position"));
     read.size = stored_pair(in.r_vec2f(0, "size"));
     read.icon_position = stored_pair(in.r_vec2f(0, "icon_position"));
-    read.text = locale{in.r_str(0, "text")};
+    read.text = locale{archive_fields::r_reference(in, 0, "text", "choose")};
     read.color = pack_color(in.r_color_vec4f(0, "color"));
     read.font_size = in.r_u8(0, "font_size");
     read.appearance_time = u16(low_bits(in.r_u32(0, "appearance_time"), 10));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
@@ -82,7 +83,7 @@ void action_hint::on_deactivate()
 void action_hint::load_dynamic(u_archive& in, u16 version)
 {
     action::load_dynamic(in, version);
-    const str_shared key = in.r_str(0, "hint");
+    const str_shared key = archive_fields::r_reference(in, 0, "hint", "choose");
     const u8 stored_flags = in.r_bool8(0, "flags0");
     const float x = in.r_fp32(0, "x");
     const float y = in.r_fp32(0, "y");

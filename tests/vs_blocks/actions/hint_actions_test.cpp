@@ -358,3 +358,57 @@ TEST_F(hint_actions, game_news_starts_on_a_living_first_target_and_ends_on_deact
 }
 
 } // namespace
+
+namespace {
+
+// Level data read and written back, with and without field tags, twice to
+// the same bytes, for odd values too.
+template <class Block>
+void reads_back(const vfx::script_block& record)
+{
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        SCOPED_TRACE(int(options));
+        const bytes stored = vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_block_fields(out, record); });
+        Block block;
+        {
+            archive_test::reading in(stored);
+            block.load_dynamic(*in, 20);
+            EXPECT_FALSE(in->failed());
+            EXPECT_EQ(in->unread(), 0);
+        }
+        const bytes saved = vfx::archive_bytes(options, [&](u_archive& out) { block.save_dynamic(out); });
+        Block again;
+        {
+            archive_test::reading in(saved);
+            again.load_dynamic(*in, 20);
+            EXPECT_FALSE(in->failed());
+        }
+        EXPECT_EQ(vfx::archive_bytes(options, [&](u_archive& out) { again.save_dynamic(out); }), saved);
+    }
+}
+
+TEST(hint_blocks, level_data_reads_back_to_the_same_bytes_with_and_without_field_tags)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::text_hud_settings text;
+    text.position = {40000, nan};
+    text.size = {-40000, 1e30f};
+    text.appearance_time = 1500;
+    text.ttl = 40000;
+    text.color = {1.2f, -0.1f, nan, 2};
+    text.icon_type = 0xFFFFFFFF;
+    text.alignments[0] = 0xFF;
+    text.icon_size = {70000, -5};
+    text.flags = 0xFF;
+    text.text = "demo_screen_hint";
+    {
+        SCOPED_TRACE("text");
+        reads_back<vs::action_text_hud_ind>(vfx::text_hud_ind_block(text));
+    }
+    {
+        SCOPED_TRACE("hint");
+        reads_back<vs::action_hint>(vfx::hint_block("demo_screen_hint", 0xFF, {nan, 100, nan, -5}));
+    }
+}
+
+} // namespace
