@@ -1252,17 +1252,7 @@ void flow_action_seeds(seed_folder& seeds)
 void hint_action_seeds(seed_folder& seeds)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    vfx::text_hud_settings text;
-    text.position = {40000, nan};
-    text.size = {-40000, 1e30f};
-    text.appearance_time = 1500;
-    text.ttl = 40000;
-    text.color = {1.2f, -0.1f, nan, 2};
-    text.icon_type = 0xFFFFFFFF;
-    text.alignments[0] = 0xFF;
-    text.icon_size = {70000, -5};
-    text.flags = 0xFF;
-    text.text = "demo_screen_hint";
+    const vfx::text_hud_settings text = vfx::odd_text_hud_settings();
     vfx::script_graph graph;
     const s16 start = graph.add(vfx::level_start_block(true, 0));
     const s16 target = graph.add(vfx::entity_ref_block(300));

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "core/archive/u_archive.h"
@@ -291,6 +292,23 @@ void write_text_hud_settings(u_archive& out, const text_hud_settings& settings)
     out.w_u8(0, "nick_space_count", "u8", settings.nick_space_count);
     out.w_vec2f(0, "icon_size", "vec2f", settings.icon_size);
     out.w_bool8_bits(0, "flags", "bool8", settings.flags);
+}
+
+text_hud_settings odd_text_hud_settings()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    text_hud_settings text;
+    text.position = {40000, nan};
+    text.size = {-40000, 1e30f};
+    text.appearance_time = 1500;
+    text.ttl = 40000;
+    text.color = {1.2f, -0.1f, nan, 2};
+    text.icon_type = 0xFFFFFFFF;
+    text.alignments[0] = 0xFF;
+    text.icon_size = {70000, -5};
+    text.flags = 0xFF;
+    text.text = "demo_screen_hint";
+    return text;
 }
 
 script_block text_hud_ind_block(const text_hud_settings& settings)

@@ -180,6 +180,10 @@ struct text_hud_settings {
     u8 flags = 0x20;
 };
 void write_text_hud_settings(u_archive& out, const text_hud_settings& settings);
+// A record whose values lie outside the widths they are kept in: times
+// 1500 and 40000, positions 40000 and NaN, colours out of range, flags
+// 0xFF, an icon type and alignment past their bits.
+text_hud_settings odd_text_hud_settings();
 // "actions/engine/text_hud_ind" with the record.
 script_block text_hud_ind_block(const text_hud_settings& settings);
 // "actions/hint" with "hint", "flags0" (bit 0 background, 1 always shown,

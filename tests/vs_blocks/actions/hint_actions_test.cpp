@@ -390,17 +390,7 @@ void reads_back(const vfx::script_block& record)
 TEST(hint_blocks, level_data_reads_back_to_the_same_bytes_with_and_without_field_tags)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    vfx::text_hud_settings text;
-    text.position = {40000, nan};
-    text.size = {-40000, 1e30f};
-    text.appearance_time = 1500;
-    text.ttl = 40000;
-    text.color = {1.2f, -0.1f, nan, 2};
-    text.icon_type = 0xFFFFFFFF;
-    text.alignments[0] = 0xFF;
-    text.icon_size = {70000, -5};
-    text.flags = 0xFF;
-    text.text = "demo_screen_hint";
+    const vfx::text_hud_settings text = vfx::odd_text_hud_settings();
     {
         SCOPED_TRACE("text");
         reads_back<vs::action_text_hud_ind>(vfx::text_hud_ind_block(text));
