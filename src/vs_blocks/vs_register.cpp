@@ -12,6 +12,8 @@
 #include "vs_blocks/actions/vs_entity_checks.h"
 #include "vs_blocks/actions/vs_feedback_actions.h"
 #include "vs_blocks/actions/vs_hint_actions.h"
+#include "vs_blocks/actions/vs_marker_actions.h"
+#include "vs_blocks/actions/vs_menu_actions.h"
 #include "vs_blocks/actions/vs_sound_mix_actions.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/logic/vs_conditions.h"
@@ -315,15 +317,15 @@ std::span<const vs_block_row> rows()
         row<pending::action_quick_save>("actions/engine/quick_save", same),
         row<pending::action_quick_load>("actions/engine/quick_load", same),
         row<pending::action_game_context>("actions/engine/presence", "actions/engine/presence_context"),
-        row<pending::action_mp_info>("actions/engine/mp_info", "actions/engine/multiplayer info"),
+        row<action_mp_info>("actions/engine/mp_info", "actions/engine/multiplayer info"),
         row<action_make_ghost>("actions/engine/make_ghost", "actions/engine/make ghost"),
         row<action_set_shadowcast>("actions/engine/shadowcast", "actions/engine/cast shadow"),
         row<pending::action_game_achievement>("actions/engine/achievement", same),
         row<pending::action_achievement>("actions/engine/check_achievement", "actions/engine/check achievement"),
         row<pending::action_leaderboard>("actions/engine/leaderboard", same),
         row<action_capture_video>("actions/engine/capture_video", same),
-        row<pending::action_show_menu>("actions/engine/show_menu", "actions/engine/show menu"),
-        row<pending::action_show_death_menu>("actions/engine/show_death_menu", "actions/engine/show death menu"),
+        row<action_show_menu>("actions/engine/show_menu", "actions/engine/show menu"),
+        row<action_show_death_menu>("actions/engine/show_death_menu", "actions/engine/show death menu"),
         row<pending::action_screen_texture_change>("actions/screen_texture", "actions/engine/screen texture"),
         row<pending::action_object_texture_change>("actions/object_texture", "actions/engine/object texture"),
         row<pending::action_water_blend>("actions/water_blend", "actions/engine/water blend"),
@@ -346,8 +348,8 @@ std::span<const vs_block_row> rows()
         row<action_text_hud_ind>("actions/engine/text_hud_ind", "actions/hud/text independent"),
         row<pending::action_text_hud>("actions/engine/text_hud", "actions/hud/text"),
         row<pending::action_text_hud_multi>("actions/engine/text_hud_multi", "actions/hud/text multi"),
-        row<pending::action_marker>("actions/engine/team_marker", "actions/hud/team marker"),
-        row<pending::action_comm_marker>("actions/engine/comm_marker", "actions/hud/communication marker"),
+        row<action_marker>("actions/engine/team_marker", "actions/hud/team marker"),
+        row<action_comm_marker>("actions/engine/comm_marker", "actions/hud/communication marker"),
         row<action_game_news>("actions/engine/game news", "actions/hud/game news"),
         row<action_hints_available>("actions/engine/hints available", "actions/hud/hints available"),
         // Actions: NPC, human and monster.

@@ -189,6 +189,43 @@ script_block text_hud_ind_block(const text_hud_settings& settings);
 // "actions/hint" with "hint", "flags0" (bit 0 background, 1 always shown,
 // 2 kept), "x", "y", "width", "height".
 script_block hint_block(const std::string& hint, u8 flags0, const _vec4<float>& rect);
+// A team marker's 24 fields, each away from its default.
+struct team_marker_settings {
+    std::string text = "demo_marker";
+    _vec4<float> color{1, 0.5f, 0, 1};
+    float text_size = 14;
+    float text_offset = 1.5f;
+    u16 icon_type = 40000;
+    float icon_offset = -2;
+    u8 icon_position = 2;
+    u8 team = 1;
+    u8 geometry_vis = 1;
+    float visibility_dist = 80;
+    u8 scalable = 0;
+    std::string marker_id = "flag_a";
+    u16 add_icon_type = 7;
+    float add_icon_offset = 0.25f;
+    float min_icon_scale = 0.5f;
+    float icon_scale_dist = 60;
+    u8 class_visibility = 3;
+    u8 enemy_class_visibility = 0xFF;
+    _vec4<float> icon_color{0, 1, 0, 0.5f};
+    _vec4<float> enemy_icon_color{1, 0, 0, 1};
+    u32 accrue_time = 1500;
+    u32 falloff_time = 40000;
+    u32 ttl = 0xFFFFFFFF;
+    u8 flags0 = 0xFF;
+};
+// "actions/engine/team_marker" with its fields in stored order.
+script_block team_marker_block(const team_marker_settings& settings);
+// "actions/engine/comm_marker" with "icon_type".
+script_block comm_marker_block(u8 icon_type);
+// "actions/engine/mp_info" with "info_type", "draw_empty".
+script_block mp_info_block(u8 info_type, bool draw_empty);
+// "actions/engine/show_menu" with "show_only_menu", "menu_name".
+script_block show_menu_block(bool show_only_menu, const std::string& menu_name);
+// "actions/engine/show_death_menu" with "hint_prefix", "hint_range".
+script_block show_death_menu_block(const std::string& hint_prefix, u8 hint_range);
 
 // ---- parameter records of the actions ----
 // The force record's fields in stored order: "min_amount", "max_amount",

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../trigger_world.h"
+#include "block_round_trip.h"
 #include "support/null_hud.h"
 #include "support/test_clock.h"
 #include "uRender/fonts/subtitle_manager.h"
@@ -361,31 +362,7 @@ TEST_F(hint_actions, game_news_starts_on_a_living_first_target_and_ends_on_deact
 
 namespace {
 
-// Level data read and written back, with and without field tags, twice to
-// the same bytes, for odd values too.
-template <class Block>
-void reads_back(const vfx::script_block& record)
-{
-    for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
-        SCOPED_TRACE(int(options));
-        const bytes stored = vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_block_fields(out, record); });
-        Block block;
-        {
-            archive_test::reading in(stored);
-            block.load_dynamic(*in, 20);
-            EXPECT_FALSE(in->failed());
-            EXPECT_EQ(in->unread(), 0);
-        }
-        const bytes saved = vfx::archive_bytes(options, [&](u_archive& out) { block.save_dynamic(out); });
-        Block again;
-        {
-            archive_test::reading in(saved);
-            again.load_dynamic(*in, 20);
-            EXPECT_FALSE(in->failed());
-        }
-        EXPECT_EQ(vfx::archive_bytes(options, [&](u_archive& out) { again.save_dynamic(out); }), saved);
-    }
-}
+using action_test::reads_back;
 
 TEST(hint_blocks, level_data_reads_back_to_the_same_bytes_with_and_without_field_tags)
 {
