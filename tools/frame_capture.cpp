@@ -18,7 +18,9 @@
 // renderer's sun light took the preset's direction and colour. A lens flare of the content's "demo_flare" is put
 // beside the row, and after the pictures are written a free lightning
 // stroke is struck there (its light replaces the sun's while it lives);
-// the program says whether both showed. Last, night vision is switched on
+// the program says whether both showed. The level graph's hint shows its
+// letters in the frame; the program fails unless, hidden by its key, it
+// fades out and, with hints switched off, it goes. Last, night vision is switched on
 // and the frame with the HUD's light indicator is written as
 // "hud_frame.png" beside the pictures; the program fails unless the
 // indicator shows where the demo's HUD configuration puts it, floating and
@@ -47,6 +49,7 @@
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/weapon_magazined.h"
 #include "hud_config_writer.h"
+#include "level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -56,6 +59,7 @@
 #include "uRender/backend/textures/ogl_tex.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/flares.h"
+#include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/lights/light_proxy.h"
@@ -424,6 +428,53 @@ bool capture_hud(const presented_frame& before)
     return shown && rest;
 }
 
+// ---- the hint ------------------------------------------------------------------------------
+
+// The fraction of the hint's rectangle (vfx::demo_hint_rect) whose pixels
+// are much brighter in `shown` than in `plain`: the hint's letters.
+float hint_letters(const presented_frame& shown, const presented_frame& plain)
+{
+    const float* r = vfx::demo_hint_rect;
+    const u32 x0 = u32(r[0] / 1024 * float(shown.width)), x1 = u32((r[0] + r[2]) / 1024 * float(shown.width));
+    const u32 y0 = u32(r[1] / 768 * float(shown.height)), y1 = u32((r[1] + r[3]) / 768 * float(shown.height));
+    if (shown.width != plain.width || shown.height != plain.height || shown.rgb.empty() || plain.rgb.empty())
+        return 0;
+    u32 bright = 0, count = 0;
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x, ++count) {
+            const size_t at = (size_t(y) * shown.width + x) * 3;
+            const int lift = int(shown.rgb[at]) + shown.rgb[at + 1] + shown.rgb[at + 2] - plain.rgb[at] -
+                             plain.rgb[at + 1] - plain.rgb[at + 2];
+            bright += lift > 150 ? 1 : 0;
+        }
+    return count ? float(bright) / float(count) : 0;
+}
+
+// The level graph's hint is on screen in `frame`: hidden by its key it
+// fades out; shown again and then with hints switched off it goes.
+bool hint_shows_and_goes(const presented_frame& frame)
+{
+    const locale key{str_shared(vfx::demo_hint_key)};
+    const subtitle_manager::hint_view shown = subtitle_manager::current_hint();
+    subtitle_manager::hide_hint(key);
+    const bool faded = vfx::demo_frames_until([] { return !subtitle_manager::current_hint().shown; }, 400);
+    const bool hidden_captured = capture_presented();
+    const presented_frame hidden = s_presented;
+    const float letters = hint_letters(frame, hidden);
+    subtitle_manager::show_hint(key, shown.rect, shown.background);
+    vfx::demo_frames_until([] { return subtitle_manager::current_hint().alpha >= 1; }, 400);
+    const bool again = capture_presented() && hint_letters(s_presented, hidden) > 0.01f;
+    subtitle_manager::hints_available(false);
+    const bool off_captured = capture_presented();
+    const float left = off_captured ? hint_letters(s_presented, hidden) : 1;
+    subtitle_manager::hints_available(true);
+    const bool right = shown.shown && faded && hidden_captured && letters > 0.01f && again && left < 0.002f;
+    std::printf("frame_capture: the hint %s (%.1f%% of its rectangle lit, %.1f%% with hints off); it %s\n",
+                right ? "shows its text, fades when hidden and goes when hints are off" : "does not behave",
+                double(letters * 100), double(left * 100), faded ? "faded out" : "did not fade out");
+    return right;
+}
+
 // The spot light over the second crate of the row.
 gtl::intrusive_ptr<urender::light_proxy> light_the_row()
 {
@@ -554,6 +605,7 @@ int run()
     if (!drawn)
         std::printf("frame_capture: the demo props were not drawn\n");
     const bool right = written && pictures_show_the_scene(pictures);
+    const bool hint_right = written && hint_shows_and_goes(pictures.frame);
     const bool hud_drawn = written && capture_hud(pictures.frame);
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
                 sun_matches_the_preset() ? "matches" : "does not match");
@@ -571,7 +623,7 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return right && hud_drawn && burst_shown ? 0 : 1;
+    return right && hint_right && hud_drawn && burst_shown ? 0 : 1;
 }
 
 } // namespace

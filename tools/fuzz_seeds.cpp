@@ -1359,6 +1359,54 @@ void flow_action_seeds(seed_folder& seeds)
     }
 }
 
+// The screen-text and hint blocks: a text record with times 1500 and
+// 40000, positions 40000 and NaN, colours out of range and flags 0xFF; a
+// hint with every flag and a NaN width, the hints switch and the game
+// news aimed at an entity; with their save state ("finish_sig").
+void hint_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const vfx::text_hud_settings text = vfx::odd_text_hud_settings();
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    const s16 screen = graph.add(vfx::text_hud_ind_block(text));
+    const s16 hint = graph.add(vfx::hint_block("demo_screen_hint", 0xFF, {nan, 100, nan, -5}));
+    const s16 hints = graph.add({"actions/engine/hints available", {}});
+    const s16 news = graph.add({"actions/engine/game news", {}});
+    for (const s16 action : {screen, hint, hints, news})
+        graph.link(start, 0, action, 0);
+    graph.link(news, 0, target, 0);
+    graph.link(hint, 0, target, 0);
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+}
+
+// The menu, marker and multiplayer-info blocks: a page shown for a target,
+// an overlay, a page name that names no page, the death page with 255
+// tips, a team marker with all 24 fields away from their defaults (times
+// 1500 and 40000, flags 0xFF), a communication marker whose target is its
+// initiator; with and without their save state.
+void menu_marker_action_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    const s16 page = graph.add(vfx::show_menu_block(false, "pause"));
+    const s16 overlay = graph.add(vfx::show_menu_block(true, "pause"));
+    const s16 missing = graph.add(vfx::show_menu_block(false, ""));
+    const s16 death = graph.add(vfx::show_death_menu_block("general_hint", 255));
+    const s16 marker = graph.add(vfx::team_marker_block({}));
+    const s16 comm = graph.add(vfx::comm_marker_block(3));
+    const s16 info = graph.add(vfx::mp_info_block(0xFF, true));
+    for (const s16 action : {page, overlay, missing, death, marker, comm, info})
+        graph.link(start, 0, action, 0);
+    graph.link(page, 0, target, 0);
+    graph.link(marker, 0, target, 0);
+    graph.link(comm, 0, target, 0);
+    graph.link(comm, 2, target, 0);
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+}
+
 // The console, render-setting, switch and feedback actions and the entity
 // checks: turn light with "onoff" 3, vibration levels 5 and -1, a camera
 // effect with no track and a NaN value, a velocity check with "min" above
@@ -3689,6 +3737,8 @@ int main(int argc, char** argv)
     script_graph_seeds(seeds);
     block_table_seeds(seeds);
     flow_action_seeds(seeds);
+    hint_action_seeds(seeds);
+    menu_marker_action_seeds(seeds);
     engine_action_seeds(seeds);
     sound_action_seeds(seeds);
     particle_video_action_seeds(seeds);

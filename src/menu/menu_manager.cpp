@@ -1,6 +1,7 @@
 #include "menu/menu_manager.h"
 
 #include "core/log/log.h"
+#include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -14,6 +15,15 @@ no_menus s_no_menus;
 s32 g_show_game_ui = 1;
 uconsole::cmd_integer s_show_game_ui("show_game_ui", 3, &g_show_game_ui, 0, 1);
 
+// The page kind of quick hints, refused while they are off.
+constexpr u8 hints_page_type = 3;
+
+bool quick_hints_enabled()
+{
+    const uconsole::cmd_integer* variable = console() ? console()->get_integer("g_quick_hints") : nullptr;
+    return !variable || variable->get_value() != 0;
+}
+
 } // namespace
 
 umainmenu::menu_manager* g_mainmenu = &s_no_menus;
@@ -23,6 +33,60 @@ namespace umainmenu {
 menu_manager* menu_manager::instance()
 {
     return g_mainmenu;
+}
+
+void ui_menu::deactivated()
+{
+    menu_hide_listener* listener = m_hide_listener;
+    m_hide_listener = nullptr;
+    if (listener)
+        listener->on_hide_menu();
+}
+
+ui_menu* menu_manager::show(const str_shared& menu, const gtl::weak_ptr<uobject>& owner)
+{
+    ui_menu* page = find(menu);
+    if (!page) {
+        rlog("!G menu '%s' is missing", menu.c_str());
+        return nullptr;
+    }
+    if (page->type() == hints_page_type && !quick_hints_enabled())
+        return nullptr;
+    open_page(*page, owner);
+    return page;
+}
+
+void menu_manager::hide(const str_shared& menu)
+{
+    const ui_menu* page = find(menu);
+    if (page && page == active_menu())
+        hide_active_menu();
+}
+
+bool menu_manager::is_overlay(const ui_menu* page) const
+{
+    for (const ui_menu* overlay : m_overlays)
+        if (overlay == page)
+            return true;
+    return false;
+}
+
+void menu_manager::show_icon(const str_shared& menu, const gtl::weak_ptr<uobject>& owner)
+{
+    (void)owner;
+    ui_menu* page = find(menu);
+    if (page && !is_overlay(page))
+        (void)grown(m_overlays.push_back(page), "menu overlays");
+}
+
+void menu_manager::hide_icon(const str_shared& menu)
+{
+    const ui_menu* page = find(menu);
+    for (u32 i = 0; i < m_overlays.size(); ++i)
+        if (m_overlays[i] == page) {
+            m_overlays.erase(i);
+            return;
+        }
 }
 
 bool menu_manager::shown_page(str_shared& name, u8& flags)

@@ -22,6 +22,7 @@ class uobject;
 struct engine_camera;
 namespace umainmenu {
 class ui_list_box;
+class ui_random_hint;
 }
 
 // A control of a main-menu page.
@@ -30,11 +31,22 @@ public:
     virtual ~ui_control() = default;
     // The control as a list box, or null.
     virtual umainmenu::ui_list_box* dcast_ui_list_box() { return nullptr; }
+    // The control as a random tip, or null.
+    virtual umainmenu::ui_random_hint* dcast_ui_random_hint() { return nullptr; }
     // Enables or disables the control.
     virtual void enabled(bool on) { (void)on; }
 };
 
 namespace umainmenu {
+
+// Told when the page it listens to is deactivated.
+class menu_hide_listener {
+public:
+    virtual void on_hide_menu() = 0;
+
+protected:
+    ~menu_hide_listener() = default;
+};
 
 // A page of the main menu.
 class ui_menu {
@@ -51,10 +63,20 @@ public:
     // and 7 (overlays).
     virtual u8 type() const { return page_type; }
 
+    // The page's one listener (null: none); a listener that goes away
+    // first clears itself.
+    void set_hide_listener(menu_hide_listener* listener) { m_hide_listener = listener; }
+    menu_hide_listener* hide_listener() const { return m_hide_listener; }
+    // The page was deactivated: tells its listener once and forgets it.
+    void deactivated();
+
     str_shared name;
     // Bit 7: the renderer clears the screen before it draws the menus.
     u8 flags = 0;
     u8 page_type = 0;
+
+private:
+    menu_hide_listener* m_hide_listener = nullptr;
 };
 
 // Told when the user closes a message box: the control pressed and its name.
@@ -81,8 +103,18 @@ public:
     virtual void hide() {}
     // Hides the page currently shown.
     virtual void hide_active_menu() {}
-    // Shows the named page for `owner` (empty: the menu's own).
-    virtual void show(const str_shared& menu, const gtl::weak_ptr<uobject>& owner) { (void)menu, (void)owner; }
+    // Makes the named page the active one for `owner` (empty: the menu's
+    // own) through open_page and returns it. None for a name that names no
+    // page (logged "!G menu '%s' is missing") and for a hints page (type 3)
+    // while quick hints are off ("g_quick_hints" 0).
+    virtual ui_menu* show(const str_shared& menu, const gtl::weak_ptr<uobject>& owner);
+    // Deactivates the named page when it is the active one (hide_active_menu).
+    virtual void hide(const str_shared& menu);
+    // Adds the named page to the overlays, once, without making it active.
+    virtual void show_icon(const str_shared& menu, const gtl::weak_ptr<uobject>& owner);
+    virtual void hide_icon(const str_shared& menu);
+    // Whether the page is among the overlays.
+    bool is_overlay(const ui_menu* page) const;
     // Prepares the notification page; notification() then shows the named
     // notification on it.
     virtual void init() {}
@@ -144,6 +176,11 @@ public:
 
 protected:
     ~menu_manager() = default;
+    // Makes the page the active one; show has checked it.
+    virtual void open_page(ui_menu& page, const gtl::weak_ptr<uobject>& owner) { (void)page, (void)owner; }
+
+private:
+    u_vector<ui_menu*> m_overlays;
 };
 
 // Installs the menus (null: the defaults showing no page) as g_mainmenu and

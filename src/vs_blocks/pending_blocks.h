@@ -234,12 +234,9 @@ public:
 class action_quick_save final : public opaque_block {};
 class action_quick_load final : public opaque_block {};
 class action_game_context final : public opaque_block {};
-class action_mp_info final : public opaque_block {};
 class action_game_achievement final : public opaque_block {};
 class action_achievement final : public opaque_block {};
 class action_leaderboard final : public opaque_block {};
-class action_show_menu final : public opaque_block {};
-class action_show_death_menu final : public opaque_block {};
 class action_screen_texture_change final : public opaque_block {
 public:
     void on_activate() {}
@@ -266,13 +263,8 @@ class action_discharge final : public opaque_block {};
 class action_3d_text final : public opaque_block {};
 class action_wpn_price final : public opaque_block {};
 class action_3d_leaderboard final : public opaque_block {};
-class action_text_hud_ind final : public opaque_block {};
 class action_text_hud final : public opaque_block {};
 class action_text_hud_multi final : public opaque_block {};
-class action_marker final : public opaque_block {};
-class action_comm_marker final : public opaque_block {};
-class action_game_news final : public opaque_block {};
-class action_hints_available final : public opaque_block {};
 class action_fire final : public opaque_block {};
 class action_one_shot final : public opaque_block {};
 class action_luminocity final : public opaque_block {};
@@ -544,7 +536,6 @@ public:
             on_activate_no_choice();
     }
 };
-class action_hint final : public opaque_block {};
 class action_menu_mode final : public opaque_block {};
 class action_add_diary final : public opaque_block {};
 class action_show_diary final : public opaque_block {};

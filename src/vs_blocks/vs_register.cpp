@@ -11,6 +11,9 @@
 #include "vs_blocks/actions/vs_engine_actions.h"
 #include "vs_blocks/actions/vs_entity_checks.h"
 #include "vs_blocks/actions/vs_feedback_actions.h"
+#include "vs_blocks/actions/vs_hint_actions.h"
+#include "vs_blocks/actions/vs_marker_actions.h"
+#include "vs_blocks/actions/vs_menu_actions.h"
 #include "vs_blocks/actions/vs_sound_mix_actions.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/logic/vs_conditions.h"
@@ -314,15 +317,15 @@ std::span<const vs_block_row> rows()
         row<pending::action_quick_save>("actions/engine/quick_save", same),
         row<pending::action_quick_load>("actions/engine/quick_load", same),
         row<pending::action_game_context>("actions/engine/presence", "actions/engine/presence_context"),
-        row<pending::action_mp_info>("actions/engine/mp_info", "actions/engine/multiplayer info"),
+        row<action_mp_info>("actions/engine/mp_info", "actions/engine/multiplayer info"),
         row<action_make_ghost>("actions/engine/make_ghost", "actions/engine/make ghost"),
         row<action_set_shadowcast>("actions/engine/shadowcast", "actions/engine/cast shadow"),
         row<pending::action_game_achievement>("actions/engine/achievement", same),
         row<pending::action_achievement>("actions/engine/check_achievement", "actions/engine/check achievement"),
         row<pending::action_leaderboard>("actions/engine/leaderboard", same),
         row<action_capture_video>("actions/engine/capture_video", same),
-        row<pending::action_show_menu>("actions/engine/show_menu", "actions/engine/show menu"),
-        row<pending::action_show_death_menu>("actions/engine/show_death_menu", "actions/engine/show death menu"),
+        row<action_show_menu>("actions/engine/show_menu", "actions/engine/show menu"),
+        row<action_show_death_menu>("actions/engine/show_death_menu", "actions/engine/show death menu"),
         row<pending::action_screen_texture_change>("actions/screen_texture", "actions/engine/screen texture"),
         row<pending::action_object_texture_change>("actions/object_texture", "actions/engine/object texture"),
         row<pending::action_water_blend>("actions/water_blend", "actions/engine/water blend"),
@@ -342,13 +345,13 @@ std::span<const vs_block_row> rows()
         row<pending::action_3d_text>("actions/engine/3d_text", "actions/hud/3D text"),
         row<pending::action_wpn_price>("actions/engine/weapon_price", "actions/hud/weapon price"),
         row<pending::action_3d_leaderboard>("actions/engine/3d_leaderboard", "actions/hud/3d_leaderboard"),
-        row<pending::action_text_hud_ind>("actions/engine/text_hud_ind", "actions/hud/text independent"),
+        row<action_text_hud_ind>("actions/engine/text_hud_ind", "actions/hud/text independent"),
         row<pending::action_text_hud>("actions/engine/text_hud", "actions/hud/text"),
         row<pending::action_text_hud_multi>("actions/engine/text_hud_multi", "actions/hud/text multi"),
-        row<pending::action_marker>("actions/engine/team_marker", "actions/hud/team marker"),
-        row<pending::action_comm_marker>("actions/engine/comm_marker", "actions/hud/communication marker"),
-        row<pending::action_game_news>("actions/engine/game news", "actions/hud/game news"),
-        row<pending::action_hints_available>("actions/engine/hints available", "actions/hud/hints available"),
+        row<action_marker>("actions/engine/team_marker", "actions/hud/team marker"),
+        row<action_comm_marker>("actions/engine/comm_marker", "actions/hud/communication marker"),
+        row<action_game_news>("actions/engine/game news", "actions/hud/game news"),
+        row<action_hints_available>("actions/engine/hints available", "actions/hud/hints available"),
         // Actions: NPC, human and monster.
         row<pending::action_fire>("actions/open fire", "actions/npc[Q]/open fire"),
         row<pending::action_one_shot>("actions/one shot", "actions/npc[Q]/one shot"),
@@ -588,7 +591,7 @@ std::span<const vs_block_row> rows()
         row<pending::vs_cover_evaluator_mp_equidistant>("logic/ai/cover/mp/equidistant", same),
         // Actions: user interface; station, trade and script blocks; entity and cover references.
         row<pending::action_dialog>("actions/action_dialog", none),
-        row<pending::action_hint>("actions/hint", "actions/ui/hint"),
+        row<action_hint>("actions/hint", "actions/ui/hint"),
         row<pending::action_menu_mode>("actions/menu_mode", "actions/ui/menu mode"),
         row<pending::action_add_diary>("actions/add_diary", "actions/ui/add_diary"),
         row<pending::action_show_diary>("actions/show_diary", "actions/ui/show_diary"),

@@ -84,6 +84,14 @@ public:
                 return &record;
         return nullptr;
     }
+    // The slot is the record's place in the list.
+    u32 find_player_idx(const gtl::weak_ptr<uobject>& object) const override
+    {
+        for (u32 slot = 0; slot < records.size(); ++slot)
+            if (records[slot].first == object.get())
+                return slot;
+        return 0xFFFFFFFF;
+    }
 
     std::vector<std::pair<const uobject*, net_player>> records;
 };

@@ -246,6 +246,7 @@ bool write_demo_content(const std::string& folder)
         {"$press_any_key_to_continue", "Press any key to continue"},
         {"demo_hint_1", "Press the use key to open doors."},
         {"demo_hint_2", "Quick saves are kept in the user data folder."},
+        {"demo_screen_hint", "Walk up to the crates to look them over."},
         // The characters of the HUD's benchmark overlay, which draws literal texts.
         {"$hud_benchmark", "fps: aver. time: frame: run: of min. max. total frames: runs: 0123456789"},
     };

@@ -158,6 +158,19 @@ void add_demo_action_chain(script_graph& graph, s16 level_start)
     graph.link(again, 0, check, 0);
 }
 
+// Level start allows hints; their switch's "finish" echoes "demo: hints on"
+// and shows the demo hint.
+void add_demo_hint_chain(script_graph& graph, s16 level_start)
+{
+    const s16 hints = graph.add({"actions/engine/hints available", {}});
+    const s16 echo = graph.add(console_action_block("actions/console echo", "demo: hints on"));
+    const _vec4<float> rect{demo_hint_rect[0], demo_hint_rect[1], demo_hint_rect[2], demo_hint_rect[3]};
+    const s16 hint = graph.add(hint_block(demo_hint_key, 0x1, rect));
+    link_in_save_order(graph, level_start, 0, hints, 0);
+    graph.link(hints, 1, echo, 0);  // "finish"
+    graph.link(hints, 1, hint, 0);
+}
+
 } // namespace
 
 script_graph demo_logic_graph()
@@ -245,6 +258,7 @@ script_graph demo_logic_graph()
     graph.add(signal_trigger_block(true, "demo_lamp_lit"));
     add_walk_zone_triggers(graph);
     add_demo_action_chain(graph, level_start);
+    add_demo_hint_chain(graph, level_start);
     return graph;
 }
 

@@ -90,6 +90,11 @@ inline constexpr u16 demo_logic_id = 5, demo_lamp_id = 6, demo_door_id = 7, demo
 // than demo_rest_speed (m/s).
 inline constexpr u32 demo_check_wait_ms = 300;
 inline constexpr float demo_rest_speed = 0.05f;
+// At level start the level graph allows hints, echoes "demo: hints on" and
+// shows the hint demo_hint_key in demo_hint_rect (design units: x, y,
+// width, height), left of the checked parts of the frame.
+inline constexpr const char* demo_hint_key = "demo_screen_hint";
+inline constexpr float demo_hint_rect[4] = {40, 200, 260, 120};
 // The demo zone (zone type 1) and the demo effect, which scripts name.
 inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
 // The vortex ("FORCE_FIELD") of the demo level: a vertical capsule volume

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "core/archive/u_archive.h"
@@ -263,6 +264,127 @@ script_block turn_light_block(u8 onoff, bool on_or_off)
 script_block turn_ladder_block(bool enabled)
 {
     return {"actions/turn ladder", [=](u_archive& out) { out.w_bool(0, "enabled", "bool", enabled); }};
+}
+
+// ---- screen texts and hints ----
+
+void write_text_hud_settings(u_archive& out, const text_hud_settings& settings)
+{
+    static constexpr const char* alignment_names[5] = {"h_alignment", "v_alignment", "team_visibility",
+                                                       "h_alignment_i", "v_alignment_i"};
+    out.w_vec2f(0, "position", "vec2f", settings.position);
+    out.w_vec2f(0, "size", "vec2f", settings.size);
+    out.w_vec2f(0, "icon_position", "vec2f", settings.icon_position);
+    out.w_str(0, "text", "choose", str_shared(settings.text.c_str()));
+    out.w_color_vec4f(0, "color", "color, vec4f", settings.color);
+    out.w_u8(0, "font_size", "u8", settings.font_size);
+    out.w_u32(0, "appearance_time", "u32", settings.appearance_time);
+    out.w_u32(0, "ttl", "u32", settings.ttl);
+    out.w_u32(0, "falloff_time", "u32", settings.falloff_time);
+    out.w_u8(0, "type", "u8", settings.type);
+    out.w_str(0, "group_id_str", "stringz", str_shared(settings.group_id.c_str()));
+    out.w_u32(0, "icon_type", "u32", settings.icon_type);
+    for (int i = 0; i < 5; ++i)
+        out.w_u8(0, alignment_names[i], "u8", settings.alignments[i]);
+    out.w_color_vec4f(0, "nick_color", "color, vec4f", settings.nick_color);
+    out.w_u8(0, "nick_font_size", "u8", settings.nick_font_size);
+    out.w_u8(0, "nick_position", "u8", settings.nick_position);
+    out.w_u8(0, "nick_space_count", "u8", settings.nick_space_count);
+    out.w_vec2f(0, "icon_size", "vec2f", settings.icon_size);
+    out.w_bool8_bits(0, "flags", "bool8", settings.flags);
+}
+
+text_hud_settings odd_text_hud_settings()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    text_hud_settings text;
+    text.position = {40000, nan};
+    text.size = {-40000, 1e30f};
+    text.appearance_time = 1500;
+    text.ttl = 40000;
+    text.color = {1.2f, -0.1f, nan, 2};
+    text.icon_type = 0xFFFFFFFF;
+    text.alignments[0] = 0xFF;
+    text.icon_size = {70000, -5};
+    text.flags = 0xFF;
+    text.text = "demo_screen_hint";
+    return text;
+}
+
+script_block text_hud_ind_block(const text_hud_settings& settings)
+{
+    return {"actions/engine/text_hud_ind", [=](u_archive& out) { write_text_hud_settings(out, settings); }};
+}
+
+script_block hint_block(const std::string& hint, u8 flags0, const _vec4<float>& rect)
+{
+    return {"actions/hint", [=](u_archive& out) {
+                out.w_str(0, "hint", "choose", str_shared(hint.c_str()));
+                out.w_bool8_bits(0, "flags0", "bool8", flags0);
+                out.w_fp32(0, "x", "fp32", rect.x);
+                out.w_fp32(0, "y", "fp32", rect.y);
+                out.w_fp32(0, "width", "fp32", rect.z);
+                out.w_fp32(0, "height", "fp32", rect.w);
+            }};
+}
+
+script_block team_marker_block(const team_marker_settings& settings)
+{
+    return {"actions/engine/team_marker", [=](u_archive& out) {
+                out.w_str(0, "text", "choose", str_shared(settings.text.c_str()));
+                out.w_color_vec4f(0, "color", "color, vec4f", settings.color);
+                out.w_fp32(0, "text_size", "fp32", settings.text_size);
+                out.w_fp32(0, "text_offset", "fp32", settings.text_offset);
+                out.w_u16(0, "icon_type", "u16", settings.icon_type);
+                out.w_fp32(0, "icon_offset", "fp32", settings.icon_offset);
+                out.w_u8(0, "icon_position", "u8", settings.icon_position);
+                out.w_u8(0, "team", "u8", settings.team);
+                out.w_u8(0, "geometry_vis", "u8", settings.geometry_vis);
+                out.w_fp32(0, "visibility_dist", "fp32", settings.visibility_dist);
+                out.w_u8(0, "scalable", "u8", settings.scalable);
+                out.w_str(0, "marker_id", "stringz", str_shared(settings.marker_id.c_str()));
+                out.w_u16(0, "add_icon_type", "u16", settings.add_icon_type);
+                out.w_fp32(0, "add_icon_offset", "fp32", settings.add_icon_offset);
+                out.w_fp32(0, "min_icon_scale", "fp32", settings.min_icon_scale);
+                out.w_fp32(0, "icon_scale_dist", "fp32", settings.icon_scale_dist);
+                out.w_u8(0, "class_visibility", "u8", settings.class_visibility);
+                out.w_u8(0, "enemy_class_visibility", "u8", settings.enemy_class_visibility);
+                out.w_color_vec4f(0, "icon_color", "color, vec4f", settings.icon_color);
+                out.w_color_vec4f(0, "enemy_icon_color", "color, vec4f", settings.enemy_icon_color);
+                out.w_u32(0, "accrue_time", "u32", settings.accrue_time);
+                out.w_u32(0, "falloff_time", "u32", settings.falloff_time);
+                out.w_u32(0, "ttl", "u32", settings.ttl);
+                out.w_bool8_bits(0, "flags0", "bool8", settings.flags0);
+            }};
+}
+
+script_block comm_marker_block(u8 icon_type)
+{
+    return {"actions/engine/comm_marker", [=](u_archive& out) { out.w_u8(0, "icon_type", "u8", icon_type); }};
+}
+
+script_block mp_info_block(u8 info_type, bool draw_empty)
+{
+    return {"actions/engine/mp_info", [=](u_archive& out) {
+                out.w_u8(0, "info_type", "u8", info_type);
+                out.w_bool(0, "draw_empty", "bool", draw_empty);
+            }};
+}
+
+script_block show_menu_block(bool show_only_menu, const std::string& menu_name)
+{
+    return {"actions/engine/show_menu", [=](u_archive& out) {
+                out.w_bool(0, "show_only_menu", "bool", show_only_menu);
+                out.w_str(0, "menu_name", "stringz", str_shared(menu_name.c_str()));
+            }};
+}
+
+script_block show_death_menu_block(const std::string& hint_prefix, u8 hint_range)
+{
+    return {"actions/engine/show_death_menu", [=](u_archive& out) {
+                out.w_str(0, "hint_prefix", "stringz", str_shared(hint_prefix.c_str()));
+                out.w_u8(0, "hint_range", "u8", hint_range);
+            }};
 }
 
 // ---- parameter records of the actions ----

@@ -153,6 +153,80 @@ script_block turn_light_block(u8 onoff, bool on_or_off);
 // "actions/turn ladder" with "enabled".
 script_block turn_ladder_block(bool enabled);
 
+// ---- screen texts and hints ----
+// The screen-text record's fields in stored order, as level data holds
+// them (floats and u32s before any cut to their widths).
+struct text_hud_settings {
+    _vec2<float> position{512, 384};
+    _vec2<float> size{512, 128};
+    _vec2<float> icon_position{512, 384};
+    std::string text;
+    _vec4<float> color{1, 1, 1, 1};
+    u8 font_size = 26;
+    u32 appearance_time = 1000;
+    u32 ttl = 4000;
+    u32 falloff_time = 0;
+    u8 type = 0;
+    std::string group_id;
+    u32 icon_type = 63;
+    // h_alignment, v_alignment, team_visibility, h_alignment_i,
+    // v_alignment_i.
+    u8 alignments[5] = {2, 2, 0, 2, 2};
+    _vec4<float> nick_color{1, 1, 1, 1};
+    u8 nick_font_size = 26;
+    u8 nick_position = 0;
+    u8 nick_space_count = 1;
+    _vec2<float> icon_size{64, 64};
+    u8 flags = 0x20;
+};
+void write_text_hud_settings(u_archive& out, const text_hud_settings& settings);
+// A record whose values lie outside the widths they are kept in: times
+// 1500 and 40000, positions 40000 and NaN, colours out of range, flags
+// 0xFF, an icon type and alignment past their bits.
+text_hud_settings odd_text_hud_settings();
+// "actions/engine/text_hud_ind" with the record.
+script_block text_hud_ind_block(const text_hud_settings& settings);
+// "actions/hint" with "hint", "flags0" (bit 0 background, 1 always shown,
+// 2 kept), "x", "y", "width", "height".
+script_block hint_block(const std::string& hint, u8 flags0, const _vec4<float>& rect);
+// A team marker's 24 fields, each away from its default.
+struct team_marker_settings {
+    std::string text = "demo_marker";
+    _vec4<float> color{1, 0.5f, 0, 1};
+    float text_size = 14;
+    float text_offset = 1.5f;
+    u16 icon_type = 40000;
+    float icon_offset = -2;
+    u8 icon_position = 2;
+    u8 team = 1;
+    u8 geometry_vis = 1;
+    float visibility_dist = 80;
+    u8 scalable = 0;
+    std::string marker_id = "flag_a";
+    u16 add_icon_type = 7;
+    float add_icon_offset = 0.25f;
+    float min_icon_scale = 0.5f;
+    float icon_scale_dist = 60;
+    u8 class_visibility = 3;
+    u8 enemy_class_visibility = 0xFF;
+    _vec4<float> icon_color{0, 1, 0, 0.5f};
+    _vec4<float> enemy_icon_color{1, 0, 0, 1};
+    u32 accrue_time = 1500;
+    u32 falloff_time = 40000;
+    u32 ttl = 0xFFFFFFFF;
+    u8 flags0 = 0xFF;
+};
+// "actions/engine/team_marker" with its fields in stored order.
+script_block team_marker_block(const team_marker_settings& settings);
+// "actions/engine/comm_marker" with "icon_type".
+script_block comm_marker_block(u8 icon_type);
+// "actions/engine/mp_info" with "info_type", "draw_empty".
+script_block mp_info_block(u8 info_type, bool draw_empty);
+// "actions/engine/show_menu" with "show_only_menu", "menu_name".
+script_block show_menu_block(bool show_only_menu, const std::string& menu_name);
+// "actions/engine/show_death_menu" with "hint_prefix", "hint_range".
+script_block show_death_menu_block(const std::string& hint_prefix, u8 hint_range);
+
 // ---- parameter records of the actions ----
 // The force record's fields in stored order: "min_amount", "max_amount",
 // "max_influence_dst", "bone", "dir", "flags0".

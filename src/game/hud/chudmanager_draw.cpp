@@ -109,6 +109,7 @@ void chudmanager::render_game_ui()
     for (const gtl::intrusive_ptr<urender::font>& font : {m_font[0], m_font[1]})
         if (font)
             font->render(urender::font::rm_normal, 0);
+    subtitle_manager::render_hint();
 }
 
 void chudmanager::draw_inventory_widgets(bool plain, u8 difficulty, bool& shells_drawn)

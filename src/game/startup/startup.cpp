@@ -15,6 +15,7 @@
 #include "core/u_core.h"
 #include "game/startup/single_play_core.h"
 #include "menu/menu_manager.h"
+#include "network/net_core.h"
 #include "objects/entities/entities_core.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/object_factory.h"
@@ -39,6 +40,14 @@
 #include "vEdiroz/window/window.h"
 
 namespace {
+
+// The hints read the game's difficulty and whether its interface is shown.
+class hint_forwarder final : public subtitle_manager::hint_context {
+public:
+    u8 difficulty() const override { return net_core::net_difficulty(); }
+    bool game_ui_enabled() const override { return is_game_ui_enabled(); }
+};
+hint_forwarder s_hint_context;
 
 // The platform service's user gets a folder of their own in the user data
 // folder.
@@ -214,6 +223,7 @@ bool entrypoint_initialize()
     exec_user_script(false);
     xbox_state::apply_default_settings(engine.is_very_first_start());
     subtitle_manager::create();
+    subtitle_manager::install_hint_context(&s_hint_context);
     camera_manager::load_tracks();
     engine.loader_log("tracks");
     dlc_server::instance().load();
@@ -245,6 +255,7 @@ void vediroz_destroy()
     if (engine.platform_service)
         platform_service::shutdown();
     umainmenu::destroy();
+    subtitle_manager::install_hint_context(nullptr);
     subtitle_manager::destroy();
     xbox_state::destroy();
     input_destroy();

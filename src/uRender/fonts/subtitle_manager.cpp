@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "uRender/fonts/subtitle_manager_local.h"
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
@@ -143,8 +144,11 @@ void destroy()
 }
 
 void retranslate() {}
-void clear() {}
-void clear_hint() {}
+void clear()
+{
+    clear_hint();
+}
+
 void clear_subtitles() {}
 
 int adapt_key(int key)
@@ -184,6 +188,7 @@ void update()
     const float next = s_fading_in.load(std::memory_order_relaxed) ? std::min(1.0f, alpha + step)
                                                                    : std::max(0.0f, alpha - step);
     s_alpha.store(next, std::memory_order_relaxed);
+    step_hint(engine.timing().delta());
 }
 
 float subtitle_alpha()

@@ -11,12 +11,18 @@
 // next word would leave the rectangle. Words and the space between them are
 // as wide as the font draws them (its glyphs' advances at its current size).
 //
+// The manager also shows one hint at a time: a localized text in a design
+// rectangle that script blocks show and hide (game thread), that fades in
+// and out in the HUD's frame step and that the HUD draws (main thread). Its
+// state is kept under the manager's spin lock.
+//
 // Main thread; the video thread clears them after each video.
 
 #include "core/containers/u_hvector.h"
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "vEdiroz/services/locale.h"
 
 namespace urender {
 class font;
@@ -91,6 +97,50 @@ _vec2<float> get_hint_units(const str_shared& text, urender::font* font, const _
                             float line_spacing, int h_align, int v_align, text_units& out);
 // The design units between lines of hints.
 float hint_line_spacing();
+// ---- the hint ----
+// What the hints ask of the game: its difficulty (0 to 5) and whether its
+// interface is shown. The game installs one at start-up and removes it at
+// shut-down; without one the difficulty is 0 and the interface shown.
+class hint_context {
+public:
+    virtual ~hint_context() = default;
+    virtual u8 difficulty() const = 0;
+    virtual bool game_ui_enabled() const = 0;
+};
+void install_hint_context(hint_context* context);
+
+// The design width a hint takes when it is shown with a width of 1 or less.
+inline constexpr float default_hint_width = 200;
+// The time a hint takes to fade in or out.
+inline constexpr float hint_fade_seconds = 0.5f;
+// The design height of a hint's letters.
+inline constexpr float hint_font_size = 26;
+
+// Replaces the hint shown (any thread). Nothing while the game's interface
+// is off or hints are not available. On difficulties 3 and 4 the key with
+// "ranger_" in front is shown, and nothing when that key has no text.
+// `rect` is (x, y, width, height) in design units.
+void show_hint(const locale& hint, const _vec4<float>& rect, bool background);
+// Fades the hint out when it is the one shown under that key (with
+// "ranger_" in front on difficulties 3 and 4).
+void hide_hint(const locale& hint);
+// Allows or forbids hints; forbidding clears the hint shown.
+void hints_available(bool available);
+bool hints_available();
+// Draws the hint with its fade (main thread, in the HUD's pass).
+void render_hint();
+
+// The hint as the draw takes it: the key shown, its design rectangle, its
+// background request and opacity; `shown` clear when there is none.
+struct hint_view {
+    bool shown = false;
+    str_shared key;
+    _vec4<float> rect{0, 0, 0, 0};
+    bool background = false;
+    float alpha = 0;
+};
+hint_view current_hint();
+
 // Wide text in the string table's stored form (plain narrowing of
 // characters below 256 without a table).
 str_shared translate_name(const wchar_t* text);

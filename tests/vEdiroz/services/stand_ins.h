@@ -182,9 +182,10 @@ class menus final : public umainmenu::menu_manager {
 public:
     umainmenu::ui_menu* active_menu() override { return page; }
     void hide_active_menu() override { rlog("= menu hide_active_menu"); }
-    void show(const str_shared& menu, const gtl::weak_ptr<uobject>&) override
+    umainmenu::ui_menu* show(const str_shared& menu, const gtl::weak_ptr<uobject>&) override
     {
         rlog("= menu show %s", menu.c_str());
+        return nullptr;
     }
     void init() override { rlog("= menu init"); }
     void notification(const str_shared& name) override { rlog("= menu notification %s", name.c_str()); }
