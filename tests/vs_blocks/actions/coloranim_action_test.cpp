@@ -6,16 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "../trigger_world.h"
-#include "core/math/coloranim.h"
 #include "game/world/lamp.h"
+#include "support/colour_animations.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/coloranim_library.h"
 #include "vs_blocks/actions/vs_coloranim_action.h"
 #include "vs_blocks/refs/entity_refs.h"
 
@@ -23,43 +21,16 @@ namespace {
 
 using lamp_object = uobject_t<lamp, 0, 25>;
 
-// A library of a few named animations of given lengths.
-class test_library final : public coloranim_library {
-public:
-    void add(const char* name, u32 length)
-    {
-        auto& made = animations.emplace_back(std::make_unique<coloranim>());
-        made->name = str_shared(name);
-        made->length = length;
-    }
-    using coloranim_library::get_animation;
-    const coloranim* get_animation(const str_shared& name) const override
-    {
-        for (const auto& each : animations)
-            if (name.size() && each->name == name)
-                return each.get();
-        return nullptr;
-    }
-
-    std::vector<std::unique_ptr<coloranim>> animations;
-};
-
 class coloranim_action : public trigger_test::trigger_world {
 protected:
     void SetUp() override
     {
         trigger_world::SetUp();
-        library.add("pulse", 1000);
-        library.add("blink", 34);
-        library.add("flash", 20);
-        previous_library = canim_lib;
-        canim_lib = &library;
         timers().clear();
     }
     void TearDown() override
     {
         timers().clear();
-        canim_lib = previous_library;
         trigger_world::TearDown();
     }
     static timer_queue& timers() { return engine.timing().queue(); }
@@ -96,8 +67,7 @@ protected:
         return std::vector<u32>(found.begin(), found.end());
     }
 
-    test_library library;
-    coloranim_library* previous_library = nullptr;
+    support::colour_animations library{{"pulse", 1000}, {"blink", 34}, {"flash", 20}};
 };
 
 TEST_F(coloranim_action, a_non_looping_animation_ends_34_ms_before_its_length_and_short_ones_at_once)
@@ -155,7 +125,7 @@ TEST_F(coloranim_action, the_timers_of_one_activation_stop_every_target_once_and
 
     activate(action);
     EXPECT_EQ(first->color_anim_owner, &action);
-    EXPECT_EQ(first->color_anim, library.animations[0].get());
+    EXPECT_EQ(first->color_anim, library.find("pulse"));
     EXPECT_EQ(second->color_anim_start, now());
     EXPECT_EQ(due_times(action).size(), 2u) << "one deactivation per target";
 
@@ -225,7 +195,7 @@ TEST_F(coloranim_action, a_save_keeps_the_queued_deactivation)
 TEST_F(coloranim_action, level_data_is_written_back_as_read_and_damaged_data_keeps_the_defaults)
 {
     auto& known = *trigger_test::loaded<vs::action_play_coloranim>(vfx::play_coloranim_block("pulse", false));
-    EXPECT_EQ(known.animation, library.animations[0].get());
+    EXPECT_EQ(known.animation, library.find("pulse"));
     EXPECT_EQ(known.looped, 0u);
     EXPECT_EQ(known.action_block(), &known);
     EXPECT_EQ(trigger_test::pin_names(known),

@@ -14,7 +14,6 @@
 // library registered the script-holding kinds.
 
 #include <algorithm>
-#include <deque>
 
 #include <gtest/gtest.h>
 
@@ -27,13 +26,12 @@
 #include "level_writer.h"
 #include "package_writer.h"
 #include "script_writer.h"
-#include "core/math/coloranim.h"
 #include "game/level/level_signal_bus.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
 #include "objects/vs/test_blocks.h"
+#include "support/colour_animations.h"
 #include "support/engine_environment.h"
-#include "vEdiroz/game/coloranim_library.h"
 #include "vs_blocks/reference_world.h"
 #include "vs_blocks/refs/entity_refs.h"
 #include "vs_blocks/vs_register.h"
@@ -149,38 +147,6 @@ void register_reference_blocks()
     }();
     ASSERT_TRUE(registered);
 }
-
-// The demo's colour animations by name (lengths only), installed while it
-// lives, so that the demo graph's colour-animation block finds its own and
-// writes its name back.
-class demo_animations final : public coloranim_library {
-public:
-    demo_animations() : m_previous(canim_lib)
-    {
-        for (const vfx::color_anim_record& each : vfx::demo_color_anims()) {
-            coloranim& made = m_animations.emplace_back();
-            made.name = str_shared(each.name.c_str());
-            made.length = each.length;
-        }
-        canim_lib = this;
-    }
-    ~demo_animations() override { canim_lib = m_previous; }
-    demo_animations(const demo_animations&) = delete;
-    demo_animations& operator=(const demo_animations&) = delete;
-
-    using coloranim_library::get_animation;
-    const coloranim* get_animation(const str_shared& name) const override
-    {
-        for (const coloranim& each : m_animations)
-            if (name.size() && each.name == name)
-                return &each;
-        return nullptr;
-    }
-
-private:
-    coloranim_library* m_previous;
-    std::deque<coloranim> m_animations;
-};
 
 // The objects a reference block supplies, by a fresh query.
 strings targets_of(const vs::block& block)
@@ -326,7 +292,11 @@ TEST_F(script_level, reference_blocks_reach_the_objects_of_the_level_and_keep_th
 TEST_F(script_level, demo_level_graphs_resolve_their_targets_save_them_and_hear_signals_in_scope)
 {
     register_reference_blocks();
-    const demo_animations animations;
+    // The demo's colour animations, so that the demo graph's colour block
+    // finds its own and writes its name back.
+    support::colour_animations animations;
+    for (const vfx::color_anim_record& each : vfx::demo_color_anims())
+        animations.add(each.name.c_str(), each.length);
     registry.map_setup(vfx::demo_level_name, nullptr);
     ASSERT_NE(g_level, nullptr);
     game.on_frame();
