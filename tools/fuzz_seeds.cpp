@@ -1472,8 +1472,9 @@ void sound_action_seeds(seed_folder& seeds)
     }
 }
 
-// The particle and video actions: every flag bit, no effect name, a NaN
-// colour, long modifier names, and videos with no name and a long one.
+// The particle, colour-animation and video actions: every flag bit, no
+// effect name, a NaN colour, long modifier names, colour animations the
+// library lacks, and videos with no name and a long one.
 void particle_video_action_seeds(seed_folder& seeds)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -1485,6 +1486,8 @@ void particle_video_action_seeds(seed_folder& seeds)
         vfx::play_particles_block("", 0),
         vfx::particles_color_block({nan, -1, 2, nan}),
         vfx::particle_modifier_block(std::string(300, 'a'), std::string(300, 'm')),
+        vfx::play_coloranim_block("no such animation", false),
+        vfx::play_coloranim_block(std::string(300, 'c'), true),
         vfx::play_video_block(""),
         vfx::play_video_block(std::string(600, 'v')),
     };
@@ -1729,6 +1732,31 @@ void graph_state_seeds(seed_folder& seeds)
                                              out.w_u32(0, "code", "u32", crc32_of("trigger_die:on_begin"));
                                          })}));
     }
+}
+
+// The colour animations of the fuzz world's sixth graph (one that ends by
+// itself, one looping): their action states, and deactivations restored as
+// a save queues them, beside an activation and an end.
+void coloranim_state_seeds(seed_folder& seeds)
+{
+    seeds.add("graph_state", joined({{0x28}, archive_bytes(0, [&](u_archive& out) {
+                                         out.w_u32(0, "blocks", "u32", 2);
+                                         vfx::write_action_state(out, true);
+                                         vfx::write_action_state(out, false);
+                                     })}));
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         for (const char* code : {"base_action:on_activate", "base_action:on_deactivate",
+                                                                  "base_action:on_deactivate", "action:on_end"})
+                                             for (u16 block = 0; block < 2; ++block) {
+                                                 const icallback_targets::block_ref ref{300, str_shared("second"), 3,
+                                                                                        block};
+                                                 out.w_bool(0, "has_data", "bool", true);
+                                                 write_block_ref(out, ref);
+                                                 out.w_u8(0, "type", "u8", 1);
+                                                 write_block_ref(out, ref);
+                                                 out.w_u32(0, "code", "u32", crc32_of(code));
+                                             }
+                                     })}));
 }
 
 // The delays' save-game states in the fuzz world's fourth graph (a delay,
@@ -3750,6 +3778,7 @@ int main(int argc, char** argv)
     world_trigger_seeds(seeds);
     zone_filter_trigger_seeds(seeds);
     delay_seeds(seeds);
+    coloranim_state_seeds(seeds);
     save_file_seeds(seeds);
     save_chunk_seeds(seeds);
     save_load_seeds(seeds);

@@ -1,5 +1,5 @@
 // Arbitrary bytes as what a save holds of scripts, against a small world:
-// objects 12 and 300, the first with two graphs, the second with three, made
+// objects 12 and 300, the first with two graphs, the second with four, made
 // by the script writer from state-keeping blocks and blocks of the game's
 // library. The first byte picks the road and the mode: bit 0 clear, the
 // rest is a graph's state (bits 3-5 pick the graph), read, then saved and
@@ -83,7 +83,7 @@ struct world {
         second->graphs = {graph(second.get(), {"actions/dynamite/throw_grenade", "fuzz/state"}),
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
                                                "fuzz/state"}),
-                          graph(second.get(), delays())};
+                          graph(second.get(), delays()), graph(second.get(), colour_animations())};
     }
 
     ~world()
@@ -142,6 +142,15 @@ struct world {
         return record;
     }
 
+    // Colour animations that end by themselves, loop, and name none the
+    // library holds, whose queued deactivations a save may restore.
+    static vfx::script_graph colour_animations()
+    {
+        vfx::script_graph record;
+        record.blocks = {vfx::play_coloranim_block("pulse", false), vfx::play_coloranim_block("", true)};
+        return record;
+    }
+
     static vs::core* graph(uobject* holder, const std::vector<const char*>& types)
     {
         vfx::script_graph record;
@@ -160,13 +169,15 @@ struct world {
         return made;
     }
 
-    static constexpr u8 graph_count = 5;
-    // 0 and 4 the first owner's graphs, 1 to 3 the second's; beyond 4
-    // counted round.
+    static constexpr u8 graph_count = 6;
+    // 0 and 4 the first owner's graphs, 1 to 3 and 5 the second's; beyond
+    // 5 counted round.
     vs::core* pick(u8 choice) const
     {
         choice %= graph_count;
-        return choice == 0 ? first->graphs[0] : choice == 4 ? first->graphs[1] : second->graphs[choice - 1];
+        if (choice == 0 || choice == 4)
+            return first->graphs[choice / 4];
+        return second->graphs[choice == 5 ? 3 : choice - 1];
     }
 
     // A block of the owners' graphs, or an owner itself (callbacks may aim

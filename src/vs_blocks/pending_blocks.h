@@ -457,7 +457,6 @@ public:
 };
 class action_motion_control_ch final : public opaque_block {};
 class action_skeleton_smooth final : public opaque_block {};
-class action_play_coloranim final : public opaque_block {};
 class action_move final : public opaque_block {};
 class action_move_cover final : public opaque_block {};
 class action_hit final : public opaque_block {};

@@ -8,6 +8,7 @@
 #include "vs_blocks/actions/vs_particle_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
+#include "vs_blocks/actions/vs_coloranim_action.h"
 #include "vs_blocks/actions/vs_engine_actions.h"
 #include "vs_blocks/actions/vs_entity_checks.h"
 #include "vs_blocks/actions/vs_feedback_actions.h"
@@ -518,7 +519,7 @@ std::span<const vs_block_row> rows()
         row<action_particles_color>("actions/particles color", "actions/entity/play[P]/particles color"),
         row<pending::action_skeleton_smooth>("actions/skeleton smooth", none),
         row<action_play_particle_modifier>("actions/play modifier", "actions/entity/play[P]/modifier"),
-        row<pending::action_play_coloranim>("actions/play coloranim", "actions/entity/play[P]/coloranim"),
+        row<action_play_coloranim>("actions/play coloranim", "actions/entity/play[P]/coloranim"),
         row<pending::action_move>("actions/move", "actions/entity/move[M]"),
         row<pending::action_move_cover>("actions/move2cover", "actions/entity/move2cover"),
         row<pending::action_hit>("actions/hit", "actions/entity/hit[H]"),

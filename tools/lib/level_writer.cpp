@@ -171,6 +171,19 @@ void add_demo_hint_chain(script_graph& graph, s16 level_start)
     graph.link(hints, 1, hint, 0);
 }
 
+// Level start plays the library's one-second "demo_glow" on the lamp, not
+// looped: the animation ends by itself 966 ms later and "finish" echoes
+// "demo: colour done".
+void add_demo_colour_animation(script_graph& graph, s16 level_start)
+{
+    const s16 glow = graph.add(play_coloranim_block("demo_glow", false));
+    const s16 lamp = graph.add(entity_ref_block(demo_lamp_id));
+    const s16 done = graph.add(console_action_block("actions/console echo", "demo: colour done"));
+    link_in_save_order(graph, level_start, 0, glow, 0);
+    graph.link(glow, 0, lamp, 0);  // "target"
+    graph.link(glow, 1, done, 0);  // "finish"
+}
+
 } // namespace
 
 script_graph demo_logic_graph()
@@ -259,6 +272,7 @@ script_graph demo_logic_graph()
     add_walk_zone_triggers(graph);
     add_demo_action_chain(graph, level_start);
     add_demo_hint_chain(graph, level_start);
+    add_demo_colour_animation(graph, level_start);
     return graph;
 }
 

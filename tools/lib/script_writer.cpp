@@ -509,6 +509,14 @@ script_block particle_modifier_block(const std::string& attp, const std::string&
             }};
 }
 
+script_block play_coloranim_block(const std::string& coloranim, bool looped)
+{
+    return {"actions/play coloranim", [=](u_archive& out) {
+                out.w_str(0, "coloranim", "ref_coloranim", str_shared(coloranim.c_str()));
+                out.w_bool(0, "looped", "bool", looped);
+            }};
+}
+
 script_block play_video_block(const std::string& video_name)
 {
     return {"actions/engine/play video",

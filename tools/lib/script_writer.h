@@ -278,6 +278,8 @@ script_block play_particles_block(const std::string& particles, u8 flags);
 script_block particles_color_block(const _vec4<float>& color);
 // "actions/play modifier": empty preview names, "attp", "modifier".
 script_block particle_modifier_block(const std::string& attp, const std::string& modifier);
+// "actions/play coloranim" with the animation's "coloranim" name and "looped".
+script_block play_coloranim_block(const std::string& coloranim, bool looped);
 // "actions/engine/play video" with its "video_name".
 script_block play_video_block(const std::string& video_name);
 

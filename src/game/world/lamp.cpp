@@ -1,6 +1,7 @@
 #include "game/world/lamp.h"
 
 #include "objects/vs/object_actions.h"
+#include "vEdiroz/engine/cengine.h"
 
 void lamp::vs_turn_light(const vs::iaction_turn_light* action, const serializable_vs_callback& callback)
 {
@@ -20,6 +21,21 @@ void lamp::vs_turn_light(const vs::iaction_turn_light* action, const serializabl
     default:
         break;
     }
+}
+
+void lamp::vs_play_coloranim(const vs::iaction_play_coloranim* action, const coloranim* const& animation)
+{
+    color_anim_owner = action;
+    color_anim = animation;
+    color_anim_start = engine.timing().engine_time();
+}
+
+void lamp::vs_stop_coloranim(const vs::iaction_play_coloranim* action)
+{
+    if (!action || action != color_anim_owner)
+        return;
+    color_anim_owner = nullptr;
+    color_anim = nullptr;
 }
 
 void lamp::enable(bool on)

@@ -1,11 +1,11 @@
 #pragma once
 // lamp: a light-source entity of the level, carrying a dynamic light.
-// Scripts switch it on, off or over (vs_turn_light) and the entity-state
-// check reads it; a firearm finds the lamp attached at its laser point
+// Scripts switch it on, off or over (vs_turn_light), play one colour
+// animation on it (vs_play_coloranim) and the entity-state check reads it; a firearm finds the lamp attached at its laser point
 // through the cast and aims it (weapon::update_laser).
 //
 // Only what those need of it is here: the cast, the light and its enabled
-// bit. The class registry still makes a placeholder for "LAMP"
+// bit, and the playing animation with the request that owns it. The class registry still makes a placeholder for "LAMP"
 // (world_kinds.h); tests make lamps directly. The world objects' subsystem
 // fills in its level data.
 //
@@ -23,6 +23,12 @@ public:
     // 1 on, 0 off, 2 flip; anything else leaves the light as it is.
     void vs_turn_light(const vs::iaction_turn_light* action, const serializable_vs_callback& callback) override;
 
+    // The request becomes the owner of the lamp's animation, which starts
+    // at the current engine time; a later request takes it over.
+    void vs_play_coloranim(const vs::iaction_play_coloranim* action, const coloranim* const& animation) override;
+    // Clears the animation, only when the request is its owner.
+    void vs_stop_coloranim(const vs::iaction_play_coloranim* action) override;
+
     // Switches the light's enabled bit through the light's change protocol;
     // nothing without a light.
     void enable(bool on);
@@ -30,4 +36,9 @@ public:
     bool enabled() const;
 
     gtl::intrusive_ptr<urender::light> light;
+    // The playing colour animation (null: none), its owner and its start in
+    // engine milliseconds.
+    const coloranim* color_anim = nullptr;
+    const vs::iaction_play_coloranim* color_anim_owner = nullptr;
+    u32 color_anim_start = 0;
 };

@@ -706,10 +706,10 @@ public:
     virtual void vs_stop_particle_modifier(const vs::iaction_play_particle_modifier*, const serializable_vs_callback&);
     virtual void vs_particles_color(const _vec4<float>&);
     virtual void vs_skeleton_smooth(u8 smoothing);
-    // The colour-animation action is given as its block; its parameters
-    // come with the block's subsystem.
-    virtual void vs_play_coloranim(const vs::block*) {}
-    virtual void vs_stop_coloranim(const vs::block*) {}
+    // Nothing for a plain object; a lamp plays the animation and remembers
+    // the request as its owner, and stops only for that owner.
+    virtual void vs_play_coloranim(const vs::iaction_play_coloranim*, const coloranim* const&) {}
+    virtual void vs_stop_coloranim(const vs::iaction_play_coloranim*) {}
     // Nothing for a plain object; a lamp switches on, off or flips as the
     // request's onoff says. The callback names the action's end.
     virtual void vs_turn_light(const vs::iaction_turn_light*, const serializable_vs_callback&) {}

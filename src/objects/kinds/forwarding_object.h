@@ -23,6 +23,7 @@
 #include "objects/vs/iaction_explode.h"
 #include "objects/vs/iaction_hit.h"
 #include "objects/vs/iaction_play_cameraeffect.h"
+#include "objects/vs/iaction_play_coloranim.h"
 #include "objects/vs/iaction_play_particles.h"
 #include "objects/vs/iaction_play_sound.h"
 #include "objects/vs/object_actions.h"
@@ -71,8 +72,14 @@ public:
     {
         record(action ? action->action_block() : nullptr);
     }
-    void vs_play_coloranim(const vs::block* action) override { record(action); }
-    void vs_stop_coloranim(const vs::block* action) override { forget(action); }
+    void vs_play_coloranim(const vs::iaction_play_coloranim* action, const coloranim* const&) override
+    {
+        record(action ? action->action_block() : nullptr);
+    }
+    void vs_stop_coloranim(const vs::iaction_play_coloranim* action) override
+    {
+        forget(action ? action->action_block() : nullptr);
+    }
     void vs_turn_light(const vs::iaction_turn_light* action, const serializable_vs_callback&) override
     {
         record(action);

@@ -59,14 +59,15 @@ TEST(colour_animation_library, loads_every_record_and_finds_it_by_name)
 
 TEST(colour_animation_library, a_damaged_file_keeps_what_was_read)
 {
-    const vfx::bytes whole = vfx::color_anim_library(vfx::demo_color_anims(), 0);
+    const std::vector<vfx::color_anim_record> animations = vfx::demo_color_anims();
+    const vfx::bytes whole = vfx::color_anim_library(animations, 0);
     for (size_t cut = 0; cut < whole.size(); cut += 7) {
         const vfx::bytes part(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
         u_archive_ptr in = archive_of(part);
         ccoloranim_library library;
         if (in)
             library.load(*in);
-        EXPECT_LE(library.count(), 2u);
+        EXPECT_LE(library.count(), animations.size());
         for (u32 i = 0; i < library.count(); ++i)
             EXPECT_LE(library[i]->keys.size(), 3u);
     }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "color_anim_writer.h"
 #include "content_writers.h"
 #include "entity_list_writer.h"
 #include "vEdiroz/game/igame.h"
@@ -29,6 +30,7 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
 #include "objects/vs/test_blocks.h"
+#include "support/colour_animations.h"
 #include "support/engine_environment.h"
 #include "vs_blocks/reference_world.h"
 #include "vs_blocks/refs/entity_refs.h"
@@ -290,6 +292,11 @@ TEST_F(script_level, reference_blocks_reach_the_objects_of_the_level_and_keep_th
 TEST_F(script_level, demo_level_graphs_resolve_their_targets_save_them_and_hear_signals_in_scope)
 {
     register_reference_blocks();
+    // The demo's colour animations, so that the demo graph's colour block
+    // finds its own and writes its name back.
+    support::colour_animations animations;
+    for (const vfx::color_anim_record& each : vfx::demo_color_anims())
+        animations.add(each.name.c_str(), each.length);
     registry.map_setup(vfx::demo_level_name, nullptr);
     ASSERT_NE(g_level, nullptr);
     game.on_frame();

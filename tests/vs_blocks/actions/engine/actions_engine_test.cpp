@@ -1,0 +1,251 @@
+// The sound and colour-animation actions in the real engine on the demo
+// level "000", with a recording sound manager (support::speech_sounds) in
+// place of the engine's. A probe graph's sound on the demo effect object
+// hands the object its record and "finish" fires when the sound manager
+// hands the end callback back; a second sound of equal importance that
+// waits is queued and plays once the first has ended, and a less important
+// one gives way. The demo graph's level-start animation ends with its echo,
+// and the probe's 1,000 ms animation on the demo lamp's holder (no lamp kind
+// can be placed in a level yet) ends "finish" 966 ms after it started, and
+// its queued end travels in a save and fires again after the load.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/fs/os_file.h"
+#include "core/log/log.h"
+#include "core/u_core.h"
+#include "entity_list_writer.h"
+#include "objects/kinds/uobject_effect.h"
+#include "level_writer.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "objects/vs/vs_core.h"
+#include "script_writer.h"
+#include "support/demo_engine.h"
+#include "support/engine_frames.h"
+#include "support/packed_demo_content.h"
+#include "support/speech_sounds.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vs_blocks/actions/vs_action_play_sound.h"
+#include "vs_blocks/actions/vs_coloranim_action.h"
+
+namespace {
+
+constexpr u16 probe_id = 60;
+constexpr s16 probe_glow = 0, probe_first_sound = 3, probe_waiting_sound = 6, probe_lesser_sound = 9;
+constexpr const char* probe_done = "probe: colour done";
+
+// Made before the engine starts, so that the engine's threads never see
+// g_sound change; it stays for the life of the process.
+support::speech_sounds* g_sounds = nullptr;
+
+// A sound block of the importance on the demo effect object; its "finish"
+// echoes `done`.
+void add_probe_sound(vfx::script_graph& graph, const char* name, u8 importance, u8 flags, const char* done)
+{
+    vfx::play_sound_settings settings;
+    settings.sound = name;
+    settings.flags0 = 0x01;  // neither looped nor speech
+    const s16 sound = graph.add(vfx::play_sound_ex_block(settings, importance, 0, flags, 0));
+    const s16 effect = graph.add(vfx::entity_ref_block(vfx::demo_effect_id));
+    const s16 echo = graph.add(vfx::console_action_block("actions/console echo", done));
+    graph.link(sound, 0, effect, 0);  // "target"
+    graph.link(sound, 2, echo, 0);    // "finish"
+}
+
+// A graph that nothing triggers: the test activates its colour block.
+vfx::script_graph probe_graph()
+{
+    vfx::script_graph graph;
+    const s16 glow = graph.add(vfx::play_coloranim_block("demo_glow", false));
+    const s16 light = graph.add(vfx::entity_ref_block(vfx::demo_lamp_id));
+    const s16 done = graph.add(vfx::console_action_block("actions/console echo", probe_done));
+    graph.link(glow, 0, light, 0);  // "target"
+    graph.link(glow, 1, done, 0);   // "finish"
+    add_probe_sound(graph, "probe_first", 5, 0, "probe: first sound done");
+    add_probe_sound(graph, "probe_waiting", 5, vs::iaction_play_sound::add_params::wait, "probe: waiting sound done");
+    add_probe_sound(graph, "probe_lesser", 2, 0, "probe: lesser sound done");
+    return graph;
+}
+
+bool write_content(const std::string& root)
+{
+    static support::speech_sounds sounds;
+    g_sounds = &sounds;
+    return support::write_packed_demo_content_with(
+        root, {vfx::with_graph(vfx::script_holder_entity(probe_id, "colour_probe", {0, 0, 6}), probe_graph)});
+}
+
+// Log lines holding the text.
+int logged(const char* text)
+{
+    int count = 0;
+    log_lock();
+    for (const str_shared& line : log_file())
+        count += std::strstr(line.c_str(), text) != nullptr;
+    log_unlock();
+    return count;
+}
+
+template <class T>
+T* probe_block(s16 index)
+{
+    uobject* object = g_entities ? g_entities->e_find(probe_id).get() : nullptr;
+    vs::core* graph = object ? object->vs_vs() : nullptr;
+    return graph ? static_cast<T*>(graph->blocks()[u32(index)]) : nullptr;
+}
+
+vs::action_play_coloranim* probe_block()
+{
+    return probe_block<vs::action_play_coloranim>(probe_glow);
+}
+
+// The due times of the probe's queued colour ends.
+std::vector<u32> due_times()
+{
+    u_vector<u32> found;
+    if (vs::action_play_coloranim* block = probe_block())
+        engine.timing().queue().gettime(block->deactivation_callback(), found);
+    return std::vector<u32>(found.begin(), found.end());
+}
+
+uobject_effect* demo_effect()
+{
+    uobject* object = g_entities ? g_entities->e_find(vfx::demo_effect_id).get() : nullptr;
+    return object ? object->dcast_uobject_effect() : nullptr;
+}
+
+// The feedback of the effect object's sound played for the block, or null.
+usound::play_feedback* feedback_of(const vs::iaction_play_sound* block)
+{
+    if (uobject_effect* effect = demo_effect())
+        for (const uobject_effect::vs_sound& record : effect->vs_sounds)
+            if (record.action == block && record.sound && record.sound->feedback)
+                return record.sound->feedback.get();
+    return nullptr;
+}
+
+// What the sound system does when a sound ends: it marks the instance
+// finished and calls the end callback it takes from it.
+void end_sound(usound::play_feedback& feedback)
+{
+    feedback.finish();
+    const serializable_callback ended = feedback.take_end_callback();
+    if (!ended.empty())
+        ended();
+}
+
+u32 now()
+{
+    return engine.timing().engine_time();
+}
+
+class actions_engine : public support::demo_engine<&write_content> {
+protected:
+    static void SetUpTestSuite()
+    {
+        demo_engine::SetUpTestSuite();
+        ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
+        console()->execute_deferred("map 000");
+        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 8; }, 20000))
+            << "the demo level did not start";
+    }
+
+    // Activates the probe's colour block and waits until its end is queued.
+    static bool start_probe()
+    {
+        vs::action_play_coloranim* block = probe_block();
+        if (!block)
+            return false;
+        block->activate();
+        return support::frames_until([] { return !due_times().empty(); }, 600);
+    }
+};
+
+TEST_F(actions_engine, a_sound_finishes_when_the_manager_hands_its_end_back_and_arbitration_decides_the_others)
+{
+    auto* first = probe_block<vs::action_play_sound_ex>(probe_first_sound);
+    auto* waiting = probe_block<vs::action_play_sound_ex>(probe_waiting_sound);
+    auto* lesser = probe_block<vs::action_play_sound_ex>(probe_lesser_sound);
+    ASSERT_TRUE(first && waiting && lesser && demo_effect());
+    const int plays = g_sounds->plays;
+
+    first->activate();
+    ASSERT_TRUE(support::frames_until([&] { return feedback_of(first) != nullptr; }, 600))
+        << "the effect object never played the first sound";
+    EXPECT_EQ(std::string(g_sounds->last.owner ? g_sounds->last.owner->name().c_str() : ""), "demo_effect");
+    EXPECT_EQ(g_sounds->plays, plays + 1);
+
+    lesser->activate();
+    waiting->activate();
+    support::frames(5);
+    EXPECT_EQ(g_sounds->plays, plays + 1) << "the lesser sound gives way and the equal one waits";
+    EXPECT_EQ(demo_effect()->queued_vs_sounds.size(), 1u);
+    EXPECT_EQ(logged("probe: first sound done"), 0) << "no finish before the sound ends";
+
+    end_sound(*feedback_of(first));
+    EXPECT_TRUE(support::frames_until([] { return logged("probe: first sound done") == 1; }, 600));
+    ASSERT_TRUE(support::frames_until([&] { return feedback_of(waiting) != nullptr; }, 2000))
+        << "the waiting sound never played after the first ended";
+    EXPECT_EQ(g_sounds->plays, plays + 2);
+    end_sound(*feedback_of(waiting));
+    EXPECT_TRUE(support::frames_until([] { return logged("probe: waiting sound done") == 1; }, 600));
+    EXPECT_EQ(logged("probe: lesser sound done"), 0) << "the sound that gave way never played";
+}
+
+TEST_F(actions_engine, the_demo_graph_echoes_the_end_of_its_level_start_animation)
+{
+    EXPECT_TRUE(support::frames_until([] { return logged("demo: colour done") > 0; }, 20000))
+        << "the level-start animation never finished";
+}
+
+TEST_F(actions_engine, a_1000_ms_animation_finishes_966_ms_after_it_started)
+{
+    ASSERT_TRUE(support::frames_until([] { return logged("demo: colour done") > 0; }, 20000));
+    const int before = logged(probe_done);
+    const u32 asked = now();
+    ASSERT_TRUE(start_probe()) << "the block never queued its end";
+    const u32 seen = now();
+    const std::vector<u32> due = due_times();
+    ASSERT_EQ(due.size(), 1u) << "one end for one target";
+    EXPECT_GE(due[0], asked + 966) << "34 ms before the animation's length";
+    EXPECT_LE(due[0], seen + 966);
+
+    ASSERT_TRUE(support::frames_until([&] { return logged(probe_done) > before; }, 20000)) << "no finish";
+    const u32 ended = now();
+    EXPECT_GT(ended, due[0]) << "an entry due at the time waits for the next";
+    EXPECT_LT(ended, due[0] + 500) << "the finish came long after its time";
+    EXPECT_EQ(logged(probe_done), before + 1) << "one finish for one target";
+    EXPECT_TRUE(due_times().empty());
+}
+
+TEST_F(actions_engine, the_queued_end_travels_in_a_save_and_finishes_after_the_load)
+{
+    ASSERT_TRUE(support::frames_until([] { return logged("demo: colour done") > 0; }, 20000));
+    ASSERT_TRUE(support::frames_until(support::save_ready, 20000));
+    const int before = logged(probe_done);
+    ASSERT_TRUE(start_probe());
+    console()->execute("gamesave colour");
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    const std::string file = std::string(core.edition().c_str()) + "_colour";
+    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::frames_until([&] { return logged(probe_done) > before; }, 20000))
+        << "the running game finished the animation";
+
+    console()->execute("gameload colour");
+    ASSERT_TRUE(support::frames_until(
+        [] { return support::level_running() && g_level->loaded_from_save && g_level->frames_since_load > 8; }, 20000))
+        << "the load did not finish";
+    EXPECT_TRUE(support::frames_until([&] { return logged(probe_done) > before + 1; }, 20000))
+        << "the saved end finished the block after the load";
+    EXPECT_EQ(logged(probe_done), before + 2);
+}
+
+} // namespace
