@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "uRender/front/render_owner.h"
 #include "uRender/front/renderable.h"
@@ -64,20 +65,29 @@ u64 dao_approach(u64 target, u64 current, float value)
     return std::max(u64(scaled), target);
 }
 
-_vec3<float> position_of(const irender_owner& owner)
+// Where the object was drawn: its first transform as the last commit left
+// it (the row-major 4x3's last column). The game's update workers move the
+// owner's own transform while the frame draws and these jobs run, so
+// neither reads it. False while the state holds no transform yet.
+bool drawn_position(const renderable& object, _vec3<float>& at)
 {
-    const _vector& at = owner.owner_xform().c;
-    return {at.x, at.y, at.z};
+    const renderable::renderstate* state = object.render_state();
+    if (!state || state->current[0].m[0][0] == std::numeric_limits<float>::max())
+        return false;
+    const float (&m)[3][4] = state->current[0].m;
+    at = {m[0][3], m[1][3], m[2][3]};
+    return true;
 }
 
-// Whether the object blinks now: marked, and near enough to the camera.
-bool blinking(u64 word, const irender_owner* object)
+// Whether the object at `at` blinks now: marked, and near enough to the
+// camera.
+bool blinking(u64 word, const irender_owner* object, const _vec3<float>& at)
 {
     if (!(word & renderable::dao_blink) || !object)
         return false;
     const _vector& eye = engine.camera().position;
     const float reach = object->dao_blink_distance();
-    const _vec3<float> d = lights_local::sub(position_of(*object), {eye.x, eye.y, eye.z});
+    const _vec3<float> d = lights_local::sub(at, {eye.x, eye.y, eye.z});
     return lights_local::dot(d, d) <= reach * reach;
 }
 
@@ -120,20 +130,24 @@ void light_server::dao_update(renderable* object)
     if ((object->render_word0.load(std::memory_order_acquire) & renderable::dao_stamp_bits) == stamp)
         return;
     irender_owner* owner = object->dcast_render_owner();
+    _vec3<float> at;
+    if (!drawn_position(*object, at))
+        return;
     bool blinked = false;
     const u64 before = object->change_word0([&](u64 word) {
-        blinked = blinking(word, owner);
+        blinked = blinking(word, owner, at);
         return blinked ? blink_step(word, stamp) : smooth_step(word, stamp);
     });
     if (!blinked && (!(before & renderable::dao_ready) || (before & renderable::dao_request)))
-        dao_put(gtl::weak_ptr<uobject>::of_base(gtl::weak_ptr<irender_owner>(owner)));
+        dao_put(gtl::weak_ptr<uobject>::of_base(gtl::weak_ptr<irender_owner>(owner)), at);
 }
 
-void light_server::dao_put(const gtl::weak_ptr<uobject>& object)
+void light_server::dao_put(const gtl::weak_ptr<uobject>& object, const _vec3<float>& at)
 {
     if (m_dao_count >= dao_slots)
         return;
     threading::scoped_lock<threading::spin_lock> hold(m_dao_lock);
+    m_dao_at[m_dao_count] = at;
     m_dao_queue[m_dao_count++] = object;
 }
 
@@ -168,15 +182,17 @@ void light_server::dao_mt(u32 slot)
     // Only a live object: one whose last reference went while the request
     // waited may be in its destructor on another thread.
     owner_hold held;
+    _vec3<float> at;
     {
         threading::scoped_lock<threading::spin_lock> hold(m_dao_lock);
         held.hold(render_owner_of(m_dao_queue[slot & 3]));
+        at = m_dao_at[slot & 3];
     }
     if (held)
-        dao_calculate(held->owner_renderable());
+        dao_calculate(held->owner_renderable(), at);
 }
 
-void light_server::dao_calculate(renderable* object)
+void light_server::dao_calculate(renderable* object, const _vec3<float>& at)
 {
     if (!object || !r_dao_enable)
         return;
@@ -193,7 +209,7 @@ void light_server::dao_calculate(renderable* object)
     u32 free_rays = 0;
     for (const float (&d)[3] : hdir) {
         const _vec3<float> dir = lights_local::normalized({d[0], d[1], d[2]});
-        if (!g_ray_blocked(position_of(*owner.get()), dir, ray_length, ray_options, ray_query_flags, skip))
+        if (!g_ray_blocked(at, dir, ray_length, ray_options, ray_query_flags, skip))
             ++free_rays;
     }
     const u64 target = dao_target_of(free_rays, m_dao_base);

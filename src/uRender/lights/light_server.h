@@ -210,17 +210,19 @@ public:
     // queueing a wanted computation, smoothing toward the target. Main
     // thread.
     void dao_update(renderable* object);
-    // Queues an object for computation (the fifth and later of a frame are
-    // dropped; the object asks again when it is next drawn). Main thread.
-    void dao_put(const gtl::weak_ptr<uobject>& object);
+    // Queues an object drawn at `at` for computation (the fifth and later
+    // of a frame are dropped; the object asks again when it is next drawn).
+    // Main thread. The jobs cast from that position: the owner's own
+    // transform is the game's update workers' to write meanwhile.
+    void dao_put(const gtl::weak_ptr<uobject>& object, const _vec3<float>& at);
     u32 dao_count() const { return m_dao_count; }
     // Starts the computations of the first three slots as task-pool jobs.
     void dao_update_queue();
     // The job of slot `slot`: the computation for its object if it lives.
     void dao_mt(u32 slot);
-    // The ray computation of one object marked dynamic and wanting it;
-    // any thread.
-    void dao_calculate(renderable* object);
+    // The ray computation, from `at`, of one object marked dynamic and
+    // wanting it; any thread.
+    void dao_calculate(renderable* object, const _vec3<float>& at);
     // Takes back the jobs still queued (they never run) and waits for the
     // running ones, helping the task pool meanwhile; the destructor calls
     // it, so no job outlives the server. Main thread.
@@ -263,6 +265,7 @@ private:
     // The slots are read by the jobs while the main thread may queue.
     threading::spin_lock m_dao_lock;
     gtl::weak_ptr<uobject> m_dao_queue[dao_slots];
+    _vec3<float> m_dao_at[dao_slots] = {};
     u32 m_dao_count = 0;
     dao_job m_dao_jobs[dao_jobs] = {{this, 0}, {this, 1}, {this, 2}};
     // Jobs queued and not yet finished.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@ namespace {
 
 using urender::light_server;
 
+constexpr _vec3<float> origin{0, 0, 0};
 constexpr u64 current_of(u64 word) { return (word & renderable::dao_current_bits) >> renderable::dao_current_shift; }
 constexpr u64 target_of(u64 word) { return (word & renderable::dao_target_bits) >> renderable::dao_target_shift; }
 
@@ -32,6 +34,9 @@ gtl::intrusive_ptr<uobject> object_with(u64 target, bool dynamic)
     if (dynamic)
         word |= renderable::dao_dynamic;
     object->render_word0 = word;
+    // Drawn at the origin: the commit left its first transform.
+    object->do_create_renderstate();
+    object->render_state()->current[0] = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
     return object;
 }
 
@@ -69,6 +74,29 @@ TEST_F(dao_test, the_first_draw_takes_the_stored_value_and_queues_the_computatio
     EXPECT_EQ(object->render_word0, word);
 }
 
+// The update and its job work from where the object was drawn: the owner's
+// own transform is the game's update workers' to move while the frame
+// draws. An object whose state holds no drawn transform yet is neither
+// updated nor queued.
+TEST_F(dao_test, the_computation_starts_from_the_drawn_transform_and_waits_for_one)
+{
+    gtl::intrusive_ptr<uobject> undrawn = object_with(0x4000, true);
+    undrawn->render_state()->current[0].m[0][0] = std::numeric_limits<float>::max();
+    const u64 before = undrawn->render_word0;
+    lights.dao_update(undrawn.get());
+    EXPECT_EQ(undrawn->render_word0, before);
+    EXPECT_EQ(lights.dao_count(), 0u);
+
+    // Drawn once, it is queued with where it was drawn, and its job computes
+    // from there however its owner moves meanwhile.
+    undrawn->render_state()->current[0] = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    lights.dao_update(undrawn.get());
+    ASSERT_EQ(lights.dao_count(), 1u);
+    undrawn->xform.c = {500, 500, 500, 1};
+    lights.dao_mt(0);
+    EXPECT_EQ(target_of(undrawn->render_word0), 0xFFFFu) << "nothing around it: all 26 rays escape";
+}
+
 TEST_F(dao_test, four_requests_are_queued_a_frame_and_the_update_empties_the_queue)
 {
     std::vector<gtl::intrusive_ptr<uobject>> objects;
@@ -85,26 +113,26 @@ TEST_F(dao_test, four_requests_are_queued_a_frame_and_the_update_empties_the_que
 TEST_F(dao_test, the_computation_with_every_ray_free_stores_the_full_value_and_clears_the_request)
 {
     gtl::intrusive_ptr<uobject> object = object_with(0x1000, true);
-    lights.dao_calculate(object.get());
+    lights.dao_calculate(object.get(), origin);
     EXPECT_EQ(target_of(object->render_word0), 0xFFFFu) << "nothing around it: all 26 rays escape";
     EXPECT_FALSE(object->render_word0 & renderable::dao_request);
-    lights.dao_calculate(object.get());
+    lights.dao_calculate(object.get(), origin);
     EXPECT_EQ(target_of(object->render_word0), 0xFFFFu) << "without a new request nothing is cast";
 }
 
 TEST_F(dao_test, objects_not_marked_dynamic_or_with_the_computation_off_keep_their_stored_value)
 {
     gtl::intrusive_ptr<uobject> fixed = object_with(0x1000, false);
-    lights.dao_calculate(fixed.get());
+    lights.dao_calculate(fixed.get(), origin);
     EXPECT_EQ(target_of(fixed->render_word0), 0x1000u);
     EXPECT_TRUE(fixed->render_word0 & renderable::dao_request);
 
     gtl::intrusive_ptr<uobject> dynamic = object_with(0x1000, true);
     urender::r_dao_enable = 0;
-    lights.dao_calculate(dynamic.get());
+    lights.dao_calculate(dynamic.get(), origin);
     urender::r_dao_enable = 1;
     EXPECT_EQ(target_of(dynamic->render_word0), 0x1000u);
-    lights.dao_calculate(nullptr);
+    lights.dao_calculate(nullptr, origin);
 }
 
 TEST_F(dao_test, a_queued_object_that_died_is_skipped_by_its_job)
