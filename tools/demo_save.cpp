@@ -82,6 +82,10 @@ struct object_state {
     std::vector<u8> spawn;
     std::vector<u8> active;
     bool physics_pose = false;
+    // Standing on its movement control (a walking body): the load stands
+    // its capsule on the ground again, so its height is the control's and
+    // only its heading and place on the ground are compared.
+    bool walks = false;
     // Placed by its root mover (the root walker): its pose is compared too.
     bool root_moved = false;
     bool runs_graph = false;
@@ -91,12 +95,13 @@ struct object_state {
 
     bool poses_match(const object_state& other) const
     {
-        if (physics_pose != other.physics_pose || root_moved != other.root_moved)
+        if (physics_pose != other.physics_pose || walks != other.walks || root_moved != other.root_moved)
             return false;
-        if (!physics_pose && !root_moved)
+        if (!physics_pose && !walks && !root_moved)
             return true;
-        return near(pose.i, other.pose.i) && near(pose.j, other.pose.j) && near(pose.k, other.pose.k) &&
-               near(pose.c, other.pose.c);
+        const bool placed = walks ? near(_vector{pose.c.x, 0, pose.c.z, 1}, _vector{other.pose.c.x, 0, other.pose.c.z, 1})
+                                  : near(pose.c, other.pose.c);
+        return near(pose.i, other.pose.i) && near(pose.j, other.pose.j) && near(pose.k, other.pose.k) && placed;
     }
     bool locators_match(const object_state& other) const
     {
@@ -154,8 +159,9 @@ level_snapshot snapshot()
         state.name = object->name().c_str();
         state.parent = object->parent.get() ? object->parent.get()->id : 0xFFFF;
         state.runs_graph = object->skeleton() && object->skeleton()->is_scripted();
-        if (object->slow_physics_shell()) {
-            state.physics_pose = true;
+        state.walks = object->slow_mov_control() != nullptr;
+        if (object->slow_physics_shell() || state.walks) {
+            state.physics_pose = !state.walks;
             state.pose = object->xform;
             object->xform = m4f_identity;
         }
@@ -164,7 +170,7 @@ level_snapshot snapshot()
             state.pose = object->xform;
         }
         state.spawn = image([&](u_archive& out) { g_entities->e_save(*object, out); });
-        if (state.physics_pose)
+        if (state.physics_pose || state.walks)
             object->xform = state.pose;
         if (object->has_active_state())
             state.active = image([&](u_archive& out) { object->save_active(out); });

@@ -451,7 +451,10 @@ float hint_letters(const presented_frame& shown, const presented_frame& plain)
 }
 
 // The level graph's hint is on screen in `frame`: hidden by its key it
-// fades out; shown again and then with hints switched off it goes.
+// fades out; shown again and then with hints switched off it goes. Its
+// line of thin letters lights about 1 % of its rectangle.
+constexpr float letters_shown = 0.004f;
+
 bool hint_shows_and_goes(const presented_frame& frame)
 {
     const locale key{str_shared(vfx::demo_hint_key)};
@@ -463,12 +466,12 @@ bool hint_shows_and_goes(const presented_frame& frame)
     const float letters = hint_letters(frame, hidden);
     subtitle_manager::show_hint(key, shown.rect, shown.background);
     vfx::demo_frames_until([] { return subtitle_manager::current_hint().alpha >= 1; }, 400);
-    const bool again = capture_presented() && hint_letters(s_presented, hidden) > 0.01f;
+    const bool again = capture_presented() && hint_letters(s_presented, hidden) > letters_shown;
     subtitle_manager::hints_available(false);
     const bool off_captured = capture_presented();
     const float left = off_captured ? hint_letters(s_presented, hidden) : 1;
     subtitle_manager::hints_available(true);
-    const bool right = shown.shown && faded && hidden_captured && letters > 0.01f && again && left < 0.002f;
+    const bool right = shown.shown && faded && hidden_captured && letters > letters_shown && again && left < 0.002f;
     std::printf("frame_capture: the hint %s (%.1f%% of its rectangle lit, %.1f%% with hints off); it %s\n",
                 right ? "shows its text, fades when hidden and goes when hints are off" : "does not behave",
                 double(letters * 100), double(left * 100), faded ? "faded out" : "did not fade out");
