@@ -26,7 +26,6 @@
 #include "game/cgame/cgame.h"
 #include "game/world/environment/environment.h"
 #include "game/world/waterzone.h"
-#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "physics/cloth/cloth_shell.h"
@@ -283,35 +282,6 @@ bool shows_colour(const _vector& point, u32 argb)
            std::abs(rgba[1] - int((argb >> 8) & 0xFF)) <= 3 && std::abs(rgba[2] - int(argb & 0xFF)) <= 3;
 }
 
-// The level's player gives the view each frame through its first-eye
-// camera: for a test that runs frames from a view of its own, the player
-// is put with its eyes there, looking along +z, and put back after.
-struct players_eyes_at {
-    explicit players_eyes_at(const _vector& eye)
-    {
-        uobject* object = g_level ? g_level->player() : nullptr;
-        player = object ? object->dcast_cplayer() : nullptr;
-        if (!player)
-            return;
-        was = player->xform;
-        g_game->cameras->stop_tracks();
-        g_game->cameras->_yfov = 60;
-        g_game->cameras->_aspect = 16.0f / 9.0f;
-        const _vector at = player->eye_position();
-        _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-        place.c = {was.c.x - at.x + eye.x, was.c.y - at.y + eye.y, was.c.z - at.z + eye.z, 1};
-        player->force_transform(place, 0);
-        player->head_angles(0, 0, 0);
-    }
-    ~players_eyes_at()
-    {
-        if (player)
-            player->force_transform(was, 0);
-    }
-    cplayer* player = nullptr;
-    _matrix was = {};
-};
-
 // The instancer fills a group to 256 before it starts the next, so the two
 // draws are 256 and 44 (the drawing tests check the split itself).
 TEST_F(render_engine, a_wall_of_300_crates_goes_out_in_two_instanced_draws_in_each_pass)
@@ -328,7 +298,6 @@ TEST_F(render_engine, a_wall_of_300_crates_goes_out_in_two_instanced_draws_in_ea
     camera.aspect = 16.0f / 9.0f;
     camera.projection = urender::perspective(camera.fov, camera.aspect, r_near_plane, camera.far_distance);
     camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
-    const players_eyes_at eyes(camera.position);
     support::frames(2);
     const urender::instancer& batches = rimpl.instancing();
     const u32 draws = batches.draws(), instances = batches.instances();
