@@ -231,6 +231,8 @@ TEST_F(dao_test, a_queued_object_in_its_destructor_is_skipped_by_its_job)
     dying->untouched = &untouched;
     gtl::intrusive_ptr<uobject> object(dying);
     object->render_word0 = object_with(0, true)->render_word0.load();
+    object->do_create_renderstate();
+    object->render_state()->current[0] = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
     lights.dao_update(object.get());
     ASSERT_EQ(lights.dao_count(), 1u);
     object.reset();
