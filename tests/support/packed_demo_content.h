@@ -19,12 +19,14 @@ inline bool write_packed_demo_content(const std::string& root)
 }
 
 // The same with `extra` objects in the demo level after its own (a test's
-// probes): the level is written again over the plain one.
-inline bool write_packed_demo_content_with(const std::string& root, const std::vector<vfx::entity_fields>& extra)
+// probes), and its player placed or left out: the level is written again
+// over the plain one.
+inline bool write_packed_demo_content_with(const std::string& root, const std::vector<vfx::entity_fields>& extra,
+                                           vfx::demo_player player = vfx::demo_player::placed)
 {
     const std::string tree = root + "tree";
     vfx::package_writer writer(root);
-    return vfx::write_demo_content(tree) && vfx::write_demo_level(tree, extra) && writer.write_folder(tree);
+    return vfx::write_demo_content(tree) && vfx::write_demo_level(tree, extra, player) && writer.write_folder(tree);
 }
 
 } // namespace support

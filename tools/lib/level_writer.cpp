@@ -480,9 +480,12 @@ entity_fields demo_player_entity()
     return player_entity(CLSID_PLAYER, demo_player_id, "demo_player", demo_player_position, {}, entity);
 }
 
-bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra)
+bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra,
+                      demo_player player)
 {
     std::vector<entity_fields> entities = demo_level_entities();
+    if (player == demo_player::left_out)
+        std::erase_if(entities, [](const entity_fields& fields) { return fields.spawn.id == demo_player_id; });
     entities.insert(entities.end(), extra.begin(), extra.end());
     return write_level(tree, demo_level_name,
                        {.occlusion_stamp = demo_occlusion_stamp,

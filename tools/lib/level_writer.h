@@ -172,8 +172,13 @@ script_graph demo_door_script();
 std::vector<entity_fields> demo_level_entities();
 // The object with the script graph that `graph` makes as its own.
 entity_fields with_graph(entity_fields fields, script_graph (*graph)());
+// Whether the demo level places its player. A level without one has no
+// first-eye camera writing the view each frame: for tests that place the
+// engine's camera themselves.
+enum class demo_player { placed, left_out };
 // The demo level; `extra` objects follow the demo's own.
-bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra = {});
+bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra = {},
+                      demo_player player = demo_player::placed);
 // The demo level "000" replaced by the two rooms of two_room_level (render
 // data, "level.portals" with its sound block, a collision floor per room
 // whose material names its sector) holding only `entities`.

@@ -9,6 +9,7 @@
 #include "core/threading/thread.h"
 #include "spatial/spatial_entity.h"
 #include "uRender/backend/stream/backend_replay.h"
+#include "uRender/backend/textures/texture_server.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
@@ -157,10 +158,16 @@ void gather_context::gather()
         m_done.store(1, std::memory_order_release);
 }
 
+// Run by backend_layer::task, which holds the replay lock. The gather's
+// chunk jobs make texture sets on the pool's workers under
+// global_shading_mutex while this thread waits for them, so both locks are
+// let go for the gathering and taken again in the replay lock's order.
 void gather_context::gather_primary()
 {
     backend_lock.unlock();
+    global_shading_mutex.unlock();
     gather();
+    global_shading_mutex.lock();
     backend_lock.lock();
 }
 

@@ -158,8 +158,9 @@ public:
 
     // The gathering job (runs once).
     void gather();
-    // The primary view's gathering, run by the backend under backend_lock,
-    // which it releases meanwhile.
+    // The primary view's gathering, run by the backend under the replay
+    // lock (global_shading_mutex, then backend_lock), which it releases
+    // meanwhile: its chunk jobs make texture sets under the first.
     void gather_primary();
     // Waits until the gathering is done, running pool jobs meanwhile.
     void fetch();

@@ -113,12 +113,15 @@ std::vector<vfx::entity_fields> crate_wall()
 }
 
 // The demo content with the shader caches beside it, where the device reads
-// them, as scripts/run.sh lays it out.
+// them, as scripts/run.sh lays it out. The level has no player: these tests
+// place the engine's camera themselves, and a player's first-eye camera
+// would write the view every frame.
 bool write_content_and_shaders(const std::string& root)
 {
     std::vector<vfx::entity_fields> extra = crate_wall();
     extra.push_back(test_cloth());
-    return support::write_packed_demo_content_with(root, extra) && vfx::write_demo_shaders(root);
+    return support::write_packed_demo_content_with(root, extra, vfx::demo_player::left_out) &&
+           vfx::write_demo_shaders(root);
 }
 
 using demo_with_shaders = support::demo_engine<&write_content_and_shaders>;
@@ -233,8 +236,7 @@ TEST_F(render_engine, the_demo_props_are_gathered_drawn_instanced_and_show_their
 {
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
     r_flags |= r_flags_no_sector;
-    // The camera code is not built yet: the test points the engine's camera
-    // from eye height at the row of crates.
+    // From eye height at the row of crates.
     engine_camera& camera = engine.camera();
     const engine_camera saved = camera;
     camera.position = {0, 1, 0, 1};
