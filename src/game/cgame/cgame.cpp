@@ -313,6 +313,8 @@ void cgame::on_serial()
 {
     igame::on_serial();
     m_frame_end_count.store(0);
+    if (g_level && g_level->bullets)
+        g_level->bullets->on_serial();
 }
 
 void cgame::frame_end_work()

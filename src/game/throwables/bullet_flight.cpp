@@ -238,7 +238,7 @@ void bullet_server::add_air_event(u_vector<event>& events, const cbullet& bullet
     const uobject* shooter = bullet.initiator.get();
     if (g_level && shooter == g_level->controlled_entity())
         return;
-    const _vector& eye = engine.camera().position;
+    const _vector& eye = m_view_position;
     const float d = (eye.x - bullet.pos.x) * bullet.dir.x + (eye.y - bullet.pos.y) * bullet.dir.y +
                     (eye.z - bullet.pos.z) * bullet.dir.z;
     if (!(d > 0 && d < nearest))

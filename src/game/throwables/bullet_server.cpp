@@ -15,6 +15,7 @@
 #include "objects/base/uobject.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -263,6 +264,13 @@ void bullet_server::update_workload()
     }
     if (queued)
         pool.add(jobs, queued);
+}
+
+void bullet_server::on_serial()
+{
+    const engine_camera& camera = engine.camera();
+    m_view_position = camera.position;
+    m_view_direction = camera.direction;
 }
 
 void bullet_server::log_drops()

@@ -218,6 +218,15 @@ public:
                     int world);
     // Game thread, once per frame, before the frame's jobs run.
     void update_workload();
+    // The serial step (game thread parked, no job running): keeps where the
+    // camera stands for the next frame. The camera manager writes the
+    // engine's camera in the frame's end work while bullet jobs, shooters
+    // and the tracers' draw still run, so they measure "near the camera"
+    // from this copy.
+    void on_serial();
+    // Where the camera stood at the last serial step. Any thread.
+    const _vector& view_position() const { return m_view_position; }
+    const _vector& view_direction() const { return m_view_direction; }
     // Game thread, after the frame's jobs have finished.
     void commit_events();
     // Destroys the pending bullets; the working list and the events stay.
@@ -325,4 +334,7 @@ private:
     drop_counts m_drops;
     // Jobs queued and not finished; each job's last step counts itself off.
     std::atomic<u32> m_running{0};
+    // Written only by on_serial.
+    _vector m_view_position = {0, 0, 0, 1};
+    _vector m_view_direction = {0, 0, 1, 0};
 };

@@ -10,8 +10,6 @@
 #include "game/throwables/bullet_server.h"
 #include "objects/base/uobject.h"
 #include "uRender/front/server.h"
-#include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -75,10 +73,12 @@ std::pair<bool, float> cbullet::need_tracer_additional() const
     const float bound = 4.0f * radius * radius;
     if (!(flags & flag_tracer))
         return {false, bound};
-    const engine_camera& camera = engine.camera();
-    const _vector ahead_of_camera = {camera.position.x + camera.direction.x * radius,
-                                     camera.position.y + camera.direction.y * radius,
-                                     camera.position.z + camera.direction.z * radius, 1};
+    const bullet_server* server = g_level ? g_level->bullets : nullptr;
+    if (!server)
+        return {false, bound};
+    const _vector& eye = server->view_position();
+    const _vector& along = server->view_direction();
+    const _vector ahead_of_camera = {eye.x + along.x * radius, eye.y + along.y * radius, eye.z + along.z * radius, 1};
     const float dx = pos.x + dir.x * radius - ahead_of_camera.x;
     const float dy = pos.y + dir.y * radius - ahead_of_camera.y;
     const float dz = pos.z + dir.z * radius - ahead_of_camera.z;

@@ -578,10 +578,12 @@ protected:
         engine.camera() = engine_camera();
         bullet_flight::TearDown();
     }
+    // As the frame's serial step hands the camera to the server.
     void look(const _vector& from, const _vector& along)
     {
         engine.camera().position = from;
         engine.camera().direction = along;
+        server.on_serial();
     }
     static ccartridge tracer_cartridge()
     {
@@ -667,6 +669,17 @@ TEST_F(bullet_tracers, a_tracer_is_drawn_near_the_view_beyond_its_shooter_and_sc
         EXPECT_NEAR(m.c.x, c.pos.x, 1e-5f) << c.what;
         EXPECT_NEAR(m.c.z, c.pos.z, 1e-5f) << c.what;
     }
+    // The camera the frame's end moves is not the one measured from until
+    // the next serial step hands it over.
+    look({0, 0, 0, 1}, {0, 0, 1, 0});
+    engine.camera().position = {3, 0, 0, 1};
+    fire({0, 0, 0}, {0, 0, 1}, tracer_shot(0), tracer_cartridge());
+    EXPECT_EQ(draw(), 1u) << "measured from the serial step's camera";
+    server.clear();
+    server.on_serial();
+    fire({0, 0, 0}, {0, 0, 1}, tracer_shot(0), tracer_cartridge());
+    EXPECT_EQ(draw(), 0u) << "three metres beside the camera handed over";
+    server.clear();
     // The render set follows the pending list, emptied with it.
     for (u32 i = 0; i < 5; ++i)
         fire({0, 0, 0}, {0, 0, 1}, tracer_shot(0), tracer_cartridge());
@@ -860,6 +873,7 @@ protected:
         server.tracer_radius = 0.5f;
         engine.camera().position = muzzle;
         engine.camera().direction = {0, 0, 1, 0};
+        server.on_serial();
         vfx::weapon_record_fields weapon;
         weapon.hud_fire_bone = weapon.hud_shell_bone = "";
         weapon.shot.flame_particles = "flame";
