@@ -390,6 +390,12 @@ void hud_config_seeds(seed_folder& seeds)
         seeds.add("hud_config", bytes(file.begin(), file.begin() + file.size() / 2));
         seeds.add("hud_config", vfx::hud_config_file(without, options));
     }
+    // A news zone of no width (its fades divide by it) and a font that is
+    // not there.
+    vfx::hud_config flat_news = demo;
+    flat_news.game_news.active_zone = {0.5f, 0.5f, 0, 0};
+    flat_news.game_news.font_name = "missing_font";
+    seeds.add("hud_config", vfx::hud_config_file(flat_news, 0));
     vfx::hud_saved saved;
     saved.flags0 = 0x3F;
     saved.hud_disabled = 2;

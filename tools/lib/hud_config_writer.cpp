@@ -51,6 +51,8 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
         write_item_section(s, "icon_background", c.nv_icon_background);
         write_item_section(s, "icon_lighted", c.nv_icon_lighted);
         write_item_section(s, "icon_not_lighted", c.nv_icon_not_lighted);
+    } else if (name == "ui.game_news") {
+        write_game_news(s, c.game_news);
     } else if (name == "ui.ui_pause_label") {
         s.w_u32(0, "x", "u32", c.pause_x);
         s.w_u32(0, "y", "u32", c.pause_y);
@@ -73,6 +75,22 @@ void write_root_keys(u_archive& out, const hud_config& c)
 }
 
 } // namespace
+
+void write_game_news(u_archive& s, const hud_game_news& n)
+{
+    s.w_vec4i(0, "font_color", "vec4i", n.font_color);
+    s.w_str(0, "font_name", "stringz", str_shared(n.font_name.c_str()));
+    s.w_fp32(0, "font_size", "fp32", n.font_size);
+    s.w_u32(0, "max_news", "u32", n.max_news);
+    s.w_fp32(0, "left_alpha_zone", "fp32", n.left_alpha_zone);
+    s.w_fp32(0, "right_alpha_zone", "fp32", n.right_alpha_zone);
+    s.w_str(0, "locator_tl", "stringz", str_shared(n.locator_tl.c_str()));
+    s.w_str(0, "locator_br", "stringz", str_shared(n.locator_br.c_str()));
+    s.w_str(0, "locator_center", "stringz", str_shared(n.locator_center.c_str()));
+    s.w_fp32(0, "text_speed", "fp32", n.text_speed);
+    s.w_vec4f(0, "active_zone", "vec4f", n.active_zone);
+    s.w_fp32(0, "interval", "fp32", n.interval);
+}
 
 const std::vector<std::string>& hud_config_sections()
 {

@@ -7,8 +7,9 @@
 //                      the crosshair's section holds the HUD's dispersion
 //                      keys, the night-vision sections their ui_item
 //                      records, the light indicator and the pause label
-//                      their nested records; every other widget's section
-//                      is empty (its widget has no fields yet)
+//                      their nested records, the news ticker its keys;
+//                      every other widget's section is empty (its widget
+//                      has no fields yet)
 //   hud_saved_record   the HUD's record of a saved game
 //
 // Damaged variants: a section left out (hud_config::left_out); a file cut
@@ -37,6 +38,24 @@ struct hud_ui_item {
     u8 flip_tc = 0;
 };
 
+// The news ticker's section ("ui.game_news").
+struct hud_game_news {
+    _vec4<s32> font_color{255, 255, 255, 255};
+    std::string font_name;
+    float font_size = 24;
+    u32 max_news = 10;
+    float left_alpha_zone = 0.1f;
+    float right_alpha_zone = 0.1f;
+    std::string locator_tl = "locator_tl";
+    std::string locator_br = "locator_br";
+    std::string locator_center = "locator_center";
+    float text_speed = 0.5f;
+    // Zone start and end (the ticker runs from start down to end), then
+    // two values kept as they are.
+    _vec4<float> active_zone{1, -1, 0, 0};
+    float interval = 0.2f;
+};
+
 struct hud_config {
     _vec2<float> disp_limit{0.01f, 0.2f};
     float disp_speed = 1.0f;
@@ -56,9 +75,13 @@ struct hud_config {
     _vec4<s32> pause_color{255, 255, 255, 255};
     u8 pause_h_align = 0;
     std::string pause_text_key;
+    hud_game_news game_news;
     // A section of this name is not written.
     std::string left_out;
 };
+
+// The news ticker's keys, as its section holds them.
+void write_game_news(u_archive& section, const hud_game_news& fields);
 
 // The section names in file order (24).
 const std::vector<std::string>& hud_config_sections();

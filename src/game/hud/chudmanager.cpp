@@ -364,12 +364,12 @@ void chudmanager::wipe_hud_particles()
 
 void chudmanager::start_game_news(gtl::weak_ptr<uobject> object)
 {
-    m_game_news.start(object);
+    m_game_news.activate(object);
 }
 
 void chudmanager::end_game_news()
 {
-    m_game_news.end();
+    m_game_news.deactivate();
 }
 
 void chudmanager::show_hitmark(int, float, float) {}

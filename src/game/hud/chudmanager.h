@@ -44,6 +44,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "game/hud/cui_game_news.h"
 #include "game/hud/ext_particles.h"
 #include "game/hud/hud_nested.h"
 #include "game/hud/hud_widgets.h"

@@ -66,6 +66,7 @@ enum step_index : u32 {
     step_nightvision_lowbat = 6,
     step_nv_light_indicator = 7,
     step_pause_label = 16,
+    step_game_news = 21,
 };
 
 u8 flags0(bool shown, bool crosshair, bool gas_mask, bool inventory, bool civil, bool map_popup)
@@ -164,6 +165,8 @@ bool chudmanager::load_section(u32 step, u_archive& section)
         return load_into(section, m_nv_light);
     case step_pause_label:
         return load_into(section, m_pause_label);
+    case step_game_news:
+        return m_game_news.load(section);
     default:
         // A widget without a loader yet: its section is taken and dropped.
         return true;
@@ -189,6 +192,9 @@ void chudmanager::save_section(u32 step, u_archive& section) const
         break;
     case step_pause_label:
         m_pause_label.save(section);
+        break;
+    case step_game_news:
+        m_game_news.save(section);
         break;
     default:
         break;

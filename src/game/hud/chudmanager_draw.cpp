@@ -161,8 +161,7 @@ void chudmanager::render_hud(gather_context&, const engine_camera&)
 void chudmanager::render_wms(const engine_camera& camera, bool forward)
 {
     if (forward) {
-        if (m_game_news.active())
-            m_game_news.draw();
+        m_game_news.draw(camera);
         return;
     }
     m_trade_deal.draw_wms(camera);

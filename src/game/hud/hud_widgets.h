@@ -192,13 +192,4 @@ public:
     void draw() {}
 };
 
-class cui_game_news {
-public:
-    bool active() const { return false; }
-    void start(const gtl::weak_ptr<uobject>& object) { (void)object; }
-    void end() {}
-    void update() {}
-    void draw() {}
-};
-
 class cui_weapon_background {};
