@@ -247,6 +247,10 @@ bool write_demo_content(const std::string& folder)
         {"demo_hint_1", "Press the use key to open doors."},
         {"demo_hint_2", "Quick saves are kept in the user data folder."},
         {"demo_screen_hint", "Walk up to the crates to look them over."},
+        // The news ticker's hints: the one with markup is never shown.
+        {"general_hint_1", "Crates break when they are hit hard enough."},
+        {"general_hint_2", "Press <b>the jump key</b> to jump."},
+        {"general_hint_3", "Bullets go through thin wood."},
         // The characters of the HUD's benchmark overlay, which draws literal texts.
         {"$hud_benchmark", "fps: aver. time: frame: run: of min. max. total frames: runs: 0123456789"},
     };

@@ -159,6 +159,7 @@ hud_config demo_hud_config()
     c.nv_icon_lighted = item("demo\\sun", {0, 0, 48, 48}, 0xFFFFFFFF);
     c.nv_icon_not_lighted = item("demo\\sun", {0, 0, 48, 48}, 0xFFFF4040);
     c.pause_text_key = "$paused";
+    c.game_news.font_name = "regular";
     return c;
 }
 
