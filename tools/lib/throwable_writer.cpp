@@ -257,6 +257,23 @@ void write_grenade_blast(u_archive& out, const grenade_own_record& r)
 
 } // namespace
 
+weapon_record_fields grenade_weapon()
+{
+    weapon_record_fields fields;
+    fields.caption = "grenade";
+    fields.slot = 4;
+    return fields;
+}
+
+explosive_data_record grenade_blast()
+{
+    explosive_data_record blast;
+    blast.delay = 3000;
+    blast.flame_interval = 256;
+    blast.explode_duration_max = 1024;
+    return blast;
+}
+
 void write_missile_params(u_archive& out, const missile_params_record& r)
 {
     out.w_str(0, "using_action", "stringz", shared_text(r.using_action));

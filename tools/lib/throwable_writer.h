@@ -111,6 +111,10 @@ struct grenade_dir_set {
     std::string ground, ground_gm, water, water_gm;
 };
 
+// The defaults of a grenade's weapon part and blast: a 3-second fuse.
+weapon_record_fields grenade_weapon();
+explosive_data_record grenade_blast();
+
 // The grenade's own keys; the default is eight direction sets.
 struct grenade_own_record {
     std::string anim_prepare_attack = "prepare", anim_attack_idle = "attack_idle";
@@ -141,7 +145,7 @@ struct grenade_own_record {
     bool track_explosion_single_inst = false;
     // Values the loader keeps as they stand (blasts 256 ms apart, the end
     // after the last).
-    explosive_data_record blast = {.delay = 3000, .flame_interval = 256, .explode_duration_max = 1024};
+    explosive_data_record blast = grenade_blast();
     u32 snd_fly_ai_type = 4;
     std::string motion_5m = "motion_5m", motion_5m_up = "motion_5m_up";
     float motion_up = 1.5f, obstacle_test_dist = 15, ff_power = 2, ff_velocity = 3;
@@ -149,7 +153,7 @@ struct grenade_own_record {
 };
 
 struct grenade_record {
-    weapon_record_fields weapon = {.caption = "grenade", .slot = 4};
+    weapon_record_fields weapon = grenade_weapon();
     missile_params_record missile;
     explosive_params_record explosive;
     grenade_own_record own;
