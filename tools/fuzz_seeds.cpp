@@ -294,6 +294,22 @@ void explosive_data_seeds(seed_folder& seeds)
     }
 }
 
+// A hand grenade kind's record after its "version": whole, plain and
+// tagged; no direction set, three, a count beyond the data; cut short.
+void throwable_params_seeds(seed_folder& seeds)
+{
+    vfx::grenade_record none, three, lying;
+    none.own.dir_sets.clear();
+    three.own.dir_sets.resize(3);
+    lying.own.claimed_dir_sets = 1000000;
+    for (const vfx::grenade_record& record : {vfx::grenade_record{}, none, three, lying})
+        for (bool tagged : {false, true})
+            seeds.add("throwable_params", vfx::grenade_record_bytes(record, tagged));
+    vfx::bytes cut = vfx::grenade_record_bytes({}, false);
+    cut.resize(cut.size() / 2);
+    seeds.add("throwable_params", cut);
+}
+
 void game_material_seeds(seed_folder& seeds)
 {
     const vfx::material_library demo = vfx::demo_material_library();
@@ -3751,6 +3767,7 @@ int main(int argc, char** argv)
     game_material_seeds(seeds);
     bullet_params_seeds(seeds);
     explosive_data_seeds(seeds);
+    throwable_params_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);

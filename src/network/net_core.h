@@ -127,8 +127,19 @@ public:
         return str_shared();
     }
 
-    // The use modes of send_use.
-    enum euse_mode : u32 { use_begin = 0, use_end = 1, use_begin_end = 2, use_replace = 3, use_begin_take = 4 };
+    // The use modes of send_use. Explode, arm and disarm go out from the
+    // host only and come back as the target's net_explode, net_arm and
+    // net_disarm.
+    enum euse_mode : u32 {
+        use_begin = 0,
+        use_end = 1,
+        use_begin_end = 2,
+        use_replace = 3,
+        use_begin_take = 4,
+        use_explode = 5,
+        use_arm = 6,
+        use_disarm = 7
+    };
     // This process runs as a network client.
     virtual bool is_client() const { return false; }
     // -1 in single play, 0 on the host of a network game, the player's

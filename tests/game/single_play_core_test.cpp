@@ -1,8 +1,11 @@
 // The single-play network core: it answers as a process without a core, its
 // one record belongs to the level's player, and the record's properties are
-// set, changed and bit-set whatever object asks, outside a network game.
+// set, changed and bit-set whatever object asks, outside a network game;
+// the host's explode, arm and disarm events wait for the serial step.
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "game/startup/single_play_core.h"
 #include "objects/base/uobject.h"
@@ -108,6 +111,77 @@ TEST(single_play_core, properties_of_the_record_whatever_object_asks)
     core.net_prop_bit({}, 300, 0, true);
     engine.network_mode = 0;
     EXPECT_EQ(record.props[300], 3) << "a network game's properties are not the single-play record's";
+}
+
+// Writes down the use events applied to it, as "<mode letter><actor id>";
+// an explosion may queue one more event from inside its own.
+class use_target final : public uobject {
+public:
+    void net_explode(const object_ref& actor) override
+    {
+        note('x', actor);
+        if (chained)
+            chained->send_use(actor, object_ref(this), net_core::use_explode, 0);
+        chained = nullptr;
+    }
+    void net_arm(const object_ref& actor) override { note('a', actor); }
+    void net_disarm(const object_ref& actor) override { note('d', actor); }
+
+    std::string seen;
+    single_play_core* chained = nullptr;
+
+private:
+    void note(char what, const object_ref& actor)
+    {
+        seen += what;
+        seen += actor.get() ? std::to_string(actor.get()->id) : std::string("-");
+        seen += ' ';
+    }
+};
+
+TEST(single_play_core, explode_arm_and_disarm_apply_in_the_serial_step_in_order)
+{
+    gtl::intrusive_ptr<uobject> actor(new uobject);
+    actor->id = 7;
+    gtl::intrusive_ptr<use_target> target(new use_target);
+    single_play_core core;
+    const object_ref nobody;
+    const object_ref someone(actor.get());
+    const object_ref mine(target.get());
+    struct {
+        const object_ref& user;
+        net_core::euse_mode mode;
+    } sent[] = {
+        {nobody, net_core::use_explode},  {nobody, net_core::use_arm},      {someone, net_core::use_arm},
+        {someone, net_core::use_disarm},  {nobody, net_core::use_disarm},   {someone, net_core::use_begin},
+        {someone, net_core::use_replace}, {someone, net_core::use_begin_take}, {someone, net_core::use_explode},
+    };
+    for (const auto& event : sent)
+        core.send_use(event.user, mine, event.mode, 0);
+    EXPECT_EQ(core.uses_queued(), 6u) << "the uses already made here are not queued";
+    EXPECT_EQ(target->seen, "") << "nothing before the serial step";
+    core.update_serial();
+    EXPECT_EQ(target->seen, "x- a7 d7 x7 ") << "arm and disarm need a live actor, an explosion none";
+    EXPECT_EQ(core.uses_queued(), 0u);
+
+    target->seen.clear();
+    target->chained = &core;
+    core.send_use(nobody, mine, net_core::use_explode, 0);
+    core.update_serial();
+    EXPECT_EQ(target->seen, "x- ") << "one queued while they apply waits";
+    core.update_serial();
+    EXPECT_EQ(target->seen, "x- x- ");
+
+    target->seen.clear();
+    core.send_use(someone, mine, net_core::use_arm, 0);
+    core.clear_events();
+    core.update_serial();
+    EXPECT_EQ(target->seen, "") << "a level's tear-down drops them";
+
+    core.send_use(someone, mine, net_core::use_arm, 0);
+    target.reset();
+    core.update_serial();
+    EXPECT_EQ(core.uses_queued(), 0u) << "a target gone is skipped";
 }
 
 } // namespace

@@ -3,12 +3,16 @@
 // "content\config.bin"), plain or tagged (every field after its key and
 // type), whole or damaged: only its first `fields` fields are written; and
 // of the explosives' records: a blast description (explosive_data), the
-// explosive parameters, and a placed explosion's level and saved data.
+// explosive parameters, and a placed explosion's level and saved data; and
+// of a hand grenade kind's record (its weapon, thrown-object and explosive
+// parts, then its own keys).
 
 #include <string>
+#include <vector>
 
 #include "content_writers.h"
 #include "core/types.h"
+#include "weapon_data_writer.h"
 
 class u_archive;
 
@@ -87,5 +91,76 @@ struct explosive_state_record {
 };
 void write_explosive_state(u_archive& out, const explosive_state_record& record, u16 version);
 bytes explosive_state_bytes(const explosive_state_record& record, u16 version, bool tagged);
+
+// ---- hand grenades ----
+// The thrown-object part, its 17 keys in file order.
+struct missile_params_record {
+    std::string using_action = "throw";
+    bool can_attach = false;
+    float msl_power = 1, msl_impulse = 1, msl_fire_distance = 50, msl_speed = 15;
+    float fire_dispersion = 0.01f, fly_damp = 0.5f, ang_damp = 0.1f, not_fly_speed = 1;
+    float throw_ang_vel[3] = {0, 5, 0};
+    float throw_parent_vel_coef = 1, throw_parent_attached_vel_coef = 0.5f;
+    float penetrate_depth = 0.05f, wallmark_size = 0.2f, fade_impulse_coef = 2;
+    std::string material = {};
+};
+void write_missile_params(u_archive& out, const missile_params_record& record);
+
+// One direction set of the screen particles.
+struct grenade_dir_set {
+    std::string ground, ground_gm, water, water_gm;
+};
+
+// The defaults of a grenade's weapon part and blast: a 3-second fuse.
+weapon_record_fields grenade_weapon();
+explosive_data_record grenade_blast();
+
+// The grenade's own keys; the default is eight direction sets.
+struct grenade_own_record {
+    std::string anim_prepare_attack = "prepare", anim_attack_idle = "attack_idle";
+    std::string anim_attack_0 = "attack_0", anim_attack_1 = "attack_1", anim_fast_attack = "fast_attack";
+    std::string snd_attack_0, snd_attack_1, snd_prepare_attack, snd_burn;
+    std::string event_lighter_sparks = "lighter_sparks", event_lighter_start = "lighter_start";
+    std::string event_lighter_end = "lighter_end", event_fire = "fire", event_throw = "throw";
+    std::string burn_particles = "fuse\\sparks", burn_particles_constr, burn_color_anim;
+    float burn_light_radius = 2, burn_light_brightness = 1.5f;
+    float burn_light_color[4] = {1, 0.5f, 0.2f, 1};
+    std::string burn_light_bone = "fuse";
+    bool burn_light_shadow = false, need_rnd_frags = false, use_player_throw_pos = false;
+    float key_top_point[3] = {0, 0.1f, 0}, key_bottom_point[3] = {0, -0.1f, 0};
+    float throw1_orient[3] = {0, 0, 0}, throw2_orient[3] = {0.3f, 0, 0}, throw3_orient[3] = {0, 0, 0};
+    float throw1_velocity = 15, throw2_velocity = 6;
+    float throw1_ang_vel[3] = {5, 0, 0}, throw2_ang_vel[3] = {2, 0, 0}, throw3_ang_vel[3] = {0, 0, 0};
+    float explode_prob = 0.5f, explode_min_dist = 1;
+    std::vector<grenade_dir_set> dir_sets = std::vector<grenade_dir_set>(8, {"dirt", "dirt_gm", "splash", "splash_gm"});
+    // The array's count as written; below zero: the number of sets.
+    s64 claimed_dir_sets = -1;
+    bool explosion_dir_addpos = true;
+    u32 explosion_particles_cooldown = 500;
+    float dist_exp_particles = 20;
+    u32 dist_exp_particles_msec = 400;
+    bool bound_particles = false, collision_exp = false, water_collision_exp = false, can_burn = true;
+    std::string track_throw0, track_explosion;
+    float track_explosion_dist = 30, track_explosion_target = 5;
+    bool track_explosion_single_inst = false;
+    // Values the loader keeps as they stand (blasts 256 ms apart, the end
+    // after the last).
+    explosive_data_record blast = grenade_blast();
+    u32 snd_fly_ai_type = 4;
+    std::string motion_5m = "motion_5m", motion_5m_up = "motion_5m_up";
+    float motion_up = 1.5f, obstacle_test_dist = 15, ff_power = 2, ff_velocity = 3;
+    u32 ff_lifetime = 200;
+};
+
+struct grenade_record {
+    weapon_record_fields weapon = grenade_weapon();
+    missile_params_record missile;
+    explosive_params_record explosive;
+    grenade_own_record own;
+};
+// The record after its "version" (the grenade's parameters only).
+void write_grenade_params(u_archive& out, const grenade_record& record);
+// "version" (the weapon's), then the parameters.
+bytes grenade_record_bytes(const grenade_record& record, bool tagged);
 
 } // namespace vfx

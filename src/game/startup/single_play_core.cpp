@@ -1,5 +1,7 @@
 #include "game/startup/single_play_core.h"
 
+#include <utility>
+
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
@@ -59,4 +61,61 @@ void single_play_core::net_prop_bit(const gtl::weak_ptr<uobject>&, u32 property,
         const u32 mask = 1u << (bit & 31);
         *slot = s32(value ? u32(*slot) | mask : u32(*slot) & ~mask);
     }
+}
+
+void single_play_core::send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used,
+                                euse_mode mode, u8)
+{
+    if (mode < use_explode || mode > use_disarm)
+        return;
+    threading::scoped_lock<threading::spin_lock> hold(m_use_lock);
+    if (!m_uses.push_back(use_event{user, used, mode}))
+        rlog("! net: no room for use event %u, dropped", u32(mode));
+}
+
+void single_play_core::update_serial()
+{
+    net_core::update_serial();
+    apply_uses();
+}
+
+void single_play_core::apply_uses()
+{
+    u_vector<use_event> due;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_use_lock);
+        std::swap(due, m_uses);
+    }
+    for (const use_event& event : due)
+        apply_use(event);
+}
+
+void single_play_core::apply_use(const use_event& event)
+{
+    uobject* target = event.used.get();
+    if (!target)
+        return;
+    if (event.mode == use_explode) {
+        target->net_explode(event.user);
+        return;
+    }
+    if (!event.user.get())
+        return;
+    if (event.mode == use_arm)
+        target->net_arm(event.user);
+    else
+        target->net_disarm(event.user);
+}
+
+void single_play_core::clear_events()
+{
+    net_core::clear_events();
+    threading::scoped_lock<threading::spin_lock> hold(m_use_lock);
+    m_uses.clear();
+}
+
+u32 single_play_core::uses_queued()
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_use_lock);
+    return m_uses.size();
 }

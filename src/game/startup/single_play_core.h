@@ -10,8 +10,16 @@
 // network properties outlive the levels and saves the process loads. The player keeps the game difficulty there
 // (cplayer::difficulty_property), the diary the notes read.
 //
+// Use events: the host's explode, arm and disarm events (modes 5 to 7) are
+// queued by send_use and applied in the serial step, in the order sent, to
+// the target's net_explode, net_arm or net_disarm; arm and disarm need a
+// live actor, an explosion does not. The other modes tell peers of a use
+// already made here, so single play has nothing to apply for them.
+//
 // Threads: the game and main threads set properties (console lines,
 // scripts); the loader reads them while a level loads, when no frame runs.
+// Any thread that updates objects may queue a use event (under m_use_lock);
+// the serial step applies them on the main thread.
 
 #include "network/net_core.h"
 
@@ -35,8 +43,29 @@ public:
     // The record's property list holds ids below this.
     static constexpr u32 property_limit = 0xFFFF;
 
+    // Queues modes 5 to 7 (logged and dropped when the queue cannot grow).
+    void send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, euse_mode mode,
+                  u8 extra) override;
+    // The base's work, then the use events queued before it began; those
+    // queued while they apply wait for the next step.
+    void update_serial() override;
+    // Also drops the queued use events.
+    void clear_events() override;
+    u32 uses_queued();
+
 private:
+    struct use_event {
+        gtl::weak_ptr<uobject> user;
+        gtl::weak_ptr<uobject> used;
+        euse_mode mode;
+    };
+    void apply_uses();
+    static void apply_use(const use_event& event);
+
     // Record 0 grown to hold the property, or null (a network game, or an
     // id the list cannot hold: logged).
     s32* property_slot(u32 property);
+
+    threading::spin_lock m_use_lock;
+    u_vector<use_event> m_uses;
 };

@@ -298,9 +298,11 @@ public:
     virtual void net_use_replace(const object_ref& user);
     virtual bool can_be_thrown() const { return false; }
     virtual void net_throw() {}
-    virtual void net_explode() {}
-    virtual void net_arm() {}
-    virtual void net_disarm() {}
+    // The use events explode, arm and disarm (net_core::euse_mode 5 to 7)
+    // applied to this object; `actor` may be empty for an explosion.
+    virtual void net_explode(const object_ref& actor) { (void)actor; }
+    virtual void net_arm(const object_ref& actor) { (void)actor; }
+    virtual void net_disarm(const object_ref& actor) { (void)actor; }
     virtual void net_med() {}
     virtual void net_apply_use_info() {}
 
