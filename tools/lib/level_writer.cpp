@@ -83,11 +83,11 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 void add_demo_level_static_data(chunk_file& config)
 {
     for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT", "VISUALSCRIPT", "VISUALSCRIPT_REF", "PROXY",
-                             "FORCE_FIELD", "O_WATERZONE"}) {
+                             "FORCE_FIELD", "O_WATERZONE", "ANIM_OBJECT"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
     }
-    for (const char* kind : {"ANIMSCRIPT", "RAGDOLL", "O_ENTITY"}) {
+    for (const char* kind : {"ANIMSCRIPT", "RAGDOLL", "O_ENTITY", "O_ANIM_ENTITY"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
@@ -418,6 +418,26 @@ entity_fields demo_root_walker_entity()
     return walker;
 }
 
+entity_fields demo_anim_entity()
+{
+    entity_fields entity = gameplay_entity(demo_anim_entity_id, "demo_anim_entity", "demo_body",
+                                           demo_anim_entity_position, {}, "O_ANIM_ENTITY");
+    entity.object.oflags |= oflag::fixed_sector;
+    return entity;
+}
+
+entity_fields demo_anim_object()
+{
+    entity_fields object;
+    object.spawn = {.class_id = class_id_of("ANIM_OBJECT"), .id = demo_anim_object_id};
+    object.object.name = "demo_anim_object";
+    for (int axis = 0; axis < 3; ++axis)
+        object.object.pose[3][axis] = demo_anim_object_position[axis];
+    object.object.visual = "demo_body";
+    object.is_effect = true;
+    return object;
+}
+
 std::vector<entity_fields> demo_level_entities()
 {
     entity_fields effect;
@@ -465,6 +485,8 @@ std::vector<entity_fields> demo_level_entities()
         demo_root_walker_entity(),
         demo_blast_entity(),
         demo_blast_crate_entity(),
+        demo_anim_entity(),
+        demo_anim_object(),
     };
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));
