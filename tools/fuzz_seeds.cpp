@@ -3786,6 +3786,7 @@ int main(int argc, char** argv)
     uber_shader_seeds(seeds);
     shader_seeds(seeds);
     entity_seeds(seeds);
+    sub_entity_seeds(seeds);
     gameplay_entity_seeds(seeds);
     restrictor_seeds(seeds);
     explosion_seeds(seeds);
