@@ -404,15 +404,27 @@ entity_fields demo_pool_entity()
                              {.texture = "water\\water_waterbase", .mask = "noise"});
 }
 
+namespace {
+
+// An effect-object record of the kind showing the demo body at `position`.
+entity_fields demo_body_effect(const char* kind, u16 id, const char* name, const float (&position)[3])
+{
+    entity_fields object;
+    object.spawn = {.class_id = class_id_of(kind), .id = id};
+    object.object.name = name;
+    for (int axis = 0; axis < 3; ++axis)
+        object.object.pose[3][axis] = position[axis];
+    object.object.visual = "demo_body";
+    object.is_effect = true;
+    return object;
+}
+
+} // namespace
+
 entity_fields demo_root_walker_entity()
 {
-    entity_fields walker;
-    walker.spawn = {.class_id = class_id_of("EFFECT"), .id = demo_root_walker_id};
-    walker.object.name = "demo_root_walker";
-    for (int axis = 0; axis < 3; ++axis)
-        walker.object.pose[3][axis] = demo_root_walker_position[axis];
-    walker.object.visual = "demo_body";
-    walker.is_effect = true;
+    entity_fields walker = demo_body_effect("EFFECT", demo_root_walker_id, "demo_root_walker",
+                                            demo_root_walker_position);
     walker.effect.startup_animation = "walk_root";
     walker.effect.force_looped = 2;
     return walker;
@@ -428,14 +440,7 @@ entity_fields demo_anim_entity()
 
 entity_fields demo_anim_object()
 {
-    entity_fields object;
-    object.spawn = {.class_id = class_id_of("ANIM_OBJECT"), .id = demo_anim_object_id};
-    object.object.name = "demo_anim_object";
-    for (int axis = 0; axis < 3; ++axis)
-        object.object.pose[3][axis] = demo_anim_object_position[axis];
-    object.object.visual = "demo_body";
-    object.is_effect = true;
-    return object;
+    return demo_body_effect("ANIM_OBJECT", demo_anim_object_id, "demo_anim_object", demo_anim_object_position);
 }
 
 std::vector<entity_fields> demo_level_entities()
