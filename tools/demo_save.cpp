@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "animation/graph/graph_runner.h"
+#include "animation/player/animated.h"
 #include "animation/player/direct_player.h"
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/skeleton.h"
@@ -50,6 +51,7 @@
 #include "core/fs/storage.h"
 #include "core/math/constants.h"
 #include "core/u_core.h"
+#include "demo_animations.h"
 #include "demo_frames.h"
 #include "game/startup/startup.h"
 #include "level_writer.h"
@@ -89,6 +91,9 @@ struct object_state {
     // Placed by its root mover (the root walker): its pose is compared too.
     bool root_moved = false;
     bool runs_graph = false;
+    // Plays sequences through its mixins (the animated entity and object):
+    // they run on after the load like a graph.
+    bool plays_sequences = false;
     _matrix pose = m4f_identity;
     // The model-space transforms of a skeletal object's locators.
     std::vector<matrix_43T> locators;
@@ -159,6 +164,8 @@ level_snapshot snapshot()
         state.name = object->name().c_str();
         state.parent = object->parent.get() ? object->parent.get()->id : 0xFFFF;
         state.runs_graph = object->skeleton() && object->skeleton()->is_scripted();
+        const animated_planned* mixin = object->dcast_animated_planned();
+        state.plays_sequences = mixin && mixin->player() && mixin->current_sequence() != animated::no_sequence;
         state.walks = object->slow_mov_control() != nullptr;
         if (object->slow_physics_shell() || state.walks) {
             state.physics_pose = !state.walks;
@@ -362,6 +369,24 @@ bool file_holds_checkpoint(const std::string& file)
     return true;
 }
 
+// Where two active images part, with the bytes around it, for the line
+// that says an object differs.
+void print_active_difference(const std::vector<u8>& saved, const std::vector<u8>& loaded)
+{
+    size_t at = 0;
+    while (at < saved.size() && at < loaded.size() && saved[at] == loaded[at])
+        ++at;
+    if (at == saved.size() && at == loaded.size())
+        return;
+    std::printf("demo_save:   active data of %zu and %zu bytes parts at byte %zu:", saved.size(), loaded.size(), at);
+    for (const auto* image : {&saved, &loaded}) {
+        std::printf(" %s", image == &saved ? "saved" : "loaded");
+        for (size_t b = at; b < image->size() && b < at + 16; ++b)
+            std::printf(" %02x", (*image)[b]);
+    }
+    std::printf("\n");
+}
+
 int compare(const level_snapshot& saved, const level_snapshot& loaded)
 {
     int differences = 0;
@@ -376,6 +401,7 @@ int compare(const level_snapshot& saved, const level_snapshot& loaded)
                         : !found->second.poses_match(state)    ? "pose of its body"
                         : !found->second.locators_match(state) ? "transforms of its locators"
                                                                 : "class, name, parent or active data");
+            print_active_difference(state.active, found->second.active);
             ++differences;
         }
     }
@@ -474,6 +500,14 @@ bool registration_kept(const char* when)
     return false;
 }
 
+// The animated entity's plan has moved on to its second step (the plan
+// saved mid-way walks on after the load).
+bool plan_walked_on()
+{
+    const animated_planned* entity = vfx::demo_anim_entity_plan();
+    return entity && entity->plan_index() == 1 && entity->current_sequence() == entity->plan()[1].sequence;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -514,6 +548,10 @@ int run()
         std::printf("demo_save: the game could not be paused for the save\n");
         return 1;
     }
+    // The animated entity and object are saved with their sequences
+    // running: the entity mid-plan, the object with its channels.
+    if (!vfx::start_demo_animations())
+        return 1;
     timespec requested{};
     clock_gettime(CLOCK_REALTIME, &requested);
     console()->execute("gamesave demo");
@@ -557,7 +595,14 @@ int run()
         return 1;
     std::printf("demo_save: the scheduler registration came back on and finished\n");
     const environment_snapshot restored_environment = environment_now();
-    if (!vfx::demo_frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); }, 20000)) {
+    bool walked_on = false;
+    if (!vfx::demo_frames_until(
+            [&] {
+                walked_on = walked_on || plan_walked_on();
+                return g_game->serial_state == igame::serial_idle && level_running(10) &&
+                       (walked_on || !vfx::demo_anim_entity_plan());
+            },
+            20000)) {
         std::printf("demo_save: the load did not finish (engine state %d, save state %u, %u pause reasons, "
                     "warm-up %u)\n",
                     engine.state(), g_game->serial_state.load(), engine.pause_stack().size(), engine.warmup[0].load());
@@ -565,15 +610,18 @@ int run()
     }
     level_snapshot loaded = snapshot();
     for (auto& [id, state] : loaded)
-        if (const auto found = restored.find(id); state.runs_graph && found != restored.end())
+        if (const auto found = restored.find(id);
+            (state.runs_graph || state.plays_sequences) && found != restored.end())
             state = found->second;
     const int differences = compare(saved, loaded);
     std::printf("demo_save: %s after the load (%d differences)\n", differences ? "objects differ" : "every object equal",
                 differences);
     const bool environment_back = environment_came_back(saved_environment, restored_environment);
+    std::printf("demo_save: the animated entity's loaded plan %s\n",
+                walked_on ? "walked on to its second step" : "did not walk on");
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return differences || !environment_back ? 1 : 0;
+    return differences || !environment_back || !walked_on ? 1 : 0;
 }
 
 } // namespace

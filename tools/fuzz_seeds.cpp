@@ -786,6 +786,28 @@ void restrictor_seeds(seed_folder& seeds)
                                            })}));
 }
 
+// Entities carrying a sub-entity (registered by the entity list target
+// under vfx::sub_entity_class_name): one at a point with an offset, one
+// whose model is not named, one naming a point no skeleton has, one hung
+// on another entity, and a list cut within the sub-entity's fields.
+void sub_entity_seeds(seed_folder& seeds)
+{
+    const auto carrier = [](u16 id, const char* name, const vfx::sub_entity_fields& sub) {
+        return vfx::with_sub_entity(
+            vfx::gameplay_entity(id, name, "demo_body", {1, 0, 2}, {.health = 30}, vfx::sub_entity_class_name), sub);
+    };
+    matrix_43T lifted = m43f_identity;
+    lifted.m[2][3] = 0.5f;
+    const vfx::entity_fields web = carrier(410, "web", {"web", lifted, "root"});
+    vfx::entity_fields hung = carrier(413, "hung", {"web", m43f_identity, "root"});
+    hung.spawn.parent_id = 410;
+    hung.spawn.point = "root";
+    seeds.add("entity_list", vfx::entity_list({web, carrier(411, "bare", {"", m43f_identity, "root"}),
+                                               carrier(412, "lost", {"web", m43f_identity, "nosuch"}), hung}));
+    const bytes list = vfx::entity_list({web});
+    seeds.add("entity_list", bytes(list.begin(), list.end() - 20));
+}
+
 // Gameplay entities: lists of spawn data in the newest layout and the two
 // older ones, one entity hanging on another, a saved shell no shell reads;
 // an entity's state with watch distances and one claiming more than the
@@ -2510,17 +2532,27 @@ vfx::condition_settings every_variant_condition()
     return out;
 }
 
-// Static motions over each script flag bit and all of them, with forced
-// speeds a half float rounds, overflows or loses, and forced frames.
+// Static and cover motions over each script flag bit and all of them,
+// with forced speeds a half float rounds, overflows or loses, and forced
+// frames; the cover motions also with each of the ideal move's switches,
+// targets named, unnamed and unknown, and offsets that are not numbers.
 void static_motion_script_seeds(seed_folder& seeds)
 {
-    const float speeds[] = {1.1f, 70000.0f, 65504.0f, 1e-8f, -0.0f, std::nanf("")};
+    const float nan = std::nanf("");
+    const float speeds[] = {1.1f, 70000.0f, 65504.0f, 1e-8f, -0.0f, nan};
+    const char* targets[] = {"cover", "", "nosuch"};
     for (u32 bit = 0; bit <= 8; ++bit) {
-        vfx::anim_state script;
         const u8 flags = bit == 8 ? u8(0xFF) : u8(1u << bit);
-        const float speed = speeds[bit % 6];
-        script.parent_link = u32(script.graph.add(
-            vfx::static_motion_block({"walk", u8(bit & 3), speed, u8(bit * 7), u8(255 - bit), 1.0f, flags})));
+        const vfx::static_motion_settings motion{"walk", u8(bit & 3), speeds[bit % 6], u8(bit * 7), u8(255 - bit),
+                                                 1.0f, flags};
+        vfx::anim_state script;
+        script.parent_link = u32(script.graph.add(vfx::static_motion_block(motion)));
+        seeds.add("anim_script", vfx::anim_script(script));
+        vfx::cover_settings cover{targets[bit % 3], targets[(bit + 1) % 3], bit % 2 ? "root" : ""};
+        cover.switches = bit == 8 ? u8(0xFF) : u8(1u << (bit % 3));
+        cover.offset_t[2] = bit == 5 ? nan : 0.25f;
+        cover.offset_q[0] = bit == 7 ? nan : 0.0f;
+        script.graph.blocks[0] = vfx::cover_motion_block(motion, cover);
         seeds.add("anim_script", vfx::anim_script(script));
     }
 }
@@ -3777,6 +3809,7 @@ int main(int argc, char** argv)
     uber_shader_seeds(seeds);
     shader_seeds(seeds);
     entity_seeds(seeds);
+    sub_entity_seeds(seeds);
     gameplay_entity_seeds(seeds);
     restrictor_seeds(seeds);
     explosion_seeds(seeds);

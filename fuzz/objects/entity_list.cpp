@@ -3,15 +3,36 @@
 // "entities"; every record is spawned into a fresh registry with the
 // engine's classes, as a level loads it, attachments are performed, the
 // registry is saved again and everything is destroyed.
+//
+// The class of entities carrying a sub-entity (anim_entitym) has no class
+// id in the game, so no level's list could name it: the target registers it
+// under a name of its own (vfx::sub_entity_class_name), and its records
+// reach the sub-entity's reader through the registry as any level's do.
 #include <cstdint>
 
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "entity_fuzz.h"
+#include "entity_list_writer.h"
+#include "objects/kinds/anim_entity.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/object_managers.h"
+
+namespace {
+
+void register_sub_entity_class()
+{
+    static const bool registered = obj_factory().register_constructor(
+        new object_manager<anim_entitym, 1, 25>(class_id_of(vfx::sub_entity_class_name)));
+    (void)registered;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     entity_fuzz::session session;
+    register_sub_entity_class();
     entities_server& registry = session.registry;
     {
         gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(data, s32(size)));

@@ -101,4 +101,14 @@ inline bool end_start_up_profile_load()
     return frames_until([] { return g_entities == nullptr; }, 20000);
 }
 
+// The start of a suite that saves on the demo level: the start-up profile
+// load ends, then "map 000" starts and runs its first frames.
+inline bool start_demo_level_for_saves()
+{
+    if (!end_start_up_profile_load())
+        return false;
+    console()->execute_deferred("map 000");
+    return frames_until([] { return level_running() && g_level->frames > 8; }, 20000);
+}
+
 } // namespace support

@@ -307,6 +307,13 @@ struct sub_entity_fields {
 };
 bytes sub_entity_spawn_data(const sub_entity_fields& sub, const object_spawn_fields& object,
                             const effect_spawn_fields& effect, const entity_spawn_fields& entity, u8 options = 0);
+// The class carrying a sub-entity has no class id in the game (no level
+// list names it); the fuzz target of entity lists registers it under this
+// name, so that its records reach its reader through the registry.
+inline constexpr const char* sub_entity_class_name = "ANIM_ENTITYM";
+// A gameplay entity's record (gameplay_entity) carrying the sub-entity's
+// fields in their places.
+entity_fields with_sub_entity(entity_fields entity, const sub_entity_fields& sub);
 
 // A multi-leaf effect ("EFFECTM") under `id` at `position`: an effect's
 // record (its leaves are not saved) with the effect's own fields.

@@ -77,18 +77,39 @@ bytes entity_spawn_data(const object_spawn_fields& object, const effect_spawn_fi
     });
 }
 
+namespace {
+
+void write_sub_entity_model(u_archive& out, const sub_entity_fields& sub)
+{
+    out.w_str(0, "subent", "ref_model", str_shared(sub.model.c_str()));
+}
+
+void write_sub_entity_place(u_archive& out, const sub_entity_fields& sub)
+{
+    out.w_pose_43T(0, "subent_offset", "pose, matrix_43T", sub.offset);
+    save_attp(out, "subent_attp", str_shared(sub.point.c_str()));
+}
+
+} // namespace
+
 bytes sub_entity_spawn_data(const sub_entity_fields& sub, const object_spawn_fields& object,
                             const effect_spawn_fields& effect, const entity_spawn_fields& entity, u8 options)
 {
     return archive_bytes(options, [&](u_archive& out) {
-        out.w_str(0, "subent", "ref_model", str_shared(sub.model.c_str()));
+        write_sub_entity_model(out, sub);
         write_entity_head(out, entity);
         write_object_spawn(out, object);
         write_effect_spawn(out, effect);
         write_entity_spawn(out, entity);
-        out.w_pose_43T(0, "subent_offset", "pose, matrix_43T", sub.offset);
-        save_attp(out, "subent_attp", str_shared(sub.point.c_str()));
+        write_sub_entity_place(out, sub);
     });
+}
+
+entity_fields with_sub_entity(entity_fields entity, const sub_entity_fields& sub)
+{
+    entity.kind_head = [sub](u_archive& out) { write_sub_entity_model(out, sub); };
+    entity.kind_data = [sub](u_archive& out) { write_sub_entity_place(out, sub); };
+    return entity;
 }
 
 } // namespace vfx

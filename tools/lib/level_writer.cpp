@@ -83,11 +83,11 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 void add_demo_level_static_data(chunk_file& config)
 {
     for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT", "VISUALSCRIPT", "VISUALSCRIPT_REF", "PROXY",
-                             "FORCE_FIELD", "O_WATERZONE"}) {
+                             "FORCE_FIELD", "O_WATERZONE", "ANIM_OBJECT"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
     }
-    for (const char* kind : {"ANIMSCRIPT", "RAGDOLL", "O_ENTITY"}) {
+    for (const char* kind : {"ANIMSCRIPT", "RAGDOLL", "O_ENTITY", "O_ANIM_ENTITY"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
@@ -404,18 +404,43 @@ entity_fields demo_pool_entity()
                              {.texture = "water\\water_waterbase", .mask = "noise"});
 }
 
+namespace {
+
+// An effect-object record of the kind showing the demo body at `position`.
+entity_fields demo_body_effect(const char* kind, u16 id, const char* name, const float (&position)[3])
+{
+    entity_fields object;
+    object.spawn = {.class_id = class_id_of(kind), .id = id};
+    object.object.name = name;
+    for (int axis = 0; axis < 3; ++axis)
+        object.object.pose[3][axis] = position[axis];
+    object.object.visual = "demo_body";
+    object.is_effect = true;
+    return object;
+}
+
+} // namespace
+
 entity_fields demo_root_walker_entity()
 {
-    entity_fields walker;
-    walker.spawn = {.class_id = class_id_of("EFFECT"), .id = demo_root_walker_id};
-    walker.object.name = "demo_root_walker";
-    for (int axis = 0; axis < 3; ++axis)
-        walker.object.pose[3][axis] = demo_root_walker_position[axis];
-    walker.object.visual = "demo_body";
-    walker.is_effect = true;
+    entity_fields walker = demo_body_effect("EFFECT", demo_root_walker_id, "demo_root_walker",
+                                            demo_root_walker_position);
     walker.effect.startup_animation = "walk_root";
     walker.effect.force_looped = 2;
     return walker;
+}
+
+entity_fields demo_anim_entity()
+{
+    entity_fields entity = gameplay_entity(demo_anim_entity_id, "demo_anim_entity", "demo_body",
+                                           demo_anim_entity_position, {}, "O_ANIM_ENTITY");
+    entity.object.oflags |= oflag::fixed_sector;
+    return entity;
+}
+
+entity_fields demo_anim_object()
+{
+    return demo_body_effect("ANIM_OBJECT", demo_anim_object_id, "demo_anim_object", demo_anim_object_position);
 }
 
 std::vector<entity_fields> demo_level_entities()
@@ -465,6 +490,8 @@ std::vector<entity_fields> demo_level_entities()
         demo_root_walker_entity(),
         demo_blast_entity(),
         demo_blast_crate_entity(),
+        demo_anim_entity(),
+        demo_anim_object(),
     };
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));

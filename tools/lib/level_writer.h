@@ -165,6 +165,15 @@ entity_fields demo_statue_entity();
 inline constexpr u16 demo_player_id = 190;
 inline constexpr float demo_player_position[3] = {-6, 0, -2};
 entity_fields demo_player_entity();
+// The animated entity "demo_anim_entity" ("O_ANIM_ENTITY", id 200) and the
+// animated object "demo_anim_object" ("ANIM_OBJECT", id 201), both showing
+// the demo body, side by side behind the player's start: the demo's tools
+// start the entity's plan and the object's channels (demo_animations.h).
+inline constexpr u16 demo_anim_entity_id = 200, demo_anim_object_id = 201;
+inline constexpr float demo_anim_entity_position[3] = {-8, 0, -6};
+inline constexpr float demo_anim_object_position[3] = {-10, 0, -6};
+entity_fields demo_anim_entity();
+entity_fields demo_anim_object();
 void add_demo_level_static_data(chunk_file& config);
 script_graph demo_logic_graph();
 script_graph demo_lamp_graph();

@@ -358,7 +358,9 @@ void animated_planned::load_active(u_archive& in, u16 version)
     const u32 index = in.r_u32(0, "_plan_idx");
     m_plan_index = index < m_plan.size() ? int(index) : -1;
     m_destination = r_sequence(in, "_dest_seq");
-    if (current_blend())
+    // Only a running plan step waits for its end: a current sequence its
+    // owner played without a callback must not come back armed.
+    if (running() && current_blend())
         current_blend()->callback = seq_end_callback();
 }
 

@@ -2,7 +2,9 @@
 // fields and the ideal-move settings) loads and saves back alike; it plays
 // the stride while its cover move follows the destination its parameter
 // names, reports that move to the bone calculation and saves it with the
-// record; a record whose motion is over leaves the move alone.
+// record; a record whose motion is over leaves the move alone; a body
+// carried by the reported moves, as its root mover carries it, ends at a
+// cover of the level's cover table.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,10 @@
 #include "animation/graph/states/as_state.h"
 #include "core/archive/u_archive.h"
 #include "graph_fixtures.h"
+#include "ai/cover/ucover.h"
+#include "core/math/object_math.h"
 #include "objects/base/uobject.h"
+#include "objects/motion/ideal_move.h"
 #include "pose_fixtures.h"
 
 namespace {
@@ -169,6 +174,57 @@ TEST_F(as_cover, a_record_faded_out_leaves_its_cover_move_alone)
     EXPECT_FALSE(block->update(rd, 1100, 1200, context, nullptr));
     EXPECT_EQ(record().cover.time, progress);
     EXPECT_NEAR(record().cover.target_position.x, 3.0f, 1e-5f) << "not followed after the end";
+}
+
+// The "cover" parameter names a cover of the level's table at (3, 0, 1):
+// each update's reported movement and cover move place the body as its
+// root mover does (the movement, then the move bent toward the target),
+// and when the stride has played once the body stands at the cover's
+// place and its 0.5 m offset, within 1 cm.
+TEST_F(as_cover, a_body_carried_by_its_moves_ends_at_a_cover_within_a_centimetre)
+{
+    ucover::manager& table = *ucover_manager;
+    ASSERT_TRUE(table.covers.resize(1));
+    table.covers[0].cover_id = 0;
+    table.covers[0].xform.c = {3, 0, 1, 1};
+    values[pose.skeleton->params.size() - 1].assign(table.find(0));
+    ASSERT_TRUE(load(0x10));
+    block->create_runtime_data(rd, context);
+    ASSERT_TRUE(block->start_ex(rd, 1000, context, str_shared()));
+    ASSERT_TRUE(record().cover.flags & uskeleton::move_ideal::target_position_given);
+    const _vector target = record().cover.target_position;
+
+    // `alone` is carried by the movement only, never bent.
+    _matrix body = m4f_identity, alone = m4f_identity;
+    context.delta_time = 33;
+    const as::calc_context calc = as::calc_of(context);
+    u32 now = 1000;
+    float progress = 0;
+    for (int frame = 0; frame < 200 && progress < 1.0f; ++frame, now += 33) {
+        ASSERT_TRUE(block->update(rd, now, now + 33, context, nullptr)) << "frame " << frame;
+        int moving = 0, absolute = 0;
+        uskeleton::motion_key key, whole;
+        uskeleton::move_ideal ideal;
+        float cycle = 0;
+        ASSERT_TRUE(block->calc_move_info(rd, calc, moving, key, ideal, absolute, whole, cycle));
+        const _matrix step = object_math::key_matrix(key.rotation, key.position);
+        alone = object_math::product(step, alone);
+        _matrix moved = object_math::product(step, body);
+        if (ideal.flags & uskeleton::move_ideal::target_position_given)
+            ideal_move::process_ideal(moved, ideal, 0, {}, nullptr);
+        body = moved;
+        ASSERT_TRUE(block->progress(rd, calc, progress));
+    }
+    EXPECT_GE(progress, 1.0f) << "the stride played once";
+    EXPECT_NEAR(target.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(target.z, 1.5f, 1e-5f) << "the cover's place and the offset";
+    EXPECT_NEAR(body.c.x, target.x, 0.01f) << "at the cover, within 1 cm";
+    EXPECT_NEAR(body.c.y, target.y, 0.01f);
+    EXPECT_NEAR(body.c.z, target.z, 0.01f);
+    EXPECT_GT(std::fabs(alone.c.x - target.x) + std::fabs(alone.c.z - target.z), 1.0f)
+        << "the stride alone ends elsewhere (" << alone.c.x << ", " << alone.c.z << "), at (" << body.c.x << ", "
+        << body.c.z << ") bent toward (" << target.x << ", " << target.z << ")";
+    table.covers.clear();
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "animation/player/direct_player.h"
 #include "animation/player/skeleton_sequence.h"
 #include "animation/skeleton/cskeleton.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/storage.h"
 #include "support/test_clock.h"
 
 namespace {
@@ -444,22 +446,58 @@ protected:
     demo_body_plans()
     {
         skeletons().clean(true);
-        uskeleton::control_params params;
-        params.flags = 1;
-        instance = static_cast<cskeleton*>(skeletons().create_control(str_shared("demo_body"), {}, &params));
-        instance->create_animated(nullptr);
-        player = static_cast<skeleton_sequence*>(
-            static_cast<direct_player*>(instance->is_animated())->try_skeleton_adv());
+        instance = make_instance();
+        player = player_of(instance);
         mixin.on_skeleton_adv(player, instance);
         clock.advance(10);
     }
     ~demo_body_plans() override
     {
         mixin.on_skeleton_adv(nullptr, nullptr);
+        drop_copy();
         uskeleton::skeleton* made = instance;
         skeletons().destroy_control(made);
         skeletons().clean(true);
         skeletons().on_disconnect();
+    }
+    static cskeleton* make_instance()
+    {
+        uskeleton::control_params params;
+        params.flags = 1;
+        auto* made = static_cast<cskeleton*>(skeletons().create_control(str_shared("demo_body"), {}, &params));
+        made->create_animated(nullptr);
+        return made;
+    }
+    static skeleton_sequence* player_of(cskeleton* bones)
+    {
+        return static_cast<skeleton_sequence*>(static_cast<direct_player*>(bones->is_animated())->try_skeleton_adv());
+    }
+    static std::vector<u8> saved(animated& from)
+    {
+        gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+        {
+            u_archive_ptr out = create_u_archive_stream(storage, 0);
+            from.save_active(*out);
+        }
+        return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+    }
+    void drop_copy()
+    {
+        uskeleton::skeleton* made = copy;
+        if (made)
+            skeletons().destroy_control(made);
+        copy = nullptr;
+    }
+    // Loads the mixin's save into `loaded`, bound to a second demo body.
+    void load_copy(animated_channeled& loaded)
+    {
+        const std::vector<u8> image = saved(mixin);
+        copy = make_instance();
+        loaded.on_skeleton_adv(player_of(copy), copy);
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(image.data(), s32(image.size()))));
+        loaded.load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
     }
     u32 seq(const char* name) { return player->find_seq(str_shared(name)); }
     void run(u32 ms)
@@ -472,6 +510,7 @@ protected:
 
     level_test::manual_clock clock;
     cskeleton* instance = nullptr;
+    cskeleton* copy = nullptr;
     skeleton_sequence* player = nullptr;
     uskeleton::param_values values;
     animated_channeled mixin{&values};
@@ -518,6 +557,40 @@ TEST_F(demo_body_plans, rewind_a_channel_to_its_start)
     mixin.rewind_channel(u32(ch));
     EXPECT_EQ(walk.next_tag_time, was) << "already at its start: nothing changes";
     mixin.rewind_channel(animated_channeled::no_channel);
+}
+
+// Only a plan step waits for its end: a current sequence its owner played
+// with no callback comes back from a save without one (so the load
+// changes nothing and saves again to the same bytes), while the running
+// step of a plan is armed again and walks on.
+TEST_F(demo_body_plans, a_load_arms_the_end_of_a_plan_step_only)
+{
+    mixin.cur_seq(seq("idle"), {}, 1.0f, false, true, -1.0f);
+    ASSERT_GE(mixin.add_channel(seq("wave"), 1, 0, 2, {}), 0);
+    run(100);
+    {
+        animated_channeled loaded{&values};
+        load_copy(loaded);
+        ASSERT_NE(loaded.current_blend(), nullptr);
+        EXPECT_TRUE(loaded.current_blend()->callback.empty()) << "no plan runs: nothing waits for idle's end";
+        EXPECT_EQ(saved(loaded), saved(mixin)) << "the load changed nothing";
+        loaded.on_skeleton_adv(nullptr, nullptr);
+    }
+    drop_copy();
+
+    mixin.dest_seq(seq("wave"), -1.0f, false, nullptr);
+    ASSERT_EQ(mixin.current_sequence(), seq("walk"));
+    animated_channeled loaded{&values};
+    load_copy(loaded);
+    ASSERT_NE(loaded.current_blend(), nullptr);
+    EXPECT_FALSE(loaded.current_blend()->callback.empty()) << "the running step waits for its end";
+    for (u32 done = 0; done < 100 && loaded.current_sequence() != seq("wave"); done += 50) {
+        clock.advance(50);
+        loaded.update_state();
+    }
+    EXPECT_EQ(loaded.current_sequence(), seq("wave")) << "the loaded plan walks on";
+    EXPECT_EQ(loaded.plan_index(), 1);
+    loaded.on_skeleton_adv(nullptr, nullptr);
 }
 
 } // namespace
