@@ -383,6 +383,8 @@ void update_jump_state(const cplayer& p, float& jump_power, float dt)
     jump_power = std::min(1.0f, jump_power + dt * params_of(p).jump_power_restore);
 }
 
+void stop_sprint_track(cplayer& p) { p.stop_track(params_of(p).sprint_camera_track, -1); }
+
 void state_tracks(cplayer& p, u32 old_state, u32 new_state)
 {
     const cplayer::static_params& c = params_of(p);

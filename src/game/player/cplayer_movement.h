@@ -82,6 +82,8 @@ void update_jump_state(const cplayer& p, float& jump_power, float dt);
 // (started with its accrue speed, stopped with its fall-off), the
 // ladder's when the climb ends, the crouch's.
 void state_tracks(cplayer& p, u32 old_state, u32 new_state);
+// The sprint's camera track stops at once (a teleport).
+void stop_sprint_track(cplayer& p);
 // The stamina by the movement state and the tired-for-sprint flag.
 void update_stamina(cplayer& p, float dt);
 
