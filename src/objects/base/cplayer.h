@@ -320,6 +320,12 @@ public:
     // The animation's evade signals: evading, then finishing.
     void evade_start() { evade_state = 1; }
     void evade_finish() { evade_state = 2; }
+    // The animation graph's signals (after the body's): "jump_start_begin"
+    // starts the jump's (in the air after a jump) or the fall's (in the air
+    // without one) camera track, "jump_landing_end" ends the jump's tracks
+    // (the local player's) and starts the landing's, "evade_started" and
+    // "evade_finished" are the evade's. (game/player/cplayer_movement.cpp)
+    void on_signal(const str_shared& name) override;
     // The frame values kept between frames besides the saved ones: the
     // footstep track weight, the jump latch (set by a jump, cleared when
     // its command is released), a fall without a jump, a loud landing.

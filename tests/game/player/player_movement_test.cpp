@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "core/math/constants.h"
 #include "core/math/matrix.h"
@@ -15,6 +16,7 @@
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
+#include "sound/sound_manager.h"
 #include "u_character/mov_control.h"
 
 namespace player_movement_cases {
@@ -221,6 +223,42 @@ TEST_F(moving_player, jump_power_drops_to_its_least_and_comes_back)
     EXPECT_NEAR(values.jump_power, 0.75f, 1e-6f);
     pm::update_jump_state(player, values.jump_power, 2);
     EXPECT_EQ(values.jump_power, 1.0f);
+}
+
+// Plays are counted; each gets an instance that plays until stopped or
+// finished by the test.
+class counted_sounds final : public sound_manager {
+public:
+    void play(usound::sound& sound, const usound::play_params& params) override
+    {
+        ++plays;
+        sound.feedback = new usound::play_feedback(params);
+    }
+    int plays = 0;
+};
+
+// Weak, the tired sound plays once (not again while it plays, again once it
+// finished); at full power a playing one stops.
+TEST_F(moving_player, a_weak_jump_power_plays_the_tired_sound_once_and_full_power_stops_it)
+{
+    counted_sounds sounds;
+    sound_manager* const previous = std::exchange(g_sound, &sounds);
+    record.jump_power_weak = 0.6f;
+    usound::sound& tired = player.sounds[cplayer::snd_tired_for_jump];
+    values.jump_power = record.jump_power_min;
+    pm::update_jump_state(player, values.jump_power, 0.1f);
+    EXPECT_EQ(sounds.plays, 1) << "power 0.55";
+    pm::update_jump_state(player, values.jump_power, 0);
+    EXPECT_EQ(sounds.plays, 1) << "still playing";
+    tired.feedback->finish();
+    pm::update_jump_state(player, values.jump_power, 0);
+    EXPECT_EQ(sounds.plays, 2) << "finished: it plays again";
+    pm::update_jump_state(player, values.jump_power, 0.2f);
+    EXPECT_EQ(sounds.plays, 2) << "power 0.65: above the weak level";
+    ASSERT_TRUE(tired.live());
+    pm::update_jump_state(player, values.jump_power, 2);
+    EXPECT_FALSE(tired.live()) << "full power stops it";
+    g_sound = previous;
 }
 
 TEST_F(moving_player, sprinting_drains_stamina_until_tired_and_rest_brings_it_back)
