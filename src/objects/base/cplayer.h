@@ -308,6 +308,11 @@ public:
     // A teleport: the body's, then the commands stop (keeping crouch) and
     // the local player's sprint track stops at once.
     void force_transform(const _matrix& m, int flag) override;
+    // A body the player carries is drawn: a ragdoll or a base NPC.
+    bool force_draw_child(uobject* child) const override
+    {
+        return child && (child->dcast_ragdoll() || child->dcast_base_npc());
+    }
     // The commands stop (keeping crouch when asked) and so does the state.
     void stop(bool keep_crouch);
     // Crouch and stand by the commands (when the state is not there yet);

@@ -526,6 +526,17 @@ TEST_F(moving_player, another_players_view_direction_comes_from_its_body)
     EXPECT_FALSE(player_camera_pos(gtl::weak_ptr<uobject>(&player), at)) << "not the level's player";
 }
 
+// Of what the player carries, bodies are drawn: a base NPC, not a prop.
+TEST_F(moving_player, a_carried_body_is_drawn_and_a_carried_prop_is_not)
+{
+    class npc_body final : public base_npc {};
+    npc_body body;
+    uobject prop;
+    EXPECT_TRUE(player.force_draw_child(&body));
+    EXPECT_FALSE(player.force_draw_child(&prop));
+    EXPECT_FALSE(player.force_draw_child(nullptr));
+}
+
 TEST(player_body, the_class_record_gives_the_body_and_its_control_their_movement_record)
 {
     cplayer::static_params record = movement_record();
