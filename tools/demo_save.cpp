@@ -84,9 +84,9 @@ struct object_state {
     std::vector<u8> spawn;
     std::vector<u8> active;
     bool physics_pose = false;
-    // Standing on its movement control (a walking body): the load stands
-    // its capsule on the ground again, so its height is the control's and
-    // only its heading and place on the ground are compared.
+    // Standing on its movement control (a walking body): the load builds
+    // its capsule anew where the body stood, so its pose is compared
+    // within the tolerance like a physics body's.
     bool walks = false;
     // Placed by its root mover (the root walker): its pose is compared too.
     bool root_moved = false;
@@ -104,9 +104,8 @@ struct object_state {
             return false;
         if (!physics_pose && !walks && !root_moved)
             return true;
-        const bool placed = walks ? near(_vector{pose.c.x, 0, pose.c.z, 1}, _vector{other.pose.c.x, 0, other.pose.c.z, 1})
-                                  : near(pose.c, other.pose.c);
-        return near(pose.i, other.pose.i) && near(pose.j, other.pose.j) && near(pose.k, other.pose.k) && placed;
+        return near(pose.i, other.pose.i) && near(pose.j, other.pose.j) && near(pose.k, other.pose.k) &&
+               near(pose.c, other.pose.c);
     }
     bool locators_match(const object_state& other) const
     {

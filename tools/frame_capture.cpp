@@ -87,9 +87,9 @@ bool level_running()
 }
 
 // The view down the row, through the eyes of the level's player: the player
-// is placed so that its eyes are at 1 m over the middle of the row's near
-// end and turned to look along it; its camera step hands that view to the
-// camera manager each frame. The level's start track is stopped first, so
+// stands on the floor (height 0) at the middle of the row's near end,
+// turned to look along it, its eyes at its standing eye height; its camera
+// step hands that view to the camera manager each frame. The level's start track is stopped first, so
 // that the picture shows the scene rather than the track's look round.
 // False, with a line, when the level's player is not viewed.
 bool look_down_the_row()
@@ -104,9 +104,7 @@ bool look_down_the_row()
     cameras.stop_tracks();
     cameras._yfov = 60;
     cameras._aspect = float(engine.window().width()) / float(std::max(1u, engine.window().height()));
-    const _vector eye = player->eye_position();
     _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    place.c = {player->xform.c.x - eye.x, 1 + player->xform.c.y - eye.y, player->xform.c.z - eye.z, 1};
     player->force_transform(place, 0);
     player->head_angles(0, 0, 0);
     return true;
@@ -269,10 +267,11 @@ struct region {
 };
 
 // The floor ahead of the camera, the sky above the wall, and the floor
-// under the lamp behind the second and third crates.
+// under the lamp just in front of the second and third crates (seen from
+// the standing eye height).
 constexpr region floor_ahead = {0.3f, 0.73f, 0.7f, 0.91f};
 constexpr region sky_band = {0.3f, 0.03f, 0.7f, 0.15f};
-constexpr region lamp_pool = {0.39f, 0.61f, 0.6f, 0.65f};
+constexpr region lamp_pool = {0.39f, 0.71f, 0.6f, 0.75f};
 
 struct mean_rgb {
     float r = 0, g = 0, b = 0;

@@ -190,7 +190,7 @@ void mov_control_nx::create_controller()
     desc.setToDefault();
     desc.position = position + centre_offset();
     desc.up_axis = 1;
-    desc.skin_width = 0.025f;
+    desc.skin_width = skin_width;
     desc.step_offset = is_player() ? controller_step_offset : 0;
     desc.callback = this;
     desc.interaction = interaction_include;

@@ -269,7 +269,13 @@ private:
     // when `d` is longer than 10 m; the collision flags of the sweeps.
     u32 sweep_controller(const px::vec3& d, u32 groups, const px::vec3& slope_normal);
     void stamp_prev_position();
-    px::vec3 centre_offset() const { return {0, capsule_height / 2 + capsule_radius, 0}; }
+    // The controller keeps this gap between its capsule and what it
+    // stands on.
+    static constexpr float skin_width = 0.025f;
+    // From the foot to the controller's centre: the capsule's half height
+    // and the gap under it, so that a resting capsule's foot is on the
+    // ground and a foot placed on the ground is where the capsule rests.
+    px::vec3 centre_offset() const { return {0, capsule_height / 2 + capsule_radius + skin_width, 0}; }
     void set_position(const px::vec3& p)
     {
         position = p;

@@ -292,6 +292,37 @@ TEST_F(mov_control_scene, the_player_walks_jumps_and_falls_off_a_ledge_after_hal
     EXPECT_NEAR(player.pos().y, 0, 0.05f);
 }
 
+// The foot is on the ground: a capsule resting on a ledge reports its foot
+// at the ledge's top, whether it was built there, dropped onto it, or
+// teleported onto it, and standing moves leave a foot placed there where
+// it is (a teleport and a load's rebuild stand it where it was saved).
+TEST_F(mov_control_scene, a_resting_capsules_foot_is_on_the_ground_however_it_got_there)
+{
+    add_box(NX_ACTOR_DESC::type_static, {-12, 2.5f, 40}, {2, 2.5f, 2});
+    // Side by side on the ledge, a metre apart.
+    const struct {
+        const char* what;
+        float x, built_at;
+        bool teleported;
+    } cases[] = {
+        {"built on the ledge", -13, 5, false},
+        {"dropped onto it from 1 m", -12, 6, false},
+        {"teleported onto it", -11, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mov_control_nx& player = make(0, {c.teleported ? -20.0f : c.x, c.built_at, c.teleported ? 0.0f : 40.0f});
+        if (c.teleported) {
+            walk(player, {0, 0, 0}, 10);
+            player.pos({c.x, 5, 40}, 0);
+            EXPECT_NEAR(player.pos().y, 5, 1e-4f) << "placed";
+        }
+        walk(player, {0, 0, 0}, 90);
+        EXPECT_EQ(player.env(), mov_control::env_ground);
+        EXPECT_NEAR(player.pos().y, 5, 1e-3f) << "resting";
+    }
+}
+
 TEST_F(mov_control_scene, standing_up_needs_room_and_light_bodies_do_not_take_it)
 {
     struct row {

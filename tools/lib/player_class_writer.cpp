@@ -275,6 +275,8 @@ player_class_fields demo_player_class()
     f.object.caption = "player";
     static_cast<mov_control::static_params&>(f.body) = demo_walker_params();
     f.body.jump_speed = 4.5f;
+    // The eye 1.66 m over the feet in the 1.8 m standing box.
+    f.bones.camera_height_factor = 0.92f;
     f.cameras = demo_body_cameras();
     f.rot_speed = {3, 3, 3};
     f.numbers = {{"lean_angle", 0.3}, {"lean_speed", 1.5}, {"fall_time", 0.6}, {"default_convergerence", 0.18},

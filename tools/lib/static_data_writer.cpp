@@ -159,6 +159,7 @@ void write_body_bones(u_archive& out, const body_bone_fields& fields)
     out.w_str(0, "bone_head", "bone_str", str_shared(fields.head.c_str()));
     out.w_str(0, "bone_explosion_hit", "bone_str", str_shared(fields.explosion_hit.c_str()));
     out.w_str(0, "bone_capsule_hit", "bone_str", str_shared(fields.capsule_hit.c_str()));
+    out.w_fp32(0, "camera_height_factor", "fp32", fields.camera_height_factor);
 }
 
 void write_body_camera_sections(u_archive& out, const body_camera_fields& fields)

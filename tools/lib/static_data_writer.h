@@ -130,9 +130,12 @@ struct camera_class_fields {
     float limit_pitch_min_ratio = 0.2f;
 };
 // A body's bone names, written before its camera sections: "bone_head",
-// "bone_explosion_hit" and "bone_capsule_hit" (stringz, empty for none).
+// "bone_explosion_hit" and "bone_capsule_hit" (stringz, empty for none),
+// then "camera_height_factor" (fp32: the eye's share of the physics box's
+// height).
 struct body_bone_fields {
     std::string head = {}, explosion_hit = {}, capsule_hit = {};
+    float camera_height_factor = 0;
 };
 void write_body_bones(u_archive& out, const body_bone_fields& fields);
 // A body's six camera sections in order: "actor_firsteye_cam",

@@ -1,5 +1,6 @@
 #include "objects/base/base_npc.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "animation/skeleton/bone_math.h"
@@ -106,6 +107,8 @@ void base_npc::static_params::load(u_archive& in, u16 version)
     bone_head = archive_fields::r_reference(in, 0, "bone_head", "bone_str");
     bone_explosion_hit = archive_fields::r_reference(in, 0, "bone_explosion_hit", "bone_str");
     bone_capsule_hit = archive_fields::r_reference(in, 0, "bone_capsule_hit", "bone_str");
+    camera_height_factor = mov_control::static_params::finite_or_zero(in.r_fp32(0, "camera_height_factor"),
+                                                                      "camera_height_factor");
     cameras->load(in, version);
 }
 
@@ -116,6 +119,7 @@ void base_npc::static_params::save(u_archive& out) const
     out.w_str(0, "bone_head", "bone_str", bone_head);
     out.w_str(0, "bone_explosion_hit", "bone_str", bone_explosion_hit);
     out.w_str(0, "bone_capsule_hit", "bone_str", bone_capsule_hit);
+    out.w_fp32(0, "camera_height_factor", "fp32", camera_height_factor);
     cameras->save(out);
 }
 
@@ -162,6 +166,43 @@ void base_npc::give_body_its_record()
 mov_control* base_npc::slow_mov_control() const
 {
     return m_body ? m_body->controller() : nullptr;
+}
+
+namespace {
+
+// Box `index` of the body's control; the bounding box without a control.
+void control_box(const uobject& body, const mov_control* control, u32 index, _aabb3& out)
+{
+    if (!control) {
+        out = body.bounding_box;
+        return;
+    }
+    const mov_control::box& b = control->box_of(index);
+    out.min = {b.min.x, b.min.y, b.min.z, 1};
+    out.max = {b.max.x, b.max.y, b.max.z, 1};
+    constexpr float flat = 1e-7f;
+    if (std::fabs(out.min.y) <= flat && std::fabs(out.max.y) <= flat) {
+        out.min.y = 0;
+        out.max.y = std::max(out.max.x - out.min.x, out.max.z - out.min.z);
+    }
+}
+
+} // namespace
+
+void base_npc::physics_box(_aabb3& box) const
+{
+    const mov_control* control = slow_mov_control();
+    control_box(*this, control, control ? control->cur_box() : 0, box);
+}
+
+void base_npc::physics_box_stand(_aabb3& box) const
+{
+    control_box(*this, slow_mov_control(), mov_control::box_stand, box);
+}
+
+void base_npc::physics_box_crouch(_aabb3& box) const
+{
+    control_box(*this, slow_mov_control(), mov_control::box_crouch, box);
 }
 
 void base_npc::force_transform(const _matrix& m, int flag)

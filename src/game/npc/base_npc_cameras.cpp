@@ -4,6 +4,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "core/math/object_math.h"
 #include "game/player/ccamera_first_eye.h"
 #include "objects/base/base_npc.h"
 #include "vEdiroz/engine/cengine.h"
@@ -45,6 +46,11 @@ _vec3<float> lerp_unit(const _vec3<float>& a, const _vec3<float>& b, float t)
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return length > 1e-6f ? _vec3<float>{v.x / length, v.y / length, v.z / length} : b;
 }
+
+// The share of the way the smoothed eye height moves to the camera height
+// in one update: the eye-height smoothing step 0.03 times the sit-down
+// speed 5.
+constexpr float eye_height_step = 0.03f * 5;
 
 } // namespace
 
@@ -102,6 +108,24 @@ void base_npc_cameras::cam_init(const base_npc_camera_data& data)
     m_active = first_eye;
     m_blend = {};
     m_body.active_camera = m_cameras[first_eye].get();
+    m_prev_cam_height = camera_height();
+}
+
+float base_npc_cameras::camera_height()
+{
+    m_body.physics_body();
+    _aabb3 box;
+    m_body.physics_box(box);
+    return (box.max.y - box.min.y) * m_body.npc_params().camera_height_factor;
+}
+
+_vec3<float> base_npc_cameras::eye_point()
+{
+    const float height = camera_height();
+    if (height != m_prev_cam_height)
+        m_prev_cam_height += (height - m_prev_cam_height) * eye_height_step;
+    const _vector eye = object_math::transform_point(m_body.xform, 0, m_prev_cam_height, 0, 1);
+    return {eye.x, eye.y, eye.z};
 }
 
 void base_npc_cameras::cam_set(u32 which, int take_attachment, float blend_seconds)

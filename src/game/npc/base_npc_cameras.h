@@ -9,6 +9,11 @@
 // The set's frame (position, direction, normal) is what the body's view
 // reads each frame after cam_update.
 //
+// The eye stands over the body's feet at its camera height: the height of
+// the body's current physics box times the class's
+// "camera_height_factor". A change of box (crouching, standing up) moves
+// it there by a share of the way each update, not at once.
+//
 // Threads: the thread that updates the owning body.
 
 #include <memory>
@@ -62,6 +67,14 @@ public:
     // old one's attachment is let go, and the set's frame blends over
     // `blend_seconds`. A kind past the six is logged and ignored.
     void cam_set(u32 which, int take_attachment, float blend_seconds);
+    // The eye's height over the body's feet: the current physics box's
+    // height times the class's height factor (the body's physics object is
+    // made first when it has none).
+    float camera_height();
+    // The eye in the world: the body's transform of the point the camera
+    // height (smoothed) stands over its feet. Moves the smoothed height a
+    // share of the way to the camera height: once an update.
+    _vec3<float> eye_point();
     // The active camera's update, then the set's frame.
     void cam_update(_vec3<float>& angles, const _vec3<float>& position, const _vec3<float>& rotation_offset);
     // The station camera's limits (driver mode).
@@ -85,6 +98,8 @@ private:
     // The station camera among them, for driver mode.
     ccamera_station* m_station = nullptr;
     u32 m_active = first_eye;
+    // The eye's smoothed height over the feet.
+    float m_prev_cam_height = 0;
     // The switch's blend, from the set's frame at the switch.
     ublender m_blend;
     _vec3<float> m_from_position = {0, 0, 0};

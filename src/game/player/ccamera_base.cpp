@@ -171,6 +171,15 @@ void ccamera_base::assign(const ccamera_base& other)
     _normal = other._normal;
 }
 
+void ccamera_base::reset_attached()
+{
+    _att_entity = {};
+    _att_attp_id = 0xFFFF;
+    _att_offset = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    _use_rotation_target = 0;
+    _use_rotation_speed = -1;
+}
+
 void ccamera_base::set_frame(const _matrix& rotation)
 {
     _direction = xyz(rotation.k);

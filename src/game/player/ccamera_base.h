@@ -96,6 +96,10 @@ public:
     void assign(const ccamera_base& other);
     // The direction and up vector of a rotation (its forward and up rows).
     void set_frame(const _matrix& rotation);
+    // Lets the attachment go: no object, no point (0xFFFF), the identity
+    // offset, no rotation share (target 0, speed -1). A player carried to
+    // the next level leaves its attachments behind.
+    void reset_attached();
 
     gtl::weak_ptr<uobject> owner;
     _vec3<float> _position = {0, 0, 0};

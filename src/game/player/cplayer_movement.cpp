@@ -8,6 +8,8 @@
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/object_sounds.h"
+#include "sound/sound_manager.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -378,10 +380,21 @@ void process_after_physics(cplayer& p, u32 frame_start, u32& state, bool landed,
         state |= ps::walk;
 }
 
-void update_jump_state(const cplayer& p, float& jump_power, float dt)
+void update_jump_state(cplayer& p, float& jump_power, float dt)
 {
-    jump_power = std::min(1.0f, jump_power + dt * params_of(p).jump_power_restore);
+    const cplayer::static_params& c = params_of(p);
+    jump_power = std::min(1.0f, jump_power + dt * c.jump_power_restore);
+    // live() lets a finished play go first.
+    usound::sound& tired = p.sounds[cplayer::snd_tired_for_jump];
+    if (jump_power <= c.jump_power_weak) {
+        if (!tired.live())
+            g_sound->play(tired, obj_play_params(gtl::weak_ptr<uobject>(&p), 0, 0, 0.0f));
+    } else if (jump_power >= 0.999f && tired.live()) {
+        tired.stop();
+    }
 }
+
+void stop_sprint_track(cplayer& p) { p.stop_track(params_of(p).sprint_camera_track, -1); }
 
 void state_tracks(cplayer& p, u32 old_state, u32 new_state)
 {
@@ -425,3 +438,31 @@ void update_stamina(cplayer& p, float dt)
 }
 
 } // namespace player_movement
+
+// ---- the animation's signals ----
+
+void cplayer::on_signal(const str_shared& name)
+{
+    human::on_signal(name);
+    namespace pm = player_movement;
+    static const str_shared jump_start_begin("jump_start_begin"), jump_landing_end("jump_landing_end"),
+        evade_started("evade_started"), evade_finished("evade_finished");
+    const cplayer::static_params& c = pm::params_of(*this);
+    if (name == jump_start_begin) {
+        const u32 env = pm::environment(*this);
+        if (env == mov_control::env_jump)
+            start_track(c.jump_in_track, 0, -1);
+        else if (env == mov_control::env_fall)
+            start_track(c.fall_in_track, 0, -1);
+    } else if (name == jump_landing_end) {
+        if (pm::is_local(*this)) {
+            stop_track(c.jump_in_track, -1);
+            stop_track(c.jump_idle_track, c.jump_idle_track_falloff);
+        }
+        start_track(c.jump_out_track, 0, -1);
+    } else if (name == evade_started) {
+        evade_start();
+    } else if (name == evade_finished) {
+        evade_finish();
+    }
+}

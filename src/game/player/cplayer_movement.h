@@ -76,12 +76,16 @@ void simulate_accel_physic(cplayer& p, _vec3<float>& velocity, float dt);
 // collision hit's power.
 void process_after_physics(cplayer& p, u32 frame_start, u32& state, bool landed, float fall_speed, float impact,
                            float dt, frame_values& v);
-// The jump power comes back over time.
-void update_jump_state(const cplayer& p, float& jump_power, float dt);
+// The jump power comes back over time; at or below "jump_power_weak" the
+// tired-for-jump sound plays (once: not while it still plays), and back at
+// full power a playing one stops.
+void update_jump_state(cplayer& p, float& jump_power, float dt);
 // The camera tracks of a state change of the local player: the sprint's
 // (started with its accrue speed, stopped with its fall-off), the
 // ladder's when the climb ends, the crouch's.
 void state_tracks(cplayer& p, u32 old_state, u32 new_state);
+// The sprint's camera track stops at once (a teleport).
+void stop_sprint_track(cplayer& p);
 // The stamina by the movement state and the tired-for-sprint flag.
 void update_stamina(cplayer& p, float dt);
 

@@ -3,10 +3,12 @@
 // vitals (cplayer_vitals.cpp), then the human's step.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "game/player/cplayer_movement.h"
 #include "game/player/player_settings.h"
 #include "objects/base/cplayer.h"
+#include "core/log/log.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -100,6 +102,8 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
         apply_state_real(state);
     }
     keep_frame_values(*this, v);
+    if (automove())
+        update_automove(delta_ms);
     update_stats(dt);
     human::update_xform(delta_ms, xform);
 }
@@ -143,3 +147,53 @@ void cplayer::stop_any_move()
 }
 
 void cplayer::sprint_out() { state_target &= ~player_state::sprint; }
+
+void cplayer::force_transform(const _matrix& m, int flag)
+{
+    human::force_transform(m, flag);
+    stop(true);
+    if (pm::is_local(*this))
+        pm::stop_sprint_track(*this);
+}
+
+// ---- the scripted walk ----
+
+void cplayer::automove(const _vec3<float>& pos, float time, bool queue)
+{
+    if (queue && automove()) {
+        if (!automove_points.push_back({time, pos}))
+            rlog("!G player: the scripted walk's queue is full; the point is dropped");
+        return;
+    }
+    automove_pos = pos;
+    automove_dt = time;
+}
+
+void cplayer::update_automove(u32 delta_ms)
+{
+    const float dt = float(delta_ms) / 1000.0f;
+    const _vec3<float> at = {xform.c.x, xform.c.y, xform.c.z};
+    const _vec3<float> d = {automove_pos.x - at.x, automove_pos.y - at.y, automove_pos.z - at.z};
+    const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    float moved = dt;
+    mov_control* control = physics_body()->controller();
+    if (distance > std::numeric_limits<float>::min() && control) {
+        _vec3<float> target = automove_pos;
+        if (dt < automove_dt) {
+            const float share = dt / automove_dt;
+            target = {at.x + d.x * share, at.y + d.y * share, at.z + d.z * share};
+        } else {
+            moved = automove_dt;
+        }
+        bool reached = false;
+        float left = 0;
+        hit_info hit;
+        control->move_to_pos(target, moved, reached, left, hit);
+    }
+    automove_dt -= moved;
+    if (automove() || automove_points.size() == 0)
+        return;
+    automove_pos = automove_points[0].pos;
+    automove_dt = automove_points[0].dt;
+    automove_points.erase(0u);
+}

@@ -2,7 +2,10 @@
 
 #include "game/player/player_cameras.h"
 
+#include <cmath>
+
 #include "game/npc/base_npc_cameras.h"
+#include "game/player/ccamera_base.h"
 #include "objects/base/cplayer.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/engine/cengine.h"
@@ -25,12 +28,11 @@ void cplayer::update_cameras(u32)
     base_npc_cameras* set = cameras();
     if (!set)
         return;
-    // The head's angles are the view's (pitch, yaw, roll); the eye is the
-    // body's. The camera lock and the mouse inertia between the two
-    // updates of a frame belong to the player's input, which is not built:
-    // one update gives the same frame.
-    const _vector eye = eye_position();
-    set->cam_update(head, {eye.x, eye.y, eye.z}, {0, 0, 0});
+    // The head's angles are the view's (pitch, yaw, roll); the eye stands
+    // over the body's feet at its camera height. The camera lock and the
+    // mouse inertia between the two updates of a frame belong to the
+    // player's input, which is not built: one update gives the same frame.
+    set->cam_update(head, set->eye_point(), {0, 0, 0});
     if (g_game && g_game->cameras)
         g_game->cameras->update_external(point(set->position, 1), point(set->direction, 0), point(set->normal, 0),
                                          slow_stealth_level_light(), slow_stealth_level_dir());
@@ -51,4 +53,39 @@ void update_cameras()
     if (!viewed->cameras())
         viewed->init_view();
     viewed->update_cameras(delta_ms);
+}
+
+namespace {
+
+// The level's player named by `player` (an empty reference names it too);
+// null otherwise.
+cplayer* level_player_named(const gtl::weak_ptr<uobject>& player)
+{
+    uobject* named = player.get();
+    uobject* level_player = g_level ? g_level->player() : nullptr;
+    return named == level_player ? as_player(level_player) : nullptr;
+}
+
+} // namespace
+
+_vector player_dir(const gtl::weak_ptr<uobject>& player)
+{
+    if (cplayer* own = level_player_named(player))
+        return own->active_camera ? point(own->active_camera->_direction, 0) : _vector{0, 0, 0, 0};
+    cplayer* other = as_player(player.get());
+    if (!other)
+        return {0, 0, 0, 0};
+    // The body's angles as it takes them from its forward axis.
+    const _vector& k = other->xform.k;
+    const float pitch = std::atan2(-k.y, std::hypot(k.x, k.z)), yaw = std::atan2(k.x, k.z);
+    return {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch), 0};
+}
+
+bool player_camera_pos(const gtl::weak_ptr<uobject>& player, _vector& position)
+{
+    cplayer* own = level_player_named(player);
+    if (!own || !own->active_camera)
+        return false;
+    position = point(own->active_camera->_position, 1);
+    return true;
 }

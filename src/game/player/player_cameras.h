@@ -6,9 +6,26 @@
 // it to the engine's view camera unless an exclusive track owns the view.
 //
 // Threads: the game's frame-end work (a task-pool job, while the main
-// thread waits for the frame); nothing else updates the player then.
+// thread waits for the frame); nothing else updates the player then. The
+// two view queries run on the level frame's thread.
+
+#include "core/math/vector.h"
+#include "core/memory/intrusive_ptr.h"
+
+class uobject;
 
 // The level's player when it is a cplayer, else the level's view entity
 // when that is one (its view made first when it has none): its camera step
 // with the engine's frame delta. Nothing without a level.
 void update_cameras();
+
+// Where a player looks (the torch aims its light so): for the level's
+// player (or an empty reference while the level has none) the direction
+// of its active camera; for another player (sin y cos p, -sin p,
+// cos y cos p) from its body's pitch p and yaw y. Zero for an object that
+// is no player, or a level player without cameras.
+_vector player_dir(const gtl::weak_ptr<uobject>& player);
+// The position of the level player's active camera (an empty reference
+// while the level has none names it too); false for any other object or
+// without cameras.
+bool player_camera_pos(const gtl::weak_ptr<uobject>& player, _vector& position);

@@ -48,8 +48,9 @@ class base_npc : public centity, public npc_body_owner, public ik, public script
 public:
     // The class data of a body: the entity's, the body's movement record
     // (its capsule's sizes, speeds and jump), the names of its head, blast
-    // and capsule bones, then its cameras' sections
-    // (base_npc_cameras::class_data, the game's; always there).
+    // and capsule bones, the height factor of its cameras, then its
+    // cameras' sections (base_npc_cameras::class_data, the game's; always
+    // there).
     struct static_params : centity::static_params {
         static_params();
         ~static_params();
@@ -63,6 +64,10 @@ public:
         // Bones of the body's skeleton by name: the head, the bone blasts
         // hit and the bone hits on the movement capsule land on.
         str_shared bone_head, bone_explosion_hit, bone_capsule_hit;
+        // "camera_height_factor": the eye stands at this share of the
+        // height of the body's current physics box. Not finite: 0, with a
+        // line.
+        float camera_height_factor = 0;
         std::unique_ptr<base_npc_camera_data> cameras;
     };
 
@@ -95,6 +100,13 @@ public:
     // ragdoll-to-be), 2 once dead (the ragdoll).
     int get_ph_mode() const override { return is_alive() || is_dying() ? 0 : 2; }
     mov_control* slow_mov_control() const override;
+    // The boxes of the body's movement control, over its feet: the current
+    // one, the standing one (0) and the crouching one (1). A flat box (both
+    // heights within 1e-7 of 0) stands as tall as its larger horizontal
+    // extent. Without a physics body, the object's bounding box.
+    void physics_box(_aabb3& box) const override;
+    void physics_box_stand(_aabb3& box) const override;
+    void physics_box_crouch(_aabb3& box) const override;
     // A teleport or a parent's move: the physics body is placed there too.
     void force_transform(const _matrix& m, int flag) override;
     // The entity takes the hit, then its physics body (a fall, the ragdoll's

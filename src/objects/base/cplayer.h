@@ -270,6 +270,13 @@ public:
     // "_automove_dt": the time of the scripted walk; on above 1 ms.
     float automove_dt = 0;
     bool automove() const { return automove_dt > 0.001f; }
+    // A scripted walk to `pos` within `time` seconds; with `queue`, while a
+    // walk runs, the point is queued after it (not when the queue is full).
+    // (game/player/cplayer_update.cpp)
+    void automove(const _vec3<float>& pos, float time, bool queue);
+    // One step of the walk: the capsule moves the share of the way the
+    // frame gives; a finished walk takes the queue's next point.
+    void update_automove(u32 delta_ms);
     // The points of the scripted walk, each with its time.
     struct automove_point {
         float dt = 0;
@@ -298,6 +305,14 @@ public:
     // Makes `state` the movement state; the local player's camera tracks
     // follow the change.
     void apply_state_real(u32 state);
+    // A teleport: the body's, then the commands stop (keeping crouch) and
+    // the local player's sprint track stops at once.
+    void force_transform(const _matrix& m, int flag) override;
+    // A body the player carries is drawn: a ragdoll or a base NPC.
+    bool force_draw_child(uobject* child) const override
+    {
+        return child && (child->dcast_ragdoll() || child->dcast_base_npc());
+    }
     // The commands stop (keeping crouch when asked) and so does the state.
     void stop(bool keep_crouch);
     // Crouch and stand by the commands (when the state is not there yet);
@@ -310,6 +325,12 @@ public:
     // The animation's evade signals: evading, then finishing.
     void evade_start() { evade_state = 1; }
     void evade_finish() { evade_state = 2; }
+    // The animation graph's signals (after the body's): "jump_start_begin"
+    // starts the jump's (in the air after a jump) or the fall's (in the air
+    // without one) camera track, "jump_landing_end" ends the jump's tracks
+    // (the local player's) and starts the landing's, "evade_started" and
+    // "evade_finished" are the evade's. (game/player/cplayer_movement.cpp)
+    void on_signal(const str_shared& name) override;
     // The frame values kept between frames besides the saved ones: the
     // footstep track weight, the jump latch (set by a jump, cleared when
     // its command is released), a fall without a jump, a loud landing.

@@ -1,10 +1,12 @@
 // A body's configured bones: the class data's names of the head, blast and
-// capsule bones, read before the camera sections, and the blast and
+// capsule bones and its cameras' height factor, read before the camera
+// sections, and the blast and
 // capsule bones looked up in the body's model when it is made.
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 #include <memory>
 
 #include "content_writers.h"
@@ -13,6 +15,7 @@
 #include "objects/base/base_npc.h"
 #include "objects/base/object_doubles.h"
 #include "static_data_writer.h"
+#include "support/log_capture.h"
 
 namespace npc_bones_test {
 
@@ -44,7 +47,8 @@ vfx::bytes saved(const base_npc::static_params& record)
 
 TEST(npc_bones, the_class_data_names_the_bones_before_the_cameras)
 {
-    const vfx::body_bone_fields bones = {.head = "head", .explosion_hit = "spine", .capsule_hit = "pelvis"};
+    const vfx::body_bone_fields bones = {
+        .head = "head", .explosion_hit = "spine", .capsule_hit = "pelvis", .camera_height_factor = 0.92f};
     base_npc::static_params without_bones;
     {
         const vfx::bytes bytes = body_record({}, 0);
@@ -64,10 +68,31 @@ TEST(npc_bones, the_class_data_names_the_bones_before_the_cameras)
         EXPECT_EQ(record.bone_head, str_shared("head"));
         EXPECT_EQ(record.bone_explosion_hit, str_shared("spine"));
         EXPECT_EQ(record.bone_capsule_hit, str_shared("pelvis"));
+        EXPECT_EQ(record.camera_height_factor, 0.92f);
         // The cameras are read from their own place after the bones: with
-        // the names taken out, the record is the one written without them.
+        // the names and the factor taken out, the record is the one written
+        // without them.
         record.bone_head = record.bone_explosion_hit = record.bone_capsule_hit = str_shared();
+        record.camera_height_factor = 0;
         EXPECT_EQ(saved(record), saved(without_bones));
+    }
+}
+
+TEST(npc_bones, a_height_factor_that_is_not_finite_reads_as_0_with_a_line)
+{
+    for (const float factor : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(factor);
+        const vfx::bytes bytes = body_record({.camera_height_factor = factor}, 0);
+        u_archive_ptr in = reader_of(bytes);
+        ASSERT_TRUE(in);
+        base_npc::static_params record;
+        record.camera_height_factor = 1;
+        support::log_capture log;
+        record.load(*in, 1);
+        EXPECT_EQ(record.camera_height_factor, 0.0f);
+        EXPECT_TRUE(log.has_error("camera_height_factor"));
+        // The cameras after it are read all the same.
+        EXPECT_TRUE(record.cameras->first_eye_cam.first_eye);
     }
 }
 

@@ -1,6 +1,7 @@
 // A body's camera set: the six class-data sections, the six cameras in
 // their order, switching with the handover and the set's own blend, the
-// station's driver limits and pivots, and init_view.
+// station's driver limits and pivots, init_view, and the eye's height
+// over the feet from the body's box and the class's height factor.
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,72 @@ TEST_F(camera_set, driver_mode_sets_the_station_cameras_limits_and_pivots)
     EXPECT_EQ(seat._vpivot_dist, 2.0f);
     set().cam_set(base_npc_cameras::first_eye, 0, 0);
     EXPECT_EQ(seat._vpivot_dist, 0.0f) << "leaving the seat ends the pivots";
+}
+
+struct eye_case {
+    const char* what;
+    _vec3<float> centre, half;
+    float factor;
+    float height;
+};
+
+// The standing box of the body's movement record (its only one here: a
+// body outside a world keeps box 0) and the class's factor give the eye's
+// height; the eye stands that high over the feet, turned with the body.
+TEST(camera_set_eye, the_eye_stands_at_the_boxs_height_times_the_factor_over_the_feet)
+{
+    const eye_case cases[] = {
+        {"a standing body", {0, 0.9f, 0}, {0.3f, 0.9f, 0.3f}, 0.92f, 1.656f},
+        {"a box off the feet", {0, 1.2f, 0}, {0.3f, 0.5f, 0.3f}, 0.5f, 0.5f},
+        {"a flat box: as tall as it is wide", {0, 0, 0}, {0.4f, 0, 0.25f}, 1, 0.8f},
+        {"no factor: the eye at the feet", {0, 0.9f, 0}, {0.3f, 0.9f, 0.3f}, 0, 0},
+    };
+    for (const eye_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        base_npc::static_params record;
+        *record.cameras = demo_class();
+        record.physics.box_center[0] = c.centre;
+        record.physics.box_size[0] = c.half;
+        record.camera_height_factor = c.factor;
+        npc_body body;
+        body.params = &record;
+        // A quarter turn about the vertical, standing at (3, 2, 1).
+        body.xform = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {3, 2, 1, 1}};
+        body.init_view();
+        EXPECT_NEAR(body.cameras()->camera_height(), c.height, 1e-5f);
+        const _vec3<float> eye = body.cameras()->eye_point();
+        EXPECT_NEAR(eye.x, 3, 1e-5f);
+        EXPECT_NEAR(eye.y, 2 + c.height, 1e-5f);
+        EXPECT_NEAR(eye.z, 1, 1e-5f);
+        body.params = nullptr;
+    }
+}
+
+// A new camera height (a crouch, a new box) is reached a share of the way
+// each update, not at once; a steady height stays put.
+TEST(camera_set_eye, the_eye_moves_to_a_new_height_a_share_of_the_way_each_update)
+{
+    base_npc::static_params record;
+    *record.cameras = demo_class();
+    record.physics.box_center[0] = {0, 0.9f, 0};
+    record.physics.box_size[0] = {0.3f, 0.9f, 0.3f};
+    record.camera_height_factor = 1;
+    npc_body body;
+    body.params = &record;
+    body.init_view();
+    base_npc_cameras& set = *body.cameras();
+    EXPECT_NEAR(set.eye_point().y, 1.8f, 1e-5f);
+    EXPECT_NEAR(set.eye_point().y, 1.8f, 1e-5f) << "steady";
+    record.camera_height_factor = 0.5f;
+    float expected = 1.8f;
+    for (int update = 0; update < 3; ++update) {
+        expected += (0.9f - expected) * 0.15f;
+        EXPECT_NEAR(set.eye_point().y, expected, 1e-5f) << "update " << update;
+    }
+    for (int update = 0; update < 200; ++update)
+        set.eye_point();
+    EXPECT_NEAR(set.eye_point().y, 0.9f, 1e-4f) << "it gets there";
+    body.params = nullptr;
 }
 
 } // namespace

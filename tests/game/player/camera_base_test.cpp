@@ -261,6 +261,25 @@ TEST_F(camera_base, activation_hands_over_the_frame_and_maybe_the_attachment)
     EXPECT_EQ(camera._use_rotation, 0.5f);
 }
 
+TEST_F(camera_base, letting_the_attachment_go_clears_it_all)
+{
+    gtl::intrusive_ptr<plain> holder(new plain);
+    camera._att_entity = holder.get();
+    camera._att_attp_id = 3;
+    camera._att_offset.c = {1, 2, 3, 1};
+    camera._use_rotation_target = 1;
+    camera._use_rotation_speed = 5;
+    camera.reset_attached();
+    EXPECT_EQ(camera._att_entity.get(), nullptr);
+    EXPECT_EQ(camera._att_attp_id, 0xFFFF);
+    EXPECT_EQ(camera._att_offset.c.x, 0.0f);
+    EXPECT_EQ(camera._att_offset.c.w, 1.0f);
+    EXPECT_EQ(camera._use_rotation_target, 0.0f);
+    EXPECT_EQ(camera._use_rotation_speed, -1.0f);
+    view(camera, {0, 0, 0}, {1, 1, 1}, {0, 0, 0});
+    EXPECT_EQ(camera._position.x, 1.0f) << "the camera is free again";
+}
+
 TEST_F(camera_base, a_save_mid_blend_restores_both_limit_sets_and_one_after_only_the_target)
 {
     camera._position = {1, 2, 3};

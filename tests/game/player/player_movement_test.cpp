@@ -7,13 +7,16 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "game/player/cplayer_movement.h"
+#include "game/player/player_cameras.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
+#include "sound/sound_manager.h"
 #include "u_character/mov_control.h"
 
 namespace player_movement_cases {
@@ -222,6 +225,42 @@ TEST_F(moving_player, jump_power_drops_to_its_least_and_comes_back)
     EXPECT_EQ(values.jump_power, 1.0f);
 }
 
+// Plays are counted; each gets an instance that plays until stopped or
+// finished by the test.
+class counted_sounds final : public sound_manager {
+public:
+    void play(usound::sound& sound, const usound::play_params& params) override
+    {
+        ++plays;
+        sound.feedback = new usound::play_feedback(params);
+    }
+    int plays = 0;
+};
+
+// Weak, the tired sound plays once (not again while it plays, again once it
+// finished); at full power a playing one stops.
+TEST_F(moving_player, a_weak_jump_power_plays_the_tired_sound_once_and_full_power_stops_it)
+{
+    counted_sounds sounds;
+    sound_manager* const previous = std::exchange(g_sound, &sounds);
+    record.jump_power_weak = 0.6f;
+    usound::sound& tired = player.sounds[cplayer::snd_tired_for_jump];
+    values.jump_power = record.jump_power_min;
+    pm::update_jump_state(player, values.jump_power, 0.1f);
+    EXPECT_EQ(sounds.plays, 1) << "power 0.55";
+    pm::update_jump_state(player, values.jump_power, 0);
+    EXPECT_EQ(sounds.plays, 1) << "still playing";
+    tired.feedback->finish();
+    pm::update_jump_state(player, values.jump_power, 0);
+    EXPECT_EQ(sounds.plays, 2) << "finished: it plays again";
+    pm::update_jump_state(player, values.jump_power, 0.2f);
+    EXPECT_EQ(sounds.plays, 2) << "power 0.65: above the weak level";
+    ASSERT_TRUE(tired.live());
+    pm::update_jump_state(player, values.jump_power, 2);
+    EXPECT_FALSE(tired.live()) << "full power stops it";
+    g_sound = previous;
+}
+
 TEST_F(moving_player, sprinting_drains_stamina_until_tired_and_rest_brings_it_back)
 {
     player.state_real = ps::forward | ps::sprint;
@@ -406,6 +445,96 @@ TEST_F(moving_player, crouch_stand_unmove_and_the_sprint_end_change_the_commands
         EXPECT_EQ(player.state_target, c.want_target);
         EXPECT_EQ(player.state_real, c.want_real);
     }
+}
+
+// A teleport stops the commands but for crouching, and the state with them.
+TEST_F(moving_player, a_teleport_stops_the_commands_keeping_a_crouch)
+{
+    _matrix there = m4f_identity;
+    there.c = {4, 1, -2, 1};
+    const struct {
+        u32 target, real, want_target, want_real;
+        const char* what;
+    } cases[] = {
+        {ps::forward | ps::sprint, ps::forward | ps::sprint, 0, 0, "running: it stands"},
+        {ps::crouch | ps::left, ps::crouch | ps::left, ps::crouch, ps::crouch, "crouched: it stays crouched"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player.state_target = c.target;
+        player.state_real = c.real;
+        player.force_transform(there, 0);
+        EXPECT_EQ(player.state_target, c.want_target);
+        EXPECT_EQ(player.state_real, c.want_real);
+        EXPECT_EQ(player.xform.c.x, 4.0f);
+        EXPECT_EQ(player.xform.c.z, -2.0f);
+    }
+}
+
+// The scripted walk: a request replaces the target unless one runs and it
+// asks to queue; each step takes the frame's time off the walk; a finished
+// walk takes the queue's first point, in order.
+TEST_F(moving_player, a_scripted_walk_queues_its_points_and_takes_them_in_order)
+{
+    player.automove({1, 0, 0}, 0.5f, true);
+    EXPECT_TRUE(player.automove()) << "queued with nothing running: it replaces";
+    EXPECT_EQ(player.automove_points.size(), 0u);
+    EXPECT_EQ(player.automove_pos.x, 1.0f);
+    player.automove({2, 0, 0}, 0.25f, true);
+    player.automove({3, 0, 0}, 1.0f, true);
+    ASSERT_EQ(player.automove_points.size(), 2u);
+    EXPECT_EQ(player.automove_points[0].pos.x, 2.0f);
+
+    player.update_automove(200);
+    EXPECT_NEAR(player.automove_dt, 0.3f, 1e-6f) << "a step of 200 ms";
+    EXPECT_EQ(player.automove_pos.x, 1.0f);
+    player.update_automove(400);
+    EXPECT_EQ(player.automove_pos.x, 2.0f) << "the first point is done: the next one";
+    EXPECT_EQ(player.automove_dt, 0.25f);
+    ASSERT_EQ(player.automove_points.size(), 1u);
+    EXPECT_EQ(player.automove_points[0].pos.x, 3.0f);
+
+    player.automove({9, 0, 0}, 2.0f, false);
+    EXPECT_EQ(player.automove_pos.x, 9.0f) << "not queued: it replaces the running walk";
+    EXPECT_EQ(player.automove_dt, 2.0f);
+    EXPECT_EQ(player.automove_points.size(), 1u) << "the queue stays";
+}
+
+TEST_F(moving_player, a_zero_frame_leaves_the_scripted_walk_alone)
+{
+    player.automove({1, 0, 0}, 0.5f, false);
+    _matrix xform = m4f_identity;
+    player.update_xform(0, xform);
+    EXPECT_EQ(player.automove_dt, 0.5f);
+}
+
+// Another player's view direction comes from its body's angles: a body
+// turned to +x and pitched down looks along +x and down; no player, none.
+TEST_F(moving_player, another_players_view_direction_comes_from_its_body)
+{
+    const float pitch = 0.5f;
+    player.xform.k = {std::cos(pitch), -std::sin(pitch), 0, 0};
+    player.xform.i = {0, 0, -1, 0};
+    player.xform.j = {std::sin(pitch), std::cos(pitch), 0, 0};
+    const _vector dir = player_dir(gtl::weak_ptr<uobject>(&player));
+    EXPECT_NEAR(dir.x, std::cos(pitch), 1e-4f);
+    EXPECT_NEAR(dir.y, -std::sin(pitch), 1e-4f);
+    EXPECT_NEAR(dir.z, 0, 1e-4f);
+    const _vector none = player_dir({});
+    EXPECT_EQ(none.x + none.y + none.z, 0.0f) << "no level, no player";
+    _vector at = {};
+    EXPECT_FALSE(player_camera_pos(gtl::weak_ptr<uobject>(&player), at)) << "not the level's player";
+}
+
+// Of what the player carries, bodies are drawn: a base NPC, not a prop.
+TEST_F(moving_player, a_carried_body_is_drawn_and_a_carried_prop_is_not)
+{
+    class npc_body final : public base_npc {};
+    npc_body body;
+    uobject prop;
+    EXPECT_TRUE(player.force_draw_child(&body));
+    EXPECT_FALSE(player.force_draw_child(&prop));
+    EXPECT_FALSE(player.force_draw_child(nullptr));
 }
 
 TEST(player_body, the_class_record_gives_the_body_and_its_control_their_movement_record)

@@ -1,7 +1,8 @@
 // The camera tracks the player's state and vitals play through the game's
 // camera manager when the player is the level's control entity: sprint,
-// crouch and the ladder follow the movement state, a health band plays its
-// track while the health is in it.
+// crouch and the ladder follow the movement state, a teleport ends the
+// sprint's at once, the animation's jump signals play the jump's, a health
+// band plays its track while the health is in it.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "camera_track_writer.h"
+#include "core/math/constants.h"
 #include "game/camera/camera_track_data.h"
 #include "game/camera/track_doubles.h"
 #include "game/player/ccamera_track_game.h"
@@ -58,8 +60,9 @@ protected:
         previous_destroy = std::exchange(engine.factory_destroy, &destroy_made);
         camera_manager::clear_cache();
         static const vfx::bytes file = vfx::anims_file(
-            {looped_track("sprint"), looped_track("crouch"), looped_track("ladder"), looped_track("hurt")}, 0, 1,
-            false);
+            {looped_track("sprint"), looped_track("crouch"), looped_track("ladder"), looped_track("hurt"),
+             looped_track("jump_in"), looped_track("jump_idle"), looped_track("jump_out")},
+            0, 1, false);
         camera_manager::load_tracks(
             gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(file.data(), s32(file.size()))), "test");
         record.sprint_camera_track = str_shared("sprint");
@@ -67,6 +70,11 @@ protected:
         record.sprint_camera_track_falloff = -1;
         record.crouch_camera_track = str_shared("crouch");
         record.ladder_camera_track = str_shared("ladder");
+        record.jump_in_track = str_shared("jump_in");
+        record.jump_idle_track = str_shared("jump_idle");
+        record.jump_idle_track_falloff = -1;
+        record.jump_out_track = str_shared("jump_out");
+        record.fall_in_track = str_shared("jump_in");
         cplayer::static_params::health_set_rec& band = record.health_sets.emplace_back();
         band.threshold = 0.5f;
         band.track = str_shared("hurt");
@@ -120,6 +128,40 @@ TEST_F(player_tracks, sprint_crouch_and_the_ladder_follow_the_state)
     EXPECT_TRUE(playing("ladder")) << "climbing plays the ladder track";
     player.apply_state_real(0);
     EXPECT_FALSE(playing("ladder")) << "the climb's end stops it";
+}
+
+TEST_F(player_tracks, a_teleport_ends_the_sprint_track_at_once)
+{
+    // A sprint's end lets its track fade over 5 s.
+    record.sprint_camera_track_falloff = 5;
+    player.apply_state_real(ps::forward | ps::sprint);
+    player.apply_state_real(ps::forward);
+    ASSERT_TRUE(playing("sprint")) << "fading";
+    player.apply_state_real(ps::forward | ps::sprint);
+    ASSERT_TRUE(playing("sprint"));
+    _matrix there = m4f_identity;
+    there.c = {2, 0, 3, 1};
+    player.force_transform(there, 0);
+    EXPECT_FALSE(playing("sprint"));
+    EXPECT_EQ(player.state_real, 0u) << "the state stops with the commands";
+}
+
+TEST_F(player_tracks, the_jump_signals_play_the_jumps_tracks_and_the_evade_signals_set_its_phase)
+{
+    player.on_signal(str_shared("jump_start_begin"));
+    EXPECT_FALSE(playing("jump_in")) << "on the ground no jump track starts";
+    player.start_track(str_shared("jump_in"), 0, -1);
+    player.start_track(str_shared("jump_idle"), 0, -1);
+    player.on_signal(str_shared("jump_landing_end"));
+    EXPECT_FALSE(playing("jump_in")) << "the landing's end stops the jump's tracks";
+    EXPECT_FALSE(playing("jump_idle"));
+    EXPECT_TRUE(playing("jump_out")) << "and starts the landing's";
+    player.on_signal(str_shared("evade_started"));
+    EXPECT_EQ(player.evade_state, 1);
+    player.on_signal(str_shared("evade_finished"));
+    EXPECT_EQ(player.evade_state, 2);
+    player.on_signal(str_shared("jump_landing_begin"));
+    EXPECT_EQ(player.evade_state, 2) << "another signal changes nothing";
 }
 
 TEST_F(player_tracks, a_health_band_plays_its_track_while_the_health_is_in_it)

@@ -1,7 +1,8 @@
 // The demo level's placed player in the real engine: it becomes the level's
 // player, a human the HUD is shown for, hears the events of a camera track
 // the game plays, looks through its first-eye camera as the level's view,
-// moves by its command word alone given a body, and keeps the game
+// stands at its eye height (lower crouched), moves by its command word
+// alone given a body, and keeps the game
 // difficulty through a save and its load.
 
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "demo_player_walk.h"
+#include "game/player/player_cameras.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
@@ -67,10 +70,16 @@ TEST_F(player_demo, the_player_hears_the_event_of_a_track_the_game_plays)
     EXPECT_TRUE(heard) << "heard: '" << player->last_track_event.c_str() << "'";
 }
 
+// The demo player's standing eye: 0.92 of its 1.8 m standing box over its
+// feet; crouched, of its 1.2 m box.
+constexpr float standing_eye = 0.92f * 1.8f;
+constexpr float crouching_eye = 0.92f * 1.2f;
+
 // In single play the placed player is the view entity (the demo's puppet
 // keeps the control it takes) and its first-eye camera gives the engine's
 // view each frame: turned a quarter to the right, then back, the view
-// follows from the player's eyes; an exclusive track takes the view over.
+// follows from the player's eyes, which stand at its standing eye height
+// over its feet; an exclusive track takes the view over.
 TEST_F(player_demo, the_players_first_eye_camera_gives_the_engines_view)
 {
     cplayer* player = level_player();
@@ -88,14 +97,28 @@ TEST_F(player_demo, the_players_first_eye_camera_gives_the_engines_view)
         player->head_angles(0, t.yaw, 0);
         support::frames_for(std::chrono::milliseconds(50));
         const engine_camera& view = engine.camera();
-        const _vector eye = player->eye_position();
-        EXPECT_NEAR(view.position.x, eye.x, 1e-3f) << "yaw " << t.yaw;
-        EXPECT_NEAR(view.position.y, eye.y, 1e-3f);
-        EXPECT_NEAR(view.position.z, eye.z, 1e-3f);
+        const _vector feet = player->xform.c;
+        EXPECT_NEAR(view.position.x, feet.x, 1e-3f) << "yaw " << t.yaw;
+        EXPECT_NEAR(view.position.y, feet.y + standing_eye, 1e-3f);
+        EXPECT_NEAR(view.position.z, feet.z, 1e-3f);
         EXPECT_NEAR(view.direction.x, t.ahead.x, 1e-3f) << "yaw " << t.yaw;
         EXPECT_NEAR(view.direction.y, t.ahead.y, 1e-3f);
         EXPECT_NEAR(view.direction.z, t.ahead.z, 1e-3f);
+        // The torch's two queries answer the same view.
+        const gtl::weak_ptr<uobject> named(player);
+        const _vector dir = player_dir(named);
+        EXPECT_NEAR(dir.x, t.ahead.x, 1e-3f) << "yaw " << t.yaw;
+        EXPECT_NEAR(dir.z, t.ahead.z, 1e-3f);
+        _vector at = {};
+        ASSERT_TRUE(player_camera_pos(named, at));
+        EXPECT_NEAR(at.y, feet.y + standing_eye, 1e-3f);
     }
+    _vector ignored = {};
+    EXPECT_FALSE(player_camera_pos(gtl::weak_ptr<uobject>(g_level->controlled_entity()), ignored))
+        << "the puppet is no player";
+    const _vector none = player_dir(gtl::weak_ptr<uobject>(g_level->controlled_entity()));
+    EXPECT_EQ(none.x, 0.0f);
+    EXPECT_EQ(none.z, 0.0f);
     // The benchmark flight owns the view while it plays.
     ASSERT_NE(g_game->cameras->play_track(str_shared("levels_tracks\\000_benchmark"), false, 0.2f, {}, 0, 0),
               nullptr);
@@ -139,6 +162,40 @@ TEST_F(player_demo, the_player_moves_by_its_command_word)
     }
     EXPECT_LT(report.legs[2].stamina, report.legs[1].stamina) << "sprinting costs stamina";
     EXPECT_EQ(report.legs[3].states_seen & ps::sprint, 0u) << "a jump command alone does not sprint";
+}
+
+// Crouching lowers the view to the crouching box's eye height over a few
+// frames, not at once; standing up brings it back.
+TEST_F(player_demo, crouching_lowers_the_eye_over_a_few_frames_and_standing_raises_it)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    g_game->cameras->stop_tracks();
+    mov_control* control = player->physics_body()->controller();
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(support::frames_until([&] { return control->is_initialized(); }, 20000)) << "the body was built";
+    // The control stays with the puppet: the player's update is asked for
+    // in every frame.
+    const auto step = [player] {
+        g_entity_scheduler.run_once(centityscheduler::object_ref(player));
+        support::frame();
+    };
+    const auto eye_height = [player] { return engine.camera().position.y - player->xform.c.y; };
+    const auto steps_until = [&](float height) {
+        for (int i = 0; i < 300; ++i, step())
+            if (std::fabs(eye_height() - height) < 2e-3f)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(steps_until(standing_eye)) << "standing, the eye is at " << eye_height();
+    player->state_target = player_state::crouch;
+    step();
+    step();
+    EXPECT_GT(eye_height(), crouching_eye + 0.05f) << "not at once";
+    EXPECT_LT(eye_height(), standing_eye - 1e-3f) << "on its way down";
+    EXPECT_TRUE(steps_until(crouching_eye)) << "crouched, the eye is at " << eye_height();
+    player->state_target = 0;
+    EXPECT_TRUE(steps_until(standing_eye)) << "stood up, the eye is at " << eye_height();
 }
 
 // The program's network core keeps the difficulty in the local player's
