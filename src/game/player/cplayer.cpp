@@ -34,6 +34,7 @@ cplayer::cplayer() : m_items(std::make_unique<player_items>(this))
 
 cplayer::~cplayer()
 {
+    remove_key_timers();
     if (camera_manager* cameras = game_cameras())
         cameras->remove_track_listener(this);
 }
@@ -124,6 +125,7 @@ void cplayer::unload_dynamic()
 {
     // Asked first: the object's own unload lets the level's view go.
     const bool viewed = g_level && g_level->viewed_entity() == this;
+    remove_key_timers();
     for (entity_link& link : links)
         link = entity_link();
     human::unload_dynamic();
