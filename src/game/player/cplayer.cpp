@@ -28,6 +28,7 @@ const char* const cplayer::link_names[link_count] = {"players_hands", "players_k
 cplayer::cplayer() : m_items(std::make_unique<player_items>(this))
 {
     random15 = u16(urandom::game.draw());
+    mouse_inert = mouse_inert_tgt = def_player_moust_inert();
     if (statistics.capacity() <= statistics_reserve - 1)
         (void)statistics.reserve(statistics_reserve);
 }
