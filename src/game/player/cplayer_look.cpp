@@ -188,6 +188,9 @@ bool cplayer::rcv_mouse_move(float dx, float dy, int wheel, int)
         hud->change_weapon_xmode(dx, dy, true);
         dx = dy = 0;
     }
+    // The platform's motion grows down the screen, the look's pitch kinds
+    // count up the screen: a mouse moved up must look up.
+    dy = -dy;
     const float b = std::clamp((p_sens - p_sens_border) / p_sens_border, 0.0f, 1.0f);
     const float in[2] = {dx, dy};
     float curved[2];

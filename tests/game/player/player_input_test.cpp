@@ -300,11 +300,11 @@ TEST_F(player_look, sensitivity_and_the_curve_blend_into_the_look_accumulators)
     player.rcv_mouse_move(20, 0, 0, 0);
     const float gain = 5.5f * 70 / 500 + (20.0f * 70 / 1500 - 5.5f * 70 / 500) * 1.5f;
     EXPECT_NEAR(player.move_y, 20 * gain / 180.0f, 1e-5f);
-    // Up the screen is negative dy: pitch up.
+    // Up the screen is negative dy: the pitch falls (the view looks up).
     player.move_x = 0;
     p_sens = 0.4f;
     player.rcv_mouse_move(0, -10, 0, 0);
-    EXPECT_NEAR(player.move_x, 10 * 0.16f / 180.0f, 1e-6f);
+    EXPECT_NEAR(player.move_x, -10 * 0.16f / 180.0f, 1e-6f);
 }
 
 TEST_F(player_look, look_kinds_and_the_invert_settings)
