@@ -404,4 +404,34 @@ TEST_F(player_look, a_lock_whose_target_goes_ends_without_turning_the_view)
     EXPECT_EQ(player.head.y, 1.2f);
 }
 
+TEST_F(player_look, a_lock_on_a_moving_object_follows_it_until_it_is_destroyed)
+{
+    engine.camera().position = {0, 0, 0, 1};
+    player.head_angles(0, 0, 0);
+    player.delta_time_smooth = 0.05f;
+    player.lock_speed = 1000;  // the whole difference in one update
+    auto target = std::make_unique<test_player>();
+    target->xform.c = {10, 0, 10, 1};
+    player.lock_camera(target.get(), uobject::no_bone, false, serializable_callback());
+    player.lock_bits |= cplayer::lock_locked;
+    player.view_target.noinput_delay = 1;  // follows once the look is idle for 1 ms
+    player.last_input_ms = engine.timing().engine_time();
+    clock.advance(5);
+    const float quarter = 3.14159265f / 4;
+    const _vec3<float> path[] = {{10, 0, 10}, {-10, 0, 10}, {0, -10, 10}};
+    const float yaws[] = {quarter, -quarter, 0}, pitches[] = {0, 0, quarter};
+    for (u32 i = 0; i < 3; ++i) {
+        target->xform.c = {path[i].x, path[i].y, path[i].z, 1};
+        player.check_lock_camera();
+        player.update_camera_locking();
+        EXPECT_NEAR(player.head.y, yaws[i], 2e-4f) << "step " << i;
+        EXPECT_NEAR(player.head.x, pitches[i], 2e-4f) << "step " << i;
+    }
+    target.reset();
+    player.check_lock_camera();
+    EXPECT_EQ(player.lock_bits, 0) << "the lock ends with its target";
+    player.update_camera_locking();
+    EXPECT_NEAR(player.head.x, quarter, 2e-4f) << "and the view stays where it was";
+}
+
 } // namespace player_input_cases
