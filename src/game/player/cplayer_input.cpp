@@ -15,6 +15,7 @@
 #include "game/level/input_actions.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/player/ccamera_base.h"
+#include "game/player/cplayer_look.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
@@ -137,8 +138,11 @@ int press_device(cplayer& p, int action, int key, u32 flags, int repeat)
 {
     switch (action) {
     case act::wpn_light:
+        // In pad mode the press switches the torch at once (the torch comes
+        // with the devices); otherwise a hold charges.
         cancel<&cplayer::popup_devices_delay>(p);
-        schedule<&cplayer::action_charger>(p, cplayer::hold_ms);
+        if (!gamepad_mode())
+            schedule<&cplayer::action_charger>(p, cplayer::hold_ms);
         return -1;
     case act::map: {
         const weapon* gun = active_weapon(p);
