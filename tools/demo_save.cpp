@@ -55,6 +55,7 @@
 #include "demo_frames.h"
 #include "game/startup/startup.h"
 #include "level_writer.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
@@ -178,8 +179,16 @@ level_snapshot snapshot()
         state.spawn = image([&](u_archive& out) { g_entities->e_save(*object, out); });
         if (state.physics_pose || state.walks)
             object->xform = state.pose;
+        // A player smooths the frame time into its saved state at every
+        // frame's look step: that value is set aside as the pose is.
+        cplayer* player = object->dcast_cplayer();
+        const float smoothed = player ? player->delta_time_smooth : 0;
+        if (player)
+            player->delta_time_smooth = 0;
         if (object->has_active_state())
             state.active = image([&](u_archive& out) { object->save_active(out); });
+        if (player)
+            player->delta_time_smooth = smoothed;
         if (cskeleton* bones = object->skeleton() ? object->skeleton()->is_cskeleton() : nullptr)
             for (u32 l = 0; l < bones->locator_count(); ++l)
                 state.locators.push_back(bones->attp_transform(u16(bones->bone_count() + l), 1));

@@ -4,8 +4,11 @@
 // control and walks (tools/lib/demo_walk.h); a line a leg says where it
 // stopped and whether that is where it should. Then the level's player
 // ("demo_player") walks, runs into the level's walk zone, sprints, jumps
-// and crouches by its command word alone (tools/lib/demo_player_walk.h),
-// a line a leg; a line says how often the zone's player trigger echoed
+// and crouches (tools/lib/demo_player_walk.h),
+// a line a leg, its commands given as real key events (W, X, left shift,
+// space, left control) through the engine's input and the level to the
+// player; then mouse motions turn its view, a line each with the look
+// angles; a line says how often the zone's player trigger echoed
 // "demo: entered" (once) and its NPC trigger logged (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
 // (tools/lib/demo_weapon.h), a line a change of its state; the level's box
@@ -20,6 +23,8 @@
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
 // Only "!" lines of the log are shown; DEMO_WALK_LOG=1 in the environment
 // shows every line.
+#include <SDL2/SDL.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +40,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
@@ -77,7 +83,76 @@ uobject* find_walker()
     return found;
 }
 
-// The level's player walks by its commands.
+// The keys of the default configuration's bindings for the command bits.
+struct command_key {
+    u32 bit;
+    SDL_Scancode key;
+};
+constexpr command_key command_keys[] = {
+    {player_state::forward, SDL_SCANCODE_W}, {player_state::walk, SDL_SCANCODE_X},
+    {player_state::sprint, SDL_SCANCODE_LSHIFT}, {player_state::jump, SDL_SCANCODE_SPACE},
+    {player_state::crouch, SDL_SCANCODE_LCTRL},
+};
+
+void push_key(SDL_Scancode key, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = key;
+    if (SDL_PushEvent(&event) < 0)
+        std::printf("demo_walk: a key event was not queued: %s\n", SDL_GetError());
+}
+
+// A leg's commands as key presses and releases: the keys of the bits that
+// go up first, then those that go down.
+void command_by_keys(cplayer&, u32 commands)
+{
+    static u32 held = 0;
+    for (const command_key& each : command_keys)
+        if ((held & each.bit) && !(commands & each.bit))
+            push_key(each.key, false);
+    for (const command_key& each : command_keys)
+        if (!(held & each.bit) && (commands & each.bit))
+            push_key(each.key, true);
+    held = commands;
+}
+
+// Mouse motions of (dx, dy) counts turn the player's view: a line each with
+// the angles before and after; true when each turned the way it was moved.
+bool turn_player(cplayer& player)
+{
+    struct motion {
+        const char* name;
+        int dx, dy;
+    };
+    const motion motions[] = {{"right", 40, 0}, {"left", -40, 0}, {"up", 0, -40}, {"down", 0, 40}};
+    bool turned = true;
+    for (const motion& m : motions) {
+        const float pitch = player.head.x, yaw = player.head.y;
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.xrel = m.dx;
+        event.motion.yrel = m.dy;
+        SDL_PushEvent(&event);
+        for (int i = 0; i < 20; ++i) {
+            g_entity_scheduler.run_once(centityscheduler::object_ref(&player));
+            vfx::demo_frame();
+        }
+        // Yaw grows to the right, pitch down.
+        const float d_yaw = player.head.y - yaw, d_pitch = player.head.x - pitch;
+        const bool ok = (m.dx > 0 && d_yaw > 1e-3f) || (m.dx < 0 && d_yaw < -1e-3f) || (m.dy < 0 && d_pitch < -1e-3f) ||
+                        (m.dy > 0 && d_pitch > 1e-3f);
+        std::printf("demo_walk: player: look: mouse %s (%d, %d): yaw %.4f -> %.4f, pitch %.4f -> %.4f (%s)\n", m.name,
+                    m.dx, m.dy, double(yaw), double(player.head.y), double(pitch), double(player.head.x),
+                    ok ? "turned" : "did not turn");
+        turned = turned && ok;
+    }
+    return turned;
+}
+
+// The level's player walks by key events and looks by the mouse, with the
+// level's control for the time.
 bool walk_player()
 {
     uobject* object = g_level->player();
@@ -86,8 +161,13 @@ bool walk_player()
         std::printf("demo_walk: the level has no player to walk\n");
         return false;
     }
-    std::printf("demo_walk: player: walking '%s' by its commands\n", player->name().c_str());
-    return vfx::print_demo_player_walk(vfx::demo_player_walk(*player, vfx::demo_frame));
+    std::printf("demo_walk: player: walking '%s' by key events\n", player->name().c_str());
+    uobject* controlled = g_level->controlled_entity();
+    g_level->control_entity(player);
+    const bool walked = vfx::print_demo_player_walk(vfx::demo_player_walk(*player, vfx::demo_frame, command_by_keys));
+    const bool turned = turn_player(*player);
+    g_level->control_entity(controlled);
+    return walked && turned;
 }
 
 int run()

@@ -1,11 +1,13 @@
 // Console lines come from users, configuration files and scripts unchecked.
 // The input is run as a line at once, as a deferred line and as keys typed
 // into the console window, with a few variables of every kind registered
-// and the renderer's variables and commands (options, switches, resets).
+// and the renderer's variables and commands (options, switches, resets) and
+// the player's look and key settings.
 #include <cstdint>
 #include <string>
 
 #include "core/strings/u_string.h"
+#include "game/player/cplayer_look.h"
 #include "uRender/front/crender.h"
 #include "vEdiroz/console/server_impl.h"
 #include "vEdiroz/console/variables.h"
@@ -51,7 +53,8 @@ void register_commands()
     static runner now("fz_run", false);
     static runner later("fz_defer", true);
     static const bool renderer = (u_render_initconsole(), true);
-    (void)renderer;
+    static const bool look = (player_register_look_settings(), true);
+    (void)renderer, (void)look;
 }
 
 void type_keys(uconsole::server_impl& window, const uint8_t* data, size_t size)

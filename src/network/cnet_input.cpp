@@ -38,12 +38,21 @@ void cnet_input::netinput_dispatch()
 void cnet_input::netinput_dispatch(u32 now)
 {
     // Times compare by their difference, so that the engine clock's wrap
-    // keeps the order. A record played may stage new input, never queue it.
-    while (!m_queued.empty() && s32(now - m_queued.front().time) >= 0) {
-        const input_record record = m_queued.front();
-        m_queued.erase(0u);
+    // keeps the order. A record played may stage new input, never queue it,
+    // so the played records go in one move at the end (erasing each from
+    // the front would cost the whole list per record).
+    u32 played = 0;
+    while (played < m_queued.size() && s32(now - m_queued[played].time) >= 0) {
+        const input_record record = m_queued[played];
+        ++played;
         play(record);
     }
+    if (played == 0)
+        return;
+    const u32 left = m_queued.size() - played;
+    for (u32 i = 0; i < left; ++i)
+        m_queued[i] = m_queued[played + i];
+    m_queued.truncate(left);
 }
 
 void cnet_input::play(const input_record& record)

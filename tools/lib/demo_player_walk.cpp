@@ -18,12 +18,16 @@ constexpr float player_start[3] = {-3.3f, 0.05f, -3};
 
 // Frames of `commands` until `ms` of engine time have passed (at most
 // 2000 frames); the bits seen and where the player ends.
-demo_player_leg run_leg(cplayer& player, void (*frame)(), const char* name, u32 commands, u32 ms)
+demo_player_leg run_leg(cplayer& player, void (*frame)(), void (*command)(cplayer&, u32), const char* name,
+                        u32 commands, u32 ms)
 {
     demo_player_leg leg;
     leg.name = name;
     leg.commands = commands;
-    player.state_target = commands;
+    if (command)
+        command(player, commands);
+    else
+        player.state_target = commands;
     const u32 start_ms = engine.timing().engine_time();
     for (int i = 0; i < 2000 && engine.timing().engine_time() - start_ms < ms; ++i) {
         // The level's control stays with the puppet, and the player is not
@@ -41,7 +45,7 @@ demo_player_leg run_leg(cplayer& player, void (*frame)(), const char* name, u32 
 
 } // namespace
 
-demo_player_report demo_player_walk(cplayer& player, void (*frame)())
+demo_player_report demo_player_walk(cplayer& player, void (*frame)(), void (*command)(cplayer&, u32))
 {
     demo_player_report report;
     // The class record gives the body its movement record (the demo
@@ -63,12 +67,12 @@ demo_player_report demo_player_walk(cplayer& player, void (*frame)())
     player.stamina = 1;
     report.start_x = player_start[0];
     namespace ps = player_state;
-    report.legs[0] = run_leg(player, frame, "walk", ps::forward | ps::walk, 700);
-    report.legs[1] = run_leg(player, frame, "run", ps::forward, 600);
-    report.legs[2] = run_leg(player, frame, "sprint", ps::forward | ps::sprint, 500);
-    report.legs[3] = run_leg(player, frame, "jump", ps::jump, 1500);
-    report.legs[4] = run_leg(player, frame, "crouch", ps::crouch, 500);
-    run_leg(player, frame, "stand", 0, 300);
+    report.legs[0] = run_leg(player, frame, command, "walk", ps::forward | ps::walk, 700);
+    report.legs[1] = run_leg(player, frame, command, "run", ps::forward, 600);
+    report.legs[2] = run_leg(player, frame, command, "sprint", ps::forward | ps::sprint, 500);
+    report.legs[3] = run_leg(player, frame, command, "jump", ps::jump, 1500);
+    report.legs[4] = run_leg(player, frame, command, "crouch", ps::crouch, 500);
+    run_leg(player, frame, command, "stand", 0, 300);
     return report;
 }
 

@@ -29,7 +29,10 @@ struct demo_player_report {
     demo_player_leg legs[5];
 };
 
-demo_player_report demo_player_walk(cplayer& player, void (*frame)());
+// `command`, when given, is how a leg's command word reaches the player
+// (real key events, say) in place of writing it into the player's
+// command word; it is called once at each leg's start.
+demo_player_report demo_player_walk(cplayer& player, void (*frame)(), void (*command)(cplayer&, u32) = nullptr);
 // Prints a line a leg, "demo_walk: player: <leg> ..."; true when the
 // player moved forward by its commands, ran, sprinted, jumped and
 // crouched (the last line says so).

@@ -90,7 +90,8 @@ struct player_active_fields {
     float last_dir = 0;
     u16 nearest_item = 0xFFFF;
     float min_filter_time = -1;
-    float mouse_inert_blend = 0, mouse_inert = 0, mouse_inert_tgt = 0;
+    // The default inertia ("mouse_inertion" 0.9, no "sick_mouse").
+    float mouse_inert_blend = 0, mouse_inert = 0.9f, mouse_inert_tgt = 0.9f;
     u32 rnd_ctrl[6] = {};
     float automove_pos[3] = {0, 0, 0};
     float automove_dt = 0;

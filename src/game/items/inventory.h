@@ -34,6 +34,15 @@ public:
         (void)slot, (void)flag;
         return nullptr;
     }
+    // An input action (id and the press, release and repeat flags) for the
+    // carried items; true when one took it.
+    virtual bool action(u32 id, u32 flags)
+    {
+        (void)id, (void)flags;
+        return false;
+    }
+    // Busy with the gas mask (worn or being put on).
+    virtual bool is_gasmask() const { return false; }
     // The weapon in the hands, or null.
     virtual weapon* active_weapon(int flag) const
     {

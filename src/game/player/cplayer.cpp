@@ -28,12 +28,14 @@ const char* const cplayer::link_names[link_count] = {"players_hands", "players_k
 cplayer::cplayer() : m_items(std::make_unique<player_items>(this))
 {
     random15 = u16(urandom::game.draw());
+    mouse_inert = mouse_inert_tgt = def_player_moust_inert();
     if (statistics.capacity() <= statistics_reserve - 1)
         (void)statistics.reserve(statistics_reserve);
 }
 
 cplayer::~cplayer()
 {
+    remove_key_timers();
     if (camera_manager* cameras = game_cameras())
         cameras->remove_track_listener(this);
 }
@@ -124,6 +126,7 @@ void cplayer::unload_dynamic()
 {
     // Asked first: the object's own unload lets the level's view go.
     const bool viewed = g_level && g_level->viewed_entity() == this;
+    remove_key_timers();
     for (entity_link& link : links)
         link = entity_link();
     human::unload_dynamic();

@@ -80,6 +80,7 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
     pm::frame_values v = frame_values_of(*this);
     const float step = std::clamp(dt, 0.002f, 1.0f);
     hit_info hit;
+    input_step();
     blend_speed(speed_current, speed_target, vs_speed_blend, dt);
     // A body whose control was refused has nothing to move: the state and
     // timers stay as they are.

@@ -22,16 +22,19 @@ _vector point(const _vec3<float>& v, float w) { return {v.x, v.y, v.z, w}; }
 
 } // namespace
 
-void cplayer::update_cameras(u32)
+void cplayer::update_cameras(u32 delta_ms)
 {
     engine.camera().far_distance = r_view_distance;
     base_npc_cameras* set = cameras();
     if (!set)
         return;
     // The head's angles are the view's (pitch, yaw, roll); the eye stands
-    // over the body's feet at its camera height. The camera lock and the
-    // mouse inertia between the two updates of a frame belong to the
-    // player's input, which is not built: one update gives the same frame.
+    // over the body's feet at its camera height. The first update places
+    // the camera for the look, which turns the head by the frame's input;
+    // the second gives the frame's view.
+    set->cam_update(head, set->eye_point(), {0, 0, 0});
+    check_lock_camera();
+    mouse_inert_update(float(delta_ms) / 1000.0f);
     set->cam_update(head, set->eye_point(), {0, 0, 0});
     if (g_game && g_game->cameras)
         g_game->cameras->update_external(point(set->position, 1), point(set->direction, 0), point(set->normal, 0),

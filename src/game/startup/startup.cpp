@@ -220,6 +220,7 @@ bool entrypoint_initialize()
         return false;
     }
     create_game_object();
+    apply_default_game_config();
     exec_user_script(false);
     xbox_state::apply_default_settings(engine.is_very_first_start());
     subtitle_manager::create();
@@ -275,6 +276,13 @@ void vediroz_destroy()
     localization::stable::destroy();
     core._destroy(0);
 }
+
+// The first run of the default configuration comes before the input
+// manager and the game's variables exist, so its key bindings and the
+// game's settings are lost; it runs again once the game object has named
+// the input actions and registered its variables, before the user's
+// configuration, which keeps the last word.
+void apply_default_game_config() { uconsole::run_default_config(); }
 
 void exec_user_script(bool default_config)
 {

@@ -30,6 +30,9 @@ void vediroz_frame();
 // Runs the embedded default configuration (true) or the user's ("-cfg" on
 // the command line, else "user.cfg") through the console.
 void exec_user_script(bool default_config);
+// The default configuration again once the game object exists: its key
+// bindings and the game's settings take effect (entrypoint_initialize).
+void apply_default_game_config();
 
 // The input and sound steps of start-up and shut-down.
 void input_init();

@@ -144,9 +144,10 @@ public:
     void on_track_event(const str_shared& name) override { last_track_event = name; }
     // The camera step, once a frame (game/player/player_cameras.h): the
     // view reaches "r_view_distance"; the camera set, when the player has
-    // one (it is viewed), updates at the eyes with the head's angles and
-    // its view goes to the camera manager (update_external). The frame's
-    // length is for the mouse inertia, not built yet.
+    // one (it is viewed), updates at the eyes with the head's angles, the
+    // lock is checked, the look of the frame's length turns the head
+    // (mouse_inert_update), the set updates again and its view goes to the
+    // camera manager (update_external).
     virtual void update_cameras(u32 delta_ms);
     // The last camera-track event heard (the player's behaviour reacts).
     str_shared last_track_event;
@@ -430,16 +431,73 @@ public:
     virtual void activate_addon() {}
     virtual void replace_gasmask() {}
     virtual void new_nearest_item() {}
-    virtual void action_charger() {}
-    virtual void popup_devices_delay() {}
-    virtual void popup_weapons_delay() {}
-    virtual void show_fast_drop() {}
-    virtual void action_nightvision() {}
-    virtual void action_gasmask() {}
-    virtual void action_map() {}
+    // The eight key timers' bodies (game/player/cplayer_input.cpp).
+    virtual void action_charger();
+    virtual void popup_devices_delay();
+    virtual void popup_weapons_delay();
+    virtual void show_fast_drop();
+    virtual void action_nightvision();
+    virtual void action_gasmask();
+    virtual void action_map();
     virtual void show_throwing_wpn() {}
     virtual void do_update_textures() {}
     virtual void vs_actor_movement_reset_cb() {}
+
+    // ---- bound keys (game/player/cplayer_input.cpp) ----
+    // Input flags handed on with an action.
+    static constexpr u32 input_press = 1, input_release = 2, input_repeat = 4;
+    // How long a key is held before a tap becomes a hold (ms).
+    static constexpr u32 hold_ms = 300;
+    // True when the press, release or hold was consumed.
+    bool rcv_key_press(int action, int key, int modifiers, int repeat) override;
+    bool rcv_key_release(int action, int key, int modifiers, int repeat) override;
+    bool rcv_key_hold(int action, int key, int modifiers) override;
+    // Offers an action to what the player is connected to: the level's
+    // input triggers, then (alive) the HUD gate and the carried items; true
+    // when one of them took it.
+    bool input_connect_point(int action, u32 flags, int key);
+    // The frame's input: the due records of the input queue, oldest first,
+    // then the camera lock's check and turn.
+    void input_step();
+    // Drops every pending key timer of this player (unload, destruction).
+    void remove_key_timers();
+    // The inventory's gas-mask action, or the active weapon's wipe while
+    // the mask is worn; quiet skips the action.
+    virtual void switch2_gasmask_clear(int quiet);
+    // The remap of the six random controls in use.
+    static constexpr int rnd_ctrl_actions[6] = {1, 2, 3, 4, 11, 12};
+
+    // ---- look (game/player/cplayer_look.cpp) ----
+    bool rcv_mouse_move(float dx, float dy, int wheel, int unused) override;
+    // Sticks move x, y and look x, y; the triggers are not used. Always
+    // false: no manned station takes the sticks yet.
+    bool rcv_pad(float move_x, float move_y, float look_x, float look_y, float, float) override;
+    // The mouse acceleration curve: false when it does not apply.
+    bool apply_ballistics(const float in[2], float out[2]) const;
+    // Kind 5 left, 6 right, 7 up, 8 down, 9 and 10 the wheel.
+    void process_mouse_move(int kind, float amount);
+    // The frame's look: inertia blend and ramp, the lock, the camera.
+    void mouse_inert_update(float dt);
+    // The lock of the view onto an object (view_target): centring turns
+    // once and calls back, locked follows. The target, its point, the
+    // callback, the free-look timeout ("noinput_delay") and the extra
+    // tolerance ("noinput_angle") are view_target's; the bits lock_bits'.
+    static constexpr u8 lock_locked = 0x1, lock_centring = 0x2, lock_accurate = 0x4, lock_skip = 0x8;
+    u8 lock_bits = 0;
+    void lock_camera(uobject* target, u16 point, bool centre, const serializable_callback& callback);
+    void stop_locking_camera(bool call);
+    void check_lock_camera();
+    void restart_locking_camera();
+    // The angles towards the lock's point; unchanged when it is too near.
+    void update_camera_target(float& pitch, float& yaw) const;
+    // Turns the head towards the lock (the frame, after the look).
+    void update_camera_locking();
+    // The lock's turn speed (per second) and the engine time of the last
+    // look or move input.
+    float lock_speed = 0;
+    u32 last_input_ms = 0;
+    // The lock's target angles of the last locking update.
+    float lock_pitch = 0, lock_yaw = 0;
 
     // ---- the HUD timer that scripts drive ----
     // The time left in milliseconds, whether the timer is shown and how
@@ -560,8 +618,8 @@ public:
     float last_dir = 0;
     float min_filter_time = -1.0f;
     float mouse_inert_blend = 0, mouse_inert = 0, mouse_inert_tgt = 0;
-    // The configured default mouse inertia.
-    virtual float def_player_moust_inert() const { return 0; }
+    // The configured default mouse inertia (game/player/cplayer_look.cpp).
+    virtual float def_player_moust_inert() const;
     u32 rnd_ctrl[6] = {};
     _vec3<float> automove_pos = {0, 0, 0};
     // The script speed factors: "walk", "run", "sprint", "crouch", "jump",

@@ -1,0 +1,549 @@
+// The player's bound keys: presses, releases and holds of input actions
+// become movement commands (state_target), keyboard look, the inventory's
+// device and item actions and the HUD's pop-ups. Many keys tell a tap from
+// a hold: the press puts a timer on the engine's timer queue and the
+// release looks whether it is still pending (pending: a tap).
+//
+// Threads: the game thread replays the queued presses and releases in the
+// player's update; holds arrive in the main thread's input update while
+// the game half waits; the timer bodies run from the timer queue.
+
+#include <cmath>
+
+#include "game/hud/chudmanager.h"
+#include "game/items/inventory.h"
+#include "game/level/input_actions.h"
+#include "game/npc/base_npc_cameras.h"
+#include "game/player/ccamera_base.h"
+#include "game/player/cplayer_look.h"
+#include "game/player/player_static_params.h"
+#include "game/weapons/weapon.h"
+#include "objects/base/cplayer.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/input/input.h"
+#include "vEdiroz/level/igame_level.h"
+
+s32 d_popup_delay = 220;
+s32 d_popup_delay_short_act = 110;
+
+namespace {
+
+// Action ids handled here that input_actions.h does not name.
+namespace act {
+inline constexpr int left = 5, right = 6, up = 7, down = 8;
+inline constexpr int jump = 11, crouch = 12, crouch_toggle = 13, sprint = 14, sprint_toggle = 15, accel = 16;
+inline constexpr int cam_first = 19, cam_look = 20, cam_free = 21, zoom_in = 22, zoom_out = 23;
+inline constexpr int wpn_4 = 27, wpn_aim = 30, wpn_light = 34, drop = 37;
+inline constexpr int map = 41, gasmask = 42, nightvision = 43, medkit = 44, wpn_next = 47, wpn_prev = 48;
+inline constexpr int filter = 53, wpn_dynamite = 55, wpn_claymore = 61, wpn_c4 = 63, lighter = 66;
+inline constexpr int rui = 67, hui = 68, popup_devices = 69, popup_weapons = 70;
+inline constexpr int fastdrop_prev = 71, fastdrop_next = 72, golden_ammo = 73, normal_ammo = 74;
+inline constexpr int pumping = 75, charger = 76, facepalm = 77;
+} // namespace act
+
+namespace ps = player_state;
+
+constexpr u32 press = cplayer::input_press, release = cplayer::input_release, repeated = cplayer::input_repeat;
+
+igame_hud* input_hud() { return g_game ? g_game->hud : nullptr; }
+
+chudmanager* hud_manager()
+{
+    igame_hud* hud = input_hud();
+    return hud ? hud->dcast_chudmanager() : nullptr;
+}
+
+bool gamepad_mode() { return g_input && g_input->gamepad_mode(); }
+
+u32 input_now() { return engine.timing().engine_time(); }
+
+timer_queue& timers() { return engine.timing().queue(); }
+
+template <auto Method>
+serializable_callback timer_of(cplayer& player)
+{
+    return serializable_callback::bind<Method>(&player, serializable_callback::mark_object);
+}
+
+template <auto Method>
+void schedule(cplayer& player, u32 delay_ms)
+{
+    timers().add(timer_of<Method>(player), input_now() + delay_ms);
+}
+
+// True when the timer was pending (a tap).
+template <auto Method>
+bool cancel(cplayer& player)
+{
+    return timers().remove(timer_of<Method>(player));
+}
+
+bool inventory_action(const cplayer& player, int action, u32 flags)
+{
+    inventory* items = player.player_inventory();
+    return items && items->action(u32(action), flags);
+}
+
+weapon* active_weapon(const cplayer& player)
+{
+    inventory* items = player.player_inventory();
+    return items ? items->active_weapon(0) : nullptr;
+}
+
+bool hud_popup_active()
+{
+    const chudmanager* hud = hud_manager();
+    return hud && hud->is_popup_active();
+}
+
+bool hud_disabled()
+{
+    const chudmanager* hud = hud_manager();
+    return hud && hud->hud_disabled() != 0;
+}
+
+// A release of aim is kept from the level's triggers while a toggle-aim
+// weapon is held aimed by its toggle.
+bool skips_level_triggers(const cplayer& player, int action, u32 flags)
+{
+    if (action != act::wpn_aim || (flags & release) == 0)
+        return false;
+    const weapon* gun = active_weapon(player);
+    return gun && gun->need_aim_toggle() && gun->is_aimed();
+}
+
+int remapped(const cplayer& player, int action)
+{
+    for (u32 i = 0; i < 6; ++i)
+        if (cplayer::rnd_ctrl_actions[i] == action)
+            return int(player.rnd_ctrl[i]);
+    return -1;
+}
+
+// Sprint stays blocked for a while after certain hits.
+bool sprint_blocked(cplayer& player)
+{
+    if (player.sprint_damage_block && input_now() < player.damaged_for_sprint_timer)
+        return true;
+    player.sprint_damage_block = false;
+    return false;
+}
+
+// Step 7 of a press: device and item actions. 1 consumed, 0 not, -1 on to
+// the movement actions.
+int press_device(cplayer& p, int action, int key, u32 flags, int repeat)
+{
+    switch (action) {
+    case act::wpn_light:
+        // In pad mode the press switches the torch at once (the torch comes
+        // with the devices); otherwise a hold charges.
+        cancel<&cplayer::popup_devices_delay>(p);
+        if (!gamepad_mode())
+            schedule<&cplayer::action_charger>(p, cplayer::hold_ms);
+        return -1;
+    case act::map: {
+        const weapon* gun = active_weapon(p);
+        if (engine.network_mode == 0 && gun && gun->can_left_hand(act::lighter, false) && !gamepad_mode())
+            schedule<&cplayer::action_map>(p, cplayer::hold_ms);
+        else
+            inventory_action(p, act::map, press);
+        return 1;
+    }
+    case act::gasmask:
+        if (gamepad_mode())
+            inventory_action(p, act::gasmask, press);
+        else
+            schedule<&cplayer::action_gasmask>(p, cplayer::hold_ms);
+        return 1;
+    case act::nightvision: {
+        const weapon* gun = active_weapon(p);
+        if (!gun || gun->forbid_nightvision() || gun->is_firing())
+            return 0;
+        inventory_action(p, act::nightvision, press);
+        return 1;
+    }
+    case act::filter:
+    case act::wpn_claymore:
+    case act::wpn_c4:
+        inventory_action(p, action, press);
+        return -1;
+    case act::wpn_dynamite:
+        schedule<&cplayer::show_fast_drop>(p, cplayer::hold_ms);
+        return -1;
+    case act::lighter:
+        if (hud_popup_active() && repeat)
+            return -1;
+        cancel<&cplayer::popup_devices_delay>(p);
+        inventory_action(p, act::lighter, press);
+        return 1;
+    case act::popup_devices:
+        if (chudmanager* hud = hud_manager(); hud && !hud_disabled()) {
+            if (hud->is_weapon_active()) {
+                hud->activate_popup_devices();
+            } else if (!repeat && hud->can_activate_popup()) {
+                hud->activate_popup_devices();
+                schedule<&cplayer::popup_devices_delay>(p, u32(d_popup_delay));
+            }
+        }
+        return -1;
+    case act::popup_weapons:
+        if (chudmanager* hud = hud_manager(); hud && !hud_disabled()) {
+            if (hud->is_popup_active()) {
+                hud->activate_popup_weapons();
+            } else if (!repeat && hud->can_activate_popup()) {
+                if (gamepad_mode())
+                    hud->activate_popup_weapons();
+                schedule<&cplayer::popup_weapons_delay>(p, u32(d_popup_delay));
+            }
+        }
+        return -1;
+    case act::charger:
+        p.action_charger();
+        return -1;
+    case act::facepalm:
+        p.switch2_gasmask_clear(1);
+        return -1;
+    default:
+        break;
+    }
+    if (inventory_action(p, action, flags))
+        return 1;
+    if (action == act::medkit && !hud_popup_active() && gamepad_mode())
+        return p.input_connect_point(act::wpn_4, flags, key) ? 1 : 0;
+    return -1;
+}
+
+// Step 9 of a press: movement and object actions.
+bool press_movement(cplayer& p, int action)
+{
+    switch (action) {
+    case input_action::forward:
+        p.state_target |= ps::forward;
+        if (p.ladder.get())
+            p.state_target |= ps::ladder;
+        return true;
+    case input_action::back:
+        if (p.ladder.get())
+            p.state_target |= ps::ladder;
+        p.state_target |= ps::back;
+        return true;
+    case input_action::lstrafe: p.state_target |= ps::left; return true;
+    case input_action::rstrafe: p.state_target |= ps::right; return true;
+    case act::jump: p.state_target |= ps::jump; return true;
+    case act::crouch: p.state_target |= ps::crouch; return true;
+    case act::accel: p.state_target |= ps::walk; return true;
+    case act::crouch_toggle: p.state_target ^= ps::crouch; return true;
+    case act::sprint:
+        p.state_target &= ~ps::crouch;
+        if (!sprint_blocked(p))
+            p.state_target |= ps::sprint;
+        return true;
+    case act::sprint_toggle:
+        if (!sprint_blocked(p))
+            p.state_target ^= ps::sprint;
+        return true;
+    case act::cam_first:
+    case act::cam_look:
+    case act::cam_free:
+        if (base_npc_cameras* set = p.cameras()) {
+            constexpr u32 modes[3] = {0, 2, 3};
+            set->cam_set(modes[action - act::cam_first], 0, std::numeric_limits<float>::max());
+        }
+        return true;
+    case act::medkit:
+        inventory_action(p, act::medkit, press);
+        if (chudmanager* hud = hud_manager(); hud && g_level && g_level->viewed_entity() == &p)
+            hud->show_medkit(false, false);
+        return true;
+    case act::wpn_next:
+    case act::wpn_prev:
+        if (chudmanager* hud = hud_manager(); hud && g_level && g_level->controlled_entity() == &p)
+            action == act::wpn_next ? hud->force_next_weapon() : hud->force_prev_weapon();
+        return true;
+    case act::fastdrop_prev:
+    case act::fastdrop_next:
+        if (chudmanager* hud = hud_manager(); hud && g_level && g_level->controlled_entity() == &p)
+            action == act::fastdrop_prev ? hud->force_prev_fastdrop() : hud->force_next_fastdrop();
+        return true;
+    case input_action::use:
+    case act::rui:
+    case act::hui:
+    case act::drop:
+        // Using objects and dropping belong to the pickup, not built yet:
+        // the key is taken so that nothing else acts on it.
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Step 5 of a release: taps against holds. 1 consumed, 0 not, -1 on.
+int release_tap_or_hold(cplayer& p, int action, int repeat)
+{
+    switch (action) {
+    case act::map:
+        if (cancel<&cplayer::action_map>(p)) {
+            inventory_action(p, act::lighter, press);
+            return -1;
+        }
+        return inventory_action(p, act::map, release) ? 1 : -1;
+    case act::wpn_light:
+        if (!cancel<&cplayer::action_charger>(p) && !gamepad_mode())
+            inventory_action(p, act::wpn_light, release);
+        return -1;
+    case act::nightvision:
+        return -1;
+    case act::popup_devices:
+        if (repeat)
+            break;
+        if (cancel<&cplayer::popup_devices_delay>(p))
+            p.switch2_gasmask_clear(1);
+        if (chudmanager* hud = hud_manager())
+            hud->deactivate_popup_devices();
+        return -1;
+    case act::popup_weapons:
+        if (repeat)
+            break;
+        if (cancel<&cplayer::popup_weapons_delay>(p) && gamepad_mode())
+            if (chudmanager* hud = hud_manager(); hud && g_level && g_level->controlled_entity() == &p)
+                hud->force_next_weapon();
+        if (chudmanager* hud = hud_manager())
+            hud->deactivate_popup_weapons();
+        return -1;
+    case act::gasmask:
+        if (cancel<&cplayer::action_gasmask>(p)) {
+            p.switch2_gasmask_clear(0);
+            return -1;
+        }
+        return inventory_action(p, act::gasmask, release) ? 1 : -1;
+    case act::wpn_dynamite:
+        if (cancel<&cplayer::show_fast_drop>(p))
+            inventory_action(p, act::wpn_dynamite, press);
+        else if (chudmanager* hud = hud_manager())
+            hud->hide_fastdrop();
+        return -1;
+    case act::charger:
+    case act::pumping:
+        if (gamepad_mode())
+            return 1;
+        inventory_action(p, action, release);
+        return -1;
+    default:
+        break;
+    }
+    return inventory_action(p, action, release) ? 1 : -1;
+}
+
+bool release_movement(cplayer& p, int action)
+{
+    switch (action) {
+    case input_action::forward:
+        p.state_target &= p.ladder.get() ? ~(ps::forward | ps::ladder) : ~ps::forward;
+        return true;
+    case input_action::back:
+        if (p.ladder.get())
+            p.state_target &= ~ps::ladder;
+        p.state_target &= ~ps::back;
+        return true;
+    case input_action::lstrafe: p.state_target &= ~ps::left; return true;
+    case input_action::rstrafe: p.state_target &= ~ps::right; return true;
+    case act::jump: p.state_target &= ~ps::jump; return true;
+    case act::accel: p.state_target &= ~ps::walk; return true;
+    case act::crouch:
+        if (p.crouch_latch)
+            p.crouch_latch = false;
+        else
+            p.state_target &= ~ps::crouch;
+        return true;
+    case act::sprint:
+        p.state_target &= ~ps::sprint_held;
+        if (!gamepad_mode())
+            p.state_target &= ~ps::sprint;
+        return true;
+    case input_action::use:
+    case act::rui:
+    case act::hui:
+        p.flags1 |= player_flags1::use_key_released;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// ---- the connection point ----------------------------------------------------------------
+
+bool cplayer::input_connect_point(int action, u32 flags, int key)
+{
+    if (g_level && !skips_level_triggers(*this, action, flags) &&
+        g_level->on_key_connect_point(action, flags, key, gtl::weak_ptr<uobject>(static_cast<uobject*>(this)), 0))
+        return true;
+    if (!is_alive())
+        return false;
+    // Stations, ladders, operable items and the always-carried items take
+    // no input yet: nothing past the level's triggers consumes it.
+    return false;
+}
+
+// ---- key press ---------------------------------------------------------------------------------
+
+bool cplayer::rcv_key_press(int action, int key, int modifiers, int repeat)
+{
+    if (g_game && !g_game->maploader_hidden())
+        return true;
+    chudmanager* hud = hud_manager();
+    if (hud && repeat == 0 && hud->is_popup_active())
+        hud->popup_translate_action(action, key, modifiers, 0);
+    if (hud && hud->change_wpn_slot(action, u32(key), this, 0)) {
+        cancel<&cplayer::popup_weapons_delay>(*this);
+        return true;
+    }
+    if (igame_hud* any = input_hud(); any && any->on_key_press(action, key, u32(modifiers), this)) {
+        state_target = 0;
+        return true;
+    }
+    const u32 flags = repeat ? press | repeated : press;
+    if (input_connect_point(action, flags, key))
+        return true;
+    if (!is_alive())
+        return false;
+    const int device = press_device(*this, action, key, flags, repeat);
+    if (device >= 0)
+        return device == 1;
+    if ((flags0 & player_flags0::rnd_ctrls) != 0) {
+        const int to = remapped(*this, action);
+        if (to >= 0) {
+            action = to;
+            ++rnd_ctrls_deact;
+        }
+    }
+    return press_movement(*this, action);
+}
+
+// ---- key release --------------------------------------------------------------------------------
+
+bool cplayer::rcv_key_release(int action, int key, int modifiers, int repeat)
+{
+    chudmanager* hud = hud_manager();
+    bool translated = false;
+    if (hud && hud->popup_has_keys())
+        translated = hud->popup_translate_action(action, key, modifiers, 2);
+    if (igame_hud* any = input_hud(); any && any->on_key_release(action, key, u32(modifiers)))
+        return true;
+    if (translated && (action == act::golden_ammo || action == act::normal_ammo))
+        return input_connect_point(action, press, key);
+    const u32 flags = repeat ? release | repeated : release;
+    if (!is_alive())
+        return input_connect_point(action, release, key);
+    const int decided = release_tap_or_hold(*this, action, repeat);
+    if (decided >= 0)
+        return decided == 1;
+    if (rnd_ctrls_deact != 0) {
+        const int to = remapped(*this, action);
+        if (to >= 0) {
+            action = to;
+            --rnd_ctrls_deact;
+        }
+    }
+    if (input_connect_point(action, flags, key))
+        return true;
+    return release_movement(*this, action);
+}
+
+// ---- key hold ----------------------------------------------------------------------------------
+
+bool cplayer::rcv_key_hold(int action, int key, int modifiers)
+{
+    if (!is_alive())
+        return false;
+    if (chudmanager* hud = hud_manager(); hud && hud->change_wpn_slot(action, u32(key), this, 1))
+        return true;
+    if (igame_hud* any = input_hud(); any && any->on_key_hold(action, key, u32(modifiers)))
+        return true;
+    // The control inertia of the body is 1 until the human's aiming part
+    // gives another.
+    const float dt = float(engine.timing().delta_ms()) / 1000.0f;
+    const _vec3<float> speed = player_params() ? player_params()->rot_speed : _vec3<float>{0, 0, 0};
+    switch (action) {
+    case act::left:
+    case act::right:
+        process_mouse_move(action, speed.x * dt);
+        return true;
+    case act::up:
+    case act::down:
+        process_mouse_move(action, -speed.y * dt);
+        return true;
+    case act::zoom_in:
+    case act::zoom_out:
+        if (base_npc_cameras* set = cameras())
+            if (ccamera_base* current = set->camera(set->active_kind()))
+                current->action(action, 0.0f, 1.0f);
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---- the queue and the timers ------------------------------------------------------------------
+
+void cplayer::input_step()
+{
+    netinput_dispatch();
+    check_lock_camera();
+    update_camera_locking();
+}
+
+void cplayer::remove_key_timers()
+{
+    cancel<&cplayer::action_charger>(*this);
+    cancel<&cplayer::popup_devices_delay>(*this);
+    cancel<&cplayer::popup_weapons_delay>(*this);
+    cancel<&cplayer::show_fast_drop>(*this);
+    cancel<&cplayer::action_nightvision>(*this);
+    cancel<&cplayer::action_gasmask>(*this);
+    cancel<&cplayer::action_map>(*this);
+    cancel<&cplayer::show_throwing_wpn>(*this);
+}
+
+void cplayer::action_charger() { inventory_action(*this, act::charger, press); }
+void cplayer::action_nightvision() { inventory_action(*this, act::nightvision, press); }
+void cplayer::action_gasmask() { inventory_action(*this, act::gasmask, press); }
+void cplayer::action_map() { inventory_action(*this, act::map, press); }
+
+void cplayer::popup_devices_delay()
+{
+    if (chudmanager* hud = hud_manager())
+        hud->show_popup_devices();
+}
+
+void cplayer::popup_weapons_delay()
+{
+    chudmanager* hud = hud_manager();
+    if (!hud)
+        return;
+    if (!gamepad_mode())
+        hud->activate_popup_weapons();
+    hud->show_popup_weapons();
+}
+
+void cplayer::show_fast_drop()
+{
+    if (chudmanager* hud = hud_manager())
+        hud->show_fastdrop();
+}
+
+void cplayer::switch2_gasmask_clear(int quiet)
+{
+    inventory* items = player_inventory();
+    if (items && items->is_gasmask()) {
+        if (weapon* gun = items->active_weapon(0))
+            gun->wish_gasmask_clear();
+        return;
+    }
+    if (quiet == 0)
+        action_gasmask();
+}

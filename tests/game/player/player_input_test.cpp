@@ -1,0 +1,437 @@
+// The player's bound keys and look without an engine: presses and releases
+// become movement commands, taps and holds are told apart by the timer
+// queue on a hand-moved clock, random controls keep releases in step, the
+// mouse curves and look kinds fill the look accumulators, the pad's boost
+// and pitch settings, and the camera lock ends soundly when its target
+// goes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/items/inventory.h"
+#include "game/player/cplayer_look.h"
+#include "objects/base/cplayer.h"
+#include "support/test_clock.h"
+#include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+
+namespace player_input_cases {
+
+namespace ps = player_state;
+
+// Every action the player hands its inventory, as "id/flags".
+class recording_inventory final : public inventory {
+public:
+    bool action(u32 id, u32 flags) override
+    {
+        got.push_back(std::to_string(id) + "/" + std::to_string(flags));
+        return takes;
+    }
+    bool is_gasmask() const override { return mask_worn; }
+
+    std::vector<std::string> got;
+    bool takes = false;
+    bool mask_worn = false;
+};
+
+class test_player final : public cplayer {
+public:
+    test_player() { health = 1; }
+    ::inventory* player_inventory() const override { return items; }
+    recording_inventory* items = nullptr;
+};
+
+class player_input : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        player.items = &items;
+        engine.timing().queue().clear();
+    }
+    void TearDown() override { engine.timing().queue().clear(); }
+
+    // The timers due by now run.
+    void run_timers() { engine.timing().queue().execute(engine.timing().engine_time()); }
+
+    level_test::manual_clock clock;
+    recording_inventory items;
+    test_player player;
+};
+
+TEST_F(player_input, movement_keys_set_and_clear_their_command_bits)
+{
+    const struct {
+        int action;
+        u32 bit;
+    } cases[] = {
+        {1, ps::forward}, {2, ps::back}, {3, ps::left}, {4, ps::right},
+        {11, ps::jump},   {12, ps::crouch}, {16, ps::walk},
+    };
+    for (const auto& c : cases) {
+        player.state_target = 0;
+        EXPECT_TRUE(player.rcv_key_press(c.action, 0, 0, 0)) << c.action;
+        EXPECT_EQ(player.state_target, c.bit) << c.action;
+        EXPECT_TRUE(player.rcv_key_release(c.action, 0, 0, 0)) << c.action;
+        EXPECT_EQ(player.state_target, 0u) << c.action;
+    }
+    // Toggles and sprint.
+    player.state_target = 0;
+    player.rcv_key_press(13, 0, 0, 0);
+    EXPECT_EQ(player.state_target, ps::crouch);
+    player.rcv_key_press(13, 0, 0, 0);
+    EXPECT_EQ(player.state_target, 0u) << "crouch toggle";
+    player.state_target = ps::crouch | ps::sprint_held;
+    player.rcv_key_press(14, 0, 0, 0);
+    EXPECT_EQ(player.state_target, ps::sprint | ps::sprint_held) << "sprint stands the player up";
+    player.rcv_key_release(14, 0, 0, 0);
+    EXPECT_EQ(player.state_target, 0u) << "its release clears both sprint bits outside pad mode";
+    player.rcv_key_press(15, 0, 0, 0);
+    EXPECT_EQ(player.state_target, ps::sprint);
+    player.rcv_key_press(15, 0, 0, 0);
+    EXPECT_EQ(player.state_target, 0u) << "sprint toggle";
+    EXPECT_FALSE(player.rcv_key_press(31, 0, 0, 0)) << "an action nobody takes is not consumed";
+    EXPECT_EQ(items.got.back(), "31/1");
+}
+
+TEST_F(player_input, blocked_sprint_still_stands_up_and_unblocks_when_the_time_has_passed)
+{
+    player.sprint_damage_block = true;
+    player.damaged_for_sprint_timer = engine.timing().engine_time() + 100;
+    player.state_target = ps::crouch;
+    player.rcv_key_press(14, 0, 0, 0);
+    EXPECT_EQ(player.state_target, 0u) << "crouch cleared, sprint blocked";
+    EXPECT_TRUE(player.sprint_damage_block);
+    clock.advance(101);
+    player.rcv_key_press(14, 0, 0, 0);
+    EXPECT_EQ(player.state_target, ps::sprint);
+    EXPECT_FALSE(player.sprint_damage_block) << "the block ends when its time has passed";
+}
+
+TEST_F(player_input, the_crouch_latch_takes_the_first_release_after_a_load)
+{
+    player.state_target = ps::crouch;
+    player.crouch_latch = true;
+    player.rcv_key_release(12, 0, 0, 0);
+    EXPECT_EQ(player.state_target, ps::crouch);
+    EXPECT_FALSE(player.crouch_latch);
+    player.rcv_key_release(12, 0, 0, 0);
+    EXPECT_EQ(player.state_target, 0u);
+}
+
+TEST_F(player_input, random_controls_remap_presses_and_keep_releases_in_step)
+{
+    player.flags0 |= player_flags0::rnd_ctrls;
+    const u32 table[6] = {11, 2, 3, 4, 1, 12};  // forward and jump swapped
+    std::copy(std::begin(table), std::end(table), player.rnd_ctrl);
+    player.rcv_key_press(1, 0, 0, 0);
+    EXPECT_EQ(player.state_target, ps::jump) << "forward jumps";
+    EXPECT_EQ(player.rnd_ctrls_deact, 1u);
+    // Switched off between press and release: the release still remaps.
+    player.flags0 &= u8(~player_flags0::rnd_ctrls);
+    player.rcv_key_release(1, 0, 0, 0);
+    EXPECT_EQ(player.state_target, 0u) << "the release clears the jump bit";
+    EXPECT_EQ(player.rnd_ctrls_deact, 0u);
+    player.rcv_key_press(1, 0, 0, 0);
+    EXPECT_EQ(player.state_target, ps::forward) << "off: no remap";
+}
+
+TEST_F(player_input, the_gas_mask_key_tells_a_tap_from_a_hold)
+{
+    items.mask_worn = true;
+    // A tap of 299 ms: the worn mask is wiped, no gas-mask press is sent.
+    EXPECT_TRUE(player.rcv_key_press(42, 0, 0, 0));
+    clock.advance(199);
+    clock.advance(100);
+    run_timers();
+    player.rcv_key_release(42, 0, 0, 0);
+    run_timers();
+    EXPECT_TRUE(items.got.empty()) << items.got.front();
+
+    // Held past 300 ms: the timer sends the press, the release follows.
+    player.rcv_key_press(42, 0, 0, 0);
+    clock.advance(200);
+    clock.advance(101);
+    run_timers();
+    EXPECT_EQ(items.got, (std::vector<std::string>{"42/1"}));
+    player.rcv_key_release(42, 0, 0, 0);
+    EXPECT_EQ(items.got, (std::vector<std::string>{"42/1", "42/2"}));
+
+    // Without a worn mask a tap is the gas-mask action itself.
+    items.got.clear();
+    items.mask_worn = false;
+    player.rcv_key_press(42, 0, 0, 0);
+    player.rcv_key_release(42, 0, 0, 0);
+    EXPECT_EQ(items.got, (std::vector<std::string>{"42/1"}));
+    EXPECT_EQ(engine.timing().queue().size(), 0u);
+}
+
+TEST_F(player_input, device_keys_go_to_the_inventory_as_their_rules_say)
+{
+    EXPECT_FALSE(player.rcv_key_press(43, 0, 0, 0)) << "night vision without an active item is not consumed";
+    EXPECT_TRUE(items.got.empty());
+    player.rcv_key_press(53, 0, 0, 0);
+    player.rcv_key_press(29, 0, 0, 1);
+    player.rcv_key_release(29, 0, 0, 0);
+    EXPECT_EQ(items.got, (std::vector<std::string>{"53/1", "29/5", "29/2"})) << "the filter; fire with repeat";
+    // The map key without a lighter hand opens the map at once.
+    items.got.clear();
+    EXPECT_TRUE(player.rcv_key_press(41, 0, 0, 0));
+    EXPECT_EQ(items.got, (std::vector<std::string>{"41/1"}));
+    // The dynamite key tapped throws at once.
+    items.got.clear();
+    player.rcv_key_press(55, 0, 0, 0);
+    player.rcv_key_release(55, 0, 0, 0);
+    EXPECT_EQ(items.got, (std::vector<std::string>{"55/1"}));
+}
+
+TEST_F(player_input, a_dead_player_changes_no_command)
+{
+    player.state_target = ps::forward;
+    player.health = 0;
+    EXPECT_FALSE(player.rcv_key_press(2, 0, 0, 0));
+    EXPECT_FALSE(player.rcv_key_release(1, 0, 0, 0)) << "offered to the level only";
+    EXPECT_EQ(player.state_target, ps::forward);
+    EXPECT_FALSE(player.rcv_key_hold(5, 0, 0));
+}
+
+TEST_F(player_input, a_players_pending_key_timers_go_with_it)
+{
+    {
+        test_player doomed;
+        doomed.items = &items;
+        doomed.rcv_key_press(42, 0, 0, 0);
+        doomed.rcv_key_press(55, 0, 0, 0);
+        EXPECT_EQ(engine.timing().queue().size(), 2u);
+    }
+    EXPECT_EQ(engine.timing().queue().size(), 0u) << "no timer runs on a destroyed player";
+    player.rcv_key_press(41, 0, 0, 0);
+    player.rcv_key_press(42, 0, 0, 0);
+    player.remove_key_timers();
+    clock.advance(400);
+    run_timers();
+    EXPECT_EQ(items.got, (std::vector<std::string>{"41/1"})) << "the unloaded player's gas-mask hold never fires";
+}
+
+// ---- look ----
+
+class player_look : public player_input {
+protected:
+    void SetUp() override
+    {
+        player_input::SetUp();
+        saved = {p_sens, p_sens_border, p_mouse_curve_num, p_mouse_curve_coef};
+    }
+    void TearDown() override
+    {
+        p_sens = saved.sens, p_sens_border = saved.border;
+        p_mouse_curve_num = saved.curve, p_mouse_curve_coef = saved.coef;
+        g_commonflags &= ~0x200u;
+        player_input::TearDown();
+    }
+    // One frame of `ms` so that the curve sees a frame time.
+    void frame(u32 ms) { clock.advance(ms); }
+
+    struct {
+        float sens, border;
+        s32 curve;
+        float coef;
+    } saved{};
+};
+
+TEST_F(player_look, the_curves_gains_by_speed)
+{
+    frame(10);  // 10 ms: 20 counts are 2000 counts per second
+    const float us = float(engine.timing().raw_delta_us());
+    ASSERT_GT(us, 0);
+    p_mouse_curve_coef = 70;
+    const struct {
+        s32 curve;
+        float counts;
+        float gain;
+        const char* what;
+    } cases[] = {
+        {1, 1.0f, 1.1f * 70 / 170, "below 170 counts per second"},
+        {1, 3.35f, 1.1f * 70 / 170 + (5.5f * 70 / 500 - 1.1f * 70 / 170) * 0.5f, "half way to 500"},
+        {1, 20.0f, 5.5f * 70 / 500 + (20.0f * 70 / 1500 - 5.5f * 70 / 500) * 1.5f, "past 1500, not clamped"},
+        {3, 5.0f, 8.5f * 70 / 500, "curve 3 at 500"},
+    };
+    for (const auto& c : cases) {
+        p_mouse_curve_num = c.curve;
+        const float in[2] = {c.counts, 0};
+        float out[2] = {0, 0};
+        ASSERT_TRUE(player.apply_ballistics(in, out)) << c.what;
+        EXPECT_NEAR(out[0] / c.counts, c.gain, 1e-4f) << c.what;
+    }
+    EXPECT_GT(5.5f * 70 / 500 + (20.0f * 70 / 1500 - 5.5f * 70 / 500) * 1.5f, 0.933f);
+    const float still[2] = {0, 0};
+    float out[2];
+    EXPECT_FALSE(player.apply_ballistics(still, out)) << "no speed";
+}
+
+TEST_F(player_look, curve_four_passes_the_motion_through_even_without_a_frame_time)
+{
+    p_mouse_curve_num = 4;
+    const float in[2] = {3, -2};
+    float out[2] = {0, 0};
+    ASSERT_TRUE(player.apply_ballistics(in, out));
+    EXPECT_EQ(out[0], 3.0f);
+    EXPECT_EQ(out[1], -2.0f);
+}
+
+TEST_F(player_look, sensitivity_and_the_curve_blend_into_the_look_accumulators)
+{
+    frame(10);
+    p_mouse_curve_num = 1;
+    p_mouse_curve_coef = 70;
+    const float base = r_base_fov;
+    engine.camera().fov = base;
+    engine.camera().aspect = 1;
+    // At the default sens 0.4 below its border the curve has no effect.
+    p_sens = 0.4f, p_sens_border = 0.5f;
+    player.rcv_mouse_move(20, 0, 0, 0);
+    EXPECT_NEAR(player.move_y, 20 * 0.4f * 0.4f / 180.0f, 1e-6f);
+    // At sens 1.0 it replaces the raw motion fully: 20 counts in 10 ms.
+    player.move_y = 0;
+    p_sens = 1.0f;
+    player.rcv_mouse_move(20, 0, 0, 0);
+    const float gain = 5.5f * 70 / 500 + (20.0f * 70 / 1500 - 5.5f * 70 / 500) * 1.5f;
+    EXPECT_NEAR(player.move_y, 20 * gain / 180.0f, 1e-5f);
+    // Up the screen is negative dy: the pitch falls (the view looks up).
+    player.move_x = 0;
+    p_sens = 0.4f;
+    player.rcv_mouse_move(0, -10, 0, 0);
+    EXPECT_NEAR(player.move_x, -10 * 0.16f / 180.0f, 1e-6f);
+}
+
+TEST_F(player_look, look_kinds_and_the_invert_settings)
+{
+    const struct {
+        int kind;
+        bool invert_mouse, invert_y;
+        float move_x, move_y;
+    } cases[] = {
+        {5, false, false, 0, -1}, {6, false, false, 0, 1},  {7, false, false, 1, 0}, {8, false, false, -1, 0},
+        {5, true, false, 0, 1},   {7, true, false, -1, 0},  {7, false, true, -1, 0}, {6, false, true, 0, 1},
+        {7, true, true, 1, 0},    {9, false, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        player.move_x = player.move_y = 0;
+        player.flags0 = c.invert_mouse ? player_flags0::invert_mouse : 0;
+        g_commonflags = c.invert_y ? (g_commonflags | 0x200u) : (g_commonflags & ~0x200u);
+        player.process_mouse_move(c.kind, 1);
+        EXPECT_EQ(player.move_x, c.move_x) << c.kind << c.invert_mouse << c.invert_y;
+        EXPECT_EQ(player.move_y, c.move_y) << c.kind << c.invert_mouse << c.invert_y;
+    }
+}
+
+TEST_F(player_look, the_pad_boost_drops_at_rest_and_its_pitch_setting_is_its_own)
+{
+    frame(33);
+    pad_boost = 0.5f;
+    player.rcv_pad(0, 0, 0.95f, 0, 0, 0);
+    EXPECT_GT(pad_boost, 0.5f) << "far out the boost grows";
+    player.rcv_pad(0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(pad_boost, 0.0f) << "at rest it is 0 at once";
+
+    player.move_x = 0;
+    player.flags0 = player_flags0::invert_mouse;
+    player.rcv_pad(0, 0, 0, 0.5f, 0, 0);
+    const float plain = player.move_x;
+    EXPECT_LT(plain, 0) << "the invert-mouse flag does not touch pad pitch";
+    player.move_x = 0;
+    p_inv_y_controller = 1;
+    player.rcv_pad(0, 0, 0, 0.5f, 0, 0);
+    p_inv_y_controller = 0;
+    EXPECT_FLOAT_EQ(player.move_x, -plain);
+}
+
+TEST_F(player_look, the_move_stick_sets_direction_bits_and_clears_them_at_rest)
+{
+    player.rcv_pad(0.8f, 0.9f, 0, 0, 0, 0);
+    EXPECT_EQ(player.state_target & ps::moving, ps::right | ps::forward);
+    player.rcv_pad(-0.8f, 0, 0, 0, 0, 0);
+    EXPECT_EQ(player.state_target & ps::moving, ps::left);
+    player.rcv_pad(0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(player.state_target & ps::moving, 0u);
+    EXPECT_EQ(player.flags0 & player_flags0::pad_moving, 0);
+}
+
+TEST_F(player_look, angle_differences_wrap_and_cut)
+{
+    const float turn = 2 * 3.14159265f;
+    EXPECT_NEAR(look_wrap(look_angle16(1.0f + turn) - look_angle16(1.0f)), 0.0f, 1e-3f);
+    EXPECT_NEAR(look_wrap(3.0f - -3.0f), 6.0f - turn, 1e-5f);
+    EXPECT_NEAR(look_angle16(-0.5f), turn - 0.5f, 1e-3f);
+}
+
+int s_lock_calls = 0;
+struct lock_listener {
+    void finished() { ++s_lock_calls; }
+};
+
+TEST_F(player_look, a_lock_whose_target_goes_ends_without_turning_the_view)
+{
+    lock_listener listener;
+    const serializable_callback done(&listener, 0, serializable_callback::function_of<&lock_listener::finished>());
+    player.head_angles(0.3f, 1.2f, 0);
+    player.delta_time_smooth = 0.05f;
+    {
+        test_player target;
+        player.lock_camera(&target, uobject::no_bone, true, done);
+    }
+    s_lock_calls = 0;
+    player.update_camera_locking();
+    EXPECT_EQ(s_lock_calls, 1) << "a centring lock on a gone target ends as stopped, with its callback";
+    EXPECT_EQ(player.head.x, 0.3f);
+    EXPECT_EQ(player.head.y, 1.2f) << "no turn to pitch 0, yaw 0";
+    EXPECT_EQ(player.lock_bits & cplayer::lock_centring, 0);
+
+    // A locked lock on a destroyed target is cleared without its callback.
+    {
+        test_player target;
+        player.lock_camera(&target, uobject::no_bone, false, done);
+        player.lock_bits |= cplayer::lock_locked;
+    }
+    s_lock_calls = 0;
+    player.check_lock_camera();
+    EXPECT_EQ(player.lock_bits, 0);
+    EXPECT_EQ(s_lock_calls, 0);
+    EXPECT_EQ(player.mouse_inertion_factor, 0.0f);
+    EXPECT_EQ(player.head.y, 1.2f);
+}
+
+TEST_F(player_look, a_lock_on_a_moving_object_follows_it_until_it_is_destroyed)
+{
+    engine.camera().position = {0, 0, 0, 1};
+    player.head_angles(0, 0, 0);
+    player.delta_time_smooth = 0.05f;
+    player.lock_speed = 1000;  // the whole difference in one update
+    auto target = std::make_unique<test_player>();
+    target->xform.c = {10, 0, 10, 1};
+    player.lock_camera(target.get(), uobject::no_bone, false, serializable_callback());
+    player.lock_bits |= cplayer::lock_locked;
+    player.view_target.noinput_delay = 1;  // follows once the look is idle for 1 ms
+    player.last_input_ms = engine.timing().engine_time();
+    clock.advance(5);
+    const float quarter = 3.14159265f / 4;
+    const _vec3<float> path[] = {{10, 0, 10}, {-10, 0, 10}, {0, -10, 10}};
+    const float yaws[] = {quarter, -quarter, 0}, pitches[] = {0, 0, quarter};
+    for (u32 i = 0; i < 3; ++i) {
+        target->xform.c = {path[i].x, path[i].y, path[i].z, 1};
+        player.check_lock_camera();
+        player.update_camera_locking();
+        EXPECT_NEAR(player.head.y, yaws[i], 2e-4f) << "step " << i;
+        EXPECT_NEAR(player.head.x, pitches[i], 2e-4f) << "step " << i;
+    }
+    target.reset();
+    player.check_lock_camera();
+    EXPECT_EQ(player.lock_bits, 0) << "the lock ends with its target";
+    player.update_camera_locking();
+    EXPECT_NEAR(player.head.x, quarter, 2e-4f) << "and the view stays where it was";
+}
+
+} // namespace player_input_cases
