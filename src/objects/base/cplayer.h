@@ -97,29 +97,44 @@ public:
     // human's record, then the player's own fields.
     struct static_params;
     // The network snapshot: the body's position, heading and head pitch,
-    // then the light level 0..10 and the second level 0..1 (code with the
-    // registered class, game/player/player_new.cpp).
+    // then how lit the player is (0..10) and its health (0..1) (code in
+    // game/player/cplayer_network.cpp).
     struct network_params {
         base_npc::network_params body;
-        float light = 0;
-        float level = 0;
+        float luminosity = 0;
+        float health = 0;
 
-        // The body blended, both levels too.
+        // The body blended, then both values; 0 when the body's blend fails.
         int interpolate(const network_params& a, const network_params& b, float f, u32 ta, u32 tb, u32 t);
-        // The body extrapolated; the levels of the newer sample.
+        // The body extrapolated; both values of the newer sample.
         int extrapolate(const network_params& a, const network_params& b, float f, u32 ta, u32 tb, u32 t);
     };
     static constexpr float light_range = 10.0f;
-    // The body's state (8 bytes), then the two levels as one byte each.
-    // Read and written on the main thread after the game half
-    // (network_interp.h).
+    // The body's state (8 bytes), then the luminosity (luminocity(0)) and
+    // the health as one byte each. Read and written on the main thread
+    // after the game half (network_interp.h).
     void save_network(const gtl::intrusive_ptr<vfs::istorage>& out, const _vec3<float>& base) const;
     // False, the snapshot untouched, for a short or damaged state.
     bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
                       network_params& out);
-    // The light levels sent with the state.
-    float net_light = 0;
-    float net_level = 0;
+    // A value of 0..range on the wire: ((v + 0.001) / (range + 0.002001))
+    // x 255 + 0.5, truncated; back as b x (range + 0.002001) / 255 - 0.001,
+    // within 0..range.
+    static u8 net_byte(float value, float range);
+    static float net_value(u8 stored, float range);
+    // -1 without a network player record; 4 while alive; the body's once
+    // dead.
+    float net_priority() const override;
+    // The network player's record marked by a team mate's call-out, while
+    // it and its record's entity live (network games only).
+    object_ref player_enemy_mp() const override;
+    // A team mate's call-out on `object` reached this player: a supply
+    // point (reaction types 1 medkit, 2 ammunition) or an enemy, which
+    // becomes the marked enemy; the voice says so (danger activities 57,
+    // 56, 58).
+    using uobject::net_apply_use_info;
+    void net_apply_use_info(uobject* object, u8 value);
+    gtl::weak_ptr<uobject> marked_enemy;
 
     cplayer();
     // Leaves the camera manager's track-event listeners.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
@@ -72,8 +74,9 @@ TEST(player_new, the_network_state_carries_both_levels_into_the_interpolator)
     sender->xform.i = {0, 0, 1, 0};
     sender->xform.k = {-1, 0, 0, 0};
     sender->head_angles(0.5f, 0, 0);
-    sender->net_light = 5;
-    sender->net_level = 0.5f;
+    sender->light[0].luminosity = 5;
+    sender->suit_luminocity = 1;
+    sender->health = 0.5f;
     gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage);
     sender->net_export(out, {0, 0, 0});
     EXPECT_EQ(out->size(), 10) << "the position in three halves, the yaw and pitch codes, then two level bytes";
@@ -85,13 +88,36 @@ TEST(player_new, the_network_state_carries_both_levels_into_the_interpolator)
     EXPECT_EQ(answer.body.position.position.y, 2.0f);
     EXPECT_NEAR(answer.body.yaw, -1.5707964f, 0.0125f) << "the body's heading, to one code step";
     EXPECT_NEAR(answer.body.pitch, 0.5f, 0.0063f) << "the head's pitch";
-    EXPECT_NEAR(answer.light, 5.0f, 10.0f / 255);
-    EXPECT_NEAR(answer.level, 0.5f, 1.0f / 255);
+    EXPECT_NEAR(answer.luminosity, 5.0f, 10.0f / 255);
+    EXPECT_NEAR(answer.health, 0.498f, 0.001f) << "health 0.5 travels as 127";
 
     // A cut state is dropped.
     gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> other(new uobject_t<player_new, 0, 25>);
     other->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size() - 1)), {0, 0, 0}, 0);
     EXPECT_EQ(other->interpolator(), nullptr);
+}
+
+TEST(player_new, luminosity_and_health_travel_as_one_byte_each)
+{
+    const struct {
+        float value, range;
+        u8 byte;
+        float back;
+        const char* what;
+    } cases[] = {
+        {0.5f, 1, 127, 0.498f, "half health"},
+        {1, 1, 255, 1, "full health (1.001 before the clamp)"},
+        {0, 1, 0, 0, "no health (-0.001 before the clamp)"},
+        {-3, 1, 0, 0, "below the range"},
+        {12, 10, 255, 10, "luminosity above 10"},
+        {5, 10, 127, 4.98f, "half luminosity"},
+        {std::nanf(""), 1, 0, 0, "not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cplayer::net_byte(c.value, c.range), c.byte);
+        EXPECT_NEAR(cplayer::net_value(c.byte, c.range), c.back, 0.001f * c.range);
+    }
 }
 
 TEST(player_new, the_shot_and_reload_counters_share_one_word)
