@@ -256,6 +256,11 @@ public:
     // position.
     bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
                       network_params& out);
+    // A remote copy's motion from its recent transforms: the horizontal
+    // speed (m/s), the direction of the motion relative to the body's
+    // heading and the heading's turn rate (rad/s). False on the first
+    // transform and when no time passed since the last.
+    bool network_speed_angle(const _matrix& m, float& speed, float& yaw, float& angle);
     // What the body sends of its head: the head's pitch, and the heading
     // of the body's own transform.
     virtual void net_head_angles(float& pitch, float& yaw) const;
@@ -292,6 +297,11 @@ private:
     u16 m_explosion_bone = 0xFFFF;
     u16 m_capsule_bone = 0xFFFF;
     bool m_die_ended = false;
+    // The transform network_speed_angle saw last, and when.
+    _vec3<float> m_net_position = {0, 0, 0};
+    float m_net_heading = 0;
+    u32 m_net_time = 0;
+    bool m_net_seen = false;
     object_ref m_killer;
     std::unique_ptr<npc_physics> m_body;
     std::unique_ptr<base_npc_cameras> m_cameras;

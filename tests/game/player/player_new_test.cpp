@@ -16,6 +16,7 @@
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "player_class_writer.h"
+#include "support/log_capture.h"
 #include "support/test_clock.h"
 
 namespace player_new_cases {
@@ -77,9 +78,11 @@ TEST(player_new, the_network_state_carries_both_levels_into_the_interpolator)
     sender->light[0].luminosity = 5;
     sender->suit_luminocity = 1;
     sender->health = 0.5f;
+    sender->net_word = 0x0035;  // crouched, running, moving
     gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage);
     sender->net_export(out, {0, 0, 0});
-    EXPECT_EQ(out->size(), 10) << "the position in three halves, the yaw and pitch codes, then two level bytes";
+    EXPECT_EQ(out->size(), 13) << "the position in three halves, the yaw and pitch codes, two level bytes, "
+                                  "the state word and the inventory byte";
     receiver->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size())), {0, 0, 0}, 30);
     ASSERT_NE(receiver->interpolator(), nullptr);
     cplayer::network_params reference, answer;
@@ -91,10 +94,21 @@ TEST(player_new, the_network_state_carries_both_levels_into_the_interpolator)
     EXPECT_NEAR(answer.luminosity, 5.0f, 10.0f / 255);
     EXPECT_NEAR(answer.health, 0.498f, 0.001f) << "health 0.5 travels as 127";
 
-    // A cut state is dropped.
-    gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> other(new uobject_t<player_new, 0, 25>);
-    other->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size() - 1)), {0, 0, 0}, 0);
-    EXPECT_EQ(other->interpolator(), nullptr);
+    EXPECT_EQ(receiver->received_state, 0x0035);
+    EXPECT_EQ(receiver->received_inventory, 22) << "no inventory: no slot";
+
+    // A cut state is dropped; the received state stays as it was.
+    support::log_capture log;
+    for (s32 cut : {1, 3, 5}) {
+        SCOPED_TRACE(cut);
+        gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> other(new uobject_t<player_new, 0, 25>);
+        other->received_state = 0x1234;
+        other->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size() - cut)),
+                          {0, 0, 0}, 0);
+        EXPECT_EQ(other->interpolator(), nullptr);
+        EXPECT_EQ(other->received_state, 0x1234);
+    }
+    EXPECT_TRUE(log.has("! player_new: the network record lacks its state word"));
 }
 
 TEST(player_new, luminosity_and_health_travel_as_one_byte_each)
@@ -117,6 +131,78 @@ TEST(player_new, luminosity_and_health_travel_as_one_byte_each)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(cplayer::net_byte(c.value, c.range), c.byte);
         EXPECT_NEAR(cplayer::net_value(c.byte, c.range), c.back, 0.001f * c.range);
+    }
+}
+
+TEST(player_new, the_state_word_carries_the_movement)
+{
+    namespace ps = player_state;
+    namespace bs = player_body_state;
+    const struct {
+        u32 state, environment;
+        float yaw_difference;
+        u16 want;
+        const char* what;
+    } cases[] = {
+        {0, 0, 0, bs::idle, "standing"},
+        {ps::forward | ps::walk, 0, 0, u16(bs::move | 1 << bs::speed_shift), "walking"},
+        {ps::forward, 0, 0, u16(bs::move | 2 << bs::speed_shift), "running"},
+        {ps::forward | ps::sprint, 0, 0, u16(bs::move | 3 << bs::speed_shift), "sprinting forward"},
+        {ps::back | ps::sprint, 0, 0, u16(bs::move | 2 << bs::speed_shift), "sprinting back is running"},
+        {ps::crouch, 0, 0, u16(bs::idle | bs::crouched), "crouched"},
+        {ps::jump, 3, 0, bs::jump, "jumping"},
+        {ps::jump, 0, 0, bs::idle, "the jump bit on the ground"},
+        {ps::fall | ps::hard_landing, 2, 0, bs::hard_landing, "a hard landing comes before the fall"},
+        {ps::left | ps::sprint_held, 0, 1.6f, u16(bs::evade | 2 << bs::speed_shift), "a sideways dash turned away"},
+        {ps::left | ps::sprint_held, 0, 1.5f, u16(bs::move | 2 << bs::speed_shift), "not turned far enough"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player_new player;
+        player.state_real = c.state;
+        EXPECT_EQ(player.movement_word(c.state, c.environment, c.yaw_difference), c.want);
+    }
+    player_new dashing;
+    dashing.state_real = ps::left | ps::sprint_held;
+    dashing.movement_word(dashing.state_real, 0, 2.0f);
+    EXPECT_EQ(dashing.evade_cur_command, ps::left | ps::sprint_held) << "the dash's evade command";
+    const char* const names[] = {"idle", "idle", "move", "move", "move", "landing", "landing", "evade"};
+    for (u16 action = 0; action < 8; ++action)
+        EXPECT_STREQ(player_new::body_action_name(action), names[action]) << action;
+}
+
+TEST(player_new, a_remote_copy_shows_the_received_movement)
+{
+    namespace ps = player_state;
+    namespace bs = player_body_state;
+    level_test::manual_clock clock;
+    const struct {
+        u16 word;
+        u32 want;
+        const char* what;
+    } cases[] = {
+        {u16(bs::move | 2 << bs::speed_shift | bs::crouched), ps::forward | ps::crouch, "running crouched"},
+        {u16(bs::move | 1 << bs::speed_shift), ps::forward | ps::walk, "walking"},
+        {u16(bs::move | 3 << bs::speed_shift), ps::forward | ps::sprint, "sprinting"},
+        {bs::idle, 0, "standing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> remote(new uobject_t<player_new, 0, 25>);
+        remote->health = 1;
+        remote->state_real = ps::ladder | ps::back;
+        gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage);
+        remote->net_export(out, {0, 0, 0});
+        remote->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size())), {0, 0, 0}, 0);
+        remote->received_state = c.word;
+        _matrix at = remote->xform;
+        remote->network_animation(at);
+        EXPECT_EQ(remote->state_real, ps::ladder | ps::back) << "the first transform only starts the motion";
+        clock.advance(100);
+        at.c.z += 0.5f;
+        remote->network_animation(at);
+        EXPECT_EQ(remote->state_real, c.want);
+        EXPECT_EQ(remote->net_word & ~bs::action_mask, c.word & ~bs::action_mask);
     }
 }
 
