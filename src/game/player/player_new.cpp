@@ -7,6 +7,8 @@
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "core/archive/serializable_callback.h"
+#include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "core/log/log.h"
@@ -245,7 +247,26 @@ void player_new::load_dynamic(u_archive& in, u16 version)
     net_word = received_state = 0;
     received_inventory = 22;
     stop_flag = false;
+    camera_pos = {0, 0, 0};
     cplayer::load_dynamic(in, version);
+}
+
+void player_new::load_active(u_archive& in, u16 version)
+{
+    cplayer::load_active(in, version);
+    net_word = in.r_u16(0, "state");
+    global_motion = in.r_str(0, "anim_global_playing");
+    serializable_callback::deserialize(in, "global_callback", &global_callback);
+    camera_pos = in.r_vec3f(0, "camera_pos");
+}
+
+void player_new::save_active(u_archive& out)
+{
+    cplayer::save_active(out);
+    out.w_u16(0, "state", "u16", net_word);
+    out.w_str(0, "anim_global_playing", "stringz", global_motion);
+    serializable_callback::serialize(out, "global_callback", &global_callback);
+    out.w_vec3f(0, "camera_pos", "vec3f", camera_pos);
 }
 
 bool player_new::resurrect()

@@ -94,6 +94,10 @@ public:
 
     // The placement resets the received state first.
     void load_dynamic(u_archive& in, u16 version) override;
+    // The player's state, then "state" (u16), "anim_global_playing"
+    // (string), "global_callback" and "camera_pos" (vec3f).
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
     // Both clear the stop flag (the signals "walk2idle_l", "walk2idle_r").
     bool resurrect() override;
     void on_signal(const str_shared& name) override;
@@ -104,8 +108,12 @@ public:
     // Set by a stop or a turn: the body's "move_speed" stays 0 until the
     // walk-to-idle signals or the brain's free state clear it.
     bool stop_flag = false;
-    // The name of the full-body motion playing; empty for none.
+    // The name of the full-body motion playing; empty for none; what it
+    // calls at its end.
     str_shared global_motion;
+    serializable_callback global_callback;
+    // A remote player's camera position.
+    _vec3<float> camera_pos = {0, 0, 0};
 
 private:
     // The action last asked of the body's scripted control.

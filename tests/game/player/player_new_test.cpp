@@ -15,7 +15,9 @@
 #include "network/net_core.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
+#include "level_state_writers.h"
 #include "player_class_writer.h"
+#include "player_data_writer.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 
@@ -204,6 +206,44 @@ TEST(player_new, a_remote_copy_shows_the_received_movement)
         EXPECT_EQ(remote->state_real, c.want);
         EXPECT_EQ(remote->net_word & ~bs::action_mask, c.word & ~bs::action_mask);
     }
+}
+
+TEST(player_new, its_saved_state_follows_the_players)
+{
+    level_test::manual_clock clock;
+    const vfx::bytes saved = vfx::archive_bytes(0x10, [](u_archive& out) {
+        vfx::write_object_state(out, {.id = 5});
+        vfx::write_player_active(out, {});
+        vfx::write_player_new_active(out, {.state = 0xE735, .global_motion = "vault", .camera_pos = {1, 2, 3}});
+        out.w_u32(0, "after", "u32", 0x5EA1ED);
+    });
+    gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> player(new uobject_t<player_new, 0, 25>);
+    u_archive_ptr in = reading(saved);
+    player->load_active(*in, 30);
+    EXPECT_EQ(in->r_u32(0, "after"), 0x5EA1EDu) << "every field was read";
+    EXPECT_EQ(player->net_word, 0xE735);
+    EXPECT_STREQ(player->global_motion.c_str(), "vault");
+    EXPECT_EQ(player->camera_pos.z, 3.0f);
+
+    // Saved again, then read into another player: the same.
+    gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage);
+    u_archive_ptr writing = create_u_archive_stream(out, 0x10);
+    ASSERT_NE(writing, nullptr);
+    player->save_active(*writing);
+    writing.reset();
+    gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> again(new uobject_t<player_new, 0, 25>);
+    const vfx::bytes resaved(out->begin(), out->begin() + out->size());
+    u_archive_ptr back = reading(resaved);
+    again->load_active(*back, 30);
+    EXPECT_EQ(again->net_word, 0xE735);
+    EXPECT_STREQ(again->global_motion.c_str(), "vault");
+
+    // A cut state: what is missing reads as nothing.
+    gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> cut(new uobject_t<player_new, 0, 25>);
+    const vfx::bytes cut_bytes(saved.begin(), saved.end() - 40);
+    u_archive_ptr short_in = reading(cut_bytes);
+    cut->load_active(*short_in, 30);
+    EXPECT_EQ(cut->camera_pos.x, 0.0f);
 }
 
 TEST(player_new, the_shot_and_reload_counters_share_one_word)
