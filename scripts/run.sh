@@ -230,6 +230,17 @@ if ! grep -qF "demo_walk: zone: 'demo_walk_zone' entered 1 time(s), its NPC trig
     grep -F 'demo_walk: zone:' "$walk_log" >&2 || true
     exit 1
 fi
+# The player took one hit of 0.5 through the registry's hit queue: its
+# health fell and the line names its health band.
+check_demo_player_hit() {
+    if ! grep -qE "^demo_walk: hit: 'demo_player' health [0-9.]+ -> [0-9.]+, band -?[0-9]+$" "$walk_log" ||
+        ! grep -qxF "demo_walk: hit: the player took the hit from the registry's queue" "$walk_log"; then
+        echo "run.sh: the demo player did not take its hit" >&2
+        grep -F 'demo_walk: hit:' "$walk_log" >&2 || true
+        exit 1
+    fi
+}
+check_demo_player_hit
 if ! grep -qF 'demo_walk: every leg ended where it should' "$walk_log"; then
     echo "run.sh: the demo walk did not end where it should" >&2
     exit 1

@@ -8,14 +8,15 @@
 // a line a leg, its commands given as real key events (W, X, left shift,
 // space, left control) through the engine's input and the level to the
 // player; then mouse motions turn its view, a line each with the look
-// angles; a line says how often the zone's player trigger echoed
+// angles; then it takes one hit of 0.5 through the registry's hit queue
+// (its health and health band after it); a line says how often the zone's player trigger echoed
 // "demo: entered" (once) and its NPC trigger logged (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
 // (tools/lib/demo_weapon.h), a line a change of its state; the level's box
 // and firearm are listed with their counts and the level's rifle is aimed
 // and reloaded by a player carrying the box (tools/lib/demo_firearms.h);
 // "quit". The exit status is 0 when every leg ended where it should, the
-// player's legs went as commanded, the
+// player's legs went as commanded, the hit lowered the player's health, the
 // weapon went through the states of its actions, both were listed and the
 // rifle went through its states.
 //
@@ -34,6 +35,7 @@
 #include "demo_player_walk.h"
 #include "demo_walk.h"
 #include "demo_weapon.h"
+#include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
 #include "core/log/log.h"
 #include "game/startup/startup.h"
@@ -170,6 +172,33 @@ bool walk_player()
     return walked && turned;
 }
 
+// The level's player takes one hit of 0.5 through the registry's hit queue
+// (the frames deliver it): its health before and after, and the health
+// band it is in then.
+bool hit_player()
+{
+    uobject* object = g_level->player();
+    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    if (!player) {
+        std::printf("demo_walk: hit: the level has no player to hit\n");
+        return false;
+    }
+    const float before = player->health;
+    hit_info h;
+    h.power = 0.5f;
+    player->ph_hit(h);
+    vfx::demo_frames_until([] { return false; }, 3);
+    const cplayer::static_params* record = player->player_params();
+    const cplayer::static_params::health_set_rec* band = record ? record->current_health_set(player->health) : nullptr;
+    const long band_index = band ? long(band - record->health_sets.data()) : -1;
+    std::printf("demo_walk: hit: '%s' health %.2f -> %.2f, band %ld\n", player->name().c_str(), before,
+                player->health, band_index);
+    const bool took = player->health < before && player->is_alive();
+    if (took)
+        std::printf("demo_walk: hit: the player took the hit from the registry's queue\n");
+    return took;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -187,6 +216,7 @@ int run()
     log_add_callback(count_zone_lines);
     const bool walked = vfx::print_demo_walk(vfx::demo_walk(*walker, vfx::demo_frame));
     const bool player_walked = walk_player();
+    const bool player_hit = hit_player();
     log_rem_callback(count_zone_lines);
     const bool zoned = print_walk_zone();
     const bool listed = vfx::print_demo_firearms() && vfx::demo_rifle_actions(vfx::demo_frame, 600);
@@ -200,7 +230,7 @@ int run()
     walker.reset();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return walked && player_walked && zoned && armed && listed ? 0 : 1;
+    return walked && player_walked && player_hit && zoned && armed && listed ? 0 : 1;
 }
 
 } // namespace

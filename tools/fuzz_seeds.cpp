@@ -3684,6 +3684,7 @@ void player_layer_seeds(seed_folder& seeds)
             const vfx::bytes state = archive_bytes(options, [fields](u_archive& out) {
                 vfx::write_object_state(out, {.id = 5});
                 vfx::write_player_active(out, *fields);
+                vfx::write_player_new_active(out, {.state = 0xE735, .global_motion = "vault", .camera_pos = {1, 2, 3}});
             });
             seeds.add("object_active", joined({{index, u8(fields->version), 0}, state}));
             seeds.add("object_active",
@@ -3706,11 +3707,15 @@ void player_layer_seeds(seed_folder& seeds)
 void player_net_state_seeds(seed_folder& seeds)
 {
     const auto record = [](u32 age, bytes state) { return joined({le(age, 4), {u8(state.size())}, state}); };
-    const bytes ahead = {0x00, 0x3C, 0x00, 0x00, 0x00, 0x00, 128, 128, 200, 255};
-    const bytes turned = {0x00, 0x40, 0x00, 0x00, 0x00, 0x3C, 250, 60, 10, 0};
+    const bytes ahead = vfx::player_network_record({.position = {0x3C00, 0, 0}, .luminosity = 200, .state = 0x2035});
+    const bytes turned = vfx::player_network_record(
+        {.position = {0x4000, 0, 0x3C00}, .yaw_code = 250, .pitch_code = 60, .luminosity = 10, .health = 0,
+         .state = 0xFFFF, .inventory = 2});
     seeds.add("player_net_state", joined({record(90, ahead), record(30, turned)}));
     seeds.add("player_net_state", joined({record(60, ahead), record(0, bytes(ahead.begin(), ahead.begin() + 7))}));
-    seeds.add("player_net_state", record(10, {0x00, 0x7C, 0x00, 0x00, 0x00, 0x00, 0, 255, 0, 0}));
+    seeds.add("player_net_state", joined({record(60, turned), record(0, bytes(ahead.begin(), ahead.end() - 2))}));
+    seeds.add("player_net_state", record(10, vfx::player_network_record({.position = {0x7C00, 0, 0}, .yaw_code = 0,
+                                                                         .pitch_code = 255, .health = 0})));
 }
 
 void camera_state_seeds(seed_folder& seeds)

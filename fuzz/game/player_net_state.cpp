@@ -1,6 +1,7 @@
 // A player's network states come from peers unchecked: records {u32 age, u8
 // length, bytes} imported into one registered player (net_state_records.h):
-// the body's position and angle codes, then the two light levels.
+// the body's position and angle codes, the luminosity and health bytes, then
+// the body's state word and the inventory byte.
 #include <cstdint>
 
 #include "game/player/player_new.h"

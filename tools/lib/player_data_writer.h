@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "entity_list_writer.h"
@@ -39,11 +40,37 @@ struct player_data_fields {
     std::optional<u32> chunk_id = std::nullopt;
 };
 
-// A carried player's active data: the object's state, then the player's
-// (level_state_writers.h).
-carried_state carried_player_state(const object_state_fields& object, const player_active_fields& player);
+// The registered player's own active data after the player's: "state"
+// (u16), "anim_global_playing" (stringz), "global_callback" (an empty
+// callback) and "camera_pos" (vec3f).
+struct player_new_active_fields {
+    u16 state = 0;
+    std::string global_motion = {};
+    float camera_pos[3] = {0, 0, 0};
+};
+void write_player_new_active(u_archive& out, const player_new_active_fields& fields);
+
+// A carried registered player's active data: the object's state, then the
+// player's (level_state_writers.h) and its own.
+carried_state carried_player_state(const object_state_fields& object, const player_active_fields& player,
+                                   const player_new_active_fields& body = {});
 
 u32 player_data_chunk_id();
 bytes player_data_chunk(const player_data_fields& fields);
+
+// A player's network record as a peer sends it: the position as three
+// half floats relative to the receiver's base, the yaw and pitch codes,
+// the luminosity and health bytes, the body's state word (little-endian)
+// and the inventory byte.
+struct player_network_fields {
+    u16 position[3] = {0, 0, 0};
+    u8 yaw_code = 128;
+    u8 pitch_code = 128;
+    u8 luminosity = 0;
+    u8 health = 255;
+    u16 state = 0;
+    u8 inventory = 22;
+};
+bytes player_network_record(const player_network_fields& fields);
 
 } // namespace vfx

@@ -111,6 +111,7 @@ public:
 
     cgame();
     ~cgame() override;
+    cgame* dcast_cgame() override { return this; }
 
     // The core's version, the version line, the script block registration
     // and the game's action names for the input manager.

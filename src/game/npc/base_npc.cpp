@@ -214,21 +214,6 @@ void base_npc::force_transform(const _matrix& m, int flag)
     reset_ik_info();
 }
 
-bool base_npc::hit(hit_info& h)
-{
-    if (!centity::hit(h))
-        return false;
-    physics_body()->hit(h);
-    return true;
-}
-
-bool base_npc::die(const hit_info& h)
-{
-    const bool died = centity::die(h);
-    physics_body()->die(h);
-    return died;
-}
-
 void base_npc::update_xform(u32 dt, _matrix& xform)
 {
     centity::update_xform(dt, xform);

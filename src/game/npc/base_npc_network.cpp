@@ -4,6 +4,8 @@
 
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 
 namespace {
 
@@ -105,5 +107,26 @@ bool base_npc::load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _v
     read.yaw = angle_of(in->r_u8(), 3.142592668533325, 6.28518533706665, net_yaw_limit);
     read.pitch = angle_of(in->r_u8(), 1.5717964172363281, 3.1435928344726562, net_pitch_limit);
     out = read;
+    return true;
+}
+
+bool base_npc::network_speed_angle(const _matrix& m, float& speed, float& yaw, float& angle)
+{
+    const u32 now = engine.timing().engine_time();
+    const _vec3<float> position = {m.c.x, m.c.y, m.c.z};
+    const float facing = heading(m);
+    const bool seen = m_net_seen;
+    const float seconds = float(now - m_net_time) / 1000.0f;
+    const _vec3<float> moved = {position.x - m_net_position.x, 0, position.z - m_net_position.z};
+    const float turned = std::remainder(facing - m_net_heading, 2 * pi);
+    m_net_seen = true;
+    m_net_position = position;
+    m_net_heading = facing;
+    m_net_time = now;
+    if (!seen || !(seconds > 0))
+        return false;
+    speed = std::sqrt(moved.x * moved.x + moved.z * moved.z) / seconds;
+    yaw = speed > 0 ? std::remainder(std::atan2(moved.x, moved.z) - facing, 2 * pi) : 0.0f;
+    angle = turned / seconds;
     return true;
 }

@@ -34,6 +34,13 @@ void human::brain(std::unique_ptr<ai_brain_unit> unit)
     m_brain = std::move(unit);
 }
 
+bool human::die(const hit_info& h)
+{
+    if (health <= 0)
+        return false;
+    return base_npc::die(h);
+}
+
 bool human::hud_visible() const
 {
     return g_level && g_level->player() == this && is_alive();

@@ -5,47 +5,58 @@
 
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
+#include "network/net_core.h"
+#include "network/net_player.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace {
 
 // The body's part of the snapshot on the wire.
 constexpr s32 body_bytes = 8;
 
-u8 level_byte(float value, float range)
+const net_player* network_record(const cplayer& player)
 {
-    if (!(value > 0))
-        return 0;
-    return u8(std::lround(std::min(value, range) / range * 255.0f));
-}
-
-float level_of(u8 stored, float range)
-{
-    return float(stored) / 255.0f * range;
+    return unet ? unet->find_player(gtl::weak_ptr<uobject>(const_cast<cplayer*>(&player))) : nullptr;
 }
 
 } // namespace
 
+u8 cplayer::net_byte(float value, float range)
+{
+    const float kept = std::clamp(std::isnan(value) ? 0.0f : value, 0.0f, range);
+    return u8((kept + 0.001f) / (range + 0.002001f) * 255.0f + 0.5f);
+}
+
+float cplayer::net_value(u8 stored, float range)
+{
+    return std::clamp(float(stored) * (range + 0.002001f) / 255.0f - 0.001f, 0.0f, range);
+}
+
 int cplayer::network_params::interpolate(const network_params& a, const network_params& b, float f, u32 ta,
                                          u32 tb, u32 t)
 {
-    light = a.light + f * (b.light - a.light);
-    level = a.level + f * (b.level - a.level);
-    return body.interpolate(a.body, b.body, f, ta, tb, t);
+    if (!body.interpolate(a.body, b.body, f, ta, tb, t))
+        return 0;
+    luminosity = a.luminosity + f * (b.luminosity - a.luminosity);
+    health = a.health + f * (b.health - a.health);
+    return 1;
 }
 
 int cplayer::network_params::extrapolate(const network_params& a, const network_params& b, float f, u32 ta,
                                          u32 tb, u32 t)
 {
-    light = b.light;
-    level = b.level;
-    return body.extrapolate(a.body, b.body, f, ta, tb, t);
+    if (!body.extrapolate(a.body, b.body, f, ta, tb, t))
+        return 0;
+    luminosity = b.luminosity;
+    health = b.health;
+    return 1;
 }
 
 void cplayer::save_network(const gtl::intrusive_ptr<vfs::istorage>& out, const _vec3<float>& base) const
 {
     base_npc::save_network(out, base);
-    out->w_u8(level_byte(net_light, light_range));
-    out->w_u8(level_byte(net_level, 1.0f));
+    out->w_u8(net_byte(luminocity(0), light_range));
+    out->w_u8(net_byte(health, 1.0f));
 }
 
 bool cplayer::load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
@@ -54,8 +65,41 @@ bool cplayer::load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _ve
     network_params read = out;
     if (in->elapsed() < body_bytes + 2 || !base_npc::load_network(in, base, age, read.body))
         return false;
-    read.light = level_of(in->r_u8(), light_range);
-    read.level = level_of(in->r_u8(), 1.0f);
+    read.luminosity = net_value(in->r_u8(), light_range);
+    read.health = net_value(in->r_u8(), 1.0f);
     out = read;
     return true;
+}
+
+float cplayer::net_priority() const
+{
+    if (!network_record(*this))
+        return -1.0f;
+    return is_alive() ? 4.0f : base_npc::net_priority();
+}
+
+uobject::object_ref cplayer::player_enemy_mp() const
+{
+    const uobject* enemy = marked_enemy.get();
+    if (engine.network_mode == 0 || !enemy || !enemy->is_alive())
+        return {};
+    const net_player* record = unet ? unet->find_player(marked_enemy) : nullptr;
+    const uobject* played = record ? record->object.get() : nullptr;
+    return played && played->is_alive() ? object_ref(const_cast<uobject*>(enemy)) : object_ref();
+}
+
+void cplayer::net_apply_use_info(uobject* object, u8)
+{
+    if (!object)
+        return;
+    if (is_enemy(object)) {
+        danger_activity(58, 0, 0);
+        marked_enemy = gtl::weak_ptr<uobject>(object);
+        return;
+    }
+    const u8 reaction = object->reaction_type();
+    if (reaction == 1)
+        danger_activity(57, 0, 0);
+    else if (reaction == 2)
+        danger_activity(56, 0, 0);
 }

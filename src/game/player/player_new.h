@@ -2,14 +2,40 @@
 // player_new: the player class the levels and saves make ("PLAYER" and
 // "s_actor"), registered as object_manager<player_new, 0, 25> and built as
 // uobject_t<player_new, 0, 25>. On top of cplayer it has its record (the
-// player's, then six motion names), the network type 3 and the shot and
-// reload counters kept in one 16-bit word (the reloads in bits 8-9, the
-// shots in bits 13-15). Its network state is cplayer's.
+// player's, then six motion names), the network type 3 and the body state
+// other players see: one 16-bit state word (player_body_state bits) that
+// the local player builds from its movement each frame (player_animation)
+// and sends after cplayer's network record with the inventory's byte; a
+// remote copy turns the received word back into its movement state and
+// its body's animation parameters (network_animation). Both end in
+// apply_state.
 //
-// Threads: the game thread.
+// Threads: the game thread; the network record is read and written on the
+// main thread after the game half (network_interp.h).
 
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
+
+// The bits of player_new's state word ("state").
+namespace player_body_state {
+// Bits 0-2: the locomotion action (body_action).
+inline constexpr u16 action_mask = 0x0007;
+// Bits 3-4: the speed class, 0 standing, 1 walking, 2 running, 3 sprinting.
+inline constexpr u16 speed_shift = 3;
+inline constexpr u16 speed_mask = 0x0018;
+inline constexpr u16 crouched = 0x0020;
+inline constexpr u16 torch = 0x0040;
+// Flips at every knife fast stab.
+inline constexpr u16 fast_stab = 0x0080;
+// Bits 8-9: the reload counter, modulo 4.
+inline constexpr u16 reloads_mask = 0x0300;
+inline constexpr u16 aiming = 0x0400;
+inline constexpr u16 pump = 0x0800;
+inline constexpr u16 add = 0x1000;
+// Bits 13-15: the shot counter, modulo 8.
+inline constexpr u16 shots_mask = 0xE000;
+enum body_action : u16 { none, idle, move, soft_landing, hard_landing, fall, jump, evade };
+} // namespace player_body_state
 
 class player_new : public cplayer {
 public:
@@ -28,5 +54,68 @@ public:
     void net_shot_count(u8 shots) { net_word = u16((net_word & ~0xE000u) | (u32(shots & 0x7) << 13)); }
     // How many shots past the counter `shots` is, modulo 8.
     u8 net_shots_delta(u8 shots) const { return u8((shots - net_shot_count()) & 0x7); }
+    // The state word (saved as "state").
     u16 net_word = 0;
+
+    // The action's name for the body's graph: "idle", "idle", "move",
+    // "move", "move", "landing", "landing", "evade" by action 0 to 7.
+    static const char* body_action_name(u16 action);
+    // Bits 0-5 of the word from the movement state bits, the physics
+    // environment (2 falling, 3 jumping), the yaw difference and the evade
+    // state (an evade starts the player's evade command).
+    u16 movement_word(u32 state, u32 environment, float yaw_difference);
+
+    // The local player's frame: the word from its movement and its
+    // weapon's flags, then apply_state. Nothing while dead.
+    void player_animation(u32 state, float speed, float yaw, float angle);
+    // A remote copy's frame: the movement state and the body's crouch from
+    // the received word, the action from the interpolated speed, then
+    // apply_state. Nothing without an interpolated network state or before
+    // the body has two transforms to compare.
+    void network_animation(const _matrix& xform);
+    // The body's action request, the state word, and the body's animation
+    // parameters ("move_speed", "move_yaw" with the stop rule, "ang_speed",
+    // "crouch", "player_aim") and the active item's hud "move_speed".
+    void apply_state(u16 word, u8 slot, float speed, float yaw, float angle, float aim_yaw, float aim_pitch);
+
+    // The body's graph parameter by its name in the skeleton's table;
+    // `fallback` when the body has no such parameter.
+    float body_value(const str_shared& name, float fallback) const;
+    void body_param(const str_shared& name, float value);
+
+    // cplayer's record, then the state word (u16) and the inventory's byte.
+    void save_network(const gtl::intrusive_ptr<vfs::istorage>& out, const _vec3<float>& base) const;
+    // A short record leaves the received state as it was, with a "!" line.
+    bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
+                      network_params& out);
+    // The inventory's network byte: the active slot, 22 (none) without an
+    // inventory.
+    u8 inventory_net_state() const;
+
+    // The placement resets the received state first.
+    void load_dynamic(u_archive& in, u16 version) override;
+    // The player's state, then "state" (u16), "anim_global_playing"
+    // (string), "global_callback" and "camera_pos" (vec3f).
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    // Both clear the stop flag (the signals "walk2idle_l", "walk2idle_r").
+    bool resurrect() override;
+    void on_signal(const str_shared& name) override;
+
+    // What the last record from the peer said.
+    u16 received_state = 0;
+    u8 received_inventory = 22;
+    // Set by a stop or a turn: the body's "move_speed" stays 0 until the
+    // walk-to-idle signals or the brain's free state clear it.
+    bool stop_flag = false;
+    // The name of the full-body motion playing; empty for none; what it
+    // calls at its end.
+    str_shared global_motion;
+    serializable_callback global_callback;
+    // A remote player's camera position.
+    _vec3<float> camera_pos = {0, 0, 0};
+
+private:
+    // The action last asked of the body's scripted control.
+    str_shared m_body_action;
 };

@@ -10,6 +10,11 @@
 
 namespace ps_actor {
 
+// The player cannot be killed; takes no damage (god mode); is no target
+// for the AI. No console variable sets them.
+inline constexpr u32 cannot_be_killed = 0x1;
+inline constexpr u32 god_mode = 0x2;
+inline constexpr u32 no_target = 0x4;
 // Unlimited ammunition for every weapon (a cheat switch).
 inline constexpr u32 unlimited_ammo = 0x8;
 inline constexpr u32 crosshair = 0x40;

@@ -109,14 +109,44 @@ public:
     void physics_box_crouch(_aabb3& box) const override;
     // A teleport or a parent's move: the physics body is placed there too.
     void force_transform(const _matrix& m, int flag) override;
-    // The entity takes the hit, then its physics body (a fall, the ragdoll's
-    // hit or a push of the capsule); false when the entity refused it.
+    // The entity takes the hit (on_hit hears a change of health), then its
+    // physics body (a fall, the ragdoll's hit or a push of the capsule);
+    // false when the entity refused it.
     bool hit(hit_info& h) override;
     // The entity dies, then its body becomes the ragdoll unless the death
-    // animation runs first (the body's update makes it then).
+    // animation runs first (the body's update makes it then); a body dead
+    // and no longer dying ends its dying at once.
     bool die(const hit_info& h) override;
     // The entity's step, then (with time passed) the AI's step.
     void update_xform(u32 dt, _matrix& xform) override;
+
+    // ---- the hit pipeline (game/npc/base_npc_hits.cpp) ----
+    // The direction class of a hit as the body sees where it came from:
+    // hit_from bits, a front or back bit and a left or right bit (1 front,
+    // 3 front-left, 9 front-right ...); 0 when the hit has no direction.
+    struct hit_from {
+        static constexpr u32 front = 1, left = 2, back = 4, right = 8;
+    };
+    u32 hit_dir(const hit_info& h) const;
+    // Told after the body's health changed by a hit.
+    virtual void on_hit(float old_health, float new_health, u16 bone, u32 dir, const hit_info& h)
+    {
+        (void)old_health, (void)new_health, (void)bone, (void)dir, (void)h;
+    }
+    // 1 when no hit may lower the body's health (the kinds say; a body
+    // alone is mortal). `log` asks for the reason in the log.
+    virtual int check_immortal(int log) const { return (void)log, 0; }
+    // The end of dying, once a death: the object's end (it leaves its
+    // attach point). The die-end flag below guards the one call.
+    void die_end() override;
+    // A dead body lives again at full health (false while it lives); its
+    // next death ends again.
+    bool resurrect() override;
+    // The initiator of the hit that killed the body; empty while it lives.
+    object_ref killer() const override { return m_killer; }
+    // The entity's step, then the end of dying on the first step at which
+    // the body is dead and no longer dying.
+    void update_state(u32 dt) override;
     // The AI's transform step of `dt` ms: the body's ground IK moves it
     // toward the floor under its feet (and tilts it to the slope where its
     // class corrects hill orientation) once the level runs, unless it rides
@@ -238,6 +268,11 @@ public:
     // position.
     bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
                       network_params& out);
+    // A remote copy's motion from its recent transforms: the horizontal
+    // speed (m/s), the direction of the motion relative to the body's
+    // heading and the heading's turn rate (rad/s). False on the first
+    // transform and when no time passed since the last.
+    bool network_speed_angle(const _matrix& m, float& speed, float& yaw, float& angle);
     // What the body sends of its head: the head's pitch, and the heading
     // of the body's own transform.
     virtual void net_head_angles(float& pitch, float& yaw) const;
@@ -267,10 +302,19 @@ protected:
 
 private:
     void give_body_its_record();
+    // die_end once: when the body is dead and not dying and has not ended.
+    void end_dying_once();
 
     scripted_control::params m_graph_values;
     u16 m_explosion_bone = 0xFFFF;
     u16 m_capsule_bone = 0xFFFF;
+    bool m_die_ended = false;
+    // The transform network_speed_angle saw last, and when.
+    _vec3<float> m_net_position = {0, 0, 0};
+    float m_net_heading = 0;
+    u32 m_net_time = 0;
+    bool m_net_seen = false;
+    object_ref m_killer;
     std::unique_ptr<npc_physics> m_body;
     std::unique_ptr<base_npc_cameras> m_cameras;
     std::unique_ptr<ccamera_shot_effector> m_effector;

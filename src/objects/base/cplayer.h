@@ -23,6 +23,7 @@
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
+#include "core/math/urandom.h"
 #include "core/strings/str_shared.h"
 #include "core/strings/u_identifier.h"
 #include "network/cnet_input.h"
@@ -32,6 +33,7 @@
 #include "sound/sound.h"
 #include "vEdiroz/game/camera_manager.h"
 
+class hit_stats;
 class inventory;
 class inventory_item;
 class player_items;
@@ -95,29 +97,44 @@ public:
     // human's record, then the player's own fields.
     struct static_params;
     // The network snapshot: the body's position, heading and head pitch,
-    // then the light level 0..10 and the second level 0..1 (code with the
-    // registered class, game/player/player_new.cpp).
+    // then how lit the player is (0..10) and its health (0..1) (code in
+    // game/player/cplayer_network.cpp).
     struct network_params {
         base_npc::network_params body;
-        float light = 0;
-        float level = 0;
+        float luminosity = 0;
+        float health = 0;
 
-        // The body blended, both levels too.
+        // The body blended, then both values; 0 when the body's blend fails.
         int interpolate(const network_params& a, const network_params& b, float f, u32 ta, u32 tb, u32 t);
-        // The body extrapolated; the levels of the newer sample.
+        // The body extrapolated; both values of the newer sample.
         int extrapolate(const network_params& a, const network_params& b, float f, u32 ta, u32 tb, u32 t);
     };
     static constexpr float light_range = 10.0f;
-    // The body's state (8 bytes), then the two levels as one byte each.
-    // Read and written on the main thread after the game half
-    // (network_interp.h).
+    // The body's state (8 bytes), then the luminosity (luminocity(0)) and
+    // the health as one byte each. Read and written on the main thread
+    // after the game half (network_interp.h).
     void save_network(const gtl::intrusive_ptr<vfs::istorage>& out, const _vec3<float>& base) const;
     // False, the snapshot untouched, for a short or damaged state.
     bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
                       network_params& out);
-    // The light levels sent with the state.
-    float net_light = 0;
-    float net_level = 0;
+    // A value of 0..range on the wire: ((v + 0.001) / (range + 0.002001))
+    // x 255 + 0.5, truncated; back as b x (range + 0.002001) / 255 - 0.001,
+    // within 0..range.
+    static u8 net_byte(float value, float range);
+    static float net_value(u8 stored, float range);
+    // -1 without a network player record; 4 while alive; the body's once
+    // dead.
+    float net_priority() const override;
+    // The network player's record marked by a team mate's call-out, while
+    // it and its record's entity live (network games only).
+    object_ref player_enemy_mp() const override;
+    // A team mate's call-out on `object` reached this player: a supply
+    // point (reaction types 1 medkit, 2 ammunition) or an enemy, which
+    // becomes the marked enemy; the voice says so (danger activities 57,
+    // 56, 58).
+    using uobject::net_apply_use_info;
+    void net_apply_use_info(uobject* object, u8 value);
+    gtl::weak_ptr<uobject> marked_enemy;
 
     cplayer();
     // Leaves the camera manager's track-event listeners.
@@ -337,6 +354,73 @@ public:
     // its command is released), a fall without a jump, a loud landing.
     float footstep_weight = 0;
     bool jump_latch = false, fell_without_jump = false, loud_landing = false;
+
+    // ---- hits and death (game/player/cplayer_hits.cpp) ----
+    // Told of the player's death with the killing hit, in the order they
+    // joined (the script's death triggers).
+    class death_listener {
+    public:
+        virtual ~death_listener() = default;
+        virtual void on_player_death(cplayer& player, const hit_info& h) = 0;
+    };
+    // Told once at the end of dying (the revive triggers); while any stays
+    // listed the player waits ("reviving") before its final death step. A
+    // listener may leave the list from its own call.
+    class die_end_listener {
+    public:
+        virtual ~die_end_listener() = default;
+        virtual void on_player_die_end(cplayer& player) = 0;
+    };
+    u_vector16<death_listener*> death_listeners;
+    u_vector16<die_end_listener*> die_end_listeners;
+    // Removes the listener; false when it was not listed.
+    bool remove_die_end_listener(die_end_listener* listener);
+
+    // A hit on the player, scaled: a forced hit as it is; in single play
+    // the ramp after a load; a player's own hit unscaled; a bullet may fly
+    // by (single play and network mode 3); the difficulty's hit or monster
+    // power and, in single play, its apply speed; then base_hit. False when
+    // nothing was applied.
+    bool hit(hit_info& h) override;
+    // The body's pipeline and the player's answer to it (the pending
+    // restore, the stop, the voice reactions): whether the hit counts
+    // (its power reached the weak limit). The frame calls it for the
+    // impacts of the player's own physics.
+    bool base_hit(hit_info& h);
+    // False when the bullet flew by the player instead of hitting it: the
+    // fly-by sound and the hit triggers.
+    bool process_flyby(hit_info& h);
+    // The body's subtraction, and in a network game the damage lists.
+    void reduce_health(const hit_info& h, float& value) override;
+    using centity::reduce_health;
+    // The health band's sounds after a change of health.
+    void on_hit(float old_health, float new_health, u16 bone, u32 dir, const hit_info& h) override;
+    // Immortal while a script restores the health ("VS regen state is ON"),
+    // else as the body says.
+    int check_immortal(int log) const override;
+    bool can_be_killed(const hit_info& h) const override;
+    bool is_target() const override;
+    // A collision's reaction (sound, camera track, push), at most once in
+    // `interval_ms`.
+    void on_collision(const _vec3<float>& push, int react, const str_shared& sound, const str_shared& camera_track,
+                      u32 interval_ms);
+    // The death in its steps: the cheers, the body's death, the commands,
+    // the HUD, the death listeners and the game's record, the sounds, the
+    // boost, the damage lists, the health tracks.
+    bool die(const hit_info& h) override;
+    // The die-end listeners once each, then the final step when none is
+    // left (else when the last has gone, from update_state).
+    void die_end() override;
+    // The money heap of network games and the inventory's drop.
+    virtual void die_end_final();
+    bool resurrect() override;
+    void update_state(u32 dt) override;
+    // The player's own fly-by generator (the game's kind).
+    urandom::simple flyby_random;
+    // Damage per attacker and per victim in a network game; made on the
+    // first damage, freed at death.
+    std::unique_ptr<hit_stats> received_damage;
+    std::unique_ptr<hit_stats> dealt_damage;
 
     // ---- vitals (game/player/cplayer_vitals.cpp) ----
     // The vitals step of every frame: the health restore, the slow motion,
@@ -638,7 +722,9 @@ public:
     u_vector16<u_identifier_typed<4>> ammo_autoremove;
     u_map<u32, u32> ammo_subst;
     float landing_time = 0, jump_cooldown_time = 0, fall_time = 0;
-    u32 last_collision = 0;
+    // Engine ms of the last collision reaction; no_collision for none.
+    static constexpr u32 no_collision = 0xFFFFFFFF;
+    u32 last_collision = no_collision;
     // The health effect: four screen particle names and a camera track.
     str_shared health_particles[4];
     str_shared health_track;

@@ -46,6 +46,9 @@ public:
     // level's player (for a level without one the HUD updates itself).
     void update_xform(u32 dt, _matrix& xform) override;
 
+    // False for a human already dead; else the body's death.
+    bool die(const hit_info& h) override;
+
     // The weapon in the hands, or null. Only the player carries an
     // inventory so far: every other human holds none.
     weapon* active_weapon(int flag) const;

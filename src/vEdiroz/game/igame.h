@@ -58,6 +58,7 @@ namespace flares {
 class manager;
 }
 class camera_manager;
+class cgame;
 struct engine_camera;
 class cphysics_shell;
 class cleaderboard;
@@ -152,6 +153,9 @@ public:
     // data through the engine's configuration file.
     igame();
     virtual ~igame();
+    // The game's own object (game/cgame), for the game's code; null for a
+    // stand-in.
+    virtual cgame* dcast_cgame() { return nullptr; }
     igame(const igame&) = delete;
     igame& operator=(const igame&) = delete;
 

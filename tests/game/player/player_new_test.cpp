@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
@@ -13,7 +15,10 @@
 #include "network/net_core.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
+#include "level_state_writers.h"
 #include "player_class_writer.h"
+#include "player_data_writer.h"
+#include "support/log_capture.h"
 #include "support/test_clock.h"
 
 namespace player_new_cases {
@@ -72,11 +77,14 @@ TEST(player_new, the_network_state_carries_both_levels_into_the_interpolator)
     sender->xform.i = {0, 0, 1, 0};
     sender->xform.k = {-1, 0, 0, 0};
     sender->head_angles(0.5f, 0, 0);
-    sender->net_light = 5;
-    sender->net_level = 0.5f;
+    sender->light[0].luminosity = 5;
+    sender->suit_luminocity = 1;
+    sender->health = 0.5f;
+    sender->net_word = 0x0035;  // crouched, running, moving
     gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage);
     sender->net_export(out, {0, 0, 0});
-    EXPECT_EQ(out->size(), 10) << "the position in three halves, the yaw and pitch codes, then two level bytes";
+    EXPECT_EQ(out->size(), 13) << "the position in three halves, the yaw and pitch codes, two level bytes, "
+                                  "the state word and the inventory byte";
     receiver->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size())), {0, 0, 0}, 30);
     ASSERT_NE(receiver->interpolator(), nullptr);
     cplayer::network_params reference, answer;
@@ -85,13 +93,157 @@ TEST(player_new, the_network_state_carries_both_levels_into_the_interpolator)
     EXPECT_EQ(answer.body.position.position.y, 2.0f);
     EXPECT_NEAR(answer.body.yaw, -1.5707964f, 0.0125f) << "the body's heading, to one code step";
     EXPECT_NEAR(answer.body.pitch, 0.5f, 0.0063f) << "the head's pitch";
-    EXPECT_NEAR(answer.light, 5.0f, 10.0f / 255);
-    EXPECT_NEAR(answer.level, 0.5f, 1.0f / 255);
+    EXPECT_NEAR(answer.luminosity, 5.0f, 10.0f / 255);
+    EXPECT_NEAR(answer.health, 0.498f, 0.001f) << "health 0.5 travels as 127";
 
-    // A cut state is dropped.
-    gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> other(new uobject_t<player_new, 0, 25>);
-    other->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size() - 1)), {0, 0, 0}, 0);
-    EXPECT_EQ(other->interpolator(), nullptr);
+    EXPECT_EQ(receiver->received_state, 0x0035);
+    EXPECT_EQ(receiver->received_inventory, 22) << "no inventory: no slot";
+
+    // A cut state is dropped; the received state stays as it was.
+    support::log_capture log;
+    for (s32 cut : {1, 3, 5}) {
+        SCOPED_TRACE(cut);
+        gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> other(new uobject_t<player_new, 0, 25>);
+        other->received_state = 0x1234;
+        other->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size() - cut)),
+                          {0, 0, 0}, 0);
+        EXPECT_EQ(other->interpolator(), nullptr);
+        EXPECT_EQ(other->received_state, 0x1234);
+    }
+    EXPECT_TRUE(log.has("! player_new: the network record lacks its state word"));
+}
+
+TEST(player_new, luminosity_and_health_travel_as_one_byte_each)
+{
+    const struct {
+        float value, range;
+        u8 byte;
+        float back;
+        const char* what;
+    } cases[] = {
+        {0.5f, 1, 127, 0.498f, "half health"},
+        {1, 1, 255, 1, "full health (1.001 before the clamp)"},
+        {0, 1, 0, 0, "no health (-0.001 before the clamp)"},
+        {-3, 1, 0, 0, "below the range"},
+        {12, 10, 255, 10, "luminosity above 10"},
+        {5, 10, 127, 4.98f, "half luminosity"},
+        {std::nanf(""), 1, 0, 0, "not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cplayer::net_byte(c.value, c.range), c.byte);
+        EXPECT_NEAR(cplayer::net_value(c.byte, c.range), c.back, 0.001f * c.range);
+    }
+}
+
+TEST(player_new, the_state_word_carries_the_movement)
+{
+    namespace ps = player_state;
+    namespace bs = player_body_state;
+    const struct {
+        u32 state, environment;
+        float yaw_difference;
+        u16 want;
+        const char* what;
+    } cases[] = {
+        {0, 0, 0, bs::idle, "standing"},
+        {ps::forward | ps::walk, 0, 0, u16(bs::move | 1 << bs::speed_shift), "walking"},
+        {ps::forward, 0, 0, u16(bs::move | 2 << bs::speed_shift), "running"},
+        {ps::forward | ps::sprint, 0, 0, u16(bs::move | 3 << bs::speed_shift), "sprinting forward"},
+        {ps::back | ps::sprint, 0, 0, u16(bs::move | 2 << bs::speed_shift), "sprinting back is running"},
+        {ps::crouch, 0, 0, u16(bs::idle | bs::crouched), "crouched"},
+        {ps::jump, 3, 0, bs::jump, "jumping"},
+        {ps::jump, 0, 0, bs::idle, "the jump bit on the ground"},
+        {ps::fall | ps::hard_landing, 2, 0, bs::hard_landing, "a hard landing comes before the fall"},
+        {ps::left | ps::sprint_held, 0, 1.6f, u16(bs::evade | 2 << bs::speed_shift), "a sideways dash turned away"},
+        {ps::left | ps::sprint_held, 0, 1.5f, u16(bs::move | 2 << bs::speed_shift), "not turned far enough"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player_new player;
+        player.state_real = c.state;
+        EXPECT_EQ(player.movement_word(c.state, c.environment, c.yaw_difference), c.want);
+    }
+    player_new dashing;
+    dashing.state_real = ps::left | ps::sprint_held;
+    dashing.movement_word(dashing.state_real, 0, 2.0f);
+    EXPECT_EQ(dashing.evade_cur_command, ps::left | ps::sprint_held) << "the dash's evade command";
+    const char* const names[] = {"idle", "idle", "move", "move", "move", "landing", "landing", "evade"};
+    for (u16 action = 0; action < 8; ++action)
+        EXPECT_STREQ(player_new::body_action_name(action), names[action]) << action;
+}
+
+TEST(player_new, a_remote_copy_shows_the_received_movement)
+{
+    namespace ps = player_state;
+    namespace bs = player_body_state;
+    level_test::manual_clock clock;
+    const struct {
+        u16 word;
+        u32 want;
+        const char* what;
+    } cases[] = {
+        {u16(bs::move | 2 << bs::speed_shift | bs::crouched), ps::forward | ps::crouch, "running crouched"},
+        {u16(bs::move | 1 << bs::speed_shift), ps::forward | ps::walk, "walking"},
+        {u16(bs::move | 3 << bs::speed_shift), ps::forward | ps::sprint, "sprinting"},
+        {bs::idle, 0, "standing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> remote(new uobject_t<player_new, 0, 25>);
+        remote->health = 1;
+        remote->state_real = ps::ladder | ps::back;
+        gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage);
+        remote->net_export(out, {0, 0, 0});
+        remote->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size())), {0, 0, 0}, 0);
+        remote->received_state = c.word;
+        _matrix at = remote->xform;
+        remote->network_animation(at);
+        EXPECT_EQ(remote->state_real, ps::ladder | ps::back) << "the first transform only starts the motion";
+        clock.advance(100);
+        at.c.z += 0.5f;
+        remote->network_animation(at);
+        EXPECT_EQ(remote->state_real, c.want);
+        EXPECT_EQ(remote->net_word & ~bs::action_mask, c.word & ~bs::action_mask);
+    }
+}
+
+TEST(player_new, its_saved_state_follows_the_players)
+{
+    level_test::manual_clock clock;
+    const vfx::bytes saved = vfx::archive_bytes(0x10, [](u_archive& out) {
+        vfx::write_object_state(out, {.id = 5});
+        vfx::write_player_active(out, {});
+        vfx::write_player_new_active(out, {.state = 0xE735, .global_motion = "vault", .camera_pos = {1, 2, 3}});
+        out.w_u32(0, "after", "u32", 0x5EA1ED);
+    });
+    gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> player(new uobject_t<player_new, 0, 25>);
+    u_archive_ptr in = reading(saved);
+    player->load_active(*in, 30);
+    EXPECT_EQ(in->r_u32(0, "after"), 0x5EA1EDu) << "every field was read";
+    EXPECT_EQ(player->net_word, 0xE735);
+    EXPECT_STREQ(player->global_motion.c_str(), "vault");
+    EXPECT_EQ(player->camera_pos.z, 3.0f);
+
+    // Saved again, then read into another player: the same.
+    gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage);
+    u_archive_ptr writing = create_u_archive_stream(out, 0x10);
+    ASSERT_NE(writing, nullptr);
+    player->save_active(*writing);
+    writing.reset();
+    gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> again(new uobject_t<player_new, 0, 25>);
+    const vfx::bytes resaved(out->begin(), out->begin() + out->size());
+    u_archive_ptr back = reading(resaved);
+    again->load_active(*back, 30);
+    EXPECT_EQ(again->net_word, 0xE735);
+    EXPECT_STREQ(again->global_motion.c_str(), "vault");
+
+    // A cut state: what is missing reads as nothing.
+    gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> cut(new uobject_t<player_new, 0, 25>);
+    const vfx::bytes cut_bytes(saved.begin(), saved.end() - 40);
+    u_archive_ptr short_in = reading(cut_bytes);
+    cut->load_active(*short_in, 30);
+    EXPECT_EQ(cut->camera_pos.x, 0.0f);
 }
 
 TEST(player_new, the_shot_and_reload_counters_share_one_word)
