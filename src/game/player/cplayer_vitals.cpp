@@ -32,7 +32,7 @@ camera_manager* tracks_of(const cplayer& p)
     return g_game->cameras;
 }
 
-float balance_factor(u16 stored) { return float(stored) / 128.0f; }
+float stored_balance(u16 stored) { return float(stored) / 128.0f; }
 
 } // namespace
 
@@ -82,9 +82,9 @@ void cplayer::health_restore(float dt)
         regen_boost_time -= dt;
         if (regen_boost_time < 0)
             regen_state = 0;
-        gain = balance_factor(set.health_restore) * rate * regen_boost_factor * dt;
+        gain = stored_balance(set.health_restore) * rate * regen_boost_factor * dt;
         break;
-    default: gain = balance_factor(set.health_regeneration) * rate * dt; break;
+    default: gain = stored_balance(set.health_regeneration) * rate * dt; break;
     }
     gain_health(std::clamp(health + gain, 0.0f, 1.0f), str_shared());
 }
