@@ -33,28 +33,6 @@ void chud_item_container::static_params::save(u_archive& out) const
     out.w_bool(0, "disable_hud_anim", "bool", disable_hud_anim);
 }
 
-chud_item* chud_item_container::create_hud_item(int)
-{
-    if (!m_hud_item)
-        m_hud_item = do_create_hud_item();
-    return m_hud_item.get();
-}
-
-chud_item_container::~chud_item_container()
-{
-    if (m_hud_item)
-        stop_listening();
-}
-
-void chud_item_container::destroy_hud_item()
-{
-    if (!m_hud_item)
-        return;
-    stop_listening();
-    do_destroy_hud_item();
-    m_hud_item.reset();
-}
-
 void chud_item_container::load_dynamic(u_archive&, u16)
 {
     m_hud_mode = false;
