@@ -57,7 +57,10 @@ void chud_item_container::destroy_hud_item()
 {
     if (!m_hud_item)
         return;
-    if (!g_game) {
+    // Only a shown item may still be drawn this frame; one lent but never
+    // shown (and any without a game) goes back at once.
+    if (!g_game || !m_hud_item_shown) {
+        unqueue_destroy();
         on_serial_destroy_hud_item();
         return;
     }

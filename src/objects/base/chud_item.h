@@ -190,8 +190,9 @@ public:
     // the caller's (0: made now, not shown yet; 1: shown, registered with
     // the HUD through on_hud_item_init).
     chud_item* create_hud_item(int flag);
-    // Lets the held item go: queued on the game's serial callback list (the
-    // HUD may still draw it this frame), at once without a game.
+    // Lets the held item go: a shown one through the game's serial callback
+    // list (the HUD may still draw it this frame), one only lent (and any
+    // without a game) at once.
     void destroy_hud_item();
     // The queued giving-back: unregisters a shown item, hands it to the
     // HUD's release list and to do_destroy_hud_item. Main thread.
