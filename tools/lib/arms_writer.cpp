@@ -10,6 +10,7 @@
 #include "motion_writer.h"
 #include "sequence_writer.h"
 #include "skeleton_writer.h"
+#include "texture_writers.h"
 
 namespace vfx {
 
@@ -34,6 +35,7 @@ render_model_file stretched_box(const float (&centre)[3], const float (&half)[3]
 {
     const float origin[3] = {0, 0, 0};
     render_model_file box = skin_box_model({0}, 2.0f, origin);
+    box.texture = demo_arms_texture;
     for (skin_vertex& v : box.skin_vertices)
         for (u32 c = 0; c < 3; ++c)
             v.position[c] = centre[c] + v.position[c] * half[c];
@@ -136,6 +138,12 @@ void add_demo_arms_data(chunk_file& config)
 
 bool write_demo_arms(const std::filesystem::path& tree)
 {
+    texture_description skin;
+    skin.width = skin.height = 64;
+    const std::filesystem::path texture = tree / "content" / "textures" / "demo" / "arms";
+    if (!write_file(texture.string() + ".bin", description_file(skin)) ||
+        !write_file(texture.string() + ".dds", dds_file(solid_image(64, 64, demo_arms_colour), dds_format::dxt1)))
+        return false;
     for (auto [path, data] : demo_arms_files()) {
         std::replace(path.begin(), path.end(), '\\', '/');
         if (!write_file(tree / path, data))

@@ -25,6 +25,7 @@
 #include "uRender/models/model.h"
 
 class animated_control;
+class icamera_track;
 class u_archive;
 class uobject;
 
@@ -130,6 +131,12 @@ public:
     str_shared tracks[max_tracks];
     // The group bits each track was started with.
     u32 track_groups[max_tracks] = {};
+    // The kind's "hud_anim_speed": how fast its motions and tracks play in
+    // survival mode.
+    float anim_speed = 1;
+    // The animation speed now: anim_speed in survival mode (a speed of 0 or
+    // less counts as 1, so nothing divides by it), otherwise 1.
+    float force_anim_speed() const;
 };
 
 // The hud view: hud space (the camera's axes, x right, y up, z forward, the
@@ -139,15 +146,33 @@ void make_hud_view_proj(_matrix& out);
 // The point `v` (its w set to 1) through `m`, divided by the result's w.
 void xform44p(const _matrix& m, _vector& v);
 
-// Camera tracks of hud items: the item records what it plays, so that the
-// camera manager can follow it and its owner can stop it by name. A full
-// list takes no further track. `group`, the fade and the two limits are
-// the camera manager's.
-void play_camera_track(chud_item& item, const str_shared& name, bool looped, u32 group, float fade, float limit_a,
-                       float limit_b);
+// Camera tracks of hud items: played through the game's camera manager
+// and recorded on the item, so that its owner can ask for them by name.
+// `reuse` returns a track of the name already playing; `flags` are the
+// track's group bits (low 29 bits): a new track of group 0x80 or 0x04
+// replaces the playing ones of its group and starts where the last one
+// stopped stood (0x04 also stops groups 0x01, 0x02, 0x08 and 0x10), one of
+// 0x08 or 0x10 replaces those groups and has its blend-in scaled by the
+// item's animation speed, which groups 0x20, 0x200 and 0x400 play at.
+// A `factor` above -0.001 replaces the track's own. The started (or reused)
+// track, or null; the item's list takes at most max_tracks names.
+icamera_track* play_camera_track(chud_item& item, const str_shared& name, bool reuse, u32 flags, float start,
+                                 float factor, float blend);
+// The same with the track's factor pair set to (factor_a, factor_b).
+icamera_track* play_camera_track_vel(chud_item& item, const str_shared& name, float start, float factor_a,
+                                     float factor_b);
+// One of the variants "<name>_<n>", n from 0 to count - 1 drawn by the
+// game's generator (urandom::game); null for a count of 0.
+icamera_track* play_camera_tracks(chud_item& item, const str_shared& name, u32 count, bool reuse, u32 flags,
+                                  float start, float factor);
+// A track of no hud item and no owner.
+icamera_track* play_camera_track_sngl(const str_shared& name, float start);
+icamera_track* find_camera_track(const str_shared& name);
+icamera_track* find_camera_track(u32 mask);
 void stop_camera_track(chud_item& item, const str_shared& name);
-// Stops every track started with a group sharing a bit with `groups`.
-void stop_camera_tracks(chud_item& item, u32 groups);
+// Stops every track of a group sharing a bit with `groups`, with `fade`
+// (divided by the item's animation speed for groups 0x08 and 0x10).
+void stop_camera_tracks(chud_item& item, u32 groups, float fade = -1);
 bool playing_camera_track(const chud_item& item, const str_shared& name);
 
 // The container plays the hud motions of its item on the view model's

@@ -7,11 +7,18 @@
 #include <cmath>
 
 #include "arms_writer.h"
+#include "camera_track_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "game/hud/chud_item_arms.h"
 #include "game/hud/chud_item_registry.h"
+#include "network/net_core.h"
+#include "core/math/urandom.h"
+#include "game/player/ccamera_track_game.h"
 #include "support/plain_game.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/icamera_track.h"
 
 namespace {
 
@@ -229,6 +236,96 @@ TEST_F(hud_items, a_container_with_nothing_to_lend_stays_without_an_item)
     EXPECT_EQ(container.create_hud_item(1), &container.item);
     container.unload_dynamic();
     EXPECT_TRUE(registry.items().empty());
+}
+
+iconstructable* made_track(const u32*, const u32*)
+{
+    return (new ccamera_track_game)->_construct();
+}
+
+void destroy_track(iconstructable* object)
+{
+    object->_destruct();
+    delete object;
+}
+
+// A game whose camera manager knows the tracks "t_a", "t_b" and "v_0".
+class hud_item_tracks : public hud_items {
+protected:
+    void SetUp() override
+    {
+        hud_items::SetUp();
+        previous_create = std::exchange(engine.factory_create, &made_track);
+        previous_destroy = std::exchange(engine.factory_destroy, &destroy_track);
+        camera_manager::clear_cache();
+        std::vector<vfx::camera_track_record> records;
+        for (const char* name : {"t_a", "t_b", "v_0"}) {
+            vfx::camera_track_record record;
+            record.name = name;
+            record.time_end = 45;
+            record.envelopes.resize(38);
+            records.push_back(record);
+        }
+        const vfx::bytes tracks = vfx::anims_file(records, 0, 1);
+        camera_manager::load_tracks(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(tracks.data(), s32(tracks.size()))), "test");
+        g_game = &game;
+    }
+    void TearDown() override
+    {
+        game.cameras->stop_tracks();
+        camera_manager::clear_cache();
+        g_game = nullptr;
+        engine.factory_create = previous_create;
+        engine.factory_destroy = previous_destroy;
+        hud_items::TearDown();
+    }
+    bool playing(const char* name) { return game.cameras->find_track(str_shared(name)) != nullptr; }
+
+    support::plain_game game;
+    decltype(engine.factory_create) previous_create = nullptr;
+    decltype(engine.factory_destroy) previous_destroy = nullptr;
+};
+
+TEST_F(hud_item_tracks, groups_replace_and_clear_their_tracks)
+{
+    ASSERT_NE(play_camera_track(a, str_shared("t_a"), true, 0x01, 0, -1, -1), nullptr);
+    EXPECT_TRUE(playing("t_a"));
+    EXPECT_TRUE(playing_camera_track(a, str_shared("t_a")));
+    // Group 0x04 clears groups 0x01, 0x02, 0x08 and 0x10.
+    ASSERT_NE(play_camera_track(a, str_shared("t_b"), true, 0x04, 0, -1, -1), nullptr);
+    EXPECT_FALSE(playing("t_a"));
+    EXPECT_TRUE(playing("t_b"));
+    EXPECT_EQ(find_camera_track(0x04u), find_camera_track(str_shared("t_b")));
+
+    stop_camera_tracks(a, 0x04);
+    EXPECT_FALSE(playing("t_b"));
+    EXPECT_FALSE(playing_camera_track(a, str_shared("t_b")));
+    EXPECT_EQ(play_camera_track(a, str_shared("unknown"), true, 0, 0, -1, -1), nullptr);
+    EXPECT_EQ(play_camera_track(a, str_shared(), true, 0, 0, -1, -1), nullptr);
+}
+
+TEST_F(hud_item_tracks, numbered_variants_draw_from_the_game_generator)
+{
+    const u32 seed = urandom::game.seed;
+    EXPECT_EQ(play_camera_tracks(a, str_shared("v"), 0, true, 0, 0, -1), nullptr);
+    EXPECT_EQ(urandom::game.seed, seed) << "a count of 0 draws nothing";
+    ASSERT_NE(play_camera_tracks(a, str_shared("v"), 1, true, 0, 0, -1), nullptr);
+    EXPECT_TRUE(playing("v_0"));
+    EXPECT_EQ(urandom::game.seed, urandom::simple::step(seed));
+}
+
+TEST(hud_item_speed, survival_speed_of_zero_counts_as_one)
+{
+    counted_item item;
+    item.anim_speed = 0;
+    EXPECT_FLOAT_EQ(item.force_anim_speed(), 1);
+    net_core::net_survival_mode(true);
+    EXPECT_FLOAT_EQ(item.force_anim_speed(), 1);
+    item.anim_speed = 2;
+    EXPECT_FLOAT_EQ(item.force_anim_speed(), 2);
+    net_core::net_survival_mode(false);
+    EXPECT_FLOAT_EQ(item.force_anim_speed(), 1);
 }
 
 TEST(player_arms_record, reads_the_written_record_and_refuses_a_cut_one)
