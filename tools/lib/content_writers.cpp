@@ -218,8 +218,10 @@ bool write_demo_content(const std::string& folder)
     add_demo_level_tables(config);
     add_demo_level_static_data(config);
     add_demo_player_class(config);
+    std::vector<std::string> static_textures = demo_static_textures();
+    static_textures.push_back(demo_arms_texture);
     config.chunk(config_chunk_id("content\\scripts\\render_static_textures.bin"),
-                 static_textures_file(demo_static_textures()));
+                 static_textures_file(static_textures));
     // The console's background asks for the user-interface effect, which the
     // demo's shader caches do not hold yet: it draws with "_default".
     config.chunk(config_chunk_id("content\\scripts\\render_subst_all.bin"),
