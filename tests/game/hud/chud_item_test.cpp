@@ -153,6 +153,38 @@ TEST_F(hud_items, the_pose_follows_inertia_by_mode)
     EXPECT_FLOAT_EQ(a.hud_pose.c.x, 0.2f);
 }
 
+TEST_F(hud_items, the_turn_lag_follows_the_yaw_within_its_clamp)
+{
+    registry.add_item(&a);
+    hud_camera camera;
+    camera.dt = 0.03f;
+    registry.frame_step(camera);
+    // A turn toward the camera's old right makes the previous direction
+    // lie to the left of the new right axis: a negative yaw.
+    hud_camera turned = camera;
+    turned.direction = {0.1f, 0, 0.995f};
+    turned.right = {0.995f, 0, -0.1f};
+    struct turn_case {
+        const char* name;
+        float pow, speed, clamp;
+    } cases[] = {{"linear", 1, 0.4f, 1}, {"clamped", 1, 100, 0.05f}, {"squared", 2, 0.4f, 1}};
+    for (const turn_case& t : cases) {
+        SCOPED_TRACE(t.name);
+        g_hud_inertia.turn_pow = t.pow;
+        g_hud_inertia.turn_speed = t.speed;
+        g_hud_inertia.turn_clamp = t.clamp;
+        registry.frame_step(camera);
+        registry.frame_step(turned);
+        EXPECT_LT(registry.inertia().turn, 0);
+        EXPECT_GE(registry.inertia().turn, -t.clamp);
+    }
+    // Without turn lag the value keeps its last one.
+    const float kept = registry.inertia().turn;
+    g_hud_inertia.inertion_anim = 0;
+    registry.frame_step(camera);
+    EXPECT_FLOAT_EQ(registry.inertia().turn, kept);
+}
+
 TEST_F(hud_items, an_inertia_direction_that_drifts_far_snaps_back)
 {
     registry.add_item(&a);
