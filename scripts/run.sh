@@ -309,6 +309,14 @@ check_capture_tracers() {
     fi
 }
 
+# The player's arms showed their view model in frame.png.
+check_capture_arms() {
+    if ! grep -qF "frame_capture: the player's arms show their view model" "$1"; then
+        echo "run.sh: the player's arms showed no view model (frame.png)" >&2
+        exit 1
+    fi
+}
+
 # The placed explosion beside the crates reaches something.
 check_demo_blast() {
     if ! grep -qE '^demo_combat: the blast hit [1-9][0-9]* objects$' "$1"; then
@@ -341,6 +349,7 @@ if ! grep -qF "frame_capture: the HUD drew the night-vision light indicator" "$c
 fi
 
 check_capture_tracers "$capture_log"
+check_capture_arms "$capture_log"
 
 # The memory budget, checked last so that every check above has run.
 limit=${VEDIROZ_PEAK_RSS_LIMIT_MIB:-}

@@ -395,6 +395,24 @@ bool hud_frames_show_the_hud(chudmanager& hud, const presented_frame& before)
     return hidden_floating && hidden_in_menu && overlay;
 }
 
+// The player's arms in the main frame: the HUD drew their hud item, and the
+// lower right of the view, where their pose puts them, shows their skin.
+bool arms_shown(const presented_frame& frame)
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    u32 drawn = 0;
+    if (hud)
+        for (const chud_item* item : hud->hud_items().render_copy())
+            drawn += item->render_active;
+    constexpr region lower_right = {0.75f, 0.75f, 0.95f, 0.95f};
+    const mean_rgb skin = mean_of(frame, lower_right);
+    const bool shown = drawn > 0 && skin.r > skin.g + 15 && skin.g > skin.b + 10;
+    std::printf("frame_capture: the player's arms %s (%u hud items drawn, lower right %.0f %.0f %.0f)\n",
+                shown ? "show their view model" : "show no view model", drawn, double(skin.r), double(skin.g),
+                double(skin.b));
+    return shown;
+}
+
 // Turns night vision on, draws a frame, writes it as "hud_frame.png" and
 // says whether the indicator's background shows over the scene: its region
 // must have turned green against the frame before.
@@ -608,6 +626,7 @@ int run()
         std::printf("frame_capture: the demo props were not drawn\n");
     const bool right = written && pictures_show_the_scene(pictures);
     const bool hint_right = written && hint_shows_and_goes(pictures.frame);
+    const bool arms = written && arms_shown(pictures.frame);
     const bool hud_drawn = written && capture_hud(pictures.frame);
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
                 sun_matches_the_preset() ? "matches" : "does not match");
@@ -625,7 +644,7 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return right && hint_right && hud_drawn && burst_shown ? 0 : 1;
+    return right && hint_right && arms && hud_drawn && burst_shown ? 0 : 1;
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "anim_graph_writer.h"
+#include "arms_writer.h"
 #include "animation/motion/motion_data.h"
 #include "content_writers.h"
 #include "entity_list_writer.h"
@@ -389,6 +390,16 @@ void index_seeds(seed_folder& seeds)
     if (vfx::build_index(patch, vfx::index_kind::patch, tree, patch_index, error)) {
         seeds.add("package_index", patch_index);
         seeds.add("file_list", patch_index);
+    }
+}
+
+// The player's arms record, tagged and plain, whole and cut in half.
+void player_arms_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0x00), u8(0x01)}) {
+        const bytes record = vfx::arms_record_bytes({}, options);
+        seeds.add("player_arms", record);
+        seeds.add("player_arms", bytes(record.begin(), record.begin() + std::ptrdiff_t(record.size() / 2)));
     }
 }
 
@@ -3892,6 +3903,7 @@ int main(int argc, char** argv)
     camera_target_seeds(seeds);
     automove_seeds(seeds);
     hud_config_seeds(seeds);
+    player_arms_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -12,6 +12,7 @@
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
 #include "anim_graph_writer.h"
+#include "arms_writer.h"
 #include "environment_writers.h"
 #include "camera_track_writer.h"
 #include "color_anim_writer.h"
@@ -217,8 +218,10 @@ bool write_demo_content(const std::string& folder)
     add_demo_level_tables(config);
     add_demo_level_static_data(config);
     add_demo_player_class(config);
+    std::vector<std::string> static_textures = demo_static_textures();
+    static_textures.push_back(demo_arms_texture);
     config.chunk(config_chunk_id("content\\scripts\\render_static_textures.bin"),
-                 static_textures_file(demo_static_textures()));
+                 static_textures_file(static_textures));
     // The console's background asks for the user-interface effect, which the
     // demo's shader caches do not hold yet: it draws with "_default".
     config.chunk(config_chunk_id("content\\scripts\\render_subst_all.bin"),
@@ -236,6 +239,7 @@ bool write_demo_content(const std::string& folder)
     config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
     config.chunk(script_chunk_id("demo_body"), anim_script(demo_body_script()));
     config.chunk(sequence_chunk_id("demo_body"), sequence_archive(demo_body_sequences()));
+    add_demo_arms_data(config);
     config.chunk(script_chunk_id("proc_body"), anim_script(proc_body_script()));
     const std::vector<std::pair<std::string, std::string>> entries = {
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
@@ -281,7 +285,7 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "trail.model",
                       render_model_bytes(demo_trail_render_model())) &&
            write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
-           write_demo_weapon(root);
+           write_demo_weapon(root) && write_demo_arms(root);
 }
 
 } // namespace vfx

@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
+#include "game/items/player_items.h"
 #include "game/weapons/weapon.h"
 #include "menu/menu_manager.h"
 #include "objects/base/cplayer.h"
@@ -51,6 +52,7 @@ bool chudmanager::gamepad_mode()
 
 chudmanager::chudmanager()
 {
+    g_hud_items = &m_hud_items;
     igame_hud::flags |= 0x10;
     if (g_render) {
         const str_shared regular("regular"), menu("menu");
@@ -60,7 +62,11 @@ chudmanager::chudmanager()
     }
 }
 
-chudmanager::~chudmanager() = default;
+chudmanager::~chudmanager()
+{
+    if (g_hud_items == &m_hud_items)
+        g_hud_items = nullptr;
+}
 
 iconstructable* chudmanager::_construct()
 {
@@ -126,6 +132,7 @@ void chudmanager::full_reset()
     m_popup.deactivate(1);
     m_ammo_money.deactivate();
     m_hud_items_drawable = false;
+    m_hud_items.reset();
     if (m_popup.active())
         m_popup.set_civil_mode(m_civil_mode);
 }
@@ -258,6 +265,8 @@ void chudmanager::update(bool shown, human* player, const engine_camera&)
     m_trade_deal.update();
     m_bullet_exchange.update();
     m_popup.update();
+    if (cplayer* local = player ? player->dcast_cplayer() : nullptr)
+        local->items().arms().update(player);
     if (shown && player) {
         m_weapon.update(player);
         refresh_target_dispersion(*player);
@@ -295,6 +304,7 @@ void chudmanager::advance_crosshair()
 void chudmanager::on_serial()
 {
     m_hud_items_drawable = m_hud_shown && m_hud_disabled == 0 && (igame_hud::flags & 0x1) != 0;
+    m_hud_items.serial_copy(m_hud_items_drawable);
     m_drawn_load_state = g_level ? g_level->load_state() : 0;
     m_track_particles.on_serial();
     m_menu_particles.on_serial();
@@ -317,6 +327,7 @@ void chudmanager::on_frame()
         update(false, nullptr, engine.camera());
     m_track_particles.update(engine.camera());
     m_menu_particles.update(engine.camera());
+    pose_hud_items();
     m_camera_position = engine.camera().position;
     subtitle_manager::update();
     m_shells.update();

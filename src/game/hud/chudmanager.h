@@ -44,6 +44,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "game/hud/chud_item_registry.h"
 #include "game/hud/cui_game_news.h"
 #include "game/hud/ext_particles.h"
 #include "game/hud/hud_nested.h"
@@ -265,6 +266,9 @@ public:
     cui_popup_gpad_menu& popup() { return m_popup; }
     ext_particles& track_particles() { return m_track_particles; }
     ext_particles& menu_particles() { return m_menu_particles; }
+    // The hud items on screen (installed as g_hud_items while the manager
+    // lives).
+    chud_item_registry& hud_items() { return m_hud_items; }
     // The engine camera's position row as the last frame step (or load) saw it.
     const _vector& camera_position() const { return m_camera_position; }
 
@@ -293,6 +297,13 @@ private:
     void refresh_target_dispersion(const human& player);
     void draw_benchmark();
 
+    // Drawn after the finished frame's scene, before the two-dimensional
+    // HUD: the serial copy of the hud items under the HUD's projection.
+    void draw_hud_items(gather_context& context);
+    // The frame step's pose of the hud items (while the HUD is shown).
+    void pose_hud_items();
+
+    chud_item_registry m_hud_items;
     // Fonts: two "regular" (rendered at the end of every HUD frame), the
     // benchmark overlay's "menu".
     gtl::intrusive_ptr<urender::font> m_font[3];
@@ -304,10 +315,6 @@ private:
     bool m_inventory_allowed = true;
     bool m_civil_mode = false;
     std::atomic<bool> m_hud_shown = false;
-    _vec3<float> m_last_dir_inert{0, 0, 0};
-    _vec3<float> m_last_dir{0, 0, 0};
-    _vec3<float> m_last_pos{0, 0, 0};
-    float m_off_ang = 0;
     bool m_single_hit_sound = false;
     bool m_hud_items_drawable = false;
     // The level's load_state as on_serial found it (0 without a level).

@@ -254,10 +254,11 @@ void chudmanager::save_active(u_archive& out) const
     out.w_fp32(0, "_disp_speed", "fp32", m_disp_speed);
     out.w_fp32(0, "_tgt_disp", "fp32", m_tgt_disp);
     save_timer(out, "_timer_hit_sound", m_timer_hit_sound, engine.timing().engine_time());
-    out.w_vec3f(0, "_last_dir_inert", "vec3f", m_last_dir_inert);
-    out.w_vec3f(0, "_last_dir", "vec3f", m_last_dir);
-    out.w_vec3f(0, "_last_pos", "vec3f", m_last_pos);
-    out.w_fp32(0, "_off_ang", "fp32", m_off_ang);
+    const chud_item_registry::inertia_state& inertia = m_hud_items.inertia();
+    out.w_vec3f(0, "_last_dir_inert", "vec3f", inertia.inertia_dir);
+    out.w_vec3f(0, "_last_dir", "vec3f", inertia.last_dir);
+    out.w_vec3f(0, "_last_pos", "vec3f", inertia.last_pos);
+    out.w_fp32(0, "_off_ang", "fp32", inertia.turn);
 }
 
 namespace {
@@ -318,10 +319,7 @@ void chudmanager::load_active(u_archive& in, u16)
     m_disp_speed = disp_speed;
     m_tgt_disp = tgt_disp;
     m_timer_hit_sound = hit_sound_due;
-    m_last_dir_inert = last_dir_inert;
-    m_last_dir = last_dir;
-    m_last_pos = last_pos;
-    m_off_ang = off_ang;
+    m_hud_items.inertia({last_dir_inert, last_dir, last_pos, off_ang});
     allow_inventory(m_inventory_allowed, m_civil_mode);
     m_weapon.on_load_active();
 }

@@ -152,10 +152,9 @@ void chudmanager::draw_aim_widgets(bool plain, u8 difficulty, bool third_person,
     m_hitmarker.draw();
 }
 
-void chudmanager::render_hud(gather_context&, const engine_camera&)
+void chudmanager::render_hud(gather_context& context, const engine_camera&)
 {
-    // The hud item registry and its render copy land with the hud items:
-    // until then no hud model is registered.
+    draw_hud_items(context);
 }
 
 void chudmanager::render_wms(const engine_camera& camera, bool forward)

@@ -7,6 +7,8 @@
 //
 // Threads: the game thread, with its player.
 
+#include "game/hud/chud_item_arms.h"
+
 class human;
 
 class player_items {
@@ -21,10 +23,14 @@ public:
     // The plain watch and the survival mode's.
     watch& timer() { return m_timer; }
     watch& timer_Oska() { return m_timer_oska; }
+    // The bare arms: their view model shows while the player looks through
+    // the hud.
+    player_arms& arms() { return m_arms; }
     human* owner() const { return m_owner; }
 
 private:
     human* m_owner;
     watch m_timer;
     watch m_timer_oska;
+    player_arms m_arms;
 };

@@ -79,13 +79,13 @@ public:
     // The magazine bone and its children shown or hidden.
     void clip_visibility(bool visible);
     // The inertion value moves toward `target` by ten times the frame time.
-    void update_anim_inertion(float target);
+    void update_anim_inertion(float target) override;
     virtual float lean_factor(u8 state, float factor, bool flag) const { return (void)state, (void)flag, factor; }
     virtual void on_shoot(u32 loaded, float value) { (void)loaded, (void)value; }
     virtual void on_show(u32 value) { (void)value; }
     virtual void update_tube_visibility(u32 value) { (void)value; }
     // The weapon's aim state, as the view model keeps it.
-    bool aiming() const { return aiming_flag; }
+    bool aiming() const override { return aiming_flag; }
     void aiming(bool on) { aiming_flag = on; }
 
     // ---- shot hooks on the owner ----

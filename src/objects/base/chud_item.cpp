@@ -33,28 +33,6 @@ void chud_item_container::static_params::save(u_archive& out) const
     out.w_bool(0, "disable_hud_anim", "bool", disable_hud_anim);
 }
 
-chud_item* chud_item_container::create_hud_item(int)
-{
-    if (!m_hud_item)
-        m_hud_item = do_create_hud_item();
-    return m_hud_item.get();
-}
-
-chud_item_container::~chud_item_container()
-{
-    if (m_hud_item)
-        stop_listening();
-}
-
-void chud_item_container::destroy_hud_item()
-{
-    if (!m_hud_item)
-        return;
-    stop_listening();
-    do_destroy_hud_item();
-    m_hud_item.reset();
-}
-
 void chud_item_container::load_dynamic(u_archive&, u16)
 {
     m_hud_mode = false;
@@ -98,55 +76,6 @@ void chud_item_container::precache_track_prefix(const str_shared& prefix, u32 co
         std::snprintf(track, sizeof(track), format, prefix.c_str(), int(i));
         camera_manager::precache_track(str_shared(track), false);
     }
-}
-
-// ---- camera tracks of hud items ------------------------------------------------------------------
-
-void play_camera_track(chud_item& item, const str_shared& name, bool, u32 group, float, float, float)
-{
-    if (name.size() == 0 || playing_camera_track(item, name) || item.track_count >= chud_item::max_tracks)
-        return;
-    item.track_groups[item.track_count] = group;
-    item.tracks[item.track_count++] = name;
-}
-
-namespace {
-
-void remove_track(chud_item& item, u32 i)
-{
-    for (u32 j = i + 1; j < item.track_count; ++j) {
-        item.tracks[j - 1] = item.tracks[j];
-        item.track_groups[j - 1] = item.track_groups[j];
-    }
-    --item.track_count;
-    item.tracks[item.track_count] = str_shared();
-    item.track_groups[item.track_count] = 0;
-}
-
-} // namespace
-
-void stop_camera_track(chud_item& item, const str_shared& name)
-{
-    for (u32 i = 0; i < item.track_count; ++i)
-        if (item.tracks[i] == name) {
-            remove_track(item, i);
-            return;
-        }
-}
-
-void stop_camera_tracks(chud_item& item, u32 groups)
-{
-    for (u32 i = item.track_count; i-- > 0;)
-        if (item.track_groups[i] & groups)
-            remove_track(item, i);
-}
-
-bool playing_camera_track(const chud_item& item, const str_shared& name)
-{
-    for (u32 i = 0; i < item.track_count; ++i)
-        if (item.tracks[i] == name)
-            return true;
-    return false;
 }
 
 // ---- hud motions -----------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 // records are loaded on the class registry's loading thread.
 
 #include "animation/player/animated_callback.h"
+#include "core/archive/serializable_callback.h"
 #include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
@@ -24,6 +25,7 @@
 #include "uRender/models/model.h"
 
 class animated_control;
+class icamera_track;
 class u_archive;
 class uobject;
 
@@ -43,20 +45,53 @@ struct hud_renderstate {
     bool add_extra(urender::model* model, const matrix_43T& transform);
 };
 
+class chud_item;
+
+// The HUD's registry of the hud items on screen, installed by the HUD
+// manager while it lives (null in programs without a HUD): shown items are
+// posed each frame and drawn from the registry's serial copy. A destroyed
+// item is kept alive until the next serial step, so no draw still using it
+// sees it freed. Game thread.
+class hud_item_registry {
+public:
+    virtual void add_item(chud_item* item) = 0;
+    virtual void remove_item(chud_item* item) = 0;
+    virtual void destroy_item(chud_item* item) = 0;
+
+protected:
+    ~hud_item_registry() = default;
+};
+extern hud_item_registry* g_hud_items;
+
 class chud_item : public gtl::intrusive_base {
 public:
     explicit chud_item(const gtl::intrusive_ptr<urender::model>& hud_model) : hud_model(hud_model) {}
     virtual ~chud_item() = default;
-    // The item has its static parameters.
-    virtual void on_load_static_data() {}
-    // The item becomes, or stops being, the shown one.
-    virtual void init() {}
-    virtual void deinit() {}
+    // The item has its static parameters: no pose yet.
+    virtual void on_load_static_data();
+    // The item becomes, or stops being, the shown one: registers with the
+    // HUD (g_hud_items) and leaves it.
+    virtual void init();
+    virtual void deinit();
+    // The turn value of the frame's pose (derived items sway with it).
+    virtual void update_anim_inertion(float turn) { (void)turn; }
+    // Derived weapons report aiming: the HUD follows the camera faster.
+    virtual bool aiming() const { return false; }
     // Its holder is put away (chud_item_container::deactivate).
     virtual void on_deactivate() {}
     // Once per HUD frame while shown.
     virtual void update_hud_state() {}
-    virtual void hud_render(hud_renderstate& state) { (void)state; }
+    // Adds the item's own model at its transform; derived items add more.
+    virtual void hud_render(hud_renderstate& state);
+
+    // The frame's pose in hud space (camera space: x right, y up, z
+    // forward): the world transform follows through the hud view
+    // (make_hud_view); then the item's own per-frame hooks. A pose whose
+    // rotation rows have no length keeps the last world transform.
+    void update_hud(const _matrix& pose, float turn);
+    // The serial step's copy for drawing: the shown flag and the render
+    // state, refilled by hud_render. Main thread.
+    void update_hud_render();
 
     // The attach request: the HUD frame places an item that asks for it at
     // the named locator of the view models it shows, not at the camera.
@@ -76,6 +111,19 @@ public:
     str_shared attach_locator;
     // The view model's world transform (axis rows, then the position).
     _matrix transform = m4f_identity;
+    // Shown by a container now (set by the container, copied for the draw
+    // by update_hud_render); off, the HUD still poses but never draws it.
+    bool active = false;
+    bool render_active = false;
+    // While any registered item has it off, the HUD computes no inertia.
+    bool inertia = true;
+    // Where the model sits relative to the camera (the kind's "hud" pose),
+    // copied in by the container before init.
+    _matrix hud_offset = m4f_identity;
+    // The last pose given to update_hud, in hud space.
+    _matrix hud_pose = m4f_identity;
+    // What the draw pass draws of this item (update_hud_render).
+    hud_renderstate render_state;
     // The camera tracks the item plays, by name, in start order (see
     // play_camera_track).
     static constexpr u32 max_tracks = 8;
@@ -83,17 +131,48 @@ public:
     str_shared tracks[max_tracks];
     // The group bits each track was started with.
     u32 track_groups[max_tracks] = {};
+    // The kind's "hud_anim_speed": how fast its motions and tracks play in
+    // survival mode.
+    float anim_speed = 1;
+    // The animation speed now: anim_speed in survival mode (a speed of 0 or
+    // less counts as 1, so nothing divides by it), otherwise 1.
+    float force_anim_speed() const;
 };
 
-// Camera tracks of hud items: the item records what it plays, so that the
-// camera manager can follow it and its owner can stop it by name. A full
-// list takes no further track. `group`, the fade and the two limits are
-// the camera manager's.
-void play_camera_track(chud_item& item, const str_shared& name, bool looped, u32 group, float fade, float limit_a,
-                       float limit_b);
+// The hud view: hud space (the camera's axes, x right, y up, z forward, the
+// eye at the origin) to world space, for the frame's engine camera. The
+// HUD's projection draws what it places (the render front's hud projection).
+void make_hud_view_proj(_matrix& out);
+// The point `v` (its w set to 1) through `m`, divided by the result's w.
+void xform44p(const _matrix& m, _vector& v);
+
+// Camera tracks of hud items: played through the game's camera manager
+// and recorded on the item, so that its owner can ask for them by name.
+// `reuse` returns a track of the name already playing; `flags` are the
+// track's group bits (low 29 bits): a new track of group 0x80 or 0x04
+// replaces the playing ones of its group and starts where the last one
+// stopped stood (0x04 also stops groups 0x01, 0x02, 0x08 and 0x10), one of
+// 0x08 or 0x10 replaces those groups and has its blend-in scaled by the
+// item's animation speed, which groups 0x20, 0x200 and 0x400 play at.
+// A `factor` above -0.001 replaces the track's own. The started (or reused)
+// track, or null; the item's list takes at most max_tracks names.
+icamera_track* play_camera_track(chud_item& item, const str_shared& name, bool reuse, u32 flags, float start,
+                                 float factor, float blend);
+// The same with the track's factor pair set to (factor_a, factor_b).
+icamera_track* play_camera_track_vel(chud_item& item, const str_shared& name, float start, float factor_a,
+                                     float factor_b);
+// One of the variants "<name>_<n>", n from 0 to count - 1 drawn by the
+// game's generator (urandom::game); null for a count of 0.
+icamera_track* play_camera_tracks(chud_item& item, const str_shared& name, u32 count, bool reuse, u32 flags,
+                                  float start, float factor);
+// A track of no hud item and no owner.
+icamera_track* play_camera_track_sngl(const str_shared& name, float start);
+icamera_track* find_camera_track(const str_shared& name);
+icamera_track* find_camera_track(u32 mask);
 void stop_camera_track(chud_item& item, const str_shared& name);
-// Stops every track started with a group sharing a bit with `groups`.
-void stop_camera_tracks(chud_item& item, u32 groups);
+// Stops every track of a group sharing a bit with `groups`, with `fade`
+// (divided by the item's animation speed for groups 0x08 and 0x10).
+void stop_camera_tracks(chud_item& item, u32 groups, float fade = -1);
 bool playing_camera_track(const chud_item& item, const str_shared& name);
 
 // The container plays the hud motions of its item on the view model's
@@ -122,6 +201,9 @@ public:
         void save(u_archive& out) const;
     };
 
+    chud_item_container() = default;
+    chud_item_container(const chud_item_container&) = delete;
+    chud_item_container& operator=(const chud_item_container&) = delete;
     ~chud_item_container() override;
     // The hud item this object may own, or null when another object owns it.
     virtual chud_item* do_create_hud_item() = 0;
@@ -130,21 +212,35 @@ public:
 
     // Takes a hud item from do_create_hud_item unless one is held already
     // and keeps it; the held item (null when none could be had). `flag` is
-    // the caller's (0: made now, not shown yet).
+    // the caller's (0: made now, not shown yet; 1: shown, registered with
+    // the HUD through on_hud_item_init).
     chud_item* create_hud_item(int flag);
-    // Lets the held item go (do_destroy_hud_item), if any.
+    // Lets the held item go: a shown one through the game's serial callback
+    // list (the HUD may still draw it this frame), one only lent (and any
+    // without a game) at once.
     void destroy_hud_item();
+    // The queued giving-back: unregisters a shown item, hands it to the
+    // HUD's release list and to do_destroy_hud_item. Main thread.
+    void on_serial_destroy_hud_item();
+    // Per frame: shows the hud item while `holder` sees through the hud and
+    // the container is not hidden (borrowing it at once), else queues its
+    // giving-back.
+    void update_state(uobject* holder);
+    virtual bool is_hidden() const { return false; }
+    // The holder's hud shows this container's item (a first-person view).
+    virtual bool holder_hud_visible(uobject* holder) const;
     chud_item* hud_item() const { return m_hud_item.get(); }
     bool hud_mode() const { return m_hud_mode; }
     void hud_mode(bool on) { m_hud_mode = on; }
 
     // The steps of the object's own: level data resets the hud state and
     // saves nothing; unloading lets the held item go.
-    void unload_dynamic() { destroy_hud_item(); }
+    void unload_dynamic();
     void load_dynamic(u_archive& in, u16 version);
     void save_dynamic(u_archive& out) const { (void)out; }
-    void on_hud_item_init() {}
-    void on_hud_item_deinit() {}
+    // The hud item is shown: registered, marked active; and hidden again.
+    void on_hud_item_init();
+    void on_hud_item_deinit();
     void on_before_independent() {}
     void deactivate();
 
@@ -202,6 +298,8 @@ public:
 protected:
     gtl::intrusive_ptr<chud_item> m_hud_item;
     bool m_hud_mode = false;
+    // The held item was shown (on_hud_item_init) and not hidden since.
+    bool m_hud_item_shown = false;
 
 private:
     static constexpr u32 max_params = 8;
@@ -213,6 +311,10 @@ private:
     // Leaves the view model's player: no end callback or time tag reaches
     // this container any more.
     void stop_listening();
+    // Takes a queued giving-back off the game's serial list.
+    void unqueue_destroy();
+    // The serial list's entry for this container's giving-back.
+    serializable_callback serial_destroy_callback();
 
     str_shared m_anim_name;
     s32 m_anim_tag = -1;
