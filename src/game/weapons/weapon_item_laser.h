@@ -145,7 +145,7 @@ public:
     // The firearm the sight now sits on, then the lights and the beam
     // placed for it.
     void activate_light(u32 key);
-    bool aiming() const { return m_aiming; }
+    bool aiming() const override { return m_aiming; }
     void aiming(bool on) { m_aiming = on; }
     // The active data: "_aiming".
     void load_active(u_archive& in, u16 version);
