@@ -177,9 +177,17 @@ public:
     virtual void finish_reload();
     // The instant reload of scripts and NPC control: loaded, then e_idle.
     virtual void action_reload();
-    // The reload motions' tags: "shells_reload" shows, "finish_reload"
-    // commits; the weapon's tags after.
+    // The weapon's tags first; then the first of the record's nine tag
+    // names that matches acts ("bolt_reload", "bolt", "start_mech_reload",
+    // "start_oboyma_reload" while reloading, "clip_out" with
+    // "need_clip_out", "shells_reload" shows the load, "finish_reload"
+    // commits it, "clip_in", "mech_up").
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
+    // A bolt motion of the view model on its bolt part (channel 1); none
+    // without the motion, the part or a player with room.
+    void play_bolt_motion(u16 magazined_hud_static_params::*motion, bool mute_events);
+    // The weapon's show motion, then the cartridges' pose and bones.
+    void play_anim_show() override;
     using weapon::set_attaches;
     // Stores the flags, re-arms the attachment check 64 ms on and brings
     // the installed attachments back to their points
@@ -193,8 +201,8 @@ public:
     virtual void mech_up() {}
     virtual void sniper_reload() {}
     virtual void check_special_state() {}
-    virtual void update_on_start_mech_reload(u32 time) { (void)time; }
-    virtual void update_on_start_oboyma_reload(u32 time, u32 count) { (void)time, (void)count; }
+    virtual void update_on_start_mech_reload(float value) { (void)value; }
+    virtual void update_on_start_oboyma_reload(float value, u32 count) { (void)value, (void)count; }
     virtual void force_item_take(human* taker, bool flag) { (void)taker, (void)flag; }
 
     // ---- the state machine ----
@@ -421,6 +429,74 @@ public:
     // firearm's static-data id (0xFFFFFFFF before its record), which is the
     // identifier of their "weapon_sdata_key" text.
     u32 static_data_key() const { return params ? params->info.static_id : 0xFFFFFFFFu; }
+
+    // ---- what the attachments choose (weapon_magazined_select.cpp) ----
+    // The motion set of a state: an activated attachment's for this
+    // firearm when the override rule finds one (attachments of priority
+    // 255 answer as the walk reaches them; the best priority otherwise,
+    // ties settled by variants and single kinds), else the firearm's own.
+    const chud_item_container::motions_t* attached_state2_anim(u8 state) const;
+    // The same rule over the attachments' camera tracks of a state; empty
+    // when none answers.
+    const str_shared& attached_state2_track(u8 state) const;
+    // The hud turn names: the rule over the attachments' default records,
+    // else the record's; empty without a view model.
+    str_shared select_hturn() const;
+    str_shared select_hturn_aim() const;
+    str_shared select_hturn_lh() const;
+    // Slots 1, 2, 3, 5, 6, 8 and 18 take a working attachment's sound, else
+    // the first passive one's; an attachment that wants no echo silences
+    // slot 3. The record's sound otherwise.
+    const usound::sound* select_sound(u32 slot) const override;
+    // The record's shot type, replaced by each activated attachment that
+    // gives one (the last wins).
+    u32 select_shoot_snd_type() const;
+    // The shot's sound with the shot type (ai not 0) or the ignored type.
+    virtual void on_play_snd_shoot(int ai, int voice_flag, int restart);
+    virtual u32 get_unload_sound() const { return 12; }
+    virtual void on_play_snd_unload();
+    void on_play_snd_shell();
+    // The particle set of a kind (1 flame, 2 hud flame, 3 smoke, 4 hud
+    // smoke) of the first working attachment that has one, else the first
+    // passive one's; empty for any other kind or none.
+    virtual const str_shared& select_particles(u32 kind) const;
+    const str_shared& flame_particles() const override;
+    const str_shared& flame_particles_hud() const override;
+    const str_shared& smoke_particles() const override;
+    const str_shared& smoke_particles_hud() const override;
+    // The view model's aim-track rates times every activated attachment's
+    // positive one; 0 without a view model.
+    float select_aim_track_accrue() const override;
+    float select_aim_track_falloff() const override;
+    // The first activated attachment's value for this firearm that is 0 or
+    // more, else -1 (the class that reads it then takes its own).
+    virtual float select_speed_turn() const;
+    virtual float select_pressure_rotation_drop() const;
+    virtual float select_spin_sens() const;
+    virtual float select_track_barrel_spin_modifier() const;
+    virtual float select_track_barrel_spin_max() const;
+    virtual float select_heating_speed() const;
+    virtual float select_after_shot_increase() const;
+    // The first activated attachment's name that is not empty.
+    virtual const str_shared& select_steam_particles() const;
+    // The shot motion weights: the record's, times each activated
+    // attachment's factor that is not negative; the survival factors only
+    // in survival mode.
+    float select_shot_weight() const;
+    float select_aim_shot_weight() const;
+    float select_track_shot_weight() const;
+    // The mainspring motion: the first activated attachment's that the
+    // model has, else the record's; 0xFFFF for none.
+    u16 select_anim_oboyma_idle(urender::model* model) const;
+    // The cartridges' pose and bones after a show or a shot (view model,
+    // else world model).
+    virtual void update_on_show_anim(u32 loaded);
+    virtual void update_on_shoot_anim(u32 loaded);
+    // The mainspring pose frozen where `loaded` of the capacity leaves it.
+    void update_oboyma_anim(u32 loaded) override;
+    // Cartridge bone i shows exactly when capacity - min(loaded, capacity)
+    // <= i < capacity (bones 0 to 54 only).
+    void update_oboyma_visibility(u32 loaded) override;
 
     // ---- in line with the flags (weapon_attach_sync.cpp) ----
     static constexpr u32 check_items_delay = 64;

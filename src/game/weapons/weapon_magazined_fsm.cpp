@@ -409,6 +409,8 @@ void weapon_magazined::on_animation_end(const str_shared& name, s32 tag)
 
 const chud_item_container::motions_t* weapon_magazined::state2_anim(u8 state) const
 {
+    if (const motions_t* attached = attached_state2_anim(state))
+        return attached;
     const static_params& r = firearm_record();
     switch (state) {
     case 5:
@@ -432,6 +434,8 @@ str_shared weapon_magazined::state2_track(u8 state)
     const cweapon_magazined_hud_item* view = firearm_view();
     if (!view)
         return str_shared();
+    if (const str_shared& attached = attached_state2_track(state); attached.size())
+        return attached;
     const magazined_hud_static_params& p = view->magazined_params();
     switch (state) {
     case 2:

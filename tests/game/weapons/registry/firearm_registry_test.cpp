@@ -87,6 +87,15 @@ bool write_content(const std::string& root)
     scope.kinds = {0};
     records.chunk(vfx::static_data_chunk_id(CLSID_WEAPON_ITEM, CLSID_WEAPON_ITEM, 1),
                   vfx::attachment_static_record(scope));
+    // Two more plain attachments (ids 2 and 3, kinds 1 and 3) for the
+    // choices among several.
+    for (u32 static_id : {2u, 3u}) {
+        vfx::attachment_record_fields other = scope;
+        other.caption = "attachment_" + std::to_string(static_id);
+        other.kinds = {u16(static_id == 2 ? 1 : 3)};
+        records.chunk(vfx::static_data_chunk_id(CLSID_WEAPON_ITEM, CLSID_WEAPON_ITEM, static_id),
+                      vfx::attachment_static_record(other));
+    }
     vfx::attachment_record_fields laser = scope;
     laser.caption = "laser";
     laser.attach_hud_loc = "loc_laser";
@@ -1017,7 +1026,7 @@ TEST_F(firearm_registry, magazine_weapon_installs_its_attachments_as_they_arrive
 
     gun->detach(uobject::object_ref(scope), 0);
     ASSERT_EQ(gun->installed_count(), 1u);
-    EXPECT_EQ(gun->installed_item(0), laser->dcast_weapon_item()) << "the last takes the gap";
+    EXPECT_EQ(gun->installed_item(0), laser->dcast_weapon_item()) << "the later one moves up";
     EXPECT_FALSE(scope->dcast_weapon_item()->activated());
     EXPECT_EQ(scope->dcast_weapon_item()->attacher.get(), nullptr);
 
@@ -1110,6 +1119,268 @@ TEST_F(firearm_registry, magazine_weapon_its_muzzle_light_and_sizes_come_from_th
     }
 }
 
+
+// ---- what the attachments choose ----
+
+// Three plain attachments (kinds 0, 1 and 3) installed and activated on a
+// held magazine weapon, each with one per-firearm record for the weapon's
+// key that a test fills; every record is put back as it was.
+struct three_attachments {
+    explicit three_attachments(weapon_magazined& on) : gun(on)
+    {
+        gun.set_attaches(weapon::get_attach_flag(0) | weapon::get_attach_flag(1) | weapon::get_attach_flag(3));
+        for (u32 i = 0; i < 3; ++i) {
+            items[i] = made(CLSID_WEAPON_ITEM, i + 1);
+            if (!items[i])
+                return;
+            records[i] = &const_cast<weapon_item_static_params&>(item(i).attachment_params());
+            kept[i] = *records[i];
+            weapons_array mine;
+            mine.lookup_id = gun.static_data_key();
+            mine.need_echo = true;
+            records[i]->modifiers.clear();
+            (void)records[i]->modifiers.push_back(mine);
+            records[i]->index_modifiers();
+            items[i]->attach(&gun, 0, m43f_identity, 0, 0, 0);
+        }
+    }
+    ~three_attachments()
+    {
+        for (u32 i = 0; i < 3; ++i) {
+            if (!items[i])
+                continue;
+            gun.detach(uobject::object_ref(items[i]), 0);
+            *records[i] = kept[i];
+            items[i]->dcast_chud_item_container()->destroy_hud_item();
+            factory_destroy(items[i]);
+        }
+    }
+    bool ready() const { return gun.installed_count() == 3 && item(0).activated() && item(2).activated(); }
+    weapon_item& item(u32 i) const { return *items[i]->dcast_weapon_item(); }
+    weapons_array& mine(u32 i) { return records[i]->modifiers[0]; }
+    // A sound bound to a definition of that name, for a slot of a record.
+    usound::sound named_sound(const char* name)
+    {
+        gtl::intrusive_ptr<usound::sound_def> definition(new usound::sound_def);
+        definition->name = str_shared(name);
+        definitions.push_back(definition);
+        usound::sound sound;
+        sound.definition = definition;
+        return sound;
+    }
+
+    weapon_magazined& gun;
+    uobject* items[3] = {};
+    weapon_item_static_params* records[3] = {};
+    weapon_item_static_params kept[3];
+    std::vector<gtl::intrusive_ptr<usound::sound_def>> definitions;
+};
+
+// The motion variants of one attachment for the reload state: (kind,
+// name) pairs, kind 0xFFFF the plain one.
+using variants = std::vector<std::pair<u32, const char*>>;
+
+void reload_motions(weapons_array& record, const str_shared& state, const variants& list)
+{
+    record.weapon_motions.clear();
+    if (list.empty())
+        return;
+    weapon_item_anims entry;
+    entry.weapon_state = state;
+    for (const auto& [kind, name] : list) {
+        weapon_item_data variant;
+        variant.animation.name = str_shared(name);
+        variant.animation.count = 1;
+        variant.track = str_shared((std::string(name) + "_track").c_str());
+        variant.id = kind;
+        (void)entry.anim.push_back(variant);
+    }
+    (void)record.weapon_motions.push_back(entry);
+}
+
+TEST_F(firearm_registry, magazine_weapon_the_attachments_motion_for_a_state_follows_priority_variants_and_order)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    three_attachments on(*held.gun);
+    ASSERT_TRUE(on.ready()) << "three attachments installed in the order 0, 1, 2";
+    const str_shared reload = held.gun->state_name(9);
+    constexpr u32 alone = 0xFFFF;
+    struct row {
+        const char* what;
+        u8 priority[3];
+        variants motions[3];
+        const char* expected;  // null: none answers
+        bool second_inactive = false;
+    };
+    const row rows[] = {
+        {"a tie asks the later one first", {1, 1, 1}, {{{alone, "a"}}, {{alone, "b"}}, {}}, "b"},
+        {"the best priority answers at the end", {1, 2, 1}, {{{alone, "a"}}, {{alone, "b"}}, {{alone, "c"}}}, "b"},
+        {"priority 255 answers as it is reached", {1, 255, 3}, {{{alone, "a"}}, {{alone, "b"}}, {{alone, "c"}}}, "b"},
+        {"a 255 without a motion is passed", {1, 255, 0}, {{{alone, "a"}}, {}, {}}, "a"},
+        {"an earlier tie answers before a later 255", {1, 1, 255}, {{{alone, "a"}}, {{alone, "b"}}, {{alone, "c"}}},
+         "b"},
+        {"the best's variant for the other's kind", {1, 1, 0}, {{{alone, "a"}, {1, "a_with_b"}}, {{alone, "b"}}, {}},
+         "a_with_b"},
+        {"the later one's variant for the best's kind",
+         {1, 1, 0},
+         {{{alone, "a"}}, {{alone, "b"}, {0, "b_with_a"}}, {}},
+         "b_with_a"},
+        {"an inactive attachment counts for nothing", {1, 255, 0}, {{{alone, "a"}}, {{alone, "b"}}, {}}, "a", true},
+        {"none has one", {1, 2, 3}, {{}, {}, {}}, nullptr},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (u32 i = 0; i < 3; ++i) {
+            on.records[i]->kinds.priority = r.priority[i];
+            reload_motions(on.mine(i), reload, r.motions[i]);
+        }
+        if (r.second_inactive)
+            on.item(1).deactivate();
+        const chud_item_container::motions_t* chosen = held.gun->attached_state2_anim(9);
+        if (!r.expected) {
+            EXPECT_EQ(chosen, nullptr);
+            EXPECT_EQ(held.gun->state2_anim(9), &held.gun->firearm_record().anim_reload) << "the firearm's own";
+            EXPECT_EQ(held.gun->attached_state2_track(9), str_shared());
+        } else {
+            ASSERT_NE(chosen, nullptr);
+            EXPECT_EQ(chosen->name, str_shared(r.expected));
+            EXPECT_EQ(held.gun->state2_anim(9), chosen);
+            EXPECT_EQ(held.gun->attached_state2_track(9), str_shared((std::string(r.expected) + "_track").c_str()));
+        }
+        if (r.second_inactive)
+            EXPECT_TRUE(on.item(1).try_activate(false));
+    }
+}
+
+TEST_F(firearm_registry, magazine_weapon_sounds_particles_and_tuning_come_from_the_first_attachment_giving_them)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    three_attachments on(*gun);
+    ASSERT_TRUE(on.ready());
+    using weapon_items::item_sound;
+    const usound::sound* own_shot = gun->weapon::select_sound(1);
+    const usound::sound* own_echo = gun->weapon::select_sound(3);
+
+    // A silencer (the second) replaces the shot and wants no echo; the
+    // first gives an echo of its own.
+    on.mine(1).sounds[u32(item_sound::shot)] = on.named_sound("silenced_shot");
+    on.mine(1).need_echo = false;
+    on.mine(0).need_echo = true;
+    on.mine(0).sounds[u32(item_sound::echo)] = on.named_sound("loud_echo");
+    ASSERT_NE(gun->select_sound(1), nullptr);
+    EXPECT_EQ(gun->select_sound(1)->name(), str_shared("silenced_shot"));
+    EXPECT_EQ(gun->select_sound(3), nullptr) << "no echo at all, whoever gives one";
+    EXPECT_EQ(gun->select_sound(4), gun->weapon::select_sound(4)) << "the shell slot is never replaced";
+    // Two passive ones giving a shot: the first.
+    on.mine(0).sounds[u32(item_sound::shot)] = on.named_sound("first_shot");
+    EXPECT_EQ(gun->select_sound(1)->name(), str_shared("first_shot"));
+    on.mine(1).need_echo = true;
+    ASSERT_NE(gun->select_sound(3), nullptr);
+    EXPECT_EQ(gun->select_sound(3)->name(), str_shared("loud_echo"));
+    on.item(0).deactivate();
+    EXPECT_EQ(gun->select_sound(1)->name(), str_shared("silenced_shot"));
+    EXPECT_EQ(gun->select_sound(3), own_echo) << "the firearm's own echo";
+    EXPECT_TRUE(on.item(0).try_activate(false));
+    on.mine(0) = on.mine(2);
+    on.mine(1) = on.mine(2);
+    EXPECT_EQ(gun->select_sound(1), own_shot);
+
+    // The shot's sound type: the last attachment giving one wins.
+    struct type_row {
+        u32 types[3];
+        u32 expected;
+    };
+    const u32 own_type = gun->firearm_record().snd_shoot_ai_type, none = 0xFFFFFFFF;
+    for (const type_row& r : {type_row{{5, 9, none}, 9}, type_row{{5, none, none}, 5},
+                              type_row{{none, none, none}, own_type}}) {
+        for (u32 i = 0; i < 3; ++i)
+            on.mine(i).snd_shoot_ai_type = r.types[i];
+        EXPECT_EQ(gun->select_shoot_snd_type(), r.expected);
+    }
+
+    // Particles: the first passive attachment's set of the kind; the hud
+    // flame falls back to the world flame.
+    on.records[1]->particles.flame_particles = str_shared("b_flame");
+    on.records[2]->particles.flame_particles = str_shared("c_flame");
+    on.records[2]->particles.smoke_particles_hud = str_shared("c_hud_smoke");
+    EXPECT_EQ(gun->select_particles(1), str_shared("b_flame"));
+    EXPECT_EQ(gun->select_particles(7), str_shared()) << "no such kind";
+    EXPECT_EQ(gun->flame_particles(), str_shared("b_flame"));
+    if (!gun->particles_data().flame_particles_hud.size())
+        EXPECT_EQ(gun->flame_particles_hud(), str_shared("b_flame")) << "no hud flame: the world one";
+    EXPECT_EQ(gun->smoke_particles_hud(), str_shared("c_hud_smoke"));
+    EXPECT_EQ(gun->smoke_particles(), gun->weapon::smoke_particles()) << "none gives a world smoke";
+
+    // Tuning: the first value of 0 or more, else -1.
+    on.mine(0).heating_speed = -1;
+    on.mine(1).heating_speed = 0;
+    on.mine(2).heating_speed = 4;
+    EXPECT_EQ(gun->select_heating_speed(), 0.0f);
+    on.mine(1).heating_speed = -1;
+    EXPECT_EQ(gun->select_heating_speed(), 4.0f);
+    EXPECT_EQ(gun->select_speed_turn(), 0.0f) << "a record's value of 0 counts";
+    on.item(2).deactivate();
+    EXPECT_EQ(gun->select_heating_speed(), -1.0f);
+    on.mine(0).steam_particles = str_shared("steam");
+    EXPECT_EQ(gun->select_steam_particles(), str_shared("steam"));
+    EXPECT_TRUE(on.item(2).try_activate(false));
+
+    // Shot weights: factors that are not negative, survival ones only in
+    // survival mode.
+    auto& record = const_cast<weapon_magazined::static_params&>(gun->firearm_record());
+    const float kept_weight = record.shot_weight, kept_surv = record.shot_weight_surv;
+    record.shot_weight = 0.5f;
+    record.shot_weight_surv = 3;
+    on.records[0]->shot_weight = 2;
+    on.records[1]->shot_weight = -1;
+    on.records[2]->shot_weight = 1.5f;
+    on.records[0]->shot_weight_surv = 10;
+    on.records[1]->shot_weight_surv = -1;
+    on.records[2]->shot_weight_surv = -1;
+    EXPECT_FLOAT_EQ(gun->select_shot_weight(), 0.5f * 2 * 1.5f);
+    net_core::net_survival_mode(true);
+    EXPECT_FLOAT_EQ(gun->select_shot_weight(), 0.5f * 3 * 2 * 1.5f * 10);
+    net_core::net_survival_mode(false);
+    record.shot_weight = kept_weight;
+    record.shot_weight_surv = kept_surv;
+}
+
+TEST_F(firearm_registry, magazine_weapon_automatic_fire_with_a_pause_bound_keeps_firing)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    shooting_record_change record(*gun);
+    record.data.rpm = 0.05f;
+    gun->do_hack_state(5);
+    gun->ammo_loaded(10);
+    // An NPC's brain asks for bursts of (0, 0), which leaves automatic
+    // fire, and for pauses of 500 ms between bursts.
+    gun->queue_size(0, 0);
+    gun->queue_interval(500, 500);
+    ASSERT_EQ(gun->queue_length, 0u);
+    for (u32 shot = 1; shot <= 3; ++shot) {
+        gun->shot_timer = 0;
+        gun->switch2_fire();
+        EXPECT_TRUE(gun->shot_request) << "shot " << shot << ": automatic fire has no pause";
+        gun->state_fire(0.1f);
+        EXPECT_EQ(gun->ammo_loaded(), 10u - shot);
+    }
+    gun->queue_size(2, 2);
+    gun->shot_timer = 0;
+    gun->shot_num = 0;
+    for (int i = 0; i < 2; ++i) {
+        gun->shot_timer = 0;
+        gun->shot_request = true;
+        gun->state_fire(0.1f);
+    }
+    gun->switch2_fire();
+    EXPECT_FALSE(gun->shot_request) << "a burst's end still pauses";
+    gun->destroy_hud_item();
+}
 
 // ---- the magazine weapon's saved records and unloading ----
 
