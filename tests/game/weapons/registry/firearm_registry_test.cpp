@@ -1382,6 +1382,54 @@ TEST_F(firearm_registry, magazine_weapon_automatic_fire_with_a_pause_bound_keeps
     gun->destroy_hud_item();
 }
 
+TEST_F(firearm_registry, a_launcher_puts_every_grenade_back_into_the_box_of_its_kind_when_the_clip_comes_out)
+{
+    uobject* made_gun = made(CLSID_WEAPON_MEDVED, 1);
+    uobject* box_object = made(CLSID_AMMO, 0);
+    weapon_magazined* gun = made_gun ? made_gun->dcast_weapon_magazined() : nullptr;
+    weapon_launcher* launcher = made_gun ? made_gun->dcast_weapon_launcher() : nullptr;
+    ASSERT_TRUE(gun && launcher && box_object);
+    weapon_ammo* box = box_object->dcast_weapon_ammo();
+    gtl::intrusive_ptr<carrying_player> player(new carrying_player);
+    player->items.box = box;
+    gun->parent = uobject::object_ref(player.get());
+    // The grenade kinds 7 and 0 (the carried box's key); put back at the end.
+    auto& kinds = const_cast<launcher_base::static_params*>(launcher->launcher_base::current_params())->noobe_ammo_sdata_arr;
+    const auto kept_kinds = kinds;
+    kinds.clear();
+    for (u32 key : {7u, 0u})
+        ASSERT_TRUE(kinds.push_back(u_identifier_typed<4>(key)));
+    ASSERT_EQ(launcher->current_grenade_key(), 7u) << "the first kind of the record";
+    struct row {
+        const char* what;
+        u8 kind;
+        int full;
+        s32 box_before;
+        u32 loaded_after;
+        s32 box_after;
+    };
+    const row rows[] = {
+        {"every grenade back, unscaled", 1, 0, 5, 0, 8},
+        {"a full unload keeps them", 1, 1, 5, 3, 5},
+        {"no box of the kind in use", 0, 0, 5, 3, 5},
+        {"a kind past the list", 9, 0, 5, 3, 5},
+        {"what the box count cannot hold stays", 1, 0, 0x7FFFFFFE, 2, 0x7FFFFFFF},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        launcher->launcher_base::ammo_type = r.kind;
+        box->box_curr(r.box_before);
+        gun->ammo_loaded(3);
+        gun->unload_magazine(r.full, 0);
+        EXPECT_EQ(gun->ammo_loaded(), r.loaded_after);
+        EXPECT_EQ(box->box_curr(), r.box_after);
+    }
+    kinds = kept_kinds;
+    gun->parent = {};
+    factory_destroy(made_gun);
+    factory_destroy(box_object);
+}
+
 // ---- the magazine weapon's saved records and unloading ----
 
 u_archive_ptr reader_of(const vfx::bytes& data)
