@@ -580,15 +580,16 @@ public:
     static constexpr u64 magazine_1_flag = u64(1) << 10;
     static constexpr u64 magazine_2_flag = u64(1) << 11;
 
+    // A view model is held, or a player's weapon can make one; an NPC's
+    // weapon or one without a holder has none.
+    bool has_view_model() const;
+
 protected:
     // The view model as a firearm's, made first when there is none; null
     // while the record gives none.
     cweapon_magazined_hud_item* firearm_view() const;
     // The holder is the level's player (igame_level::player).
     bool owner_is_level_player() const;
-    // A view model is held, or a player's weapon can make one; an NPC's
-    // weapon or one without a holder has none.
-    bool has_view_model() const;
     // The owner player's box of the current key; null without one.
     weapon_ammo* owner_box() const;
 

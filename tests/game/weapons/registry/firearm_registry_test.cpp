@@ -32,6 +32,7 @@
 #include "core/strings/u_identifier.h"
 #include "core/archive/u_archive.h"
 #include "game/player/ps_actor_flags.h"
+#include "game/throwables/bullet_server.h"
 #include "game/weapons/firearms.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapon_item.h"
@@ -96,6 +97,18 @@ bool write_content(const std::string& root)
         records.chunk(vfx::static_data_chunk_id(CLSID_WEAPON_ITEM, CLSID_WEAPON_ITEM, static_id),
                       vfx::attachment_static_record(other));
     }
+    // The under-barrel shotgun (1): six shells of the carried box's key 0,
+    // five pellets a shell.
+    vfx::attachment_record_fields noobegun = scope;
+    noobegun.version = 30;
+    noobegun.caption = "noobegun";
+    noobegun.kinds = {13};
+    noobegun.magazine_size = 6;
+    vfx::shotgun_fields shells;
+    shells.ammo_key = 0;
+    shells.cartridge.buck_shot = 5;
+    records.chunk(vfx::static_data_chunk_id(CLSID_WEAPON_ITEM_NOOBEGUN, CLSID_WEAPON_ITEM_NOOBEGUN, 1),
+                  vfx::shotgun_item_static_record(noobegun, shells));
     vfx::attachment_record_fields laser = scope;
     laser.caption = "laser";
     laser.attach_hud_loc = "loc_laser";
@@ -1428,6 +1441,81 @@ TEST_F(firearm_registry, a_launcher_puts_every_grenade_back_into_the_box_of_its_
     gun->parent = {};
     factory_destroy(made_gun);
     factory_destroy(box_object);
+}
+
+TEST_F(firearm_registry, the_under_barrel_shotgun_loads_one_shell_in_tube_mode_and_fires_its_pellets)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    uobject* made_shotgun = made(CLSID_WEAPON_ITEM_NOOBEGUN, 1);
+    ASSERT_NE(made_shotgun, nullptr);
+    weapon_item* item = made_shotgun->dcast_weapon_item();
+    ASSERT_NE(item, nullptr) << "the class id makes the under-barrel shotgun";
+    EXPECT_EQ(item->ammo_sdata_key(), 0u);
+    EXPECT_FALSE(item->passive());
+    gun->set_attaches(weapon::get_attach_flag(13));
+    made_shotgun->attach(gun, 0, m43f_identity, 0, 0, 0);
+    ASSERT_TRUE(item->activated()) << "a firearm with \"ad_noobgun\" takes it";
+    ASSERT_TRUE(gun->noobegun_visible());
+    weapon_ammo* box = held.player->items.box;
+    item->working(true);
+    gun->tube_flag = true;
+    ASSERT_TRUE(gun->in_tube_mode());
+    EXPECT_EQ(gun->magazine_size(), 6u) << "the add-on's magazine in tube mode";
+    EXPECT_TRUE(item->ammo_available());
+
+    struct row {
+        const char* what;
+        bool tube;
+        u32 asked;
+        int check_only;
+        u32 loaded_before;
+        s32 box_before;
+        u32 loaded_after;
+        s32 box_after;
+    };
+    const row rows[] = {
+        {"tube mode loads one shell whatever is asked", true, 5, 0, 0, 90, 1, 89},
+        {"a dry run changes nothing", true, 5, 1, 2, 90, 2, 90},
+        {"a full magazine is refused", true, 1, 0, 6, 90, 6, 90},
+        {"an empty box moves nothing", true, 1, 0, 2, 0, 2, 0},
+        {"a full request stops at the room left", false, 0xFFFFFFFF, 0, 4, 90, 10, 84},
+        {"the instant reload stops there too", false, 0x7FFFFFFF, 0, 9, 90, 10, 89},
+        {"at most what the box holds", false, 8, 0, 0, 3, 3, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        gun->tube_flag = r.tube;
+        item->ammo_loaded(r.loaded_before);
+        box->box_curr(r.box_before);
+        EXPECT_EQ(item->reload_magazine(r.asked, 0, r.check_only), r.loaded_after);
+        EXPECT_EQ(item->ammo_loaded(), r.loaded_after);
+        EXPECT_EQ(box->box_curr(), r.box_after);
+    }
+
+    gun->tube_flag = true;
+    item->ammo_loaded(2);
+    g_level->bullets->clear();
+    item->fire_trace({0, 1, 0, 1}, {0, 0, 1, 0}, {0, 1, 0, 0}, 0);
+    g_level->bullets->commit_render_set();
+    EXPECT_EQ(g_level->bullets->render_set_size(), 5u) << "five pellets queued";
+    EXPECT_EQ(item->ammo_loaded(), 1u) << "one shell spent";
+    g_level->bullets->clear();
+
+    box->box_curr(90);
+    item->unload_magazine(1);
+    EXPECT_EQ(item->ammo_loaded(), 1u) << "a kept unload changes nothing";
+    item->unload_magazine(0);
+    EXPECT_EQ(item->ammo_loaded(), 0u) << "the shells are dropped";
+    EXPECT_EQ(box->box_curr(), 90) << "not handed back";
+
+    gun->tube_flag = false;
+    item->working(false);
+    gun->detach(uobject::object_ref(made_shotgun), 0);
+    made_shotgun->dcast_chud_item_container()->destroy_hud_item();
+    factory_destroy(made_shotgun);
+    box->box_curr(90);
 }
 
 // ---- the magazine weapon's saved records and unloading ----
