@@ -445,9 +445,12 @@ void weapon_magazined::update_oboyma_anim(u32 loaded)
     uskeleton::blend* pose = player->play_motion(5, part, motion, serializable_callback(), nullptr, 1.0f, 0.0f, 0.0f);
     if (!pose || capacity < 2)
         return;
+    // One spent cartridge a step of length / (capacity - 1): the last
+    // loaded one already sits at the end, and an empty magazine stays
+    // there rather than past the motion's end.
     const u32 spent = capacity - std::min(loaded, capacity);
     pose->speed = 0;
-    pose->time = float(spent) * pose->length / float(capacity - 1);
+    pose->time = std::min(float(spent) * pose->length / float(capacity - 1), pose->length);
 }
 
 void weapon_magazined::update_oboyma_visibility(u32 loaded)
