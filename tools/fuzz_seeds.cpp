@@ -3348,7 +3348,8 @@ void magazine_weapon_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon,
 
 // The standalone shotgun's record (kind 11) in both key versions, its
 // shells named (an empty name too) and keyed; the under-barrel shotgun's
-// record for the attachment records' target; the level data of both.
+// record for the attachment records' target; the under-barrel one's level
+// data.
 void shotgun_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::firearm_fields firearm)
 {
     for (u16 version : {u16(26), u16(30)})
@@ -3361,6 +3362,8 @@ void shotgun_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::fi
     for (u8 options : {u8(0x00), u8(0x01)})
         seeds.add("attachment_params",
                   vfx::shotgun_item_static_record(item, {.ammo_key = 7, .cartridge = {.buck_shot = 8}}, options));
+    seeds.add("entity_list", vfx::entity_list({vfx::noobegun_entity(330, "noobegun", {0, 0, 0}, 4),
+                                               vfx::noobegun_entity(331, "full", {0, 0, 0}, 0xFFFFFFFF)}));
 }
 
 // Cartridge blocks, ammunition records and the seven firearms' records for

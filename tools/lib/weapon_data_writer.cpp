@@ -446,6 +446,17 @@ void write_shotgun_block(u_archive& out, const shotgun_fields& fields, u16 versi
         write_cartridge(*section, fields.cartridge);
 }
 
+entity_fields noobegun_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded, u32 static_id)
+{
+    entity_fields fields = gameplay_entity(id, name, "", position, {}, "WEAPON_ITEM_NOOBEGUN");
+    fields.spawn.static_id = static_id;
+    fields.kind_data = [loaded](u_archive& out) {
+        out.w_u8(0, "flags0", "u8", 0);
+        out.w_u32(0, "noobe_ammo_loaded", "u32", loaded);
+    };
+    return fields;
+}
+
 bytes shotgun_item_static_record(const attachment_record_fields& attachment, const shotgun_fields& shotgun, u8 options)
 {
     return archive_bytes(options, [&](u_archive& out) {

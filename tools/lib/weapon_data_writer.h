@@ -218,6 +218,10 @@ struct shotgun_fields {
     cartridge_fields cartridge = {};
 };
 void write_shotgun_block(u_archive& out, const shotgun_fields& fields, u16 version);
+// An under-barrel shotgun lying in a level ("WEAPON_ITEM_NOOBEGUN"): the
+// item's flags, then "noobe_ammo_loaded".
+entity_fields noobegun_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded,
+                              u32 static_id = 0);
 // The under-barrel shotgun's record ("WEAPON_ITEM_NOOBEGUN"): the
 // attachment's, then the block (no section).
 bytes shotgun_item_static_record(const attachment_record_fields& attachment, const shotgun_fields& shotgun,

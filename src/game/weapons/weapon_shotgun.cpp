@@ -4,6 +4,7 @@
 
 #include "animation/motion/time_tag.h"
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "game/items/inventory.h"
 #include "game/weapons/weapon_ammo.h"
 #include "objects/base/cplayer.h"
@@ -165,6 +166,13 @@ void weapon_item_shotgun::load_dynamic(u_archive& in, u16 version)
 {
     weapon_item::load_dynamic(in, version);
     noobe_ammo_loaded = in.r_u32(0, "noobe_ammo_loaded");
+    // More shells than the add-on's magazine holds are cut to it.
+    const u32 capacity = params ? magazine_size() : 0xFFFFFFFF;
+    if (capacity != 0xFFFFFFFF && noobe_ammo_loaded > capacity) {
+        rlog("! %s: \"noobe_ammo_loaded\" %u is more than its magazine of %u", name().c_str(), noobe_ammo_loaded,
+             capacity);
+        noobe_ammo_loaded = capacity;
+    }
 }
 
 void weapon_item_shotgun::save_dynamic(u_archive& out)

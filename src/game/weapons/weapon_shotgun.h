@@ -114,7 +114,8 @@ public:
     void unload_magazine(u32 keep) override { unload_shells(int(keep)); }
     u32 reload_magazine(u32 count, int, int check_only) override { return reload_shells(count, check_only); }
 
-    // The attachment's level data, then "noobe_ammo_loaded".
+    // The attachment's level data, then "noobe_ammo_loaded" (cut, with a
+    // line, to the add-on's magazine).
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;
 

@@ -1937,4 +1937,28 @@ TEST_F(firearm_registry, magazine_weapon_without_a_hosting_network_core_no_copy_
     unet = before;
 }
 
+TEST_F(firearm_registry, the_under_barrel_shotgun_keeps_its_shells_in_level_data_cut_to_its_magazine)
+{
+    uobject* made_shotgun = made(CLSID_WEAPON_ITEM_NOOBEGUN, 1);
+    ASSERT_NE(made_shotgun, nullptr);
+    weapon_item* item = made_shotgun->dcast_weapon_item();
+    ASSERT_NE(item, nullptr);
+    struct row {
+        u32 saved, loaded;
+        bool told;
+    };
+    for (const row& r : {row{4, 4, false}, row{6, 6, false}, row{7, 6, true}, row{0xFFFFFFFF, 6, true}}) {
+        SCOPED_TRACE(r.saved);
+        item->ammo_loaded(r.saved);
+        const vfx::bytes saved = vfx::archive_bytes(0x10, [&](u_archive& out) { made_shotgun->save_dynamic(out); });
+        item->ammo_loaded(0);
+        support::log_capture log;
+        made_shotgun->load_dynamic(*reader_of(saved), 30);
+        EXPECT_EQ(item->ammo_loaded(), r.loaded);
+        EXPECT_EQ(log.has("\"noobe_ammo_loaded\""), r.told);
+    }
+    made_shotgun->unload_dynamic();
+    factory_destroy(made_shotgun);
+}
+
 } // namespace firearm_registry_test
