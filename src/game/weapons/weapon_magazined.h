@@ -228,7 +228,9 @@ public:
     virtual void play_anim_reload();
     virtual void play_anim_reload_empty();
     // Ends of view-model motions: aiming out clears the view model's aim,
-    // a reload returns to rest.
+    // a reload returns to rest, the draw queues the texture swap, the
+    // add-on's in, out, aim in, aim out and aimed reload settle into their
+    // next states.
     void on_animation_end(const str_shared& name, s32 tag) override;
     // The reload motions and tracks of the magazine weapon's states; the
     // weapon's for the others.
@@ -240,6 +242,14 @@ public:
     virtual void on_empty_weapon_fire();
     // The texture swap of the view model (nothing in this class).
     void do_update_textures() {}
+    // With a view model (made when it can be): "do_update_textures" queued
+    // on the game's frame callbacks.
+    void update_texture_cb();
+    // The HUD shows the ammunition when the owner is the level's player.
+    void show_ammo_UI() const;
+    // Drawn as the player's own: with a view model, when the owner is the
+    // level's player (also when neither exists).
+    bool get_2dmode() const;
     // A magazine holding more than magazine_size is cut to it.
     virtual void check_oboyma_size();
     // The saved call target after attachments change: check_oboyma_size.

@@ -402,6 +402,30 @@ void weapon_magazined::on_animation_end(const str_shared& name, s32 tag)
     case 49: reload_end(); break;
     case 65: switch_to(9), reload_end(); break;
     case 66: switch_to(49), reload_end(); break;
+    case 12:
+        update_texture_cb();
+        if (mp_mode())
+            weapon2_reload();
+        break;
+    case 30:
+        switch_to(31);
+        if (can_reloading())
+            target_state(34);
+        show_ammo_UI();
+        break;
+    case 32:
+        do_state_switch(0, 0);
+        show_ammo_UI();
+        break;
+    case 50: switch_to(51); break;
+    case 52: switch_to(31); break;
+    case 54:
+        switch_to(31);
+        to_friend_mode();
+        first_empty_click(0);
+        input_state(51, false);
+        update_target_state();
+        break;
     default: break;
     }
     weapon::on_animation_end(name, tag);

@@ -2,7 +2,9 @@
 // sets, camera tracks and hud turn names of its states (one override rule
 // over priorities), the sounds of its slots, the shot's sound type, the
 // muzzle flame and smoke, the tuning values its classes read, the shot
-// weights, and the cartridges' pose and bones on the model.
+// weights, the cartridges' pose and bones on the model, and the small
+// display hooks (the ammunition shown, the first-person test, the texture
+// swap queued).
 //
 // Attachments are asked in the order they were installed; only activated
 // ones count, and a negative number or an empty name is no answer.
@@ -12,10 +14,13 @@
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "game/hud/chudmanager.h"
 #include "game/weapons/weapon_item.h"
 #include "game/weapons/weapon_magazined.h"
 #include "network/net_core.h"
 #include "uRender/models/model.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -469,4 +474,28 @@ void weapon_magazined::update_oboyma_visibility(u32 loaded)
         const bool shown = i >= first_shown && i < bones;
         skeleton->bone_visible(bone, shown ? 1 : 0, patron_bone_recursive() ? 1 : 0);
     }
+}
+
+// ---- display hooks --------------------------------------------------------------------------
+
+void weapon_magazined::update_texture_cb()
+{
+    if (g_game && firearm_view())
+        g_game->frame_callbacks.add(magazined_callback(call_do_update_textures));
+}
+
+void weapon_magazined::show_ammo_UI() const
+{
+    chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (hud && owner_is_level_player())
+        hud->show_ammo();
+}
+
+bool weapon_magazined::get_2dmode() const
+{
+    if (!firearm_view())
+        return false;
+    const uobject* owner = parent.get();
+    const uobject* player = g_level ? g_level->player() : nullptr;
+    return owner == player;
 }

@@ -1395,6 +1395,47 @@ TEST_F(firearm_registry, magazine_weapon_automatic_fire_with_a_pause_bound_keeps
     gun->destroy_hud_item();
 }
 
+TEST_F(firearm_registry, magazine_weapon_the_ends_of_the_add_on_and_draw_motions_settle_into_their_next_states)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    gun->ammo_loaded(0);
+    struct row {
+        u8 state, next, target, input;
+    };
+    constexpr u8 any = 0xFF;
+    const row rows[] = {
+        {30, 31, 34, any},  // into the add-on: it rests, and reloads when it can
+        {32, 0, any, any},  // out of it
+        {50, 51, any, any}, // the add-on's aim in
+        {52, 31, any, any}, // and out
+        {54, 31, any, 51},  // the aimed add-on reload
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(int(r.state));
+        gun->do_hack_state(r.state);
+        gun->on_animation_end(str_shared("end"), -1);
+        EXPECT_EQ(gun->current_state(), r.next);
+        if (r.target != any)
+            EXPECT_EQ(gun->target_state(), r.target);
+        if (r.input != any)
+            EXPECT_EQ(gun->input_state() & 0x7F, r.input);
+    }
+    const char* target = "weapon_magazined:do_update_textures";
+    const serializable_callback textures(static_cast<uobject*>(gun), serializable_callback::mark_object,
+                                         serializable_calltarget_registry_instance().function(
+                                             compression::crc32(target, std::strlen(target))));
+    g_game->frame_callbacks.remove(textures);
+    gun->do_hack_state(12);
+    gun->on_animation_end(str_shared("draw"), -1);
+    EXPECT_TRUE(g_game->frame_callbacks.exist(textures)) << "the draw's end queues the texture swap";
+    g_game->frame_callbacks.remove(textures);
+    EXPECT_TRUE(gun->get_2dmode()) << "held by the level's player";
+    gun->do_hack_state(0);
+    gun->destroy_hud_item();
+}
+
 TEST_F(firearm_registry, a_launcher_puts_every_grenade_back_into_the_box_of_its_kind_when_the_clip_comes_out)
 {
     uobject* made_gun = made(CLSID_WEAPON_MEDVED, 1);
