@@ -285,11 +285,13 @@ public:
     // Empty, held by the level's player, "auto_reload" and ammunition
     // carried.
     bool can_auto_reload() const;
-    // The under-barrel add-on's steps; a weapon without one has nothing
-    // to tube, so here they keep the tube flag, and with the under-barrel
-    // gun out the muzzle light goes (it is made anew at the next flash,
-    // from the data of whichever barrel fires). Stopping counts only in
-    // the tubing states and 51.
+    // The under-barrel add-on's steps. Starting (not while busy, and only
+    // with an add-on fitted) sets the tube flag, makes the add-on that
+    // shows work (the launcher, kind 12, or the gun, kind 13), tells the
+    // view model and enters 30. Stopping counts only in the tubing states
+    // and 51: the add-ons stop working and the flag clears. With the
+    // under-barrel gun out the muzzle light goes either way (it is made
+    // anew at the next flash, from the data of whichever barrel fires).
     virtual void start_tubing();
     virtual void stop_tubing();
     // Out of a tubing state to a left-hand item that stays: the add-on's

@@ -225,16 +225,40 @@ void weapon_magazined::update_fsm()
 
 void weapon_magazined::start_tubing()
 {
+    if (is_item_busy() || !(attach_flags() & (noobtube_flag | noobgun_flag)))
+        return;
     tube_flag = true;
-    if (noobegun_visible())
+    const bool tube = noobetube_visible(), gun = noobegun_visible();
+    // Only the add-on that shows works: the launcher (kind 12) or the gun
+    // (kind 13), each as its only kind.
+    for (u32 i = 0; i < installed_count(); ++i)
+        if (weapon_item* item = installed_item(i); item && item->params) {
+            const u32 kind = item->single_kind();
+            item->working((kind == 12 && tube) || (kind == 13 && gun));
+        }
+    play_sound(5, weapon_record().snd_ignore_ai_type, 0, 1, "magazined_tube::switch2_tube_out", 0.0f);
+    if (gun)
         light_destroy();
+    if (cweapon_magazined_hud_item* view = firearm_view()) {
+        view->on_tube_start(state2_track(30));
+        view->tube_visible = tube;
+        view->gun_visible = gun;
+    }
+    switch_to(30);
+    (void)hud_anim_play(hud_visible(), state2_anim_str(30), true, -1);
 }
 
 void weapon_magazined::stop_tubing()
 {
     const u8 s = current_state();
-    if ((magazined_states::tubing.has(s) || s == 51) && noobegun_visible())
-        light_destroy();
+    if (magazined_states::tubing.has(s) || s == 51) {
+        if (noobetube_visible() || noobegun_visible())
+            for (u32 i = 0; i < installed_count(); ++i)
+                if (weapon_item* item = installed_item(i))
+                    item->working(false);
+        if (noobegun_visible())
+            light_destroy();
+    }
     tube_flag = false;
 }
 

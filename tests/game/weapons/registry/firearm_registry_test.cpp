@@ -568,6 +568,12 @@ TEST_F(firearm_registry, magazine_weapon_in_tube_mode_stopping_aim_or_fire_asks_
     held_magazine_weapon held;
     ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
     weapon_magazined* gun = held.gun;
+    const u64 kept_flags = gun->attach_flags();
+    gun->input_state(31, false);
+    gun->update_target_state();
+    gun->update_fsm();
+    ASSERT_FALSE(gun->in_tube_mode()) << "without an add-on fitted there is nothing to tube";
+    gun->set_attaches(kept_flags | weapon_magazined::noobtube_flag);
     gun->input_state(31, false);
     gun->update_target_state();
     gun->update_fsm();
@@ -585,6 +591,7 @@ TEST_F(firearm_registry, magazine_weapon_in_tube_mode_stopping_aim_or_fire_asks_
     gun->do_hack_state(0);
     gun->stop_aiming();
     EXPECT_EQ(gun->target_state(), 0) << "outside tube mode the weapon's stop";
+    gun->set_attaches(kept_flags);
 }
 
 TEST_F(firearm_registry, magazine_weapon_only_the_host_of_a_network_game_schedules_the_soft_destroy)
@@ -1500,8 +1507,16 @@ TEST_F(firearm_registry, the_under_barrel_shotgun_loads_one_shell_in_tube_mode_a
     ASSERT_TRUE(item->activated()) << "a firearm with \"ad_noobgun\" takes it";
     ASSERT_TRUE(gun->noobegun_visible());
     weapon_ammo* box = held.player->items.box;
-    item->working(true);
-    gun->tube_flag = true;
+    // Asked for the add-on's rest from idle: the gun starts working and
+    // the weapon goes in, then rests in it.
+    gun->do_hack_state(0);
+    gun->input_state(31, false);
+    gun->update_target_state();
+    gun->update_fsm();
+    EXPECT_EQ(gun->current_state(), 30);
+    EXPECT_TRUE(item->working()) << "the gun that shows works";
+    gun->on_animation_end(str_shared("tube_in"), -1);
+    EXPECT_EQ(gun->current_state(), 31);
     ASSERT_TRUE(gun->in_tube_mode());
     EXPECT_EQ(gun->magazine_size(), 6u) << "the add-on's magazine in tube mode";
     EXPECT_TRUE(item->ammo_available());
@@ -1527,6 +1542,7 @@ TEST_F(firearm_registry, the_under_barrel_shotgun_loads_one_shell_in_tube_mode_a
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
+        gun->do_hack_state(r.tube ? 31 : 0);
         gun->tube_flag = r.tube;
         item->ammo_loaded(r.loaded_before);
         box->box_curr(r.box_before);
@@ -1535,6 +1551,7 @@ TEST_F(firearm_registry, the_under_barrel_shotgun_loads_one_shell_in_tube_mode_a
         EXPECT_EQ(box->box_curr(), r.box_after);
     }
 
+    gun->do_hack_state(31);
     gun->tube_flag = true;
     item->ammo_loaded(2);
     g_level->bullets->clear();
@@ -1551,8 +1568,11 @@ TEST_F(firearm_registry, the_under_barrel_shotgun_loads_one_shell_in_tube_mode_a
     EXPECT_EQ(item->ammo_loaded(), 0u) << "the shells are dropped";
     EXPECT_EQ(box->box_curr(), 90) << "not handed back";
 
-    gun->tube_flag = false;
-    item->working(false);
+    gun->do_hack_state(31);
+    gun->stop_tubing();
+    EXPECT_FALSE(item->working()) << "out of the add-on it stops";
+    EXPECT_FALSE(gun->tube_flag);
+    gun->do_hack_state(0);
     gun->detach(uobject::object_ref(made_shotgun), 0);
     made_shotgun->dcast_chud_item_container()->destroy_hud_item();
     factory_destroy(made_shotgun);
