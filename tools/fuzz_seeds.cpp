@@ -3414,6 +3414,26 @@ void magazine_weapon_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon,
         }
 }
 
+// The standalone shotgun's record (kind 11) in both key versions, its
+// shells named (an empty name too) and keyed; the under-barrel shotgun's
+// record for the attachment records' target; the under-barrel one's level
+// data.
+void shotgun_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::firearm_fields firearm)
+{
+    for (u16 version : {u16(26), u16(30)})
+        for (const char* name : {"shells", ""}) {
+            weapon.version = version;
+            firearm.shotgun = {.ammo_key = 7, .ammo_name = name, .cartridge = {.buck_shot = 300}};
+            seeds.add("weapon_params", joined({{11}, vfx::firearm_static_record("WEAPON_SHOTGUN", weapon, firearm, 1)}));
+        }
+    vfx::attachment_record_fields item = {.version = 30, .attach_hud_loc = "loc_noobegun", .kinds = {13}};
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("attachment_params",
+                  vfx::shotgun_item_static_record(item, {.ammo_key = 7, .cartridge = {.buck_shot = 8}}, options));
+    seeds.add("entity_list", vfx::entity_list({vfx::noobegun_entity(330, "noobegun", {0, 0, 0}, 4),
+                                               vfx::noobegun_entity(331, "full", {0, 0, 0}, 0xFFFFFFFF)}));
+}
+
 // Cartridge blocks, ammunition records and the seven firearms' records for
 // the weapon records' target (kinds 1, 2 and 3 to 9), the firearms in both
 // key versions; a box's level data and its saved count.
@@ -3438,6 +3458,7 @@ void ammo_seeds(seed_folder& seeds)
         ++kind;
     }
     magazine_weapon_seeds(seeds, weapon, firearm);
+    shotgun_seeds(seeds, weapon, firearm);
     seeds.add("entity_list", vfx::entity_list({vfx::ammo_entity(311, "box", {0, 0, 0}, {.box_min = 5}),
                                                vfx::ammo_entity(312, "box", {0, 0, 0}, {.box_value = 65534})}));
     seeds.add("object_active", joined({{object_active_class(CLSID_AMMO), 30, 0}, archive_bytes(0x10, [](u_archive& out) {

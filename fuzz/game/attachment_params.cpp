@@ -1,7 +1,9 @@
 // Attachment records come from the configuration: the input is the record
 // (its options byte first, then the version), read with a renderer that
 // names the per-firearm view models, and after it a laser sight's world
-// laser part and view-model part. Every count the records hold is checked against their
+// laser part and view-model part; the same bytes are read again as an
+// under-barrel shotgun's record (the attachment's, then the shotgun's
+// block). Every count the records hold is checked against their
 // data; the saved records then load back without a fault and answer the
 // same queries.
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "fuzz_check.h"
 #include "game/weapons/weapon_item_laser.h"
 #include "game/weapons/weapon_item_params.h"
+#include "game/weapons/weapon_shotgun.h"
 #include "naming_render.h"
 #include "uRender/front/server.h"
 
@@ -55,6 +58,30 @@ void holds(const weapon_item_static_params& record)
     }
 }
 
+// The under-barrel shotgun's record loads, saves and loads back the same.
+void shotgun_loads_and_saves_back(const uint8_t* data, size_t size)
+{
+    archive_input input(data, size);
+    if (!input.archive)
+        return;
+    weapon_item_shotgun::static_params first;
+    first.load(*input.archive, input.archive->r_u16(0, "version"));
+    holds(first);
+    check(first.shotgun.cartridge.ammo_class == first.shotgun.noobe_ammo_sdata);
+    const vfx::bytes once = vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", 30);
+        first.save(out);
+    });
+    archive_input again(once.data(), once.size());
+    check(again.archive != nullptr);
+    weapon_item_shotgun::static_params second;
+    second.load(*again.archive, again.archive->r_u16(0, "version"));
+    check(!again.archive->failed());
+    holds(second);
+    check(second.shotgun.noobe_ammo_sdata == first.shotgun.noobe_ammo_sdata);
+    check(second.shotgun.cartridge.buck_shot == first.shotgun.cartridge.buck_shot);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -84,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     holds(second_laser);
     check(second.modifiers.size() == first.modifiers.size());
     check(second_laser.light_pos.size() == first_laser.light_pos.size());
+    shotgun_loads_and_saves_back(data, size);
     return 0;
 }

@@ -2,8 +2,9 @@
 // the record: 0 the plain weapon's (its shot records and the view model's
 // part after them), 1 a cartridge block alone, 2 an ammunition kind's, 3 to
 // 9 the seven firearms' (both chains, hellbreath, abzac, revolver, duplet,
-// uboynicheg, flamethrower, medved), 10 and above the plain magazine
-// weapon's with its view model's. The rest is the record (its options
+// uboynicheg, flamethrower, medved), 10 the plain magazine weapon's with its
+// view model's, 11 the standalone shotgun's with the magazine weapon's view
+// model (the first byte counts modulo 12). The rest is the record (its options
 // byte first, then the version but for the cartridge), read against no
 // view model. The saved record then loads back without a fault.
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapon_hud_item.h"
 #include "game/weapons/weapon_params.h"
+#include "game/weapons/weapon_shotgun.h"
 #include "objects/spawning/object_managers.h"
 
 namespace {
@@ -113,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!input.archive)
         return 0;
     u_archive& in = *input.archive;
-    switch (data[0] % 10) {
+    switch (data[0] % 12) {
     case 0: return loads_and_saves_back<weapon_record>(in);
     case 1: return loads_and_saves_back<cartridge_record>(in);
     case 2: return loads_and_saves_back<ammo_record>(in);
@@ -124,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 7: return loads_and_saves_back<firearm_record<weapon_uboynicheg, weapon_uboynicheg_hud_item>>(in);
     case 8: return loads_and_saves_back<firearm_record<weapon_flamethrower, weapon_flamethrower_hud_item>>(in);
     case 9: return loads_and_saves_back<firearm_record<weapon_medved, weapon_medved_hud_item>>(in);
+    case 11: return loads_and_saves_back<firearm_record<weapon_shotgun, cweapon_magazined_hud_item>>(in);
     default: return loads_and_saves_back<firearm_record<weapon_magazined, cweapon_magazined_hud_item>>(in);
     }
 }

@@ -436,6 +436,36 @@ bytes attachment_static_record(const attachment_record_fields& fields, u8 option
     });
 }
 
+void write_shotgun_block(u_archive& out, const shotgun_fields& fields, u16 version)
+{
+    if (version > 26)
+        out.w_u32(0, "noobe_ammo_sdata", "u32", fields.ammo_key);
+    else
+        out.w_str(0, "noobe_ammo_sdata", "stringz", text(fields.ammo_name));
+    if (auto section = out.do_w_section(0, "noobe_ammo_sdata", "section"))
+        write_cartridge(*section, fields.cartridge);
+}
+
+entity_fields noobegun_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded, u32 static_id)
+{
+    entity_fields fields = gameplay_entity(id, name, "", position, {}, "WEAPON_ITEM_NOOBEGUN");
+    fields.spawn.static_id = static_id;
+    fields.kind_data = [loaded](u_archive& out) {
+        out.w_u8(0, "flags0", "u8", 0);
+        out.w_u32(0, "noobe_ammo_loaded", "u32", loaded);
+    };
+    return fields;
+}
+
+bytes shotgun_item_static_record(const attachment_record_fields& attachment, const shotgun_fields& shotgun, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", attachment.version);
+        write_attachment_part(out, attachment);
+        write_shotgun_block(out, shotgun, attachment.version);
+    });
+}
+
 void write_laser_hud_part(u_archive& out, const laser_hud_fields& fields)
 {
     write_records(out, "light_pos", fields.light_pos, claimed(fields.claimed_positions, fields.light_pos.size()),
@@ -658,6 +688,9 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
         if (class_name == "WEAPON_MEDVED")
             if (auto section = out.do_w_section(0, "launcher", "section"))
                 write_launcher_block(*section, firearm, weapon.version);
+        if (class_name == "WEAPON_SHOTGUN")
+            if (auto section = out.do_w_section(0, "shotgun", "section"))
+                write_shotgun_block(*section, firearm.shotgun, weapon.version);
         if (class_name == "WEAPON_REVOLVER")
             write_own_motions(out, firearm, {"anim_idle_boyek", "anim_attack_boyek"});
         if (class_name == "WEAPON_UBOYNICHEG")
@@ -668,6 +701,9 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
         }
         write_weapon_hud_part(out, weapon);
         write_firearm_hud_part(out, firearm);
+        if (class_name == "WEAPON_SHOTGUN")
+            if (auto section = out.do_w_section(0, "shotgun", "section"))
+                write_shotgun_block(*section, firearm.shotgun, weapon.version);
         if (class_name == "WEAPON_REVOLVER")
             write_own_motions(out, firearm, {"anim_reload"});
         if (class_name == "WEAPON_DUPLET")

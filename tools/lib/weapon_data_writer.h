@@ -210,6 +210,23 @@ struct attachment_record_fields {
 void write_attachment_part(u_archive& out, const attachment_record_fields& fields);
 bytes attachment_static_record(const attachment_record_fields& fields, u8 options = 0);
 
+// A shotgun's block: "noobe_ammo_sdata" (the name up to version 26, the
+// key after) and its cartridge section.
+struct shotgun_fields {
+    u32 ammo_key = 0;
+    std::string ammo_name = {};
+    cartridge_fields cartridge = {};
+};
+void write_shotgun_block(u_archive& out, const shotgun_fields& fields, u16 version);
+// An under-barrel shotgun lying in a level ("WEAPON_ITEM_NOOBEGUN"): the
+// item's flags, then "noobe_ammo_loaded".
+entity_fields noobegun_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded,
+                              u32 static_id = 0);
+// The under-barrel shotgun's record ("WEAPON_ITEM_NOOBEGUN"): the
+// attachment's, then the block (no section).
+bytes shotgun_item_static_record(const attachment_record_fields& attachment, const shotgun_fields& shotgun,
+                                 u8 options = 0);
+
 // The laser sight's view-model part: "light_pos" records (firearm key,
 // offset, aim offset), then the light and beam fields in file order.
 struct laser_position_fields {
@@ -288,6 +305,9 @@ struct firearm_fields {
     // The launcher block of "WEAPON_MEDVED" (section "launcher").
     std::vector<u32> grenade_keys = {};
     std::vector<std::string> grenade_names = {};
+    // The standalone shotgun's block (section "shotgun" of
+    // "WEAPON_SHOTGUN", a name no registration uses).
+    shotgun_fields shotgun = {};
     // The classes' own motions by key ("anim_idle_boyek", ...), empty
     // otherwise; the flamethrower's "flame_sdata_key".
     std::vector<std::pair<std::string, std::string>> own_motions = {};

@@ -529,13 +529,15 @@ public:
     // Written under fire_deps_lock; see fire_deps_frame.
     firedeps fire_deps;
 
+    // The owner player's inventory; null for any other holder.
+    ::inventory* owner_inventory() const;
+
 protected:
     bool in(u8 state) const { return current_state() == state; }
     bool input_in(std::initializer_list<u8> states) const;
     bool listed(const weapon_state_listener* listener) const;
     // The inventory item in left_hand_slot (null without slot or inventory).
     inventory_item* left_hand_item() const;
-    ::inventory* owner_inventory() const;
     // The owner's is_friend_idle (0 without a player owner).
     bool player_friend_idle() const;
     // Enters the state through do_state_switch(state, 1).

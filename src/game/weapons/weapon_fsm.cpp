@@ -2,6 +2,8 @@
 // target state, entering a state, the ends of state motions, friend idle,
 // the timer display, special-item changes and the listeners of states.
 
+#include <array>
+
 #include "core/log/log.h"
 #include "game/items/inventory.h"
 #include "game/player/ps_actor_flags.h"
@@ -26,10 +28,16 @@ const weapon_state_token weapon_state_tokens[weapon_state_token_count] = {
 
 str_shared weapon::state_name(u8 state) const
 {
-    for (const weapon_state_token& token : weapon_state_tokens)
-        if (token.value == state)
-            return str_shared(token.name);
-    return str_shared();
+    // Interned once (the first call, on whichever thread): the attachments'
+    // selectors ask for a state's name on every lookup.
+    static const std::array<str_shared, 256> names = [] {
+        std::array<str_shared, 256> table;
+        for (const weapon_state_token& token : weapon_state_tokens)
+            if (!table[token.value].size())
+                table[token.value] = str_shared(token.name);
+        return table;
+    }();
+    return names[state];
 }
 
 // ---- listeners ---------------------------------------------------------------------------------

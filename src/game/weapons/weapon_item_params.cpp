@@ -415,11 +415,7 @@ void weapon_item_static_params::load(u_archive& in, u16 version)
     weapon.load(in);
     attachment_load_records(in, "modifiers", attachment_least_record_bytes, modifiers,
                             [](u_archive& record, weapons_array& firearm) { firearm.load(record); });
-    modifier_keys.clear();
-    if (modifier_keys.reserve(modifiers.size()))
-        for (u32 i = 0; i < modifiers.size(); ++i)
-            (void)modifier_keys.push_back(u64(modifiers[i].lookup_id) << 32 | i);
-    std::sort(modifier_keys.begin(), modifier_keys.end());
+    index_modifiers();
     for (const attachment_item_float& field : attachment_shot_weights)
         this->*field.value = in.r_fp32(0, field.key);
     magazine_size = in.r_u32(0, "magazine_size");
@@ -451,6 +447,15 @@ void weapon_item_static_params::save(u_archive& out) const
     out.w_str(0, "anim_mainspring_pos", "animation_str", anim_mainspring_pos);
     for (const attachment_item_float& field : attachment_aim_track_values)
         out.w_fp32(0, field.key, "fp32", this->*field.value);
+}
+
+void weapon_item_static_params::index_modifiers()
+{
+    modifier_keys.clear();
+    if (modifier_keys.reserve(modifiers.size()))
+        for (u32 i = 0; i < modifiers.size(); ++i)
+            (void)modifier_keys.push_back(u64(modifiers[i].lookup_id) << 32 | i);
+    std::sort(modifier_keys.begin(), modifier_keys.end());
 }
 
 const weapons_array* weapon_item_static_params::current_modifier(u32 firearm_key) const

@@ -191,6 +191,9 @@ struct weapon_item_static_params : inventory_item_object::static_params, chud_it
     // The only kind, or weapon_items::alone for an attachment of several
     // (or none).
     u32 single_kind() const { return kinds.id.size() == 1 ? kinds.id[0] : weapon_items::alone; }
+    // Builds modifier_keys from the records' lookup ids (the load's last
+    // step for them; again after records change in place).
+    void index_modifiers();
     // The first record for the firearm's static-data key, or null.
     const weapons_array* current_modifier(u32 firearm_key) const;
 

@@ -1,6 +1,11 @@
 #include "game/weapons/weapon_launcher.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "core/archive/u_archive.h"
+#include "game/items/inventory.h"
+#include "game/weapons/weapon_ammo.h"
 
 void launcher_base::static_params::load(u_archive& in, u16 version)
 {
@@ -59,4 +64,30 @@ void weapon_launcher::current_params(const static_params& record)
     weapon_magazined::params = &record;
     cshooting_object::on_load_static_data(record);
     launcher_base::current_params(record);
+}
+
+u32 weapon_launcher::current_grenade_key() const
+{
+    const launcher_base::static_params* block = launcher_base::current_params();
+    if (!block || launcher_base::ammo_type >= block->noobe_ammo_sdata_arr.size())
+        return 0xFFFFFFFF;
+    return block->noobe_ammo_sdata_arr[launcher_base::ammo_type].value();
+}
+
+void weapon_launcher::unload_magazine(int full, int)
+{
+    if (full)
+        return;
+    const ::inventory* carried = owner_inventory();
+    const u32 key = current_grenade_key();
+    inventory_item* item = carried && key != 0xFFFFFFFF ? carried->get_item_sdata_key(s32(key), 1) : nullptr;
+    weapon_ammo* box = item ? item->dcast_weapon_ammo() : nullptr;
+    if (!box)
+        return;
+    const s32 held = std::max(box->box_curr(), 0);
+    const u32 room = u32(std::numeric_limits<s32>::max() - held);
+    const u32 loaded = ammo_loaded();
+    const u32 moved = std::min(loaded, room);
+    box->box_curr(held + s32(moved));
+    ammo_loaded(loaded - moved);
 }

@@ -6,9 +6,9 @@
 // whose main action is the launcher (launcher_base first, then
 // weapon_magazined).
 //
-// Only the data, the block's loading and the queries of the firearm part
-// are here; firing, loading and switching grenades are the launcher's own
-// operations, not built yet.
+// Here are the data, the block's loading, the queries of the firearm part
+// and the clip-out unload; firing, loading and switching grenades are the
+// launcher's own operations, not built yet.
 //
 // Threads: the thread that updates the weapon (centity.h).
 
@@ -66,6 +66,14 @@ public:
     // A clip of the launcher holds one shot.
     virtual u32 oboyma_size() const { return 1; }
     weapon_launcher* dcast_weapon_launcher() override { return this; }
+    // A full unload keeps the grenades loaded. The clip taken out (a
+    // partial unload) puts every loaded grenade back into the carried box
+    // of the current kind, unscaled; what the box's count cannot hold stays
+    // loaded. Nothing without an inventory or such a box.
+    void unload_magazine(int full, int chamber) override;
+    // The grenade kind in use: the current entry of "noobe_ammo_sdata_arr",
+    // 0xFFFFFFFF when the index is past the list.
+    u32 current_grenade_key() const;
 
     // The record the object-model part points into.
     const static_params* current_params() const override

@@ -6,6 +6,8 @@
 
 #include "core/archive/serializable_callback.h"
 #include "animation/motion/time_tag.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/skeleton.h"
 #include "game/items/inventory.h"
 #include "game/weapons/weapon_ammo.h"
 #include "network/net_core.h"
@@ -243,16 +245,53 @@ void weapon_magazined::action_reload()
 
 void weapon_magazined::on_event(const uskeleton::time_tag& tag, float time, float late)
 {
+    weapon::on_event(tag, time, late);
     const static_params& record = firearm_record();
-    if (record.need_clip_out && record.clip_out.size() != 0 && tag.name == record.clip_out) {
+    const auto is = [&](const str_shared& name) { return name.size() != 0 && tag.name == name; };
+    // The first name that matches acts, in this order; a tag whose
+    // condition does not hold falls through to the later names.
+    if (is(record.bolt_reload))
+        play_bolt_motion(&magazined_hud_static_params::anim_bolt_reload, true);
+    else if (is(record.bolt))
+        update_on_shoot_anim(available_ammo_count(false, 0));
+    else if (is(record.start_mech_reload))
+        update_on_start_mech_reload(late);
+    else if (is(record.start_oboyma_reload) && is_reloading())
+        update_on_start_oboyma_reload(late, available_ammo_count(false, 0));
+    else if (is(record.clip_out) && record.need_clip_out) {
         clip_out = true;
         unload_magazine(0, 0);
-    } else if (record.shells_reload.size() != 0 && tag.name == record.shells_reload)
+    } else if (is(record.shells_reload))
         fake_reload();
-    else if (record.finish_reload.size() != 0 && tag.name == record.finish_reload)
+    else if (is(record.finish_reload))
         finish_reload();
-    else
-        weapon::on_event(tag, time, late);
+    else if (is(record.clip_in)) {
+        if (cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr)
+            view->clip_visibility(true);
+        clip_out = false;
+    } else if (is(record.mech_up))
+        mech_up();
+}
+
+void weapon_magazined::play_anim_show()
+{
+    weapon::play_anim_show();
+    update_on_show_anim(available_ammo_count(false, 0));
+}
+
+void weapon_magazined::play_bolt_motion(u16 magazined_hud_static_params::*motion, bool mute_events)
+{
+    cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr;
+    uskeleton::skeleton* skeleton = view && view->hud_model ? view->hud_model->control() : nullptr;
+    animated_control* player = skeleton ? skeleton->is_animated() : nullptr;
+    const magazined_hud_static_params* p = view && view->params ? &view->magazined_params() : nullptr;
+    if (!player || !player->can_play_motion() || !p || p->*motion == magazined_hud_static_params::none ||
+        p->bone_part_bolt == magazined_hud_static_params::none)
+        return;
+    uskeleton::blend* started =
+        player->play_motion(1, p->bone_part_bolt, p->*motion, serializable_callback(), nullptr, 1.0f, 0.0f, 0.0f);
+    if (started && mute_events)
+        started->flags |= uskeleton::blend::flag_events_muted;
 }
 
 void weapon_magazined::check_oboyma_size()

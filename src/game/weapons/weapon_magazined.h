@@ -177,9 +177,17 @@ public:
     virtual void finish_reload();
     // The instant reload of scripts and NPC control: loaded, then e_idle.
     virtual void action_reload();
-    // The reload motions' tags: "shells_reload" shows, "finish_reload"
-    // commits; the weapon's tags after.
+    // The weapon's tags first; then the first of the record's nine tag
+    // names that matches acts ("bolt_reload", "bolt", "start_mech_reload",
+    // "start_oboyma_reload" while reloading, "clip_out" with
+    // "need_clip_out", "shells_reload" shows the load, "finish_reload"
+    // commits it, "clip_in", "mech_up").
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
+    // A bolt motion of the view model on its bolt part (channel 1); none
+    // without the motion, the part or a player with room.
+    void play_bolt_motion(u16 magazined_hud_static_params::*motion, bool mute_events);
+    // The weapon's show motion, then the cartridges' pose and bones.
+    void play_anim_show() override;
     using weapon::set_attaches;
     // Stores the flags, re-arms the attachment check 64 ms on and brings
     // the installed attachments back to their points
@@ -193,8 +201,8 @@ public:
     virtual void mech_up() {}
     virtual void sniper_reload() {}
     virtual void check_special_state() {}
-    virtual void update_on_start_mech_reload(u32 time) { (void)time; }
-    virtual void update_on_start_oboyma_reload(u32 time, u32 count) { (void)time, (void)count; }
+    virtual void update_on_start_mech_reload(float value) { (void)value; }
+    virtual void update_on_start_oboyma_reload(float value, u32 count) { (void)value, (void)count; }
     virtual void force_item_take(human* taker, bool flag) { (void)taker, (void)flag; }
 
     // ---- the state machine ----
@@ -220,7 +228,9 @@ public:
     virtual void play_anim_reload();
     virtual void play_anim_reload_empty();
     // Ends of view-model motions: aiming out clears the view model's aim,
-    // a reload returns to rest.
+    // a reload returns to rest, the draw queues the texture swap, the
+    // add-on's in, out, aim in, aim out and aimed reload settle into their
+    // next states.
     void on_animation_end(const str_shared& name, s32 tag) override;
     // The reload motions and tracks of the magazine weapon's states; the
     // weapon's for the others.
@@ -232,6 +242,14 @@ public:
     virtual void on_empty_weapon_fire();
     // The texture swap of the view model (nothing in this class).
     void do_update_textures() {}
+    // With a view model (made when it can be): "do_update_textures" queued
+    // on the game's frame callbacks.
+    void update_texture_cb();
+    // The HUD shows the ammunition when the owner is the level's player.
+    void show_ammo_UI() const;
+    // Drawn as the player's own: with a view model, when the owner is the
+    // level's player (also when neither exists).
+    bool get_2dmode() const;
     // A magazine holding more than magazine_size is cut to it.
     virtual void check_oboyma_size();
     // The saved call target after attachments change: check_oboyma_size.
@@ -267,11 +285,13 @@ public:
     // Empty, held by the level's player, "auto_reload" and ammunition
     // carried.
     bool can_auto_reload() const;
-    // The under-barrel add-on's steps; a weapon without one has nothing
-    // to tube, so here they keep the tube flag, and with the under-barrel
-    // gun out the muzzle light goes (it is made anew at the next flash,
-    // from the data of whichever barrel fires). Stopping counts only in
-    // the tubing states and 51.
+    // The under-barrel add-on's steps. Starting (not while busy, and only
+    // with an add-on fitted) sets the tube flag, makes the add-on that
+    // shows work (the launcher, kind 12, or the gun, kind 13), tells the
+    // view model and enters 30. Stopping counts only in the tubing states
+    // and 51: the add-ons stop working and the flag clears. With the
+    // under-barrel gun out the muzzle light goes either way (it is made
+    // anew at the next flash, from the data of whichever barrel fires).
     virtual void start_tubing();
     virtual void stop_tubing();
     // Out of a tubing state to a left-hand item that stays: the add-on's
@@ -422,6 +442,74 @@ public:
     // identifier of their "weapon_sdata_key" text.
     u32 static_data_key() const { return params ? params->info.static_id : 0xFFFFFFFFu; }
 
+    // ---- what the attachments choose (weapon_magazined_select.cpp) ----
+    // The motion set of a state: an activated attachment's for this
+    // firearm when the override rule finds one (attachments of priority
+    // 255 answer as the walk reaches them; the best priority otherwise,
+    // ties settled by variants and single kinds), else the firearm's own.
+    const chud_item_container::motions_t* attached_state2_anim(u8 state) const;
+    // The same rule over the attachments' camera tracks of a state; empty
+    // when none answers.
+    const str_shared& attached_state2_track(u8 state) const;
+    // The hud turn names: the rule over the attachments' default records,
+    // else the record's; empty without a view model.
+    str_shared select_hturn() const;
+    str_shared select_hturn_aim() const;
+    str_shared select_hturn_lh() const;
+    // Slots 1, 2, 3, 5, 6, 8 and 18 take a working attachment's sound, else
+    // the first passive one's; an attachment that wants no echo silences
+    // slot 3. The record's sound otherwise.
+    const usound::sound* select_sound(u32 slot) const override;
+    // The record's shot type, replaced by each activated attachment that
+    // gives one (the last wins).
+    u32 select_shoot_snd_type() const;
+    // The shot's sound with the shot type (ai not 0) or the ignored type.
+    virtual void on_play_snd_shoot(int ai, int voice_flag, int restart);
+    virtual u32 get_unload_sound() const { return 12; }
+    virtual void on_play_snd_unload();
+    void on_play_snd_shell();
+    // The particle set of a kind (1 flame, 2 hud flame, 3 smoke, 4 hud
+    // smoke) of the first working attachment that has one, else the first
+    // passive one's; empty for any other kind or none.
+    virtual const str_shared& select_particles(u32 kind) const;
+    const str_shared& flame_particles() const override;
+    const str_shared& flame_particles_hud() const override;
+    const str_shared& smoke_particles() const override;
+    const str_shared& smoke_particles_hud() const override;
+    // The view model's aim-track rates times every activated attachment's
+    // positive one; 0 without a view model.
+    float select_aim_track_accrue() const override;
+    float select_aim_track_falloff() const override;
+    // The first activated attachment's value for this firearm that is 0 or
+    // more, else -1 (the class that reads it then takes its own).
+    virtual float select_speed_turn() const;
+    virtual float select_pressure_rotation_drop() const;
+    virtual float select_spin_sens() const;
+    virtual float select_track_barrel_spin_modifier() const;
+    virtual float select_track_barrel_spin_max() const;
+    virtual float select_heating_speed() const;
+    virtual float select_after_shot_increase() const;
+    // The first activated attachment's name that is not empty.
+    virtual const str_shared& select_steam_particles() const;
+    // The shot motion weights: the record's, times each activated
+    // attachment's factor that is not negative; the survival factors only
+    // in survival mode.
+    float select_shot_weight() const;
+    float select_aim_shot_weight() const;
+    float select_track_shot_weight() const;
+    // The mainspring motion: the first activated attachment's that the
+    // model has, else the record's; 0xFFFF for none.
+    u16 select_anim_oboyma_idle(urender::model* model) const;
+    // The cartridges' pose and bones after a show or a shot (view model,
+    // else world model).
+    virtual void update_on_show_anim(u32 loaded);
+    virtual void update_on_shoot_anim(u32 loaded);
+    // The mainspring pose frozen where `loaded` of the capacity leaves it.
+    void update_oboyma_anim(u32 loaded) override;
+    // Cartridge bone i shows exactly when capacity - min(loaded, capacity)
+    // <= i < capacity (bones 0 to 54 only).
+    void update_oboyma_visibility(u32 loaded) override;
+
     // ---- in line with the flags (weapon_attach_sync.cpp) ----
     static constexpr u32 check_items_delay = 64;
     // The check "weapon_magazined:e_check_weapon_items" due
@@ -504,15 +592,16 @@ public:
     static constexpr u64 magazine_1_flag = u64(1) << 10;
     static constexpr u64 magazine_2_flag = u64(1) << 11;
 
+    // A view model is held, or a player's weapon can make one; an NPC's
+    // weapon or one without a holder has none.
+    bool has_view_model() const;
+
 protected:
     // The view model as a firearm's, made first when there is none; null
     // while the record gives none.
     cweapon_magazined_hud_item* firearm_view() const;
     // The holder is the level's player (igame_level::player).
     bool owner_is_level_player() const;
-    // A view model is held, or a player's weapon can make one; an NPC's
-    // weapon or one without a holder has none.
-    bool has_view_model() const;
     // The owner player's box of the current key; null without one.
     weapon_ammo* owner_box() const;
 

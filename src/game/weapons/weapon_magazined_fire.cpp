@@ -135,9 +135,14 @@ void weapon_magazined::state_fire(float)
     }
     if (shot_num < queue_length)
         return;
-    const u32 pause = drawn_between(pause_min, pause_max);
-    const u64 next = u64(engine.timing().engine_time()) + pause;
-    next_burst_time = next > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(next);
+    // Automatic fire (length 0) ends no burst, so no pause follows: pushing
+    // the next burst time forward at every step would keep a weapon with
+    // pause bounds from ever firing again.
+    if (queue_length != 0) {
+        const u32 pause = drawn_between(pause_min, pause_max);
+        const u64 next = u64(engine.timing().engine_time()) + pause;
+        next_burst_time = next > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(next);
+    }
     gen_queue_size();
     shot_num = 0;
 }
@@ -188,12 +193,13 @@ u32 weapon_magazined::shot_pellets(const ccartridge& shot_cartridge) const
     return shot_bullet_cap;
 }
 
-void weapon_magazined::on_shot(int, int silent)
+void weapon_magazined::on_shot(int flag, int silent)
 {
     if (silent)
         return;
+    on_play_snd_shoot(flag, 0, 1);
     if (need_drop_shell())
-        play_sound(4, weapon_record().snd_ignore_ai_type, 0, 1, "magazined::shell", 0);
+        on_play_snd_shell();
     refresh_fire_deps(1);
     show_shot();
     if (hud_item())

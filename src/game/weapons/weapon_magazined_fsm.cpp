@@ -225,16 +225,40 @@ void weapon_magazined::update_fsm()
 
 void weapon_magazined::start_tubing()
 {
+    if (is_item_busy() || !(attach_flags() & (noobtube_flag | noobgun_flag)))
+        return;
     tube_flag = true;
-    if (noobegun_visible())
+    const bool tube = noobetube_visible(), gun = noobegun_visible();
+    // Only the add-on that shows works: the launcher (kind 12) or the gun
+    // (kind 13), each as its only kind.
+    for (u32 i = 0; i < installed_count(); ++i)
+        if (weapon_item* item = installed_item(i); item && item->params) {
+            const u32 kind = item->single_kind();
+            item->working((kind == 12 && tube) || (kind == 13 && gun));
+        }
+    play_sound(5, weapon_record().snd_ignore_ai_type, 0, 1, "magazined_tube::switch2_tube_out", 0.0f);
+    if (gun)
         light_destroy();
+    if (cweapon_magazined_hud_item* view = firearm_view()) {
+        view->on_tube_start(state2_track(30));
+        view->tube_visible = tube;
+        view->gun_visible = gun;
+    }
+    switch_to(30);
+    (void)hud_anim_play(hud_visible(), state2_anim_str(30), true, -1);
 }
 
 void weapon_magazined::stop_tubing()
 {
     const u8 s = current_state();
-    if ((magazined_states::tubing.has(s) || s == 51) && noobegun_visible())
-        light_destroy();
+    if (magazined_states::tubing.has(s) || s == 51) {
+        if (noobetube_visible() || noobegun_visible())
+            for (u32 i = 0; i < installed_count(); ++i)
+                if (weapon_item* item = installed_item(i))
+                    item->working(false);
+        if (noobegun_visible())
+            light_destroy();
+    }
     tube_flag = false;
 }
 
@@ -402,6 +426,30 @@ void weapon_magazined::on_animation_end(const str_shared& name, s32 tag)
     case 49: reload_end(); break;
     case 65: switch_to(9), reload_end(); break;
     case 66: switch_to(49), reload_end(); break;
+    case 12:
+        update_texture_cb();
+        if (mp_mode())
+            weapon2_reload();
+        break;
+    case 30:
+        switch_to(31);
+        if (can_reloading())
+            target_state(34);
+        show_ammo_UI();
+        break;
+    case 32:
+        do_state_switch(0, 0);
+        show_ammo_UI();
+        break;
+    case 50: switch_to(51); break;
+    case 52: switch_to(31); break;
+    case 54:
+        switch_to(31);
+        to_friend_mode();
+        first_empty_click(0);
+        input_state(51, false);
+        update_target_state();
+        break;
     default: break;
     }
     weapon::on_animation_end(name, tag);
@@ -409,6 +457,8 @@ void weapon_magazined::on_animation_end(const str_shared& name, s32 tag)
 
 const chud_item_container::motions_t* weapon_magazined::state2_anim(u8 state) const
 {
+    if (const motions_t* attached = attached_state2_anim(state))
+        return attached;
     const static_params& r = firearm_record();
     switch (state) {
     case 5:
@@ -432,6 +482,8 @@ str_shared weapon_magazined::state2_track(u8 state)
     const cweapon_magazined_hud_item* view = firearm_view();
     if (!view)
         return str_shared();
+    if (const str_shared& attached = attached_state2_track(state); attached.size())
+        return attached;
     const magazined_hud_static_params& p = view->magazined_params();
     switch (state) {
     case 2:

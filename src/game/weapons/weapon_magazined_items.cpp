@@ -48,7 +48,8 @@ void weapon_magazined::remove_attaches(weapon_item* item)
 {
     for (u32 i = 0; i < installed_items.size(); ++i)
         if (installed_items[i].get() == static_cast<uobject*>(item)) {
-            installed_items.erase_fast(i);
+            // erase keeps the order the attachments are asked in.
+            installed_items.erase(i);
             return;
         }
 }

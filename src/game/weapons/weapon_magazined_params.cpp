@@ -84,14 +84,6 @@ constexpr firearm_name<firearm> event_names[] = {
 constexpr const char* track_type = "camera_track, str_shared";
 constexpr const char* texture_type = "texture, str_shared";
 
-// A static-data key: a name up to version 26 (its identifier; empty is
-// invalid), the identifier itself after.
-u32 r_sdata_key(u_archive& in, const char* key, u16 version)
-{
-    if (version > firearm::last_named_keys)
-        return in.r_u32(0, key);
-    return u_identifier(in.r_str(0, key)).value();
-}
 
 void r_firearm_motions(u_archive& in, const char* key, motions_t& set, const model_ptr& view)
 {
@@ -210,7 +202,7 @@ void weapon_magazined_static_params::load(u_archive& in, u16 version)
     for (const firearm_bool& field : reload_flags)
         this->*field.value = in.r_bool(0, field.key);
     delay_soft_destroy = in.r_u32(0, "delay_soft_destroy");
-    const u32 ammo_class = r_sdata_key(in, "ammo_class", version);
+    const u32 ammo_class = read_static_data_key(in, "ammo_class", version);
     if (auto section = in.do_r_section(0, "ammo_class"))
         cartridge.load(*section);
     cartridge.ammo_class = ammo_class;
@@ -416,4 +408,11 @@ void magazined_hud_static_params::save(u_archive& out, const model_ptr& view) co
     w_anim(out, 0, "anim_bolt_shoot", "animation_str", view, anim_bolt_shoot);
     w_anim(out, 0, "anim_bolt_reload", "animation_str", view, anim_bolt_reload);
     w_part(out, 0, "bone_part_bolt", "part_id", view, bone_part_bolt);
+}
+
+u32 read_static_data_key(u_archive& in, const char* key, u16 version)
+{
+    if (version > weapon_magazined_static_params::last_named_keys)
+        return in.r_u32(0, key);
+    return u_identifier(in.r_str(0, key)).value();
 }

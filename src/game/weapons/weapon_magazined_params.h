@@ -100,6 +100,10 @@ struct weapon_magazined_static_params : weapon_static_params {
     void derive_patron_bones();
 };
 
+// A static-data key: a name up to version 26 (its identifier; an empty
+// name is invalid), the identifier itself after.
+u32 read_static_data_key(u_archive& in, const char* key, u16 version);
+
 // Whether `format` is a printf format that takes one string and then one
 // integer (flags and a width allowed, "%%" anywhere): the only kind the
 // name formats of the firearm data may be.

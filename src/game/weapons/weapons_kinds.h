@@ -11,6 +11,7 @@
 #include "game/weapons/weapon_hud_item.h"
 #include "game/weapons/weapon_item.h"
 #include "game/weapons/weapon_item_laser.h"
+#include "game/weapons/weapon_shotgun.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using weapon_ammo_kind = weapon_ammo;
@@ -62,5 +63,5 @@ using weapon_item_laser_kind = weapon_item_laser;
 using weapon_item_laser_hud_item_kind = weapon_item_laser_hud_item;
 using weapon_item_launcher_kind = placeholder_item<centity>;
 using weapon_item_launcher_hud_item_kind = placeholder_hud_item;
-using weapon_item_shotgun_kind = placeholder_item<centity>;
-using weapon_item_shotgun_hud_item_kind = placeholder_hud_item;
+using weapon_item_shotgun_kind = weapon_item_shotgun;
+using weapon_item_shotgun_hud_item_kind = weapon_item_shotgun_hud_item;

@@ -150,6 +150,7 @@ public:
         channel.partition = part;
         channel.motion = motion;
         channel.flags = uskeleton::blend::flag_time_runs | start_flags;
+        channel.length = motion_length;
         return &channel;
     }
     uskeleton::blend* find_motion(u32 layer, u16 part) override
@@ -209,6 +210,8 @@ public:
     // Flags a new channel starts with besides "time runs" (the motion's
     // looping).
     u8 start_flags = 0;
+    // The cycle length of every motion started.
+    float motion_length = 0;
     std::deque<uskeleton::blend> channels;
     std::vector<start> starts;
     std::vector<fade> fades;

@@ -103,6 +103,7 @@ public:
         fx = false;
     }
     u16 root_bone() const override { return root; }
+    void bone_visible(u16 bone, int visible, int) override { shown[bone] = visible != 0; }
 
     test_player player;
     test_scripted script;
@@ -118,6 +119,8 @@ public:
     u16 hidden_point = 0xFFFF;
     uskeleton::animated_callback* animated_for = nullptr;
     std::map<u16, matrix_43T> points;
+    // The last visibility each bone was given.
+    std::map<u16, bool> shown;
     std::vector<std::string> tags;
     int mt_updates = 0;
     int clears = 0;

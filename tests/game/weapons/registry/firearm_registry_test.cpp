@@ -32,6 +32,7 @@
 #include "core/strings/u_identifier.h"
 #include "core/archive/u_archive.h"
 #include "game/player/ps_actor_flags.h"
+#include "game/throwables/bullet_server.h"
 #include "game/weapons/firearms.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapon_item.h"
@@ -87,6 +88,27 @@ bool write_content(const std::string& root)
     scope.kinds = {0};
     records.chunk(vfx::static_data_chunk_id(CLSID_WEAPON_ITEM, CLSID_WEAPON_ITEM, 1),
                   vfx::attachment_static_record(scope));
+    // Two more plain attachments (ids 2 and 3, kinds 1 and 3) for the
+    // choices among several.
+    for (u32 static_id : {2u, 3u}) {
+        vfx::attachment_record_fields other = scope;
+        other.caption = "attachment_" + std::to_string(static_id);
+        other.kinds = {u16(static_id == 2 ? 1 : 3)};
+        records.chunk(vfx::static_data_chunk_id(CLSID_WEAPON_ITEM, CLSID_WEAPON_ITEM, static_id),
+                      vfx::attachment_static_record(other));
+    }
+    // The under-barrel shotgun (1): six shells of the carried box's key 0,
+    // five pellets a shell.
+    vfx::attachment_record_fields noobegun = scope;
+    noobegun.version = 30;
+    noobegun.caption = "noobegun";
+    noobegun.kinds = {13};
+    noobegun.magazine_size = 6;
+    vfx::shotgun_fields shells;
+    shells.ammo_key = 0;
+    shells.cartridge.buck_shot = 5;
+    records.chunk(vfx::static_data_chunk_id(CLSID_WEAPON_ITEM_NOOBEGUN, CLSID_WEAPON_ITEM_NOOBEGUN, 1),
+                  vfx::shotgun_item_static_record(noobegun, shells));
     vfx::attachment_record_fields laser = scope;
     laser.caption = "laser";
     laser.attach_hud_loc = "loc_laser";
@@ -546,6 +568,12 @@ TEST_F(firearm_registry, magazine_weapon_in_tube_mode_stopping_aim_or_fire_asks_
     held_magazine_weapon held;
     ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
     weapon_magazined* gun = held.gun;
+    const u64 kept_flags = gun->attach_flags();
+    gun->input_state(31, false);
+    gun->update_target_state();
+    gun->update_fsm();
+    ASSERT_FALSE(gun->in_tube_mode()) << "without an add-on fitted there is nothing to tube";
+    gun->set_attaches(kept_flags | weapon_magazined::noobtube_flag);
     gun->input_state(31, false);
     gun->update_target_state();
     gun->update_fsm();
@@ -563,6 +591,7 @@ TEST_F(firearm_registry, magazine_weapon_in_tube_mode_stopping_aim_or_fire_asks_
     gun->do_hack_state(0);
     gun->stop_aiming();
     EXPECT_EQ(gun->target_state(), 0) << "outside tube mode the weapon's stop";
+    gun->set_attaches(kept_flags);
 }
 
 TEST_F(firearm_registry, magazine_weapon_only_the_host_of_a_network_game_schedules_the_soft_destroy)
@@ -1017,7 +1046,7 @@ TEST_F(firearm_registry, magazine_weapon_installs_its_attachments_as_they_arrive
 
     gun->detach(uobject::object_ref(scope), 0);
     ASSERT_EQ(gun->installed_count(), 1u);
-    EXPECT_EQ(gun->installed_item(0), laser->dcast_weapon_item()) << "the last takes the gap";
+    EXPECT_EQ(gun->installed_item(0), laser->dcast_weapon_item()) << "the later one moves up";
     EXPECT_FALSE(scope->dcast_weapon_item()->activated());
     EXPECT_EQ(scope->dcast_weapon_item()->attacher.get(), nullptr);
 
@@ -1110,6 +1139,445 @@ TEST_F(firearm_registry, magazine_weapon_its_muzzle_light_and_sizes_come_from_th
     }
 }
 
+
+// ---- what the attachments choose ----
+
+// Three plain attachments (kinds 0, 1 and 3) installed and activated on a
+// held magazine weapon, each with one per-firearm record for the weapon's
+// key that a test fills; every record is put back as it was.
+struct three_attachments {
+    explicit three_attachments(weapon_magazined& on) : gun(on)
+    {
+        gun.set_attaches(weapon::get_attach_flag(0) | weapon::get_attach_flag(1) | weapon::get_attach_flag(3));
+        for (u32 i = 0; i < 3; ++i) {
+            items[i] = made(CLSID_WEAPON_ITEM, i + 1);
+            if (!items[i])
+                return;
+            records[i] = &const_cast<weapon_item_static_params&>(item(i).attachment_params());
+            kept[i] = *records[i];
+            weapons_array mine;
+            mine.lookup_id = gun.static_data_key();
+            mine.need_echo = true;
+            records[i]->modifiers.clear();
+            (void)records[i]->modifiers.push_back(mine);
+            records[i]->index_modifiers();
+            items[i]->attach(&gun, 0, m43f_identity, 0, 0, 0);
+        }
+    }
+    ~three_attachments()
+    {
+        for (u32 i = 0; i < 3; ++i) {
+            if (!items[i])
+                continue;
+            gun.detach(uobject::object_ref(items[i]), 0);
+            *records[i] = kept[i];
+            items[i]->dcast_chud_item_container()->destroy_hud_item();
+            factory_destroy(items[i]);
+        }
+    }
+    bool ready() const { return gun.installed_count() == 3 && item(0).activated() && item(2).activated(); }
+    weapon_item& item(u32 i) const { return *items[i]->dcast_weapon_item(); }
+    weapons_array& mine(u32 i) { return records[i]->modifiers[0]; }
+    // A sound bound to a definition of that name, for a slot of a record.
+    usound::sound named_sound(const char* name)
+    {
+        gtl::intrusive_ptr<usound::sound_def> definition(new usound::sound_def);
+        definition->name = str_shared(name);
+        definitions.push_back(definition);
+        usound::sound sound;
+        sound.definition = definition;
+        return sound;
+    }
+
+    weapon_magazined& gun;
+    uobject* items[3] = {};
+    weapon_item_static_params* records[3] = {};
+    weapon_item_static_params kept[3];
+    std::vector<gtl::intrusive_ptr<usound::sound_def>> definitions;
+};
+
+// The motion variants of one attachment for the reload state: (kind,
+// name) pairs, kind 0xFFFF the plain one.
+using variants = std::vector<std::pair<u32, const char*>>;
+
+void reload_motions(weapons_array& record, const str_shared& state, const variants& list)
+{
+    record.weapon_motions.clear();
+    if (list.empty())
+        return;
+    weapon_item_anims entry;
+    entry.weapon_state = state;
+    for (const auto& [kind, name] : list) {
+        weapon_item_data variant;
+        variant.animation.name = str_shared(name);
+        variant.animation.count = 1;
+        variant.track = str_shared((std::string(name) + "_track").c_str());
+        variant.id = kind;
+        (void)entry.anim.push_back(variant);
+    }
+    (void)record.weapon_motions.push_back(entry);
+}
+
+TEST_F(firearm_registry, magazine_weapon_the_attachments_motion_for_a_state_follows_priority_variants_and_order)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    three_attachments on(*held.gun);
+    ASSERT_TRUE(on.ready()) << "three attachments installed in the order 0, 1, 2";
+    const str_shared reload = held.gun->state_name(9);
+    constexpr u32 alone = 0xFFFF;
+    struct row {
+        const char* what;
+        u8 priority[3];
+        variants motions[3];
+        const char* expected;  // null: none answers
+        bool second_inactive = false;
+    };
+    const row rows[] = {
+        {"a tie asks the later one first", {1, 1, 1}, {{{alone, "a"}}, {{alone, "b"}}, {}}, "b"},
+        {"the best priority answers at the end", {1, 2, 1}, {{{alone, "a"}}, {{alone, "b"}}, {{alone, "c"}}}, "b"},
+        {"priority 255 answers as it is reached", {1, 255, 3}, {{{alone, "a"}}, {{alone, "b"}}, {{alone, "c"}}}, "b"},
+        {"a 255 without a motion is passed", {1, 255, 0}, {{{alone, "a"}}, {}, {}}, "a"},
+        {"an earlier tie answers before a later 255", {1, 1, 255}, {{{alone, "a"}}, {{alone, "b"}}, {{alone, "c"}}},
+         "b"},
+        {"the best's variant for the other's kind", {1, 1, 0}, {{{alone, "a"}, {1, "a_with_b"}}, {{alone, "b"}}, {}},
+         "a_with_b"},
+        {"the later one's variant for the best's kind",
+         {1, 1, 0},
+         {{{alone, "a"}}, {{alone, "b"}, {0, "b_with_a"}}, {}},
+         "b_with_a"},
+        {"an inactive attachment counts for nothing", {1, 255, 0}, {{{alone, "a"}}, {{alone, "b"}}, {}}, "a", true},
+        {"none has one", {1, 2, 3}, {{}, {}, {}}, nullptr},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (u32 i = 0; i < 3; ++i) {
+            on.records[i]->kinds.priority = r.priority[i];
+            reload_motions(on.mine(i), reload, r.motions[i]);
+        }
+        if (r.second_inactive)
+            on.item(1).deactivate();
+        const chud_item_container::motions_t* chosen = held.gun->attached_state2_anim(9);
+        if (!r.expected) {
+            EXPECT_EQ(chosen, nullptr);
+            EXPECT_EQ(held.gun->state2_anim(9), &held.gun->firearm_record().anim_reload) << "the firearm's own";
+            EXPECT_EQ(held.gun->attached_state2_track(9), str_shared());
+        } else {
+            ASSERT_NE(chosen, nullptr);
+            EXPECT_EQ(chosen->name, str_shared(r.expected));
+            EXPECT_EQ(held.gun->state2_anim(9), chosen);
+            EXPECT_EQ(held.gun->attached_state2_track(9), str_shared((std::string(r.expected) + "_track").c_str()));
+        }
+        if (r.second_inactive)
+            EXPECT_TRUE(on.item(1).try_activate(false));
+    }
+}
+
+TEST_F(firearm_registry, magazine_weapon_sounds_particles_and_tuning_come_from_the_first_attachment_giving_them)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    three_attachments on(*gun);
+    ASSERT_TRUE(on.ready());
+    using weapon_items::item_sound;
+    const usound::sound* own_shot = gun->weapon::select_sound(1);
+    const usound::sound* own_echo = gun->weapon::select_sound(3);
+
+    // A silencer (the second) replaces the shot and wants no echo; the
+    // first gives an echo of its own.
+    on.mine(1).sounds[u32(item_sound::shot)] = on.named_sound("silenced_shot");
+    on.mine(1).need_echo = false;
+    on.mine(0).need_echo = true;
+    on.mine(0).sounds[u32(item_sound::echo)] = on.named_sound("loud_echo");
+    ASSERT_NE(gun->select_sound(1), nullptr);
+    EXPECT_EQ(gun->select_sound(1)->name(), str_shared("silenced_shot"));
+    EXPECT_EQ(gun->select_sound(3), nullptr) << "no echo at all, whoever gives one";
+    EXPECT_EQ(gun->select_sound(4), gun->weapon::select_sound(4)) << "the shell slot is never replaced";
+    // Two passive ones giving a shot: the first.
+    on.mine(0).sounds[u32(item_sound::shot)] = on.named_sound("first_shot");
+    EXPECT_EQ(gun->select_sound(1)->name(), str_shared("first_shot"));
+    on.mine(1).need_echo = true;
+    ASSERT_NE(gun->select_sound(3), nullptr);
+    EXPECT_EQ(gun->select_sound(3)->name(), str_shared("loud_echo"));
+    on.item(0).deactivate();
+    EXPECT_EQ(gun->select_sound(1)->name(), str_shared("silenced_shot"));
+    EXPECT_EQ(gun->select_sound(3), own_echo) << "the firearm's own echo";
+    EXPECT_TRUE(on.item(0).try_activate(false));
+    on.mine(0) = on.mine(2);
+    on.mine(1) = on.mine(2);
+    EXPECT_EQ(gun->select_sound(1), own_shot);
+
+    // The shot's sound type: the last attachment giving one wins.
+    struct type_row {
+        u32 types[3];
+        u32 expected;
+    };
+    const u32 own_type = gun->firearm_record().snd_shoot_ai_type, none = 0xFFFFFFFF;
+    for (const type_row& r : {type_row{{5, 9, none}, 9}, type_row{{5, none, none}, 5},
+                              type_row{{none, none, none}, own_type}}) {
+        for (u32 i = 0; i < 3; ++i)
+            on.mine(i).snd_shoot_ai_type = r.types[i];
+        EXPECT_EQ(gun->select_shoot_snd_type(), r.expected);
+    }
+
+    // Particles: the first passive attachment's set of the kind; the hud
+    // flame falls back to the world flame.
+    on.records[1]->particles.flame_particles = str_shared("b_flame");
+    on.records[2]->particles.flame_particles = str_shared("c_flame");
+    on.records[2]->particles.smoke_particles_hud = str_shared("c_hud_smoke");
+    EXPECT_EQ(gun->select_particles(1), str_shared("b_flame"));
+    EXPECT_EQ(gun->select_particles(7), str_shared()) << "no such kind";
+    EXPECT_EQ(gun->flame_particles(), str_shared("b_flame"));
+    if (!gun->particles_data().flame_particles_hud.size())
+        EXPECT_EQ(gun->flame_particles_hud(), str_shared("b_flame")) << "no hud flame: the world one";
+    EXPECT_EQ(gun->smoke_particles_hud(), str_shared("c_hud_smoke"));
+    EXPECT_EQ(gun->smoke_particles(), gun->weapon::smoke_particles()) << "none gives a world smoke";
+
+    // Tuning: the first value of 0 or more, else -1.
+    on.mine(0).heating_speed = -1;
+    on.mine(1).heating_speed = 0;
+    on.mine(2).heating_speed = 4;
+    EXPECT_EQ(gun->select_heating_speed(), 0.0f);
+    on.mine(1).heating_speed = -1;
+    EXPECT_EQ(gun->select_heating_speed(), 4.0f);
+    EXPECT_EQ(gun->select_speed_turn(), 0.0f) << "a record's value of 0 counts";
+    on.item(2).deactivate();
+    EXPECT_EQ(gun->select_heating_speed(), -1.0f);
+    on.mine(0).steam_particles = str_shared("steam");
+    EXPECT_EQ(gun->select_steam_particles(), str_shared("steam"));
+    EXPECT_TRUE(on.item(2).try_activate(false));
+
+    // Shot weights: factors that are not negative, survival ones only in
+    // survival mode.
+    auto& record = const_cast<weapon_magazined::static_params&>(gun->firearm_record());
+    const float kept_weight = record.shot_weight, kept_surv = record.shot_weight_surv;
+    record.shot_weight = 0.5f;
+    record.shot_weight_surv = 3;
+    on.records[0]->shot_weight = 2;
+    on.records[1]->shot_weight = -1;
+    on.records[2]->shot_weight = 1.5f;
+    on.records[0]->shot_weight_surv = 10;
+    on.records[1]->shot_weight_surv = -1;
+    on.records[2]->shot_weight_surv = -1;
+    EXPECT_FLOAT_EQ(gun->select_shot_weight(), 0.5f * 2 * 1.5f);
+    net_core::net_survival_mode(true);
+    EXPECT_FLOAT_EQ(gun->select_shot_weight(), 0.5f * 3 * 2 * 1.5f * 10);
+    net_core::net_survival_mode(false);
+    record.shot_weight = kept_weight;
+    record.shot_weight_surv = kept_surv;
+}
+
+TEST_F(firearm_registry, magazine_weapon_automatic_fire_with_a_pause_bound_keeps_firing)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    shooting_record_change record(*gun);
+    record.data.rpm = 0.05f;
+    gun->do_hack_state(5);
+    gun->ammo_loaded(10);
+    // An NPC's brain asks for bursts of (0, 0), which leaves automatic
+    // fire, and for pauses of 500 ms between bursts.
+    gun->queue_size(0, 0);
+    gun->queue_interval(500, 500);
+    ASSERT_EQ(gun->queue_length, 0u);
+    for (u32 shot = 1; shot <= 3; ++shot) {
+        gun->shot_timer = 0;
+        gun->switch2_fire();
+        EXPECT_TRUE(gun->shot_request) << "shot " << shot << ": automatic fire has no pause";
+        gun->state_fire(0.1f);
+        EXPECT_EQ(gun->ammo_loaded(), 10u - shot);
+    }
+    gun->queue_size(2, 2);
+    gun->shot_timer = 0;
+    gun->shot_num = 0;
+    for (int i = 0; i < 2; ++i) {
+        gun->shot_timer = 0;
+        gun->shot_request = true;
+        gun->state_fire(0.1f);
+    }
+    gun->switch2_fire();
+    EXPECT_FALSE(gun->shot_request) << "a burst's end still pauses";
+    gun->destroy_hud_item();
+}
+
+TEST_F(firearm_registry, magazine_weapon_the_ends_of_the_add_on_and_draw_motions_settle_into_their_next_states)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    gun->ammo_loaded(0);
+    struct row {
+        u8 state, next, target, input;
+    };
+    constexpr u8 any = 0xFF;
+    const row rows[] = {
+        {30, 31, 34, any},  // into the add-on: it rests, and reloads when it can
+        {32, 0, any, any},  // out of it
+        {50, 51, any, any}, // the add-on's aim in
+        {52, 31, any, any}, // and out
+        {54, 31, any, 51},  // the aimed add-on reload
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(int(r.state));
+        gun->do_hack_state(r.state);
+        gun->on_animation_end(str_shared("end"), -1);
+        EXPECT_EQ(gun->current_state(), r.next);
+        if (r.target != any)
+            EXPECT_EQ(gun->target_state(), r.target);
+        if (r.input != any)
+            EXPECT_EQ(gun->input_state() & 0x7F, r.input);
+    }
+    const char* target = "weapon_magazined:do_update_textures";
+    const serializable_callback textures(static_cast<uobject*>(gun), serializable_callback::mark_object,
+                                         serializable_calltarget_registry_instance().function(
+                                             compression::crc32(target, std::strlen(target))));
+    g_game->frame_callbacks.remove(textures);
+    gun->do_hack_state(12);
+    gun->on_animation_end(str_shared("draw"), -1);
+    EXPECT_TRUE(g_game->frame_callbacks.exist(textures)) << "the draw's end queues the texture swap";
+    g_game->frame_callbacks.remove(textures);
+    EXPECT_TRUE(gun->get_2dmode()) << "held by the level's player";
+    gun->do_hack_state(0);
+    gun->destroy_hud_item();
+}
+
+TEST_F(firearm_registry, a_launcher_puts_every_grenade_back_into_the_box_of_its_kind_when_the_clip_comes_out)
+{
+    uobject* made_gun = made(CLSID_WEAPON_MEDVED, 1);
+    uobject* box_object = made(CLSID_AMMO, 0);
+    weapon_magazined* gun = made_gun ? made_gun->dcast_weapon_magazined() : nullptr;
+    weapon_launcher* launcher = made_gun ? made_gun->dcast_weapon_launcher() : nullptr;
+    ASSERT_TRUE(gun && launcher && box_object);
+    weapon_ammo* box = box_object->dcast_weapon_ammo();
+    gtl::intrusive_ptr<carrying_player> player(new carrying_player);
+    player->items.box = box;
+    gun->parent = uobject::object_ref(player.get());
+    // The grenade kinds 7 and 0 (the carried box's key); put back at the end.
+    auto& kinds = const_cast<launcher_base::static_params*>(launcher->launcher_base::current_params())->noobe_ammo_sdata_arr;
+    const auto kept_kinds = kinds;
+    kinds.clear();
+    for (u32 key : {7u, 0u})
+        ASSERT_TRUE(kinds.push_back(u_identifier_typed<4>(key)));
+    ASSERT_EQ(launcher->current_grenade_key(), 7u) << "the first kind of the record";
+    struct row {
+        const char* what;
+        u8 kind;
+        int full;
+        s32 box_before;
+        u32 loaded_after;
+        s32 box_after;
+    };
+    const row rows[] = {
+        {"every grenade back, unscaled", 1, 0, 5, 0, 8},
+        {"a full unload keeps them", 1, 1, 5, 3, 5},
+        {"no box of the kind in use", 0, 0, 5, 3, 5},
+        {"a kind past the list", 9, 0, 5, 3, 5},
+        {"what the box count cannot hold stays", 1, 0, 0x7FFFFFFE, 2, 0x7FFFFFFF},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        launcher->launcher_base::ammo_type = r.kind;
+        box->box_curr(r.box_before);
+        gun->ammo_loaded(3);
+        gun->unload_magazine(r.full, 0);
+        EXPECT_EQ(gun->ammo_loaded(), r.loaded_after);
+        EXPECT_EQ(box->box_curr(), r.box_after);
+    }
+    kinds = kept_kinds;
+    gun->parent = {};
+    factory_destroy(made_gun);
+    factory_destroy(box_object);
+}
+
+TEST_F(firearm_registry, the_under_barrel_shotgun_loads_one_shell_in_tube_mode_and_fires_its_pellets)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    uobject* made_shotgun = made(CLSID_WEAPON_ITEM_NOOBEGUN, 1);
+    ASSERT_NE(made_shotgun, nullptr);
+    weapon_item* item = made_shotgun->dcast_weapon_item();
+    ASSERT_NE(item, nullptr) << "the class id makes the under-barrel shotgun";
+    EXPECT_EQ(item->ammo_sdata_key(), 0u);
+    EXPECT_FALSE(item->passive());
+    gun->set_attaches(weapon::get_attach_flag(13));
+    made_shotgun->attach(gun, 0, m43f_identity, 0, 0, 0);
+    ASSERT_TRUE(item->activated()) << "a firearm with \"ad_noobgun\" takes it";
+    ASSERT_TRUE(gun->noobegun_visible());
+    weapon_ammo* box = held.player->items.box;
+    // Asked for the add-on's rest from idle: the gun starts working and
+    // the weapon goes in, then rests in it.
+    gun->do_hack_state(0);
+    gun->input_state(31, false);
+    gun->update_target_state();
+    gun->update_fsm();
+    EXPECT_EQ(gun->current_state(), 30);
+    EXPECT_TRUE(item->working()) << "the gun that shows works";
+    gun->on_animation_end(str_shared("tube_in"), -1);
+    EXPECT_EQ(gun->current_state(), 31);
+    ASSERT_TRUE(gun->in_tube_mode());
+    EXPECT_EQ(gun->magazine_size(), 6u) << "the add-on's magazine in tube mode";
+    EXPECT_TRUE(item->ammo_available());
+
+    struct row {
+        const char* what;
+        bool tube;
+        u32 asked;
+        int check_only;
+        u32 loaded_before;
+        s32 box_before;
+        u32 loaded_after;
+        s32 box_after;
+    };
+    const row rows[] = {
+        {"tube mode loads one shell whatever is asked", true, 5, 0, 0, 90, 1, 89},
+        {"a dry run changes nothing", true, 5, 1, 2, 90, 2, 90},
+        {"a full magazine is refused", true, 1, 0, 6, 90, 6, 90},
+        {"an empty box moves nothing", true, 1, 0, 2, 0, 2, 0},
+        {"a full request stops at the room left", false, 0xFFFFFFFF, 0, 4, 90, 10, 84},
+        {"the instant reload stops there too", false, 0x7FFFFFFF, 0, 9, 90, 10, 89},
+        {"at most what the box holds", false, 8, 0, 0, 3, 3, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        gun->do_hack_state(r.tube ? 31 : 0);
+        gun->tube_flag = r.tube;
+        item->ammo_loaded(r.loaded_before);
+        box->box_curr(r.box_before);
+        EXPECT_EQ(item->reload_magazine(r.asked, 0, r.check_only), r.loaded_after);
+        EXPECT_EQ(item->ammo_loaded(), r.loaded_after);
+        EXPECT_EQ(box->box_curr(), r.box_after);
+    }
+
+    gun->do_hack_state(31);
+    gun->tube_flag = true;
+    item->ammo_loaded(2);
+    g_level->bullets->clear();
+    item->fire_trace({0, 1, 0, 1}, {0, 0, 1, 0}, {0, 1, 0, 0}, 0);
+    g_level->bullets->commit_render_set();
+    EXPECT_EQ(g_level->bullets->render_set_size(), 5u) << "five pellets queued";
+    EXPECT_EQ(item->ammo_loaded(), 1u) << "one shell spent";
+    g_level->bullets->clear();
+
+    box->box_curr(90);
+    item->unload_magazine(1);
+    EXPECT_EQ(item->ammo_loaded(), 1u) << "a kept unload changes nothing";
+    item->unload_magazine(0);
+    EXPECT_EQ(item->ammo_loaded(), 0u) << "the shells are dropped";
+    EXPECT_EQ(box->box_curr(), 90) << "not handed back";
+
+    gun->do_hack_state(31);
+    gun->stop_tubing();
+    EXPECT_FALSE(item->working()) << "out of the add-on it stops";
+    EXPECT_FALSE(gun->tube_flag);
+    gun->do_hack_state(0);
+    gun->detach(uobject::object_ref(made_shotgun), 0);
+    made_shotgun->dcast_chud_item_container()->destroy_hud_item();
+    factory_destroy(made_shotgun);
+    box->box_curr(90);
+}
 
 // ---- the magazine weapon's saved records and unloading ----
 
@@ -1528,6 +1996,30 @@ TEST_F(firearm_registry, magazine_weapon_without_a_hosting_network_core_no_copy_
         EXPECT_TRUE(gun->items_are_processed()) << "nothing can bring the copy: nothing waits for it";
     }
     unet = before;
+}
+
+TEST_F(firearm_registry, the_under_barrel_shotgun_keeps_its_shells_in_level_data_cut_to_its_magazine)
+{
+    uobject* made_shotgun = made(CLSID_WEAPON_ITEM_NOOBEGUN, 1);
+    ASSERT_NE(made_shotgun, nullptr);
+    weapon_item* item = made_shotgun->dcast_weapon_item();
+    ASSERT_NE(item, nullptr);
+    struct row {
+        u32 saved, loaded;
+        bool told;
+    };
+    for (const row& r : {row{4, 4, false}, row{6, 6, false}, row{7, 6, true}, row{0xFFFFFFFF, 6, true}}) {
+        SCOPED_TRACE(r.saved);
+        item->ammo_loaded(r.saved);
+        const vfx::bytes saved = vfx::archive_bytes(0x10, [&](u_archive& out) { made_shotgun->save_dynamic(out); });
+        item->ammo_loaded(0);
+        support::log_capture log;
+        made_shotgun->load_dynamic(*reader_of(saved), 30);
+        EXPECT_EQ(item->ammo_loaded(), r.loaded);
+        EXPECT_EQ(log.has("\"noobe_ammo_loaded\""), r.told);
+    }
+    made_shotgun->unload_dynamic();
+    factory_destroy(made_shotgun);
 }
 
 } // namespace firearm_registry_test
