@@ -49,26 +49,6 @@ render_model_file stretched_box(const float (&centre)[3], const float (&half)[3]
     return box;
 }
 
-motion_file still_motion(u32 frames)
-{
-    motion_file file;
-    file.crc = demo_arms_skeleton_crc;
-    file.bone_count = 1;
-    file.frames = frames;
-    file.bone_mask[0] = 1;
-    file.track_mask[0] = 1;
-    motion_curve rotation;
-    rotation.encoding = uskeleton::curve_identity;
-    rotation.components = 4;
-    rotation.rotation = true;
-    motion_curve position;
-    position.encoding = uskeleton::curve_identity;
-    motion_curve scale;
-    scale.encoding = uskeleton::curve_identity;
-    file.curves = {rotation, position, scale};
-    return file;
-}
-
 } // namespace
 
 arms_pose demo_arms_pose()
@@ -151,7 +131,7 @@ bool write_demo_arms(const std::filesystem::path& tree)
     }
     for (const auto& [name, frames] : {std::pair{"idle", 30u}, std::pair{"arms_time_in", 12u}})
         if (!write_file(tree / "content" / "motions" / demo_arms_model / (std::string(name) + ".m2"),
-                        motion_file_bytes(still_motion(frames))))
+                        motion_file_bytes(still_root_motion(demo_arms_skeleton_crc, 1, frames))))
             return false;
     return true;
 }

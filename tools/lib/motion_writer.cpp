@@ -393,6 +393,26 @@ motion_file keyed_motion(u32 crc, u32 bones, u32 knots, u32 seed, float step, u1
     return file;
 }
 
+motion_file still_root_motion(u32 crc, u16 bones, u32 frames)
+{
+    motion_file file;
+    file.crc = crc;
+    file.bone_count = bones;
+    file.frames = frames;
+    file.bone_mask[0] = 1;
+    file.track_mask[0] = 1;
+    motion_curve rotation;
+    rotation.encoding = uskeleton::curve_identity;
+    rotation.components = 4;
+    rotation.rotation = true;
+    motion_curve position;
+    position.encoding = uskeleton::curve_identity;
+    motion_curve scale;
+    scale.encoding = uskeleton::curve_identity;
+    file.curves = {rotation, position, scale};
+    return file;
+}
+
 motion_file twist_motion(u32 crc, u32 bones, u32 bone, const float* t, float angle, u32 frames)
 {
     motion_file file;

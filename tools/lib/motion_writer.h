@@ -129,6 +129,10 @@ void pack_quat48(const float* q, u16* words);
 // flags, crc and both masks set, cyclic unless `flags` says otherwise.
 motion_file keyed_motion(u32 crc, u32 bones, u32 knots, u32 seed, float step, u16 flags);
 
+// A motion of `frames` frames over a skeleton of `bones` bones that keeps
+// its root where it stands: identity curves on bone 0 alone.
+motion_file still_root_motion(u32 crc, u16 bones, u32 frames);
+
 // A twister: the one bone `bone` (of `bones`) turns about its local y
 // from 0 to `angle` radians over `frames` frames (not cyclic), keeping the
 // position `t`; a key every frame, so it plays half a frame late between

@@ -853,21 +853,7 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
 {
     const u16 bones = u16(1 + with_fire_and_shell(weapon_hud_parts()).size());
     auto still = [&](std::vector<motion_tag> tags) {
-        motion_file file;
-        file.crc = weapon_skeleton_crc;
-        file.bone_count = bones;
-        file.frames = frames;
-        file.bone_mask[0] = 1;
-        file.track_mask[0] = 1;
-        motion_curve rotation;
-        rotation.encoding = uskeleton::curve_identity;
-        rotation.components = 4;
-        rotation.rotation = true;
-        motion_curve position;
-        position.encoding = uskeleton::curve_identity;
-        motion_curve scale;
-        scale.encoding = uskeleton::curve_identity;
-        file.curves = {rotation, position, scale};
+        motion_file file = still_root_motion(weapon_skeleton_crc, bones, frames);
         if (!tags.empty())
             file.tags = std::move(tags);
         return file;
