@@ -15,6 +15,8 @@
 #include "core/strings/u_identifier.h"
 #include "game/weapons/missile_weapon.h"
 #include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "objects/kinds/centity.h"
 #include "physics/shells/physics_shell.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
@@ -380,6 +382,40 @@ TEST(missile_weapon, saved_state_reads_back_and_damaged_states_rest)
         EXPECT_EQ(copy.m.timer, r.timer);
         EXPECT_EQ(copy.m.throw_dir.z, 1.0f);
     }
+}
+
+// The saved initiator is found by its id; an id that names no entity (a
+// plain object) or nothing reads as no initiator.
+TEST(missile_weapon, a_saved_initiator_must_be_an_entity)
+{
+    support::level_session session;
+    entities_server& registry = *session.registry;
+    gtl::intrusive_ptr<uobject> entity(new centity);
+    gtl::intrusive_ptr<uobject> plain(new uobject);
+    ASSERT_TRUE(registry.e_register(entity.get(), registry.id_check(300)));
+    ASSERT_TRUE(registry.e_register(plain.get(), registry.id_check(301)));
+    struct row {
+        u16 id;
+        uobject* expected;
+    };
+    const row rows[] = {{300, entity.get()}, {301, nullptr}, {302, nullptr}, {0xFFFF, nullptr}};
+    for (const row& r : rows) {
+        vfx::missile_state_record record;
+        record.initiator = r.id;
+        const vfx::bytes data =
+            vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_missile_state(out, record, 27); });
+        throw_scene scene;
+        u_archive_ptr in = reader_of(data);
+        scene.m.load_active(*in, 27);
+        EXPECT_EQ(scene.m.initiator.get(), r.expected) << r.id;
+        const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) { scene.m.save_active(out); });
+        throw_scene copy;
+        u_archive_ptr reread = reader_of(again);
+        copy.m.load_active(*reread, 27);
+        EXPECT_EQ(copy.m.initiator.get(), r.expected) << r.id;
+    }
+    registry.e_unregister(entity.get(), 0);
+    registry.e_unregister(plain.get(), 0);
 }
 
 // A save cut short reads as far as it goes: the missile is at rest and
