@@ -13,13 +13,10 @@
 //
 // Threads: everything here runs on the game thread (the throw when the
 // object model carries out the queued detach, the persistence functions,
-// the attach hooks). The flight step will run under the recursive mutex
-// `m_flight` ("missile_weapon"), which guards `last_pos` against the
-// replay of physics-contact hits on the game thread.
+// the attach hooks) and takes no lock.
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "core/threading/mutex.h"
 #include "core/types.h"
 #include "game/weapons/missile_weapon_params.h"
 #include "core/memory/intrusive_ptr.h"
@@ -127,13 +124,11 @@ public:
 
 protected:
     cphysics_shell* shell() const;
-    threading::mutex& flight_lock() { return m_flight; }
 
 private:
     uobject& m_owner;
     const static_params* m_params = nullptr;
     estates m_state = ms_rest;
-    threading::mutex m_flight{"missile_weapon"};
 };
 
 // The rotation whose `axis_row` (1 the second row, 2 the third) is the unit
