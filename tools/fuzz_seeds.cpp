@@ -311,6 +311,27 @@ void throwable_params_seeds(seed_folder& seeds)
     seeds.add("throwable_params", cut);
 }
 
+// A thrown object's saved state: resting, flying with a deadline, an old
+// save naming its weapon, a state byte past the two states, tagged and
+// plain; cut short.
+void missile_state_seeds(seed_folder& seeds)
+{
+    vfx::missile_state_record flying, odd;
+    flying.missile_state = 1;
+    flying.timer_left = 3000;
+    flying.weapon_class = "WEAPON_HELSING";
+    odd.missile_state = 200;
+    odd.initiator = 12;
+    odd.timer_left = 0xFFFFFFFF;
+    for (const vfx::missile_state_record& record : {vfx::missile_state_record{}, flying, odd})
+        for (bool tagged : {false, true})
+            for (u16 version : {u16(25), u16(27)})
+                seeds.add("missile_state", vfx::missile_state_bytes(record, version, tagged));
+    vfx::bytes cut = vfx::missile_state_bytes(flying, 27, false);
+    cut.resize(cut.size() / 2);
+    seeds.add("missile_state", cut);
+}
+
 void game_material_seeds(seed_folder& seeds)
 {
     const vfx::material_library demo = vfx::demo_material_library();
@@ -3840,6 +3861,7 @@ int main(int argc, char** argv)
     bullet_params_seeds(seeds);
     explosive_data_seeds(seeds);
     throwable_params_seeds(seeds);
+    missile_state_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);

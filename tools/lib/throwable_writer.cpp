@@ -317,4 +317,32 @@ bytes grenade_record_bytes(const grenade_record& record, bool tagged)
     });
 }
 
+
+// ---- thrown-object saved state ----
+
+void write_missile_state(u_archive& out, const missile_state_record& r, u16 version)
+{
+    out.w_vec3f(0, "_throw_pos", "vec3f", vec3_of(r.throw_pos));
+    out.w_vec3f(0, "_throw_dir", "vec3f", vec3_of(r.throw_dir));
+    out.w_vec3f(0, "_throw_right", "vec3f", vec3_of(r.throw_right));
+    out.w_u16(0, "_initiator", "u16", r.initiator);
+    if (version > 25)
+        out.w_u32(0, "_weapon_clsid", "u32", r.weapon_clsid);
+    else
+        out.w_str(0, "_weapon_clsid", "stringz", shared_text(r.weapon_class));
+    out.w_fp32(0, "_fly_speed", "fp32", r.fly_speed);
+    out.w_u32(0, "_timer", "u32", r.timer_left);
+    out.w_fp32(0, "_hit_coef", "fp32", r.hit_coef);
+    out.w_u8(0, "_missile_state", "u8", r.missile_state);
+    out.w_bool(0, "_throwing", "bool", r.throwing);
+}
+
+bytes missile_state_bytes(const missile_state_record& record, u16 version, bool tagged)
+{
+    return archive_bytes(options_of(tagged), [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", version);
+        write_missile_state(out, record, version);
+    });
+}
+
 } // namespace vfx

@@ -106,6 +106,26 @@ struct missile_params_record {
 };
 void write_missile_params(u_archive& out, const missile_params_record& record);
 
+// The thrown-object part's saved state, "_throw_pos" to "_throwing";
+// "_weapon_clsid" is a class name up to version 25. "_timer" is the time
+// left (0 none, all ones passed).
+struct missile_state_record {
+    float throw_pos[3] = {1, 2, 3};
+    float throw_dir[3] = {0, 0, 1};
+    float throw_right[3] = {1, 0, 0};
+    u16 initiator = 0xFFFF;
+    u32 weapon_clsid = 0xFFFFFFFF;
+    std::string weapon_class;
+    float fly_speed = -1;
+    u32 timer_left = 0;
+    float hit_coef = 1;
+    u8 missile_state = 0;
+    bool throwing = false;
+};
+void write_missile_state(u_archive& out, const missile_state_record& record, u16 version);
+// The record after a u16 "version" (as the fuzz target reads it).
+bytes missile_state_bytes(const missile_state_record& record, u16 version, bool tagged);
+
 // One direction set of the screen particles.
 struct grenade_dir_set {
     std::string ground, ground_gm, water, water_gm;
