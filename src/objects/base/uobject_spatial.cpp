@@ -280,8 +280,8 @@ void uobject::spatial_update(float dist, float rad)
         return;
     }
     // The job holds a share of the registry's claim, which the frame waits
-    // for before objects can go away.
-    g_entities->ser_jobs.fetch_add(1, std::memory_order_relaxed);
+    // for before objects can go away (taken after a claim held alone ends).
+    g_entities->ser_share();
     sector_jobs.queued();
     engine.pool().add(fastdelegate::MakeDelegate<&uobject::calc_spatial_sector_mt>(this));
 }

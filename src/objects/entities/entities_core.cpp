@@ -250,14 +250,14 @@ void entities_core::ser_unlock(const char*)
     ser_jobs.store(0, std::memory_order_release);
 }
 
-void entities_core::ser_share()
+void entities_core::ser_share(s32 count)
 {
     s32 seen = ser_jobs.load(std::memory_order_relaxed);
     for (;;) {
         if (seen < 0) {
             help_pool();
             seen = ser_jobs.load(std::memory_order_relaxed);
-        } else if (ser_jobs.compare_exchange_weak(seen, seen + 1, std::memory_order_acquire,
+        } else if (ser_jobs.compare_exchange_weak(seen, seen + count, std::memory_order_acquire,
                                                   std::memory_order_relaxed)) {
             return;
         }

@@ -459,12 +459,12 @@ public:
     // Takes the claim alone, running queued jobs while shares are held.
     void ser_lock(const char* holder);
     void ser_unlock(const char* holder);
-    // Adds one share for a job about to be queued, first waiting out (and
+    // Adds `count` shares for jobs about to be queued, first waiting out (and
     // running queued jobs meanwhile) a caller that holds the claim alone: a
     // job queued on the game thread while the death job runs must not count
-    // itself into that job's -1. The job drops its share with a release
+    // itself into that job's -1. Each job drops its share with a release
     // subtraction when it is done.
-    void ser_share();
+    void ser_share(s32 count = 1);
     // Returns once no share and no exclusive claim is held, running queued
     // jobs meanwhile.
     void wait_for_ser();

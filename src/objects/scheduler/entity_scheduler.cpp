@@ -566,7 +566,7 @@ void centityscheduler::queue_pending_groups()
     const u32 first = m_slot_count - u32(m_groups_pending) * group_size;
     for (u32 g = 0; g < m_groups_pending; ++g)
         jobs[g] = fastdelegate::MakeDelegate<&task::update_mtrpc>(&m_slots[first + g * group_size]);
-    g_entities->ser_jobs.fetch_add(m_groups_pending, relaxed);
+    g_entities->ser_share(s32(m_groups_pending));
     engine.pool().add(jobs, m_groups_pending);
     m_groups_pending = 0;
 }

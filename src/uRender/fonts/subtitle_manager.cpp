@@ -42,7 +42,21 @@ float drawn_width(urender::font* font, const char* text)
 layout_metrics metrics_of(urender::font* font, float line_spacing)
 {
     const float size = font ? font->get_size(false) : 0.0f;
-    return {(size + line_spacing) / design_height * 2, drawn_width(font, " ")};
+    return {(size + line_spacing) / design_height * 2, drawn_width(font, translate_name(L" ").c_str())};
+}
+
+// The character a text to lay out starts with and its bytes. A text in the
+// stored form holds indices of the string table's character map, so its
+// spaces and line breaks are found through the map (byte 32 is whatever
+// character the map holds there); a text without a table is plain bytes.
+localization::stable::stored_char char_at(const char* text)
+{
+    if (localization::g_stable && !localization::g_stable->cmap().empty())
+        return localization::g_stable->decode_char(text);
+    const u8 lead = u8(text[0]);
+    if (lead >= localization::stable::single_byte_limit && text[1])
+        return {0, 2};
+    return {wchar_t(lead), lead ? 1u : 0u};
 }
 
 // One line's words before alignment.
@@ -64,21 +78,25 @@ void place_words(const char* text, urender::font* font, const _vec4<float>& rect
         grown(lines.push_back(line_span{line_first, out.size() - line_first, width}), "text layout");
     };
     for (const char* p = text; *p;) {
-        if (*p == '\n') {
+        const localization::stable::stored_char first = char_at(p);
+        if (!first.bytes)
+            break;
+        if (first.c == L'\n') {
             close_line(pen > 0 ? pen - m.space_width : 0);
             ++line;
             pen = 0;
             line_first = out.size();
-            ++p;
+            p += first.bytes;
             continue;
         }
-        if (*p == ' ') {
-            ++p;
+        if (first.c == L' ') {
+            p += first.bytes;
             continue;
         }
         const char* end = p;
-        while (*end && *end != ' ' && *end != '\n')
-            ++end;
+        for (localization::stable::stored_char next = first; next.bytes && next.c != L' ' && next.c != L'\n';
+             next = char_at(end))
+            end += next.bytes;
         const u32 length = u32(end - p);
         const str_shared word(p, length, 0);
         const float width = drawn_width(font, word.c_str());

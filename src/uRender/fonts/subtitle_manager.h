@@ -10,6 +10,8 @@
 // to right with one space between them, a line ends at '\n' or where the
 // next word would leave the rectangle. Words and the space between them are
 // as wide as the font draws them (its glyphs' advances at its current size).
+// Texts are in the string table's stored form: spaces and line breaks are
+// the characters the table's map gives their indices.
 //
 // The manager also shows one hint at a time: a localized text in a design
 // rectangle that script blocks show and hide (game thread), that fades in

@@ -196,19 +196,30 @@ const str_shared& stable::translate(const str_shared& key, int* found)
 void stable::decode(const str_shared& stored, wchar_t* out, u32 size) const
 {
     assert(size > 0);
-    const u8* text = reinterpret_cast<const u8*>(stored.c_str());
+    const char* text = stored.c_str();
     u32 written = 0;
-    while (*text && written + 1 < size) {
-        u32 index = *text++;
-        if (index >= single_byte_limit) {
-            if (!*text)
-                break;
-            index = single_byte_limit + (index - single_byte_limit) * second_byte_span + (*text++ - 1u);
-        }
-        if (index < m_cmap.size())
-            out[written++] = m_cmap[index];
+    for (stored_char next = decode_char(text); next.bytes && written + 1 < size; next = decode_char(text)) {
+        text += next.bytes;
+        if (next.c)
+            out[written++] = next.c;
     }
     out[written] = 0;
+}
+
+stable::stored_char stable::decode_char(const char* stored) const
+{
+    const u8* text = reinterpret_cast<const u8*>(stored);
+    u32 index = text[0];
+    if (!index)
+        return {0, 0};
+    u32 bytes = 1;
+    if (index >= single_byte_limit) {
+        if (!text[1])
+            return {0, 0};
+        index = single_byte_limit + (index - single_byte_limit) * second_byte_span + (text[1] - 1u);
+        bytes = 2;
+    }
+    return {index < m_cmap.size() ? m_cmap[index] : wchar_t(0), bytes};
 }
 
 s32 stable::find_index(wchar_t c) const

@@ -73,6 +73,14 @@ public:
     // Writes at most size - 1 characters and a terminating zero (size > 0).
     // Indices outside the map are dropped.
     void decode(const str_shared& stored, wchar_t* out, u32 size) const;
+    // The character a stored text starts with and the bytes it takes: bytes
+    // 0 at the text's end or at a lead byte without its second byte; an
+    // index outside the map reads as character 0 and keeps its bytes.
+    struct stored_char {
+        wchar_t c;
+        u32 bytes;
+    };
+    stored_char decode_char(const char* stored) const;
     // The stored form of `text`, interned (empty when nothing was written).
     // A character outside the map, or whose index cannot be stored, takes
     // U+F8FF's index; when that is unusable too, the character is dropped.

@@ -15,6 +15,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "physics/world/physics_world.h"
 #include "spatial/spatial_entity.h"
+#include "support/held_claim.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -202,6 +203,28 @@ TEST_F(spatial, an_object_that_goes_takes_its_queued_sector_job_with_it)
     }
     EXPECT_EQ(registry.ser_jobs.load(), 0);
     EXPECT_EQ(render.sector_queries, 0);
+    g_entities = nullptr;
+}
+
+// A sector job queued while the death job holds the registry's claim alone
+// takes its share after the claim ends: counted into the -1, it would leave
+// the claim looking free while the job still reads the object.
+TEST_F(spatial, a_sector_job_waits_out_the_claim_held_alone)
+{
+    entities_core registry;
+    g_entities = &registry;
+    thing_ptr t = make();
+    t->spatial_register();
+    move_x(*t, 10);
+    {
+        support::held_claim claim(registry);
+        t->spatial_update(0.1f, 0.5f);
+        EXPECT_TRUE(claim.released()) << "the share was taken while the claim was held alone";
+        EXPECT_EQ(claim.seen(), -1);
+        while (engine.pool().execute_nrm()) {
+        }
+    }
+    EXPECT_EQ(registry.ser_jobs.load(), 0);
     g_entities = nullptr;
 }
 

@@ -480,6 +480,59 @@ TEST_F(fonts, the_layout_places_words_by_the_glyphs_advances)
     }
 }
 
+// A stored text holds indices of the string table's character map: its
+// spaces and line breaks are the map's, and byte 32 is whatever character
+// the map holds there (here 'm', with the space at index 3). "Wm" takes 30
+// pixels and a space 6, so in 100 pixels two words share a line and in 60
+// the second wraps.
+TEST_F(fonts, the_layout_splits_a_stored_text_at_its_maps_spaces)
+{
+    std::vector<wchar_t> map = {0, L'W', L'i', L' ', L'\n'};
+    for (wchar_t c = L'A'; map.size() < 32; ++c)
+        map.push_back(c);
+    map.push_back(L'm');
+    localization::stable* saved = localization::g_stable;
+    localization::stable table;
+    u_vector<wchar_t> cmap;
+    for (wchar_t c : map)
+        ASSERT_TRUE(cmap.push_back(c));
+    table.assign_cmap(cmap);
+    localization::g_stable = &table;
+
+    vfx::font_record record = plain_font("regular");
+    record.glyphs = vfx::block_font_glyphs(map);
+    record.glyphs[1].xadvance = 20;  // W
+    record.glyphs[32].xadvance = 10; // m
+    record.glyphs[3].xadvance = 6;   // the space
+    record.glyphs[2].xadvance = 4;   // i
+    load({record});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("regular"));
+    f->reset_size();
+    const str_shared text = table.encode(L"Wm Wm\nWi");
+    ASSERT_EQ(u8(text.c_str()[1]), 32) << "the fixture stores 'm' as byte 32";
+    const auto pixels = [](float normalised) { return (normalised + 1) * 1024 / 2; };
+    const struct {
+        float width;
+        float x[3];
+        u32 line[3];
+    } cases[] = {{100, {0, 36, 0}, {0, 0, 1}}, {60, {0, 0, 0}, {0, 1, 2}}};
+    for (const auto& c : cases) {
+        subtitle_manager::text_units units;
+        const _vec4<float> rect = subtitle_manager::get_irect({0, 0, c.width, 768});
+        subtitle_manager::get_hint_units(text, f.get(), rect, 0, urender::h_left, 0, units);
+        ASSERT_EQ(units.size(), 3u) << c.width;
+        const wchar_t* words[] = {L"Wm", L"Wm", L"Wi"};
+        for (u32 i = 0; i < 3; ++i) {
+            wchar_t decoded[8];
+            table.decode(units[i].text, decoded, 8);
+            EXPECT_STREQ(decoded, words[i]) << c.width << " word " << i;
+            EXPECT_NEAR(pixels(units[i].x), c.x[i], 1e-3f) << c.width << " word " << i;
+            EXPECT_EQ(units[i].line, c.line[i]) << c.width << " word " << i;
+        }
+    }
+    localization::g_stable = saved;
+}
+
 // ---- the demo's typeface ----------------------------------------------------------------
 
 TEST(typeface, glyphs_are_proportional_white_coverage_inside_the_texture)

@@ -11,6 +11,7 @@
 #include "core/containers/shell_sort.h"
 
 #include "objects/scheduler/entity_scheduler.h"
+#include "support/held_claim.h"
 #include "vEdiroz/engine/scheduler_fixture.h"
 
 namespace sched_test {
@@ -247,6 +248,27 @@ TEST_F(scheduler, parallel_groups_are_completed_with_empty_slots)
     // One full group of eight, and the flush of the three left.
     EXPECT_EQ(registry.ser_jobs, 2);
     drain();
+    for (const probe_ptr& p : objects)
+        EXPECT_EQ(p->updates, 1u);
+    serial_half();
+}
+
+// Groups queued while the death job holds the registry's claim alone take
+// their shares after it ends: counted into its -1, they would leave the
+// claim looking free while they still update objects.
+TEST_F(scheduler, parallel_groups_wait_out_the_claim_held_alone)
+{
+    std::vector<probe_ptr> objects;
+    for (int i = 0; i < 11; ++i) {
+        objects.emplace_back(new probe(0, true));
+        sched().register_(objects.back()->ref());
+    }
+    support::held_claim claim(registry);
+    game_half(2);
+    EXPECT_TRUE(claim.released()) << "the groups were counted while the claim was held alone";
+    EXPECT_EQ(claim.seen(), -1);
+    drain();
+    EXPECT_EQ(registry.ser_jobs, 0);
     for (const probe_ptr& p : objects)
         EXPECT_EQ(p->updates, 1u);
     serial_half();
