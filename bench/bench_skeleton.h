@@ -7,8 +7,8 @@
 #include "animation/skeleton/model_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
-#include "motion_writer.h"
-#include "skeleton_writer.h"
+#include "models/motion_writer.h"
+#include "models/skeleton_writer.h"
 
 namespace bench {
 

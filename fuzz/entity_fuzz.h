@@ -8,7 +8,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
-#include "naming_render.h"
+#include "graphics/naming_render.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
 #include "objects/scheduler/entity_scheduler.h"

@@ -93,6 +93,16 @@ if ((count > max_engine_includes)); then
   status=1
 fi
 
+# No folder of the sources, tests, tools, fuzz targets or benchmarks holds
+# more than max_folder_files files: a crowded one is split into rooms.
+max_folder_files=40
+while read -r count folder; do
+  if ((count > max_folder_files)); then
+    echo "$folder: $count files, at most $max_folder_files (split it into rooms)"
+    status=1
+  fi
+done < <(find src tests tools fuzz bench -type f -printf '%h\n' | sort | uniq -c)
+
 if ((status == 0)); then
   echo "check_layers: every include of src/ points down the layers or is pending"
 fi

@@ -2,7 +2,7 @@
 // this process: the start ("-map 000" by default), frames until the level
 // runs, then the level's firearm fires two bullets at each crate from the
 // object the level controls, through the level's bullet server
-// (tools/lib/demo_combat.h); a line a crate says how often it was hit, and
+// (tools/lib/demo/demo_combat.h); a line a crate says how often it was hit, and
 // "demo_combat: the burst hit the crates" that every crate was; then the
 // firearm fires six tracer shots past the view through its own shot, and
 // "demo_combat: the burst flashed and showed tracers" says that its muzzle
@@ -17,9 +17,9 @@
 // shows every line.
 #include <cstdio>
 
-#include "demo_blast.h"
-#include "demo_combat.h"
-#include "demo_frames.h"
+#include "demo/demo_blast.h"
+#include "demo/demo_combat.h"
+#include "demo/demo_frames.h"
 #include "game/startup/startup.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"

@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "content_writers.h"
-#include "video_writer.h"
+#include "formats/content_writers.h"
+#include "formats/video_writer.h"
 
 int main(int argc, char** argv)
 {

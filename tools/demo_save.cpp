@@ -51,10 +51,10 @@
 #include "core/fs/storage.h"
 #include "core/math/constants.h"
 #include "core/u_core.h"
-#include "demo_animations.h"
-#include "demo_frames.h"
+#include "demo/demo_animations.h"
+#include "demo/demo_frames.h"
 #include "game/startup/startup.h"
-#include "level_writer.h"
+#include "level/level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -67,7 +67,7 @@
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "weapon_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 namespace {
 

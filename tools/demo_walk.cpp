@@ -1,10 +1,10 @@
 // Walks a character over the demo level's step, ramp and wall in the real
 // engine, in this process: the start ("-map 000" by default), frames until the level runs, then the
 // level's animated-script entity ("demo_puppet") gets a player movement
-// control and walks (tools/lib/demo_walk.h); a line a leg says where it
+// control and walks (tools/lib/demo/demo_walk.h); a line a leg says where it
 // stopped and whether that is where it should. Then the level's player
 // ("demo_player") walks, runs into the level's walk zone, sprints, jumps
-// and crouches (tools/lib/demo_player_walk.h),
+// and crouches (tools/lib/demo/demo_player_walk.h),
 // a line a leg, its commands given as real key events (W, X, left shift,
 // space, left control) through the engine's input and the level to the
 // player; then mouse motions turn its view, a line each with the look
@@ -12,9 +12,9 @@
 // (its health and health band after it); a line says how often the zone's player trigger echoed
 // "demo: entered" (once) and its NPC trigger logged (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
-// (tools/lib/demo_weapon.h), a line a change of its state; the level's box
+// (tools/lib/demo/demo_weapon.h), a line a change of its state; the level's box
 // and firearm are listed with their counts and the level's rifle is aimed
-// and reloaded by a player carrying the box (tools/lib/demo_firearms.h);
+// and reloaded by a player carrying the box (tools/lib/demo/demo_firearms.h);
 // "quit". The exit status is 0 when every leg ended where it should, the
 // player's legs went as commanded, the hit lowered the player's health, the
 // weapon went through the states of its actions, both were listed and the
@@ -30,11 +30,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "demo_firearms.h"
-#include "demo_frames.h"
-#include "demo_player_walk.h"
-#include "demo_walk.h"
-#include "demo_weapon.h"
+#include "demo/demo_firearms.h"
+#include "demo/demo_frames.h"
+#include "demo/demo_player_walk.h"
+#include "demo/demo_walk.h"
+#include "demo/demo_weapon.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
 #include "core/log/log.h"

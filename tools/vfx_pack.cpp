@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "package_writer.h"
+#include "formats/package_writer.h"
 
 int main(int argc, char** argv)
 {

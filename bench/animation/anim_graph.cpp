@@ -73,7 +73,7 @@
 #include "animation/graph/transitions/as_transition.h"
 #include "animation/motion/motions_value.h"
 #include "bench_skeleton.h"
-#include "motion_writer.h"
+#include "models/motion_writer.h"
 #include "core/fs/reader.h"
 #include "core/math/urandom.h"
 #include "thread_clock.h"

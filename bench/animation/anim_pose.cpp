@@ -39,8 +39,8 @@
 #include "core/archive/archive_stream.h"
 #include "core/fs/reader.h"
 #include "core/math/quat_math.h"
-#include "motion_writer.h"
-#include "skeleton_writer.h"
+#include "models/motion_writer.h"
+#include "models/skeleton_writer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "animation/motion/motion.h"
 #include "animation/motion/motion_data.h"
-#include "motion_writer.h"
+#include "models/motion_writer.h"
 
 // The root of a 30-frame cyclic motion keyed every frame for 61 frames:
 // turning about y and moving along z.

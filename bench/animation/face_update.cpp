@@ -29,8 +29,8 @@
 #include "core/fs/reader.h"
 #include "core/math/quat_math.h"
 #include "engine_clock.h"
-#include "face_writer.h"
-#include "skeleton_writer.h"
+#include "models/face_writer.h"
+#include "models/skeleton_writer.h"
 #include "thread_clock.h"
 #include "vEdiroz/engine/cengine.h"
 

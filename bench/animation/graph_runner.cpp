@@ -33,11 +33,11 @@
 #include "animation/graph/transitions/as_transition.h"
 #include "animation/motion/motions_value.h"
 #include "animation/skeleton/cskeleton.h"
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "bench_skeleton.h"
 #include "core/fs/reader.h"
 #include "engine_clock.h"
-#include "motion_writer.h"
+#include "models/motion_writer.h"
 #include "thread_clock.h"
 
 namespace {

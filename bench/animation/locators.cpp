@@ -26,7 +26,7 @@
 #include "animation/skeleton/cskeleton.h"
 #include "bench_skeleton.h"
 #include "core/math/quat_math.h"
-#include "skeleton_writer.h"
+#include "models/skeleton_writer.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "animation/graph/as_blender_math.h"
 #include "animation/motion/motion.h"
 #include "animation/motion/motion_data.h"
-#include "motion_writer.h"
+#include "models/motion_writer.h"
 #include "cyclic_root_motion.h"
 
 namespace {

@@ -32,9 +32,9 @@
 #include "core/fs/package_registry.h"
 #include "core/fs/streaming.h"
 #include "core/fs/vfs.h"
-#include "motion_writer.h"
-#include "package_writer.h"
-#include "skeleton_writer.h"
+#include "models/motion_writer.h"
+#include "formats/package_writer.h"
+#include "models/skeleton_writer.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "animation/graph/motions/as_motion_runtime.h"
 #include "animation/motion/motion.h"
 #include "animation/motion/motion_data.h"
-#include "motion_writer.h"
+#include "models/motion_writer.h"
 #include "cyclic_root_motion.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "bench_skeleton.h"
-#include "motion_writer.h"
-#include "sequence_writer.h"
-#include "skeleton_writer.h"
+#include "models/motion_writer.h"
+#include "models/sequence_writer.h"
+#include "models/skeleton_writer.h"
 
 namespace bench {
 

@@ -39,8 +39,8 @@
 #include "core/math/quat_math.h"
 #include "bench_skeleton.h"
 #include "engine_clock.h"
-#include "motion_writer.h"
-#include "skeleton_writer.h"
+#include "models/motion_writer.h"
+#include "models/skeleton_writer.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/fs/compression.h"
-#include "content_writers.h"
-#include "package_writer.h"
+#include "formats/content_writers.h"
+#include "formats/package_writer.h"
 
 namespace {
 

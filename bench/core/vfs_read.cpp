@@ -30,8 +30,8 @@
 #include "core/fs/package_registry.h"
 #include "core/fs/reader.h"
 #include "core/fs/vfs.h"
-#include "package_writer.h"
-#include "content_writers.h"
+#include "formats/package_writer.h"
+#include "formats/content_writers.h"
 #include "thread_clock.h"
 
 namespace {

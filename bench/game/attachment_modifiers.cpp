@@ -16,11 +16,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/strings/u_identifier.h"
 #include "game/weapons/weapon_item_params.h"
 #include "thread_clock.h"
-#include "weapon_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "game/throwables/ccartridge.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/cnx_mesh.h"
-#include "physics_writers.h"
+#include "models/physics_writers.h"
 #include "static_world.h"
 #include "thread_clock.h"
 #include "vEdiroz/engine/cengine.h"

@@ -24,7 +24,7 @@
 #include "physics/world/nx_world.h"
 #include "physics/world/physics_world.h"
 #include "physics/world/ray_front.h"
-#include "physics_writers.h"
+#include "models/physics_writers.h"
 #include "spatial/spatial_db.h"
 #include "thread_clock.h"
 #include "vEdiroz/engine/cengine.h"

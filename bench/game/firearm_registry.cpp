@@ -21,12 +21,12 @@
 #include <memory>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "game/weapons/firearms.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "thread_clock.h"
-#include "weapon_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 namespace {
 

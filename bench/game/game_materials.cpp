@@ -16,7 +16,7 @@
 
 #include "core/archive/u_archive.h"
 #include "game/world/materials/game_material_manager.h"
-#include "material_writers.h"
+#include "graphics/material_writers.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 
 #include "../tests/uRender/backend/device/device_double.h"
 #include "core/archive/u_archive.h"
-#include "font_writer.h"
+#include "graphics/font_writer.h"
 #include "game/hud/chudmanager.h"
 #include "game/hud/dialog_mode.h"
 #include "game/hud/hud_benchmark.h"
-#include "hud_config_writer.h"
+#include "game_data/hud_config_writer.h"
 #include "objects/base/human.h"
 #include "thread_clock.h"
 #include "uRender/fonts/font_library.h"

@@ -14,12 +14,12 @@
 #include <memory>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/math/matrix4.h"
 #include "game/weapons/weapon_item_laser.h"
 #include "thread_clock.h"
 #include "uRender/front/server.h"
-#include "weapon_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 namespace {
 

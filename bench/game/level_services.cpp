@@ -15,7 +15,7 @@
 #include "game/level/level_overlays.h"
 #include "vEdiroz/level/igame_level.h"
 #include "bench_level.h"
-#include "naming_render.h"
+#include "graphics/naming_render.h"
 #include "thread_clock.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"

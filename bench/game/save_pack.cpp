@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/fs/storage.h"
 #include "vEdiroz/game/save_data.h"
-#include "package_writer.h"
+#include "formats/package_writer.h"
 #include "thread_clock.h"
 
 namespace {

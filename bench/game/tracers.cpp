@@ -21,7 +21,7 @@
 #include "core/math/matrix4.h"
 #include "game/throwables/bullet_server.h"
 #include "game/throwables/ccartridge.h"
-#include "naming_render.h"
+#include "graphics/naming_render.h"
 #include "objects/base/uobject.h"
 #include "thread_clock.h"
 #include "uRender/front/server.h"

@@ -16,7 +16,7 @@
 #include "game/weapons/weapon_hud_item.h"
 #include "thread_clock.h"
 #include "uRender/backend/device/matrix4.h"
-#include "weapon_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 namespace {
 

@@ -42,10 +42,10 @@
 #include "animation/skeleton/cskeleton.h"
 #include "bench_skeleton.h"
 #include "core/math/quat_math.h"
-#include "motion_writer.h"
+#include "models/motion_writer.h"
 #include "objects/base/uobject.h"
 #include "objects/motion/ideal_move.h"
-#include "skeleton_writer.h"
+#include "models/skeleton_writer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Character controllers against Bullet's own, in the same run: 64
 // colliding capsules (radius 0.3, segment 1, step 0.5) walk 600 frames
-// through the character test scene (tools/lib/character_scene.h) in
+// through the character test scene (tools/lib/models/character_scene.h) in
 // columns along its lanes, as our controllers over the physics layer
 // (each frame: every move, then the state commit) and as Bullet's
 // btKinematicCharacterController over the same shapes (each frame: the
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bullet_characters.h"
-#include "character_scene.h"
+#include "models/character_scene.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/world/nx_desc.h"
 #include "thread_clock.h"

@@ -13,10 +13,10 @@
 
 #include "../../tests/support/temp_folder.h"
 #include "core/fs/package_registry.h"
-#include "package_writer.h"
+#include "formats/package_writer.h"
 #include "physics/cloth/cloth_shell.h"
 #include "physics/world/nx_world.h"
-#include "physics_writers.h"
+#include "models/physics_writers.h"
 #include "thread_clock.h"
 #include "objects/base/uobject.h"
 #include "uRender/models/model.h"

@@ -17,7 +17,7 @@
 #include "physics/collection/nxu_binary_stream.h"
 #include "physics/forms/cnx_mesh.h"
 #include "physics/world/nx_world.h"
-#include "physics_writers.h"
+#include "models/physics_writers.h"
 #include "thread_clock.h"
 
 namespace {

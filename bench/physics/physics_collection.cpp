@@ -15,7 +15,7 @@
 
 #include "physics/collection/nxu_binary_stream.h"
 #include "physics/collection/nxu_collection.h"
-#include "physics_model_writer.h"
+#include "models/physics_model_writer.h"
 #include "thread_clock.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "physics/world/nx_world.h"
 #include "physics/world/ray_front.h"
 #include "spatial/spatial_db.h"
-#include "physics_writers.h"
+#include "models/physics_writers.h"
 #include "static_world.h"
 #include "thread_clock.h"
 #include "objects/base/uobject.h"

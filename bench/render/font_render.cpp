@@ -14,7 +14,7 @@
 
 #include "../tests/uRender/backend/device/device_double.h"
 #include "core/archive/u_archive.h"
-#include "font_writer.h"
+#include "graphics/font_writer.h"
 #include "thread_clock.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/fonts/font_renderer.h"

@@ -16,8 +16,8 @@
 
 #include "core/fs/reader.h"
 #include "core/memory/u_memory.h"
-#include "level_render_writer.h"
-#include "model_writer.h"
+#include "level/level_render_writer.h"
+#include "models/model_writer.h"
 #include "thread_clock.h"
 #include "uRender/models/mesh_server.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/fs/reader.h"
-#include "level_render_writer.h"
+#include "level/level_render_writer.h"
 #include "thread_clock.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/front/crender.h"

@@ -34,11 +34,11 @@
 #include <vector>
 
 #include "../../tests/support/gl_context.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/fs/os_file.h"
 #include "core/math/constants.h"
 #include "renderer_bench.h"
-#include "shader_cache_writer.h"
+#include "graphics/shader_cache_writer.h"
 #include "thread_clock.h"
 #include "uRender/backend/buffers/cbuffer_manager.h"
 #include "uRender/backend/device/backend_OGL.h"

@@ -34,14 +34,14 @@
 
 #include <SDL2/SDL.h>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/fs/os_file.h"
 #include "core/log/log.h"
-#include "demo_frames.h"
+#include "demo/demo_frames.h"
 #include "game/startup/startup.h"
 #include "gl_recording.h"
-#include "package_writer.h"
-#include "shader_cache_writer.h"
+#include "formats/package_writer.h"
+#include "graphics/shader_cache_writer.h"
 #include "thread_clock.h"
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/front/crender.h"

@@ -23,9 +23,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/math/frustum.h"
-#include "shader_cache_writer.h"
+#include "graphics/shader_cache_writer.h"
 #include "../../tests/support/gl_leaks.h"
 #include "renderer_bench.h"
 #include "thread_clock.h"

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
-#include "shader_cache_writer.h"
+#include "formats/content_writers.h"
+#include "graphics/shader_cache_writer.h"
 #include "renderer_bench.h"
 #include "thread_clock.h"
 #include "uRender/backend/device/backend_OGL.h"

@@ -15,9 +15,9 @@
 
 #include <unistd.h>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "uRender/backend/video/video_decoder.h"
-#include "video_writer.h"
+#include "formats/video_writer.h"
 
 namespace {
 

@@ -51,7 +51,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "demo_install.h"
+#include "demo/demo_install.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <memory>
 
 #include "../../tests/support/anim_standins.h"
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/graph_runner.h"
 #include "animation/graph/states/as_state.h"
 #include "core/fs/reader.h"

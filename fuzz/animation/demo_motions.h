@@ -8,11 +8,11 @@
 
 #include "animation/motion/motion.h"
 #include "animation/motion/motions_value.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/fs/reader.h"
 #include "demo_skeleton.h"
 #include "fuzz_check.h"
-#include "motion_writer.h"
+#include "models/motion_writer.h"
 
 inline const gtl::intrusive_ptr<uskeleton::skeleton_value>& skeleton_with_motions()
 {

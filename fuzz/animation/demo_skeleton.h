@@ -7,7 +7,7 @@
 #include "core/archive/archive_stream.h"
 #include "core/fs/reader.h"
 #include "fuzz_check.h"
-#include "skeleton_writer.h"
+#include "models/skeleton_writer.h"
 
 inline const gtl::intrusive_ptr<uskeleton::skeleton_value>& demo_skeleton()
 {

@@ -10,7 +10,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "demo_skeleton.h"
-#include "face_writer.h"
+#include "models/face_writer.h"
 
 namespace {
 

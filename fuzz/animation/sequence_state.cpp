@@ -16,7 +16,7 @@
 #include "core/fs/storage.h"
 #include "demo_skeleton.h"
 #include "fuzz_check.h"
-#include "sequence_writer.h"
+#include "models/sequence_writer.h"
 
 namespace {
 

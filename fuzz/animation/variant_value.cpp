@@ -10,7 +10,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
-#include "sequence_writer.h"
+#include "models/sequence_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/fs/file_list.h"
-#include "package_writer.h"
+#include "formats/package_writer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/fs/package_registry.h"
-#include "package_writer.h"
+#include "formats/package_writer.h"
 
 namespace {
 

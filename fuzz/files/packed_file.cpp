@@ -15,7 +15,7 @@
 #include "core/fs/package_registry.h"
 #include "core/fs/reader.h"
 #include "core/fs/vfs.h"
-#include "package_writer.h"
+#include "formats/package_writer.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <cstring>
 
 #include "archive_input.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "fuzz_check.h"
 #include "game/weapons/weapon_item_laser.h"
 #include "game/weapons/weapon_item_params.h"
 #include "game/weapons/weapon_shotgun.h"
-#include "naming_render.h"
+#include "graphics/naming_render.h"
 #include "uRender/front/server.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "archive_input.h"
 #include "fuzz_check.h"
-#include "game/player/ccamera_first_eye.h"
-#include "game/player/ccamera_look.h"
-#include "game/player/ccamera_station.h"
+#include "game/cameras/ccamera_first_eye.h"
+#include "game/cameras/ccamera_look.h"
+#include "game/cameras/ccamera_station.h"
 #include "game/player/shot_effector.h"
 
 namespace {

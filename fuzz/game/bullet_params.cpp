@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "archive_input.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "fuzz_check.h"
 #include "game/throwables/bullet_server.h"
 

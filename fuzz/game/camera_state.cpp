@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "archive_input.h"
-#include "camera_track_writer.h"
+#include "level/camera_track_writer.h"
 #include "fuzz_check.h"
-#include "game/player/ccamera_track_game.h"
+#include "game/cameras/ccamera_track_game.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "game/player/cflycam.h"
+#include "game/cameras/cflycam.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "archive_input.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "fuzz_check.h"
 #include "game/world/materials/game_material_manager.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "archive_input.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "fuzz_check.h"
-#include "game/weapons/missile_weapon.h"
+#include "game/throwables/missile_weapon.h"
 #include "objects/base/uobject.h"
 
 namespace {

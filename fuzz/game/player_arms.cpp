@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "archive_input.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/archive_types.h"
 #include "fuzz_check.h"
 #include "game/hud/chud_item_arms.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "archive_input.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/archive_types.h"
 #include "fuzz_check.h"
 #include "game/player/player_static_params.h"

@@ -10,7 +10,7 @@
 #include "entity_fuzz.h"
 #include "game/level/clevel.h"
 #include "game/level/level_patcher.h"
-#include "save_chunk_writer.h"
+#include "game_data/save_chunk_writer.h"
 
 namespace {
 

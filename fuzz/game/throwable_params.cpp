@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "archive_input.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/math/matrix4.h"
 #include "fuzz_check.h"
 #include "game/throwables/dynamite_params.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "archive_input.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "fuzz_check.h"
 #include "game/weapons/firearms.h"
 #include "game/weapons/weapon_ammo.h"

@@ -7,7 +7,7 @@
 
 #include "core/archive/u_archive.h"
 #include "entity_fuzz.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "objects/spawning/clsid.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "entity_fuzz.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "objects/kinds/anim_entity.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"

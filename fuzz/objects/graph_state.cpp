@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "core/archive/serializable_callback.h"
 #include "objects/entities/entities_server.h"
 #include "objects/spawning/uobject_t.h"

@@ -17,7 +17,7 @@
 #include "objects/spawning/object_factory.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
-#include "skeleton_writer.h"
+#include "models/skeleton_writer.h"
 
 namespace {
 

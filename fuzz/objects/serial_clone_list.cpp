@@ -9,7 +9,7 @@
 
 #include "ai/cover/ucover.h"
 #include "entity_fuzz.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "fuzz_check.h"
 #include "game/hud/dialog_mode.h"
 #include "network/net_core.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "crn_writer.h"
+#include "graphics/crn_writer.h"
 #include "uRender/backend/textures/crn/crn_decoder.h"
 #include "uRender/backend/textures/slot_files.h"
 #include "fuzz_check.h"

@@ -16,7 +16,7 @@
 #include "core/memory/u_memory.h"
 #include "fuzz_check.h"
 #include "mesh_server_fuzz.h"
-#include "model_writer.h"
+#include "models/model_writer.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_base.h"
 

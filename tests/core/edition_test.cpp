@@ -7,7 +7,7 @@
 #include "core/fs/os_file.h"
 #include "core/fs/package_registry.h"
 #include "core/u_core.h"
-#include "package_writer.h"
+#include "formats/package_writer.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "game/hud/dialog_mode.h"
 #include "objects/base/base_npc.h"
 #include "vEdiroz/level/igame_level.h"
-#include "model_writer.h"
-#include "skeleton_writer.h"
+#include "models/model_writer.h"
+#include "models/skeleton_writer.h"
 #include "support/test_clock.h"
 
 namespace {

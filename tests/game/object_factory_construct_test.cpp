@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <string>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/fs/streaming.h"
 #include "core/threading/thread.h"
-#include "static_data_writer.h"
-#include "weapon_data_writer.h"
+#include "formats/static_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 #include "game/weapons/weapon_magazined.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/clsid.h"

@@ -16,7 +16,7 @@
 
 #include <unistd.h>
 
-#include "demo_install.h"
+#include "demo/demo_install.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The skeleton of the demo ragdoll (tools/lib/physics_model_writer) as an
+// The skeleton of the demo ragdoll (tools/lib/models/physics_model_writer) as an
 // object's control, and a render model that owns it and names a physics
 // model: what shells built from a physics model, skeleton forms and dying
 // bodies need of an animated object.
@@ -9,7 +9,7 @@
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
-#include "physics_model_writer.h"
+#include "models/physics_model_writer.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/models/model.h"
 

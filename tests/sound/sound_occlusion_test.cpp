@@ -13,7 +13,7 @@
 
 #include "core/fs/reader.h"
 #include "support/level_doubles.h"
-#include "level_render_writer.h"
+#include "level/level_render_writer.h"
 #include "sound/sound_manager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/as_events.h"
 #include "animation/graph/as_multi_source.h"
 #include "animation/graph/as_register.h"

@@ -15,7 +15,7 @@
 #include "physics/forms/cnx_mesh.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/physics_world.h"
-#include "physics_writers.h"
+#include "models/physics_writers.h"
 #include "spatial/spatial_db.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_material_factory.h"

@@ -14,7 +14,7 @@
 #include <chrono>
 
 #include "core/fs/streaming.h"
-#include "demo_frames.h"
+#include "demo/demo_frames.h"
 #include "game/startup/startup.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/console/console.h"

@@ -14,7 +14,7 @@
 
 #include "core/archive/u_archive.h"
 #include "objects/vs/vs_base_action.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "support/line_journal.h"
 
 namespace support {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
-#include "level_writer.h"
-#include "package_writer.h"
+#include "formats/content_writers.h"
+#include "level/level_writer.h"
+#include "formats/package_writer.h"
 
 namespace support {
 

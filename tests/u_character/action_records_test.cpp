@@ -9,7 +9,7 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/archive_types.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "u_character/iaction_force.h"
 
 namespace {

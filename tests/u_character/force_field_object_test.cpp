@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "objects/base/object_doubles.h"
 #include "objects/kinds/force_field.h"
 #include "physics/force_fields/nx_ff_kernels.h"

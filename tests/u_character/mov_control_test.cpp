@@ -20,7 +20,7 @@
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/forms/cnx_terrain.h"
 #include "physics/shells/nx_simple_joint.h"
-#include "static_data_writer.h"
+#include "formats/static_data_writer.h"
 #include "objects/base/object_doubles.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"

@@ -10,10 +10,10 @@
 #include <set>
 #include <string>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/archive_fixtures.h"
 #include "vEdiroz/game/igame.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "objects/vs/vs_core.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"

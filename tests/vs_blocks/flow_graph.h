@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/archive/archive_fixtures.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "objects/vs/test_blocks.h"
 #include "objects/vs/vs_core.h"
 #include "vs_blocks/vs_register.h"

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "flow_graph.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
 #include "vEdiroz/game/igame.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "objects/entities/entities_server.h"
 #include "objects/vs/graph_owner.h"
 #include "objects/vs/test_blocks.h"

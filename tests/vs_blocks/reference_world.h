@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "ai/cover/ucover.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
 #include "objects/base/parent_context.h"

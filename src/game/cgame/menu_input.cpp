@@ -7,7 +7,7 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/level/input_actions.h"
-#include "game/player/ccamera_base.h"
+#include "game/cameras/ccamera_base.h"
 #include "menu/mouse_vs_screen.h"
 #include "objects/base/base_npc.h"
 #include "objects/kinds/centity.h"

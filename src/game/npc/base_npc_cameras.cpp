@@ -5,7 +5,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/object_math.h"
-#include "game/player/ccamera_first_eye.h"
+#include "game/cameras/ccamera_first_eye.h"
 #include "objects/base/base_npc.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"

@@ -19,9 +19,9 @@
 #include <memory>
 
 #include "core/math/vector.h"
-#include "game/player/ccamera_base.h"
-#include "game/player/ccamera_look.h"
-#include "game/player/ccamera_station.h"
+#include "game/cameras/ccamera_base.h"
+#include "game/cameras/ccamera_look.h"
+#include "game/cameras/ccamera_station.h"
 
 class base_npc;
 class u_archive;

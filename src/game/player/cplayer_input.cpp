@@ -14,7 +14,7 @@
 #include "game/items/inventory.h"
 #include "game/level/input_actions.h"
 #include "game/npc/base_npc_cameras.h"
-#include "game/player/ccamera_base.h"
+#include "game/cameras/ccamera_base.h"
 #include "game/player/cplayer_look.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"

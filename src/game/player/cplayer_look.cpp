@@ -16,7 +16,7 @@
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
 #include "game/npc/base_npc_cameras.h"
-#include "game/player/ccamera_base.h"
+#include "game/cameras/ccamera_base.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "game/npc/base_npc_cameras.h"
-#include "game/player/ccamera_base.h"
+#include "game/cameras/ccamera_base.h"
 #include "objects/base/cplayer.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/engine/cengine.h"

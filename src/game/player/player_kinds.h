@@ -5,7 +5,7 @@
 // placeholder.
 
 #include "game/player/anim_object.h"
-#include "game/player/ccamera_track_game.h"
+#include "game/cameras/ccamera_track_game.h"
 #include "game/player/player_new.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/placeholder_kind.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/archive/u_archive.h"
-#include "game/player/ccamera_base.h"
+#include "game/cameras/ccamera_base.h"
 
 void cweapon_shot_effector::clear()
 {

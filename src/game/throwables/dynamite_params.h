@@ -24,7 +24,7 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "game/throwables/explosive.h"
-#include "game/weapons/missile_weapon_params.h"
+#include "game/throwables/missile_weapon_params.h"
 #include "game/weapons/weapon_params.h"
 #include "sound/sound.h"
 

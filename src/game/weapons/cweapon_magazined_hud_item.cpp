@@ -7,7 +7,7 @@
 #include "core/archive/u_archive.h"
 #include "core/math/object_math.h"
 #include "game/npc/base_npc_cameras.h"
-#include "game/player/ccamera_first_eye.h"
+#include "game/cameras/ccamera_first_eye.h"
 #include "game/player/shot_effector.h"
 #include "game/hud/chudmanager.h"
 #include "game/weapons/weapon.h"

@@ -7,7 +7,7 @@
 #include "animation/manager/skeleton_manager_impl.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
-#include "skeleton_writer.h"
+#include "models/skeleton_writer.h"
 #include "animation/manager/skeleton_manager.h"
 #include "support/test_clock.h"
 

@@ -12,8 +12,8 @@
 #include "animation/face/fx_memory.h"
 #include "animation/face/fx_value.h"
 #include "animation/skeleton/skeleton_value.h"
-#include "face_writer.h"
-#include "skeleton_writer.h"
+#include "models/face_writer.h"
+#include "models/skeleton_writer.h"
 #include "../animation_fixtures.h"
 #include "support/log_capture.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "../animation_fixtures.h"
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/face/face.h"
 #include "animation/face/fx_control.h"
 #include "animation/graph/states/as_state.h"

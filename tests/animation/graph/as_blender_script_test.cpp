@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/as_kinds.h"
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"

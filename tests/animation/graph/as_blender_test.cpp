@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/blenders/as_blender.h"
 #include "animation/ik/ik_context.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_locator_keys.h"

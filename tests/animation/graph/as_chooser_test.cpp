@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/redirectors/as_redirector.h"
 #include "animation/skeleton/cskeleton.h"
 #include "core/math/urandom.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/as_events.h"
 #include "animation/graph/transitions/as_condition.h"
 #include "graph_doubles.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/graph_runner.h"
 #include "animation/graph/motions/as_constrained_bone_motion.h"
 #include "animation/skeleton/bone_math.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <memory>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/motions/as_cover_motion.h"
 #include "animation/graph/states/as_state.h"
 #include "core/archive/u_archive.h"

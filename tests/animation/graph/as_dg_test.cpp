@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "animation/graph/transitions/as_dg.h"
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "graph_fixtures.h"
 #include "graph_doubles.h"
 #include "pose_fixtures.h"

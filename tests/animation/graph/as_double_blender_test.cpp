@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_locator_keys.h"
 #include "animation/graph/blenders/as_bone_filter.h"

@@ -11,10 +11,10 @@
 #include <limits>
 #include <string>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/as_events.h"
 #include "animation/graph/motions/as_dynamic_motion.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"
 #include "support/log_capture.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/as_kinds.h"
 #include "animation/graph/graph_runner.h"
 #include "animation/graph/loco.h"

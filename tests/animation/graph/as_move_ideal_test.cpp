@@ -13,7 +13,7 @@
 #include "animation/graph/as_move_ideal.h"
 #include "animation/player/ideal_move_processor.h"
 #include "animation/player/move_ideal_pool.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
 #include "objects/base/uobject.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_events.h"

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "anim_graph_writer.h"
-#include "content_writers.h"
+#include "models/anim_graph_writer.h"
+#include "formats/content_writers.h"
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_events.h"
 #include "animation/graph/graph_runner.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/redirectors/as_redirector.h"
 #include "animation/player/move_ideal_pool.h"
 #include "animation/skeleton/cskeleton.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/as_kinds.h"
 #include "animation/graph/motions/as_static_motion.h"
 #include "graph_fixtures.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/graph_runner.h"
 #include "animation/graph/motions/as_static_motion.h"
 #include "animation/player/move_ideal_pool.h"

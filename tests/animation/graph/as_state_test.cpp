@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/graph_runner.h"
 #include "animation/graph/states/as_state.h"
 #include "animation/graph/transitions/as_transition.h"

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/ik/ik_context.h"
 #include "animation/graph/transitions/as_transition_base.h"

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/as_motion_info.h"
 #include "animation/graph/as_move_ideal.h"
 #include "animation/graph/transitions/as_transition_dg.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/as_events.h"
 #include "animation/graph/transitions/as_transition.h"
 #include "core/archive/u_archive.h"

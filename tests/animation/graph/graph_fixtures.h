@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "anim_graph_writer.h"
+#include "models/anim_graph_writer.h"
 #include "animation/graph/graph_runner.h"
 #include "animation/graph/states/as_state.h"
 #include "core/archive/u_archive.h"

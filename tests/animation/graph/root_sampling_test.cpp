@@ -10,7 +10,7 @@
 #include "../animation_fixtures.h"
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/motions/as_motion_runtime.h"
-#include "motion_writer.h"
+#include "models/motion_writer.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "animation/ik/ik_context.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/math/quat_math.h"
-#include "skeleton_writer.h"
+#include "models/skeleton_writer.h"
 #include "core/math/object_math.h"
 #include "objects/base/ik_ground_probe.h"
 #include "objects/base/uobject.h"

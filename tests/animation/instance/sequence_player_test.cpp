@@ -26,7 +26,7 @@
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
-#include "sequence_writer.h"
+#include "models/sequence_writer.h"
 
 namespace {
 

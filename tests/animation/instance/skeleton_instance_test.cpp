@@ -23,7 +23,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "animation/manager/skeleton_manager.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -558,7 +558,7 @@ TEST_F(skeleton_instance, the_players_state_round_trips_and_damage_loads_nothing
     EXPECT_LE(loaded.motion_count(), direct_player::max_motions);
 }
 
-// The test rig (tools/lib/skeleton_writer.h) with motions that carry the
+// The test rig (tools/lib/models/skeleton_writer.h) with motions that carry the
 // flags a case needs: plain, additive, root-moving and instant (root and
 // local movement), all looped; and two that animate its locator
 // "loc_weapon", plain and additive.

@@ -14,7 +14,7 @@
 #include "animation/motion/motion.h"
 #include "animation/motion/motions_value.h"
 #include "core/fs/streaming.h"
-#include "model_writer.h"
+#include "models/model_writer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "animation/manager/skeleton_manager_impl.h"
 #include "animation/motion/motion.h"
 #include "animation/skeleton/skeleton.h"
-#include "model_writer.h"
+#include "models/model_writer.h"
 #include "support/log_capture.h"
 #include "uRender/models/load_params.h"
 #include "vEdiroz/engine/cengine.h"

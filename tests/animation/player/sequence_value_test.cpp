@@ -15,8 +15,8 @@
 #include "animation/player/skeleton_sequence_value.h"
 #include "core/archive/archive_types.h"
 #include "core/fs/storage.h"
-#include "model_writer.h"
-#include "sequence_writer.h"
+#include "models/model_writer.h"
+#include "models/sequence_writer.h"
 #include "support/log_capture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
 #include "core/math/quat_math.h"
-#include "skeleton_writer.h"
+#include "models/skeleton_writer.h"
 #include "animation/manager/skeleton_manager.h"
 #include "support/test_clock.h"
 

@@ -10,7 +10,7 @@
 #include "animation/animation_fixtures.h"
 #include "animation/manager/skeleton_manager_impl.h"
 #include "animation/skeleton/model_value.h"
-#include "model_writer.h"
+#include "models/model_writer.h"
 #include "support/log_capture.h"
 
 namespace {

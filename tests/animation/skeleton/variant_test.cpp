@@ -13,7 +13,7 @@
 #include "core/containers/u_hvector.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
-#include "sequence_writer.h"
+#include "models/sequence_writer.h"
 #include "objects/base/uobject.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
-#include "package_writer.h"
+#include "formats/package_writer.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

@@ -8,7 +8,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/streaming.h"
 #include "core/fs/fs_fixtures.h"
-#include "package_writer.h"
+#include "formats/package_writer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
 #include "core/strings/u_identifier.h"

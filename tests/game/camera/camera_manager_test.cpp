@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "camera_track_writer.h"
+#include "level/camera_track_writer.h"
 #include "game/camera/track_doubles.h"
 #include "game/hud/chudmanager.h"
-#include "game/player/ccamera_track_game.h"
+#include "game/cameras/ccamera_track_game.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/console/engine_commands.h"

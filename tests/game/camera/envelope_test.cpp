@@ -7,7 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "camera_track_writer.h"
+#include "level/camera_track_writer.h"
 #include "envelope_reference.h"
 #include "game/camera/envelope.h"
 

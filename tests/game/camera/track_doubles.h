@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "camera_track_writer.h"
+#include "level/camera_track_writer.h"
 #include "core/archive/u_archive.h"
 #include "game/camera/camera_track_data.h"
 #include "sound/sound_manager.h"

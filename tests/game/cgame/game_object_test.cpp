@@ -12,18 +12,18 @@
 #include <atomic>
 #include <thread>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive_storage.h"
 #include "game/cgame/itrigger_autosave_info.h"
 #include "menu/menu_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/level/igame_level.h"
-#include "package_writer.h"
+#include "formats/package_writer.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
-#include "table_writers.h"
+#include "formats/table_writers.h"
 #include "core/archive/callback_targets_fake.h"
 #include "core/archive/callback_targets_fake.h"
 #include "vEdiroz/console/console.h"

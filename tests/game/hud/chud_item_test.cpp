@@ -6,15 +6,15 @@
 
 #include <cmath>
 
-#include "arms_writer.h"
-#include "camera_track_writer.h"
+#include "models/arms_writer.h"
+#include "level/camera_track_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "game/hud/chud_item_arms.h"
 #include "game/hud/chud_item_registry.h"
 #include "network/net_core.h"
 #include "core/math/urandom.h"
-#include "game/player/ccamera_track_game.h"
+#include "game/cameras/ccamera_track_game.h"
 #include "support/plain_game.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"

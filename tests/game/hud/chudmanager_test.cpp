@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "camera_track_writer.h"
-#include "content_writers.h"
+#include "level/camera_track_writer.h"
+#include "formats/content_writers.h"
 #include "core/archive/archive_types.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
@@ -18,9 +18,9 @@
 #include "game/hud/hud_benchmark.h"
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
-#include "game/player/ccamera_track_game.h"
+#include "game/cameras/ccamera_track_game.h"
 #include "game/weapons/weapon.h"
-#include "hud_config_writer.h"
+#include "game_data/hud_config_writer.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/plain_game.h"

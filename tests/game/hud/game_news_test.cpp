@@ -12,7 +12,7 @@
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
 #include "game/hud/cui_game_news.h"
-#include "hud_config_writer.h"
+#include "game_data/hud_config_writer.h"
 #include "objects/base/object_doubles.h"
 #include "objects/base/uobject.h"
 #include "support/level_doubles.h"

@@ -9,7 +9,7 @@
 
 #include "core/math/constants.h"
 #include "game/level/level_overlays.h"
-#include "naming_render.h"
+#include "graphics/naming_render.h"
 #include "core/math/object_math.h"
 #include "objects/entities/registry_fixture.h"
 #include "support/test_clock.h"

@@ -12,10 +12,10 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "game/level/level_params.h"
 #include "game/world/environment/environment.h"
-#include "level_state_writers.h"
+#include "level/level_state_writers.h"
 #include "sound/sound_manager.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/u_core.h"
 #include "game/cgame/cgame.h"
-#include "level_writer.h"
-#include "loading_screen_writers.h"
-#include "package_writer.h"
+#include "level/level_writer.h"
+#include "game_data/loading_screen_writers.h"
+#include "formats/package_writer.h"
 #include "support/engine_environment.h"
 #include "support/log_capture.h"
-#include "type_record_writers.h"
+#include "formats/type_record_writers.h"
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"

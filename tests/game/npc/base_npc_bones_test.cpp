@@ -9,12 +9,12 @@
 #include <limits>
 #include <memory>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/npc/base_npc_cameras.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/object_doubles.h"
-#include "static_data_writer.h"
+#include "formats/static_data_writer.h"
 #include "support/log_capture.h"
 
 namespace npc_bones_test {

@@ -8,14 +8,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/npc/base_npc_cameras.h"
-#include "game/player/ccamera_first_eye.h"
+#include "game/cameras/ccamera_first_eye.h"
 #include "game/player/shot_effector.h"
 #include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
-#include "static_data_writer.h"
+#include "formats/static_data_writer.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 

@@ -8,10 +8,10 @@
 #include <limits>
 #include <numbers>
 
-#include "camera_state_writer.h"
-#include "content_writers.h"
+#include "level/camera_state_writer.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
-#include "game/player/ccamera_base.h"
+#include "game/cameras/ccamera_base.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/test_clock.h"
 

@@ -9,12 +9,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "camera_state_writer.h"
-#include "content_writers.h"
+#include "level/camera_state_writer.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
-#include "game/player/ccamera_first_eye.h"
-#include "game/player/ccamera_look.h"
-#include "game/player/ccamera_station.h"
+#include "game/cameras/ccamera_first_eye.h"
+#include "game/cameras/ccamera_look.h"
+#include "game/cameras/ccamera_station.h"
 #include "game/player/shot_effector.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/test_clock.h"

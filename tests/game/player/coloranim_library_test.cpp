@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "color_anim_writer.h"
+#include "graphics/color_anim_writer.h"
 #include "core/archive/u_archive.h"
 #include "game/player/ccoloranim_library.h"
 

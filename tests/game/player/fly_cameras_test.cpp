@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "fly_path_writer.h"
-#include "game/player/cdofcam.h"
-#include "game/player/cflycam.h"
+#include "level/fly_path_writer.h"
+#include "game/cameras/cdofcam.h"
+#include "game/cameras/cflycam.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/hud/dialog_mode.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "game/items/player_items.h"
 #include "game/player/player_static_params.h"
-#include "level_state_writers.h"
+#include "level/level_state_writers.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_server.h"

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
@@ -15,9 +15,9 @@
 #include "network/net_core.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
-#include "level_state_writers.h"
-#include "player_class_writer.h"
-#include "player_data_writer.h"
+#include "level/level_state_writers.h"
+#include "game_data/player_class_writer.h"
+#include "game_data/player_data_writer.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "camera_state_writer.h"
-#include "content_writers.h"
+#include "level/camera_state_writer.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/object_doubles.h"

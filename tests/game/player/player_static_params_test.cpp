@@ -9,13 +9,13 @@
 #include <cmath>
 #include <limits>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/strings/u_identifier.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
-#include "player_class_writer.h"
+#include "game_data/player_class_writer.h"
 #include "support/log_capture.h"
 
 namespace player_params_cases {

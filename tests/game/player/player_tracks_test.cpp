@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "camera_track_writer.h"
+#include "level/camera_track_writer.h"
 #include "core/math/constants.h"
 #include "game/camera/camera_track_data.h"
 #include "game/camera/track_doubles.h"
-#include "game/player/ccamera_track_game.h"
+#include "game/cameras/ccamera_track_game.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
 #include "support/level_doubles.h"

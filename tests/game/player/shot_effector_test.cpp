@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "camera_state_writer.h"
-#include "content_writers.h"
+#include "level/camera_state_writer.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/player/shot_effector.h"
 

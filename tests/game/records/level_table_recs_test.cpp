@@ -12,11 +12,11 @@
 
 #include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "game/records/level_table_recs.h"
 #include "game/records/level_tables.h"
 #include "vEdiroz/types/types_load.h"
-#include "level_table_writers.h"
+#include "level/level_table_writers.h"
 #include "network/net_core.h"
 #include "objects/base/animation_doubles.h"
 #include "objects/base/object_doubles.h"

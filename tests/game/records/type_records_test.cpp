@@ -21,7 +21,7 @@
 #include "game/records/type_tokens.h"
 #include "game/records/weapon_table_recs.h"
 #include "vEdiroz/types/types_load.h"
-#include "type_record_writers.h"
+#include "formats/type_record_writers.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

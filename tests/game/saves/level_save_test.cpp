@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/fs/compression.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "game/level/clevel.h"
 #include "game/level/level_patcher.h"
 #include "vEdiroz/game/igame.h"
-#include "level_state_writers.h"
-#include "level_writer.h"
-#include "package_writer.h"
-#include "save_chunk_writer.h"
+#include "level/level_state_writers.h"
+#include "level/level_writer.h"
+#include "formats/package_writer.h"
+#include "game_data/save_chunk_writer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
 #include "sound/sound_manager.h"

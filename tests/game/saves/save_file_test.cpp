@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/fs/compression.h"
 #include "core/fs/os_file.h"
 #include "core/fs/reader.h"
@@ -14,8 +14,8 @@
 #include "core/u_core.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/save_data.h"
-#include "package_writer.h"
-#include "save_writer.h"
+#include "formats/package_writer.h"
+#include "game_data/save_writer.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

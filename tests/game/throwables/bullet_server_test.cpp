@@ -27,8 +27,8 @@
 #include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/physics_world.h"
-#include "naming_render.h"
-#include "physics_writers.h"
+#include "graphics/naming_render.h"
+#include "models/physics_writers.h"
 #include "spatial/spatial_db.h"
 #include "support/box_world.h"
 #include "support/bullet_materials.h"
@@ -36,14 +36,14 @@
 #include "support/log_capture.h"
 #include "support/particle_effects.h"
 #include "support/test_clock.h"
-#include "throwable_writer.h"
+#include "game_data/throwable_writer.h"
 #include "uRender/front/server.h"
 #include "uRender/lights/light_proxy.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_material_factory.h"
 #include "vEdiroz/level/igame_level.h"
-#include "weapon_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 namespace {
 

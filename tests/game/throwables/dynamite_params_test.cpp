@@ -12,7 +12,7 @@
 #include "core/math/matrix4.h"
 #include "game/throwables/dynamite_params.h"
 #include "support/log_capture.h"
-#include "throwable_writer.h"
+#include "game_data/throwable_writer.h"
 #include "vEdiroz/game/game_material.h"
 
 namespace {

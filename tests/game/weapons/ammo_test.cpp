@@ -10,7 +10,7 @@
 
 #include <climits>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/throwables/bullet_server.h"
 #include "game/throwables/ccartridge.h"
@@ -21,7 +21,7 @@
 #include "objects/spawning/object_managers.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/game/game_material.h"
-#include "weapon_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 namespace ammo_test {
 

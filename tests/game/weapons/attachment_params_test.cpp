@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/strings/u_identifier.h"
 #include "game/weapons/weapon_item_params.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
-#include "weapon_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 namespace attachment_params_test {
 

@@ -16,7 +16,7 @@
 
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/items/inventory.h"
 #include "game/weapons/firearms.h"
@@ -32,7 +32,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/game/ui_item.h"
-#include "weapon_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 namespace firearms_test {
 

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_item_laser.h"
@@ -26,7 +26,7 @@
 #include "support/log_capture.h"
 #include "vEdiroz/level/igame_level.h"
 #include "uRender/front/server.h"
-#include "weapon_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 namespace laser_sight_test {
 

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_item.h"

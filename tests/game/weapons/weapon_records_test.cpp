@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/throwables/shooting_data.h"
 #include "game/weapons/weapon.h"
@@ -17,7 +17,7 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/game/game_material.h"
-#include "weapon_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 namespace weapon_records_test {
 

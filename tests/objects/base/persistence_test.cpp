@@ -8,7 +8,7 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "core/math/constants.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"
 #include "object_doubles.h"

@@ -9,7 +9,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "core/math/constants.h"
 #include "core/math/quat_math.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "object_doubles.h"
 #include "objects/motion/ideal_move.h"
 #include "objects/motion/root_mover.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/archive/archive_fixtures.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "network/net_core.h"
 #include "objects/base/object_doubles.h"
 #include "objects/entities/entities_server.h"

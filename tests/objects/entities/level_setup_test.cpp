@@ -15,7 +15,7 @@
 #include "core/u_core.h"
 #include "objects/kinds/effect_doubles.h"
 #include "objects/scheduler/entity_scheduler.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "network/net_core.h"
 #include "objects/base/object_doubles.h"
 #include "objects/entities/entities_server.h"

@@ -7,14 +7,14 @@
 #include <cmath>
 
 #include "effect_doubles.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/object_doubles.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
 #include "physics_doubles.h"
-#include "static_data_writer.h"
+#include "formats/static_data_writer.h"
 #include "core/math/object_math.h"
 #include "objects/kinds/anim_entity.h"
 #include "objects/kinds/centity.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/threading/mutex.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "objects/base/object_doubles.h"
 #include "objects/entities/entities_server.h"
 #include "objects/kinds/centity.h"

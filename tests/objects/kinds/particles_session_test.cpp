@@ -9,7 +9,7 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "effect_doubles.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "particle_doubles.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "objects/vs/iaction_set_aux_value.h"

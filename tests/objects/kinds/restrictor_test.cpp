@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/fs/storage.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "objects/base/material_doubles.h"
 #include "objects/base/object_doubles.h"
 #include "physics_doubles.h"

@@ -6,7 +6,7 @@
 
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "objects/base/object_doubles.h"
 #include "physics_doubles.h"
 #include "objects/kinds/uobject_static.h"

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/archive/archive_fixtures.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "objects/base/object_doubles.h"
 #include "physics/world/hit_trigger.h"
 #include "physics_doubles.h"

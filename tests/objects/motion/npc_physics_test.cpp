@@ -20,7 +20,7 @@
 #include "physics/shells/physics_shell.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/world/physics_world.h"
-#include "static_data_writer.h"
+#include "formats/static_data_writer.h"
 #include "objects/motion/npc_physics.h"
 #include "physics/world/hit_info.h"
 #include "support/log_capture.h"

@@ -7,7 +7,7 @@
 
 #include "core/fs/reader.h"
 #include "core/strings/u_identifier.h"
-#include "static_data_writer.h"
+#include "formats/static_data_writer.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/placeholder_kind.h"

@@ -13,7 +13,7 @@
 #include "objects/vs/iaction_explode.h"
 #include "objects/vs/iaction_hit.h"
 #include "objects/vs/iaction_play_cameraeffect.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 
 namespace {
 

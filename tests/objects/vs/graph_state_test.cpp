@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "support/log_capture.h"
 #include "graph_owner.h"
 #include "test_blocks.h"

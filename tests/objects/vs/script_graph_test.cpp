@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
 #include "vEdiroz/game/igame.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "test_blocks.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "objects/vs/vs_core.h"
 #include "objects/vs/vs_entity.h"
 #include "objects/vs/vs_object_factory.h"

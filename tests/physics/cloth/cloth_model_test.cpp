@@ -12,7 +12,7 @@
 #include "physics/cloth/packed_files.h"
 #include "physics/collection/nxu_stream.h"
 #include "physics/world/nx_world.h"
-#include "physics_writers.h"
+#include "models/physics_writers.h"
 #include "support/log_capture.h"
 
 namespace cloth_test {

@@ -17,7 +17,7 @@
 #include "physics/hit_list.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/ray_query.h"
-#include "physics_writers.h"
+#include "models/physics_writers.h"
 #include "objects/base/uobject.h"
 #include "physics/cloth/isoft_entity.h"
 

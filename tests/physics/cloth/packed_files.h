@@ -9,7 +9,7 @@
 
 #include "core/fs/package_registry.h"
 #include "core/fs/vfs.h"
-#include "package_writer.h"
+#include "formats/package_writer.h"
 #include "support/temp_folder.h"
 
 namespace physics_test {

@@ -1,5 +1,5 @@
 // The physics-collection records and the ".pbi33x" layout, held against
-// the byte-by-byte writer in tools/lib/physics_model_writer.
+// the byte-by-byte writer in tools/lib/models/physics_model_writer.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "physics_model_writer.h"
-#include "physics_writers.h"
+#include "models/physics_model_writer.h"
+#include "models/physics_writers.h"
 #include "physics/collection/bytes_writer.h"
 #include "physics/collection/nxu_ascii_stream.h"
 #include "physics/collection/nxu_binary_stream.h"

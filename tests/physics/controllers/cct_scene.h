@@ -1,5 +1,5 @@
 #pragma once
-// The character test scene (tools/lib/character_scene.h) built in the
+// The character test scene (tools/lib/models/character_scene.h) built in the
 // working physics world, and an owner (controller_callback) that makes
 // controllers' bodies through the world and records what they report.
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "character_scene.h"
+#include "models/character_scene.h"
 #include "physics/controllers/controller.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/world/nx_desc.h"

@@ -7,7 +7,7 @@
 // are binaries of their own, demo_forces/, demo_contacts/ and
 // demo_shells/, so that no binary takes a minute on a small machine.
 
-#include "level_writer.h"
+#include "level/level_writer.h"
 #include "objects/base/uobject.h"
 #include "physics/level_doubles.h"
 #include "physics/shells/physics_shell.h"

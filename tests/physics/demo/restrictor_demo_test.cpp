@@ -11,7 +11,7 @@
 
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
-#include "level_writer.h"
+#include "level/level_writer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/uobject_zone.h"

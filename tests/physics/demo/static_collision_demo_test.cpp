@@ -15,7 +15,7 @@
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/ray_front.h"
-#include "physics_writers.h"
+#include "models/physics_writers.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "support/engine_frames.h"

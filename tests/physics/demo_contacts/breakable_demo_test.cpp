@@ -16,7 +16,7 @@
 #include "core/fs/compression.h"
 #include "core/fs/vfs.h"
 #include "core/u_core.h"
-#include "level_writer.h"
+#include "level/level_writer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
 #include "physics/demo/physics_demo.h"

@@ -19,8 +19,8 @@
 
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton_value.h"
-#include "material_writers.h"
-#include "model_writer.h"
+#include "graphics/material_writers.h"
+#include "models/model_writer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"

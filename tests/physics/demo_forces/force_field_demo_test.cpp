@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "level_writer.h"
+#include "level/level_writer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/force_field.h"
 #include "physics/demo/physics_demo.h"

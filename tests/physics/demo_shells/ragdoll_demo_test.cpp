@@ -9,7 +9,7 @@
 #include "physics/demo/physics_demo.h"
 #include "physics/shells/physics_shell.h"
 #include "physics/world/nx_world.h"
-#include "physics_model_writer.h"
+#include "models/physics_model_writer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "support/engine_frames.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "physics/px/px.h"
-#include "physics_writers.h"
+#include "models/physics_writers.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "physics/shells/nx_element.h"
 #include "physics/shells/nx_shell_breakable.h"
 #include "physics/world/nx_world.h"
-#include "save_writer.h"
+#include "game_data/save_writer.h"
 #include "physics/force_fields/force_field.h"
 #include "physics/world/hit_info.h"
 #include "support/log_capture.h"

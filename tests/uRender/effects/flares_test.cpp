@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/archive/u_archive.h"
-#include "environment_writers.h"
-#include "texture_writers.h"
+#include "level/environment_writers.h"
+#include "graphics/texture_writers.h"
 #include "support/log_capture.h"
 #include "uRender/backend/device/device_double.h"
 #include "uRender/backend/shaders/rshader.h"

@@ -22,7 +22,7 @@
 #include "uRender/models/model_hierrarhy.h"
 #include "uRender/models/model_std.h"
 #include "vEdiroz/engine/cengine.h"
-#include "environment_writers.h"
+#include "level/environment_writers.h"
 #include "core/math/coloranim.h"
 #include "game/world/environment/environment.h"
 #include "objects/base/uobject.h"

@@ -12,8 +12,8 @@
 
 #include "core/archive/archive_types.h"
 #include "core/archive/u_archive.h"
-#include "font_writer.h"
-#include "typeface_writer.h"
+#include "graphics/font_writer.h"
+#include "graphics/typeface_writer.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "uRender/backend/device/device_double.h"

@@ -36,7 +36,7 @@
 #include "uRender/gather/gather_context.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/models/model_particles.h"
-#include "model_writer.h"
+#include "models/model_writer.h"
 #include "uRender/effects/env_effect.h"
 #include "uRender/effects/env_lightning.h"
 #include "vEdiroz/engine/cengine.h"

@@ -12,9 +12,9 @@
 
 #include "animation/animation_fixtures.h"
 #include "core/fs/reader.h"
-#include "level_render_writer.h"
+#include "level/level_render_writer.h"
 #include "support/log_capture.h"
-#include "model_writer.h"
+#include "models/model_writer.h"
 #include "uRender/front/crender.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_names.h"

@@ -15,7 +15,7 @@
 #include "animation/animation_fixtures.h"
 #include "animation/skeleton/cskeleton.h"
 #include "core/fs/reader.h"
-#include "model_writer.h"
+#include "models/model_writer.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"

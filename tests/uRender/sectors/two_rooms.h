@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "animation/animation_fixtures.h"
-#include "level_render_writer.h"
+#include "level/level_render_writer.h"
 #include "physics/forms/cform.h"
 #include "physics/world/physics_world.h"
 #include "physics/world/ray_query.h"

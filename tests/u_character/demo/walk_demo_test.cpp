@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "demo_walk.h"
+#include "demo/demo_walk.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "physics/forms/cform_nxmesh_static.h"

@@ -17,7 +17,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
-#include "demo_walk.h"
+#include "demo/demo_walk.h"
 #include "objects/base/base_npc.h"
 #include "objects/entities/entities_core.h"
 #include "objects/motion/npc_physics.h"

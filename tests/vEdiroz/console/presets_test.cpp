@@ -5,7 +5,7 @@
 #include "menu/menu_manager.h"
 #include "support/default_services.h"
 #include "vEdiroz/game/control_presets.h"
-#include "table_writers.h"
+#include "formats/table_writers.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/input/input.h"

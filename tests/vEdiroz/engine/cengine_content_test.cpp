@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/fs/os_file.h"
 #include "core/fs/streaming.h"
 #include "core/threading/thread.h"

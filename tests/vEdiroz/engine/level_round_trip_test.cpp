@@ -17,7 +17,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "core/fs/package_fixture.h"
 #include "core/u_core.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "loader_fixture.h"
 #include "objects/base/object_doubles.h"
 #include "objects/entities/entities_server.h"

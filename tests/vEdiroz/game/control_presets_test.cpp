@@ -11,7 +11,7 @@
 #include "core/fs/storage.h"
 #include "support/log_capture.h"
 #include "vEdiroz/game/control_presets.h"
-#include "table_writers.h"
+#include "formats/table_writers.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/xbox_state.h"
 

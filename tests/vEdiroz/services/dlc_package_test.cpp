@@ -11,7 +11,7 @@
 #include "core/fs/compression.h"
 #include "core/fs/os_file.h"
 #include "core/fs/package_registry.h"
-#include "package_writer.h"
+#include "formats/package_writer.h"
 #include "support/temp_folder.h"
 #include "vEdiroz/services/dlc.h"
 #include "vEdiroz/services/stable.h"

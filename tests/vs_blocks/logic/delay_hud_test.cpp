@@ -12,7 +12,7 @@
 
 #include "countdown_world.h"
 #include "vs_blocks/logic_graph.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "support/log_capture.h"
 #include "vs_blocks/logic/vs_delay_hud.h"
 

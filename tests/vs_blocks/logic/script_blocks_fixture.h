@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
 #include "vs_blocks/flow_graph.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "objects/vs/vs_block.h"
 
 namespace flow_test {

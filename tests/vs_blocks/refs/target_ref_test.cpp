@@ -11,7 +11,7 @@
 #include "objects/kinds/uobject_proxy.h"
 #include "vs_blocks/reference_world.h"
 #include "vs_blocks/refs/cover_refs.h"
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
 #include "vs_blocks/actions/model_holder.h"

@@ -13,7 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "game/world/headquarter.h"
 #include "objects/base/cplayer.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "support/log_capture.h"
 #include "vs_blocks/trigger_world.h"
 #include "vs_blocks/triggers/vs_trigger_ctf.h"

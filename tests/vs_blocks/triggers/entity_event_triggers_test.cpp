@@ -12,7 +12,7 @@
 
 #include "animation/motion/time_tag.h"
 #include "vs_blocks/logic_graph.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vs_blocks/triggers/vs_entity_triggers.h"

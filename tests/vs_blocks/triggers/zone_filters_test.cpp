@@ -12,7 +12,7 @@
 #include "core/archive/u_archive.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "support/log_capture.h"
 #include "vs_blocks/trigger_world.h"
 #include "vs_blocks/triggers/vs_zone_filters.h"

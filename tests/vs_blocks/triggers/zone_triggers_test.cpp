@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "script_writer.h"
+#include "level/script_writer.h"
 #include "objects/kinds/uobject_proxy.h"
 #include "support/log_capture.h"
 #include "vs_blocks/triggers/vs_entity_triggers.h"

@@ -15,7 +15,7 @@
 //
 // File layout (little-endian, strings zero-terminated): six u16 counts
 // (shaders, samplers, rasterizer states, blend states, depth-stencil states,
-// effects), then the six sections in that order (tools/lib/shader_cache_writer
+// effects), then the six sections in that order (tools/lib/graphics/shader_cache_writer
 // writes it).
 //
 // Threads: initialize and release run on the thread that owns the OpenGL

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/u_core.h"
 #include "game/cgame/cgame.h"
 #include "game/cgame/object_link.h"
@@ -27,14 +27,14 @@
 #include "objects/base/cplayer.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
-#include "package_writer.h"
+#include "formats/package_writer.h"
 #include "core/fs/package_registry.h"
 #include "physics/shells/physics_shell.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
-#include "type_record_writers.h"
+#include "formats/type_record_writers.h"
 #include "game/level/level_params.h"
 #include "objects/base/object_doubles.h"
 #include "objects/spawning/clsid.h"

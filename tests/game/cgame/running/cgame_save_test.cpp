@@ -20,7 +20,7 @@
 #include "game/saves/save_queue.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/level/igame_level.h"
-#include "save_writer.h"
+#include "game_data/save_writer.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"

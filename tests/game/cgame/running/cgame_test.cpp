@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/u_core.h"
 #include "game/cgame/cgame.h"
 #include "game/cgame/hit_stats.h"
@@ -23,11 +23,11 @@
 #include "vEdiroz/level/igame_level.h"
 #include "loading_screen_content.h"
 #include "network/net_core.h"
-#include "package_writer.h"
+#include "formats/package_writer.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
-#include "type_record_writers.h"
+#include "formats/type_record_writers.h"
 #include "objects/spawning/clsid.h"
 #include "objects/vs/vs_object_factory.h"
 #include "uRender/front/server.h"

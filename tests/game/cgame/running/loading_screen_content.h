@@ -4,8 +4,8 @@
 // both mended by the game), two map-loader entries out of order and the
 // screens the tests load.
 
-#include "content_writers.h"
-#include "loading_screen_writers.h"
+#include "formats/content_writers.h"
+#include "game_data/loading_screen_writers.h"
 
 namespace loading_screen_content {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "game/hud/chudmanager.h"

@@ -16,7 +16,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/threading/thread.h"
-#include "entity_list_writer.h"
+#include "level/entity_list_writer.h"
 #include "game/level/level_params.h"
 #include "game/level/level_particles.h"
 #include "objects/base/object_doubles.h"

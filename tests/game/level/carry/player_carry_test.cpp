@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "game/cgame/cgame.h"
@@ -17,10 +17,10 @@
 #include "objects/base/cplayer.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/inventory_item.h"
-#include "level_state_writers.h"
-#include "level_writer.h"
-#include "package_writer.h"
-#include "player_data_writer.h"
+#include "level/level_state_writers.h"
+#include "level/level_writer.h"
+#include "formats/package_writer.h"
+#include "game_data/player_data_writer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
 #include "support/engine_environment.h"

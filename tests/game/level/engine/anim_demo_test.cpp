@@ -11,7 +11,7 @@
 #include "animation/player/animated.h"
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
-#include "demo_animations.h"
+#include "demo/demo_animations.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"

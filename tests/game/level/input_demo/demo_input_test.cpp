@@ -15,7 +15,7 @@
 #include "game/level/clevel.h"
 #include "game/level/input_actions.h"
 #include "vEdiroz/game/igame.h"
-#include "level_writer.h"
+#include "level/level_writer.h"
 #include "network/cnet_input.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"

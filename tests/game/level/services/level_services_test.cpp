@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "game/level/network_doubles.h"
 #include "game/level/sound_doubles.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "level_state_writers.h"
-#include "level_writer.h"
-#include "package_writer.h"
+#include "level/level_state_writers.h"
+#include "level/level_writer.h"
+#include "formats/package_writer.h"
 #include "game/level/level_sound_events.h"
 #include "objects/entities/entities_server.h"
 #include "objects/kinds/uobject_zone.h"

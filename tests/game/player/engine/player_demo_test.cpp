@@ -13,7 +13,7 @@
 
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
-#include "demo_player_walk.h"
+#include "demo/demo_player_walk.h"
 #include "game/player/player_cameras.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
@@ -129,7 +129,7 @@ TEST_F(player_demo, the_players_first_eye_camera_gives_the_engines_view)
     player->head_angles(0, 0, 0);
 }
 
-// The walk's legs (tools/lib/demo_player_walk.h): each command word gives
+// The walk's legs (tools/lib/demo/demo_player_walk.h): each command word gives
 // its state bits and its speed, the player goes on along +x while it moves,
 // and sprinting costs stamina.
 TEST_F(player_demo, the_player_moves_by_its_command_word)

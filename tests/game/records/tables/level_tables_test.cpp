@@ -8,7 +8,7 @@
 
 #include "core/fs/package_fixture.h"
 #include "game/records/level_tables.h"
-#include "level_table_writers.h"
+#include "level/level_table_writers.h"
 #include "level_tables_fixture.h"
 #include "network/net_core.h"
 #include "support/log_capture.h"

@@ -20,8 +20,8 @@
 #include "vEdiroz/types/types_load.h"
 #include "level_tables_fixture.h"
 #include "support/log_capture.h"
-#include "table_writers.h"
-#include "type_record_writers.h"
+#include "formats/table_writers.h"
+#include "formats/type_record_writers.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

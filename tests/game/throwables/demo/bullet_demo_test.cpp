@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "demo_blast.h"
-#include "demo_combat.h"
+#include "demo/demo_blast.h"
+#include "demo/demo_combat.h"
 #include "game/throwables/bullet_server.h"
 #include "game/throwables/explosion_manager.h"
 #include "objects/entities/entities_core.h"

@@ -37,13 +37,13 @@
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapon_item.h"
 #include "game/weapons/weapon_item_laser.h"
-#include "level_writer.h"
+#include "level/level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
-#include "package_writer.h"
-#include "static_data_writer.h"
+#include "formats/package_writer.h"
+#include "formats/static_data_writer.h"
 #include "support/demo_engine.h"
 #include "support/demo_weapon.h"
 #include "support/engine_frames.h"
@@ -53,7 +53,7 @@
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
-#include "weapon_data_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 namespace firearm_registry_test {
 

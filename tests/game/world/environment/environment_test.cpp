@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "environment_writers.h"
+#include "level/environment_writers.h"
 #include "game/world/environment/environment.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"

@@ -17,15 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include "color_anim_writer.h"
-#include "content_writers.h"
-#include "entity_list_writer.h"
+#include "graphics/color_anim_writer.h"
+#include "formats/content_writers.h"
+#include "level/entity_list_writer.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "level_state_writers.h"
-#include "level_writer.h"
-#include "package_writer.h"
-#include "script_writer.h"
+#include "level/level_state_writers.h"
+#include "level/level_writer.h"
+#include "formats/package_writer.h"
+#include "level/script_writer.h"
 #include "game/level/level_signal_bus.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "vEdiroz/game/igame.h"
-#include "package_writer.h"
-#include "script_writer.h"
+#include "formats/package_writer.h"
+#include "level/script_writer.h"
 #include "objects/vs/test_blocks.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"

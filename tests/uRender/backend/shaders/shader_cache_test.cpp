@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shader_cache_writer.h"
+#include "graphics/shader_cache_writer.h"
 #include "support/log_capture.h"
 #include "uRender/backend/shaders/effect_blob.h"
 #include "uRender/backend/shaders/shader_cache.h"

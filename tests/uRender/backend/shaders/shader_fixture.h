@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/fs/os_file.h"
-#include "shader_cache_writer.h"
+#include "graphics/shader_cache_writer.h"
 #include "support/temp_folder.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/shaders/shader_cache.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shader_cache_writer.h"
+#include "graphics/shader_cache_writer.h"
 #include "support/log_capture.h"
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/device/matrix4.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/log_capture.h"
-#include "texture_writers.h"
+#include "graphics/texture_writers.h"
 #include "uRender/backend/textures/cubemap_pieces.h"
 
 namespace {

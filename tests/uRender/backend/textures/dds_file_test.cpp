@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "texture_writers.h"
+#include "graphics/texture_writers.h"
 #include "uRender/backend/textures/dds_file.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/archive/u_archive.h"
 #include "support/log_capture.h"
 #include "uRender/backend/textures/texture_content.h"
-#include "texture_writers.h"
+#include "graphics/texture_writers.h"
 #include "uRender/backend/textures/handle_def.h"
 
 namespace {

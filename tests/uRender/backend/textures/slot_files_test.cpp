@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "crn_writer.h"
+#include "graphics/crn_writer.h"
 #include "support/log_capture.h"
-#include "texture_writers.h"
+#include "graphics/texture_writers.h"
 #include "uRender/backend/textures/slot_files.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include "core/fs/os_file.h"
 #include "core/fs/package_registry.h"
-#include "content_writers.h"
-#include "package_writer.h"
+#include "formats/content_writers.h"
+#include "formats/package_writer.h"
 #include "support/temp_folder.h"
 
 namespace texture_test {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "support/log_capture.h"
-#include "texture_writers.h"
+#include "graphics/texture_writers.h"
 #include "uRender/backend/textures/level_textures.h"
 #include "uRender/backend/textures/texture_sequence.h"
 

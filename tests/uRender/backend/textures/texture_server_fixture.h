@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "content_writers.h"
-#include "crn_writer.h"
+#include "formats/content_writers.h"
+#include "graphics/crn_writer.h"
 #include "support/default_services.h"
 #include "support/gl_device.h"
 #include "support/log_capture.h"
 #include "uRender/backend/textures/texture_content.h"
-#include "texture_writers.h"
+#include "graphics/texture_writers.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/textures/texture_server.h"
 #include "uRender/front/server.h"

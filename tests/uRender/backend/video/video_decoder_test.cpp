@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "uRender/backend/video/video_decoder.h"
-#include "video_writer.h"
+#include "formats/video_writer.h"
 
 namespace {
 

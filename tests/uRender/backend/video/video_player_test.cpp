@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/threading/thread.h"
 #include "sound/sound_manager.h"
 #include "support/level_doubles.h"
@@ -23,7 +23,7 @@
 #include "uRender/backend/video/video_player.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/window/window.h"
-#include "video_writer.h"
+#include "formats/video_writer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "font_writer.h"
+#include "graphics/font_writer.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/shaders/shader_cache.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/fs/reader.h"
-#include "model_writer.h"
+#include "models/model_writer.h"
 #include "renderer_device.h"
 #include "support/target_pixels.h"
 #include "uRender/backend/device/gl_api.h"

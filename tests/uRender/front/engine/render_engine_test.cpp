@@ -63,12 +63,12 @@
 #include "vEdiroz/engine/rendered_objects.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/level/igame_level.h"
-#include "shader_cache_writer.h"
-#include "level_writer.h"
-#include "physics_writers.h"
-#include "texture_writers.h"
-#include "entity_list_writer.h"
-#include "demo_effects.h"
+#include "graphics/shader_cache_writer.h"
+#include "level/level_writer.h"
+#include "models/physics_writers.h"
+#include "graphics/texture_writers.h"
+#include "level/entity_list_writer.h"
+#include "demo/demo_effects.h"
 
 namespace {
 

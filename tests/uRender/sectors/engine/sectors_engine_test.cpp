@@ -9,12 +9,12 @@
 
 #include <vector>
 
-#include "content_writers.h"
-#include "level_writer.h"
-#include "model_writer.h"
-#include "package_writer.h"
-#include "physics_writers.h"
-#include "shader_cache_writer.h"
+#include "formats/content_writers.h"
+#include "level/level_writer.h"
+#include "models/model_writer.h"
+#include "formats/package_writer.h"
+#include "models/physics_writers.h"
+#include "graphics/shader_cache_writer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"

@@ -13,7 +13,7 @@
 
 #include "game/level/clevel.h"
 #include "vEdiroz/game/igame.h"
-#include "level_writer.h"
+#include "level/level_writer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
 #include "objects/vs/vs_core.h"

@@ -6,7 +6,7 @@
 // (colour endpoint pairs, colour selector words, alpha endpoint pairs,
 // alpha selector words), and each level as a stream of palette indices:
 // runs of a repeated block, and new blocks whose indices are coded as small
-// deltas against the block before. The layout, written by tools/lib/
+// deltas against the block before. The layout, written by tools/lib/graphics/
 // crn_writer, little-endian:
 //
 //   header, 40 bytes

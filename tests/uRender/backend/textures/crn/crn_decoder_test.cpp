@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "crn_writer.h"
-#include "texture_writers.h"
+#include "graphics/crn_writer.h"
+#include "graphics/texture_writers.h"
 #include "uRender/backend/textures/crn/crn_decoder.h"
 
 namespace {

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "content_writers.h"
+#include "formats/content_writers.h"
 #include "core/fs/os_file.h"
 #include "core/threading/thread.h"
-#include "shader_cache_writer.h"
+#include "graphics/shader_cache_writer.h"
 #include "sound/sound_manager.h"
 #include "support/gl_leaks.h"
 #include "support/level_doubles.h"
@@ -32,7 +32,7 @@
 #include "uRender/front/render_options.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/window/window.h"
-#include "video_writer.h"
+#include "formats/video_writer.h"
 
 using namespace gl;
 

@@ -1,0 +1,175 @@
+#include "demo/demo_combat.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+
+#include "game/throwables/bullet_server.h"
+#include "game/weapons/weapon.h"
+#include "game/weapons/weapon_ammo.h"
+#include "game/weapons/weapon_magazined.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "uRender/lights/light_proxy.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace vfx {
+namespace {
+
+// Stands for the weapon that fired: it hears of every bullet's end.
+class burst_listener final : public uobject {
+public:
+    void on_my_bullet_hit(const object_ref& target, const _vector&) override
+    {
+        const uobject* hit = target.get();
+        for (u32 i = 0; i < demo_crate_count; ++i)
+            if (hit && hit == crates[i]) {
+                ++burst->crate_hits[i];
+                return;
+            }
+        ++burst->other_hits;
+    }
+    void on_my_bullet_missed() override { missed.fetch_add(1); }
+
+    demo_burst* burst = nullptr;
+    const uobject* crates[demo_crate_count] = {};
+    std::atomic<u32> missed{0};
+};
+
+uobject* named(const std::string& name)
+{
+    return g_entities->e_find(str_shared(name.c_str())).get();
+}
+
+_vec3<float> toward(const _vector& from, const _vector& to)
+{
+    const float x = to.x - from.x, y = to.y - from.y, z = to.z - from.z;
+    const float length = std::sqrt(x * x + y * y + z * z);
+    return length > 0 ? _vec3<float>{x / length, y / length, z / length} : _vec3<float>{0, 0, 1};
+}
+
+u32 hits_of(const demo_burst& burst)
+{
+    u32 total = burst.other_hits;
+    for (u32 count : burst.crate_hits)
+        total += count;
+    return total;
+}
+
+} // namespace
+
+demo_burst fire_demo_burst(void (*frame)(), int frame_limit)
+{
+    demo_burst burst;
+    // The burst leaves from what the level controls (the demo puppet, in
+    // the crates' line of sight); the placed player controls nothing yet.
+    uobject* shooter = g_level ? g_level->controlled_entity() : nullptr;
+    if (!shooter && g_level)
+        shooter = g_level->player();
+    uobject* firearm = named("demo_abzac");
+    weapon* gun = firearm ? firearm->dcast_weapon() : nullptr;
+    uobject* box = named("demo_ammo");
+    weapon_ammo* ammo = box ? box->dcast_weapon_ammo() : nullptr;
+    if (!shooter || !gun || !ammo || !g_level->bullets) {
+        burst.missing = !shooter ? "a player" : !gun ? "the firearm 'demo_abzac'" : !ammo ? "the box 'demo_ammo'"
+                                                                                          : "a bullet server";
+        return burst;
+    }
+    gtl::intrusive_ptr<burst_listener> listener = new burst_listener;
+    listener->burst = &burst;
+    for (u32 i = 0; i < demo_crate_count; ++i) {
+        listener->crates[i] = named("demo_row_" + std::to_string(i));
+        if (!listener->crates[i]) {
+            burst.missing = "the crate 'demo_row_" + std::to_string(i) + "'";
+            return burst;
+        }
+    }
+    weapon_params params;
+    gun->on_get_shot_params(params);
+    const _vector eye = shooter->eye_position();
+    for (u32 i = 0; i < demo_crate_count; ++i)
+        for (u32 k = 0; k < demo_burst_per_crate; ++k) {
+            gun->fire_bullet({eye.x, eye.y, eye.z}, toward(eye, listener->crates[i]->center()), 0.005f,
+                             ammo->cartridge(), params, gtl::weak_ptr<uobject>(shooter),
+                             gtl::weak_ptr<uobject>(listener.get()), false, false, true);
+            ++burst.fired;
+        }
+    for (int count = 0; count < frame_limit; ++count) {
+        frame();
+        if (hits_of(burst) + listener->missed.load() >= burst.fired && g_level->bullets->pending_count() == 0)
+            break;
+    }
+    burst.missed = listener->missed.load();
+    return burst;
+}
+
+demo_tracer_burst fire_demo_tracer_burst(void (*frame)(), u32 shots, int frame_limit)
+{
+    demo_tracer_burst burst;
+    uobject* firearm = named("demo_abzac");
+    weapon_magazined* gun = firearm ? firearm->dcast_weapon_magazined() : nullptr;
+    if (!gun || !g_level || !g_level->bullets) {
+        burst.missing = !gun ? "the firearm 'demo_abzac'" : "a bullet server";
+        return burst;
+    }
+    const u32 drawn_before = g_level->bullets->tracers_drawn();
+    gun->ammo_loaded(std::min(shots, gun->magazine_size()));
+    for (u32 i = 0; i < shots && gun->ammo_loaded() > 0; ++i) {
+        // The camera's place this frame: the shots leave a hand's width
+        // before it, so their tracers pass the view.
+        const engine_camera& camera = engine.camera();
+        const _vector& d = camera.direction;
+        const _vector from = {camera.position.x + d.x * 0.25f, camera.position.y + d.y * 0.25f - 0.1f,
+                              camera.position.z + d.z * 0.25f, 1};
+        const _vector side = {d.z, 0, -d.x, 0};
+        gun->fire_trace(from, {d.x, d.y, d.z, 0}, side, 0);
+        gun->on_shot(1, 0);
+        if (i == 0)
+            burst.flashed = gun->light && (gun->light->data.flags & urender::light_flags::enabled) != 0;
+        frame();
+    }
+    for (int count = 0; count < frame_limit && g_level->bullets->pending_count() > 0; ++count)
+        frame();
+    burst.tracers = g_level->bullets->tracers_drawn() - drawn_before;
+    return burst;
+}
+
+bool print_demo_tracer_burst(const demo_tracer_burst& burst)
+{
+    if (!burst.missing.empty()) {
+        std::printf("demo_combat: the level has no %s\n", burst.missing.c_str());
+        return false;
+    }
+    if (burst.flashed && burst.tracers > 0) {
+        std::printf("demo_combat: the burst flashed and showed tracers\n");
+        return true;
+    }
+    std::printf("demo_combat: the burst %s and drew %u tracers\n", burst.flashed ? "flashed" : "did not flash",
+                burst.tracers);
+    return false;
+}
+
+bool print_demo_burst(const demo_burst& burst)
+{
+    if (!burst.missing.empty()) {
+        std::printf("demo_combat: the level has no %s\n", burst.missing.c_str());
+        return false;
+    }
+    bool every = true;
+    for (u32 i = 0; i < demo_crate_count; ++i) {
+        std::printf("demo_combat: demo_row_%u: %u hits\n", i, burst.crate_hits[i]);
+        every = every && burst.crate_hits[i] > 0;
+    }
+    if (every && burst.other_hits == 0) {
+        std::printf("demo_combat: the burst hit the crates\n");
+        return true;
+    }
+    std::printf("demo_combat: of %u bullets %u hit something else and %u flew out\n", burst.fired, burst.other_hits,
+                burst.missed);
+    return false;
+}
+
+} // namespace vfx

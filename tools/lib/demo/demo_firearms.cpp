@@ -1,0 +1,136 @@
+#include "demo/demo_firearms.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "demo/demo_weapon.h"
+#include "game/items/inventory.h"
+#include "game/weapons/weapon_ammo.h"
+#include "game/weapons/weapon_item.h"
+#include "game/weapons/weapon_magazined.h"
+#include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
+
+namespace vfx {
+
+namespace {
+
+uobject* level_object(const char* name)
+{
+    return g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr;
+}
+
+// The level's firearm `name` and its box "demo_ammo"; both null, with a
+// line saying which is missing, unless both are there as their classes.
+std::pair<weapon_magazined*, weapon_ammo*> level_firearm_and_box(const char* name, const char* what)
+{
+    uobject* gun_object = level_object(name);
+    uobject* box_object = level_object("demo_ammo");
+    weapon_magazined* gun = gun_object ? gun_object->dcast_weapon_magazined() : nullptr;
+    weapon_ammo* box = box_object ? box_object->dcast_weapon_ammo() : nullptr;
+    if (gun && box)
+        return {gun, box};
+    if (box)
+        std::printf("demo_walk: the level has no '%s' %s\n", name, what);
+    else
+        std::printf("demo_walk: the level has no 'demo_ammo' box\n");
+    return {nullptr, nullptr};
+}
+
+// A player who carries one box of cartridges: the rifle's reserve.
+class box_carrier final : public cplayer {
+public:
+    class carried final : public inventory {
+    public:
+        inventory_item* get_item_sdata_key(int key, int) const override
+        {
+            return box && box->params->info.static_id == u32(key) ? box : nullptr;
+        }
+        weapon_ammo* box = nullptr;
+    };
+    ::inventory* player_inventory() const override { return const_cast<carried*>(&items); }
+    carried items;
+};
+
+// Drawn (14, 12, 0), aimed (2, 3) and lowered (4, 0), the empty reload
+// (49) back to rest, holstered (13, 14).
+const std::vector<demo_weapon_change> rifle_expected = {{14, 12}, {12, 0}, {0, 2},  {2, 3},   {3, 4},
+                                                        {4, 0},   {0, 49}, {49, 0}, {0, 13}, {13, 14}};
+
+// The rifle's installed attachments, cloned from the level's templates
+// after its flags were set: one line each.
+void print_rifle_attachments(const weapon_magazined& gun)
+{
+    for (u32 i = 0; i < gun.installed_count(); ++i)
+        if (const weapon_item* item = gun.installed_item(i))
+            std::printf("demo_walk: rifle carries %s at %s%s\n", item->name().c_str(),
+                        item->item_params().attach_hud_loc.c_str(), item->activated() ? "" : " (inactive)");
+    if (gun.installed_count() == 0)
+        std::printf("demo_walk: rifle carries no attachment\n");
+}
+
+} // namespace
+
+bool demo_rifle_actions(void (*frame)(), int frame_limit)
+{
+    using namespace demo_keys;
+    const auto [found_gun, box] = level_firearm_and_box("demo_ak74", "rifle");
+    // A plain pointer: the frame lambda below takes it.
+    weapon_magazined* gun = found_gun;
+    if (!gun)
+        return false;
+    // The level's data set the rifle's flags, which armed its 64 ms check:
+    // the check clones the scope, and the copy arrives at a serial step.
+    for (int i = 0; i < 60 && !(gun->installed_count() > 0 && gun->items_are_processed()); ++i)
+        frame();
+    print_rifle_attachments(*gun);
+    gtl::intrusive_ptr<box_carrier> player(new box_carrier);
+    player->items.box = box;
+    demo_weapon_log log;
+    gun->do_state_switch(14, 1);
+    gun->parent = uobject::object_ref(player.get());
+    gun->add_state_listener(&log);
+    auto frames_until = [&](u8 state) {
+        for (int i = 0; i < frame_limit && gun->current_state() != state; ++i) {
+            frame();
+            gun->update_state(1);
+        }
+    };
+    (void)gun->activate();
+    frames_until(0);
+    (void)gun->action(aim, press, 0);
+    frames_until(3);
+    (void)gun->action(aim, release, 0);
+    frames_until(0);
+    (void)gun->action(weapon_magazined::reload_action, press, 0);
+    (void)gun->action(weapon_magazined::reload_action, release, 0);
+    frames_until(0);
+    gun->deactivate();
+    frames_until(14);
+    gun->remove_state_listener(&log);
+    gun->parent.reset();
+    for (const demo_weapon_change& c : log.changes)
+        std::printf("demo_walk: rifle: %s -> %s\n", demo_state_text(*gun, c.from).c_str(),
+                    demo_state_text(*gun, c.to).c_str());
+    if (log.changes != rifle_expected) {
+        std::printf("demo_walk: the rifle's states were not those of aim and reload (%zu changes)\n",
+                    log.changes.size());
+        return false;
+    }
+    std::printf("demo_walk: the rifle answered aim and reload\n");
+    return true;
+}
+
+bool print_demo_firearms()
+{
+    auto [gun, box] = level_firearm_and_box("demo_abzac", "firearm");
+    if (!gun)
+        return false;
+    std::printf("demo_walk: ammo: demo_ammo holds %d of %u\n", box->box_curr(), unsigned(box->ammo_params().box_size));
+    std::printf("demo_walk: firearm: demo_abzac (WEAPON_ABZAC) loaded %u of %u\n", gun->ammo_loaded(),
+                gun->magazine_size());
+    return true;
+}
+
+} // namespace vfx

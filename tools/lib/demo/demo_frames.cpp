@@ -1,0 +1,69 @@
+#include "demo/demo_frames.h"
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/fs/os_file.h"
+#include "core/log/log.h"
+
+#include "game/startup/startup.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace vfx {
+
+void demo_frame()
+{
+    vediroz_frame();
+    end_loader_pause();
+}
+
+void end_loader_pause()
+{
+    if (engine.state() != cengine::state_running)
+        return;
+    for (const str_shared& reason : engine.pause_stack()) {
+        if (reason == str_shared("loader")) {
+            engine.pop_pause(reason);
+            return;
+        }
+    }
+}
+
+void demo_frame_rest()
+{
+    SDL_Delay(1);
+}
+
+namespace {
+
+const char* s_show_log = nullptr;
+
+void log_errors(const char* line)
+{
+    if (line[0] == '!' || std::getenv(s_show_log))
+        log_write_escaped(stderr, line);
+}
+
+} // namespace
+
+void demo_main(int argc, char** argv, const char* usage, const char* show_log, int (*run)())
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        _exit(2);
+    }
+    s_show_log = show_log;
+    vfs::set_bundle_folder(argv[1]);
+    log_add_callback(log_errors);
+    const int status = run();
+    vediroz_destroy();
+    SDL_Quit();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
+} // namespace vfx

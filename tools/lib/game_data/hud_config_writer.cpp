@@ -1,0 +1,166 @@
+#include "game_data/hud_config_writer.h"
+
+#include "core/archive/u_archive.h"
+
+namespace vfx {
+
+namespace {
+
+void write_item(u_archive& out, const hud_ui_item& item)
+{
+    out.w_str(0, "texture", "stringz", str_shared(item.texture.c_str()));
+    out.w_str(0, "shader", "stringz", str_shared(item.shader.c_str()));
+    out.w_str(0, "technics", "stringz", str_shared());
+    out.w_vec4i(0, "tex_rect", "vec4i", item.tex_rect);
+    out.w_vec4i(0, "wnd_rect", "vec4i", item.wnd_rect);
+    out.w_u32(0, "color", "u32", item.color);
+    out.w_u32(0, "scale", "u32", item.scale);
+    out.w_u8(0, "h_alignment", "u8", item.h_alignment);
+    out.w_u8(0, "v_alignment", "u8", item.v_alignment);
+    out.w_bool(0, "force_ready", "bool", item.force_ready);
+    out.w_vec2f(0, "icon_scale", "vec2f", item.icon_scale);
+    out.w_fp32(0, "rotate_speed", "fp32", 0);
+    out.w_u8(0, "flip_tc", "u8", item.flip_tc);
+    out.w_fp32(0, "rotate", "fp32", 0);
+}
+
+void write_item_section(u_archive& out, const char* name, const hud_ui_item& item)
+{
+    if (u_archive_ptr section = out.do_w_section(0, name, "section"))
+        write_item(*section, item);
+}
+
+void write_section(u_archive& out, const hud_config& c, const std::string& name)
+{
+    u_archive_ptr section = out.do_w_section(0, name.c_str(), "section");
+    if (!section)
+        return;
+    u_archive& s = *section;
+    if (name == "ui.ui_crosshair") {
+        s.w_vec2f(0, "disp_limit_hud", "vec2f", c.disp_limit);
+        s.w_debug_info_impl(0, "disp_speed_hud", "angle, fp32");
+        s.w_fp32(0, "disp_speed_hud", "fp32", c.disp_speed);
+    } else if (name == "ui.ui_nightvision") {
+        write_item(s, c.nightvision);
+    } else if (name == "ui.ui_nightvision_lowbat") {
+        write_item(s, c.nightvision_lowbat);
+        s.w_str(0, "color_anim", "stringz", str_shared(c.lowbat_color_anim.c_str()));
+    } else if (name == "ui.ui_nv_light_indicator") {
+        s.w_vec2f(0, "icon_position", "vec2f", c.icon_position);
+        write_item_section(s, "background", c.nv_background);
+        write_item_section(s, "icon_background", c.nv_icon_background);
+        write_item_section(s, "icon_lighted", c.nv_icon_lighted);
+        write_item_section(s, "icon_not_lighted", c.nv_icon_not_lighted);
+    } else if (name == "ui.game_news") {
+        write_game_news(s, c.game_news);
+    } else if (name == "ui.ui_pause_label") {
+        s.w_u32(0, "x", "u32", c.pause_x);
+        s.w_u32(0, "y", "u32", c.pause_y);
+        s.w_fp32(0, "size", "fp32", c.pause_size);
+        s.w_vec4i(0, "color", "vec4i", c.pause_color);
+        s.w_u8(0, "h_align", "u8", c.pause_h_align);
+        s.w_debug_info_impl(0, "text_key", "choose");
+        s.w_str(0, "text_key", "stringz", str_shared(c.pause_text_key.c_str()));
+    }
+}
+
+void write_root_keys(u_archive& out, const hud_config& c)
+{
+    out.w_bool(0, "single_hit_sound", "bool", c.single_hit_sound);
+    out.w_u32(0, "hit_sound_cooldown", "u32", c.hit_sound_cooldown);
+    out.w_fp32(0, "hit_sound_distance", "fp32", c.hit_sound_distance);
+    out.w_fp32(0, "hit_sound_volume_above", "fp32", c.hit_sound_volume_above);
+    out.w_fp32(0, "hit_sound_volume_below", "fp32", c.hit_sound_volume_below);
+    out.w_u32(0, "ammo_show_delay", "u32", c.ammo_show_delay);
+}
+
+} // namespace
+
+void write_game_news(u_archive& s, const hud_game_news& n)
+{
+    s.w_vec4i(0, "font_color", "vec4i", n.font_color);
+    s.w_str(0, "font_name", "stringz", str_shared(n.font_name.c_str()));
+    s.w_fp32(0, "font_size", "fp32", n.font_size);
+    s.w_u32(0, "max_news", "u32", n.max_news);
+    s.w_fp32(0, "left_alpha_zone", "fp32", n.left_alpha_zone);
+    s.w_fp32(0, "right_alpha_zone", "fp32", n.right_alpha_zone);
+    s.w_str(0, "locator_tl", "stringz", str_shared(n.locator_tl.c_str()));
+    s.w_str(0, "locator_br", "stringz", str_shared(n.locator_br.c_str()));
+    s.w_str(0, "locator_center", "stringz", str_shared(n.locator_center.c_str()));
+    s.w_fp32(0, "text_speed", "fp32", n.text_speed);
+    s.w_vec4f(0, "active_zone", "vec4f", n.active_zone);
+    s.w_fp32(0, "interval", "fp32", n.interval);
+}
+
+const std::vector<std::string>& hud_config_sections()
+{
+    static const std::vector<std::string> names = {
+        "ui.ui_crosshair",       "ui.ui_hitmarker",        "ui.ui_weapon",
+        "ui.ui_shells",          "ui.ui_nightvision",      "ui.ui_nightvision_lowbat",
+        "ui.ui_nv_light_indicator", "ui.ui_use_objects_icons", "ui.ui_hud_sounds",
+        "ui.ui_milestone",       "ui.ui_mouse_cursors",    "ui.ui_dialog_mode",
+        "ui.ui_arrow_icon",      "ui.ui_trade_deal",       "ui.ui_bullet_exchange",
+        "ui.ui_pause_label",     "ui.ui_crosshitmark_icon", "ui.ui_attachhitmark_icon",
+        "ui.ui_friendhitmark_icon", "ui.hit_effects",      "ui.game_news",
+        "ui.weapon_background",  "ui.ui_popup_gpad_menu",  "ui.ui_money_icon",
+    };
+    return names;
+}
+
+bytes hud_config_file(const hud_config& config, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        for (const std::string& name : hud_config_sections()) {
+            if (name != config.left_out)
+                write_section(out, config, name);
+            if (name == "ui.ui_crosshair")
+                write_root_keys(out, config);
+        }
+    });
+}
+
+bytes hud_saved_record(const hud_saved& r, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_bool8_bits(0, "flags0", "bool8", r.flags0);
+        out.w_s32(0, "_hud_disabled", "s32", r.hud_disabled);
+        out.w_s32(0, "_hud_draw_disabled", "s32", r.hud_draw_disabled);
+        out.w_s32(0, "_floating", "s32", r.floating);
+        out.w_u8(0, "_ui_mode", "u8", r.ui_mode);
+        out.w_u8(0, "_ui_mode_last", "u8", r.ui_mode_last);
+        out.w_fp32(0, "_disp", "fp32", r.disp);
+        out.w_fp32(0, "_disp_speed", "fp32", r.disp_speed);
+        out.w_fp32(0, "_tgt_disp", "fp32", r.tgt_disp);
+        out.w_u32(0, "_timer_hit_sound", "u32", r.timer_hit_sound);
+        out.w_vec3f(0, "_last_dir_inert", "vec3f", r.last_dir_inert);
+        out.w_vec3f(0, "_last_dir", "vec3f", r.last_dir);
+        out.w_vec3f(0, "_last_pos", "vec3f", r.last_pos);
+        out.w_fp32(0, "_off_ang", "fp32", r.off_ang);
+    });
+}
+
+hud_config demo_hud_config()
+{
+    hud_config c;
+    const auto item = [](const char* texture, _vec4<s32> rect, u32 colour) {
+        hud_ui_item i;
+        i.texture = texture;
+        i.wnd_rect = rect;
+        i.color = colour;
+        i.scale = 0;
+        return i;
+    };
+    c.nv_background = item("demo\\ragdoll",
+                           {s32(demo_indicator_rect[0]), s32(demo_indicator_rect[1]), s32(demo_indicator_rect[2]),
+                            s32(demo_indicator_rect[3])},
+                           0xFFFFFFFF);
+    c.icon_position = {936, 52};
+    c.nv_icon_background = item("demo\\sun", {0, 0, 56, 56}, 0xFF000000);
+    c.nv_icon_lighted = item("demo\\sun", {0, 0, 48, 48}, 0xFFFFFFFF);
+    c.nv_icon_not_lighted = item("demo\\sun", {0, 0, 48, 48}, 0xFFFF4040);
+    c.pause_text_key = "$paused";
+    c.game_news.font_name = "regular";
+    return c;
+}
+
+} // namespace vfx

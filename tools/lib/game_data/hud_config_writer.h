@@ -1,0 +1,114 @@
+#pragma once
+// Writers of the HUD's configuration file ("content\scripts\hud_manager.bin"
+// in config.bin) and of the HUD's record in saved games, for tests, fuzz
+// seeds and the demo content.
+//
+//   hud_config_file    the 24 sections and the six root keys in file order:
+//                      the crosshair's section holds the HUD's dispersion
+//                      keys, the night-vision sections their ui_item
+//                      records, the light indicator and the pause label
+//                      their nested records, the news ticker its keys;
+//                      every other widget's section is empty (its widget
+//                      has no fields yet)
+//   hud_saved_record   the HUD's record of a saved game
+//
+// Damaged variants: a section left out (hud_config::left_out); a file cut
+// short is the caller's (resize the bytes).
+
+#include <string>
+
+#include "formats/content_writers.h"
+#include "core/math/vector.h"
+
+namespace vfx {
+
+struct hud_ui_item {
+    std::string texture;
+    std::string shader = "ui";
+    // Texels x, y, width, height; window x, y, width, height (design units).
+    _vec4<s32> tex_rect{0, 0, 0, 0};
+    _vec4<s32> wnd_rect{0, 0, 0, 0};
+    u32 color = 0xFFFFFFFF;
+    // Fit mode: 0 stretch, 1 min-fit, 2 normal, 3 pixels.
+    u32 scale = 1;
+    u8 h_alignment = 0;
+    u8 v_alignment = 0;
+    bool force_ready = false;
+    _vec2<float> icon_scale{1, 1};
+    u8 flip_tc = 0;
+};
+
+// The news ticker's section ("ui.game_news").
+struct hud_game_news {
+    _vec4<s32> font_color{255, 255, 255, 255};
+    std::string font_name;
+    float font_size = 24;
+    u32 max_news = 10;
+    float left_alpha_zone = 0.1f;
+    float right_alpha_zone = 0.1f;
+    std::string locator_tl = "locator_tl";
+    std::string locator_br = "locator_br";
+    std::string locator_center = "locator_center";
+    float text_speed = 0.5f;
+    // Zone start and end (the ticker runs from start down to end), then
+    // two values kept as they are.
+    _vec4<float> active_zone{1, -1, 0, 0};
+    float interval = 0.2f;
+};
+
+struct hud_config {
+    _vec2<float> disp_limit{0.01f, 0.2f};
+    float disp_speed = 1.0f;
+    bool single_hit_sound = false;
+    u32 hit_sound_cooldown = 100;
+    float hit_sound_distance = 10;
+    float hit_sound_volume_above = 1;
+    float hit_sound_volume_below = 0.5f;
+    u32 ammo_show_delay = 1000;
+    hud_ui_item nightvision;
+    hud_ui_item nightvision_lowbat;
+    std::string lowbat_color_anim;
+    _vec2<float> icon_position{0, 0};
+    hud_ui_item nv_background, nv_icon_background, nv_icon_lighted, nv_icon_not_lighted;
+    u32 pause_x = 512, pause_y = 384;
+    float pause_size = 1;
+    _vec4<s32> pause_color{255, 255, 255, 255};
+    u8 pause_h_align = 0;
+    std::string pause_text_key;
+    hud_game_news game_news;
+    // A section of this name is not written.
+    std::string left_out;
+};
+
+// The news ticker's keys, as its section holds them.
+void write_game_news(u_archive& section, const hud_game_news& fields);
+
+// The section names in file order (24).
+const std::vector<std::string>& hud_config_sections();
+
+// The file's archive bytes with these options: 0 for sections as chunks
+// (as the demo writes it), archive_def::debug_info for tagged fields,
+// archive_def::inline_sections for sections in place.
+bytes hud_config_file(const hud_config& config, u8 options);
+
+struct hud_saved {
+    u8 flags0 = 0x08;  // inventory allowed
+    s32 hud_disabled = 0, hud_draw_disabled = 0, floating = 0;
+    u8 ui_mode = 0, ui_mode_last = 3;
+    float disp = 0, disp_speed = 0, tgt_disp = 0;
+    u32 timer_hit_sound = 0;  // as stored: 0, the milliseconds left, or all ones
+    _vec3<float> last_dir_inert{0, 0, 0}, last_dir{0, 0, 0}, last_pos{0, 0, 0};
+    float off_ang = 0;
+};
+
+bytes hud_saved_record(const hud_saved& record, u8 options);
+
+// The demo's configuration: the night-vision light indicator in the top
+// right corner, its background the demo ragdoll's solid green over design
+// (864, 16)-(1008, 88) stretched, its icons the demo sun's disc, 48 units
+// across, centred on (936, 52): white when lit, red when not.
+hud_config demo_hud_config();
+// The demo background's rectangle in design units: x, y, width, height.
+inline constexpr float demo_indicator_rect[4] = {864, 16, 144, 72};
+
+} // namespace vfx

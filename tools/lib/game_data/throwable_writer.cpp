@@ -1,0 +1,348 @@
+#include "game_data/throwable_writer.h"
+
+#include <initializer_list>
+#include <utility>
+
+#include "core/archive/archive_types.h"
+#include "core/archive/u_archive.h"
+#include "core/strings/str_shared.h"
+#include "game_data/weapon_data_writer.h"
+
+namespace vfx {
+
+bytes bullet_manager_bytes(const bullet_manager_record& record, bool tagged)
+{
+    const u8 options = tagged ? archive_def::debug_info : 0;
+    return archive_bytes(options, [&](u_archive& out) {
+        const std::pair<const char*, float> floats[] = {
+            {"gravity_const", record.gravity_const},
+            {"cancel_on_death", record.cancel_on_death},
+            {"tracer_radius", record.tracer_radius},
+            {"min_offset", record.min_offset},
+            {"collision_energy_min", record.collision_energy_min},
+            {"collision_energy_max", record.collision_energy_max},
+        };
+        u32 written = 0;
+        for (const auto& [key, value] : floats)
+            if (written++ < record.fields)
+                out.w_fp32(0, key, "fp32", value);
+        if (written++ < record.fields)
+            out.w_str(0, "death_wallmark_material", "stringz", str_shared(record.death_wallmark_material.c_str()));
+        if (written++ < record.fields)
+            out.w_str(0, "whine_sounds", "stringz", str_shared(record.whine_sounds.c_str()));
+    });
+}
+
+u32 bullet_manager_chunk_id()
+{
+    return config_chunk_id("content\\scripts\\bullet_manager.bin");
+}
+
+namespace {
+
+str_shared shared_text(const std::string& value)
+{
+    return str_shared(value.c_str());
+}
+
+u8 options_of(bool tagged)
+{
+    return tagged ? archive_def::debug_info : 0;
+}
+
+} // namespace
+
+void write_explosive_data(u_archive& out, const explosive_data_record& r)
+{
+    u32 left = r.fields;
+    auto next = [&left] { return left > 0 && left-- > 0; };
+    const std::pair<const char*, float> blast[] = {
+        {"blast_radius_min", r.blast_radius_min},   {"blast_radius_max", r.blast_radius_max},
+        {"blast_hit_min", r.blast_hit_min},         {"blast_hit_max", r.blast_hit_max},
+        {"blast_up_throw_factor", r.blast_up_throw_factor}, {"blast_hit_impulse_factor", r.blast_hit_impulse_factor},
+    };
+    for (const auto& [key, value] : blast)
+        if (next())
+            out.w_fp32(0, key, "fp32", value);
+    if (next())
+        out.w_u8(0, "blast_hit_type", "u8", r.blast_hit_type);
+    if (next())
+        out.w_u8(0, "blast_raycast_type", "u8", r.blast_raycast_type);
+    const std::pair<const char*, u32> times[] = {
+        {"delay", r.delay}, {"flame_time", r.flame_time}, {"flame_interval", r.flame_interval}, {"frags_num", r.frags_num}};
+    for (const auto& [key, value] : times)
+        if (next())
+            out.w_u32(0, key, "u32", value);
+    const std::pair<const char*, float> frags[] = {{"frags_radius", r.frags_radius},
+                                                   {"frag_hit", r.frag_hit},
+                                                   {"frag_hit_impulse", r.frag_hit_impulse},
+                                                   {"frag_speed", r.frag_speed}};
+    for (const auto& [key, value] : frags)
+        if (next())
+            out.w_fp32(0, key, "fp32", value);
+    if (next())
+        if (auto section = out.do_w_section(0, "frag_ammo", "section"))
+            write_cartridge(*section, cartridge_fields{});
+    if (next())
+        out.w_u8(0, "hit_frag", "u8", r.hit_frag);
+    if (next())
+        out.w_color_vec4f(0, "light_color", "color, vec4f",
+                          {r.light_color[0], r.light_color[1], r.light_color[2], r.light_color[3]});
+    if (next())
+        out.w_fp32(0, "light_range", "fp32", r.light_range);
+    if (next())
+        out.w_u32(0, "light_time_max", "u32", r.light_time_max);
+    if (next())
+        out.w_u32(0, "explode_duration_max", "u32", r.explode_duration_max);
+}
+
+bytes explosive_data_bytes(const explosive_data_record& record, bool tagged)
+{
+    return archive_bytes(options_of(tagged), [&](u_archive& out) { write_explosive_data(out, record); });
+}
+
+void write_explosive_params(u_archive& out, const explosive_params_record& r)
+{
+    out.w_u32(0, "sound_explode_ai_type", "u32", r.sound_explode_ai_type);
+    out.w_str(0, "coloranim", "ref_coloranim", shared_text(r.coloranim));
+    out.w_str(0, "water_coloranim", "ref_coloranim", shared_text(r.water_coloranim));
+    out.w_bool(0, "hide_on_explosion", "bool", r.hide_on_explosion);
+    out.w_fp32(0, "light_deviation", "fp32", r.light_deviation);
+    out.w_fp32(0, "wallmark_size", "fp32", r.wallmark_size);
+    out.w_str(0, "sound_explode", "sound", shared_text(r.sound_explode));
+    out.w_str(0, "sound_explode_echo", "sound", shared_text(r.sound_explode_echo));
+    out.w_str(0, "water_sound", "sound", shared_text(r.water_sound));
+    out.w_str(0, "water_surface_sound", "sound", shared_text(r.water_surface_sound));
+    out.w_str(0, "explode_particles", "particles, str_shared", shared_text(r.explode_particles));
+    out.w_str(0, "water_particles", "particles, str_shared", shared_text(r.water_particles));
+    out.w_str(0, "water_surface_particles", "particles, str_shared", shared_text(r.water_surface_particles));
+    out.w_u16(0, "light_type_explosive", "u16", r.light_type_explosive);
+    out.w_bool(0, "mul_by_ao", "bool", r.mul_by_ao);
+    out.w_fp32(0, "dangerous_radius_coef", "fp32", r.dangerous_radius_coef);
+}
+
+bytes explosive_params_bytes(const explosive_params_record& record, bool tagged)
+{
+    return archive_bytes(options_of(tagged), [&](u_archive& out) { write_explosive_params(out, record); });
+}
+
+void write_explosion_level_part(u_archive& out, const explosive_data_record& blast, const std::string& label)
+{
+    write_explosive_data(out, blast);
+    out.w_str(0, "label", "stringz", shared_text(label));
+}
+
+void write_explosive_state(u_archive& out, const explosive_state_record& r, u16 version)
+{
+    out.w_u16(0, "_source", "u16", r.source);
+    out.w_bool8_bits(0, "flags0", "bool8", r.flags0);
+    out.w_u8(0, "_in_water_state", "u8", r.in_water_state);
+    if (r.in_water_state)
+        out.w_u16(0, "_water_zone", "u16", r.water_zone);
+    out.w_s32(0, "_light_time", "s32", r.light_time);
+    out.w_u32(0, "_explode_time", "u32", r.explode_time_age);
+    out.w_vec3f(0, "_expl_normal", "vec3f", {r.expl_normal[0], r.expl_normal[1], r.expl_normal[2]});
+    if (version > 25)
+        out.w_u32(0, "_weapon_clsid", "u32", r.weapon_clsid);
+    else
+        out.w_str(0, "_weapon_clsid", "stringz", shared_text(r.weapon_class));
+}
+
+bytes explosive_state_bytes(const explosive_state_record& record, u16 version, bool tagged)
+{
+    return archive_bytes(options_of(tagged), [&](u_archive& out) { write_explosive_state(out, record, version); });
+}
+
+// ---- hand grenades ----
+
+namespace {
+
+_vec3<float> vec3_of(const float (&v)[3])
+{
+    return {v[0], v[1], v[2]};
+}
+
+void w_names(u_archive& out, const char* type, std::initializer_list<std::pair<const char*, const std::string*>> names)
+{
+    for (const auto& [key, value] : names)
+        out.w_str(0, key, type, shared_text(*value));
+}
+
+void write_dir_sets(u_archive& out, const grenade_own_record& r)
+{
+    const u32 count = r.claimed_dir_sets < 0 ? u32(r.dir_sets.size()) : u32(r.claimed_dir_sets);
+    auto array = out.w_array(0, "explosion_dir_sets", "rec_%04d", count);
+    for (const grenade_dir_set& set : r.dir_sets)
+        if (auto* element = array->next(); *element)
+            w_names(**element, "particles, str_shared",
+                    {{"particles_ground", &set.ground},
+                     {"particles_ground_gm", &set.ground_gm},
+                     {"particles_water", &set.water},
+                     {"particles_water_gm", &set.water_gm}});
+}
+
+void write_grenade_hand(u_archive& out, const grenade_own_record& r)
+{
+    w_names(out, "stringz",
+            {{"anim_prepare_attack", &r.anim_prepare_attack},
+             {"anim_attack_idle", &r.anim_attack_idle},
+             {"anim_attack_0", &r.anim_attack_0},
+             {"anim_attack_1", &r.anim_attack_1},
+             {"anim_fast_attack", &r.anim_fast_attack}});
+    w_names(out, "sound",
+            {{"snd_attack_0", &r.snd_attack_0},
+             {"snd_attack_1", &r.snd_attack_1},
+             {"snd_prepare_attack", &r.snd_prepare_attack},
+             {"snd_burn", &r.snd_burn}});
+    w_names(out, "stringz",
+            {{"event_lighter_sparks", &r.event_lighter_sparks},
+             {"event_lighter_start", &r.event_lighter_start},
+             {"event_lighter_end", &r.event_lighter_end},
+             {"event_fire", &r.event_fire},
+             {"event_throw", &r.event_throw}});
+    w_names(out, "particles, str_shared",
+            {{"burn_particles", &r.burn_particles}, {"burn_particles_constr", &r.burn_particles_constr}});
+    out.w_str(0, "burn_color_anim", "ref_coloranim", shared_text(r.burn_color_anim));
+    out.w_fp32(0, "burn_light_radius", "fp32", r.burn_light_radius);
+    out.w_fp32(0, "burn_light_brightness", "fp32", r.burn_light_brightness);
+    const float* c = r.burn_light_color;
+    out.w_color_vec4f(0, "burn_light_color", "color, vec4f", {c[0], c[1], c[2], c[3]});
+    out.w_str(0, "burn_light_bone", "bone_str", shared_text(r.burn_light_bone));
+    out.w_bool(0, "burn_light_shadow", "bool", r.burn_light_shadow);
+    out.w_bool(0, "need_rnd_frags", "bool", r.need_rnd_frags);
+    out.w_bool(0, "use_player_throw_pos", "bool", r.use_player_throw_pos);
+}
+
+void write_grenade_throws(u_archive& out, const grenade_own_record& r)
+{
+    out.w_vec3f(0, "key_top_point", "vec3f", vec3_of(r.key_top_point));
+    out.w_vec3f(0, "key_bottom_point", "vec3f", vec3_of(r.key_bottom_point));
+    out.w_ang3f(0, "throw1_orient", "ang3f", vec3_of(r.throw1_orient));
+    out.w_ang3f(0, "throw2_orient", "ang3f", vec3_of(r.throw2_orient));
+    out.w_ang3f(0, "throw3_orient", "ang3f", vec3_of(r.throw3_orient));
+    out.w_fp32(0, "throw1_velocity", "fp32", r.throw1_velocity);
+    out.w_fp32(0, "throw2_velocity", "fp32", r.throw2_velocity);
+    out.w_vec3f(0, "throw1_ang_vel", "vec3f", vec3_of(r.throw1_ang_vel));
+    out.w_vec3f(0, "throw2_ang_vel", "vec3f", vec3_of(r.throw2_ang_vel));
+    out.w_vec3f(0, "throw3_ang_vel", "vec3f", vec3_of(r.throw3_ang_vel));
+    out.w_fp32(0, "explode_prob", "fp32", r.explode_prob);
+    out.w_fp32(0, "explode_min_dist", "fp32", r.explode_min_dist);
+}
+
+void write_grenade_blast(u_archive& out, const grenade_own_record& r)
+{
+    write_dir_sets(out, r);
+    out.w_bool(0, "explosion_dir_addpos", "bool", r.explosion_dir_addpos);
+    out.w_u32(0, "explosion_particles_cooldown", "u32", r.explosion_particles_cooldown);
+    out.w_fp32(0, "dist_exp_particles", "fp32", r.dist_exp_particles);
+    out.w_u32(0, "dist_exp_particles_msec", "u32", r.dist_exp_particles_msec);
+    out.w_bool(0, "bound_particles", "bool", r.bound_particles);
+    out.w_bool(0, "collision_exp", "bool", r.collision_exp);
+    out.w_bool(0, "water_collision_exp", "bool", r.water_collision_exp);
+    out.w_bool(0, "can_burn", "bool", r.can_burn);
+    w_names(out, "camera_track, str_shared",
+            {{"track_throw0", &r.track_throw0}, {"track_explosion", &r.track_explosion}});
+    out.w_fp32(0, "track_explosion_dist", "fp32", r.track_explosion_dist);
+    out.w_fp32(0, "track_explosion_target", "fp32", r.track_explosion_target);
+    out.w_bool(0, "track_explosion_single_inst", "bool", r.track_explosion_single_inst);
+    write_explosive_data(out, r.blast);
+    out.w_u32(0, "snd_fly_ai_type", "u32", r.snd_fly_ai_type);
+    w_names(out, "animation_str", {{"motion_5m", &r.motion_5m}, {"motion_5m_up", &r.motion_5m_up}});
+    out.w_fp32(0, "motion_up", "fp32", r.motion_up);
+    out.w_fp32(0, "obstacle_test_dist", "fp32", r.obstacle_test_dist);
+    out.w_fp32(0, "ff_power", "fp32", r.ff_power);
+    out.w_fp32(0, "ff_velocity", "fp32", r.ff_velocity);
+    out.w_u32(0, "ff_lifetime", "u32", r.ff_lifetime);
+}
+
+} // namespace
+
+weapon_record_fields grenade_weapon()
+{
+    weapon_record_fields fields;
+    fields.caption = "grenade";
+    fields.slot = 4;
+    return fields;
+}
+
+explosive_data_record grenade_blast()
+{
+    explosive_data_record blast;
+    blast.delay = 3000;
+    blast.flame_interval = 256;
+    blast.explode_duration_max = 1024;
+    return blast;
+}
+
+void write_missile_params(u_archive& out, const missile_params_record& r)
+{
+    out.w_str(0, "using_action", "stringz", shared_text(r.using_action));
+    out.w_bool(0, "can_attach", "bool", r.can_attach);
+    const std::pair<const char*, float> flight[] = {
+        {"msl_power", r.msl_power},         {"msl_impulse", r.msl_impulse},
+        {"msl_fire_distance", r.msl_fire_distance}, {"msl_speed", r.msl_speed},
+        {"fire_dispersion", r.fire_dispersion}, {"fly_damp", r.fly_damp},
+        {"ang_damp", r.ang_damp},           {"not_fly_speed", r.not_fly_speed},
+    };
+    for (const auto& [key, value] : flight)
+        out.w_fp32(0, key, "fp32", value);
+    out.w_vec3f(0, "throw_ang_vel", "vec3f", vec3_of(r.throw_ang_vel));
+    const std::pair<const char*, float> impact[] = {
+        {"throw_parent_vel_coef", r.throw_parent_vel_coef},
+        {"throw_parent_attached_vel_coef", r.throw_parent_attached_vel_coef},
+        {"penetrate_depth", r.penetrate_depth},
+        {"wallmark_size", r.wallmark_size},
+        {"fade_impulse_coef", r.fade_impulse_coef},
+    };
+    for (const auto& [key, value] : impact)
+        out.w_fp32(0, key, "fp32", value);
+    out.w_str(0, "material", "stringz", shared_text(r.material));
+}
+
+void write_grenade_params(u_archive& out, const grenade_record& record)
+{
+    write_weapon_part(out, record.weapon);
+    write_missile_params(out, record.missile);
+    write_explosive_params(out, record.explosive);
+    write_grenade_hand(out, record.own);
+    write_grenade_throws(out, record.own);
+    write_grenade_blast(out, record.own);
+}
+
+bytes grenade_record_bytes(const grenade_record& record, bool tagged)
+{
+    return archive_bytes(options_of(tagged), [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", record.weapon.version);
+        write_grenade_params(out, record);
+    });
+}
+
+
+// ---- thrown-object saved state ----
+
+void write_missile_state(u_archive& out, const missile_state_record& r, u16 version)
+{
+    out.w_vec3f(0, "_throw_pos", "vec3f", vec3_of(r.throw_pos));
+    out.w_vec3f(0, "_throw_dir", "vec3f", vec3_of(r.throw_dir));
+    out.w_vec3f(0, "_throw_right", "vec3f", vec3_of(r.throw_right));
+    out.w_u16(0, "_initiator", "u16", r.initiator);
+    if (version > 25)
+        out.w_u32(0, "_weapon_clsid", "u32", r.weapon_clsid);
+    else
+        out.w_str(0, "_weapon_clsid", "stringz", shared_text(r.weapon_class));
+    out.w_fp32(0, "_fly_speed", "fp32", r.fly_speed);
+    out.w_u32(0, "_timer", "u32", r.timer_left);
+    out.w_fp32(0, "_hit_coef", "fp32", r.hit_coef);
+    out.w_u8(0, "_missile_state", "u8", r.missile_state);
+    out.w_bool(0, "_throwing", "bool", r.throwing);
+}
+
+bytes missile_state_bytes(const missile_state_record& record, u16 version, bool tagged)
+{
+    return archive_bytes(options_of(tagged), [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", version);
+        write_missile_state(out, record, version);
+    });
+}
+
+} // namespace vfx

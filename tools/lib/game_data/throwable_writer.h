@@ -1,0 +1,186 @@
+#pragma once
+// Writers of the bullet server's parameter record ("bullet_manager" of
+// "content\config.bin"), plain or tagged (every field after its key and
+// type), whole or damaged: only its first `fields` fields are written; and
+// of the explosives' records: a blast description (explosive_data), the
+// explosive parameters, and a placed explosion's level and saved data; and
+// of a hand grenade kind's record (its weapon, thrown-object and explosive
+// parts, then its own keys).
+
+#include <string>
+#include <vector>
+
+#include "formats/content_writers.h"
+#include "core/types.h"
+#include "game_data/weapon_data_writer.h"
+
+class u_archive;
+
+namespace vfx {
+
+struct bullet_manager_record {
+    float gravity_const = 9.8f;
+    float cancel_on_death = 2.0f;
+    float tracer_radius = 0.5f;
+    float min_offset = 0.1f;
+    float collision_energy_min = 1.0f;
+    float collision_energy_max = 100.0f;
+    std::string death_wallmark_material = "flesh";
+    std::string whine_sounds = "bullets\\whine_1,bullets\\whine_2";
+    // The eight fields in file order; fewer make a record cut short.
+    u32 fields = 8;
+};
+
+bytes bullet_manager_bytes(const bullet_manager_record& record, bool tagged);
+
+// The chunk id of the record in the configuration file.
+u32 bullet_manager_chunk_id();
+
+// ---- explosives ----
+struct explosive_data_record {
+    float blast_radius_min = 2, blast_radius_max = 6;
+    float blast_hit_min = 10, blast_hit_max = 100;
+    float blast_up_throw_factor = 0, blast_hit_impulse_factor = 4;
+    u8 blast_hit_type = 7, blast_raycast_type = 0;
+    u32 delay = 0;
+    u32 flame_time = 1000, flame_interval = 100;
+    u32 frags_num = 12;
+    float frags_radius = 20, frag_hit = 5, frag_hit_impulse = 1, frag_speed = 300;
+    u8 hit_frag = 5;
+    float light_color[4] = {1, 0.6f, 0.3f, 2};
+    float light_range = 8;
+    u32 light_time_max = 500;
+    u32 explode_duration_max = 0;
+    // The 25 keys in file order (the cartridge section counts as one);
+    // fewer make a record cut short.
+    u32 fields = 25;
+};
+void write_explosive_data(u_archive& out, const explosive_data_record& record);
+bytes explosive_data_bytes(const explosive_data_record& record, bool tagged);
+
+struct explosive_params_record {
+    u32 sound_explode_ai_type = 3;
+    std::string coloranim, water_coloranim;
+    bool hide_on_explosion = true;
+    float light_deviation = 0.5f, wallmark_size = 1;
+    std::string sound_explode, sound_explode_echo, water_sound, water_surface_sound;
+    std::string explode_particles = "explosions\\blast", water_particles, water_surface_particles;
+    u16 light_type_explosive = 1;
+    bool mul_by_ao = false;
+    float dangerous_radius_coef = 1.5f;
+};
+void write_explosive_params(u_archive& out, const explosive_params_record& record);
+bytes explosive_params_bytes(const explosive_params_record& record, bool tagged);
+
+// An explosion's own level data after the object's fields: the blast and
+// "label".
+void write_explosion_level_part(u_archive& out, const explosive_data_record& blast, const std::string& label);
+
+// The explosive part's saved state; "_weapon_clsid" is a class name up to
+// version 25.
+struct explosive_state_record {
+    u16 source = 0xFFFF;
+    u8 flags0 = 0;
+    u8 in_water_state = 0;
+    u16 water_zone = 0xFFFF;
+    s32 light_time = 0;
+    u32 explode_time_age = 0xFFFFFFFF;
+    float expl_normal[3] = {0, 1, 0};
+    u32 weapon_clsid = 0xFFFFFFFF;
+    std::string weapon_class;
+};
+void write_explosive_state(u_archive& out, const explosive_state_record& record, u16 version);
+bytes explosive_state_bytes(const explosive_state_record& record, u16 version, bool tagged);
+
+// ---- hand grenades ----
+// The thrown-object part, its 17 keys in file order.
+struct missile_params_record {
+    std::string using_action = "throw";
+    bool can_attach = false;
+    float msl_power = 1, msl_impulse = 1, msl_fire_distance = 50, msl_speed = 15;
+    float fire_dispersion = 0.01f, fly_damp = 0.5f, ang_damp = 0.1f, not_fly_speed = 1;
+    float throw_ang_vel[3] = {0, 5, 0};
+    float throw_parent_vel_coef = 1, throw_parent_attached_vel_coef = 0.5f;
+    float penetrate_depth = 0.05f, wallmark_size = 0.2f, fade_impulse_coef = 2;
+    std::string material = {};
+};
+void write_missile_params(u_archive& out, const missile_params_record& record);
+
+// The thrown-object part's saved state, "_throw_pos" to "_throwing";
+// "_weapon_clsid" is a class name up to version 25. "_timer" is the time
+// left (0 none, all ones passed).
+struct missile_state_record {
+    float throw_pos[3] = {1, 2, 3};
+    float throw_dir[3] = {0, 0, 1};
+    float throw_right[3] = {1, 0, 0};
+    u16 initiator = 0xFFFF;
+    u32 weapon_clsid = 0xFFFFFFFF;
+    std::string weapon_class;
+    float fly_speed = -1;
+    u32 timer_left = 0;
+    float hit_coef = 1;
+    u8 missile_state = 0;
+    bool throwing = false;
+};
+void write_missile_state(u_archive& out, const missile_state_record& record, u16 version);
+// The record after a u16 "version" (as the fuzz target reads it).
+bytes missile_state_bytes(const missile_state_record& record, u16 version, bool tagged);
+
+// One direction set of the screen particles.
+struct grenade_dir_set {
+    std::string ground, ground_gm, water, water_gm;
+};
+
+// The defaults of a grenade's weapon part and blast: a 3-second fuse.
+weapon_record_fields grenade_weapon();
+explosive_data_record grenade_blast();
+
+// The grenade's own keys; the default is eight direction sets.
+struct grenade_own_record {
+    std::string anim_prepare_attack = "prepare", anim_attack_idle = "attack_idle";
+    std::string anim_attack_0 = "attack_0", anim_attack_1 = "attack_1", anim_fast_attack = "fast_attack";
+    std::string snd_attack_0, snd_attack_1, snd_prepare_attack, snd_burn;
+    std::string event_lighter_sparks = "lighter_sparks", event_lighter_start = "lighter_start";
+    std::string event_lighter_end = "lighter_end", event_fire = "fire", event_throw = "throw";
+    std::string burn_particles = "fuse\\sparks", burn_particles_constr, burn_color_anim;
+    float burn_light_radius = 2, burn_light_brightness = 1.5f;
+    float burn_light_color[4] = {1, 0.5f, 0.2f, 1};
+    std::string burn_light_bone = "fuse";
+    bool burn_light_shadow = false, need_rnd_frags = false, use_player_throw_pos = false;
+    float key_top_point[3] = {0, 0.1f, 0}, key_bottom_point[3] = {0, -0.1f, 0};
+    float throw1_orient[3] = {0, 0, 0}, throw2_orient[3] = {0.3f, 0, 0}, throw3_orient[3] = {0, 0, 0};
+    float throw1_velocity = 15, throw2_velocity = 6;
+    float throw1_ang_vel[3] = {5, 0, 0}, throw2_ang_vel[3] = {2, 0, 0}, throw3_ang_vel[3] = {0, 0, 0};
+    float explode_prob = 0.5f, explode_min_dist = 1;
+    std::vector<grenade_dir_set> dir_sets = std::vector<grenade_dir_set>(8, {"dirt", "dirt_gm", "splash", "splash_gm"});
+    // The array's count as written; below zero: the number of sets.
+    s64 claimed_dir_sets = -1;
+    bool explosion_dir_addpos = true;
+    u32 explosion_particles_cooldown = 500;
+    float dist_exp_particles = 20;
+    u32 dist_exp_particles_msec = 400;
+    bool bound_particles = false, collision_exp = false, water_collision_exp = false, can_burn = true;
+    std::string track_throw0, track_explosion;
+    float track_explosion_dist = 30, track_explosion_target = 5;
+    bool track_explosion_single_inst = false;
+    // Values the loader keeps as they stand (blasts 256 ms apart, the end
+    // after the last).
+    explosive_data_record blast = grenade_blast();
+    u32 snd_fly_ai_type = 4;
+    std::string motion_5m = "motion_5m", motion_5m_up = "motion_5m_up";
+    float motion_up = 1.5f, obstacle_test_dist = 15, ff_power = 2, ff_velocity = 3;
+    u32 ff_lifetime = 200;
+};
+
+struct grenade_record {
+    weapon_record_fields weapon = grenade_weapon();
+    missile_params_record missile;
+    explosive_params_record explosive;
+    grenade_own_record own;
+};
+// The record after its "version" (the grenade's parameters only).
+void write_grenade_params(u_archive& out, const grenade_record& record);
+// "version" (the weapon's), then the parameters.
+bytes grenade_record_bytes(const grenade_record& record, bool tagged);
+
+} // namespace vfx

@@ -1,0 +1,449 @@
+#pragma once
+// Weapon data: the record of a weapon kind in "content\config.bin" (the
+// inventory item's, shooting object's and hud-container parts, the
+// weapon's own fields, then the view model's part), a weapon's level data
+// and saved-game data, and the skeletal world and view models with the
+// named points and locators the record refers to.
+//
+//   config.chunk(static_data_chunk_id(clsid, clsid, 3), weapon_static_record({.cost = 250}));
+//
+// Field by field, not through the engine's savers, so tests can hold one
+// against the other. Tools code: plain values in, bytes out.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/content_writers.h"
+#include "level/entity_list_writer.h"
+#include "models/motion_writer.h"
+#include "models/skeleton_writer.h"
+
+namespace vfx {
+
+// A camera track of attacks.
+struct weapon_track_fields {
+    std::string track = {};
+    u32 count = 0;
+    u8 body = 255, weapon = 255, shot = 255;
+};
+
+// The shot records of the shooting part.
+struct weapon_shot_fields {
+    std::string flame_particles_hud = {}, flame_particles = {}, smoke_particles_hud = {};
+    std::string smoke_particles = {}, shot_particles = {};
+    u16 light_type = 0;
+    float light_range = 0;
+    std::string light_proj = {};
+    float dispersion_base = 0.01f, dispersion_aim = 0.5f, dispersion_min = 0, dispersion_max = 1;
+    float dispersion_max_npc = 1;
+    float rpm = 600;
+    float blt_power = 0.3f, blt_speed = 400;
+    // The tracer's thickness and length factors (the cartridge's multiply them).
+    float blt_tracer_scale_xy = 1, blt_tracer_scale_z = 1;
+    std::string blt_material = {};
+    bool blt_shoot_through = false;
+    std::vector<weapon_track_fields> attack_tracks = {};
+    // The array's count as written; below zero: the number of tracks.
+    s64 claimed_tracks = -1;
+    bool one_shot_weapon = false;
+    std::string fire_bone = "fire";
+    std::string shell_bone = "shell";
+    // The scatter's "axis_disp" weights: left, up, right, down.
+    float axes[4] = {0, 0, 0, 0};
+    std::string shell_particles = {};
+    float shell_occlusion_distance = 20;
+    bool shell_drop = true;
+    float noobtube_rpm = 60, noobgun_rpm = 60;
+};
+
+struct weapon_record_fields {
+    u16 version = 1;
+    std::string caption = "weapon";
+    // The inventory part.
+    u32 slot = 2;
+    u8 priority = 1;
+    std::string attach_hud_loc = {};
+    u32 sprint2run_time = 300, run2sprint_time = 300;
+    weapon_shot_fields shot;
+    // The hud-container part: the view model.
+    std::string hud_model = {};
+    // The 13 attachment-slot bools ("ad_scope" ... "ad_envg"), in file order.
+    bool attach[13] = {};
+    // The world model's 12 attachment points, in file order.
+    std::vector<std::string> attach_points = {};
+    float scope_zoom = 2;
+    std::string scope_texture = {};
+    // Motion set names by key ("anim_idle", ...); others are empty.
+    std::vector<std::pair<std::string, std::string>> motions = {};
+    u32 cost = 100;
+    u16 item_priority = 3;
+    std::string seq_idle = {};
+    float time_before_long_idle = 10;
+    float trade_offset[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    std::string trade_camera_track = {};
+    // The view model's part: its 13 flag bools, "fire_bone", "shell_bone"
+    // and the 12 attachment parts (locator names).
+    bool hud_attach[13] = {};
+    std::string hud_fire_bone = "fire";
+    std::string hud_shell_bone = "shell";
+    std::vector<std::string> hud_parts = {};
+};
+
+// The record in the archive layout `options` (0 plain, 1 with field names).
+bytes weapon_static_record(const weapon_record_fields& fields, u8 options = 0);
+// The shooting part's record (cshooting_object::static_params), its
+// "axis_disp" as a section.
+void write_shooting_part(u_archive& out, const weapon_shot_fields& shot);
+
+// Its two halves: the weapon part (the inventory item's, shooting and
+// hud-container parts, the weapon's own fields) and the view model's part.
+void write_weapon_part(u_archive& out, const weapon_record_fields& fields);
+void write_weapon_hud_part(u_archive& out, const weapon_record_fields& fields);
+
+// ---- cartridges and ammunition ----
+// A cartridge block; the other coefficients are fixed small values.
+struct cartridge_fields {
+    float k_power = 1;
+    std::string k_material = {};
+    std::string ammo_material = {};
+    float blast_hit_min = 0, blast_hit_max = 0;
+    std::string bullet_particles = {};
+    // The "ref_model" names of the tracer meshes (the player's own shots
+    // draw the hud one) and of the trail mesh.
+    std::string tracer_mesh = {}, tracer_mesh_hud = {}, trail_mesh = {};
+    // The file byte "flags0" (bits 0 to 4 map onto flags 4, 2, 0, 3, 5).
+    u8 flags0 = 0;
+    s32 buck_shot = 1;
+    u32 type = 0;
+    float k_pierce = 0.5f;
+    bool k_shoot_through = false;
+};
+void write_cartridge(u_archive& out, const cartridge_fields& fields);
+
+// A cartridge of "metal" whose bullets pierce what their material lets
+// through ("k_shoot_through", "k_pierce" 1).
+cartridge_fields shoot_through_cartridge();
+// A cartridge of "metal" whose bullets explode where they hit ("flags0"
+// bit 1, the explosive flag), with a blast of 10 to 50.
+cartridge_fields explosive_cartridge();
+
+// An ammunition kind's record ("AMMO"): the inventory item's part, the
+// cartridge, "box_size" (s32), "balanced", "cost", "magazine", "cost_sell",
+// "magazine_sell", "weight".
+struct ammo_record_fields {
+    u16 version = 1;
+    std::string caption = "ammo";
+    cartridge_fields cartridge = {};
+    s32 box_size = 100;
+    bool balanced = false;
+    u32 cost = 10, cost_sell = 5;
+    u16 magazine = 30, magazine_sell = 30, weight = 1;
+};
+bytes ammo_static_record(const ammo_record_fields& fields, u8 options = 0);
+// A box ("AMMO") with its level data "box_min", "box_max", "box_value"
+// after the item's "flags0".
+struct ammo_level_fields {
+    u8 flags0 = 0x40;
+    u16 box_min = 0, box_max = 0, box_value = 0xFFFF;
+};
+entity_fields ammo_entity(u16 id, const std::string& name, const float (&position)[3], const ammo_level_fields& level,
+                          u32 static_id = 0);
+
+// ---- weapon attachments ----
+// A state's motion variant and the hud turn names of one combined kind.
+struct attachment_motion_fields {
+    std::string animation = {}, track = {};
+    u32 id = 0xFFFF;
+};
+struct attachment_state_fields {
+    std::string weapon_state = {};
+    std::vector<attachment_motion_fields> anim = {};
+};
+struct attachment_turn_fields {
+    std::string hturn_name = {}, hturn_aim_name = {}, hturn_lh_name = {};
+    u32 id = 0xFFFF;
+};
+// One per-firearm record of "modifiers". Counts below zero are the lists'
+// sizes; others are written as the array counts whatever the lists hold.
+struct attachment_firearm_fields {
+    std::string weapon_sdata_key = {};
+    std::string hud_visual = {};
+    std::vector<attachment_state_fields> weapon_motions = {};
+    s64 claimed_motions = -1;
+    std::vector<attachment_turn_fields> default_anim = {};
+    // The ten sounds, "snd_shot" ... "snd_charging".
+    std::vector<std::string> sounds = {};
+    u32 snd_shoot_ai_type = 0;
+    float aim_track_accrue = 0, aim_track_falloff = 0;
+    // "pressure_shot_drop" ... "after_shot_increase", nine values.
+    float tuning[9] = {};
+    std::string steam_particles = {};
+    bool need_doubletap_particles = false;
+    float hud[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    bool need_offset = false, need_echo = true, can_long_idle = true;
+    // "jump_idle" ... "lock_aim_shoot", six names.
+    std::vector<std::string> idle_motions = {};
+    std::string lock_shoot_track = {}, lock_aim_shoot_track = {};
+    std::vector<std::pair<u32, std::string>> left_hand = {};
+};
+// An attachment's record: the inventory item's and hud-container parts,
+// the section "weapon_item_id", the shot records, "modifiers" and the
+// attachment-wide values.
+struct attachment_record_fields {
+    u16 version = 1;
+    std::string caption = "attachment";
+    std::string attach_hud_loc = {};
+    std::string hud_model = {};
+    u8 priority = 255;
+    std::vector<u16> kinds = {};
+    std::vector<attachment_firearm_fields> modifiers = {};
+    s64 claimed_modifiers = -1;
+    float shot_weights[6] = {};
+    u32 magazine_size = 0xFFFFFFFF;
+    u8 max_bullets_in_burrel = 255;
+    bool flags[6] = {};
+    std::string anim_mainspring_pos = {};
+    float aim_track_accrue = 0, aim_track_falloff = 0;
+};
+void write_attachment_part(u_archive& out, const attachment_record_fields& fields);
+bytes attachment_static_record(const attachment_record_fields& fields, u8 options = 0);
+
+// A shotgun's block: "noobe_ammo_sdata" (the name up to version 26, the
+// key after) and its cartridge section.
+struct shotgun_fields {
+    u32 ammo_key = 0;
+    std::string ammo_name = {};
+    cartridge_fields cartridge = {};
+};
+void write_shotgun_block(u_archive& out, const shotgun_fields& fields, u16 version);
+// An under-barrel shotgun lying in a level ("WEAPON_ITEM_NOOBEGUN"): the
+// item's flags, then "noobe_ammo_loaded".
+entity_fields noobegun_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded,
+                              u32 static_id = 0);
+// The under-barrel shotgun's record ("WEAPON_ITEM_NOOBEGUN"): the
+// attachment's, then the block (no section).
+bytes shotgun_item_static_record(const attachment_record_fields& attachment, const shotgun_fields& shotgun,
+                                 u8 options = 0);
+
+// The laser sight's view-model part: "light_pos" records (firearm key,
+// offset, aim offset), then the light and beam fields in file order.
+struct laser_position_fields {
+    u32 weapon_sdata_key = 0xFFFFFFFF;
+    float offset[3] = {}, aim_offset[3] = {};
+};
+struct laser_hud_fields {
+    std::vector<laser_position_fields> light_pos = {};
+    s64 claimed_positions = -1;
+    bool spot = true, spot_far = true;
+    float radius = 2, brightness = 1, angle = 0.1f;
+    u8 scurve = 32;
+    float color[4] = {1, 0, 0, 1};
+    bool shadow = true;
+    float angles[3] = {}, aim_angles[3] = {};
+    float size[2] = {1, 1};
+    std::string proj_map = "laser_dot";
+    float far_radius = 20, far_brightness = 0.5f, far_angle = 0.05f;
+    float far_size[2] = {1, 1};
+    std::string backlight_ray = {};
+    float range_cut = 0, inertion = 0, dispersion = 0, dist_max = 50;
+};
+// The world laser's part after the attachment's: its 16 "thrd_" keys.
+struct laser_world_fields {
+    float light_range = 5, light_range_nearp = 0.05f, light_angle = 0.1f, light_brightness = 1;
+    float light_color[4] = {1, 0, 0, 1};
+    float backlight_range = 30, backlight_range_nearp = 0.05f, backlight_angle = 0.02f, backlight_brightness = 0.5f;
+    float backlight_color[4] = {1, 0, 0, 1};
+    std::string backlight_ray = {};
+    float range_cut = 0, inertion = 0.5f, dispersion = 0, dist_max = 50;
+    std::string flares_name = {};
+};
+void write_laser_world_part(u_archive& out, const laser_world_fields& fields);
+void write_laser_hud_part(u_archive& out, const laser_hud_fields& fields);
+bytes laser_hud_record(const laser_hud_fields& fields, u8 options = 0);
+// A laser sight's whole record: the version, the attachment part, the world
+// laser part, then the view-model part.
+bytes laser_static_record(const attachment_record_fields& attachment, const laser_world_fields& world,
+                          const laser_hud_fields& hud, u8 options = 0);
+
+// ---- firearms ----
+// The firearm part after the weapon part: its 60 keys in file order, the
+// ammunition key "ammo_class" an identifier from version 27 and a name
+// before, followed by its cartridge section; the view model's firearm part
+// after the view model's part. Names are motion, bone and part names of
+// the view model.
+struct firearm_fields {
+    u32 ammo_class = 0;
+    std::string ammo_class_name = {};
+    cartridge_fields cartridge = {};
+    u8 max_bullets_in_burrel = 1;
+    std::string anim_reload = {};
+    // Written only when max_bullets_in_burrel is not 0.
+    std::string anim_reload_empty = {};
+    std::string anim_mainspring_pos = {};
+    // The slots of "left_hand_stuff" (each with an empty motion set).
+    std::vector<u32> left_hand_slots = {};
+    u32 mag_size = 30;
+    std::string shells_reload = {};
+    // The reload motion's tag that commits the load.
+    std::string finish_reload = {};
+    // The reload motion's tag that takes the clip out ("need_clip_out" is
+    // always set).
+    std::string clip_out = {};
+    std::vector<u32> spawner_keys = {};
+    std::string bone_patron_prefix = "patron_";
+    std::string s_bone_format = "%s%d";
+    // The view model's firearm part.
+    std::string reload_camera_track = {};
+    std::string reload_empty_camera_track = {};
+    std::string aim_idle_comp_camera_track = {};
+    s32 font_color[4] = {255, 128, 0, 255};
+    // The six grenade textures named "grenade\<key>" (else empty).
+    bool grenade_textures = false;
+    std::string anim_bolt_shoot = {};
+    // The launcher block of "WEAPON_MEDVED" (section "launcher").
+    std::vector<u32> grenade_keys = {};
+    std::vector<std::string> grenade_names = {};
+    // The standalone shotgun's block (section "shotgun" of
+    // "WEAPON_SHOTGUN", a name no registration uses).
+    shotgun_fields shotgun = {};
+    // The classes' own motions by key ("anim_idle_boyek", ...), empty
+    // otherwise; the flamethrower's "flame_sdata_key".
+    std::vector<std::pair<std::string, std::string>> own_motions = {};
+    u32 flame_sdata_key = 0;
+};
+void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version);
+void write_firearm_hud_part(u_archive& out, const firearm_fields& fields);
+// The seven firearm classes by their class id names.
+std::vector<std::string> firearm_classes();
+// The whole record of the firearm class `class_name`: the weapon part, the
+// firearm part, the launcher block (medved), the class's own part; then
+// the view model's chain the same way.
+bytes firearm_static_record(const std::string& class_name, const weapon_record_fields& weapon,
+                            const firearm_fields& firearm, u8 options = 0);
+// A magazine weapon's level data after the weapon's: the 14 attachment
+// flags ("ad_scope" ... "ad_noobgun", each from its bit of `attaches`) and
+// "bullets_in_burrel".
+struct magazined_level_fields {
+    u64 attaches = 0;
+    u8 bullets_in_burrel = 0;
+};
+void write_magazined_level_part(u_archive& out, const magazined_level_fields& fields);
+// A firearm of class `class_name` (the weapon's level data, then the
+// magazine weapon's).
+entity_fields firearm_entity(u16 id, const std::string& name, const std::string& class_name, const float (&position)[3],
+                             u32 static_id = 0, const magazined_level_fields& magazined = {});
+
+// A weapon's level data: "dlc_model_name" and "dlc_hud_model_name" before
+// the entity's, "flags0" and "ignore_difficulty" after.
+struct weapon_level_fields {
+    std::string dlc_model_name = {};
+    std::string dlc_hud_model = {};
+    u8 flags0 = 0;
+    bool ignore_difficulty = false;
+};
+// A weapon ("WEAPON", static-data id `static_id`) of the model `visual`.
+entity_fields weapon_entity(u16 id, const std::string& name, const std::string& visual, const float (&position)[3],
+                            const weapon_level_fields& level, u32 static_id = 0);
+
+// A weapon's saved-game data: "_was_aiming", the entity's state, then
+// "flags_active".
+struct weapon_active_fields {
+    bool was_aiming = false;
+    object_state_fields object = {};
+    effect_state_fields effect = {};
+    entity_state_fields entity = {};
+    u32 flags_active = 0;
+};
+bytes weapon_active_data(const weapon_active_fields& fields, u8 options = 0);
+void write_weapon_active_part(u_archive& out, const weapon_active_fields& fields);
+
+// A magazine weapon's saved-game data: the weapon's, then "flags0", "_ammo"
+// (an entity id, 0xFFFF for none), the chamber, the burst's start, the
+// loaded count, the kept total, the burst counts, the remembered count.
+struct magazined_active_fields {
+    weapon_active_fields weapon = {};
+    u8 flags0 = 0;
+    u16 ammo = 0xFFFF;
+    u8 bullets_in_burrel = 0;
+    float start_pos[3] = {0, 0, 0}, start_dir[3] = {0, 0, 1}, start_right[3] = {1, 0, 0};
+    u32 ammo_loaded = 0;
+    u32 buff_ammo_total = 0;
+    u32 queue_size = 0;
+    u32 shot_num = 0;
+    u32 unlim_ammo_real = 0xFFFFFFFF;
+};
+bytes magazined_active_data(const magazined_active_fields& fields, u8 options = 0);
+
+// ---- models ----
+inline constexpr u32 weapon_skeleton_crc = 0x3A9E0115u;
+// The world model's attachment points and the view model's parts, as the
+// record names them by default.
+std::vector<std::string> weapon_world_points();
+std::vector<std::string> weapon_hud_parts();
+// A weapon skeleton: the bone "root" and, for each locator, a bone
+// "b_<locator>" below it at (0, 0, 0.1 * (i + 1)) that carries the locator.
+skeleton_file weapon_skeleton(const std::vector<std::string>& locators);
+// The files of a skeletal weapon model `name` ("content\meshes\<name>.model",
+// its skeleton "<name>.skeleton.bin" and mesh "<name>_lod0.mesh", a small
+// box on the root) with the locators "fire", "shell" and `locators`.
+std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string& name,
+                                                              const std::vector<std::string>& locators,
+                                                              const std::string& motion_folder = {});
+// The view model's state motions, by name: "draw", "holster", "aim_in",
+// "aim_out", "idle" and "idle_aim", each `frames` frames of a still root
+// (the demo's: 6, a fifth of a second), "draw" with the time tag
+// "draw_done" at its end. For the skeleton of weapon_model_files with
+// the locators of weapon_hud_parts.
+std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames = 6);
+// The motion folder of the demo view model.
+inline constexpr const char* demo_weapon_motion_folder = "demo_weapon_hud";
+// The demo's weapon record: the world model "demo_weapon" and the view
+// model "demo_weapon_hud" (weapon_model_files, with the state motions in
+// its motion folder), two attachment slots, the state motions' sets and
+// one attack camera track.
+weapon_record_fields demo_weapon_record();
+
+// The demo level's box of 30 cartridges "demo_ammo" ("AMMO", id 151) and
+// firearm "demo_abzac" ("WEAPON_ABZAC", id 152), static-data id 0 each;
+// their records go into the configuration file. The cartridges are
+// tracers with the demo's tracer and trail meshes ("demo\tracer",
+// "demo\trail"); the firearms are loaded with them.
+inline constexpr u16 demo_ammo_id = 151;
+inline constexpr u16 demo_abzac_id = 152;
+inline constexpr u16 demo_ammo_count = 30;
+// And the rifle "demo_ak74" ("WEAPON_AK_74", id 153), whose reload motions
+// are the view model's "reload" and "reload_empty".
+inline constexpr u16 demo_ak74_id = 153;
+// Its static-data id is the identifier of its key text, so that the
+// scope's per-firearm record for "demo_ak74" is found by it.
+inline constexpr char demo_ak74_key[] = "demo_ak74";
+u32 demo_ak74_static_id();
+// The rifle's scope: its template "demo_scope" ("WEAPON_ITEM", id 154,
+// static-data id 0, attached at "pt_scope") is the level's only weapon
+// item, and the rifle's record lists its key to be cloned. Its one
+// per-firearm record, for the rifle, moves the rifle's view model
+// (`need_offset`, "hud" row c = demo_scope_rifle_offset) and sets
+// "speed_turn" to demo_scope_rifle_speed_turn.
+inline constexpr float demo_scope_rifle_offset[3] = {0.02f, -0.01f, 0.05f};
+inline constexpr float demo_scope_rifle_speed_turn = 2.5f;
+inline constexpr u16 demo_scope_id = 154;
+inline constexpr u32 demo_scope_static_id = 0;
+attachment_record_fields demo_scope_record();
+entity_fields demo_scope_entity();
+ammo_record_fields demo_ammo_record();
+std::vector<entity_fields> demo_firearm_entities();
+void add_demo_firearm_static_data(chunk_file& config);
+
+// The demo level's weapon "demo_weapon" ("WEAPON", id 150, static-data id
+// 0) beside the puppet that takes the player's control; its record goes
+// into the configuration file and its models below the tree.
+inline constexpr u16 demo_weapon_id = 150;
+inline constexpr float demo_weapon_position[3] = {-3, 0, -2};
+entity_fields demo_weapon_entity();
+void add_demo_weapon_static_data(chunk_file& config);
+// False, with a line on standard error, when a file cannot be written.
+bool write_demo_weapon(const std::filesystem::path& tree);
+
+} // namespace vfx

@@ -1,0 +1,133 @@
+#pragma once
+// Writers of the level's own records, in the form the level reads them:
+//
+//   write_level_startup   the "startup" record of a level's spawn file,
+//                         inside the section "startup" (the environment's
+//                         own record comes first, environment_writers.h)
+//   write_level_items     "weapon_items_link" and "bought_filters_count"
+//   write_particle_info   one saved long-lived effect
+//   write_input_state     "state" and "bindings"
+//
+// Options of the archive decide the form; archive_def::debug_info adds the
+// field tags (each name of the startup record tagged "choose").
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "level/camera_state_writer.h"
+#include "formats/content_writers.h"
+#include "level/entity_list_writer.h"
+#include "level/environment_writers.h"
+#include "formats/static_data_writer.h"
+
+namespace vfx {
+
+struct level_startup_record {
+    std::string track = {};
+    std::string envmap = {};
+    std::array<float, 4> envmap_factor = {1, 1, 1, 1};
+    std::string color_cube = {};
+    float dao_base = 0;
+    float view_distance = 100;
+    std::string next_level = {};
+    std::string back_music = {};
+    // Entity ids of the level's weapon items (0xFFFF for none).
+    std::vector<u16> items = {};
+    u8 bought_filters = 0;
+    // Written first, at the head of the record.
+    environment_state_record environment = {};
+};
+
+struct particle_info_record {
+    // Rows of the transposed 4x3 pose.
+    float pose[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    std::array<float, 3> v = {0, 0, 0};
+    std::string name = {};
+    u16 parent = 0xFFFF;
+    std::string locator = {};
+    u32 life_time = 0xFFFFFFFF;
+    u32 color = 0;
+};
+
+void write_level_startup(u_archive& out, const level_startup_record& record);
+// The same as a writer to hand on (level_writer.h's level_bin_data): every
+// "level.bin" begins with its "startup" record.
+std::function<void(u_archive&)> level_startup(const level_startup_record& record = {});
+void write_level_items(u_archive& out, const std::vector<u16>& items, u8 bought_filters);
+void write_particle_info(u_archive& out, const particle_info_record& record);
+// `count` is written as the bindings' count (their number when ~0u).
+void write_input_state(u_archive& out, s32 state, const std::vector<s32>& bindings, u32 count = ~0u);
+
+// The player's save-game state after the object's (write_object_state):
+// the effect's and the entity's, the body's (the movement control,
+// "_death_anim_on", "_platform", "_connected2platform"), then, unless
+// `dlc` (a level whose name holds "dlc_"), "_survival_mode"; the three flag
+// bytes, the camera target and every field to "_vs_new_fast_drop_slot".
+// "rnd_ctrl_0" ... "rnd_ctrl_5" are written when flags0 bit 7 is set.
+// `version` chooses the ammunition sets' form: names up to 26, static-data
+// ids (CRC-32 of the name, none 0xFFFFFFFF) from 27. Timers are written as
+// stored (the time left); `automove_count` as the points' count (their
+// number when ~0u).
+struct player_active_fields {
+    struct subst {
+        std::string key = {};
+        std::string value = {};
+    };
+    effect_state_fields effect = {};
+    entity_state_fields entity = {};
+    npc_body_active_fields body = {};
+    bool dlc = false;
+    u16 version = 30;
+    bool survival = false;
+    u8 flags0 = 0;
+    u8 flags1 = 0x88;
+    u8 flags2 = 0;
+    player_camera_target_state camera_target = {};
+    float mouse_inertion_factor = 1, delta_time_smooth = 0.05f, joy_x = 0, joy_y = 0;
+    u32 rnd_ctrls_deact = 0;
+    float last_dir = 0;
+    u16 nearest_item = 0xFFFF;
+    float min_filter_time = -1;
+    // The default inertia ("mouse_inertion" 0.9, no "sick_mouse").
+    float mouse_inert_blend = 0, mouse_inert = 0.9f, mouse_inert_tgt = 0.9f;
+    u32 rnd_ctrl[6] = {};
+    float automove_pos[3] = {0, 0, 0};
+    float automove_dt = 0;
+    std::vector<std::pair<float, std::array<float, 3>>> automove = {};
+    u32 automove_count = ~0u;
+    float vs_speed_blend = 0;
+    float speed_current[7] = {1, 1, 1, 1, 1, 1, 1};
+    float speed_target[7] = {1, 1, 1, 1, 1, 1, 1};
+    std::vector<std::string> ammo_spawns = {};
+    std::vector<std::string> ammo_autoremove = {};
+    std::vector<subst> ammo_subst = {};
+    float landing_time = 0, jump_cooldown_time = 0, fall_time = 0;
+    u32 last_collision = 0xFFFFFFFF;
+    std::string particles[3] = {};
+    std::string track = {};
+    u32 hit_dir = 0xFFFFFFFF;
+    u16 ladder = 0xFFFF, ladder_zone = 0xFFFF;
+    float regen_boost_time = 0, regen_boost_factor = 0, regen_pending = 0;
+    u8 regen_state = 0;
+    u32 state_target = 0, state_real = 0;
+    u32 sound_types[7] = {};
+    u32 damaged_for_sprint_timer = 0;
+    float move_x = 0, move_y = 0, movement_brake_decr = 0, movement_brake = 1;
+    u32 suit_type = 0;
+    u32 timer_last_shot = 0, timer_net_physics = 0, heap_timer = 0;
+    float move_speed = 0, move_yaw = 0;
+    u8 allowed_lean_state = 0, lean_state = 0, target_lean_state = 0, evade_state = 0;
+    u32 evade_cur_command = 0;
+    float current_jump_power = 1, vs_luminocity = 1;
+    u32 vs_delay_time = 0;
+    float vs_delay_time_boost = 1;
+    u32 lb_score = 0, lb_local_score = 0;
+    u16 way_point = 0xFFFF;
+    u16 vs_max_filter_time = 0xFFFF, vs_slot_max_num = 0xFFFF;
+    u8 fast_drop_place = 255, vs_new_fast_drop_slot = 255;
+};
+void write_player_active(u_archive& out, const player_active_fields& fields);
+
+} // namespace vfx

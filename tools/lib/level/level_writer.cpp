@@ -1,0 +1,565 @@
+#include "level/level_writer.h"
+
+#include <algorithm>
+
+#include "core/archive/u_archive.h"
+#include "demo/demo_blast.h"
+#include "level/level_render_writer.h"
+#include "level/level_state_writers.h"
+#include "formats/package_writer.h"
+#include "models/physics_model_writer.h"
+#include "models/physics_writers.h"
+#include "formats/static_data_writer.h"
+#include "objects/entities/entities_core.h"
+#include "objects/spawning/clsid.h"
+#include "game_data/weapon_data_writer.h"
+
+namespace vfx {
+
+bytes level_description(std::optional<u32> occlusion_stamp, const std::vector<std::pair<u32, bytes>>& chunks)
+{
+    chunk_file description;
+    if (occlusion_stamp) {
+        bytes stamp;
+        put_le32(stamp, *occlusion_stamp);
+        description.chunk(occlusion_stamp_chunk, stamp);
+    }
+    for (const auto& [id, data] : chunks)
+        description.chunk(id, data);
+    return description.get();
+}
+
+bytes level_file(const bytes& data, bool packed)
+{
+    bytes file;
+    put_le32(file, level_magic);
+    put_le32(file, u32(data.size()));
+    if (!packed) {
+        file.insert(file.end(), data.begin(), data.end());
+        return file;
+    }
+    const bytes packet = lz4_packet(data.data(), data.size());
+    file.insert(file.end(), packet.begin(), packet.end());
+    return file;
+}
+
+bytes level_bin_data(const std::function<void(u_archive&)>& startup, const std::vector<entity_fields>& entities)
+{
+    return archive_bytes(entity_list_options, [&](u_archive& out) {
+        if (startup)
+            startup(out);
+        write_entity_list(out, entities);
+    });
+}
+
+bytes registry_spawn_list(entities_core& registry, const std::function<void(u_archive&)>& startup)
+{
+    return archive_bytes(entity_list_options, [&](u_archive& out) {
+        if (startup)
+            startup(out);
+        registry.e_save(out);
+    });
+}
+
+std::filesystem::path level_folder(const std::filesystem::path& tree, const std::string& name)
+{
+    std::filesystem::path folder = tree / "content" / "maps";
+    size_t from = 0;
+    for (size_t at = name.find('\\'); at != std::string::npos; from = at + 1, at = name.find('\\', from))
+        folder /= name.substr(from, at - from);
+    return folder / name.substr(from);
+}
+
+bool write_level(const std::filesystem::path& tree, const std::string& name, const level_files& files)
+{
+    const std::filesystem::path folder = level_folder(tree, name);
+    if (!write_file(folder / "level", level_description(files.occlusion_stamp, files.chunks)))
+        return false;
+    if (!files.spawn_data.empty() && !write_file(folder / "level.bin", level_file(files.spawn_data)))
+        return false;
+    return files.add_data.empty() || write_file(folder / "level.add.bin", level_file(files.add_data));
+}
+
+void add_demo_level_static_data(chunk_file& config)
+{
+    for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT", "VISUALSCRIPT", "VISUALSCRIPT_REF", "PROXY",
+                             "FORCE_FIELD", "O_WATERZONE", "ANIM_OBJECT"}) {
+        const u32 id = class_id_of(kind);
+        config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
+    }
+    for (const char* kind : {"ANIMSCRIPT", "RAGDOLL", "O_ENTITY", "O_ANIM_ENTITY"}) {
+        const u32 id = class_id_of(kind);
+        config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
+    }
+    add_demo_weapon_static_data(config);
+    add_demo_firearm_static_data(config);
+    add_demo_blast_static_data(config);
+    config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
+}
+
+namespace {
+
+// A graph path of two vertices asked for its one edge when `source`'s
+// output fires: it logs "Signal: <from> - <to>".
+void log_edge_on(script_graph& graph, s16 source, s16 output, const char* from, const char* to)
+{
+    constexpr s16 path_request = 0, first_vertex = 5;
+    const s16 path = graph.add(graph_path_block({1}, {{from, 0b10}, {to, 0b01}}));
+    graph.link(source, output, path, first_vertex);
+    graph.link(source, output, path, first_vertex + 1);
+    graph.link(source, output, path, path_request);
+}
+
+// The walk zone's triggers: the level's player, once, echoing "demo:
+// entered"; NPCs only.
+void add_walk_zone_triggers(script_graph& graph)
+{
+    const s16 entered = graph.add(zone_filter_block("triggers/player", true, 1, demo_walk_zone_id));
+    const s16 echo = graph.add(console_action_block("actions/console echo", "demo: entered"));
+    graph.link(entered, 0, echo, 0);
+    const s16 npc_entered = graph.add(zone_filter_block("triggers/npc", true, -1, demo_walk_zone_id));
+    log_edge_on(graph, npc_entered, 0, "demo", "npc entered");
+}
+
+// Level start echoes "demo: echo <name>" for the two script holders, then
+// raises the signal the lamp's graph hears, and registers the logic holder
+// with the entity scheduler. After a short wait the velocity check looks at
+// the root walker on its way: "over range" echoes and checks again after
+// the same wait, until the walker stands ("in range").
+void add_demo_action_chain(script_graph& graph, s16 level_start)
+{
+    const s16 echo = graph.add(console_action_block("actions/console echo", "demo: echo"));
+    const s16 logic = graph.add(entity_ref_block(demo_logic_id));
+    const s16 lamp = graph.add(entity_ref_block(demo_lamp_id));
+    const s16 ready = graph.add(signal_action_block("actions/engine/signal", "demo_logic_ready", 0));
+    link_in_save_order(graph, level_start, 0, echo, 0);
+    graph.link(echo, 0, logic, 0);  // "target"
+    graph.link(echo, 0, lamp, 0);
+    graph.link(echo, 1, ready, 0);  // "finish"
+    // The holder registers itself with the entity scheduler: a saved game
+    // keeps the action's "finish_sig" and its flag (tools/demo_save).
+    const s16 scheduled = graph.add(scheduler_register_block(true));
+    const s16 self = graph.add({"entities/entity self", {}});
+    link_in_save_order(graph, level_start, 0, scheduled, 0);
+    graph.link(scheduled, 0, self, 0);  // "target"
+
+    const s16 settle = graph.add(delay_block({demo_check_wait_ms, 0, false, true}));
+    const s16 check = graph.add(check_velocity_block(0, demo_rest_speed));
+    const s16 body = graph.add(entity_ref_block(demo_root_walker_id));
+    const s16 moving = graph.add(console_action_block("actions/console echo", "demo: over range"));
+    const s16 resting = graph.add(console_action_block("actions/console echo", "demo: in range"));
+    const s16 again = graph.add(delay_block({demo_check_wait_ms, 0, false, true}));
+    link_in_save_order(graph, level_start, 0, settle, 0);
+    graph.link(settle, 0, check, 0);
+    graph.link(check, 1, resting, 0);  // "in range"
+    graph.link(check, 2, moving, 0);   // "over range"
+    graph.link(check, 2, again, 0);
+    graph.link(check, 3, body, 0);  // "target"
+    graph.link(again, 0, check, 0);
+}
+
+// Level start allows hints; their switch's "finish" echoes "demo: hints on"
+// and shows the demo hint.
+void add_demo_hint_chain(script_graph& graph, s16 level_start)
+{
+    const s16 hints = graph.add({"actions/engine/hints available", {}});
+    const s16 echo = graph.add(console_action_block("actions/console echo", "demo: hints on"));
+    const _vec4<float> rect{demo_hint_rect[0], demo_hint_rect[1], demo_hint_rect[2], demo_hint_rect[3]};
+    const s16 hint = graph.add(hint_block(demo_hint_key, 0x1, rect));
+    link_in_save_order(graph, level_start, 0, hints, 0);
+    graph.link(hints, 1, echo, 0);  // "finish"
+    graph.link(hints, 1, hint, 0);
+}
+
+// Level start plays the library's one-second "demo_glow" on the lamp, not
+// looped: the animation ends by itself 966 ms later and "finish" echoes
+// "demo: colour done".
+void add_demo_colour_animation(script_graph& graph, s16 level_start)
+{
+    const s16 glow = graph.add(play_coloranim_block("demo_glow", false));
+    const s16 lamp = graph.add(entity_ref_block(demo_lamp_id));
+    const s16 done = graph.add(console_action_block("actions/console echo", "demo: colour done"));
+    link_in_save_order(graph, level_start, 0, glow, 0);
+    graph.link(glow, 0, lamp, 0);  // "target"
+    graph.link(glow, 1, done, 0);  // "finish"
+}
+
+} // namespace
+
+script_graph demo_logic_graph()
+{
+    script_graph graph;
+    graph.add(entity_ref_block(demo_door_id));
+    graph.add({"entities/entity self", {}});
+    graph.add(entity_ref_block(1));
+    // ---- game-flow triggers: the roots of the level's chains ----
+    const s16 level_start = graph.add(level_start_block(true, 0));
+    [[maybe_unused]] const s16 game_loaded = graph.add(trigger_block("triggers/gameloaded", true));
+    [[maybe_unused]] const s16 any_input = graph.add(trigger_block("triggers/any_input", true));
+    // ---- delays: a 300 ms wait and a 1 s period that ends itself ----
+    const s16 short_wait = graph.add(delay_block({300, 0, false, true}));
+    const s16 second_tick = graph.add(delay_ex_block({1000, 0, false, true}, 1, 1000));
+    graph.link(level_start, 0, short_wait, 0);
+    graph.link(level_start, 0, second_tick, 0);
+    // "out" into its own "dec": the period falls to 0 and it fires once.
+    graph.link(second_tick, 0, second_tick, 9);
+    // ---- counters: the second's tick counts down from one to zero ----
+    const s16 countdown = graph.add(counter_block(1));
+    graph.link(second_tick, 0, countdown, 2);
+
+    // ---- switches and selectors ----
+    // When the short wait ends, the turn switch chooses the door on the
+    // selector and wakes the toggle action, whose targets run through the
+    // route switch and the selector: the object the selector has chosen.
+    const s16 turn = graph.add(switch_block("logic/switch-2", 2, 1));
+    const s16 choice = graph.add(selector_block("logic/select-2", 2, false));
+    const s16 route = graph.add(switch_block("logic/switch-2", 2, 1));
+    const s16 wake = graph.add({"actions/toggle", {}});
+    const s16 logic_self = graph.add({"entities/entity self", {}});
+    const s16 door = graph.add(entity_ref_block(demo_door_id));
+    link_in_save_order(graph, short_wait, 0, turn, 0);
+    graph.link(turn, 0, choice, 2);  // "sel-1": the door
+    graph.link(turn, 0, wake, 0);
+    graph.link(turn, 1, choice, 1);  // "sel-0": the logic object
+    graph.link(choice, 0, logic_self, 0);
+    graph.link(choice, 1, door, 0);
+    graph.link(route, 0, choice, 0);
+    graph.link(route, 1, logic_self, 0);
+    graph.link(wake, 0, route, 0);  // the toggle's "target"
+
+    // ---- random blocks and graph path ----
+    // At level start a random block and a random selector, whichever
+    // outputs they pick, mark vertices 0 and 1 of a three-vertex chain as
+    // the route's ends and ask for a route of one edge: the graph path logs
+    // "Path: 0" and "Signal: Vertex 0 - Vertex 1".
+    const s16 pick = graph.add(random_block("logic/random-2", 2));
+    const s16 branch = graph.add(random_selector_block(0.5f));
+    const s16 path = graph.add(
+        graph_path_block({1}, {{"Vertex 0", 0b010}, {"Vertex 1", 0b101}, {"Vertex 2", 0b010}}));
+    constexpr s16 path_request = 0, first_vertex = 5;
+    link_in_save_order(graph, level_start, 0, pick, 0);
+    graph.link(pick, 0, branch, 0);
+    graph.link(pick, 1, branch, 0);
+    for (s16 out = 0; out < 2; ++out) {
+        graph.link(branch, out, path, first_vertex);
+        graph.link(branch, out, path, first_vertex + 1);
+        graph.link(branch, out, path, path_request);
+    }
+
+    // ---- zone and animation-event triggers ----
+    // The demo zone's trigger: each object entering counts the countdown
+    // down ("-"), as the second's tick does.
+    const s16 zone_entered = graph.add(zone_trigger_block(true, -1, demo_zone_id));
+    graph.link(zone_entered, 0, countdown, 2);
+    // The demo effect's walk steps off with its "step_left" tag, heard
+    // while on: the trigger asks a graph path of two vertices for its one
+    // edge, which logs "Signal: demo - step".
+    const s16 stepped = graph.add(anim_event_block(true, demo_effect_id, "step_left"));
+    const s16 step_path = graph.add(graph_path_block({1}, {{"demo", 0b10}, {"step", 0b01}}));
+    graph.link(stepped, 0, step_path, first_vertex);
+    graph.link(stepped, 0, step_path, first_vertex + 1);
+    graph.link(stepped, 0, step_path, path_request);
+    // The level's start track passes its tag "level_start_look": the
+    // camera-track trigger asks a graph path for its one edge, which logs
+    // "Signal: demo track - look".
+    const s16 looked = graph.add(camera_track_block(true, "level_start_look"));
+    const s16 track_path = graph.add(graph_path_block({1}, {{"demo track", 0b10}, {"look", 0b01}}));
+    graph.link(looked, 0, track_path, first_vertex);
+    graph.link(looked, 0, track_path, first_vertex + 1);
+    graph.link(looked, 0, track_path, path_request);
+    // The lamp's graph raises this one's signal.
+    graph.add(signal_trigger_block(true, "demo_lamp_lit"));
+    add_walk_zone_triggers(graph);
+    add_demo_action_chain(graph, level_start);
+    add_demo_hint_chain(graph, level_start);
+    add_demo_colour_animation(graph, level_start);
+    return graph;
+}
+
+script_graph demo_lamp_graph()
+{
+    script_graph graph;
+    graph.blocks = {{"entities/entity parent", {}}, entity_ref_block(demo_group_id)};
+    // The logic's graph raises this one's signal; a copy of the lamp made
+    // while the level runs hears that it was cloned.
+    const s16 heard = graph.add(signal_trigger_block(true, "demo_logic_ready"));
+    graph.add(after_cloned_block(true, ""));
+    const s16 echo = graph.add(console_action_block("actions/console echo", "demo: signal heard"));
+    graph.link(heard, 0, echo, 0);
+    return graph;
+}
+
+script_graph demo_door_script()
+{
+    script_graph graph;
+    graph.blocks = {{"entities/entity self", {}}};
+    return graph;
+}
+
+// The vortex's record: gentle gains, the demo's crates being light.
+force_field_record demo_vortex_record(float tangential_speed)
+{
+    force_field_record record;
+    record.type = 0;
+    const float params[9] = {0.5f, 0.5f, 0.5f, tangential_speed, 0.5f, 1, 1, 1, 1};
+    std::copy(std::begin(params), std::end(params), record.params);
+    record.flags0 = 0x5;
+    return record;
+}
+
+// Level start switches the vortex on (the toggle's "target" is the
+// vortex itself) and, after a wait, the force-field action retunes it.
+script_graph demo_vortex_graph()
+{
+    script_graph graph;
+    const s16 self = graph.add({"entities/entity self", {}});
+    const s16 start = graph.add(level_start_block(true, 0));
+    const s16 on = graph.add({"actions/toggle", {}});
+    const s16 wait = graph.add(delay_block({demo_vortex_retune_ms, 0, false, true}));
+    const s16 retune = graph.add(force_field_action_block(demo_vortex_record(demo_vortex_speed[1])));
+    graph.link(start, 0, on, 0);
+    graph.link(on, 0, self, 0);
+    graph.link(start, 0, wait, 0);
+    graph.link(wait, 0, retune, 0);
+    graph.link(retune, 0, self, 0);
+    return graph;
+}
+
+entity_fields demo_vortex()
+{
+    force_field_fields fields;
+    fields.record = demo_vortex_record(demo_vortex_speed[0]);
+    force_field_volume capsule;
+    capsule.type = 2;
+    capsule.center[0] = 0, capsule.center[1] = 2, capsule.center[2] = 0;
+    capsule.radius = 4;
+    capsule.height = 4;
+    fields.volumes = {capsule};
+    return force_field_entity(demo_vortex_id, "demo_vortex",
+                              {demo_vortex_position[0], demo_vortex_position[1], demo_vortex_position[2]}, fields);
+}
+
+entity_fields with_graph(entity_fields fields, script_graph (*graph)())
+{
+    fields.object.graph = [graph](u_archive& out) { write_script_graph(out, graph()); };
+    return fields;
+}
+
+entity_fields demo_walk_zone_entity()
+{
+    restrictor_fields fields;
+    restrictor_shape box{.type = 1};
+    box.half_size[0] = 0.3f;
+    box.half_size[2] = 0.5f;
+    fields.shapes = {box};
+    return zone_entity(demo_walk_zone_id, "demo_walk_zone", demo_walk_zone_position, fields, 0);
+}
+
+restrictor_fields demo_zone_fields()
+{
+    restrictor_fields fields;
+    fields.shapes = {restrictor_shape{.type = 1}};
+    return fields;
+}
+
+// One of the row of crates beside the demo prop, drawn instanced with it:
+// not bound to sectors, like the prop.
+entity_fields row_prop(u16 index)
+{
+    const float at[3] = {demo_row_position[0] + demo_row_spacing * float(index), 0, demo_row_position[2]};
+    entity_fields prop = static_prop_entity(u16(demo_row_first_id + index), "demo_row_" + std::to_string(index),
+                                            demo_crate_model, at, {.flags = 0x05});
+    prop.object.oflags |= oflag::fixed_sector;
+    return prop;
+}
+
+entity_fields demo_ragdoll_entity()
+{
+    entity_fields body = ragdoll_entity(demo_ragdoll_id, "demo_ragdoll", demo_ragdoll_model, demo_ragdoll_position, {});
+    body.object.oflags |= oflag::fixed_sector;
+    return body;
+}
+
+entity_fields demo_statue_entity()
+{
+    entity_fields statue = gameplay_entity(demo_statue_id, "demo_statue", demo_statue_model, demo_statue_position,
+                                           {.physics_flags = 0x01, .break_impulse_threshold = demo_statue_threshold});
+    statue.object.oflags |= oflag::fixed_sector;
+    return statue;
+}
+
+entity_fields demo_proc_body_entity()
+{
+    anim_script_fields fields;
+    fields.active = true;
+    return anim_script_entity(demo_proc_body_id, "demo_proc_body", "proc_body", demo_proc_body_position, fields);
+}
+
+entity_fields demo_pool_entity()
+{
+    restrictor_fields box;
+    box.shapes = {restrictor_shape{
+        .type = 1, .half_size = {demo_pool_half_size[0], demo_pool_half_size[1], demo_pool_half_size[2]}}};
+    return water_zone_entity(demo_pool_id, "demo_pool", demo_pool_position, box,
+                             {.texture = "water\\water_waterbase", .mask = "noise"});
+}
+
+namespace {
+
+// An effect-object record of the kind showing the demo body at `position`.
+entity_fields demo_body_effect(const char* kind, u16 id, const char* name, const float (&position)[3])
+{
+    entity_fields object;
+    object.spawn = {.class_id = class_id_of(kind), .id = id};
+    object.object.name = name;
+    for (int axis = 0; axis < 3; ++axis)
+        object.object.pose[3][axis] = position[axis];
+    object.object.visual = "demo_body";
+    object.is_effect = true;
+    return object;
+}
+
+} // namespace
+
+entity_fields demo_root_walker_entity()
+{
+    entity_fields walker = demo_body_effect("EFFECT", demo_root_walker_id, "demo_root_walker",
+                                            demo_root_walker_position);
+    walker.effect.startup_animation = "walk_root";
+    walker.effect.force_looped = 2;
+    return walker;
+}
+
+entity_fields demo_anim_entity()
+{
+    entity_fields entity = gameplay_entity(demo_anim_entity_id, "demo_anim_entity", "demo_body",
+                                           demo_anim_entity_position, {}, "O_ANIM_ENTITY");
+    entity.object.oflags |= oflag::fixed_sector;
+    return entity;
+}
+
+entity_fields demo_anim_object()
+{
+    return demo_body_effect("ANIM_OBJECT", demo_anim_object_id, "demo_anim_object", demo_anim_object_position);
+}
+
+std::vector<entity_fields> demo_level_entities()
+{
+    entity_fields effect;
+    effect.spawn = {.class_id = class_id_of("EFFECT"), .id = demo_effect_id};
+    effect.object.name = "demo_effect";
+    effect.object.pose[3][1] = 2;
+    effect.object.visual = "demo_body";
+    effect.is_effect = true;
+    // One step cycle, then the last frame held: an object at rest saves
+    // and loads back as it was (the demo run compares the two).
+    effect.effect.startup_animation = "walk";
+    effect.effect.force_looped = 2;
+    // The puppet shows the demo body, so the running level steps the body's
+    // animation graph (its demo state) and saves and loads it. It stands
+    // aside, out of the ragdoll's view.
+    anim_script_fields puppet;
+    puppet.active = true;
+    // The crate prop, twice its model's size, answers rays with its own
+    // collision meshes.
+    entity_fields prop = static_prop_entity(1, "demo_prop", demo_crate_model, {demo_prop_position[0], 0,
+                                                                              demo_prop_position[2]},
+                                            {.flags = 0x05});
+    for (int axis = 0; axis < 3; ++axis)
+        prop.object.pose[axis][axis] = demo_prop_scale;
+    prop.object.oflags |= oflag::fixed_sector;
+    entity_fields lamp = with_graph(script_holder_entity(demo_lamp_id, "demo_lamp", {0, 2, 0}), demo_lamp_graph);
+    lamp.spawn.parent_id = demo_logic_id;
+    std::vector<entity_fields> entities = {
+        prop,
+        demo_proc_body_entity(),
+        zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, demo_zone_fields(), 1),
+        demo_walk_zone_entity(),
+        effect,
+        anim_script_entity(4, "demo_puppet", "demo_body", {-4, 0, -2}, puppet),
+        with_graph(script_holder_entity(demo_logic_id, "demo_logic", {0, 0, 0}), demo_logic_graph),
+        lamp,
+        script_reference_entity(demo_door_id, "demo_door", {2, 0, 0}, "demo_door"),
+        with_graph(proxy_entity(demo_group_id, "demo_group", {0, 0, 0}, {demo_door_id}), demo_door_script),
+        row_prop(0), row_prop(1), row_prop(2), row_prop(3),
+        with_graph(demo_vortex(), demo_vortex_graph),
+        demo_ragdoll_entity(),
+        demo_statue_entity(),
+        demo_pool_entity(),
+        demo_weapon_entity(),
+        demo_root_walker_entity(),
+        demo_blast_entity(),
+        demo_blast_crate_entity(),
+        demo_anim_entity(),
+        demo_anim_object(),
+    };
+    for (entity_fields& firearm : demo_firearm_entities())
+        entities.push_back(std::move(firearm));
+    entities.push_back(demo_player_entity());
+    return entities;
+}
+
+entity_fields demo_player_entity()
+{
+    // Rested: the stamina stands at its top while the player stands.
+    entity_spawn_fields entity;
+    entity.stamina = 1;
+    return player_entity(CLSID_PLAYER, demo_player_id, "demo_player", demo_player_position, {}, entity);
+}
+
+bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra,
+                      demo_player player)
+{
+    std::vector<entity_fields> entities = demo_level_entities();
+    if (player == demo_player::left_out)
+        std::erase_if(entities, [](const entity_fields& fields) { return fields.spawn.id == demo_player_id; });
+    entities.insert(entities.end(), extra.begin(), extra.end());
+    return write_level(tree, demo_level_name,
+                       {.occlusion_stamp = demo_occlusion_stamp,
+                        .spawn_data = level_bin_data(level_startup({.track = demo_start_track,
+                                                                    .view_distance = 150,
+                                                                    .items = {demo_scope_id},
+                                                                    .environment = demo_environment_state()}),
+                                                     entities),
+                        .chunks = demo_level_render_chunks()}) &&
+           write_demo_level_render(level_folder(tree, demo_level_name));
+}
+
+namespace {
+
+collision_mesh_file two_room_collision()
+{
+    collision_mesh_file file;
+    file.level = true;
+    collision_mesh_record floor0;
+    floor0.shader = "static";
+    floor0.textures = "demo\\floor";
+    floor0.material = "concrete";
+    floor0.key = 0;
+    floor0.cooked = cooked_box({-6, -0.5f, 0}, {6, 0.5f, 5});
+    collision_mesh_record floor1 = floor0;
+    floor1.key = 1;
+    floor1.cooked = cooked_box({5, -0.5f, 0}, {5, 0.5f, 5});
+    file.meshes = {floor0, floor1};
+    return file;
+}
+
+} // namespace
+
+bool write_two_room_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& entities)
+{
+    const two_rooms rooms = two_room_level();
+    const std::filesystem::path folder = level_folder(tree, demo_level_name);
+    const std::string pf = prefetch_text({demo_crate_model});
+    return write_level(tree, demo_level_name,
+                       {.occlusion_stamp = 1,
+                        .spawn_data = level_bin_data(level_startup({.view_distance = 150, .environment = demo_environment_state()}), entities),
+                        .chunks = rooms.level_chunks}) &&
+           write_file(folder / "level.geom_pc", rooms.geometry) &&
+           write_file(folder / "level.pf", bytes(pf.begin(), pf.end())) &&
+           write_file(folder / "level.portals",
+                      portals_bytes(2, {rooms.door}, sound_occlusion_bytes(1, 2, {rooms.door}))) &&
+           write_file(folder / "level.nxcform33x", nxcform_file(two_room_collision()));
+}
+
+} // namespace vfx

@@ -1,0 +1,196 @@
+#pragma once
+// A level's files, as its folder "content\maps\<name>\" holds them:
+//
+//   "level"      the description: a chunk file; chunk 11 holds the u32
+//                occlusion stamp (a level without it has none)
+//   "level.bin"  a "levl" file (magic, raw size, one LZ4 packet) whose data
+//                is a tagged archive: the level's "startup" record, then the
+//                spawn list (the entity-list parameters and the array
+//                "entities")
+//
+//   vfx::level_files files{.occlusion_stamp = 7};
+//   files.spawn_data = vfx::level_bin_data(vfx::level_startup(), {vfx::static_prop_entity(...)});
+//   vfx::write_level(tree, "Oska\\000", files);
+//
+// Spawn lists come either field by field (entity_list_writer.h) or from the
+// objects a real registry made, saved with its own e_save
+// (registry_spawn_list), which tests use to hold the two against each
+// other.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/content_writers.h"
+#include "level/entity_list_writer.h"
+#include "level/script_writer.h"
+
+class entities_core;
+
+namespace vfx {
+
+inline constexpr u32 level_magic = 0x6C76656C;  // "levl"
+inline constexpr u32 occlusion_stamp_chunk = 11;
+
+// The description's chunks: chunk 11 with the stamp when there is one, then
+// the others in order.
+bytes level_description(std::optional<u32> occlusion_stamp, const std::vector<std::pair<u32, bytes>>& chunks = {});
+
+// A "levl" file of the data: packed as one LZ4 packet, or raw (the layout
+// older writers used) when `packed` is false.
+bytes level_file(const bytes& data, bool packed = true);
+
+// The archive of "level.bin": the "startup" record that `startup` writes
+// (none when it is empty), then the spawn list of the entities.
+bytes level_bin_data(const std::function<void(u_archive&)>& startup, const std::vector<entity_fields>& entities);
+
+// The same with the spawn list the registry saves (e_save) of the objects it
+// holds.
+bytes registry_spawn_list(entities_core& registry, const std::function<void(u_archive&)>& startup = {});
+
+struct level_files {
+    std::optional<u32> occlusion_stamp = std::nullopt;
+    // The data of "level.bin"; no file when empty.
+    bytes spawn_data = {};
+    // The data of "level.add.bin"; no file when empty.
+    bytes add_data = {};
+    // Further chunks of the description "level" (the render data's).
+    std::vector<std::pair<u32, bytes>> chunks = {};
+};
+
+// The folder <tree>/content/maps/<name>/ of a level (a '\' in the name
+// separates folders).
+std::filesystem::path level_folder(const std::filesystem::path& tree, const std::string& name);
+
+// Writes the level's files under <tree>/content/maps/<name>/ (a '\' in the
+// name separates folders). False, with a line on standard error, when a file
+// cannot be written.
+bool write_level(const std::filesystem::path& tree, const std::string& name, const level_files& files);
+
+// The demo's level "Oska\\000" (the menu level the program starts on): a
+// static prop, a typed zone, an effect object showing the demo body that
+// walks one step cycle from the start, an active animated-script entity,
+// which the level hands the player's control to, the demo ragdoll, a
+// breakable statue and the procedural body on its step (before the puppet
+// in the list). Its kinds' static data and the shared script
+// "demo_door" go into the configuration file.
+// Script graphs of reference blocks: "demo_logic" carries the level's own
+// graph, "demo_lamp" (attached to it) another, "demo_door" instances the
+// shared script, and the proxy "demo_group", which lists the door, carries
+// the script's blocks as a graph of its own.
+inline constexpr const char* demo_level_name = "Oska\\000";
+// The camera track the demo level starts with (camera_track_writer.h).
+inline constexpr const char* demo_start_track = "levels_tracks\\000_start";
+inline constexpr u16 demo_logic_id = 5, demo_lamp_id = 6, demo_door_id = 7, demo_group_id = 8;
+// The level graph's velocity check of the root walker (below): after
+// demo_check_wait_ms, and again after each such wait while it moves faster
+// than demo_rest_speed (m/s).
+inline constexpr u32 demo_check_wait_ms = 300;
+inline constexpr float demo_rest_speed = 0.05f;
+// At level start the level graph allows hints, echoes "demo: hints on" and
+// shows the hint demo_hint_key in demo_hint_rect (design units: x, y,
+// width, height), left of the checked parts of the frame.
+inline constexpr const char* demo_hint_key = "demo_screen_hint";
+inline constexpr float demo_hint_rect[4] = {40, 200, 260, 120};
+// The demo zone (zone type 1) and the demo effect, which scripts name.
+inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
+// The vortex ("FORCE_FIELD") of the demo level: a vertical capsule volume
+// at demo_vortex_position; its graph switches it on at level start and
+// retunes its tangential speed (p3) from the first value to the second
+// after demo_vortex_retune_ms.
+inline constexpr u16 demo_vortex_id = 9;
+inline constexpr float demo_vortex_position[3] = {-24, 0, 24};
+inline constexpr float demo_vortex_speed[2] = {4, 2};
+inline constexpr u32 demo_vortex_retune_ms = 3000;
+// The root walker: a second effect object showing the demo body, which
+// plays "walk_root" once at start, so that its root mover carries it
+// forward (+z) by the extracted root key, about 1.4 m, and it stays there.
+inline constexpr u16 demo_root_walker_id = 170;
+inline constexpr float demo_root_walker_position[3] = {-2, 0, -5};
+entity_fields demo_root_walker_entity();
+// The demo zone's form: a box of half size 1 about its origin (4, 0, 0),
+// half under the floor, so that a body resting on it lies 1 m up.
+restrictor_fields demo_zone_fields();
+// The walk zone "demo_walk_zone" (a plain zone, id 160): a box across the
+// first metres of the demo walk's step leg (demo_walk.h), a static zone
+// that the demo player walks into (demo_player_walk.h). The level's graph
+// hears it with a player trigger of one reaction, which echoes "demo:
+// entered" once, and an NPC trigger, whose graph path would log "Signal:
+// demo - npc entered" and stays silent.
+inline constexpr u16 demo_walk_zone_id = 160;
+inline constexpr float demo_walk_zone_position[3] = {-1.8f, 0, -3};
+entity_fields demo_walk_zone_entity();
+// The pool "demo_pool" ("O_WATERZONE", id 11): a water zone whose surface,
+// the top of its box (demo_pool_half_size about demo_pool_position), lies
+// 1 cm above the floor in front of the demo prop (x 11..19, z 10..14),
+// and mirrors it.
+inline constexpr u16 demo_pool_id = 11;
+inline constexpr float demo_pool_position[3] = {15, -0.49f, 12};
+inline constexpr float demo_pool_half_size[3] = {4, 0.5f, 2};
+entity_fields demo_pool_entity();
+// The procedural body "demo_proc_body" ("ANIMSCRIPT", id 0) showing the
+// model "proc_body" (skeleton_writer.h: proc_body_demo_files) across the
+// level's 0.2 m step (physics_writers.h: demo_step_centre), active: its
+// graph moves it and ground IK keeps it on the floor. Its id comes before
+// the puppet's, which loads after it, from the level and from saves, and
+// so takes the player's control.
+inline constexpr u16 demo_proc_body_id = 0;
+inline constexpr float demo_proc_body_position[3] = {6, 0, 6};
+entity_fields demo_proc_body_entity();
+// The row of four crates "demo_row_0" to "demo_row_3" (ids 120 to 123), from
+// demo_row_position along x.
+inline constexpr u16 demo_row_first_id = 120;
+inline constexpr float demo_row_position[3] = {-3, 0, 8};
+inline constexpr float demo_row_spacing = 2;
+// The ragdoll "demo_ragdoll" ("RAGDOLL", id 130) showing the skeletal model
+// of that name, standing at demo_ragdoll_position, not bound to sectors.
+inline constexpr u16 demo_ragdoll_id = 130;
+inline constexpr float demo_ragdoll_position[3] = {0, 0, 12};
+entity_fields demo_ragdoll_entity();
+// The breakable statue "demo_statue" ("O_ENTITY", id 140) showing the
+// skeletal model of that name at demo_statue_position: a physics entity
+// whose shell, one element of the ragdoll's 15 bones, breaks along the
+// skeleton once the wound impulse gathered on it passes
+// demo_statue_threshold.
+inline constexpr u16 demo_statue_id = 140;
+inline constexpr float demo_statue_position[3] = {8, 0, 12};
+inline constexpr float demo_statue_threshold = 40;
+entity_fields demo_statue_entity();
+// The player "demo_player" ("PLAYER", id 190) beside the puppet: it loads
+// after the puppet, which keeps the player's control; the player becomes
+// the level's player.
+inline constexpr u16 demo_player_id = 190;
+inline constexpr float demo_player_position[3] = {-6, 0, -2};
+entity_fields demo_player_entity();
+// The animated entity "demo_anim_entity" ("O_ANIM_ENTITY", id 200) and the
+// animated object "demo_anim_object" ("ANIM_OBJECT", id 201), both showing
+// the demo body, side by side behind the player's start: the demo's tools
+// start the entity's plan and the object's channels (demo_animations.h).
+inline constexpr u16 demo_anim_entity_id = 200, demo_anim_object_id = 201;
+inline constexpr float demo_anim_entity_position[3] = {-8, 0, -6};
+inline constexpr float demo_anim_object_position[3] = {-10, 0, -6};
+entity_fields demo_anim_entity();
+entity_fields demo_anim_object();
+void add_demo_level_static_data(chunk_file& config);
+script_graph demo_logic_graph();
+script_graph demo_lamp_graph();
+script_graph demo_door_script();
+std::vector<entity_fields> demo_level_entities();
+// The object with the script graph that `graph` makes as its own.
+entity_fields with_graph(entity_fields fields, script_graph (*graph)());
+// Whether the demo level places its player. A level without one has no
+// first-eye camera writing the view each frame: for tests that place the
+// engine's camera themselves.
+enum class demo_player { placed, left_out };
+// The demo level; `extra` objects follow the demo's own.
+bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra = {},
+                      demo_player player = demo_player::placed);
+// The demo level "000" replaced by the two rooms of two_room_level (render
+// data, "level.portals" with its sound block, a collision floor per room
+// whose material names its sector) holding only `entities`.
+bool write_two_room_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& entities);
+
+} // namespace vfx

@@ -1,0 +1,52 @@
+#pragma once
+// The demo's first-person arms: the view model "demo_arms" (a skeleton of a
+// root bone and the locator "pt_watch" on the wrist, a right forearm and
+// hand as one skin, textured "demo\arms"), its motions "idle" and "arms_time_in" (a
+// "_time_" motion) in the motion folder "demo_arms", their sequences, and
+// the player's arms record "content\scripts\player_arms.bin" (the view
+// model, its pose relative to the camera, the idle motion).
+//
+// Tools code: plain values in, bytes out; single-threaded.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/content_writers.h"
+#include "core/types.h"
+
+namespace vfx {
+
+class chunk_file;
+
+inline constexpr const char* demo_arms_model = "demo_arms";
+inline constexpr u32 demo_arms_skeleton_crc = 0xA4B50143u;
+// The skin's texture "demo\arms", one colour.
+inline constexpr const char* demo_arms_texture = "demo\\arms";
+inline constexpr u32 demo_arms_colour = 0xFFC8946E;
+
+// The arms' pose in hud space (rows right, up, forward, position; the eye
+// at the origin looking along +z): the forearm rises from the lower right
+// of the view toward its centre.
+struct arms_pose {
+    float rows[4][3];
+};
+arms_pose demo_arms_pose();
+
+// The record's fields, in its order.
+struct arms_record_fields {
+    std::string hud_model = demo_arms_model;
+    bool disable_hud_anim = false;
+    arms_pose pose = demo_arms_pose();
+    std::string idle = "idle";
+};
+bytes arms_record_bytes(const arms_record_fields& fields, u8 options = 0);
+
+// The files of the view model, by content path.
+std::vector<std::pair<std::string, bytes>> demo_arms_files();
+// The record and the sequences in the configuration file.
+void add_demo_arms_data(chunk_file& config);
+bool write_demo_arms(const std::filesystem::path& tree);
+
+} // namespace vfx
