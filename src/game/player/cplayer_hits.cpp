@@ -60,7 +60,7 @@ const cplayer::static_params::balance_set_rec& hit_balance(const cplayer& player
     return record && !record->balance_sets.empty() ? record->balance_set(player.difficulty_id()) : defaults;
 }
 
-const uobject* living(const gtl::weak_ptr<uobject>& object)
+const uobject* living_target(const gtl::weak_ptr<uobject>& object)
 {
     const uobject* found = object.get();
     return found && found->is_alive() ? found : nullptr;
@@ -170,7 +170,7 @@ void cplayer::reduce_health(const hit_info& h, float& value)
     const float dealt = std::min(h.power, value);
     const bool was_alive = is_alive() && !is_dying();
     base_npc::reduce_health(h, value);
-    const uobject* initiator = living(h.initiator);
+    const uobject* initiator = living_target(h.initiator);
     if (single_play() || !was_alive || !initiator || initiator == this)
         return;
     if (!received_damage)

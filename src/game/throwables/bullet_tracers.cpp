@@ -6,6 +6,7 @@
 
 #include "core/log/log.h"
 #include "core/math/matrix4.h"
+#include "core/math/object_math.h"
 #include "game/level/level_overlays.h"
 #include "game/throwables/bullet_server.h"
 #include "objects/base/uobject.h"
@@ -31,18 +32,13 @@ _vector unit_of(const _vector& v)
     return length > 0 ? _vector{v.x / length, v.y / length, v.z / length, 0} : v;
 }
 
-_vector cross(const _vector& a, const _vector& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0};
-}
-
 // Rows X, Y, d of the tracer basis about unit d, no translation. X lies in
 // the horizontal plane except for a vertical d, where it lies in x-y.
 _matrix basis_along(const _vector& d)
 {
     const bool vertical = std::fabs(std::fabs(d.y) - 1.0f) <= 1e-5f;
     const _vector x = unit_of(vertical ? _vector{-d.y, d.x, 0, 0} : _vector{d.z, 0, -d.x, 0});
-    return {x, cross(d, x), d, {0, 0, 0, 1}};
+    return {x, object_math::cross(d, x), d, {0, 0, 0, 1}};
 }
 
 _vector scaled(const _vector& v, float k)

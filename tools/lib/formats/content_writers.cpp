@@ -26,6 +26,7 @@
 #include "models/model_writer.h"
 #include "models/physics_model_writer.h"
 #include "models/physics_writers.h"
+#include "models/screen_writer.h"
 #include "game_data/player_class_writer.h"
 #include "models/sequence_writer.h"
 #include "graphics/shader_cache_writer.h"
@@ -198,6 +199,15 @@ bool write_demo_ragdoll(const std::filesystem::path& root)
     return true;
 }
 
+// The demo screen's model and mesh, which the news ticker draws on.
+bool write_demo_screen(const std::filesystem::path& root)
+{
+    for (const auto& [name, data] : demo_screen_files())
+        if (!write_file(root / "content" / "meshes" / name, data))
+            return false;
+    return true;
+}
+
 // The demo body's mesh files (its model is written beside the others).
 bool write_demo_body_meshes(const std::filesystem::path& root)
 {
@@ -285,7 +295,7 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "trail.model",
                       render_model_bytes(demo_trail_render_model())) &&
            write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
-           write_demo_weapon(root) && write_demo_arms(root);
+           write_demo_weapon(root) && write_demo_arms(root) && write_demo_screen(root);
 }
 
 } // namespace vfx

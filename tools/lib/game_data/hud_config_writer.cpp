@@ -160,6 +160,8 @@ hud_config demo_hud_config()
     c.nv_icon_not_lighted = item("demo\\sun", {0, 0, 48, 48}, 0xFFFF4040);
     c.pause_text_key = "$paused";
     c.game_news.font_name = "regular";
+    // Large enough to read on the demo screen from the capture's view.
+    c.game_news.font_size = 72;
     return c;
 }
 

@@ -9,6 +9,7 @@
 #include "formats/package_writer.h"
 #include "models/physics_model_writer.h"
 #include "models/physics_writers.h"
+#include "models/screen_writer.h"
 #include "formats/static_data_writer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
@@ -492,6 +493,8 @@ std::vector<entity_fields> demo_level_entities()
         demo_blast_crate_entity(),
         demo_anim_entity(),
         demo_anim_object(),
+        demo_screen_entity(),
+        demo_screen_news_entity(),
     };
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));

@@ -1,27 +1,45 @@
 // The HUD manager in the real engine on the packed demo content: its
 // configuration read at start-up, its frame step queued by the game's
 // frames, the console's menu mode, and its record in the game's saves, with
-// the demo level's placed player as the level's player. What the HUD draws
-// over the finished frame is checked by tools/frame_capture (hud_frame.png)
-// in scripts/run.sh.
+// the demo level's placed player as the level's player, and the news ticker
+// the level's graph starts on the demo screen, read back from the finished
+// frame. What the HUD draws over the finished frame is checked by
+// tools/frame_capture (hud_frame.png) in scripts/run.sh.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "game/hud/chudmanager.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/human.h"
+#include "objects/entities/entities_core.h"
+#include "models/screen_writer.h"
+#include "graphics/shader_cache_writer.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
+#include "support/target_pixels.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/benchmark.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
 
-class hud_engine : public support::demo_engine<&support::write_packed_demo_content> {
+// The demo content with the shader caches beside it, so that the frames
+// are drawn and can be read back.
+bool write_content_and_shaders(const std::string& root)
+{
+    return support::write_packed_demo_content(root) && vfx::write_demo_shaders(root);
+}
+
+class hud_engine : public support::demo_engine<&write_content_and_shaders> {
 protected:
     void SetUp() override
     {
@@ -96,6 +114,71 @@ TEST_F(hud_engine, the_games_save_carries_the_huds_counters_modes_and_flags)
     EXPECT_TRUE(hud->civil_mode());
     hud->add_floating(-1);
     hud->gas_mask_on(false);
+}
+
+
+// Samples across the face, its left edge first.
+constexpr int samples = 160;
+
+// The world point of sample `i` on the line the ticker's text runs along:
+// the screen's locator in front of its face, the text's design space one
+// model unit wide.
+_vector on_text_line(int i)
+{
+    const float side = vfx::demo_screen_side * vfx::demo_screen_scale;
+    const float x = vfx::demo_screen_position[0] - side / 2 + side * (float(i) + 0.5f) / float(samples);
+    const float y = vfx::demo_screen_position[1] + vfx::demo_screen_centre[1] * vfx::demo_screen_scale;
+    const float z = vfx::demo_screen_position[2] + vfx::demo_screen_centre[2] * vfx::demo_screen_scale - 0.01f;
+    return {x, y, z, 1};
+}
+
+// How bright the text makes each sample: the least of its three colours
+// (the screen's own skin is green, the text white).
+std::vector<int> text_line()
+{
+    std::vector<int> line(samples, 0);
+    for (int i = 0; i < samples; ++i) {
+        u8 rgba[4] = {};
+        if (support::read_pixel_at(on_text_line(i), urender::rtx_server_pc::clr, GL_UNSIGNED_BYTE, rgba))
+            line[size_t(i)] = std::min({rgba[0], rgba[1], rgba[2]});
+    }
+    return line;
+}
+
+// The first sample the text lights, or -1.
+int first_lit(const std::vector<int>& line, int threshold)
+{
+    for (int i = 0; i < samples; ++i)
+        if (line[size_t(i)] > threshold)
+            return i;
+    return -1;
+}
+
+// The player's eyes at (0, 1, 0) looking along +z, as the frame capture
+// places them: the demo screen stands ahead on the left.
+void look_from_the_row(cplayer& player)
+{
+    g_game->cameras->stop_tracks();
+    const _vector eye = player.eye_position();
+    _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    place.c = {player.xform.c.x - eye.x, 1 + player.xform.c.y - eye.y, player.xform.c.z - eye.z, 1};
+    player.force_transform(place, 0);
+    player.head_angles(0, 0, 0);
+    support::frames(3);
+}
+
+TEST_F(hud_engine, the_demo_level_graph_starts_the_ticker_and_the_hud_forward_pass_draws_the_hints_on_the_screen)
+{
+    look_from_the_row(*g_level->player()->dcast_cplayer());
+    uobject* screen = g_entities->e_find(str_shared("demo_screen")).get();
+    ASSERT_NE(screen, nullptr) << "the demo places its screen";
+    ASSERT_TRUE(screen->model && screen->model->control()) << "a skeletal model, whose locator places the text";
+    // Lit: brighter than the screen's green skin lets any sample be.
+    constexpr int lit = 150;
+    std::vector<int> line;
+    ASSERT_TRUE(support::frames_until([&] { return first_lit(line = text_line(), lit) >= 0; }, 200))
+        << "the hints are drawn on the screen's face: " << ::testing::PrintToString(line);
+    EXPECT_GT(std::count_if(line.begin(), line.end(), [](int v) { return v > lit; }), 8) << "a line of characters";
 }
 
 } // namespace
