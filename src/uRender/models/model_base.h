@@ -118,6 +118,14 @@ public:
         threading::scoped_lock<threading::spin_lock> hold(m_bounds_lock);
         return {bounding_box, bounding_sphere};
     }
+    // Sets the box and sphere under the bounds lock (the model's updater; a
+    // skeletal model's also for the hierarchy that holds its skins).
+    void write_bounds(const _aabb3& box, const _sphere& sphere)
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_bounds_lock);
+        bounding_box = box;
+        bounding_sphere = sphere;
+    }
 
     // The gatherer's occlusion cache, written by many gathering threads at
     // once: each a whole frame number, a lost update only repeats or skips
@@ -141,14 +149,6 @@ protected:
 
     // A hook the copy constructors and destructors of every kind call.
     void wait_for_shader() {}
-    // Sets the box and sphere under the bounds lock.
-    void write_bounds(const _aabb3& box, const _sphere& sphere)
-    {
-        threading::scoped_lock<threading::spin_lock> hold(m_bounds_lock);
-        bounding_box = box;
-        bounding_sphere = sphere;
-    }
-
     shader_ptr m_shader;
     str_shared m_name;
     mesh_ptr m_mesh;

@@ -227,8 +227,8 @@ u32 model_hierrarhy::get_f_count() const
 
 void model_hierrarhy::store_merged_box(const _aabb3& merged)
 {
-    bounding_box = aabb_valid(merged) ? merged : _aabb3{{0, 0, 0, 0}, {1, 1, 1, 0}};
-    bounding_sphere = sphere_around(bounding_box);
+    const _aabb3 box = aabb_valid(merged) ? merged : _aabb3{{0, 0, 0, 0}, {1, 1, 1, 0}};
+    write_bounds(box, sphere_around(box));
 }
 
 void model_hierrarhy::update_visy(const _matrix* xform)

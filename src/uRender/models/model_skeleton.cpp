@@ -245,8 +245,8 @@ void update_skins_visy(model_hierrarhy& target, const _matrix* xform)
         if (aabb_valid(skin->bounding_box))
             aabb_merge(merged, skin->bounding_box);
     }
-    target.bounding_box = aabb_valid(merged) ? merged : _aabb3{{0, 0, 0, 0}, {1, 1, 1, 0}};
-    target.bounding_sphere = sphere_around(target.bounding_box);
+    const _aabb3 box = aabb_valid(merged) ? merged : _aabb3{{0, 0, 0, 0}, {1, 1, 1, 0}};
+    target.write_bounds(box, sphere_around(box));
 }
 
 void model_skeleton::update_visy_mt(const _matrix* xform)
