@@ -14,6 +14,7 @@
 #include "uRender/lights/light_proxy.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -117,6 +118,10 @@ demo_tracer_burst fire_demo_tracer_burst(void (*frame)(), u32 shots, int frame_l
     }
     const u32 drawn_before = g_level->bullets->tracers_drawn();
     gun->ammo_loaded(std::min(shots, gun->magazine_size()));
+    // The shots' frames run at a tenth of the game's speed: a frame of a
+    // loaded machine can take 200 ms, in which a bullet at full speed
+    // leaves the view before it is drawn.
+    engine.timing().slowmo_debug(0.1f);
     for (u32 i = 0; i < shots && gun->ammo_loaded() > 0; ++i) {
         // The camera's place this frame: the shots leave a hand's width
         // before it, so their tracers pass the view.
@@ -131,6 +136,7 @@ demo_tracer_burst fire_demo_tracer_burst(void (*frame)(), u32 shots, int frame_l
             burst.flashed = gun->light && (gun->light->data.flags & urender::light_flags::enabled) != 0;
         frame();
     }
+    engine.timing().slowmo_debug(1);
     for (int count = 0; count < frame_limit && g_level->bullets->pending_count() > 0; ++count)
         frame();
     burst.tracers = g_level->bullets->tracers_drawn() - drawn_before;
