@@ -5,6 +5,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/urandom.h"
+#include "game/cgame/hit_stats.h"
 #include "game/items/player_items.h"
 #include "game/player/player_brain_unit.h"
 #include "game/player/player_static_params.h"
