@@ -369,7 +369,8 @@ TEST_F(player_look, angle_differences_wrap_and_cut)
 }
 
 int s_lock_calls = 0;
-struct lock_listener {
+// A callback's target keeps its low bits free for the callback's marks.
+struct alignas(8) lock_listener {
     void finished() { ++s_lock_calls; }
 };
 
