@@ -181,29 +181,33 @@ TEST_F(game_commands, start_up_registers_the_game_commands_and_bindings)
     const u32 code = compression::crc32(target, std::strlen(target));
     EXPECT_NE(serializable_calltarget_registry_instance().function(code), nullptr);
 
-    // The player's saved call targets, each bound to its own method.
+    // The player's saved call targets, each bound to its own method, which
+    // a saved callback aimed at another kind of object never reaches.
     using function = serializable_callback::function_type;
     const std::pair<const char*, function> targets[] = {
-        {"cplayer:activate_addon", serializable_callback::function_of<&cplayer::activate_addon>()},
-        {"cplayer:replace_gasmask", serializable_callback::function_of<&cplayer::replace_gasmask>()},
-        {"cplayer:new_nearest_item", serializable_callback::function_of<&cplayer::new_nearest_item>()},
-        {"cplayer:action_charger", serializable_callback::function_of<&cplayer::action_charger>()},
-        {"cplayer:popup_devices_delay", serializable_callback::function_of<&cplayer::popup_devices_delay>()},
-        {"cplayer:popup_weapons_delay", serializable_callback::function_of<&cplayer::popup_weapons_delay>()},
-        {"cplayer:show_fast_drop", serializable_callback::function_of<&cplayer::show_fast_drop>()},
-        {"cplayer:action_nightvision", serializable_callback::function_of<&cplayer::action_nightvision>()},
-        {"cplayer:action_gasmask", serializable_callback::function_of<&cplayer::action_gasmask>()},
-        {"cplayer:action_map", serializable_callback::function_of<&cplayer::action_map>()},
-        {"cplayer:show_throwing_wpn", serializable_callback::function_of<&cplayer::show_throwing_wpn>()},
-        {"cplayer:do_update_textures", serializable_callback::function_of<&cplayer::do_update_textures>()},
+        {"cplayer:activate_addon", &call_on_player<&cplayer::activate_addon>},
+        {"cplayer:replace_gasmask", &call_on_player<&cplayer::replace_gasmask>},
+        {"cplayer:new_nearest_item", &call_on_player<&cplayer::new_nearest_item>},
+        {"cplayer:action_charger", &call_on_player<&cplayer::action_charger>},
+        {"cplayer:popup_devices_delay", &call_on_player<&cplayer::popup_devices_delay>},
+        {"cplayer:popup_weapons_delay", &call_on_player<&cplayer::popup_weapons_delay>},
+        {"cplayer:show_fast_drop", &call_on_player<&cplayer::show_fast_drop>},
+        {"cplayer:action_nightvision", &call_on_player<&cplayer::action_nightvision>},
+        {"cplayer:action_gasmask", &call_on_player<&cplayer::action_gasmask>},
+        {"cplayer:action_map", &call_on_player<&cplayer::action_map>},
+        {"cplayer:show_throwing_wpn", &call_on_player<&cplayer::show_throwing_wpn>},
+        {"cplayer:do_update_textures", &call_on_player<&cplayer::do_update_textures>},
         {"cplayer:vs_actor_movement_reset_cb",
-         serializable_callback::function_of<&cplayer::vs_actor_movement_reset_cb>()},
+         &call_on_player<&cplayer::vs_actor_movement_reset_cb>},
     };
     const callback_registry& registry = serializable_calltarget_registry_instance();
     for (const auto& [name, method] : targets) {
         EXPECT_EQ(registry.function(compression::crc32(name, u32(std::strlen(name)))), method) << name;
         EXPECT_TRUE(registry.valid(method, serializable_callback::kind_object)) << name << " restores onto objects";
     }
+    gtl::intrusive_ptr<uobject> prop(new uobject);
+    for (const auto& [name, method] : targets)
+        method(prop.get());
 }
 
 TEST_F(game_commands, registering_again_keeps_the_values)

@@ -16,6 +16,7 @@
 #include "game/npc/base_npc_cameras.h"
 #include "game/cameras/ccamera_base.h"
 #include "game/player/cplayer_look.h"
+#include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
@@ -63,22 +64,16 @@ u32 input_now() { return engine.timing().engine_time(); }
 timer_queue& timers() { return engine.timing().queue(); }
 
 template <auto Method>
-serializable_callback timer_of(cplayer& player)
-{
-    return serializable_callback::bind<Method>(&player, serializable_callback::mark_object);
-}
-
-template <auto Method>
 void schedule(cplayer& player, u32 delay_ms)
 {
-    timers().add(timer_of<Method>(player), input_now() + delay_ms);
+    timers().add(player_callback<Method>(player), input_now() + delay_ms);
 }
 
 // True when the timer was pending (a tap).
 template <auto Method>
 bool cancel(cplayer& player)
 {
-    return timers().remove(timer_of<Method>(player));
+    return timers().remove(player_callback<Method>(player));
 }
 
 bool inventory_action(const cplayer& player, int action, u32 flags)

@@ -28,7 +28,7 @@ template <auto Method>
 bool register_target(const char* name)
 {
     return serializable_calltarget_registry_instance().append(
-        name, serializable_callback::function_of<Method>(), serializable_callback::kind_object);
+        name, &call_on_player<Method>, serializable_callback::kind_object);
 }
 
 // In this order: a save names each by its name's code.

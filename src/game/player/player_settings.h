@@ -8,9 +8,29 @@
 
 #include <vector>
 
+#include "core/archive/serializable_callback.h"
 #include "game/player/player_static_params.h"
+#include "objects/base/cplayer.h"
 
 class u_archive;
+
+// The code of the player's saved call target `Method`: a saved callback
+// names its target only as a world object, so the call reaches the method
+// only when that object is a player, and does nothing to any other.
+template <auto Method>
+void call_on_player(void* target)
+{
+    if (cplayer* player = static_cast<uobject*>(target)->dcast_cplayer())
+        (player->*Method)();
+}
+
+// The callback calling `Method` on `player`, as the registry knows it.
+template <auto Method>
+serializable_callback player_callback(cplayer& player)
+{
+    return serializable_callback(static_cast<uobject*>(&player), serializable_callback::mark_object,
+                                 &call_on_player<Method>);
+}
 
 // The most records a balance set holds: its count is 16 bits.
 constexpr u32 balance_set_max_records = 65535;
