@@ -349,7 +349,10 @@ bool motion_runtime_data::update(u32 step_start, u32 now, update_context& contex
         if ((flags & looped) && cur_time_f > 4.0f * total_time_f)
             restart();
     }
-    return fades(dt);
+    const bool faded = fades(dt);
+    if (drop_overflow() && ended)
+        *ended = 1;
+    return faded;
 }
 
 void motion_runtime_data::update_events_only(u32 step_start, u32 now, update_context& context, int* ended) const
@@ -836,6 +839,25 @@ bool motion_runtime_data::numbers() const
             return false;
     // "No tag will fire" is the largest float, a number; NaN is not.
     return !std::isnan(e_time_to_fire);
+}
+
+bool motion_runtime_data::drop_overflow()
+{
+    float* times[] = {&cur_time_f, &prev_time_f, &total_time_f, &end_time_f, &inv_end_time_f,
+                      &amount,     &accrue,      &falloff,      &speed};
+    bool dropped = false;
+    for (float* t : times)
+        if (!std::isfinite(*t)) {
+            *t = 0;
+            dropped = true;
+        }
+    if (std::isnan(e_time_to_fire)) {
+        e_time_to_fire = never;
+        dropped = true;
+    }
+    if (dropped)
+        flags = u8(flags & ~playing);
+    return dropped;
 }
 
 void motion_runtime_data::clamp_event(u32 tag_count)

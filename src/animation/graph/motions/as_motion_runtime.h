@@ -244,6 +244,11 @@ struct motion_runtime_data : runtime_data {
     // Whether the loaded times are numbers, and whether the length and the
     // end lie after the start (else the block starts the motion again).
     bool numbers() const;
+    // Sets the times and weights a step has carried past the floats (a
+    // loaded record of huge numbers stepped on) to 0 and stops the play:
+    // saved, they would be no numbers, which a load refuses. True when one
+    // had.
+    bool drop_overflow();
     bool lasts() const { return total_time_f > 0.0f && end_time_f > 0.0f; }
     // A loaded next tag past the tags becomes the tag count.
     void clamp_event(u32 tag_count);
