@@ -125,7 +125,6 @@ void cui_game_news::activate(const gtl::weak_ptr<uobject>& object)
         m_transform = screen->xform;
         m_model = screen->model;
     }
-    m_hints_ready = false;
     load_hints_as_news();
 }
 
@@ -174,7 +173,6 @@ void cui_game_news::load_hints_as_news()
     }
     for (u32 k = 1; k < hints.size(); ++k)
         std::swap(hints[k], hints[draw_below(k + 1)]);
-    m_hints_ready = !hints.empty();
     hold locked(m_lock);
     m_hints = std::move(hints);
 }
@@ -196,7 +194,7 @@ u_vector<cui_game_news::news_record> cui_game_news::news() const
 u_vector<cui_game_news::news_record> cui_game_news::take_news_for_draw()
 {
     hold locked(m_lock);
-    if (m_hints_ready && m_news.empty() && !m_hints.empty()) {
+    if (m_news.empty() && !m_hints.empty()) {
         for (const locale& hint : m_hints)
             (void)m_news.push_back({hint, {zone_start(), -0.01f}});
         m_hints.release();

@@ -114,7 +114,6 @@ private:
     std::atomic<u32> m_start_time{0};
     gtl::weak_ptr<uobject> m_object;
     gtl::intrusive_ptr<urender::font> m_font;
-    bool m_hints_ready = false;
 
     mutable threading::mutex m_lock{"news_lock"};
     // The screen object's world transform at the last update.
