@@ -3160,6 +3160,19 @@ void static_motion_state_seeds(seed_folder& seeds)
                                  out.w_fp32(0, "cur_time_f", "fp32", 0.25f);
                              });
     seeds.add("anim_state", cut);
+    // A sound record at a speed near the floats' end (the state on pin 2
+    // idle), saved long before the runner's last update: the first step
+    // carries its time past the floats.
+    vfx::state_active idle;
+    idle.process = 0;
+    idle.current = leaf_record(7);
+    vfx::runner_head long_ago = running_head();
+    long_ago.stored_time = 0xFEFFFFFEu;
+    seeds.add("anim_state", holder_state(anim_state_pins, &idle, false, false, 0xFFFFFFFFu, {}, {}, long_ago,
+                                         [](u_archive& out) {
+                                             vfx::write_no_p2p(out);
+                                             vfx::write_static_motion_state(out, 40, 0.25f, 1.0f, 1.329228e36f, 0x03);
+                                         }));
 }
 
 // Dynamic motion records over the target's walk and one-frame motion:
