@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
+#include "game/items/inventory.h"
 #include "game/player/player_new.h"
+#include "game/weapons/weapon.h"
+#include "support/level_doubles.h"
+#include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
@@ -259,6 +264,120 @@ TEST(player_new, the_shot_and_reload_counters_share_one_word)
     player.net_word |= 0x00FF;
     player.net_shot_count(0);
     EXPECT_EQ(player.net_word & 0x00FF, 0xFF) << "the other bits stay";
+}
+
+// ---- a remote copy's weapon ----
+
+// A weapon that writes down its trigger presses and releases, reloads and
+// flags.
+class peer_weapon final : public weapon {
+public:
+    bool action(u32 kind, u32 flags, u32) override
+    {
+        if (kind == 29)
+            trigger.push_back(flags == 1 ? 'P' : 'R');
+        return true;
+    }
+    void net_reloads() override { ++reloads; }
+    void net_pump(bool on) override { pump = on; }
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+    std::string trigger;
+    int reloads = 0;
+    bool pump = false;
+};
+
+class held_weapon final : public inventory {
+public:
+    weapon* active_weapon(int) const override { return held; }
+    weapon* held = nullptr;
+};
+
+class remote_player final : public player_new {
+public:
+    ::inventory* player_inventory() const override { return const_cast<held_weapon*>(&items); }
+    held_weapon items;
+};
+
+// One frame of the peer's word on the copy; while the copy's trigger is
+// held its weapon fires one shot a frame (as its shots' traces count).
+void frame(remote_player& copy, u16 word, u8 slot = 22)
+{
+    copy.apply_state(word, slot, 0, 0, 0, 0, 0);
+    if (copy.remote_trigger)
+        copy.net_shots = u8(copy.net_shots + 1);
+}
+
+// The peer's three shots (its counter from 5 to 0) are three shots here:
+// one press per shot fired, a release once caught up, nothing more while
+// the counters agree; a jump of more than four shots is taken as it is;
+// without a weapon that can take them the shots wait.
+TEST(player_new, a_remote_copy_fires_the_shots_its_peer_fired)
+{
+    namespace bs = player_body_state;
+    const struct {
+        u8 own, peer;
+        bool armed;
+        u32 weapon_slot;
+        u8 word_slot;
+        const char* trigger;
+        u8 after;
+        const char* what;
+    } cases[] = {
+        {5, 0, true, 1, 22, "PRPRPR", 0, "three shots past the counter's wrap"},
+        {5, 5, true, 1, 22, "", 5, "counters agree"},
+        {0, 5, true, 1, 22, "", 5, "five shots behind: taken as they are"},
+        {5, 0, false, 1, 22, "", 5, "no weapon: the shots wait"},
+        {5, 0, true, player_new::machete_slot, 22, "", 5, "the machete's slot"},
+        {5, 0, true, 1, 2, "", 5, "the word names another slot"},
+        {5, 0, true, 2, 2, "PRPRPR", 0, "the word names the weapon's slot"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        remote_player copy;
+        copy.health = 1;
+        peer_weapon gun;
+        gun.slot = c.weapon_slot;
+        copy.items.held = c.armed ? &gun : nullptr;
+        copy.net_shots = c.own;
+        const u16 word = u16(bs::idle | u32(c.peer) << 13);
+        for (int i = 0; i < 8; ++i)
+            frame(copy, word, c.word_slot);
+        EXPECT_EQ(gun.trigger, c.trigger) << "P a press, R a release";
+        EXPECT_EQ(copy.net_shots & 7, c.after);
+        EXPECT_EQ(copy.net_shot_count(), c.after) << "the stored word carries the copy's own counter";
+        EXPECT_FALSE(copy.remote_trigger);
+    }
+}
+
+// Two reloads between two packets (1 to 3) are one reload; the aim, pump
+// and add flags follow the word; the level's own player repeats nothing.
+TEST(player_new, a_remote_copy_reloads_and_aims_with_its_peer)
+{
+    namespace bs = player_body_state;
+    remote_player copy;
+    copy.health = 1;
+    peer_weapon gun;
+    copy.items.held = &gun;
+    frame(copy, u16(bs::idle | 1u << 8));
+    const int first = gun.reloads;
+    frame(copy, u16(bs::idle | 3u << 8 | bs::aiming | bs::pump));
+    frame(copy, u16(bs::idle | 3u << 8 | bs::aiming | bs::pump));
+    EXPECT_EQ(gun.reloads - first, 1);
+    EXPECT_NE(gun.flags_active & inventory_item_object::aiming_flag, 0u);
+    EXPECT_TRUE(gun.pump);
+    frame(copy, u16(bs::idle | 3u << 8));
+    EXPECT_EQ(gun.flags_active & inventory_item_object::aiming_flag, 0u);
+    EXPECT_FALSE(gun.pump);
+
+    support::level_double level;
+    level.control_entity(&copy);
+    g_level = &level;
+    frame(copy, u16(bs::idle | 2u << 13 | 2u << 8));
+    g_level = nullptr;
+    EXPECT_EQ(gun.trigger, "") << "the control entity fires by its own keys";
+    EXPECT_EQ(gun.reloads - first, 1);
 }
 
 } // namespace player_new_cases
