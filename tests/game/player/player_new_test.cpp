@@ -294,11 +294,81 @@ public:
     weapon* held = nullptr;
 };
 
-class remote_player final : public player_new {
+// Not final: uobject_t makes the object kind of it.
+class remote_player : public player_new {
 public:
     ::inventory* player_inventory() const override { return const_cast<held_weapon*>(&items); }
     held_weapon items;
 };
+
+// A weapon whose press fires one shot at once, as its trace counts it on
+// its holder.
+class shooting_weapon final : public weapon {
+public:
+    bool action(u32 kind, u32 flags, u32) override
+    {
+        if (kind == 29 && flags == 1 && holder) {
+            holder->net_shots = u8(holder->net_shots + 1);
+            ++shots;
+        }
+        return true;
+    }
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+    human* holder = nullptr;
+    int shots = 0;
+};
+
+class senders_level final : public support::level_double {
+public:
+    uobject* player() const override { return own; }
+    uobject* own = nullptr;
+};
+
+// The level's player runs crouched with half its health after three
+// shots; its record reaches another peer's copy, whose own frames show it
+// crouched and running, fire its three shots (the copy's counter from 5 to
+// 0) and read its health as the byte 127.
+TEST(player_new, a_remote_copy_shows_what_its_peer_sent_through_its_own_frames)
+{
+    namespace ps = player_state;
+    level_test::manual_clock clock;
+    clock.advance(2000);
+    gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> sender(new uobject_t<player_new, 0, 25>);
+    gtl::intrusive_ptr<uobject_t<remote_player, 0, 25>> copy(new uobject_t<remote_player, 0, 25>);
+    senders_level level;
+    level.own = sender.get();
+    level.control_entity(sender.get());
+    g_level = &level;
+    sender->health = 0.5f;
+    sender->net_shots = 8;  // three shots past 5: 0 modulo 8
+    sender->state_real = ps::crouch | ps::forward;  // as its frame applied it
+    sender->player_animation(sender->state_real, 2, 0, 0);
+    shooting_weapon gun;
+    gun.holder = copy.get();
+    copy->items.held = &gun;
+    copy->health = 1;
+    copy->net_shots = 5;
+
+    _matrix at = copy->xform;
+    for (int i = 0; i < 6; ++i) {
+        gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage);
+        sender->net_export(out, {0, 0, 0});
+        ASSERT_EQ(out->size(), 13);
+        EXPECT_EQ(u8(out->begin()[9]), 127) << "health 0.5 as one byte";
+        copy->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size())), {0, 0, 0}, 0);
+        clock.advance(60);
+        copy->update_xform(60, at);
+    }
+    g_level = nullptr;
+    EXPECT_EQ(copy->state_real & (ps::crouch | ps::moving | ps::walk | ps::sprint), ps::crouch | ps::forward)
+        << "crouched and running";
+    EXPECT_EQ(gun.shots, 3);
+    EXPECT_EQ(copy->net_shots & 7, 0);
+    EXPECT_FALSE(copy->remote_trigger) << "released once caught up";
+    EXPECT_NEAR(copy->health, 0.498f, 0.001f);
+}
 
 // One frame of the peer's word on the copy; while the copy's trigger is
 // held its weapon fires one shot a frame (as its shots' traces count).
