@@ -165,7 +165,7 @@ void player_new::apply_state(u16 word, u8 slot, float speed, float yaw, float an
         const char* prefix = word & bs::crouched ? "crouch_" : "";
         char name[32];
         std::snprintf(name, sizeof name, "%s%s", prefix, body_action_name(word & bs::action_mask));
-        const str_shared action(name);
+        const str_shared action = trans_action(str_shared(name));
         if (!(action == m_body_action)) {
             m_body_action = action;
             direct_request(action);

@@ -354,6 +354,10 @@ public:
     {
         return child && (child->dcast_ragdoll() || child->dcast_base_npc());
     }
+    // The body action the player's graph plays for `name`: standing and
+    // moving, with or without a gun, are one "move" (and "crouch_move"
+    // crouched); any other name as it is.
+    static str_shared trans_action(const str_shared& name);
     // The commands stop (keeping crouch when asked) and so does the state.
     void stop(bool keep_crouch);
     // Crouch and stand by the commands (when the state is not there yet);
@@ -434,6 +438,10 @@ public:
     // The die-end listeners once each, then the final step when none is
     // left (else when the last has gone, from update_state).
     void die_end() override;
+    // The kill's helpers go to the game's assist triggers: every enemy
+    // besides the killer in the received damage, with its share of it
+    // (only for a living enemy killer and some damage received).
+    void report_kill_assists(const uobject* killer) const;
     // The money heap of network games and the inventory's drop.
     virtual void die_end_final();
     bool resurrect() override;

@@ -193,6 +193,28 @@ TEST(player_state, the_single_play_core_carries_the_difficulty_between_levels)
     g_level = nullptr;
 }
 
+TEST(player_state, standing_and_moving_are_one_body_action)
+{
+    const struct {
+        const char* name;
+        const char* want;
+    } cases[] = {
+        {"idle", "move"},
+        {"idle_gun", "move"},
+        {"move", "move"},
+        {"move_gun", "move"},
+        {"crouch_idle", "crouch_move"},
+        {"crouch_move", "crouch_move"},
+        {"crouch_idle_gun", "crouch_move"},
+        {"crouch_move_gun", "crouch_move"},
+        {"jumpback", "jumpback"},
+        {"crouch_landing", "crouch_landing"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(cplayer::trans_action(str_shared(c.name)).c_str(), c.want) << c.name;
+}
+
 // A trigger that writes down what it heard, and may unlink itself or
 // another trigger from its call.
 class state_trigger final : public vs::itrigger_player_state {
