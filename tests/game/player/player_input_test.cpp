@@ -62,6 +62,26 @@ protected:
     test_player player;
 };
 
+// The frame plays the key records queued for the player that are due, in
+// their order; one due later waits for a later frame.
+TEST_F(player_input, the_frame_plays_the_queued_keys_that_are_due)
+{
+    const u32 now = engine.timing().engine_time();
+    using record = cnet_input::input_record;
+    ASSERT_TRUE(player.netinput_stage(record{1, 0, 0, now, cnet_input::kind_press}));
+    ASSERT_TRUE(player.netinput_stage(record{12, 0, 0, now, cnet_input::kind_press}));
+    ASSERT_TRUE(player.netinput_stage(record{1, 0, 0, now + 5, cnet_input::kind_release}));
+    ASSERT_TRUE(player.netinput_export(0));
+    _matrix at = player.xform;
+    player.update_xform(16, at);
+    EXPECT_EQ(player.state_target, ps::forward | ps::crouch) << "both presses, in order";
+    EXPECT_EQ(player.queued_input().size(), 1u);
+    clock.advance(5);
+    player.update_xform(16, at);
+    EXPECT_EQ(player.state_target, ps::crouch) << "the release, once due";
+    EXPECT_TRUE(player.queued_input().empty());
+}
+
 TEST_F(player_input, movement_keys_set_and_clear_their_command_bits)
 {
     const struct {
