@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "formats/content_writers.h"
@@ -18,6 +19,8 @@
 #include "support/level_doubles.h"
 #include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
+#include "objects/base/object_doubles.h"
+#include "uRender/front/server.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "level/level_state_writers.h"
@@ -264,6 +267,44 @@ TEST(player_new, the_shot_and_reload_counters_share_one_word)
     player.net_word |= 0x00FF;
     player.net_shot_count(0);
     EXPECT_EQ(player.net_word & 0x00FF, 0xFF) << "the other bits stay";
+}
+
+// The body's graph takes the speed while it moves; a stop (or a sharp turn)
+// holds "move_speed" at 0 until the walk-to-idle signal.
+TEST(player_new, a_stop_holds_the_bodys_speed_at_0_until_its_walk_ends)
+{
+    level_test::manual_clock clock;
+    object_test::model_server render;
+    urender::server* previous = g_render;
+    g_render = &render;
+    {
+        gtl::intrusive_ptr<player_new> body(new player_new);
+        body->health = 1;
+        auto bones = std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root"});
+        bones->scripted = true;
+        for (const char* name : {"move_speed", "move_yaw", "ang_speed", "crouch", "player_aim"})
+            ASSERT_TRUE(bones->model->skeleton->params.push_back({str_shared(name)}));
+        body->model = new object_test::test_model("body", std::move(bones));
+        body->on_create_model();
+        ASSERT_EQ(body->graph_values().size(), 5u);
+        const str_shared speed("move_speed"), yaw("move_yaw");
+        namespace bs = player_body_state;
+        body->apply_state(bs::move, 22, 2, 0.5f, 0, 0, 0);
+        EXPECT_EQ(body->body_value(speed, -1), 2.0f);
+        EXPECT_EQ(body->body_value(yaw, -1), 0.5f);
+        body->apply_state(bs::idle, 22, 0.05f, 0.5f, 0, 0, 0);
+        EXPECT_EQ(body->body_value(speed, -1), 0.0f) << "a stop";
+        EXPECT_TRUE(body->stop_flag);
+        body->on_signal(str_shared("walk2idle_l"));
+        EXPECT_FALSE(body->stop_flag);
+        body->apply_state(bs::move, 22, 3, 0.5f, 0, 0, 0);
+        EXPECT_EQ(body->body_value(speed, -1), 3.0f);
+        body->apply_state(bs::move, 22, 3, 0.5f + 2.0f, 0, 0, 0);
+        EXPECT_EQ(body->body_value(speed, -1), 0.0f) << "a turn past a quarter";
+        EXPECT_EQ(body->body_value(yaw, -1), 0.5f) << "the yaw stays";
+        body->on_delete_model();
+    }
+    g_render = previous;
 }
 
 // ---- a remote copy's weapon ----
