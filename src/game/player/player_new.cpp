@@ -171,7 +171,10 @@ void player_new::apply_state(u16 word, u8 slot, float speed, float yaw, float an
             direct_request(action);
         }
     }
-    if (is_alive() && !(g_level && g_level->controlled_entity() == this))
+    // Only a copy of another peer's player repeats the word's weapon
+    // state: the level's own player (also while the control is elsewhere)
+    // made that state itself.
+    if (is_alive() && !player_movement::is_local(*this) && g_level->controlled_entity() != this)
         remote_weapon_effects(word, slot);
     net_word = word;
 

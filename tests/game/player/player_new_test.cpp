@@ -329,6 +329,14 @@ public:
     bool pump = false;
 };
 
+// A level whose player is another object (or none): its players are
+// copies of other peers' players.
+class senders_level final : public support::level_double {
+public:
+    uobject* player() const override { return own; }
+    uobject* own = nullptr;
+};
+
 class held_weapon final : public inventory {
 public:
     weapon* active_weapon(int) const override { return held; }
@@ -359,12 +367,6 @@ public:
     const str_shared& debug_name() const override { return str_shared::empty; }
     human* holder = nullptr;
     int shots = 0;
-};
-
-class senders_level final : public support::level_double {
-public:
-    uobject* player() const override { return own; }
-    uobject* own = nullptr;
 };
 
 // The level's player runs crouched with half its health after three
@@ -444,6 +446,8 @@ TEST(player_new, a_remote_copy_fires_the_shots_its_peer_fired)
         {5, 0, true, 1, 2, "", 5, "the word names another slot"},
         {5, 0, true, 2, 2, "PRPRPR", 0, "the word names the weapon's slot"},
     };
+    senders_level level;
+    g_level = &level;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         remote_player copy;
@@ -460,6 +464,7 @@ TEST(player_new, a_remote_copy_fires_the_shots_its_peer_fired)
         EXPECT_EQ(copy.net_shot_count(), c.after) << "the stored word carries the copy's own counter";
         EXPECT_FALSE(copy.remote_trigger);
     }
+    g_level = nullptr;
 }
 
 // Two reloads between two packets (1 to 3) are one reload; the aim, pump
@@ -467,6 +472,8 @@ TEST(player_new, a_remote_copy_fires_the_shots_its_peer_fired)
 TEST(player_new, a_remote_copy_reloads_and_aims_with_its_peer)
 {
     namespace bs = player_body_state;
+    senders_level level;
+    g_level = &level;
     remote_player copy;
     copy.health = 1;
     peer_weapon gun;
@@ -482,13 +489,16 @@ TEST(player_new, a_remote_copy_reloads_and_aims_with_its_peer)
     EXPECT_EQ(gun.flags_active & inventory_item_object::aiming_flag, 0u);
     EXPECT_FALSE(gun.pump);
 
-    support::level_double level;
     level.control_entity(&copy);
-    g_level = &level;
     frame(copy, u16(bs::idle | 2u << 13 | 2u << 8));
-    g_level = nullptr;
     EXPECT_EQ(gun.trigger, "") << "the control entity fires by its own keys";
     EXPECT_EQ(gun.reloads - first, 1);
+    level.control_entity(nullptr);
+    level.own = &copy;
+    frame(copy, u16(bs::idle | 2u << 13 | 1u << 8 | bs::aiming));
+    EXPECT_EQ(gun.trigger, "") << "nor does the level's player while the control is elsewhere";
+    EXPECT_EQ(gun.flags_active & inventory_item_object::aiming_flag, 0u);
+    g_level = nullptr;
 }
 
 } // namespace player_new_cases
