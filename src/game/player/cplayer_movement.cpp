@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/math/matrix.h"
 #include "core/math/object_math.h"
@@ -440,6 +441,20 @@ void update_stamina(cplayer& p, float dt)
 } // namespace player_movement
 
 // ---- the animation's signals ----
+
+str_shared cplayer::trans_action(const str_shared& name)
+{
+    static const str_shared standing[] = {str_shared("idle"), str_shared("idle_gun"), str_shared("move"),
+                                          str_shared("move_gun")};
+    static const str_shared crouched[] = {str_shared("crouch_idle"), str_shared("crouch_move"),
+                                          str_shared("crouch_idle_gun"), str_shared("crouch_move_gun")};
+    static const str_shared move("move"), crouch_move("crouch_move");
+    if (std::find(std::begin(standing), std::end(standing), name) != std::end(standing))
+        return move;
+    if (std::find(std::begin(crouched), std::end(crouched), name) != std::end(crouched))
+        return crouch_move;
+    return name;
+}
 
 void cplayer::on_signal(const str_shared& name)
 {

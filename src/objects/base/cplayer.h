@@ -39,6 +39,7 @@ class inventory_item;
 class player_items;
 namespace vs {
 class block;
+class itrigger_player_state;
 }
 
 // The bits of the player's movement state word (cplayer::state_real).
@@ -290,8 +291,10 @@ public:
     bool automove() const { return automove_dt > 0.001f; }
     // A scripted walk to `pos` within `time` seconds; with `queue`, while a
     // walk runs, the point is queued after it (not when the queue is full).
+    // With `respect_camera_lock` the request is dropped while the camera
+    // lock holds the view (camera_lock_holds_view). False when dropped.
     // (game/player/cplayer_update.cpp)
-    void automove(const _vec3<float>& pos, float time, bool queue);
+    bool automove(const _vec3<float>& pos, float time, bool queue, bool respect_camera_lock = false);
     // One step of the walk: the capsule moves the share of the way the
     // frame gives; a finished walk takes the queue's next point.
     void update_automove(u32 delta_ms);
@@ -320,9 +323,29 @@ public:
     // The commands move the local player's capsule (0 ms: the human's
     // step alone), then the vitals step and the human's step run.
     void update_xform(u32 dt, _matrix& xform) override;
-    // Makes `state` the movement state; the local player's camera tracks
-    // follow the change.
+    // Makes `state` the movement state; for the local player the camera
+    // tracks follow the change and the state listeners hear it, in the
+    // order they joined, as (old, new) movement masks
+    // (player_movement::movement_mask).
     void apply_state_real(u32 state);
+    // The script's player-state triggers (entity_triggers.h): each joins
+    // when it links and leaves when it unlinks (the last takes its place).
+    // A listener may leave from its own call.
+    u_vector16<vs::itrigger_player_state*> state_listeners;
+    void add_state_listener(vs::itrigger_player_state* listener);
+    void remove_state_listener(vs::itrigger_player_state* listener);
+    // The body's animation from the movement: the local player's frame
+    // (the state, its speed and direction, the turn rate) and a remote
+    // copy's (its transform now). The player's class supplies them
+    // (player_new); a bare player animates nothing.
+    virtual void player_animation(u32 state, float speed, float yaw, float turn)
+    {
+        (void)state, (void)speed, (void)yaw, (void)turn;
+    }
+    virtual void network_animation(const _matrix& now) { (void)now; }
+    // A remote copy's luminosity and (while it lives) health follow its
+    // interpolated network state.
+    void take_interpolated_vitals();
     // A teleport: the body's, then the commands stop (keeping crouch) and
     // the local player's sprint track stops at once.
     void force_transform(const _matrix& m, int flag) override;
@@ -331,6 +354,10 @@ public:
     {
         return child && (child->dcast_ragdoll() || child->dcast_base_npc());
     }
+    // The body action the player's graph plays for `name`: standing and
+    // moving, with or without a gun, are one "move" (and "crouch_move"
+    // crouched); any other name as it is.
+    static str_shared trans_action(const str_shared& name);
     // The commands stop (keeping crouch when asked) and so does the state.
     void stop(bool keep_crouch);
     // Crouch and stand by the commands (when the state is not there yet);
@@ -411,6 +438,10 @@ public:
     // The die-end listeners once each, then the final step when none is
     // left (else when the last has gone, from update_state).
     void die_end() override;
+    // The kill's helpers go to the game's assist triggers: every enemy
+    // besides the killer in the received damage, with its share of it
+    // (only for a living enemy killer and some damage received).
+    void report_kill_assists(const uobject* killer) const;
     // The money heap of network games and the inventory's drop.
     virtual void die_end_final();
     bool resurrect() override;
@@ -571,6 +602,10 @@ public:
     void lock_camera(uobject* target, u16 point, bool centre, const serializable_callback& callback);
     void stop_locking_camera(bool call);
     void check_lock_camera();
+    // Whether the lock holds the view now: centring, or locked onto a
+    // living target with a free-look timeout that ran out since the last
+    // look input.
+    bool camera_lock_holds_view() const;
     void restart_locking_camera();
     // The angles towards the lock's point; unchanged when it is too near.
     void update_camera_target(float& pitch, float& yaw) const;
