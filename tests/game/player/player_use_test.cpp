@@ -164,6 +164,19 @@ TEST_F(player_use, the_keys_choose_use_alternative_use_and_take)
     player->use_blocked = false;
 }
 
+TEST_F(player_use, the_bound_use_key_begins_on_press_and_ends_on_release)
+{
+    auto thing = offered();
+    constexpr int use_action = 35;
+    EXPECT_TRUE(player->rcv_key_press(use_action, 0, 0, 0));
+    EXPECT_EQ(thing->seen, "sb");
+    EXPECT_TRUE(player->flags1 & player_flags1::use_key_held);
+    EXPECT_TRUE(player->rcv_key_release(use_action, 0, 0, 0));
+    EXPECT_EQ(thing->seen, "sbxe");
+    EXPECT_FALSE(player->flags1 & player_flags1::use_key_held);
+    EXPECT_TRUE(player->flags1 & player_flags1::use_key_released);
+}
+
 TEST_F(player_use, only_the_control_entity_selects)
 {
     auto thing = offered();
