@@ -65,12 +65,23 @@ public:
     }
     void take_task(inventory_item* item) override { tasks.push_back(item); }
     weapon* active_weapon(int) const override { return active; }
+    void notify_busy(bool busy) override { busy_told += busy ? '1' : '0'; }
+    const u_vector<gtl::weak_ptr<uobject>>* find_keepsakes(u32 slot) const override
+    {
+        asked_keepsakes = slot;
+        return &keepsakes;
+    }
+    void destroy_keepsakes(u32 slot) override { destroyed_keepsakes = slot; }
 
     std::vector<std::pair<u32, inventory_item*>> items;
     u32 room = 1;
     uobject* taken_from = nullptr;
     std::vector<inventory_item*> tasks;
     weapon* active = nullptr;
+    std::string busy_told;
+    u_vector<gtl::weak_ptr<uobject>> keepsakes;
+    mutable u32 asked_keepsakes = 0;
+    u32 destroyed_keepsakes = 0;
 };
 
 class use_player final : public cplayer {
@@ -324,6 +335,72 @@ TEST_F(weapon_use, the_special_item_decides_busy_and_what_may_change)
     EXPECT_EQ(next.calls, "toggle ");
     EXPECT_EQ(gun->current_state(), 57) << "waits for the change";
     (void)gun->set_parent(object_ref(), parent_context{});
+}
+
+TEST_F(weapon_use, busy_notices_keepsakes_and_equal_items_go_through_the_owner)
+{
+    gun->notify_busy(true);
+    EXPECT_FALSE(gun->need_notify_busy_for()) << "no owner inventory";
+    EXPECT_EQ(gun->find_keepsakes(0), nullptr);
+    EXPECT_EQ(items.busy_told, "") << "dropped without an owner";
+
+    (void)gun->set_parent(user, parent_context{});
+    gun->notify_busy(true);
+    gun->notify_busy(false);
+    EXPECT_EQ(items.busy_told, "10");
+    gtl::intrusive_ptr<weapon_object> held(new weapon_object);
+    held->params = &record;
+    items.active = held.get();
+    struct row {
+        const char* what;
+        u32 held_left_hand;
+        bool told;
+    } rows[] = {
+        {"the active weapon's left hand holds another slot", 7, true},
+        {"this weapon is the active weapon's left-hand item", 2, false},
+    };
+    for (const row& r : rows) {
+        held->left_hand_slot = r.held_left_hand;
+        EXPECT_EQ(gun->need_notify_busy_for(), r.told) << r.what;
+    }
+    items.active = nullptr;
+    EXPECT_TRUE(gun->need_notify_busy_for()) << "no active weapon";
+
+    gun->left_hand_slot = 19;
+    EXPECT_EQ(gun->find_keepsakes(1), &items.keepsakes);
+    EXPECT_EQ(items.asked_keepsakes, 19u) << "the special item's slot";
+    EXPECT_EQ(gun->find_keepsakes(0), &items.keepsakes);
+    EXPECT_EQ(items.asked_keepsakes, 2u) << "the weapon's own slot";
+    gun->destroy_keepsakes();
+    EXPECT_EQ(items.destroyed_keepsakes, 2u);
+    player->health = 0;
+    EXPECT_EQ(gun->find_keepsakes(0), nullptr) << "no living parent";
+    player->health = 1;
+    gun->left_hand_slot = weapon::slot_none;
+
+    EXPECT_TRUE(gun->is_equal_item(held.get())) << "the same kind";
+    weapon::static_params other_record;
+    gtl::intrusive_ptr<weapon_object> other(new weapon_object);
+    other->params = &other_record;
+    EXPECT_FALSE(gun->is_equal_item(other.get())) << "another kind";
+    EXPECT_FALSE(gun->is_equal_item(player.get())) << "no weapon";
+    EXPECT_FALSE(gun->is_equal_item(nullptr));
+    (void)gun->set_parent(object_ref(), parent_context{});
+}
+
+TEST_F(weapon_use, a_special_item_change_queues_the_new_slot)
+{
+    gun->special_slot_target(4);
+    gun->special_slot_target(7);
+    gun->change_special_item_no_weapon(5);
+    ASSERT_EQ(gun->special_targets.size(), 1u) << "the queue starts again";
+    EXPECT_EQ(gun->special_slot_target(), 5u);
+    EXPECT_EQ(gun->target_state(), 58) << "the change's end";
+
+    gun->do_hack_state(0);
+    gun->special_slot_target(4);
+    gun->change_special_item(19);
+    EXPECT_EQ(gun->special_slot_target(), 19u);
 }
 
 } // namespace weapon_use_test
