@@ -266,9 +266,12 @@ bool press_movement(cplayer& p, int action)
     case input_action::use:
     case act::rui:
     case act::hui:
+        p.flags1 = u8((p.flags1 | player_flags1::use_key_held) & ~player_flags1::use_key_released);
+        p.start_using(action == act::rui, action == act::hui);
+        return true;
     case act::drop:
-        // Using objects and dropping belong to the pickup, not built yet:
-        // the key is taken so that nothing else acts on it.
+        // Dropping belongs to the inventory, not built yet: the key is
+        // taken so that nothing else acts on it.
         return true;
     default:
         return false;
@@ -362,6 +365,7 @@ bool release_movement(cplayer& p, int action)
     case act::rui:
     case act::hui:
         p.flags1 |= player_flags1::use_key_released;
+        p.finish_using(action == act::rui, action == act::hui);
         return true;
     default:
         return false;

@@ -459,22 +459,12 @@ str_shared cplayer::trans_action(const str_shared& name)
 void cplayer::on_signal(const str_shared& name)
 {
     human::on_signal(name);
-    namespace pm = player_movement;
     static const str_shared jump_start_begin("jump_start_begin"), jump_landing_end("jump_landing_end"),
         evade_started("evade_started"), evade_finished("evade_finished");
-    const cplayer::static_params& c = pm::params_of(*this);
     if (name == jump_start_begin) {
-        const u32 env = pm::environment(*this);
-        if (env == mov_control::env_jump)
-            start_track(c.jump_in_track, 0, -1);
-        else if (env == mov_control::env_fall)
-            start_track(c.fall_in_track, 0, -1);
+        jump_in();
     } else if (name == jump_landing_end) {
-        if (pm::is_local(*this)) {
-            stop_track(c.jump_in_track, -1);
-            stop_track(c.jump_idle_track, c.jump_idle_track_falloff);
-        }
-        start_track(c.jump_out_track, 0, -1);
+        jump_end();
     } else if (name == evade_started) {
         evade_start();
     } else if (name == evade_finished) {

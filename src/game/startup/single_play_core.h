@@ -10,11 +10,13 @@
 // network properties outlive the levels and saves the process loads. The player keeps the game difficulty there
 // (cplayer::difficulty_property), the diary the notes read.
 //
-// Use events: the host's explode, arm and disarm events (modes 5 to 7) are
-// queued by send_use and applied in the serial step, in the order sent, to
-// the target's net_explode, net_arm or net_disarm; arm and disarm need a
-// live actor, an explosion does not. The other modes tell peers of a use
-// already made here, so single play has nothing to apply for them.
+// Use events: a player's uses (modes 0 to 4) and the host's explode, arm
+// and disarm events (modes 5 to 7) are queued by send_use and applied in the
+// serial step, in the order sent. A use reaches the object's use_begin,
+// use_end, both, use_replace, or use_begin then use_take, only while its
+// user is a living player; explode, arm and disarm reach net_explode,
+// net_arm or net_disarm, arm and disarm with a live actor, an explosion
+// without. An event whose object is gone by then is dropped.
 //
 // Threads: the game and main threads set properties (console lines,
 // scripts); the loader reads them while a level loads, when no frame runs.
@@ -43,7 +45,8 @@ public:
     // The record's property list holds ids below this.
     static constexpr u32 property_limit = 0xFFFF;
 
-    // Queues modes 5 to 7 (logged and dropped when the queue cannot grow).
+    // Queues modes 0 to 7 (logged and dropped when the queue cannot grow);
+    // the others (call-outs) go to peers, which single play has none of.
     void send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, euse_mode mode,
                   u8 extra) override;
     // The base's work, then the use events queued before it began; those

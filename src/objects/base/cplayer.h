@@ -492,8 +492,42 @@ public:
     // Not exclusive; with `reuse` a track already found by `tag` is taken.
     // The track is found by `tag` and gets `factor`.
     icamera_track* start_track(const str_shared& name, bool reuse, const str_shared& tag, float factor);
+    // Not exclusive; the track gets `factor`.
+    icamera_track* start_track(const str_shared& name, float factor);
     void stop_track(const str_shared& name, float fade);
     bool is_track_started(const str_shared& name) const;
+    // The jump and landing tracks (game/player/cplayer_use.cpp): the
+    // physics environment 3 is a jump, 2 a fall.
+    void jump_in();
+    void jump_idle();
+    void jump_end();
+    // jump_end_track with the landing speed's place between the track's
+    // two speeds, at least 0.2.
+    void finish_landing(float speed);
+
+    // ---- using objects (game/player/cplayer_use.cpp) ----
+    // The use keys: "use", or with rui (67) the item's use, with hui (68)
+    // its alternative use.
+    void start_using(int rui, int hui);
+    void finish_using(int rui, int hui);
+    // Begins the use of the nearest item: the object is told
+    // net_use_alt, net_use_use or net_use_begin once, unless it answers a
+    // reason (the useless-item sound and hint) or is in the used ring.
+    void on_use_begin(int use, int take_with_addon);
+    // Ends it (net_use_take or net_use_end when it had begun and abort is
+    // 0); the nearest item is dropped.
+    void on_use_end(int no_end_call, int take, int abort, int flag);
+    // For the level's control entity only.
+    void on_use_selected(int flag);
+    void on_use_unselected(int flag);
+    bool already_used(const uobject* object) const;
+    // The objects used last; `used_next` is the entry written next.
+    static constexpr u32 used_ring_size = 8;
+    gtl::weak_ptr<uobject> used_ring[used_ring_size];
+    u8 used_next = 0;
+    bool use_selected_now = false;
+    // Use is not possible at all.
+    bool use_blocked = false;
 
     // The platform the player stands on moved it by this much (the movement
     // takes it up).
