@@ -145,9 +145,25 @@ public:
     virtual u32 missile_hit_type() const { return 5; }
     // The kind's saveable callback that runs on_pin_to_static.
     virtual serializable_callback on_pin_to_static_cb() = 0;
+    // Whether the thrower keeps a copy of a thrown object (single play).
+    virtual bool need_clone() const { return true; }
     virtual void stop_trace_particles() {}
 
     // ---- the throw -------------------------------------------------------
+    // A counted throw: unless `no_count` or the player's unlimited-ammunition
+    // flag, "count" drops by one (staying at 0); then fire_me.
+    void throw_me(const gtl::weak_ptr<uobject>& by, float speed, bool no_count);
+    // The throw request: in single play the thrower keeps a copy (when the
+    // kind asks for one); the item is marked released, the missile is
+    // throwing, the owner's detach from its parent is queued; `by` is
+    // credited with its hits and `speed` flies it.
+    void fire_me(const gtl::weak_ptr<uobject>& by, float speed);
+    // The queued detach is being carried out: performs the requested throw
+    // (when `perform`), sets the kind's group, ends "_throwing" and, when
+    // asked, deactivates the item unless it is hidden. Nothing unless
+    // throwing.
+    void on_before_independent(const _vec3<float>& angular_velocity, float speed, bool perform, bool deactivate_item,
+                               u32 timer_ms);
     // Performs a throw from the thrower's fire position: deadline `timer`
     // ms ahead (0 none; saturating), dispersion, start pose, velocity of
     // "_fly_speed", else `speed`, else "msl_speed", plus the share of the

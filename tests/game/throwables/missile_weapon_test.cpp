@@ -13,6 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
 #include "core/strings/u_identifier.h"
+#include "game/player/ps_actor_flags.h"
 #include "game/throwables/missile_weapon.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -32,6 +33,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/timer_queue.h"
+#include "vEdiroz/game/inventory_item.h"
 
 namespace missile_weapon_test {
 
@@ -77,10 +79,15 @@ public:
     bool alive = true;
 };
 
-class thrown final : public uobject, public missile_weapon {
+class thrown final : public uobject, public missile_weapon, public inventory_item {
 public:
     thrown() : missile_weapon(static_cast<uobject&>(*this)) {}
     cphysics_shell* slow_physics_shell() const override { return body; }
+    inventory_item* dcast_inventory_item() override { return this; }
+    bool can_take() const override { return true; }
+    u32 units() const override { return u32(count); }
+    void smart_deactivate() override { ++deactivated; }
+    int deactivated = 0;
     serializable_callback on_pin_to_static_cb() override
     {
         return serializable_callback::bind<&thrown::do_on_pin_to_static>(this, serializable_callback::mark_object);
@@ -451,6 +458,51 @@ TEST(missile_weapon, a_cut_save_leaves_the_missile_at_rest)
     scene.m.load_active(*in, 27);
     EXPECT_EQ(scene.m.missile_state(), missile_weapon::ms_rest);
     EXPECT_FALSE(scene.m.throwing);
+}
+
+// A counted throw lowers "count" unless told not to, the player's
+// unlimited ammunition is on or it is 0 already; the request marks the
+// item released and credits the thrower; the detach performs it once.
+TEST(missile_weapon, a_throw_request_counts_marks_and_is_performed_once_on_the_detach)
+{
+    struct {
+        s32 count;
+        bool no_count;
+        u32 actor_flags;
+        s32 left;
+    } cases[] = {{3, false, 0, 2}, {0, false, 0, 0}, {3, true, 0, 3}, {3, false, ps_actor::unlimited_ammo, 3}};
+    const u32 saved_flags = ps_actor_flags;
+    for (const auto& c : cases) {
+        throw_scene scene;
+        scene.m.count = c.count;
+        ps_actor_flags = c.actor_flags;
+        scene.m.throw_me(gtl::weak_ptr<uobject>(scene.hand.get()), 7, c.no_count);
+        EXPECT_EQ(scene.m.count, c.left) << c.count << " " << c.no_count << " " << c.actor_flags;
+        EXPECT_TRUE(scene.m.throwing);
+        EXPECT_TRUE(scene.item->release_marked());
+        EXPECT_EQ(scene.m.initiator.get(), scene.hand.get());
+        EXPECT_FLOAT_EQ(scene.m.fly_speed, 7);
+        EXPECT_EQ(scene.m.update_type(), 0u) << "no flight step while throwing";
+    }
+    ps_actor_flags = saved_flags;
+
+    throw_scene scene;
+    scene.m.on_before_independent({0, 0, 1}, -1, true, true, 3000);
+    EXPECT_EQ(scene.m.missile_state(), missile_weapon::ms_rest) << "no request, no throw";
+    scene.m.fire_me(gtl::weak_ptr<uobject>(scene.hand.get()), -1);
+    scene.m.on_before_independent({0, 0, 1}, -1, true, true, 3000);
+    EXPECT_EQ(scene.m.missile_state(), missile_weapon::ms_flying);
+    EXPECT_FALSE(scene.m.throwing);
+    EXPECT_EQ(scene.m.timer, engine.timing().engine_time() + 3000);
+    EXPECT_EQ(scene.item->deactivated, 1);
+    EXPECT_NEAR(scene.shell.spin.z, 1, 1e-6f);
+
+    throw_scene held;
+    held.m.fire_me(gtl::weak_ptr<uobject>(held.hand.get()), -1);
+    held.m.on_before_independent({0, 0, 0}, -1, false, false, 0);
+    EXPECT_EQ(held.m.missile_state(), missile_weapon::ms_rest) << "asked not to perform";
+    EXPECT_FALSE(held.m.throwing);
+    EXPECT_EQ(held.item->deactivated, 0);
 }
 
 // ---- the flight through a world of boxes -------------------------------------------------------
