@@ -118,6 +118,9 @@ bool has_mark(const game_material::bullet_desc& desc) { return desc.mark.mark_co
 void missile_weapon::update_xform(float dt)
 {
     (void)dt;
+    // The state and the deadline are read and ended under the lock too: a
+    // contact replay on the game thread may end the flight meanwhile.
+    threading::scoped_lock<threading::mutex> hold(m_flight_lock);
     if (timer != 0 && engine.timing().engine_time() >= timer) {
         deactivate_missile();
         return;
@@ -422,9 +425,9 @@ u32 missile_weapon::hit(const hit_info& h)
         body->put_to_sleep();
         return 1;
     }
+    threading::scoped_lock<threading::mutex> hold(m_flight_lock);
     if (m_state != ms_flying && contact_state != 1)
         return 0;
-    threading::scoped_lock<threading::mutex> hold(m_flight_lock);
     const _vector contact = {h.point.x, h.point.y, h.point.z, 1};
     bool handled = contact_inside_stuck_target(contact);
     if (!handled) {

@@ -18,8 +18,10 @@
 // Threads: the flight step (update_xform) runs in the entity scheduler's
 // update of the owner, which may be a task-pool worker; contact hits (hit)
 // come on the game thread. Both hold m_flight_lock (the recursive mutex
-// "missile_weapon") around the whole of process_flying, so last_pos and the
-// pin records it writes change only under it. The throw, the persistence
+// "missile_weapon") around the whole of process_flying and their checks of
+// the flight state before it, so last_pos, the state, the deadline,
+// contact_state and the pin records change only under it while a flight
+// can be stepped. The throw, the persistence
 // functions and the pin callback (run by the engine's timer queue) take no
 // lock: the object model runs them while no flight step of the owner runs.
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
@@ -698,6 +699,21 @@ TEST_F(missile_flight, a_dead_npc_close_to_a_wall_is_pinned_to_it)
     }
 }
 
+// A sticking missile stays in the body it hits, held in the hit bone.
+TEST_F(missile_flight, a_sticking_missile_stays_in_the_body_it_hits)
+{
+    npc_target& npc = add_npc(3, 50);
+    add_wall(3.5f);
+    fly_to(8);
+    EXPECT_EQ(missile.missile_state(), missile_weapon::ms_rest);
+    EXPECT_EQ(missile.stuck_target.get(), &npc);
+    EXPECT_EQ(item->parent.get(), &npc);
+    EXPECT_EQ(shell.group, missile_weapon::held_group);
+    EXPECT_TRUE(shell.is_kinematic);
+    ASSERT_EQ(npc.hits.size(), 1u);
+    EXPECT_EQ(missile.pin_pending(), missile_weapon::pending_pin::none) << "a live NPC is not pinned";
+}
+
 // The pin of an NPC that is gone when it comes due moves nothing: the wall
 // record was never filled for it. One whose element cannot be read is
 // logged and not moved.
@@ -763,6 +779,31 @@ TEST_F(missile_flight, contacts_replay_a_short_segment_and_slow_missiles_are_lai
     EXPECT_NEAR(shell.pose.k.x, 1, 1e-5f);
     EXPECT_NEAR(shell.pose.j.y, 1, 1e-5f);
     EXPECT_FLOAT_EQ(shell.pose.c.y, 2);
+}
+
+// The flight step on a worker and contact replays on the game thread take
+// turns on the segment start: every contact leaves its own segment behind.
+TEST_F(missile_flight, a_worker_steps_the_flight_while_the_game_thread_replays_contacts)
+{
+    missile.throw_dir = {0, 0, 1, 0};
+    missile.throw_pos = {0, 0, 0, 1};
+    missile.missile_state(missile_weapon::ms_flying);
+    missile.contact_state = 1;
+    item->xform.c = {0, 0, 30, 1};
+    std::thread worker([this] {
+        for (u32 i = 0; i < 500; ++i)
+            missile.update_xform(0.016f);
+    });
+    hit_info contact;
+    contact.type = hit_info::type_collision;
+    for (u32 i = 0; i < 500; ++i) {
+        contact.point = {0, 0, 1 + float(i % 20)};
+        EXPECT_EQ(missile.hit(contact), 0u);
+    }
+    worker.join();
+    missile.update_xform(0.016f);
+    EXPECT_FLOAT_EQ(missile.last_pos.z, 30);
+    EXPECT_EQ(missile.missile_state(), missile_weapon::ms_flying);
 }
 
 } // namespace missile_weapon_test
