@@ -4,6 +4,7 @@
 // physics contacts.
 #include <cmath>
 
+#include "animation/skeleton/skeleton.h"
 #include "core/containers/shell_sort.h"
 #include "core/fs/compression.h"
 #include "core/log/log.h"
@@ -109,6 +110,16 @@ matrix_43T impact_pose(const _vector& at, const _vector& normal)
     _matrix pose;
     calc_hit_xform(at, normal, pose);
     return matrix4::to_43T(pose);
+}
+
+// The world frame of the target's bone: its skeleton's transform carried
+// by the target's; the target's own without a skeleton or a bone.
+_matrix bone_frame(uobject& target, u16 bone)
+{
+    uskeleton::skeleton* skeleton = target.skeleton();
+    if (!skeleton || bone == missile_weapon::no_bone)
+        return target.xform;
+    return object_math::product(matrix4::from_43T(skeleton->attp_transform(bone, 0)), target.xform);
 }
 
 bool has_mark(const game_material::bullet_desc& desc) { return desc.mark.mark_count != 0; }
@@ -237,10 +248,8 @@ void missile_weapon::process_dynamic(rq_data& data, const game_material::bullet_
     if (has_mark(desc)) {
         // The mark goes where the missile met the body, in the body's (and,
         // when known, the bone's) frame.
-        _matrix frame = target.xform;
-        if (uskeleton::skeleton* skeleton = target.skeleton(); skeleton && bone != no_bone)
-            frame = object_math::product(matrix4::from_43T(skeleton->attp_transform(bone, 0)), target.xform);
-        const _matrix to_local = target.dcast_isoft_entity() ? object_math::identity_matrix : matrix4::inverse(frame);
+        const _matrix to_local =
+            target.dcast_isoft_entity() ? object_math::identity_matrix : matrix4::inverse(bone_frame(target, bone));
         game_material::mtl_set_bulletmark(desc.mark, transform_point(data.point, to_local),
                                           transform_direction(normal, to_local), params().wallmark_size,
                                           gtl::weak_ptr<uobject>(&target), bone);
@@ -271,9 +280,7 @@ void missile_weapon::do_attach(const rq_data& data, uobject& target, u16 bone)
 {
     if (!params().can_attach)
         return;
-    _matrix bone_world = target.xform;
-    if (uskeleton::skeleton* skeleton = target.skeleton(); skeleton && bone != no_bone)
-        bone_world = object_math::product(matrix4::from_43T(skeleton->attp_transform(bone, 0)), target.xform);
+    const _matrix bone_world = bone_frame(target, bone);
     _matrix pose;
     calc_penetrate_mat(pose, data.flown, 0, data.origin, data.direction, data.result().distance,
                        dir_of(data.result().normal));
