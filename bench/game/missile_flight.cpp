@@ -52,12 +52,13 @@ struct scene : bench::world_first {
         // a height within the boxes' so that the database finds them near.
         for (u32 i = 0; i < missile_count; ++i) {
             gtl::intrusive_ptr<flying_missile> m = new flying_missile;
-            m->params(&params);
+            missile_weapon& missile = *m;
+            missile.params(&params);
             const float x = float(i % (props_per_side - 1)) * spacing + spacing / 2;
             const float y = -0.4f + 0.8f * float(i % 16) / 16;
             const float z = float(i % 23) * 0.5f;
             m->xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}};
-            m->throw_pos = m->last_pos = {x, y, z - 0.5f, 1};
+            missile.throw_pos = missile.last_pos = {x, y, z - 0.5f, 1};
             missiles.push_back(m);
         }
     }

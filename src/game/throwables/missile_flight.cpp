@@ -37,10 +37,7 @@ using missile_vectors::plus;
 using missile_vectors::point;
 using missile_vectors::vec3_of;
 
-// Dynamic and static forms.
-constexpr u32 flight_options = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
 constexpr u32 flight_entities = 48;
-constexpr u32 contact_entities = 2;
 // A contact is replayed as a segment this far either side of it (m).
 constexpr float contact_reach = 0.3f;
 // Below this speed (m/s) a bounce off an NPC leaves the velocity alone.
@@ -166,7 +163,7 @@ void missile_weapon::process_flying(const _vector& position)
     ray.origin = vec3_of(data.origin);
     ray.dir = vec3_of(data.direction);
     ray.range = length;
-    ray.options = flight_options;
+    ray.options = missile_weapon::ray_options;
     ray.query_flags = flight_entities;
     uspatial::ray_query(ray, fastdelegate::MakeDelegate<&result_appender::append>(&appender),
                         fastdelegate::MakeDelegate<&missile_test_callback::call>(&filter));
@@ -405,8 +402,8 @@ bool missile_weapon::contact_inside_stuck_target(const _vector& contact) const
     ray.origin = vec3_of(contact);
     ray.dir = vec3_of(object_math::scaled(throw_dir, -1.0f));
     ray.range = object_math::length3(minus(last_pos, contact));
-    ray.options = flight_options;
-    ray.query_flags = contact_entities;
+    ray.options = missile_weapon::ray_options;
+    ray.query_flags = missile_weapon::probe_entities;
     return uspatial::ray_test(ray, nullptr, fastdelegate::MakeDelegate<&result_tester::call>(&tester));
 }
 

@@ -34,9 +34,6 @@ using missile_vectors::plus;
 using missile_vectors::point;
 using missile_vectors::vec3_of;
 
-// Dynamic and static forms; entity mask 2.
-constexpr u32 start_check_options = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
-constexpr u32 start_check_entities = 2;
 
 // Nothing but the owner lies between the fire position and a start point.
 bool start_point_clear(uobject& owner, const _vector& from, const _vector& to)
@@ -46,8 +43,8 @@ bool start_point_clear(uobject& owner, const _vector& from, const _vector& to)
     ray.origin = vec3_of(from);
     ray.dir = vec3_of(unit_row(way));
     ray.range = object_math::length3(way);
-    ray.options = start_check_options;
-    ray.query_flags = start_check_entities;
+    ray.options = missile_weapon::ray_options;
+    ray.query_flags = missile_weapon::probe_entities;
     return !uspatial::ray_test(ray, nullptr, gtl::weak_ptr<uobject>(&owner));
 }
 

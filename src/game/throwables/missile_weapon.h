@@ -64,6 +64,10 @@ public:
     static constexpr u32 pin_delay_ms = 120;
     // A pinned NPC ends this far short of the wall (m).
     static constexpr float pin_rest_gap = 0.25f;
+    // The missile's rays ask dynamic and static forms; the start-point
+    // and contact checks ask entity mask 2.
+    static constexpr u32 ray_options = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
+    static constexpr u32 probe_entities = 2;
     // Segments shorter than this (m) are not queried.
     static constexpr float min_segment = 0.1f;
 
