@@ -77,6 +77,7 @@ void single_play_core::update_serial()
 {
     net_core::update_serial();
     apply_uses();
+    apply_throws();
 }
 
 void single_play_core::apply_uses()
@@ -145,6 +146,7 @@ void single_play_core::apply_use(const use_event& event)
 void single_play_core::clear_events()
 {
     net_core::clear_events();
+    clear_throws();
     threading::scoped_lock<threading::spin_lock> hold(m_use_lock);
     m_uses.clear();
 }

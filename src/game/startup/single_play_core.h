@@ -18,10 +18,17 @@
 // net_arm or net_disarm, arm and disarm with a live actor, an explosion
 // without. An event whose object is gone by then is dropped.
 //
+// Throw events: send_throw queues a throw by the level's player (any
+// thrower while the multiplayer mode is 1) as the wire would carry it (the
+// time cut to 16 bits, the speed to a half float); the serial step finds
+// both objects again, asks the thrown one's can_be_thrown and runs its
+// net_throw, in the order sent.
+//
 // Threads: the game and main threads set properties (console lines,
 // scripts); the loader reads them while a level loads, when no frame runs.
-// Any thread that updates objects may queue a use event (under m_use_lock);
-// the serial step applies them on the main thread.
+// Any thread that updates objects may queue a use event (under m_use_lock)
+// or a throw event (under m_throw_lock); the serial step applies them on
+// the main thread.
 
 #include "network/net_core.h"
 
@@ -56,6 +63,11 @@ public:
     void clear_events() override;
     u32 uses_queued();
 
+    u32 send_throw(const gtl::weak_ptr<uobject>& thrower, const gtl::weak_ptr<uobject>& thrown,
+                   const _vec3<float>& origin, const _vec3<float>& angles, u32 time, int f0, int f1, int f2, int f3,
+                   int f4, float speed) override;
+    u32 throws_queued();
+
 private:
     struct use_event {
         gtl::weak_ptr<uobject> user;
@@ -71,4 +83,20 @@ private:
 
     threading::spin_lock m_use_lock;
     u_vector<use_event> m_uses;
+
+    struct throw_event {
+        gtl::weak_ptr<uobject> thrower;
+        gtl::weak_ptr<uobject> thrown;
+        _vec3<float> origin;
+        _vec3<float> angles;
+        u32 time;
+        u8 flags;
+        float speed;
+    };
+    void apply_throws();
+    static void apply_throw(const throw_event& event);
+    void clear_throws();
+
+    threading::spin_lock m_throw_lock;
+    u_vector<throw_event> m_throws;
 };

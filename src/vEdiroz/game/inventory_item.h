@@ -76,4 +76,17 @@ public:
     virtual void toggle_on_off() {}
     virtual void switch2_no_hud_idle() {}
     virtual void left_hand_end() {}
+
+    // ---- thrown items ----
+    // Released: the item was let go by a throw and flies on its own.
+    // Consumed: its units went into an item of the same kind on pick-up.
+    // Set by the thrown kinds; the inventory reads them. Game thread.
+    void release_mark(bool on) { m_released = on; }
+    bool release_marked() const { return m_released; }
+    void consumed_mark(bool on) { m_consumed = on; }
+    bool consumed_marked() const { return m_consumed; }
+
+private:
+    bool m_released = false;
+    bool m_consumed = false;
 };
