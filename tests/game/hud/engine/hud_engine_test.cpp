@@ -188,7 +188,15 @@ TEST_F(hud_engine, the_demo_level_graph_starts_the_ticker_and_the_hud_forward_pa
     EXPECT_GT(std::count_if(line.begin(), line.end(), [](int v) { return v > lit; }), 8) << "a line of characters";
 
     // The ticker scrolls toward the face's left edge (the zone's end) at
-    // half a zone unit a second: 40 samples.
+    // half a zone unit a second: 40 samples. Measured while a news runs
+    // across the face's middle, more than a second before it leaves.
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            const int at = first_lit(line = text_line(), lit);
+            return at >= 40 && at < 150;
+        },
+        2000))
+        << "a news crosses the face: " << ::testing::PrintToString(line);
     const int before = first_lit(line, lit);
     support::frames_for(std::chrono::milliseconds(300));
     line = text_line();
