@@ -21,8 +21,8 @@ struct locale {
 
     static constexpr u8 number_kind = 5;
     static constexpr u8 literal_kind = 6;
-    static locale number(s32 value) { return {.flags = u32(value), .kind = number_kind}; }
-    static locale literal(const str_shared& text) { return {.key = text, .kind = literal_kind}; }
+    static locale number(s32 value) { return {.key = {}, .flags = u32(value), .kind = number_kind}; }
+    static locale literal(const str_shared& text) { return {.key = text, .flags = 0, .kind = literal_kind}; }
 
     // The display string in the table's stored form: the table's text, or
     // the key itself when the table lacks it (found false), or with no
