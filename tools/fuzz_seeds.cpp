@@ -1486,6 +1486,33 @@ void menu_marker_action_seeds(seed_folder& seeds)
     add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
 }
 
+// The world-text blocks: a 3D text on a target's bone turned 90 degrees with
+// a position of 40000 and NaN, a size of 1500 and flags 0xFF, a price tag
+// whose weapon entity is the target, a leaderboard with a label; with and
+// without their save state.
+void world_text_action_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    vfx::text_3d_settings odd;
+    odd.offset = {40000, std::numeric_limits<float>::quiet_NaN(), -1};
+    odd.rotation = 90;
+    odd.key = "general_hint_1";
+    odd.size = 1500;
+    odd.h_alignment = 0xFF;
+    odd.bone = "locator_center";
+    odd.flags0 = 0xFF;
+    const s16 text = graph.add(vfx::text_3d_block(odd));
+    const s16 price = graph.add(vfx::weapon_price_block({}));
+    const s16 board = graph.add(vfx::leaderboard_3d_block(odd, "general_hint_2", true, 1));
+    for (const s16 action : {text, price, board})
+        graph.link(start, 0, action, 0);
+    graph.link(text, 0, target, 0);
+    graph.link(price, 2, target, 0);
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+}
+
 // The console, render-setting, switch and feedback actions and the entity
 // checks: turn light with "onoff" 3, vibration levels 5 and -1, a camera
 // effect with no track and a NaN value, a velocity check with "min" above
@@ -3898,6 +3925,7 @@ int main(int argc, char** argv)
     flow_action_seeds(seeds);
     hint_action_seeds(seeds);
     menu_marker_action_seeds(seeds);
+    world_text_action_seeds(seeds);
     engine_action_seeds(seeds);
     sound_action_seeds(seeds);
     particle_video_action_seeds(seeds);
