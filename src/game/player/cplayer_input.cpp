@@ -133,10 +133,12 @@ int press_device(cplayer& p, int action, int key, u32 flags, int repeat)
 {
     switch (action) {
     case act::wpn_light:
-        // In pad mode the press switches the torch at once (the torch comes
-        // with the devices); otherwise a hold charges.
+        // In pad mode the press switches the torch at once; otherwise a
+        // tap switches it on the release and a hold charges.
         cancel<&cplayer::popup_devices_delay>(p);
-        if (!gamepad_mode())
+        if (gamepad_mode())
+            p.switch_torch();
+        else
             schedule<&cplayer::action_charger>(p, cplayer::hold_ms);
         return -1;
     case act::map: {
@@ -286,7 +288,9 @@ int release_tap_or_hold(cplayer& p, int action, int repeat)
         }
         return inventory_action(p, act::map, release) ? 1 : -1;
     case act::wpn_light:
-        if (!cancel<&cplayer::action_charger>(p) && !gamepad_mode())
+        if (cancel<&cplayer::action_charger>(p))
+            p.switch_torch();
+        else if (!gamepad_mode())
             inventory_action(p, act::wpn_light, release);
         return -1;
     case act::nightvision:
