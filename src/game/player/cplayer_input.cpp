@@ -16,6 +16,7 @@
 #include "game/npc/base_npc_cameras.h"
 #include "game/cameras/ccamera_base.h"
 #include "game/player/cplayer_look.h"
+#include "game/player/player_desktop.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
@@ -491,9 +492,18 @@ bool cplayer::rcv_key_hold(int action, int key, int modifiers)
 
 void cplayer::input_step()
 {
+    player_desktop_step(*this);
     netinput_dispatch();
     check_lock_camera();
     update_camera_locking();
+}
+
+u32 cplayer::update_type() const
+{
+    u32 type = human::update_type();
+    if (g_level && g_level->controlled_entity() == this)
+        type |= 0x1u | (root_mover ? 0x8000u : 0x4000u);
+    return type;
 }
 
 void cplayer::remove_key_timers()

@@ -8,6 +8,7 @@
 // the frame steps run on the game thread; the frame keeps the two apart.
 
 #include "game/player/cplayer_look.h"
+#include "game/player/player_desktop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,6 +149,7 @@ void player_register_look_settings()
     static cmd_float slowdown("joy_slowdown", plain, &p_joy_slowdown, 0, 1);
     static cmd_integer popup("d_popup_delay", plain, &d_popup_delay, 0, 2147483647);
     static cmd_integer popup_short("d_popup_delay_short_act", plain, &d_popup_delay_short_act, 0, 2147483647);
+    player_register_desktop_settings();
 }
 
 // ---- the mouse ------------------------------------------------------------------------------
