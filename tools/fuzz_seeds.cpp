@@ -3728,6 +3728,8 @@ void player_layer_seeds(seed_folder& seeds)
     full.ammo_subst = {{"ak", "ak_gold"}, {"ak", "ak_rusty"}};
     full.state_target = 0x811;
     full.heap_timer = 1500;
+    // A civil mode of a block no graph holds, then one without an owner.
+    full.custom_civil = {{.has_owner = true, .entity = 5, .name = "gone", .flags = 0x2}, {.flags = 0x5}};
     vfx::player_active_fields named = full;
     named.version = 26;
     vfx::player_active_fields dlc = full;
