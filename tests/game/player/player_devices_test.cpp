@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
+#include "game/hud/chudmanager.h"
 #include "game/world/torchlight.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
 #include "objects/spawning/uobject_t.h"
 #include "objects/vs/vs_block.h"
 #include "support/log_capture.h"
+#include "support/plain_game.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -73,6 +78,40 @@ TEST_F(player_devices, ending_a_mode_with_none_left_does_nothing)
     EXPECT_TRUE(player->torch_available());
     player->set_custom_civil(1, 1, 2, &first_block, 1);
     EXPECT_EQ(records(), 1u) << "the stack still works after the empty pops";
+}
+
+// A HUD that reads the player's civil stack when told, as the HUD's own
+// reads take the stack's lock: it notes whether the lock was free.
+class civil_reading_hud final : public chudmanager {
+public:
+    void allow_inventory(int allow, int civil) override
+    {
+        const bool free = player->civil_lock.try_lock();
+        if (free)
+            player->civil_lock.unlock();
+        told.push_back(std::to_string(allow) + "/" + std::to_string(civil) + (free ? "" : " locked"));
+    }
+    cplayer* player = nullptr;
+    std::vector<std::string> told;
+};
+
+TEST_F(player_devices, the_hud_hears_each_change_of_the_stack_with_the_lock_released)
+{
+    civil_reading_hud hud;
+    hud.player = player.get();
+    support::plain_game game;
+    game.hud = &hud;
+    g_game = &game;
+    player->set_custom_civil(1, 1, 5, &first_block, 0);
+    player->set_custom_civil(1, 1, 6, &first_block, 1);
+    player->set_custom_civil(1, 0, 0, &second_block, 1);
+    player->set_custom_civil(0, 0, 9, &second_block, 1);
+    player->set_custom_civil(0, 0, 9, &first_block, 1);
+    player->set_custom_civil(0, 0, 9, &first_block, 1);
+    g_game = nullptr;
+    EXPECT_EQ(hud.told, (std::vector<std::string>{"5/1", "0/0", "5/1", "9/0"}))
+        << "a second push of a block and a pop of the empty stack tell nothing; a pop tells the new top, or the "
+           "given mask with weapons once none is left";
 }
 
 TEST_F(player_devices, a_mode_forbidding_the_torch_puts_it_out_and_its_end_lights_it_again)
