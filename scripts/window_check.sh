@@ -9,8 +9,8 @@
 # Then it plays as a person at the desktop would: real X key and pointer
 # events (xdotool, through the X test extension) go to the focused window,
 # and the player's trace lines in the log ("g_player_trace", with the
-# level's control given to the player by "g_player_control") must show W
-# and S walking it forward and back along its view, A and D to either side,
+# level's control given to the player by "g_player_control") must show S
+# and W walking it back and forward along its view, A and D to either side,
 # a pointer motion to the right turning it right and one upward pitching it
 # up.
 #
@@ -81,43 +81,55 @@ play() {
     done
     before=$(player_at)
     [[ -n $before ]] || { echo "window_check: the player logs no trace" >&2; return 1; }
-    # Yaw 0 looks along +z: W walks along +z, S back, A and D across.
-    hold_key w
-    after=$(player_at)
-    moved "W" "$before" "$after" 'q[3] - p[3] > 0.3 && (q[1] - p[1]) ^ 2 < 0.04' || return 1
-    before=$after
+    # Yaw 0 looks along +z: S walks back along -z (open floor behind the
+    # start), W forward again, A and D across; each mostly along its axis
+    # (the floor's props may turn the walk aside a little).
     hold_key s
     after=$(player_at)
-    moved "S" "$before" "$after" 'p[3] - q[3] > 0.3' || return 1
+    moved "S" "$before" "$after" 'p[3] - q[3] > 0.3 && 4 * (q[1] - p[1]) ^ 2 < (q[3] - p[3]) ^ 2' || return 1
+    before=$after
+    hold_key w
+    after=$(player_at)
+    moved "W" "$before" "$after" 'q[3] - p[3] > 0.3 && 4 * (q[1] - p[1]) ^ 2 < (q[3] - p[3]) ^ 2' || return 1
     before=$after
     hold_key a
     after=$(player_at)
-    moved "A" "$before" "$after" '(q[1] - p[1]) ^ 2 > 0.09 && (q[3] - p[3]) ^ 2 < 0.04' || return 1
+    moved "A" "$before" "$after" '(q[1] - p[1]) ^ 2 > 0.09 && 4 * (q[3] - p[3]) ^ 2 < (q[1] - p[1]) ^ 2' || return 1
     local left=$before left_after=$after
     before=$after
     hold_key d
     after=$(player_at)
-    moved "D" "$before" "$after" '(q[1] - p[1]) ^ 2 > 0.09' || return 1
+    moved "D" "$before" "$after" '(q[1] - p[1]) ^ 2 > 0.09 && 4 * (q[3] - p[3]) ^ 2 < (q[1] - p[1]) ^ 2' || return 1
     # A and D go opposite ways.
     awk -v a="$left" -v b="$left_after" -v c="$before" -v d="$after" \
         'BEGIN { split(a, p); split(b, q); split(c, r); split(d, s); exit !((q[1] - p[1]) * (s[1] - r[1]) < 0) }' ||
         { echo "window_check: A and D moved the player the same way" >&2; return 1; }
-    before=$after
-    for _ in 1 2 3 4 5; do
-        xdotool mousemove_relative -- 40 0
-        sleep 0.1
+    pointer "the pointer to the right" 40 0 'q[4] - p[4] > 0.001' || return 1
+    pointer "the pointer up" 0 -30 'p[5] - q[5] > 0.001' || return 1
+}
+
+# Moves the pointer by (dx, dy) five times and looks whether the view
+# turned; a level script's camera track may hold the view for a while, so
+# a person would move it again: up to eight rounds.
+pointer() {
+    local what=$1 dx=$2 dy=$3 test=$4 before after
+    sleep 0.5
+    before=$(player_at)
+    for _ in $(seq 8); do
+        for _ in 1 2 3 4 5; do
+            xdotool mousemove_relative -- "$dx" "$dy"
+            sleep 0.1
+        done
+        sleep 1
+        after=$(player_at)
+        if awk -v a="$before" -v b="$after" 'BEGIN { split(a, p); split(b, q); exit !('"$test"') }'; then
+            moved "$what" "$before" "$after" "$test"
+            return
+        fi
+        # Back where it was, so the next round does not leave the screen.
+        xdotool mousemove --window "$window" 320 240
     done
-    sleep 1
-    after=$(player_at)
-    moved "the pointer to the right" "$before" "$after" 'q[4] - p[4] > 0.001' || return 1
-    before=$after
-    for _ in 1 2 3 4 5; do
-        xdotool mousemove_relative -- 0 -30
-        sleep 0.1
-    done
-    sleep 1
-    after=$(player_at)
-    moved "the pointer up" "$before" "$after" 'p[5] - q[5] > 0.001' || return 1
+    moved "$what" "$before" "$after" "$test"
 }
 
 # A display number no other server holds.
