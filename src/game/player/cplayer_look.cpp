@@ -8,7 +8,6 @@
 // the frame steps run on the game thread; the frame keeps the two apart.
 
 #include "game/player/cplayer_look.h"
-#include "game/player/player_desktop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "game/items/inventory.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/cameras/ccamera_base.h"
+#include "game/player/player_desktop.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
