@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
-#include "animation/graph/graph_runner.h"
 #include "animation/graph/as_kinds.h"
+#include "animation/graph/graph_runner.h"
 #include "animation/graph/motions/as_dynamic_motion.h"
 #include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
+#include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
 
