@@ -1,8 +1,9 @@
 #pragma once
 // as::cover_motion: a static motion that carries its body to a target (for
 // this block, a cover) while it plays; the motion family's second final
-// class (as::cover_motion_t over as::static_motion_data). Its ideal-move settings name the
-// graph parameters of the position and rotation targets
+// class (as::cover_motion_t over as::static_motion_data, its records moved
+// whole by as::motion_t). Its ideal-move settings name the graph
+// parameters of the position and rotation targets
 // (as::move_ideal, offered by dcast_move_ideal); the processor's graph form
 // (block_move_source) steers the root from the motion's own movement toward
 // them, started with the motion and updated every step.
