@@ -502,14 +502,6 @@ void cplayer::input_step()
     update_camera_locking();
 }
 
-u32 cplayer::update_type() const
-{
-    u32 type = human::update_type();
-    if (g_level && g_level->controlled_entity() == this)
-        type |= 0x1u | (root_mover ? 0x8000u : 0x4000u);
-    return type;
-}
-
 void cplayer::remove_key_timers()
 {
     cancel<&cplayer::action_charger>(*this);

@@ -612,9 +612,6 @@ public:
     // The frame's input: the due records of the input queue, oldest first,
     // then the camera lock's check and turn.
     void input_step();
-    // The body the level's input drives has a reason to be updated every
-    // frame (bit 0), to replay that input, whatever else asks for updates.
-    u32 update_type() const override;
     // Drops every pending key timer of this player (unload, destruction).
     void remove_key_timers();
     // The inventory's gas-mask action, or the active weapon's wipe while

@@ -197,11 +197,16 @@ TEST_F(hud_engine, the_demo_level_graph_starts_the_ticker_and_the_hud_forward_pa
         },
         2000))
         << "a news crosses the face: " << ::testing::PrintToString(line);
+    // Counted in frames, not wall time: on a loaded machine a frame may take
+    // longer than the engine lets one frame's time step be.
     const int before = first_lit(line, lit);
-    support::frames_for(std::chrono::milliseconds(300));
-    line = text_line();
-    EXPECT_LT(first_lit(line, lit), before - 3) << "the text moved left between two frames: "
-                                               << ::testing::PrintToString(line);
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            const int at = first_lit(line = text_line(), lit);
+            return at >= 0 && at < before - 3;
+        },
+        200))
+        << "the text moves left from sample " << before << ": " << ::testing::PrintToString(line);
 
     // The left tenth of the zone (16 samples) fades the characters out:
     // once the text runs across it, its outer half is dimmer than the face's
