@@ -123,6 +123,15 @@ bool chud_item_container::holder_hud_visible(uobject* holder) const
     return viewer && viewer->hud_visible();
 }
 
+void chud_item_container::hud_mode(bool on)
+{
+    m_hud_mode = on;
+    if (on)
+        (void)create_hud_item(1);
+    else
+        destroy_hud_item();
+}
+
 void chud_item_container::update_state(uobject* holder)
 {
     if (m_running && engine.timing().engine_time() > m_anim_end_time)

@@ -236,7 +236,9 @@ public:
     virtual bool holder_hud_visible(uobject* holder) const;
     chud_item* hud_item() const { return m_hud_item.get(); }
     bool hud_mode() const { return m_hud_mode; }
-    void hud_mode(bool on) { m_hud_mode = on; }
+    // Sets hud mode: turning on borrows the item, turning off queues its
+    // giving-back.
+    void hud_mode(bool on);
 
     // The steps of the object's own: level data resets the hud state and
     // saves nothing; unloading lets the held item go.
@@ -246,7 +248,10 @@ public:
     // The hud item is shown: registered, marked active; and hidden again.
     void on_hud_item_init();
     void on_hud_item_deinit();
-    void on_before_independent() {}
+    // The item is attached to or detached from a parent: its giving-back is
+    // queued, and the next update_state borrows again when the hud shows.
+    void on_after_child() { destroy_hud_item(); }
+    void on_before_independent() { destroy_hud_item(); }
     void deactivate();
 
     // ---- the timer display ----

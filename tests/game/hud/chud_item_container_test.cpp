@@ -14,6 +14,7 @@
 #include "objects/base/chud_item.h"
 #include "objects/base/object_doubles.h"
 #include "support/log_capture.h"
+#include "support/plain_game.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -318,6 +319,27 @@ TEST_F(hud_container, saved_parameter_counts_keep_at_most_the_models_and_refuse_
         EXPECT_FLOAT_EQ(param(loaded, "speed", -1), 5.0f) << "the values as they were";
         EXPECT_EQ(log.count("! hud item container"), 1);
     }
+}
+
+
+TEST_F(hud_container, hud_mode_borrows_at_once_and_a_new_parent_gives_back_at_the_serial_step)
+{
+    support::plain_game game;
+    g_game = &game;
+    container.hud_mode(true);
+    EXPECT_EQ(container.hud_item(), container.item.get());
+    EXPECT_TRUE(container.item->active);
+    container.hud_mode(false);
+    EXPECT_EQ(container.hud_item(), container.item.get()) << "still drawn this frame";
+    game.serial_callbacks.process();
+    EXPECT_EQ(container.hud_item(), nullptr);
+    EXPECT_FALSE(container.item->active);
+
+    container.hud_mode(true);
+    container.on_after_child();
+    game.serial_callbacks.process();
+    EXPECT_EQ(container.hud_item(), nullptr) << "attached to a parent: given back";
+    g_game = nullptr;
 }
 
 } // namespace
