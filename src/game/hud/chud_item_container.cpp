@@ -65,8 +65,10 @@ serializable_callback chud_item_container::serial_destroy_callback()
     // the load. A container that is no world object (the player's arms)
     // queues a temporary entry: a loaded game borrows again in its first
     // update_state.
-    if (uobject* object = container_object())
+    if (uobject* object = container_object()) {
+        m_world_object = object;
         return serializable_callback(object, serializable_callback::mark_object, &on_serial_destroy_target);
+    }
     return serializable_callback::bind<&chud_item_container::on_serial_destroy_hud_item>(
         this, serializable_callback::mark_temporary);
 }
@@ -89,8 +91,13 @@ void chud_item_container::destroy_hud_item()
 
 void chud_item_container::unqueue_destroy()
 {
-    if (g_game)
-        g_game->serial_callbacks.remove(serial_destroy_callback());
+    if (!g_game)
+        return;
+    g_game->serial_callbacks.remove(serial_destroy_callback());
+    // The destructor no longer sees the world object the entry names.
+    if (m_world_object)
+        g_game->serial_callbacks.remove(
+            serializable_callback(m_world_object, serializable_callback::mark_object, &on_serial_destroy_target));
 }
 
 void chud_item_container::on_serial_destroy_hud_item()

@@ -387,6 +387,8 @@ private:
     void unqueue_destroy();
     // The serial list's entry for this container's giving-back.
     serializable_callback serial_destroy_callback();
+    // The world object a queued entry named (kept for the destructor).
+    uobject* m_world_object = nullptr;
 
     str_shared m_anim_name;
     s32 m_anim_tag = -1;

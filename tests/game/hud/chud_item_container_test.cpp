@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
 #include "objects/base/chud_item.h"
@@ -71,6 +73,20 @@ public:
     str_shared name{"timed"};
     std::vector<ended> ends;
     int scripts = 0;
+};
+
+// A container that is part of a world object: its queued giving-back names
+// the object, so a save keeps it.
+class world_container final : public uobject, public chud_item_container {
+public:
+    chud_item* do_create_hud_item() override { return item.get(); }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return name; }
+    chud_item_container* dcast_chud_item_container() override { return this; }
+    uobject* container_object() override { return this; }
+
+    gtl::intrusive_ptr<chud_item> item{new chud_item(gtl::intrusive_ptr<urender::model>())};
+    str_shared name{"world"};
 };
 
 object_test::test_sequence& sequences_of(timed_container& container)
@@ -339,6 +355,25 @@ TEST_F(hud_container, hud_mode_borrows_at_once_and_a_new_parent_gives_back_at_th
     container.on_after_child();
     game.serial_callbacks.process();
     EXPECT_EQ(container.hud_item(), nullptr) << "attached to a parent: given back";
+    g_game = nullptr;
+}
+
+TEST_F(hud_container, a_world_objects_queued_giving_back_names_the_object_and_leaves_with_it)
+{
+    support::plain_game game;
+    g_game = &game;
+    auto* object = new world_container;
+    gtl::intrusive_ptr<world_container> holder(object);
+    ASSERT_NE(object->create_hud_item(1), nullptr);
+    object->destroy_hud_item();
+    const char* target = "chud_item_container:on_serial_destroy_hud_item";
+    const serializable_callback entry(
+        static_cast<uobject*>(object), serializable_callback::mark_object,
+        serializable_calltarget_registry_instance().function(compression::crc32(target, std::strlen(target))));
+    EXPECT_TRUE(game.serial_callbacks.exist(entry)) << "registered under its name, aimed at the object";
+    holder.reset();
+    EXPECT_FALSE(game.serial_callbacks.exist(entry)) << "the destroyed container left the list";
+    game.serial_callbacks.process();
     g_game = nullptr;
 }
 
