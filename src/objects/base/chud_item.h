@@ -176,11 +176,14 @@ void stop_camera_track(chud_item& item, const str_shared& name);
 void stop_camera_tracks(chud_item& item, u32 groups, float fade = -1);
 bool playing_camera_track(const chud_item& item, const str_shared& name);
 
-// The container plays the hud motions of its item on the view model's
-// direct player: one motion at a time on the whole skeleton, its end told
-// to on_animation_end with the tag it was started with, its time tags to
-// on_event (the container is the player's time-tag receiver while it plays
-// there).
+// The container plays the hud motions of its item on the view model: one
+// motion at a time, a plain motion on the whole skeleton through the direct
+// player (its time tags reach on_event: the container is the player's
+// time-tag receiver while it plays there), a sequence through the sequence
+// player. It times each motion in game time and tells its end once to
+// on_animation_end with the tag it was started with. Its motion, times,
+// parameter values and script callback are saved with the game
+// (save_active), apart from the object's own data.
 class chud_item_container : public uskeleton::animated_callback {
 public:
     // A base name, the names found under it (played by name, one drawn at
