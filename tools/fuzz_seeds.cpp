@@ -51,6 +51,7 @@
 #include "graphics/color_anim_writer.h"
 #include "level/fly_path_writer.h"
 #include "game_data/hud_config_writer.h"
+#include "game_data/hud_container_writer.h"
 #include "game/camera/camera_track.h"
 #include "formats/package_writer.h"
 #include "game_data/player_class_writer.h"
@@ -444,6 +445,27 @@ void player_arms_seeds(seed_folder& seeds)
         const bytes record = vfx::arms_record_bytes({}, options);
         seeds.add("player_arms", record);
         seeds.add("player_arms", bytes(record.begin(), record.begin() + std::ptrdiff_t(record.size() / 2)));
+    }
+}
+
+// A hud item container's saved state: a borrowed item (bit 4), value
+// counts of 0, 9 and 70,000 (past the data), a script callback, end times
+// just ahead.
+void hud_container_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0x00), u8(0x01)}) {
+        seeds.add("hud_container_state", vfx::hud_container_state_bytes({.flags0 = 0x13, .values = {1, 2}}, options));
+        seeds.add("hud_container_state", vfx::hud_container_state_bytes({.values = {}}, options));
+        seeds.add("hud_container_state",
+                  vfx::hud_container_state_bytes({.values = {1, 2, 3, 4, 5, 6, 7, 8, 9}}, options));
+        seeds.add("hud_container_state",
+                  vfx::hud_container_state_bytes({.values = {1, 2, 3}, .value_count = 70000}, options));
+        seeds.add("hud_container_state",
+                  vfx::hud_container_state_bytes(
+                      {.flags0 = 0x03, .finish_target = "chud_item_container:on_serial_destroy_hud_item"}, options));
+        seeds.add("hud_container_state",
+                  vfx::hud_container_state_bytes({.anim_time = 0, .anim_end_time = 0xFFFFFFFD, .flags0 = 0x03},
+                                                 options));
     }
 }
 
@@ -4014,6 +4036,7 @@ int main(int argc, char** argv)
     automove_seeds(seeds);
     hud_config_seeds(seeds);
     player_arms_seeds(seeds);
+    hud_container_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);
