@@ -4,6 +4,7 @@
 
 #include "core/log/log.h"
 #include "game/items/gasmask.h"
+#include "game/name_tables.h"
 #include "game/items/inventory.h"
 #include "game/items/player_items.h"
 #include "game/weapons/weapon.h"
@@ -383,4 +384,31 @@ void chudmanager::end_game_news()
     m_game_news.deactivate();
 }
 
-void chudmanager::show_hitmark(int, float, float) {}
+void chudmanager::show_hitmark(int kinds, float distance, float power)
+{
+    const auto* names = ::hud_sounds();
+    const str_shared* sound = nullptr;
+    if (kinds & 2) {
+        m_attach_hitmark.deactivate();
+        m_friend_hitmark.activate(-1.0f);
+        sound = &names->friend_hit;
+    } else if (kinds & 4) {
+        m_attach_hitmark.activate(-1.0f);
+        sound = &names->attach_hit;
+    }
+    if (kinds & 1) {
+        m_cross_hitmark.activate(power);
+        if (!sound)
+            sound = &names->hit;
+    }
+    const str_shared none;
+    const str_shared& chosen = sound ? *sound : none;
+    const u32 now = engine.timing().engine_time();
+    const bool waiting = now < m_timer_hit_sound || m_sounds.hud_sound_playing(chosen);
+    if (!(m_single_hit_sound && waiting))
+        m_sounds.play_hud_sound(chosen,
+                                distance >= m_hit_sound_distance ? m_hit_sound_volume_above : m_hit_sound_volume_below,
+                                {}, false);
+    const u32 due = m_hit_sound_cooldown > ~0u - now ? ~0u : now + m_hit_sound_cooldown;
+    m_timer_hit_sound = due > m_timer_hit_sound ? due : m_timer_hit_sound;
+}

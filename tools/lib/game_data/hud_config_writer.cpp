@@ -30,6 +30,76 @@ void write_item_section(u_archive& out, const char* name, const hud_ui_item& ite
         write_item(*section, item);
 }
 
+_vec4<s32> vec4i_color(u32 c)
+{
+    return {s32((c >> 16) & 0xFF), s32((c >> 8) & 0xFF), s32(c & 0xFF), s32(c >> 24)};
+}
+
+void write_game_icon(u_archive& s, const hud_game_icon& g)
+{
+    s.w_u32(0, "appearance", "u32", g.appearance);
+    s.w_u32(0, "falloff", "u32", g.falloff);
+    s.w_u32(0, "show_delay", "u32", g.show_delay);
+    write_item(s, g.icon);
+    s.w_fp32(0, "font_size", "fp32", g.font_size);
+    s.w_str(0, "font_name", "stringz", str_shared(g.font_name.c_str()));
+    s.w_vec4i(0, "text_color", "vec4i", vec4i_color(g.text_color));
+    s.w_vec4i(0, "empty_text_color", "vec4i", vec4i_color(g.empty_text_color));
+    s.w_vec4i(0, "normal_color", "vec4i", vec4i_color(g.normal_color));
+    s.w_vec4i(0, "empty_color", "vec4i", vec4i_color(g.empty_color));
+    s.w_vec2f(0, "value_pos", "vec2f", g.value_pos);
+    s.w_vec2f(0, "value_amount_pos", "vec2f", g.value_amount_pos);
+    s.w_bool(0, "ignore_values", "bool", g.ignore_values);
+    s.w_fp32(0, "values_indent", "fp32", g.values_indent);
+}
+
+void write_hit_mark(u_archive& s, const hud_hit_mark& mark)
+{
+    write_game_icon(s, mark.icon);
+    auto records = s.w_array(0, "hit_colors", "rec_%04d", u32(mark.borders.size()));
+    for (const hud_power_border& border : mark.borders) {
+        u_archive& r = **records->next();
+        r.w_fp32(0, "hit_power", "fp32", border.power);
+        r.w_vec4i(0, "color", "vec4i", vec4i_color(border.color));
+        write_item_section(r, "icon", border.icon);
+    }
+}
+
+void write_hit_marker(u_archive& s, const hud_hit_marker& m)
+{
+    write_item_section(s, "marker", m.marker);
+    s.w_u32(0, "lifetime", "u32", m.lifetime);
+    s.w_str(0, "color_anim", "stringz", str_shared(m.color_anim.c_str()));
+    s.w_fp32(0, "position_const", "fp32", m.position_const);
+    s.w_fp32(0, "size_const", "fp32", m.size_const);
+    s.w_fp32(0, "dead_npc_factor", "fp32", m.dead_npc_factor);
+}
+
+void write_sounds(u_archive& s, const std::vector<hud_sound_entry>& sounds)
+{
+    auto records = s.w_array(0, "sounds", "rec_%04d", u32(sounds.size()));
+    for (const hud_sound_entry& entry : sounds) {
+        u_archive& r = **records->next();
+        r.w_str(0, "sound_id", "stringz", str_shared(entry.id.c_str()));
+        auto variants = r.w_array(0, "sub_sounds", "rec_%04d", u32(entry.variants.size()));
+        for (const std::string& variant : entry.variants)
+            (*variants->next())->w_str(0, "sound", "sound", str_shared(variant.c_str()));
+    }
+}
+
+void write_element(u_archive& s, const hud_element& e)
+{
+    s.w_fp32(0, "font_size", "fp32", e.font_size);
+    s.w_vec2f(0, "font_pos", "vec2f", e.font_pos);
+    s.w_fp32(0, "appearance", "fp32", e.appearance);
+    s.w_fp32(0, "falloff", "fp32", e.falloff);
+    s.w_vec4i(0, "color", "vec4i", vec4i_color(e.color));
+    s.w_vec4i(0, "color_disabled", "vec4i", vec4i_color(e.color_disabled));
+    s.w_vec4i(0, "text_color", "vec4i", vec4i_color(e.text_color));
+    s.w_vec4i(0, "text_color_disabled", "vec4i", vec4i_color(e.text_color_disabled));
+    write_item_section(s, "icon", e.icon);
+}
+
 void write_section(u_archive& out, const hud_config& c, const std::string& name)
 {
     u_archive_ptr section = out.do_w_section(0, name.c_str(), "section");
@@ -51,6 +121,20 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
         write_item_section(s, "icon_background", c.nv_icon_background);
         write_item_section(s, "icon_lighted", c.nv_icon_lighted);
         write_item_section(s, "icon_not_lighted", c.nv_icon_not_lighted);
+    } else if (name == "ui.ui_hitmarker") {
+        write_hit_marker(s, c.hitmarker);
+    } else if (name == "ui.ui_hud_sounds") {
+        write_sounds(s, c.sounds);
+    } else if (name == "ui.ui_milestone") {
+        write_game_icon(s, c.milestone);
+    } else if (name == "ui.ui_arrow_icon") {
+        write_element(s, c.arrow_icon);
+    } else if (name == "ui.ui_crosshitmark_icon") {
+        write_hit_mark(s, c.cross_hitmark);
+    } else if (name == "ui.ui_attachhitmark_icon") {
+        write_hit_mark(s, c.attach_hitmark);
+    } else if (name == "ui.ui_friendhitmark_icon") {
+        write_hit_mark(s, c.friend_hitmark);
     } else if (name == "ui.game_news") {
         write_game_news(s, c.game_news);
     } else if (name == "ui.ui_pause_label") {
