@@ -12,6 +12,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
+#include "physics/world/hit_info.h"
 #include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"
@@ -382,6 +383,14 @@ void chudmanager::start_game_news(gtl::weak_ptr<uobject> object)
 void chudmanager::end_game_news()
 {
     m_game_news.deactivate();
+}
+
+void chudmanager::on_hit_player(const hit_info& hit, bool marker, const _vector& position)
+{
+    if (!marker)
+        return;
+    const uobject* attacker = hit.initiator.get();
+    m_hitmarker.hit(hit.initiator, attacker ? attacker->center() : position);
 }
 
 void chudmanager::show_hitmark(int kinds, float distance, float power)
