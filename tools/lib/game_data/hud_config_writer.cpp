@@ -223,6 +223,42 @@ bytes hud_saved_record(const hud_saved& r, u8 options)
     });
 }
 
+namespace {
+
+// The demo's hit feedback: the three hit marks the sun's disc at the
+// screen's centre, white at no power to red at full (the cross mark) and
+// green and yellow; the direction marker a narrow sun bar above the centre;
+// the sound table's hit confirmations.
+template <class Item>
+void demo_hit_feedback(hud_config& c, const Item& item)
+{
+    const _vec4<s32> centre{s32(demo_hitmark_rect[0]), s32(demo_hitmark_rect[1]), s32(demo_hitmark_rect[2]),
+                            s32(demo_hitmark_rect[3])};
+    const auto mark = [&](u32 low, u32 high) {
+        hud_hit_mark m;
+        m.icon.icon = item("demo\\sun", centre, low);
+        m.icon.appearance = 50;
+        m.icon.show_delay = 400;
+        m.icon.falloff = 300;
+        m.icon.ignore_values = true;
+        m.borders = {{0.0f, low, item("demo\\sun", centre, low)}, {1.0f, high, item("demo\\sun", centre, high)}};
+        return m;
+    };
+    c.cross_hitmark = mark(demo_hitmark_low, demo_hitmark_high);
+    c.attach_hitmark = mark(0xFF40FF40, 0xFF40FF40);
+    c.friend_hitmark = mark(0xFFFFFF40, 0xFFFFFF40);
+    c.hitmarker.marker = item("demo\\sun", {0, 0, 24, 48}, 0xFFFF2020);
+    c.hitmarker.marker.scale = 3;
+    c.hitmarker.lifetime = 2000;
+    c.hitmarker.position_const = 0.5f;
+    c.hitmarker.dead_npc_factor = 0.5f;
+    c.sounds = {{"hit", {"demo\\hit"}}, {"attach_hit", {"demo\\hit"}}, {"friend_hit", {"demo\\hit"}}};
+    c.single_hit_sound = true;
+    c.hit_sound_cooldown = 300;
+}
+
+} // namespace
+
 hud_config demo_hud_config()
 {
     hud_config c;
@@ -243,6 +279,7 @@ hud_config demo_hud_config()
     c.nv_icon_lighted = item("demo\\sun", {0, 0, 48, 48}, 0xFFFFFFFF);
     c.nv_icon_not_lighted = item("demo\\sun", {0, 0, 48, 48}, 0xFFFF4040);
     c.pause_text_key = "$paused";
+    demo_hit_feedback(c, item);
     c.game_news.font_name = "regular";
     // Large enough to read on the demo screen from the capture's view.
     c.game_news.font_size = 72;

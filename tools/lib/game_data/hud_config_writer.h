@@ -160,12 +160,18 @@ struct hud_saved {
 
 bytes hud_saved_record(const hud_saved& record, u8 options);
 
-// The demo's configuration: the night-vision light indicator in the top
-// right corner, its background the demo ragdoll's solid green over design
+// The demo's configuration: hit marks at the centre, a direction marker
+// and the hit sounds (demo_hit_feedback); the night-vision light indicator
+// in the top right corner, its background the demo ragdoll's solid green over design
 // (864, 16)-(1008, 88) stretched, its icons the demo sun's disc, 48 units
 // across, centred on (936, 52): white when lit, red when not.
 hud_config demo_hud_config();
 // The demo background's rectangle in design units: x, y, width, height.
 inline constexpr float demo_indicator_rect[4] = {864, 16, 144, 72};
+// The demo's hit marks: stretched over this design rectangle at the
+// screen's centre, the cross mark's colour white at power 0 to red at 1.
+inline constexpr float demo_hitmark_rect[4] = {496, 368, 32, 32};
+inline constexpr u32 demo_hitmark_low = 0xFFFFFFFF;
+inline constexpr u32 demo_hitmark_high = 0xFFFF0000;
 
 } // namespace vfx
