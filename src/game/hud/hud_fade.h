@@ -25,12 +25,10 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "uRender/front/font.h"
 #include "vEdiroz/game/ui_item.h"
 
 class u_archive;
-namespace urender {
-class font;
-}
 
 class ui_fader {
 public:
