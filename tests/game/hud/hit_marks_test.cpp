@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,55 +16,14 @@
 #include "game/name_tables.h"
 #include "game_data/hud_config_writer.h"
 #include "menu/menu_manager.h"
-#include "sound/sound_manager.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/plain_game.h"
+#include "support/speech_sounds.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
-
-// Binds every name it is asked for and journals the plays.
-class journal_sounds final : public sound_manager {
-public:
-    struct played {
-        std::string name;
-        usound::play_params params;
-        usound::feedback_ref feedback;
-    };
-    void create(usound::sound& sound, const str_shared& name) override
-    {
-        sound = usound::sound();
-        gtl::intrusive_ptr<usound::sound_def>& def = definitions[name.c_str()];
-        if (!def) {
-            def = new usound::sound_def;
-            def->name = name;
-        }
-        sound.definition = def;
-        sound.id = 1;
-    }
-    void play(usound::sound& sound, const usound::play_params& params) override
-    {
-        sound.feedback = new usound::play_feedback(params);
-        plays.push_back({sound.name().c_str(), params, sound.feedback});
-    }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        for (const played& p : plays)
-            out.push_back(p.name);
-        return out;
-    }
-    // Every sound played so far ends.
-    void finish_all()
-    {
-        for (played& p : plays)
-            p.feedback->finish();
-    }
-    std::map<std::string, gtl::intrusive_ptr<usound::sound_def>> definitions;
-    std::vector<played> plays;
-};
 
 // A world object whose centre and life a test sets.
 class standing_object final : public uobject {
@@ -138,8 +96,6 @@ class hit_feedback : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_sound = g_sound;
-        g_sound = &sounds;
         g_game = &game;
         level.the_player = player.get();
         level.frames = 5;
@@ -149,7 +105,6 @@ protected:
     {
         g_level = nullptr;
         g_game = nullptr;
-        g_sound = saved_sound;
     }
 
     // Moves the clock on in frames of at most 200 ms (the timing's limit).
@@ -161,8 +116,7 @@ protected:
     }
 
     level_test::manual_clock clock;
-    journal_sounds sounds;
-    sound_manager* saved_sound = nullptr;
+    support::speech_sounds sounds;
     support::plain_game game;
     gtl::intrusive_ptr<standing_object> player{new standing_object};
     support::player_level level;
@@ -298,7 +252,7 @@ TEST_F(hit_feedback, a_variant_is_picked_modulo_one_less_than_the_count)
     EXPECT_GT(first, 0);
     EXPECT_GT(second, 0);
     EXPECT_EQ(third, 0) << "the last of three is never heard";
-    EXPECT_EQ(sounds.plays.size(), 41u);
+    EXPECT_EQ(sounds.journal.size(), 41u);
 }
 
 TEST_F(hit_feedback, sounds_wait_for_the_running_level_and_lamps_play_at_their_owner)
@@ -307,16 +261,16 @@ TEST_F(hit_feedback, sounds_wait_for_the_running_level_and_lamps_play_at_their_o
     load_config(hud, vfx::hud_config_file(hit_config(), 0));
     level.frames = 4;
     hud.hud_sounds().play(chud_sounds::take_object, 1.0f);
-    EXPECT_TRUE(sounds.plays.empty()) << "before state 5";
+    EXPECT_TRUE(sounds.journal.empty()) << "before state 5";
     level.frames = 5;
     gtl::intrusive_ptr<standing_object> lamp(new standing_object);
     hud.hud_sounds().play_lamp(true, gtl::weak_ptr<uobject>(lamp.get()));
     hud.hud_sounds().play_lamp(true, gtl::weak_ptr<uobject>(player.get()));
     ASSERT_EQ(sounds.names(), (strings{"lamp", "lamp"}));
-    EXPECT_EQ(sounds.plays[0].params.flags, 0x824u) << "bound to the lamp";
-    EXPECT_EQ(sounds.plays[0].params.owner, lamp.get());
-    EXPECT_EQ(sounds.plays[1].params.flags, 0x26u) << "the player's own lamp is an interface sound";
-    EXPECT_EQ(sounds.plays[1].params.owner, nullptr);
+    EXPECT_EQ(sounds.journal[0].params.flags, 0x824u) << "bound to the lamp";
+    EXPECT_EQ(sounds.journal[0].params.owner, lamp.get());
+    EXPECT_EQ(sounds.journal[1].params.flags, 0x26u) << "the player's own lamp is an interface sound";
+    EXPECT_EQ(sounds.journal[1].params.owner, nullptr);
     EXPECT_TRUE(hud.hud_sounds().hud_sound_playing(str_shared("lamp_on")));
     sounds.finish_all();
     EXPECT_FALSE(hud.hud_sounds().hud_sound_playing(str_shared("lamp_on")));
@@ -386,20 +340,20 @@ TEST_F(hit_feedback, the_hit_sound_waits_out_its_cooldown_and_kinds_choose_the_m
     chudmanager hud;
     load_config(hud, vfx::hud_config_file(hit_config(), 0));
     hud.show_hitmark(1, 20.0f, 0.5f);
-    ASSERT_EQ(sounds.plays.size(), 1u);
-    EXPECT_EQ(sounds.plays[0].params.flags, 0x26u);
-    EXPECT_EQ(sounds.plays[0].feedback->volume(), 1.0f) << "far: the volume above";
+    ASSERT_EQ(sounds.journal.size(), 1u);
+    EXPECT_EQ(sounds.journal[0].params.flags, 0x26u);
+    EXPECT_EQ(sounds.journal[0].feedback->volume(), 1.0f) << "far: the volume above";
     const u32 first = engine.timing().engine_time();
     EXPECT_EQ(hud.hit_sound_due(), first + 500);
     sounds.finish_all();
     clock.advance(200);
     hud.show_hitmark(1, 2.0f, 0.5f);
-    EXPECT_EQ(sounds.plays.size(), 1u) << "within the cooldown";
+    EXPECT_EQ(sounds.journal.size(), 1u) << "within the cooldown";
     EXPECT_EQ(hud.hit_sound_due(), first + 700);
     pass(501);
     hud.show_hitmark(1, 2.0f, 0.5f);
-    ASSERT_EQ(sounds.plays.size(), 2u);
-    EXPECT_EQ(sounds.plays[1].feedback->volume(), 0.25f) << "near: the volume below";
+    ASSERT_EQ(sounds.journal.size(), 2u);
+    EXPECT_EQ(sounds.journal[1].feedback->volume(), 0.25f) << "near: the volume below";
     struct kinds_case {
         int kinds;
         const char* sound;
@@ -411,7 +365,7 @@ TEST_F(hit_feedback, the_hit_sound_waits_out_its_cooldown_and_kinds_choose_the_m
         chudmanager fresh;
         load_config(fresh, vfx::hud_config_file(hit_config(), 0));
         sounds.finish_all();
-        sounds.plays.clear();
+        sounds.journal.clear();
         fresh.show_hitmark(c.kinds, 2.0f, 0.5f);
         ASSERT_EQ(sounds.names(), strings{c.sound});
         pass(50);

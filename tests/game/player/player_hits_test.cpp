@@ -291,25 +291,13 @@ TEST_F(player_hits, revive_triggers_are_each_called_once_and_the_final_step_wait
     EXPECT_EQ(player->final_steps, 2) << "the next death ends again";
 }
 
-// A running level whose control entity a test names.
-class control_level final : public igame_level {
-public:
-    const str_shared& name() const override { return str_shared::empty; }
-    uobject* controlled_entity() const override { return controlled; }
-    dialog_mode& dialog() override { return m_dialog; }
-    uobject* controlled = nullptr;
-
-private:
-    support::quiet_dialog m_dialog;
-};
-
 TEST_F(player_hits, hits_that_count_on_the_control_entity_show_the_direction_marker)
 {
     chudmanager hud;
     support::plain_game game;
     game.hud = &hud;
     g_game = &game;
-    control_level level;
+    support::controlling_level level;
     g_level = &level;
     gtl::intrusive_ptr<shooter> attacker{new shooter};
     struct marker_case {

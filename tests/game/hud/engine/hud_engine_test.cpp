@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,8 +29,8 @@
 #include "graphics/shader_cache_writer.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
+#include "support/speech_sounds.h"
 #include "support/target_pixels.h"
-#include "sound/sound_manager.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "vEdiroz/window/window.h"
 #include "vEdiroz/console/console.h"
@@ -193,33 +193,6 @@ TEST_F(hud_engine, the_demo_level_graph_starts_the_ticker_and_the_hud_forward_pa
 
 // ---- hit feedback ------------------------------------------------------------------------
 
-// Binds every sound name and journals the plays.
-class journal_sounds final : public sound_manager {
-public:
-    void create(usound::sound& sound, const str_shared& name) override
-    {
-        sound = usound::sound();
-        gtl::intrusive_ptr<usound::sound_def>& def = definitions[name.c_str()];
-        if (!def) {
-            def = new usound::sound_def;
-            def->name = name;
-        }
-        sound.definition = def;
-        sound.id = 1;
-    }
-    void play(usound::sound& sound, const usound::play_params& params) override
-    {
-        sound.feedback = new usound::play_feedback(params);
-        plays.push_back({sound.name().c_str(), sound.feedback});
-    }
-    struct played {
-        std::string name;
-        usound::feedback_ref feedback;
-    };
-    std::map<std::string, gtl::intrusive_ptr<usound::sound_def>> definitions;
-    std::vector<played> plays;
-};
-
 // The pixels of the next presented frame (rows from the bottom, RGBA).
 struct presented_pixels {
     bool wanted = false;
@@ -266,8 +239,6 @@ public:
     explicit hit_feedback_scope(chudmanager& hud) : m_hud(hud)
     {
         look_from_the_row(*g_level->player()->dcast_cplayer());
-        m_sound = g_sound;
-        g_sound = &sounds;
         hud.reload();
         m_flags = ps_actor_flags;
         ps_actor_flags |= ps_actor::hit_marks;
@@ -278,7 +249,7 @@ public:
         backend_OGL.set_present_hook({});
         ps_actor_flags = m_flags;
         m_hud.full_reset();
-        g_sound = m_sound;
+        sounds.reset();
         m_hud.reload();
     }
     hit_feedback_scope(const hit_feedback_scope&) = delete;
@@ -292,28 +263,28 @@ public:
         return support::frames_until([] { return !s_pixels.rgba.empty(); }, 20);
     }
 
-    journal_sounds sounds;
+    // Installed for the scope, let go before the configuration is read back.
+    std::unique_ptr<support::speech_sounds> sounds = std::make_unique<support::speech_sounds>();
 
 private:
     chudmanager& m_hud;
-    sound_manager* m_sound = nullptr;
     u32 m_flags = 0;
 };
 
 TEST_F(hud_engine, a_cross_hit_mark_shows_its_power_at_the_centre_and_its_sound_waits_out_the_cooldown)
 {
     hit_feedback_scope scope(*hud);
-    journal_sounds& sounds = scope.sounds;
+    support::speech_sounds& sounds = *scope.sounds;
     const auto capture = &hit_feedback_scope::capture;
     ASSERT_TRUE(capture());
     const float cx = float(s_pixels.width) / 2, cy = float(s_pixels.height) / 2;
     hud->show_hitmark(1, 3.0f, 0.6f);
-    ASSERT_EQ(sounds.plays.size(), 1u);
-    EXPECT_EQ(sounds.plays[0].name, "demo\\hit") << "the variant of \"hit\"";
-    EXPECT_EQ(sounds.plays[0].feedback->volume(), 0.5f) << "nearer than the distance: the volume below";
+    ASSERT_EQ(sounds.journal.size(), 1u);
+    EXPECT_EQ(sounds.journal[0].name, "demo\\hit") << "the variant of \"hit\"";
+    EXPECT_EQ(sounds.journal[0].feedback->volume(), 0.5f) << "nearer than the distance: the volume below";
     // Of no power, so that the frame's sum stays 0.6.
     hud->show_hitmark(1, 3.0f, 0.0f);
-    EXPECT_EQ(sounds.plays.size(), 1u) << "within the cooldown no second sound";
+    EXPECT_EQ(sounds.journal.size(), 1u) << "within the cooldown no second sound";
     ASSERT_TRUE(capture());
     const u8* part = s_pixels.at(cx, cy);
     const int part_r = part[0], part_g = part[1];
