@@ -2,8 +2,7 @@
 // The sound manager of the speech and sound-action tests, g_sound while it
 // lives: it speaks in the demo language ("us"), binds every name to a
 // definition of that name, and gives every play a feedback that records
-// how it was stopped and that the test finishes by hand, and keeps the
-// journal of every play. Tests run it on the thread that
+// how it was stopped and that the test finishes by hand. Tests run it on the thread that
 // drives them; the engine reads it only through the plays the test causes.
 
 #include <map>
@@ -49,33 +48,11 @@ public:
         recorded_feedback* made = new recorded_feedback(params);
         made->source_name(sound.name());
         sound.feedback = made;
-        journal.push_back({sound.name().c_str(), params, sound.feedback});
     }
     str_shared language() const override { return str_shared("us"); }
 
-    // Every play in order: the sound's name, its parameters, its feedback.
-    struct played {
-        std::string name;
-        usound::play_params params;
-        usound::feedback_ref feedback;
-    };
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        for (const played& p : journal)
-            out.push_back(p.name);
-        return out;
-    }
-    // Every sound played so far ends.
-    void finish_all()
-    {
-        for (played& p : journal)
-            p.feedback->finish();
-    }
-
     usound::play_params last;
     int plays = 0;
-    std::vector<played> journal;
 
 private:
     sound_manager* m_previous;

@@ -19,7 +19,7 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/plain_game.h"
-#include "support/speech_sounds.h"
+#include "support/journal_sounds.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -116,7 +116,7 @@ protected:
     }
 
     level_test::manual_clock clock;
-    support::speech_sounds sounds;
+    support::journal_sounds sounds;
     support::plain_game game;
     gtl::intrusive_ptr<standing_object> player{new standing_object};
     support::player_level level;

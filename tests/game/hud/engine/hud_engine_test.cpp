@@ -29,7 +29,7 @@
 #include "graphics/shader_cache_writer.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
-#include "support/speech_sounds.h"
+#include "support/journal_sounds.h"
 #include "support/target_pixels.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "vEdiroz/window/window.h"
@@ -264,7 +264,7 @@ public:
     }
 
     // Installed for the scope, let go before the configuration is read back.
-    std::unique_ptr<support::speech_sounds> sounds = std::make_unique<support::speech_sounds>();
+    std::unique_ptr<support::journal_sounds> sounds = std::make_unique<support::journal_sounds>();
 
 private:
     chudmanager& m_hud;
@@ -274,7 +274,7 @@ private:
 TEST_F(hud_engine, a_cross_hit_mark_shows_its_power_at_the_centre_and_its_sound_waits_out_the_cooldown)
 {
     hit_feedback_scope scope(*hud);
-    support::speech_sounds& sounds = *scope.sounds;
+    support::journal_sounds& sounds = *scope.sounds;
     const auto capture = &hit_feedback_scope::capture;
     ASSERT_TRUE(capture());
     const float cx = float(s_pixels.width) / 2, cy = float(s_pixels.height) / 2;
