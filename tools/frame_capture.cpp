@@ -467,9 +467,15 @@ bool capture_hitmark(const presented_frame& before)
         return false;
     const u32 flags = ps_actor_flags;
     ps_actor_flags |= ps_actor::hit_marks;
-    hud->show_hitmark(1, 3.0f, 1.0f);
-    vfx::demo_frames_until([] { return false; }, 3);
-    const bool captured = write_presented(in_frame_folder("hitmark.png"), capture_presented());
+    // Flashed again before every frame until one is presented: a slow frame
+    // moves the game clock by up to 200 ms, past the mark's short life.
+    s_presented.wanted = true;
+    s_presented.rgb.clear();
+    const bool presented = vfx::demo_frames_until([hud] {
+        hud->show_hitmark(1, 3.0f, 1.0f);
+        return !s_presented.rgb.empty();
+    }, 20);
+    const bool captured = write_presented(in_frame_folder("hitmark.png"), presented && s_presented.width != 0);
     ps_actor_flags = flags;
     const mean_rgb was = mean_of(before, hitmark_region());
     const mean_rgb now = captured ? mean_of(s_presented, hitmark_region()) : mean_rgb{};

@@ -255,12 +255,23 @@ public:
     hit_feedback_scope(const hit_feedback_scope&) = delete;
     hit_feedback_scope& operator=(const hit_feedback_scope&) = delete;
 
-    // Runs frames until one is presented and read.
-    static bool capture()
+    // Runs frames until one is presented and read, calling `before` ahead
+    // of each (a slow frame moves the game clock by up to 200 ms, past a
+    // short-lived mark).
+    template <class Before>
+    static bool capture(Before before)
     {
         s_pixels.wanted = true;
         s_pixels.rgba.clear();
-        return support::frames_until([] { return !s_pixels.rgba.empty(); }, 20);
+        return support::frames_until([&before] {
+            if (s_pixels.rgba.empty())
+                before();
+            return !s_pixels.rgba.empty();
+        }, 20);
+    }
+    static bool capture()
+    {
+        return capture([] {});
     }
 
     // Installed for the scope, let go before the configuration is read back.
@@ -275,8 +286,7 @@ TEST_F(hud_engine, a_cross_hit_mark_shows_its_power_at_the_centre_and_its_sound_
 {
     hit_feedback_scope scope(*hud);
     support::journal_sounds& sounds = *scope.sounds;
-    const auto capture = &hit_feedback_scope::capture;
-    ASSERT_TRUE(capture());
+    ASSERT_TRUE(hit_feedback_scope::capture());
     const float cx = float(s_pixels.width) / 2, cy = float(s_pixels.height) / 2;
     hud->show_hitmark(1, 3.0f, 0.6f);
     ASSERT_EQ(sounds.journal.size(), 1u);
@@ -285,14 +295,18 @@ TEST_F(hud_engine, a_cross_hit_mark_shows_its_power_at_the_centre_and_its_sound_
     // Of no power, so that the frame's sum stays 0.6.
     hud->show_hitmark(1, 3.0f, 0.0f);
     EXPECT_EQ(sounds.journal.size(), 1u) << "within the cooldown no second sound";
-    ASSERT_TRUE(capture());
+    // Later frames' hits replace the power with their own: it stays 0.6.
+    const u32 first = engine.frame();
+    ASSERT_TRUE(hit_feedback_scope::capture([this, first] {
+        if (engine.frame() != first)
+            hud->show_hitmark(1, 3.0f, 0.6f);
+    }));
     const u8* part = s_pixels.at(cx, cy);
     const int part_r = part[0], part_g = part[1];
     // Full power, once the first mark has gone.
     hud->full_reset();
     support::frames_for(std::chrono::milliseconds(900));
-    hud->show_hitmark(1, 3.0f, 1.0f);
-    ASSERT_TRUE(capture());
+    ASSERT_TRUE(hit_feedback_scope::capture([this] { hud->show_hitmark(1, 3.0f, 1.0f); }));
     const u8* full = s_pixels.at(cx, cy);
     EXPECT_GT(part_r, part_g + 40) << "reddened";
     EXPECT_GT(part_g, int(full[1]) + 30) << "between white and the full-power red";
@@ -302,7 +316,7 @@ TEST_F(hud_engine, a_cross_hit_mark_shows_its_power_at_the_centre_and_its_sound_
 TEST_F(hud_engine, a_hit_from_the_right_shows_the_direction_marker_a_quarter_turn_right_of_the_top)
 {
     hit_feedback_scope scope(*hud);
-    const auto capture = &hit_feedback_scope::capture;
+    const auto capture = [] { return hit_feedback_scope::capture(); };
     cplayer& player = *g_level->player()->dcast_cplayer();
     // The HUD hears of hits on the control entity: the player for this test.
     struct control_back {
