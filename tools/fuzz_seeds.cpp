@@ -184,6 +184,11 @@ void dlc_seeds(seed_folder& seeds)
     }));
 }
 
+u32 crc32_of(const char* name)
+{
+    return compression::crc32(name, u32(strlen(name)));
+}
+
 void timer_queue_seeds(seed_folder& seeds)
 {
     // An empty saved queue in the plain and the save layouts.
@@ -193,11 +198,29 @@ void timer_queue_seeds(seed_folder& seeds)
             queue.save_active(out, 0);
         }));
     }
-}
-
-u32 crc32_of(const char* name)
-{
-    return compression::crc32(name, u32(strlen(name)));
+    // The player's eight key timers, saved on a player id (1) and on an
+    // ordinary object (256), which no player's method may reach.
+    static const char* const key_timers[] = {
+        "cplayer:action_charger",     "cplayer:popup_devices_delay", "cplayer:popup_weapons_delay",
+        "cplayer:show_fast_drop",     "cplayer:action_nightvision",  "cplayer:action_gasmask",
+        "cplayer:action_map",         "cplayer:show_throwing_wpn"};
+    for (u8 options : {u8(0x00), u8(0x34)}) {
+        seeds.add("timer_queue", archive_bytes(options, [](u_archive& out) {
+            const u32 count = u32(std::size(key_timers)) * 2;
+            out.w_u32(0, "size", "u32", count);
+            out.w_u32(0, "queue", "u32", count);
+            u32 time = 300;
+            for (const char* name : key_timers)
+                for (const u16 entity : {u16(1), u16(256)}) {
+                    out.w_u32(0, "time", "u32", time += 20);
+                    out.w_u8(0, "type", "u8", 2);
+                    out.w_u8(0, "valid", "u8", 1);
+                    out.w_str(0, "name", "stringz", str_shared("demo_player"));
+                    out.w_u16(0, "entity", "u16", entity);
+                    out.w_u32(0, "code", "u32", crc32_of(name));
+                }
+        }));
+    }
 }
 
 // A saved callback list of fuzz/objects/callback_list.cpp: an object callback
@@ -489,6 +512,7 @@ void text_seeds(seed_folder& seeds)
     seeds.add_text("console_line", "sens 0.05; sens_border 9; mouse_curve_num 7; mouse_curve_coef -1; inv_y_controller 2");
     seeds.add_text("console_line", "d_popup_delay -1; d_popup_delay_short_act 99999999999; joy_zone_peak 0; sick_mouse nan");
     seeds.add_text("console_line", "bind forward kW; bind wpn_aim mouse1; bind gasmask k; bind nothing kZ; unbindall");
+    seeds.add_text("console_line", "g_player_control 2; g_player_trace -5; g_player_trace 99999999; g_player_control");
     seeds.add_text("bench_switches", " -benchmark -bench_runs 3 -close_on_finish");
     seeds.add_text("bench_switches", " -map 000");
     seeds.add_text("bench_switches", " -benchmark 000 -bench_runs 1 -output_file results.txt");
@@ -1506,6 +1530,33 @@ void menu_marker_action_seeds(seed_folder& seeds)
     graph.link(marker, 0, target, 0);
     graph.link(comm, 0, target, 0);
     graph.link(comm, 2, target, 0);
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+}
+
+// The world-text blocks: a 3D text on a target's bone turned 90 degrees with
+// a position of 40000 and NaN, a size of 1500 and flags 0xFF, a price tag
+// whose weapon entity is the target, a leaderboard with a label; with and
+// without their save state.
+void world_text_action_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    vfx::text_3d_settings odd;
+    odd.offset = {40000, std::numeric_limits<float>::quiet_NaN(), -1};
+    odd.rotation = 90;
+    odd.key = "general_hint_1";
+    odd.size = 1500;
+    odd.h_alignment = 0xFF;
+    odd.bone = "locator_center";
+    odd.flags0 = 0xFF;
+    const s16 text = graph.add(vfx::text_3d_block(odd));
+    const s16 price = graph.add(vfx::weapon_price_block({}));
+    const s16 board = graph.add(vfx::leaderboard_3d_block(odd, "general_hint_2", true, 1));
+    for (const s16 action : {text, price, board})
+        graph.link(start, 0, action, 0);
+    graph.link(text, 0, target, 0);
+    graph.link(price, 2, target, 0);
     add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
 }
 
@@ -3183,6 +3234,19 @@ void static_motion_state_seeds(seed_folder& seeds)
                                  out.w_fp32(0, "cur_time_f", "fp32", 0.25f);
                              });
     seeds.add("anim_state", cut);
+    // A sound record at a speed near the floats' end (the state on pin 2
+    // idle), saved long before the runner's last update: the first step
+    // carries its time past the floats.
+    vfx::state_active idle;
+    idle.process = 0;
+    idle.current = leaf_record(7);
+    vfx::runner_head long_ago = running_head();
+    long_ago.stored_time = 0xFEFFFFFEu;
+    seeds.add("anim_state", holder_state(anim_state_pins, &idle, false, false, 0xFFFFFFFFu, {}, {}, long_ago,
+                                         [](u_archive& out) {
+                                             vfx::write_no_p2p(out);
+                                             vfx::write_static_motion_state(out, 40, 0.25f, 1.0f, 1.329228e36f, 0x03);
+                                         }));
 }
 
 // Dynamic motion records over the target's walk and one-frame motion:
@@ -3751,6 +3815,8 @@ void player_layer_seeds(seed_folder& seeds)
     full.ammo_subst = {{"ak", "ak_gold"}, {"ak", "ak_rusty"}};
     full.state_target = 0x811;
     full.heap_timer = 1500;
+    // A civil mode of a block no graph holds, then one without an owner.
+    full.custom_civil = {{.has_owner = true, .entity = 5, .name = "gone", .flags = 0x2}, {.flags = 0x5}};
     vfx::player_active_fields named = full;
     named.version = 26;
     vfx::player_active_fields dlc = full;
@@ -3908,6 +3974,7 @@ int main(int argc, char** argv)
     flow_action_seeds(seeds);
     hint_action_seeds(seeds);
     menu_marker_action_seeds(seeds);
+    world_text_action_seeds(seeds);
     engine_action_seeds(seeds);
     sound_action_seeds(seeds);
     particle_video_action_seeds(seeds);

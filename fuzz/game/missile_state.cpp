@@ -15,6 +15,8 @@ namespace {
 class thrown final : public uobject, public missile_weapon {
 public:
     thrown() : missile_weapon(static_cast<uobject&>(*this)) {}
+    // Nothing here flies, so no pin is ever queued.
+    serializable_callback on_pin_to_static_cb() override { return {}; }
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "core/containers/u_vector.h"
+#include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
@@ -185,6 +186,19 @@ public:
                           u8 extra)
     {
         (void)user, (void)used, (void)mode, (void)extra;
+    }
+    // A throw of `thrown` out of `thrower`'s hands, with the start point and
+    // angles, a time (16 bits travel; 0xFFFF stands for all ones), five
+    // flags (bits 0 to 4) and a speed (as a half float). Answers 1 when the
+    // event went out or was queued, 0 when it was dropped; the thrown
+    // object's can_be_thrown and net_throw carry it out. Nothing here.
+    virtual u32 send_throw(const gtl::weak_ptr<uobject>& thrower, const gtl::weak_ptr<uobject>& thrown,
+                           const _vec3<float>& origin, const _vec3<float>& angles, u32 time, int f0, int f1, int f2,
+                           int f3, int f4, float speed)
+    {
+        (void)thrower, (void)thrown, (void)origin, (void)angles, (void)time, (void)f0, (void)f1, (void)f2, (void)f3,
+            (void)f4, (void)speed;
+        return 0;
     }
     // The object enters the network-relevant set: the object model found
     // that it may be there and marked it (objects/base/net_relevance.h,

@@ -16,6 +16,7 @@
 #include "vs_blocks/actions/vs_marker_actions.h"
 #include "vs_blocks/actions/vs_menu_actions.h"
 #include "vs_blocks/actions/vs_sound_mix_actions.h"
+#include "vs_blocks/actions/vs_world_text_actions.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/logic/vs_conditions.h"
 #include "vs_blocks/logic/vs_counters.h"
@@ -343,9 +344,9 @@ std::span<const vs_block_row> rows()
         row<pending::action_discharge>("actions/engine/discharge", same),
         row<action_play_video>("actions/engine/play video", same),
         row<action_view_distance>("actions/engine/view distance", same),
-        row<pending::action_3d_text>("actions/engine/3d_text", "actions/hud/3D text"),
-        row<pending::action_wpn_price>("actions/engine/weapon_price", "actions/hud/weapon price"),
-        row<pending::action_3d_leaderboard>("actions/engine/3d_leaderboard", "actions/hud/3d_leaderboard"),
+        row<action_3d_text>("actions/engine/3d_text", "actions/hud/3D text"),
+        row<action_wpn_price>("actions/engine/weapon_price", "actions/hud/weapon price"),
+        row<action_3d_leaderboard>("actions/engine/3d_leaderboard", "actions/hud/3d_leaderboard"),
         row<action_text_hud_ind>("actions/engine/text_hud_ind", "actions/hud/text independent"),
         row<pending::action_text_hud>("actions/engine/text_hud", "actions/hud/text"),
         row<pending::action_text_hud_multi>("actions/engine/text_hud_multi", "actions/hud/text multi"),

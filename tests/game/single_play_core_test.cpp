@@ -1,13 +1,15 @@
 // The single-play network core: it answers as a process without a core, its
 // one record belongs to the level's player, and the record's properties are
 // set, changed and bit-set whatever object asks, outside a network game;
-// the host's explode, arm and disarm events wait for the serial step.
+// a player's uses and the host's explode, arm and disarm events wait for
+// the serial step.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "game/startup/single_play_core.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
@@ -126,6 +128,10 @@ public:
     }
     void net_arm(const object_ref& actor) override { note('a', actor); }
     void net_disarm(const object_ref& actor) override { note('d', actor); }
+    void use_begin(const object_ref& actor) override { note('b', actor); }
+    void use_end(const object_ref& actor) override { note('e', actor); }
+    void use_replace(const object_ref& actor) override { note('r', actor); }
+    void use_take(const object_ref& actor) override { note('t', actor); }
 
     std::string seen;
     single_play_core* chained = nullptr;
@@ -158,10 +164,11 @@ TEST(single_play_core, explode_arm_and_disarm_apply_in_the_serial_step_in_order)
     };
     for (const auto& event : sent)
         core.send_use(event.user, mine, event.mode, 0);
-    EXPECT_EQ(core.uses_queued(), 6u) << "the uses already made here are not queued";
+    EXPECT_EQ(core.uses_queued(), 9u);
     EXPECT_EQ(target->seen, "") << "nothing before the serial step";
     core.update_serial();
-    EXPECT_EQ(target->seen, "x- a7 d7 x7 ") << "arm and disarm need a live actor, an explosion none";
+    EXPECT_EQ(target->seen, "x- a7 d7 x7 ")
+        << "arm and disarm need a live actor, an explosion none; a use needs a player";
     EXPECT_EQ(core.uses_queued(), 0u);
 
     target->seen.clear();
@@ -182,6 +189,51 @@ TEST(single_play_core, explode_arm_and_disarm_apply_in_the_serial_step_in_order)
     target.reset();
     core.update_serial();
     EXPECT_EQ(core.uses_queued(), 0u) << "a target gone is skipped";
+}
+
+class use_player final : public cplayer {};
+
+TEST(single_play_core, a_living_players_uses_apply_in_order_by_mode)
+{
+    gtl::intrusive_ptr<use_player> player(new use_player);
+    player->id = 3;
+    player->health = 1;
+    gtl::intrusive_ptr<use_target> target(new use_target);
+    single_play_core core;
+    const object_ref user(player.get());
+    const object_ref used(target.get());
+    for (u32 mode : {0u, 1u, 2u, 3u, 4u, 8u, 11u})
+        core.send_use(user, used, net_core::euse_mode(mode), 0);
+    EXPECT_EQ(core.uses_queued(), 5u) << "modes past 7 are no use of single play's";
+    EXPECT_EQ(target->seen, "");
+    core.update_serial();
+    EXPECT_EQ(target->seen, "b3 e3 b3 e3 r3 b3 t3 ")
+        << "begin, end, both, replace, begin then take";
+
+    struct {
+        const char* what;
+        float health;
+        bool drop_user;
+    } dropped[] = {
+        {"a dead player", 0.0f, false},
+        {"a player gone", 1.0f, true},
+    };
+    for (const auto& c : dropped) {
+        gtl::intrusive_ptr<use_player> gone(new use_player);
+        gone->health = c.health;
+        target->seen.clear();
+        core.send_use(object_ref(gone.get()), used, net_core::use_begin_end, 0);
+        if (c.drop_user)
+            gone.reset();
+        core.update_serial();
+        EXPECT_EQ(target->seen, "") << c.what;
+        EXPECT_EQ(core.uses_queued(), 0u) << c.what;
+    }
+
+    core.send_use(user, used, net_core::use_replace, 0);
+    target.reset();
+    core.update_serial();
+    EXPECT_EQ(core.uses_queued(), 0u) << "an object gone drops its use";
 }
 
 } // namespace

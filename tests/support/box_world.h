@@ -87,6 +87,22 @@ public:
         return *object;
     }
 
+    // Takes a placed object out of the world and lets it go: what the
+    // world still holds of it (weak references) finds nothing afterwards.
+    void remove(uobject* object)
+    {
+        for (auto it = m_objects.begin(); it != m_objects.end(); ++it) {
+            if (it->get() != object)
+                continue;
+            object->uspatial::entity::spatial_unregister(0);
+            object->cform->destroy(true);
+            object->cform = nullptr;
+            g_spatial_space->commit();
+            m_objects.erase(it);
+            return;
+        }
+    }
+
 private:
     std::vector<gtl::intrusive_ptr<uobject>> m_objects;
 };

@@ -10,6 +10,7 @@
 #include "animation/graph/blenders/as_ik_blender.h"
 #include "animation/graph/blenders/as_multi_blender.h"
 #include "animation/graph/motions/as_constrained_bone_motion.h"
+#include "animation/graph/motions/as_dynamic_motion.h"
 #include "animation/graph/redirectors/as_redirector.h"
 #include "animation/graph/states/as_detached_state.h"
 #include "animation/graph/states/as_locomotion_state.h"
@@ -21,7 +22,19 @@ namespace as {
 
 class signal_motion : public empty {};
 class subst_motion : public empty {};
-class param_motion : public empty {};
-class gesture_motion : public empty {};
+// The parametric motion plays the outgoing and the incoming motion of a
+// parameter change, and the gesture motion every one of its channels,
+// through shared dynamic motions. They hold no state (all of it lives in
+// the records their callers own), so every graph on any thread uses the
+// same three, made at program start.
+class param_motion : public empty {
+public:
+    static dynamic_motion prev;
+    static dynamic_motion cur;
+};
+class gesture_motion : public empty {
+public:
+    static dynamic_motion channel_player;
+};
 
 } // namespace as

@@ -20,6 +20,10 @@ void register_kind(const char* name, const char* editor_name)
 
 } // namespace
 
+as::dynamic_motion as::param_motion::prev;
+as::dynamic_motion as::param_motion::cur;
+as::dynamic_motion as::gesture_motion::channel_player;
+
 visual::object_factory<as::block_data>& as_object_factory()
 {
     static visual::object_factory<as::block_data> factory;

@@ -83,6 +83,15 @@ public:
                          const hit_stats& stats, u_vector16<die_info>& dies, u_vector16<kill_info>& kills) = 0;
 };
 
+// A script trigger told of the helpers of a network kill: each enemy of
+// the victim besides the killer who hurt it lately, with its share of the
+// victim's recent damage.
+class itrigger_die_assist {
+public:
+    virtual ~itrigger_die_assist() = default;
+    virtual void trigger(const gtl::weak_ptr<uobject>& assistant, float share) = 0;
+};
+
 // A script trigger told when the gamepad mode changes.
 class itrigger_gamepad {
 public:
@@ -174,6 +183,7 @@ public:
     u_vector16<vs::itrigger_die_info*> die_info_triggers;
     u_vector16<vs::itrigger_time_in_game*> time_triggers;
     u_vector16<vs::itrigger_gamepad*> gamepad_triggers;
+    u_vector16<vs::itrigger_die_assist*> die_assist_triggers;
     // The time-trigger step of on_frame.
     void check_time_triggers();
 

@@ -6,7 +6,9 @@
 // Threads: the game thread, or the level set-up on the secondary thread.
 
 #include "core/containers/u_vector.h"
+#include "core/math/matrix4.h"
 #include "core/memory/intrusive_ptr.h"
+#include "core/strings/str_shared.h"
 #include "core/types.h"
 
 class inventory_item;
@@ -70,4 +72,37 @@ public:
     virtual void action_hud_deactivate(u32 slot) { (void)slot; }
     virtual void action_special_on(u32 slot) { (void)slot; }
     virtual void action_special_off(u32 slot) { (void)slot; }
+
+    // ---- what a weapon's use asks ----
+    // Busy switching or using items (the two flags choose what counts).
+    virtual bool busy(int a, int b) const
+    {
+        (void)a, (void)b;
+        return false;
+    }
+    // The slot whose weapon a taken weapon replaces.
+    virtual u32 replace_slot(int flag) const
+    {
+        (void)flag;
+        return 255;
+    }
+    // Where a weapon being taken was: its parent, the point it hung at and
+    // its transform.
+    virtual void taken_weapon_data(const gtl::weak_ptr<uobject>& parent, const str_shared& bone,
+                                   const _matrix& transform)
+    {
+        (void)parent, (void)bone, (void)transform;
+    }
+    // Starts taking the item into the inventory.
+    virtual void take_task(inventory_item* item) { (void)item; }
+    // An item's busy flag changed.
+    virtual void notify_busy(bool busy) { (void)busy; }
+    // The keepsakes kept for a slot (a remote charge's detonator); null for
+    // none.
+    virtual const u_vector<gtl::weak_ptr<uobject>>* find_keepsakes(u32 slot) const
+    {
+        (void)slot;
+        return nullptr;
+    }
+    virtual void destroy_keepsakes(u32 slot) { (void)slot; }
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/archive/u_archive.h"
+#include "game/items/inventory.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/parent_context.h"
 
 void inventory_item_object::static_params::load(u_archive& in, u16 version)
 {
@@ -61,4 +63,14 @@ bool inventory_item_object::get_loot(const cplayer* player, float& factor) const
         return false;
     factor = cplayer::balance(player->loot);
     return true;
+}
+
+void inventory_item_object::use_begin(const object_ref& user)
+{
+    uobject* object = user.get();
+    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    const inventory* items = player ? player->player_inventory() : nullptr;
+    if ((flags0 & take_flag) && items && items->how_much(this, 1, 0, 0, 0) != 0)
+        (void)set_parent(user, parent_context{});
+    centity::use_begin(user);
 }

@@ -52,10 +52,17 @@ public:
     // The loot factor of the player's difficulty ("loot"); false without a
     // player.
     virtual bool get_loot(const cplayer* player, float& factor) const;
+    // Items of one kind: the same class record.
+    bool is_equal_item(const uobject& item) const { return params == item.params; }
+
+    // With the take flag and room in the player's inventory the item goes
+    // to the player first; then the entity's use.
+    void use_begin(const object_ref& user) override;
 
     // ---- overrides ----
     inventory_item* dcast_inventory_item() override { return this; }
     iinventory_item* dcast_iinventory_item() override { return this; }
+    u32 inventory_slot() const override { return slot; }
     void on_load_static_data() override;
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;

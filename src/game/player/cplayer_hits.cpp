@@ -273,6 +273,7 @@ bool cplayer::die(const hit_info& h)
     stop_vs_sounds(nullptr, 0, 0);
     if (regen_state == 1)
         regen_boost_time = 0;
+    report_kill_assists(killer);
     received_damage.reset();
     dealt_damage.reset();
     if (hud)
@@ -282,6 +283,26 @@ bool cplayer::die(const hit_info& h)
             if (band.track.size())
                 stop_track(band.track, -1.0f);
     return true;
+}
+
+void cplayer::report_kill_assists(const uobject* killer) const
+{
+    cgame* game = g_game ? g_game->dcast_cgame() : nullptr;
+    if (!game || game->die_assist_triggers.empty() || !received_damage)
+        return;
+    const auto& stats = received_damage->stats();
+    float sum = 0;
+    for (const hit_stats::hit_stat& entry : stats)
+        sum += entry.value;
+    if (sum < 1e-7f || !killer || !killer->is_alive() || killer == this || !is_enemy(killer))
+        return;
+    for (const hit_stats::hit_stat& entry : stats) {
+        const uobject* helper = entry.object.get();
+        if (!helper || helper == killer || !is_enemy(helper))
+            continue;
+        for (vs::itrigger_die_assist* trigger : game->die_assist_triggers)
+            trigger->trigger(entry.object, entry.value / sum);
+    }
 }
 
 bool cplayer::remove_die_end_listener(die_end_listener* listener)

@@ -16,6 +16,7 @@
 #include "game/npc/base_npc_cameras.h"
 #include "game/cameras/ccamera_base.h"
 #include "game/player/cplayer_look.h"
+#include "game/player/player_desktop.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
@@ -133,10 +134,12 @@ int press_device(cplayer& p, int action, int key, u32 flags, int repeat)
 {
     switch (action) {
     case act::wpn_light:
-        // In pad mode the press switches the torch at once (the torch comes
-        // with the devices); otherwise a hold charges.
+        // In pad mode the press switches the torch at once; otherwise a
+        // tap switches it on the release and a hold charges.
         cancel<&cplayer::popup_devices_delay>(p);
-        if (!gamepad_mode())
+        if (gamepad_mode())
+            p.switch_torch();
+        else
             schedule<&cplayer::action_charger>(p, cplayer::hold_ms);
         return -1;
     case act::map: {
@@ -266,9 +269,12 @@ bool press_movement(cplayer& p, int action)
     case input_action::use:
     case act::rui:
     case act::hui:
+        p.flags1 = u8((p.flags1 | player_flags1::use_key_held) & ~player_flags1::use_key_released);
+        p.start_using(action == act::rui, action == act::hui);
+        return true;
     case act::drop:
-        // Using objects and dropping belong to the pickup, not built yet:
-        // the key is taken so that nothing else acts on it.
+        // Dropping belongs to the inventory, not built yet: the key is
+        // taken so that nothing else acts on it.
         return true;
     default:
         return false;
@@ -286,7 +292,9 @@ int release_tap_or_hold(cplayer& p, int action, int repeat)
         }
         return inventory_action(p, act::map, release) ? 1 : -1;
     case act::wpn_light:
-        if (!cancel<&cplayer::action_charger>(p) && !gamepad_mode())
+        if (cancel<&cplayer::action_charger>(p))
+            p.switch_torch();
+        else if (!gamepad_mode())
             inventory_action(p, act::wpn_light, release);
         return -1;
     case act::nightvision:
@@ -362,6 +370,7 @@ bool release_movement(cplayer& p, int action)
     case act::rui:
     case act::hui:
         p.flags1 |= player_flags1::use_key_released;
+        p.finish_using(action == act::rui, action == act::hui);
         return true;
     default:
         return false;
@@ -487,9 +496,18 @@ bool cplayer::rcv_key_hold(int action, int key, int modifiers)
 
 void cplayer::input_step()
 {
+    player_desktop_step(*this);
     netinput_dispatch();
     check_lock_camera();
     update_camera_locking();
+}
+
+u32 cplayer::update_type() const
+{
+    u32 type = human::update_type();
+    if (g_level && g_level->controlled_entity() == this)
+        type |= 0x1u | (root_mover ? 0x8000u : 0x4000u);
+    return type;
 }
 
 void cplayer::remove_key_timers()

@@ -17,6 +17,7 @@
 #include "game/items/inventory.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/cameras/ccamera_base.h"
+#include "game/player/player_desktop.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
@@ -88,15 +89,15 @@ ccamera_base* current_camera(const cplayer& player)
 // Whether the player has given no look or move input for longer than ms.
 bool input_idle_for(const cplayer& player, u32 ms) { return look_now() - player.last_input_ms > ms; }
 
-bool lock_takes_view(const cplayer& p)
-{
-    const u32 timeout = p.view_target.noinput_delay;
-    return (p.lock_bits & cplayer::lock_centring) != 0 ||
-           ((p.lock_bits & cplayer::lock_locked) != 0 && timeout != 0 && input_idle_for(p, timeout) &&
-            p.view_target.target.get() != nullptr);
-}
-
 } // namespace
+
+bool cplayer::camera_lock_holds_view() const
+{
+    const u32 timeout = view_target.noinput_delay;
+    return (lock_bits & lock_centring) != 0 ||
+           ((lock_bits & lock_locked) != 0 && timeout != 0 && input_idle_for(*this, timeout) &&
+            view_target.target.get() != nullptr);
+}
 
 float look_wrap(float angle)
 {
@@ -148,6 +149,7 @@ void player_register_look_settings()
     static cmd_float slowdown("joy_slowdown", plain, &p_joy_slowdown, 0, 1);
     static cmd_integer popup("d_popup_delay", plain, &d_popup_delay, 0, 2147483647);
     static cmd_integer popup_short("d_popup_delay_short_act", plain, &d_popup_delay_short_act, 0, 2147483647);
+    player_register_desktop_settings();
 }
 
 // ---- the mouse ------------------------------------------------------------------------------
@@ -348,7 +350,7 @@ void cplayer::mouse_inert_update(float dt)
     }
     if (mouse_inertion_factor < 1)
         mouse_inertion_factor = std::clamp(mouse_inertion_factor + 0.5f * delta_time_smooth, 0.0f, 1.0f);
-    if (lock_takes_view(*this)) {
+    if (camera_lock_holds_view()) {
         move_x = move_y = 0;
         return;
     }
@@ -415,7 +417,7 @@ void cplayer::update_camera_target(float& pitch, float& yaw) const
 void cplayer::update_camera_locking()
 {
     const bool centring = (lock_bits & lock_centring) != 0;
-    if (!centring && !lock_takes_view(*this))
+    if (!centring && !camera_lock_holds_view())
         return;
     if (lock_bits & lock_skip) {
         lock_bits &= u8(~lock_skip);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/math/matrix.h"
 #include "core/math/object_math.h"
@@ -441,25 +442,29 @@ void update_stamina(cplayer& p, float dt)
 
 // ---- the animation's signals ----
 
+str_shared cplayer::trans_action(const str_shared& name)
+{
+    static const str_shared standing[] = {str_shared("idle"), str_shared("idle_gun"), str_shared("move"),
+                                          str_shared("move_gun")};
+    static const str_shared crouched[] = {str_shared("crouch_idle"), str_shared("crouch_move"),
+                                          str_shared("crouch_idle_gun"), str_shared("crouch_move_gun")};
+    static const str_shared move("move"), crouch_move("crouch_move");
+    if (std::find(std::begin(standing), std::end(standing), name) != std::end(standing))
+        return move;
+    if (std::find(std::begin(crouched), std::end(crouched), name) != std::end(crouched))
+        return crouch_move;
+    return name;
+}
+
 void cplayer::on_signal(const str_shared& name)
 {
     human::on_signal(name);
-    namespace pm = player_movement;
     static const str_shared jump_start_begin("jump_start_begin"), jump_landing_end("jump_landing_end"),
         evade_started("evade_started"), evade_finished("evade_finished");
-    const cplayer::static_params& c = pm::params_of(*this);
     if (name == jump_start_begin) {
-        const u32 env = pm::environment(*this);
-        if (env == mov_control::env_jump)
-            start_track(c.jump_in_track, 0, -1);
-        else if (env == mov_control::env_fall)
-            start_track(c.fall_in_track, 0, -1);
+        jump_in();
     } else if (name == jump_landing_end) {
-        if (pm::is_local(*this)) {
-            stop_track(c.jump_in_track, -1);
-            stop_track(c.jump_idle_track, c.jump_idle_track_falloff);
-        }
-        start_track(c.jump_out_track, 0, -1);
+        jump_end();
     } else if (name == evade_started) {
         evade_start();
     } else if (name == evade_finished) {

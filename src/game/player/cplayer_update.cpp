@@ -8,6 +8,9 @@
 #include "game/player/cplayer_movement.h"
 #include "game/player/player_settings.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/network_interp.h"
+#include "objects/vs/entity_triggers.h"
+#include "core/containers/u_hvector.h"
 #include "core/log/log.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
@@ -68,6 +71,11 @@ void player_physics(cplayer& p, _vec3<float> velocity, float jump_speed, float s
     xform.c.x = at.x, xform.c.y = at.y, xform.c.z = at.z;
 }
 
+bool listed(const u_vector16<vs::itrigger_player_state*>& listeners, const vs::itrigger_player_state* listener)
+{
+    return std::find(listeners.begin(), listeners.end(), listener) != listeners.end();
+}
+
 } // namespace
 
 void cplayer::update_xform(u32 delta_ms, _matrix& xform)
@@ -101,12 +109,32 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
         loud_landing = landed && fall_speed > loud_landing_speed;
         pm::process_after_physics(*this, frame_start, state, landed, fall_speed, hit.power, dt, v);
         apply_state_real(state);
+        float speed = 0, yaw = 0, turn = 0;
+        (void)network_speed_angle(xform, speed, yaw, turn);
+        player_animation(state, move_speed, move_yaw, turn);
+    } else if (!pm::is_local(*this)) {
+        network_animation(xform);
     }
     keep_frame_values(*this, v);
     if (automove())
         update_automove(delta_ms);
+    if (!pm::is_local(*this))
+        take_interpolated_vitals();
     update_stats(dt);
     human::update_xform(delta_ms, xform);
+}
+
+void cplayer::take_interpolated_vitals()
+{
+    if (!network_interp)
+        return;
+    network_params base, now;
+    int extrapolated = 0;
+    if (!network_interp->interpolate(&base, &now, sizeof now, extrapolated, 0))
+        return;
+    light[0].luminosity = now.luminosity;
+    if (health > 0 && now.health > 0.001f)
+        health = now.health;
 }
 
 void cplayer::apply_state_real(u32 state)
@@ -115,8 +143,37 @@ void cplayer::apply_state_real(u32 state)
         return;
     const u32 old = state_real;
     state_real = state;
-    if (pm::is_local(*this))
-        pm::state_tracks(*this, old, state);
+    if (!pm::is_local(*this))
+        return;
+    pm::state_tracks(*this, old, state);
+    if (state_listeners.empty())
+        return;
+    const u32 old_mask = pm::movement_mask(old), new_mask = pm::movement_mask(state);
+    // A listener may unlink itself or another from its call: the walk goes
+    // over the list as it stood and tells only those still listed.
+    constexpr u32 inline_room = 16;
+    u_hvector<vs::itrigger_player_state*, inline_room> told;
+    for (vs::itrigger_player_state* listener : state_listeners)
+        (void)told.push_back(listener);
+    for (vs::itrigger_player_state* listener : told)
+        if (listed(state_listeners, listener))
+            listener->trigger(old_mask, new_mask);
+}
+
+void cplayer::add_state_listener(vs::itrigger_player_state* listener)
+{
+    if (listener && !listed(state_listeners, listener) && !state_listeners.push_back(listener))
+        rlog("!G player: the player-state listener list is full; the trigger is not told");
+}
+
+void cplayer::remove_state_listener(vs::itrigger_player_state* listener)
+{
+    for (u32 i = 0; i < state_listeners.size(); ++i)
+        if (state_listeners[i] == listener) {
+            state_listeners[i] = state_listeners.back();
+            state_listeners.pop_back();
+            return;
+        }
 }
 
 void cplayer::stop(bool keep_crouch)
@@ -159,15 +216,20 @@ void cplayer::force_transform(const _matrix& m, int flag)
 
 // ---- the scripted walk ----
 
-void cplayer::automove(const _vec3<float>& pos, float time, bool queue)
+bool cplayer::automove(const _vec3<float>& pos, float time, bool queue, bool respect_camera_lock)
 {
+    if (respect_camera_lock && camera_lock_holds_view())
+        return false;
     if (queue && automove()) {
-        if (!automove_points.push_back({time, pos}))
+        if (!automove_points.push_back({time, pos})) {
             rlog("!G player: the scripted walk's queue is full; the point is dropped");
-        return;
+            return false;
+        }
+        return true;
     }
     automove_pos = pos;
     automove_dt = time;
+    return true;
 }
 
 void cplayer::update_automove(u32 delta_ms)

@@ -193,6 +193,15 @@ icamera_track* cplayer::start_track(const str_shared& name, bool reuse, const st
     return track;
 }
 
+icamera_track* cplayer::start_track(const str_shared& name, float factor)
+{
+    camera_manager* tracks = tracks_of(*this);
+    icamera_track* track = tracks ? tracks->play_track(name, false, 0, gtl::weak_ptr<uobject>(this), 0, 0) : nullptr;
+    if (track)
+        track->factor(factor);
+    return track;
+}
+
 void cplayer::stop_track(const str_shared& name, float fade)
 {
     if (camera_manager* tracks = tracks_of(*this))

@@ -119,8 +119,10 @@ void player_new::player_animation(u32 state, float speed, float yaw, float angle
     const float difference = body_angle(yaw - body_yaw);
     const u32 environment = slow_mov_control() ? slow_mov_control()->env() : 0;
     u16 word = movement_word(state, environment, difference);
-    const u16 kept = bs::fast_stab | bs::reloads_mask | bs::shots_mask;
-    word |= net_word & kept;
+    // The counters are the human's, which its weapon's shots and reloads
+    // advance.
+    word |= net_word & bs::fast_stab;
+    word |= u16(u32(net_reloads & 0x3) << 8 | u32(net_shots & 0x7) << 13);
     if (weapon* gun = active_weapon(0)) {
         word |= gun->net_aiming() ? bs::aiming : 0;
         word |= gun->net_pump() ? bs::pump : 0;
@@ -156,19 +158,24 @@ void player_new::network_animation(const _matrix& xform_now)
     apply_state(word, u8(received_inventory & 0x1F), speed, yaw, angle, aim_yaw, aim_pitch);
 }
 
-void player_new::apply_state(u16 word, u8, float speed, float yaw, float angle, float, float)
+void player_new::apply_state(u16 word, u8 slot, float speed, float yaw, float angle, float, float)
 {
     const u16 body_bits = bs::action_mask | bs::speed_mask | bs::crouched | bs::torch;
     if (global_motion.size() == 0 && is_alive() && (word & body_bits) != (net_word & body_bits)) {
         const char* prefix = word & bs::crouched ? "crouch_" : "";
         char name[32];
         std::snprintf(name, sizeof name, "%s%s", prefix, body_action_name(word & bs::action_mask));
-        const str_shared action(name);
+        const str_shared action = trans_action(str_shared(name));
         if (!(action == m_body_action)) {
             m_body_action = action;
             direct_request(action);
         }
     }
+    // Only a copy of another peer's player repeats the word's weapon
+    // state: the level's own player (also while the control is elsewhere)
+    // made that state itself.
+    if (is_alive() && !player_movement::is_local(*this) && g_level->controlled_entity() != this)
+        remote_weapon_effects(word, slot);
     net_word = word;
 
     static const str_shared move_speed_name("move_speed"), move_yaw_name("move_yaw"), ang_speed_name("ang_speed"),
@@ -180,7 +187,7 @@ void player_new::apply_state(u16 word, u8, float speed, float yaw, float angle, 
     if (brain_anim_state() == 0)
         stop_flag = false;
     if (stop_flag || stop || turn) {
-        body_value(move_speed_name, 0);
+        body_param(move_speed_name, 0);
         body_param(move_yaw_name, y);
         stop_flag = true;
     } else {
@@ -212,6 +219,60 @@ void player_new::apply_state(u16 word, u8, float speed, float yaw, float angle, 
     } else {
         item->hud_anim_param(move_speed_name, approach(current, std::min(r + 0.001f, speed), rate));
     }
+}
+
+void player_new::remote_weapon_effects(u16& word, u8 slot)
+{
+    const u8 own = net_shots & 0x7;
+    const u8 wanted = u8((word & bs::shots_mask) >> 13);
+    weapon* gun = active_weapon(0);
+    const bool takes = gun && gun->slot != machete_slot && (slot == inventory_item_object::no_slot || slot == gun->slot);
+    bool keep = true;
+    if (!takes) {
+        remote_trigger = false;
+    } else {
+        const u8 d = u8((wanted - own) & 0x7);
+        // net_fire presses for 1 to 4 shots and releases otherwise: one
+        // press per shot the copy's weapon fires, so a semi-automatic
+        // weapon is pressed again and a held press never repeats per frame.
+        keep = d >= 1 && d <= 4;
+        if (keep && (!remote_trigger || remote_press_shots != own)) {
+            if (remote_trigger)
+                (void)gun->net_fire(0);
+            (void)gun->net_fire(d);
+            remote_trigger = true;
+            remote_press_shots = own;
+        } else if (!keep && remote_trigger) {
+            (void)gun->net_fire(0);
+            remote_trigger = false;
+        }
+        if ((word ^ net_word) & bs::reloads_mask) {
+            gun->net_reloads();
+            on_reload();
+        }
+        const u32 aiming = inventory_item_object::aiming_flag;
+        gun->flags_active = word & bs::aiming ? gun->flags_active | aiming : gun->flags_active & ~aiming;
+        gun->net_pump((word & bs::pump) != 0);
+        gun->net_add((word & bs::add) != 0);
+    }
+    if (keep)
+        word = u16((word & ~bs::shots_mask) | u32(own) << 13);
+    else
+        net_shots = u8((net_shots & ~0x7u) | wanted);
+}
+
+void player_new::on_fire_trace()
+{
+    static const str_shared shoot("player_shoot");
+    if (is_alive())
+        direct_request(shoot);
+}
+
+void player_new::on_reload()
+{
+    static const str_shared reload("player_reload");
+    if (is_alive())
+        direct_request(reload);
 }
 
 u8 player_new::inventory_net_state() const
@@ -255,6 +316,8 @@ void player_new::load_active(u_archive& in, u16 version)
 {
     cplayer::load_active(in, version);
     net_word = in.r_u16(0, "state");
+    net_shots = u8(net_word >> 13);
+    net_reloads = u8((net_word >> 8) & 0x3);
     global_motion = in.r_str(0, "anim_global_playing");
     serializable_callback::deserialize(in, "global_callback", &global_callback);
     camera_pos = in.r_vec3f(0, "camera_pos");

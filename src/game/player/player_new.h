@@ -67,16 +67,37 @@ public:
 
     // The local player's frame: the word from its movement and its
     // weapon's flags, then apply_state. Nothing while dead.
-    void player_animation(u32 state, float speed, float yaw, float angle);
+    void player_animation(u32 state, float speed, float yaw, float angle) override;
     // A remote copy's frame: the movement state and the body's crouch from
     // the received word, the action from the interpolated speed, then
     // apply_state. Nothing without an interpolated network state or before
     // the body has two transforms to compare.
-    void network_animation(const _matrix& xform);
+    void network_animation(const _matrix& xform) override;
     // The body's action request, the state word, and the body's animation
     // parameters ("move_speed", "move_yaw" with the stop rule, "ang_speed",
     // "crouch", "player_aim") and the active item's hud "move_speed".
     void apply_state(u16 word, u8 slot, float speed, float yaw, float angle, float aim_yaw, float aim_pitch);
+
+    // A remote copy's weapon repeats what the word says the peer's did:
+    // the shots the word's counter is ahead of this copy's (one press of
+    // the trigger per shot the copy's weapon fires, released when it
+    // caught up), a reload when the reload counter moved, the aiming, pump
+    // and add flags. Without a weapon that can take them (none, the
+    // machete's slot, another slot than the word's) the counter waits.
+    // `word`'s shot bits become the copy's own counter.
+    void remote_weapon_effects(u16& word, u8 slot);
+    // The slot of the machete, whose strikes travel as the fast-stab bit.
+    static constexpr u32 machete_slot = 11;
+    // While the copy's trigger is held for the peer's shots, and the copy's
+    // shot counter at the last press.
+    bool remote_trigger = false;
+    u8 remote_press_shots = 0;
+
+    // The body's actions for what the human does (alive only): a shot
+    // seen near the camera ("player_shoot") and a reload
+    // ("player_reload").
+    void on_fire_trace() override;
+    void on_reload();
 
     // The body's graph parameter by its name in the skeleton's table;
     // `fallback` when the body has no such parameter.

@@ -66,7 +66,7 @@ void single_play_core::net_prop_bit(const gtl::weak_ptr<uobject>&, u32 property,
 void single_play_core::send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used,
                                 euse_mode mode, u8)
 {
-    if (mode < use_explode || mode > use_disarm)
+    if (mode > use_disarm)
         return;
     threading::scoped_lock<threading::spin_lock> hold(m_use_lock);
     if (!m_uses.push_back(use_event{user, used, mode}))
@@ -77,6 +77,7 @@ void single_play_core::update_serial()
 {
     net_core::update_serial();
     apply_uses();
+    apply_throws();
 }
 
 void single_play_core::apply_uses()
@@ -90,11 +91,46 @@ void single_play_core::apply_uses()
         apply_use(event);
 }
 
+namespace {
+
+bool living_player(const gtl::weak_ptr<uobject>& user)
+{
+    uobject* object = user.get();
+    return object && object->dcast_cplayer() && object->is_alive();
+}
+
+// Modes 0 to 4: a player's use of the object, as the object's own use
+// operations.
+void apply_player_use(uobject& target, const gtl::weak_ptr<uobject>& user, net_core::euse_mode mode)
+{
+    switch (mode) {
+    case net_core::use_begin: target.use_begin(user); break;
+    case net_core::use_end: target.use_end(user); break;
+    case net_core::use_begin_end:
+        target.use_begin(user);
+        target.use_end(user);
+        break;
+    case net_core::use_replace: target.use_replace(user); break;
+    case net_core::use_begin_take:
+        target.use_begin(user);
+        target.use_take(user);
+        break;
+    default: break;
+    }
+}
+
+} // namespace
+
 void single_play_core::apply_use(const use_event& event)
 {
     uobject* target = event.used.get();
     if (!target)
         return;
+    if (event.mode < use_explode) {
+        if (living_player(event.user))
+            apply_player_use(*target, event.user, event.mode);
+        return;
+    }
     if (event.mode == use_explode) {
         target->net_explode(event.user);
         return;
@@ -110,6 +146,7 @@ void single_play_core::apply_use(const use_event& event)
 void single_play_core::clear_events()
 {
     net_core::clear_events();
+    clear_throws();
     threading::scoped_lock<threading::spin_lock> hold(m_use_lock);
     m_uses.clear();
 }

@@ -10,16 +10,25 @@
 // network properties outlive the levels and saves the process loads. The player keeps the game difficulty there
 // (cplayer::difficulty_property), the diary the notes read.
 //
-// Use events: the host's explode, arm and disarm events (modes 5 to 7) are
-// queued by send_use and applied in the serial step, in the order sent, to
-// the target's net_explode, net_arm or net_disarm; arm and disarm need a
-// live actor, an explosion does not. The other modes tell peers of a use
-// already made here, so single play has nothing to apply for them.
+// Use events: a player's uses (modes 0 to 4) and the host's explode, arm
+// and disarm events (modes 5 to 7) are queued by send_use and applied in the
+// serial step, in the order sent. A use reaches the object's use_begin,
+// use_end, both, use_replace, or use_begin then use_take, only while its
+// user is a living player; explode, arm and disarm reach net_explode,
+// net_arm or net_disarm, arm and disarm with a live actor, an explosion
+// without. An event whose object is gone by then is dropped.
+//
+// Throw events: send_throw queues a throw by the level's player (any
+// thrower while the multiplayer mode is 1) as the wire would carry it (the
+// time cut to 16 bits, the speed to a half float); the serial step finds
+// both objects again, asks the thrown one's can_be_thrown and runs its
+// net_throw, in the order sent.
 //
 // Threads: the game and main threads set properties (console lines,
 // scripts); the loader reads them while a level loads, when no frame runs.
-// Any thread that updates objects may queue a use event (under m_use_lock);
-// the serial step applies them on the main thread.
+// Any thread that updates objects may queue a use event (under m_use_lock)
+// or a throw event (under m_throw_lock); the serial step applies them on
+// the main thread.
 
 #include "network/net_core.h"
 
@@ -43,7 +52,8 @@ public:
     // The record's property list holds ids below this.
     static constexpr u32 property_limit = 0xFFFF;
 
-    // Queues modes 5 to 7 (logged and dropped when the queue cannot grow).
+    // Queues modes 0 to 7 (logged and dropped when the queue cannot grow);
+    // the others (call-outs) go to peers, which single play has none of.
     void send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, euse_mode mode,
                   u8 extra) override;
     // The base's work, then the use events queued before it began; those
@@ -52,6 +62,11 @@ public:
     // Also drops the queued use events.
     void clear_events() override;
     u32 uses_queued();
+
+    u32 send_throw(const gtl::weak_ptr<uobject>& thrower, const gtl::weak_ptr<uobject>& thrown,
+                   const _vec3<float>& origin, const _vec3<float>& angles, u32 time, int f0, int f1, int f2, int f3,
+                   int f4, float speed) override;
+    u32 throws_queued();
 
 private:
     struct use_event {
@@ -68,4 +83,20 @@ private:
 
     threading::spin_lock m_use_lock;
     u_vector<use_event> m_uses;
+
+    struct throw_event {
+        gtl::weak_ptr<uobject> thrower;
+        gtl::weak_ptr<uobject> thrown;
+        _vec3<float> origin;
+        _vec3<float> angles;
+        u32 time;
+        u8 flags;
+        float speed;
+    };
+    void apply_throws();
+    static void apply_throw(const throw_event& event);
+    void clear_throws();
+
+    threading::spin_lock m_throw_lock;
+    u_vector<throw_event> m_throws;
 };

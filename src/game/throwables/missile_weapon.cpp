@@ -10,6 +10,7 @@
 #include "core/math/object_math.h"
 #include "core/math/urandom.h"
 #include "core/strings/u_identifier.h"
+#include "game/throwables/missile_vectors.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "physics/shells/physics_shell.h"
@@ -27,17 +28,12 @@ constexpr float vertical_limit = 1e-5f;
 // its id.
 constexpr u16 clsid_as_id_version = 26;
 
-u32 now() { return engine.timing().engine_time(); }
+using missile_vectors::dot3;
+using missile_vectors::of;
+using missile_vectors::plus;
+using missile_vectors::point;
+using missile_vectors::vec3_of;
 
-_vector point(const _vector& v) { return {v.x, v.y, v.z, 1}; }
-_vector plus(const _vector& a, const _vector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
-float dot3(const _vector& a, const _vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-_vector of(const _vec3<float>& v, float w) { return {v.x, v.y, v.z, w}; }
-_vec3<float> vec3_of(const _vector& v) { return {v.x, v.y, v.z}; }
-
-// Dynamic and static forms; entity mask 2.
-constexpr u32 start_check_options = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
-constexpr u32 start_check_entities = 2;
 
 // Nothing but the owner lies between the fire position and a start point.
 bool start_point_clear(uobject& owner, const _vector& from, const _vector& to)
@@ -47,8 +43,8 @@ bool start_point_clear(uobject& owner, const _vector& from, const _vector& to)
     ray.origin = vec3_of(from);
     ray.dir = vec3_of(unit_row(way));
     ray.range = object_math::length3(way);
-    ray.options = start_check_options;
-    ray.query_flags = start_check_entities;
+    ray.options = missile_weapon::ray_options;
+    ray.query_flags = missile_weapon::probe_entities;
     return !uspatial::ray_test(ray, nullptr, gtl::weak_ptr<uobject>(&owner));
 }
 
@@ -114,6 +110,7 @@ void missile_weapon::load_dynamic(u_archive& in)
 {
     const u16 stored = in.r_u16(0, "count");
     count = stored == count_none ? -1 : s32(stored);
+    release_npc_pin();
     deactivate_missile();
     throwing = false;
     hit_coef = 1.0f;
@@ -147,7 +144,7 @@ bool missile_weapon::do_throw(u32 timer_ms, float speed, const _vec3<float>& ang
     }
     m_state = ms_flying;
     if (timer_ms != 0) {
-        const u64 deadline = u64(now()) + timer_ms;
+        const u64 deadline = u64(engine.timing().engine_time()) + timer_ms;
         timer = deadline > 0xFFFFFFFFull ? 0xFFFFFFFFu : u32(deadline);
     }
 
@@ -191,7 +188,7 @@ bool missile_weapon::do_throw(u32 timer_ms, float speed, const _vec3<float>& ang
 
 u32 missile_weapon::update_type() const
 {
-    return !throwing && m_state == ms_flying && now() < timer ? fast_update : 0;
+    return !throwing && m_state == ms_flying && engine.timing().engine_time() < timer ? fast_update : 0;
 }
 
 void missile_weapon::deactivate_ps()
@@ -233,7 +230,7 @@ void missile_weapon::load_active(u_archive& in, u16 version)
         weapon_clsid = !text || !*text ? invalid_clsid : u_identifier(text).value();
     }
     fly_speed = in.r_fp32(0, "_fly_speed");
-    load_timer(in, "_timer", now(), timer);
+    load_timer(in, "_timer", engine.timing().engine_time(), timer);
     hit_coef = in.r_fp32(0, "_hit_coef");
     const u8 state = in.r_u8(0, "_missile_state");
     m_state = state == ms_flying ? ms_flying : ms_rest;
@@ -249,7 +246,7 @@ void missile_weapon::save_active(u_archive& out) const
     out.w_u16(0, "_initiator", "u16", thrower ? thrower->id : no_entity);
     out.w_u32(0, "_weapon_clsid", "u32", weapon_clsid);
     out.w_fp32(0, "_fly_speed", "fp32", fly_speed);
-    save_timer(out, "_timer", timer, now());
+    save_timer(out, "_timer", timer, engine.timing().engine_time());
     out.w_fp32(0, "_hit_coef", "fp32", hit_coef);
     out.w_u8(0, "_missile_state", "u8", u8(m_state));
     out.w_bool(0, "_throwing", "bool", throwing);

@@ -7,24 +7,43 @@
 // detach hooks here and override the virtual operations below.
 //
 // This part holds the throw itself (start pose, dispersion, inherited
-// velocity, collision group, deadline), the flight's state and its fast
-// update flag, the take-back and throw tests, the pose of a missile inside
-// a surface and the impact transform, and the level data and saved state.
+// velocity, collision group, deadline), the flight step (one ray query
+// along the way flown since the last step, and what the first hit that
+// counts means: a pin into a wall, a stick into a body, a flight through a
+// soft body, a stop on a surface it may not enter), the deferred pin of a
+// dead NPC to the wall behind it, the hit record, the replay of physics
+// contacts, the take-back and throw tests, the pose of a missile inside a
+// surface and the impact transform, and the level data and saved state.
 //
-// Threads: everything here runs on the game thread (the throw when the
-// object model carries out the queued detach, the persistence functions,
-// the attach hooks) and takes no lock.
+// Threads: the flight step (update_xform) runs in the entity scheduler's
+// update of the owner, which may be a task-pool worker; contact hits (hit)
+// come on the game thread. Both hold m_flight_lock (the recursive mutex
+// "missile_weapon") around the whole of process_flying and their checks of
+// the flight state before it, so last_pos, the state, the deadline,
+// contact_state and the pin records change only under it while a flight
+// can be stepped. The throw, the persistence
+// functions and the pin callback (run by the engine's timer queue) take no
+// lock: the object model runs them while no flight step of the owner runs.
 
+#include "core/archive/serializable_callback.h"
+#include "core/containers/u_hvector.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
 #include "game/throwables/missile_weapon_params.h"
 #include "core/memory/intrusive_ptr.h"
 #include "objects/base/uobject_fwd.h"
+#include "physics/world/ray_query.h"
 
 class u_archive;
+class cphysics_joint;
 class cphysics_shell;
 class uobject;
+struct hit_info;
+namespace game_material {
+struct bullet_desc;
+}
 
 class missile_weapon {
 public:
@@ -40,6 +59,48 @@ public:
     // "count" in files: a u16 whose all-ones value stands for -1.
     static constexpr u16 count_none = 0xFFFF;
     static constexpr u16 no_entity = 0xFFFF;
+    static constexpr u16 no_bone = 0xFFFF;
+    // The deferred pin runs this long after the hit (engine ms).
+    static constexpr u32 pin_delay_ms = 120;
+    // A pinned NPC ends this far short of the wall (m).
+    static constexpr float pin_rest_gap = 0.25f;
+    // The missile's rays ask dynamic and static forms; the start-point
+    // and contact checks ask entity mask 2.
+    static constexpr u32 ray_options = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
+    static constexpr u32 probe_entities = 2;
+    // Segments shorter than this (m) are not queried.
+    static constexpr float min_segment = 0.1f;
+
+    // The results of one flight query: 16 inline, more on the heap.
+    using results_t = u_hvector<uspatial::rq_result, 16>;
+    // One result under test.
+    struct rq_data {
+        // The straight distance from "_throw_pos" to the segment origin.
+        float flown = 0;
+        _vector origin = {0, 0, 0, 1};
+        _vector direction = {0, 0, 1, 0};
+        _vector point = {0, 0, 0, 1};
+        results_t* results = nullptr;
+        u32 index = 0;
+        const uspatial::rq_result& result() const { return (*results)[index]; }
+    };
+    // The pending or made pin of a dead NPC to a wall.
+    struct pin_to_static {
+        gtl::weak_ptr<uobject> npc;
+        cphysics_joint* joint = nullptr;
+        float gap = 0;
+        u16 element = no_bone;
+    };
+    // What a hit on a wall left for the deferred pin.
+    struct static_pin_record {
+        float flown = 0;
+        float range = 0;
+        _vector origin = {0, 0, 0, 1};
+        _vector direction = {0, 0, 1, 0};
+        _vector normal = {0, 1, 0, 0};
+    };
+    // Which pin the queued callback makes.
+    enum class pending_pin : u8 { none, wall, npc };
 
     explicit missile_weapon(uobject& owner);
     virtual ~missile_weapon() = default;
@@ -69,8 +130,46 @@ public:
     virtual bool can_be_taken() const;
     virtual void deactivate_missile();
     virtual u16 collision_group() const { return 1; }
+    virtual bool explode_on_touch() const { return false; }
+    // Whether dead NPCs hit in front of a wall are pinned to it.
+    virtual bool pin_npc_to_static() const { return false; }
+    // Called with the hit normal when a ray hit ends the flight.
+    virtual void end_flying(const _vector& normal, int) { (void)normal; }
+    // Whether the target counts as a surface the missile enters, whatever
+    // the material pair says.
+    virtual bool allow_non_penetrable(uobject* target) const
+    {
+        (void)target;
+        return false;
+    }
+    // A surface the missile may not enter; true ends the flight.
+    virtual bool process_non_penetrable(const rq_data& data, const game_material::bullet_desc& desc)
+    {
+        (void)data, (void)desc;
+        return true;
+    }
+    virtual u32 missile_hit_type() const { return 5; }
+    // The kind's saveable callback that runs on_pin_to_static.
+    virtual serializable_callback on_pin_to_static_cb() = 0;
+    // Whether the thrower keeps a copy of a thrown object (single play).
+    virtual bool need_clone() const { return true; }
+    virtual void stop_trace_particles() {}
 
     // ---- the throw -------------------------------------------------------
+    // A counted throw: unless `no_count` or the player's unlimited-ammunition
+    // flag, "count" drops by one (staying at 0); then fire_me.
+    void throw_me(const gtl::weak_ptr<uobject>& by, float speed, bool no_count);
+    // The throw request: in single play the thrower keeps a copy (when the
+    // kind asks for one); the item is marked released, the missile is
+    // throwing, the owner's detach from its parent is queued; `by` is
+    // credited with its hits and `speed` flies it.
+    void fire_me(const gtl::weak_ptr<uobject>& by, float speed);
+    // The queued detach is being carried out: performs the requested throw
+    // (when `perform`), sets the kind's group, ends "_throwing" and, when
+    // asked, deactivates the item unless it is hidden. Nothing unless
+    // throwing.
+    void on_before_independent(const _vec3<float>& angular_velocity, float speed, bool perform, bool deactivate_item,
+                               u32 timer_ms);
     // Performs a throw from the thrower's fire position: deadline `timer`
     // ms ahead (0 none; saturating), dispersion, start pose, velocity of
     // "_fly_speed", else `speed`, else "msl_speed", plus the share of the
@@ -83,6 +182,32 @@ public:
     u32 update_type() const;
     void missile_state(estates state) { m_state = state; }
     estates missile_state() const { return m_state; }
+
+    // ---- the flight ------------------------------------------------------
+    // The flight step: the deadline ends the flight; else, while flying
+    // and not throwing, process_flying from last_pos to the owner's place.
+    void update_xform(float dt);
+    // One ray query along the way from last_pos to `position` (nothing for
+    // less than min_segment, an end past "msl_fire_distance"); the nearest
+    // hit that counts ends the flight. Takes m_flight_lock.
+    void process_flying(const _vector& position);
+    // A hit on the missile. Answers 1 when it laid a slowly rolling missile
+    // flat; a physics contact (type 2) while flying, or before the first
+    // contact was handled, is replayed as a 0.6 m flight segment.
+    u32 hit(const hit_info& h);
+    // The deferred pin (run by the kind's callback): a dead NPC is held by
+    // a joint and pulled to pin_rest_gap from the wall; a wall hit puts
+    // the missile into it. An NPC gone meanwhile leaves everything as is.
+    void on_pin_to_static();
+    // Withdraws the pending pin and takes its callback off the timer queue;
+    // true when one was queued.
+    bool cancel_pin_to_static();
+    void on_unload_dynamic() { (void)cancel_pin_to_static(); }
+    // The owner becomes a child again: the NPC pin joint goes, the shell
+    // is held.
+    void on_before_child();
+    const pin_to_static& npc_pin() const { return m_npc_pin; }
+    pending_pin pin_pending() const { return m_pin_pending; }
 
     // ---- attach hooks ----------------------------------------------------
     // Held, stuck or frozen: the shell (if any) gets group 4 and turns
@@ -126,9 +251,29 @@ protected:
     cphysics_shell* shell() const;
 
 private:
+    // What one result means; true ends the flight there.
+    bool process_query_res(rq_data& data);
+    void process_static(const rq_data& data, const game_material::bullet_desc& desc);
+    void process_dynamic(rq_data& data, const game_material::bullet_desc& desc, uobject& target, uobject* npc);
+    // Sticks into the hit bone of the target (when "can_attach").
+    void do_attach(const rq_data& data, uobject& target, u16 bone);
+    // A wall within the pin gap limit behind the NPC among the later results.
+    bool try_pin_to_static(uobject& npc, u16 bone, const rq_data& data);
+    void do_hit(uobject& target, const _vector& position, const _vector& normal, u16 bone, float power_coef,
+                float impulse_coef);
+    float weapon_fired_coef() const;
+    void queue_pin();
+    void release_npc_pin();
+    // A contact replay that the stuck NPC's own body explains.
+    bool contact_inside_stuck_target(const _vector& contact) const;
+
     uobject& m_owner;
     const static_params* m_params = nullptr;
     estates m_state = ms_rest;
+    pin_to_static m_npc_pin;
+    static_pin_record m_static_pin;
+    pending_pin m_pin_pending = pending_pin::none;
+    threading::mutex m_flight_lock{"missile_weapon"};
 };
 
 // The rotation whose `axis_row` (1 the second row, 2 the third) is the unit

@@ -133,8 +133,6 @@ bool weapon::cancel_call(call_target target)
         serializable_callback(static_cast<uobject*>(this), serializable_callback::mark_object, call_functions[target]));
 }
 
-void weapon::on_use_replace() {}
-
 // ---- static and level data ----------------------------------------------------------------------
 
 void weapon::on_load_static_data()

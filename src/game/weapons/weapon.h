@@ -199,7 +199,8 @@ public:
     virtual void on_owner_hit() {}
     virtual bool can_left_hand(u32 slot, bool check_reload) const;
     virtual void on_empty_click() {}
-    virtual void update_balance() {}
+    // The loot factor of a take (the magazine weapons scale their rounds).
+    virtual void update_balance(float& factor) { (void)factor; }
     // The player script's unlimited-ammunition switch.
     virtual void vs_unlimited_ammo(bool on) { (void)on; }
     // One step toward the target state (nothing in 14).
@@ -308,12 +309,15 @@ public:
     virtual void wish_gasmask_clear() {}
     virtual bool wish_pump() const { return false; }
     virtual bool action_left_hand(u32 slot, int unused);
-    // Queues the slot whose special item the left hand takes next (255:
-    // none).
+    // The queue of special slots the left hand takes next (weapon_use.cpp):
+    // a slot is appended, the oldest dropped when three are queued; 255
+    // removes the first queued slot.
     virtual void special_slot_target(u32 slot);
     virtual void clear_special_targets() { special_targets.clear(); }
-    // No special item is carried by the plain weapon.
-    virtual bool special_item_busy() const { return false; }
+    // With a special item: a left-hand weapon is busy unless the item is in
+    // its no-hud idle, any other exactly then. Without: busy while a
+    // left-hand slot is set (its item is not there yet).
+    virtual bool special_item_busy() const;
     // A new counted reference to the parent (null without one).
     virtual object_ref owner() const { return parent; }
     virtual const chud_item_container::motions_t* state2_anim(u8 state) const;
@@ -499,6 +503,48 @@ public:
     // A state motion: the set (or named motion) with the tag, through the
     // hud container; the name played.
     str_shared play_state_motion(const chud_item_container::motions_t* set, s32 tag);
+
+    // ---- use and special items (weapon_use.cpp) ----
+    // A player's use of the weapon on the ground: begin arms the replace
+    // timer ("weapon:on_use_replace" after weapon_replace_interval), end,
+    // use and take remove it and send the use event their case calls for
+    // (1 use_end, 2 begin and end, 3 replace, 4 begin and take); alt only
+    // takes the user. Without the take flag begin and alt do nothing.
+    void net_use_begin(const object_ref& user) override;
+    void net_use_alt(const object_ref& user) override;
+    void net_use_use(const object_ref& user) override;
+    void net_use_end(const object_ref& user) override;
+    void net_use_take(const object_ref& user) override;
+    void net_use_replace(const object_ref& user) override;
+    // The applied use events (the network core's serial step).
+    void use_begin(const object_ref& user) override;
+    void use_end(const object_ref& user) override;
+    // Nothing for a user that is no player or has no inventory.
+    void use_replace(const object_ref& user) override;
+    void use_take(const object_ref& user) override;
+    // False without the user's inventory; reload_use is the weapon's
+    // allow_reload_use while the active item is busy; `third` is not
+    // written.
+    bool prepare_for_use(const object_ref& user, int& reload_use, int& ok, int& third) const;
+    // The reason is 0, then the inventory item's answer.
+    bool can_be_taken(const cplayer* player, int a, int& reason, int b, u32 c) const override;
+    // The same kind of item, a weapon with the same tube and gun shown and
+    // the same attachment flags.
+    bool is_equal_item(uobject* item) const;
+    void notify_busy(bool busy) override;
+    bool need_notify_busy_for() const override;
+    inventory_item* special_item() const;
+    bool special_item_idle() const;
+    void special_item_deactivate();
+    void activate_special_item();
+    bool can_change_special_item(u32 slot) const;
+    void change_special_item(u32 slot);
+    void change_special_item_no_weapon(u32 slot);
+    // The first queued special slot, 255 for none.
+    u32 special_slot_target() const { return special_targets.empty() ? slot_none : special_targets[0]; }
+    void update_special_target() { left_hand_slot = special_slot_target(); }
+    const u_vector<gtl::weak_ptr<uobject>>* find_keepsakes(int special) const;
+    void destroy_keepsakes();
 
     // ---- fields, in order ----
     str_shared m_dlc_model_name;

@@ -453,13 +453,6 @@ bool weapon::lh_can_fire() const
     return item && weapon_record().can_lh_fire && !item->is_LH_busy();
 }
 
-void weapon::special_slot_target(u32 slot)
-{
-    special_targets.clear();
-    if (slot != slot_none)
-        (void)special_targets.push_back(slot);
-}
-
 // ---- fire gates ----------------------------------------------------------------------------------
 
 bool weapon::mp_mode() const

@@ -482,15 +482,7 @@ void weapon::do_state_end()
         update_target_state();
         switch_to(37);
         break;
-    case 56: {
-        if (inventory_item* item = left_hand_item())
-            item->smart_deactivate();
-        const ::inventory* items = owner_inventory();
-        if (inventory_item* next = items && !special_targets.empty() ? items->get_item(special_targets[0], 1) : nullptr)
-            next->toggle_on_off();
-        operable_item::do_state_switch(57, 1);
-        break;
-    }
+    case 56: activate_special_item(); break;
     case 59: switch_to(60); break;
     case 61:
         switch_to(37);

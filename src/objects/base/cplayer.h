@@ -26,6 +26,7 @@
 #include "core/math/urandom.h"
 #include "core/strings/str_shared.h"
 #include "core/strings/u_identifier.h"
+#include "core/threading/mutex.h"
 #include "network/cnet_input.h"
 #include "objects/base/human.h"
 #include "objects/base/ublender.h"
@@ -33,12 +34,15 @@
 #include "sound/sound.h"
 #include "vEdiroz/game/camera_manager.h"
 
+class gasmask;
 class hit_stats;
 class inventory;
+class lamp;
 class inventory_item;
 class player_items;
 namespace vs {
 class block;
+class itrigger_player_state;
 }
 
 // The bits of the player's movement state word (cplayer::state_real).
@@ -205,13 +209,14 @@ public:
     // set, for the player's money listeners (they come with the player's
     // devices; until then nothing listens).
     virtual void notify_money(u32 value) { (void)value; }
-    // A dry shot, or a reload asked without any ammunition.
-    virtual void on_empty_weapon_fire() {}
+    // A dry shot, or a reload asked without any ammunition: the HUD shows
+    // the ammunition (game/player/cplayer_devices.cpp).
+    virtual void on_empty_weapon_fire();
     // A picked-up box merged `count` cartridges into `carried`: the HUD
     // shows it (game/player/player_hud_hooks.cpp).
     virtual void hud_on_ammo_taken(const inventory_item* carried, u32 count);
     virtual void on_ammo_check() {}
-    virtual void on_money_changed() {}
+    virtual void on_money_changed();
     // Ammunition was taken while the active item uses ammunition.
     virtual void on_take_ammo() {}
 
@@ -290,8 +295,10 @@ public:
     bool automove() const { return automove_dt > 0.001f; }
     // A scripted walk to `pos` within `time` seconds; with `queue`, while a
     // walk runs, the point is queued after it (not when the queue is full).
+    // With `respect_camera_lock` the request is dropped while the camera
+    // lock holds the view (camera_lock_holds_view). False when dropped.
     // (game/player/cplayer_update.cpp)
-    void automove(const _vec3<float>& pos, float time, bool queue);
+    bool automove(const _vec3<float>& pos, float time, bool queue, bool respect_camera_lock = false);
     // One step of the walk: the capsule moves the share of the way the
     // frame gives; a finished walk takes the queue's next point.
     void update_automove(u32 delta_ms);
@@ -320,9 +327,29 @@ public:
     // The commands move the local player's capsule (0 ms: the human's
     // step alone), then the vitals step and the human's step run.
     void update_xform(u32 dt, _matrix& xform) override;
-    // Makes `state` the movement state; the local player's camera tracks
-    // follow the change.
+    // Makes `state` the movement state; for the local player the camera
+    // tracks follow the change and the state listeners hear it, in the
+    // order they joined, as (old, new) movement masks
+    // (player_movement::movement_mask).
     void apply_state_real(u32 state);
+    // The script's player-state triggers (entity_triggers.h): each joins
+    // when it links and leaves when it unlinks (the last takes its place).
+    // A listener may leave from its own call.
+    u_vector16<vs::itrigger_player_state*> state_listeners;
+    void add_state_listener(vs::itrigger_player_state* listener);
+    void remove_state_listener(vs::itrigger_player_state* listener);
+    // The body's animation from the movement: the local player's frame
+    // (the state, its speed and direction, the turn rate) and a remote
+    // copy's (its transform now). The player's class supplies them
+    // (player_new); a bare player animates nothing.
+    virtual void player_animation(u32 state, float speed, float yaw, float turn)
+    {
+        (void)state, (void)speed, (void)yaw, (void)turn;
+    }
+    virtual void network_animation(const _matrix& now) { (void)now; }
+    // A remote copy's luminosity and (while it lives) health follow its
+    // interpolated network state.
+    void take_interpolated_vitals();
     // A teleport: the body's, then the commands stop (keeping crouch) and
     // the local player's sprint track stops at once.
     void force_transform(const _matrix& m, int flag) override;
@@ -331,6 +358,10 @@ public:
     {
         return child && (child->dcast_ragdoll() || child->dcast_base_npc());
     }
+    // The body action the player's graph plays for `name`: standing and
+    // moving, with or without a gun, are one "move" (and "crouch_move"
+    // crouched); any other name as it is.
+    static str_shared trans_action(const str_shared& name);
     // The commands stop (keeping crouch when asked) and so does the state.
     void stop(bool keep_crouch);
     // Crouch and stand by the commands (when the state is not there yet);
@@ -413,6 +444,10 @@ public:
     // The die-end listeners once each, then the final step when none is
     // left (else when the last has gone, from update_state).
     void die_end() override;
+    // The kill's helpers go to the game's assist triggers: every enemy
+    // besides the killer in the received damage, with its share of it
+    // (only for a living enemy killer and some damage received).
+    void report_kill_assists(const uobject* killer) const;
     // The money heap of network games and the inventory's drop.
     virtual void die_end_final();
     bool resurrect() override;
@@ -463,8 +498,42 @@ public:
     // Not exclusive; with `reuse` a track already found by `tag` is taken.
     // The track is found by `tag` and gets `factor`.
     icamera_track* start_track(const str_shared& name, bool reuse, const str_shared& tag, float factor);
+    // Not exclusive; the track gets `factor`.
+    icamera_track* start_track(const str_shared& name, float factor);
     void stop_track(const str_shared& name, float fade);
     bool is_track_started(const str_shared& name) const;
+    // The jump and landing tracks (game/player/cplayer_use.cpp): the
+    // physics environment 3 is a jump, 2 a fall.
+    void jump_in();
+    void jump_idle();
+    void jump_end();
+    // jump_end_track with the landing speed's place between the track's
+    // two speeds, at least 0.2.
+    void finish_landing(float speed);
+
+    // ---- using objects (game/player/cplayer_use.cpp) ----
+    // The use keys: "use", or with rui (67) the item's use, with hui (68)
+    // its alternative use.
+    void start_using(int rui, int hui);
+    void finish_using(int rui, int hui);
+    // Begins the use of the nearest item: the object is told
+    // net_use_alt, net_use_use or net_use_begin once, unless it answers a
+    // reason (the useless-item sound and hint) or is in the used ring.
+    void on_use_begin(int use, int take_with_addon);
+    // Ends it (net_use_take or net_use_end when it had begun and abort is
+    // 0); the nearest item is dropped.
+    void on_use_end(int no_end_call, int take, int abort, int flag);
+    // For the level's control entity only.
+    void on_use_selected(int flag);
+    void on_use_unselected(int flag);
+    bool already_used(const uobject* object) const;
+    // The objects used last; `used_next` is the entry written next.
+    static constexpr u32 used_ring_size = 8;
+    gtl::weak_ptr<uobject> used_ring[used_ring_size];
+    u8 used_next = 0;
+    bool use_selected_now = false;
+    // Use is not possible at all.
+    bool use_blocked = false;
 
     // The platform the player stands on moved it by this much (the movement
     // takes it up).
@@ -545,6 +614,9 @@ public:
     // The frame's input: the due records of the input queue, oldest first,
     // then the camera lock's check and turn.
     void input_step();
+    // The body the level's input drives has a reason to be updated every
+    // frame (bit 0), to replay that input, whatever else asks for updates.
+    u32 update_type() const override;
     // Drops every pending key timer of this player (unload, destruction).
     void remove_key_timers();
     // The inventory's gas-mask action, or the active weapon's wipe while
@@ -573,6 +645,10 @@ public:
     void lock_camera(uobject* target, u16 point, bool centre, const serializable_callback& callback);
     void stop_locking_camera(bool call);
     void check_lock_camera();
+    // Whether the lock holds the view now: centring, or locked onto a
+    // living target with a free-look timeout that ran out since the last
+    // look input.
+    bool camera_lock_holds_view() const;
     void restart_locking_camera();
     // The angles towards the lock's point; unchanged when it is too near.
     void update_camera_target(float& pitch, float& yaw) const;
@@ -584,6 +660,88 @@ public:
     u32 last_input_ms = 0;
     // The lock's target angles of the last locking update.
     float lock_pitch = 0, lock_yaw = 0;
+
+    // ---- devices (game/player/cplayer_devices.cpp) ----
+    // A script civil mode. The owner is the block's saved reference (its
+    // graph's entity, name and position), or for a block whose graph has no
+    // owner its address as a plain number: compared, never followed, so a
+    // record outliving its block matches no later block by accident of
+    // address only while the block lives. "custom_civil" keeps "action"
+    // (the block, or none once it is gone) and "flagsc": bit 1 the
+    // inventory allowed (mask not 0), bit 0 the torch allowed, bit 2 the
+    // weapons allowed (the HUD reads the mask as a switch).
+    struct civil_owner {
+        u16 entity = 0xFFFF;
+        str_shared name;
+        u16 graph = 0xFFFF;
+        u16 index = 0xFFFF;
+        u64 address = 0;
+        static civil_owner of(const vs::block* block);
+        bool operator==(const civil_owner&) const = default;
+    };
+    struct custom_civil_rec {
+        civil_owner owner;
+        u32 inventory_mask = 0;
+        bool torch_allowed = false;
+        bool weapons_allowed = false;
+    };
+    // The gas mask in slot 4; null when the slot is empty or holds another
+    // kind.
+    gasmask* gasmask_item() const;
+    // The torch: the lamp the torch link leads to (null for none) and
+    // whether its light is lit.
+    lamp* torch_lamp() const;
+    bool torchlignt_activated() const;
+    // The torch is allowed now: not while night vision holds it off, then
+    // by the newest civil mode (always with none).
+    bool torch_allowed_now() const;
+    bool torch_available() const;
+    // 1 while night vision holds the torch off, else 1 when the newest
+    // civil mode forbids it.
+    int civil_torch() const;
+    // The torch key: the lamp over, at once, when the torch is available.
+    void switch_torch();
+    // A civil mode begins (on) or ends: see cplayer_devices.cpp's table.
+    void civil_torch(lamp* torch, int on, int torch_allowed, int restore, const vs::block* owner,
+                     const char* name);
+    // Night vision switched: it holds the torch off while on.
+    void nv_civil_torch(int on);
+    // Pushes one record per owner (on) or pops the newest (off), then tells
+    // the HUD which inventory and weapons remain, outside the lock.
+    void set_custom_civil(int on, int torch_allowed, u32 mask, const vs::block* owner, int weapons_allowed);
+    // A civil mode is on whose inventory mask is 0.
+    bool civil_inventory_ui() const;
+    // The newest record (false, `out` untouched, for an empty stack).
+    bool civil_top(custom_civil_rec& out) const;
+    // Set while night vision holds the torch off (saved: flags2's
+    // civil_torch bit); the restore flag: a civil mode or night vision put
+    // the torch out and a later end may light it again.
+    bool torch_nv_suppressed() const { return (flags2 & player_flags2::civil_torch) != 0; }
+    bool torch_restore = false;
+    // "custom_civil" of the save-game state (its form at civil_owner).
+    void load_custom_civil(u_archive& in);
+    void save_custom_civil(u_archive& out) const;
+    // The HUD forwarders; the starred ones of the control entity only.
+    void next_weapon();
+    void prev_weapon();
+    void next_fastdrop();
+    void prev_fastdrop();
+    void hide_popup_weapons();
+    void hide_popup_devices();
+    void on_low_ammo();
+    void on_low_battery();
+    void on_gasmask(bool on, bool quiet);
+    void clear_mask();
+    void vs_unlimited_ammo(int on);
+    bool vs_long_idle();
+    bool is_LH_idle() const;
+    // The view: the body's, then the first eye at once; the body's.
+    void init_view() override;
+    void deinit_view() override;
+    // In single play (or network mode 3) for the control entity: the class's
+    // ghost times.
+    bool vision_ghost(u32& max, u32& strict, u32& danger) const override;
+    static float dress_timer(float t) { return t; }
 
     // ---- the HUD timer that scripts drive ----
     // The time left in milliseconds, whether the timer is shown and how
@@ -750,11 +908,10 @@ public:
     u32 evade_cur_command = 0;
     float current_jump_power = 1.0f;
     float vs_luminocity = 1.0f;
-    struct custom_civil_rec {
-        vs::block* action = nullptr;
-        bool first = false, second = false, third = false;
-    };
+    // The civil stack (custom_civil_rec, above), newest last; read and
+    // written under civil_lock, each reader only for the newest record.
     u_vector<custom_civil_rec> custom_civil;
+    mutable threading::spin_lock civil_lock;
     u32 after_load_damage_restore = 0;
     gtl::weak_ptr<uobject> way_point;
     s16 vs_max_filter_time = -1;
@@ -802,8 +959,6 @@ private:
     void save_records(u_archive& out) const;
     void load_ammo_sets(u_archive& in, u16 version);
     void save_ammo_sets(u_archive& out) const;
-    void load_custom_civil(u_archive& in);
-    void save_custom_civil(u_archive& out) const;
     u8 packed_flags0() const;
     u8 packed_flags1() const;
     u8 packed_flags2() const;

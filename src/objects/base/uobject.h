@@ -296,8 +296,20 @@ public:
     virtual void net_use_take(const object_ref& user);
     virtual void net_use_use(const object_ref& user);
     virtual void net_use_replace(const object_ref& user);
-    virtual bool can_be_thrown() const { return false; }
-    virtual void net_throw() {}
+    // A throw event (net_core::send_throw) asks whether the object may leave
+    // `thrower`'s hands, with the event's five flags; then net_throw carries
+    // it out with the event's values.
+    virtual bool can_be_thrown(const uobject* thrower, int f0, int f1, int f2, int f3, int f4) const
+    {
+        (void)thrower, (void)f0, (void)f1, (void)f2, (void)f3, (void)f4;
+        return false;
+    }
+    virtual void net_throw(const object_ref& thrower, const _vec3<float>& position, const _vec3<float>& angles,
+                           u32 time, int f0, int f1, int f2, int f3, int f4, float speed)
+    {
+        (void)thrower, (void)position, (void)angles, (void)time, (void)f0, (void)f1, (void)f2, (void)f3, (void)f4,
+            (void)speed;
+    }
     // The use events explode, arm and disarm (net_core::euse_mode 5 to 7)
     // applied to this object; `actor` may be empty for an explosion.
     virtual void net_explode(const object_ref& actor) { (void)actor; }

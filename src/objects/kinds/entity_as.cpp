@@ -109,11 +109,23 @@ void entity_as::unload_dynamic()
 
 void entity_as::on_create_model()
 {
-    if (uskeleton::skeleton* control = skeleton())
+    if (uskeleton::skeleton* control = skeleton()) {
         control->create_scripted(nullptr);
+        if (scripted_control* graph = control->is_scripted())
+            graph->init_callback(this, nullptr);
+    }
     centity::on_create_model();
     if (model)
         reset_ik_info();
+}
+
+void entity_as::on_delete_model()
+{
+    // A model another holder keeps may outlive the entity: its graph must
+    // not call a receiver that is gone.
+    if (scripted_control* graph = scripted())
+        graph->init_callback(nullptr, nullptr);
+    centity::on_delete_model();
 }
 
 void entity_as::set_param(const str_shared& name, float value)

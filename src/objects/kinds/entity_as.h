@@ -3,7 +3,9 @@
 // animation graph (the model's scripted player). When active it takes the
 // player's input from the level: the pad's sticks and triggers become named
 // graph parameters, the graph's root movement moves the entity, and ground
-// IK keeps a free-standing one on the floor.
+// IK keeps a free-standing one on the floor. The graph's events (its
+// motions' time tags and the starts its blocks announce) reach the
+// entity's animation-event listeners as a played motion's do.
 //
 // Threads: loaded, updated and fed input on the game thread.
 
@@ -27,6 +29,8 @@ public:
     entity_as* dcast_entity_as() override { return this; }
     using centity::on_create_model;
     void on_create_model() override;
+    using centity::on_delete_model;
+    void on_delete_model() override;
 
     // The ground IK queries go to the ik part.
     void ik_ground_contact_info(float minimum, float maximum) override { ik::ik_ground_contact_info(minimum, maximum); }

@@ -45,6 +45,14 @@ public:
     virtual void begin(const gtl::weak_ptr<uobject>& killer) = 0;
 };
 
+// The player-state interface of a script player-state trigger: the
+// player's movement masks before and after a change of its state.
+class itrigger_player_state {
+public:
+    virtual ~itrigger_player_state() = default;
+    virtual void trigger(u32 old_mask, u32 new_mask) = 0;
+};
+
 // The use interface of a script use trigger, with the fields the entity
 // reads.
 class itrigger_use {

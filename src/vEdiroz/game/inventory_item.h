@@ -30,6 +30,9 @@ public:
     // Money: the item's units serve as currency. money_spend pays from the
     // item and lowers `amount` by what it paid (the plain item pays
     // nothing).
+    // The item's price, as the game's item-cost query gives it for the
+    // item's kind; 0 for a kind without one.
+    virtual s32 get_price() const { return 0; }
     virtual bool is_money() const { return false; }
     virtual u32 money_count() const { return 0; }
     virtual void money_spend(s32& amount) { (void)amount; }
@@ -76,4 +79,17 @@ public:
     virtual void toggle_on_off() {}
     virtual void switch2_no_hud_idle() {}
     virtual void left_hand_end() {}
+
+    // ---- thrown items ----
+    // Released: the item was let go by a throw and flies on its own.
+    // Consumed: its units went into an item of the same kind on pick-up.
+    // Set by the thrown kinds; the inventory reads them. Game thread.
+    void release_mark(bool on) { m_released = on; }
+    bool release_marked() const { return m_released; }
+    void consumed_mark(bool on) { m_consumed = on; }
+    bool consumed_marked() const { return m_consumed; }
+
+private:
+    bool m_released = false;
+    bool m_consumed = false;
 };

@@ -625,6 +625,29 @@ std::vector<u8> object_bytes(uobject& object)
     return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
 }
 
+// The animation events an object hears, each with the walk's time (when
+// one is given) as it was delivered. They come from the scheduler's workers.
+struct event_log final : ianim_event_receiver {
+    struct record {
+        std::string name;
+        float time, late, played;
+    };
+    void on_event(const str_shared& name, float time, float late) override
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        records.push_back({name.c_str(), time, late, walk ? walk->time : -1.0f});
+    }
+    std::vector<record> taken()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        return records;
+    }
+
+    std::mutex lock;
+    const uskeleton::blend* walk = nullptr;
+    std::vector<record> records;
+};
+
 // A save is built at the start of a game frame, after the clock moved and
 // before the objects take the move: a paused frame's step (the platform
 // state asks for one at start-up) leaves the graph behind the clock. Its
@@ -684,6 +707,9 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
     const serializable_callback begin1 = serializable_callback::bind<&request_calls::begin1>(&calls, 0);
     const serializable_callback end = serializable_callback::bind<&request_calls::end>(&calls, 0);
     g_entities->wait_for_ser();
+    // The walk announces its start to the puppet.
+    event_log events;
+    ASSERT_TRUE(puppet->dcast_uobject_effect()->add_listener(&events));
     ASSERT_TRUE(runner.request(str_shared("walk"), 0.0f, begin0, begin1, end, true, false)) << "idle reaches walk";
     ASSERT_TRUE(support::frames_until(
         [&] {
@@ -693,6 +719,12 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
         20000))
         << "the transition to walk did not end";
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"begin0", "begin1", "end"}));
+    g_entities->wait_for_ser();
+    puppet->dcast_uobject_effect()->remove_listener(&events);
+    const std::vector<event_log::record> heard = events.taken();
+    EXPECT_EQ(std::count_if(heard.begin(), heard.end(), [](const event_log::record& r) { return r.name == "walk"; }),
+              1)
+        << "the walk announced its start to the puppet once";
     support::frames(2);
     g_entities->wait_for_ser();
     expect_bones_of_the_graphs_keys(*instance, runner, "a bone of the walk");
@@ -893,29 +925,6 @@ void expect_bones_near(const cskeleton& instance, const std::vector<transform_d>
         }
     }
 }
-
-// The animation events an effect hears, each with the walk's time as it
-// was delivered. They come from the scheduler's workers.
-struct event_log final : ianim_event_receiver {
-    struct record {
-        std::string name;
-        float time, late, played;
-    };
-    void on_event(const str_shared& name, float time, float late) override
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        records.push_back({name.c_str(), time, late, walk ? walk->time : -1.0f});
-    }
-    std::vector<record> taken()
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        return records;
-    }
-
-    std::mutex lock;
-    const uskeleton::blend* walk = nullptr;
-    std::vector<record> records;
-};
 
 std::vector<u8> player_bytes(direct_player& player)
 {

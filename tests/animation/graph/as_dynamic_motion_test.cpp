@@ -13,6 +13,7 @@
 
 #include "models/anim_graph_writer.h"
 #include "animation/graph/as_events.h"
+#include "animation/graph/as_kinds.h"
 #include "animation/graph/motions/as_dynamic_motion.h"
 #include "formats/content_writers.h"
 #include "graph_fixtures.h"
@@ -107,6 +108,35 @@ TEST_F(as_dynamic, a_record_plays_at_its_forced_speed_or_the_motions_own_times_t
         ASSERT_TRUE(block.total_time_f(rd, as::calc_of(context), total));
         EXPECT_FLOAT_EQ(total, 1.0f / r.speed) << r.force_speed;
     }
+}
+
+// The parametric and gesture motions' shared instances: one instance plays
+// records of different motions side by side, each keeping its own time.
+TEST_F(as_dynamic, a_shared_instance_plays_records_of_their_own_motions_side_by_side)
+{
+    for (as::dynamic_motion* shared :
+         {&as::param_motion::prev, &as::param_motion::cur, &as::gesture_motion::channel_player}) {
+        as::runtime_data* records[2] = {nullptr, nullptr};
+        const u16 motions[2] = {pose_test::walk, five_cyclic};
+        const float speeds[2] = {1.0f, 2.0f};
+        for (int i = 0; i < 2; ++i) {
+            shared->create_runtime_data(records[i], context);
+            auto& r = *static_cast<dynamic_motion_runtime_data*>(records[i]);
+            r.motion_id = motions[i];
+            r.force_speed = speeds[i];
+            ASSERT_TRUE(shared->start_ex(records[i], 1000, context, str_shared()));
+        }
+        context.delta_time = 100;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(shared->update(records[i], 1000, 1100, context, nullptr));
+        for (int i = 0; i < 2; ++i) {
+            const auto& r = *static_cast<const dynamic_motion_runtime_data*>(records[i]);
+            EXPECT_EQ(r.motion_id, motions[i]);
+            EXPECT_NEAR(r.cur_time_f, 0.1f * speeds[i], 1e-5f) << "record " << i;
+            shared->destroy_runtime_data(records[i], context);
+        }
+    }
+    EXPECT_NE(&as::param_motion::prev, &as::param_motion::cur);
 }
 
 // Frames at 30 a second; a motion that is not cyclic lasts one frame less

@@ -484,6 +484,47 @@ TEST_F(motion_record, loaded_times_that_cannot_play_are_not_sound)
     EXPECT_EQ(r.e_id, 1u);
 }
 
+// A loaded record of huge numbers (a sound load: every one is a float)
+// whose step carries a time or a weight past the largest float: the play
+// ends with it at 0, and the record saved then loads back as numbers.
+TEST_F(motion_record, a_step_that_carries_a_time_or_weight_past_the_floats_ends_the_play)
+{
+    const motion_ptr m = make_motion(30, true, {{0.5f, "step"}});
+    constexpr float huge = 3.0e38f;
+    struct row {
+        const char* what;
+        float record_t::*field;
+        float value;
+        u32 state;
+    };
+    for (const row& c : {row{"speed", &record_t::speed, huge, record_t::state_full},
+                         row{"time", &record_t::cur_time_f, huge, record_t::state_full},
+                         row{"fade-out", &record_t::falloff, -huge, record_t::state_fading_out}}) {
+        record_t r = started(*m, true);
+        r.*c.field = c.value;
+        if (c.field == &record_t::cur_time_f)
+            r.speed = huge;
+        r.state = c.state;
+        ASSERT_TRUE(r.numbers()) << c.what;
+        int ended = 0;
+        (void)step_to(r, 1000 + 2000, &ended);
+        EXPECT_TRUE(r.numbers()) << c.what;
+        EXPECT_FALSE(r.flags & record_t::playing) << c.what;
+        EXPECT_EQ(ended, 1) << c.what;
+        const vfx::bytes saved =
+            vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) { r.save_keys(out, 3000); });
+        auto in = create_u_archive_stream(graph_test::reader_of(saved));
+        ASSERT_NE(in, nullptr);
+        record_t back;
+        back.load_keys(*in, 3000);
+        EXPECT_FALSE(in->failed()) << c.what;
+        EXPECT_TRUE(back.numbers()) << c.what;
+    }
+    record_t sound = started(*m, true, 0.4f);
+    ASSERT_TRUE(step_to(sound, 1300));
+    EXPECT_TRUE(sound.flags & record_t::playing) << "a record of ordinary numbers plays on";
+}
+
 TEST(motion_record_values, fractions_are_kept_in_16_bits)
 {
     struct row {

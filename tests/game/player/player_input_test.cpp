@@ -62,6 +62,26 @@ protected:
     test_player player;
 };
 
+// The frame plays the key records queued for the player that are due, in
+// their order; one due later waits for a later frame.
+TEST_F(player_input, the_frame_plays_the_queued_keys_that_are_due)
+{
+    const u32 now = engine.timing().engine_time();
+    using record = cnet_input::input_record;
+    ASSERT_TRUE(player.netinput_stage(record{1, 0, 0, now, cnet_input::kind_press}));
+    ASSERT_TRUE(player.netinput_stage(record{12, 0, 0, now, cnet_input::kind_press}));
+    ASSERT_TRUE(player.netinput_stage(record{1, 0, 0, now + 5, cnet_input::kind_release}));
+    ASSERT_TRUE(player.netinput_export(0));
+    _matrix at = player.xform;
+    player.update_xform(16, at);
+    EXPECT_EQ(player.state_target, ps::forward | ps::crouch) << "both presses, in order";
+    EXPECT_EQ(player.queued_input().size(), 1u);
+    clock.advance(5);
+    player.update_xform(16, at);
+    EXPECT_EQ(player.state_target, ps::crouch) << "the release, once due";
+    EXPECT_TRUE(player.queued_input().empty());
+}
+
 TEST_F(player_input, movement_keys_set_and_clear_their_command_bits)
 {
     const struct {
@@ -403,6 +423,44 @@ TEST_F(player_look, a_lock_whose_target_goes_ends_without_turning_the_view)
     EXPECT_EQ(s_lock_calls, 0);
     EXPECT_EQ(player.mouse_inertion_factor, 0.0f);
     EXPECT_EQ(player.head.y, 1.2f);
+}
+
+// A scripted walk that respects the camera lock is dropped while the lock
+// holds the view: while it centres, or while locked onto a living target
+// once the free-look timeout ran out since the last look input.
+TEST_F(player_look, a_walk_that_respects_the_camera_lock_waits_for_it)
+{
+    test_player target;
+    const struct {
+        u8 bits;
+        u32 timeout;
+        u32 idle_ms;
+        bool target_lives;
+        bool dropped;
+        const char* what;
+    } cases[] = {
+        {0, 0, 0, true, false, "no lock"},
+        {cplayer::lock_centring, 0, 0, true, true, "centring"},
+        {cplayer::lock_locked, 0, 50, true, false, "locked without a free-look timeout"},
+        {cplayer::lock_locked, 10, 5, true, false, "locked, looked around just now"},
+        {cplayer::lock_locked, 10, 50, true, true, "locked, the free look timed out"},
+        {cplayer::lock_locked, 10, 50, false, false, "locked onto nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player.automove_dt = 0;
+        player.lock_bits = c.bits;
+        player.view_target.noinput_delay = c.timeout;
+        player.view_target.target = c.target_lives ? gtl::weak_ptr<uobject>(&target) : gtl::weak_ptr<uobject>();
+        player.last_input_ms = engine.timing().engine_time();
+        clock.advance(c.idle_ms);
+        EXPECT_EQ(player.automove({1, 0, 0}, 0.5f, false, true), !c.dropped);
+        EXPECT_EQ(player.automove(), !c.dropped);
+        player.automove_dt = 0;
+        EXPECT_TRUE(player.automove({1, 0, 0}, 0.5f, false)) << "a walk that ignores the lock";
+    }
+    player.lock_bits = 0;
+    player.view_target.clear();
 }
 
 TEST_F(player_look, a_lock_on_a_moving_object_follows_it_until_it_is_destroyed)

@@ -6,13 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
+#include "game/items/inventory.h"
 #include "game/player/player_new.h"
+#include "game/weapons/weapon.h"
+#include "support/level_doubles.h"
+#include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
+#include "objects/base/object_doubles.h"
+#include "uRender/front/server.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "level/level_state_writers.h"
@@ -259,6 +267,238 @@ TEST(player_new, the_shot_and_reload_counters_share_one_word)
     player.net_word |= 0x00FF;
     player.net_shot_count(0);
     EXPECT_EQ(player.net_word & 0x00FF, 0xFF) << "the other bits stay";
+}
+
+// The body's graph takes the speed while it moves; a stop (or a sharp turn)
+// holds "move_speed" at 0 until the walk-to-idle signal.
+TEST(player_new, a_stop_holds_the_bodys_speed_at_0_until_its_walk_ends)
+{
+    level_test::manual_clock clock;
+    object_test::model_server render;
+    urender::server* previous = g_render;
+    g_render = &render;
+    {
+        gtl::intrusive_ptr<player_new> body(new player_new);
+        body->health = 1;
+        auto bones = std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root"});
+        bones->scripted = true;
+        for (const char* name : {"move_speed", "move_yaw", "ang_speed", "crouch", "player_aim"})
+            ASSERT_TRUE(bones->model->skeleton->params.push_back({str_shared(name)}));
+        body->model = new object_test::test_model("body", std::move(bones));
+        body->on_create_model();
+        ASSERT_EQ(body->graph_values().size(), 5u);
+        const str_shared speed("move_speed"), yaw("move_yaw");
+        namespace bs = player_body_state;
+        body->apply_state(bs::move, 22, 2, 0.5f, 0, 0, 0);
+        EXPECT_EQ(body->body_value(speed, -1), 2.0f);
+        EXPECT_EQ(body->body_value(yaw, -1), 0.5f);
+        body->apply_state(bs::idle, 22, 0.05f, 0.5f, 0, 0, 0);
+        EXPECT_EQ(body->body_value(speed, -1), 0.0f) << "a stop";
+        EXPECT_TRUE(body->stop_flag);
+        body->on_signal(str_shared("walk2idle_l"));
+        EXPECT_FALSE(body->stop_flag);
+        body->apply_state(bs::move, 22, 3, 0.5f, 0, 0, 0);
+        EXPECT_EQ(body->body_value(speed, -1), 3.0f);
+        body->apply_state(bs::move, 22, 3, 0.5f + 2.0f, 0, 0, 0);
+        EXPECT_EQ(body->body_value(speed, -1), 0.0f) << "a turn past a quarter";
+        EXPECT_EQ(body->body_value(yaw, -1), 0.5f) << "the yaw stays";
+        body->on_delete_model();
+    }
+    g_render = previous;
+}
+
+// ---- a remote copy's weapon ----
+
+// A weapon that writes down its trigger presses and releases, reloads and
+// flags.
+class peer_weapon final : public weapon {
+public:
+    bool action(u32 kind, u32 flags, u32) override
+    {
+        if (kind == 29)
+            trigger.push_back(flags == 1 ? 'P' : 'R');
+        return true;
+    }
+    void net_reloads() override { ++reloads; }
+    void net_pump(bool on) override { pump = on; }
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+    std::string trigger;
+    int reloads = 0;
+    bool pump = false;
+};
+
+// A level whose player is another object (or none): its players are
+// copies of other peers' players.
+class senders_level final : public support::level_double {
+public:
+    uobject* player() const override { return own; }
+    uobject* own = nullptr;
+};
+
+class held_weapon final : public inventory {
+public:
+    weapon* active_weapon(int) const override { return held; }
+    weapon* held = nullptr;
+};
+
+// Not final: uobject_t makes the object kind of it.
+class remote_player : public player_new {
+public:
+    ::inventory* player_inventory() const override { return const_cast<held_weapon*>(&items); }
+    held_weapon items;
+};
+
+// A weapon whose press fires one shot at once, as its trace counts it on
+// its holder.
+class shooting_weapon final : public weapon {
+public:
+    bool action(u32 kind, u32 flags, u32) override
+    {
+        if (kind == 29 && flags == 1 && holder) {
+            holder->net_shots = u8(holder->net_shots + 1);
+            ++shots;
+        }
+        return true;
+    }
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+    human* holder = nullptr;
+    int shots = 0;
+};
+
+// The level's player runs crouched with half its health after three
+// shots; its record reaches another peer's copy, whose own frames show it
+// crouched and running, fire its three shots (the copy's counter from 5 to
+// 0) and read its health as the byte 127.
+TEST(player_new, a_remote_copy_shows_what_its_peer_sent_through_its_own_frames)
+{
+    namespace ps = player_state;
+    level_test::manual_clock clock;
+    clock.advance(2000);
+    gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> sender(new uobject_t<player_new, 0, 25>);
+    gtl::intrusive_ptr<uobject_t<remote_player, 0, 25>> copy(new uobject_t<remote_player, 0, 25>);
+    senders_level level;
+    level.own = sender.get();
+    level.control_entity(sender.get());
+    g_level = &level;
+    sender->health = 0.5f;
+    sender->net_shots = 8;  // three shots past 5: 0 modulo 8
+    sender->state_real = ps::crouch | ps::forward;  // as its frame applied it
+    sender->player_animation(sender->state_real, 2, 0, 0);
+    shooting_weapon gun;
+    gun.holder = copy.get();
+    copy->items.held = &gun;
+    copy->health = 1;
+    copy->net_shots = 5;
+
+    _matrix at = copy->xform;
+    for (int i = 0; i < 6; ++i) {
+        gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage);
+        sender->net_export(out, {0, 0, 0});
+        ASSERT_EQ(out->size(), 13);
+        EXPECT_EQ(u8(out->begin()[9]), 127) << "health 0.5 as one byte";
+        copy->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size())), {0, 0, 0}, 0);
+        clock.advance(60);
+        copy->update_xform(60, at);
+    }
+    g_level = nullptr;
+    EXPECT_EQ(copy->state_real & (ps::crouch | ps::moving | ps::walk | ps::sprint), ps::crouch | ps::forward)
+        << "crouched and running";
+    EXPECT_EQ(gun.shots, 3);
+    EXPECT_EQ(copy->net_shots & 7, 0);
+    EXPECT_FALSE(copy->remote_trigger) << "released once caught up";
+    EXPECT_NEAR(copy->health, 0.498f, 0.001f);
+}
+
+// One frame of the peer's word on the copy; while the copy's trigger is
+// held its weapon fires one shot a frame (as its shots' traces count).
+void frame(remote_player& copy, u16 word, u8 slot = 22)
+{
+    copy.apply_state(word, slot, 0, 0, 0, 0, 0);
+    if (copy.remote_trigger)
+        copy.net_shots = u8(copy.net_shots + 1);
+}
+
+// The peer's three shots (its counter from 5 to 0) are three shots here:
+// one press per shot fired, a release once caught up, nothing more while
+// the counters agree; a jump of more than four shots is taken as it is;
+// without a weapon that can take them the shots wait.
+TEST(player_new, a_remote_copy_fires_the_shots_its_peer_fired)
+{
+    namespace bs = player_body_state;
+    const struct {
+        u8 own, peer;
+        bool armed;
+        u32 weapon_slot;
+        u8 word_slot;
+        const char* trigger;
+        u8 after;
+        const char* what;
+    } cases[] = {
+        {5, 0, true, 1, 22, "PRPRPR", 0, "three shots past the counter's wrap"},
+        {5, 5, true, 1, 22, "", 5, "counters agree"},
+        {0, 5, true, 1, 22, "", 5, "five shots behind: taken as they are"},
+        {5, 0, false, 1, 22, "", 5, "no weapon: the shots wait"},
+        {5, 0, true, player_new::machete_slot, 22, "", 5, "the machete's slot"},
+        {5, 0, true, 1, 2, "", 5, "the word names another slot"},
+        {5, 0, true, 2, 2, "PRPRPR", 0, "the word names the weapon's slot"},
+    };
+    senders_level level;
+    g_level = &level;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        remote_player copy;
+        copy.health = 1;
+        peer_weapon gun;
+        gun.slot = c.weapon_slot;
+        copy.items.held = c.armed ? &gun : nullptr;
+        copy.net_shots = c.own;
+        const u16 word = u16(bs::idle | u32(c.peer) << 13);
+        for (int i = 0; i < 8; ++i)
+            frame(copy, word, c.word_slot);
+        EXPECT_EQ(gun.trigger, c.trigger) << "P a press, R a release";
+        EXPECT_EQ(copy.net_shots & 7, c.after);
+        EXPECT_EQ(copy.net_shot_count(), c.after) << "the stored word carries the copy's own counter";
+        EXPECT_FALSE(copy.remote_trigger);
+    }
+    g_level = nullptr;
+}
+
+// Two reloads between two packets (1 to 3) are one reload; the aim, pump
+// and add flags follow the word; the level's own player repeats nothing.
+TEST(player_new, a_remote_copy_reloads_and_aims_with_its_peer)
+{
+    namespace bs = player_body_state;
+    senders_level level;
+    g_level = &level;
+    remote_player copy;
+    copy.health = 1;
+    peer_weapon gun;
+    copy.items.held = &gun;
+    frame(copy, u16(bs::idle | 1u << 8));
+    const int first = gun.reloads;
+    frame(copy, u16(bs::idle | 3u << 8 | bs::aiming | bs::pump));
+    frame(copy, u16(bs::idle | 3u << 8 | bs::aiming | bs::pump));
+    EXPECT_EQ(gun.reloads - first, 1);
+    EXPECT_NE(gun.flags_active & inventory_item_object::aiming_flag, 0u);
+    EXPECT_TRUE(gun.pump);
+    frame(copy, u16(bs::idle | 3u << 8));
+    EXPECT_EQ(gun.flags_active & inventory_item_object::aiming_flag, 0u);
+    EXPECT_FALSE(gun.pump);
+
+    level.control_entity(&copy);
+    frame(copy, u16(bs::idle | 2u << 13 | 2u << 8));
+    EXPECT_EQ(gun.trigger, "") << "the control entity fires by its own keys";
+    EXPECT_EQ(gun.reloads - first, 1);
+    level.control_entity(nullptr);
+    level.own = &copy;
+    frame(copy, u16(bs::idle | 2u << 13 | 1u << 8 | bs::aiming));
+    EXPECT_EQ(gun.trigger, "") << "nor does the level's player while the control is elsewhere";
+    EXPECT_EQ(gun.flags_active & inventory_item_object::aiming_flag, 0u);
+    g_level = nullptr;
 }
 
 } // namespace player_new_cases

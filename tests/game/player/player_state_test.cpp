@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/startup/single_play_core.h"
 #include "game/ugame_libinit.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
+#include "objects/vs/entity_triggers.h"
 #include "vEdiroz/console/console.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/level/igame_level.h"
@@ -187,6 +191,92 @@ TEST(player_state, the_single_play_core_carries_the_difficulty_between_levels)
     level.profile_loading = 0;
     unet = nullptr;
     g_level = nullptr;
+}
+
+TEST(player_state, standing_and_moving_are_one_body_action)
+{
+    const struct {
+        const char* name;
+        const char* want;
+    } cases[] = {
+        {"idle", "move"},
+        {"idle_gun", "move"},
+        {"move", "move"},
+        {"move_gun", "move"},
+        {"crouch_idle", "crouch_move"},
+        {"crouch_move", "crouch_move"},
+        {"crouch_idle_gun", "crouch_move"},
+        {"crouch_move_gun", "crouch_move"},
+        {"jumpback", "jumpback"},
+        {"crouch_landing", "crouch_landing"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(cplayer::trans_action(str_shared(c.name)).c_str(), c.want) << c.name;
+}
+
+// A trigger that writes down what it heard, and may unlink itself or
+// another trigger from its call.
+class state_trigger final : public vs::itrigger_player_state {
+public:
+    state_trigger(cplayer& owner, std::vector<std::string>& log, const char* name)
+        : player(owner), heard(log), label(name)
+    {
+    }
+    void trigger(u32 old_mask, u32 new_mask) override
+    {
+        heard.push_back(label + " " + std::to_string(old_mask) + "->" + std::to_string(new_mask));
+        if (unlink)
+            player.remove_state_listener(unlink);
+    }
+    cplayer& player;
+    std::vector<std::string>& heard;
+    std::string label;
+    vs::itrigger_player_state* unlink = nullptr;
+};
+
+// The state listeners hear the movement masks of a change, in the order
+// they linked; an unchanged state tells none; one that unlinks itself and
+// the next from its call leaves the rest told once; another player's copy
+// tells none.
+TEST(player_state, state_listeners_hear_each_change_once_in_link_order)
+{
+    namespace ps = player_state;
+    test_player player;
+    std::vector<std::string> heard;
+    state_trigger a(player, heard, "a"), b(player, heard, "b"), c(player, heard, "c");
+    player.add_state_listener(&a);
+    player.add_state_listener(&b);
+    player.add_state_listener(&a);
+    EXPECT_EQ(player.state_listeners.size(), 2u) << "a trigger links once";
+
+    player.apply_state_real(ps::forward);
+    player.apply_state_real(ps::forward);
+    player.apply_state_real(ps::forward | ps::sprint | ps::crouch);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a 0->66", "b 0->66", "a 66->81", "b 66->81"}))
+        << "run and forward (66), then sprint, crouch and forward (81); the repeat told none";
+
+    heard.clear();
+    player.add_state_listener(&c);
+    a.unlink = &b;
+    b.unlink = &b;
+    player.apply_state_real(0);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a 81->0", "c 81->0"})) << "b left before its turn";
+    EXPECT_EQ(player.state_listeners.size(), 2u);
+    EXPECT_EQ(player.state_listeners[1], &c) << "the last took b's place";
+
+    heard.clear();
+    test_player local;
+    struct others_level final : support::level_double {
+        uobject* player() const override { return own; }
+        uobject* own = nullptr;
+    } level;
+    level.own = &local;
+    g_level = &level;
+    player.apply_state_real(ps::forward);
+    g_level = nullptr;
+    EXPECT_EQ(player.state_real, ps::forward);
+    EXPECT_TRUE(heard.empty()) << "another player's copy takes the state without telling";
 }
 
 } // namespace player_state_cases

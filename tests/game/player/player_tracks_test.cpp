@@ -15,6 +15,7 @@
 #include "game/camera/camera_track_data.h"
 #include "game/camera/track_doubles.h"
 #include "game/cameras/ccamera_track_game.h"
+#include "game/player/cplayer_use.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
 #include "support/level_doubles.h"
@@ -61,7 +62,7 @@ protected:
         camera_manager::clear_cache();
         static const vfx::bytes file = vfx::anims_file(
             {looped_track("sprint"), looped_track("crouch"), looped_track("ladder"), looped_track("hurt"),
-             looped_track("jump_in"), looped_track("jump_idle"), looped_track("jump_out")},
+             looped_track("jump_in"), looped_track("jump_idle"), looped_track("jump_out"), looped_track("jump_end")},
             0, 1, false);
         camera_manager::load_tracks(
             gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(file.data(), s32(file.size()))), "test");
@@ -75,6 +76,9 @@ protected:
         record.jump_idle_track_falloff = -1;
         record.jump_out_track = str_shared("jump_out");
         record.fall_in_track = str_shared("jump_in");
+        record.jump_end_track = str_shared("jump_end");
+        record.jump_end_track_min_speed = 4;
+        record.jump_end_track_max_speed = 10;
         cplayer::static_params::health_set_rec& band = record.health_sets.emplace_back();
         band.threshold = 0.5f;
         band.track = str_shared("hurt");
@@ -176,6 +180,30 @@ TEST_F(player_tracks, a_health_band_plays_its_track_while_the_health_is_in_it)
     EXPECT_EQ(player.health_track.size(), 0u);
 }
 
+TEST_F(player_tracks, a_track_with_a_factor_is_found_by_its_tag_and_a_landing_scales_its_own)
+{
+    icamera_track* shake = player.start_track(str_shared("hurt"), false, str_shared("shake"), 0.3f);
+    ASSERT_NE(shake, nullptr);
+    EXPECT_TRUE(playing("shake")) << "found by the tag";
+    EXPECT_FLOAT_EQ(shake->factor(), 0.3f);
+    EXPECT_EQ(player.start_track(str_shared("hurt"), true, str_shared("shake"), 0.7f), shake)
+        << "reused: nothing new starts";
+    EXPECT_FLOAT_EQ(shake->factor(), 0.7f);
+    EXPECT_EQ(player.start_track(str_shared("unknown"), false, str_shared("other"), 1), nullptr);
+    EXPECT_EQ(player.start_track(str_shared("unknown"), 0.5f), nullptr) << "a name the manager does not know";
+
+    struct {
+        float speed, factor;
+    } landings[] = {{2, 0.2f}, {7, 0.5f}, {12, 1}};
+    for (const auto& landing : landings) {
+        game.cameras->stop_tracks();
+        player.finish_landing(landing.speed);
+        icamera_track* track = game.cameras->find_track(str_shared("jump_end"));
+        ASSERT_NE(track, nullptr) << landing.speed;
+        EXPECT_FLOAT_EQ(track->factor(), landing.factor) << landing.speed;
+    }
+}
+
 TEST_F(player_tracks, only_the_control_entity_plays_them)
 {
     level.control_entity(nullptr);
@@ -184,6 +212,9 @@ TEST_F(player_tracks, only_the_control_entity_plays_them)
     player.health = 0.3f;
     player.health_restore(0.01f);
     EXPECT_FALSE(playing("hurt"));
+    EXPECT_EQ(player.start_track(str_shared("hurt"), 0.5f), nullptr);
+    EXPECT_EQ(player.start_track(str_shared("hurt"), 0, -1), nullptr);
+    EXPECT_EQ(player_start_track(&player, str_shared("hurt")), nullptr);
 }
 
 } // namespace player_tracks_cases

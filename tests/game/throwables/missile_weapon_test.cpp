@@ -8,21 +8,33 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
 #include "core/strings/u_identifier.h"
+#include "game/player/ps_actor_flags.h"
 #include "game/throwables/missile_weapon.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
+#include "objects/kinds/uobject_static.h"
+#include "objects/base/base_npc.h"
 #include "physics/shells/physics_shell.h"
+#include "physics/world/hit_info.h"
+#include "animation/skeleton/skeleton.h"
+#include "uRender/models/model.h"
+#include "support/box_world.h"
+#include "support/bullet_materials.h"
 #include "support/level_doubles.h"
+#include "support/test_clock.h"
 #include "support/log_capture.h"
 #include "game_data/throwable_writer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/timer_queue.h"
+#include "vEdiroz/game/inventory_item.h"
 
 namespace missile_weapon_test {
 
@@ -39,11 +51,15 @@ public:
     void lin_vel(const _vec3<float>& v) override { velocity = v; }
     _vec3<float> ang_vel() const override { return spin; }
     void ang_vel(const _vec3<float>& w) override { spin = w; }
+    void force_global_pose(const _matrix& m) override { pose = m; }
+    void put_to_sleep() override { asleep = true; }
 
     u16 group = 0;
     bool is_kinematic = false;
     _vec3<float> velocity = {0, 0, 0};
     _vec3<float> spin = {0, 0, 0};
+    _matrix pose = {};
+    bool asleep = false;
 };
 
 // Fires from a set point along a set direction, moving with `velocity`.
@@ -64,11 +80,23 @@ public:
     bool alive = true;
 };
 
-class thrown final : public uobject, public missile_weapon {
+class thrown final : public uobject, public missile_weapon, public inventory_item {
 public:
     thrown() : missile_weapon(static_cast<uobject&>(*this)) {}
     cphysics_shell* slow_physics_shell() const override { return body; }
+    inventory_item* dcast_inventory_item() override { return this; }
+    bool can_take() const override { return true; }
+    u32 units() const override { return u32(count); }
+    void smart_deactivate() override { ++deactivated; }
+    int deactivated = 0;
+    serializable_callback on_pin_to_static_cb() override
+    {
+        return serializable_callback::bind<&thrown::do_on_pin_to_static>(this, serializable_callback::mark_object);
+    }
+    void do_on_pin_to_static() { on_pin_to_static(); }
+    bool pin_npc_to_static() const override { return pins_npcs; }
     body_shell* body = nullptr;
+    bool pins_npcs = true;
 };
 
 struct throw_scene {
@@ -431,6 +459,351 @@ TEST(missile_weapon, a_cut_save_leaves_the_missile_at_rest)
     scene.m.load_active(*in, 27);
     EXPECT_EQ(scene.m.missile_state(), missile_weapon::ms_rest);
     EXPECT_FALSE(scene.m.throwing);
+}
+
+// A counted throw lowers "count" unless told not to, the player's
+// unlimited ammunition is on or it is 0 already; the request marks the
+// item released and credits the thrower; the detach performs it once.
+TEST(missile_weapon, a_throw_request_counts_marks_and_is_performed_once_on_the_detach)
+{
+    struct {
+        s32 count;
+        bool no_count;
+        u32 actor_flags;
+        s32 left;
+    } cases[] = {{3, false, 0, 2}, {0, false, 0, 0}, {3, true, 0, 3}, {3, false, ps_actor::unlimited_ammo, 3}};
+    const u32 saved_flags = ps_actor_flags;
+    for (const auto& c : cases) {
+        throw_scene scene;
+        scene.m.count = c.count;
+        ps_actor_flags = c.actor_flags;
+        scene.m.throw_me(gtl::weak_ptr<uobject>(scene.hand.get()), 7, c.no_count);
+        EXPECT_EQ(scene.m.count, c.left) << c.count << " " << c.no_count << " " << c.actor_flags;
+        EXPECT_TRUE(scene.m.throwing);
+        EXPECT_TRUE(scene.item->release_marked());
+        EXPECT_EQ(scene.m.initiator.get(), scene.hand.get());
+        EXPECT_FLOAT_EQ(scene.m.fly_speed, 7);
+        EXPECT_EQ(scene.m.update_type(), 0u) << "no flight step while throwing";
+    }
+    ps_actor_flags = saved_flags;
+
+    throw_scene scene;
+    scene.m.on_before_independent({0, 0, 1}, -1, true, true, 3000);
+    EXPECT_EQ(scene.m.missile_state(), missile_weapon::ms_rest) << "no request, no throw";
+    scene.m.fire_me(gtl::weak_ptr<uobject>(scene.hand.get()), -1);
+    scene.m.on_before_independent({0, 0, 1}, -1, true, true, 3000);
+    EXPECT_EQ(scene.m.missile_state(), missile_weapon::ms_flying);
+    EXPECT_FALSE(scene.m.throwing);
+    EXPECT_EQ(scene.m.timer, engine.timing().engine_time() + 3000);
+    EXPECT_EQ(scene.item->deactivated, 1);
+    EXPECT_NEAR(scene.shell.spin.z, 1, 1e-6f);
+
+    throw_scene held;
+    held.m.fire_me(gtl::weak_ptr<uobject>(held.hand.get()), -1);
+    held.m.on_before_independent({0, 0, 0}, -1, false, false, 0);
+    EXPECT_EQ(held.m.missile_state(), missile_weapon::ms_rest) << "asked not to perform";
+    EXPECT_FALSE(held.m.throwing);
+    EXPECT_EQ(held.item->deactivated, 0);
+}
+
+// ---- the flight through a world of boxes -------------------------------------------------------
+
+using support::bullet_materials;
+
+// A wall: a static prop.
+class wall final : public uobject_static {};
+
+// A model whose skeleton makes its holder an animated object.
+class skinned_model final : public urender::model {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    uskeleton::skeleton* control() override { return &bones; }
+    uskeleton::skeleton bones;
+};
+
+// An NPC that records its hits, with a ragdoll body of the ragdoll group
+// that has no elements.
+class npc_target final : public base_npc {
+public:
+    npc_target()
+    {
+        model = new skinned_model;
+        ragdoll.clg = 3;
+    }
+    void ph_hit(const hit_info& h) override { hits.push_back(h); }
+    cphysics_shell* slow_physics_shell() const override { return const_cast<body_shell*>(&ragdoll); }
+    std::vector<hit_info> hits;
+    body_shell ragdoll;
+};
+
+// A missile flying along +z from the origin through a world of boxes.
+class missile_flight : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock.advance(10);
+        params.msl_fire_distance = 50;
+        params.penetrate_depth = 0.2f;
+        params.msl_power = 10;
+        params.msl_impulse = 4;
+        params.fade_impulse_coef = 2;
+        params.not_fly_speed = 2;
+        params.can_attach = true;
+        params.material = bullet_materials::metal;
+        library.desc_of(bullet_materials::wood).penetrable = true;
+        library.desc_of(bullet_materials::flesh).penetrable = true;
+        missile.params(&params);
+        item->body = &shell;
+        item->xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    }
+    void TearDown() override { engine.timing().queue().clear(); }
+
+    wall& add_wall(float front, u16 material = bullet_materials::wood)
+    {
+        return world.place(new wall, {0, 0, front + 0.5f}, {2, 2, 0.5f}, material);
+    }
+    npc_target& add_npc(float front, float health)
+    {
+        npc_target& npc = world.place(new npc_target, {0, 0, front + 0.1f}, {0.3f, 1, 0.1f}, bullet_materials::flesh);
+        npc.health = health;
+        return npc;
+    }
+    // Flown from the origin along +z; the body has moved on to `to`.
+    void fly_to(float to, float from = 0)
+    {
+        missile.throw_pos = {0, 0, 0, 1};
+        missile.throw_dir = {0, 0, 1, 0};
+        missile.last_pos = {0, 0, from, 1};
+        missile.missile_state(missile_weapon::ms_flying);
+        item->xform.c = {0, 0, to, 1};
+        missile.update_xform(0.016f);
+    }
+    // The timer queue's due entries run `ms` later.
+    void wait(u32 ms)
+    {
+        clock.advance(ms);
+        engine.timing().queue().execute(engine.timing().engine_time());
+    }
+
+    bullet_materials library;
+    support::box_world world;
+    level_test::manual_clock clock;
+    missile_weapon_static_params params;
+    body_shell shell;
+    gtl::intrusive_ptr<thrown> item{new thrown};
+    missile_weapon& missile = *item;
+};
+
+// A wall the missile may enter takes it 120 ms after the hit when it
+// sticks; one it may not enter, or a missile that does not stick, only
+// ends the flight.
+TEST_F(missile_flight, a_sticking_missile_is_put_into_the_wall_it_enters_120_ms_later)
+{
+    struct {
+        const char* what;
+        bool can_attach;
+        bool penetrable;
+        bool pinned;
+    } cases[] = {
+        {"sticks into wood", true, true, true},
+        {"does not stick", false, true, false},
+        {"may not enter", true, false, false},
+    };
+    for (const auto& c : cases) {
+        missile_flight::TearDown();
+        params.can_attach = c.can_attach;
+        library.desc_of(bullet_materials::wood).penetrable = c.penetrable;
+        shell.group = 1;
+        shell.is_kinematic = false;
+        missile.pinned_to_static = false;
+        if (&c == &cases[0])
+            add_wall(5);
+        fly_to(6);
+        EXPECT_EQ(missile.missile_state(), missile_weapon::ms_rest) << c.what;
+        EXPECT_FLOAT_EQ(missile.last_pos.z, 0) << c.what << ": an ended flight keeps its segment start";
+        EXPECT_EQ(shell.group, c.pinned ? missile_weapon::held_group : 1) << c.what;
+        EXPECT_EQ(shell.is_kinematic, c.pinned) << c.what;
+        wait(100);
+        EXPECT_FALSE(missile.pinned_to_static) << c.what << ": not before 120 ms";
+        wait(30);
+        EXPECT_EQ(missile.pinned_to_static, c.pinned) << c.what;
+        if (c.pinned) {
+            // Depth 0.2 falls by 0.7 x 5/50 of it; the point sags by
+            // range x fly_damp x 0.008 (fly_damp 0).
+            EXPECT_NEAR(item->xform.c.z, 5 + 0.2f - 0.1f * 0.7f * 0.2f, 1e-3f);
+            EXPECT_NEAR(item->xform.c.y, 0, 1e-5f);
+        }
+    }
+}
+
+// Short steps add up until a segment is long enough to ask; only a place
+// beyond the fire distance ends the flight; the deadline ends it too.
+TEST_F(missile_flight, short_steps_add_up_and_the_fire_distance_and_deadline_end_the_flight)
+{
+    fly_to(0.05f);
+    EXPECT_FLOAT_EQ(missile.last_pos.z, 0);
+    item->xform.c = {0, 0, 0.12f, 1};
+    missile.update_xform(0.016f);
+    EXPECT_FLOAT_EQ(missile.last_pos.z, 0.12f);
+    EXPECT_EQ(missile.missile_state(), missile_weapon::ms_flying);
+
+    fly_to(50, 49);
+    EXPECT_EQ(missile.missile_state(), missile_weapon::ms_flying) << "exactly at the fire distance it flies";
+    fly_to(50.01f, 49);
+    EXPECT_EQ(missile.missile_state(), missile_weapon::ms_rest);
+
+    missile.timer = engine.timing().engine_time();
+    fly_to(1);
+    missile.update_xform(0.016f);
+    EXPECT_EQ(missile.missile_state(), missile_weapon::ms_rest);
+    EXPECT_EQ(missile.timer, 0u);
+}
+
+// A dead NPC up to 1 m before a wall is pinned to it; a live one is hit
+// with the pinned impulse but its pin is taken back; beyond 1 m nothing
+// is pinned.
+TEST_F(missile_flight, a_dead_npc_close_to_a_wall_is_pinned_to_it)
+{
+    struct {
+        const char* what;
+        float gap;
+        float health;
+        bool pending;
+        float impulse;
+    } cases[] = {
+        {"dead, 0.9 m", 0.9f, 0, true, 4 * 0.5f},
+        {"dead, 1.1 m", 1.1f, 0, false, 4},
+        {"alive, 0.9 m", 0.9f, 50, false, 4 * 0.5f},
+    };
+    params.can_attach = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        npc_target& npc = add_npc(3, c.health);
+        wall& behind = add_wall(3 + c.gap);
+        shell.velocity = {0, 0, 10};
+        fly_to(8);
+        EXPECT_EQ(missile.missile_state(), missile_weapon::ms_rest);
+        ASSERT_EQ(npc.hits.size(), 1u);
+        EXPECT_FLOAT_EQ(npc.hits[0].impulse, c.impulse);
+        EXPECT_FLOAT_EQ(npc.hits[0].power, 10);
+        EXPECT_EQ(npc.hits[0].type, 5u);
+        EXPECT_EQ(missile.pin_pending() == missile_weapon::pending_pin::npc, c.pending);
+        if (c.pending)
+            EXPECT_NEAR(missile.npc_pin().gap, c.gap, 1e-3f);
+        // A missile that does not stick leaves along the reflection at 0.3
+        // of its speed.
+        EXPECT_NEAR(shell.velocity.z, -3, 1e-4f);
+        EXPECT_EQ(missile.cancel_pin_to_static(), c.pending);
+        world.remove(&npc);
+        world.remove(&behind);
+    }
+}
+
+// A sticking missile stays in the body it hits, held in the hit bone.
+TEST_F(missile_flight, a_sticking_missile_stays_in_the_body_it_hits)
+{
+    npc_target& npc = add_npc(3, 50);
+    add_wall(3.5f);
+    fly_to(8);
+    EXPECT_EQ(missile.missile_state(), missile_weapon::ms_rest);
+    EXPECT_EQ(missile.stuck_target.get(), &npc);
+    EXPECT_EQ(item->parent.get(), &npc);
+    EXPECT_EQ(shell.group, missile_weapon::held_group);
+    EXPECT_TRUE(shell.is_kinematic);
+    ASSERT_EQ(npc.hits.size(), 1u);
+    EXPECT_EQ(missile.pin_pending(), missile_weapon::pending_pin::none) << "a live NPC is not pinned";
+}
+
+// The pin of an NPC that is gone when it comes due moves nothing: the wall
+// record was never filled for it. One whose element cannot be read is
+// logged and not moved.
+TEST_F(missile_flight, the_pin_of_an_npc_gone_or_without_its_element_moves_nothing)
+{
+    npc_target& npc = add_npc(3, 0);
+    add_wall(3.9f);
+    params.can_attach = false;
+    fly_to(8);
+    ASSERT_EQ(missile.pin_pending(), missile_weapon::pending_pin::npc);
+    const _vector before = item->xform.c;
+    world.remove(&npc);
+    support::log_capture log;
+    wait(130);
+    EXPECT_FALSE(missile.pinned_to_static);
+    EXPECT_FLOAT_EQ(item->xform.c.z, before.z);
+    EXPECT_EQ(missile.pin_pending(), missile_weapon::pending_pin::none);
+    EXPECT_TRUE(log.lines().empty());
+
+    add_npc(3, 0);
+    fly_to(8);
+    ASSERT_EQ(missile.pin_pending(), missile_weapon::pending_pin::npc);
+    wait(130);
+    EXPECT_TRUE(log.has("cannot find physics element for 'missile_weapon'"));
+    EXPECT_FALSE(missile.pinned_to_static);
+}
+
+// Contacts the rays missed are replayed as a 0.6 m segment; a hit on a
+// missile rolling slowly lays it flat.
+TEST_F(missile_flight, contacts_replay_a_short_segment_and_slow_missiles_are_laid_flat)
+{
+    add_wall(5, bullet_materials::wood);
+    missile.throw_dir = {0, 0, 1, 0};
+    missile.throw_pos = {0, 0, 0, 1};
+    missile.missile_state(missile_weapon::ms_flying);
+    missile.contact_state = 1;
+    hit_info contact;
+    contact.type = hit_info::type_collision;
+    contact.point = {0, 0, 2};
+    EXPECT_EQ(missile.hit(contact), 0u);
+    EXPECT_EQ(missile.contact_state, 1) << "nothing near the contact";
+    EXPECT_NEAR(missile.last_pos.z, 2.3f, 1e-5f);
+    contact.point = {0, 0, 4.9f};
+    EXPECT_EQ(missile.hit(contact), 0u);
+    EXPECT_EQ(missile.contact_state, 2);
+    EXPECT_EQ(missile.missile_state(), missile_weapon::ms_rest);
+    EXPECT_EQ(missile.hit(contact), 0u) << "a handled contact at rest does nothing";
+
+    hit_info bullet;
+    bullet.type = hit_info::type_bullet;
+    struct {
+        float speed;
+        u32 answer;
+    } rolls[] = {{0.001f, 0}, {1, 1}, {3, 0}};
+    for (const auto& r : rolls) {
+        shell.velocity = {r.speed, 0, 0};
+        shell.asleep = false;
+        item->xform = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {1, 2, 3, 1}};
+        EXPECT_EQ(missile.hit(bullet), r.answer) << r.speed;
+        EXPECT_EQ(shell.asleep, r.answer == 1) << r.speed;
+    }
+    // Heading of the third row (1, 0, 0): a quarter turn about the vertical.
+    EXPECT_NEAR(shell.pose.k.x, 1, 1e-5f);
+    EXPECT_NEAR(shell.pose.j.y, 1, 1e-5f);
+    EXPECT_FLOAT_EQ(shell.pose.c.y, 2);
+}
+
+// The flight step on a worker and contact replays on the game thread take
+// turns on the segment start: every contact leaves its own segment behind.
+TEST_F(missile_flight, a_worker_steps_the_flight_while_the_game_thread_replays_contacts)
+{
+    missile.throw_dir = {0, 0, 1, 0};
+    missile.throw_pos = {0, 0, 0, 1};
+    missile.missile_state(missile_weapon::ms_flying);
+    missile.contact_state = 1;
+    item->xform.c = {0, 0, 30, 1};
+    std::thread worker([this] {
+        for (u32 i = 0; i < 500; ++i)
+            missile.update_xform(0.016f);
+    });
+    hit_info contact;
+    contact.type = hit_info::type_collision;
+    for (u32 i = 0; i < 500; ++i) {
+        contact.point = {0, 0, 1 + float(i % 20)};
+        EXPECT_EQ(missile.hit(contact), 0u);
+    }
+    worker.join();
+    missile.update_xform(0.016f);
+    EXPECT_FLOAT_EQ(missile.last_pos.z, 30);
+    EXPECT_EQ(missile.missile_state(), missile_weapon::ms_flying);
 }
 
 } // namespace missile_weapon_test

@@ -453,7 +453,9 @@ TEST_F(abzac_queries, the_muzzle_light_goes_when_the_underbarrel_gun_comes_out_o
         holder->item.needs_end = r.held == item_ends;
         holder->items.item = r.held == no_item ? nullptr : &holder->item;
         gun->parent = uobject::object_ref(holder.get());
-        gun->left_hand_slot = 19;
+        // A left-hand slot whose item is not there makes the weapon busy:
+        // only the left hand's rows hold one.
+        gun->left_hand_slot = r.what == left_hand ? 19 : weapon::slot_none;
         gun->light = new urender::light_proxy;
         gun->light_time_left = 0.5f;
         if (r.what == start_tubing)

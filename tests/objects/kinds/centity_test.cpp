@@ -1242,6 +1242,16 @@ TEST_F(anim_entity_fixture, pad_axes_reach_the_named_graph_parameters)
     EXPECT_FALSE(e.rcv_mouse_move(1, 1, 0, 0));
 }
 
+TEST_F(anim_entity_fixture, the_graph_tells_the_entity_its_events_until_the_model_goes)
+{
+    test_anim_entity& e = load_anim(false);
+    const gtl::intrusive_ptr<urender::model> kept = e.model;
+    auto& bones = static_cast<object_test::test_skeleton&>(*kept->control());
+    EXPECT_EQ(bones.script.event_receiver, static_cast<uskeleton::animated_callback*>(&e));
+    e.on_delete_model();
+    EXPECT_EQ(bones.script.event_receiver, nullptr) << "a model kept elsewhere calls no one";
+}
+
 TEST_F(anim_entity_fixture, unknown_names_and_names_beyond_the_held_values_change_nothing)
 {
     test_anim_entity& e = load_anim(false, "nitro");

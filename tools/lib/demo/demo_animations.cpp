@@ -3,9 +3,14 @@
 #include <cstdio>
 
 #include "animation/player/animated.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "level/level_writer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "objects/motion/play_motion.h"
 #include "objects/spawning/clsid.h"
 
 namespace vfx {
@@ -22,6 +27,24 @@ u32 demo_seq(const animated& mixin, const char* name)
 {
     const int seq = mixin.find_seq(str_shared(name));
     return seq < 0 ? animated::no_sequence : u32(seq);
+}
+
+// The layer uobject plays its direct motions on.
+constexpr u32 direct_layer = 1;
+
+uobject* level_anim_object()
+{
+    return level_object(demo_anim_object_id, CLSID_ANIM_OBJECT);
+}
+
+// Plays the direct motion on its bone part; whether it started and left
+// the current sequence, which plays on another part, playing.
+bool play_direct_motion(uobject& object, const animated_channeled& channels)
+{
+    play_motion_data data;
+    data.animation = str_shared(demo_direct_motion);
+    data.bone_part = str_shared(demo_direct_part);
+    return object.play_motion(data, {}) && channels.current_blend();
 }
 
 bool refused(const char* what)
@@ -42,9 +65,21 @@ animated_planned* demo_anim_entity_plan()
 
 animated_channeled* demo_anim_object_channels()
 {
-    uobject* object = level_object(demo_anim_object_id, CLSID_ANIM_OBJECT);
+    uobject* object = level_anim_object();
     animated_channeled* channels = object ? object->dcast_animated_channeled() : nullptr;
     return channels && channels->player() ? channels : nullptr;
+}
+
+const uskeleton::blend* demo_anim_object_direct_motion()
+{
+    uobject* object = level_anim_object();
+    uskeleton::skeleton* control = object ? object->skeleton() : nullptr;
+    animated_control* player = control ? control->is_animated() : nullptr;
+    const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
+    if (!player || !bones)
+        return nullptr;
+    const uskeleton::blend* playing = player->find_motion(direct_layer, bones->partition_id(str_shared(demo_direct_part)));
+    return playing && playing->motion == bones->find_motion(str_shared(demo_direct_motion)) ? playing : nullptr;
 }
 
 bool start_demo_animations()
@@ -63,6 +98,8 @@ bool start_demo_animations()
     if (object->add_channel(demo_seq(*object, "walk"), 0, 0, demo_walk_mark, {}) < 0 ||
         object->add_channel(demo_seq(*object, "wave"), 1, 0, demo_wave_mark, {}) < 0)
         return refused("the object's player refused a channel");
+    if (!play_direct_motion(*level_anim_object(), *object))
+        return refused("the object's direct motion did not start beside its current sequence");
     return true;
 }
 

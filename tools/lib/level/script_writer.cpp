@@ -358,6 +358,45 @@ script_block team_marker_block(const team_marker_settings& settings)
             }};
 }
 
+namespace {
+
+void write_text_3d(u_archive& out, const text_3d_settings& settings)
+{
+    out.w_vec3f(0, "offset", "vec3f", settings.offset);
+    out.w_fp32(0, "rotation", "fp32", settings.rotation);
+    out.w_str(0, "key", "choose", str_shared(settings.key.c_str()));
+    out.w_fp32(0, "size", "fp32", settings.size);
+    out.w_u8(0, "h_alignment", "u8", settings.h_alignment);
+    out.w_u8(0, "v_alignment", "u8", settings.v_alignment);
+    out.w_color_vec4f(0, "color", "color, vec4f", settings.color);
+    out.w_str(0, "bone", "bone_str", str_shared(settings.bone.c_str()));
+    out.w_str(0, "font", "choose", str_shared(settings.font.c_str()));
+    out.w_bool8_bits(0, "flags0", "bool8", settings.flags0);
+}
+
+} // namespace
+
+script_block text_3d_block(const text_3d_settings& settings)
+{
+    return {"actions/engine/3d_text", [=](u_archive& out) { write_text_3d(out, settings); }};
+}
+
+script_block weapon_price_block(const text_3d_settings& settings)
+{
+    return {"actions/engine/weapon_price", [=](u_archive& out) { write_text_3d(out, settings); }};
+}
+
+script_block leaderboard_3d_block(const text_3d_settings& settings, const std::string& label, bool local_counting,
+                                  u8 score_align)
+{
+    return {"actions/engine/3d_leaderboard", [=](u_archive& out) {
+                write_text_3d(out, settings);
+                out.w_str(0, "_key", "choose", str_shared(label.c_str()));
+                out.w_bool(0, "_local_counting", "bool", local_counting);
+                out.w_u8(0, "score_align", "u8", score_align);
+            }};
+}
+
 script_block comm_marker_block(u8 icon_type)
 {
     return {"actions/engine/comm_marker", [=](u_archive& out) { out.w_u8(0, "icon_type", "u8", icon_type); }};

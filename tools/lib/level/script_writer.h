@@ -222,6 +222,27 @@ script_block team_marker_block(const team_marker_settings& settings);
 script_block comm_marker_block(u8 icon_type);
 // "actions/engine/mp_info" with "info_type", "draw_empty".
 script_block mp_info_block(u8 info_type, bool draw_empty);
+// A world text's fields in stored order; rotation in degrees.
+struct text_3d_settings {
+    _vec3<float> offset{0, 0, 0};
+    float rotation = 0;
+    std::string key;
+    float size = 18;
+    u8 h_alignment = 2;
+    u8 v_alignment = 2;
+    _vec4<float> color{1, 0, 0, 1};
+    std::string bone;
+    std::string font = "regular";
+    u8 flags0 = 0;
+};
+// "actions/engine/3d_text" and "actions/engine/weapon_price" with the
+// world text's fields.
+script_block text_3d_block(const text_3d_settings& settings);
+script_block weapon_price_block(const text_3d_settings& settings);
+// "actions/engine/3d_leaderboard": the world text, then "_key",
+// "_local_counting", "score_align".
+script_block leaderboard_3d_block(const text_3d_settings& settings, const std::string& label, bool local_counting,
+                                  u8 score_align);
 // "actions/engine/show_menu" with "show_only_menu", "menu_name".
 script_block show_menu_block(bool show_only_menu, const std::string& menu_name);
 // "actions/engine/show_death_menu" with "hint_prefix", "hint_range".

@@ -583,7 +583,8 @@ anim_state demo_body_state()
     anim_state state;
     state.on_start = "demo_start";
     const s16 idle = state.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x04}));
-    const s16 walk = state.graph.add(static_motion_block({"walk", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    // The walk announces its start (bit 6) to the object running the graph.
+    const s16 walk = state.graph.add(static_motion_block({"walk", 0, -1.0f, 0, 0, 1.0f, 0x44}));
     const s16 turn = state.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x01}));
     const s16 stride = state.graph.add(static_motion_block({"walk", 0, -1.0f, 0, 0, 1.0f, 0}));
     state.parent_link = u32(idle);

@@ -325,8 +325,9 @@ inline constexpr u32 demo_bone_filter_block = 40;
 inline constexpr u32 demo_ik_blender_block = 43;
 // Last the root's start block, the demo state (block 46).
 inline constexpr u32 demo_state_block = 46;
-// The demo state: "idle" (looped, its start block), "walk" (looped), "turn"
-// ("idle" backwards, once) and "stride" ("walk" once): blocks 0 to 3;
+// The demo state: "idle" (looped, its start block), "walk" (looped,
+// announcing its start with an event), "turn" ("idle" backwards, once) and
+// "stride" ("walk" once): blocks 0 to 3;
 // requests "walk" (idle to walk), "turn" (idle to turn) and "stride" (walk
 // to stride) at 2 per second, "idle" (walk to idle, a parameter transition
 // at its own speed of 2 per second), and a forced transition from turn back

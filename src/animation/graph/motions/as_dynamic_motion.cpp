@@ -67,16 +67,6 @@ float dynamic_motion::end_time(const uskeleton::motion& m, u16 force_last_frame)
 
 // ---- the record ------------------------------------------------------------------
 
-void dynamic_motion::create_runtime_data(runtime_data*& rd, update_context& context) const
-{
-    (void)runtime_data::create<dynamic_motion_runtime_data>(rd, context);
-}
-
-void dynamic_motion::destroy_runtime_data(runtime_data*& rd, update_context& context) const
-{
-    runtime_data::delete_runtime_data<dynamic_motion_runtime_data>(rd, context);
-}
-
 bool dynamic_motion::start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared&) const
 {
     if (!rd)
@@ -94,12 +84,8 @@ bool dynamic_motion::start_ex(runtime_data* rd, u32 time, update_context& contex
     settings.end_time = end_time(*m, record.force_last_frame);
     motion_runtime_data::jump_land_of(*m, settings.jump, settings.land);
     record.start(*m, settings, time);
-    if ((m->flags & motion_flag_start_event) && context.events) {
-        anim_event start;
-        start.tag_time = -1.0f;
-        start.name = motion_name(context.skeleton_data, record.motion_id);
-        (void)context.events->add(start);
-    }
+    if ((m->flags & motion_flag_start_event) && context.events)
+        announce_start(context.skeleton_data, record.motion_id, *context.events);
     return true;
 }
 
@@ -153,32 +139,7 @@ void dynamic_motion::save_active(const runtime_data* rd, const state*, u_archive
     out.w_u8(0, "force_looped", "u8", u8(record.force_looped));
 }
 
-// ---- the step --------------------------------------------------------------------
-
-bool dynamic_motion::pre_update(runtime_data*& rd, u32, u32& to, u32, int*, pre_update_context& context)
-{
-    runtime_data::put_runtime_data<dynamic_motion_runtime_data>(rd, context);
-    if (rd && dynamic_record(rd)->cur_time > to)
-        to = dynamic_record(rd)->cur_time;
-    return true;
-}
-
-bool dynamic_motion::update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended)
-{
-    if (!rd)
-        return false;
-    dynamic_motion_runtime_data& record = *dynamic_record(rd);
-    const bool goes_on = record.step(from, to, context, ended, motion_of(record, context.skeleton_data));
-    update_p2p(rd, context);
-    return goes_on;
-}
-
-bool dynamic_motion::calculate(const runtime_data* rd, const bone_mask& mask, const calc_context& context,
-                               calc_result& result) const
-{
-    const uskeleton::motion* m = rd ? motion_of(*dynamic_record(rd), context.skeleton_data) : nullptr;
-    return m && dynamic_record(rd)->calculate(*m, dynamic_record(rd)->motion_id, mask, context, result);
-}
+// ---- movement --------------------------------------------------------------------
 
 bool dynamic_motion::calc_move_info(const runtime_data* rd, const calc_context& context, int& moving,
                                     uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute,

@@ -18,7 +18,7 @@
 // need no lock.
 
 #include "animation/graph/as_block.h"
-#include "animation/graph/motions/as_motion_runtime.h"
+#include "animation/graph/motions/as_motion_t.h"
 
 namespace as {
 
@@ -35,14 +35,12 @@ struct dynamic_motion_runtime_data : motion_runtime_data {
     u32 force_looped = force_looped_as_motion;
 };
 
-class dynamic_motion : public block_t<block_data> {
+class dynamic_motion : public motion_t<dynamic_motion_runtime_data, dynamic_motion> {
 public:
     // Motion flags read by the block.
     static constexpr u16 motion_flag_absolute = 0x0020;
     static constexpr u16 motion_flag_start_event = 0x0800;
 
-    void create_runtime_data(runtime_data*& rd, update_context& context) const override;
-    void destroy_runtime_data(runtime_data*& rd, update_context& context) const override;
     // Starts the record's motion (its id written before): looped as forced
     // or as the motion says, to the forced last frame (held within the
     // frames of a motion not cyclic) or the motion's end, at the effective
@@ -52,11 +50,6 @@ public:
     void save_active(const runtime_data* rd, const state* owner, u_archive& out,
                      const ls_context& context) const override;
 
-    bool pre_update(runtime_data*& rd, u32 from, u32& to, u32 sync_flags, int* ended,
-                    pre_update_context& context) override;
-    bool update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended) override;
-    bool calculate(const runtime_data* rd, const bone_mask& mask, const calc_context& context,
-                   calc_result& result) const override;
     // For a motion with root movement (0x0100): the record's movement of
     // this update and the play's length; the point-to-point move as every
     // block gives it.
@@ -109,6 +102,11 @@ public:
                   float progress) const override;
     bool weight(const runtime_data* rd, const calc_context& context, float& out) const override;
 
+    // Each record plays the motion it names (motion_t).
+    uskeleton::motion_id record_motion_id(const dynamic_motion_runtime_data& record) const
+    {
+        return record.motion_id;
+    }
     // The speed a record plays at: its forced speed, or the motion's own,
     // times the context's pace.
     static float effective_speed(const dynamic_motion_runtime_data& record, const uskeleton::motion& m,

@@ -134,16 +134,6 @@ float static_motion::play_speed(float time_scale) const
     return (m_cached_speed > 0.0f ? m_cached_speed : 1.0f) * time_scale;
 }
 
-void static_motion::create_runtime_data(runtime_data*& rd, update_context& context) const
-{
-    (void)runtime_data::create<motion_runtime_data>(rd, context);
-}
-
-void static_motion::destroy_runtime_data(runtime_data*& rd, update_context& context) const
-{
-    runtime_data::delete_runtime_data<motion_runtime_data>(rd, context);
-}
-
 bool static_motion::start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared&) const
 {
     // Without its motion a block has nothing to play; a cyclic motion of no
@@ -174,16 +164,8 @@ bool static_motion::start_ex(runtime_data* rd, u32 time, update_context& context
     settings.land = land;
     motion_record(rd)->start(*m, settings, time);
     if ((m_flags & flag_start_event) && context.events)
-        announce_start(context.skeleton_data, *context.events);
+        announce_start(context.skeleton_data, m_motion, *context.events);
     return true;
-}
-
-void static_motion::announce_start(const uskeleton::skeleton_value* skeleton, anim_event_set& out) const
-{
-    anim_event start;
-    start.tag_time = -1.0f;
-    start.name = motion_name(skeleton, m_motion);
-    (void)out.add(start);
 }
 
 void static_motion::load_active(runtime_data*& rd, state*, u_archive& in, u16, update_context& context)
@@ -226,25 +208,6 @@ void static_motion::save_active(const runtime_data* rd, const state*, u_archive&
     const motion_runtime_data empty_record;
     const motion_runtime_data& record = rd ? *motion_record(rd) : empty_record;
     record.save_keys(out, engine.timing().engine_time());
-}
-
-// ---- the step --------------------------------------------------------------------
-
-bool static_motion::pre_update(runtime_data*& rd, u32, u32& to, u32, int*, pre_update_context& context)
-{
-    runtime_data::put_runtime_data<motion_runtime_data>(rd, context);
-    if (rd && motion_record(rd)->cur_time > to)
-        to = motion_record(rd)->cur_time;
-    return true;
-}
-
-bool static_motion::update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended)
-{
-    if (!rd)
-        return false;
-    const bool goes_on = motion_record(rd)->step(from, to, context, ended, resident(context.skeleton_data));
-    update_p2p(rd, context);
-    return goes_on;
 }
 
 // ---- events --------------------------------------------------------------------
@@ -364,17 +327,6 @@ u32 static_motion::e_movement_points(const runtime_data*, update_context& contex
 }
 
 // ---- queries ---------------------------------------------------------------------
-
-bool static_motion::calculate(const runtime_data* rd, const bone_mask& mask, const calc_context& context,
-                              calc_result& result) const
-{
-    if (!rd || !result.cmds || !context.skeleton_data || m_motion == 0xFFFF)
-        return false;
-    const uskeleton::motion* m = resident_motion(*context.skeleton_data, m_motion);
-    if (!m)
-        return false;
-    return motion_record(rd)->calculate(*m, m_motion, mask, context, result);
-}
 
 bool static_motion::calc_move_info(const runtime_data* rd, const calc_context& context, int& moving,
                                    uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute,

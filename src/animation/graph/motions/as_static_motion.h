@@ -23,12 +23,12 @@
 
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_motion_info.h"
-#include "animation/graph/motions/as_motion_runtime.h"
+#include "animation/graph/motions/as_motion_t.h"
 #include "core/math/half_float.h"
 
 namespace as {
 
-class static_motion : public block_t<block_data>, public motion_info {
+class static_motion : public motion_t<motion_runtime_data, static_motion>, public motion_info {
 public:
     static constexpr u16 flag_backwards = 0x0001;
     static constexpr u16 flag_cover = 0x0002;
@@ -48,21 +48,11 @@ public:
     // Adds the motion's data, in 16-byte units, to `total`.
     void stats(const ls_context& context, u32& total) const override;
 
-    void create_runtime_data(runtime_data*& rd, update_context& context) const override;
-    void destroy_runtime_data(runtime_data*& rd, update_context& context) const override;
     bool start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared& name) const override;
     void load_active(runtime_data*& rd, state* owner, u_archive& in, u16 version, update_context& context) override;
     void save_active(const runtime_data* rd, const state* owner, u_archive& out,
                      const ls_context& context) const override;
 
-    bool pre_update(runtime_data*& rd, u32 from, u32& to, u32 sync_flags, int* ended,
-                    pre_update_context& context) override;
-    bool update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended) override;
-
-    // The record's calculate on the resident motion; false without a
-    // record, a command list or a resident motion.
-    bool calculate(const runtime_data* rd, const bone_mask& mask, const calc_context& context,
-                   calc_result& result) const override;
     // With root movement (flag_root_movement) on a playing record: the
     // record's movement of this update (do_calculate_movement, taken once
     // an update), the root's whole travel to the play's end (for a motion
@@ -157,6 +147,8 @@ public:
     const block_data* motion_block() const override { return this; }
 
     uskeleton::motion_id motion() const { return m_motion; }
+    // Every record plays the block's motion (motion_t).
+    uskeleton::motion_id record_motion_id(const motion_runtime_data&) const { return m_motion; }
     u16 flags() const { return m_flags; }
     float cached_speed() const { return m_cached_speed; }
 
@@ -165,10 +157,6 @@ private:
     // count when cyclic, else one frame less (at least one).
     float motion_length(uskeleton::skeleton_value* skeleton) const;
     float play_speed(float time_scale) const;
-    // The start event of a block with flag_start_event: time -1, the
-    // motion's name (empty for an id past the skeleton's motions), nothing
-    // else.
-    void announce_start(const uskeleton::skeleton_value* skeleton, anim_event_set& out) const;
     // The resident motion of the block, or null.
     const uskeleton::motion* resident(uskeleton::skeleton_value* skeleton) const;
     // The next tag of `names` at or after `now` on a time axis of the

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/content_writers.h"
@@ -453,6 +455,69 @@ TEST_F(cgame_test, kills_between_network_players_are_counted_and_told_to_the_tri
     EXPECT_TRUE(game.die_infos().empty());
     EXPECT_TRUE(game.kill_infos().empty());
     unet = previous;
+}
+
+class assist_log final : public vs::itrigger_die_assist {
+public:
+    void trigger(const gtl::weak_ptr<uobject>& assistant, float share) override
+    {
+        heard.push_back({assistant.get(), share});
+    }
+    std::vector<std::pair<const uobject*, float>> heard;
+};
+
+class sided_player final : public cplayer {
+public:
+    explicit sided_player(u32 side) { friend_type = side; }
+};
+
+// A player's death reports every enemy that hurt it besides the killer,
+// with its share of the damage; a friend's damage counts in the sum only;
+// a friend's kill or one without damage reports none.
+TEST_F(cgame_test, a_players_death_reports_the_enemies_that_helped_kill_it)
+{
+    igame* previous = std::exchange(g_game, &game);
+    assist_log assists;
+    ASSERT_TRUE(game.die_assist_triggers.push_back(&assists));
+    const struct {
+        u32 killer_side;
+        bool damaged;
+        u32 reports;
+        const char* what;
+    } cases[] = {
+        {2, true, 2, "an enemy's kill"},
+        {1, true, 0, "a friend's kill"},
+        {2, false, 0, "no damage received"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        assists.heard.clear();
+        gtl::intrusive_ptr<sided_player> victim(new sided_player(1)), killer(new sided_player(c.killer_side)),
+            helper(new sided_player(3)), friend_(new sided_player(1)), other(new sided_player(2));
+        for (cplayer* p : {victim.get(), killer.get(), helper.get(), friend_.get(), other.get()})
+            p->health = 1;
+        if (c.damaged) {
+            victim->received_damage = std::make_unique<hit_stats>();
+            victim->received_damage->add(killer, 0.5f);
+            victim->received_damage->add(helper, 0.25f);
+            victim->received_damage->add(friend_, 0.125f);
+            victim->received_damage->add(other, 0.125f);
+        }
+        hit_info h;
+        h.initiator = killer;
+        h.power = 2;
+        ASSERT_TRUE(victim->die(h));
+        ASSERT_EQ(assists.heard.size(), c.reports);
+        if (c.reports) {
+            EXPECT_EQ(assists.heard[0].first, helper.get());
+            EXPECT_FLOAT_EQ(assists.heard[0].second, 0.25f);
+            EXPECT_EQ(assists.heard[1].first, other.get());
+            EXPECT_FLOAT_EQ(assists.heard[1].second, 0.125f);
+        }
+        EXPECT_EQ(victim->received_damage, nullptr) << "the lists go with the death";
+    }
+    game.die_assist_triggers.pop_back();
+    g_game = previous;
 }
 
 TEST_F(cgame_test, the_weapon_class_list_holds_the_registered_weapons_sorted_by_class_id)

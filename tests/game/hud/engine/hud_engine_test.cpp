@@ -177,6 +177,12 @@ void look_from_the_row(cplayer& player)
     support::frames(3);
 }
 
+// The most any sample of `from` to `to` (not included) is lit.
+int brightest(const std::vector<int>& line, int from, int to)
+{
+    return *std::max_element(line.begin() + from, line.begin() + to);
+}
+
 TEST_F(hud_engine, the_demo_level_graph_starts_the_ticker_and_the_hud_forward_pass_draws_the_hints_on_the_screen)
 {
     look_from_the_row(*g_level->player()->dcast_cplayer());
@@ -189,6 +195,36 @@ TEST_F(hud_engine, the_demo_level_graph_starts_the_ticker_and_the_hud_forward_pa
     ASSERT_TRUE(support::frames_until([&] { return first_lit(line = text_line(), lit) >= 0; }, 200))
         << "the hints are drawn on the screen's face: " << ::testing::PrintToString(line);
     EXPECT_GT(std::count_if(line.begin(), line.end(), [](int v) { return v > lit; }), 8) << "a line of characters";
+
+    // The ticker scrolls toward the face's left edge (the zone's end) at
+    // half a zone unit a second: 40 samples. Measured while a news runs
+    // across the face's middle, more than a second before it leaves.
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            const int at = first_lit(line = text_line(), lit);
+            return at >= 40 && at < 150;
+        },
+        2000))
+        << "a news crosses the face: " << ::testing::PrintToString(line);
+    const int before = first_lit(line, lit);
+    support::frames_for(std::chrono::milliseconds(300));
+    line = text_line();
+    EXPECT_LT(first_lit(line, lit), before - 3) << "the text moved left between two frames: "
+                                               << ::testing::PrintToString(line);
+
+    // The left tenth of the zone (16 samples) fades the characters out:
+    // once the text runs across it, its outer half is dimmer than the face's
+    // middle.
+    constexpr int drawn = 40;
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            line = text_line();
+            return first_lit(line, drawn) >= 0 && first_lit(line, drawn) < 4 && brightest(line, 40, 120) > lit;
+        },
+        2000))
+        << "the text reaches the zone's end: " << ::testing::PrintToString(line);
+    EXPECT_LT(brightest(line, 0, 8), brightest(line, 40, 120) - 30)
+        << "faded at the edge: " << ::testing::PrintToString(line);
 }
 
 // ---- hit feedback ------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 // The demo level's animated entity and object in the real engine: the
 // entity walks its plan from idle through walk to wave by the demo body's
 // transition edges, the object plays its current sequence and two marked
-// channels, and a save taken mid-plan loads back with the plan, the
-// current sequence and the channels in place, the plan then walking on.
+// channels and, through its direct player, a motion on another bone part
+// than the current sequence's, which plays on beside it; a save taken
+// mid-plan loads back with the plan, the current sequence, the channels
+// and the direct motion in place, the plan then walking on.
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,8 @@ TEST_F(anim_demo, the_plan_and_channels_run_and_a_save_loads_back_with_the_plan_
     EXPECT_EQ(seq_name(*object, object->current_sequence()), "idle");
     EXPECT_GE(marked_channel(*object, "walk", vfx::demo_walk_mark), 0);
     EXPECT_GE(marked_channel(*object, "wave", vfx::demo_wave_mark), 0);
+    EXPECT_NE(vfx::demo_anim_object_direct_motion(), nullptr) << "the direct motion plays on its bone part";
+    EXPECT_NE(object->current_blend(), nullptr) << "beside the current sequence";
 
     ASSERT_TRUE(support::frames_until(support::save_ready, 20000));
     console()->execute("gamesave anim_demo");
@@ -81,6 +85,7 @@ TEST_F(anim_demo, the_plan_and_channels_run_and_a_save_loads_back_with_the_plan_
     EXPECT_EQ(seq_name(*object, object->current_sequence()), "idle");
     EXPECT_NE(object->current_blend(), nullptr);
     EXPECT_GE(marked_channel(*object, "walk", vfx::demo_walk_mark), 0) << "the looped channel came back";
+    EXPECT_NE(vfx::demo_anim_object_direct_motion(), nullptr) << "so did the direct motion";
 
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))

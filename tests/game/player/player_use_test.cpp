@@ -1,0 +1,253 @@
+// The player's use of the nearest item (no engine): which use operation the
+// keys call, the useless-item answer, the ring of the objects used last,
+// the selection for the control entity, and a weapon's use carried through
+// the single-play core's queue to the applied events; the landing track's
+// factor and the loot factors.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "game/player/cplayer_use.h"
+#include "game/player/player_static_params.h"
+#include "game/startup/single_play_core.h"
+#include "objects/base/cplayer.h"
+#include "support/level_doubles.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace player_use_cases {
+
+using object_ref = gtl::weak_ptr<uobject>;
+
+class test_player final : public cplayer {};
+
+// Answers can_be_taken as set and notes each use call as a letter.
+class usable final : public uobject {
+public:
+    bool can_be_taken(const cplayer*, int, int& reason, int, u32) const override
+    {
+        reason = answer_reason;
+        return accepts;
+    }
+    bool is_alive() const override { return living; }
+    void show_useless_item() override { seen += 'u'; }
+    void use_selected(const object_ref&, int) override { seen += 's'; }
+    void use_unselected(const object_ref&, int) override { seen += 'x'; }
+    void net_use_begin(const object_ref&) override { seen += 'b'; }
+    void net_use_use(const object_ref&) override { seen += 'U'; }
+    void net_use_alt(const object_ref&) override { seen += 'a'; }
+    void net_use_end(const object_ref&) override { seen += 'e'; }
+    void net_use_take(const object_ref&) override { seen += 't'; }
+    bool accepts = true;
+    int answer_reason = 0;
+    bool living = true;
+    std::string seen;
+};
+
+class player_use : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        player = new test_player;
+        player->health = 1;
+        level.control_entity(player.get());
+        g_level = &level;
+    }
+    void TearDown() override { g_level = nullptr; }
+    gtl::intrusive_ptr<usable> offered()
+    {
+        gtl::intrusive_ptr<usable> object(new usable);
+        player->nearest_item = object_ref(object.get());
+        return object;
+    }
+    bool use_started() const { return (player->flags1 & player_flags1::use_in_progress) != 0; }
+
+    support::level_double level;
+    gtl::intrusive_ptr<test_player> player;
+};
+
+TEST_F(player_use, a_press_and_release_begin_and_end_the_use_once)
+{
+    auto door = offered();
+    player->start_using(0, 0);
+    EXPECT_EQ(door->seen, "sb") << "selected, then begun";
+    EXPECT_TRUE(use_started());
+    player->start_using(0, 0);
+    EXPECT_EQ(door->seen, "sb") << "a use already running does not begin again";
+    player->finish_using(0, 0);
+    EXPECT_EQ(door->seen, "sbxe") << "unselected, then ended";
+    EXPECT_FALSE(use_started());
+    EXPECT_EQ(player->nearest_item.get(), nullptr) << "the pickup sets it again";
+}
+
+TEST_F(player_use, the_used_ring_keeps_one_object_from_being_used_twice_until_eight_others_were)
+{
+    auto box = offered();
+    player->start_using(0, 0);
+    player->finish_using(0, 0);
+    player->nearest_item = object_ref(box.get());
+    player->start_using(0, 0);
+    EXPECT_EQ(box->seen, "sbxes") << "the second press uses nothing";
+    EXPECT_FALSE(use_started());
+    EXPECT_EQ(player->nearest_item.get(), nullptr);
+
+    gtl::intrusive_ptr<usable> others[cplayer::used_ring_size];
+    for (auto& other : others) {
+        other = offered();
+        player->start_using(0, 0);
+        player->finish_using(0, 0);
+        ASSERT_EQ(std::count(other->seen.begin(), other->seen.end(), 'b'), 1) << other->seen;
+        ASSERT_EQ(other->seen.back(), 'e') << other->seen;
+    }
+    player->nearest_item = object_ref(box.get());
+    player->start_using(0, 0);
+    EXPECT_EQ(box->seen.back(), 'b') << "eight other uses later it is used again";
+}
+
+TEST_F(player_use, an_object_that_answers_a_reason_gives_its_useless_hint_once)
+{
+    struct row {
+        const char* what;
+        bool accepts;
+        int reason;
+        const char* seen;
+        bool started;
+    } rows[] = {
+        {"a reason, accepted", true, 3, "su", true},
+        {"a reason, refused", false, 3, "su", true},
+        {"refused without a reason", false, 0, "s", false},
+    };
+    for (const row& r : rows) {
+        player->flags1 &= u8(~player_flags1::use_in_progress);
+        player->use_selected_now = false;
+        auto thing = offered();
+        thing->accepts = r.accepts;
+        thing->answer_reason = r.reason;
+        player->start_using(0, 0);
+        EXPECT_EQ(thing->seen, r.seen) << r.what;
+        EXPECT_EQ(use_started(), r.started) << r.what << ": holding the key does not repeat it";
+        EXPECT_EQ(player->nearest_item.get(), nullptr) << r.what;
+    }
+}
+
+TEST_F(player_use, the_keys_choose_use_alternative_use_and_take)
+{
+    struct row {
+        const char* what;
+        int rui_press, hui_press, rui_release, hui_release;
+        const char* seen;
+    } rows[] = {
+        {"use", 0, 0, 0, 0, "sbxe"},
+        {"alternative use, released without an end", 0, 1, 0, 1, "sax"},
+        {"rui on a plain object is the plain use", 1, 0, 1, 0, "sbxe"},
+    };
+    for (const row& r : rows) {
+        auto thing = offered();
+        player->start_using(r.rui_press, r.hui_press);
+        player->finish_using(r.rui_release, r.hui_release);
+        EXPECT_EQ(thing->seen, r.seen) << r.what;
+        EXPECT_FALSE(use_started()) << r.what;
+    }
+
+    auto gone = offered();
+    gone->living = false;
+    player->start_using(0, 0);
+    player->finish_using(0, 0);
+    EXPECT_EQ(gone->seen, "") << "a nearest item that died is no nearest item";
+
+    auto blocked = offered();
+    player->use_blocked = true;
+    player->start_using(0, 0);
+    EXPECT_EQ(blocked->seen, "") << "use blocked";
+    player->use_blocked = false;
+}
+
+TEST_F(player_use, the_bound_use_key_begins_on_press_and_ends_on_release)
+{
+    auto thing = offered();
+    constexpr int use_action = 35;
+    EXPECT_TRUE(player->rcv_key_press(use_action, 0, 0, 0));
+    EXPECT_EQ(thing->seen, "sb");
+    EXPECT_TRUE(player->flags1 & player_flags1::use_key_held);
+    EXPECT_TRUE(player->rcv_key_release(use_action, 0, 0, 0));
+    EXPECT_EQ(thing->seen, "sbxe");
+    EXPECT_FALSE(player->flags1 & player_flags1::use_key_held);
+    EXPECT_TRUE(player->flags1 & player_flags1::use_key_released);
+}
+
+TEST_F(player_use, only_the_control_entity_selects)
+{
+    auto thing = offered();
+    player->on_use_selected(1);
+    player->on_use_selected(1);
+    EXPECT_EQ(thing->seen, "s") << "told once";
+    player->on_use_unselected(0);
+    player->on_use_unselected(0);
+    EXPECT_EQ(thing->seen, "sx");
+    level.control_entity(nullptr);
+    player->on_use_selected(1);
+    EXPECT_EQ(thing->seen, "sx");
+}
+
+// A weapon whose applied use events are noted, which sends what a real one
+// sends for a plain use.
+class noted_target final : public uobject {
+public:
+    void net_use_begin(const object_ref& user) override { uobject::net_use_begin(user); }
+    void net_use_end(const object_ref& user) override { uobject::net_use_end(user); }
+    bool can_be_taken(const cplayer*, int, int& reason, int, u32) const override
+    {
+        reason = 0;
+        return true;
+    }
+    void use_begin(const object_ref&) override { seen += "B"; }
+    void use_end(const object_ref&) override { seen += "E"; }
+    std::string seen;
+};
+
+TEST_F(player_use, a_use_reaches_the_object_through_the_cores_queue_at_the_serial_step)
+{
+    single_play_core core;
+    net_core* previous = std::exchange(unet, &core);
+    gtl::intrusive_ptr<noted_target> lever(new noted_target);
+    player->nearest_item = object_ref(lever.get());
+    player->start_using(0, 0);
+    player->finish_using(0, 0);
+    EXPECT_EQ(core.uses_queued(), 2u);
+    EXPECT_EQ(lever->seen, "") << "nothing before the serial step";
+    core.update_serial();
+    EXPECT_EQ(lever->seen, "BE") << "begin, then end, in the order sent";
+    unet = previous;
+}
+
+TEST(player_use_values, landing_factor_and_loot)
+{
+    struct row {
+        float speed, min, max, factor;
+    } rows[] = {
+        {2, 4, 10, 0.2f}, {4, 4, 10, 0.2f}, {5.2f, 4, 10, 0.2f}, {7, 4, 10, 0.5f}, {10, 4, 10, 1}, {40, 4, 10, 1},
+        {5, 5, 5, 1},
+    };
+    for (const row& r : rows)
+        EXPECT_FLOAT_EQ(landing_track_factor(r.speed, r.min, r.max), r.factor) << r.speed << " in " << r.min << ".."
+                                                                               << r.max;
+
+    cplayer::static_params record;
+    record.balance_sets.resize(1);
+    record.balance_sets[0].loot_money = 64;
+    record.balance_sets[0].medkit = 256;
+    test_player player;
+    EXPECT_EQ(player_loot_money(&player).raw, 128) << "no record: the neutral value";
+    player.current_params(record);
+    const loot_value money = player_loot_money(&player), medkit = player_loot_medkit(&player);
+    EXPECT_EQ(money.raw, 64);
+    EXPECT_FLOAT_EQ(money.factor, 0.5f);
+    EXPECT_EQ(medkit.raw, 256);
+    EXPECT_FLOAT_EQ(medkit.factor, 2.0f);
+    EXPECT_EQ(player_loot_money(nullptr).raw, 128);
+    EXPECT_EQ(player_start_track(&player, str_shared("any")), nullptr) << "no level: not the control entity";
+}
+
+} // namespace player_use_cases
