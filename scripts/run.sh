@@ -362,6 +362,11 @@ if ! grep -qF "frame_capture: the HUD drew the night-vision light indicator" "$c
     exit 1
 fi
 
+if ! grep -qF "frame_capture: the cross hit mark shows at the centre" "$capture_log"; then
+    echo "run.sh: the HUD did not show the cross hit mark (hitmark.png)" >&2
+    exit 1
+fi
+
 check_capture_tracers "$capture_log"
 check_capture_arms "$capture_log"
 

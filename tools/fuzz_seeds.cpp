@@ -469,6 +469,28 @@ void hud_container_seeds(seed_folder& seeds)
     }
 }
 
+// The HUD's hit feedback sections at their edges: border tables empty and
+// unsorted, zero times (fades and lifetimes that would divide by them),
+// sound ids without variants or with 40 of them.
+void hit_feedback_seeds(seed_folder& seeds, const vfx::hud_config& demo)
+{
+    vfx::hud_config edges = demo;
+    edges.cross_hitmark.borders.clear();
+    edges.attach_hitmark.borders = {{0.9f, 0xFF00FF00, {}}, {0.1f, 0xFFFF0000, {}}, {0.5f, 0xFF0000FF, {}}};
+    edges.friend_hitmark.borders = {{0.5f, 0xFF00FF00, {}}, {0.5f, 0xFFFF0000, {}}};
+    edges.friend_hitmark.icon.falloff = 0;
+    edges.milestone.falloff = 0;
+    edges.milestone.appearance = 0;
+    edges.arrow_icon.falloff = 0;
+    edges.hitmarker.lifetime = 0;
+    edges.sounds = {{"hit", {}}, {"attach_hit", std::vector<std::string>(40, "hit_variant")}};
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)}) {
+        const bytes file = vfx::hud_config_file(edges, options);
+        seeds.add("hud_config", file);
+        seeds.add("hud_config", bytes(file.begin(), file.begin() + file.size() * 2 / 3));
+    }
+}
+
 // The HUD's configuration in both section modes, tagged and plain, with a
 // section left out and cut; its saved record.
 void hud_config_seeds(seed_folder& seeds)
@@ -489,6 +511,7 @@ void hud_config_seeds(seed_folder& seeds)
     flat_news.game_news.active_zone = {0.5f, 0.5f, 0, 0};
     flat_news.game_news.font_name = "missing_font";
     seeds.add("hud_config", vfx::hud_config_file(flat_news, 0));
+    hit_feedback_seeds(seeds, demo);
     vfx::hud_saved saved;
     saved.flags0 = 0x3F;
     saved.hud_disabled = 2;

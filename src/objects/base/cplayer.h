@@ -426,6 +426,8 @@ public:
     using centity::reduce_health;
     // The health band's sounds after a change of health.
     void on_hit(float old_health, float new_health, u16 bone, u32 dir, const hit_info& h) override;
+    // The HUD hears of a hit on the control entity (the direction marker).
+    void tell_hud_of_hit(const hit_info& h);
     // Immortal while a script restores the health ("VS regen state is ON"),
     // else as the body says.
     int check_immortal(int log) const override;
