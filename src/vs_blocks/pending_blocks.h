@@ -445,18 +445,6 @@ class action_sound_control_ex final : public opaque_block {};
 class action_texture_prestream final : public opaque_block {};
 class action_play_motion final : public opaque_block {};
 class action_play_motion_ex final : public opaque_block {};
-class action_motion_control final : public opaque_block {
-public:
-    void on_fwd_end() {}
-    void on_bwd_end() {}
-    void on_pause_end() {}
-    void do_fwd() {}
-    void do_pause() {}
-    void do_bwd() {}
-    void do_stop() {}
-};
-class action_motion_control_ch final : public opaque_block {};
-class action_skeleton_smooth final : public opaque_block {};
 class action_move final : public opaque_block {};
 class action_move_cover final : public opaque_block {};
 class action_hit final : public opaque_block {};
@@ -481,7 +469,6 @@ class action_shadowed final : public opaque_block {};
 class action_arm_seige_bomb final : public opaque_block {};
 class action_headquarter final : public opaque_block {};
 class action_zone_type final : public opaque_block {};
-class action_show_bone final : public opaque_block {};
 class action_howl final : public opaque_block {};
 class action_throw_dynamite final : public opaque_block {};
 class action_throw_grenade final : public opaque_block {

@@ -4,6 +4,7 @@
 
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
+#include "vs_blocks/actions/vs_motion_actions.h"
 #include "vs_blocks/actions/vs_music_actions.h"
 #include "vs_blocks/actions/vs_particle_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
@@ -513,11 +514,11 @@ std::span<const vs_block_row> rows()
         row<pending::action_play_motion>("actions/play animation", none),
         row<pending::action_play_motion>("actions/play motion", "actions/entity/play[P]/motion"),
         row<pending::action_play_motion_ex>("actions/play motion ex", "actions/entity/play[P]/motion ex"),
-        row<pending::action_motion_control>("actions/play motion control", "actions/entity/play[P]/motion control"),
-        row<pending::action_motion_control_ch>("actions/play motion control ch", "actions/entity/play[P]/motion control CHEAT"),
+        row<action_motion_control>("actions/play motion control", "actions/entity/play[P]/motion control"),
+        row<action_motion_control_ch>("actions/play motion control ch", "actions/entity/play[P]/motion control CHEAT"),
         row<action_play_particles>("actions/play particles", "actions/entity/play[P]/particles"),
         row<action_particles_color>("actions/particles color", "actions/entity/play[P]/particles color"),
-        row<pending::action_skeleton_smooth>("actions/skeleton smooth", none),
+        row<action_skeleton_smooth>("actions/skeleton smooth", none),
         row<action_play_particle_modifier>("actions/play modifier", "actions/entity/play[P]/modifier"),
         row<action_play_coloranim>("actions/play coloranim", "actions/entity/play[P]/coloranim"),
         row<pending::action_move>("actions/move", "actions/entity/move[M]"),
@@ -548,13 +549,13 @@ std::span<const vs_block_row> rows()
         row<pending::action_arm_seige_bomb>("actions/arm_seige_bomb", "actions/entity/arm seige bomb"),
         row<pending::action_headquarter>("actions/headquarter", none),
         row<pending::action_zone_type>("actions/zone type", "actions/zone/type"),
-        row<pending::action_show_bone>("actions/entity/show bone", same),
+        row<action_show_bone>("actions/entity/show bone", same),
         row<pending::action_howl>("actions/howl", "actions/npc/howl"),
         row<pending::action_throw_dynamite>("actions/dynamite/throw", same),
         row<pending::action_throw_grenade>("actions/dynamite/throw_grenade", same),
         row<action_turn_light>("actions/turn light", "actions/entity/turn light"),
         row<action_turn_ladder>("actions/turn ladder", "actions/entity/turn ladder"),
-        row<pending::action_motion_control>("actions/gateway", none),
+        row<action_motion_control>("actions/gateway", none),
         row<pending::action_play_hud_particles>("actions/engine/play_hud_particles", "actions/engine/play hud particles"),
         row<pending::action_stop_hud_particles>("actions/engine/stop_hud_particles", "actions/engine/stop hud particles"),
         row<pending::action_wipe_hud_particles>("actions/engine/wipe_hud_particles", "actions/engine/wipe hud particles"),
