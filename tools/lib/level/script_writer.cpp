@@ -571,6 +571,42 @@ script_block skeleton_smooth_block(u8 smooth)
     return {"actions/skeleton smooth", [=](u_archive& out) { out.w_u8(0, "smooth", "u8", smooth); }};
 }
 
+// ---- move and saved-position actions ----
+
+script_block move_block(u8 flags, const _vec3<float>& offset, const std::string& type)
+{
+    return {type, [=](u_archive& out) {
+                out.w_bool8_bits(0, "flags", "bool8", flags);
+                out.w_vec3f(0, "offset", "vec3f", offset);
+            }};
+}
+
+script_block move_restore_block(u8 flags, const _vec3<float>& offset, const float (&movepos)[4][3])
+{
+    std::array<std::array<float, 3>, 4> rows;
+    for (u32 r = 0; r < 4; ++r)
+        rows[r] = {movepos[r][0], movepos[r][1], movepos[r][2]};
+    return {"actions/entity/move_restore", [=](u_archive& out) {
+                out.w_bool8_bits(0, "flags", "bool8", flags);
+                out.w_vec3f(0, "offset", "vec3f", offset);
+                _matrix pose = m4f_identity;
+                _vector* axes[4] = {&pose.i, &pose.j, &pose.k, &pose.c};
+                for (u32 r = 0; r < 4; ++r)
+                    *axes[r] = {rows[r][0], rows[r][1], rows[r][2], r == 3 ? 1.0f : 0.0f};
+                out.w_pose(0, "movepos", "pose, matrix", pose);
+            }};
+}
+
+void write_savepos_state(u_archive& out, u32 count, u32 written)
+{
+    out.w_u32(0, "savedposes", "u32", count);
+    for (u32 i = 0; i < written; ++i) {
+        matrix_43T pose = m43f_identity;
+        pose.m[0][3] = float(i);
+        out.w_pose_43T(0, "savedpose", "pose, matrix_43T", pose);
+    }
+}
+
 script_block play_video_block(const std::string& video_name)
 {
     return {"actions/engine/play video",

@@ -302,6 +302,18 @@ script_block show_bone_block(const std::string& bone_name, bool show);
 // "actions/skeleton smooth" with "smooth".
 script_block skeleton_smooth_block(u8 smooth);
 
+// ---- move and saved-position actions ----
+// "actions/move" (or "actions/savepos", by `type`) with "flags" and
+// "offset".
+script_block move_block(u8 flags, const _vec3<float>& offset, const std::string& type = "actions/move");
+// "actions/entity/move_restore" with "flags", "offset" and "movepos" (four
+// rows of three floats: the axes, then the position).
+script_block move_restore_block(u8 flags, const _vec3<float>& offset, const float (&movepos)[4][3]);
+// The move restore's save data after the action state: "savedposes"
+// `count` (as stored, whatever follows), then `written` records whose
+// position row is (i, 0, 0).
+void write_savepos_state(u_archive& out, u32 count, u32 written);
+
 // ---- checks ----
 // "checker/entity/velocity" with "min" and "max" (m/s) as stored.
 script_block check_velocity_block(float min, float max);
