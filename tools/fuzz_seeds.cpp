@@ -1674,6 +1674,72 @@ void particle_video_action_seeds(seed_folder& seeds)
     add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
 }
 
+// The motion control and skeleton blocks: every flag bit, a NaN and a zero
+// divisor, frame 45, empty and long bone names.
+void motion_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    std::vector<vfx::script_block> blocks;
+    for (u8 flags = 0; flags < 8; ++flags) {
+        vfx::motion_control_record record{"open", "close", "door", 0.5f, 0, 2, 1, 2, 2, flags};
+        if (flags == 7) {
+            record.accel_fwd = nan;
+            record.spd_coef_decc = 0;
+        }
+        blocks.push_back(vfx::motion_control_block(record, flags == 3 ? "actions/gateway" : "actions/play motion control"));
+    }
+    blocks.push_back(vfx::motion_control_ch_block({"open", "open", "", 0, 0, 0, nan, 1, 1, 0xFF}, 45));
+    blocks.push_back(vfx::show_bone_block("", true));
+    blocks.push_back(vfx::show_bone_block(std::string(300, 'b'), false));
+    blocks.push_back(vfx::skeleton_smooth_block(255));
+    for (const vfx::script_block& each : blocks) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+        graph.link(action, 0, target, 0);
+    }
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+}
+
+// The move blocks: every move flag, a NaN offset, a move pose of NaNs; and
+// the saved positions' states in the fuzz world's seventh graph (the
+// player's saved position, then the saved poses): counts 0, 3, 65,535,
+// 70,000 and one past the data.
+void move_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float nan_pose[4][3] = {{nan, 0, 0}, {0, nan, 0}, {0, 0, 1}, {nan, nan, nan}};
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    const vfx::script_block blocks[] = {
+        vfx::move_block(0x1F, {nan, 0, 1}),
+        vfx::move_block(0xFF, {0, 0, 0}, "actions/savepos"),
+        vfx::move_restore_block(0x1F, {1, 2, 3}, nan_pose),
+    };
+    for (const vfx::script_block& each : blocks) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+        graph.link(action, 0, target, 0);
+    }
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+
+    const std::pair<u32, u32> counts[] = {{0, 0}, {3, 3}, {65535, 2}, {70000, 1}, {4, 3}};
+    for (const auto& [stored_count, stored_written] : counts) {
+        const u32 count = stored_count, written = stored_written;
+        seeds.add("graph_state", joined({{0x30}, archive_bytes(0, [&](u_archive& out) {
+                                             out.w_u32(0, "blocks", "u32", 2);
+                                             vfx::write_action_state(out, false);
+                                             out.w_pose(0, "savedpos", "pose, matrix", m4f_identity);
+                                             out.w_bool(0, "saved", "bool", true);
+                                             vfx::write_action_state(out, false);
+                                             vfx::write_savepos_state(out, count, written);
+                                         })}));
+    }
+}
+
 // A control byte, then items of three u16 that pick from the target's ids:
 // 0-2 the source tree, 3 the holder, 4-6 the ids reserved for its copy,
 // 7 the marker.
@@ -4000,6 +4066,8 @@ int main(int argc, char** argv)
     engine_action_seeds(seeds);
     sound_action_seeds(seeds);
     particle_video_action_seeds(seeds);
+    motion_action_seeds(seeds);
+    move_action_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     level_file_seeds(seeds);

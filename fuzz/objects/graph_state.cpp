@@ -79,7 +79,8 @@ struct world {
         first = new owner;
         second = new owner;
         check(registry.e_register(first.get(), 12) && registry.e_register(second.get(), 300));
-        first->graphs = {graph(first.get(), first_blocks()), graph(first.get(), zone_blocks())};
+        first->graphs = {graph(first.get(), first_blocks()), graph(first.get(), zone_blocks()),
+                         graph(first.get(), saved_positions())};
         second->graphs = {graph(second.get(), {"actions/dynamite/throw_grenade", "fuzz/state"}),
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
                                                "fuzz/state"}),
@@ -151,6 +152,16 @@ struct world {
         return record;
     }
 
+    // The player's saved position and the saved poses of several objects.
+    static vfx::script_graph saved_positions()
+    {
+        const float movepos[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+        vfx::script_graph record;
+        record.blocks = {vfx::move_block(2, {0, 0, 0}, "actions/savepos"),
+                         vfx::move_restore_block(0, {0, 0, 0}, movepos)};
+        return record;
+    }
+
     static vs::core* graph(uobject* holder, const std::vector<const char*>& types)
     {
         vfx::script_graph record;
@@ -169,12 +180,14 @@ struct world {
         return made;
     }
 
-    static constexpr u8 graph_count = 6;
-    // 0 and 4 the first owner's graphs, 1 to 3 and 5 the second's; beyond
-    // 5 counted round.
+    static constexpr u8 graph_count = 7;
+    // 0, 4 and 6 the first owner's graphs, 1 to 3 and 5 the second's; 7
+    // counted round.
     vs::core* pick(u8 choice) const
     {
         choice %= graph_count;
+        if (choice == 6)
+            return first->graphs[2];
         if (choice == 0 || choice == 4)
             return first->graphs[choice / 4];
         return second->graphs[choice == 5 ? 3 : choice - 1];

@@ -413,7 +413,6 @@ class action_player_lean final : public opaque_block {};
 class action_wear_suit final : public opaque_block {};
 class action_fastdrop_switcher final : public opaque_block {};
 class action_long_idle final : public opaque_block {};
-class action_player_savepos final : public opaque_block {};
 class action_anim_movement final : public opaque_block {};
 class action_platform_attach final : public opaque_block {};
 class action_platform_detach final : public opaque_block {};
@@ -442,19 +441,6 @@ class action_sound_control_ex final : public opaque_block {};
 class action_texture_prestream final : public opaque_block {};
 class action_play_motion final : public opaque_block {};
 class action_play_motion_ex final : public opaque_block {};
-class action_motion_control final : public opaque_block {
-public:
-    void on_fwd_end() {}
-    void on_bwd_end() {}
-    void on_pause_end() {}
-    void do_fwd() {}
-    void do_pause() {}
-    void do_bwd() {}
-    void do_stop() {}
-};
-class action_motion_control_ch final : public opaque_block {};
-class action_skeleton_smooth final : public opaque_block {};
-class action_move final : public opaque_block {};
 class action_move_cover final : public opaque_block {};
 class action_hit final : public opaque_block {};
 class action_explode final : public opaque_block {};
@@ -465,7 +451,6 @@ class action_detach_all final : public opaque_block {};
 class action_attach_vs final : public opaque_block {};
 class action_HUD_attach final : public opaque_block {};
 class action_set_useful final : public opaque_block {};
-class action_savepos_move final : public opaque_block {};
 class action_blink final : public opaque_block {};
 class action_set_dao_value final : public opaque_block {};
 class action_set_aux_value final : public opaque_block {};
@@ -478,7 +463,6 @@ class action_shadowed final : public opaque_block {};
 class action_arm_seige_bomb final : public opaque_block {};
 class action_headquarter final : public opaque_block {};
 class action_zone_type final : public opaque_block {};
-class action_show_bone final : public opaque_block {};
 class action_howl final : public opaque_block {};
 class action_throw_dynamite final : public opaque_block {};
 class action_throw_grenade final : public opaque_block {

@@ -4,6 +4,8 @@
 
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
+#include "vs_blocks/actions/vs_motion_actions.h"
+#include "vs_blocks/actions/vs_move_actions.h"
 #include "vs_blocks/actions/vs_music_actions.h"
 #include "vs_blocks/actions/vs_particle_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
@@ -478,7 +480,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_wear_suit>("actions/wear_suit", "actions/player/wear suit"),
         row<pending::action_fastdrop_switcher>("actions/player/fastdrop switcher", same),
         row<pending::action_long_idle>("actions/long idle", "actions/player/long idle"),
-        row<pending::action_player_savepos>("actions/savepos", "actions/player/savepos"),
+        row<action_player_savepos>("actions/savepos", "actions/player/savepos"),
         row<pending::action_anim_movement>("actions/anim_movement", "actions/player/anim movement"),
         row<pending::action_platform_attach>("actions/platform_attach", "actions/player/platform_attach"),
         row<pending::action_platform_detach>("actions/platform_deattach", "actions/player/platform_detach"),
@@ -514,14 +516,14 @@ std::span<const vs_block_row> rows()
         row<pending::action_play_motion>("actions/play animation", none),
         row<pending::action_play_motion>("actions/play motion", "actions/entity/play[P]/motion"),
         row<pending::action_play_motion_ex>("actions/play motion ex", "actions/entity/play[P]/motion ex"),
-        row<pending::action_motion_control>("actions/play motion control", "actions/entity/play[P]/motion control"),
-        row<pending::action_motion_control_ch>("actions/play motion control ch", "actions/entity/play[P]/motion control CHEAT"),
+        row<action_motion_control>("actions/play motion control", "actions/entity/play[P]/motion control"),
+        row<action_motion_control_ch>("actions/play motion control ch", "actions/entity/play[P]/motion control CHEAT"),
         row<action_play_particles>("actions/play particles", "actions/entity/play[P]/particles"),
         row<action_particles_color>("actions/particles color", "actions/entity/play[P]/particles color"),
-        row<pending::action_skeleton_smooth>("actions/skeleton smooth", none),
+        row<action_skeleton_smooth>("actions/skeleton smooth", none),
         row<action_play_particle_modifier>("actions/play modifier", "actions/entity/play[P]/modifier"),
         row<action_play_coloranim>("actions/play coloranim", "actions/entity/play[P]/coloranim"),
-        row<pending::action_move>("actions/move", "actions/entity/move[M]"),
+        row<action_move>("actions/move", "actions/entity/move[M]"),
         row<pending::action_move_cover>("actions/move2cover", "actions/entity/move2cover"),
         row<pending::action_hit>("actions/hit", "actions/entity/hit[H]"),
         row<pending::action_explode>("actions/explode", "actions/entity/explode"),
@@ -536,7 +538,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_attach_vs>("actions/attach vs", "actions/entity/attach vs"),
         row<pending::action_HUD_attach>("actions/attach to HUD", "actions/entity/attach to HUD"),
         row<pending::action_set_useful>("actions/entity/useful for player", same),
-        row<pending::action_savepos_move>("actions/entity/move_restore", "actions/entity/move restore"),
+        row<action_savepos_move>("actions/entity/move_restore", "actions/entity/move restore"),
         row<pending::action_blink>("actions/entity/blink", same),
         row<pending::action_set_dao_value>("actions/entity/set dao value", same),
         row<pending::action_set_aux_value>("actions/entity/set aux value", same),
@@ -549,13 +551,13 @@ std::span<const vs_block_row> rows()
         row<pending::action_arm_seige_bomb>("actions/arm_seige_bomb", "actions/entity/arm seige bomb"),
         row<pending::action_headquarter>("actions/headquarter", none),
         row<pending::action_zone_type>("actions/zone type", "actions/zone/type"),
-        row<pending::action_show_bone>("actions/entity/show bone", same),
+        row<action_show_bone>("actions/entity/show bone", same),
         row<pending::action_howl>("actions/howl", "actions/npc/howl"),
         row<pending::action_throw_dynamite>("actions/dynamite/throw", same),
         row<pending::action_throw_grenade>("actions/dynamite/throw_grenade", same),
         row<action_turn_light>("actions/turn light", "actions/entity/turn light"),
         row<action_turn_ladder>("actions/turn ladder", "actions/entity/turn ladder"),
-        row<pending::action_motion_control>("actions/gateway", none),
+        row<action_motion_control>("actions/gateway", none),
         row<pending::action_play_hud_particles>("actions/engine/play_hud_particles", "actions/engine/play hud particles"),
         row<pending::action_stop_hud_particles>("actions/engine/stop_hud_particles", "actions/engine/stop hud particles"),
         row<pending::action_wipe_hud_particles>("actions/engine/wipe_hud_particles", "actions/engine/wipe hud particles"),

@@ -556,6 +556,96 @@ script_block play_coloranim_block(const std::string& coloranim, bool looped)
             }};
 }
 
+// ---- motion control and skeleton actions ----
+
+namespace {
+
+void write_preview_names(u_archive& out)
+{
+    out.w_str(0, "dbg_model", "ref_model", str_shared());
+    out.w_str(0, "dbg_skel", "ref_model", str_shared());
+}
+
+void write_motion_control(u_archive& out, const motion_control_record& record)
+{
+    write_preview_names(out);
+    out.w_str(0, "anim_fwd", "animation_str", str_shared(record.anim_fwd.c_str()));
+    out.w_str(0, "anim_bwd", "animation_str", str_shared(record.anim_bwd.c_str()));
+    out.w_str(0, "bone_part", "part_id", str_shared(record.bone_part.c_str()));
+    out.w_fp32(0, "accel_fwd", "fp32", record.accel_fwd);
+    out.w_fp32(0, "accel_bwd", "fp32", record.accel_bwd);
+    out.w_fp32(0, "accel_pause", "fp32", record.accel_pause);
+    out.w_fp32(0, "spd_coef", "fp32", record.spd_coef);
+    out.w_fp32(0, "spd_coef_acc", "fp32", record.spd_coef_acc);
+    out.w_fp32(0, "spd_coef_decc", "fp32", record.spd_coef_decc);
+    out.w_bool8_bits(0, "flags", "bool8", record.flags);
+}
+
+} // namespace
+
+script_block motion_control_block(const motion_control_record& record, const std::string& type)
+{
+    return {type, [=](u_archive& out) { write_motion_control(out, record); }};
+}
+
+script_block motion_control_ch_block(const motion_control_record& record, u16 fwd_frame)
+{
+    return {"actions/play motion control ch", [=](u_archive& out) {
+                write_motion_control(out, record);
+                out.w_u16(0, "fwd_frame", "u16", fwd_frame);
+            }};
+}
+
+script_block show_bone_block(const std::string& bone_name, bool show)
+{
+    return {"actions/entity/show bone", [=](u_archive& out) {
+                write_preview_names(out);
+                out.w_str(0, "bone_name", "bone_str", str_shared(bone_name.c_str()));
+                out.w_bool(0, "show", "bool", show);
+            }};
+}
+
+script_block skeleton_smooth_block(u8 smooth)
+{
+    return {"actions/skeleton smooth", [=](u_archive& out) { out.w_u8(0, "smooth", "u8", smooth); }};
+}
+
+// ---- move and saved-position actions ----
+
+script_block move_block(u8 flags, const _vec3<float>& offset, const std::string& type)
+{
+    return {type, [=](u_archive& out) {
+                out.w_bool8_bits(0, "flags", "bool8", flags);
+                out.w_vec3f(0, "offset", "vec3f", offset);
+            }};
+}
+
+script_block move_restore_block(u8 flags, const _vec3<float>& offset, const float (&movepos)[4][3])
+{
+    std::array<std::array<float, 3>, 4> rows;
+    for (u32 r = 0; r < 4; ++r)
+        rows[r] = {movepos[r][0], movepos[r][1], movepos[r][2]};
+    return {"actions/entity/move_restore", [=](u_archive& out) {
+                out.w_bool8_bits(0, "flags", "bool8", flags);
+                out.w_vec3f(0, "offset", "vec3f", offset);
+                _matrix pose = m4f_identity;
+                _vector* axes[4] = {&pose.i, &pose.j, &pose.k, &pose.c};
+                for (u32 r = 0; r < 4; ++r)
+                    *axes[r] = {rows[r][0], rows[r][1], rows[r][2], r == 3 ? 1.0f : 0.0f};
+                out.w_pose(0, "movepos", "pose, matrix", pose);
+            }};
+}
+
+void write_savepos_state(u_archive& out, u32 count, u32 written)
+{
+    out.w_u32(0, "savedposes", "u32", count);
+    for (u32 i = 0; i < written; ++i) {
+        matrix_43T pose = m43f_identity;
+        pose.m[0][3] = float(i);
+        out.w_pose_43T(0, "savedpose", "pose, matrix_43T", pose);
+    }
+}
+
 script_block play_video_block(const std::string& video_name)
 {
     return {"actions/engine/play video",

@@ -304,6 +304,37 @@ script_block play_coloranim_block(const std::string& coloranim, bool looped);
 // "actions/engine/play video" with its "video_name".
 script_block play_video_block(const std::string& video_name);
 
+// ---- motion control and skeleton actions ----
+// The motion control's level fields after the two empty preview names.
+struct motion_control_record {
+    std::string anim_fwd, anim_bwd, bone_part;
+    float accel_fwd = 0, accel_bwd = 0, accel_pause = 0;
+    float spd_coef = 1, spd_coef_acc = 1, spd_coef_decc = 1;
+    u8 flags = 0;
+};
+// "actions/play motion control" (or `type`, such as "actions/gateway")
+// with the record's fields.
+script_block motion_control_block(const motion_control_record& record,
+                                  const std::string& type = "actions/play motion control");
+// "actions/play motion control ch": the same fields, then "fwd_frame".
+script_block motion_control_ch_block(const motion_control_record& record, u16 fwd_frame);
+// "actions/entity/show bone": empty preview names, "bone_name", "show".
+script_block show_bone_block(const std::string& bone_name, bool show);
+// "actions/skeleton smooth" with "smooth".
+script_block skeleton_smooth_block(u8 smooth);
+
+// ---- move and saved-position actions ----
+// "actions/move" (or "actions/savepos", by `type`) with "flags" and
+// "offset".
+script_block move_block(u8 flags, const _vec3<float>& offset, const std::string& type = "actions/move");
+// "actions/entity/move_restore" with "flags", "offset" and "movepos" (four
+// rows of three floats: the axes, then the position).
+script_block move_restore_block(u8 flags, const _vec3<float>& offset, const float (&movepos)[4][3]);
+// The move restore's save data after the action state: "savedposes"
+// `count` (as stored, whatever follows), then `written` records whose
+// position row is (i, 0, 0).
+void write_savepos_state(u_archive& out, u32 count, u32 written);
+
 // ---- checks ----
 // "checker/entity/velocity" with "min" and "max" (m/s) as stored.
 script_block check_velocity_block(float min, float max);
