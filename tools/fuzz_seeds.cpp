@@ -3465,6 +3465,7 @@ void ammo_seeds(seed_folder& seeds)
                                                vfx::write_cartridge(out, {.k_material = "metal", .flags0 = 0x1F});
                                            })}));
         seeds.add("weapon_params", joined({{2}, vfx::ammo_static_record({.box_size = 0x12345}, options)}));
+        seeds.add("weapon_params", joined({{12}, vfx::arrow_static_record({}, options)}));
     }
     vfx::weapon_record_fields weapon = vfx::demo_weapon_record();
     weapon.hud_model.clear();

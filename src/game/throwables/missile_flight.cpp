@@ -123,18 +123,18 @@ bool has_mark(const game_material::bullet_desc& desc) { return desc.mark.mark_co
 
 } // namespace
 
-void missile_weapon::update_xform(float dt)
+bool missile_weapon::update_xform(float dt)
 {
     (void)dt;
     // The state and the deadline are read and ended under the lock too: a
     // contact replay on the game thread may end the flight meanwhile.
     threading::scoped_lock<threading::mutex> hold(m_flight_lock);
-    if (timer != 0 && engine.timing().engine_time() >= timer) {
+    const bool was_flying = m_state == ms_flying;
+    if (timer != 0 && engine.timing().engine_time() >= timer)
         deactivate_missile();
-        return;
-    }
-    if (!throwing && m_state == ms_flying)
+    else if (!throwing && was_flying)
         process_flying(point(m_owner.xform.c));
+    return was_flying && m_state == ms_rest;
 }
 
 void missile_weapon::process_flying(const _vector& position)

@@ -186,7 +186,8 @@ public:
     // ---- the flight ------------------------------------------------------
     // The flight step: the deadline ends the flight; else, while flying
     // and not throwing, process_flying from last_pos to the owner's place.
-    void update_xform(float dt);
+    // True when a flight ended in this step.
+    bool update_xform(float dt);
     // One ray query along the way from last_pos to `position` (nothing for
     // less than min_segment, an end past "msl_fire_distance"); the nearest
     // hit that counts ends the flight. Takes m_flight_lock.
