@@ -2,9 +2,11 @@
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "game/hud/chudmanager.h"
 #include "game/throwables/shooting_data.h"
 #include "objects/base/attachment.h"
 #include "objects/base/cplayer.h"
+#include "vEdiroz/game/igame.h"
 
 namespace {
 
@@ -140,6 +142,17 @@ bool arrow::can_be_taken(const cplayer* player, int check_useless, int& reason, 
     reason = 0;
     return missile_weapon::can_be_taken() && player &&
            inventory_item_object::can_be_taken(player, check_useless, reason, reserved, taken);
+}
+
+void arrow::show_useless_item()
+{
+    if (chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr)
+        hud->show_ammo_full(uobject::params->info.static_id);
+}
+
+_vector arrow::spatial_sector_point() const
+{
+    return pinned_to_static ? sector_point() : inventory_item_object::spatial_sector_point();
 }
 
 void arrow::clear() { (void)detach_destroy(gtl::weak_ptr<uobject>(this)); }

@@ -64,6 +64,8 @@ public:
     void deactivate_missile() override;
     void stop_trace_particles() override { stop_particles(0); }
     serializable_callback on_pin_to_static_cb() override;
+    bool get_missile_loot(const cplayer* player, float& factor) const override { return get_loot(player, factor); }
+    u32 missile_slot() const override { return slot; }
     void do_on_pin_to_static() { on_pin_to_static(); }
 
     // ---- the throw -------------------------------------------------------
@@ -92,6 +94,10 @@ public:
     bool slow_on_contact_filter(const object_ref& other) override;
     float net_priority() const override;
     bool can_be_taken(const cplayer* player, int check_useless, int& reason, int reserved, u32 taken) const override;
+    // The HUD's "full" mark for the arrow's kind.
+    void show_useless_item() override;
+    // While pinned into a wall, the point on the side it came from.
+    _vector spatial_sector_point() const override;
     // Queues detaching and destroying the arrow.
     void clear();
 

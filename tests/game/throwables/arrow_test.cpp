@@ -10,6 +10,7 @@
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
 #include "game/throwables/arrow.h"
+#include "game/items/inventory.h"
 #include "game/world/lamp.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
@@ -94,9 +95,28 @@ TEST(arrow_record, a_record_cut_short_fails_and_keeps_the_defaults_after_the_cut
 using arrow_manager = object_manager<arrow, 0, 25>;
 using arrow_ptr = gtl::intrusive_ptr<arrow>;
 
-// Holds the arrow and stands still.
+// A carried stack of arrows.
+class stack final : public inventory_item {
+public:
+    bool can_take() const override { return true; }
+    u32 units() const override { return held; }
+    void units(u32 count) override { held = count; }
+    u32 held = 0;
+};
+
+// Carries `carried` in the arrow slot.
+class quiver final : public inventory {
+public:
+    inventory_item* get_item(u32 slot, int) const override { return slot == 17 ? carried : nullptr; }
+    inventory_item* carried = nullptr;
+};
+
+// Holds the arrow and stands still; carries `items` when it has them.
 class shooter final : public cplayer {
 public:
+    ::inventory* player_inventory() const override { return has_items ? const_cast<quiver*>(&items) : nullptr; }
+    quiver items;
+    bool has_items = true;
     void fire_params(_vector& pos, _vector& dir, _vector& side) const override
     {
         pos = {0, 1, 0, 1};
@@ -222,6 +242,67 @@ TEST_F(arrows, a_fired_arrow_flies_at_most_3000_ms)
     EXPECT_EQ(shot->missile_state(), missile_weapon::ms_rest);
     EXPECT_TRUE(static_cast<missile_weapon&>(*shot).can_be_taken());
     EXPECT_FALSE(static_cast<missile_weapon&>(*shot).update_xform(0.016f)) << "ended once";
+}
+
+// A landed arrow joins the stack its taker carries and is left empty and
+// consumed; with none carried it becomes the stack, of at most the number
+// asked for. A taker without an inventory, or a take of none, goes on as
+// an ordinary take.
+TEST_F(arrows, a_taken_arrow_joins_the_carried_stack_or_becomes_it)
+{
+    struct {
+        const char* what;
+        bool has_items;
+        bool carries;
+        u32 wanted;
+        bool quiet;
+        bool goes_on;
+        s32 left;
+        u32 stack_after;
+        bool consumed;
+    } cases[] = {
+        {"merged", true, true, 0xFFFFFFFF, false, true, 0, 8, true},
+        {"merged, two asked", true, true, 2, true, true, 0, 5, true},
+        {"becomes the stack", true, false, 0xFFFFFFFF, false, false, 5, 3, false},
+        {"becomes a stack of two", true, false, 2, true, false, 2, 3, false},
+        {"none asked, loud", true, true, 0, false, true, 5, 3, false},
+        {"none asked, quiet", true, true, 0, true, true, 5, 3, false},
+        {"no inventory", false, true, 0xFFFFFFFF, false, true, 5, 3, false},
+    };
+    support::player_level level;
+    level.the_player = holder.get();
+    g_level = &level;
+    for (const auto& c : cases) {
+        stack carried;
+        carried.held = 3;
+        holder->has_items = c.has_items;
+        holder->items.carried = c.carries ? &carried : nullptr;
+        shot->count = 5;
+        shot->consumed_mark(false);
+        const bool goes_on = shot->before_item_take(holder.get(), false, false, {c.wanted}, c.quiet);
+        EXPECT_EQ(goes_on, c.goes_on) << c.what;
+        EXPECT_EQ(shot->count, c.left) << c.what;
+        EXPECT_EQ(carried.held, c.stack_after) << c.what;
+        EXPECT_EQ(shot->consumed_marked(), c.consumed) << c.what;
+    }
+    g_level = nullptr;
+}
+
+// Pinned into a wall, the arrow belongs to the sector on the side it came
+// from: its sphere's centre moved back along the throw by the radius and
+// 0.1 m.
+TEST_F(arrows, a_pinned_arrow_is_placed_by_a_point_behind_it)
+{
+    shot->xform.c = {0, 0, 10, 1};
+    shot->throw_dir = {0, 0, 1, 0};
+    const _vector free = shot->spatial_sector_point();
+    shot->pinned_to_static = true;
+    const _vector pinned = shot->spatial_sector_point();
+    const float radius = shot->radius();
+    EXPECT_NEAR(pinned.z, shot->center().z - radius - 0.1f, 1e-5f);
+    EXPECT_NEAR(pinned.x, shot->center().x, 1e-5f);
+    EXPECT_NEAR(pinned.w, radius, 1e-5f);
+    EXPECT_NE(free.z, pinned.z);
 }
 
 } // namespace arrow_test
