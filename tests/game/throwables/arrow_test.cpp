@@ -17,11 +17,15 @@
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "physics/shells/physics_shell.h"
+#include "objects/kinds/uobject_static.h"
+#include "support/box_world.h"
+#include "support/bullet_materials.h"
 #include "support/level_doubles.h"
 #include "support/test_clock.h"
 #include "game_data/throwable_writer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/timer_queue.h"
 
 namespace arrow_test {
 
@@ -303,6 +307,62 @@ TEST_F(arrows, a_pinned_arrow_is_placed_by_a_point_behind_it)
     EXPECT_NEAR(pinned.x, shot->center().x, 1e-5f);
     EXPECT_NEAR(pinned.w, radius, 1e-5f);
     EXPECT_NE(free.z, pinned.z);
+}
+
+// ---- in the physics world ---------------------------------------------------------------
+
+// Takes what the arrow asks of its body.
+class arrow_body final : public cphysics_shell {
+public:
+    void set_collision_group(u16 value) override { group = value; }
+    void force_global_pose(const _matrix&) override {}
+    u16 group = 0;
+};
+
+class wall final : public uobject_static {};
+
+// An arrow fired by its holder through a throw event flies along +z into a
+// wooden wall 5 m ahead, sticks and is put into the wall 120 ms later by
+// its own saveable callback.
+TEST(arrow_in_the_world, a_fired_arrow_pins_itself_into_a_wall_it_enters)
+{
+    support::bullet_materials library;
+    library.desc_of(support::bullet_materials::wood).penetrable = true;
+    support::box_world world;
+    level_test::manual_clock clock;
+    clock.advance(10);
+    arrow_manager records{CLSID_ARROW};
+    vfx::arrow_record fields;
+    fields.missile.material = "metal";
+    fields.missile.penetrate_depth = 0.1f;
+    records.load_static_data({CLSID_ARROW, 1}, reader_of(vfx::arrow_static_record(fields)));
+    arrow_ptr shot(static_cast<arrow*>(records.object_instance(1)));
+    ASSERT_TRUE(shot);
+    arrow_body body;
+    shot->physics_shell = &body;
+    gtl::intrusive_ptr<shooter> holder{new shooter};
+    world.place(new wall, {0, 1, 5.5f}, {2, 2, 0.5f}, support::bullet_materials::wood);
+
+    shot->parent = gtl::weak_ptr<uobject>(holder.get());
+    shot->net_throw(gtl::weak_ptr<uobject>(holder.get()), {0, 0, 0}, {0, 0, 0}, 6000, 0, 0, 0, 0, 1, -1.0f);
+    shot->on_before_independent(gtl::weak_ptr<uobject>(holder.get()), parent_context{});
+    ASSERT_EQ(shot->missile_state(), missile_weapon::ms_flying);
+    EXPECT_EQ(body.group, arrow::arrow_group);
+    _matrix pose = {};
+    for (float z : {2.0f, 4.0f, 6.0f}) {
+        shot->xform.c = {0, 1, z, 1};
+        shot->update_xform(16, pose);
+    }
+    EXPECT_EQ(shot->missile_state(), missile_weapon::ms_rest) << "the wall ends the flight";
+    EXPECT_EQ(shot->pin_pending(), missile_weapon::pending_pin::wall);
+    EXPECT_EQ(body.group, missile_weapon::held_group);
+    clock.advance(130);
+    engine.timing().queue().execute(engine.timing().engine_time());
+    EXPECT_TRUE(shot->pinned_to_static);
+    EXPECT_NEAR(shot->xform.c.z, 5, 0.15f) << "in the wall's face";
+    EXPECT_EQ(shot->missile_weapon::update_type(), 0u);
+    shot->physics_shell = nullptr;
+    engine.timing().queue().clear();
 }
 
 } // namespace arrow_test
