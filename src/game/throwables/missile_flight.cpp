@@ -216,12 +216,17 @@ bool missile_weapon::process_query_res(rq_data& data)
     return false;
 }
 
+void missile_weapon::set_collision_wallmark(const game_material::bullet_desc& desc, const _vector& position,
+                                            const _vector& normal, const gtl::weak_ptr<uobject>& object, u16 bone)
+{
+    if (has_mark(desc))
+        game_material::mtl_set_bulletmark(desc.mark, position, normal, params().wallmark_size, object, bone);
+}
+
 void missile_weapon::process_static(const rq_data& data, const game_material::bullet_desc& desc)
 {
     const uspatial::rq_result& result = data.result();
-    if (has_mark(desc))
-        game_material::mtl_set_bulletmark(desc.mark, data.point, dir_of(result.normal), params().wallmark_size, {},
-                                          no_bone);
+    set_collision_wallmark(desc, data.point, dir_of(result.normal), {}, no_bone);
     if (!params().can_attach)
         return;
     deactivate_ps();
@@ -247,9 +252,8 @@ void missile_weapon::process_dynamic(rq_data& data, const game_material::bullet_
         // when known, the bone's) frame.
         const _matrix to_local =
             target.dcast_isoft_entity() ? object_math::identity_matrix : matrix4::inverse(bone_frame(target, bone));
-        game_material::mtl_set_bulletmark(desc.mark, transform_point(data.point, to_local),
-                                          transform_direction(normal, to_local), params().wallmark_size,
-                                          gtl::weak_ptr<uobject>(&target), bone);
+        set_collision_wallmark(desc, transform_point(data.point, to_local), transform_direction(normal, to_local),
+                               gtl::weak_ptr<uobject>(&target), bone);
     }
     // Only dead NPCs are pinned.
     if (pinned && (npc->is_alive() || npc->is_dying())) {

@@ -286,6 +286,10 @@ private:
     void do_hit(uobject& target, const _vector& position, const _vector& normal, u16 bone, float power_coef,
                 float impulse_coef);
     float weapon_fired_coef() const;
+    // The description's mark, when it has one, of size "wallmark_size" at
+    // `position` (in the frame of `object`'s `bone` when an object is given).
+    void set_collision_wallmark(const game_material::bullet_desc& desc, const _vector& position, const _vector& normal,
+                                const gtl::weak_ptr<uobject>& object, u16 bone);
     void queue_pin();
     void release_npc_pin();
     // A contact replay that the stuck NPC's own body explains.
