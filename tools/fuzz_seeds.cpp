@@ -808,6 +808,31 @@ u8 object_active_class(u32 class_id)
     return 0;
 }
 
+// The crossbow's arrow as a saved object: the item's part, then the
+// missile's state, flying, damaged, and cut inside the missile's part.
+void arrow_state_seeds(seed_folder& seeds)
+{
+    vfx::missile_state_record flying, odd;
+    flying.missile_state = 1;
+    flying.timer_left = 3000;
+    flying.weapon_clsid = CLSID_WEAPON_HELSING;
+    odd.missile_state = 200;
+    odd.initiator = 12;
+    const u8 index = object_active_class(CLSID_ARROW);
+    for (const vfx::missile_state_record& record : {flying, odd}) {
+        vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 313});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            out.w_u32(0, "flags_active", "u32", 0);
+            vfx::write_missile_state(out, record, 30);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+        state.resize(state.size() - 5);
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+    }
+}
+
 // Placed explosions: their level data (an ordinary blast, one with an
 // endless flame and a hundred thousand fragments, one cut short) and their
 // saved state in versions 25 and 26, by age and never set, with a normal
@@ -3640,6 +3665,7 @@ void ammo_seeds(seed_folder& seeds)
                                                vfx::write_cartridge(out, {.k_material = "metal", .flags0 = 0x1F});
                                            })}));
         seeds.add("weapon_params", joined({{2}, vfx::ammo_static_record({.box_size = 0x12345}, options)}));
+        seeds.add("weapon_params", joined({{12}, vfx::arrow_static_record({}, options)}));
     }
     vfx::weapon_record_fields weapon = vfx::demo_weapon_record();
     weapon.hud_model.clear();
@@ -4039,6 +4065,7 @@ int main(int argc, char** argv)
     explosive_data_seeds(seeds);
     throwable_params_seeds(seeds);
     missile_state_seeds(seeds);
+    arrow_state_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);
