@@ -19,6 +19,7 @@
 #include "core/math/matrix.h"
 #include "core/threading/taskpool.h"
 #include "game/player/feel_vision.h"
+#include "physics/world/ray_front.h"
 
 class cplayer;
 
@@ -100,5 +101,16 @@ struct player_pickup {
     float feel_enemy_distance = 0;
     // The queued or running job; the owner withdraws or waits for it.
     threading::job_count jobs;
+
+    // The crosshair's: the main ray's cache, its hit point (FLT_MAX in all
+    // four without a hit), the object under it, the smoothed distance of
+    // the pull-in factor, the distance shown and whether an enemy is under
+    // the crosshair.
+    uspatial::ray_cache crosshair_cache;
+    _vector crosshair_point = {0, 0, 0, 0};
+    gtl::weak_ptr<uobject> crosshair_target;
+    float range_smooth = 0;
+    float crosshair_distance = 0;
+    bool enemy_under_crosshair = false;
 
 };

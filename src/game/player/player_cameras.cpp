@@ -50,6 +50,7 @@ void update_cameras()
         player->update_cameras(delta_ms);
         // The frame's view is set: what lies in front of it.
         player->pickup_update(1);
+        player->crosshair_update();
         return;
     }
     cplayer* viewed = as_player(g_level->viewed_entity());

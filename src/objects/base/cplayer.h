@@ -40,6 +40,9 @@ class player_items;
 struct player_pickup;
 struct pickup_choice;
 struct frustum;
+namespace uspatial {
+struct rq_result;
+}
 namespace vs {
 class block;
 }
@@ -641,6 +644,15 @@ public:
     // Withdraws the queued job and waits for a running one.
     void pickup_stop();
     player_pickup& pickup() const { return *m_pickup; }
+
+    // ---- the crosshair (game/player/cplayer_crosshair.cpp) ----
+    // The frame's pull-in factor (engine.crosshair_factor) and ray picks.
+    void crosshair_update();
+    void crosshair_ray_pick();
+    // The live creature the hit form belongs to (up the attachment chain),
+    // with the player's relation to it; null for none.
+    uobject* crosshair_test(const uspatial::rq_result& result, int& enemy, int& friendly, int& is_player) const;
+    void crosshair_draw(int enemy, int friendly, int is_player, float distance, uobject* target);
 
     // ---- the HUD timer that scripts drive ----
     // The time left in milliseconds, whether the timer is shown and how
