@@ -6,10 +6,10 @@
 #include "game/player/cplayer_pickup.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "core/math/matrix4.h"
+#include "core/math/ray_slab.h"
 #include "game/cameras/ccamera_base.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
@@ -62,26 +62,6 @@ void hide_use_icon(const cplayer& player)
         hud->deactivate_use_icon();
 }
 
-// The entry and exit of the ray (o + t d) through the box, per axis.
-bool slab(const _aabb3& box, const _vec3<float>& o, const _vec3<float>& d, float& entry, float& exit)
-{
-    const float lo[3] = {box.min.x, box.min.y, box.min.z}, hi[3] = {box.max.x, box.max.y, box.max.z};
-    const float from[3] = {o.x, o.y, o.z}, along[3] = {d.x, d.y, d.z};
-    entry = -FLT_MAX, exit = FLT_MAX;
-    for (int a = 0; a < 3; ++a) {
-        if (along[a] == 0) {
-            if (from[a] < lo[a] || from[a] > hi[a])
-                return false;
-            continue;
-        }
-        float t0 = (lo[a] - from[a]) / along[a], t1 = (hi[a] - from[a]) / along[a];
-        if (t0 > t1)
-            std::swap(t0, t1);
-        entry = std::max(entry, t0);
-        exit = std::min(exit, t1);
-    }
-    return exit >= 0 && exit >= entry;
-}
 
 // The frustum query's collector: every candidate the filter accepts, and
 // the accepted children attached at a point and drawn.
@@ -168,8 +148,11 @@ bool pickup_ray_box(const _matrix& xform, const _aabb3& box, const _vec3<float>&
                     const _vec3<float>& direction, float& entry)
 {
     const _matrix to_local = matrix4::inverse(xform);
+    const _vec3<float> o = transform_point(origin, to_local), d = transform_direction(direction, to_local);
+    const float from[3] = {o.x, o.y, o.z}, along[3] = {d.x, d.y, d.z};
+    const float lo[3] = {box.min.x, box.min.y, box.min.z}, hi[3] = {box.max.x, box.max.y, box.max.z};
     float exit = 0;
-    return slab(box, transform_point(origin, to_local), transform_direction(direction, to_local), entry, exit);
+    return ray_slab(from, along, lo, hi, entry, exit);
 }
 
 void pickup_frustum_of(const _matrix& view_matrix, float angle_degrees, float near, float depth, frustum& out)

@@ -9,6 +9,7 @@
 #include "game/player/cplayer_crosshair.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
+#include "objects/spawning/uobject_t.h"
 #include "support/box_world.h"
 #include "vEdiroz/engine/cengine.h"
 

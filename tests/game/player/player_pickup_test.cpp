@@ -12,6 +12,7 @@
 #include "game/player/cplayer_pickup.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
+#include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
