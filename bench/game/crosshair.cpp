@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "game/player/cplayer_crosshair.h"
@@ -99,7 +100,9 @@ double seconds_of(auto&& work)
 void crosshair_vs_loop(benchmark::State& state)
 {
     scene s;
-    engine.pool().spawnworkers();
+    // The machine's processors (the platform's count is read at start-up,
+    // which a benchmark does not run).
+    engine.pool().spawnworkers(std::max(1u, std::thread::hardware_concurrency()));
     uspatial::ray_cache cache;
     double least_crosshair = 1e9, least_loop = 1e9;
     u32 hits[2] = {};
