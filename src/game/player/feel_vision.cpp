@@ -17,6 +17,8 @@ void vision::process_frustum(const uobject& owner, const _vec3<float>& origin, c
                              float min_distance, float min_cosine)
 {
     u_vector<record> seen;
+    // One block for the pass; a refusal shows at the first push below.
+    (void)seen.reserve(m_candidates.size());
     for (const gtl::weak_ptr<uobject>& candidate : m_candidates) {
         uobject* object = candidate.get();
         if (!object || object == &owner)
