@@ -40,6 +40,12 @@ class inventory;
 class lamp;
 class inventory_item;
 class player_items;
+struct player_pickup;
+struct pickup_choice;
+struct frustum;
+namespace uspatial {
+struct rq_result;
+}
 namespace vs {
 class block;
 class itrigger_player_state;
@@ -585,7 +591,7 @@ public:
     // reset. The player's behaviour fills them; here they do nothing.
     virtual void activate_addon() {}
     virtual void replace_gasmask() {}
-    virtual void new_nearest_item() {}
+    virtual void new_nearest_item();
     // The eight key timers' bodies (game/player/cplayer_input.cpp).
     virtual void action_charger();
     virtual void popup_devices_delay();
@@ -739,6 +745,37 @@ public:
     // ghost times.
     bool vision_ghost(u32& max, u32& strict, u32& danger) const override;
     static float dress_timer(float t) { return t; }
+
+    // ---- the pickup (game/player/cplayer_pickup.cpp) ----
+    // The frame's choice of the nearest item; with `flag` the job is queued
+    // first.
+    void pickup_update(int flag);
+    // The job body (a task-pool worker).
+    void pickup_update_mt();
+    // False while there is no pickup view (dead, not the level's view
+    // entity, no first-person camera).
+    bool pickup_make_frustum(frustum& out, _vec3<float>& origin, _vec3<float>& direction) const;
+    // Scores one tracked object (its aim point's distance and cosine) into
+    // the pass's best.
+    void on_process_item(uobject& object, float distance, float cosine, const _vector& point, pickup_choice& choice);
+    // The HUD's use icon (the level's view entity only).
+    void pickup_draw(bool has_best, bool secondary);
+    // Ends the use; for the level's view entity hides the use icon.
+    void try_reset_nearest();
+    // Drops the tracked candidates and the previous best (a use ended).
+    void pickup_clear_candidates();
+    // Withdraws the queued job and waits for a running one.
+    void pickup_stop();
+    player_pickup& pickup() const { return *m_pickup; }
+
+    // ---- the crosshair (game/player/cplayer_crosshair.cpp) ----
+    // The frame's pull-in factor (engine.crosshair_factor) and ray picks.
+    void crosshair_update();
+    void crosshair_ray_pick();
+    // The live creature the hit form belongs to (up the attachment chain),
+    // with the player's relation to it; null for none.
+    uobject* crosshair_test(const uspatial::rq_result& result, int& enemy, int& friendly, int& is_player) const;
+    void crosshair_draw(int enemy, int friendly, int is_player, float distance, uobject* target);
 
     // ---- the HUD timer that scripts drive ----
     // The time left in milliseconds, whether the timer is shown and how
@@ -962,6 +999,7 @@ private:
     void unpack_flags(u8 f0, u8 f1, u8 f2);
 
     std::unique_ptr<player_items> m_items;
+    std::unique_ptr<player_pickup> m_pickup;
     const static_params* m_params = nullptr;
     mutable balance_set_rec m_price_balance;
 };
