@@ -1413,6 +1413,38 @@ void block_table_seeds(seed_folder& seeds)
     }
 }
 
+// The entity event triggers: hit triggers with the weapon as a class id
+// and (in a version-7 graph) as a short name, maximum powers of 50, 150,
+// NaN and -5, and the die, collision and health threshold triggers.
+void entity_event_trigger_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::hit_trigger_settings hit;
+    std::vector<vfx::script_block> blocks;
+    for (const float max : {50.0f, 150.0f, nan, -5.0f}) {
+        hit.range_max = max;
+        hit.range_min = max == 50.0f ? nan : 10.0f;
+        blocks.push_back(vfx::hit_trigger_block(hit));
+    }
+    blocks.push_back(vfx::die_trigger_block(true, false, true));
+    blocks.push_back(vfx::collision_trigger_block(true, 0xFFFF));
+    blocks.push_back(vfx::health_threshold_block(false, true, true, 0.3f, 0, false));
+    blocks.push_back(vfx::health_threshold_block(true, true, false, nan, -1, true));
+    vfx::script_graph graph;
+    graph.blocks = blocks;
+    vfx::script_graph old_graph;
+    old_graph.version = 7;
+    hit.weapon_name = "DUPLET";
+    old_graph.blocks = {vfx::hit_trigger_block(hit)};
+    hit.weapon_name = "";
+    old_graph.blocks.push_back(vfx::hit_trigger_block(hit));
+    for (const vfx::script_graph* each : {&graph, &old_graph})
+        for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+            seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, *each);
+                                               })}));
+}
+
 // The flow actions: the signal blocks in both layouts (the older in a
 // version-2 graph), with and without field tags, with an unknown mode and
 // an empty name, the destroy, view and keepsake actions aimed at an
@@ -3948,6 +3980,7 @@ int main(int argc, char** argv)
     weapon_table_seeds(seeds);
     script_graph_seeds(seeds);
     block_table_seeds(seeds);
+    entity_event_trigger_seeds(seeds);
     flow_action_seeds(seeds);
     hint_action_seeds(seeds);
     menu_marker_action_seeds(seeds);

@@ -778,6 +778,53 @@ script_block anim_event_block(bool active, u16 entity, const std::string& event)
             }};
 }
 
+script_block hit_trigger_block(const hit_trigger_settings& settings)
+{
+    return {"triggers/hit", [settings](u_archive& out) {
+                out.w_bool(0, "active", "bool", settings.active);
+                out.w_bool(0, "player", "bool", settings.player);
+                out.w_u8(0, "hit_type", "u8", settings.hit_type);
+                if (settings.weapon_name)
+                    out.w_str(0, "weapon_type", "stringz", str_shared(settings.weapon_name->c_str()));
+                else
+                    out.w_u32(0, "weapon_type", "u32", settings.weapon_class);
+                out.w_str(0, "bone", "locator_str", str_shared(settings.bone.c_str()));
+                out.w_fp32(0, "range_min", "fp32", settings.range_min);
+                out.w_fp32(0, "range_max", "fp32", settings.range_max);
+                out.w_bool(0, "fly_by", "bool", settings.fly_by);
+            }};
+}
+
+script_block die_trigger_block(bool active, bool player, bool from_fire)
+{
+    return {"triggers/die", [active, player, from_fire](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "player", "bool", player);
+                out.w_bool(0, "from_fire", "bool", from_fire);
+            }};
+}
+
+script_block collision_trigger_block(bool active, u32 group)
+{
+    return {"triggers/collision", [active, group](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_u32(0, "collisions_group", "u32", group);
+            }};
+}
+
+script_block health_threshold_block(bool second, bool active, bool player, float threshold, float step,
+                                    bool positive)
+{
+    const char* type = second ? "triggers/entity/health threshold2" : "triggers/entity/health threshold";
+    return {type, [active, player, threshold, step, positive](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "player", "bool", player);
+                out.w_fp32(0, "threshold", "fp32", threshold);
+                out.w_fp32(0, "threshold_step", "fp32", step);
+                out.w_bool(0, "positive", "bool", positive);
+            }};
+}
+
 script_block zone_trigger_block(bool active, s32 reaction_count, u16 zone_link)
 {
     return zone_filter_block("triggers/generic", active, reaction_count, zone_link);

@@ -408,6 +408,28 @@ void write_current_output(u_archive& out, u8 current);
 // block, then output, then in the order made), so that a chain hung on an
 // earlier block saves as written.
 void link_in_save_order(script_graph& graph, s16 source, s16 output, s16 target, s16 input);
+// ---- entity event triggers ----
+// "triggers/hit": the weapon as a u32 class id, or as the short name that
+// graphs below version 8 store when `weapon_name` is set.
+struct hit_trigger_settings {
+    bool active = true;
+    bool player = true;
+    u8 hit_type = 5;
+    u32 weapon_class = 0xFFFFFFFF;
+    std::optional<std::string> weapon_name;
+    std::string bone;
+    float range_min = 0;
+    float range_max = 1000000;
+    bool fly_by = false;
+};
+script_block hit_trigger_block(const hit_trigger_settings& settings);
+// "triggers/die" with its "player" and "from_fire".
+script_block die_trigger_block(bool active, bool player, bool from_fire);
+// "triggers/collision" with its "collisions_group".
+script_block collision_trigger_block(bool active, u32 group);
+// "triggers/entity/health threshold" (or "... threshold2" when `second`).
+script_block health_threshold_block(bool second, bool active, bool player, float threshold, float step,
+                                    bool positive);
 // ---- cover, orientation, world and network triggers ----
 // "triggers/entity/orientation" with its four sector widths in radians
 // (forward, backward, left, right), as given.
