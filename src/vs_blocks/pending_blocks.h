@@ -25,9 +25,7 @@ struct net_prop_data_trigger {};
 struct net_prop_multi_trigger {};
 
 class trigger_zone_kill final : public opaque_block {};
-class trigger_use final : public opaque_block {};
 class trigger_use_bomb final : public opaque_block {};
-class trigger_on_use final : public opaque_block {};
 class trigger_interest final : public opaque_block {
 public:
     void trigger() {}

@@ -41,6 +41,7 @@
 #include "vs_blocks/triggers/vs_script_triggers.h"
 #include "vs_blocks/triggers/vs_trigger_ctf.h"
 #include "vs_blocks/triggers/vs_trigger_hq.h"
+#include "vs_blocks/triggers/vs_use_triggers.h"
 #include "vs_blocks/triggers/vs_world_triggers.h"
 #include "vs_blocks/triggers/vs_zone_filters.h"
 #include "vs_blocks/triggers/vs_zone_triggers.h"
@@ -87,9 +88,9 @@ std::span<const vs_block_row> rows()
         row<trigger_attach>("triggers/attach-detach", "triggers/entity/attach-detach"),
         row<entity_events::trigger_hit>("triggers/hit", "triggers/entity/hit[Shift+H]"),
         row<entity_events::trigger_die>("triggers/die", "triggers/entity/die[Shift+K]"),
-        row<pending::trigger_use>("triggers/use", "triggers/entity/use[Shift+U]"),
+        row<trigger_use>("triggers/use", "triggers/entity/use[Shift+U]"),
         row<pending::trigger_use_bomb>("triggers/use_bomb", "triggers/entity/use bomb"),
-        row<pending::trigger_on_use>("triggers/on use", "triggers/entity/on use"),
+        row<trigger_on_use>("triggers/on use", "triggers/entity/on use"),
         row<pending::trigger_interest>("triggers/interest", "triggers/entity/look at"),
         row<pending::trigger_velocity>("triggers/velocity", "triggers/entity/velocity"),
         row<trigger_after_cloned>("triggers/aftercloned", "triggers/entity/after cloned"),

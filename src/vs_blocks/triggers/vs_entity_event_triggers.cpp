@@ -15,6 +15,7 @@
 #include "objects/spawning/clsid.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/game/igame.h"
+#include "vs_blocks/triggers/entity_lists.h"
 
 namespace vs::entity_events {
 
@@ -27,35 +28,6 @@ constexpr float saved_open_max = 1000000.0f;
 void log_damaged(const block& item, const char* what)
 {
     rlog("!G script [%s]: damaged %s, defaults kept", item.dbg_script(), what);
-}
-
-centity* entity_of(const gtl::weak_ptr<uobject>& object)
-{
-    uobject* found = object.get();
-    return found ? found->dcast_centity() : nullptr;
-}
-
-// Enters the entity's list and notes the entity; leaves again, with one
-// "!" line, when either has no room.
-template <class T>
-void join(u_vector16<T*>& list, T* listener, listed_in& listed, const gtl::weak_ptr<uobject>& object)
-{
-    if (!list.push_back(listener)) {
-        rlog("! script trigger: no room in an entity's listener list");
-        return;
-    }
-    if (!listed.note(object))
-        (void)list.erase_fast_every(listener);
-}
-
-// Every occurrence, the order of the others kept (use and hit listeners
-// are asked first to last).
-template <class T>
-void leave(u_vector16<T*>& list, const T* listener)
-{
-    for (u32 i = list.size(); i-- > 0;)
-        if (list[i] == listener)
-            list.erase(i);
 }
 
 float power_of(u16 stored)
@@ -89,7 +61,7 @@ trigger_hit::~trigger_hit()
 {
     m_listed.withdraw_all([this](uobject& object) {
         if (centity* entity = object.dcast_centity())
-            leave<itrigger_hit>(entity->hit_listeners, this);
+            leave_list<itrigger_hit>(entity->hit_listeners, this);
     });
 }
 
@@ -144,7 +116,7 @@ bool trigger_hit::weapon_matches(u32 hit_class) const
 void trigger_hit::do_link(const object_ref& object)
 {
     if (centity* entity = entity_of(object)) {
-        join<itrigger_hit>(entity->hit_listeners, this, m_listed, object);
+        join_list<itrigger_hit>(entity->hit_listeners, this, m_listed, object);
         entity->update_flags();
     }
 }
@@ -152,7 +124,7 @@ void trigger_hit::do_link(const object_ref& object)
 void trigger_hit::do_unlink(const object_ref& object)
 {
     if (centity* entity = entity_of(object)) {
-        leave<itrigger_hit>(entity->hit_listeners, this);
+        leave_list<itrigger_hit>(entity->hit_listeners, this);
         m_listed.forget(object);
     }
 }
@@ -198,7 +170,7 @@ trigger_die::~trigger_die()
         g_game->frame_callbacks.remove(begin_callback());
     m_listed.withdraw_all([this](uobject& object) {
         if (centity* entity = object.dcast_centity())
-            leave<vs::trigger_die>(entity->die_listeners, this);
+            leave_list<vs::trigger_die>(entity->die_listeners, this);
     });
 }
 
@@ -225,13 +197,13 @@ void trigger_die::begin(const object_ref& killer)
 void trigger_die::do_link(const object_ref& object)
 {
     if (centity* entity = entity_of(object))
-        join<vs::trigger_die>(entity->die_listeners, this, m_listed, object);
+        join_list<vs::trigger_die>(entity->die_listeners, this, m_listed, object);
 }
 
 void trigger_die::do_unlink(const object_ref& object)
 {
     if (centity* entity = entity_of(object)) {
-        leave<vs::trigger_die>(entity->die_listeners, this);
+        leave_list<vs::trigger_die>(entity->die_listeners, this);
         m_listed.forget(object);
     }
 }
@@ -263,7 +235,7 @@ trigger_collision::~trigger_collision()
 {
     m_listed.withdraw_all([this](uobject& object) {
         if (centity* entity = object.dcast_centity())
-            leave<vs::trigger_collision>(entity->collision_listeners, this);
+            leave_list<vs::trigger_collision>(entity->collision_listeners, this);
     });
 }
 
@@ -298,13 +270,13 @@ void trigger_collision::trigger(uobject* other)
 void trigger_collision::do_link(const object_ref& object)
 {
     if (centity* entity = entity_of(object))
-        join<vs::trigger_collision>(entity->collision_listeners, this, m_listed, object);
+        join_list<vs::trigger_collision>(entity->collision_listeners, this, m_listed, object);
 }
 
 void trigger_collision::do_unlink(const object_ref& object)
 {
     if (centity* entity = entity_of(object)) {
-        leave<vs::trigger_collision>(entity->collision_listeners, this);
+        leave_list<vs::trigger_collision>(entity->collision_listeners, this);
         m_listed.forget(object);
     }
 }
@@ -332,7 +304,7 @@ trigger_health_threshold::~trigger_health_threshold()
 {
     m_listed.withdraw_all([this](uobject& object) {
         if (centity* entity = object.dcast_centity())
-            leave<vs::trigger_health_threshold>(entity->health_listeners, this);
+            leave_list<vs::trigger_health_threshold>(entity->health_listeners, this);
     });
 }
 
@@ -406,14 +378,14 @@ void trigger_health_threshold::do_link(const object_ref& object)
 {
     if (centity* entity = entity_of(object)) {
         base = last = entity->health;
-        join<vs::trigger_health_threshold>(entity->health_listeners, this, m_listed, object);
+        join_list<vs::trigger_health_threshold>(entity->health_listeners, this, m_listed, object);
     }
 }
 
 void trigger_health_threshold::do_unlink(const object_ref& object)
 {
     if (centity* entity = entity_of(object)) {
-        leave<vs::trigger_health_threshold>(entity->health_listeners, this);
+        leave_list<vs::trigger_health_threshold>(entity->health_listeners, this);
         m_listed.forget(object);
     }
 }
