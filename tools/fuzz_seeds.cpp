@@ -1438,7 +1438,22 @@ void entity_event_trigger_seeds(seed_folder& seeds)
     old_graph.blocks = {vfx::hit_trigger_block(hit)};
     hit.weapon_name = "";
     old_graph.blocks.push_back(vfx::hit_trigger_block(hit));
-    for (const vfx::script_graph* each : {&graph, &old_graph})
+    vfx::script_graph use_graph;
+    vfx::script_graph old_use_graph;
+    old_use_graph.version = 19;
+    for (const bool wide : {false, true}) {
+        vfx::script_graph& target = wide ? old_use_graph : use_graph;
+        for (const std::vector<u32>& classes : {std::vector<u32>{}, std::vector<u32>{1, 2, 300}}) {
+            vfx::use_trigger_settings use;
+            use.wide_classes = wide;
+            use.mp_classes = classes;
+            use.use_action = "take";
+            target.blocks.push_back(vfx::use_trigger_block(use));
+            use.class_count = 70000;  // too many for the data
+            target.blocks.push_back(vfx::use_trigger_block(use));
+        }
+    }
+    for (const vfx::script_graph* each : {&graph, &old_graph, &use_graph, &old_use_graph})
         for (const u8 options : {u8(0), u8(archive_def::debug_info)})
             seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                    vfx::write_script_graph(out, *each);
@@ -1894,6 +1909,19 @@ void graph_state_seeds(seed_folder& seeds)
                                              out.w_u32(0, "code", "u32", crc32_of("trigger_die:on_begin"));
                                          })}));
     }
+}
+
+// The use trigger of the fuzz world's seventh graph: its state with the
+// begin/end mode on and off and each flag, then the state block's.
+void use_trigger_state_seeds(seed_folder& seeds)
+{
+    for (const u8 flags : {u8(0), u8(1), u8(2), u8(4), u8(7), u8(0xFF)})
+        seeds.add("graph_state", joined({{0x30}, archive_bytes(0, [&](u_archive& out) {
+                                             out.w_u32(0, "blocks", "u32", 2);
+                                             vfx::write_use_trigger_state(out, 1, flags != 2, flags);
+                                             out.w_u32(0, "value", "u32", 3);
+                                             out.w_str(0, "text", "stringz", str_shared("kept"));
+                                         })}));
 }
 
 // The colour animations of the fuzz world's sixth graph (one that ends by
@@ -3981,6 +4009,7 @@ int main(int argc, char** argv)
     script_graph_seeds(seeds);
     block_table_seeds(seeds);
     entity_event_trigger_seeds(seeds);
+    use_trigger_state_seeds(seeds);
     flow_action_seeds(seeds);
     hint_action_seeds(seeds);
     menu_marker_action_seeds(seeds);
