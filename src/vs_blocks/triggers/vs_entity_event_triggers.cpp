@@ -368,6 +368,12 @@ void trigger_health_threshold::trigger_out(uobject* object, bool from_hit)
     }
 }
 
+void trigger_health_threshold::begin(const object_ref& object)
+{
+    if (is_on())
+        trigger_out(object.get(), true);
+}
+
 void trigger_health_threshold::on_check()
 {
     if (centity* entity = first_entity())

@@ -161,6 +161,8 @@ public:
     void on_activate() override;
 
     void trigger_out(uobject* entity, bool from_hit) override;
+    // While on: the object's health as after a hit.
+    void begin(const object_ref& object) override;
     virtual void on_check();
 
     void do_link(const object_ref& object) override;

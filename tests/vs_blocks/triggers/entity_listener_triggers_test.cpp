@@ -350,6 +350,15 @@ TEST_F(entity_listeners, a_falling_health_threshold_walks_its_sequence)
         EXPECT_FLOAT_EQ(trigger.last, each.last);
     }
     EXPECT_FLOAT_EQ(trigger.base, 0.9f);
+
+    // "begin" is a hit's report while on.
+    entity->health = 0.1f;
+    trigger.begin(ref(entity.get()));
+    EXPECT_EQ(event.hits, 3);
+    trigger.state = vs::trigger_abstract::state_off;
+    entity->health = 0.05f;
+    trigger.begin(ref(entity.get()));
+    EXPECT_EQ(step.hits, 5);
 }
 
 TEST_F(entity_listeners, the_second_threshold_tells_above_from_below)
