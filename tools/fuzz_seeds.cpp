@@ -1483,6 +1483,53 @@ void block_table_seeds(seed_folder& seeds)
     }
 }
 
+// The entity event triggers: hit triggers with the weapon as a class id
+// and (in a version-7 graph) as a short name, maximum powers of 50, 150,
+// NaN and -5, and the die, collision and health threshold triggers.
+void entity_event_trigger_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::hit_trigger_settings hit;
+    std::vector<vfx::script_block> blocks;
+    for (const float max : {50.0f, 150.0f, nan, -5.0f}) {
+        hit.range_max = max;
+        hit.range_min = max == 50.0f ? nan : 10.0f;
+        blocks.push_back(vfx::hit_trigger_block(hit));
+    }
+    blocks.push_back(vfx::die_trigger_block(true, false, true));
+    blocks.push_back(vfx::collision_trigger_block(true, 0xFFFF));
+    blocks.push_back(vfx::health_threshold_block(false, true, true, 0.3f, 0, false));
+    blocks.push_back(vfx::health_threshold_block(true, true, false, nan, -1, true));
+    vfx::script_graph graph;
+    graph.blocks = blocks;
+    vfx::script_graph old_graph;
+    old_graph.version = 7;
+    hit.weapon_name = "DUPLET";
+    old_graph.blocks = {vfx::hit_trigger_block(hit)};
+    hit.weapon_name = "";
+    old_graph.blocks.push_back(vfx::hit_trigger_block(hit));
+    vfx::script_graph use_graph;
+    vfx::script_graph old_use_graph;
+    old_use_graph.version = 19;
+    for (const bool wide : {false, true}) {
+        vfx::script_graph& target = wide ? old_use_graph : use_graph;
+        for (const std::vector<u32>& classes : {std::vector<u32>{}, std::vector<u32>{1, 2, 300}}) {
+            vfx::use_trigger_settings use;
+            use.wide_classes = wide;
+            use.mp_classes = classes;
+            use.use_action = "take";
+            target.blocks.push_back(vfx::use_trigger_block(use));
+            use.class_count = 70000;  // too many for the data
+            target.blocks.push_back(vfx::use_trigger_block(use));
+        }
+    }
+    for (const vfx::script_graph* each : {&graph, &old_graph, &use_graph, &old_use_graph})
+        for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+            seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, *each);
+                                               })}));
+}
+
 // The flow actions: the signal blocks in both layouts (the older in a
 // version-2 graph), with and without field tags, with an unknown mode and
 // an empty name, the destroy, view and keepsake actions aimed at an
@@ -1998,6 +2045,19 @@ void graph_state_seeds(seed_folder& seeds)
                                              out.w_u32(0, "code", "u32", crc32_of("trigger_die:on_begin"));
                                          })}));
     }
+}
+
+// The use trigger of the fuzz world's eighth graph: its state with the
+// begin/end mode on and off and each flag, then the state block's.
+void use_trigger_state_seeds(seed_folder& seeds)
+{
+    for (const u8 flags : {u8(0), u8(1), u8(2), u8(4), u8(7), u8(0xFF)})
+        seeds.add("graph_state", joined({{0x38}, archive_bytes(0, [&](u_archive& out) {
+                                             out.w_u32(0, "blocks", "u32", 2);
+                                             vfx::write_use_trigger_state(out, 1, flags != 2, flags);
+                                             out.w_u32(0, "value", "u32", 3);
+                                             out.w_str(0, "text", "stringz", str_shared("kept"));
+                                         })}));
 }
 
 // The colour animations of the fuzz world's sixth graph (one that ends by
@@ -4086,6 +4146,8 @@ int main(int argc, char** argv)
     weapon_table_seeds(seeds);
     script_graph_seeds(seeds);
     block_table_seeds(seeds);
+    entity_event_trigger_seeds(seeds);
+    use_trigger_state_seeds(seeds);
     flow_action_seeds(seeds);
     hint_action_seeds(seeds);
     menu_marker_action_seeds(seeds);

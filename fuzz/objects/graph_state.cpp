@@ -84,7 +84,8 @@ struct world {
         second->graphs = {graph(second.get(), {"actions/dynamite/throw_grenade", "fuzz/state"}),
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
                                                "fuzz/state"}),
-                          graph(second.get(), delays()), graph(second.get(), colour_animations())};
+                          graph(second.get(), delays()), graph(second.get(), colour_animations()),
+                          graph(second.get(), use_blocks())};
     }
 
     ~world()
@@ -107,7 +108,7 @@ struct world {
         vfx::script_graph record;
         record.blocks = {{"fuzz/state", {}},
                          {"fuzz/trigger", {}},
-                         {"triggers/die", {}},
+                         vfx::die_trigger_block(true, true, false),
                          vfx::zone_trigger_block(true, 1, 4321),
                          vfx::anim_event_block(true, 0xFFFE, "step"),
                          vfx::trigger_block("triggers/attach-detach", true),
@@ -162,6 +163,17 @@ struct world {
         return record;
     }
 
+    // A use trigger (begin/end mode and flags in its state) and a state
+    // block.
+    static vfx::script_graph use_blocks()
+    {
+        vfx::script_graph record;
+        vfx::use_trigger_settings use;
+        use.mp_classes = {1, 2, 3};
+        record.blocks = {vfx::use_trigger_block(use), {"fuzz/state", {}}};
+        return record;
+    }
+
     static vs::core* graph(uobject* holder, const std::vector<const char*>& types)
     {
         vfx::script_graph record;
@@ -180,9 +192,9 @@ struct world {
         return made;
     }
 
-    static constexpr u8 graph_count = 7;
-    // 0, 4 and 6 the first owner's graphs, 1 to 3 and 5 the second's; 7
-    // counted round.
+    static constexpr u8 graph_count = 8;
+    // 0, 4 and 6 the first owner's graphs, 1 to 3, 5 and 7 the second's;
+    // beyond 7 counted round.
     vs::core* pick(u8 choice) const
     {
         choice %= graph_count;
@@ -190,7 +202,7 @@ struct world {
             return first->graphs[2];
         if (choice == 0 || choice == 4)
             return first->graphs[choice / 4];
-        return second->graphs[choice == 5 ? 3 : choice - 1];
+        return second->graphs[choice == 7 ? 4 : choice == 5 ? 3 : choice - 1];
     }
 
     // A block of the owners' graphs, or an owner itself (callbacks may aim

@@ -15,6 +15,7 @@
 #include "vs_blocks/logic/vs_locker.h"
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/triggers/vs_cover_triggers.h"
+#include "vs_blocks/triggers/vs_entity_event_triggers.h"
 #include "vs_blocks/triggers/vs_trigger.h"
 #include "vs_blocks/triggers/vs_world_triggers.h"
 
@@ -61,7 +62,7 @@ constexpr vs_call_target_row rows[] = {
     plain<&pending::action_ziruver_female_anchor::on_failed>("action_ziruver_female_anchor:on_failed",
                                                              "actions/monster/ziruver_female_anchor"),
     slot<call_slot::end>("action_ziruver_female_sleep:on_end", "actions/monster/ziruver_female_sleep"),
-    plain<&pending::trigger_die::on_begin>("trigger_die:on_begin", "triggers/die"),
+    plain<&vs::entity_events::trigger_die::on_begin>("trigger_die:on_begin", "triggers/die"),
     plain<&pending::trigger_milestone::on_check>("trigger_milestone:on_check", "triggers/is milestone"),
     plain<&pending::trigger_god_mode::on_check>("trigger_god_mode:on_check", "triggers/is god mode"),
     plain<&pending::trigger_active_item::on_check>("trigger_active_item:on_check", "triggers/active item"),

@@ -25,20 +25,12 @@ struct net_prop_data_trigger {};
 struct net_prop_multi_trigger {};
 
 class trigger_zone_kill final : public opaque_block {};
-class trigger_hit final : public opaque_block {};
-class trigger_die final : public opaque_block {
-public:
-    void on_begin() {}
-};
-class trigger_use final : public opaque_block {};
 class trigger_use_bomb final : public opaque_block {};
-class trigger_on_use final : public opaque_block {};
 class trigger_interest final : public opaque_block {
 public:
     void trigger() {}
 };
 class trigger_velocity final : public opaque_block {};
-class trigger_collision final : public opaque_block {};
 class trigger_ameba_die final : public opaque_block {};
 class trigger_web_burn final : public opaque_block {};
 class trigger_lamp_die final : public opaque_block {};
@@ -188,8 +180,6 @@ class check_np_trophy final : public opaque_block {};
 class entity_active_weapon final : public opaque_block {};
 class entity_dialogs_actor final : public opaque_block {};
 class entity_target_npc final : public opaque_block {};
-class trigger_health_threshold final : public opaque_block {};
-class trigger_health_threshold2 final : public opaque_block {};
 class trigger_move final : public opaque_block {};
 class trigger_librarian_state final : public opaque_block {};
 class trigger_lian_state final : public opaque_block {};

@@ -36,12 +36,14 @@
 #include "vs_blocks/refs/cover_refs.h"
 #include "vs_blocks/refs/entity_refs.h"
 #include "vs_blocks/triggers/vs_cover_triggers.h"
+#include "vs_blocks/triggers/vs_entity_event_triggers.h"
 #include "vs_blocks/triggers/vs_entity_triggers.h"
 #include "vs_blocks/triggers/vs_game_triggers.h"
 #include "vs_blocks/triggers/vs_net_triggers.h"
 #include "vs_blocks/triggers/vs_script_triggers.h"
 #include "vs_blocks/triggers/vs_trigger_ctf.h"
 #include "vs_blocks/triggers/vs_trigger_hq.h"
+#include "vs_blocks/triggers/vs_use_triggers.h"
 #include "vs_blocks/triggers/vs_world_triggers.h"
 #include "vs_blocks/triggers/vs_zone_filters.h"
 #include "vs_blocks/triggers/vs_zone_triggers.h"
@@ -86,15 +88,15 @@ std::span<const vs_block_row> rows()
         row<trigger_ae>("triggers/anim event", "triggers/event/anim"),
         row<trigger_ce>("triggers/camera-track event", "triggers/event/camera-track"),
         row<trigger_attach>("triggers/attach-detach", "triggers/entity/attach-detach"),
-        row<pending::trigger_hit>("triggers/hit", "triggers/entity/hit[Shift+H]"),
-        row<pending::trigger_die>("triggers/die", "triggers/entity/die[Shift+K]"),
-        row<pending::trigger_use>("triggers/use", "triggers/entity/use[Shift+U]"),
+        row<entity_events::trigger_hit>("triggers/hit", "triggers/entity/hit[Shift+H]"),
+        row<entity_events::trigger_die>("triggers/die", "triggers/entity/die[Shift+K]"),
+        row<trigger_use>("triggers/use", "triggers/entity/use[Shift+U]"),
         row<pending::trigger_use_bomb>("triggers/use_bomb", "triggers/entity/use bomb"),
-        row<pending::trigger_on_use>("triggers/on use", "triggers/entity/on use"),
+        row<trigger_on_use>("triggers/on use", "triggers/entity/on use"),
         row<pending::trigger_interest>("triggers/interest", "triggers/entity/look at"),
         row<pending::trigger_velocity>("triggers/velocity", "triggers/entity/velocity"),
         row<trigger_after_cloned>("triggers/aftercloned", "triggers/entity/after cloned"),
-        row<pending::trigger_collision>("triggers/collision", "triggers/entity/collision"),
+        row<entity_events::trigger_collision>("triggers/collision", "triggers/entity/collision"),
         row<pending::trigger_ameba_die>("triggers/ameba_die", "triggers/entity/ameba_die"),
         row<pending::trigger_web_burn>("triggers/web_burn", "triggers/entity/web burn"),
         row<pending::trigger_lamp_die>("triggers/lamp_die", "triggers/entity/lamp die"),
@@ -217,8 +219,8 @@ std::span<const vs_block_row> rows()
         row<pending::entity_active_weapon>("entities/active weapon", same),
         row<pending::entity_dialogs_actor>("entities/entity dialog's actor", "entities/dialog's actor"),
         row<pending::entity_target_npc>("entities/target_npc", same),
-        row<pending::trigger_health_threshold>("triggers/entity/health threshold", same),
-        row<pending::trigger_health_threshold2>("triggers/entity/health threshold2", same),
+        row<entity_events::trigger_health_threshold>("triggers/entity/health threshold", same),
+        row<entity_events::trigger_health_threshold2>("triggers/entity/health threshold2", same),
         row<pending::trigger_move>("triggers/entity/move", same),
         row<trigger_orientation>("triggers/entity/orientation", same),
         row<pending::trigger_librarian_state>("triggers/monster/librarian state", same),

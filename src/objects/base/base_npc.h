@@ -222,6 +222,9 @@ public:
     bool wall_blood_animate = false;
     // Script zombie triggers holding the dead body.
     u16 zombie_link_count = 0;
+    // What the body is dying from: 1 fire, 0 anything else (script die
+    // triggers with "from_fire" ask).
+    u8 dying_from = 0;
 
     // "base_npc_flags" of the spawn data.
     u32 npc_flags = base_npc_flag::level_mental;

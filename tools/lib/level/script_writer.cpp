@@ -868,6 +868,107 @@ script_block anim_event_block(bool active, u16 entity, const std::string& event)
             }};
 }
 
+script_block hit_trigger_block(const hit_trigger_settings& settings)
+{
+    return {"triggers/hit", [settings](u_archive& out) {
+                out.w_bool(0, "active", "bool", settings.active);
+                out.w_bool(0, "player", "bool", settings.player);
+                out.w_u8(0, "hit_type", "u8", settings.hit_type);
+                if (settings.weapon_name)
+                    out.w_str(0, "weapon_type", "stringz", str_shared(settings.weapon_name->c_str()));
+                else
+                    out.w_u32(0, "weapon_type", "u32", settings.weapon_class);
+                out.w_str(0, "bone", "locator_str", str_shared(settings.bone.c_str()));
+                out.w_fp32(0, "range_min", "fp32", settings.range_min);
+                out.w_fp32(0, "range_max", "fp32", settings.range_max);
+                out.w_bool(0, "fly_by", "bool", settings.fly_by);
+            }};
+}
+
+script_block die_trigger_block(bool active, bool player, bool from_fire)
+{
+    return {"triggers/die", [active, player, from_fire](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "player", "bool", player);
+                out.w_bool(0, "from_fire", "bool", from_fire);
+            }};
+}
+
+script_block collision_trigger_block(bool active, u32 group)
+{
+    return {"triggers/collision", [active, group](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_u32(0, "collisions_group", "u32", group);
+            }};
+}
+
+script_block health_threshold_block(bool second, bool active, bool player, float threshold, float step,
+                                    bool positive)
+{
+    const char* type = second ? "triggers/entity/health threshold2" : "triggers/entity/health threshold";
+    return {type, [active, player, threshold, step, positive](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "player", "bool", player);
+                out.w_fp32(0, "threshold", "fp32", threshold);
+                out.w_fp32(0, "threshold_step", "fp32", step);
+                out.w_bool(0, "positive", "bool", positive);
+            }};
+}
+
+namespace {
+
+void write_class_list(u_archive& out, const std::vector<u32>& classes, bool wide)
+{
+    if (wide) {
+        u_vector<u32> values;
+        for (const u32 each : classes)
+            (void)values.push_back(each);
+        out.w_u32_array(0, "mp_classes", "u32_array", values);
+        return;
+    }
+    std::vector<u8> bytes(classes.begin(), classes.end());
+    out.w_u8_array(0, "mp_classes", "u8_array", bytes.data(), u32(bytes.size()));
+}
+
+} // namespace
+
+script_block use_trigger_block(const use_trigger_settings& settings)
+{
+    return {"triggers/use", [settings](u_archive& out) {
+                out.w_bool(0, "active", "bool", settings.active);
+                out.w_bool(0, "player", "bool", settings.player);
+                out.w_fp32(0, "usage_distance", "fp32", settings.usage_distance);
+                out.w_str(0, "use_action", "stringz", str_shared(settings.use_action.c_str()));
+                out.w_vec2f(0, "use_offset", "vec2f", settings.use_offset);
+                out.w_fp32(0, "blink_distance", "fp32", settings.blink_distance);
+                out.w_bool8_bits(0, "flags8", "bool8", settings.flags8);
+                out.w_u8(0, "user_team", "u8", settings.user_team);
+                out.w_bool(0, "in_reloading", "bool", settings.in_reloading);
+                if (!settings.class_count) {
+                    write_class_list(out, settings.mp_classes, settings.wide_classes);
+                    return;
+                }
+                // By hand: the stored count differs from the list.
+                const u32 count = *settings.class_count;
+                if (settings.wide_classes) {
+                    out.w_u16(0, "mp_classes", "u16", u16(count));
+                    for (const u32 each : settings.mp_classes)
+                        out.w_u32(0, "mp_class", "u32", each);
+                } else {
+                    out.w_u32(0, "mp_classes", "u32", count);
+                    for (const u32 each : settings.mp_classes)
+                        out.w_u8(0, "mp_class", "u8", u8(each));
+                }
+            }};
+}
+
+void write_use_trigger_state(u_archive& out, u8 state, bool allow_end, u8 flags)
+{
+    write_trigger_state(out, state, 0);
+    out.w_bool(0, "allow_end", "bool", allow_end);
+    out.w_bool8_bits(0, "flags", "bool8", flags);
+}
+
 script_block zone_trigger_block(bool active, s32 reaction_count, u16 zone_link)
 {
     return zone_filter_block("triggers/generic", active, reaction_count, zone_link);

@@ -439,6 +439,48 @@ void write_current_output(u_archive& out, u8 current);
 // block, then output, then in the order made), so that a chain hung on an
 // earlier block saves as written.
 void link_in_save_order(script_graph& graph, s16 source, s16 output, s16 target, s16 input);
+// ---- entity event triggers ----
+// "triggers/hit": the weapon as a u32 class id, or as the short name that
+// graphs below version 8 store when `weapon_name` is set.
+struct hit_trigger_settings {
+    bool active = true;
+    bool player = true;
+    u8 hit_type = 5;
+    u32 weapon_class = 0xFFFFFFFF;
+    std::optional<std::string> weapon_name;
+    std::string bone;
+    float range_min = 0;
+    float range_max = 1000000;
+    bool fly_by = false;
+};
+script_block hit_trigger_block(const hit_trigger_settings& settings);
+// "triggers/die" with its "player" and "from_fire".
+script_block die_trigger_block(bool active, bool player, bool from_fire);
+// "triggers/collision" with its "collisions_group".
+script_block collision_trigger_block(bool active, u32 group);
+// "triggers/entity/health threshold" (or "... threshold2" when `second`).
+script_block health_threshold_block(bool second, bool active, bool player, float threshold, float step,
+                                    bool positive);
+// "triggers/use": its level data; "mp_classes" as bytes, or (graphs below
+// version 20) as 32-bit values. `class_count` set stores that count in
+// place of the list's.
+struct use_trigger_settings {
+    bool active = true;
+    bool player = true;
+    float usage_distance = 2.0f;
+    std::string use_action;
+    _vec2<float> use_offset = {0, -0.1f};
+    float blink_distance = 10.0f;
+    u8 flags8 = 3;
+    u8 user_team = 0;
+    bool in_reloading = false;
+    std::vector<u32> mp_classes;
+    bool wide_classes = false;
+    std::optional<u32> class_count;
+};
+script_block use_trigger_block(const use_trigger_settings& settings);
+// A use trigger's save-game state: the trigger's, "allow_end", "flags".
+void write_use_trigger_state(u_archive& out, u8 state, bool allow_end, u8 flags);
 // ---- cover, orientation, world and network triggers ----
 // "triggers/entity/orientation" with its four sector widths in radians
 // (forward, backward, left, right), as given.
