@@ -46,6 +46,7 @@
 #include "core/types.h"
 #include "game/hud/chud_item_registry.h"
 #include "game/hud/cui_game_news.h"
+#include "game/hud/cui_weapon_background.h"
 #include "game/hud/ext_particles.h"
 #include "game/hud/hud_nested.h"
 #include "game/hud/hud_widgets.h"
@@ -264,6 +265,7 @@ public:
     ui_item& nightvision() { return m_nightvision; }
     ui_item_ca& nightvision_lowbat() { return m_nightvision_lowbat; }
     cui_popup_gpad_menu& popup() { return m_popup; }
+    cui_weapon_background& weapon_background() { return m_weapon_background; }
     ext_particles& track_particles() { return m_track_particles; }
     ext_particles& menu_particles() { return m_menu_particles; }
     // The hud items on screen (installed as g_hud_items while the manager

@@ -67,6 +67,7 @@ enum step_index : u32 {
     step_nv_light_indicator = 7,
     step_pause_label = 16,
     step_game_news = 21,
+    step_weapon_background = 22,
 };
 
 u8 flags0(bool shown, bool crosshair, bool gas_mask, bool inventory, bool civil, bool map_popup)
@@ -167,6 +168,8 @@ bool chudmanager::load_section(u32 step, u_archive& section)
         return load_into(section, m_pause_label);
     case step_game_news:
         return m_game_news.load(section);
+    case step_weapon_background:
+        return load_into(section, m_weapon_background);
     default:
         // A widget without a loader yet: its section is taken and dropped.
         return true;
@@ -195,6 +198,9 @@ void chudmanager::save_section(u32 step, u_archive& section) const
         break;
     case step_game_news:
         m_game_news.save(section);
+        break;
+    case step_weapon_background:
+        m_weapon_background.save(section);
         break;
     default:
         break;

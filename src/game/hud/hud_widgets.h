@@ -192,4 +192,3 @@ public:
     void draw() {}
 };
 
-class cui_weapon_background {};

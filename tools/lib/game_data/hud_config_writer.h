@@ -7,7 +7,8 @@
 //                      the crosshair's section holds the HUD's dispersion
 //                      keys, the night-vision sections their ui_item
 //                      records, the light indicator and the pause label
-//                      their nested records, the news ticker its keys;
+//                      their nested records, the news ticker its keys,
+//                      the weapon background its array "items";
 //                      every other widget's section is empty (its widget
 //                      has no fields yet)
 //   hud_saved_record   the HUD's record of a saved game
@@ -16,6 +17,7 @@
 // short is the caller's (resize the bytes).
 
 #include <string>
+#include <vector>
 
 #include "formats/content_writers.h"
 #include "core/math/vector.h"
@@ -56,6 +58,14 @@ struct hud_game_news {
     float interval = 0.2f;
 };
 
+// One picture of the weapon screens' backdrop ("ui.weapon_background").
+struct hud_background_item {
+    hud_ui_item item;
+    // 0 once, 1 left, 2 right, 3 up, 4 down (other values are drawn once).
+    u8 tile_flag = 0;
+    u8 draw_order = 0;
+};
+
 struct hud_config {
     _vec2<float> disp_limit{0.01f, 0.2f};
     float disp_speed = 1.0f;
@@ -76,12 +86,16 @@ struct hud_config {
     u8 pause_h_align = 0;
     std::string pause_text_key;
     hud_game_news game_news;
+    std::vector<hud_background_item> weapon_background;
     // A section of this name is not written.
     std::string left_out;
 };
 
 // The news ticker's keys, as its section holds them.
 void write_game_news(u_archive& section, const hud_game_news& fields);
+
+// The weapon background's array "items", as its section holds it.
+void write_weapon_background(u_archive& section, const std::vector<hud_background_item>& items);
 
 // The section names in file order (24).
 const std::vector<std::string>& hud_config_sections();
