@@ -65,6 +65,7 @@ enum step_index : u32 {
     step_nightvision = 5,
     step_nightvision_lowbat = 6,
     step_nv_light_indicator = 7,
+    step_mouse_cursors = 11,
     step_pause_label = 16,
     step_game_news = 21,
     step_weapon_background = 22,
@@ -164,6 +165,8 @@ bool chudmanager::load_section(u32 step, u_archive& section)
         return load_into(section, m_nightvision_lowbat);
     case step_nv_light_indicator:
         return load_into(section, m_nv_light);
+    case step_mouse_cursors:
+        return load_into(section, m_cursor);
     case step_pause_label:
         return load_into(section, m_pause_label);
     case step_game_news:
@@ -192,6 +195,9 @@ void chudmanager::save_section(u32 step, u_archive& section) const
         break;
     case step_nv_light_indicator:
         m_nv_light.save(section);
+        break;
+    case step_mouse_cursors:
+        m_cursor.save(section);
         break;
     case step_pause_label:
         m_pause_label.save(section);

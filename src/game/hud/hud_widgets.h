@@ -156,18 +156,6 @@ public:
     void play(sound_id id, float volume) { (void)id, (void)volume; }
 };
 
-class cui_mouse_cursor {
-public:
-    void activate() { m_active = true; }
-    void deactivate() { m_active = false; }
-    bool active() const { return m_active; }
-    void update_move() {}
-    void draw(int mode) { (void)mode; }
-
-private:
-    bool m_active = false;
-};
-
 class cui_dialog {
 public:
     bool active() const { return m_active; }

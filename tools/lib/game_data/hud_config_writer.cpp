@@ -51,6 +51,9 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
         write_item_section(s, "icon_background", c.nv_icon_background);
         write_item_section(s, "icon_lighted", c.nv_icon_lighted);
         write_item_section(s, "icon_not_lighted", c.nv_icon_not_lighted);
+    } else if (name == "ui.ui_mouse_cursors") {
+        write_item_section(s, "icon", c.cursor_icon);
+        s.w_vec2f(0, "cursor_hotspot_offset", "vec2f", c.cursor_hotspot);
     } else if (name == "ui.weapon_background") {
         write_weapon_background(s, c.weapon_background);
     } else if (name == "ui.game_news") {

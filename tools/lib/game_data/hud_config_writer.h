@@ -8,7 +8,8 @@
 //                      keys, the night-vision sections their ui_item
 //                      records, the light indicator and the pause label
 //                      their nested records, the news ticker its keys,
-//                      the weapon background its array "items";
+//                      the weapon background its array "items", the
+//                      mouse cursor its icon and hotspot;
 //                      every other widget's section is empty (its widget
 //                      has no fields yet)
 //   hud_saved_record   the HUD's record of a saved game
@@ -87,6 +88,8 @@ struct hud_config {
     std::string pause_text_key;
     hud_game_news game_news;
     std::vector<hud_background_item> weapon_background;
+    hud_ui_item cursor_icon;
+    _vec2<float> cursor_hotspot{0, 0};
     // A section of this name is not written.
     std::string left_out;
 };
