@@ -7,6 +7,7 @@
 #include "core/archive/u_archive.h"
 #include "menu/menu_manager.h"
 #include "menu/mouse_vs_screen.h"
+#include "objects/base/uobject.h"
 #include "physics/world/ray_front.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"

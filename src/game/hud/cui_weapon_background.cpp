@@ -1,6 +1,7 @@
 #include "game/hud/cui_weapon_background.h"
 
 #include "core/archive/u_archive.h"
+#include "core/containers/shell_sort.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "core/math/matrix.h"
@@ -28,17 +29,6 @@ tile_walk walk_for(u8 flag, float width, float height)
         return {0, height, [](float, float y, float, float h) { return y > ui_item::screen_height() + h; }};
     default:
         return {};
-    }
-}
-
-void insertion_pass(u_vector<cui_weapon_background::draw_item>& items, u32 gap)
-{
-    for (u32 i = gap; i < items.size(); ++i) {
-        cui_weapon_background::draw_item moving = items[i];
-        u32 j = i;
-        for (; j >= gap && moving.draw_order < items[j - gap].draw_order; j -= gap)
-            items[j] = items[j - gap];
-        items[j] = moving;
     }
 }
 
@@ -78,17 +68,8 @@ void cui_weapon_background::draw_item::draw(float alpha) const
 
 void cui_weapon_background::sort_items(u_vector<draw_item>& items)
 {
-    const u32 n = items.size();
-    u32 gap = 1;
-    if (n >= 3) {
-        u32 d = 1;
-        while (3 * d < n / 3)
-            d = 3 * d + 1;
-        gap = 3 * d + 1;
-    }
-    for (; gap > 0; gap /= 3)
-        if (gap < n)
-            insertion_pass(items, gap);
+    _shell_sort(items.data(), items.size(),
+                [](const draw_item& a, const draw_item& b) { return a.draw_order < b.draw_order; });
 }
 
 void cui_weapon_background::load(u_archive& archive)

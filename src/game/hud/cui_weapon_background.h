@@ -55,10 +55,9 @@ public:
 
     const u_vector<draw_item>& items() const { return m_items; }
 
-    // Shell sort by ascending draw_order with the gap sequence 1, 4, 13, ...
-    // (the largest gap starts at the first 3d + 1 with 3d >= n / 3, 1 below
-    // three items, and divides by 3): the order of equal draw_orders follows
-    // from it, and files rely on it.
+    // By ascending draw_order with the engine's shell sort (_shell_sort):
+    // the order it leaves equal draw_orders in is part of the files'
+    // meaning.
     static void sort_items(u_vector<draw_item>& items);
 
 private:
