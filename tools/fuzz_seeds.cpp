@@ -491,6 +491,25 @@ void hit_feedback_seeds(seed_folder& seeds, const vfx::hud_config& demo)
     }
 }
 
+// A weapon background of every tile flag (0 to 5) in falling draw order,
+// and an item of no size that tiles.
+vfx::hud_config tiled_background_config()
+{
+    vfx::hud_config config = vfx::demo_hud_config();
+    for (u8 flag = 0; flag <= 5; ++flag) {
+        vfx::hud_background_item item;
+        item.item.texture = "ui\\ui_inventory_2";
+        item.item.wnd_rect = {10 * flag, 20, 64, 32};
+        item.tile_flag = flag;
+        item.draw_order = u8(5 - flag);
+        config.weapon_background.push_back(item);
+    }
+    vfx::hud_background_item flat = config.weapon_background[2];
+    flat.item.wnd_rect = {0, 0, 0, 0};
+    config.weapon_background.push_back(flat);
+    return config;
+}
+
 // The HUD's configuration in both section modes, tagged and plain, with a
 // section left out and cut; its saved record.
 void hud_config_seeds(seed_folder& seeds)
@@ -512,6 +531,7 @@ void hud_config_seeds(seed_folder& seeds)
     flat_news.game_news.font_name = "missing_font";
     seeds.add("hud_config", vfx::hud_config_file(flat_news, 0));
     hit_feedback_seeds(seeds, demo);
+    seeds.add("hud_config", vfx::hud_config_file(tiled_background_config(), 0));
     vfx::hud_saved saved;
     saved.flags0 = 0x3F;
     saved.hud_disabled = 2;

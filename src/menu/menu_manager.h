@@ -70,10 +70,16 @@ public:
     // The page was deactivated: tells its listener once and forgets it.
     void deactivated();
 
+    // The page's depth for a stereoscopic display; -1 without a model.
+    virtual float get_depth() const { return -1.0f; }
+
     str_shared name;
     // Bit 7: the renderer clears the screen before it draws the menus.
     u8 flags = 0;
     u8 page_type = 0;
+    // The page's object in the scene; empty or gone: the page is not in
+    // the scene.
+    gtl::weak_ptr<uobject> world_object;
 
 private:
     menu_hide_listener* m_hide_listener = nullptr;

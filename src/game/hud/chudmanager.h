@@ -46,6 +46,8 @@
 #include "core/types.h"
 #include "game/hud/chud_item_registry.h"
 #include "game/hud/cui_game_news.h"
+#include "game/hud/cui_mouse_cursor.h"
+#include "game/hud/cui_weapon_background.h"
 #include "game/hud/ext_particles.h"
 #include "game/hud/hud_nested.h"
 #include "game/hud/hud_widgets.h"
@@ -97,9 +99,9 @@ public:
     bool on_key_press(int action, int key, u32 pressed, human* player) override;
     bool on_key_hold(int, int, u32) override { return false; }
     bool on_key_release(int, int, u32) override { return false; }
-    _vec2<float> get_cursor_pos_i() const override { return {0, 0}; }
-    _vec2<float> get_cursor_pos_p() const override { return {0, 0}; }
-    _vec2<float> get_hotspot_offset() const override { return {0, 0}; }
+    _vec2<float> get_cursor_pos_i() const override { return m_cursor.design_position(); }
+    _vec2<float> get_cursor_pos_p() const override { return m_cursor.pixel_position(); }
+    _vec2<float> get_hotspot_offset() const override { return m_cursor.hotspot_offset(); }
     void update_cursor_move() override { m_cursor.update_move(); }
     void retranslate() override {}
     bool is_weapon_active() override;
@@ -269,6 +271,7 @@ public:
     ui_item& nightvision() { return m_nightvision; }
     ui_item_ca& nightvision_lowbat() { return m_nightvision_lowbat; }
     cui_popup_gpad_menu& popup() { return m_popup; }
+    cui_weapon_background& weapon_background() { return m_weapon_background; }
     ext_particles& track_particles() { return m_track_particles; }
     ext_particles& menu_particles() { return m_menu_particles; }
     // The hud items on screen (installed as g_hud_items while the manager

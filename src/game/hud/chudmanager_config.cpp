@@ -68,12 +68,14 @@ enum step_index : u32 {
     step_nv_light_indicator = 7,
     step_hud_sounds = 9,
     step_milestone = 10,
+    step_mouse_cursors = 11,
     step_arrow_icon = 13,
     step_pause_label = 16,
     step_cross_hitmark = 17,
     step_attach_hitmark = 18,
     step_friend_hitmark = 19,
     step_game_news = 21,
+    step_weapon_background = 22,
 };
 
 u8 flags0(bool shown, bool crosshair, bool gas_mask, bool inventory, bool civil, bool map_popup)
@@ -184,6 +186,8 @@ bool chudmanager::load_section(u32 step, u_archive& section)
         m_arrow_icon = copy;
         return true;
     }
+    case step_mouse_cursors:
+        return load_into(section, m_cursor);
     case step_pause_label:
         return load_into(section, m_pause_label);
     case step_cross_hitmark:
@@ -194,6 +198,8 @@ bool chudmanager::load_section(u32 step, u_archive& section)
         return load_into(section, m_friend_hitmark);
     case step_game_news:
         return m_game_news.load(section);
+    case step_weapon_background:
+        return load_into(section, m_weapon_background);
     default:
         // A widget without a loader yet: its section is taken and dropped.
         return true;
@@ -229,6 +235,9 @@ void chudmanager::save_section(u32 step, u_archive& section) const
     case step_arrow_icon:
         m_arrow_icon.save(section);
         break;
+    case step_mouse_cursors:
+        m_cursor.save(section);
+        break;
     case step_pause_label:
         m_pause_label.save(section);
         break;
@@ -243,6 +252,9 @@ void chudmanager::save_section(u32 step, u_archive& section) const
         break;
     case step_game_news:
         m_game_news.save(section);
+        break;
+    case step_weapon_background:
+        m_weapon_background.save(section);
         break;
     default:
         break;

@@ -124,18 +124,6 @@ public:
     void draw(float depth, int mode) { (void)depth, (void)mode; }
 };
 
-class cui_mouse_cursor {
-public:
-    void activate() { m_active = true; }
-    void deactivate() { m_active = false; }
-    bool active() const { return m_active; }
-    void update_move() {}
-    void draw(int mode) { (void)mode; }
-
-private:
-    bool m_active = false;
-};
-
 class cui_dialog {
 public:
     bool active() const { return m_active; }
@@ -158,4 +146,3 @@ public:
     void draw() {}
 };
 
-class cui_weapon_background {};

@@ -274,6 +274,17 @@ vfx::hud_config demo_config()
     c.pause_y = 384;
     c.pause_color = {0x10, 0x20, 0x30, 0x40};
     c.pause_text_key = "$paused";
+    // The cursor's place is the screen's middle once read.
+    c.cursor_icon.texture = "ui\\cursor";
+    c.cursor_icon.wnd_rect = {512, 384, 32, 32};
+    c.cursor_hotspot = {3, 4};
+    // In draw order: the background saves its items sorted.
+    vfx::hud_background_item frame;
+    frame.item.texture = "ui\\frame";
+    c.weapon_background = {frame, frame};
+    c.weapon_background[1].item.texture = "ui\\band";
+    c.weapon_background[1].tile_flag = 2;
+    c.weapon_background[1].draw_order = 1;
     return c;
 }
 
@@ -298,6 +309,11 @@ TEST_F(hud_manager, the_configuration_is_read_in_file_order_and_written_back_the
         EXPECT_EQ(loaded.pause().position.x, 0.0f) << "512 is the middle";
         EXPECT_EQ(loaded.pause().position.y, 0.0f);
         EXPECT_EQ(loaded.pause().color, 0x40102030u);
+        EXPECT_EQ(loaded.get_hotspot_offset().y, 4.0f);
+        EXPECT_EQ(loaded.get_cursor_pos_i().x, 512.0f);
+        EXPECT_EQ(loaded.cursor().icon().texture, str_shared("ui\\cursor"));
+        ASSERT_EQ(loaded.weapon_background().items().size(), 2u);
+        EXPECT_EQ(loaded.weapon_background().items()[1].tile_flag, 2);
         EXPECT_EQ(saved_config(loaded, options), file);
     }
 }

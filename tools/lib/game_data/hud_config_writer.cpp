@@ -135,6 +135,11 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
         write_hit_mark(s, c.attach_hitmark);
     } else if (name == "ui.ui_friendhitmark_icon") {
         write_hit_mark(s, c.friend_hitmark);
+    } else if (name == "ui.ui_mouse_cursors") {
+        write_item_section(s, "icon", c.cursor_icon);
+        s.w_vec2f(0, "cursor_hotspot_offset", "vec2f", c.cursor_hotspot);
+    } else if (name == "ui.weapon_background") {
+        write_weapon_background(s, c.weapon_background);
     } else if (name == "ui.game_news") {
         write_game_news(s, c.game_news);
     } else if (name == "ui.ui_pause_label") {
@@ -174,6 +179,17 @@ void write_game_news(u_archive& s, const hud_game_news& n)
     s.w_fp32(0, "text_speed", "fp32", n.text_speed);
     s.w_vec4f(0, "active_zone", "vec4f", n.active_zone);
     s.w_fp32(0, "interval", "fp32", n.interval);
+}
+
+void write_weapon_background(u_archive& out, const std::vector<hud_background_item>& items)
+{
+    auto rows = out.w_array(0, "items", "rec_%04d", u32(items.size()));
+    for (const hud_background_item& item : items) {
+        u_archive& row = **rows->next();
+        write_item(row, item.item);
+        row.w_u8(0, "tile_flag", "u8", item.tile_flag);
+        row.w_u8(0, "draw_order", "u8", item.draw_order);
+    }
 }
 
 const std::vector<std::string>& hud_config_sections()

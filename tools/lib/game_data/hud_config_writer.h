@@ -9,7 +9,9 @@
 //                      records, the light indicator and the pause label
 //                      their nested records, the news ticker its keys, the
 //                      hit marker, the sound table, the milestone icon, the
-//                      arrow icon and the three hit marks their fields;
+//                      arrow icon and the three hit marks their fields, the
+//                      weapon background its array "items", the mouse
+//                      cursor its icon and hotspot;
 //                      every other widget's section is empty (its widget
 //                      has no fields yet)
 //   hud_saved_record   the HUD's record of a saved game
@@ -18,6 +20,7 @@
 // short is the caller's (resize the bytes).
 
 #include <string>
+#include <vector>
 
 #include "formats/content_writers.h"
 #include "core/math/vector.h"
@@ -108,6 +111,14 @@ struct hud_element {
     hud_ui_item icon;
 };
 
+// One picture of the weapon screens' backdrop ("ui.weapon_background").
+struct hud_background_item {
+    hud_ui_item item;
+    // 0 once, 1 left, 2 right, 3 up, 4 down (other values are drawn once).
+    u8 tile_flag = 0;
+    u8 draw_order = 0;
+};
+
 struct hud_config {
     _vec2<float> disp_limit{0.01f, 0.2f};
     float disp_speed = 1.0f;
@@ -133,12 +144,18 @@ struct hud_config {
     hud_game_icon milestone;
     hud_element arrow_icon;
     hud_hit_mark cross_hitmark, attach_hitmark, friend_hitmark;
+    std::vector<hud_background_item> weapon_background;
+    hud_ui_item cursor_icon;
+    _vec2<float> cursor_hotspot{0, 0};
     // A section of this name is not written.
     std::string left_out;
 };
 
 // The news ticker's keys, as its section holds them.
 void write_game_news(u_archive& section, const hud_game_news& fields);
+
+// The weapon background's array "items", as its section holds it.
+void write_weapon_background(u_archive& section, const std::vector<hud_background_item>& items);
 
 // The section names in file order (24).
 const std::vector<std::string>& hud_config_sections();
