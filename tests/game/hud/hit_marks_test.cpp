@@ -52,6 +52,8 @@ vfx::hud_config hit_config()
     vfx::hud_config c;
     // Always stretched when read.
     c.nightvision.scale = 0;
+    // Read, the cursor stands at the screen's middle, which it saves.
+    c.cursor_icon.wnd_rect = {512, 384, 0, 0};
     c.single_hit_sound = true;
     c.hit_sound_cooldown = 500;
     c.hit_sound_distance = 10;
