@@ -90,6 +90,16 @@ public:
     object_ref hit_initiator() const override;
     void on_load_static_data() override;
     void unload_dynamic() override;
+    // Level data: the bases', then "box_value"; saved state: the bases',
+    // then "_throw_xform", "_box_value", "_launch_timer" (time left),
+    // "flags0" and "_last_part_time". A damaged throw pose reads as the
+    // grenade's own place.
+    using missile_weapon::load_dynamic;
+    using missile_weapon::save_dynamic;
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
     void update_xform(u32 dt, _matrix& xform) override;
     u32 update_type() const override;
     float net_priority() const override;
@@ -195,6 +205,11 @@ public:
     u32 launch_time = 0;
     bool launched = false;
     bool touch_armed = false;
+    // The box counter; all ones for none.
+    static constexpr u32 box_none = 0xFFFFFFFF;
+    u32 box_value = box_none;
+    // Engine ms of the last screen particles of its explosion.
+    u32 last_part_time = 0;
 
 protected:
     bool m_throw_on_hide = false;

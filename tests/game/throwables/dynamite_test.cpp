@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "animation/motion/time_tag.h"
+#include "core/archive/u_archive.h"
+#include "formats/content_writers.h"
+#include "support/level_doubles.h"
 #include "game/items/inventory.h"
 #include "game/throwables/dynamite.h"
 #include "network/net_core.h"
@@ -338,6 +341,49 @@ TEST_F(dynamite_hand, the_explosion_goes_out_as_use_event_5)
     EXPECT_TRUE(first->attack_data(who, deadline));
     EXPECT_EQ(deadline, first->explode_time());
     EXPECT_EQ(first->net_priority(), dynamite::priority_active);
+}
+
+// Saved in flight: the fuse's and the arming time's time left go on after
+// loading at another engine time; a passed or absent arming time reads as
+// none, the box counter's 0xFFFF as none, and a damaged pose as its place.
+TEST_F(dynamite_hand, a_grenade_saved_in_flight_keeps_its_time_left)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct {
+        const char* name;
+        u32 arm_in;  // ms from now, 0 none, no_time passed
+        u32 arm_left_after;
+        bool damaged_pose;
+    } cases[] = {
+        {"arming in 300 ms", 300, 300, false},
+        {"no arming time", 0, 0, false},
+        {"arming time passed", cexplosive::no_time, 0, false},
+        {"a damaged pose", 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        gtl::intrusive_ptr<grenade> g = make();
+        g->check_timer(0);
+        g->explode_time(now() + 1200 + lead);
+        g->launched = true;
+        g->touch_armed = false;
+        g->launch_time = c.arm_in == 0 ? 0 : c.arm_in == cexplosive::no_time ? now() - 1 : now() + c.arm_in;
+        g->throw_xform.c = {4, 5, 6, 1};
+        if (c.damaged_pose)
+            g->throw_xform.i.x = nan;
+        const vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) { g->save_active(out); });
+
+        clock.advance(150);
+        gtl::intrusive_ptr<grenade> back = make();
+        back->xform.c = {7, 8, 9, 1};
+        u_archive_ptr in = create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+        back->load_active(*in, 27);
+        EXPECT_EQ(back->explode_time() - now(), 1200u) << c.name << ": the fuse's time left";
+        EXPECT_EQ(back->launch_time == 0 ? 0 : back->launch_time - now(), c.arm_left_after) << c.name;
+        EXPECT_TRUE(back->launched) << c.name;
+        EXPECT_FALSE(back->touch_armed) << c.name;
+        EXPECT_EQ(back->box_value, dynamite::box_none) << c.name;
+        EXPECT_EQ(back->throw_xform.c.x, c.damaged_pose ? 7.0f : 4.0f) << c.name;
+    }
 }
 
 } // namespace dynamite_test
