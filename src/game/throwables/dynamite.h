@@ -41,6 +41,9 @@ public:
     using static_params = dynamite_static_params;
     using object_ref = uobject::object_ref;
     static constexpr u32 no_time = cexplosive::no_time;
+    // The object's record pointer; the missile and explosive parts reach
+    // their parts of the same record through their own.
+    using uobject::params;
 
     // The grenade's states beyond the weapon's.
     enum estate : u8 {
@@ -82,7 +85,7 @@ public:
     dynamite();
     ~dynamite() override;
 
-    const static_params& record() const { return *static_cast<const static_params*>(uobject::params); }
+    const static_params& record() const { return *static_cast<const static_params*>(params); }
 
     // ---- the world object ------------------------------------------------
     // The first live one of the thrower, the explosive part's source (or
