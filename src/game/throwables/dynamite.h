@@ -187,6 +187,25 @@ public:
     void explode(const object_ref& initiator) override;
     void do_explode() override;
     bool need_rnd_frags() const override { return record().need_rnd_frags; }
+    // The explosive part's, then the camera track and the screen particles.
+    void on_before_explosion() override;
+    // The explosive part's end (the grenade goes), and the track stopped.
+    void on_after_explosion() override;
+    // An explosion stage hit: the screen particles again once the
+    // cooldown has passed (never with a cooldown of all ones).
+    void on_stage_hit();
+
+    // ---- screen particles (dynamite_explosion.cpp) ----------------------
+    // The player's screen particles of this explosion, when it is within
+    // "dist_exp_particles" of the player.
+    void play_expl_particles();
+    // The delay of screen particles `distance` away at the speed
+    // dist / msec; 0 when either is 0 (no speed).
+    static u32 expl_particles_delay(float distance, float dist_exp_particles, u32 dist_exp_particles_msec);
+    // The blast's direction seen from the player, degrees in [-180, 180),
+    // 0 ahead and positive to the right, each heading kept in 16 bits.
+    static float expl_particles_angle(const _vector& to_grenade, const _vector& forward);
+
     // Sends use event 5 (explode) through the network core.
     void on_explode();
     // Flying, or carried along a scripted (kinematic) flight.

@@ -343,6 +343,45 @@ TEST_F(dynamite_hand, the_explosion_goes_out_as_use_event_5)
     EXPECT_EQ(first->net_priority(), dynamite::priority_active);
 }
 
+// Screen particles: the delay at the distance's speed (none when either
+// value is 0), the side the blast lies on, and the stages' cooldown.
+TEST_F(dynamite_hand, screen_particles_are_delayed_by_distance_turned_to_the_blast_and_cooled_down)
+{
+    struct {
+        float distance, dist;
+        u32 msec, delay;
+    } delays[] = {{10, 20, 400, 200}, {20, 20, 400, 400}, {10, 0, 400, 0}, {10, 20, 0, 0}, {0, 20, 400, 0}};
+    for (const auto& c : delays)
+        EXPECT_EQ(dynamite::expl_particles_delay(c.distance, c.dist, c.msec), c.delay)
+            << c.distance << " m, " << c.dist << " m in " << c.msec << " ms";
+
+    struct {
+        _vector to, forward;
+        float degrees;
+    } angles[] = {
+        {{0, 0, 5, 0}, {0, 0, 1, 0}, 0},     {{5, 0, 0, 0}, {0, 0, 1, 0}, 90},  {{-5, 0, 0, 0}, {0, 0, 1, 0}, -90},
+        {{0, 0, -5, 0}, {0, 0, 1, 0}, -180}, {{5, 0, 0, 0}, {1, 0, 0, 0}, 0},   {{0, 0, 0, 0}, {0, 0, 1, 0}, 0},
+        {{0, 0, 5, 0}, {-1, 0, 0, 0}, 90},
+    };
+    for (const auto& c : angles)
+        EXPECT_NEAR(dynamite::expl_particles_angle(c.to, c.forward), c.degrees, 0.02f)
+            << c.to.x << "," << c.to.z << " facing " << c.forward.x << "," << c.forward.z;
+
+    record.explosion_particles_cooldown = 500;
+    first->last_part_time = now();
+    clock.advance(200);
+    first->on_stage_hit();
+    EXPECT_EQ(first->last_part_time, now() - 200) << "within the cooldown";
+    clock.advance(150);
+    clock.advance(150);
+    first->on_stage_hit();
+    EXPECT_EQ(first->last_part_time, now()) << "after the cooldown";
+    record.explosion_particles_cooldown = cexplosive::no_time;
+    clock.advance(200);
+    first->on_stage_hit();
+    EXPECT_EQ(first->last_part_time, now() - 200) << "all ones: never again";
+}
+
 // Saved in flight: the fuse's and the arming time's time left go on after
 // loading at another engine time; a passed or absent arming time reads as
 // none, the box counter's 0xFFFF as none, and a damaged pose as its place.
