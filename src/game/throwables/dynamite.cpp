@@ -4,6 +4,7 @@
 
 #include "game/throwables/dynamite.h"
 
+#include "animation/motion/time_tag.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
