@@ -13,7 +13,7 @@ u32 dynamite::now_ms() { return engine.timing().engine_time(); }
 
 dynamite::dynamite() : missile_weapon(static_cast<uobject&>(*this)), cexplosive(static_cast<uobject*>(this)) {}
 
-dynamite::~dynamite() = default;
+dynamite::~dynamite() { stop_burn(1); }
 
 void dynamite::on_load_static_data()
 {
@@ -22,6 +22,7 @@ void dynamite::on_load_static_data()
     missile_weapon::params(&r);
     cexplosive::params = &r;
     cexplosive::data = &r.explosive;
+    create_burn_effects();
 }
 
 const usound::sound* dynamite::select_sound(u32 kind) const
@@ -213,6 +214,8 @@ void dynamite::deactivate()
         return;
     }
     m_throw_on_hide = in(e_attack_lit) || fuse_burning();
+    if (burn_sound.live())
+        burn_sound.stop();
     do_state_switch(e_idle, 0);
     weapon::deactivate();
 }

@@ -35,6 +35,7 @@
 #include "game/throwables/explosive.h"
 #include "game/throwables/missile_weapon.h"
 #include "game/weapons/weapon.h"
+#include "uRender/lights/light_proxy.h"
 
 class dynamite : public weapon, public missile_weapon, public cexplosive {
 public:
@@ -220,7 +221,28 @@ public:
     serializable_callback stop_light_cb() override;
     serializable_callback on_pin_to_static_cb() override;
 
+    // ---- the burning fuse (dynamite_burn.cpp) ----------------------------
+    void update_state(u32 dt) override;
+    void update_renderable(uscheduler_spu::renderstate& state) const override;
+    void on_create_model() override;
+    // burn_bone from "burn_light_bone" of the grenade's skeleton.
+    virtual void burn_bone_load();
+    // The burn particles, light and sound start at the burn bone.
+    virtual void start_burn();
+    // They follow the flight while the light is on.
+    void update_burn();
+    // Unless `keep`, playing sparks are handed to the level to die out;
+    // the light goes off and the rest stops.
+    void stop_burn(int keep);
+
     // ---- fields ----------------------------------------------------------
+    gtl::intrusive_ptr<urender::model> burn_particles;
+    gtl::intrusive_ptr<urender::model> burn_particles_constr;
+    gtl::intrusive_ptr<urender::light_proxy> burn_light;
+    usound::sound burn_sound;
+    // Where the burn effects sit.
+    _matrix burn_xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    u16 burn_bone = missile_weapon::no_bone;
     // Rows i, j, k and the start point c.
     _matrix throw_xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     // Engine ms until which a launched grenade does not blow on touch.
@@ -238,6 +260,9 @@ protected:
 
 private:
     bool hangs_on_owner() const;
+    void create_burn_effects();
+    void calc_burn_matrix();
+    bool burn_light_on() const;
     void play_hand_motion(const motions_t& set);
     void play_prepare_attack();
     void play_attack0();

@@ -93,6 +93,7 @@ void dynamite::play_expl_particles()
 void dynamite::on_before_explosion()
 {
     cexplosive::on_before_explosion();
+    stop_burn(0);
     const static_params& r = record();
     if (camera_manager* manager = cameras()) {
         if (!r.track_explosion_single_inst)

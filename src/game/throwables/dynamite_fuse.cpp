@@ -135,6 +135,7 @@ bool dynamite::hit(hit_info& h)
 
 bool dynamite::die(const hit_info& h)
 {
+    stop_burn(0);
     if (!weapon::die(h))
         return false;
     if (!fuse_burning())

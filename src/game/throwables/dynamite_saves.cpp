@@ -38,6 +38,9 @@ void dynamite::load_dynamic(u_archive& in, u16 version)
     launched = false;
     const u16 box = in.r_u16(0, "box_value");
     box_value = box == box_none_u16 ? box_none : box;
+    burn_sound.stop();
+    burn_sound.id = record().snd_burn.id;
+    burn_sound.definition = record().snd_burn.definition;
     launch_time = 0;
     touch_armed = true;
     last_part_time = 0;

@@ -139,7 +139,8 @@ void dynamite::net_throw(const object_ref& thrower, const _vec3<float>& position
 void dynamite::throw_me(const object_ref& thrower, int preset2, int no_fuse, float velocity, int flag)
 {
     missile_weapon::throw_me(thrower, velocity, flag != 0);
-    (void)no_fuse;
+    if (!no_fuse)
+        start_burn();
     const u8 state = preset2 ? e_attack_1 : e_attack_0;
     operable_item::do_state_switch(state, 1);
     target_state(state);
