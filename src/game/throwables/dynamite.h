@@ -122,6 +122,12 @@ public:
     bool attack_data(object_ref& who, u32& deadline) const override;
     bool enter_to_water(const hit_info& h) override;
     bool exit_from_water(const hit_info& h) override;
+    // A script explodes a live grenade that has not exploded yet.
+    void vs_explode(const vs::iaction_explode* action, const serializable_vs_callback& callback) override;
+    // The missile part's unit count; useful while it holds any.
+    u32 units() const override { return count < 0 ? 0u : u32(count); }
+    void units(u32 value) override { count = s32(value > 0x7FFFFFFFu ? 0x7FFFFFFFu : value); }
+    bool useful() const override { return weapon::useful() && units() != 0; }
     dynamite* dcast_dynamite() override { return this; }
     missile_weapon* dcast_missile_weapon() override { return this; }
     cexplosive* dcast_cexplosive() override { return this; }

@@ -11,6 +11,7 @@
 #include "game/throwables/dynamite.h"
 #include "network/net_core.h"
 #include "objects/base/base_npc.h"
+#include "objects/vs/iaction_explode.h"
 #include "physics/shells/physics_shell.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
@@ -147,6 +148,12 @@ void dynamite::explode(const object_ref& by)
 {
     update_throw_matrix();
     cexplosive::explode(by);
+}
+
+void dynamite::vs_explode(const vs::iaction_explode* action, const serializable_vs_callback&)
+{
+    if (!exploded && is_alive())
+        explode(action ? action->get_initiator() : object_ref());
 }
 
 void dynamite::on_explode()

@@ -341,6 +341,26 @@ TEST_F(dynamite_hand, the_explosion_goes_out_as_use_event_5)
     EXPECT_TRUE(first->attack_data(who, deadline));
     EXPECT_EQ(deadline, first->explode_time());
     EXPECT_EQ(first->net_priority(), dynamite::priority_active);
+
+    gtl::intrusive_ptr<grenade> quiet = make();
+    quiet->vs_explode(nullptr, {});
+    EXPECT_EQ(quiet->explode_time(), now()) << "a script explodes it now";
+    quiet->exploded = 1;
+    quiet->explode_time(cexplosive::no_time);
+    quiet->vs_explode(nullptr, {});
+    EXPECT_EQ(quiet->explode_time(), cexplosive::no_time) << "not twice";
+}
+
+// The units are the missile part's count; none left, the grenade is not
+// useful.
+TEST_F(dynamite_hand, its_units_are_the_missile_count)
+{
+    first->units(2);
+    EXPECT_EQ(first->count, 2);
+    EXPECT_EQ(first->units(), 2u);
+    first->count = -1;
+    EXPECT_EQ(first->units(), 0u) << "no count in the file reads as none";
+    EXPECT_FALSE(first->useful());
 }
 
 // Screen particles: the delay at the distance's speed (none when either
