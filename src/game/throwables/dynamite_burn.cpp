@@ -8,6 +8,7 @@
 #include "core/math/matrix4.h"
 #include "game/throwables/dynamite.h"
 #include "objects/base/object_sounds.h"
+#include "particles/particle_effect.h"
 #include "sound/sound_manager.h"
 #include "uRender/front/server.h"
 #include "uRender/lights/light_proxy.h"
