@@ -13,7 +13,14 @@
 # walk stopped, then draws, fires, aims and holsters the demo weapon and
 # prints its state changes; tools/frame_capture writes the frame the level draws as
 # build/release/demo/frame.png. Arguments are passed to the program instead
-# (for example: -cfg my.cfg). With VEDIROZ_RUN_BUILT=1 the programs already
+# (for example: -cfg my.cfg).
+#
+# At a desktop (DISPLAY set) the run ends with the program's window on the
+# demo level, the level's player driven by the person (W, A, S, D and the
+# mouse), until the window is closed; arguments start the program in a
+# window there too. The checks above it run headless all the same. Without
+# a display, or with VEDIROZ_HEADLESS=1 (CI, the tests), everything is
+# headless and no window opens. With VEDIROZ_RUN_BUILT=1 the programs already
 # built in VEDIROZ_RELEASE_DIR run as they are
 # (scripts/tsan.sh runs its own build so).
 #
@@ -40,10 +47,17 @@ rm -rf "$build/demo"
 # The device reads the shader caches as plain files beside the packages.
 cp "$build"/demo/tree/shaders_*.ogl "$build/src/"
 
+windowed=0
+if [[ -n ${DISPLAY:-} && ${VEDIROZ_HEADLESS:-0} != 1 ]]; then
+    windowed=1
+fi
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 mkdir -p "$build/demo/run"
 cd "$build/demo/run"
 if [ $# -gt 0 ]; then
+    if ((windowed)); then
+        SDL_VIDEODRIVER=x11 exec "$build/src/vediroz" "$@"
+    fi
     exec "$build/src/vediroz" "$@"
 fi
 
@@ -348,6 +362,11 @@ if ! grep -qF "frame_capture: the HUD drew the night-vision light indicator" "$c
     exit 1
 fi
 
+if ! grep -qF "frame_capture: the cross hit mark shows at the centre" "$capture_log"; then
+    echo "run.sh: the HUD did not show the cross hit mark (hitmark.png)" >&2
+    exit 1
+fi
+
 check_capture_tracers "$capture_log"
 check_capture_arms "$capture_log"
 
@@ -366,4 +385,16 @@ if [[ -n $limit ]]; then
             exit 1
         fi
     fi
+fi
+
+# The person's turn: the demo level in a window, the player theirs.
+if ((windowed)); then
+    play="$build/demo/play"
+    rm -rf "$play"
+    mkdir -p "$play"
+    printf 'g_player_control 1\n' > "$play/play.cfg"
+    echo "run.sh: the demo in a window: W, A, S and D walk, the mouse looks; close the window to end"
+    (cd "$play" && XDG_DATA_HOME="$play/data" SDL_VIDEODRIVER=x11 "$build/src/vediroz" -map 000 -cfg "$play/play.cfg" \
+        > "$play/vediroz.log" 2>&1) ||
+        { echo "run.sh: the windowed demo ended with a failure (log: $play/vediroz.log)" >&2; exit 1; }
 fi

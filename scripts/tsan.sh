@@ -33,7 +33,7 @@ status=0
 (cd "$tsan_dir" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
   ctest --output-on-failure -j"$vediroz_jobs" --timeout 1800) || status=1
 tested=$(date +%s)
-VEDIROZ_RUN_BUILT=1 VEDIROZ_RELEASE_DIR="$tsan_dir" "$root/scripts/run.sh" || status=1
+VEDIROZ_HEADLESS=1 VEDIROZ_RUN_BUILT=1 VEDIROZ_RELEASE_DIR="$tsan_dir" "$root/scripts/run.sh" || status=1
 ran=$(date +%s)
 
 found=$(cat "$reports"/tsan.* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer' || true)

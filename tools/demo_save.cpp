@@ -67,6 +67,7 @@
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
+#include "demo/demo_motion_records.h"
 #include "game_data/weapon_data_writer.h"
 
 namespace {
@@ -516,6 +517,17 @@ bool plan_walked_on()
     return entity && entity->plan_index() == 1 && entity->current_sequence() == entity->plan()[1].sequence;
 }
 
+// The loaded graphs' static, cover and dynamic motion records, each saved
+// and loaded back (demo_motion_records.h).
+bool motion_records_load_back()
+{
+    const vfx::motion_record_check check = vfx::check_demo_motion_records();
+    std::printf("demo_save: %u static, cover and dynamic motion records of %u loaded graphs saved and loaded back, "
+                "%u differ\n",
+                check.records, check.objects, check.differences);
+    return check.objects != 0 && check.differences == 0;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -599,7 +611,7 @@ int run()
         return 1;
     }
     const level_snapshot restored = snapshot();
-    if (!registration_kept("after the load"))
+    if (!registration_kept("after the load") || !motion_records_load_back())
         return 1;
     std::printf("demo_save: the scheduler registration came back on and finished\n");
     const environment_snapshot restored_environment = environment_now();

@@ -25,7 +25,9 @@
 // "hud_frame.png" beside the pictures; the program fails unless the
 // indicator shows where the demo's HUD configuration puts it, floating and
 // menu mode hide it, and in benchmark mode the overlay's text shows
-// ("hud_benchmark.png"). Last, the level's firearm fires a frame-locked
+// ("hud_benchmark.png"); then a cross hit mark flashes at full power and
+// the frame is written as "hitmark.png": the program fails unless the
+// screen's centre shows its red. Last, the level's firearm fires a frame-locked
 // burst across the view and the frame with its tracers is written as
 // "tracers.png"; the program fails unless the tracers show.
 //
@@ -45,6 +47,7 @@
 #include "demo/demo_scene.h"
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
+#include "game/player/ps_actor_flags.h"
 #include "game/startup/startup.h"
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/weapon_magazined.h"
@@ -445,6 +448,45 @@ bool capture_hud(const presented_frame& before)
     return shown && rest;
 }
 
+// The centre of the demo's hit marks, a few pixels in from the edges of
+// their rectangle (stretched design units).
+region hitmark_region()
+{
+    const float* r = vfx::demo_hitmark_rect;
+    const float in = r[2] / 4;
+    return {(r[0] + in) / 1024, (r[1] + in) / 768, (r[0] + r[2] - in) / 1024, (r[1] + r[3] - in) / 768};
+}
+
+// Flashes a cross hit mark at full power with the hit marks switched on,
+// writes the frame as "hitmark.png" and says whether the centre turned
+// the full-power border's red against the frame before.
+bool capture_hitmark(const presented_frame& before)
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (!hud)
+        return false;
+    const u32 flags = ps_actor_flags;
+    ps_actor_flags |= ps_actor::hit_marks;
+    // Flashed again before every frame until one is presented: a slow frame
+    // moves the game clock by up to 200 ms, past the mark's short life.
+    s_presented.wanted = true;
+    s_presented.rgb.clear();
+    const bool presented = vfx::demo_frames_until([hud] {
+        hud->show_hitmark(1, 3.0f, 1.0f);
+        return !s_presented.rgb.empty();
+    }, 20);
+    const bool captured = write_presented(in_frame_folder("hitmark.png"), presented && s_presented.width != 0);
+    ps_actor_flags = flags;
+    const mean_rgb was = mean_of(before, hitmark_region());
+    const mean_rgb now = captured ? mean_of(s_presented, hitmark_region()) : mean_rgb{};
+    const bool shown = captured && now.r > now.g + 60 && now.r > now.b + 60 && now.r > was.r - 10;
+    std::printf("frame_capture: the cross hit mark %s (centre %.0f %.0f %.0f over %.0f %.0f %.0f)\n",
+                shown ? "shows at the centre in its full-power red" : "does not show", double(now.r),
+                double(now.g), double(now.b), double(was.r), double(was.g), double(was.b));
+    hud->full_reset();
+    return shown;
+}
+
 // ---- the hint ------------------------------------------------------------------------------
 
 // The fraction of the hint's rectangle (vfx::demo_hint_rect) whose pixels
@@ -628,6 +670,7 @@ int run()
     const bool hint_right = written && hint_shows_and_goes(pictures.frame);
     const bool arms = written && arms_shown(pictures.frame);
     const bool hud_drawn = written && capture_hud(pictures.frame);
+    const bool hitmark = written && capture_hitmark(pictures.frame);
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
                 sun_matches_the_preset() ? "matches" : "does not match");
     const bool struck = vfx::strike_demo_lightning({5, 4, 10, 1}, {5, 0, 10, 1}, 2.5f);
@@ -644,7 +687,7 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return right && hint_right && arms && hud_drawn && burst_shown ? 0 : 1;
+    return right && hint_right && arms && hud_drawn && hitmark && burst_shown ? 0 : 1;
 }
 
 } // namespace

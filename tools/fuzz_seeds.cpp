@@ -51,6 +51,7 @@
 #include "graphics/color_anim_writer.h"
 #include "level/fly_path_writer.h"
 #include "game_data/hud_config_writer.h"
+#include "game_data/hud_container_writer.h"
 #include "game/camera/camera_track.h"
 #include "formats/package_writer.h"
 #include "game_data/player_class_writer.h"
@@ -184,6 +185,11 @@ void dlc_seeds(seed_folder& seeds)
     }));
 }
 
+u32 crc32_of(const char* name)
+{
+    return compression::crc32(name, u32(strlen(name)));
+}
+
 void timer_queue_seeds(seed_folder& seeds)
 {
     // An empty saved queue in the plain and the save layouts.
@@ -193,11 +199,29 @@ void timer_queue_seeds(seed_folder& seeds)
             queue.save_active(out, 0);
         }));
     }
-}
-
-u32 crc32_of(const char* name)
-{
-    return compression::crc32(name, u32(strlen(name)));
+    // The player's eight key timers, saved on a player id (1) and on an
+    // ordinary object (256), which no player's method may reach.
+    static const char* const key_timers[] = {
+        "cplayer:action_charger",     "cplayer:popup_devices_delay", "cplayer:popup_weapons_delay",
+        "cplayer:show_fast_drop",     "cplayer:action_nightvision",  "cplayer:action_gasmask",
+        "cplayer:action_map",         "cplayer:show_throwing_wpn"};
+    for (u8 options : {u8(0x00), u8(0x34)}) {
+        seeds.add("timer_queue", archive_bytes(options, [](u_archive& out) {
+            const u32 count = u32(std::size(key_timers)) * 2;
+            out.w_u32(0, "size", "u32", count);
+            out.w_u32(0, "queue", "u32", count);
+            u32 time = 300;
+            for (const char* name : key_timers)
+                for (const u16 entity : {u16(1), u16(256)}) {
+                    out.w_u32(0, "time", "u32", time += 20);
+                    out.w_u8(0, "type", "u8", 2);
+                    out.w_u8(0, "valid", "u8", 1);
+                    out.w_str(0, "name", "stringz", str_shared("demo_player"));
+                    out.w_u16(0, "entity", "u16", entity);
+                    out.w_u32(0, "code", "u32", crc32_of(name));
+                }
+        }));
+    }
 }
 
 // A saved callback list of fuzz/objects/callback_list.cpp: an object callback
@@ -443,6 +467,49 @@ void player_arms_seeds(seed_folder& seeds)
     }
 }
 
+// A hud item container's saved state: a borrowed item (bit 4), value
+// counts of 0, 9 and 70,000 (past the data), a script callback, end times
+// just ahead.
+void hud_container_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0x00), u8(0x01)}) {
+        seeds.add("hud_container_state", vfx::hud_container_state_bytes({.flags0 = 0x13, .values = {1, 2}}, options));
+        seeds.add("hud_container_state", vfx::hud_container_state_bytes({.values = {}}, options));
+        seeds.add("hud_container_state",
+                  vfx::hud_container_state_bytes({.values = {1, 2, 3, 4, 5, 6, 7, 8, 9}}, options));
+        seeds.add("hud_container_state",
+                  vfx::hud_container_state_bytes({.values = {1, 2, 3}, .value_count = 70000}, options));
+        seeds.add("hud_container_state",
+                  vfx::hud_container_state_bytes(
+                      {.flags0 = 0x03, .finish_target = "chud_item_container:on_serial_destroy_hud_item"}, options));
+        seeds.add("hud_container_state",
+                  vfx::hud_container_state_bytes({.anim_time = 0, .anim_end_time = 0xFFFFFFFD, .flags0 = 0x03},
+                                                 options));
+    }
+}
+
+// The HUD's hit feedback sections at their edges: border tables empty and
+// unsorted, zero times (fades and lifetimes that would divide by them),
+// sound ids without variants or with 40 of them.
+void hit_feedback_seeds(seed_folder& seeds, const vfx::hud_config& demo)
+{
+    vfx::hud_config edges = demo;
+    edges.cross_hitmark.borders.clear();
+    edges.attach_hitmark.borders = {{0.9f, 0xFF00FF00, {}}, {0.1f, 0xFFFF0000, {}}, {0.5f, 0xFF0000FF, {}}};
+    edges.friend_hitmark.borders = {{0.5f, 0xFF00FF00, {}}, {0.5f, 0xFFFF0000, {}}};
+    edges.friend_hitmark.icon.falloff = 0;
+    edges.milestone.falloff = 0;
+    edges.milestone.appearance = 0;
+    edges.arrow_icon.falloff = 0;
+    edges.hitmarker.lifetime = 0;
+    edges.sounds = {{"hit", {}}, {"attach_hit", std::vector<std::string>(40, "hit_variant")}};
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)}) {
+        const bytes file = vfx::hud_config_file(edges, options);
+        seeds.add("hud_config", file);
+        seeds.add("hud_config", bytes(file.begin(), file.begin() + file.size() * 2 / 3));
+    }
+}
+
 // The HUD's configuration in both section modes, tagged and plain, with a
 // section left out and cut; its saved record.
 void hud_config_seeds(seed_folder& seeds)
@@ -463,6 +530,7 @@ void hud_config_seeds(seed_folder& seeds)
     flat_news.game_news.active_zone = {0.5f, 0.5f, 0, 0};
     flat_news.game_news.font_name = "missing_font";
     seeds.add("hud_config", vfx::hud_config_file(flat_news, 0));
+    hit_feedback_seeds(seeds, demo);
     vfx::hud_saved saved;
     saved.flags0 = 0x3F;
     saved.hud_disabled = 2;
@@ -485,6 +553,7 @@ void text_seeds(seed_folder& seeds)
     seeds.add_text("console_line", "sens 0.05; sens_border 9; mouse_curve_num 7; mouse_curve_coef -1; inv_y_controller 2");
     seeds.add_text("console_line", "d_popup_delay -1; d_popup_delay_short_act 99999999999; joy_zone_peak 0; sick_mouse nan");
     seeds.add_text("console_line", "bind forward kW; bind wpn_aim mouse1; bind gasmask k; bind nothing kZ; unbindall");
+    seeds.add_text("console_line", "g_player_control 2; g_player_trace -5; g_player_trace 99999999; g_player_control");
     seeds.add_text("bench_switches", " -benchmark -bench_runs 3 -close_on_finish");
     seeds.add_text("bench_switches", " -map 000");
     seeds.add_text("bench_switches", " -benchmark 000 -bench_runs 1 -output_file results.txt");
@@ -756,6 +825,31 @@ u8 object_active_class(u32 class_id)
         ++index;
     }
     return 0;
+}
+
+// The crossbow's arrow as a saved object: the item's part, then the
+// missile's state, flying, damaged, and cut inside the missile's part.
+void arrow_state_seeds(seed_folder& seeds)
+{
+    vfx::missile_state_record flying, odd;
+    flying.missile_state = 1;
+    flying.timer_left = 3000;
+    flying.weapon_clsid = CLSID_WEAPON_HELSING;
+    odd.missile_state = 200;
+    odd.initiator = 12;
+    const u8 index = object_active_class(CLSID_ARROW);
+    for (const vfx::missile_state_record& record : {flying, odd}) {
+        vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 313});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            out.w_u32(0, "flags_active", "u32", 0);
+            vfx::write_missile_state(out, record, 30);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+        state.resize(state.size() - 5);
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+    }
 }
 
 // Placed explosions: their level data (an ordinary blast, one with an
@@ -1408,6 +1502,53 @@ void block_table_seeds(seed_folder& seeds)
     }
 }
 
+// The entity event triggers: hit triggers with the weapon as a class id
+// and (in a version-7 graph) as a short name, maximum powers of 50, 150,
+// NaN and -5, and the die, collision and health threshold triggers.
+void entity_event_trigger_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::hit_trigger_settings hit;
+    std::vector<vfx::script_block> blocks;
+    for (const float max : {50.0f, 150.0f, nan, -5.0f}) {
+        hit.range_max = max;
+        hit.range_min = max == 50.0f ? nan : 10.0f;
+        blocks.push_back(vfx::hit_trigger_block(hit));
+    }
+    blocks.push_back(vfx::die_trigger_block(true, false, true));
+    blocks.push_back(vfx::collision_trigger_block(true, 0xFFFF));
+    blocks.push_back(vfx::health_threshold_block(false, true, true, 0.3f, 0, false));
+    blocks.push_back(vfx::health_threshold_block(true, true, false, nan, -1, true));
+    vfx::script_graph graph;
+    graph.blocks = blocks;
+    vfx::script_graph old_graph;
+    old_graph.version = 7;
+    hit.weapon_name = "DUPLET";
+    old_graph.blocks = {vfx::hit_trigger_block(hit)};
+    hit.weapon_name = "";
+    old_graph.blocks.push_back(vfx::hit_trigger_block(hit));
+    vfx::script_graph use_graph;
+    vfx::script_graph old_use_graph;
+    old_use_graph.version = 19;
+    for (const bool wide : {false, true}) {
+        vfx::script_graph& target = wide ? old_use_graph : use_graph;
+        for (const std::vector<u32>& classes : {std::vector<u32>{}, std::vector<u32>{1, 2, 300}}) {
+            vfx::use_trigger_settings use;
+            use.wide_classes = wide;
+            use.mp_classes = classes;
+            use.use_action = "take";
+            target.blocks.push_back(vfx::use_trigger_block(use));
+            use.class_count = 70000;  // too many for the data
+            target.blocks.push_back(vfx::use_trigger_block(use));
+        }
+    }
+    for (const vfx::script_graph* each : {&graph, &old_graph, &use_graph, &old_use_graph})
+        for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+            seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, *each);
+                                               })}));
+}
+
 // The flow actions: the signal blocks in both layouts (the older in a
 // version-2 graph), with and without field tags, with an unknown mode and
 // an empty name, the destroy, view and keepsake actions aimed at an
@@ -1505,6 +1646,33 @@ void menu_marker_action_seeds(seed_folder& seeds)
     add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
 }
 
+// The world-text blocks: a 3D text on a target's bone turned 90 degrees with
+// a position of 40000 and NaN, a size of 1500 and flags 0xFF, a price tag
+// whose weapon entity is the target, a leaderboard with a label; with and
+// without their save state.
+void world_text_action_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    vfx::text_3d_settings odd;
+    odd.offset = {40000, std::numeric_limits<float>::quiet_NaN(), -1};
+    odd.rotation = 90;
+    odd.key = "general_hint_1";
+    odd.size = 1500;
+    odd.h_alignment = 0xFF;
+    odd.bone = "locator_center";
+    odd.flags0 = 0xFF;
+    const s16 text = graph.add(vfx::text_3d_block(odd));
+    const s16 price = graph.add(vfx::weapon_price_block({}));
+    const s16 board = graph.add(vfx::leaderboard_3d_block(odd, "general_hint_2", true, 1));
+    for (const s16 action : {text, price, board})
+        graph.link(start, 0, action, 0);
+    graph.link(text, 0, target, 0);
+    graph.link(price, 2, target, 0);
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+}
+
 // The console, render-setting, switch and feedback actions and the entity
 // checks: turn light with "onoff" 3, vibration levels 5 and -1, a camera
 // effect with no track and a NaN value, a velocity check with "min" above
@@ -1595,6 +1763,72 @@ void particle_video_action_seeds(seed_folder& seeds)
         graph.link(action, 0, target, 0);
     }
     add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+}
+
+// The motion control and skeleton blocks: every flag bit, a NaN and a zero
+// divisor, frame 45, empty and long bone names.
+void motion_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    std::vector<vfx::script_block> blocks;
+    for (u8 flags = 0; flags < 8; ++flags) {
+        vfx::motion_control_record record{"open", "close", "door", 0.5f, 0, 2, 1, 2, 2, flags};
+        if (flags == 7) {
+            record.accel_fwd = nan;
+            record.spd_coef_decc = 0;
+        }
+        blocks.push_back(vfx::motion_control_block(record, flags == 3 ? "actions/gateway" : "actions/play motion control"));
+    }
+    blocks.push_back(vfx::motion_control_ch_block({"open", "open", "", 0, 0, 0, nan, 1, 1, 0xFF}, 45));
+    blocks.push_back(vfx::show_bone_block("", true));
+    blocks.push_back(vfx::show_bone_block(std::string(300, 'b'), false));
+    blocks.push_back(vfx::skeleton_smooth_block(255));
+    for (const vfx::script_block& each : blocks) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+        graph.link(action, 0, target, 0);
+    }
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+}
+
+// The move blocks: every move flag, a NaN offset, a move pose of NaNs; and
+// the saved positions' states in the fuzz world's seventh graph (the
+// player's saved position, then the saved poses): counts 0, 3, 65,535,
+// 70,000 and one past the data.
+void move_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float nan_pose[4][3] = {{nan, 0, 0}, {0, nan, 0}, {0, 0, 1}, {nan, nan, nan}};
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    const vfx::script_block blocks[] = {
+        vfx::move_block(0x1F, {nan, 0, 1}),
+        vfx::move_block(0xFF, {0, 0, 0}, "actions/savepos"),
+        vfx::move_restore_block(0x1F, {1, 2, 3}, nan_pose),
+    };
+    for (const vfx::script_block& each : blocks) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+        graph.link(action, 0, target, 0);
+    }
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+
+    const std::pair<u32, u32> counts[] = {{0, 0}, {3, 3}, {65535, 2}, {70000, 1}, {4, 3}};
+    for (const auto& [stored_count, stored_written] : counts) {
+        const u32 count = stored_count, written = stored_written;
+        seeds.add("graph_state", joined({{0x30}, archive_bytes(0, [&](u_archive& out) {
+                                             out.w_u32(0, "blocks", "u32", 2);
+                                             vfx::write_action_state(out, false);
+                                             out.w_pose(0, "savedpos", "pose, matrix", m4f_identity);
+                                             out.w_bool(0, "saved", "bool", true);
+                                             vfx::write_action_state(out, false);
+                                             vfx::write_savepos_state(out, count, written);
+                                         })}));
+    }
 }
 
 // A control byte, then items of three u16 that pick from the target's ids:
@@ -1830,6 +2064,19 @@ void graph_state_seeds(seed_folder& seeds)
                                              out.w_u32(0, "code", "u32", crc32_of("trigger_die:on_begin"));
                                          })}));
     }
+}
+
+// The use trigger of the fuzz world's eighth graph: its state with the
+// begin/end mode on and off and each flag, then the state block's.
+void use_trigger_state_seeds(seed_folder& seeds)
+{
+    for (const u8 flags : {u8(0), u8(1), u8(2), u8(4), u8(7), u8(0xFF)})
+        seeds.add("graph_state", joined({{0x38}, archive_bytes(0, [&](u_archive& out) {
+                                             out.w_u32(0, "blocks", "u32", 2);
+                                             vfx::write_use_trigger_state(out, 1, flags != 2, flags);
+                                             out.w_u32(0, "value", "u32", 3);
+                                             out.w_str(0, "text", "stringz", str_shared("kept"));
+                                         })}));
 }
 
 // The colour animations of the fuzz world's sixth graph (one that ends by
@@ -3497,6 +3744,7 @@ void ammo_seeds(seed_folder& seeds)
                                                vfx::write_cartridge(out, {.k_material = "metal", .flags0 = 0x1F});
                                            })}));
         seeds.add("weapon_params", joined({{2}, vfx::ammo_static_record({.box_size = 0x12345}, options)}));
+        seeds.add("weapon_params", joined({{12}, vfx::arrow_static_record({}, options)}));
     }
     vfx::weapon_record_fields weapon = vfx::demo_weapon_record();
     weapon.hud_model.clear();
@@ -3760,6 +4008,8 @@ void player_layer_seeds(seed_folder& seeds)
     full.ammo_subst = {{"ak", "ak_gold"}, {"ak", "ak_rusty"}};
     full.state_target = 0x811;
     full.heap_timer = 1500;
+    // A civil mode of a block no graph holds, then one without an owner.
+    full.custom_civil = {{.has_owner = true, .entity = 5, .name = "gone", .flags = 0x2}, {.flags = 0x5}};
     vfx::player_active_fields named = full;
     named.version = 26;
     vfx::player_active_fields dlc = full;
@@ -3895,6 +4145,7 @@ int main(int argc, char** argv)
     throwable_params_seeds(seeds);
     missile_state_seeds(seeds);
     throw_event_seeds(seeds);
+    arrow_state_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);
@@ -3915,12 +4166,17 @@ int main(int argc, char** argv)
     weapon_table_seeds(seeds);
     script_graph_seeds(seeds);
     block_table_seeds(seeds);
+    entity_event_trigger_seeds(seeds);
+    use_trigger_state_seeds(seeds);
     flow_action_seeds(seeds);
     hint_action_seeds(seeds);
     menu_marker_action_seeds(seeds);
+    world_text_action_seeds(seeds);
     engine_action_seeds(seeds);
     sound_action_seeds(seeds);
     particle_video_action_seeds(seeds);
+    motion_action_seeds(seeds);
+    move_action_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     level_file_seeds(seeds);
@@ -3980,6 +4236,7 @@ int main(int argc, char** argv)
     automove_seeds(seeds);
     hud_config_seeds(seeds);
     player_arms_seeds(seeds);
+    hud_container_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

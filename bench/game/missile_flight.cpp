@@ -35,6 +35,8 @@ class flying_missile final : public uobject, public missile_weapon {
 public:
     flying_missile() : missile_weapon(static_cast<uobject&>(*this)) {}
     serializable_callback on_pin_to_static_cb() override { return {}; }
+    bool get_missile_loot(const cplayer*, float&) const override { return false; }
+    u32 missile_slot() const override { return 0; }
 };
 
 struct scene : bench::world_first {

@@ -17,6 +17,8 @@ public:
     thrown() : missile_weapon(static_cast<uobject&>(*this)) {}
     // Nothing here flies, so no pin is ever queued.
     serializable_callback on_pin_to_static_cb() override { return {}; }
+    bool get_missile_loot(const cplayer*, float&) const override { return false; }
+    u32 missile_slot() const override { return 0; }
 };
 
 } // namespace

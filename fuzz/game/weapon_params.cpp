@@ -4,14 +4,15 @@
 // 9 the seven firearms' (both chains, hellbreath, abzac, revolver, duplet,
 // uboynicheg, flamethrower, medved), 10 the plain magazine weapon's with its
 // view model's, 11 the standalone shotgun's with the magazine weapon's view
-// model (the first byte counts modulo 12). The rest is the record (its options
-// byte first, then the version but for the cartridge), read against no
-// view model. The saved record then loads back without a fault.
+// model, 12 the crossbow's arrow (the first byte counts modulo 13). The rest
+// is the record (its options byte first, then the version but for the
+// cartridge), read against no view model. The saved record then loads back without a fault.
 #include <cstdint>
 
 #include "archive_input.h"
 #include "formats/content_writers.h"
 #include "fuzz_check.h"
+#include "game/throwables/arrow.h"
 #include "game/weapons/firearms.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapon_hud_item.h"
@@ -70,6 +71,22 @@ struct ammo_record {
     void holds() const { check((ammo.cartridge.flags & ccartridge::always_flag) != 0); }
 };
 
+struct arrow_record {
+    arrow::static_params arrow;
+
+    void load(u_archive& in) { arrow.load(in, in.r_u16(0, "version")); }
+    void save(u_archive& out) const
+    {
+        out.w_u16(0, "version", "u16", 30);
+        arrow.save(out);
+    }
+    void holds() const
+    {
+        check(arrow.missile.pin_gap_limit == missile_weapon_static_params::pin_gap);
+        check(arrow.sprint2run_time <= 10000 && arrow.run2sprint_time <= 10000);
+    }
+};
+
 template <class T, class H>
 struct firearm_record {
     typename object_manager_hud<T, H, 0>::object_hud::static_params record;
@@ -115,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!input.archive)
         return 0;
     u_archive& in = *input.archive;
-    switch (data[0] % 12) {
+    switch (data[0] % 13) {
     case 0: return loads_and_saves_back<weapon_record>(in);
     case 1: return loads_and_saves_back<cartridge_record>(in);
     case 2: return loads_and_saves_back<ammo_record>(in);
@@ -127,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 8: return loads_and_saves_back<firearm_record<weapon_flamethrower, weapon_flamethrower_hud_item>>(in);
     case 9: return loads_and_saves_back<firearm_record<weapon_medved, weapon_medved_hud_item>>(in);
     case 11: return loads_and_saves_back<firearm_record<weapon_shotgun, cweapon_magazined_hud_item>>(in);
+    case 12: return loads_and_saves_back<arrow_record>(in);
     default: return loads_and_saves_back<firearm_record<weapon_magazined, cweapon_magazined_hud_item>>(in);
     }
 }

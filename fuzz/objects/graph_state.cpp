@@ -79,11 +79,13 @@ struct world {
         first = new owner;
         second = new owner;
         check(registry.e_register(first.get(), 12) && registry.e_register(second.get(), 300));
-        first->graphs = {graph(first.get(), first_blocks()), graph(first.get(), zone_blocks())};
+        first->graphs = {graph(first.get(), first_blocks()), graph(first.get(), zone_blocks()),
+                         graph(first.get(), saved_positions())};
         second->graphs = {graph(second.get(), {"actions/dynamite/throw_grenade", "fuzz/state"}),
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
                                                "fuzz/state"}),
-                          graph(second.get(), delays()), graph(second.get(), colour_animations())};
+                          graph(second.get(), delays()), graph(second.get(), colour_animations()),
+                          graph(second.get(), use_blocks())};
     }
 
     ~world()
@@ -106,7 +108,7 @@ struct world {
         vfx::script_graph record;
         record.blocks = {{"fuzz/state", {}},
                          {"fuzz/trigger", {}},
-                         {"triggers/die", {}},
+                         vfx::die_trigger_block(true, true, false),
                          vfx::zone_trigger_block(true, 1, 4321),
                          vfx::anim_event_block(true, 0xFFFE, "step"),
                          vfx::trigger_block("triggers/attach-detach", true),
@@ -151,6 +153,27 @@ struct world {
         return record;
     }
 
+    // The player's saved position and the saved poses of several objects.
+    static vfx::script_graph saved_positions()
+    {
+        const float movepos[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+        vfx::script_graph record;
+        record.blocks = {vfx::move_block(2, {0, 0, 0}, "actions/savepos"),
+                         vfx::move_restore_block(0, {0, 0, 0}, movepos)};
+        return record;
+    }
+
+    // A use trigger (begin/end mode and flags in its state) and a state
+    // block.
+    static vfx::script_graph use_blocks()
+    {
+        vfx::script_graph record;
+        vfx::use_trigger_settings use;
+        use.mp_classes = {1, 2, 3};
+        record.blocks = {vfx::use_trigger_block(use), {"fuzz/state", {}}};
+        return record;
+    }
+
     static vs::core* graph(uobject* holder, const std::vector<const char*>& types)
     {
         vfx::script_graph record;
@@ -169,15 +192,17 @@ struct world {
         return made;
     }
 
-    static constexpr u8 graph_count = 6;
-    // 0 and 4 the first owner's graphs, 1 to 3 and 5 the second's; beyond
-    // 5 counted round.
+    static constexpr u8 graph_count = 8;
+    // 0, 4 and 6 the first owner's graphs, 1 to 3, 5 and 7 the second's;
+    // beyond 7 counted round.
     vs::core* pick(u8 choice) const
     {
         choice %= graph_count;
+        if (choice == 6)
+            return first->graphs[2];
         if (choice == 0 || choice == 4)
             return first->graphs[choice / 4];
-        return second->graphs[choice == 5 ? 3 : choice - 1];
+        return second->graphs[choice == 7 ? 4 : choice == 5 ? 3 : choice - 1];
     }
 
     // A block of the owners' graphs, or an owner itself (callbacks may aim

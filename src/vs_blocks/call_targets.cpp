@@ -1,5 +1,6 @@
 #include "vs_blocks/call_targets.h"
 
+#include <array>
 #include <iterator>
 
 #include "core/strings/u_identifier.h"
@@ -8,11 +9,13 @@
 #include "objects/vs/vs_base_action.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
+#include "vs_blocks/actions/vs_motion_actions.h"
 #include "vs_blocks/logic/vs_conditions.h"
 #include "vs_blocks/logic/vs_delay.h"
 #include "vs_blocks/logic/vs_locker.h"
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/triggers/vs_cover_triggers.h"
+#include "vs_blocks/triggers/vs_entity_event_triggers.h"
 #include "vs_blocks/triggers/vs_trigger.h"
 #include "vs_blocks/triggers/vs_world_triggers.h"
 
@@ -59,7 +62,7 @@ constexpr vs_call_target_row rows[] = {
     plain<&pending::action_ziruver_female_anchor::on_failed>("action_ziruver_female_anchor:on_failed",
                                                              "actions/monster/ziruver_female_anchor"),
     slot<call_slot::end>("action_ziruver_female_sleep:on_end", "actions/monster/ziruver_female_sleep"),
-    plain<&pending::trigger_die::on_begin>("trigger_die:on_begin", "triggers/die"),
+    plain<&vs::entity_events::trigger_die::on_begin>("trigger_die:on_begin", "triggers/die"),
     plain<&pending::trigger_milestone::on_check>("trigger_milestone:on_check", "triggers/is milestone"),
     plain<&pending::trigger_god_mode::on_check>("trigger_god_mode:on_check", "triggers/is god mode"),
     plain<&pending::trigger_active_item::on_check>("trigger_active_item:on_check", "triggers/active item"),
@@ -110,13 +113,13 @@ constexpr vs_call_target_row step_rows[] = {
 constexpr const char* motion_control = "actions/play motion control";
 constexpr vs_call_target_row action_rows[] = {
     {"action:on_end", &vs::action_end_target, nullptr},
-    plain<&pending::action_motion_control::on_fwd_end>("action_motion_control:on_fwd_end", motion_control),
-    plain<&pending::action_motion_control::on_bwd_end>("action_motion_control:on_bwd_end", motion_control),
-    plain<&pending::action_motion_control::on_pause_end>("action_motion_control:on_pause_end", motion_control),
-    plain<&pending::action_motion_control::do_fwd>("action_motion_control:do_fwd", motion_control),
-    plain<&pending::action_motion_control::do_pause>("action_motion_control:do_pause", motion_control),
-    plain<&pending::action_motion_control::do_bwd>("action_motion_control:do_bwd", motion_control),
-    plain<&pending::action_motion_control::do_stop>("action_motion_control:do_stop", motion_control),
+    plain<&vs::action_motion_control::on_fwd_end>("action_motion_control:on_fwd_end", motion_control),
+    plain<&vs::action_motion_control::on_bwd_end>("action_motion_control:on_bwd_end", motion_control),
+    plain<&vs::action_motion_control::on_pause_end>("action_motion_control:on_pause_end", motion_control),
+    plain<&vs::action_motion_control::do_fwd>("action_motion_control:do_fwd", motion_control),
+    plain<&vs::action_motion_control::do_pause>("action_motion_control:do_pause", motion_control),
+    plain<&vs::action_motion_control::do_bwd>("action_motion_control:do_bwd", motion_control),
+    plain<&vs::action_motion_control::do_stop>("action_motion_control:do_stop", motion_control),
     plain<&vs::action_play_sound::on_start>("action_play_sound:on_start", "actions/play sound"),
     {"action_play_sound:on_end", &vs::action_play_sound_end_target, "actions/play sound"},
     plain<&vs::action_toggle::on_toggle>("action_toggle:on_toggle", "actions/toggle"),
@@ -127,6 +130,27 @@ constexpr vs_call_target_row action_rows[] = {
 };
 static_assert(std::size(action_rows) == 14);
 
+// The motion control's commands and end notifications again, for the two
+// other block types of its class.
+template <const char* BlockType>
+constexpr std::array<vs_call_target_row, 7> motion_control_rows()
+{
+    using mc = vs::action_motion_control;
+    return {{
+        plain<&mc::on_fwd_end>("action_motion_control:on_fwd_end", BlockType),
+        plain<&mc::on_bwd_end>("action_motion_control:on_bwd_end", BlockType),
+        plain<&mc::on_pause_end>("action_motion_control:on_pause_end", BlockType),
+        plain<&mc::do_fwd>("action_motion_control:do_fwd", BlockType),
+        plain<&mc::do_pause>("action_motion_control:do_pause", BlockType),
+        plain<&mc::do_bwd>("action_motion_control:do_bwd", BlockType),
+        plain<&mc::do_stop>("action_motion_control:do_stop", BlockType),
+    }};
+}
+constexpr char motion_control_ch[] = "actions/play motion control ch";
+constexpr char gateway[] = "actions/gateway";
+constexpr auto motion_ch_rows = motion_control_rows<motion_control_ch>();
+constexpr auto gateway_rows = motion_control_rows<gateway>();
+
 bool register_rows(std::span<const vs_call_target_row> table)
 {
     callback_registry& registry = serializable_calltarget_registry_instance();
@@ -136,7 +160,8 @@ bool register_rows(std::span<const vs_call_target_row> table)
     return true;
 }
 
-const bool s_registered = register_rows(step_rows) && register_rows(rows) && register_rows(action_rows);
+const bool s_registered = register_rows(step_rows) && register_rows(rows) && register_rows(action_rows) &&
+                          register_rows(motion_ch_rows) && register_rows(gateway_rows);
 
 } // namespace
 

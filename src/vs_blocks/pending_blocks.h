@@ -25,20 +25,12 @@ struct net_prop_data_trigger {};
 struct net_prop_multi_trigger {};
 
 class trigger_zone_kill final : public opaque_block {};
-class trigger_hit final : public opaque_block {};
-class trigger_die final : public opaque_block {
-public:
-    void on_begin() {}
-};
-class trigger_use final : public opaque_block {};
 class trigger_use_bomb final : public opaque_block {};
-class trigger_on_use final : public opaque_block {};
 class trigger_interest final : public opaque_block {
 public:
     void trigger() {}
 };
 class trigger_velocity final : public opaque_block {};
-class trigger_collision final : public opaque_block {};
 class trigger_ameba_die final : public opaque_block {};
 class trigger_web_burn final : public opaque_block {};
 class trigger_lamp_die final : public opaque_block {};
@@ -188,8 +180,6 @@ class check_np_trophy final : public opaque_block {};
 class entity_active_weapon final : public opaque_block {};
 class entity_dialogs_actor final : public opaque_block {};
 class entity_target_npc final : public opaque_block {};
-class trigger_health_threshold final : public opaque_block {};
-class trigger_health_threshold2 final : public opaque_block {};
 class trigger_move final : public opaque_block {};
 class trigger_librarian_state final : public opaque_block {};
 class trigger_lian_state final : public opaque_block {};
@@ -260,9 +250,6 @@ class action_change_envmap final : public opaque_block {};
 class action_change_environment final : public opaque_block {};
 class action_lightning final : public opaque_block {};
 class action_discharge final : public opaque_block {};
-class action_3d_text final : public opaque_block {};
-class action_wpn_price final : public opaque_block {};
-class action_3d_leaderboard final : public opaque_block {};
 class action_text_hud final : public opaque_block {};
 class action_text_hud_multi final : public opaque_block {};
 class action_fire final : public opaque_block {};
@@ -416,7 +403,6 @@ class action_player_lean final : public opaque_block {};
 class action_wear_suit final : public opaque_block {};
 class action_fastdrop_switcher final : public opaque_block {};
 class action_long_idle final : public opaque_block {};
-class action_player_savepos final : public opaque_block {};
 class action_anim_movement final : public opaque_block {};
 class action_platform_attach final : public opaque_block {};
 class action_platform_detach final : public opaque_block {};
@@ -445,19 +431,6 @@ class action_sound_control_ex final : public opaque_block {};
 class action_texture_prestream final : public opaque_block {};
 class action_play_motion final : public opaque_block {};
 class action_play_motion_ex final : public opaque_block {};
-class action_motion_control final : public opaque_block {
-public:
-    void on_fwd_end() {}
-    void on_bwd_end() {}
-    void on_pause_end() {}
-    void do_fwd() {}
-    void do_pause() {}
-    void do_bwd() {}
-    void do_stop() {}
-};
-class action_motion_control_ch final : public opaque_block {};
-class action_skeleton_smooth final : public opaque_block {};
-class action_move final : public opaque_block {};
 class action_move_cover final : public opaque_block {};
 class action_hit final : public opaque_block {};
 class action_explode final : public opaque_block {};
@@ -468,7 +441,6 @@ class action_detach_all final : public opaque_block {};
 class action_attach_vs final : public opaque_block {};
 class action_HUD_attach final : public opaque_block {};
 class action_set_useful final : public opaque_block {};
-class action_savepos_move final : public opaque_block {};
 class action_blink final : public opaque_block {};
 class action_set_dao_value final : public opaque_block {};
 class action_set_aux_value final : public opaque_block {};
@@ -481,7 +453,6 @@ class action_shadowed final : public opaque_block {};
 class action_arm_seige_bomb final : public opaque_block {};
 class action_headquarter final : public opaque_block {};
 class action_zone_type final : public opaque_block {};
-class action_show_bone final : public opaque_block {};
 class action_howl final : public opaque_block {};
 class action_throw_dynamite final : public opaque_block {};
 class action_throw_grenade final : public opaque_block {

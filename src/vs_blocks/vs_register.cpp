@@ -4,6 +4,8 @@
 
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
+#include "vs_blocks/actions/vs_motion_actions.h"
+#include "vs_blocks/actions/vs_move_actions.h"
 #include "vs_blocks/actions/vs_music_actions.h"
 #include "vs_blocks/actions/vs_particle_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
@@ -16,6 +18,7 @@
 #include "vs_blocks/actions/vs_marker_actions.h"
 #include "vs_blocks/actions/vs_menu_actions.h"
 #include "vs_blocks/actions/vs_sound_mix_actions.h"
+#include "vs_blocks/actions/vs_world_text_actions.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/logic/vs_conditions.h"
 #include "vs_blocks/logic/vs_counters.h"
@@ -33,12 +36,14 @@
 #include "vs_blocks/refs/cover_refs.h"
 #include "vs_blocks/refs/entity_refs.h"
 #include "vs_blocks/triggers/vs_cover_triggers.h"
+#include "vs_blocks/triggers/vs_entity_event_triggers.h"
 #include "vs_blocks/triggers/vs_entity_triggers.h"
 #include "vs_blocks/triggers/vs_game_triggers.h"
 #include "vs_blocks/triggers/vs_net_triggers.h"
 #include "vs_blocks/triggers/vs_script_triggers.h"
 #include "vs_blocks/triggers/vs_trigger_ctf.h"
 #include "vs_blocks/triggers/vs_trigger_hq.h"
+#include "vs_blocks/triggers/vs_use_triggers.h"
 #include "vs_blocks/triggers/vs_world_triggers.h"
 #include "vs_blocks/triggers/vs_zone_filters.h"
 #include "vs_blocks/triggers/vs_zone_triggers.h"
@@ -83,15 +88,15 @@ std::span<const vs_block_row> rows()
         row<trigger_ae>("triggers/anim event", "triggers/event/anim"),
         row<trigger_ce>("triggers/camera-track event", "triggers/event/camera-track"),
         row<trigger_attach>("triggers/attach-detach", "triggers/entity/attach-detach"),
-        row<pending::trigger_hit>("triggers/hit", "triggers/entity/hit[Shift+H]"),
-        row<pending::trigger_die>("triggers/die", "triggers/entity/die[Shift+K]"),
-        row<pending::trigger_use>("triggers/use", "triggers/entity/use[Shift+U]"),
+        row<entity_events::trigger_hit>("triggers/hit", "triggers/entity/hit[Shift+H]"),
+        row<entity_events::trigger_die>("triggers/die", "triggers/entity/die[Shift+K]"),
+        row<trigger_use>("triggers/use", "triggers/entity/use[Shift+U]"),
         row<pending::trigger_use_bomb>("triggers/use_bomb", "triggers/entity/use bomb"),
-        row<pending::trigger_on_use>("triggers/on use", "triggers/entity/on use"),
+        row<trigger_on_use>("triggers/on use", "triggers/entity/on use"),
         row<pending::trigger_interest>("triggers/interest", "triggers/entity/look at"),
         row<pending::trigger_velocity>("triggers/velocity", "triggers/entity/velocity"),
         row<trigger_after_cloned>("triggers/aftercloned", "triggers/entity/after cloned"),
-        row<pending::trigger_collision>("triggers/collision", "triggers/entity/collision"),
+        row<entity_events::trigger_collision>("triggers/collision", "triggers/entity/collision"),
         row<pending::trigger_ameba_die>("triggers/ameba_die", "triggers/entity/ameba_die"),
         row<pending::trigger_web_burn>("triggers/web_burn", "triggers/entity/web burn"),
         row<pending::trigger_lamp_die>("triggers/lamp_die", "triggers/entity/lamp die"),
@@ -214,8 +219,8 @@ std::span<const vs_block_row> rows()
         row<pending::entity_active_weapon>("entities/active weapon", same),
         row<pending::entity_dialogs_actor>("entities/entity dialog's actor", "entities/dialog's actor"),
         row<pending::entity_target_npc>("entities/target_npc", same),
-        row<pending::trigger_health_threshold>("triggers/entity/health threshold", same),
-        row<pending::trigger_health_threshold2>("triggers/entity/health threshold2", same),
+        row<entity_events::trigger_health_threshold>("triggers/entity/health threshold", same),
+        row<entity_events::trigger_health_threshold2>("triggers/entity/health threshold2", same),
         row<pending::trigger_move>("triggers/entity/move", same),
         row<trigger_orientation>("triggers/entity/orientation", same),
         row<pending::trigger_librarian_state>("triggers/monster/librarian state", same),
@@ -343,9 +348,9 @@ std::span<const vs_block_row> rows()
         row<pending::action_discharge>("actions/engine/discharge", same),
         row<action_play_video>("actions/engine/play video", same),
         row<action_view_distance>("actions/engine/view distance", same),
-        row<pending::action_3d_text>("actions/engine/3d_text", "actions/hud/3D text"),
-        row<pending::action_wpn_price>("actions/engine/weapon_price", "actions/hud/weapon price"),
-        row<pending::action_3d_leaderboard>("actions/engine/3d_leaderboard", "actions/hud/3d_leaderboard"),
+        row<action_3d_text>("actions/engine/3d_text", "actions/hud/3D text"),
+        row<action_wpn_price>("actions/engine/weapon_price", "actions/hud/weapon price"),
+        row<action_3d_leaderboard>("actions/engine/3d_leaderboard", "actions/hud/3d_leaderboard"),
         row<action_text_hud_ind>("actions/engine/text_hud_ind", "actions/hud/text independent"),
         row<pending::action_text_hud>("actions/engine/text_hud", "actions/hud/text"),
         row<pending::action_text_hud_multi>("actions/engine/text_hud_multi", "actions/hud/text multi"),
@@ -477,7 +482,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_wear_suit>("actions/wear_suit", "actions/player/wear suit"),
         row<pending::action_fastdrop_switcher>("actions/player/fastdrop switcher", same),
         row<pending::action_long_idle>("actions/long idle", "actions/player/long idle"),
-        row<pending::action_player_savepos>("actions/savepos", "actions/player/savepos"),
+        row<action_player_savepos>("actions/savepos", "actions/player/savepos"),
         row<pending::action_anim_movement>("actions/anim_movement", "actions/player/anim movement"),
         row<pending::action_platform_attach>("actions/platform_attach", "actions/player/platform_attach"),
         row<pending::action_platform_detach>("actions/platform_deattach", "actions/player/platform_detach"),
@@ -513,14 +518,14 @@ std::span<const vs_block_row> rows()
         row<pending::action_play_motion>("actions/play animation", none),
         row<pending::action_play_motion>("actions/play motion", "actions/entity/play[P]/motion"),
         row<pending::action_play_motion_ex>("actions/play motion ex", "actions/entity/play[P]/motion ex"),
-        row<pending::action_motion_control>("actions/play motion control", "actions/entity/play[P]/motion control"),
-        row<pending::action_motion_control_ch>("actions/play motion control ch", "actions/entity/play[P]/motion control CHEAT"),
+        row<action_motion_control>("actions/play motion control", "actions/entity/play[P]/motion control"),
+        row<action_motion_control_ch>("actions/play motion control ch", "actions/entity/play[P]/motion control CHEAT"),
         row<action_play_particles>("actions/play particles", "actions/entity/play[P]/particles"),
         row<action_particles_color>("actions/particles color", "actions/entity/play[P]/particles color"),
-        row<pending::action_skeleton_smooth>("actions/skeleton smooth", none),
+        row<action_skeleton_smooth>("actions/skeleton smooth", none),
         row<action_play_particle_modifier>("actions/play modifier", "actions/entity/play[P]/modifier"),
         row<action_play_coloranim>("actions/play coloranim", "actions/entity/play[P]/coloranim"),
-        row<pending::action_move>("actions/move", "actions/entity/move[M]"),
+        row<action_move>("actions/move", "actions/entity/move[M]"),
         row<pending::action_move_cover>("actions/move2cover", "actions/entity/move2cover"),
         row<pending::action_hit>("actions/hit", "actions/entity/hit[H]"),
         row<pending::action_explode>("actions/explode", "actions/entity/explode"),
@@ -535,7 +540,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_attach_vs>("actions/attach vs", "actions/entity/attach vs"),
         row<pending::action_HUD_attach>("actions/attach to HUD", "actions/entity/attach to HUD"),
         row<pending::action_set_useful>("actions/entity/useful for player", same),
-        row<pending::action_savepos_move>("actions/entity/move_restore", "actions/entity/move restore"),
+        row<action_savepos_move>("actions/entity/move_restore", "actions/entity/move restore"),
         row<pending::action_blink>("actions/entity/blink", same),
         row<pending::action_set_dao_value>("actions/entity/set dao value", same),
         row<pending::action_set_aux_value>("actions/entity/set aux value", same),
@@ -548,13 +553,13 @@ std::span<const vs_block_row> rows()
         row<pending::action_arm_seige_bomb>("actions/arm_seige_bomb", "actions/entity/arm seige bomb"),
         row<pending::action_headquarter>("actions/headquarter", none),
         row<pending::action_zone_type>("actions/zone type", "actions/zone/type"),
-        row<pending::action_show_bone>("actions/entity/show bone", same),
+        row<action_show_bone>("actions/entity/show bone", same),
         row<pending::action_howl>("actions/howl", "actions/npc/howl"),
         row<pending::action_throw_dynamite>("actions/dynamite/throw", same),
         row<pending::action_throw_grenade>("actions/dynamite/throw_grenade", same),
         row<action_turn_light>("actions/turn light", "actions/entity/turn light"),
         row<action_turn_ladder>("actions/turn ladder", "actions/entity/turn ladder"),
-        row<pending::action_motion_control>("actions/gateway", none),
+        row<action_motion_control>("actions/gateway", none),
         row<pending::action_play_hud_particles>("actions/engine/play_hud_particles", "actions/engine/play hud particles"),
         row<pending::action_stop_hud_particles>("actions/engine/stop_hud_particles", "actions/engine/stop hud particles"),
         row<pending::action_wipe_hud_particles>("actions/engine/wipe_hud_particles", "actions/engine/wipe hud particles"),

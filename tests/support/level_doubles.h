@@ -154,6 +154,19 @@ private:
     quiet_dialog m_dialog;
 };
 
+// A running level that names the object it controls.
+class controlling_level final : public igame_level {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    uobject* controlled_entity() const override { return controlled; }
+    dialog_mode& dialog() override { return m_dialog; }
+
+    uobject* controlled = nullptr;
+
+private:
+    quiet_dialog m_dialog;
+};
+
 // A running level named "l01" that controls nothing: what the renderer's
 // frame asks of a level.
 class frame_level final : public igame_level {

@@ -17,6 +17,7 @@
 #include "objects/vs/vs_core.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
+#include "vs_blocks/actions/vs_motion_actions.h"
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/triggers/vs_zone_triggers.h"
 #include "vs_blocks/vs_register.h"
@@ -79,7 +80,7 @@ TEST_F(block_table, every_row_makes_blocks_carrying_its_id_and_five_classes_stan
             found.insert(names);
     EXPECT_EQ(found, shared);
 
-    const vs::pending::action_motion_control motion_control;
+    const vs::action_motion_control motion_control;
     const std::unique_ptr<vs::block> gateway = make("actions/gateway");
     EXPECT_EQ(class_of(*gateway), class_of(motion_control));
     EXPECT_NE(gateway->block_clsid(), id_of("actions/play motion control"));

@@ -7,7 +7,22 @@
 
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
+
+namespace {
+
+void on_serial_destroy_target(void* target)
+{
+    if (chud_item_container* container = static_cast<uobject*>(target)->dcast_chud_item_container())
+        container->on_serial_destroy_hud_item();
+}
+
+[[maybe_unused]] const bool s_serial_destroy_registered = serializable_calltarget_registry_instance().append(
+    "chud_item_container:on_serial_destroy_hud_item", &on_serial_destroy_target, serializable_callback::kind_object);
+
+} // namespace
 
 chud_item_container::~chud_item_container()
 {
@@ -46,9 +61,14 @@ void chud_item_container::on_hud_item_deinit()
 
 serializable_callback chud_item_container::serial_destroy_callback()
 {
-    // The container is not always a world object (the player's arms are
-    // not): the entry is never saved, and a loaded game borrows again in
-    // its first update_state.
+    // A world object's giving-back is saved with the game and runs after
+    // the load. A container that is no world object (the player's arms)
+    // queues a temporary entry: a loaded game borrows again in its first
+    // update_state.
+    if (uobject* object = container_object()) {
+        m_world_object = object;
+        return serializable_callback(object, serializable_callback::mark_object, &on_serial_destroy_target);
+    }
     return serializable_callback::bind<&chud_item_container::on_serial_destroy_hud_item>(
         this, serializable_callback::mark_temporary);
 }
@@ -71,8 +91,13 @@ void chud_item_container::destroy_hud_item()
 
 void chud_item_container::unqueue_destroy()
 {
-    if (g_game)
-        g_game->serial_callbacks.remove(serial_destroy_callback());
+    if (!g_game)
+        return;
+    g_game->serial_callbacks.remove(serial_destroy_callback());
+    // The destructor no longer sees the world object the entry names.
+    if (m_world_object)
+        g_game->serial_callbacks.remove(
+            serializable_callback(m_world_object, serializable_callback::mark_object, &on_serial_destroy_target));
 }
 
 void chud_item_container::on_serial_destroy_hud_item()
@@ -92,6 +117,8 @@ void chud_item_container::on_serial_destroy_hud_item()
 
 void chud_item_container::unload_dynamic()
 {
+    m_running = m_notify = false;
+    m_vs_finish = serializable_callback();
     unqueue_destroy();
     on_serial_destroy_hud_item();
     m_hud_mode = false;
@@ -103,8 +130,19 @@ bool chud_item_container::holder_hud_visible(uobject* holder) const
     return viewer && viewer->hud_visible();
 }
 
+void chud_item_container::hud_mode(bool on)
+{
+    m_hud_mode = on;
+    if (on)
+        (void)create_hud_item(1);
+    else
+        destroy_hud_item();
+}
+
 void chud_item_container::update_state(uobject* holder)
 {
+    if (m_running && engine.timing().engine_time() > m_anim_end_time)
+        hud_anim_stop();
     m_hud_mode = holder_hud_visible(holder) && !is_hidden();
     if (m_hud_mode) {
         (void)create_hud_item(1);

@@ -4,6 +4,7 @@
 
 #include "core/log/log.h"
 #include "game/items/gasmask.h"
+#include "game/name_tables.h"
 #include "game/items/inventory.h"
 #include "game/items/player_items.h"
 #include "game/weapons/weapon.h"
@@ -11,6 +12,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
+#include "physics/world/hit_info.h"
 #include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"
@@ -383,4 +385,39 @@ void chudmanager::end_game_news()
     m_game_news.deactivate();
 }
 
-void chudmanager::show_hitmark(int, float, float) {}
+void chudmanager::on_hit_player(const hit_info& hit, bool marker, const _vector& position)
+{
+    if (!marker)
+        return;
+    const uobject* attacker = hit.initiator.get();
+    m_hitmarker.hit(hit.initiator, attacker ? attacker->center() : position);
+}
+
+void chudmanager::show_hitmark(int kinds, float distance, float power)
+{
+    const auto* names = ::hud_sounds();
+    const str_shared* sound = nullptr;
+    if (kinds & 2) {
+        m_attach_hitmark.deactivate();
+        m_friend_hitmark.activate(-1.0f);
+        sound = &names->friend_hit;
+    } else if (kinds & 4) {
+        m_attach_hitmark.activate(-1.0f);
+        sound = &names->attach_hit;
+    }
+    if (kinds & 1) {
+        m_cross_hitmark.activate(power);
+        if (!sound)
+            sound = &names->hit;
+    }
+    const str_shared none;
+    const str_shared& chosen = sound ? *sound : none;
+    const u32 now = engine.timing().engine_time();
+    const bool waiting = now < m_timer_hit_sound || m_sounds.hud_sound_playing(chosen);
+    if (!(m_single_hit_sound && waiting))
+        m_sounds.play_hud_sound(chosen,
+                                distance >= m_hit_sound_distance ? m_hit_sound_volume_above : m_hit_sound_volume_below,
+                                {}, false);
+    const u32 due = m_hit_sound_cooldown > ~0u - now ? ~0u : now + m_hit_sound_cooldown;
+    m_timer_hit_sound = due > m_timer_hit_sound ? due : m_timer_hit_sound;
+}

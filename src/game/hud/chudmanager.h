@@ -54,6 +54,7 @@
 #include "vEdiroz/game/ui_item.h"
 
 class gasmask;
+struct hit_info;
 class inventory_item;
 namespace urender {
 class font;
@@ -206,6 +207,10 @@ public:
     void show_weapon_to_replace(const gtl::weak_ptr<uobject>& weapon) { m_use_icons.activate_replace_wpn(weapon); }
     void show_gold(bool show, int amount, bool always);
     void on_milestone_refresh() { m_milestone.activate(false); }
+    // A hit on the level's player (its control entity's on_hit): with
+    // `marker`, the direction marker toward the hit's initiator (its centre
+    // while it exists, else `position`, the hit's point).
+    void on_hit_player(const hit_info& hit, bool marker, const _vector& position);
     void deactivate_all();
     void trade_deal_show(vs::itrigger_trade* trigger) { m_trade_deal.activate(trigger, &m_weapon_background); }
     void bullet_exchange_show(vs::itrigger_trade* trigger) { m_bullet_exchange.activate(trigger, &m_weapon_background); }

@@ -62,10 +62,17 @@ static_assert(std::size(config_steps) == 25, "24 sections and the root keys' ste
 enum step_index : u32 {
     step_crosshair = 0,
     step_root_keys = 1,
+    step_hitmarker = 2,
     step_nightvision = 5,
     step_nightvision_lowbat = 6,
     step_nv_light_indicator = 7,
+    step_hud_sounds = 9,
+    step_milestone = 10,
+    step_arrow_icon = 13,
     step_pause_label = 16,
+    step_cross_hitmark = 17,
+    step_attach_hitmark = 18,
+    step_friend_hitmark = 19,
     step_game_news = 21,
 };
 
@@ -157,14 +164,34 @@ bool chudmanager::load_section(u32 step, u_archive& section)
         m_crosshair_alpha = 0;
         return true;
     }
+    case step_hitmarker:
+        return m_hitmarker.load(section);
     case step_nightvision:
         return load_into(section, m_nightvision, &fit_stretched);
     case step_nightvision_lowbat:
         return load_into(section, m_nightvision_lowbat);
     case step_nv_light_indicator:
         return load_into(section, m_nv_light);
+    case step_hud_sounds:
+        return load_into(section, m_sounds);
+    case step_milestone:
+        return load_into(section, m_milestone);
+    case step_arrow_icon: {
+        ui_element copy = m_arrow_icon;
+        copy.load(section, m_font[0]);
+        if (section.failed())
+            return false;
+        m_arrow_icon = copy;
+        return true;
+    }
     case step_pause_label:
         return load_into(section, m_pause_label);
+    case step_cross_hitmark:
+        return load_into(section, m_cross_hitmark);
+    case step_attach_hitmark:
+        return load_into(section, m_attach_hitmark);
+    case step_friend_hitmark:
+        return load_into(section, m_friend_hitmark);
     case step_game_news:
         return m_game_news.load(section);
     default:
@@ -181,6 +208,9 @@ void chudmanager::save_section(u32 step, u_archive& section) const
         section.w_debug_info_impl(0, "disp_speed_hud", "angle, fp32");
         section.w_fp32(0, "disp_speed_hud", "fp32", m_disp_speed);
         break;
+    case step_hitmarker:
+        m_hitmarker.save(section);
+        break;
     case step_nightvision:
         m_nightvision.save(section);
         break;
@@ -190,8 +220,26 @@ void chudmanager::save_section(u32 step, u_archive& section) const
     case step_nv_light_indicator:
         m_nv_light.save(section);
         break;
+    case step_hud_sounds:
+        m_sounds.save(section);
+        break;
+    case step_milestone:
+        m_milestone.save(section);
+        break;
+    case step_arrow_icon:
+        m_arrow_icon.save(section);
+        break;
     case step_pause_label:
         m_pause_label.save(section);
+        break;
+    case step_cross_hitmark:
+        m_cross_hitmark.save(section);
+        break;
+    case step_attach_hitmark:
+        m_attach_hitmark.save(section);
+        break;
+    case step_friend_hitmark:
+        m_friend_hitmark.save(section);
         break;
     case step_game_news:
         m_game_news.save(section);

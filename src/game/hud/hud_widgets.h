@@ -15,6 +15,9 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
+#include "game/hud/chud_sounds.h"
+#include "game/hud/hit_marks.h"
+#include "game/hud/hud_fade.h"
 
 class human;
 class inventory_item;
@@ -26,18 +29,6 @@ public:
     // 0 default, 1 enemy, 2 friend.
     void set_style(u32 style) { (void)style; }
     void draw(float dispersion, float alpha, float depth) { (void)dispersion, (void)alpha, (void)depth; }
-};
-
-class cui_hitmarker {
-public:
-    void clear() {}
-    void draw() {}
-};
-
-class cui_crosshitmark {
-public:
-    void deactivate() {}
-    void draw(float opacity, float depth) { (void)opacity, (void)depth; }
 };
 
 class cui_popup_gpad_menu {
@@ -133,29 +124,6 @@ public:
     void draw(float depth, int mode) { (void)depth, (void)mode; }
 };
 
-class cui_base_game_icon {
-public:
-    void activate(bool now) { (void)now; }
-    void draw(float opacity, float depth) { (void)opacity, (void)depth; }
-};
-
-class chud_sounds {
-public:
-    enum sound_id : u32 {
-        change_weapon,
-        money_ammo,
-        default_ammo,
-        take_object,
-        knife,
-        grenade,
-        arrow,
-        filter,
-        medkit,
-        cant_use,
-    };
-    void play(sound_id id, float volume) { (void)id, (void)volume; }
-};
-
 class cui_mouse_cursor {
 public:
     void activate() { m_active = true; }
@@ -179,8 +147,6 @@ public:
 private:
     bool m_active = false;
 };
-
-class ui_element {};
 
 class hit_effects {};
 

@@ -7,6 +7,7 @@
 #include "core/math/urandom.h"
 #include "game/cgame/hit_stats.h"
 #include "game/items/player_items.h"
+#include "game/player/cplayer_pickup.h"
 #include "game/player/player_brain_unit.h"
 #include "game/player/player_static_params.h"
 #include "network/net_core.h"
@@ -26,7 +27,7 @@ camera_manager* game_cameras() { return g_game ? g_game->cameras : nullptr; }
 const char* const cplayer::link_names[link_count] = {"players_hands", "players_knife", "players_torch",
                                                      "players_heap",  "players_timer", "players_timer_Oska"};
 
-cplayer::cplayer() : m_items(std::make_unique<player_items>(this))
+cplayer::cplayer() : m_items(std::make_unique<player_items>(this)), m_pickup(std::make_unique<player_pickup>())
 {
     random15 = u16(urandom::game.draw());
     mouse_inert = mouse_inert_tgt = def_player_moust_inert();
@@ -36,6 +37,7 @@ cplayer::cplayer() : m_items(std::make_unique<player_items>(this))
 
 cplayer::~cplayer()
 {
+    pickup_stop();
     remove_key_timers();
     if (camera_manager* cameras = game_cameras())
         cameras->remove_track_listener(this);
@@ -127,6 +129,7 @@ void cplayer::unload_dynamic()
 {
     // Asked first: the object's own unload lets the level's view go.
     const bool viewed = g_level && g_level->viewed_entity() == this;
+    pickup_stop();
     remove_key_timers();
     for (entity_link& link : links)
         link = entity_link();

@@ -189,13 +189,25 @@ void cplayer::on_hit(float old_health, float new_health, u16 bone, u32 dir, cons
     if (!is_alive() || !m_params)
         return;
     hit_dir = dir;
-    const static_params::health_set_rec* band = m_params->current_health_set(new_health);
-    if (!band)
+    if (const static_params::health_set_rec* band = m_params->current_health_set(new_health)) {
+        if (old_health > band->threshold && band->sound_health.size())
+            play_free_sound(band->sound_health, 0, "cplayer:on_hit");
+        if (band->sound_hit.size())
+            play_free_sound(band->sound_hit, 0, "cplayer:on_hit");
+    }
+    tell_hud_of_hit(h);
+}
+
+void cplayer::tell_hud_of_hit(const hit_info& h)
+{
+    chudmanager* hud = controls(*this) ? game_hud_manager() : nullptr;
+    if (!hud)
         return;
-    if (old_health > band->threshold && band->sound_health.size())
-        play_free_sound(band->sound_health, 0, "cplayer:on_hit");
-    if (band->sound_hit.size())
-        play_free_sound(band->sound_hit, 0, "cplayer:on_hit");
+    // The direction marker for hits that count: not forced in a single
+    // play (forced in a network game), strong enough or a bullet's.
+    const bool marker = h.has(hit_info::forced) != single_play() &&
+                        (h.power >= 0.05f || h.type == hit_info::type_bullet);
+    hud->on_hit_player(h, marker, {h.point.x, h.point.y, h.point.z, 1});
 }
 
 int cplayer::check_immortal(int log) const

@@ -16,6 +16,7 @@
 #include "game/npc/base_npc_cameras.h"
 #include "game/cameras/ccamera_base.h"
 #include "game/player/cplayer_look.h"
+#include "game/player/player_desktop.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
@@ -133,10 +134,12 @@ int press_device(cplayer& p, int action, int key, u32 flags, int repeat)
 {
     switch (action) {
     case act::wpn_light:
-        // In pad mode the press switches the torch at once (the torch comes
-        // with the devices); otherwise a hold charges.
+        // In pad mode the press switches the torch at once; otherwise a
+        // tap switches it on the release and a hold charges.
         cancel<&cplayer::popup_devices_delay>(p);
-        if (!gamepad_mode())
+        if (gamepad_mode())
+            p.switch_torch();
+        else
             schedule<&cplayer::action_charger>(p, cplayer::hold_ms);
         return -1;
     case act::map: {
@@ -289,7 +292,9 @@ int release_tap_or_hold(cplayer& p, int action, int repeat)
         }
         return inventory_action(p, act::map, release) ? 1 : -1;
     case act::wpn_light:
-        if (!cancel<&cplayer::action_charger>(p) && !gamepad_mode())
+        if (cancel<&cplayer::action_charger>(p))
+            p.switch_torch();
+        else if (!gamepad_mode())
             inventory_action(p, act::wpn_light, release);
         return -1;
     case act::nightvision:
@@ -491,6 +496,7 @@ bool cplayer::rcv_key_hold(int action, int key, int modifiers)
 
 void cplayer::input_step()
 {
+    player_desktop_step(*this);
     netinput_dispatch();
     check_lock_camera();
     update_camera_locking();

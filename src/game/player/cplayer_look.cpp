@@ -17,6 +17,7 @@
 #include "game/items/inventory.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/cameras/ccamera_base.h"
+#include "game/player/player_desktop.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
@@ -148,6 +149,7 @@ void player_register_look_settings()
     static cmd_float slowdown("joy_slowdown", plain, &p_joy_slowdown, 0, 1);
     static cmd_integer popup("d_popup_delay", plain, &d_popup_delay, 0, 2147483647);
     static cmd_integer popup_short("d_popup_delay_short_act", plain, &d_popup_delay_short_act, 0, 2147483647);
+    player_register_desktop_settings();
 }
 
 // ---- the mouse ------------------------------------------------------------------------------

@@ -145,6 +145,7 @@ void cplayer::finish_using(int rui, int hui)
     } else {
         on_use_end(0, 0, 0, 0);
     }
+    pickup_clear_candidates();
 }
 
 void cplayer::on_use_end(int no_end_call, int take, int abort, int flag)

@@ -48,6 +48,9 @@ void update_cameras()
     const u32 delta_ms = engine.timing().delta_ms();
     if (cplayer* player = as_player(g_level->player())) {
         player->update_cameras(delta_ms);
+        // The frame's view is set: what lies in front of it.
+        player->pickup_update(1);
+        player->crosshair_update();
         return;
     }
     cplayer* viewed = as_player(g_level->viewed_entity());

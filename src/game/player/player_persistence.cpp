@@ -419,18 +419,23 @@ void cplayer::save_ammo_sets(u_archive& out) const
 
 void cplayer::load_custom_civil(u_archive& in)
 {
+    threading::scoped_lock<threading::spin_lock> guard(civil_lock);
     custom_civil.clear();
     auto records = in.r_array(0, "custom_civil", "rec_%04d");
     if (!records)
         return;
     reserve_for(custom_civil, *records);
     for (auto* record = records->next(); *record; record = records->next()) {
+        // The saved block is looked up among the living ones and kept by
+        // its identity only: the record never holds it as a pointer.
+        vs::block* action = nullptr;
+        vs::block::deserialize(**record, "action", action, 0);
         custom_civil_rec rec;
-        vs::block::deserialize(**record, "action", rec.action, 0);
+        rec.owner = civil_owner::of(action);
         const u8 bits = (*record)->r_bool8(0, "flagsc");
-        rec.second = (bits & 1) != 0;
-        rec.first = (bits & 2) != 0;
-        rec.third = (bits & 4) != 0;
+        rec.torch_allowed = (bits & 1) != 0;
+        rec.inventory_mask = (bits & 2) != 0 ? 1 : 0;
+        rec.weapons_allowed = (bits & 4) != 0;
         if ((*record)->failed() || !custom_civil.push_back(rec))
             break;
     }
@@ -438,11 +443,21 @@ void cplayer::load_custom_civil(u_archive& in)
 
 void cplayer::save_custom_civil(u_archive& out) const
 {
+    threading::scoped_lock<threading::spin_lock> guard(civil_lock);
     if (auto records = out.w_array(0, "custom_civil", "rec_%04d", custom_civil.size()))
         for (const custom_civil_rec& rec : custom_civil) {
             u_archive& fields = **records->next();
-            vs::block::serialize(fields, "action", rec.action);
-            fields.w_bool8_bits(0, "flagsc", "bool8", u8((rec.second ? 1 : 0) | (rec.first ? 2 : 0) | (rec.third ? 4 : 0)));
+            // A block that no longer lives (or cannot be referred to) is
+            // saved as none.
+            const civil_owner& owner = rec.owner;
+            const vs::block* action = owner.address != 0 || owner.entity == 0xFFFF
+                                          ? nullptr
+                                          : vs::block::deserialize_saved(owner.entity, owner.name, owner.graph,
+                                                                         owner.index, 1);
+            vs::block::serialize(fields, "action", action);
+            fields.w_bool8_bits(0, "flagsc", "bool8",
+                                u8((rec.torch_allowed ? 1 : 0) | (rec.inventory_mask != 0 ? 2 : 0) |
+                                   (rec.weapons_allowed ? 4 : 0)));
         }
 }
 

@@ -128,6 +128,9 @@ public:
     u32 units() const override { return count < 0 ? 0u : u32(count); }
     void units(u32 value) override { count = s32(value > 0x7FFFFFFFu ? 0x7FFFFFFFu : value); }
     bool useful() const override { return weapon::useful() && units() != 0; }
+    // The item part's loot answer, and the item's slot.
+    bool get_missile_loot(const cplayer* player, float& factor) const override { return get_loot(player, factor); }
+    u32 missile_slot() const override { return slot; }
     dynamite* dcast_dynamite() override { return this; }
     missile_weapon* dcast_missile_weapon() override { return this; }
     cexplosive* dcast_cexplosive() override { return this; }

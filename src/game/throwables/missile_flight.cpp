@@ -123,18 +123,18 @@ bool has_mark(const game_material::bullet_desc& desc) { return desc.mark.mark_co
 
 } // namespace
 
-void missile_weapon::update_xform(float dt)
+bool missile_weapon::update_xform(float dt)
 {
     (void)dt;
     // The state and the deadline are read and ended under the lock too: a
     // contact replay on the game thread may end the flight meanwhile.
     threading::scoped_lock<threading::mutex> hold(m_flight_lock);
-    if (timer != 0 && engine.timing().engine_time() >= timer) {
+    const bool was_flying = m_state == ms_flying;
+    if (timer != 0 && engine.timing().engine_time() >= timer)
         deactivate_missile();
-        return;
-    }
-    if (!throwing && m_state == ms_flying)
+    else if (!throwing && was_flying)
         process_flying(point(m_owner.xform.c));
+    return was_flying && m_state == ms_rest;
 }
 
 void missile_weapon::process_flying(const _vector& position)
@@ -216,12 +216,17 @@ bool missile_weapon::process_query_res(rq_data& data)
     return false;
 }
 
+void missile_weapon::set_collision_wallmark(const game_material::bullet_desc& desc, const _vector& position,
+                                            const _vector& normal, const gtl::weak_ptr<uobject>& object, u16 bone)
+{
+    if (has_mark(desc))
+        game_material::mtl_set_bulletmark(desc.mark, position, normal, params().wallmark_size, object, bone);
+}
+
 void missile_weapon::process_static(const rq_data& data, const game_material::bullet_desc& desc)
 {
     const uspatial::rq_result& result = data.result();
-    if (has_mark(desc))
-        game_material::mtl_set_bulletmark(desc.mark, data.point, dir_of(result.normal), params().wallmark_size, {},
-                                          no_bone);
+    set_collision_wallmark(desc, data.point, dir_of(result.normal), {}, no_bone);
     if (!params().can_attach)
         return;
     deactivate_ps();
@@ -247,9 +252,8 @@ void missile_weapon::process_dynamic(rq_data& data, const game_material::bullet_
         // when known, the bone's) frame.
         const _matrix to_local =
             target.dcast_isoft_entity() ? object_math::identity_matrix : matrix4::inverse(bone_frame(target, bone));
-        game_material::mtl_set_bulletmark(desc.mark, transform_point(data.point, to_local),
-                                          transform_direction(normal, to_local), params().wallmark_size,
-                                          gtl::weak_ptr<uobject>(&target), bone);
+        set_collision_wallmark(desc, transform_point(data.point, to_local), transform_direction(normal, to_local),
+                               gtl::weak_ptr<uobject>(&target), bone);
     }
     // Only dead NPCs are pinned.
     if (pinned && (npc->is_alive() || npc->is_dying())) {

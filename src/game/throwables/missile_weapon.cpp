@@ -123,6 +123,15 @@ void missile_weapon::save_dynamic(u_archive& out) const
     out.w_u16(0, "count", "u16", count < 0 ? count_none : u16(std::min<s32>(count, count_none)));
 }
 
+_vector missile_weapon::sector_point() const
+{
+    constexpr float outside = 0.1f;
+    const _vector centre = m_owner.center();
+    const float radius = m_owner.radius();
+    const float back = radius + outside;
+    return {centre.x - throw_dir.x * back, centre.y - throw_dir.y * back, centre.z - throw_dir.z * back, radius};
+}
+
 bool missile_weapon::can_be_taken() const
 {
     return m_state == ms_rest && !(m_owner.object_flags & object_flag::destroy_requested);

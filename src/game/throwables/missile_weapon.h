@@ -37,10 +37,12 @@
 #include "physics/world/ray_query.h"
 
 class u_archive;
+class cplayer;
 class cphysics_joint;
 class cphysics_shell;
 class uobject;
 struct hit_info;
+struct take_info;
 namespace game_material {
 struct bullet_desc;
 }
@@ -154,6 +156,12 @@ public:
     // Whether the thrower keeps a copy of a thrown object (single play).
     virtual bool need_clone() const { return true; }
     virtual void stop_trace_particles() {}
+    // Called when the object is taken.
+    virtual void on_missile_take() {}
+    // Whether the player loots this kind (and its loot factor).
+    virtual bool get_missile_loot(const cplayer* player, float& factor) const = 0;
+    // The inventory slot of the kind's stack.
+    virtual u32 missile_slot() const = 0;
 
     // ---- the throw -------------------------------------------------------
     // A counted throw: unless `no_count` or the player's unlimited-ammunition
@@ -183,10 +191,21 @@ public:
     void missile_state(estates state) { m_state = state; }
     estates missile_state() const { return m_state; }
 
+    // ---- taking (missile_take.cpp) ----------------------------------------
+    // Whether the ordinary take goes on (true) or this object moves into
+    // the taker's inventory as the stack of its kind (false, "count" the
+    // number taken: at most info.count). A taker carrying the stack of its
+    // slot gets the count added to it; this object is left with none and
+    // marked consumed. Unless `quiet`, the HUD shows the missiles taken and
+    // a take of none goes on as an ordinary take. The level's player takes
+    // only a kind it loots; a taker without an inventory takes as usual.
+    bool before_item_take(uobject* taker, bool a, bool b, take_info info, bool quiet);
+
     // ---- the flight ------------------------------------------------------
     // The flight step: the deadline ends the flight; else, while flying
     // and not throwing, process_flying from last_pos to the owner's place.
-    void update_xform(float dt);
+    // True when a flight ended in this step.
+    bool update_xform(float dt);
     // One ray query along the way from last_pos to `position` (nothing for
     // less than min_segment, an end past "msl_fire_distance"); the nearest
     // hit that counts ends the flight. Takes m_flight_lock.
@@ -206,6 +225,11 @@ public:
     // The owner becomes a child again: the NPC pin joint goes, the shell
     // is held.
     void on_before_child();
+    // The point by which a pinned missile is placed in a sector: its
+    // model's sphere centre moved back along the throw by the radius and
+    // 0.1 m, so that a missile half inside a wall belongs to the sector it
+    // came from. The fourth component is the radius.
+    _vector sector_point() const;
     const pin_to_static& npc_pin() const { return m_npc_pin; }
     pending_pin pin_pending() const { return m_pin_pending; }
 
@@ -262,6 +286,10 @@ private:
     void do_hit(uobject& target, const _vector& position, const _vector& normal, u16 bone, float power_coef,
                 float impulse_coef);
     float weapon_fired_coef() const;
+    // The description's mark, when it has one, of size "wallmark_size" at
+    // `position` (in the frame of `object`'s `bone` when an object is given).
+    void set_collision_wallmark(const game_material::bullet_desc& desc, const _vector& position, const _vector& normal,
+                                const gtl::weak_ptr<uobject>& object, u16 bone);
     void queue_pin();
     void release_npc_pin();
     // A contact replay that the stuck NPC's own body explains.

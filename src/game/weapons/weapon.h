@@ -401,6 +401,7 @@ public:
     weapon* dcast_weapon() override { return this; }
     weapon_magazined* dcast_weapon_magazined() override { return nullptr; }
     chud_item_container* dcast_chud_item_container() override { return this; }
+    uobject* container_object() override { return this; }
     operable_item* dcast_operable_item() { return this; }
     void on_create_model() override;
     void add_child(uobject* child, const parent_context& context) override;

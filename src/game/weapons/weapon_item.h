@@ -142,6 +142,7 @@ public:
     // Both bases' casts to the inventory part.
     inventory_item* dcast_inventory_item() override { return this; }
     chud_item_container* dcast_chud_item_container() override { return this; }
+    uobject* container_object() override { return this; }
     const chud_item_container::static_params* hud_params() const override { return &attachment_params(); }
 
     // The firearm that owns this copy; empty on a prototype.

@@ -299,7 +299,11 @@ public:
     void switch_idle2_lh() override;
     virtual void noobe_aim_start() {}
     virtual void noobe_aim_end() {}
-    virtual int activate_addon() { return 0; }
+    // Action 27 with an under-barrel add-on fitted: asks for its rest (input
+    // 31), or out of it (input 0; from state 34 the state is settled at
+    // once). Non-zero when the target takes the input; a reload asked
+    // keeps it waiting.
+    virtual int activate_addon();
     // The reload key held for "reload_special_interval": a special press.
     void on_special_action();
     // The host removes a dropped weapon "delay_soft_destroy" ms after the

@@ -223,6 +223,23 @@ void weapon_magazined::update_fsm()
 
 // ---- the under-barrel add-on -----------------------------------------------------------------
 
+int weapon_magazined::activate_addon()
+{
+    if (!(attach_flags() & (noobtube_flag | noobgun_flag)))
+        return 0;
+    if (in_tube_mode()) {
+        input_state(0, false);
+        if (current_state() == 34)
+            do_hack_state(127);
+    } else {
+        input_state(31, false);
+    }
+    if (reload_targets.has(target_state()))
+        return 0;
+    update_target_state();
+    return 1;
+}
+
 void weapon_magazined::start_tubing()
 {
     if (is_item_busy() || !(attach_flags() & (noobtube_flag | noobgun_flag)))

@@ -5,6 +5,7 @@
 // placeholder, and a firearm whose class is not built is the magazine
 // weapon with its view model.
 
+#include "game/throwables/arrow.h"
 #include "game/weapons/firearms.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
@@ -15,7 +16,7 @@
 #include "objects/spawning/placeholder_kind.h"
 
 using weapon_ammo_kind = weapon_ammo;
-using arrow_kind = placeholder_kind<centity>;
+using arrow_kind = arrow;
 using weapon_ubludok_kind = weapon_magazined;
 using weapon_ubludok_hud_item_kind = cweapon_magazined_hud_item;
 using weapon_ak74_kind = weapon_magazined;

@@ -4,6 +4,7 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/world/torchlight.h"
 #include "game/world/waterzone.h"
 #include "objects/kinds/uobject_zone.h"
 #include "objects/spawning/placeholder_kind.h"
@@ -14,7 +15,7 @@ using biomass_large_kind = placeholder_kind<centity>;
 using flower_kind = placeholder_kind<centity>;
 using waterzone_kind = waterzone;
 using lamp_kind = placeholder_kind<centity>;
-using torchlight_kind = placeholder_kind<centity>;
+using torchlight_kind = torchlight;
 using drezina_moto_kind = placeholder_kind<centity>;
 using drezina_hand_kind = placeholder_kind<centity>;
 using station_stand_kind = placeholder_kind<centity>;

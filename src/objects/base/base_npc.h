@@ -147,6 +147,14 @@ public:
     // The entity's step, then the end of dying on the first step at which
     // the body is dead and no longer dying.
     void update_state(u32 dt) override;
+    // A body is updated every frame (reason 0x200), off the game thread
+    // (0x2000): 0xA200 while it rides a living parent or a root mover moves
+    // it, else 0x6200. The player's frame (its movement, and the HUD's game
+    // update it runs) hangs on this.
+    u32 update_type() const override;
+    // A body's update is slow: its task-pool job starts without waiting for
+    // seven more objects.
+    bool scheduler_slow_mtrpc() override { return true; }
     // The AI's transform step of `dt` ms: the body's ground IK moves it
     // toward the floor under its feet (and tilts it to the slope where its
     // class corrects hill orientation) once the level runs, unless it rides
@@ -214,6 +222,9 @@ public:
     bool wall_blood_animate = false;
     // Script zombie triggers holding the dead body.
     u16 zombie_link_count = 0;
+    // What the body is dying from: 1 fire, 0 anything else (script die
+    // triggers with "from_fire" ask).
+    u8 dying_from = 0;
 
     // "base_npc_flags" of the spawn data.
     u32 npc_flags = base_npc_flag::level_mental;

@@ -7,9 +7,12 @@
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
 #include "uRender/models/model_fields.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/camera_manager.h"
 
 bool hud_renderstate::add_extra(urender::model* model, const matrix_43T& transform)
@@ -35,35 +38,66 @@ void chud_item_container::static_params::save(u_archive& out) const
 
 void chud_item_container::load_dynamic(u_archive&, u16)
 {
+    m_running = false;
+    m_vs_finish = serializable_callback();
     m_hud_mode = false;
 }
 
 void chud_item_container::deactivate()
 {
+    m_activated = false;
     if (m_hud_item)
         m_hud_item->on_deactivate();
     m_hud_mode = false;
 }
 
-void chud_item_container::load_motions(motions_t& set, const str_shared& name,
-                                       const gtl::intrusive_ptr<urender::model>& model)
+namespace {
+
+const uskeleton::skeleton_value* hud_view_skeleton(const gtl::intrusive_ptr<urender::model>& model)
 {
+    uskeleton::skeleton* control = model ? model->control() : nullptr;
+    return control && control->model ? control->model->skeleton.get() : nullptr;
+}
+
+// The model's sequence player: only of a model that plays (its direct
+// player made by its record's loading or by a first play).
+uskeleton::skeleton_adv* hud_view_sequences(const gtl::intrusive_ptr<urender::model>& model)
+{
+    uskeleton::skeleton* control = model ? model->control() : nullptr;
+    animated_control* player = control ? control->is_animated() : nullptr;
+    return player ? player->try_skeleton_adv() : nullptr;
+}
+
+} // namespace
+
+void chud_item_container::load_motions(motions_t& set, const str_shared& name,
+                                       const gtl::intrusive_ptr<urender::model>& model, bool strict)
+{
+    set = motions_t();
     set.name = name;
-    set.count = 0;
-    uskeleton::skeleton* control = model && name.size() ? model->control() : nullptr;
-    const uskeleton::skeleton_value* skeleton = control && control->model ? control->model->skeleton.get() : nullptr;
-    if (!skeleton)
+    const uskeleton::skeleton_value* skeleton = name.size() ? hud_view_skeleton(model) : nullptr;
+    if (!skeleton || !skeleton->motions)
         return;
-    auto take = [&](const str_shared& motion) {
+    uskeleton::skeleton_adv* sequences = hud_view_sequences(model);
+    auto take = [&](const str_shared& motion, bool keep_place) {
         const u16 id = skeleton->find_motion(motion);
-        if (id != 0xFFFF && set.count < motions_t::max_motions)
-            set.motions[set.count++] = id;
+        const u32 seq = id == uskeleton::no_id && sequences ? sequences->find_seq(motion)
+                                                            : uskeleton::skeleton_adv::no_sequence;
+        const bool found = id != uskeleton::no_id || seq != uskeleton::skeleton_adv::no_sequence;
+        if (!found && !keep_place)
+            return;
+        if (seq != uskeleton::skeleton_adv::no_sequence)
+            sequences->precache_seq(seq);
+        if (set.count < motions_t::max_motions)
+            set.names[set.count++] = found ? motion : str_shared();
+        if ((id != uskeleton::no_id || !found) && set.motion_count < motions_t::max_motions)
+            set.motions[set.motion_count++] = id;
     };
-    take(name);
+    take(name, false);
     char variant[256];
-    for (int digit = 0; digit < 10 && set.count < motions_t::max_motions; ++digit) {
+    for (int digit = 0; digit < int(motions_t::max_motions); ++digit) {
         std::snprintf(variant, sizeof(variant), "%s%d", name.c_str(), digit);
-        take(str_shared(variant));
+        take(str_shared(variant), !strict);
     }
 }
 
@@ -86,80 +120,223 @@ animated_control* chud_item_container::view_player() const
     return control ? control->is_animated() : nullptr;
 }
 
+uskeleton::skeleton_adv* chud_item_container::view_sequences() const
+{
+    return m_hud_item ? hud_view_sequences(m_hud_item->hud_model) : nullptr;
+}
+
 void chud_item_container::stop_listening()
 {
     if (animated_control* player = view_player()) {
         player->remove_callbacks(serializable_callback::bind<&chud_item_container::on_hud_motion_end>(this, 0));
         player->init_callback(nullptr);
     }
-    m_anim_name = str_shared();
-    m_anim_tag = -1;
 }
 
-str_shared chud_item_container::hud_anim_play(bool, const motions_t& set, bool, s32 tag)
+u32 chud_item_container::next_random()
+{
+    m_seed = m_seed * 214013u + 2531011u;
+    return (m_seed >> 16) & 0x7FFF;
+}
+
+str_shared chud_item_container::hud_anim_play(bool visible, const motions_t& set, bool flag, s32 tag)
 {
     const static_params* params = hud_params();
     if ((params && params->disable_hud_anim) || set.count == 0)
         return str_shared();
-    const u32 pick = set.count == 1 ? 0 : urandom::game.draw() % set.count;
-    return play_on_view(set.motions[pick], tag);
+    if (!m_hud_mode && visible && !is_hidden())
+        create_player_hands(true);
+    const str_shared name = set.names[next_random() % set.count];
+    return hud_anim_play(visible, name, flag, tag);
 }
 
-str_shared chud_item_container::hud_anim_play(bool, const str_shared& name, bool, s32 tag)
+str_shared chud_item_container::hud_anim_play(bool visible, const str_shared& name, bool, s32 tag)
 {
     const static_params* params = hud_params();
-    if ((params && params->disable_hud_anim) || name.size() == 0 || !m_hud_item || !m_hud_item->hud_model)
+    if ((params && params->disable_hud_anim) || name.size() == 0)
         return str_shared();
-    uskeleton::skeleton* control = m_hud_item->hud_model->control();
-    const uskeleton::skeleton_value* skeleton = control && control->model ? control->model->skeleton.get() : nullptr;
-    return skeleton ? play_on_view(skeleton->find_motion(name), tag) : str_shared();
+    // Unseen and with no view model held, nothing reports the running
+    // motion's end: it ends here. A held view model replaces it silently.
+    if (!visible && !m_hud_item && m_running && m_anim_end_time != 0)
+        hud_anim_stop();
+    chud_item* item = m_hud_mode ? create_hud_item(0) : m_hud_item.get();
+    const float speed = item ? item->force_anim_speed() : 1.0f;
+    u32 motion_ms = 0;
+    bool plain = false;
+    // Only the newest hud motion completes anything: the one it replaces
+    // ends without telling.
+    if (animated_control* player = view_player())
+        player->remove_callbacks(serializable_callback::bind<&chud_item_container::on_hud_motion_end>(this, 0));
+    // A held view model plays it, seen or not (the weapons' state motions
+    // end through it while their holder's hud is hidden).
+    const bool played = play_on_view(name, speed, motion_ms, plain);
+    m_anim_name = name;
+    m_anim_tag = tag;
+    size_params();
+    u32 ms = motion_ms;
+    bool known = plain;
+    if (!plain) {
+        const gtl::intrusive_ptr<urender::model>& view = params && params->hud_model ? params->hud_model
+                                                         : item ? item->hud_model
+                                                                : gtl::intrusive_ptr<urender::model>();
+        known = calc_anim_time(hud_view_sequences(view), m_params, uskeleton::plan(), name, ms, speed);
+    }
+    const u32 now = engine.timing().engine_time();
+    if (known || !visible || played) {
+        m_running = m_notify = ms != 0;
+        m_anim_end_time = ms == until_reported ? archive_fields::never : ms != 0 ? now + ms : 0;
+    } else {
+        m_running = m_notify = true;
+        m_anim_end_time = now + 100;
+    }
+    return played ? name : str_shared();
 }
 
-str_shared chud_item_container::play_on_view(u16 id, s32 tag)
+bool chud_item_container::calc_anim_time(uskeleton::skeleton_adv* player, const uskeleton::param_values& values,
+                                         const uskeleton::plan& plan, const str_shared& name, u32& out, float speed)
 {
+    if (!player)
+        return false;
+    if (speed <= 0)
+        speed = 1;
+    auto length_of = [&](u32 seq, float& seconds) {
+        if (!player->sequence(seq).ready)
+            (void)player->make_ready(seq);
+        if (player->sequence(seq).looped)
+            return false;
+        return player->length_seq(seq, 0, 1, values, seconds);
+    };
+    if (plan.size() != 0) {
+        for (const uskeleton::plan_entry& step : plan) {
+            float seconds = 0;
+            if (step.sequence < player->sequence_count() && length_of(step.sequence, seconds))
+                out += u32(int(step.overlap / speed * seconds * 1000 + 0.5f));
+        }
+        return true;
+    }
+    const u32 seq = player->find_seq(name);
+    if (seq == uskeleton::skeleton_adv::no_sequence)
+        return false;
+    float seconds = 0;
+    if (length_of(seq, seconds))
+        out += u32(int(seconds / speed * 1000 + 0.5f));
+    return true;
+}
+
+bool chud_item_container::play_on_view(const str_shared& name, float speed, u32& ms, bool& plain)
+{
+    ms = 0;
+    plain = false;
     uskeleton::skeleton* control = m_hud_item && m_hud_item->hud_model ? m_hud_item->hud_model->control() : nullptr;
     const uskeleton::skeleton_value* skeleton = control && control->model ? control->model->skeleton.get() : nullptr;
-    if (!skeleton || !skeleton->motions || id >= skeleton->motions->motions.size())
-        return str_shared();
+    if (!skeleton)
+        return false;
     if (!control->is_animated())
         control->create_animated(this);
     animated_control* player = control->is_animated();
     if (!player)
-        return str_shared();
-    // Only the newest hud motion completes anything: the one it replaces
-    // fades out without telling.
+        return false;
+    // A plain motion of the skeleton plays on the direct player, its end
+    // reported by it; any other name is a sequence of the sequence player.
+    const u16 id = skeleton->motions ? skeleton->find_motion(name) : uskeleton::no_id;
+    if (id == uskeleton::no_id || id >= skeleton->motions->motions.size()) {
+        uskeleton::skeleton_adv* sequences = view_sequences();
+        const u32 seq = sequences ? sequences->find_seq(name) : uskeleton::skeleton_adv::no_sequence;
+        return seq != uskeleton::skeleton_adv::no_sequence &&
+               sequences->blend_play(0, seq, serializable_callback(), 1.0f, speed) != nullptr;
+    }
     const serializable_callback on_end = serializable_callback::bind<&chud_item_container::on_hud_motion_end>(this, 0);
-    player->remove_callbacks(on_end);
     player->init_callback(this);
-    if (!player->can_play_motion() || !player->play_motion(0, 0xFFFF, id, on_end, nullptr, 1.0f, 0.0f, 0.0f))
-        return str_shared();
-    m_anim_name = skeleton->motions->motions[id].second;
-    m_anim_tag = tag;
-    return m_anim_name;
+    if (!player->can_play_motion())
+        return false;
+    const uskeleton::blend* blend = player->play_motion(0, 0xFFFF, id, on_end, nullptr, 1.0f, 0.0f, 0.0f);
+    if (!blend)
+        return false;
+    // Timed by its own length; one of unknown length ends only by the
+    // direct player's report.
+    if (!(blend->flags & uskeleton::blend::flag_looped))
+        ms = blend->length > 0 ? u32(int(blend->length / speed * 1000 + 0.5f)) : until_reported;
+    plain = true;
+    return true;
 }
 
 void chud_item_container::on_hud_motion_end()
 {
-    const str_shared name = m_anim_name;
-    const s32 tag = m_anim_tag;
-    m_anim_name = str_shared();
-    m_anim_tag = -1;
-    on_animation_end(name, tag);
+    if (m_running)
+        hud_anim_stop();
+}
+
+void chud_item_container::hud_anim_stop()
+{
+    m_anim_end_time = 0;
+    m_running = false;
+    if (!m_notify)
+        return;
+    on_animation_end(m_anim_name, m_anim_tag);
+    if (!m_vs_finish.empty()) {
+        const serializable_callback done = m_vs_finish;
+        m_vs_finish = serializable_callback();
+        done();
+    }
+}
+
+void chud_item_container::hud_anim_set(const str_shared& name, s32 tag)
+{
+    m_anim_name = name;
+    m_anim_tag = tag;
+}
+
+void chud_item_container::vs_anim_play(const str_shared& name, const serializable_callback& done, bool force, s32 tag)
+{
+    (void)hud_anim_play(hud_visible(), name, force, tag);
+    m_vs_finish = m_notify ? done : serializable_callback();
 }
 
 void chud_item_container::update_hud(u32, uobject*)
 {
     if (animated_control* player = view_player())
         (void)player->update_tracks();
+    if (uskeleton::skeleton_adv* sequences = view_sequences())
+        sequences->update_state(m_params);
 }
 
 void chud_item_container::activate(uobject*)
 {
+    m_activated = true;
     (void)create_hud_item(0);
+}
+
+void chud_item_container::size_params()
+{
+    const static_params* params = hud_params();
+    const gtl::intrusive_ptr<urender::model>& view = params && params->hud_model ? params->hud_model
+                                                     : m_hud_item ? m_hud_item->hud_model
+                                                                  : gtl::intrusive_ptr<urender::model>();
+    const uskeleton::skeleton_value* skeleton = hud_view_skeleton(view);
+    if (skeleton && m_params.size() != skeleton->params.size())
+        zero_param_values(m_params, view->control());
+}
+
+int chud_item_container::model_param(const str_shared& name) const
+{
+    const static_params* params = hud_params();
+    const gtl::intrusive_ptr<urender::model>& view = params && params->hud_model ? params->hud_model
+                                                     : m_hud_item ? m_hud_item->hud_model
+                                                                  : gtl::intrusive_ptr<urender::model>();
+    const uskeleton::skeleton_value* skeleton = hud_view_skeleton(view);
+    if (!skeleton)
+        return -1;
+    for (u32 i = 0; i < skeleton->params.size() && i < m_params.size(); ++i)
+        if (skeleton->params[i].name == name)
+            return int(i);
+    return -1;
 }
 
 float chud_item_container::hud_anim_param(const str_shared& name, float fallback) const
 {
+    const int index = model_param(name);
+    if (index >= 0)
+        return m_params[u32(index)].kind() == uskeleton::variant_fp32 ? m_params[u32(index)].fp32() : 0.0f;
     for (u32 i = 0; i < m_param_count; ++i)
         if (m_param_names[i] == name)
             return m_param_values[i];
@@ -168,6 +345,12 @@ float chud_item_container::hud_anim_param(const str_shared& name, float fallback
 
 void chud_item_container::hud_anim_param(const str_shared& name, float value)
 {
+    size_params();
+    const int index = model_param(name);
+    if (index >= 0) {
+        m_params[u32(index)] = uskeleton::variant::number(value);
+        return;
+    }
     for (u32 i = 0; i < m_param_count; ++i)
         if (m_param_names[i] == name) {
             m_param_values[i] = value;

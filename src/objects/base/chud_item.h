@@ -15,6 +15,7 @@
 // Threads: the game thread (the HUD frame and the item's own updates);
 // records are loaded on the class registry's loading thread.
 
+#include "animation/player/animated.h"
 #include "animation/player/animated_callback.h"
 #include "core/archive/serializable_callback.h"
 #include "core/math/constants.h"
@@ -175,18 +176,25 @@ void stop_camera_track(chud_item& item, const str_shared& name);
 void stop_camera_tracks(chud_item& item, u32 groups, float fade = -1);
 bool playing_camera_track(const chud_item& item, const str_shared& name);
 
-// The container plays the hud motions of its item on the view model's
-// direct player: one motion at a time on the whole skeleton, its end told
-// to on_animation_end with the tag it was started with, its time tags to
-// on_event (the container is the player's time-tag receiver while it plays
-// there).
+// The container plays the hud motions of its item on the view model: one
+// motion at a time, a plain motion on the whole skeleton through the direct
+// player (its time tags reach on_event: the container is the player's
+// time-tag receiver while it plays there), a sequence through the sequence
+// player. It times each motion in game time and tells its end once to
+// on_animation_end with the tag it was started with. Its motion, times,
+// parameter values and script callback are saved with the game
+// (save_active), apart from the object's own data.
 class chud_item_container : public uskeleton::animated_callback {
 public:
-    // A name and the motions of the view model found under it.
+    // A base name, the names found under it (played by name, one drawn at
+    // random) and the ids of those that are plain motions of the view
+    // model's skeleton rather than sequences.
     struct motions_t {
         static constexpr u32 max_motions = 8;
         str_shared name;
         u32 count = 0;
+        str_shared names[max_motions];
+        u32 motion_count = 0;
         u16 motions[max_motions] = {};
     };
 
@@ -231,7 +239,9 @@ public:
     virtual bool holder_hud_visible(uobject* holder) const;
     chud_item* hud_item() const { return m_hud_item.get(); }
     bool hud_mode() const { return m_hud_mode; }
-    void hud_mode(bool on) { m_hud_mode = on; }
+    // Sets hud mode: turning on borrows the item, turning off queues its
+    // giving-back.
+    void hud_mode(bool on);
 
     // The steps of the object's own: level data resets the hud state and
     // saves nothing; unloading lets the held item go.
@@ -241,7 +251,10 @@ public:
     // The hud item is shown: registered, marked active; and hidden again.
     void on_hud_item_init();
     void on_hud_item_deinit();
-    void on_before_independent() {}
+    // The item is attached to or detached from a parent: its giving-back is
+    // queued, and the next update_state borrows again when the hud shows.
+    void on_after_child() { destroy_hud_item(); }
+    void on_before_independent() { destroy_hud_item(); }
     void deactivate();
 
     // ---- the timer display ----
@@ -261,13 +274,37 @@ public:
     // A hud motion started with `tag` has played to its end.
     virtual void on_animation_end(const str_shared& name, s32 tag) { (void)name, (void)tag; }
     void on_event(const uskeleton::time_tag& tag, float time, float late) override { (void)tag, (void)time, (void)late; }
-    // Plays one motion of the set (drawn at random) or the named motion on
-    // the view model and answers its name; the empty name, playing nothing,
-    // with disable_hud_anim, without view model, without direct player
-    // room, or for a name the model lacks. Tag -1: the end completes
-    // nothing (it is still told). `visible` and `flag` are the HUD's.
+    // Plays one name of the set (drawn by the container's own generator)
+    // or the named motion, and answers the name played; the empty name with
+    // disable_hud_anim or an empty set. With `visible` the view model plays
+    // it: a sequence of its sequence player on channel 0, else a plain
+    // motion of its skeleton on the direct player. Either way the name and
+    // tag become the current motion and it is timed (see calc_anim_time):
+    // its end calls on_animation_end once, from update_state when its end
+    // time has passed or from the direct player's end, whichever comes
+    // first. A looping motion is not timed; a name the view model lacks,
+    // played visibly, ends after 100 ms. Tag -1: the end completes nothing
+    // (it is still told).
     str_shared hud_anim_play(bool visible, const motions_t& set, bool flag, s32 tag);
     str_shared hud_anim_play(bool visible, const str_shared& name, bool flag, s32 tag);
+    // Ends the timed motion now: its end is told when it was to be told,
+    // then the script callback of vs_anim_play (taken out first) is called.
+    void hud_anim_stop();
+    // Records a current motion and tag without playing or timing it.
+    void hud_anim_set(const str_shared& name, s32 tag);
+    // A script's play: the callback is kept only when the motion is timed.
+    void vs_anim_play(const str_shared& name, const serializable_callback& done, bool force, s32 tag);
+    bool anim_running() const { return m_running; }
+    u32 anim_end_time() const { return m_anim_end_time; }
+    // The draw of the container's generator: seed = seed x 214013 +
+    // 2531011, the value ((seed >> 16) & 0x7FFF). The seed starts at 1.
+    u32 next_random();
+    // Adds to `out` the milliseconds `name` plays at `speed` (a speed of 0
+    // or less counts as 1) and answers whether the sequence player has it:
+    // with a plan, the sum of its non-looping steps at their factors; a
+    // looping sequence adds nothing.
+    static bool calc_anim_time(uskeleton::skeleton_adv* player, const uskeleton::param_values& values,
+                               const uskeleton::plan& plan, const str_shared& name, u32& out, float speed);
     // The motion playing now and its tag (empty and -1 when none).
     const str_shared& hud_anim_name() const { return m_anim_name; }
     s32 hud_anim_tag() const { return m_anim_tag; }
@@ -276,10 +313,33 @@ public:
     void update_hud(u32 dt, uobject* holder);
     // The view model is made for the holder (shown once the HUD asks).
     void activate(uobject* holder);
-    // Named values the hud motions set ("move_speed" ...); `fallback` for
-    // a name not set.
+    // Named values the hud motions read. A parameter of the view model's
+    // skeleton is kept in the container's values (saved, handed to the
+    // sequence player); another name is the game code's own value (not
+    // saved: its owner sets it each frame). `fallback` for a name not set.
     float hud_anim_param(const str_shared& name, float fallback) const;
     void hud_anim_param(const str_shared& name, float value);
+    const uskeleton::param_values& anim_params() const { return m_params; }
+
+    // ---- saved state ----
+    // "_anim_time", "_anim_end_time" (as saved times), "flags0", "_anim",
+    // "_anim_mark", "_param_values" (a count, then the values under
+    // "param"), "_vs_finish". A borrowed item is borrowed again on load.
+    // At most the view model's parameter count is kept; a count past the
+    // data fails the archive with a "!" line and leaves the values as
+    // they were.
+    void load_active(u_archive& in, u16 version);
+    void save_active(u_archive& out) const;
+    // The object the container is part of (saved callbacks name it); null
+    // for containers that are not world objects.
+    virtual uobject* container_object() { return nullptr; }
+    bool hud_activated() const { return m_activated; }
+
+    // ---- the player's hands ----
+    // Outside hud mode, when `show` and not hidden, the level player's arms
+    // (and its watch) borrow their hud items.
+    void create_player_hands(bool show);
+    static void create_player_hands();
     // The timer display's motions ("anim_time_in", "anim_time",
     // "anim_time_out", or their "anim_lighter_" forms), tagged with the
     // state they belong to.
@@ -287,10 +347,14 @@ public:
     void timing(bool lighter, s32 tag);
     void switch2_time_out(bool lighter, s32 tag);
 
-    // Fills `set` with the motions of the model's skeleton named `name`
-    // and then `name` followed by a digit 0 to 9, at most eight in that
-    // order; an empty set for an empty name or a model without skeleton.
-    static void load_motions(motions_t& set, const str_shared& name, const gtl::intrusive_ptr<urender::model>& model);
+    // Fills `set` from the model: `name`, then `name` followed by 0 to 7,
+    // each looked up as a motion of its skeleton, then as a sequence of its
+    // sequence player. A name found takes a place (its id too when it is a
+    // motion); a numbered name not found is skipped when `strict`, else it
+    // takes an empty place. `name` itself is skipped when not found. An
+    // empty set for an empty name or a model without skeleton or motions.
+    static void load_motions(motions_t& set, const str_shared& name, const gtl::intrusive_ptr<urender::model>& model,
+                             bool strict = true);
     // Precaches the camera tracks format(prefix, i) for i = 0 .. count - 1
     // (nothing for an empty prefix); `format` takes a %s and a %d.
     static void precache_track_prefix(const str_shared& prefix, u32 count, const char* format);
@@ -303,8 +367,19 @@ protected:
 
 private:
     static constexpr u32 max_params = 8;
-    // Starts motion `id` of the view model; the empty name when it did not.
-    str_shared play_on_view(u16 id, s32 tag);
+    // Starts the name on the view model: a plain motion of its skeleton on
+    // the direct player (`plain` set), else a sequence of its sequence
+    // player. Answers whether it started; `ms` gets a plain motion's time
+    // at `speed`: 0 when it loops, until_reported when its length is not
+    // known.
+    static constexpr u32 until_reported = 0xFFFFFFFF;
+    bool play_on_view(const str_shared& name, float speed, u32& ms, bool& plain);
+    // The view model's sequence player, or null.
+    uskeleton::skeleton_adv* view_sequences() const;
+    // Sizes the values to the view model's parameters (once it is known).
+    void size_params();
+    // The index of the view model's parameter of that name; -1 for none.
+    int model_param(const str_shared& name) const;
     // The view model's end callback: tells on_animation_end once.
     void on_hud_motion_end();
     animated_control* view_player() const;
@@ -315,9 +390,19 @@ private:
     void unqueue_destroy();
     // The serial list's entry for this container's giving-back.
     serializable_callback serial_destroy_callback();
+    // The world object a queued entry named (kept for the destructor).
+    uobject* m_world_object = nullptr;
 
     str_shared m_anim_name;
     s32 m_anim_tag = -1;
+    u32 m_anim_start_time = 0;
+    u32 m_anim_end_time = 0;
+    bool m_running = false;
+    bool m_notify = false;
+    bool m_activated = false;
+    serializable_callback m_vs_finish;
+    u32 m_seed = 1;
+    uskeleton::param_values m_params;
     u32 m_param_count = 0;
     str_shared m_param_names[max_params];
     float m_param_values[max_params] = {};

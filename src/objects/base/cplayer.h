@@ -26,6 +26,7 @@
 #include "core/math/urandom.h"
 #include "core/strings/str_shared.h"
 #include "core/strings/u_identifier.h"
+#include "core/threading/mutex.h"
 #include "network/cnet_input.h"
 #include "objects/base/human.h"
 #include "objects/base/ublender.h"
@@ -33,10 +34,18 @@
 #include "sound/sound.h"
 #include "vEdiroz/game/camera_manager.h"
 
+class gasmask;
 class hit_stats;
 class inventory;
+class lamp;
 class inventory_item;
 class player_items;
+struct player_pickup;
+struct pickup_choice;
+struct frustum;
+namespace uspatial {
+struct rq_result;
+}
 namespace vs {
 class block;
 class itrigger_player_state;
@@ -206,13 +215,14 @@ public:
     // set, for the player's money listeners (they come with the player's
     // devices; until then nothing listens).
     virtual void notify_money(u32 value) { (void)value; }
-    // A dry shot, or a reload asked without any ammunition.
-    virtual void on_empty_weapon_fire() {}
+    // A dry shot, or a reload asked without any ammunition: the HUD shows
+    // the ammunition (game/player/cplayer_devices.cpp).
+    virtual void on_empty_weapon_fire();
     // A picked-up box merged `count` cartridges into `carried`: the HUD
     // shows it (game/player/player_hud_hooks.cpp).
     virtual void hud_on_ammo_taken(const inventory_item* carried, u32 count);
     virtual void on_ammo_check() {}
-    virtual void on_money_changed() {}
+    virtual void on_money_changed();
     // Ammunition was taken while the active item uses ammunition.
     virtual void on_take_ammo() {}
 
@@ -422,6 +432,8 @@ public:
     using centity::reduce_health;
     // The health band's sounds after a change of health.
     void on_hit(float old_health, float new_health, u16 bone, u32 dir, const hit_info& h) override;
+    // The HUD hears of a hit on the control entity (the direction marker).
+    void tell_hud_of_hit(const hit_info& h);
     // Immortal while a script restores the health ("VS regen state is ON"),
     // else as the body says.
     int check_immortal(int log) const override;
@@ -588,7 +600,7 @@ public:
     // reset. The player's behaviour fills them; here they do nothing.
     virtual void activate_addon() {}
     virtual void replace_gasmask() {}
-    virtual void new_nearest_item() {}
+    virtual void new_nearest_item();
     // The eight key timers' bodies (game/player/cplayer_input.cpp).
     virtual void action_charger();
     virtual void popup_devices_delay();
@@ -660,6 +672,119 @@ public:
     u32 last_input_ms = 0;
     // The lock's target angles of the last locking update.
     float lock_pitch = 0, lock_yaw = 0;
+
+    // ---- devices (game/player/cplayer_devices.cpp) ----
+    // A script civil mode. The owner is the block's saved reference (its
+    // graph's entity, name and position), or for a block whose graph has no
+    // owner its address as a plain number: compared, never followed, so a
+    // record outliving its block matches no later block by accident of
+    // address only while the block lives. "custom_civil" keeps "action"
+    // (the block, or none once it is gone) and "flagsc": bit 1 the
+    // inventory allowed (mask not 0), bit 0 the torch allowed, bit 2 the
+    // weapons allowed (the HUD reads the mask as a switch).
+    struct civil_owner {
+        u16 entity = 0xFFFF;
+        str_shared name;
+        u16 graph = 0xFFFF;
+        u16 index = 0xFFFF;
+        u64 address = 0;
+        static civil_owner of(const vs::block* block);
+        bool operator==(const civil_owner&) const = default;
+    };
+    struct custom_civil_rec {
+        civil_owner owner;
+        u32 inventory_mask = 0;
+        bool torch_allowed = false;
+        bool weapons_allowed = false;
+    };
+    // The gas mask in slot 4; null when the slot is empty or holds another
+    // kind.
+    gasmask* gasmask_item() const;
+    // The torch: the lamp the torch link leads to (null for none) and
+    // whether its light is lit.
+    lamp* torch_lamp() const;
+    bool torchlignt_activated() const;
+    // The torch is allowed now: not while night vision holds it off, then
+    // by the newest civil mode (always with none).
+    bool torch_allowed_now() const;
+    bool torch_available() const;
+    // 1 while night vision holds the torch off, else 1 when the newest
+    // civil mode forbids it.
+    int civil_torch() const;
+    // The torch key: the lamp over, at once, when the torch is available.
+    void switch_torch();
+    // A civil mode begins (on) or ends: see cplayer_devices.cpp's table.
+    void civil_torch(lamp* torch, int on, int torch_allowed, int restore, const vs::block* owner,
+                     const char* name);
+    // Night vision switched: it holds the torch off while on.
+    void nv_civil_torch(int on);
+    // Pushes one record per owner (on) or pops the newest (off), then tells
+    // the HUD which inventory and weapons remain, outside the lock.
+    void set_custom_civil(int on, int torch_allowed, u32 mask, const vs::block* owner, int weapons_allowed);
+    // A civil mode is on whose inventory mask is 0.
+    bool civil_inventory_ui() const;
+    // The newest record (false, `out` untouched, for an empty stack).
+    bool civil_top(custom_civil_rec& out) const;
+    // Set while night vision holds the torch off (saved: flags2's
+    // civil_torch bit); the restore flag: a civil mode or night vision put
+    // the torch out and a later end may light it again.
+    bool torch_nv_suppressed() const { return (flags2 & player_flags2::civil_torch) != 0; }
+    bool torch_restore = false;
+    // "custom_civil" of the save-game state (its form at civil_owner).
+    void load_custom_civil(u_archive& in);
+    void save_custom_civil(u_archive& out) const;
+    // The HUD forwarders; the starred ones of the control entity only.
+    void next_weapon();
+    void prev_weapon();
+    void next_fastdrop();
+    void prev_fastdrop();
+    void hide_popup_weapons();
+    void hide_popup_devices();
+    void on_low_ammo();
+    void on_low_battery();
+    void on_gasmask(bool on, bool quiet);
+    void clear_mask();
+    void vs_unlimited_ammo(int on);
+    bool vs_long_idle();
+    bool is_LH_idle() const;
+    // The view: the body's, then the first eye at once; the body's.
+    void init_view() override;
+    void deinit_view() override;
+    // In single play (or network mode 3) for the control entity: the class's
+    // ghost times.
+    bool vision_ghost(u32& max, u32& strict, u32& danger) const override;
+    static float dress_timer(float t) { return t; }
+
+    // ---- the pickup (game/player/cplayer_pickup.cpp) ----
+    // The frame's choice of the nearest item; with `flag` the job is queued
+    // first.
+    void pickup_update(int flag);
+    // The job body (a task-pool worker).
+    void pickup_update_mt();
+    // False while there is no pickup view (dead, not the level's view
+    // entity, no first-person camera).
+    bool pickup_make_frustum(frustum& out, _vec3<float>& origin, _vec3<float>& direction) const;
+    // Scores one tracked object (its aim point's distance and cosine) into
+    // the pass's best.
+    void on_process_item(uobject& object, float distance, float cosine, const _vector& point, pickup_choice& choice);
+    // The HUD's use icon (the level's view entity only).
+    void pickup_draw(bool has_best, bool secondary);
+    // Ends the use; for the level's view entity hides the use icon.
+    void try_reset_nearest();
+    // Drops the tracked candidates and the previous best (a use ended).
+    void pickup_clear_candidates();
+    // Withdraws the queued job and waits for a running one.
+    void pickup_stop();
+    player_pickup& pickup() const { return *m_pickup; }
+
+    // ---- the crosshair (game/player/cplayer_crosshair.cpp) ----
+    // The frame's pull-in factor (engine.crosshair_factor) and ray picks.
+    void crosshair_update();
+    void crosshair_ray_pick();
+    // The live creature the hit form belongs to (up the attachment chain),
+    // with the player's relation to it; null for none.
+    uobject* crosshair_test(const uspatial::rq_result& result, int& enemy, int& friendly, int& is_player) const;
+    void crosshair_draw(int enemy, int friendly, int is_player, float distance, uobject* target);
 
     // ---- the HUD timer that scripts drive ----
     // The time left in milliseconds, whether the timer is shown and how
@@ -826,11 +951,10 @@ public:
     u32 evade_cur_command = 0;
     float current_jump_power = 1.0f;
     float vs_luminocity = 1.0f;
-    struct custom_civil_rec {
-        vs::block* action = nullptr;
-        bool first = false, second = false, third = false;
-    };
+    // The civil stack (custom_civil_rec, above), newest last; read and
+    // written under civil_lock, each reader only for the newest record.
     u_vector<custom_civil_rec> custom_civil;
+    mutable threading::spin_lock civil_lock;
     u32 after_load_damage_restore = 0;
     gtl::weak_ptr<uobject> way_point;
     s16 vs_max_filter_time = -1;
@@ -878,14 +1002,13 @@ private:
     void save_records(u_archive& out) const;
     void load_ammo_sets(u_archive& in, u16 version);
     void save_ammo_sets(u_archive& out) const;
-    void load_custom_civil(u_archive& in);
-    void save_custom_civil(u_archive& out) const;
     u8 packed_flags0() const;
     u8 packed_flags1() const;
     u8 packed_flags2() const;
     void unpack_flags(u8 f0, u8 f1, u8 f2);
 
     std::unique_ptr<player_items> m_items;
+    std::unique_ptr<player_pickup> m_pickup;
     const static_params* m_params = nullptr;
     mutable balance_set_rec m_price_balance;
 };

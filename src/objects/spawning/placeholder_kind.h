@@ -37,6 +37,7 @@ public:
         gtl::intrusive_ptr<urender::model> hud_model;
     };
     chud_item_container* dcast_chud_item_container() override { return this; }
+    uobject* container_object() override { return this; }
 };
 
 class placeholder_hud_item final : public chud_item {

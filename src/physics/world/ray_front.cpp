@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/math/ray_slab.h"
 #include "physics/forms/cform.h"
 #include "physics/world/physics_owner.h"
 #include "physics/world/physics_world.h"
@@ -77,24 +78,10 @@ bool child_box_hit(const ray_defs& ray, const uphysics::iphysics_owner& child)
         (d[1] > 0 ? hi.y : lo.y) += d[1];
         (d[2] > 0 ? hi.z : lo.z) += d[2];
     }
-    float t_near = -3.4028235e38f, t_far = 3.4028235e38f;
     const float o[3] = {ray.origin.x, ray.origin.y, ray.origin.z}, d[3] = {ray.dir.x, ray.dir.y, ray.dir.z};
     const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
-    for (int a = 0; a < 3; ++a) {
-        if (d[a] == 0) {
-            if (o[a] < l[a] || o[a] > h[a])
-                return false;
-            continue;
-        }
-        float t0 = (l[a] - o[a]) / d[a], t1 = (h[a] - o[a]) / d[a];
-        if (t0 > t1)
-            std::swap(t0, t1);
-        // Plain compares (GCC calls libm for std::fmax/fmin); a lane that is
-        // not a number leaves the bounds as they are, as fmax/fmin would.
-        t_near = t0 > t_near ? t0 : t_near;
-        t_far = t1 < t_far ? t1 : t_far;
-    }
-    return t_near <= t_far && t_far >= 0;
+    float entry = 0, exit = 0;
+    return ray_slab(o, d, l, h, entry, exit);
 }
 
 // Stores the hit's triangle when its form can give it back.

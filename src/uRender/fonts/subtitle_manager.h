@@ -21,6 +21,7 @@
 // Main thread; the video thread clears them after each video.
 
 #include "core/containers/u_hvector.h"
+#include "core/containers/u_vector.h"
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -142,6 +143,33 @@ struct hint_view {
     float alpha = 0;
 };
 hint_view current_hint();
+
+// ---- world texts ----
+// A line of text that a script block puts into the world (at an object) or
+// onto the screen. The block owns the record and keeps it alive while it
+// is listed; the manager keeps the pointer and draws it each frame. The
+// list is kept under its own spin lock (any thread).
+class world_text {
+public:
+    virtual ~world_text() = default;
+    // The font the text is drawn with; a text without one is never listed.
+    virtual const str_shared& font_name() const = 0;
+    // The block takes its record out and puts it back anew (a language
+    // change).
+    virtual void refresh_text() = 0;
+};
+// Lists the text when its font name is not empty and it is not listed yet;
+// the draw list is rebuilt.
+void vs_add_wms(world_text* text);
+// Takes the text out (the last one takes its place); nothing when it is not
+// listed.
+void vs_del_wms(const world_text* text);
+// Empties the list and has every text that was in it refresh itself.
+void refresh_vs_text();
+// The texts listed, in list order, and whether the list changed since the
+// draw list was last built.
+u_vector<world_text*> world_texts();
+bool world_texts_changed();
 
 // Wide text in the string table's stored form (plain narrowing of
 // characters below 256 without a table).

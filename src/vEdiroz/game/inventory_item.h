@@ -30,6 +30,9 @@ public:
     // Money: the item's units serve as currency. money_spend pays from the
     // item and lowers `amount` by what it paid (the plain item pays
     // nothing).
+    // The item's price, as the game's item-cost query gives it for the
+    // item's kind; 0 for a kind without one.
+    virtual s32 get_price() const { return 0; }
     virtual bool is_money() const { return false; }
     virtual u32 money_count() const { return 0; }
     virtual void money_spend(s32& amount) { (void)amount; }

@@ -30,11 +30,35 @@ const str_shared* lookup_variant(const str_shared& key, const char* suffix_forma
     return lookup(str_shared(name));
 }
 
+// The decimal number in the string table's stored form (plain digits
+// without a table).
+str_shared number_text(s32 value)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", value);
+    if (!localization::g_stable || localization::g_stable->cmap().empty())
+        return str_shared(digits);
+    wchar_t wide[16];
+    u32 i = 0;
+    for (; digits[i]; ++i)
+        wide[i] = wchar_t(digits[i]);
+    wide[i] = 0;
+    return localization::g_stable->encode(wide);
+}
+
 } // namespace
 
 str_shared locale::value() const
 {
     found = false;
+    if (kind == number_kind) {
+        found = true;
+        return number_text(s32(flags));
+    }
+    if (kind == literal_kind) {
+        found = true;
+        return key;
+    }
     if (key.size() == 0 || !localization::g_stable)
         return key;
     const str_shared* text = nullptr;

@@ -8,14 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "game/hud/chudmanager.h"
 #include "game/player/player_static_params.h"
 #include "game/player/ps_actor_flags.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/uobject_t.h"
+#include "support/level_doubles.h"
 #include "support/log_capture.h"
+#include "support/plain_game.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace player_hits_cases {
 
@@ -285,6 +289,46 @@ TEST_F(player_hits, revive_triggers_are_each_called_once_and_the_final_step_wait
     player->health = 0.01f;
     ASSERT_TRUE(player->die(blow(1)));
     EXPECT_EQ(player->final_steps, 2) << "the next death ends again";
+}
+
+TEST_F(player_hits, hits_that_count_on_the_control_entity_show_the_direction_marker)
+{
+    chudmanager hud;
+    support::plain_game game;
+    game.hud = &hud;
+    g_game = &game;
+    support::controlling_level level;
+    g_level = &level;
+    gtl::intrusive_ptr<shooter> attacker{new shooter};
+    struct marker_case {
+        const char* what;
+        bool controlled;
+        u8 network;
+        u16 flags;
+        float power;
+        ehit_type type;
+        u32 markers;
+    };
+    const marker_case cases[] = {
+        {"a strong hit", true, 0, 0, 0.2f, 0, 1},
+        {"a weak bullet", true, 0, 0, 0.01f, hit_info::type_bullet, 1},
+        {"a weak hit of another type", true, 0, 0, 0.01f, 0, 0},
+        {"a forced hit in a single play", true, 0, hit_info::forced, 0.2f, 0, 0},
+        {"a forced hit in a network game", true, 1, hit_info::forced, 0.2f, 0, 1},
+        {"not the control entity", false, 0, 0, 0.2f, 0, 0},
+    };
+    for (const marker_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hud.hitmarker().clear();
+        level.controlled = c.controlled ? player.get() : nullptr;
+        engine.network_mode = c.network;
+        hit_info h = blow(c.power, c.flags, c.type);
+        h.initiator = gtl::weak_ptr<uobject>(attacker.get());
+        player->on_hit(1.0f, 0.8f, 0, 0, h);
+        EXPECT_EQ(hud.hitmarker().count(), c.markers);
+    }
+    g_level = nullptr;
+    g_game = nullptr;
 }
 
 } // namespace player_hits_cases

@@ -94,7 +94,14 @@ public:
         return serializable_callback::bind<&thrown::do_on_pin_to_static>(this, serializable_callback::mark_object);
     }
     void do_on_pin_to_static() { on_pin_to_static(); }
+    bool get_missile_loot(const cplayer*, float& factor) const override
+    {
+        factor = 1;
+        return loots;
+    }
+    u32 missile_slot() const override { return 3; }
     bool pin_npc_to_static() const override { return pins_npcs; }
+    bool loots = true;
     body_shell* body = nullptr;
     bool pins_npcs = true;
 };

@@ -48,18 +48,8 @@ public:
     }
 };
 
-// A running level that names the object it controls (the player's body).
-class controlling_level final : public igame_level {
-public:
-    const str_shared& name() const override { return str_shared::empty; }
-    uobject* controlled_entity() const override { return controlled; }
-    dialog_mode& dialog() override { return m_dialog; }
-
-    uobject* controlled = nullptr;
-
-private:
-    support::quiet_dialog m_dialog;
-};
+// The level controls the player's body.
+using support::controlling_level;
 
 vfx::laser_hud_fields abzac_laser()
 {

@@ -100,6 +100,14 @@ public:
         }
     }
 
+    // The lengths the test gives; a sequence without one has none.
+    bool length_seq(u32 seq, float, float, const uskeleton::param_values&, float& length) override
+    {
+        const auto found = lengths.find(seq);
+        length = found == lengths.end() ? 0.0f : found->second;
+        return found != lengths.end();
+    }
+
     // The sequence on a channel ended by itself.
     void finish(u32 channel) { blends.erase(channel); }
     void precache_synchronize(uskeleton::skeleton_adv* other) override { precache_followed = other; }
@@ -111,6 +119,7 @@ public:
     };
     u_vector<uskeleton::anim_sequence> set;
     std::map<u32, uskeleton::sequence_blend> blends;
+    std::map<u32, float> lengths;
     std::vector<fade> fades;
     std::vector<u32> readied;
     bool refuse = false;

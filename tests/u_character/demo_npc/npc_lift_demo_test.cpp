@@ -37,9 +37,13 @@ namespace {
 class npc_demo : public support::demo_engine<&support::write_packed_demo_content> {};
 
 // The NPC kind of the test: a human body.
+// The test frames the rider by hand (its transform follows its body, as the
+// NPC's own update would), so the scheduler keeps it out of its updates:
+// a body's own update would run beside the test's on the task pool.
 class rider final : public base_npc {
 public:
     u32 physics_type() const override { return mov_control::type_human; }
+    u32 update_type() const override { return 0; }
 };
 
 // A skeleton of one bone, "root": what a platform needs to carry a rider.

@@ -30,6 +30,76 @@ void write_item_section(u_archive& out, const char* name, const hud_ui_item& ite
         write_item(*section, item);
 }
 
+_vec4<s32> vec4i_color(u32 c)
+{
+    return {s32((c >> 16) & 0xFF), s32((c >> 8) & 0xFF), s32(c & 0xFF), s32(c >> 24)};
+}
+
+void write_game_icon(u_archive& s, const hud_game_icon& g)
+{
+    s.w_u32(0, "appearance", "u32", g.appearance);
+    s.w_u32(0, "falloff", "u32", g.falloff);
+    s.w_u32(0, "show_delay", "u32", g.show_delay);
+    write_item(s, g.icon);
+    s.w_fp32(0, "font_size", "fp32", g.font_size);
+    s.w_str(0, "font_name", "stringz", str_shared(g.font_name.c_str()));
+    s.w_vec4i(0, "text_color", "vec4i", vec4i_color(g.text_color));
+    s.w_vec4i(0, "empty_text_color", "vec4i", vec4i_color(g.empty_text_color));
+    s.w_vec4i(0, "normal_color", "vec4i", vec4i_color(g.normal_color));
+    s.w_vec4i(0, "empty_color", "vec4i", vec4i_color(g.empty_color));
+    s.w_vec2f(0, "value_pos", "vec2f", g.value_pos);
+    s.w_vec2f(0, "value_amount_pos", "vec2f", g.value_amount_pos);
+    s.w_bool(0, "ignore_values", "bool", g.ignore_values);
+    s.w_fp32(0, "values_indent", "fp32", g.values_indent);
+}
+
+void write_hit_mark(u_archive& s, const hud_hit_mark& mark)
+{
+    write_game_icon(s, mark.icon);
+    auto records = s.w_array(0, "hit_colors", "rec_%04d", u32(mark.borders.size()));
+    for (const hud_power_border& border : mark.borders) {
+        u_archive& r = **records->next();
+        r.w_fp32(0, "hit_power", "fp32", border.power);
+        r.w_vec4i(0, "color", "vec4i", vec4i_color(border.color));
+        write_item_section(r, "icon", border.icon);
+    }
+}
+
+void write_hit_marker(u_archive& s, const hud_hit_marker& m)
+{
+    write_item_section(s, "marker", m.marker);
+    s.w_u32(0, "lifetime", "u32", m.lifetime);
+    s.w_str(0, "color_anim", "stringz", str_shared(m.color_anim.c_str()));
+    s.w_fp32(0, "position_const", "fp32", m.position_const);
+    s.w_fp32(0, "size_const", "fp32", m.size_const);
+    s.w_fp32(0, "dead_npc_factor", "fp32", m.dead_npc_factor);
+}
+
+void write_sounds(u_archive& s, const std::vector<hud_sound_entry>& sounds)
+{
+    auto records = s.w_array(0, "sounds", "rec_%04d", u32(sounds.size()));
+    for (const hud_sound_entry& entry : sounds) {
+        u_archive& r = **records->next();
+        r.w_str(0, "sound_id", "stringz", str_shared(entry.id.c_str()));
+        auto variants = r.w_array(0, "sub_sounds", "rec_%04d", u32(entry.variants.size()));
+        for (const std::string& variant : entry.variants)
+            (*variants->next())->w_str(0, "sound", "sound", str_shared(variant.c_str()));
+    }
+}
+
+void write_element(u_archive& s, const hud_element& e)
+{
+    s.w_fp32(0, "font_size", "fp32", e.font_size);
+    s.w_vec2f(0, "font_pos", "vec2f", e.font_pos);
+    s.w_fp32(0, "appearance", "fp32", e.appearance);
+    s.w_fp32(0, "falloff", "fp32", e.falloff);
+    s.w_vec4i(0, "color", "vec4i", vec4i_color(e.color));
+    s.w_vec4i(0, "color_disabled", "vec4i", vec4i_color(e.color_disabled));
+    s.w_vec4i(0, "text_color", "vec4i", vec4i_color(e.text_color));
+    s.w_vec4i(0, "text_color_disabled", "vec4i", vec4i_color(e.text_color_disabled));
+    write_item_section(s, "icon", e.icon);
+}
+
 void write_section(u_archive& out, const hud_config& c, const std::string& name)
 {
     u_archive_ptr section = out.do_w_section(0, name.c_str(), "section");
@@ -51,6 +121,20 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
         write_item_section(s, "icon_background", c.nv_icon_background);
         write_item_section(s, "icon_lighted", c.nv_icon_lighted);
         write_item_section(s, "icon_not_lighted", c.nv_icon_not_lighted);
+    } else if (name == "ui.ui_hitmarker") {
+        write_hit_marker(s, c.hitmarker);
+    } else if (name == "ui.ui_hud_sounds") {
+        write_sounds(s, c.sounds);
+    } else if (name == "ui.ui_milestone") {
+        write_game_icon(s, c.milestone);
+    } else if (name == "ui.ui_arrow_icon") {
+        write_element(s, c.arrow_icon);
+    } else if (name == "ui.ui_crosshitmark_icon") {
+        write_hit_mark(s, c.cross_hitmark);
+    } else if (name == "ui.ui_attachhitmark_icon") {
+        write_hit_mark(s, c.attach_hitmark);
+    } else if (name == "ui.ui_friendhitmark_icon") {
+        write_hit_mark(s, c.friend_hitmark);
     } else if (name == "ui.game_news") {
         write_game_news(s, c.game_news);
     } else if (name == "ui.ui_pause_label") {
@@ -139,6 +223,42 @@ bytes hud_saved_record(const hud_saved& r, u8 options)
     });
 }
 
+namespace {
+
+// The demo's hit feedback: the three hit marks the sun's disc at the
+// screen's centre, white at no power to red at full (the cross mark) and
+// green and yellow; the direction marker a narrow sun bar above the centre;
+// the sound table's hit confirmations.
+template <class Item>
+void demo_hit_feedback(hud_config& c, const Item& item)
+{
+    const _vec4<s32> centre{s32(demo_hitmark_rect[0]), s32(demo_hitmark_rect[1]), s32(demo_hitmark_rect[2]),
+                            s32(demo_hitmark_rect[3])};
+    const auto mark = [&](u32 low, u32 high) {
+        hud_hit_mark m;
+        m.icon.icon = item("demo\\sun", centre, low);
+        m.icon.appearance = 50;
+        m.icon.show_delay = 400;
+        m.icon.falloff = 300;
+        m.icon.ignore_values = true;
+        m.borders = {{0.0f, low, item("demo\\sun", centre, low)}, {1.0f, high, item("demo\\sun", centre, high)}};
+        return m;
+    };
+    c.cross_hitmark = mark(demo_hitmark_low, demo_hitmark_high);
+    c.attach_hitmark = mark(0xFF40FF40, 0xFF40FF40);
+    c.friend_hitmark = mark(0xFFFFFF40, 0xFFFFFF40);
+    c.hitmarker.marker = item("demo\\sun", {0, 0, 24, 48}, 0xFFFF2020);
+    c.hitmarker.marker.scale = 3;
+    c.hitmarker.lifetime = 2000;
+    c.hitmarker.position_const = 0.5f;
+    c.hitmarker.dead_npc_factor = 0.5f;
+    c.sounds = {{"hit", {"demo\\hit"}}, {"attach_hit", {"demo\\hit"}}, {"friend_hit", {"demo\\hit"}}};
+    c.single_hit_sound = true;
+    c.hit_sound_cooldown = 300;
+}
+
+} // namespace
+
 hud_config demo_hud_config()
 {
     hud_config c;
@@ -159,6 +279,7 @@ hud_config demo_hud_config()
     c.nv_icon_lighted = item("demo\\sun", {0, 0, 48, 48}, 0xFFFFFFFF);
     c.nv_icon_not_lighted = item("demo\\sun", {0, 0, 48, 48}, 0xFFFF4040);
     c.pause_text_key = "$paused";
+    demo_hit_feedback(c, item);
     c.game_news.font_name = "regular";
     // Large enough to read on the demo screen from the capture's view.
     c.game_news.font_size = 72;

@@ -7,7 +7,9 @@
 //                      the crosshair's section holds the HUD's dispersion
 //                      keys, the night-vision sections their ui_item
 //                      records, the light indicator and the pause label
-//                      their nested records, the news ticker its keys;
+//                      their nested records, the news ticker its keys, the
+//                      hit marker, the sound table, the milestone icon, the
+//                      arrow icon and the three hit marks their fields;
 //                      every other widget's section is empty (its widget
 //                      has no fields yet)
 //   hud_saved_record   the HUD's record of a saved game
@@ -56,6 +58,56 @@ struct hud_game_news {
     float interval = 0.2f;
 };
 
+// A fading icon's fields (the milestone, the hit marks): colours
+// 0xAARRGGBB, written as vec4i red, green, blue, alpha.
+struct hud_game_icon {
+    u32 appearance = 300, falloff = 50, show_delay = 300;
+    hud_ui_item icon;
+    // Design lines of a 768-line screen, as stored.
+    float font_size = 24;
+    std::string font_name;
+    u32 text_color = 0xFFFFFFFF, empty_text_color = 0xFF808080;
+    u32 normal_color = 0xFFFFFFFF, empty_color = 0xFF808080;
+    _vec2<float> value_pos{4, 0}, value_amount_pos{4, 0};
+    bool ignore_values = false;
+    float values_indent = 0;
+};
+
+struct hud_power_border {
+    float power = 0;
+    u32 color = 0xFFFFFFFF;
+    hud_ui_item icon;
+};
+
+// A hit mark: the icon's fields and its power borders in file order (left
+// as given: a test may write them unsorted).
+struct hud_hit_mark {
+    hud_game_icon icon;
+    std::vector<hud_power_border> borders;
+};
+
+struct hud_hit_marker {
+    hud_ui_item marker;
+    u32 lifetime = 1000;
+    std::string color_anim;
+    float position_const = 0.5f, size_const = 1, dead_npc_factor = 0.5f;
+};
+
+// One id of the sound table and its variants' sound names.
+struct hud_sound_entry {
+    std::string id;
+    std::vector<std::string> variants;
+};
+
+// The arrow icon; its times in seconds, as stored.
+struct hud_element {
+    float font_size = 1;
+    _vec2<float> font_pos{0.5f, 0.5f};
+    float appearance = 2, falloff = 0.25f;
+    u32 color = 0xFFFFFFFF, color_disabled = 0xFF808080, text_color = 0xFFFFFFFF, text_color_disabled = 0xFF808080;
+    hud_ui_item icon;
+};
+
 struct hud_config {
     _vec2<float> disp_limit{0.01f, 0.2f};
     float disp_speed = 1.0f;
@@ -76,6 +128,11 @@ struct hud_config {
     u8 pause_h_align = 0;
     std::string pause_text_key;
     hud_game_news game_news;
+    hud_hit_marker hitmarker;
+    std::vector<hud_sound_entry> sounds;
+    hud_game_icon milestone;
+    hud_element arrow_icon;
+    hud_hit_mark cross_hitmark, attach_hitmark, friend_hitmark;
     // A section of this name is not written.
     std::string left_out;
 };
@@ -103,12 +160,18 @@ struct hud_saved {
 
 bytes hud_saved_record(const hud_saved& record, u8 options);
 
-// The demo's configuration: the night-vision light indicator in the top
-// right corner, its background the demo ragdoll's solid green over design
+// The demo's configuration: hit marks at the centre, a direction marker
+// and the hit sounds (demo_hit_feedback); the night-vision light indicator
+// in the top right corner, its background the demo ragdoll's solid green over design
 // (864, 16)-(1008, 88) stretched, its icons the demo sun's disc, 48 units
 // across, centred on (936, 52): white when lit, red when not.
 hud_config demo_hud_config();
 // The demo background's rectangle in design units: x, y, width, height.
 inline constexpr float demo_indicator_rect[4] = {864, 16, 144, 72};
+// The demo's hit marks: stretched over this design rectangle at the
+// screen's centre, the cross mark's colour white at power 0 to red at 1.
+inline constexpr float demo_hitmark_rect[4] = {496, 368, 32, 32};
+inline constexpr u32 demo_hitmark_low = 0xFFFFFFFF;
+inline constexpr u32 demo_hitmark_high = 0xFFFF0000;
 
 } // namespace vfx

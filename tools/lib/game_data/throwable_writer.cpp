@@ -319,6 +319,34 @@ bytes grenade_record_bytes(const grenade_record& record, bool tagged)
 }
 
 
+// ---- the crossbow's arrow ----
+
+void write_ui_entity(u_archive& out, const ui_entity_record& r)
+{
+    out.w_u32(0, "id", "u32", r.id);
+    out.w_vec2f(0, "font_pos", "vec2f", {r.font_pos[0], r.font_pos[1]});
+    out.w_str(0, "description", "choose", shared_text(r.description));
+    out.w_str(0, "long_description", "choose", shared_text(r.long_description));
+    out.w_fp32(0, "base_scale", "fp32", r.base_scale);
+    out.w_vec2f(0, "base_offset", "vec2f", {r.base_offset[0], r.base_offset[1]});
+}
+
+bytes arrow_static_record(const arrow_record& r, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", r.version);
+        write_item_part(out, r.caption, 17);
+        write_missile_params(out, r.missile);
+        write_ui_entity(out, r.ui);
+        out.w_str(0, "arrow_bone", "bone_str", shared_text(r.arrow_bone));
+        out.w_str(0, "bullet_particles", "particles, str_shared", shared_text(r.bullet_particles));
+        out.w_fp32(0, "direct_hit_distance", "fp32", r.direct_hit_distance);
+        out.w_fp32(0, "k_speed", "fp32", r.k_speed);
+        out.w_u32(0, "type", "u32", r.type);
+        out.w_u16(0, "magazine_sell", "u16", r.magazine_sell);
+    });
+}
+
 // ---- thrown-object saved state ----
 
 void write_missile_state(u_archive& out, const missile_state_record& r, u16 version)

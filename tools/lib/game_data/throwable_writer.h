@@ -126,6 +126,32 @@ void write_missile_state(u_archive& out, const missile_state_record& record, u16
 // The record after a u16 "version" (as the fuzz target reads it).
 bytes missile_state_bytes(const missile_state_record& record, u16 version, bool tagged);
 
+// ---- the crossbow's arrow ("HELSING_ARROW") ----
+// The screen part of an item's record: "id", "font_pos", "description",
+// "long_description", "base_scale", "base_offset".
+struct ui_entity_record {
+    u32 id = 0;
+    float font_pos[2] = {0.5f, 0.9f};
+    std::string description = "arrow_desc", long_description = "arrow_long_desc";
+    float base_scale = 1;
+    float base_offset[2] = {0, 0};
+};
+void write_ui_entity(u_archive& out, const ui_entity_record& record);
+// The arrow's record after its "version": the item's part (slot 17), the
+// missile's keys, the screen part, then its own keys.
+struct arrow_record {
+    u16 version = 30;
+    std::string caption = "arrow";
+    missile_params_record missile = {.using_action = "", .can_attach = true, .msl_fire_distance = 100,
+                                     .msl_speed = 60, .fire_dispersion = 0};
+    ui_entity_record ui;
+    std::string arrow_bone = "arrow", bullet_particles = {};
+    float direct_hit_distance = 2, k_speed = 1;
+    u32 type = 7;
+    u16 magazine_sell = 10;
+};
+bytes arrow_static_record(const arrow_record& record, u8 options = 0);
+
 // One direction set of the screen particles.
 struct grenade_dir_set {
     std::string ground, ground_gm, water, water_gm;

@@ -265,6 +265,9 @@ cartridge_fields explosive_cartridge()
 
 namespace {
 
+
+} // namespace
+
 void write_item_part(u_archive& out, const std::string& caption, u32 slot)
 {
     out.w_u32(0, "slot", "u32", slot);
@@ -275,8 +278,6 @@ void write_item_part(u_archive& out, const std::string& caption, u32 slot)
     write_object_fields(out, {.caption = caption, .collideable = true});
     write_entity_fields(out, {});
 }
-
-} // namespace
 
 bytes ammo_static_record(const ammo_record_fields& fields, u8 options)
 {

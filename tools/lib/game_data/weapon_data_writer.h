@@ -129,6 +129,10 @@ cartridge_fields shoot_through_cartridge();
 // bit 1, the explosive flag), with a blast of 10 to 50.
 cartridge_fields explosive_cartridge();
 
+// An item kind's inventory part (no hud locator, no run times) and its
+// object and entity parts, collideable.
+void write_item_part(u_archive& out, const std::string& caption, u32 slot);
+
 // An ammunition kind's record ("AMMO"): the inventory item's part, the
 // cartridge, "box_size" (s32), "balanced", "cost", "magazine", "cost_sell",
 // "magazine_sell", "weight".

@@ -166,6 +166,9 @@ std::vector<font_record> typeface_fonts(const typeface_atlas& atlas, const std::
     std::vector<glyph_record> by_code(256), by_index;
     for (u32 c = 0; c < 256; ++c)
         by_code[c] = atlas.glyph(c);
+    // The console shows log lines as they are, and some hold tabs: a tab
+    // draws as a space.
+    by_code['\t'] = by_code[' '];
     for (wchar_t c : map)
         by_index.push_back(atlas.glyph(u32(c)));
     std::vector<font_record> fonts;

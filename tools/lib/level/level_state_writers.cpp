@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
 
@@ -192,7 +193,14 @@ void write_player_active(u_archive& out, const player_active_fields& f)
     out.w_fp32(0, "_vs_luminocity", "fp32", f.vs_luminocity);
     out.w_u32(0, "_vs_delay_time", "u32", f.vs_delay_time);
     out.w_fp32(0, "_vs_delay_time_boost", "fp32", f.vs_delay_time_boost);
-    out.w_array(0, "custom_civil", "rec_%04d", 0);
+    if (auto records = out.w_array(0, "custom_civil", "rec_%04d", u32(f.custom_civil.size())))
+        for (const player_active_fields::civil& each : f.custom_civil) {
+            u_archive& record = **records->next();
+            record.w_bool(0, "has_data", "bool", each.has_owner);
+            if (each.has_owner)
+                write_block_ref(record, {each.entity, str_shared(each.name.c_str()), each.index, 0});
+            record.w_bool8_bits(0, "flagsc", "bool8", each.flags);
+        }
     out.w_u32(0, "_lb_score", "u32", f.lb_score);
     out.w_u32(0, "_lb_local_score", "u32", f.lb_local_score);
     out.w_u16(0, "_way_point_id", "u16", f.way_point);

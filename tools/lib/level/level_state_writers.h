@@ -123,6 +123,17 @@ struct player_active_fields {
     float current_jump_power = 1, vs_luminocity = 1;
     u32 vs_delay_time = 0;
     float vs_delay_time_boost = 1;
+    // "custom_civil": each record's script block reference ("action": a
+    // block of the graph `index` of the entity `entity`, or none) and its
+    // "flagsc" bits.
+    struct civil {
+        bool has_owner = false;
+        u16 entity = 0xFFFF;
+        std::string name = {};
+        u16 index = 0;
+        u8 flags = 0;
+    };
+    std::vector<civil> custom_civil = {};
     u32 lb_score = 0, lb_local_score = 0;
     u16 way_point = 0xFFFF;
     u16 vs_max_filter_time = 0xFFFF, vs_slot_max_num = 0xFFFF;

@@ -88,7 +88,7 @@ void add_demo_level_static_data(chunk_file& config)
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
     }
-    for (const char* kind : {"ANIMSCRIPT", "RAGDOLL", "O_ENTITY", "O_ANIM_ENTITY"}) {
+    for (const char* kind : {"ANIMSCRIPT", "RAGDOLL", "O_ENTITY", "O_ANIM_ENTITY", "TORCH"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
@@ -498,6 +498,9 @@ std::vector<entity_fields> demo_level_entities()
     };
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));
+    // The torch first: the player's links name objects loaded before it
+    // (the torch's parent is set once the level is loaded).
+    entities.push_back(demo_torch_entity());
     entities.push_back(demo_player_entity());
     return entities;
 }
@@ -507,7 +510,16 @@ entity_fields demo_player_entity()
     // Rested: the stamina stands at its top while the player stands.
     entity_spawn_fields entity;
     entity.stamina = 1;
-    return player_entity(CLSID_PLAYER, demo_player_id, "demo_player", demo_player_position, {}, entity);
+    player_dynamic_fields player;
+    player.links[2] = demo_torch_id;
+    return player_entity(CLSID_PLAYER, demo_player_id, "demo_player", demo_player_position, player, entity);
+}
+
+entity_fields demo_torch_entity()
+{
+    entity_fields torch = gameplay_entity(demo_torch_id, "demo_torch", "", demo_player_position, {}, "TORCH");
+    torch.spawn.parent_id = demo_player_id;
+    return torch;
 }
 
 bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra,

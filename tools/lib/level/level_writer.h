@@ -165,6 +165,10 @@ entity_fields demo_statue_entity();
 inline constexpr u16 demo_player_id = 190;
 inline constexpr float demo_player_position[3] = {-6, 0, -2};
 entity_fields demo_player_entity();
+// The player's torch "demo_torch" ("TORCH", id 191): a lamp under the
+// player, which its "players_torch" link names.
+inline constexpr u16 demo_torch_id = 191;
+entity_fields demo_torch_entity();
 // The animated entity "demo_anim_entity" ("O_ANIM_ENTITY", id 200) and the
 // animated object "demo_anim_object" ("ANIM_OBJECT", id 201), both showing
 // the demo body, side by side behind the player's start: the demo's tools

@@ -358,6 +358,45 @@ script_block team_marker_block(const team_marker_settings& settings)
             }};
 }
 
+namespace {
+
+void write_text_3d(u_archive& out, const text_3d_settings& settings)
+{
+    out.w_vec3f(0, "offset", "vec3f", settings.offset);
+    out.w_fp32(0, "rotation", "fp32", settings.rotation);
+    out.w_str(0, "key", "choose", str_shared(settings.key.c_str()));
+    out.w_fp32(0, "size", "fp32", settings.size);
+    out.w_u8(0, "h_alignment", "u8", settings.h_alignment);
+    out.w_u8(0, "v_alignment", "u8", settings.v_alignment);
+    out.w_color_vec4f(0, "color", "color, vec4f", settings.color);
+    out.w_str(0, "bone", "bone_str", str_shared(settings.bone.c_str()));
+    out.w_str(0, "font", "choose", str_shared(settings.font.c_str()));
+    out.w_bool8_bits(0, "flags0", "bool8", settings.flags0);
+}
+
+} // namespace
+
+script_block text_3d_block(const text_3d_settings& settings)
+{
+    return {"actions/engine/3d_text", [=](u_archive& out) { write_text_3d(out, settings); }};
+}
+
+script_block weapon_price_block(const text_3d_settings& settings)
+{
+    return {"actions/engine/weapon_price", [=](u_archive& out) { write_text_3d(out, settings); }};
+}
+
+script_block leaderboard_3d_block(const text_3d_settings& settings, const std::string& label, bool local_counting,
+                                  u8 score_align)
+{
+    return {"actions/engine/3d_leaderboard", [=](u_archive& out) {
+                write_text_3d(out, settings);
+                out.w_str(0, "_key", "choose", str_shared(label.c_str()));
+                out.w_bool(0, "_local_counting", "bool", local_counting);
+                out.w_u8(0, "score_align", "u8", score_align);
+            }};
+}
+
 script_block comm_marker_block(u8 icon_type)
 {
     return {"actions/engine/comm_marker", [=](u_archive& out) { out.w_u8(0, "icon_type", "u8", icon_type); }};
@@ -515,6 +554,96 @@ script_block play_coloranim_block(const std::string& coloranim, bool looped)
                 out.w_str(0, "coloranim", "ref_coloranim", str_shared(coloranim.c_str()));
                 out.w_bool(0, "looped", "bool", looped);
             }};
+}
+
+// ---- motion control and skeleton actions ----
+
+namespace {
+
+void write_preview_names(u_archive& out)
+{
+    out.w_str(0, "dbg_model", "ref_model", str_shared());
+    out.w_str(0, "dbg_skel", "ref_model", str_shared());
+}
+
+void write_motion_control(u_archive& out, const motion_control_record& record)
+{
+    write_preview_names(out);
+    out.w_str(0, "anim_fwd", "animation_str", str_shared(record.anim_fwd.c_str()));
+    out.w_str(0, "anim_bwd", "animation_str", str_shared(record.anim_bwd.c_str()));
+    out.w_str(0, "bone_part", "part_id", str_shared(record.bone_part.c_str()));
+    out.w_fp32(0, "accel_fwd", "fp32", record.accel_fwd);
+    out.w_fp32(0, "accel_bwd", "fp32", record.accel_bwd);
+    out.w_fp32(0, "accel_pause", "fp32", record.accel_pause);
+    out.w_fp32(0, "spd_coef", "fp32", record.spd_coef);
+    out.w_fp32(0, "spd_coef_acc", "fp32", record.spd_coef_acc);
+    out.w_fp32(0, "spd_coef_decc", "fp32", record.spd_coef_decc);
+    out.w_bool8_bits(0, "flags", "bool8", record.flags);
+}
+
+} // namespace
+
+script_block motion_control_block(const motion_control_record& record, const std::string& type)
+{
+    return {type, [=](u_archive& out) { write_motion_control(out, record); }};
+}
+
+script_block motion_control_ch_block(const motion_control_record& record, u16 fwd_frame)
+{
+    return {"actions/play motion control ch", [=](u_archive& out) {
+                write_motion_control(out, record);
+                out.w_u16(0, "fwd_frame", "u16", fwd_frame);
+            }};
+}
+
+script_block show_bone_block(const std::string& bone_name, bool show)
+{
+    return {"actions/entity/show bone", [=](u_archive& out) {
+                write_preview_names(out);
+                out.w_str(0, "bone_name", "bone_str", str_shared(bone_name.c_str()));
+                out.w_bool(0, "show", "bool", show);
+            }};
+}
+
+script_block skeleton_smooth_block(u8 smooth)
+{
+    return {"actions/skeleton smooth", [=](u_archive& out) { out.w_u8(0, "smooth", "u8", smooth); }};
+}
+
+// ---- move and saved-position actions ----
+
+script_block move_block(u8 flags, const _vec3<float>& offset, const std::string& type)
+{
+    return {type, [=](u_archive& out) {
+                out.w_bool8_bits(0, "flags", "bool8", flags);
+                out.w_vec3f(0, "offset", "vec3f", offset);
+            }};
+}
+
+script_block move_restore_block(u8 flags, const _vec3<float>& offset, const float (&movepos)[4][3])
+{
+    std::array<std::array<float, 3>, 4> rows;
+    for (u32 r = 0; r < 4; ++r)
+        rows[r] = {movepos[r][0], movepos[r][1], movepos[r][2]};
+    return {"actions/entity/move_restore", [=](u_archive& out) {
+                out.w_bool8_bits(0, "flags", "bool8", flags);
+                out.w_vec3f(0, "offset", "vec3f", offset);
+                _matrix pose = m4f_identity;
+                _vector* axes[4] = {&pose.i, &pose.j, &pose.k, &pose.c};
+                for (u32 r = 0; r < 4; ++r)
+                    *axes[r] = {rows[r][0], rows[r][1], rows[r][2], r == 3 ? 1.0f : 0.0f};
+                out.w_pose(0, "movepos", "pose, matrix", pose);
+            }};
+}
+
+void write_savepos_state(u_archive& out, u32 count, u32 written)
+{
+    out.w_u32(0, "savedposes", "u32", count);
+    for (u32 i = 0; i < written; ++i) {
+        matrix_43T pose = m43f_identity;
+        pose.m[0][3] = float(i);
+        out.w_pose_43T(0, "savedpose", "pose, matrix_43T", pose);
+    }
 }
 
 script_block play_video_block(const std::string& video_name)
@@ -737,6 +866,107 @@ script_block anim_event_block(bool active, u16 entity, const std::string& event)
                 out.w_entity_link(0, "entity", "entity_link", entity);
                 out.w_str(0, "event", "stringz", str_shared(event.c_str()));
             }};
+}
+
+script_block hit_trigger_block(const hit_trigger_settings& settings)
+{
+    return {"triggers/hit", [settings](u_archive& out) {
+                out.w_bool(0, "active", "bool", settings.active);
+                out.w_bool(0, "player", "bool", settings.player);
+                out.w_u8(0, "hit_type", "u8", settings.hit_type);
+                if (settings.weapon_name)
+                    out.w_str(0, "weapon_type", "stringz", str_shared(settings.weapon_name->c_str()));
+                else
+                    out.w_u32(0, "weapon_type", "u32", settings.weapon_class);
+                out.w_str(0, "bone", "locator_str", str_shared(settings.bone.c_str()));
+                out.w_fp32(0, "range_min", "fp32", settings.range_min);
+                out.w_fp32(0, "range_max", "fp32", settings.range_max);
+                out.w_bool(0, "fly_by", "bool", settings.fly_by);
+            }};
+}
+
+script_block die_trigger_block(bool active, bool player, bool from_fire)
+{
+    return {"triggers/die", [active, player, from_fire](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "player", "bool", player);
+                out.w_bool(0, "from_fire", "bool", from_fire);
+            }};
+}
+
+script_block collision_trigger_block(bool active, u32 group)
+{
+    return {"triggers/collision", [active, group](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_u32(0, "collisions_group", "u32", group);
+            }};
+}
+
+script_block health_threshold_block(bool second, bool active, bool player, float threshold, float step,
+                                    bool positive)
+{
+    const char* type = second ? "triggers/entity/health threshold2" : "triggers/entity/health threshold";
+    return {type, [active, player, threshold, step, positive](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "player", "bool", player);
+                out.w_fp32(0, "threshold", "fp32", threshold);
+                out.w_fp32(0, "threshold_step", "fp32", step);
+                out.w_bool(0, "positive", "bool", positive);
+            }};
+}
+
+namespace {
+
+void write_class_list(u_archive& out, const std::vector<u32>& classes, bool wide)
+{
+    if (wide) {
+        u_vector<u32> values;
+        for (const u32 each : classes)
+            (void)values.push_back(each);
+        out.w_u32_array(0, "mp_classes", "u32_array", values);
+        return;
+    }
+    std::vector<u8> bytes(classes.begin(), classes.end());
+    out.w_u8_array(0, "mp_classes", "u8_array", bytes.data(), u32(bytes.size()));
+}
+
+} // namespace
+
+script_block use_trigger_block(const use_trigger_settings& settings)
+{
+    return {"triggers/use", [settings](u_archive& out) {
+                out.w_bool(0, "active", "bool", settings.active);
+                out.w_bool(0, "player", "bool", settings.player);
+                out.w_fp32(0, "usage_distance", "fp32", settings.usage_distance);
+                out.w_str(0, "use_action", "stringz", str_shared(settings.use_action.c_str()));
+                out.w_vec2f(0, "use_offset", "vec2f", settings.use_offset);
+                out.w_fp32(0, "blink_distance", "fp32", settings.blink_distance);
+                out.w_bool8_bits(0, "flags8", "bool8", settings.flags8);
+                out.w_u8(0, "user_team", "u8", settings.user_team);
+                out.w_bool(0, "in_reloading", "bool", settings.in_reloading);
+                if (!settings.class_count) {
+                    write_class_list(out, settings.mp_classes, settings.wide_classes);
+                    return;
+                }
+                // By hand: the stored count differs from the list.
+                const u32 count = *settings.class_count;
+                if (settings.wide_classes) {
+                    out.w_u16(0, "mp_classes", "u16", u16(count));
+                    for (const u32 each : settings.mp_classes)
+                        out.w_u32(0, "mp_class", "u32", each);
+                } else {
+                    out.w_u32(0, "mp_classes", "u32", count);
+                    for (const u32 each : settings.mp_classes)
+                        out.w_u8(0, "mp_class", "u8", u8(each));
+                }
+            }};
+}
+
+void write_use_trigger_state(u_archive& out, u8 state, bool allow_end, u8 flags)
+{
+    write_trigger_state(out, state, 0);
+    out.w_bool(0, "allow_end", "bool", allow_end);
+    out.w_bool8_bits(0, "flags", "bool8", flags);
 }
 
 script_block zone_trigger_block(bool active, s32 reaction_count, u16 zone_link)

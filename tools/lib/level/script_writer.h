@@ -222,6 +222,27 @@ script_block team_marker_block(const team_marker_settings& settings);
 script_block comm_marker_block(u8 icon_type);
 // "actions/engine/mp_info" with "info_type", "draw_empty".
 script_block mp_info_block(u8 info_type, bool draw_empty);
+// A world text's fields in stored order; rotation in degrees.
+struct text_3d_settings {
+    _vec3<float> offset{0, 0, 0};
+    float rotation = 0;
+    std::string key;
+    float size = 18;
+    u8 h_alignment = 2;
+    u8 v_alignment = 2;
+    _vec4<float> color{1, 0, 0, 1};
+    std::string bone;
+    std::string font = "regular";
+    u8 flags0 = 0;
+};
+// "actions/engine/3d_text" and "actions/engine/weapon_price" with the
+// world text's fields.
+script_block text_3d_block(const text_3d_settings& settings);
+script_block weapon_price_block(const text_3d_settings& settings);
+// "actions/engine/3d_leaderboard": the world text, then "_key",
+// "_local_counting", "score_align".
+script_block leaderboard_3d_block(const text_3d_settings& settings, const std::string& label, bool local_counting,
+                                  u8 score_align);
 // "actions/engine/show_menu" with "show_only_menu", "menu_name".
 script_block show_menu_block(bool show_only_menu, const std::string& menu_name);
 // "actions/engine/show_death_menu" with "hint_prefix", "hint_range".
@@ -282,6 +303,37 @@ script_block particle_modifier_block(const std::string& attp, const std::string&
 script_block play_coloranim_block(const std::string& coloranim, bool looped);
 // "actions/engine/play video" with its "video_name".
 script_block play_video_block(const std::string& video_name);
+
+// ---- motion control and skeleton actions ----
+// The motion control's level fields after the two empty preview names.
+struct motion_control_record {
+    std::string anim_fwd, anim_bwd, bone_part;
+    float accel_fwd = 0, accel_bwd = 0, accel_pause = 0;
+    float spd_coef = 1, spd_coef_acc = 1, spd_coef_decc = 1;
+    u8 flags = 0;
+};
+// "actions/play motion control" (or `type`, such as "actions/gateway")
+// with the record's fields.
+script_block motion_control_block(const motion_control_record& record,
+                                  const std::string& type = "actions/play motion control");
+// "actions/play motion control ch": the same fields, then "fwd_frame".
+script_block motion_control_ch_block(const motion_control_record& record, u16 fwd_frame);
+// "actions/entity/show bone": empty preview names, "bone_name", "show".
+script_block show_bone_block(const std::string& bone_name, bool show);
+// "actions/skeleton smooth" with "smooth".
+script_block skeleton_smooth_block(u8 smooth);
+
+// ---- move and saved-position actions ----
+// "actions/move" (or "actions/savepos", by `type`) with "flags" and
+// "offset".
+script_block move_block(u8 flags, const _vec3<float>& offset, const std::string& type = "actions/move");
+// "actions/entity/move_restore" with "flags", "offset" and "movepos" (four
+// rows of three floats: the axes, then the position).
+script_block move_restore_block(u8 flags, const _vec3<float>& offset, const float (&movepos)[4][3]);
+// The move restore's save data after the action state: "savedposes"
+// `count` (as stored, whatever follows), then `written` records whose
+// position row is (i, 0, 0).
+void write_savepos_state(u_archive& out, u32 count, u32 written);
 
 // ---- checks ----
 // "checker/entity/velocity" with "min" and "max" (m/s) as stored.
@@ -387,6 +439,48 @@ void write_current_output(u_archive& out, u8 current);
 // block, then output, then in the order made), so that a chain hung on an
 // earlier block saves as written.
 void link_in_save_order(script_graph& graph, s16 source, s16 output, s16 target, s16 input);
+// ---- entity event triggers ----
+// "triggers/hit": the weapon as a u32 class id, or as the short name that
+// graphs below version 8 store when `weapon_name` is set.
+struct hit_trigger_settings {
+    bool active = true;
+    bool player = true;
+    u8 hit_type = 5;
+    u32 weapon_class = 0xFFFFFFFF;
+    std::optional<std::string> weapon_name;
+    std::string bone;
+    float range_min = 0;
+    float range_max = 1000000;
+    bool fly_by = false;
+};
+script_block hit_trigger_block(const hit_trigger_settings& settings);
+// "triggers/die" with its "player" and "from_fire".
+script_block die_trigger_block(bool active, bool player, bool from_fire);
+// "triggers/collision" with its "collisions_group".
+script_block collision_trigger_block(bool active, u32 group);
+// "triggers/entity/health threshold" (or "... threshold2" when `second`).
+script_block health_threshold_block(bool second, bool active, bool player, float threshold, float step,
+                                    bool positive);
+// "triggers/use": its level data; "mp_classes" as bytes, or (graphs below
+// version 20) as 32-bit values. `class_count` set stores that count in
+// place of the list's.
+struct use_trigger_settings {
+    bool active = true;
+    bool player = true;
+    float usage_distance = 2.0f;
+    std::string use_action;
+    _vec2<float> use_offset = {0, -0.1f};
+    float blink_distance = 10.0f;
+    u8 flags8 = 3;
+    u8 user_team = 0;
+    bool in_reloading = false;
+    std::vector<u32> mp_classes;
+    bool wide_classes = false;
+    std::optional<u32> class_count;
+};
+script_block use_trigger_block(const use_trigger_settings& settings);
+// A use trigger's save-game state: the trigger's, "allow_end", "flags".
+void write_use_trigger_state(u_archive& out, u8 state, bool allow_end, u8 flags);
 // ---- cover, orientation, world and network triggers ----
 // "triggers/entity/orientation" with its four sector widths in radians
 // (forward, backward, left, right), as given.

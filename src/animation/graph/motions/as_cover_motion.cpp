@@ -24,32 +24,32 @@ const cover_motion_runtime_data* cover_record(const runtime_data* rd)
 
 } // namespace
 
-void cover_motion::load_dynamic(state* owner, u_archive& in, const ls_context& context)
+template <class Data, class Final>
+void cover_motion_t<Data, Final>::load_dynamic(state* owner, u_archive& in, const ls_context& context)
 {
-    static_motion::load_dynamic(owner, in, context);
+    base::load_dynamic(owner, in, context);
     m_move.load_dynamic(in, *this, context);
 }
 
-void cover_motion::save_dynamic(const state* owner, u_archive& out, const ls_context& context) const
+template <class Data, class Final>
+void cover_motion_t<Data, Final>::save_dynamic(const state* owner, u_archive& out, const ls_context& context) const
 {
-    static_motion::save_dynamic(owner, out, context);
+    base::save_dynamic(owner, out, context);
     m_move.save_dynamic(out, *this, context);
 }
 
-void cover_motion::create_runtime_data(runtime_data*& rd, update_context& context) const
+template <class Data, class Final>
+void cover_motion_t<Data, Final>::create_runtime_data(runtime_data*& rd, update_context& context) const
 {
     if (cover_motion_runtime_data* record = runtime_data::create<cover_motion_runtime_data>(rd, context))
         record->cover.flags = 0;
 }
 
-void cover_motion::destroy_runtime_data(runtime_data*& rd, update_context& context) const
+template <class Data, class Final>
+bool cover_motion_t<Data, Final>::start_ex(runtime_data* rd, u32 time, update_context& context,
+                                           const str_shared& name) const
 {
-    runtime_data::delete_runtime_data<cover_motion_runtime_data>(rd, context);
-}
-
-bool cover_motion::start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared& name) const
-{
-    if (!static_motion::start_ex(rd, time, context, name))
+    if (!base::start_ex(rd, time, context, name))
         return false;
     cover_motion_runtime_data& record = *cover_record(rd);
     record.cover = uskeleton::move_ideal();
@@ -59,54 +59,51 @@ bool cover_motion::start_ex(runtime_data* rd, u32 time, update_context& context,
     return true;
 }
 
-void cover_motion::step_cover(cover_motion_runtime_data& record, update_context& context) const
+template <class Data, class Final>
+void cover_motion_t<Data, Final>::step_cover(cover_motion_runtime_data& record, update_context& context) const
 {
     record.cover.flags &= frozen_targets;
     (void)ideal_move::processor::update(record.cover, block_move_source(m_move, {*this, &record, context}));
 }
 
-void cover_motion::load_active(runtime_data*& rd, state* owner, u_archive& in, u16 version, update_context& context)
+template <class Data, class Final>
+void cover_motion_t<Data, Final>::load_active(runtime_data*& rd, state* owner, u_archive& in, u16 version,
+                                              update_context& context)
 {
-    static_motion::load_active(rd, owner, in, version, context);
+    base::load_active(rd, owner, in, version, context);
     uskeleton::move_ideal scratch;
     uskeleton::move_ideal& cover = rd ? cover_record(rd)->cover : scratch;
     (void)load_move_ideal(in, "move_ideal", cover, engine.timing().engine_time());
 }
 
-void cover_motion::save_active(const runtime_data* rd, const state* owner, u_archive& out,
-                               const ls_context& context) const
+template <class Data, class Final>
+void cover_motion_t<Data, Final>::save_active(const runtime_data* rd, const state* owner, u_archive& out,
+                                              const ls_context& context) const
 {
-    static_motion::save_active(rd, owner, out, context);
+    base::save_active(rd, owner, out, context);
     const uskeleton::move_ideal none;
     save_move_ideal(out, "move_ideal", rd ? cover_record(rd)->cover : none, engine.timing().engine_time());
 }
 
-bool cover_motion::pre_update(runtime_data*& rd, u32 from, u32& to, u32 sync_flags, int* ended,
-                              pre_update_context& context)
-{
-    // The record moves whole, with its cover move, before the static
-    // motion finds it already in place.
-    runtime_data::put_runtime_data<cover_motion_runtime_data>(rd, context);
-    return static_motion::pre_update(rd, from, to, sync_flags, ended, context);
-}
-
-bool cover_motion::update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended)
+template <class Data, class Final>
+bool cover_motion_t<Data, Final>::update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended)
 {
     // A record whose motion is over is released by the runner: its cover
     // move is left as it was.
-    if (!static_motion::update(rd, from, to, context, ended))
+    if (!base::update(rd, from, to, context, ended))
         return false;
     step_cover(*cover_record(rd), context);
     return true;
 }
 
-bool cover_motion::calc_move_info(const runtime_data* rd, const calc_context& context, int& moving,
-                                  uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute,
-                                  uskeleton::motion_key& second, float& cycle) const
+template <class Data, class Final>
+bool cover_motion_t<Data, Final>::calc_move_info(const runtime_data* rd, const calc_context& context, int& moving,
+                                                 uskeleton::motion_key& key, uskeleton::move_ideal& ideal,
+                                                 int& absolute, uskeleton::motion_key& second, float& cycle) const
 {
     if (!rd)
         return false;
-    (void)static_motion::calc_move_info(rd, context, moving, key, ideal, absolute, second, cycle);
+    (void)base::calc_move_info(rd, context, moving, key, ideal, absolute, second, cycle);
     const uskeleton::move_ideal& cover = cover_record(rd)->cover;
     if (cover.flags & move_valid)
         ideal = cover;
@@ -115,11 +112,14 @@ bool cover_motion::calc_move_info(const runtime_data* rd, const calc_context& co
     return true;
 }
 
-bool cover_motion::need_start_stop(const runtime_data* rd) const
+template <class Data, class Final> bool cover_motion_t<Data, Final>::need_start_stop(const runtime_data* rd) const
 {
-    if (flags() & flag_cover)
+    if (this->flags() & base::flag_cover)
         return true;
     return !(rd && (cover_record(rd)->cover.flags & move_valid));
 }
+
+// The family's final class.
+template class cover_motion_t<static_motion_data, cover_motion>;
 
 } // namespace as

@@ -1,7 +1,9 @@
 #pragma once
 // as::cover_motion: a static motion that carries its body to a target (for
-// this block, a cover) while it plays. Its ideal-move settings name the
-// graph parameters of the position and rotation targets
+// this block, a cover) while it plays; the motion family's second final
+// class (as::cover_motion_t over as::static_motion_data, its records moved
+// whole by as::motion_t). Its ideal-move settings name the graph
+// parameters of the position and rotation targets
 // (as::move_ideal, offered by dcast_move_ideal); the processor's graph form
 // (block_move_source) steers the root from the motion's own movement toward
 // them, started with the motion and updated every step.
@@ -25,13 +27,17 @@ struct cover_motion_runtime_data : motion_runtime_data {
     uskeleton::move_ideal cover;
 };
 
-class cover_motion : public static_motion {
+// A static motion fixed in `Data` that also steers its root by the
+// block's ideal-move settings; `Final` is the final class. Its members are
+// defined in as_cover_motion.cpp for the family's final class.
+template <class Data, class Final>
+class cover_motion_t : public static_motion_t<Data, cover_motion_runtime_data, Final> {
 public:
     void load_dynamic(state* owner, u_archive& in, const ls_context& context) override;
     void save_dynamic(const state* owner, u_archive& out, const ls_context& context) const override;
 
+    // A record whose cover move holds no flags yet.
     void create_runtime_data(runtime_data*& rd, update_context& context) const override;
-    void destroy_runtime_data(runtime_data*& rd, update_context& context) const override;
     // The static motion's start, then the cover's move from now, keeping
     // only its frozen-targets flag, updated once.
     bool start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared& name) const override;
@@ -45,8 +51,6 @@ public:
     void save_active(const runtime_data* rd, const state* owner, u_archive& out,
                      const ls_context& context) const override;
 
-    bool pre_update(runtime_data*& rd, u32 from, u32& to, u32 sync_flags, int* ended,
-                    pre_update_context& context) override;
     // The static motion's step, then the cover's move, unless the step
     // released the record.
     bool update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended) override;
@@ -63,9 +67,13 @@ public:
     const move_ideal& settings() const { return m_move; }
 
 private:
+    using base = static_motion_t<Data, cover_motion_runtime_data, Final>;
+
     void step_cover(cover_motion_runtime_data& record, update_context& context) const;
 
     move_ideal m_move;
 };
+
+class cover_motion : public cover_motion_t<static_motion_data, cover_motion> {};
 
 } // namespace as

@@ -35,7 +35,7 @@ struct dynamic_motion_runtime_data : motion_runtime_data {
     u32 force_looped = force_looped_as_motion;
 };
 
-class dynamic_motion : public motion_t<dynamic_motion_runtime_data, dynamic_motion> {
+class dynamic_motion : public motion_t<block_data, dynamic_motion_runtime_data, dynamic_motion> {
 public:
     // Motion flags read by the block.
     static constexpr u16 motion_flag_absolute = 0x0020;

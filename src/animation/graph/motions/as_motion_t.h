@@ -7,9 +7,10 @@
 // (the record's update on the motion resident now, then the block's
 // point-to-point move) and the motion command of the pose.
 //
-// `Record` is the block's run-time record (as_motion_runtime.h or a record
-// derived from it); `Final`, the block class, answers which motion a
-// record plays:
+// `Data` is the block's authored data (as::block_data or a part derived
+// from it); `Record` is the block's run-time record (as_motion_runtime.h or
+// a record derived from it); `Final`, the block class, answers which
+// motion a record plays:
 //   uskeleton::motion_id record_motion_id(const Record&) const;
 // the motion is looked up resident on the context's skeleton (null when it
 // is not, or without a skeleton or an id).
@@ -23,8 +24,8 @@
 
 namespace as {
 
-template <class Record, class Final>
-class motion_t : public block_t<block_data> {
+template <class Data, class Record, class Final>
+class motion_t : public block_t<Data> {
 public:
     void create_runtime_data(runtime_data*& rd, update_context& context) const override
     {
@@ -49,7 +50,7 @@ public:
             return false;
         Record& record = *record_of(rd);
         const bool goes_on = record.step(from, to, context, ended, resident_of(record, context.skeleton_data));
-        update_p2p(rd, context);
+        this->update_p2p(rd, context);
         return goes_on;
     }
     // The record's calculate on its resident motion; false without a

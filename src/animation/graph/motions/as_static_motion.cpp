@@ -7,6 +7,7 @@
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_events.h"
 #include "animation/graph/as_move_ideal.h"
+#include "animation/graph/motions/as_cover_motion.h"
 #include "animation/ik/ik_context.h"
 #include "animation/manager/skeleton_manager.h"
 #include "animation/player/locator_motion.h"
@@ -61,13 +62,14 @@ float local_progress(const motion_runtime_data& record)
 
 // ---- the script ------------------------------------------------------------------
 
-void static_motion::load_dynamic(state* owner, u_archive& in, const ls_context& context)
+template <class Data, class Record, class Final>
+void static_motion_t<Data, Record, Final>::load_dynamic(state* owner, u_archive& in, const ls_context& context)
 {
     block_data::load_dynamic(owner, in, context);
     m_motion_name = archive_fields::r_reference(in, 0, "animation", "animation_str");
     const uskeleton::skeleton_value* skeleton = context.skeleton_data.get();
     m_motion = skeleton && m_motion_name.size() != 0 ? skeleton->find_motion(m_motion_name) : 0xFFFF;
-    update_after_load(context, 0);
+    this->update_after_load(context, 0);
     const u8 force_looped = in.r_u8(0, "force_looped");
     m_force_speed = half_from_float(in.r_fp32(0, "force_speed"));
     m_force_first_frame = in.r_u8(0, "force_first_frame");
@@ -80,7 +82,9 @@ void static_motion::load_dynamic(state* owner, u_archive& in, const ls_context& 
             m_flags |= static_motion_flag_bits[i];
 }
 
-void static_motion::save_dynamic(const state* owner, u_archive& out, const ls_context& context) const
+template <class Data, class Record, class Final>
+void static_motion_t<Data, Record, Final>::save_dynamic(const state* owner, u_archive& out,
+                                                        const ls_context& context) const
 {
     block_data::save_dynamic(owner, out, context);
     out.w_str(0, "animation", "animation_str", m_motion_name);
@@ -96,21 +100,24 @@ void static_motion::save_dynamic(const state* owner, u_archive& out, const ls_co
     out.w_bool8_bits(0, "flags", "bool8", bits);
 }
 
-void static_motion::e_animation(const ls_context& context, uskeleton::motion_id id, int flag)
+template <class Data, class Record, class Final>
+void static_motion_t<Data, Record, Final>::e_animation(const ls_context& context, uskeleton::motion_id id, int flag)
 {
     m_motion = id;
     m_motion_name = motion_name(context.skeleton_data.get(), id);
-    update_after_load(context, flag);
+    this->update_after_load(context, flag);
 }
 
-void static_motion::prefetch_anims(const ls_context& context)
+template <class Data, class Record, class Final>
+void static_motion_t<Data, Record, Final>::prefetch_anims(const ls_context& context)
 {
-    block_t<block_data>::prefetch_anims(context);
+    block_t<Data>::prefetch_anims(context);
     if (m_motion != 0xFFFF && context.model)
         g_skeleton->mpf_request(context.model, m_motion);
 }
 
-void static_motion::stats(const ls_context& context, u32& total) const
+template <class Data, class Record, class Final>
+void static_motion_t<Data, Record, Final>::stats(const ls_context& context, u32& total) const
 {
     if (const uskeleton::motion* m = resident(context.skeleton_data.get()))
         total += (m->data_size + 15u) & ~15u;
@@ -118,7 +125,8 @@ void static_motion::stats(const ls_context& context, u32& total) const
 
 // ---- the record ------------------------------------------------------------------
 
-float static_motion::motion_length(uskeleton::skeleton_value* skeleton) const
+template <class Data, class Record, class Final>
+float static_motion_t<Data, Record, Final>::motion_length(uskeleton::skeleton_value* skeleton) const
 {
     if (!skeleton || m_motion == 0xFFFF)
         return 0.0f;
@@ -129,12 +137,15 @@ float static_motion::motion_length(uskeleton::skeleton_value* skeleton) const
     return float(frames) / uskeleton::motion::frames_per_second;
 }
 
-float static_motion::play_speed(float time_scale) const
+template <class Data, class Record, class Final>
+float static_motion_t<Data, Record, Final>::play_speed(float time_scale) const
 {
     return (m_cached_speed > 0.0f ? m_cached_speed : 1.0f) * time_scale;
 }
 
-bool static_motion::start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared&) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::start_ex(runtime_data* rd, u32 time, update_context& context,
+                                                    const str_shared&) const
 {
     // Without its motion a block has nothing to play; a cyclic motion of no
     // frames has no length to loop or fire over. Neither starts. (A motion
@@ -164,14 +175,16 @@ bool static_motion::start_ex(runtime_data* rd, u32 time, update_context& context
     settings.land = land;
     motion_record(rd)->start(*m, settings, time);
     if ((m_flags & flag_start_event) && context.events)
-        announce_start(context.skeleton_data, m_motion, *context.events);
+        this->announce_start(context.skeleton_data, m_motion, *context.events);
     return true;
 }
 
-void static_motion::load_active(runtime_data*& rd, state*, u_archive& in, u16, update_context& context)
+template <class Data, class Record, class Final>
+void static_motion_t<Data, Record, Final>::load_active(runtime_data*& rd, state*, u_archive& in, u16,
+                                                       update_context& context)
 {
     if (!rd)
-        create_runtime_data(rd, context);
+        this->create_runtime_data(rd, context);
     defaults::load_p2p(rd, in);
     motion_runtime_data scratch;
     motion_runtime_data& record = rd ? *motion_record(rd) : scratch;
@@ -199,10 +212,12 @@ void static_motion::load_active(runtime_data*& rd, state*, u_archive& in, u16, u
          numbers ? "lasts no time" : "holds times that are not numbers",
          restarted ? "it starts again" : (m ? "dropped, it has no length" : "dropped, it has no motion"));
     if (!restarted)
-        destroy_runtime_data(rd, context);
+        this->destroy_runtime_data(rd, context);
 }
 
-void static_motion::save_active(const runtime_data* rd, const state*, u_archive& out, const ls_context&) const
+template <class Data, class Record, class Final>
+void static_motion_t<Data, Record, Final>::save_active(const runtime_data* rd, const state*, u_archive& out,
+                                                       const ls_context&) const
 {
     defaults::save_p2p(rd, out);
     const motion_runtime_data empty_record;
@@ -212,13 +227,16 @@ void static_motion::save_active(const runtime_data* rd, const state*, u_archive&
 
 // ---- events --------------------------------------------------------------------
 
-const uskeleton::motion* static_motion::resident(uskeleton::skeleton_value* skeleton) const
+template <class Data, class Record, class Final>
+const uskeleton::motion* static_motion_t<Data, Record, Final>::resident(uskeleton::skeleton_value* skeleton) const
 {
     return skeleton && m_motion != 0xFFFF ? resident_motion(*skeleton, m_motion) : nullptr;
 }
 
-bool static_motion::next_tag(const uskeleton::motion& m, const event_names& names, float now, float length,
-                             bool looped, bool backwards, float& at, str_shared& name)
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::next_tag(const uskeleton::motion& m, const event_names& names, float now,
+                                                    float length, bool looped, bool backwards, float& at,
+                                                    str_shared& name)
 {
     bool found = false;
     float first_place = 0;
@@ -247,8 +265,9 @@ bool static_motion::next_tag(const uskeleton::motion& m, const event_names& name
     return true;
 }
 
-bool static_motion::next_event(const runtime_data* rd, const event_names& names, update_context& context,
-                               float& time, str_shared& name) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::next_event(const runtime_data* rd, const event_names& names,
+                                                      update_context& context, float& time, str_shared& name) const
 {
     if (!rd)
         return next_event_nodata(names, context, time, name);
@@ -265,8 +284,9 @@ bool static_motion::next_event(const runtime_data* rd, const event_names& names,
     return true;
 }
 
-bool static_motion::next_event_nodata(const event_names& names, update_context& context, float& time,
-                                      str_shared& name) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::next_event_nodata(const event_names& names, update_context& context,
+                                                             float& time, str_shared& name) const
 {
     const uskeleton::motion* m = resident(context.skeleton_data);
     const float speed = play_speed(context.time_scale);
@@ -281,12 +301,16 @@ bool static_motion::next_event_nodata(const event_names& names, update_context& 
 
 // ---- set speeds ------------------------------------------------------------------
 
-bool static_motion::set_total_time_f(runtime_data* rd, const calc_context& context, float duration) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::set_total_time_f(runtime_data* rd, const calc_context& context,
+                                                            float duration) const
 {
     return rd && motion_record(rd)->set_total_time_f(context.time_scale, duration);
 }
 
-bool static_motion::next_event(runtime_data* rd, update_context& context, float delay, const str_shared& name) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::next_event(runtime_data* rd, update_context& context, float delay,
+                                                      const str_shared& name) const
 {
     if (!rd)
         return false;
@@ -296,18 +320,23 @@ bool static_motion::next_event(runtime_data* rd, update_context& context, float 
 
 // ---- movement points -----------------------------------------------------------
 
-bool static_motion::movement_points(const runtime_data*, update_context& context, _vector* points) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::movement_points(const runtime_data*, update_context& context,
+                                                           _vector* points) const
 {
     const uskeleton::motion* m = resident(context.skeleton_data);
     return m && motion_runtime_data::movement_points(*m, points);
 }
 
-bool static_motion::movement_points_nodata(update_context& context, _vector* points) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::movement_points_nodata(update_context& context, _vector* points) const
 {
     return movement_points(nullptr, context, points);
 }
 
-u32 static_motion::e_movement_points(const runtime_data*, update_context& context, _vector* out, float from) const
+template <class Data, class Record, class Final>
+u32 static_motion_t<Data, Record, Final>::e_movement_points(const runtime_data*, update_context& context, _vector* out,
+                                                            float from) const
 {
     const uskeleton::motion* m = resident(context.skeleton_data);
     if (!m || !(m->flags & uskeleton::motion::flag_xform))
@@ -328,9 +357,11 @@ u32 static_motion::e_movement_points(const runtime_data*, update_context& contex
 
 // ---- queries ---------------------------------------------------------------------
 
-bool static_motion::calc_move_info(const runtime_data* rd, const calc_context& context, int& moving,
-                                   uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute,
-                                   uskeleton::motion_key& second, float& cycle) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::calc_move_info(const runtime_data* rd, const calc_context& context,
+                                                          int& moving, uskeleton::motion_key& key,
+                                                          uskeleton::move_ideal& ideal, int& absolute,
+                                                          uskeleton::motion_key& second, float& cycle) const
 {
     if (!rd || !(m_flags & flag_root_movement) || !(motion_record(rd)->flags & motion_runtime_data::playing))
         return false;
@@ -357,8 +388,10 @@ bool static_motion::calc_move_info(const runtime_data* rd, const calc_context& c
     return true;
 }
 
-bool static_motion::calculate_locator(const runtime_data* rd, const calc_context& context, const bone_mask&,
-                                      const locator_list& locators, locator_keys& first, locator_keys& second) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::calculate_locator(const runtime_data* rd, const calc_context& context,
+                                                             const bone_mask&, const locator_list& locators,
+                                                             locator_keys& first, locator_keys& second) const
 {
     const uskeleton::motion* m = rd ? resident(context.skeleton_data) : nullptr;
     if (!m)
@@ -366,7 +399,8 @@ bool static_motion::calculate_locator(const runtime_data* rd, const calc_context
     return motion_record(rd)->calculate_locator(*m, context, locators, first, second);
 }
 
-bool static_motion::length(const runtime_data* rd, const calc_context&, float& out) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::length(const runtime_data* rd, const calc_context&, float& out) const
 {
     if (!rd || motion_record(rd)->speed <= 0.0f)
         return false;
@@ -374,7 +408,8 @@ bool static_motion::length(const runtime_data* rd, const calc_context&, float& o
     return true;
 }
 
-bool static_motion::length_nodata(const calc_context& context, float& out) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::length_nodata(const calc_context& context, float& out) const
 {
     const float speed = play_speed(context.time_scale);
     if (!resident(context.skeleton_data) || speed <= 0.0f)
@@ -383,7 +418,9 @@ bool static_motion::length_nodata(const calc_context& context, float& out) const
     return true;
 }
 
-bool static_motion::total_time_f(const runtime_data* rd, const calc_context& context, float& out) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::total_time_f(const runtime_data* rd, const calc_context& context,
+                                                        float& out) const
 {
     const float speed = play_speed(context.time_scale);
     if (rd)
@@ -395,7 +432,8 @@ bool static_motion::total_time_f(const runtime_data* rd, const calc_context& con
     return true;
 }
 
-bool static_motion::progress(const runtime_data* rd, const calc_context&, float& out) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::progress(const runtime_data* rd, const calc_context&, float& out) const
 {
     if (!rd)
         return false;
@@ -403,8 +441,9 @@ bool static_motion::progress(const runtime_data* rd, const calc_context&, float&
     return true;
 }
 
-bool static_motion::check_progress(const runtime_data* rd, float progress, u32 stamp, const calc_context&,
-                                   u32& out) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::check_progress(const runtime_data* rd, float progress, u32 stamp,
+                                                          const calc_context&, u32& out) const
 {
     if (!rd) {
         out = stamp;
@@ -426,7 +465,8 @@ bool static_motion::check_progress(const runtime_data* rd, float progress, u32 s
     return moment_after((wanted - now) / record.speed, stamp, true, out);
 }
 
-bool static_motion::current_time_f(const runtime_data* rd, const calc_context&, float& out) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::current_time_f(const runtime_data* rd, const calc_context&, float& out) const
 {
     if (!rd)
         return false;
@@ -434,7 +474,9 @@ bool static_motion::current_time_f(const runtime_data* rd, const calc_context&, 
     return true;
 }
 
-bool static_motion::set_current_time_f(runtime_data* rd, update_context& context, float time) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::set_current_time_f(runtime_data* rd, update_context& context,
+                                                              float time) const
 {
     if (!rd || m_motion == 0xFFFF)
         return false;
@@ -447,8 +489,9 @@ bool static_motion::set_current_time_f(runtime_data* rd, update_context& context
     return std::fabs(record.cur_time_f - time) < 1e-5f;
 }
 
-bool static_motion::check_current_time_f(const runtime_data* rd, float time, u32 stamp, const calc_context&,
-                                         u32& out) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::check_current_time_f(const runtime_data* rd, float time, u32 stamp,
+                                                                const calc_context&, u32& out) const
 {
     if (!rd) {
         out = stamp;
@@ -477,26 +520,30 @@ bool static_motion::check_current_time_f(const runtime_data* rd, float time, u32
     return moment_after(wait, stamp, false, out);
 }
 
-bool static_motion::looped(const runtime_data*, const calc_context&, int& out) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::looped(const runtime_data*, const calc_context&, int& out) const
 {
     out = (m_flags & flag_looped) ? 1 : 0;
     return true;
 }
 
-bool static_motion::additive(const runtime_data*, const calc_context&, int& out) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::additive(const runtime_data*, const calc_context&, int& out) const
 {
     out = (m_flags & flag_additive) ? 1 : 0;
     return true;
 }
 
-bool static_motion::additive_nodata(update_context&, int& out) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::additive_nodata(update_context&, int& out) const
 {
     out = (m_flags & flag_additive) ? 1 : 0;
     return true;
 }
 
-bool static_motion::movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& key,
-                             float progress) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::movement(const runtime_data* rd, update_context& context,
+                                                    uskeleton::motion_key& key, float progress) const
 {
     if (!context.skeleton_data || m_motion == 0xFFFF)
         return false;
@@ -510,19 +557,25 @@ bool static_motion::movement(const runtime_data* rd, update_context& context, us
     return true;
 }
 
-bool static_motion::movement_nodata(update_context& context, uskeleton::motion_key& key, float progress) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::movement_nodata(update_context& context, uskeleton::motion_key& key,
+                                                           float progress) const
 {
     return movement(nullptr, context, key, progress);
 }
 
 // The fractions of the motion's length at its take-off and landing frames
 // (0 and 1 where it has none).
-bool static_motion::jump_land_frames(const runtime_data*, update_context& context, float& jump, float& land) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::jump_land_frames(const runtime_data*, update_context& context, float& jump,
+                                                            float& land) const
 {
     return jump_land_frames_nodata(context, jump, land);
 }
 
-bool static_motion::jump_land_frames_nodata(update_context& context, float& jump, float& land) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::jump_land_frames_nodata(update_context& context, float& jump,
+                                                                   float& land) const
 {
     const uskeleton::motion* m = resident(context.skeleton_data);
     if (!m)
@@ -531,8 +584,9 @@ bool static_motion::jump_land_frames_nodata(update_context& context, float& jump
     return true;
 }
 
-bool static_motion::e_movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& out,
-                               float from, float to) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::e_movement(const runtime_data* rd, update_context& context,
+                                                      uskeleton::motion_key& out, float from, float to) const
 {
     if (!context.skeleton_data || m_motion == 0xFFFF)
         return false;
@@ -554,21 +608,28 @@ bool static_motion::e_movement(const runtime_data* rd, update_context& context, 
     return true;
 }
 
-bool static_motion::looped(const runtime_data* rd, update_context& context, int& out) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::looped(const runtime_data* rd, update_context& context, int& out) const
 {
     return looped(rd, calc_of(context), out);
 }
 
-bool static_motion::inverted(const runtime_data* rd, update_context&, int& out) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::inverted(const runtime_data* rd, update_context&, int& out) const
 {
     out = rd ? (motion_record(rd)->flags & motion_runtime_data::backwards) != 0 : (m_flags & flag_backwards) != 0;
     return true;
 }
 
-bool static_motion::weight(const runtime_data*, const calc_context&, float& out) const
+template <class Data, class Record, class Final>
+bool static_motion_t<Data, Record, Final>::weight(const runtime_data*, const calc_context&, float& out) const
 {
     out = 1.0f;
     return true;
 }
+
+// The family's final classes.
+template class static_motion_t<static_motion_data, motion_runtime_data, static_motion>;
+template class static_motion_t<static_motion_data, cover_motion_runtime_data, cover_motion>;
 
 } // namespace as

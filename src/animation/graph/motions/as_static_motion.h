@@ -1,6 +1,10 @@
 #pragma once
 // as::static_motion: the source block that plays one motion of the
-// skeleton, chosen in the script, by time. This is the least of it the
+// skeleton, chosen in the script, by time. It is the first final class of
+// the motion family: its authored part is as::static_motion_data, its
+// behaviour as::static_motion_t (a motion fixed in the block, over
+// as::motion_t); the cover motion (as_cover_motion.h) is the family's
+// second. This is the least of it the
 // graph needs now: the script record, a run-time record that advances the
 // motion's time (looping or ending), and the length, progress, time,
 // looped, additive and weight queries, moving to a time and when a time is
@@ -20,6 +24,10 @@
 //
 // Active data after the move ideal: the record's saved keys
 // (as_motion_runtime.h).
+//
+// Threads: the authored part is read-only while graphs play, and shared by
+// every skeleton that runs the graph; a record is touched only by the
+// thread that updates and calculates its graph.
 
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_motion_info.h"
@@ -28,7 +36,9 @@
 
 namespace as {
 
-class static_motion : public motion_t<motion_runtime_data, static_motion>, public motion_info {
+// The authored part of a block that plays a motion fixed in the script,
+// its fields in the script's order of meaning.
+class static_motion_data : public block_data {
 public:
     static constexpr u16 flag_backwards = 0x0001;
     static constexpr u16 flag_cover = 0x0002;
@@ -38,6 +48,40 @@ public:
     static constexpr u16 flag_root_movement = 0x0040;
     static constexpr u16 flag_absolute = 0x0080;
     static constexpr u16 flag_start_event = 0x0100;
+
+    uskeleton::motion_id motion() const { return m_motion; }
+    u16 flags() const { return m_flags; }
+    float cached_speed() const { return m_cached_speed; }
+
+protected:
+    float m_cached_speed = -1.0f;
+    // Kept at half precision (the script stores a float): it is only
+    // reported.
+    u16 m_force_speed = half_from_float(-1.0f);
+    u8 m_force_first_frame = 0;
+    u8 m_force_last_frame = 0;
+    uskeleton::motion_id m_motion = 0xFFFF;
+    u16 m_flags = 0;
+    // The motion's name as read, so that a script saves again as it was
+    // read even without a model to name it.
+    str_shared m_motion_name;
+};
+
+// What a block whose motion is fixed in `Data` (a static_motion_data) does,
+// its records being `Record` (a motion_runtime_data or a record derived
+// from it); `Final` is the final class. Its members are defined in
+// as_static_motion.cpp for the family's final classes.
+template <class Data, class Record, class Final>
+class static_motion_t : public motion_t<Data, Record, Final>, public motion_info {
+public:
+    using Data::flag_absolute;
+    using Data::flag_additive;
+    using Data::flag_backwards;
+    using Data::flag_cover;
+    using Data::flag_force_looped;
+    using Data::flag_looped;
+    using Data::flag_root_movement;
+    using Data::flag_start_event;
 
     void load_dynamic(state* owner, u_archive& in, const ls_context& context) override;
     void save_dynamic(const state* owner, u_archive& out, const ls_context& context) const override;
@@ -146,13 +190,18 @@ public:
     bool inverted(const runtime_data* rd, update_context& context, int& out) const override;
     const block_data* motion_block() const override { return this; }
 
-    uskeleton::motion_id motion() const { return m_motion; }
     // Every record plays the block's motion (motion_t).
-    uskeleton::motion_id record_motion_id(const motion_runtime_data&) const { return m_motion; }
-    u16 flags() const { return m_flags; }
-    float cached_speed() const { return m_cached_speed; }
+    uskeleton::motion_id record_motion_id(const Record&) const { return m_motion; }
 
-private:
+protected:
+    using Data::m_cached_speed;
+    using Data::m_flags;
+    using Data::m_force_first_frame;
+    using Data::m_force_last_frame;
+    using Data::m_force_speed;
+    using Data::m_motion;
+    using Data::m_motion_name;
+
     // The motion's length in seconds at 30 frames a second: its frame
     // count when cyclic, else one frame less (at least one).
     float motion_length(uskeleton::skeleton_value* skeleton) const;
@@ -164,18 +213,8 @@ private:
     // when none lies ahead) and its name.
     static bool next_tag(const uskeleton::motion& m, const event_names& names, float now, float length, bool looped,
                          bool backwards, float& at, str_shared& name);
-
-    float m_cached_speed = -1.0f;
-    // Kept at half precision (the script stores a float): it is only
-    // reported.
-    u16 m_force_speed = half_from_float(-1.0f);
-    u8 m_force_first_frame = 0;
-    u8 m_force_last_frame = 0;
-    uskeleton::motion_id m_motion = 0xFFFF;
-    u16 m_flags = 0;
-    // The motion's name as read, so that a script saves again as it was
-    // read even without a model to name it.
-    str_shared m_motion_name;
 };
+
+class static_motion : public static_motion_t<static_motion_data, motion_runtime_data, static_motion> {};
 
 } // namespace as

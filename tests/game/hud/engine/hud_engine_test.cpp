@@ -3,18 +3,25 @@
 // frames, the console's menu mode, and its record in the game's saves, with
 // the demo level's placed player as the level's player, and the news ticker
 // the level's graph starts on the demo screen, read back from the finished
-// frame. What the HUD draws over the finished frame is checked by
-// tools/frame_capture (hud_frame.png) in scripts/run.sh.
+// frame. The hit feedback is read back from the presented frame, after the
+// game-UI pass: the cross hit mark at the centre with its sound, and the
+// direction marker toward an attacker at the player's right. More of what
+// the HUD draws over the finished frame is checked by tools/frame_capture
+// (hud_frame.png, hitmark.png) in scripts/run.sh.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "game/hud/chudmanager.h"
+#include "game/player/ps_actor_flags.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/entities/entities_core.h"
@@ -22,7 +29,10 @@
 #include "graphics/shader_cache_writer.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
+#include "support/journal_sounds.h"
 #include "support/target_pixels.h"
+#include "uRender/backend/device/backend_OGL.h"
+#include "vEdiroz/window/window.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/benchmark.h"
 #include "vEdiroz/engine/cengine.h"
@@ -167,6 +177,12 @@ void look_from_the_row(cplayer& player)
     support::frames(3);
 }
 
+// The most any sample of `from` to `to` (not included) is lit.
+int brightest(const std::vector<int>& line, int from, int to)
+{
+    return *std::max_element(line.begin() + from, line.begin() + to);
+}
+
 TEST_F(hud_engine, the_demo_level_graph_starts_the_ticker_and_the_hud_forward_pass_draws_the_hints_on_the_screen)
 {
     look_from_the_row(*g_level->player()->dcast_cplayer());
@@ -179,6 +195,205 @@ TEST_F(hud_engine, the_demo_level_graph_starts_the_ticker_and_the_hud_forward_pa
     ASSERT_TRUE(support::frames_until([&] { return first_lit(line = text_line(), lit) >= 0; }, 200))
         << "the hints are drawn on the screen's face: " << ::testing::PrintToString(line);
     EXPECT_GT(std::count_if(line.begin(), line.end(), [](int v) { return v > lit; }), 8) << "a line of characters";
+
+    // The ticker scrolls toward the face's left edge (the zone's end) at
+    // half a zone unit a second: 40 samples. Measured while a news runs
+    // across the face's middle, more than a second before it leaves.
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            const int at = first_lit(line = text_line(), lit);
+            return at >= 40 && at < 150;
+        },
+        2000))
+        << "a news crosses the face: " << ::testing::PrintToString(line);
+    // Counted in frames, not wall time: on a loaded machine a frame may take
+    // longer than the engine lets one frame's time step be.
+    const int before = first_lit(line, lit);
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            const int at = first_lit(line = text_line(), lit);
+            return at >= 0 && at < before - 3;
+        },
+        200))
+        << "the text moves left from sample " << before << ": " << ::testing::PrintToString(line);
+
+    // The left tenth of the zone (16 samples) fades the characters out:
+    // once the text runs across it, its outer half is dimmer than the face's
+    // middle.
+    constexpr int drawn = 40;
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            line = text_line();
+            return first_lit(line, drawn) >= 0 && first_lit(line, drawn) < 4 && brightest(line, 40, 120) > lit;
+        },
+        2000))
+        << "the text reaches the zone's end: " << ::testing::PrintToString(line);
+    EXPECT_LT(brightest(line, 0, 8), brightest(line, 40, 120) - 30)
+        << "faded at the edge: " << ::testing::PrintToString(line);
+}
+
+// ---- hit feedback ------------------------------------------------------------------------
+
+// The pixels of the next presented frame (rows from the bottom, RGBA).
+struct presented_pixels {
+    bool wanted = false;
+    u32 width = 0, height = 0;
+    std::vector<u8> rgba;
+
+    void read()
+    {
+        if (!wanted)
+            return;
+        using namespace gl;
+        wanted = false;
+        width = engine.window().width();
+        height = engine.window().height();
+        rgba.assign(size_t(width) * height * 4, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+    // The pixel at (x, y) pixels from the top left.
+    const u8* at(float x, float y) const
+    {
+        const u32 px = u32(x), py = height - 1 - u32(y);
+        return &rgba[(size_t(py) * width + px) * 4];
+    }
+};
+
+presented_pixels s_pixels;
+
+// A world object standing where a test puts it.
+class standing_object final : public uobject {
+public:
+    _vector center() const override { return at; }
+    _vector at{0, 0, 0, 1};
+};
+
+// The hit feedback's set-up for one test: the player looking down the row,
+// the journal as the sound manager (the HUD's configuration read again so
+// that its sound table binds through it), the hit marks switched on and
+// the presented frames readable; all put back at the end.
+class hit_feedback_scope {
+public:
+    explicit hit_feedback_scope(chudmanager& hud) : m_hud(hud)
+    {
+        look_from_the_row(*g_level->player()->dcast_cplayer());
+        hud.reload();
+        m_flags = ps_actor_flags;
+        ps_actor_flags |= ps_actor::hit_marks;
+        backend_OGL.set_present_hook(fastdelegate::FastDelegate<void()>::bind<&presented_pixels::read>(&s_pixels));
+    }
+    ~hit_feedback_scope()
+    {
+        backend_OGL.set_present_hook({});
+        ps_actor_flags = m_flags;
+        m_hud.full_reset();
+        sounds.reset();
+        m_hud.reload();
+    }
+    hit_feedback_scope(const hit_feedback_scope&) = delete;
+    hit_feedback_scope& operator=(const hit_feedback_scope&) = delete;
+
+    // Runs frames until one is presented and read, calling `before` ahead
+    // of each (a slow frame moves the game clock by up to 200 ms, past a
+    // short-lived mark).
+    template <class Before>
+    static bool capture(Before before)
+    {
+        s_pixels.wanted = true;
+        s_pixels.rgba.clear();
+        return support::frames_until([&before] {
+            if (s_pixels.rgba.empty())
+                before();
+            return !s_pixels.rgba.empty();
+        }, 20);
+    }
+    static bool capture()
+    {
+        return capture([] {});
+    }
+
+    // Installed for the scope, let go before the configuration is read back.
+    std::unique_ptr<support::journal_sounds> sounds = std::make_unique<support::journal_sounds>();
+
+private:
+    chudmanager& m_hud;
+    u32 m_flags = 0;
+};
+
+TEST_F(hud_engine, a_cross_hit_mark_shows_its_power_at_the_centre_and_its_sound_waits_out_the_cooldown)
+{
+    hit_feedback_scope scope(*hud);
+    support::journal_sounds& sounds = *scope.sounds;
+    ASSERT_TRUE(hit_feedback_scope::capture());
+    const float cx = float(s_pixels.width) / 2, cy = float(s_pixels.height) / 2;
+    hud->show_hitmark(1, 3.0f, 0.6f);
+    ASSERT_EQ(sounds.journal.size(), 1u);
+    EXPECT_EQ(sounds.journal[0].name, "demo\\hit") << "the variant of \"hit\"";
+    EXPECT_EQ(sounds.journal[0].feedback->volume(), 0.5f) << "nearer than the distance: the volume below";
+    // Of no power, so that the frame's sum stays 0.6.
+    hud->show_hitmark(1, 3.0f, 0.0f);
+    EXPECT_EQ(sounds.journal.size(), 1u) << "within the cooldown no second sound";
+    // Later frames' hits replace the power with their own: it stays 0.6.
+    const u32 first = engine.frame();
+    ASSERT_TRUE(hit_feedback_scope::capture([this, first] {
+        if (engine.frame() != first)
+            hud->show_hitmark(1, 3.0f, 0.6f);
+    }));
+    const u8* part = s_pixels.at(cx, cy);
+    const int part_r = part[0], part_g = part[1];
+    // Full power, once the first mark has gone.
+    hud->full_reset();
+    support::frames_for(std::chrono::milliseconds(900));
+    ASSERT_TRUE(hit_feedback_scope::capture([this] { hud->show_hitmark(1, 3.0f, 1.0f); }));
+    const u8* full = s_pixels.at(cx, cy);
+    EXPECT_GT(part_r, part_g + 40) << "reddened";
+    EXPECT_GT(part_g, int(full[1]) + 30) << "between white and the full-power red";
+    EXPECT_GT(int(full[0]), int(full[1]) + 100) << "the full-power border's red";
+}
+
+TEST_F(hud_engine, a_hit_from_the_right_shows_the_direction_marker_a_quarter_turn_right_of_the_top)
+{
+    hit_feedback_scope scope(*hud);
+    const auto capture = [] { return hit_feedback_scope::capture(); };
+    cplayer& player = *g_level->player()->dcast_cplayer();
+    // The HUD hears of hits on the control entity: the player for this test.
+    struct control_back {
+        uobject* was;
+        ~control_back() { g_level->control_entity(was); }
+    } back{g_level->controlled_entity()};
+    g_level->control_entity(&player);
+    ASSERT_TRUE(capture());
+    const float cx = float(s_pixels.width) / 2, cy = float(s_pixels.height) / 2;
+    const float radius = cy * hud->hitmarker().position_const;
+    const u8* before = s_pixels.at(cx + radius - 12, cy + 12);
+    const int was_r = before[0], was_g = before[1];
+    gtl::intrusive_ptr<standing_object> attacker(new standing_object);
+    const engine_camera& camera = engine.camera();
+    attacker->at = {camera.position.x + camera.right.x * 5, camera.position.y, camera.position.z + camera.right.z * 5, 1};
+    hit_info h;
+    h.power = 0.2f;
+    h.initiator = gtl::weak_ptr<uobject>(attacker.get());
+    player.on_hit(player.health, player.health, 0, 0, h);
+    ASSERT_EQ(hud->hitmarker().count(), 1u);
+    ASSERT_TRUE(capture());
+    ASSERT_EQ(hud->hitmarker().last_drawn().size(), 1u);
+    EXPECT_NEAR(hud->hitmarker().last_drawn()[0].angle, 1.5707964f, 0.05f) << "a quarter turn clockwise";
+    const u8* marker = s_pixels.at(cx + radius - 12, cy + 12);
+    EXPECT_GT(int(marker[0]), int(marker[1]) + 60) << "the marker's red right of the centre, over " << was_r << " "
+                                                   << was_g;
+    const u8* top = s_pixels.at(cx + 12, cy - radius + 12);
+    EXPECT_LT(int(top[0]), int(top[1]) + 60) << "not at the top";
+}
+
+TEST_F(hud_engine, the_milestone_icon_fades_in_and_out_on_refresh)
+{
+    hit_feedback_scope scope(*hud);
+    hud->on_milestone_refresh();
+    EXPECT_TRUE(support::frames_until([&] { return hud->milestone().get_state() == ui_fader::shown; }, 200));
+    EXPECT_TRUE(support::frames_until([&] { return hud->milestone().get_state() == ui_fader::idle; }, 400));
 }
 
 } // namespace

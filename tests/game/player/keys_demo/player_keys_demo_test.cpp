@@ -2,7 +2,10 @@
 // events pass the engine's own input manager and the level's input into
 // the player's queue, and its frame replays them. W (bound to "forward" by
 // the default configuration) walks the player along its heading, the
-// release stops it, and a mouse motion turns its head to the right.
+// release stops it, and a mouse motion turns its head to the right. The
+// demo player's torch hangs under it: a tap of F (bound to "wpn_light")
+// switches it, a civil mode forbidding the torch puts it out and its end
+// lights it again.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -11,11 +14,14 @@
 #include <cmath>
 
 #include "core/u_core.h"
+#include "game/world/torchlight.h"
 #include "objects/base/cplayer.h"
 #include "objects/scheduler/entity_scheduler.h"
+#include "objects/vs/vs_block.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
+#include "uRender/lights/light.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
@@ -110,6 +116,47 @@ TEST_F(player_keys_demo, w_walks_the_player_and_the_mouse_turns_it)
     EXPECT_LT(player->head.x, -1e-3f) << "a motion up the screen pitches up";
     EXPECT_NEAR(player->head.y, turned, 1e-4f);
 
+    g_level->control_entity(puppet);
+}
+
+TEST_F(player_keys_demo, the_torch_key_and_a_civil_mode_switch_the_players_torch)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    uobject* linked = player->links[cplayer::torch].object.get();
+    ASSERT_NE(linked, nullptr) << "the demo player's torch link resolves";
+    torchlight* torch = linked->dcast_torchlight();
+    ASSERT_NE(torch, nullptr);
+    gtl::weak_ptr<uobject> whose;
+    EXPECT_TRUE(is_player_torch(torch, &whose));
+    EXPECT_EQ(whose.get(), player);
+    // The demo's lamp carries no light of its own: the test gives it one.
+    if (!torch->light)
+        torch->light = new urender::light;
+    torch->enable(false);
+
+    uobject* puppet = g_level->controlled_entity();
+    g_level->control_entity(player);
+    key(SDL_SCANCODE_F, true);
+    support::frame();
+    player_frames(*player, 60);
+    key(SDL_SCANCODE_F, false);
+    player_frames(*player, 60);
+    EXPECT_TRUE(torch->enabled()) << "a tap of F lights the torch";
+
+    static vs::block script;
+    player->set_custom_civil(1, 0, 1, &script, 1);
+    player->civil_torch(torch, 1, 0, 1, &script, "civil");
+    EXPECT_FALSE(torch->enabled()) << "the civil mode forbids the torch";
+    key(SDL_SCANCODE_F, true);
+    support::frame();
+    player_frames(*player, 60);
+    key(SDL_SCANCODE_F, false);
+    player_frames(*player, 60);
+    EXPECT_FALSE(torch->enabled()) << "the key does nothing meanwhile";
+    player->set_custom_civil(0, 0, 1, &script, 1);
+    player->civil_torch(torch, 0, 1, 1, &script, "civil");
+    EXPECT_TRUE(torch->enabled()) << "the mode's end lights it again";
     g_level->control_entity(puppet);
 }
 

@@ -1491,6 +1491,35 @@ TEST_F(firearm_registry, a_launcher_puts_every_grenade_back_into_the_box_of_its_
     factory_destroy(box_object);
 }
 
+TEST_F(firearm_registry, action_27_takes_the_weapon_into_and_out_of_its_under_barrel_add_on)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    gun->do_hack_state(0);
+    EXPECT_EQ(gun->activate_addon(), 0) << "no add-on fitted";
+    uobject* made_shotgun = made(CLSID_WEAPON_ITEM_NOOBEGUN, 1);
+    ASSERT_NE(made_shotgun, nullptr);
+    gun->set_attaches(weapon::get_attach_flag(13));
+    made_shotgun->attach(gun, 0, m43f_identity, 0, 0, 0);
+
+    ASSERT_TRUE(gun->action(weapon_magazined::addon_action, press, 0)) << "from idle: into the add-on's rest";
+    EXPECT_EQ(gun->target_state(), 31);
+    gun->update_fsm();
+    EXPECT_EQ(gun->current_state(), 30);
+    gun->on_animation_end(str_shared("tube_in"), -1);
+    ASSERT_TRUE(gun->in_tube_mode());
+
+    ASSERT_EQ(gun->target_state(), 34) << "resting in it asks for a shell";
+    EXPECT_FALSE(gun->action(weapon_magazined::addon_action, press, 0)) << "a reload asked waits";
+    EXPECT_EQ(gun->target_state(), 34);
+
+    gun->input_state(31, false);
+    gun->update_target_state();
+    ASSERT_TRUE(gun->action(weapon_magazined::addon_action, press, 0)) << "in tube mode: out of it";
+    EXPECT_EQ(gun->target_state(), 0);
+}
+
 TEST_F(firearm_registry, the_under_barrel_shotgun_loads_one_shell_in_tube_mode_and_fires_its_pellets)
 {
     held_magazine_weapon held;

@@ -1,0 +1,197 @@
+// The crosshair: the wall pull-in factor of the first-person weapon, the
+// main and offset ray picks, the target's relation to the player and the
+// crosshair's look; the console variables of the pickup and crosshair.
+
+#include "game/player/cplayer_crosshair.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "game/hud/chudmanager.h"
+#include "game/player/cplayer_pickup.h"
+#include "network/net_core.h"
+#include "objects/base/cplayer.h"
+#include "objects/kinds/centity.h"
+#include "physics/forms/cform.h"
+#include "uRender/front/server.h"
+#include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
+
+s32 g_enable_lins = 0;
+s32 g_enable_auto_lins = 0;
+s32 g_disable_hud_fov_coll = 0;
+float player_cross_angle = 0.8f;
+
+namespace {
+
+constexpr float deg = 3.14159265358979f / 180.0f;
+// The crosshair distance shown for a live creature that is not static.
+constexpr float creature_distance = 10.0f;
+// Query options of the crosshair: dynamic and static forms; entry only.
+constexpr u32 crosshair_options = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
+constexpr u32 crosshair_kind = uspatial::ray_defs::flag_entry_only;
+
+} // namespace
+
+void player_register_pickup_settings()
+{
+    constexpr u8 plain = uconsole::command::flag_enabled | uconsole::command::flag_lower_case;
+    static uconsole::cmd_integer lins("g_enable_lins", plain, &g_enable_lins, 0, 1);
+    static uconsole::cmd_integer auto_lins("g_enable_auto_lins", plain, &g_enable_auto_lins, 0, 1);
+    static uconsole::cmd_integer fov_coll("g_disable_hud_fov_coll", plain, &g_disable_hud_fov_coll, 0, 1);
+    static uconsole::cmd_float cross_angle("player_cross_angle", plain, &player_cross_angle, 0.3f, 10);
+}
+
+float crosshair_pull_in(float& range_smooth, float crosshair_distance, float last, float dt)
+{
+    const float d = std::clamp(10.0f * dt, 0.0f, 1.0f);
+    range_smooth = std::min(crosshair_distance, 1.2f) * d + range_smooth * (1 - d);
+    const float f = std::clamp(range_smooth, 0.2f, 0.5f);
+    if (f > last * 0.5f)
+        return 2 * (d * f + (1 - d) * last * 0.5f);
+    return 2 * f;
+}
+
+_vec3<float> crosshair_direction(float pitch, float yaw)
+{
+    return {std::cos(pitch) * std::sin(yaw), -std::sin(pitch), std::cos(pitch) * std::cos(yaw)};
+}
+
+void crp_task_io::execute()
+{
+    hit = uspatial::ray_pick(ray, &cache, result, skip);
+    // The last step: the caller may leave (and this record go) once it is 0.
+    pending->fetch_sub(1, std::memory_order_release);
+}
+
+void crosshair_cast(threading::taskpool& pool, const _vec3<float>& origin, float pitch, float yaw, float range,
+                    u32 options, bool offsets, float cross_angle, uspatial::ray_cache& cache,
+                    const gtl::weak_ptr<uobject>& skip, crp_task_io out[5])
+{
+    std::atomic<u32> pending{0};
+    const auto prepare = [&](crp_task_io& io, float p, float y) {
+        io.ray.origin = origin;
+        io.ray.dir = crosshair_direction(p, y);
+        io.ray.range = range;
+        io.ray.options = options;
+        io.ray.query_flags = crosshair_kind;
+        io.cache = cache;
+        io.skip = skip;
+        io.pending = &pending;
+    };
+    if (offsets) {
+        const float a = cross_angle * deg;
+        const float turns[4][2] = {{a, 0}, {-a, 0}, {0, a}, {0, -a}};
+        threading::taskpool::job jobs[4];
+        for (u32 i = 0; i < 4; ++i) {
+            prepare(out[i + 1], pitch + turns[i][0], yaw + turns[i][1]);
+            jobs[i] = fastdelegate::MakeDelegate<&crp_task_io::execute>(&out[i + 1]);
+        }
+        pending.store(4, std::memory_order_relaxed);
+        pool.add(jobs, 4, threading::taskpool::urgent);
+    }
+    prepare(out[0], pitch, yaw);
+    out[0].hit = uspatial::ray_pick(out[0].ray, &out[0].cache, out[0].result, skip);
+    cache = out[0].cache;
+    // The offset records live on the caller's stack: leave only once every
+    // job has ended, running pool work meanwhile.
+    while (pending.load(std::memory_order_acquire) != 0)
+        pool.help();
+}
+
+// ---- the player ------------------------------------------------------------------------------
+
+void cplayer::crosshair_update()
+{
+    player_pickup& p = *m_pickup;
+    if (!g_enable_lins && !g_disable_hud_fov_coll)
+        engine.crosshair_factor = crosshair_pull_in(p.range_smooth, p.crosshair_distance, engine.crosshair_factor,
+                                                    float(engine.timing().delta_ms()) / 1000.0f);
+    else
+        engine.crosshair_factor = 1;
+    crosshair_ray_pick();
+}
+
+void cplayer::crosshair_ray_pick()
+{
+    if (g_render->is_video_playing())
+        return;
+    player_pickup& p = *m_pickup;
+    const engine_camera& view = engine.camera();
+    const float range = std::min(view.far_distance, crosshair_max_range);
+    crp_task_io rays[5];
+    crosshair_cast(engine.pool(), {view.position.x, view.position.y, view.position.z}, head.x, head.y, range,
+                   crosshair_options, true, player_cross_angle, p.crosshair_cache,
+                   gtl::weak_ptr<uobject>(static_cast<uobject*>(this)), rays);
+    const crp_task_io& main = rays[0];
+    if (main.hit) {
+        const _vec3<float>& o = main.ray.origin;
+        const _vec3<float>& d = main.ray.dir;
+        p.crosshair_point = {o.x + d.x * main.result.distance, o.y + d.y * main.result.distance,
+                             o.z + d.z * main.result.distance, 1};
+    } else {
+        p.crosshair_point = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+    }
+    int enemy = 0, friendly = 0, is_player = 0;
+    uobject* target = crosshair_test(main.result, enemy, friendly, is_player);
+    p.crosshair_target = gtl::weak_ptr<uobject>(target);
+    float distance = main.hit ? main.result.distance : range;
+    if (!target || !target->is_alive()) {
+        float best = range;
+        for (u32 i = 1; i < 5; ++i) {
+            if (!rays[i].hit)
+                continue;
+            int e = 0, f = 0, pl = 0;
+            uobject* found = crosshair_test(rays[i].result, e, f, pl);
+            if (found && found->is_alive() && rays[i].result.distance < best) {
+                best = rays[i].result.distance;
+                target = found, enemy = e, friendly = f, is_player = pl;
+                distance = best;
+            }
+        }
+    }
+    crosshair_draw(enemy, friendly, is_player, distance, target);
+}
+
+uobject* cplayer::crosshair_test(const uspatial::rq_result& result, int& enemy, int& friendly, int& is_player) const
+{
+    enemy = friendly = is_player = 0;
+    const icform* form = result.form.get();
+    uobject* owner = form ? form->owner.get() : nullptr;
+    if (!owner)
+        return nullptr;
+    uobject* target = owner->dcast_centity();
+    for (uobject* link = owner; link; link = link->parent.get())
+        if (link->dcast_base_npc()) {
+            target = link;
+            break;
+        }
+    const centity* entity = target ? target->dcast_centity() : nullptr;
+    if (!entity || !(entity->health > 0))
+        return nullptr;
+    enemy = is_enemy(target);
+    friendly = is_friend(target);
+    is_player = target->dcast_cplayer() != nullptr;
+    return target;
+}
+
+void cplayer::crosshair_draw(int enemy, int friendly, int is_player, float distance, uobject* target)
+{
+    player_pickup& p = *m_pickup;
+    if (chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr) {
+        if ((is_player && net_core::mp() != 0) || (!enemy && !friendly))
+            hud->set_default_crosshair();
+        else if (enemy)
+            hud->set_enemy_crosshair();
+        else
+            hud->set_friend_crosshair();
+    }
+    p.enemy_under_crosshair = enemy != 0;
+    const bool creature = target && target->is_alive() && !target->is_static_object();
+    p.crosshair_distance = creature ? creature_distance : distance;
+}

@@ -1,0 +1,68 @@
+// The player's vision tracker: the job's candidates become the tracked
+// records of the objects in front.
+
+#include "game/player/feel_vision.h"
+
+#include <cmath>
+#include <utility>
+
+namespace feel {
+
+bool vision::add_candidate(uobject& object)
+{
+    return grown(m_candidates.push_back(gtl::weak_ptr<uobject>(&object)), "vision candidates");
+}
+
+void vision::process_frustum(const uobject& owner, const _vec3<float>& origin, const _vec3<float>& direction,
+                             float min_distance, float min_cosine)
+{
+    u_vector<record> seen;
+    // One block for the pass; a refusal shows at the first push below.
+    (void)seen.reserve(m_candidates.size());
+    for (const gtl::weak_ptr<uobject>& candidate : m_candidates) {
+        uobject* object = candidate.get();
+        if (!object || object == &owner)
+            continue;
+        const _vector c = object->center();
+        const _vec3<float> to = {c.x - origin.x, c.y - origin.y, c.z - origin.z};
+        const float distance = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+        if (!(distance > min_distance))
+            continue;
+        const float cosine = (to.x * direction.x + to.y * direction.y + to.z * direction.z) / distance;
+        if (cosine < min_cosine)
+            continue;
+        if (!grown(seen.push_back(record{candidate, 1.0f, in_view}), "vision records"))
+            break;
+    }
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    m_records = std::move(seen);
+}
+
+void vision::copy_records(u_vector<record>& out) const
+{
+    out.clear();
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    for (const record& r : m_records)
+        if (!grown(out.push_back(r), "vision records"))
+            return;
+}
+
+void vision::clear_records()
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    m_records.clear();
+}
+
+void vision::set_front(const front& seen)
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    m_front = seen;
+}
+
+vision::front vision::front_seen() const
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    return m_front;
+}
+
+} // namespace feel

@@ -1,0 +1,21 @@
+#pragma once
+// torchlight: a lamp that a player carries as its torch (the player's torch
+// link leads to it). The player's torch key and civil modes switch it
+// (game/player/cplayer_devices.cpp); is_player_torch tells whose torch it
+// is. Its light and level data are the lamp's.
+//
+// Threads: the thread that updates the lamp (centity.h).
+
+#include "core/memory/intrusive_ptr.h"
+#include "game/world/lamp.h"
+
+class torchlight : public lamp {
+public:
+    torchlight* dcast_torchlight() override { return this; }
+    bool is_players_torch() const override;
+};
+
+// Walks the torch's parents: at the first one that is a player whose torch
+// link leads to this torch, `out` (when given) gets that player and the
+// answer is true; past the last parent `out` is cleared and it is false.
+bool is_player_torch(const torchlight* torch, gtl::weak_ptr<uobject>* out);

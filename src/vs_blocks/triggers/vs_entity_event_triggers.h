@@ -1,0 +1,200 @@
+#pragma once
+// Triggers that hear what happens to a gameplay entity (centity): each one
+// enters one of the listener lists of the entities its "target" output
+// names while it is linked, and the entity calls it from its hit and death
+// processing (objects/vs/entity_triggers.h has the interfaces).
+//
+//   trigger_hit               "triggers/hit": a hit of the chosen type,
+//                             weapon class, bone and power range, or a
+//                             bullet flying by
+//   trigger_die               "triggers/die": the entity's death, signalled
+//                             in the next game frame
+//   trigger_collision         "triggers/collision": an impact, by the
+//                             "initiator" objects or a collision group
+//   trigger_health_threshold  "triggers/entity/health threshold": health
+//                             crossing a level ("Event"), and every drop
+//                             (or rise) larger than a step ("step out")
+//   trigger_health_threshold2 the same with "event above" and "event below"
+//
+// Their names are those of the entity's listener interfaces, which they
+// implement, so they stand in a namespace of their own.
+//
+// An entity holds plain pointers to its listeners: each trigger notes the
+// entities it entered (listed_in.h) and its destructor withdraws from those
+// still alive; the die trigger's destructor also drops its pending signal.
+//
+// Level data after trigger_ee's "player":
+//   hit        "hit_type" (u8), "weapon_type" (u32 class id; a string below
+//              graph version 8), "bone" (locator_str), "range_min",
+//              "range_max" (fp32, powers 0..100; a maximum above 100 is no
+//              limit), "fly_by" (bool)
+//   die        "from_fire" (bool)
+//   collision  (after the trigger's "active") "collisions_group" (u32)
+//   thresholds "threshold", "threshold_step" (fp32), "positive" (bool)
+// Damaged data keeps the block's defaults with one "!G" line.
+//
+// Game thread (the thread that runs the graph and processes hits).
+
+#include "core/archive/serializable_callback.h"
+#include "core/strings/str_shared.h"
+#include "core/types.h"
+#include "objects/vs/entity_triggers.h"
+#include "vs_blocks/triggers/listed_in.h"
+#include "vs_blocks/triggers/vs_entity_triggers.h"
+
+class centity;
+
+namespace vs::entity_events {
+
+// A power 0..100 as the u16 the hit trigger keeps: NaN and powers below 0
+// as 0, powers above 100 as 100.
+u16 stored_power(float power);
+
+class trigger_hit final : public trigger_ee, public itrigger_hit {
+public:
+    static constexpr u32 any_type = 255;
+    static constexpr u16 open_max = 0xFFFF;
+
+    u32 hit_type = 5;
+    u32 weapon_class = 0xFFFFFFFFu;
+    str_shared bone;
+    u16 range_min = 0;
+    u16 range_max = open_max;
+    bool fly_by = false;
+
+    trigger_hit() = default;
+    trigger_hit(const trigger_hit& other) = default;
+    ~trigger_hit() override;
+
+    // "Event" when the hit passes every test.
+    void trigger(uobject* entity, const hit_info& h, int fly) override;
+    bool filter_info(int type) const override;
+    // Whether the hit passes, the trigger's state aside.
+    bool accepts(uobject* entity, const hit_info& h, int fly);
+
+    void do_link(const object_ref& object) override;
+    void do_unlink(const object_ref& object) override;
+
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+
+private:
+    bool bone_matches(uobject* entity, u16 hit_bone) const;
+    bool weapon_matches(u32 hit_class) const;
+
+    listed_in m_listed;
+};
+
+class trigger_die final : public trigger_ee, public vs::trigger_die {
+public:
+    bool from_fire = false;
+
+    trigger_die() = default;
+    trigger_die(const trigger_die& other) = default;
+    ~trigger_die() override;
+
+    // The filter and the "from_fire" test now, "Event" in the next frame.
+    void begin(const object_ref& killer) override;
+    // The deferred signal ("trigger_die:on_begin").
+    void on_begin() { signal(); }
+
+    void do_link(const object_ref& object) override;
+    void do_unlink(const object_ref& object) override;
+
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+
+private:
+    serializable_callback begin_callback();
+    bool died_from_fire() const;
+
+    listed_in m_listed;
+};
+
+class trigger_collision final : public trigger_base, public vs::trigger_collision {
+public:
+    using object_ref = gtl::weak_ptr<uobject>;
+    static constexpr u32 any_group = 0xFFFF;
+
+    target_ref initiator;
+    u32 group = any_group;
+
+    trigger_collision() = default;
+    trigger_collision(const trigger_collision& other) = default;
+    ~trigger_collision() override;
+
+    // "Event", then "target", then "initiator".
+    void enumerate_output_pins(output_enumerator each) override;
+    // "Event" once per match: see the header of the .cpp.
+    void trigger(uobject* other) override;
+
+    void do_link(const object_ref& object) override;
+    void do_unlink(const object_ref& object) override;
+
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+
+private:
+    listed_in m_listed;
+};
+
+class trigger_health_threshold : public trigger_ee, public vs::trigger_health_threshold {
+public:
+    pin_output step_out;
+    pin_input check{this, on<&trigger_health_threshold::on_check_input>{}};
+
+    float threshold = 0.3f;
+    float threshold_step = 0;
+    // Watching for a rise instead of a fall.
+    bool positive = false;
+    // Not saved: the level last reported and the level steps count from.
+    float last = 1.0f;
+    float base = 0;
+
+    trigger_health_threshold() = default;
+    trigger_health_threshold(const trigger_health_threshold& other) = default;
+    ~trigger_health_threshold() override;
+
+    void enumerate_input_pins(input_enumerator each) override;
+    // "Event", "target", "step out".
+    void enumerate_output_pins(output_enumerator each) override;
+    void on_activate() override;
+
+    void trigger_out(uobject* entity, bool from_hit) override;
+    // While on: the object's health as after a hit.
+    void begin(const object_ref& object) override;
+    virtual void on_check();
+
+    void do_link(const object_ref& object) override;
+    void do_unlink(const object_ref& object) override;
+
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+
+protected:
+    virtual void on_threshold_above() { signal(); }
+    virtual void on_threshold_below() { signal(); }
+    // The first object "target" names, when it is an entity.
+    centity* first_entity() const;
+
+private:
+    void on_check_input() { on_check(); }
+
+    listed_in m_listed;
+};
+
+class trigger_health_threshold2 final : public trigger_health_threshold {
+public:
+    pin_output above;
+    pin_output below;
+
+    // "target", "event above", "event below", "step out".
+    void enumerate_output_pins(output_enumerator each) override;
+    void on_check() override;
+
+protected:
+    void on_threshold_above() override { above.signal(); }
+    void on_threshold_below() override { below.signal(); }
+};
+
+} // namespace vs::entity_events

@@ -1,0 +1,122 @@
+// The crosshair: the wall pull-in factor, the main and offset rays cast
+// through the task pool (with workers) into a small world of boxes, and
+// the target test's live and dead creatures.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/player/cplayer_crosshair.h"
+#include "objects/base/base_npc.h"
+#include "objects/base/cplayer.h"
+#include "objects/spawning/uobject_t.h"
+#include "support/box_world.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace player_crosshair_cases {
+
+constexpr float deg = 3.14159265f / 180.0f;
+constexpr u32 all_forms = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
+
+TEST(crosshair_pull_in, the_factor_follows_the_wall_distance_between_0_4_and_1)
+{
+    struct row {
+        const char* name;
+        float distance;
+        float expected;
+    };
+    // A long frame (dt 0.1 gives d = 1): the smoothed distance is the
+    // distance itself, at most 1.2, and the factor twice its clamp.
+    const row rows[] = {
+        {"a wall at the face", 0.05f, 0.4f},
+        {"a wall 0.3 m off", 0.3f, 0.6f},
+        {"open space", 50.0f, 1.0f},
+    };
+    for (const row& r : rows) {
+        float smooth = 0;
+        EXPECT_FLOAT_EQ(crosshair_pull_in(smooth, r.distance, 1.0f, 0.1f), r.expected) << r.name;
+    }
+    // Short frames approach the wall step by step and never leave the range.
+    float smooth = 1.2f, factor = 1.0f;
+    for (int frame = 0; frame < 200; ++frame) {
+        factor = crosshair_pull_in(smooth, 0.0f, factor, 0.016f);
+        ASSERT_GE(factor, 0.4f - 1e-6f);
+        ASSERT_LE(factor, 1.0f + 1e-6f);
+    }
+    EXPECT_NEAR(factor, 0.4f, 1e-3f);
+}
+
+class boxes : public ::testing::Test {
+protected:
+    // The five rays from the origin along +z with workers running.
+    void cast(crp_task_io out[5])
+    {
+        engine.pool().spawnworkers(6);
+        for (int round = 0; round < 50; ++round)
+            crosshair_cast(engine.pool(), {0, 0, 0}, 0, 0, crosshair_max_range, all_forms, true, 0.8f, cache, {},
+                           out);
+        engine.pool().exitworkers();
+    }
+
+    support::box_world world;
+    uspatial::ray_cache cache;
+};
+
+TEST_F(boxes, a_wall_ahead_stops_all_five_rays)
+{
+    world.place(new uobject, {0, 0, 10}, {5, 5, 0.5f});
+    crp_task_io rays[5];
+    cast(rays);
+    for (u32 i = 0; i < 5; ++i) {
+        ASSERT_TRUE(rays[i].hit) << i;
+        EXPECT_NEAR(rays[i].result.distance * rays[i].ray.dir.z, 9.5f, 1e-3f) << i;
+    }
+    EXPECT_NEAR(rays[1].ray.dir.y, -std::sin(0.8f * deg), 1e-6f) << "the first offset pitches down";
+    EXPECT_NEAR(rays[3].ray.dir.x, std::sin(0.8f * deg), 1e-6f) << "the third turns the yaw";
+}
+
+TEST_F(boxes, a_small_box_just_below_the_view_is_met_by_one_offset_ray_only)
+{
+    const float y = -10 * std::tan(0.8f * deg);
+    world.place(new uobject, {0, y, 10}, {0.05f, 0.05f, 0.05f});
+    crp_task_io rays[5];
+    cast(rays);
+    EXPECT_FALSE(rays[0].hit) << "the main ray passes above it";
+    EXPECT_TRUE(rays[1].hit);
+    for (u32 i = 2; i < 5; ++i)
+        EXPECT_FALSE(rays[i].hit) << i;
+}
+
+class creature_kind : public base_npc {};
+using creature = uobject_t<creature_kind, 0, 25>;
+
+class watching_player final : public cplayer {
+public:
+    bool is_enemy(const uobject* other) const override { return other == foe; }
+    const uobject* foe = nullptr;
+};
+
+TEST_F(boxes, only_a_living_creature_under_the_crosshair_is_a_target)
+{
+    creature& body = world.place(new creature, {0, 0, 5}, {0.5f, 1, 0.5f});
+    gtl::intrusive_ptr<watching_player> player(new watching_player);
+    player->foe = &body;
+    uspatial::ray_defs ray;
+    ray.range = crosshair_max_range;
+    ray.options = all_forms;
+    uspatial::rq_result hit;
+    ASSERT_TRUE(uspatial::ray_pick(ray, nullptr, hit, gtl::weak_ptr<uobject>()));
+    struct row {
+        float health;
+        bool target;
+    };
+    for (const row r : {row{1, true}, row{0, false}}) {
+        body.health = r.health;
+        int enemy = 0, friendly = 0, is_player = 0;
+        EXPECT_EQ(player->crosshair_test(hit, enemy, friendly, is_player) == &body, r.target) << r.health;
+        EXPECT_EQ(enemy != 0, r.target) << r.health;
+        EXPECT_EQ(is_player, 0);
+    }
+}
+
+} // namespace player_crosshair_cases

@@ -1,0 +1,437 @@
+// The triggers in a gameplay entity's listener lists: which hits a hit
+// trigger lets through (type, power range, fly-by, weapon classes, the
+// player filter), its stored powers and weapon names, the die trigger's
+// signal a frame later (and dropped with the block), the collision
+// trigger's initiator walk and group, the health thresholds' sequence, and
+// every trigger leaving the entity's list when it is destroyed.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/archive/u_archive.h"
+#include "level/script_writer.h"
+#include "objects/base/base_npc.h"
+#include "objects/kinds/centity.h"
+#include "objects/spawning/clsid.h"
+#include "physics/world/hit_info.h"
+#include "support/log_capture.h"
+#include "vs_blocks/logic_graph.h"
+#include "vs_blocks/triggers/vs_entity_event_triggers.h"
+#include "world_trigger_fixture.h"
+
+namespace entity_listener_cases {
+
+using namespace world_triggers;
+using strings = std::vector<std::string>;
+using logic_test::pin_names;
+namespace ee = vs::entity_events;
+
+class entity_kind : public centity {};
+using test_entity = uobject_t<entity_kind, 0, 25>;
+class npc_kind : public base_npc {};
+using test_npc = uobject_t<npc_kind, 0, 25>;
+
+class entity_listeners : public fixture {
+protected:
+    void SetUp() override
+    {
+        fixture::SetUp();
+        entity = place<test_entity>(800, "crate");
+        entity->health = 1.0f;
+        hero = place<player_object>(801, "hero");
+        stranger = spawn(802, "stranger");
+    }
+
+    // The block linked to the entity in a running graph.
+    template <class T>
+    T& linked(T* made, vs::core& graph)
+    {
+        T& trigger = add(graph, made);
+        link(trigger.target, ref_to(graph, 800));
+        run(graph);
+        return trigger;
+    }
+    void hit_entity(const hit_info& h, int fly = 0)
+    {
+        for (vs::itrigger_hit* listener : entity->hit_listeners)
+            listener->trigger(entity.get(), h, fly);
+    }
+    // The entity's health set, then its health listeners told of a hit.
+    void health_to(float value)
+    {
+        entity->health = value;
+        for (vs::trigger_health_threshold* listener : entity->health_listeners)
+            listener->trigger_out(entity.get(), true);
+    }
+    hit_info hit_by(uobject* who, ehit_type type, float power, u32 weapon = 0xFFFFFFFFu) const
+    {
+        hit_info h;
+        h.initiator = ref(who);
+        h.type = type;
+        h.power = power;
+        h.weapon_class = weapon;
+        return h;
+    }
+
+    gtl::intrusive_ptr<test_entity> entity;
+    gtl::intrusive_ptr<player_object> hero;
+    ref_test::object_ptr stranger;
+};
+
+TEST_F(entity_listeners, hit_triggers_let_through_only_the_hits_they_ask_for)
+{
+    struct hit_case {
+        const char* name;
+        u32 hit_type;
+        u16 range_min, range_max;
+        bool fly_by;
+        u32 weapon;
+        bool from_hero;
+        ehit_type type;
+        float power;
+        int fly;
+        u32 hit_weapon;
+        bool fires;
+    };
+    const u16 open = ee::trigger_hit::open_max;
+    const u16 fifty = ee::stored_power(50);
+    const hit_case cases[] = {
+        {"defaults: a bullet from the player", 5, 0, open, false, 0xFFFFFFFFu, true, 5, 10, 0, 0, 1},
+        {"defaults: not from someone else", 5, 0, open, false, 0xFFFFFFFFu, false, 5, 10, 0, 0, 0},
+        {"defaults: not another type", 5, 0, open, false, 0xFFFFFFFFu, true, 3, 10, 0, 0, 0},
+        {"defaults: not a fly-by", 5, 0, open, false, 0xFFFFFFFFu, true, 5, 10, 1, 0, 0},
+        {"a fly-by trigger hears only fly-bys", 5, 0, open, true, 0xFFFFFFFFu, true, 5, 10, 1, 0, 1},
+        {"type 255 is any type", 255, 0, open, false, 0xFFFFFFFFu, true, 3, 10, 0, 0, 1},
+        {"below the minimum", 5, fifty, open, false, 0xFFFFFFFFu, true, 5, 49, 0, 0, 0},
+        {"at the stored minimum (50 rounds up a step)", 5, fifty, open, false, 0xFFFFFFFFu, true, 5, 50.001f, 0, 0, 1},
+        {"above the maximum", 5, 0, fifty, false, 0xFFFFFFFFu, true, 5, 50.01f, 0, 0, 0},
+        {"an open maximum", 5, 0, open, false, 0xFFFFFFFFu, true, 5, 5000, 0, 0, 1},
+        {"weapon 0 is any weapon", 5, 0, open, false, 0, true, 5, 10, 0, CLSID_WEAPON_DUPLET_2B, 1},
+        {"the same weapon", 5, 0, open, false, CLSID_WEAPON_DUPLET_2B, true, 5, 10, 0, CLSID_WEAPON_DUPLET_2B,
+         1},
+        {"a variant takes only itself", 5, 0, open, false, CLSID_WEAPON_DUPLET_2B, true, 5, 10, 0,
+         CLSID_WEAPON_DUPLET, 0},
+        {"the duplet takes its 2-barrel variant", 5, 0, open, false, CLSID_WEAPON_DUPLET, true, 5, 10, 0,
+         CLSID_WEAPON_DUPLET_2B, 1},
+        {"... the 3-barrel", 5, 0, open, false, CLSID_WEAPON_DUPLET, true, 5, 10, 0, CLSID_WEAPON_DUPLET_3B, 1},
+        {"... the 4-barrel", 5, 0, open, false, CLSID_WEAPON_DUPLET, true, 5, 10, 0, CLSID_WEAPON_DUPLET_4B, 1},
+        {"... not another weapon", 5, 0, open, false, CLSID_WEAPON_DUPLET, true, 5, 10, 0, CLSID_WEAPON_REVOLVER,
+         0},
+    };
+    for (const hit_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        vs::core& graph = graph_of(nullptr);
+        auto& trigger = linked(new ee::trigger_hit, graph);
+        trigger.hit_type = each.hit_type;
+        trigger.range_min = each.range_min;
+        trigger.range_max = each.range_max;
+        trigger.fly_by = each.fly_by;
+        trigger.weapon_class = each.weapon;
+        tally& fired = tally_on(graph, trigger.event);
+        ASSERT_EQ(entity->hit_listeners.size(), 1u);
+        hit_entity(hit_by(each.from_hero ? static_cast<uobject*>(hero.get()) : stranger.get(), each.type, each.power, each.hit_weapon),
+                   each.fly);
+        EXPECT_EQ(fired.hits, each.fires ? 1 : 0);
+        graph.unload();
+        EXPECT_TRUE(entity->hit_listeners.empty()) << "unlinking leaves the list";
+    }
+}
+
+TEST_F(entity_listeners, hit_trigger_powers_and_weapon_names_load_as_stored_and_save_back)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct power_case {
+        const char* name;
+        float stored_max;
+        u16 range_max;
+    };
+    const power_case cases[] = {
+        {"150 is no upper limit", 150, ee::trigger_hit::open_max},
+        {"the saved open maximum", 1000000, ee::trigger_hit::open_max},
+        {"50 limits to half", 50, 32768},
+        {"100 is the top of the scale", 100, 0xFFFF},
+        {"NaN is 0", nan, 0},
+        {"below 0 is 0", -5, 0},
+    };
+    for (const power_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        vfx::hit_trigger_settings settings;
+        settings.range_max = each.stored_max;
+        settings.range_min = each.stored_max;
+        ee::trigger_hit read;
+        archive_test::reading in(ref_test::block_record(vfx::hit_trigger_block(settings)));
+        read.load_dynamic(*in, 20);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(read.range_max, each.range_max);
+        EXPECT_EQ(read.range_min, std::isnan(each.stored_max) || each.stored_max < 0 ? 0
+                                  : each.stored_max >= 100                          ? 0xFFFF
+                                                                                    : each.range_max);
+    }
+
+    struct weapon_case {
+        const char* name;
+        std::optional<std::string> weapon_name;
+        u16 version;
+        u32 weapon;
+    };
+    const weapon_case weapons[] = {
+        {"a class id", std::nullopt, 8, CLSID_WEAPON_DUPLET_3B},
+        {"a short name below version 8", "DUPLET", 7, CLSID_WEAPON_DUPLET},
+        {"an empty name is any weapon", "", 7, 0xFFFFFFFFu},
+    };
+    for (const weapon_case& each : weapons) {
+        SCOPED_TRACE(each.name);
+        vfx::hit_trigger_settings settings;
+        settings.weapon_class = CLSID_WEAPON_DUPLET_3B;
+        settings.weapon_name = each.weapon_name;
+        settings.bone = "head";
+        settings.range_min = 20;
+        settings.range_max = 150;
+        ee::trigger_hit read;
+        archive_test::reading in(ref_test::block_record(vfx::hit_trigger_block(settings)));
+        read.load_dynamic(*in, each.version);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(read.weapon_class, each.weapon);
+        EXPECT_STREQ(read.bone.c_str(), "head");
+        ee::trigger_hit again;
+        copy_through(read, again, false);
+        EXPECT_EQ(again.weapon_class, each.weapon);
+        EXPECT_EQ(again.range_min, read.range_min);
+        EXPECT_EQ(again.range_max, ee::trigger_hit::open_max);
+    }
+
+    const bytes whole = ref_test::block_record(vfx::hit_trigger_block({}));
+    for (size_t cut = 5; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        support::log_capture log;
+        ee::trigger_hit read;
+        const bytes damaged(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+        archive_test::reading in(damaged);
+        read.load_dynamic(*in, 20);
+        EXPECT_EQ(read.hit_type, 5u);
+        EXPECT_EQ(read.range_max, ee::trigger_hit::open_max);
+        EXPECT_TRUE(log.has("!G"));
+    }
+}
+
+TEST_F(entity_listeners, die_triggers_signal_in_the_next_frame_and_drop_the_signal_with_the_block)
+{
+    vs::core& graph = graph_of(nullptr);
+    auto& trigger = linked(new ee::trigger_die, graph);
+    tally& fired = tally_on(graph, trigger.event);
+    ASSERT_EQ(entity->die_listeners.size(), 1u);
+    entity->die_listeners[0]->begin(ref(stranger.get()));
+    process();
+    EXPECT_EQ(fired.hits, 0) << "only the player's kill counts by default";
+    entity->die_listeners[0]->begin(ref(hero.get()));
+    EXPECT_EQ(fired.hits, 0) << "not inside the death";
+    process();
+    EXPECT_EQ(fired.hits, 1);
+
+    // A block destroyed without unlinking (a graph dropped half-built).
+    auto* doomed = new ee::trigger_die;
+    doomed->player = false;
+    doomed->do_link(ref(entity.get()));
+    ASSERT_EQ(entity->die_listeners.size(), 2u);
+    entity->die_listeners[1]->begin(ref(stranger.get()));
+    EXPECT_EQ(game.frame_callbacks.pending(), 1u);
+    delete doomed;
+    EXPECT_EQ(game.frame_callbacks.pending(), 0u) << "the pending signal goes with the block";
+    EXPECT_EQ(entity->die_listeners.size(), 1u);
+
+    // "from_fire": a body must be dying from fire; other entities pass.
+    auto body = place<test_npc>(803, "body");
+    for (const u8 dying_from : {u8(0), u8(1)}) {
+        SCOPED_TRACE(int(dying_from));
+        vs::core& fire_graph = graph_of(nullptr);
+        auto& fire = add(fire_graph, new ee::trigger_die);
+        fire.from_fire = true;
+        fire.player = false;
+        link(fire.target, ref_to(fire_graph, 803));
+        run(fire_graph);
+        tally& burned = tally_on(fire_graph, fire.event);
+        body->dying_from = dying_from;
+        ASSERT_EQ(body->die_listeners.size(), 1u);
+        body->die_listeners[0]->begin(ref(stranger.get()));
+        process();
+        EXPECT_EQ(burned.hits, dying_from);
+        fire_graph.unload();
+    }
+}
+
+TEST_F(entity_listeners, collision_triggers_walk_their_initiators_or_match_a_group)
+{
+    auto other = place<test_entity>(804, "other");
+    other->collision_group(3);
+    enum named_t { none, other_one, other_gone };
+    struct collision_case {
+        const char* name;
+        named_t named;
+        u32 group;
+        bool hitter_is_other;
+        int fires;
+    };
+    const collision_case cases[] = {
+        {"group 65535 and no initiator: every impact", none, 0xFFFF, false, 1},
+        {"... with a hitter too", none, 0xFFFF, true, 1},
+        {"a group needs an entity of it", none, 3, false, 0},
+        {"the group's entity", none, 3, true, 1},
+        {"another group", none, 4, true, 0},
+        {"the named initiator", other_one, 0xFFFF, true, 1},
+        {"not without it", other_one, 0xFFFF, false, 0},
+        {"a named object that is gone and no hitter", other_gone, 3, false, 1},
+    };
+    for (const collision_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto gone = spawn(805, "gone");
+        vs::core& graph = graph_of(nullptr);
+        auto& trigger = linked(new ee::trigger_collision, graph);
+        EXPECT_EQ(pin_names(trigger),
+                  (strings{"in activate", "in deactivate", "out Event", "out target", "out initiator"}));
+        trigger.group = each.group;
+        if (each.named == other_one)
+            link(trigger.initiator, ref_to(graph, 804));
+        if (each.named == other_gone)
+            link(trigger.initiator, ref_to(graph, 805));
+        run(graph);
+        destroy(gone);
+        tally& fired = tally_on(graph, trigger.event);
+        ASSERT_EQ(entity->collision_listeners.size(), 1u);
+        entity->collision_listeners[0]->trigger(each.hitter_is_other ? other.get() : nullptr);
+        EXPECT_EQ(fired.hits, each.fires);
+        graph.unload();
+    }
+
+    ee::trigger_collision read;
+    archive_test::reading in(ref_test::block_record(vfx::collision_trigger_block(false, 7)));
+    read.load_dynamic(*in, 20);
+    EXPECT_EQ(read.group, 7u);
+    EXPECT_EQ(read.state, vs::trigger_abstract::state_off);
+}
+
+TEST_F(entity_listeners, a_falling_health_threshold_walks_its_sequence)
+{
+    vs::core& graph = graph_of(nullptr);
+    auto& trigger = linked(new ee::trigger_health_threshold, graph);
+    EXPECT_EQ(pin_names(trigger), (strings{"in activate", "in deactivate", "in check", "out Event", "out target",
+                                           "out step out"}));
+    tally& event = tally_on(graph, trigger.event);
+    tally& step = tally_on(graph, trigger.step_out);
+    struct step_case {
+        const char* name;
+        float health;
+        bool check;
+        int events, steps;
+        float last;
+    };
+    const step_case sequence[] = {
+        {"to 0.5: a step only", 0.5f, false, 0, 1, 1.0f},
+        {"to 0.25: a step and the event", 0.25f, false, 1, 2, 0.25f},
+        {"to 0.2: a step, the last level is below already", 0.2f, false, 1, 3, 0.25f},
+        {"check at 0.2: the event", 0.2f, true, 2, 4, 0.2f},
+        {"a rise resets both levels", 0.9f, false, 2, 4, 0.9f},
+    };
+    for (const step_case& each : sequence) {
+        SCOPED_TRACE(each.name);
+        if (each.check) {
+            entity->health = each.health;
+            trigger.on_check();
+        } else {
+            health_to(each.health);
+        }
+        EXPECT_EQ(event.hits, each.events);
+        EXPECT_EQ(step.hits, each.steps);
+        EXPECT_FLOAT_EQ(trigger.last, each.last);
+    }
+    EXPECT_FLOAT_EQ(trigger.base, 0.9f);
+
+    // "begin" is a hit's report while on.
+    entity->health = 0.1f;
+    trigger.begin(ref(entity.get()));
+    EXPECT_EQ(event.hits, 3);
+    trigger.state = vs::trigger_abstract::state_off;
+    entity->health = 0.05f;
+    trigger.begin(ref(entity.get()));
+    EXPECT_EQ(step.hits, 5);
+}
+
+TEST_F(entity_listeners, the_second_threshold_tells_above_from_below)
+{
+    vs::core& graph = graph_of(nullptr);
+    auto& trigger = linked(new ee::trigger_health_threshold2, graph);
+    EXPECT_EQ(pin_names(trigger), (strings{"in activate", "in deactivate", "in check", "out target",
+                                           "out event above", "out event below", "out step out"}));
+    trigger.positive = true;
+    tally& above = tally_on(graph, trigger.above);
+    tally& below = tally_on(graph, trigger.below);
+    entity->health = 0.2f;
+    trigger.on_check();
+    entity->health = 0.3f;
+    trigger.on_check();
+    EXPECT_EQ(below.hits, 1);
+    EXPECT_EQ(above.hits, 1);
+
+    // Rising: a fall resets both levels, a rise past the threshold is
+    // "event above" once, a further rise only a step.
+    tally& step = tally_on(graph, trigger.step_out);
+    const struct {
+        float health;
+        int above, steps;
+    } rising[] = {{0.1f, 1, 0}, {0.5f, 2, 1}, {0.6f, 2, 2}};
+    for (const auto& each : rising) {
+        SCOPED_TRACE(each.health);
+        health_to(each.health);
+        EXPECT_EQ(above.hits, each.above);
+        EXPECT_EQ(step.hits, each.steps);
+    }
+    EXPECT_FLOAT_EQ(trigger.last, 0.5f);
+
+    ee::trigger_health_threshold2 read;
+    archive_test::reading in(
+        ref_test::block_record(vfx::health_threshold_block(true, true, false, 0.4f, 0.1f, true)));
+    read.load_dynamic(*in, 20);
+    EXPECT_FALSE(in->failed());
+    EXPECT_FLOAT_EQ(read.threshold, 0.4f);
+    EXPECT_FLOAT_EQ(read.threshold_step, 0.1f);
+    EXPECT_TRUE(read.positive);
+    EXPECT_FALSE(read.player);
+}
+
+TEST_F(entity_listeners, destroyed_triggers_leave_the_entity_lists)
+{
+    // Blocks destroyed without unlinking: each linked twice (one note) and
+    // to an object that is no entity (skipped).
+    auto* hit = new ee::trigger_hit;
+    auto* die = new ee::trigger_die;
+    auto* health = new ee::trigger_health_threshold;
+    auto* collision = new ee::trigger_collision;
+    for (int twice = 0; twice < 2; ++twice) {
+        for (vs::trigger_ee* each : {static_cast<vs::trigger_ee*>(hit), static_cast<vs::trigger_ee*>(die),
+                                     static_cast<vs::trigger_ee*>(health)}) {
+            each->do_link(ref(entity.get()));
+            each->do_link(ref(stranger.get()));
+        }
+        collision->do_link(ref(entity.get()));
+    }
+    EXPECT_EQ(entity->hit_listeners.size(), 2u);
+    EXPECT_EQ(entity->die_listeners.size(), 2u);
+    EXPECT_EQ(entity->health_listeners.size(), 2u);
+    EXPECT_EQ(entity->collision_listeners.size(), 2u);
+    health->do_unlink(ref(entity.get()));
+    EXPECT_TRUE(entity->health_listeners.empty()) << "unlinking removes every occurrence";
+    delete hit;
+    delete die;
+    delete health;
+    delete collision;
+    EXPECT_TRUE(entity->hit_listeners.empty());
+    EXPECT_TRUE(entity->die_listeners.empty());
+    EXPECT_TRUE(entity->collision_listeners.empty());
+}
+
+} // namespace entity_listener_cases
