@@ -356,6 +356,25 @@ void missile_state_seeds(seed_folder& seeds)
     seeds.add("missile_state", cut);
 }
 
+// A throw event: plain, launched with the aim preset, without a fuse, at
+// the fuse limit, with a NaN start point and an infinite speed; cut short.
+void throw_event_seeds(seed_folder& seeds)
+{
+    vfx::throw_event_record plain, launched, unlit, limit, nan_point, fast;
+    launched.flags = 0x14;
+    launched.angles[1] = 1.2f;
+    unlit.flags = 0x08;
+    unlit.time = 0xFFFF;
+    limit.time = 29999;
+    nan_point.origin[0] = std::numeric_limits<float>::quiet_NaN();
+    fast.speed = std::numeric_limits<float>::infinity();
+    for (const vfx::throw_event_record& record : {plain, launched, unlit, limit, nan_point, fast})
+        seeds.add("throw_event", vfx::throw_event_bytes(record));
+    vfx::bytes cut = vfx::throw_event_bytes(plain);
+    cut.resize(cut.size() - 1);
+    seeds.add("throw_event", cut);
+}
+
 void game_material_seeds(seed_folder& seeds)
 {
     const vfx::material_library demo = vfx::demo_material_library();
@@ -4145,6 +4164,7 @@ int main(int argc, char** argv)
     explosive_data_seeds(seeds);
     throwable_params_seeds(seeds);
     missile_state_seeds(seeds);
+    throw_event_seeds(seeds);
     arrow_state_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);

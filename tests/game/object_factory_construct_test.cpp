@@ -53,10 +53,20 @@ constexpr u32 landed_weapons[] = {
     CLSID_WEAPON_SAIGA,   CLSID_WEAPON_TUMAK,      CLSID_WEAPON_2012,         CLSID_WEAPON_GATLING,
     CLSID_WEAPON_TIHAR,   CLSID_WEAPON_HELSING,    CLSID_WEAPON_UBLUDOK};
 
-bool landed_weapon(u32 id)
+// The hand grenades: weapons that are thrown missiles, not firearms.
+constexpr u32 landed_grenades[] = {CLSID_WEAPON_DYNAMITE, CLSID_WEAPON_FLAME_DYNAMITE, CLSID_WEAPON_LAUNCHER_TIME};
+
+bool landed_firearm(u32 id)
 {
     return std::find(std::begin(landed_weapons), std::end(landed_weapons), id) != std::end(landed_weapons);
 }
+
+bool landed_grenade(u32 id)
+{
+    return std::find(std::begin(landed_grenades), std::end(landed_grenades), id) != std::end(landed_grenades);
+}
+
+bool landed_weapon(u32 id) { return landed_firearm(id) || landed_grenade(id); }
 
 class constructed_engine : public engine_fixture_t<content_root> {
 protected:
@@ -151,8 +161,10 @@ TEST_F(constructed_engine, every_registered_class_id_makes_its_kind)
         EXPECT_EQ(object->dcast_weapon() != nullptr, landed_weapon(entry.class_id))
             << "only the landed weapon classes are weapons: " << std::hex << entry.class_id;
         EXPECT_EQ(object->dcast_weapon_magazined() != nullptr,
-                  landed_weapon(entry.class_id) && entry.class_id != CLSID_WEAPON)
+                  landed_firearm(entry.class_id) && entry.class_id != CLSID_WEAPON)
             << "the firearms are magazine weapons: " << std::hex << entry.class_id;
+        EXPECT_EQ(object->dcast_dynamite() != nullptr, landed_grenade(entry.class_id))
+            << "the grenade classes make grenades: " << std::hex << entry.class_id;
         EXPECT_EQ(object->dcast_weapon_ammo() != nullptr, entry.class_id == CLSID_AMMO) << std::hex << entry.class_id;
         EXPECT_EQ(object->params->info.class_id, entry.class_id);
         engine.factory_destroy(object);

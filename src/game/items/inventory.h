@@ -43,6 +43,12 @@ public:
         (void)id, (void)flags;
         return false;
     }
+    // Another carried item of the same kind as `item` (not `item`), or null.
+    virtual inventory_item* same(const inventory_item* item) const
+    {
+        (void)item;
+        return nullptr;
+    }
     // Busy with the gas mask (worn or being put on).
     virtual bool is_gasmask() const { return false; }
     // The weapon in the hands, or null.

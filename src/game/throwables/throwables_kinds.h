@@ -4,13 +4,14 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/throwables/dynamite.h"
 #include "game/throwables/explosion.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using claymore_zone_kind = placeholder_restrictor;
 using explosion_kind = explosion;
 using kulemet_kind = placeholder_kind<centity>;
-using dynamite_kind = placeholder_item<centity>;
+using dynamite_kind = dynamite;
 using dynamite_hud_item_kind = placeholder_hud_item;
 using sticky_dynamite_kind = placeholder_item<centity>;
 using c4_kind = placeholder_item<centity>;

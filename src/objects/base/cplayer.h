@@ -562,6 +562,15 @@ public:
     {
     }
     void vs_stop_particles(const vs::iaction_play_particles*, const serializable_vs_callback&) override {}
+    // Screen particles of an explosion near the player (the names and their
+    // game-material variants), `delay` ms from now; flags bit 0 in water,
+    // bit 1 always set; `point` the world point of the screen's edge they
+    // come from, or null. The player's screen effects are not drawn yet.
+    virtual void player_play_exp_particles(const str_shared& particles, const str_shared& particles_gm, u32 flags,
+                                           const _vector* point, u32 delay)
+    {
+        (void)particles, (void)particles_gm, (void)flags, (void)point, (void)delay;
+    }
 
     // An achievement: its value counts toward the border.
     struct achievement_rec {

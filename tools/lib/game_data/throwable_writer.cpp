@@ -5,6 +5,7 @@
 
 #include "core/archive/archive_types.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "core/strings/str_shared.h"
 #include "game_data/weapon_data_writer.h"
 
@@ -371,6 +372,22 @@ bytes missile_state_bytes(const missile_state_record& record, u16 version, bool 
         out.w_u16(0, "version", "u16", version);
         write_missile_state(out, record, version);
     });
+}
+
+bytes throw_event_bytes(const throw_event_record& record)
+{
+    bytes out;
+    auto put = [&out](const void* value, size_t size) {
+        const u8* p = static_cast<const u8*>(value);
+        out.insert(out.end(), p, p + size);
+    };
+    put(record.origin, sizeof(record.origin));
+    put(record.angles, sizeof(record.angles));
+    put(&record.time, sizeof(record.time));
+    put(&record.flags, sizeof(record.flags));
+    const u16 speed = compression::compress::float2half(record.speed);
+    put(&speed, sizeof(speed));
+    return out;
 }
 
 } // namespace vfx

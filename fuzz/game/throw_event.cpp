@@ -1,0 +1,93 @@
+// A throw event's bytes, as the wire carries them (start point, angles,
+// fuse time left, five flags, a half-float speed), unpacked and applied to
+// a held hand grenade as the network core applies them. Values that are
+// not finite are refused and leave the grenade in the hand; any other
+// event throws it with a finite matrix, its fuse set only from a time the
+// grenade takes.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "core/fs/compression.h"
+#include "fuzz_check.h"
+#include "game/throwables/dynamite.h"
+#include "objects/base/cplayer.h"
+#include "objects/spawning/uobject_t.h"
+
+namespace {
+
+using grenade = uobject_t<dynamite, 1, 25>;
+
+struct event {
+    _vec3<float> origin, angles;
+    u32 time = 0;
+    u8 flags = 0;
+    float speed = 0;
+};
+
+template <class T>
+T take(const uint8_t*& at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof(T));
+    at += sizeof(T);
+    return value;
+}
+
+event unpack(const uint8_t* data)
+{
+    event e;
+    e.origin = {take<float>(data), take<float>(data), take<float>(data)};
+    e.angles = {take<float>(data), take<float>(data), take<float>(data)};
+    const u16 time = take<u16>(data);
+    e.time = time == 0xFFFF ? 0xFFFFFFFFu : time;
+    e.flags = take<u8>(data);
+    e.speed = compression::decompress::half2float(take<u16>(data));
+    return e;
+}
+
+bool finite(const _vec3<float>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool finite(const _matrix& m)
+{
+    for (const _vector* row : {&m.i, &m.j, &m.k, &m.c})
+        if (!std::isfinite(row->x) || !std::isfinite(row->y) || !std::isfinite(row->z))
+            return false;
+    return true;
+}
+
+int flag(u8 bits, u32 i) { return (bits >> i) & 1; }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    constexpr size_t event_size = 29;
+    if (size < event_size)
+        return 0;
+    const event e = unpack(data);
+    static const dynamite::static_params record;
+    gtl::intrusive_ptr<cplayer> holder(new cplayer);
+    holder->health = 1;
+    gtl::intrusive_ptr<grenade> g(new grenade);
+    g->params = &record;
+    g->on_load_static_data();
+    g->health = 1;
+    g->parent = gtl::weak_ptr<uobject>(holder.get());
+    const u8 b = e.flags;
+    if (!g->can_be_thrown(holder.get(), flag(b, 0), flag(b, 1), flag(b, 2), flag(b, 3), flag(b, 4)))
+        return 0;
+    g->net_throw(gtl::weak_ptr<uobject>(holder.get()), e.origin, e.angles, e.time, flag(b, 0), flag(b, 1),
+                 flag(b, 2), flag(b, 3), flag(b, 4), e.speed);
+    const bool sound = finite(e.origin) && finite(e.angles) && std::isfinite(e.speed);
+    check(g->throwing == sound);
+    if (!sound) {
+        check(g->explode_time() == dynamite::no_time);
+        return 0;
+    }
+    check(finite(g->throw_xform));
+    check(g->current_state() == (flag(b, 2) ? dynamite::e_attack_1 : dynamite::e_attack_0));
+    if (e.time > dynamite::max_net_fuse && flag(b, 3))
+        check(g->explode_time() == dynamite::no_time);
+    return 0;
+}

@@ -1,0 +1,448 @@
+// The hand grenade without a level: fire and aim turned into lighting and
+// throwing, the fuse lit once at its tag and handed to the unit that flies,
+// the throw event and the grenade's answer to it (with a peer's values that
+// are not finite refused), the presets of the flight's start matrix, the
+// touch blasts at the end of a flight and the explosion sent as use event 5.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "animation/motion/time_tag.h"
+#include "core/archive/u_archive.h"
+#include "formats/content_writers.h"
+#include "support/level_doubles.h"
+#include "game/items/inventory.h"
+#include "game/throwables/dynamite.h"
+#include "network/net_core.h"
+#include "objects/base/cplayer.h"
+#include "objects/spawning/uobject_t.h"
+#include "support/log_capture.h"
+#include "support/test_clock.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+
+namespace dynamite_test {
+
+using object_ref = gtl::weak_ptr<uobject>;
+using grenade = uobject_t<dynamite, 1, 25>;
+
+// The second grenade the player carries, when set.
+class carried final : public inventory {
+public:
+    inventory_item* same(const inventory_item* item) const override { return item == next ? nullptr : next; }
+    inventory_item* next = nullptr;
+};
+
+class holder final : public cplayer {
+public:
+    ::inventory* player_inventory() const override { return items; }
+    bool is_friend_idle() const override { return friends_near; }
+    carried* items = nullptr;
+    bool friends_near = false;
+};
+
+// The throw and use events, as sent.
+class recording_core final : public net_core {
+public:
+    struct throw_event {
+        uobject* thrown;
+        _vec3<float> origin, angles;
+        u32 time;
+        int preset2;
+        float speed;
+    };
+    u32 send_throw(const object_ref&, const object_ref& thrown, const _vec3<float>& origin,
+                   const _vec3<float>& angles, u32 time, int, int, int f2, int, int, float speed) override
+    {
+        throws.push_back({thrown.get(), origin, angles, time, f2, speed});
+        return 1;
+    }
+    void send_use(const object_ref& user, const object_ref& used, euse_mode mode, u8) override
+    {
+        uses.push_back({user.get(), used.get(), u32(mode)});
+    }
+    struct use_event {
+        uobject* user;
+        uobject* used;
+        u32 mode;
+    };
+    std::vector<throw_event> throws;
+    std::vector<use_event> uses;
+};
+
+class dynamite_hand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = std::exchange(unet, &core);
+        record.event_fire = str_shared("fire");
+        record.event_throw = str_shared("throw");
+        record.throw1_velocity = 12;
+        record.throw2_velocity = 6;
+        record.explosive.delay = 4000;
+        player = new holder;
+        player->health = 1;
+        player->items = &items;
+        first = make();
+        engine.timing().queue().clear();
+    }
+    void TearDown() override
+    {
+        engine.timing().queue().clear();
+        unet = previous;
+    }
+    gtl::intrusive_ptr<grenade> make()
+    {
+        gtl::intrusive_ptr<grenade> g(new grenade);
+        g->uobject::params = &record;
+        g->on_load_static_data();
+        g->health = 1;
+        g->parent = object_ref(player.get());
+        g->do_state_switch(dynamite::e_idle, 1);
+        g->target_state(dynamite::e_idle);
+        return g;
+    }
+    static void tag(dynamite& g, const char* name)
+    {
+        uskeleton::time_tag t;
+        t.name = str_shared(name);
+        g.on_event(t, 0, 0);
+    }
+    static u32 now() { return engine.timing().engine_time(); }
+    static constexpr u32 lead = cexplosive::lead_time;
+
+    level_test::manual_clock clock;
+    recording_core core;
+    net_core* previous = nullptr;
+    dynamite::static_params record;
+    carried items;
+    gtl::intrusive_ptr<holder> player;
+    gtl::intrusive_ptr<grenade> first;
+};
+
+// 0 -> 67 -> 69 -> 70: the fuse lit at the tag goes on, is not restarted by
+// 69 and 70, and the second carried unit takes it and flies while the hand
+// goes through 72 back to 0.
+TEST_F(dynamite_hand, fire_lights_holds_and_throws_the_next_unit_with_the_same_fuse)
+{
+    gtl::intrusive_ptr<grenade> second = make();
+    items.next = second.get();
+
+    first->action(dynamite::action_fire, dynamite::press, 0);
+    EXPECT_EQ(first->target_state(), dynamite::e_attack_lit);
+    first->update_fsm();
+    EXPECT_EQ(first->current_state(), dynamite::e_prepare_attack) << "lighting comes first";
+    EXPECT_EQ(first->explode_time(), cexplosive::no_time) << "not lit before the tag";
+    EXPECT_TRUE(first->is_item_busy());
+
+    tag(*first, "fire");
+    const u32 deadline = first->explode_time();
+    EXPECT_EQ(deadline, now() + record.explosive.delay - 1 - lead) << "the explosion starts its lead ahead";
+    clock.advance(100);
+    first->on_animation_end(str_shared("prepare"), -1);
+    EXPECT_EQ(first->current_state(), dynamite::e_attack_lit);
+    EXPECT_EQ(first->explode_time(), deadline) << "entering 69 does not restart the fuse";
+
+    first->action(dynamite::action_aim, dynamite::release, 0);
+    EXPECT_EQ(first->target_state(), dynamite::e_attack_1) << "the aim release throws with preset 2";
+    first->target_state(dynamite::e_attack_lit);
+    first->action(dynamite::action_fire, dynamite::release, 0);
+    EXPECT_EQ(first->target_state(), dynamite::e_attack_0);
+    first->update_fsm();
+    EXPECT_EQ(first->current_state(), dynamite::e_attack_0);
+    EXPECT_EQ(first->explode_time(), deadline) << "entering 70 does not restart the fuse";
+
+    tag(*first, "throw");
+    ASSERT_EQ(core.throws.size(), 1u);
+    const recording_core::throw_event& sent = core.throws[0];
+    EXPECT_EQ(sent.thrown, second.get()) << "the next unit flies";
+    // Each hand-over of the deadline takes the lead off again.
+    EXPECT_EQ(second->explode_time(), deadline - lead) << "the fuse goes on in the unit that flies";
+    EXPECT_EQ(sent.time, second->explode_time() - now());
+    EXPECT_EQ(sent.speed, record.throw1_velocity);
+    EXPECT_EQ(first->explode_time(), cexplosive::no_time) << "the hand's fuse is cancelled";
+    EXPECT_EQ(first->current_state(), dynamite::e_throw_done);
+    first->update_fsm();
+    EXPECT_EQ(first->current_state(), dynamite::e_idle);
+
+    // The event comes back: the flying unit leaves the hand in state 70.
+    second->net_throw(object_ref(player.get()), sent.origin, sent.angles, sent.time, 0, 0, sent.preset2, 0, 0,
+                      sent.speed);
+    EXPECT_EQ(second->current_state(), dynamite::e_attack_0);
+    EXPECT_TRUE(second->throwing);
+    EXPECT_EQ(second->explode_time(), now() + sent.time - 1 - lead);
+}
+
+// What does not light the grenade, and a release while already throwing.
+TEST_F(dynamite_hand, presses_outside_idle_or_near_friends_do_not_light_it)
+{
+    struct {
+        const char* name;
+        u8 state;
+        bool friends;
+        u8 target;
+    } cases[] = {
+        {"idle", dynamite::e_idle, false, dynamite::e_attack_lit},
+        {"idle near friends", dynamite::e_idle, true, dynamite::e_idle},
+        {"hidden", dynamite::e_hidden, false, dynamite::e_idle},
+        {"already throwing", dynamite::e_attack_0, false, dynamite::e_idle},
+    };
+    for (const auto& c : cases) {
+        gtl::intrusive_ptr<grenade> g = make();
+        player->friends_near = c.friends;
+        g->do_state_switch(c.state, 1);
+        g->action(dynamite::action_fire, dynamite::press, 0);
+        g->action(dynamite::action_aim, dynamite::press, 0);
+        EXPECT_EQ(g->target_state(), c.target) << c.name;
+    }
+    player->friends_near = false;
+    first->target_state(dynamite::e_attack_0);
+    first->action(dynamite::action_aim, dynamite::release, 0);
+    EXPECT_EQ(first->target_state(), dynamite::e_attack_0) << "a release while not at 69 changes nothing";
+}
+
+// Put away lit it is thrown when the hide motion ends; unlit it is not.
+TEST_F(dynamite_hand, a_grenade_put_away_lit_is_thrown_at_the_end_of_hiding)
+{
+    first->deactivate();
+    EXPECT_FALSE(first->throw_on_hide()) << "unlit in idle";
+
+    first->do_state_switch(dynamite::e_attack_lit, 1);
+    ASSERT_NE(first->explode_time(), cexplosive::no_time);
+    first->deactivate();
+    EXPECT_TRUE(first->throw_on_hide());
+    first->do_state_switch(dynamite::e_hiding, 1);
+    first->on_animation_end(str_shared("hide"), -1);
+    ASSERT_EQ(core.throws.size(), 1u);
+    EXPECT_EQ(core.throws[0].thrown, first.get()) << "no other unit: the held one flies";
+    EXPECT_FALSE(first->throw_on_hide());
+}
+
+// A peer's fuse time: up to 29,999 ms sets the deadline, more keeps it;
+// values that are not finite refuse the throw with one line.
+TEST_F(dynamite_hand, the_throw_event_sets_the_fuse_up_to_its_limit_and_refuses_values_not_finite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct {
+        const char* name;
+        _vec3<float> position, angles;
+        u32 fuse;
+        float speed;
+        bool thrown;
+        u32 deadline_after;  // ms after now, or no_time to keep its own
+    } cases[] = {
+        {"29,999 ms", {0, 1, 0}, {0, 0.5f, 0}, 29999, 10, true, 29998 - lead},
+        {"30,000 ms keeps its own", {0, 1, 0}, {0, 0.5f, 0}, 30000, 10, true, cexplosive::no_time},
+        {"no fuse keeps its own", {0, 1, 0}, {0, 0.5f, 0}, cexplosive::no_time, 10, true, cexplosive::no_time},
+        {"NaN position", {nan, 1, 0}, {0, 0, 0}, 1000, 10, false, cexplosive::no_time},
+        {"infinite angle", {0, 1, 0}, {0, inf, 0}, 1000, 10, false, cexplosive::no_time},
+        {"NaN speed", {0, 1, 0}, {0, 0, 0}, 1000, nan, false, cexplosive::no_time},
+    };
+    for (const auto& c : cases) {
+        support::log_capture log;
+        gtl::intrusive_ptr<grenade> g = make();
+        g->net_throw(object_ref(player.get()), c.position, c.angles, c.fuse, 0, 0, 0, 1, 0, c.speed);
+        EXPECT_EQ(g->throwing, c.thrown) << c.name;
+        EXPECT_EQ(log.count("! dynamite"), c.thrown ? 0 : 1) << c.name;
+        const u32 expected = c.deadline_after == cexplosive::no_time ? cexplosive::no_time : now() + c.deadline_after;
+        EXPECT_EQ(g->explode_time(), expected) << c.name;
+        if (c.thrown)
+            EXPECT_FLOAT_EQ(g->throw_xform.c.y, 1.0f) << c.name;
+    }
+}
+
+// The event's angles rebuild the matrix they came from, and the presets
+// turn the throw matrix.
+TEST_F(dynamite_hand, angles_rebuild_the_throw_matrix_and_presets_turn_it)
+{
+    for (const _vec3<float> a : {_vec3<float>{0.3f, -1.2f, 0.4f}, _vec3<float>{-0.7f, 2.5f, -0.1f}}) {
+        const _matrix m = dynamite::rotation_of_angles(a);
+        _vec3<float> back;
+        _matrix::get_angles_xyz(back.x, back.y, back.z, m.i, m.j, m.k);
+        EXPECT_NEAR(back.x, a.x, 1e-4f);
+        EXPECT_NEAR(back.y, a.y, 1e-4f);
+        EXPECT_NEAR(back.z, a.z, 1e-4f);
+    }
+    record.throw1_orient = {0, 0, 0};
+    record.throw2_orient = {0, float(M_PI / 2), 0};
+    first->do_state_switch(dynamite::e_attack_0, 1);
+    first->throw_xform = dynamite::rotation_of_angles({0, 0.5f, 0});
+    first->throw_xform.c = {1, 2, 3, 1};
+    _matrix out;
+    int unused = 7;
+    first->calc_startup_mat(out, unused, {9, 9, 9, 1});
+    EXPECT_NEAR(out.k.x, first->throw_xform.k.x, 1e-5f) << "a zero preset keeps the throw direction";
+    EXPECT_NEAR(out.k.z, first->throw_xform.k.z, 1e-5f);
+    EXPECT_EQ(out.c.x, 1.0f) << "at the throw's start point";
+    EXPECT_EQ(unused, 7);
+    first->do_state_switch(dynamite::e_attack_1, 1);
+    first->calc_startup_mat(out, unused, {0, 0, 0, 1});
+    const _matrix turned = dynamite::rotation_of_angles({0, 0.5f + float(M_PI / 2), 0});
+    EXPECT_NEAR(out.k.x, turned.k.x, 1e-5f) << "the aim preset turns it a quarter";
+    EXPECT_NEAR(out.k.z, turned.k.z, 1e-5f);
+}
+
+// Touch blasts: armed, "collision_exp" or launched, thrown and flying; a
+// launched grenade landing before its arming time never blows on touch.
+TEST_F(dynamite_hand, the_end_of_a_flight_blows_only_an_armed_flying_grenade)
+{
+    struct {
+        const char* name;
+        bool collision_exp, launched_grenade, flying;
+        u32 arm_after;
+        bool blows;
+    } cases[] = {
+        {"collision_exp", true, false, true, 0, true},
+        {"launched", false, true, true, 0, true},
+        {"neither", false, false, true, 0, false},
+        {"at rest", true, false, false, 0, false},
+        {"landing before its arming time", false, true, true, 500, false},
+    };
+    for (const auto& c : cases) {
+        record.collision_exp = c.collision_exp;
+        gtl::intrusive_ptr<grenade> g = make();
+        g->touch_armed = true;
+        g->launched = c.launched_grenade;
+        g->launch_time = c.arm_after ? now() + c.arm_after : 0;
+        g->do_state_switch(dynamite::e_attack_0, 1);
+        g->missile_state(c.flying ? missile_weapon::ms_flying : missile_weapon::ms_rest);
+        g->end_flying({0, 0, 1, 0}, 0);
+        EXPECT_EQ(g->explode_time() == now(), c.blows) << c.name;
+        if (c.arm_after) {
+            EXPECT_FALSE(g->touch_armed) << "disarmed for good";
+            clock.advance(c.arm_after + 1);
+            g->end_flying({0, 0, 1, 0}, 0);
+            EXPECT_NE(g->explode_time(), now()) << c.name << ", later";
+        }
+    }
+}
+
+// The fuse's end sends use event 5 with the thrower; its answer starts the
+// explosion once.
+TEST_F(dynamite_hand, the_explosion_goes_out_as_use_event_5)
+{
+    first->on_explode();
+    first->initiator = object_ref(player.get());
+    first->on_explode();
+    ASSERT_EQ(core.uses.size(), 2u);
+    EXPECT_EQ(core.uses[0].mode, u32(net_core::use_explode));
+    EXPECT_EQ(core.uses[0].used, first.get());
+    EXPECT_EQ(core.uses[0].user, first.get()) << "never thrown, the grenade itself";
+    EXPECT_EQ(core.uses[1].user, player.get()) << "the thrower is credited";
+    object_ref who;
+    u32 deadline = 0;
+    EXPECT_FALSE(first->attack_data(who, deadline)) << "no fuse: no attack";
+    first->check_timer(0);
+    EXPECT_TRUE(first->attack_data(who, deadline));
+    EXPECT_EQ(deadline, first->explode_time());
+    EXPECT_EQ(first->net_priority(), dynamite::priority_active);
+
+    gtl::intrusive_ptr<grenade> quiet = make();
+    quiet->vs_explode(nullptr, {});
+    EXPECT_EQ(quiet->explode_time(), now()) << "a script explodes it now";
+    quiet->exploded = 1;
+    quiet->explode_time(cexplosive::no_time);
+    quiet->vs_explode(nullptr, {});
+    EXPECT_EQ(quiet->explode_time(), cexplosive::no_time) << "not twice";
+}
+
+// The units are the missile part's count; none left, the grenade is not
+// useful.
+TEST_F(dynamite_hand, its_units_are_the_missile_count)
+{
+    first->units(2);
+    EXPECT_EQ(first->count, 2);
+    EXPECT_EQ(first->units(), 2u);
+    first->count = -1;
+    EXPECT_EQ(first->units(), 0u) << "no count in the file reads as none";
+    EXPECT_FALSE(first->useful());
+}
+
+// Screen particles: the delay at the distance's speed (none when either
+// value is 0), the side the blast lies on, and the stages' cooldown.
+TEST_F(dynamite_hand, screen_particles_are_delayed_by_distance_turned_to_the_blast_and_cooled_down)
+{
+    struct {
+        float distance, dist;
+        u32 msec, delay;
+    } delays[] = {{10, 20, 400, 200}, {20, 20, 400, 400}, {10, 0, 400, 0}, {10, 20, 0, 0}, {0, 20, 400, 0}};
+    for (const auto& c : delays)
+        EXPECT_EQ(dynamite::expl_particles_delay(c.distance, c.dist, c.msec), c.delay)
+            << c.distance << " m, " << c.dist << " m in " << c.msec << " ms";
+
+    struct {
+        _vector to, forward;
+        float degrees;
+    } angles[] = {
+        {{0, 0, 5, 0}, {0, 0, 1, 0}, 0},     {{5, 0, 0, 0}, {0, 0, 1, 0}, 90},  {{-5, 0, 0, 0}, {0, 0, 1, 0}, -90},
+        {{0, 0, -5, 0}, {0, 0, 1, 0}, -180}, {{5, 0, 0, 0}, {1, 0, 0, 0}, 0},   {{0, 0, 0, 0}, {0, 0, 1, 0}, 0},
+        {{0, 0, 5, 0}, {-1, 0, 0, 0}, 90},
+    };
+    for (const auto& c : angles)
+        EXPECT_NEAR(dynamite::expl_particles_angle(c.to, c.forward), c.degrees, 0.02f)
+            << c.to.x << "," << c.to.z << " facing " << c.forward.x << "," << c.forward.z;
+
+    record.explosion_particles_cooldown = 500;
+    first->last_part_time = now();
+    clock.advance(200);
+    first->on_stage_hit();
+    EXPECT_EQ(first->last_part_time, now() - 200) << "within the cooldown";
+    clock.advance(150);
+    clock.advance(150);
+    first->on_stage_hit();
+    EXPECT_EQ(first->last_part_time, now()) << "after the cooldown";
+    record.explosion_particles_cooldown = cexplosive::no_time;
+    clock.advance(200);
+    first->on_stage_hit();
+    EXPECT_EQ(first->last_part_time, now() - 200) << "all ones: never again";
+}
+
+// Saved in flight: the fuse's and the arming time's time left go on after
+// loading at another engine time; a passed or absent arming time reads as
+// none, the box counter's 0xFFFF as none, and a damaged pose as its place.
+TEST_F(dynamite_hand, a_grenade_saved_in_flight_keeps_its_time_left)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct {
+        const char* name;
+        u32 arm_in;  // ms from now, 0 none, no_time passed
+        u32 arm_left_after;
+        bool damaged_pose;
+    } cases[] = {
+        {"arming in 300 ms", 300, 300, false},
+        {"no arming time", 0, 0, false},
+        {"arming time passed", cexplosive::no_time, 0, false},
+        {"a damaged pose", 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        gtl::intrusive_ptr<grenade> g = make();
+        g->check_timer(0);
+        g->explode_time(now() + 1200 + lead);
+        g->launched = true;
+        g->touch_armed = false;
+        g->launch_time = c.arm_in == 0 ? 0 : c.arm_in == cexplosive::no_time ? now() - 1 : now() + c.arm_in;
+        g->throw_xform.c = {4, 5, 6, 1};
+        if (c.damaged_pose)
+            g->throw_xform.i.x = nan;
+        const vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) { g->save_active(out); });
+
+        clock.advance(150);
+        gtl::intrusive_ptr<grenade> back = make();
+        back->xform.c = {7, 8, 9, 1};
+        u_archive_ptr in = create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+        back->load_active(*in, 27);
+        EXPECT_EQ(back->explode_time() - now(), 1200u) << c.name << ": the fuse's time left";
+        EXPECT_EQ(back->launch_time == 0 ? 0 : back->launch_time - now(), c.arm_left_after) << c.name;
+        EXPECT_TRUE(back->launched) << c.name;
+        EXPECT_FALSE(back->touch_armed) << c.name;
+        EXPECT_EQ(back->box_value, dynamite::box_none) << c.name;
+        EXPECT_EQ(back->throw_xform.c.x, c.damaged_pose ? 7.0f : 4.0f) << c.name;
+    }
+}
+
+} // namespace dynamite_test
