@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/player/cplayer_crosshair.h"
+#include "game/player/sight/cplayer_crosshair.h"
 #include "models/physics_writers.h"
 #include "physics/forms/cnx_mesh.h"
 #include "static_world.h"

@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "game/player/cplayer_pickup.h"
+#include "game/player/sight/cplayer_pickup.h"
 #include "objects/base/cplayer.h"
 #include "spatial/spatial_db.h"
 #include "static_world.h"

@@ -10,7 +10,7 @@
 
 #include "core/fs/compression.h"
 #include "fuzz_check.h"
-#include "game/throwables/dynamite.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/uobject_t.h"
 

@@ -10,7 +10,7 @@
 #include "formats/content_writers.h"
 #include "core/math/matrix4.h"
 #include "fuzz_check.h"
-#include "game/throwables/dynamite_params.h"
+#include "game/throwables/grenades/dynamite_params.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "objects/vs/vs_base_action.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
-#include "vs_blocks/actions/vs_motion_actions.h"
+#include "vs_blocks/motion/vs_motion_actions.h"
 #include "vs_blocks/logic/vs_conditions.h"
 #include "vs_blocks/logic/vs_delay.h"
 #include "vs_blocks/logic/vs_locker.h"

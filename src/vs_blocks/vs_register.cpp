@@ -4,8 +4,8 @@
 
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
-#include "vs_blocks/actions/vs_motion_actions.h"
-#include "vs_blocks/actions/vs_move_actions.h"
+#include "vs_blocks/motion/vs_motion_actions.h"
+#include "vs_blocks/motion/vs_move_actions.h"
 #include "vs_blocks/actions/vs_music_actions.h"
 #include "vs_blocks/actions/vs_particle_actions.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"

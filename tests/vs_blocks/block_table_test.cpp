@@ -17,7 +17,7 @@
 #include "objects/vs/vs_core.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
-#include "vs_blocks/actions/vs_motion_actions.h"
+#include "vs_blocks/motion/vs_motion_actions.h"
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/triggers/vs_zone_triggers.h"
 #include "vs_blocks/vs_register.h"

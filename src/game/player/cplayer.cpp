@@ -7,7 +7,7 @@
 #include "core/math/urandom.h"
 #include "game/cgame/hit_stats.h"
 #include "game/items/player_items.h"
-#include "game/player/cplayer_pickup.h"
+#include "game/player/sight/cplayer_pickup.h"
 #include "game/player/player_brain_unit.h"
 #include "game/player/player_static_params.h"
 #include "network/net_core.h"

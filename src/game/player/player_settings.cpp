@@ -3,7 +3,7 @@
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "game/player/cplayer_crosshair.h"
+#include "game/player/sight/cplayer_crosshair.h"
 #include "game/player/cplayer_look.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/console/command.h"

@@ -4,7 +4,7 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
-#include "game/throwables/dynamite.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "game/throwables/explosion.h"
 #include "objects/spawning/placeholder_kind.h"
 

@@ -508,7 +508,7 @@ public:
     icamera_track* start_track(const str_shared& name, float factor);
     void stop_track(const str_shared& name, float fade);
     bool is_track_started(const str_shared& name) const;
-    // The jump and landing tracks (game/player/cplayer_use.cpp): the
+    // The jump and landing tracks (game/player/sight/cplayer_use.cpp): the
     // physics environment 3 is a jump, 2 a fall.
     void jump_in();
     void jump_idle();
@@ -517,7 +517,7 @@ public:
     // two speeds, at least 0.2.
     void finish_landing(float speed);
 
-    // ---- using objects (game/player/cplayer_use.cpp) ----
+    // ---- using objects (game/player/sight/cplayer_use.cpp) ----
     // The use keys: "use", or with rui (67) the item's use, with hui (68)
     // its alternative use.
     void start_using(int rui, int hui);
@@ -755,7 +755,7 @@ public:
     bool vision_ghost(u32& max, u32& strict, u32& danger) const override;
     static float dress_timer(float t) { return t; }
 
-    // ---- the pickup (game/player/cplayer_pickup.cpp) ----
+    // ---- the pickup (game/player/sight/cplayer_pickup.cpp) ----
     // The frame's choice of the nearest item; with `flag` the job is queued
     // first.
     void pickup_update(int flag);
@@ -777,7 +777,7 @@ public:
     void pickup_stop();
     player_pickup& pickup() const { return *m_pickup; }
 
-    // ---- the crosshair (game/player/cplayer_crosshair.cpp) ----
+    // ---- the crosshair (game/player/sight/cplayer_crosshair.cpp) ----
     // The frame's pull-in factor (engine.crosshair_factor) and ray picks.
     void crosshair_update();
     void crosshair_ray_pick();

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "game/player/cplayer_crosshair.h"
+#include "game/player/sight/cplayer_crosshair.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/uobject_t.h"

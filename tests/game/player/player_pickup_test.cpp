@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/player/cplayer_pickup.h"
+#include "game/player/sight/cplayer_pickup.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/uobject_t.h"

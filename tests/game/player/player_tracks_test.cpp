@@ -15,7 +15,7 @@
 #include "game/camera/camera_track_data.h"
 #include "game/camera/track_doubles.h"
 #include "game/cameras/ccamera_track_game.h"
-#include "game/player/cplayer_use.h"
+#include "game/player/sight/cplayer_use.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
 #include "support/level_doubles.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "game/player/cplayer_use.h"
+#include "game/player/sight/cplayer_use.h"
 #include "game/player/player_static_params.h"
 #include "game/startup/single_play_core.h"
 #include "objects/base/cplayer.h"

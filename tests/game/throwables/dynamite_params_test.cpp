@@ -10,7 +10,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/math/matrix4.h"
-#include "game/throwables/dynamite_params.h"
+#include "game/throwables/grenades/dynamite_params.h"
 #include "support/log_capture.h"
 #include "game_data/throwable_writer.h"
 #include "vEdiroz/game/game_material.h"

@@ -16,7 +16,7 @@
 #include "formats/content_writers.h"
 #include "support/level_doubles.h"
 #include "game/items/inventory.h"
-#include "game/throwables/dynamite.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/uobject_t.h"

@@ -16,7 +16,7 @@
 #include "core/strings/u_identifier.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vs_blocks/actions/vs_motion_actions.h"
+#include "vs_blocks/motion/vs_motion_actions.h"
 #include "vs_blocks/refs/entity_refs.h"
 
 namespace {

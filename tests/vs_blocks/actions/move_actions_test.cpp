@@ -13,7 +13,7 @@
 #include "block_round_trip.h"
 #include "core/math/matrix4.h"
 #include "support/log_capture.h"
-#include "vs_blocks/actions/vs_move_actions.h"
+#include "vs_blocks/motion/vs_move_actions.h"
 #include "vs_blocks/refs/cover_refs.h"
 #include "vs_blocks/refs/entity_refs.h"
 

@@ -3,7 +3,7 @@
 // objects used last; the jump and landing camera tracks and the difficulty's
 // loot factors that items ask the player for.
 
-#include "game/player/cplayer_use.h"
+#include "game/player/sight/cplayer_use.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 
 #include "core/fs/compression.h"
 #include "core/math/urandom.h"
-#include "game/throwables/dynamite.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "network/net_core.h"
 #include "objects/base/base_npc.h"
 #include "objects/vs/iaction_explode.h"

@@ -2,7 +2,7 @@
 // state machine of lighting and throwing, the time tags and motion ends
 // that light and throw it, putting it away, and its busy answers.
 
-#include "game/throwables/dynamite.h"
+#include "game/throwables/grenades/dynamite.h"
 
 #include "animation/motion/time_tag.h"
 #include "objects/base/uobject.h"

@@ -1,4 +1,4 @@
-#include "vs_blocks/actions/vs_move_actions.h"
+#include "vs_blocks/motion/vs_move_actions.h"
 
 #include "ai/cover/ucover.h"
 #include "core/archive/u_archive.h"

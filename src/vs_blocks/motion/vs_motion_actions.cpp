@@ -1,4 +1,4 @@
-#include "vs_blocks/actions/vs_motion_actions.h"
+#include "vs_blocks/motion/vs_motion_actions.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 
 #include "core/log/log.h"
 #include "game/items/inventory.h"
-#include "game/throwables/dynamite.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"

@@ -1,4 +1,4 @@
-#include "game/throwables/dynamite_params.h"
+#include "game/throwables/grenades/dynamite_params.h"
 
 #include <algorithm>
 #include <cfloat>

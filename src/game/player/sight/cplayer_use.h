@@ -1,6 +1,6 @@
 #pragma once
 // The player's use of objects: the free functions items and scripts call
-// (the player's own operations are cplayer's, game/player/cplayer_use.cpp).
+// (the player's own operations are cplayer's, game/player/sight/cplayer_use.cpp).
 //
 // Threads: the thread that updates the player.
 

@@ -6,7 +6,7 @@
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/math/matrix4.h"
-#include "game/throwables/dynamite.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "objects/base/object_sounds.h"
 #include "particles/particle_effect.h"
 #include "sound/sound_manager.h"

@@ -3,7 +3,7 @@
 // the frame's choice of the nearest item with its delayed change, the
 // friend idle of the weapon and the HUD's use icon.
 
-#include "game/player/cplayer_pickup.h"
+#include "game/player/sight/cplayer_pickup.h"
 
 #include <algorithm>
 #include <cmath>

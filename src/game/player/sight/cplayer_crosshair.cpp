@@ -2,14 +2,14 @@
 // main and offset ray picks, the target's relation to the player and the
 // crosshair's look; the console variables of the pickup and crosshair.
 
-#include "game/player/cplayer_crosshair.h"
+#include "game/player/sight/cplayer_crosshair.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "game/hud/chudmanager.h"
-#include "game/player/cplayer_pickup.h"
+#include "game/player/sight/cplayer_pickup.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/kinds/centity.h"

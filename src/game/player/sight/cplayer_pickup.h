@@ -18,7 +18,7 @@
 #include "core/math/frustum.h"
 #include "core/math/matrix.h"
 #include "core/threading/taskpool.h"
-#include "game/player/feel_vision.h"
+#include "game/player/sight/feel_vision.h"
 #include "physics/world/ray_front.h"
 
 class cplayer;

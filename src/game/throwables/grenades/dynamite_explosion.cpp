@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "core/math/matrix4.h"
-#include "game/throwables/dynamite.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"

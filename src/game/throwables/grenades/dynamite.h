@@ -31,7 +31,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "game/throwables/dynamite_params.h"
+#include "game/throwables/grenades/dynamite_params.h"
 #include "game/throwables/explosive.h"
 #include "game/throwables/missile_weapon.h"
 #include "game/weapons/weapon.h"

@@ -1,7 +1,7 @@
 // The player's vision tracker: the job's candidates become the tracked
 // records of the objects in front.
 
-#include "game/player/feel_vision.h"
+#include "game/player/sight/feel_vision.h"
 
 #include <cmath>
 #include <utility>

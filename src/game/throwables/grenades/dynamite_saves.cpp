@@ -6,7 +6,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/math/matrix4.h"
-#include "game/throwables/dynamite.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "objects/kinds/centity.h"
 
 namespace {
