@@ -221,7 +221,7 @@ TEST(player_new, its_saved_state_follows_the_players)
     level_test::manual_clock clock;
     const vfx::bytes saved = vfx::archive_bytes(0x10, [](u_archive& out) {
         vfx::write_object_state(out, {.id = 5});
-        vfx::write_player_active(out, {});
+        vfx::write_player_active(out, vfx::player_active_fields());
         vfx::write_player_new_active(out, {.state = 0xE735, .global_motion = "vault", .camera_pos = {1, 2, 3}});
         out.w_u32(0, "after", "u32", 0x5EA1ED);
     });
