@@ -7,7 +7,9 @@
 // game-UI pass: the cross hit mark at the centre with its sound, and the
 // direction marker toward an attacker at the player's right. More of what
 // the HUD draws over the finished frame is checked by tools/frame_capture
-// (hud_frame.png, hitmark.png) in scripts/run.sh.
+// (hud_frame.png, hitmark.png) in scripts/run.sh. A price tag in a probe
+// graph of the level, on an item priced 350 that joins the running level,
+// lists its number in the subtitle manager's world texts.
 
 #include <gtest/gtest.h>
 
@@ -20,11 +22,15 @@
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
+#include "level/entity_list_writer.h"
+#include "level/level_writer.h"
+#include "level/script_writer.h"
 #include "game/hud/chudmanager.h"
 #include "game/player/ps_actor_flags.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/entities/entities_core.h"
+#include "objects/vs/vs_core.h"
 #include "models/screen_writer.h"
 #include "graphics/shader_cache_writer.h"
 #include "support/demo_engine.h"
@@ -32,21 +38,44 @@
 #include "support/journal_sounds.h"
 #include "support/target_pixels.h"
 #include "uRender/backend/device/backend_OGL.h"
+#include "uRender/fonts/subtitle_manager.h"
 #include "vEdiroz/window/window.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/benchmark.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/services/stable.h"
+#include "vs_blocks/actions/vs_world_text_actions.h"
+#include "vs_blocks/refs/entity_refs.h"
 
 namespace {
 
-// The demo content with the shader caches beside it, so that the frames
-// are drawn and can be read back.
+// The price probe: a script holder whose graph's only action (block 0) is
+// a price tag on the object with the item's id (block 1), which the test
+// makes once the level runs.
+constexpr u16 price_probe_id = 60, priced_item_id = 61;
+constexpr s16 price_tag_block = 0, priced_item_block = 1;
+
+vfx::script_graph price_probe_graph()
+{
+    vfx::script_graph graph;
+    const s16 tag = graph.add(vfx::weapon_price_block({}));
+    const s16 item = graph.add(vfx::entity_ref_block(priced_item_id));
+    graph.link(tag, 2, item, 0);  // "weapon entity"
+    return graph;
+}
+
+// The demo content with the price probe, and the shader caches beside it,
+// so that the frames are drawn and can be read back.
 bool write_content_and_shaders(const std::string& root)
 {
-    return support::write_packed_demo_content(root) && vfx::write_demo_shaders(root);
+    return support::write_packed_demo_content_with(
+               root, {vfx::with_graph(vfx::script_holder_entity(price_probe_id, "price_probe", {0, 0, 6}),
+                                      price_probe_graph)}) &&
+           vfx::write_demo_shaders(root);
 }
 
 class hud_engine : public support::demo_engine<&write_content_and_shaders> {
@@ -394,6 +423,60 @@ TEST_F(hud_engine, the_milestone_icon_fades_in_and_out_on_refresh)
     hud->on_milestone_refresh();
     EXPECT_TRUE(support::frames_until([&] { return hud->milestone().get_state() == ui_fader::shown; }, 200));
     EXPECT_TRUE(support::frames_until([&] { return hud->milestone().get_state() == ui_fader::idle; }, 400));
+}
+
+// ---- world texts -----------------------------------------------------------------------------
+
+// An item that the game prices at 350.
+class priced_item final : public uobject, public inventory_item {
+public:
+    bool can_take() const override { return true; }
+    u32 units() const override { return 1; }
+    s32 get_price() const override { return 350; }
+    inventory_item* dcast_inventory_item() override { return this; }
+};
+
+// The listed world texts as the draw would show them: decoded from the
+// demo string table's stored form.
+std::vector<std::wstring> listed_world_texts()
+{
+    std::vector<std::wstring> shown;
+    for (subtitle_manager::world_text* text : subtitle_manager::world_texts()) {
+        wchar_t wide[64];
+        localization::g_stable->decode(static_cast<vs::iaction_3d_text*>(text)->key.value(), wide, 64);
+        shown.emplace_back(wide);
+    }
+    return shown;
+}
+
+TEST_F(hud_engine, a_price_tag_in_the_levels_graph_lists_the_price_of_its_item)
+{
+    uobject* probe = g_entities->e_find(price_probe_id).get();
+    vs::core* graph = probe ? probe->vs_vs() : nullptr;
+    ASSERT_NE(graph, nullptr) << "the level loads the probe's graph";
+    auto* tag = static_cast<vs::action_wpn_price*>(graph->blocks()[u32(price_tag_block)]);
+    ASSERT_NE(localization::g_stable, nullptr) << "the demo's string table is read";
+    const std::vector<std::wstring> before = listed_world_texts();
+
+    tag->activate();
+    support::frames(2);
+    EXPECT_EQ(listed_world_texts(), before) << "no text while the item is not in the level";
+
+    gtl::intrusive_ptr<priced_item> item(new priced_item);
+    ASSERT_TRUE(g_entities->e_register(uobject::object_ref(item.get()), priced_item_id));
+    // A reference whose object was missing when the level linked it looks
+    // no more: aimed again, as a graph aims one at an object that joins.
+    static_cast<vs::entity_ref*>(graph->blocks()[u32(priced_item_block)])->e_set_target(priced_item_id);
+    tag->activate();
+    support::frames(2);
+    std::vector<std::wstring> expected = before;
+    expected.emplace_back(L"350");
+    EXPECT_EQ(listed_world_texts(), expected);
+
+    tag->deactivate();
+    support::frames(2);
+    EXPECT_EQ(listed_world_texts(), before) << "deactivation takes the text out";
+    g_entities->e_unregister(uobject::object_ref(item.get()), 0);
 }
 
 } // namespace
