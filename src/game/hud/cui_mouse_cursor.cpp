@@ -112,5 +112,8 @@ void cui_mouse_cursor::draw(int prefetch)
     update_move();
     m_icon.rect.x = m_at.design.x;
     m_icon.rect.y = m_at.design.y;
-    m_icon.draw(prefetch ? 0.0f : 1.0f, nullptr, depth_under());
+    // The invisible draw only loads the picture's texture, from the loading
+    // screen while the loader thread sets the level up: it asks the level
+    // for no depth.
+    m_icon.draw(prefetch ? 0.0f : 1.0f, nullptr, prefetch ? -1.0f : depth_under());
 }
