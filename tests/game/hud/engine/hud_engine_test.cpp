@@ -221,9 +221,13 @@ TEST_F(hud_engine, the_demo_level_graph_starts_the_ticker_and_the_hud_forward_pa
     // Lit: brighter than the screen's green skin lets any sample be.
     constexpr int lit = 150;
     std::vector<int> line;
+    // The ticker scrolls: the first frame that shows the text may show only
+    // its first character entering.
+    const auto lit_samples = [&] { return std::count_if(line.begin(), line.end(), [](int v) { return v > lit; }); };
     ASSERT_TRUE(support::frames_until([&] { return first_lit(line = text_line(), lit) >= 0; }, 200))
         << "the hints are drawn on the screen's face: " << ::testing::PrintToString(line);
-    EXPECT_GT(std::count_if(line.begin(), line.end(), [](int v) { return v > lit; }), 8) << "a line of characters";
+    EXPECT_TRUE(support::frames_until([&] { return (line = text_line(), lit_samples()) > 8; }, 400))
+        << "a line of characters: " << ::testing::PrintToString(line);
 
     // The ticker scrolls toward the face's left edge (the zone's end) at
     // half a zone unit a second: 40 samples. Measured while a news runs

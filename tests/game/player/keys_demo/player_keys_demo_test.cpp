@@ -106,13 +106,24 @@ TEST_F(player_keys_demo, w_walks_the_player_and_the_mouse_turns_it)
     EXPECT_GT(end.z - start.z, 0.3f) << "from z " << start.z << " to " << end.z;
     EXPECT_LT(std::fabs(end.x - start.x), 0.2f);
 
+    // The look eases in over frames, not time: each motion is followed until
+    // the head stands still, however few frames a loaded machine makes.
+    const auto settle = [&] {
+        player_frames(*player, 200);
+        for (int i = 0; i < 200; ++i) {
+            const auto was = player->head;
+            player_frames(*player, 20);
+            if (std::fabs(player->head.x - was.x) < 1e-6f && std::fabs(player->head.y - was.y) < 1e-6f)
+                return;
+        }
+    };
     const float yaw = player->head.y;
     mouse_motion(40, 0);
-    player_frames(*player, 200);
+    settle();
     EXPECT_GT(player->head.y, yaw + 1e-3f) << "a motion to the right turns the head right";
     const float turned = player->head.y;
     mouse_motion(0, -40);
-    player_frames(*player, 200);
+    settle();
     EXPECT_LT(player->head.x, -1e-3f) << "a motion up the screen pitches up";
     EXPECT_NEAR(player->head.y, turned, 1e-4f);
 
@@ -137,9 +148,11 @@ TEST_F(player_keys_demo, the_torch_key_and_a_civil_mode_switch_the_players_torch
 
     uobject* puppet = g_level->controlled_entity();
     g_level->control_entity(player);
+    // Released at the next frame: a tap as long as that one frame is
+    // shorter than the 300 ms of a hold (frames of 60 ms of waiting could
+    // pass it on a loaded machine).
     key(SDL_SCANCODE_F, true);
     support::frame();
-    player_frames(*player, 60);
     key(SDL_SCANCODE_F, false);
     player_frames(*player, 60);
     EXPECT_TRUE(torch->enabled()) << "a tap of F lights the torch";
@@ -150,7 +163,6 @@ TEST_F(player_keys_demo, the_torch_key_and_a_civil_mode_switch_the_players_torch
     EXPECT_FALSE(torch->enabled()) << "the civil mode forbids the torch";
     key(SDL_SCANCODE_F, true);
     support::frame();
-    player_frames(*player, 60);
     key(SDL_SCANCODE_F, false);
     player_frames(*player, 60);
     EXPECT_FALSE(torch->enabled()) << "the key does nothing meanwhile";
