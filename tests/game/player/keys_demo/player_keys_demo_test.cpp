@@ -148,23 +148,24 @@ TEST_F(player_keys_demo, the_torch_key_and_a_civil_mode_switch_the_players_torch
 
     uobject* puppet = g_level->controlled_entity();
     g_level->control_entity(player);
-    // Released at the next frame: a tap as long as that one frame is
-    // shorter than the 300 ms of a hold (frames of 60 ms of waiting could
-    // pass it on a loaded machine).
-    key(SDL_SCANCODE_F, true);
-    support::frame();
-    key(SDL_SCANCODE_F, false);
-    player_frames(*player, 60);
+    // A tap of the torch key ("wpn_light", bound to F) at the player's key
+    // receiver: pressed through SDL, a press and its release stand a frame
+    // of the machine's time apart, which on a loaded machine can pass the
+    // 300 ms of a hold (the walk and look case covers the way from SDL).
+    const auto tap_torch_key = [&] {
+        constexpr int wpn_light = 34;
+        player->rcv_key_press(wpn_light, SDL_SCANCODE_F, 0, 0);
+        player->rcv_key_release(wpn_light, SDL_SCANCODE_F, 0, 0);
+        player_frames(*player, 60);
+    };
+    tap_torch_key();
     EXPECT_TRUE(torch->enabled()) << "a tap of F lights the torch";
 
     static vs::block script;
     player->set_custom_civil(1, 0, 1, &script, 1);
     player->civil_torch(torch, 1, 0, 1, &script, "civil");
     EXPECT_FALSE(torch->enabled()) << "the civil mode forbids the torch";
-    key(SDL_SCANCODE_F, true);
-    support::frame();
-    key(SDL_SCANCODE_F, false);
-    player_frames(*player, 60);
+    tap_torch_key();
     EXPECT_FALSE(torch->enabled()) << "the key does nothing meanwhile";
     player->set_custom_civil(0, 0, 1, &script, 1);
     player->civil_torch(torch, 0, 1, 1, &script, "civil");
