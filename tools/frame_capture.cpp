@@ -50,7 +50,7 @@
 #include "game/player/ps_actor_flags.h"
 #include "game/startup/startup.h"
 #include "game/throwables/bullet_server.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "game_data/hud_config_writer.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"

@@ -18,7 +18,7 @@
 
 #include "formats/content_writers.h"
 #include "core/strings/u_identifier.h"
-#include "game/weapons/weapon_item_params.h"
+#include "game/weapons/attachments/weapon_item_params.h"
 #include "thread_clock.h"
 #include "game_data/weapon_data_writer.h"
 

@@ -16,7 +16,7 @@
 
 #include "formats/content_writers.h"
 #include "core/math/matrix4.h"
-#include "game/weapons/weapon_item_laser.h"
+#include "game/weapons/attachments/weapon_item_laser.h"
 #include "thread_clock.h"
 #include "uRender/front/server.h"
 #include "game_data/weapon_data_writer.h"

@@ -17,7 +17,7 @@
 #include "bench_level.h"
 #include "core/math/urandom.h"
 #include "game/throwables/bullet_server.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "thread_clock.h"
 #include "vEdiroz/level/igame_level.h"
 

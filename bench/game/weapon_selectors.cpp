@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "game/weapons/weapon_item.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/attachments/weapon_item.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
 #include "sound/sound.h"

@@ -26,7 +26,7 @@
 #include "core/threading/mutex.h"
 #include "core/threading/taskpool.h"
 #include "game/weapons/weapon.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "thread_clock.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "archive_input.h"
 #include "formats/content_writers.h"
 #include "fuzz_check.h"
-#include "game/weapons/weapon_item_laser.h"
-#include "game/weapons/weapon_item_params.h"
-#include "game/weapons/weapon_shotgun.h"
+#include "game/weapons/attachments/weapon_item_laser.h"
+#include "game/weapons/attachments/weapon_item_params.h"
+#include "game/weapons/magazined/weapon_shotgun.h"
 #include "graphics/naming_render.h"
 #include "uRender/front/server.h"
 

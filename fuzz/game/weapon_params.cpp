@@ -17,7 +17,7 @@
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapon_hud_item.h"
 #include "game/weapons/weapon_params.h"
-#include "game/weapons/weapon_shotgun.h"
+#include "game/weapons/magazined/weapon_shotgun.h"
 #include "objects/spawning/object_managers.h"
 
 namespace {

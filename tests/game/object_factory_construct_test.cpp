@@ -13,7 +13,7 @@
 #include "core/threading/thread.h"
 #include "formats/static_data_writer.h"
 #include "game_data/weapon_data_writer.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/kinds/centity.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"

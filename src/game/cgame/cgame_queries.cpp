@@ -9,7 +9,7 @@
 #include "core/u_core.h"
 #include "game/cgame/cgame.h"
 #include "game/items/inventory.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_list_box.h"
 #include "objects/base/cplayer.h"

@@ -14,7 +14,7 @@
 #include "game/npc/base_npc_cameras.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "game/world/lamp.h"
 #include "objects/base/cplayer.h"
 #include "objects/vs/vs_block.h"

@@ -20,8 +20,8 @@
 
 #include <cstddef>
 
-#include "game/weapons/weapon_launcher.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/attachments/weapon_launcher.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "sound/sound.h"
 
 namespace firearm_parts {

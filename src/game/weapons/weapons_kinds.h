@@ -10,9 +10,9 @@
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapon_hud_item.h"
-#include "game/weapons/weapon_item.h"
-#include "game/weapons/weapon_item_laser.h"
-#include "game/weapons/weapon_shotgun.h"
+#include "game/weapons/attachments/weapon_item.h"
+#include "game/weapons/attachments/weapon_item_laser.h"
+#include "game/weapons/magazined/weapon_shotgun.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using weapon_ammo_kind = weapon_ammo;

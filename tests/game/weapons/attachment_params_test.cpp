@@ -8,7 +8,7 @@
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/strings/u_identifier.h"
-#include "game/weapons/weapon_item_params.h"
+#include "game/weapons/attachments/weapon_item_params.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "game_data/weapon_data_writer.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/base/object_doubles.h"
 #include "objects/spawning/uobject_t.h"
 

@@ -13,7 +13,7 @@
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/weapons/weapon.h"
-#include "game/weapons/weapon_item_laser.h"
+#include "game/weapons/attachments/weapon_item_laser.h"
 #include "game/world/lamp.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"

@@ -11,7 +11,7 @@
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
 #include "game/weapons/weapon.h"
-#include "game/weapons/weapon_item.h"
+#include "game/weapons/attachments/weapon_item.h"
 #include "objects/base/object_doubles.h"
 #include "objects/base/parent_context.h"
 #include "objects/spawning/object_managers.h"

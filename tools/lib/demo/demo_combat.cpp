@@ -8,7 +8,7 @@
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "uRender/lights/light_proxy.h"

@@ -7,8 +7,8 @@
 #include "demo/demo_weapon.h"
 #include "game/items/inventory.h"
 #include "game/weapons/weapon_ammo.h"
-#include "game/weapons/weapon_item.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/attachments/weapon_item.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 

@@ -20,7 +20,7 @@
 #include "game/game_actions.h"
 #include "game/items/inventory.h"
 #include "objects/base/base_npc.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "menu/ui_list_box.h"
 #include "network/net_core.h"
 #include "network/net_player.h"

@@ -17,7 +17,7 @@
 #include "game/items/inventory.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/weapon_hud_item.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"

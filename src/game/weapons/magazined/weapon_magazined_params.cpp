@@ -1,4 +1,4 @@
-#include "game/weapons/weapon_magazined_params.h"
+#include "game/weapons/magazined/weapon_magazined_params.h"
 
 #include <cstdio>
 #include <cstring>

@@ -25,7 +25,7 @@
 #include "core/types.h"
 #include "game/items/inventory_item_object.h"
 #include "game/throwables/shooting_data.h"
-#include "game/weapons/weapon_magazined_params.h"
+#include "game/weapons/magazined/weapon_magazined_params.h"
 #include "objects/base/chud_item.h"
 #include "sound/sound.h"
 

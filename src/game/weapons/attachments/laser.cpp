@@ -1,4 +1,4 @@
-#include "game/weapons/laser.h"
+#include "game/weapons/attachments/laser.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/weapons/cweapon_magazined_hud_item.h"
+#include "game/weapons/magazined/cweapon_magazined_hud_item.h"
 
 #include <cstdio>
 

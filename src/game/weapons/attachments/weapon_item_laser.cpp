@@ -1,4 +1,4 @@
-#include "game/weapons/weapon_item_laser.h"
+#include "game/weapons/attachments/weapon_item_laser.h"
 
 #include <algorithm>
 #include <cmath>

@@ -27,7 +27,7 @@
 #include "core/math/vector.h"
 #include "game/items/inventory_item_object.h"
 #include "game/items/operable_item.h"
-#include "game/weapons/weapon_item_params.h"
+#include "game/weapons/attachments/weapon_item_params.h"
 #include "objects/base/chud_item.h"
 
 class human;

@@ -19,8 +19,8 @@
 
 #include "core/types.h"
 #include "game/throwables/ccartridge.h"
-#include "game/weapons/weapon_item.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/attachments/weapon_item.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 
 class human;
 class weapon_ammo;

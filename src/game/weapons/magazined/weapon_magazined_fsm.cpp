@@ -2,13 +2,13 @@
 // rows of the step toward the target, its state entries, the forced
 // settle, activation and the bounds reset on leaving the owner.
 
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 
 #include <algorithm>
 
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
-#include "game/weapons/weapon_item.h"
+#include "game/weapons/attachments/weapon_item.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"

@@ -3,7 +3,7 @@
 // fire step with its shot timer, the shot's pellets, the shot's
 // presentation, the dry click and script fire.
 
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 
 #include <algorithm>
 #include <cmath>

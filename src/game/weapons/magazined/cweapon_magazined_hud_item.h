@@ -17,7 +17,7 @@
 
 #include "core/threading/mutex.h"
 #include "game/weapons/weapon_hud_item.h"
-#include "game/weapons/weapon_magazined_params.h"
+#include "game/weapons/magazined/weapon_magazined_params.h"
 #include "uRender/front/font.h"
 #include "vEdiroz/services/locale.h"
 

@@ -1,4 +1,4 @@
-#include "game/weapons/weapon_item.h"
+#include "game/weapons/attachments/weapon_item.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "game/weapons/weapon_launcher.h"
+#include "game/weapons/attachments/weapon_launcher.h"
 
 #include <algorithm>
 #include <limits>

@@ -33,8 +33,8 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/taskpool.h"
 #include "core/types.h"
-#include "game/weapons/laser.h"
-#include "game/weapons/weapon_item.h"
+#include "game/weapons/attachments/laser.h"
+#include "game/weapons/attachments/weapon_item.h"
 #include "objects/base/chud_item.h"
 #include "uRender/lights/light_proxy.h"
 

@@ -6,8 +6,8 @@
 // frame callback pending in a saved game finds it again.
 
 #include "game/level/level_params.h"
-#include "game/weapons/weapon_item.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/attachments/weapon_item.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"

@@ -1,4 +1,4 @@
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 
 #include <algorithm>
 

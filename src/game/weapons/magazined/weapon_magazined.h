@@ -30,9 +30,9 @@
 #include "core/containers/u_vector.h"
 #include "core/types.h"
 #include "game/throwables/ccartridge.h"
-#include "game/weapons/cweapon_magazined_hud_item.h"
+#include "game/weapons/magazined/cweapon_magazined_hud_item.h"
 #include "game/weapons/weapon.h"
-#include "game/weapons/weapon_magazined_params.h"
+#include "game/weapons/magazined/weapon_magazined_params.h"
 
 // A set of weapon states (0 .. 127) as two words of bits.
 struct weapon_state_set {

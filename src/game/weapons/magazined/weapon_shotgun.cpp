@@ -1,4 +1,4 @@
-#include "game/weapons/weapon_shotgun.h"
+#include "game/weapons/magazined/weapon_shotgun.h"
 
 #include <algorithm>
 

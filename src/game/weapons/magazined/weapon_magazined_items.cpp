@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "core/math/constants.h"
-#include "game/weapons/weapon_item.h"
-#include "game/weapons/weapon_item_laser.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/attachments/weapon_item.h"
+#include "game/weapons/attachments/weapon_item_laser.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/base/parent_context.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/game/igame.h"

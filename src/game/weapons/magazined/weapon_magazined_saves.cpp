@@ -8,7 +8,7 @@
 #include "core/log/log.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/weapons/weapon_ammo.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "game/items/inventory.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"

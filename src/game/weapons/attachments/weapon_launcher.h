@@ -16,7 +16,7 @@
 #include "core/strings/u_identifier.h"
 #include "core/types.h"
 #include "game/throwables/ccartridge.h"
-#include "game/weapons/weapon_magazined.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 
 class launcher_base {
 public:
