@@ -76,6 +76,7 @@
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/window/window.h"
 
@@ -399,7 +400,8 @@ bool hud_frames_show_the_hud(chudmanager& hud, const presented_frame& before)
 }
 
 // The player's arms in the main frame: the HUD drew their hud item, and the
-// lower right of the view, where their pose puts them, shows their skin.
+// lower right of the view, where their pose puts them, changes when the
+// HUD's items are left out of a frame (bit 0 of the HUD's flags).
 bool arms_shown(const presented_frame& frame)
 {
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
@@ -408,11 +410,18 @@ bool arms_shown(const presented_frame& frame)
         for (const chud_item* item : hud->hud_items().render_copy())
             drawn += item->render_active;
     constexpr region lower_right = {0.75f, 0.75f, 0.95f, 0.95f};
-    const mean_rgb skin = mean_of(frame, lower_right);
-    const bool shown = drawn > 0 && skin.r > skin.g + 15 && skin.g > skin.b + 10;
-    std::printf("frame_capture: the player's arms %s (%u hud items drawn, lower right %.0f %.0f %.0f)\n",
-                shown ? "show their view model" : "show no view model", drawn, double(skin.r), double(skin.g),
-                double(skin.b));
+    const mean_rgb with = mean_of(frame, lower_right);
+    igame_hud::flags &= ~1u;
+    vfx::demo_frames_until([] { return false; }, 3);
+    const bool captured = capture_presented();
+    igame_hud::flags |= 1u;
+    const mean_rgb without = captured ? mean_of(s_presented, lower_right) : with;
+    const float change = std::fabs(with.r - without.r) + std::fabs(with.g - without.g) + std::fabs(with.b - without.b);
+    const bool shown = drawn > 0 && change > 30;
+    std::printf("frame_capture: the player's arms %s (%u hud items drawn, lower right %.0f %.0f %.0f, without "
+                "them %.0f %.0f %.0f)\n",
+                shown ? "show their view model" : "show no view model", drawn, double(with.r), double(with.g),
+                double(with.b), double(without.r), double(without.g), double(without.b));
     return shown;
 }
 

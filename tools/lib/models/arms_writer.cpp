@@ -29,24 +29,145 @@ skeleton_file arms_skeleton()
     return file;
 }
 
-// A skin box of the one bone stretched to `half` around `centre`: the
-// faced box keeps its faces' frames, which axis scaling leaves unchanged.
-render_model_file stretched_box(const float (&centre)[3], const float (&half)[3])
+// The texture's three bands, top to bottom: the sleeve, its cuff and the
+// skin, block-aligned so that compression keeps each band one colour.
+struct band {
+    u32 first_row, rows, argb;
+};
+constexpr band arms_bands[] = {{0, 20, demo_arms_sleeve_colour}, {20, 20, demo_arms_cuff_colour},
+                               {40, 24, demo_arms_colour}};
+constexpr u32 arms_texture_size = 64;
+
+float band_v(u32 index)
+{
+    const band& b = arms_bands[index];
+    return (float(b.first_row) + float(b.rows) / 2) / float(arms_texture_size);
+}
+
+struct vec3 {
+    float x, y, z;
+};
+vec3 operator+(vec3 a, vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+vec3 operator*(vec3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+vec3 cross(vec3 a, vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+vec3 normalized(vec3 a)
+{
+    const float length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    return length > 0 ? a * (1 / length) : vec3{0, 0, 1};
+}
+
+// One limb segment: an elliptic tube from `from` to `to`, its half-widths
+// (across, up) at each end, closed at both ends; `v` picks its band.
+struct tube {
+    vec3 from, to;
+    float across_from, up_from, across_to, up_to;
+    u32 band_index;
+};
+
+skin_vertex skin_point(vec3 at, vec3 normal, vec3 tangent, vec3 binormal, float u, float v)
+{
+    skin_vertex out;
+    out.position[0] = at.x, out.position[1] = at.y, out.position[2] = at.z;
+    pack_direction({normal.x, normal.y, normal.z}, out.normal);
+    pack_direction({tangent.x, tangent.y, tangent.z}, out.tangent);
+    pack_direction({binormal.x, binormal.y, binormal.z}, out.binormal);
+    out.u = u, out.v = v;
+    out.bones[2] = 0, out.weights[2] = 255;  // the one bone, placed as the skinned box places it
+    return out;
+}
+
+// Appends the tube's sides and caps to `skin`: `sides` faces around, each
+// counter-clockwise seen from outside (u around the tube, v along it).
+void add_tube(render_model_file& skin, const tube& t, u32 sides = 12)
+{
+    const vec3 axis = normalized(t.to - t.from);
+    // `across` stays horizontal (the view model's x) so that the ellipse's
+    // flat side faces up, as a hand's back does.
+    const vec3 across = normalized(cross({0, 1, 0}, axis));
+    const vec3 up = cross(axis, across);
+    const float v = band_v(t.band_index);
+    const auto ring = [&](float s, float angle, vec3& normal) {
+        const float a = t.across_from + (t.across_to - t.across_from) * s;
+        const float b = t.up_from + (t.up_to - t.up_from) * s;
+        const float c = std::cos(angle), d = std::sin(angle);
+        normal = normalized(across * (b * c) + up * (a * d));
+        return t.from + (t.to - t.from) * s + across * (a * c) + up * (b * d);
+    };
+    const u16 first = u16(skin.skin_vertices.size());
+    for (u32 i = 0; i <= sides; ++i) {
+        const float angle = 6.2831853f * float(i) / float(sides);
+        for (float s : {0.0f, 1.0f}) {
+            vec3 normal;
+            const vec3 at = ring(s, angle, normal);
+            skin.skin_vertices.push_back(
+                skin_point(at, normal, cross(axis, normal), axis, float(i) / float(sides), v));
+        }
+    }
+    for (u32 i = 0; i < sides; ++i) {
+        const u16 a = u16(first + 2 * i), b = u16(a + 2);
+        for (u16 index : {a, b, u16(b + 1), a, u16(b + 1), u16(a + 1)})
+            skin.indices.push_back(index);
+    }
+    for (float s : {0.0f, 1.0f}) {
+        const vec3 normal = s > 0 ? axis : axis * -1;
+        const u16 centre = u16(skin.skin_vertices.size());
+        skin.skin_vertices.push_back(skin_point(t.from + (t.to - t.from) * s, normal, across, up, 0.5f, v));
+        for (u32 i = 0; i <= sides; ++i) {
+            vec3 unused;
+            const vec3 at = ring(s, 6.2831853f * float(i) / float(sides), unused);
+            skin.skin_vertices.push_back(skin_point(at, normal, across, up, 0.5f, v));
+        }
+        for (u32 i = 0; i < sides; ++i) {
+            const u16 k = u16(centre + 1 + i);
+            const u16 triangle[3] = {centre, s > 0 ? k : u16(k + 1), s > 0 ? u16(k + 1) : k};
+            skin.indices.insert(skin.indices.end(), triangle, triangle + 3);
+        }
+    }
+}
+
+// The right forearm in its sleeve along +z from the model's origin, the
+// cuff, the back of the hand, four slightly bent fingers and the thumb on
+// the inner side: one skin of the one bone.
+render_model_file arm_skin()
 {
     const float origin[3] = {0, 0, 0};
-    render_model_file box = skin_box_model({0}, 2.0f, origin);
-    box.texture = demo_arms_texture;
-    for (skin_vertex& v : box.skin_vertices)
-        for (u32 c = 0; c < 3; ++c)
-            v.position[c] = centre[c] + v.position[c] * half[c];
-    for (skin_bone& bone : box.skin_bones)
-        for (u32 c = 0; c < 3; ++c)
-            bone.centre[c] = centre[c], bone.half[c] = half[c];
-    for (u32 c = 0; c < 3; ++c) {
-        box.box_min[c] = centre[c] - half[c];
-        box.box_max[c] = centre[c] + half[c];
+    render_model_file skin = skin_box_model({0}, 2.0f, origin);
+    skin.texture = demo_arms_texture;
+    skin.skin_vertices.clear();
+    skin.indices.clear();
+    add_tube(skin, {{0, 0, -0.05f}, {0, 0, 0.34f}, 0.05f, 0.046f, 0.041f, 0.036f, 0});
+    add_tube(skin, {{0, 0, 0.33f}, {0, 0, 0.37f}, 0.045f, 0.04f, 0.045f, 0.04f, 1});
+    add_tube(skin, {{0, 0.002f, 0.36f}, {0, 0.004f, 0.45f}, 0.03f, 0.022f, 0.041f, 0.016f, 2});
+    for (int finger = 0; finger < 4; ++finger) {
+        const float x = -0.026f + 0.0175f * float(finger);
+        const float length = finger == 0 || finger == 3 ? 0.05f : 0.06f;
+        add_tube(skin, {{x, 0.004f, 0.44f}, {x * 1.08f, -0.012f, 0.44f + length}, 0.0095f, 0.009f, 0.008f, 0.007f, 2},
+                 8);
     }
-    return box;
+    add_tube(skin, {{-0.03f, -0.004f, 0.39f}, {-0.052f, -0.012f, 0.445f}, 0.012f, 0.011f, 0.009f, 0.009f, 2}, 8);
+    for (u32 c = 0; c < 3; ++c)
+        skin.box_min[c] = 3.4e38f, skin.box_max[c] = -3.4e38f;
+    for (const skin_vertex& v : skin.skin_vertices)
+        for (u32 c = 0; c < 3; ++c) {
+            skin.box_min[c] = std::min(skin.box_min[c], v.position[c]);
+            skin.box_max[c] = std::max(skin.box_max[c], v.position[c]);
+        }
+    for (u32 c = 0; c < 3; ++c) {
+        skin.skin_bones[0].centre[c] = (skin.box_min[c] + skin.box_max[c]) / 2;
+        skin.skin_bones[0].half[c] = (skin.box_max[c] - skin.box_min[c]) / 2;
+    }
+    return skin;
+}
+
+rgba_image arms_image()
+{
+    rgba_image image = solid_image(arms_texture_size, arms_texture_size, demo_arms_colour);
+    for (const band& b : arms_bands) {
+        const rgba_image row = solid_image(arms_texture_size, b.rows, b.argb);
+        std::copy(row.pixels.begin(), row.pixels.end(), image.pixels.begin() + b.first_row * arms_texture_size * 4);
+    }
+    return image;
 }
 
 } // namespace
@@ -92,18 +213,10 @@ std::vector<std::pair<std::string, bytes>> demo_arms_files()
     model.skeleton_name = name + ".skeleton";
     model.lod_meshes = std::vector<std::string>{name + "_lod0"};
     model.hit_preset.clear();
-    // The forearm along +z from the model's origin, then the hand and a
-    // thumb on its inner side.
-    const float forearm_at[3] = {0, 0, 0.2f}, forearm_half[3] = {0.035f, 0.035f, 0.2f};
-    const float hand_at[3] = {0, 0.005f, 0.46f}, hand_half[3] = {0.045f, 0.02f, 0.065f};
-    const float thumb_at[3] = {-0.05f, 0.01f, 0.43f}, thumb_half[3] = {0.014f, 0.014f, 0.035f};
-    const std::vector<render_model_file> skins = {stretched_box(forearm_at, forearm_half),
-                                                  stretched_box(hand_at, hand_half),
-                                                  stretched_box(thumb_at, thumb_half)};
     return {{"content\\meshes\\" + name + ".skeleton.bin", skeleton_bytes(arms_skeleton())},
             {"content\\meshes\\" + name + ".model", model_bytes(model)},
             {"content\\meshes\\" + name + "_lod0.mesh",
-             render_model_bytes(skin_mesh_file(skins, demo_arms_skeleton_crc))}};
+             render_model_bytes(skin_mesh_file({arm_skin()}, demo_arms_skeleton_crc))}};
 }
 
 void add_demo_arms_data(chunk_file& config)
@@ -119,10 +232,10 @@ void add_demo_arms_data(chunk_file& config)
 bool write_demo_arms(const std::filesystem::path& tree)
 {
     texture_description skin;
-    skin.width = skin.height = 64;
+    skin.width = skin.height = arms_texture_size;
     const std::filesystem::path texture = tree / "content" / "textures" / "demo" / "arms";
     if (!write_file(texture.string() + ".bin", description_file(skin)) ||
-        !write_file(texture.string() + ".dds", dds_file(solid_image(64, 64, demo_arms_colour), dds_format::dxt1)))
+        !write_file(texture.string() + ".dds", dds_file(arms_image(), dds_format::dxt1)))
         return false;
     for (auto [path, data] : demo_arms_files()) {
         std::replace(path.begin(), path.end(), '\\', '/');

@@ -1,7 +1,7 @@
 #pragma once
 // The demo's first-person arms: the view model "demo_arms" (a skeleton of a
 // root bone and the locator "pt_watch" on the wrist, a right forearm and
-// hand as one skin, textured "demo\arms"), its motions "idle" and "arms_time_in" (a
+// hand in its sleeve as one skin, textured "demo\arms"), its motions "idle" and "arms_time_in" (a
 // "_time_" motion) in the motion folder "demo_arms", their sequences, and
 // the player's arms record "content\scripts\player_arms.bin" (the view
 // model, its pose relative to the camera, the idle motion).
@@ -22,9 +22,12 @@ class chunk_file;
 
 inline constexpr const char* demo_arms_model = "demo_arms";
 inline constexpr u32 demo_arms_skeleton_crc = 0xA4B50143u;
-// The skin's texture "demo\arms", one colour.
+// The skin's texture "demo\arms": bands of the sleeve's, the cuff's and the
+// hand's colours.
 inline constexpr const char* demo_arms_texture = "demo\\arms";
 inline constexpr u32 demo_arms_colour = 0xFFC8946E;
+inline constexpr u32 demo_arms_sleeve_colour = 0xFF8C6A46;
+inline constexpr u32 demo_arms_cuff_colour = 0xFF5E4630;
 
 // The arms' pose in hud space (rows right, up, forward, position; the eye
 // at the origin looking along +z): the forearm rises from the lower right
