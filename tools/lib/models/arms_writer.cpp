@@ -6,6 +6,7 @@
 #include "animation/motion/motion_data.h"
 #include "core/archive/u_archive.h"
 #include "core/math/matrix.h"
+#include "core/math/object_math.h"
 #include "models/model_writer.h"
 #include "models/motion_writer.h"
 #include "models/sequence_writer.h"
@@ -44,28 +45,21 @@ float band_v(u32 index)
     return (float(b.first_row) + float(b.rows) / 2) / float(arms_texture_size);
 }
 
-struct vec3 {
-    float x, y, z;
-};
-vec3 operator+(vec3 a, vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-vec3 operator*(vec3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-vec3 cross(vec3 a, vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-vec3 normalized(vec3 a)
-{
-    const float length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-    return length > 0 ? a * (1 / length) : vec3{0, 0, 1};
-}
+// Points and directions of the limbs (w unused).
+_vector operator+(const _vector& a, const _vector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0}; }
+_vector operator-(const _vector& a, const _vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0}; }
+_vector operator*(const _vector& a, float k) { return object_math::scaled(a, k); }
+_vector point(float x, float y, float z) { return {x, y, z, 0}; }
 
 // One limb segment: an elliptic tube from `from` to `to`, its half-widths
 // (across, up) at each end, closed at both ends; `v` picks its band.
 struct tube {
-    vec3 from, to;
+    _vector from, to;
     float across_from, up_from, across_to, up_to;
     u32 band_index;
 };
 
-skin_vertex skin_point(vec3 at, vec3 normal, vec3 tangent, vec3 binormal, float u, float v)
+skin_vertex skin_point(_vector at, _vector normal, _vector tangent, _vector binormal, float u, float v)
 {
     skin_vertex out;
     out.position[0] = at.x, out.position[1] = at.y, out.position[2] = at.z;
@@ -81,27 +75,27 @@ skin_vertex skin_point(vec3 at, vec3 normal, vec3 tangent, vec3 binormal, float 
 // counter-clockwise seen from outside (u around the tube, v along it).
 void add_tube(render_model_file& skin, const tube& t, u32 sides = 12)
 {
-    const vec3 axis = normalized(t.to - t.from);
+    const _vector axis = object_math::unit_row(t.to - t.from);
     // `across` stays horizontal (the view model's x) so that the ellipse's
     // flat side faces up, as a hand's back does.
-    const vec3 across = normalized(cross({0, 1, 0}, axis));
-    const vec3 up = cross(axis, across);
+    const _vector across = object_math::unit_row(object_math::cross(point(0, 1, 0), axis));
+    const _vector up = object_math::cross(axis, across);
     const float v = band_v(t.band_index);
-    const auto ring = [&](float s, float angle, vec3& normal) {
+    const auto ring = [&](float s, float angle, _vector& normal) {
         const float a = t.across_from + (t.across_to - t.across_from) * s;
         const float b = t.up_from + (t.up_to - t.up_from) * s;
         const float c = std::cos(angle), d = std::sin(angle);
-        normal = normalized(across * (b * c) + up * (a * d));
+        normal = object_math::unit_row(across * (b * c) + up * (a * d));
         return t.from + (t.to - t.from) * s + across * (a * c) + up * (b * d);
     };
     const u16 first = u16(skin.skin_vertices.size());
     for (u32 i = 0; i <= sides; ++i) {
         const float angle = 6.2831853f * float(i) / float(sides);
         for (float s : {0.0f, 1.0f}) {
-            vec3 normal;
-            const vec3 at = ring(s, angle, normal);
+            _vector normal;
+            const _vector at = ring(s, angle, normal);
             skin.skin_vertices.push_back(
-                skin_point(at, normal, cross(axis, normal), axis, float(i) / float(sides), v));
+                skin_point(at, normal, object_math::cross(axis, normal), axis, float(i) / float(sides), v));
         }
     }
     for (u32 i = 0; i < sides; ++i) {
@@ -110,12 +104,12 @@ void add_tube(render_model_file& skin, const tube& t, u32 sides = 12)
             skin.indices.push_back(index);
     }
     for (float s : {0.0f, 1.0f}) {
-        const vec3 normal = s > 0 ? axis : axis * -1;
+        const _vector normal = s > 0 ? axis : axis * -1;
         const u16 centre = u16(skin.skin_vertices.size());
         skin.skin_vertices.push_back(skin_point(t.from + (t.to - t.from) * s, normal, across, up, 0.5f, v));
         for (u32 i = 0; i <= sides; ++i) {
-            vec3 unused;
-            const vec3 at = ring(s, 6.2831853f * float(i) / float(sides), unused);
+            _vector unused;
+            const _vector at = ring(s, 6.2831853f * float(i) / float(sides), unused);
             skin.skin_vertices.push_back(skin_point(at, normal, across, up, 0.5f, v));
         }
         for (u32 i = 0; i < sides; ++i) {
@@ -136,16 +130,16 @@ render_model_file arm_skin()
     skin.texture = demo_arms_texture;
     skin.skin_vertices.clear();
     skin.indices.clear();
-    add_tube(skin, {{0, 0, -0.05f}, {0, 0, 0.34f}, 0.05f, 0.046f, 0.041f, 0.036f, 0});
-    add_tube(skin, {{0, 0, 0.33f}, {0, 0, 0.37f}, 0.045f, 0.04f, 0.045f, 0.04f, 1});
-    add_tube(skin, {{0, 0.002f, 0.36f}, {0, 0.004f, 0.45f}, 0.03f, 0.022f, 0.041f, 0.016f, 2});
+    add_tube(skin, {point(0, 0, -0.05f), point(0, 0, 0.34f), 0.05f, 0.046f, 0.041f, 0.036f, 0});
+    add_tube(skin, {point(0, 0, 0.33f), point(0, 0, 0.37f), 0.045f, 0.04f, 0.045f, 0.04f, 1});
+    add_tube(skin, {point(0, 0.002f, 0.36f), point(0, 0.004f, 0.45f), 0.03f, 0.022f, 0.041f, 0.016f, 2});
     for (int finger = 0; finger < 4; ++finger) {
         const float x = -0.026f + 0.0175f * float(finger);
         const float length = finger == 0 || finger == 3 ? 0.05f : 0.06f;
-        add_tube(skin, {{x, 0.004f, 0.44f}, {x * 1.08f, -0.012f, 0.44f + length}, 0.0095f, 0.009f, 0.008f, 0.007f, 2},
+        add_tube(skin, {point(x, 0.004f, 0.44f), point(x * 1.08f, -0.012f, 0.44f + length), 0.0095f, 0.009f, 0.008f, 0.007f, 2},
                  8);
     }
-    add_tube(skin, {{-0.03f, -0.004f, 0.39f}, {-0.052f, -0.012f, 0.445f}, 0.012f, 0.011f, 0.009f, 0.009f, 2}, 8);
+    add_tube(skin, {point(-0.03f, -0.004f, 0.39f), point(-0.052f, -0.012f, 0.445f), 0.012f, 0.011f, 0.009f, 0.009f, 2}, 8);
     for (u32 c = 0; c < 3; ++c)
         skin.box_min[c] = 3.4e38f, skin.box_max[c] = -3.4e38f;
     for (const skin_vertex& v : skin.skin_vertices)
