@@ -86,7 +86,9 @@ TEST_F(physics_demo, an_attraction_pulls_crates_a_timed_push_ends_and_a_release_
     follow_bodies(crates);
 
     // A push of half a second moves the far crate along x and leaves the queue by
-    // its end time.
+    // its end time. How far it has gone when the push ends depends on how many
+    // frames the half second held (a loaded machine draws few): where it comes
+    // to rest is measured.
     const float far_x = position(world, *far).x;
     const u32 end = engine.timing().engine_time() + 500;
     ASSERT_TRUE(queue.add_call(new commander::constant_condition,
@@ -94,8 +96,8 @@ TEST_F(physics_demo, an_attraction_pulls_crates_a_timed_push_ends_and_a_release_
     ASSERT_TRUE(support::frames_until([&] { return queue.size() == queued_before; }, 20000))
         << "the timed push never ended";
     EXPECT_GE(engine.timing().engine_time(), end) << "ended before its time";
-    EXPECT_GT(position(world, *far).x, far_x + 0.1f) << "the push moved nothing";
     ASSERT_TRUE(support::frames_until([&] { return far->asleep; }, 20000)) << "the pushed crate never stopped";
+    EXPECT_GT(position(world, *far).x, far_x + 0.1f) << "the push moved nothing: " << position(world, *far).x - far_x;
     follow_bodies(crates);
 
     // The attraction: 8,000 N falling to 6,000 N from 1.5 m to 8 m, none
