@@ -14,7 +14,8 @@
 #   --no-build                         use the build as it stands
 #
 # A crash, a hang or any sanitizer report fails the run and prints the end of
-# the target's log; the input that caused it lands in build/fuzz-artifacts/.
+# the target's log; the input that caused it lands in build/fuzz-artifacts/
+# and the target's name in build/fuzz-logs/failed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/lib.sh"
@@ -50,6 +51,8 @@ fi
 
 work="$root/build"
 seeds="$sanitized_dir/fuzz-seeds"
+# The targets that failed, one name a line (CI's digest reads them).
+rm -f "$work/fuzz-logs/failed"
 # With a budget, every second from here on counts against it.
 deadline=$(($(date +%s) + ${budget:-0}))
 rm -rf "$seeds"
@@ -98,6 +101,7 @@ run_target() {
   else
     echo "fuzz: $name FAILED"
     tail -n 60 "$log"
+    echo "$name" >> "$work/fuzz-logs/failed"
     return 1
   fi
 }
