@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
@@ -27,6 +28,11 @@ namespace {
 // Rates are kept as seconds per shot: 60 / rate (0 gives an infinite
 // interval, and saves back as 0).
 float interval_of(float rate) { return 60.0f / rate; }
+
+// on_get_shot_params hands out the record's fifteen words from the power on
+// and the flag word after them, in the bullet server's block.
+static_assert(offsetof(weapon_params, material) == 13 * 4 && offsetof(weapon_params, hit_type) == 14 * 4 &&
+              offsetof(weapon_params, extra) == 15 * 4);
 
 } // namespace
 
@@ -89,9 +95,10 @@ const cshooting_object::static_params& cshooting_object::shooting_params() const
     return m_params ? *m_params : none;
 }
 
-cshooting_object::fire_base cshooting_object::find_fire_base_params(bool survival) const
+cshooting_object::fire_base cshooting_object::find_fire_base_params() const
 {
     const shooting_weapon_data& data = weapon_data();
+    const bool survival = net_core::net_survival_mode();
     fire_base out;
     out.base = data.dispersion_base * (survival ? data.dispersion_base_surv : 1.0f);
     out.min = data.dispersion_min;
@@ -481,7 +488,7 @@ void cshooting_object::do_fire_bullet(const _vec3<float>& pos, const _vec3<float
                                       const weapon_params& params, const gtl::weak_ptr<uobject>& initiator,
                                       const gtl::weak_ptr<uobject>& weapon, bool aiming, bool silent, bool notify)
 {
-    const fire_base base = find_fire_base_params(net_core::net_survival_mode());
+    const fire_base base = find_fire_base_params();
     const float step = aiming ? base.inc * base.aim : base.inc;
     dispersion = std::max(std::min(dispersion + step, base.max), base.min);
     last_shot_pos = pos;

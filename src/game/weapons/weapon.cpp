@@ -456,7 +456,7 @@ bool weapon::get_static_weapon_params(e_static_weapon_params& out) const
 
 float weapon::fire_dispersion(float factor) const
 {
-    const fire_base base = find_fire_base_params(false);
+    const fire_base base = find_fire_base_params();
     float d = factor * base.base;
     if (net_aiming())
         d *= base.aim;

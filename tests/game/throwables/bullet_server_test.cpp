@@ -5,6 +5,7 @@
 // magazine weapon's burst from the shot to its tracers on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -883,6 +884,7 @@ protected:
         firearm.mag_size = 30;
         firearm.cartridge = {.k_material = "metal", .ammo_material = "metal", .bullet_particles = "tracer",
                              .trail_mesh = "trail", .flags0 = 0x04};
+        shape(weapon.shot);
         const vfx::bytes record = vfx::firearm_static_record("WEAPON_ABZAC", weapon, firearm);
         ASSERT_NE(managers.cache().load_static_data({CLSID_WEAPON_ABZAC, 1},
                                                     create_u_archive_stream(support::owning_reader(record.data(),
@@ -896,6 +898,8 @@ protected:
         gun->parent = uobject::object_ref(holder.get());
         gun->ammo_loaded(30);
     }
+    // What a fixture changes in the shot records.
+    virtual void shape(vfx::weapon_shot_fields&) {}
     void TearDown() override
     {
         if (object) {
@@ -1016,6 +1020,142 @@ TEST_F(magazine_burst, a_first_hit_25_metres_out_leaves_the_cartridges_trail_for
     EXPECT_NEAR(trail.a.z, 25, 1e-2f) << "as long as the flight";
     EXPECT_EQ(trail.duration, 200u) << "the cartridge's trail_time";
     EXPECT_NEAR(matrix4::from_43T(trail.transform).c.z, muzzle.z, 1e-2f) << "it starts at the muzzle";
+}
+
+// The same abzac whose shots stray up and to both sides but never down,
+// whose dispersion lies within [0.02, 0.05] (0.08 after an NPC's shot: the
+// record is a one-shot weapon) and whose shells show within 7.5 m.
+class magazine_scatter : public magazine_burst {
+protected:
+    void shape(vfx::weapon_shot_fields& shot) override
+    {
+        shot.axes[0] = 1; // left
+        shot.axes[1] = 1; // up
+        shot.axes[2] = 1; // right
+        shot.axes[3] = 0; // down
+        shot.dispersion_min = min;
+        shot.dispersion_max = max;
+        shot.dispersion_max_npc = max_npc;
+        shot.one_shot_weapon = true;
+        shot.shell_occlusion_distance = shell_distance;
+    }
+    // Flies what is pending out of its range.
+    void fly_out()
+    {
+        for (u32 step = 0; step < 20 && server.pending_count() > 0; ++step)
+            frame(50);
+        ASSERT_EQ(server.pending_count(), 0u);
+    }
+    u32 shells() const
+    {
+        u32 count = 0;
+        for (const shot_level::particles_played& p : burst_level.played)
+            count += p.effect == str_shared("shell") ? 1 : 0;
+        return count;
+    }
+
+    static constexpr float min = 0.02f, max = 0.05f, max_npc = 0.08f, shell_distance = 7.5f;
+};
+
+TEST_F(magazine_scatter, a_thousand_shots_never_go_below_the_aim_and_the_dispersion_keeps_its_bounds)
+{
+    // The aim is +z with +x to the right, so the up axis is +y.
+    constexpr u32 shots = 1000;
+    u32 fired = 0, below = 0, out_of_bounds = 0, over_after_update = 0;
+    float highest = 0, leftmost = 0, rightmost = 0, most = 0;
+    while (fired < shots) {
+        gun->ammo_loaded(std::min(30u, shots - fired));
+        const u32 loaded = gun->ammo_loaded();
+        for (u32 i = 0; i < loaded; ++i) {
+            shoot();
+            const _vec3<float>& d = gun->last_shot_dir;
+            below += d.y < 0 ? 1 : 0;
+            highest = std::max(highest, d.y);
+            leftmost = std::min(leftmost, d.x);
+            rightmost = std::max(rightmost, d.x);
+            out_of_bounds += gun->dispersion < min || gun->dispersion > max_npc ? 1 : 0;
+            most = std::max(most, gun->dispersion);
+        }
+        fired += loaded;
+        gun->update_so(1);
+        over_after_update += gun->dispersion > max || gun->dispersion < min ? 1 : 0;
+        fly_out();
+    }
+    EXPECT_EQ(below, 0u) << "no down weight: no bullet below the aim line";
+    EXPECT_GT(highest, 0.01f) << "the up weight scatters upward";
+    EXPECT_LT(leftmost, -0.01f) << "and the side weights to both sides";
+    EXPECT_GT(rightmost, 0.01f);
+    EXPECT_EQ(out_of_bounds, 0u) << "after each shot within [dispersion_min, dispersion_max_npc]";
+    EXPECT_FLOAT_EQ(most, max_npc) << "the NPC's shots climb to their own bound";
+    EXPECT_EQ(over_after_update, 0u) << "the next update clamps by dispersion_max";
+}
+
+TEST_F(magazine_scatter, a_shell_exactly_at_its_distance_from_the_camera_shows_and_one_a_hair_beyond_does_not)
+{
+    // Where the shot drops its shell: near the camera at the muzzle.
+    shoot();
+    ASSERT_EQ(shells(), 1u);
+    const _vector at = matrix4::from_43T(burst_level.played.back().where).c;
+    const float exactly = at.z - shell_distance;
+    ASSERT_EQ(at.z - exactly, shell_distance) << "the test's premise: the distance is exact in floats";
+    struct camera_case {
+        const char* what;
+        float z;
+        u32 shells;
+    };
+    const camera_case cases[] = {
+        {"exactly at the distance", exactly, 1},
+        {"ten micrometres beyond", exactly - 1e-5f, 0},
+        {"well within", at.z - 1, 1},
+    };
+    for (const camera_case& c : cases) {
+        engine.camera().position = {at.x, at.y, c.z, 1};
+        burst_level.played.clear();
+        gun->ammo_loaded(1);
+        shoot();
+        EXPECT_EQ(shells(), c.shells) << c.what;
+    }
+}
+
+TEST_F(magazine_scatter, the_flash_slides_from_half_a_metre_ahead_to_half_behind_and_a_second_in_the_frame_starts_none)
+{
+    shoot();
+    ASSERT_TRUE(gun->light);
+    const urender::light_data& light = gun->light->data;
+    const float lifetime = gun->cur_light_lifetime();
+    ASSERT_FLOAT_EQ(gun->light_time_left, lifetime);
+    // Where the light stands against the fire point, along the barrel.
+    auto offset = [&] {
+        const _vector p = gun->current_fire_point(1), d = gun->current_fire_direction(1);
+        return (light.position.x - p.x) * d.x + (light.position.y - p.y) * d.y + (light.position.z - p.z) * d.z;
+    };
+    EXPECT_NEAR(offset(), 0.5f, 1e-5f) << "the flash starts half a metre ahead of the muzzle";
+    float last = offset(), brightest = light.color.w;
+    u32 steps = 0;
+    while (gun->light_time_left > 0) {
+        gun->update_so(10);
+        if (gun->light_time_left <= 0)
+            break;
+        ++steps;
+        const float k = gun->light_time_left / lifetime;
+        EXPECT_NEAR(offset(), k - 0.5f, 1e-5f) << "step " << steps;
+        EXPECT_LT(offset(), last) << "it moves back every step";
+        EXPECT_LT(light.color.w, brightest) << "and fades";
+        last = offset();
+        brightest = light.color.w;
+    }
+    EXPECT_GE(steps, 5u);
+    EXPECT_LT(last, -0.3f) << "it ends behind the muzzle";
+    EXPECT_GE(last, -0.5f) << "no more than half a metre behind";
+    EXPECT_EQ(light.flags & urender::light_flags::enabled, 0u) << "and goes out";
+
+    // A second shot in the same engine frame starts no flash.
+    const u32 seed = urandom::game.seed;
+    const float left = gun->light_time_left;
+    gun->light_start();
+    EXPECT_EQ(urandom::game.seed, seed) << "no colour or range drawn";
+    EXPECT_EQ(gun->light_time_left, left) << "no new fade";
+    EXPECT_EQ(light.flags & urender::light_flags::enabled, 0u);
 }
 
 } // namespace

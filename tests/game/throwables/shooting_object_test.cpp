@@ -14,6 +14,7 @@
 #include "core/math/urandom.h"
 #include "game/throwables/ccartridge.h"
 #include "game/throwables/cshooting_object.h"
+#include "network/net_core.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
 #include "objects/scheduler/entity_scheduler.h"
@@ -243,6 +244,38 @@ TEST(shooting_dispersion, aiming_scales_the_step_by_the_aim_factor)
     gun.object.fire_bullet(_vector{0, 0, 0, 1}, _vector{0, 0, 1, 0}, _vector{1, 0, 0, 0}, 0, gun.cartridge, gun.shot,
                            gun.nobody, gun.nobody, true, 0, true);
     EXPECT_FLOAT_EQ(gun.object.dispersion, 0.04f);
+}
+
+TEST(shooting_dispersion, survival_mode_of_the_network_core_scales_the_base_and_the_aim_factor_only)
+{
+    shooter gun;
+    gun.params.weapon.dispersion_base = 0.02f;
+    gun.params.weapon.dispersion_base_surv = 3;
+    gun.params.weapon.dispersion_aim_surv = 0.25f;
+    gun.params.weapon.dispersion_move_factor = 0.2f;
+    gun.params.weapon.dispersion_lh = 1.5f;
+    struct mode_case {
+        bool survival;
+        float base, aim;
+    };
+    for (const mode_case& c : {mode_case{false, 0.02f, 0.5f}, mode_case{true, 0.06f, 0.125f}}) {
+        net_core::net_survival_mode(c.survival);
+        const cshooting_object::fire_base b = gun.object.find_fire_base_params();
+        EXPECT_FLOAT_EQ(b.base, c.base) << "survival " << c.survival;
+        EXPECT_FLOAT_EQ(b.aim, c.aim);
+        EXPECT_FLOAT_EQ(b.min, 0.01f);
+        EXPECT_FLOAT_EQ(b.max, 0.1f);
+        EXPECT_FLOAT_EQ(b.move, 0.2f);
+        EXPECT_FLOAT_EQ(b.lh, 1.5f);
+        EXPECT_FLOAT_EQ(b.inc, 0.04f);
+        // An aimed shot raises the dispersion by the increment times the
+        // factor of the mode.
+        gun.object.dispersion = 0.02f;
+        gun.object.fire_bullet(_vector{0, 0, 0, 1}, _vector{0, 0, 1, 0}, _vector{1, 0, 0, 0}, 0, gun.cartridge,
+                               gun.shot, gun.nobody, gun.nobody, true, 0, true);
+        EXPECT_FLOAT_EQ(gun.object.dispersion, 0.02f + 0.04f * c.aim);
+    }
+    net_core::net_survival_mode(false);
 }
 
 // A body that counts the shots it is told of.

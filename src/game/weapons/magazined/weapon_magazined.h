@@ -337,7 +337,7 @@ public:
     // positive, at most shot_bullet_cap (told once per record).
     u32 shot_pellets(const ccartridge& shot_cartridge) const;
     // The shot's sound, shell and motion; nothing when silent.
-    virtual void on_shot(int flag, int silent);
+    void on_shot(int flag, int silent) override;
     // What a player sees of a shot: the shell at the shell point (within
     // its distance), the muzzle flame and the smoke.
     void show_shot();
@@ -438,7 +438,8 @@ public:
     // The muzzle light: the shooting record's, each field taken from the
     // first activated attachment that sets it (a type not 0xFFFF, a number
     // not -1, a text not empty, a colour without a negative component).
-    const shooting_light_data& light_data();
+    // The muzzle light of every shot reads it.
+    const shooting_light_data& light_data() const override;
     u32 installed_count() const { return installed_items.size(); }
     weapon_item* installed_item(u32 index) const;
     // The key an attachment's per-firearm records answer for: this
@@ -573,8 +574,8 @@ public:
     u_vector<object_ref> installed_items;
     // Static-data keys of the attachments being attached or removed.
     u_vector<u32> adding_keys, removing_keys;
-    // What light_data combined last.
-    shooting_light_data light_cache;
+    // What light_data combined last (the game thread's, as the weapon).
+    mutable shooting_light_data light_cache;
     // The linked ammunition box (saved as its entity id).
     object_ref ammo_item;
     // The spare flag of the active record, kept for the file.

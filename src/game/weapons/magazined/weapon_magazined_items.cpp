@@ -213,7 +213,7 @@ _vec4<float> weapon_magazined::get_attach_inherited_vector_value(vector_getter g
         *this, get, [](const _vec4<float>& v) { return v.x >= 0 && v.y >= 0 && v.z >= 0; }, fallback);
 }
 
-const shooting_light_data& weapon_magazined::light_data()
+const shooting_light_data& weapon_magazined::light_data() const
 {
     const shooting_light_data& own = cshooting_object::light_data();
     light_cache.light_type =

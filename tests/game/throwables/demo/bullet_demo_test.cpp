@@ -13,6 +13,7 @@
 #include "demo/demo_combat.h"
 #include "game/throwables/bullet_server.h"
 #include "game/throwables/explosion_manager.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/uobject_static_breakable.h"
 #include "support/demo_engine.h"
@@ -20,6 +21,7 @@
 #include "support/packed_demo_content.h"
 #include "uRender/effects/wall_marks.h"
 #include "uRender/front/crender.h"
+#include "uRender/lights/light_proxy.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/game/game_material.h"
 #include "vEdiroz/level/igame_level.h"
@@ -97,6 +99,50 @@ TEST_F(bullet_demo, the_placed_explosion_breaks_the_crate_beside_it_and_goes)
     EXPECT_EQ(crate_object.get(), nullptr) << "the crate of health " << health << " outlived the blast";
     EXPECT_TRUE(explosion_manager::instance().active().empty());
     EXPECT_TRUE(explosion_manager::instance().prepared().empty());
+}
+
+// The demo firearm's muzzle light across the engine's own frames: a shot
+// asks for a flash, a second shot of the same frame starts none, the next
+// frame's does. (The firearm lies unheld in the level, which gives it no
+// frame step, so its flash does not fade here: the fade is the shooting
+// part's step, run by a holder's update.)
+TEST_F(bullet_demo, the_demo_abzac_flashes_once_a_frame_half_a_metre_ahead_of_its_fire_point)
+{
+    uobject* found = g_entities->e_find(str_shared("demo_abzac")).get();
+    weapon_magazined* gun = found ? found->dcast_weapon_magazined() : nullptr;
+    ASSERT_NE(gun, nullptr);
+    support::frame();
+
+    gun->light_start();
+    ASSERT_TRUE(gun->light);
+    const urender::light_data& light = gun->light->data;
+    const float lifetime = gun->cur_light_lifetime();
+    EXPECT_FLOAT_EQ(gun->light_time_left, lifetime);
+    ASSERT_NE(light.flags & urender::light_flags::enabled, 0u);
+    const _vector p = gun->current_fire_point(1), d = gun->current_fire_direction(1);
+    const float ahead =
+        (light.position.x - p.x) * d.x + (light.position.y - p.y) * d.y + (light.position.z - p.z) * d.z;
+    EXPECT_NEAR(ahead, 0.5f, 1e-4f) << "a new flash stands half a metre ahead of the fire point";
+
+    const _vector colour = gun->light_color;
+    gun->light_time_left = lifetime / 2;
+    u32 seed = urandom::game.seed;
+    gun->light_start();
+    EXPECT_EQ(urandom::game.seed, seed) << "a second flash in the frame draws nothing";
+    EXPECT_EQ(gun->light_time_left, lifetime / 2) << "and does not restart the fade";
+    EXPECT_EQ(gun->light_color.x, colour.x);
+
+    for (int count = 0; count < 3; ++count) {
+        support::frame();
+        seed = urandom::game.seed;
+        gun->light_start();
+        EXPECT_NE(urandom::game.seed, seed) << "frame " << count << ": the next frame's shot draws its flash";
+        EXPECT_EQ(gun->light_frame, engine.frame());
+        EXPECT_FLOAT_EQ(gun->light_time_left, lifetime) << "and fades anew";
+        gun->light_time_left = lifetime / 2;
+    }
+    gun->light_stop();
+    EXPECT_EQ(light.flags & urender::light_flags::enabled, 0u);
 }
 
 } // namespace bullet_demo_test

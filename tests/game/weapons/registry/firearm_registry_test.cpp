@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -1077,6 +1078,21 @@ TEST_F(firearm_registry, magazine_weapon_installs_its_attachments_as_they_arrive
     }
 }
 
+TEST_F(firearm_registry, a_firearms_dispersion_takes_the_survival_factor_of_its_base_in_survival_mode)
+{
+    uobject* object = made(CLSID_WEAPON_AK_74, 1);
+    ASSERT_NE(object, nullptr);
+    const weapon* gun = object->dcast_weapon();
+    const shooting_weapon_data& data = gun->weapon_data();
+    ASSERT_NE(data.dispersion_base_surv, 1.0f) << "the test's premise";
+    auto expected = [&](float base) { return std::max(std::min(base, data.dispersion_max), data.dispersion_min); };
+    EXPECT_FLOAT_EQ(gun->fire_dispersion(1.0f), expected(data.dispersion_base));
+    net_core::net_survival_mode(true);
+    EXPECT_FLOAT_EQ(gun->fire_dispersion(1.0f), expected(data.dispersion_base * data.dispersion_base_surv));
+    net_core::net_survival_mode(false);
+    factory_destroy(object);
+}
+
 TEST_F(firearm_registry, magazine_weapon_its_muzzle_light_and_sizes_come_from_the_first_attachment_setting_them)
 {
     held_magazine_weapon held;
@@ -1109,6 +1125,11 @@ TEST_F(firearm_registry, magazine_weapon_its_muzzle_light_and_sizes_come_from_th
     EXPECT_EQ(light.light_var_range, 0.2f) << "none sets it: the firearm's";
     EXPECT_EQ(light.light_time, 0.05f);
     EXPECT_EQ(light.light_coloranim, str_shared("scope_anim"));
+    // The shot's flash reads the combined record: its range is drawn about
+    // the scope's 8 within the firearm's variation of 0.2.
+    gun->light_start();
+    EXPECT_GE(gun->light_range, 7.8f - 1e-5f) << "the flash takes the attachment's range";
+    EXPECT_LE(gun->light_range, 8.2f + 1e-5f);
 
     // Sizes follow the same rule: the first attachment that has its own.
     auto& scope_record = const_cast<weapon_item_static_params&>(scope->dcast_weapon_item()->attachment_params());
