@@ -27,6 +27,7 @@
 // comes from the network core's serial step (main thread), "cloned" from
 // the timer queue's pass.
 
+#include "core/archive/serializable_callback.h"
 #include "core/strings/str_shared.h"
 #include "network/net_clone_target.h"
 #include "objects/base/u_link.h"
