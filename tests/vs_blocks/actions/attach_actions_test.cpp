@@ -55,12 +55,6 @@ protected:
         g_input = previous_input;
         trigger_world::TearDown();
     }
-    void aim(vs::pin_output& out, u16 id)
-    {
-        auto& ref = add(graph(), new vs::entity_ref);
-        ref.e_set_target(id);
-        link(out, ref);
-    }
     template <class Block>
     Block& block(const vfx::script_block& record)
     {

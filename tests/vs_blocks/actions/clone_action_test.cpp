@@ -65,12 +65,6 @@ protected:
         unet = previous_net;
         trigger_world::TearDown();
     }
-    void aim(vs::pin_output& out, u16 id)
-    {
-        auto& ref = add(graph(), new vs::entity_ref);
-        ref.e_set_target(id);
-        link(out, ref);
-    }
     void aim_cover(vs::pin_output& out, u16 index)
     {
         link(out, add(graph(), trigger_test::loaded<vs::cover_ref>(vfx::cover_ref_block(index))));

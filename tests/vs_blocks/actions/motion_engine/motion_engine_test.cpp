@@ -95,15 +95,7 @@ bool write_content(const std::string& root)
         root, {vfx::with_graph(vfx::script_holder_entity(probe_id, "motion_probe", probe_position), probe_graph)});
 }
 
-int logged(const char* text)
-{
-    int count = 0;
-    log_lock();
-    for (const str_shared& line : log_file())
-        count += std::strstr(line.c_str(), text) != nullptr;
-    log_unlock();
-    return count;
-}
+using support::logged;
 
 uobject* object(u16 id)
 {
