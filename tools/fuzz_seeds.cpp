@@ -1851,6 +1851,44 @@ void move_action_seeds(seed_folder& seeds)
     }
 }
 
+// The attachment, cut-scene and clone blocks' records, and the clone
+// block's last copy in the saved-position graph's state.
+void attach_clone_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    const vfx::script_block blocks[] = {
+        vfx::attach_block(12, "hand", {nan, 0, 1}, false),
+        vfx::attach_block(0xFFFF, "", {0, 0, 0}, true),
+        vfx::detach_block(12),
+        {"actions/clear_user", {}},
+        vfx::attach_vs_block("", ""),
+        vfx::attach_vs_block("opener", "door_script"),
+        {"actions/engine/cut_scene", {}},
+        vfx::clone_block(0xFFFFFFFF, 0, "", 300, 12),
+        vfx::clone_block(10000, 255, "copy", 300, 0xFFFF),
+    };
+    for (const vfx::script_block& each : blocks) {
+        const s16 action = graph.add(each);
+        graph.link(start, 0, action, 0);
+        graph.link(action, 0, target, 0);
+    }
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
+
+    for (const u16 last : {u16(0xFFFF), u16(300), u16(12), u16(4321)})
+        seeds.add("graph_state", joined({{0x30}, archive_bytes(0, [&](u_archive& out) {
+                                             out.w_u32(0, "blocks", "u32", 3);
+                                             vfx::write_action_state(out, false);
+                                             out.w_pose(0, "savedpos", "pose, matrix", m4f_identity);
+                                             out.w_bool(0, "saved", "bool", false);
+                                             vfx::write_action_state(out, false);
+                                             vfx::write_savepos_state(out, 1, 1);
+                                             vfx::write_clone_state(out, {300}, last);
+                                         })}));
+}
+
 // A control byte, then items of three u16 that pick from the target's ids:
 // 0-2 the source tree, 3 the holder, 4-6 the ids reserved for its copy,
 // 7 the marker.
@@ -4197,6 +4235,7 @@ int main(int argc, char** argv)
     particle_video_action_seeds(seeds);
     motion_action_seeds(seeds);
     move_action_seeds(seeds);
+    attach_clone_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     level_file_seeds(seeds);

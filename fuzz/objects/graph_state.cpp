@@ -153,13 +153,15 @@ struct world {
         return record;
     }
 
-    // The player's saved position and the saved poses of several objects.
+    // The player's saved position, the saved poses of several objects and
+    // a clone block's last copy.
     static vfx::script_graph saved_positions()
     {
         const float movepos[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
         vfx::script_graph record;
         record.blocks = {vfx::move_block(2, {0, 0, 0}, "actions/savepos"),
-                         vfx::move_restore_block(0, {0, 0, 0}, movepos)};
+                         vfx::move_restore_block(0, {0, 0, 0}, movepos),
+                         vfx::clone_block(10000, 1, "copy", 300, 12)};
         return record;
     }
 

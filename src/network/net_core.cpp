@@ -91,11 +91,11 @@ void net_core::tell_state_trigger(iplayer_state_trigger& trigger, u32 slot, play
 
 void net_core::send_clone(const gtl::weak_ptr<uobject>& source, u_vector<net_clone_item>& items,
                           const gtl::weak_ptr<uobject>& place, const gtl::weak_ptr<ucover::cover>& cover,
-                          const gtl::weak_ptr<uobject>& holder, int clone_flag)
+                          const gtl::weak_ptr<uobject>& holder, int clone_flag, const clone_origin& origin)
 {
     if (is_client())
         return;
-    clone_event event{source, place, cover, holder, std::move(items), clone_flag};
+    clone_event event{source, place, cover, holder, std::move(items), clone_flag, origin};
     threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
     if (!m_clones.push_back(std::move(event))) {
         rlog("! net: the clone queue is full, a clone of %u objects is dropped", event.items.size());
@@ -105,20 +105,49 @@ void net_core::send_clone(const gtl::weak_ptr<uobject>& source, u_vector<net_clo
 
 void net_core::apply_clones()
 {
-    u_vector<clone_event> events;
     {
         threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
-        std::swap(events, m_clones);
+        std::swap(m_applying_clones, m_clones);
     }
-    for (clone_event& event : events) {
-        if (g_level) {
-            u_vector<gtl::weak_ptr<uobject>> sources, clones;
-            g_level->do_serial_clone(event.source, event.place, event.cover, event.items, sources, clones,
-                                     event.clone_flag);
-        } else {
-            net_clone_unprepare(event.items);
+    // Each event is taken under the lock, and its block read again after
+    // the copies: a block told before, or the copying itself, may have
+    // destroyed the block of a later event, which blanked it.
+    for (u32 i = 0;; ++i) {
+        clone_event event;
+        {
+            threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
+            if (i >= m_applying_clones.size()) {
+                m_applying_clones.clear();
+                break;
+            }
+            event = std::move(m_applying_clones[i]);
         }
+        if (!g_level) {
+            net_clone_unprepare(event.items);
+            continue;
+        }
+        u_vector<gtl::weak_ptr<uobject>> sources, clones;
+        g_level->do_serial_clone(event.source, event.place, event.cover, event.items, sources, clones,
+                                 event.clone_flag);
+        vs::iaction_clone* block = nullptr;
+        {
+            threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
+            block = m_applying_clones[i].origin.block;
+        }
+        if (block && !clones.empty())
+            block->net_clone(event.source, clones[0]);
     }
+}
+
+void net_core::forget_clone_target(const vs::iaction_clone* block)
+{
+    if (!block)
+        return;
+    threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
+    for (u_vector<clone_event>* events : {&m_clones, &m_applying_clones})
+        for (clone_event& event : *events)
+            if (event.origin.block == block)
+                event.origin.block = nullptr;
 }
 
 u32 net_core::clones_queued()

@@ -17,6 +17,7 @@
 #include "core/types.h"
 #include "network/net_capture.h"
 #include "network/net_clone_item.h"
+#include "network/net_clone_target.h"
 #include "network/net_player.h"
 
 struct hit_info;
@@ -24,6 +25,19 @@ class uobject;
 namespace ucover {
 class cover;
 }
+
+// Who asked for a clone request: the script block told of the first copy
+// (none for the level's own clones), and what a player respawn needs (its
+// kind, 0 for a plain copy; the team; the network player by its slot in the
+// player table, no_player for none: a slot, not a pointer into the table,
+// which may grow while the request waits).
+struct net_clone_origin {
+    static constexpr u32 no_player = 0xFFFFFFFF;
+    vs::iaction_clone* block = nullptr;
+    int spawn = 0;
+    u8 team = 0;
+    u32 player = no_player;
+};
 
 // A script block that follows the network steps of the players; the host's
 // core tells it (net_core::notify_player_step).
@@ -223,6 +237,7 @@ public:
     // A request for copies: the prepared items (entities_core::e_clone_prepare
     // runs, separated by marker items), where the first copy goes (the
     // placing object, else the cover) and under whom.
+    using clone_origin = net_clone_origin;
     struct clone_event {
         gtl::weak_ptr<uobject> source;
         gtl::weak_ptr<uobject> place;
@@ -230,18 +245,23 @@ public:
         gtl::weak_ptr<uobject> holder;
         u_vector<net_clone_item> items;
         int clone_flag = 0;
+        clone_origin origin;
     };
     // Takes the items over (leaving `items` empty) and queues the clone
     // event, applied at the next serial step; on a client nothing happens.
     // Any thread of the game.
     virtual void send_clone(const gtl::weak_ptr<uobject>& source, u_vector<net_clone_item>& items,
                             const gtl::weak_ptr<uobject>& place, const gtl::weak_ptr<ucover::cover>& cover,
-                            const gtl::weak_ptr<uobject>& holder, int clone_flag);
+                            const gtl::weak_ptr<uobject>& holder, int clone_flag, const clone_origin& origin = {});
     // Applies the queued clone events in order through the level's
-    // do_serial_clone; without a level their ids go back. Main thread,
-    // serial step.
+    // do_serial_clone, then tells the event's block of the first copy made
+    // (net_clone); without a level their ids go back. Main thread, serial
+    // step.
     void apply_clones();
     u32 clones_queued();
+    // Blanks the block of every queued or applying clone event: the block
+    // is going. The copies are still made.
+    void forget_clone_target(const vs::iaction_clone* block);
 
     // ---- script signals -----------------------------------------------------
     // How long a signal for every machine of the game waits, in engine time.
@@ -297,8 +317,11 @@ private:
     u32 m_server_stamp = 0;
     u32 m_stamp_arrival = 0;
     bool m_stamped = false;
+    // Both guarded by m_clone_lock; apply_clones works through
+    // m_applying_clones, which forget_clone_target blanks too.
     threading::spin_lock m_clone_lock;
     u_vector<clone_event> m_clones;
+    u_vector<clone_event> m_applying_clones;
     struct signal_event {
         u32 id = 0;
         str_shared name;

@@ -9,6 +9,8 @@
 #include "objects/vs/vs_base_action.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_action_toggle.h"
+#include "vs_blocks/motion/vs_attach_actions.h"
+#include "vs_blocks/motion/vs_clone_action.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
 #include "vs_blocks/logic/vs_conditions.h"
 #include "vs_blocks/logic/vs_delay.h"
@@ -50,10 +52,9 @@ constexpr vs_call_target_row rows[] = {
     slot<call_slot::finish>("action_dialog:on_activate_no_choice", "actions/action_dialog"),
     slot<call_slot::activate>("action_screen_texture_change:on_activate", "actions/screen_texture"),
     slot<call_slot::deactivate>("action_screen_texture_change:on_deactivate", "actions/screen_texture"),
-    plain<&pending::action_cut_scene::on_activate_input>("action_cut_scene:on_activate_input",
-                                                         "actions/engine/cut_scene"),
-    plain<&pending::action_cut_scene::on_deactivate_input>("action_cut_scene:on_deactivate_input",
-                                                           "actions/engine/cut_scene"),
+    plain<&vs::action_cut_scene::on_activate_input>("action_cut_scene:on_activate_input", "actions/engine/cut_scene"),
+    plain<&vs::action_cut_scene::on_deactivate_input>("action_cut_scene:on_deactivate_input",
+                                                     "actions/engine/cut_scene"),
     plain<&pending::action_set_interest::on_success>("action_set_interest:on_success",
                                                      "actions/action_set_interest_ex"),
     slot<call_slot::activate>("trigger_npc_pass_cover:signal", "triggers/pass cover"),
@@ -123,7 +124,7 @@ constexpr vs_call_target_row action_rows[] = {
     plain<&vs::action_play_sound::on_start>("action_play_sound:on_start", "actions/play sound"),
     {"action_play_sound:on_end", &vs::action_play_sound_end_target, "actions/play sound"},
     plain<&vs::action_toggle::on_toggle>("action_toggle:on_toggle", "actions/toggle"),
-    plain<&pending::action_clone::cloned>("action_clone_base:cloned", "actions/engine/clone"),
+    plain<&vs::action_clone_base::cloned>("action_clone_base:cloned", "actions/engine/clone"),
     // The extended sound action answers the sound action's names.
     plain<&vs::action_play_sound::on_start>("action_play_sound:on_start", "actions/play sound ex"),
     {"action_play_sound:on_end", &vs::action_play_sound_end_target, "actions/play sound ex"},

@@ -208,19 +208,10 @@ class action_kinematic final : public opaque_block {};
 class action_change_physics final : public opaque_block {};
 class action_link final : public opaque_block {};
 class action_move2camera final : public opaque_block {};
-class action_clone final : public opaque_block {
-public:
-    void cloned() {}
-};
 class action_scale final : public opaque_block {};
 class action_pause final : public opaque_block {};
 class action_start_cut_scene final : public opaque_block {};
 class action_end_cut_scene final : public opaque_block {};
-class action_cut_scene final : public opaque_block {
-public:
-    void on_activate_input() {}
-    void on_deactivate_input() {}
-};
 class action_quick_save final : public opaque_block {};
 class action_quick_load final : public opaque_block {};
 class action_game_context final : public opaque_block {};
@@ -434,11 +425,7 @@ class action_play_motion_ex final : public opaque_block {};
 class action_move_cover final : public opaque_block {};
 class action_hit final : public opaque_block {};
 class action_explode final : public opaque_block {};
-class action_clear_user final : public opaque_block {};
-class action_attach final : public opaque_block {};
-class action_detach final : public opaque_block {};
 class action_detach_all final : public opaque_block {};
-class action_attach_vs final : public opaque_block {};
 class action_HUD_attach final : public opaque_block {};
 class action_set_useful final : public opaque_block {};
 class action_blink final : public opaque_block {};

@@ -4,6 +4,8 @@
 
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
+#include "vs_blocks/motion/vs_attach_actions.h"
+#include "vs_blocks/motion/vs_clone_action.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
 #include "vs_blocks/motion/vs_move_actions.h"
 #include "vs_blocks/actions/vs_music_actions.h"
@@ -313,13 +315,13 @@ std::span<const vs_block_row> rows()
         row<action_netsignal>("actions/engine/net-signal", "actions/engine/net-signal[']"),
         row<action_logical_volume>("actions/engine/volume", same),
         row<action_disable_save>("actions/engine/disable_save", "actions/engine/disable save"),
-        row<pending::action_clone>("actions/engine/clone", same),
+        row<action_clone>("actions/engine/clone", same),
         row<pending::action_scale>("actions/engine/scale", same),
         row<pending::action_pause>("actions/engine/pause", same),
         row<action_measure_fps>("actions/engine/measure fps", same),
         row<pending::action_start_cut_scene>("actions/engine/start_cut_scene", none),
         row<pending::action_end_cut_scene>("actions/engine/end_cut_scene", none),
-        row<pending::action_cut_scene>("actions/engine/cut_scene", "actions/engine/cut scene"),
+        row<action_cut_scene>("actions/engine/cut_scene", "actions/engine/cut scene"),
         row<pending::action_quick_save>("actions/engine/quick_save", same),
         row<pending::action_quick_load>("actions/engine/quick_load", same),
         row<pending::action_game_context>("actions/engine/presence", "actions/engine/presence_context"),
@@ -532,12 +534,12 @@ std::span<const vs_block_row> rows()
         row<action_destroy>("actions/destroy", "actions/entity/destroy[D]"),
         row<action_destroy_keepsakes>("actions/destroy-keepsakes", "actions/entity/destroy keepsakes"),
         row<action_scheduler_register>("actions/activate-deactivate", same),
-        row<pending::action_clear_user>("actions/clear_user", "actions/entity/clear user"),
+        row<action_clear_user>("actions/clear_user", "actions/entity/clear user"),
         row<action_toggle>("actions/toggle", "actions/toggle[T]"),
-        row<pending::action_attach>("actions/attach", "actions/entity/attach"),
-        row<pending::action_detach>("actions/detach", "actions/entity/detach"),
+        row<action_attach>("actions/attach", "actions/entity/attach"),
+        row<action_detach>("actions/detach", "actions/entity/detach"),
         row<pending::action_detach_all>("actions/detach_all", "actions/entity/detach all"),
-        row<pending::action_attach_vs>("actions/attach vs", "actions/entity/attach vs"),
+        row<action_attach_vs>("actions/attach vs", "actions/entity/attach vs"),
         row<pending::action_HUD_attach>("actions/attach to HUD", "actions/entity/attach to HUD"),
         row<pending::action_set_useful>("actions/entity/useful for player", same),
         row<action_savepos_move>("actions/entity/move_restore", "actions/entity/move restore"),

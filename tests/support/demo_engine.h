@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/fs/os_file.h"
@@ -41,6 +42,17 @@ inline bool start_engine_in(const temp_folder& root, bool (*write)(const std::st
     vfs::set_bundle_folder(root.path().c_str());
     vediroz_initialize();
     return true;
+}
+
+// The engine's log lines that hold the text.
+inline int logged(const char* text)
+{
+    int count = 0;
+    log_lock();
+    for (const str_shared& line : log_file())
+        count += std::strstr(line.c_str(), text) != nullptr;
+    log_unlock();
+    return count;
 }
 
 template <bool (*WriteContent)(const std::string& root)>

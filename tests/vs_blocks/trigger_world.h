@@ -20,6 +20,7 @@
 #include "reference_world.h"
 #include "objects/entities/entities_server.h"
 #include "objects/vs/graph_owner.h"
+#include "vs_blocks/refs/entity_refs.h"
 
 namespace trigger_test {
 
@@ -55,6 +56,14 @@ protected:
 
     vs::core& graph() { return *scene->graph; }
     game_callback_manager& queue() { return game.frame_callbacks; }
+
+    // A reference to the entity id, linked to the output.
+    void aim(vs::pin_output& out, u16 id)
+    {
+        auto& ref = add(graph(), new vs::entity_ref);
+        ref.e_set_target(id);
+        link(out, ref);
+    }
 
     // A counter linked to the output.
     counter& listen(vs::pin_output& out)

@@ -62,6 +62,9 @@ public:
     u16 cover_id = no_id;
     u8 allowed_actions = 0;
     _matrix xform = m4f_identity;
+    // Engine time (ms) until which the cover stays reserved for what was
+    // placed at it (the clone blocks set it); 0 for never reserved.
+    u32 next_lock = 0;
 };
 
 class manager {

@@ -192,4 +192,45 @@ TEST_F(serial_clones, malformed_lists_are_refused_and_their_reserved_ids_given_b
     }
 }
 
+// A block that asked for copies and hears of the first one.
+class asking_block final : public vs::iaction_clone {
+public:
+    void net_clone(const object_ref& source, const object_ref& clone) override
+    {
+        told.push_back({source.get(), clone.get()});
+    }
+    std::vector<std::pair<uobject*, uobject*>> told;
+};
+
+TEST_F(serial_clones, the_asking_block_hears_of_the_first_copy_unless_it_went)
+{
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone);
+        const u32 before = registry->size();
+        asking_block asking, other;
+        net_clone_origin origin;
+        origin.block = &asking;
+        u_vector<clone_item> items;
+        registry->e_clone_prepare(*find(300), items, 400);
+        network.send_clone(ref(300), items, ref(400), {}, ref(400), 0, origin);
+        // The level's own clones come without a block.
+        level.add_serial_clone(ref(300), ref(400), 1, 0, 1);
+        if (gone) {
+            network.forget_clone_target(&other);
+            network.forget_clone_target(&asking);
+        }
+        network.update_serial();
+        EXPECT_EQ(registry->size(), before + 6) << "the copies are made either way";
+        if (gone) {
+            EXPECT_TRUE(asking.told.empty());
+            continue;
+        }
+        ASSERT_EQ(asking.told.size(), 1u);
+        EXPECT_EQ(asking.told[0].first, find(300));
+        ASSERT_NE(asking.told[0].second, nullptr);
+        EXPECT_EQ(asking.told[0].second->name(), find(300)->name());
+        EXPECT_EQ(asking.told[0].second->xform.c.x, 7.0f) << "placed at the holder";
+    }
+}
+
 } // namespace

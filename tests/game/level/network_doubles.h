@@ -18,10 +18,11 @@ public:
     s32 local_player_index() const override { return player_index; }
     bool is_client() const override { return player_index > 0; }
     void send_clone(const object_ref& source, u_vector<clone_item>& items, const object_ref& place,
-                    const gtl::weak_ptr<ucover::cover>& cover, const object_ref& holder, int clone_flag) override
+                    const gtl::weak_ptr<ucover::cover>& cover, const object_ref& holder, int clone_flag,
+                    const clone_origin& origin) override
     {
         sent.emplace_back(items.begin(), items.end());
-        net_core::send_clone(source, items, place, cover, holder, clone_flag);
+        net_core::send_clone(source, items, place, cover, holder, clone_flag, origin);
     }
     std::vector<std::vector<clone_item>> sent;
     s32 player_index = 0;

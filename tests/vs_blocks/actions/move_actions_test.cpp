@@ -64,12 +64,6 @@ protected:
         objects.push_back(made);
         return *made;
     }
-    void aim(vs::pin_output& out, u16 id)
-    {
-        auto& ref = add(graph(), new vs::entity_ref);
-        ref.e_set_target(id);
-        link(out, ref);
-    }
     template <class Block>
     Block& block(const vfx::script_block& record)
     {

@@ -652,6 +652,54 @@ script_block play_video_block(const std::string& video_name)
             [=](u_archive& out) { out.w_str(0, "video_name", "stringz", str_shared(video_name.c_str())); }};
 }
 
+// ---- attachment, cut scenes and clones ----
+
+script_block attach_block(u16 owner, const std::string& bone, const _vec3<float>& offset, bool auto_offset)
+{
+    return {"actions/attach", [=](u_archive& out) {
+                out.w_entity_link(0, "owner", "entity_link", owner);
+                out.w_str(0, "bone", "locator_str", str_shared(bone.c_str()));
+                _matrix pose = m4f_identity;
+                pose.c = {offset.x, offset.y, offset.z, 1};
+                out.w_pose(0, "offset", "pose, matrix", pose);
+                out.w_bool(0, "auto_offset", "bool", auto_offset);
+            }};
+}
+
+script_block detach_block(u16 owner)
+{
+    return {"actions/detach", [=](u_archive& out) { out.w_entity_link(0, "owner", "entity_link", owner); }};
+}
+
+script_block attach_vs_block(const std::string& name, const std::string& vs)
+{
+    return {"actions/attach vs", [=](u_archive& out) {
+                out.w_str(0, "name", "stringz", str_shared(name.c_str()));
+                out.w_str(0, "vs", "stringz", str_shared(vs.c_str()));
+            }};
+}
+
+script_block clone_block(u32 cover_reuse_delay, u8 count, const std::string& tag, u16 source, u16 position)
+{
+    return {"actions/engine/clone", [=](u_archive& out) {
+                out.w_u32(0, "cover_reuse_delay", "u32", cover_reuse_delay);
+                out.w_u8(0, "count", "u8", count);
+                out.w_str(0, "tag", "stringz", str_shared(tag.c_str()));
+                out.w_entity_link(0, "source", "entity_link", source);
+                out.w_entity_link(0, "position", "entity_link", position);
+            }};
+}
+
+void write_clone_state(u_archive& out, const std::vector<u16>& cached, u16 last_cloned)
+{
+    out.w_u32(0, "_old_result_size", "u32", u32(cached.size()));
+    for (u32 i = 0; i < cached.size(); ++i) {
+        const std::string key = "_old_result_" + std::to_string(i);
+        out.w_entity_link(0, key.c_str(), "entity_link", cached[i]);
+    }
+    out.w_u16(0, "_last_cloned", "u16", last_cloned);
+}
+
 // ---- checks ----
 
 script_block check_velocity_block(float min, float max)

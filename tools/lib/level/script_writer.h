@@ -335,6 +335,21 @@ script_block move_restore_block(u8 flags, const _vec3<float>& offset, const floa
 // position row is (i, 0, 0).
 void write_savepos_state(u_archive& out, u32 count, u32 written);
 
+// ---- attachment, cut scenes and clones ----
+// "actions/attach": the "owner" entity link (0xFFFF for none), "bone",
+// "offset" (the position row as given, identity axes), "auto_offset".
+script_block attach_block(u16 owner, const std::string& bone, const _vec3<float>& offset, bool auto_offset);
+// "actions/detach" with its "owner" entity link.
+script_block detach_block(u16 owner);
+// "actions/attach vs" with "name" and "vs".
+script_block attach_vs_block(const std::string& name, const std::string& vs);
+// "actions/engine/clone": "cover_reuse_delay", "count", "tag", then the
+// "source" and "position" entity links (0xFFFF for none).
+script_block clone_block(u32 cover_reuse_delay, u8 count, const std::string& tag, u16 source, u16 position);
+// The clone block's save data: the entity part's list (`cached` ids), then
+// "_last_cloned".
+void write_clone_state(u_archive& out, const std::vector<u16>& cached, u16 last_cloned);
+
 // ---- checks ----
 // "checker/entity/velocity" with "min" and "max" (m/s) as stored.
 script_block check_velocity_block(float min, float max);
