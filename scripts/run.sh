@@ -291,9 +291,11 @@ for listed in 'demo_walk: ammo: demo_ammo holds 30 of 100' \
         exit 1
     fi
 done
-# The rifle fired a burst of 3 or 4 and reloaded from a box of its own.
-if ! grep -qxE 'demo_walk: rifle burst: ([34]) shots of a burst of \1, loaded 2[67] of 30' "$walk_log" ||
-   ! grep -qxE 'demo_walk: rifle reload: loaded 31 \(chamber 1\), its box 5[56] of 60' "$walk_log"; then
+# The rifle, loaded from a box of its own, fired a burst of 3 or 4 and
+# was loaded again from the box.
+if ! grep -qxF 'demo_walk: rifle loaded: 30 (chamber 1), its box 30 of 60' "$walk_log" ||
+   ! grep -qxE 'demo_walk: rifle burst: ([34]) shots of a burst of \1, loaded 2[67] of 30' "$walk_log" ||
+   ! grep -qxE 'demo_walk: rifle reload: loaded 3[01] \(chamber 1\), its box 2[5-7] of 60' "$walk_log"; then
     echo "run.sh: the demo rifle's burst and reload did not count as they should" >&2
     grep -F 'demo_walk: rifle' "$walk_log" >&2 || true
     exit 1

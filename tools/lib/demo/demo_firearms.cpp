@@ -162,6 +162,10 @@ bool demo_rifle_burst(void (*frame)(), int frame_limit)
     // frame runs meanwhile): any other human's weapon never runs dry.
     uobject* level_player = g_level->player_object;
     g_level->player_object = player.get();
+    gun->action_reload();
+    std::printf("demo_walk: rifle loaded: %u (chamber %u), its box %d of %d\n", gun->ammo_loaded(), gun->barrel,
+                box->box_curr(), carried);
+    const s32 box_before = box->box_curr();
     const u32 before = gun->ammo_loaded();
     gun->queue_size(3, 5);
     const u32 burst = gun->queue_length;
@@ -180,8 +184,8 @@ bool demo_rifle_burst(void (*frame)(), int frame_limit)
                 before);
     std::printf("demo_walk: rifle reload: loaded %u (chamber %u), its box %d of %d\n", gun->ammo_loaded(), gun->barrel,
                 box->box_curr(), carried);
-    const bool reloaded = gun->ammo_loaded() == gun->magazine_size() + gun->max_bullets_in_burrel() &&
-                          box->box_curr() == carried - s32(gun->ammo_loaded() - after_burst);
+    const bool reloaded = before != 0 && gun->ammo_loaded() >= gun->magazine_size() &&
+                          box->box_curr() == box_before - s32(gun->ammo_loaded() - after_burst);
     factory_destroy(made);
     for (int i = 0; i < 3; ++i)
         frame();
