@@ -331,6 +331,10 @@ TEST_F(weapon_level, a_brain_firing_bursts_of_3_to_5_puts_bursts_of_3_or_4_into_
     const u32 kept_loaded = rifle->ammo_loaded();
     rifle->ammo_loaded(30);
     rifle->do_hack_state(0);
+    // As the level data leave it: no bounds and no burst under way (the
+    // case before leaves one).
+    rifle->burst_min = rifle->burst_max = rifle->pause_min = rifle->pause_max = 0;
+    rifle->queue_length = rifle->shot_num = 0;
     magazined_fire_control control(*rifle);
     EXPECT_EQ(control.magazine_size(), 30u);
     ASSERT_TRUE(ai_brain_unit::fire(control, {.burst_min = 3, .burst_max = 5, .pause_min = 60, .pause_max = 60}));
