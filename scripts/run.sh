@@ -213,6 +213,10 @@ if [ "$saved" -ne 0 ]; then
     echo "run.sh: the demo save did not load back as it was saved" >&2
     exit 1
 fi
+if ! grep -qxF 'demo_save: the rifle came back with 25 loaded (chamber 1), a burst of 3 and 1 attachment(s)' "$save_log"; then
+    echo "run.sh: the demo rifle's saved state did not come back" >&2
+    exit 1
+fi
 if ! grep -qF 'demo_save: the environment came back blending' "$save_log"; then
     echo "run.sh: the environment's blend did not come back with the load" >&2
     exit 1
@@ -287,6 +291,15 @@ for listed in 'demo_walk: ammo: demo_ammo holds 30 of 100' \
         exit 1
     fi
 done
+# The rifle, loaded from a box of its own, fired a burst of 3 or 4 and
+# was loaded again from the box.
+if ! grep -qxF 'demo_walk: rifle loaded: 30 (chamber 1), its box 30 of 60' "$walk_log" ||
+   ! grep -qxE 'demo_walk: rifle burst: ([34]) shots of a burst of \1, loaded 2[67] of 30' "$walk_log" ||
+   ! grep -qxE 'demo_walk: rifle reload: loaded 3[01] \(chamber 1\), its box 2[5-7] of 60' "$walk_log"; then
+    echo "run.sh: the demo rifle's burst and reload did not count as they should" >&2
+    grep -F 'demo_walk: rifle' "$walk_log" >&2 || true
+    exit 1
+fi
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

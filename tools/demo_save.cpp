@@ -23,6 +23,10 @@
 // The level graph's scheduler registration must come back registered and
 // finished ("_do_register", "finish_sig").
 //
+// The level's rifle is saved with 25 cartridges and a burst length of 3 and
+// must come back with them and its scope ("demo_save: the rifle came back
+// with 25 loaded (chamber 1), a burst of 3 and 1 attachment(s)").
+//
 // Before the save the console blends the environment towards the night
 // ("environment night\demo_night,60"); the load must give back both
 // presets, the blend's factor and the time it has left.
@@ -54,6 +58,7 @@
 #include "demo/demo_animations.h"
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
@@ -528,6 +533,52 @@ bool motion_records_load_back()
     return check.objects != 0 && check.differences == 0;
 }
 
+// The level's rifle "demo_ak74" is saved with 25 cartridges loaded and a
+// burst length of 3; it must come back with them, its chamber full and its
+// scope cloned again from the level's template.
+struct rifle_state {
+    u32 loaded = 0, chamber = 0, burst = 0;
+    u64 attaches = 0;
+};
+
+weapon_magazined* demo_rifle()
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared("demo_ak74")).get() : nullptr;
+    return found ? found->dcast_weapon_magazined() : nullptr;
+}
+
+bool load_the_rifle(rifle_state& kept)
+{
+    weapon_magazined* gun = demo_rifle();
+    if (!gun) {
+        std::printf("demo_save: the level has no rifle 'demo_ak74'\n");
+        return false;
+    }
+    gun->ammo_loaded(25);
+    gun->queue_length = 3;
+    kept = {gun->ammo_loaded(), gun->barrel, gun->queue_length, gun->attach_flags()};
+    return true;
+}
+
+bool rifle_came_back(const rifle_state& kept)
+{
+    weapon_magazined* gun = nullptr;
+    vfx::demo_frames_until(
+        [&] {
+            gun = demo_rifle();
+            return gun && gun->installed_count() > 0 && gun->items_are_processed();
+        },
+        2000);
+    if (!gun) {
+        std::printf("demo_save: the rifle did not come back\n");
+        return false;
+    }
+    std::printf("demo_save: the rifle came back with %u loaded (chamber %u), a burst of %u and %u attachment(s)\n",
+                gun->ammo_loaded(), gun->barrel, gun->queue_length, gun->installed_count());
+    return gun->ammo_loaded() == kept.loaded && gun->barrel == kept.chamber && gun->queue_length == kept.burst &&
+           gun->attach_flags() == kept.attaches && gun->installed_count() == 1;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -571,6 +622,9 @@ int run()
     // The animated entity and object are saved with their sequences
     // running: the entity mid-plan, the object with its channels.
     if (!vfx::start_demo_animations())
+        return 1;
+    rifle_state rifle;
+    if (!load_the_rifle(rifle))
         return 1;
     timespec requested{};
     clock_gettime(CLOCK_REALTIME, &requested);
@@ -639,9 +693,10 @@ int run()
     const bool environment_back = environment_came_back(saved_environment, restored_environment);
     std::printf("demo_save: the animated entity's loaded plan %s\n",
                 walked_on ? "walked on to its second step" : "did not walk on");
+    const bool rifle_back = rifle_came_back(rifle);
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return differences || !environment_back || !walked_on ? 1 : 0;
+    return differences || !environment_back || !walked_on || !rifle_back ? 1 : 0;
 }
 
 } // namespace

@@ -14,7 +14,8 @@
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
 // (tools/lib/demo/demo_weapon.h), a line a change of its state; the level's box
 // and firearm are listed with their counts and the level's rifle is aimed
-// and reloaded by a player carrying the box (tools/lib/demo/demo_firearms.h);
+// and reloaded by a player carrying the box, then fires a burst and reloads
+// from a box of its own (tools/lib/demo/demo_firearms.h);
 // "quit". The exit status is 0 when every leg ended where it should, the
 // player's legs went as commanded, the hit lowered the player's health, the
 // weapon went through the states of its actions, both were listed and the
@@ -219,7 +220,8 @@ int run()
     const bool player_hit = hit_player();
     log_rem_callback(count_zone_lines);
     const bool zoned = print_walk_zone();
-    const bool listed = vfx::print_demo_firearms() && vfx::demo_rifle_actions(vfx::demo_frame, 600);
+    const bool listed = vfx::print_demo_firearms() && vfx::demo_rifle_actions(vfx::demo_frame, 600) &&
+                        vfx::demo_rifle_burst(vfx::demo_frame, 600);
     uobject* found = g_entities->e_find(str_shared("demo_weapon")).get();
     weapon* gun = found ? found->dcast_weapon() : nullptr;
     bool armed = false;

@@ -44,3 +44,11 @@ void ai_brain_unit::stop_script(melee_attack& attack, int interrupted)
     attack.script_started = false;
     ai_script_stop(*attack.script, interrupted);
 }
+
+bool ai_brain_unit::fire(ifire_control& gun, const fire_order& order)
+{
+    gun.queue_size(order.burst_min, order.burst_max);
+    gun.queue_interval(order.pause_min, order.pause_max);
+    gun.vs_ignore_ammo(order.ignore_ammo);
+    return gun.action_fire(true);
+}

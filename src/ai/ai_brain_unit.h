@@ -9,10 +9,14 @@
 //   brain.start_melee_attack();        // the graph's start handler
 //   brain.on_melee_attack_completed(); // its stop handler with 0
 //
+// It also fires the character's firearm: an order sets the burst and
+// pause bounds and the ignore-ammo flag, then presses the trigger.
+//
 // Threads: the game frame that updates the character, never while a level
 // loads or unloads the graphs.
 
 #include "core/containers/u_vector.h"
+#include "ai/fire_control.h"
 #include "core/types.h"
 
 namespace vs {
@@ -44,6 +48,10 @@ public:
     // The attack at `index` is broken off: a started script's stop handler
     // gets 1. An index out of range changes nothing.
     void stop_melee_attack(int index);
+
+    // The bounds and the flag of the order, then the trigger pressed.
+    static bool fire(ifire_control& gun, const fire_order& order);
+    static bool cease_fire(ifire_control& gun) { return gun.action_fire(false); }
 
     u_vector<melee_attack> melee_attacks;
     // The attack the next start begins.

@@ -48,6 +48,10 @@ public:
     virtual const char* p1_u32_editor() const { return "p1_u32"; }
     virtual const char* p2_u32_editor() const { return "p2_u32"; }
     virtual const char* p3_u32_editor() const { return "p3_u32"; }
+    // The values of the three parameters (index 1 to 3) and of the token
+    // parameter (4); a plain item holds none (0, nothing stored).
+    virtual u32 param_u32(u32 index) const { return (void)index, 0; }
+    virtual void param_u32(u32 index, u32 value) { (void)index, (void)value; }
     // The item's display class: a string-table key that hints show.
     virtual const str_shared& hr_class() const { return str_shared::empty; }
     // The item as that kind, or null.

@@ -11,6 +11,9 @@
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/object_factory.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
 
@@ -119,6 +122,77 @@ bool demo_rifle_actions(void (*frame)(), int frame_limit)
         return false;
     }
     std::printf("demo_walk: the rifle answered aim and reload\n");
+    return true;
+}
+
+bool demo_rifle_burst(void (*frame)(), int frame_limit)
+{
+    using namespace demo_keys;
+    const auto [found_gun, level_box] = level_firearm_and_box("demo_ak74", "rifle");
+    // A plain pointer: the frame lambda below takes it.
+    weapon_magazined* gun = found_gun;
+    if (!gun || !g_level)
+        return false;
+    // The rifle's own box, of the level box's kind, made by the class
+    // registry from its record.
+    u32 class_id = CLSID_AMMO, static_id = level_box->params->info.static_id;
+    uobject* made = static_cast<uobject*>(factory_create(&class_id, &static_id));
+    weapon_ammo* box = made ? made->dcast_weapon_ammo() : nullptr;
+    if (!box) {
+        std::printf("demo_walk: no box could be made for the rifle\n");
+        if (made)
+            factory_destroy(made);
+        return false;
+    }
+    constexpr s32 carried = 60;
+    box->box_curr(carried);
+    gtl::intrusive_ptr<box_carrier> player(new box_carrier);
+    player->items.box = box;
+    gun->do_state_switch(14, 1);
+    gun->parent = uobject::object_ref(player.get());
+    auto frames_until = [&](u8 state) {
+        for (int i = 0; i < frame_limit && gun->current_state() != state; ++i) {
+            frame();
+            gun->update_state(1);
+        }
+    };
+    (void)gun->activate();
+    frames_until(0);
+    // Carried by the level's player only while it fires and reloads (no
+    // frame runs meanwhile): any other human's weapon never runs dry.
+    uobject* level_player = g_level->player_object;
+    g_level->player_object = player.get();
+    gun->action_reload();
+    std::printf("demo_walk: rifle loaded: %u (chamber %u), its box %d of %d\n", gun->ammo_loaded(), gun->barrel,
+                box->box_curr(), carried);
+    const s32 box_before = box->box_curr();
+    const u32 before = gun->ammo_loaded();
+    gun->queue_size(3, 5);
+    const u32 burst = gun->queue_length;
+    (void)gun->action(fire, press, 0);
+    for (int i = 0; i < 200 && before - gun->ammo_loaded() < burst; ++i)
+        gun->update_state(20);
+    (void)gun->action(fire, release, 0);
+    const u32 shots = before - gun->ammo_loaded();
+    const u32 after_burst = gun->ammo_loaded();
+    gun->action_reload();
+    g_level->player_object = level_player;
+    gun->deactivate();
+    frames_until(14);
+    gun->parent.reset();
+    std::printf("demo_walk: rifle burst: %u shots of a burst of %u, loaded %u of %u\n", shots, burst, after_burst,
+                before);
+    std::printf("demo_walk: rifle reload: loaded %u (chamber %u), its box %d of %d\n", gun->ammo_loaded(), gun->barrel,
+                box->box_curr(), carried);
+    const bool reloaded = before != 0 && gun->ammo_loaded() >= gun->magazine_size() &&
+                          box->box_curr() == box_before - s32(gun->ammo_loaded() - after_burst);
+    factory_destroy(made);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    if (shots != burst || burst < 3 || burst > 4 || !reloaded) {
+        std::printf("demo_walk: the rifle's burst or reload went wrong\n");
+        return false;
+    }
     return true;
 }
 

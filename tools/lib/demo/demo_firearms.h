@@ -25,4 +25,14 @@ bool print_demo_firearms();
 // rifle or the box is missing or the changes are not the expected ones.
 bool demo_rifle_actions(void (*frame)(), int frame_limit);
 
+// Then, carried by the level's player with a box of 60 of its own, the
+// rifle is loaded at once, fires a burst of bounds (3, 5) through its fire
+// key and state steps and is loaded again, a line each:
+//   "demo_walk: rifle loaded: 30 (chamber 1), its box 30 of 60"
+//   "demo_walk: rifle burst: 3 shots of a burst of 3, loaded 27 of 30"
+//   "demo_walk: rifle reload: loaded 31 (chamber 1), its box 26 of 60"
+// false, with a line, when the burst is not of 3 or 4 shots or the reload
+// does not fill the magazine from the box.
+bool demo_rifle_burst(void (*frame)(), int frame_limit);
+
 } // namespace vfx

@@ -90,7 +90,7 @@ public:
                                                    "weapon_magazined:e_destroy_weapon_items",
                                                    "weapon_magazined:on_attacher_spawner"};
     // Input action codes it handles itself.
-    static constexpr u32 addon_action = 27, reload_action = 31, special_action = 32, use_action = 35,
+    static constexpr u32 addon_action = 27, reload_action = 31, special_action = 32, use_key_action = 35,
                          pickup_action = 67, hud_action = 68;
 
     weapon_magazined() = default;
@@ -203,7 +203,6 @@ public:
     virtual void check_special_state() {}
     virtual void update_on_start_mech_reload(float value) { (void)value; }
     virtual void update_on_start_oboyma_reload(float value, u32 count) { (void)value, (void)count; }
-    virtual void force_item_take(human* taker, bool flag) { (void)taker, (void)flag; }
 
     // ---- the state machine ----
     // Reload (31), special (32), gamepad use (35), pickup (67) and hud (68)
@@ -366,6 +365,66 @@ public:
     const char* p2_u32_editor() const override { return "Weapon\\Ammo Balance"; }
     const char* p3_u32_editor() const override { return "Weapon\\Ammunition"; }
 
+    // ---- taking, dropping, the balance and the editor's values (weapon_magazined_take.cpp) ----
+    static constexpr u32 balance_unset = 0xFFFFFFFF;
+    // The editor's add-on choice, the token parameter (4) of the item.
+    struct noobe_token {
+        const char* name;
+        u32 value;
+    };
+    static constexpr noobe_token noobe_subj_tokens[] = {{"none", 0}, {"noobetube", 1}, {"noobegun", 2}};
+    static constexpr u32 noobe_subj_flags = 0x10000;
+    // 1 the magazine count, 2 "ammo_balance", 3 "ammunition", 4 the add-on
+    // choice (a value outside the token table is refused); 0 for any other.
+    u32 param_u32(u32 index) const override;
+    void param_u32(u32 index, u32 value) override;
+    // A balance unset or above magazine_size becomes magazine_size.
+    virtual void check_ammo_balanced();
+    // A loaded weapon's count becomes max(1, loaded x factor rounded) for a
+    // finite factor of 0 or more, else the balance (none while unset); in
+    // a network game nothing changes. The chamber is refilled only when it
+    // holds a cartridge.
+    void update_balance(float& factor) override;
+    // The visible add-on's (the launcher first) cartridges for the taker's
+    // reserve; 0 without one.
+    u32 upgrades_ammunition() const;
+    void upgrades_ammunition(u32 count);
+    // A player picks the weapon up: each activated attachment takes its
+    // part (in tube mode) and hands over its add-on ammunition, then the
+    // carried ammunition goes to the taker's box of the current key as far
+    // as the inventory has room beyond what is loaded. Sums never wrap.
+    virtual void force_item_take(human* taker, bool flag);
+    // The add-on ammunition goes to the taker's box of `key` as far as the
+    // inventory has room; `loaded` less what the box could not give back.
+    u32 apply_ammunition(human* taker, u32 key, u32 loaded);
+    // The HUD hears of the take; after the level's first frames the host
+    // forgets the dropped weapon's removal.
+    virtual void on_item_take(bool flag);
+    // Each activated attachment is dropped with the firearm.
+    virtual void item_drop();
+    // In a network game, after the level's first frames, the host removes
+    // the weapon "delay_soft_destroy" ms later; the attachments hear of it.
+    virtual void on_item_drop();
+    // The dead owner's reserve fills the magazine.
+    virtual void owner_die_drop() { (void)reload_magazine(0x7FFFFFFF, 0, 0); }
+    // The prompt's hint from the use of the carried box of the current key,
+    // and the HUD's replace prompt; nothing without a player.
+    void use_action(const cplayer* player, str_shared& action, str_shared& caption) override;
+    // The hint cleared where the difficulty takes no ammunition from
+    // weapons; otherwise the carried box with room fills the prompt.
+    void use_action_ammo(const cplayer* player, str_shared& action, str_shared& caption);
+    // A remote player's reload: the weapon without a view model plays its
+    // network reload sound.
+    void net_reloads() override;
+    // A template of the level's "weapon_items_link" of kind `kind` whose key
+    // the record's spawner list names (with `for_sale`: one for sale).
+    bool attach_available(u32 kind, int for_sale) const;
+    // Such a template that is not for sale.
+    bool is_default_attach(u32 kind) const;
+    // A counting template of kind `kind` that passes `test`.
+    template <typename Test>
+    bool find_template(u32 kind, Test test) const;
+
     // ---- the world object ----
     // The record's default cartridge and attachment set.
     void on_load_static_data() override;
@@ -389,6 +448,9 @@ public:
     // flags. The launcher wins over the under-barrel gun.
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;
+    // The editor's add-on choice applied to level-data flags where the
+    // level has the add-on's template; the launcher wins over the gun.
+    u64 with_addon_choice(u64 flags) const;
     // The weapon's saved state, then "flags0", the ammunition link (empty
     // unless the id names an ammunition box), the burst's start, the loaded
     // count split again between chamber and magazine, the burst counts and
@@ -586,6 +648,13 @@ public:
     u32 unlim_ammo_real = 0xFFFFFFFF;
     // Kept for the file only.
     u32 buff_ammo_total = 0;
+    // The editor's values: the designer's loaded count, the cartridges the
+    // taker's reserve gets, the add-ons' (launcher, shotgun) and the add-on
+    // choice.
+    u32 ammo_balance = balance_unset;
+    u32 carried_ammunition = 0;
+    u32 addon_ammunition[2] = {0, 0};
+    u32 noobe_subj = 0;
 
     // The most bullets one shot fires ("buck_shot" x ammo_to_fire).
     static constexpr u32 shot_bullet_cap = 256;

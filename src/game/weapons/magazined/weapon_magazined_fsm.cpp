@@ -61,7 +61,7 @@ bool weapon_magazined::action(u32 kind, u32 flags, u32 key)
         return weapon::action(kind, flags, key);
     case reload_action:
     case special_action: return reload_key(flags);
-    case use_action: {
+    case use_key_action: {
         if (!g_input || !g_input->gamepad_mode())
             return weapon::action(kind, flags, key);
         if (is_reloading() || is_hiding() || in(14))

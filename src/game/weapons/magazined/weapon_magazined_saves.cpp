@@ -57,6 +57,7 @@ void weapon_magazined::load_dynamic(u_archive& in, u16 version)
     burst_min = burst_max = pause_min = pause_max = queue_length = shot_num = 0;
     shots_enabled = true;
     first_empty_click(0);
+    check_ammo_balanced();
     current_cartridge = firearm_record().cartridge;
     const u64 defaults = firearm_record().attach_flags & ~bit_of(14);
     u64 flags = defaults;
@@ -66,8 +67,7 @@ void weapon_magazined::load_dynamic(u_archive& in, u16 version)
         else
             flags &= ~bit_of(k.bit);
     }
-    if (flags & noobtube_flag)
-        flags &= ~noobgun_flag;
+    flags = with_addon_choice(flags);
     const u8 chamber = in.r_u8(0, "bullets_in_burrel");
     if (in.failed()) {
         rlog("!G magazine weapon %u: level data cut short: the record's attachments and an empty chamber", id);
@@ -77,6 +77,19 @@ void weapon_magazined::load_dynamic(u_archive& in, u16 version)
     }
     set_attaches(flags);
     barrel = std::min<u32>(chamber, max_bullets_in_burrel());
+}
+
+u64 weapon_magazined::with_addon_choice(u64 flags) const
+{
+    constexpr u32 launcher_kind = 12, shotgun_kind = 13;
+    if (noobe_subj == 2 && !(flags & noobtube_flag) && attach_available(shotgun_kind, 0))
+        flags |= noobgun_flag;
+    if (noobe_subj == 1 && !(flags & noobgun_flag) && attach_available(launcher_kind, 0))
+        flags |= noobtube_flag;
+    // The launcher wins.
+    if (flags & noobtube_flag)
+        flags &= ~noobgun_flag;
+    return flags;
 }
 
 void weapon_magazined::save_dynamic(u_archive& out)

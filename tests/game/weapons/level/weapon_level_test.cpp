@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_brain_unit.h"
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
@@ -17,6 +18,8 @@
 #include "game/items/inventory.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
+#include "game/throwables/bullet_server.h"
+#include "game/weapons/magazined/magazined_fire_control.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/weapon_hud_item.h"
 #include "objects/base/cplayer.h"
@@ -314,6 +317,56 @@ TEST_F(weapon_level, the_level_rifle_reloads_from_the_box_and_a_save_restores_it
     rifle->parent.reset();
     g_level->player_object = level_player;
     box->box_curr(lying_count);
+}
+
+TEST_F(weapon_level, a_brain_firing_bursts_of_3_to_5_puts_bursts_of_3_or_4_into_the_bullet_queue)
+{
+    uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
+    weapon_magazined* rifle = found ? found->dcast_weapon_magazined() : nullptr;
+    ASSERT_TRUE(rifle && g_level->bullets) << "the demo level's rifle and bullet server";
+    bullet_server& bullets = *g_level->bullets;
+    // An NPC's: held by a human who is not the level's player.
+    gtl::intrusive_ptr<carrying_player> holder(new carrying_player);
+    rifle->parent = uobject::object_ref(holder.get());
+    const u32 kept_loaded = rifle->ammo_loaded();
+    rifle->ammo_loaded(30);
+    rifle->do_hack_state(0);
+    // As the level data leave it: no bounds and no burst under way (the
+    // case before leaves one).
+    rifle->burst_min = rifle->burst_max = rifle->pause_min = rifle->pause_max = 0;
+    rifle->queue_length = rifle->shot_num = 0;
+    magazined_fire_control control(*rifle);
+    EXPECT_EQ(control.magazine_size(), 30u);
+    ASSERT_TRUE(ai_brain_unit::fire(control, {.burst_min = 3, .burst_max = 5, .pause_min = 60, .pause_max = 60}));
+    EXPECT_EQ(rifle->burst_min, 3u);
+    EXPECT_EQ(rifle->pause_max, 60u);
+
+    // A burst ends where the weapon sets its next burst's time; the bullets
+    // each step puts into the level's queue are counted, the frame loop
+    // flying them between the steps.
+    std::vector<u32> bursts;
+    u32 in_burst = 0, burst_end = rifle->next_burst_time;
+    for (int step = 0; step < 3000 && bursts.size() < 5; ++step) {
+        const u32 queued = bullets.pending_count();
+        rifle->update_state(20);
+        in_burst += bullets.pending_count() - queued;
+        if (rifle->next_burst_time != burst_end) {
+            bursts.push_back(in_burst);
+            in_burst = 0;
+            burst_end = rifle->next_burst_time;
+        }
+        support::frame();
+    }
+    EXPECT_TRUE(ai_brain_unit::cease_fire(control));
+    ASSERT_GE(bursts.size(), 3u) << "the pauses end and the next bursts follow";
+    for (u32 burst : bursts)
+        EXPECT_TRUE(burst == 3 || burst == 4) << "a burst of " << burst;
+
+    rifle->burst_min = rifle->burst_max = rifle->pause_min = rifle->pause_max = 0;
+    rifle->queue_length = rifle->shot_num = 0;
+    rifle->do_hack_state(0);
+    rifle->ammo_loaded(kept_loaded);
+    rifle->parent.reset();
 }
 
 } // namespace weapon_level_test

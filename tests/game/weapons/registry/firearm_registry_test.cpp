@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -303,8 +304,15 @@ public:
         {
             return box && box->params->info.static_id == u32(key) ? box : nullptr;
         }
+        u32 how_much(const inventory_item* item, int, int, int, u32, const inventory_item*) const override
+        {
+            return item && item == box ? room : 0;
+        }
         weapon_ammo* box = nullptr;
+        // What the box may still take (none, as the base inventory says).
+        u32 room = 0;
     };
+
     ::inventory* player_inventory() const override { return const_cast<carried_items*>(&items); }
     void hud_on_ammo_taken(const inventory_item*, u32 count) override { taken += count; }
     void on_empty_weapon_fire() override { ++empty_fires; }
@@ -1848,6 +1856,223 @@ TEST_F(firearm_registry, magazine_weapon_unloading_hands_its_cartridges_back_to_
     EXPECT_FALSE(gun->clip_out);
     EXPECT_EQ(gun->ammo_loaded(), 11u) << "the reload then fills the magazine from the box";
     EXPECT_EQ(box->box_curr(), 6);
+}
+
+// The engine's network mode for one case (no frame runs meanwhile).
+struct network_game_for_case {
+    explicit network_game_for_case(s32 mode) : kept(engine.network_mode) { engine.network_mode = mode; }
+    ~network_game_for_case() { engine.network_mode = kept; }
+    s32 kept;
+};
+
+TEST_F(firearm_registry, magazine_weapon_the_editor_values_and_the_balance_set_its_loaded_count)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    inventory_item* item = gun->dcast_inventory_item();
+    for (u32 index : {1u, 2u, 3u}) {
+        item->param_u32(index, 7 + index);
+        EXPECT_EQ(item->param_u32(index), 7 + index) << "parameter " << index;
+    }
+    EXPECT_EQ(gun->magazine, 8u) << "the first is the magazine count";
+    EXPECT_EQ(gun->ammo_balance, 9u);
+    EXPECT_EQ(gun->carried_ammunition, 10u);
+    item->param_u32(4, 2);
+    EXPECT_EQ(item->param_u32(4), 2u) << "noobegun";
+    item->param_u32(4, 7);
+    EXPECT_EQ(item->param_u32(4), 2u) << "a value outside the token table is refused";
+    EXPECT_EQ(item->param_u32(9), 0u);
+    gun->noobe_subj = 0;
+
+    const u32 size = gun->magazine_size();
+    ASSERT_EQ(size, 10u);
+    for (const auto& [balance, checked] : {std::pair{weapon_magazined::balance_unset, size}, {40u, size}, {7u, 7u}}) {
+        gun->ammo_balance = balance;
+        gun->check_ammo_balanced();
+        EXPECT_EQ(gun->ammo_balance, checked) << "balance " << balance;
+    }
+
+    constexpr float none = std::numeric_limits<float>::quiet_NaN();
+    struct balance_case {
+        const char* name;
+        u32 barrel, magazine, balance;
+        float factor;
+        s32 network;
+        u32 left_barrel, left_magazine;
+    } cases[] = {
+        {"half of 9 gives 5, the chamber refilled", 1, 8, 6, 0.5f, 0, 1, 4},
+        {"a factor of 0 leaves one", 1, 8, 6, 0.0f, 0, 1, 0},
+        {"an empty chamber stays empty", 0, 8, 6, 0.5f, 0, 0, 4},
+        {"no factor: the balance", 1, 8, 6, none, 0, 1, 5},
+        {"a negative factor is none", 1, 8, 6, -2.0f, 0, 1, 5},
+        {"no factor and no balance: unchanged", 1, 8, weapon_magazined::balance_unset, none, 0, 1, 8},
+        {"an empty weapon stays empty", 0, 0, 6, 0.5f, 0, 0, 0},
+        {"a huge factor saturates below unset", 1, 8, 6, 1e30f, 0, 1, 0xFFFFFFFDu},
+        {"a network game keeps its count", 1, 8, 6, 0.5f, 1, 1, 8},
+    };
+    for (const balance_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        network_game_for_case mode(c.network);
+        gun->barrel = c.barrel;
+        gun->magazine = c.magazine;
+        gun->ammo_balance = c.balance;
+        float factor = c.factor;
+        gun->update_balance(factor);
+        EXPECT_EQ(gun->barrel, c.left_barrel);
+        EXPECT_EQ(gun->magazine, c.left_magazine);
+    }
+}
+
+TEST_F(firearm_registry, magazine_weapon_taken_by_a_player_hands_its_ammunition_to_the_reserve_as_far_as_there_is_room)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    weapon_ammo* box = held.box->dcast_weapon_ammo();
+    struct take_case {
+        const char* name;
+        s32 network;
+        u32 room, loaded, carried;
+        s32 box;
+        s32 box_after;
+        u32 loaded_after;
+    } cases[] = {
+        {"alone the carried ammunition is cleared first", 0, 100, 10, 50, 20, 20, 10},
+        {"in a network game it goes to the box", 1, 100, 10, 50, 20, 70, 10},
+        {"no more than the room beyond what is loaded", 1, 30, 10, 50, 20, 40, 10},
+        {"less room than loaded lowers the box", 1, 5, 10, 50, 20, 15, 10},
+        {"and what the box cannot give is unloaded", 1, 5, 10, 50, 3, 0, 8},
+        {"a huge carried count never wraps the box", 1, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0x7FFFFFF0, 0x7FFFFFFF, 0},
+    };
+    for (const take_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        network_game_for_case mode(c.network);
+        held.player->items.room = c.room;
+        gun->ammo_loaded(c.loaded);
+        gun->carried_ammunition = c.carried;
+        box->box_curr(c.box);
+        gun->force_item_take(held.player.get(), false);
+        EXPECT_EQ(box->box_curr(), c.box_after);
+        EXPECT_EQ(gun->ammo_loaded(), c.loaded_after);
+        EXPECT_EQ(gun->carried_ammunition, 0u);
+    }
+    gun->carried_ammunition = 5;
+    box->box_curr(20);
+    gun->force_item_take(nullptr, false);
+    EXPECT_EQ(gun->carried_ammunition, 5u) << "no taker's inventory: nothing moves";
+    EXPECT_EQ(box->box_curr(), 20);
+
+    // The add-on's own ammunition goes to the box of its key.
+    const u64 kept_flags = gun->attach_flags();
+    gun->set_attaches(kept_flags | weapon_magazined::noobtube_flag);
+    struct addon_case {
+        const char* name;
+        u32 room, extra;
+        s32 box, box_after;
+    } addon_cases[] = {{"all of it fits", 10, 4, 5, 9}, {"the room limits it", 1, 4, 5, 6}, {"no room", 0, 4, 5, 5}};
+    for (const addon_case& c : addon_cases) {
+        SCOPED_TRACE(c.name);
+        held.player->items.room = c.room;
+        box->box_curr(c.box);
+        gun->upgrades_ammunition(c.extra);
+        EXPECT_EQ(gun->addon_ammunition[0], c.extra) << "the visible add-on's is the launcher's";
+        EXPECT_EQ(gun->apply_ammunition(held.player.get(), gun->ammo_sdata_key(), 3), 3u);
+        EXPECT_EQ(box->box_curr(), c.box_after);
+        EXPECT_EQ(gun->upgrades_ammunition(), 0u) << "handed over once";
+    }
+    gun->upgrades_ammunition(4);
+    EXPECT_EQ(gun->apply_ammunition(held.player.get(), 99, 3), 3u) << "no box of the key";
+    EXPECT_EQ(gun->upgrades_ammunition(), 4u);
+    gun->set_attaches(kept_flags);
+    EXPECT_EQ(gun->upgrades_ammunition(), 0u) << "no add-on shows";
+}
+
+TEST_F(firearm_registry, magazine_weapon_dropped_in_a_network_game_is_removed_later_unless_taken_again)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    ASSERT_NE(unet, nullptr);
+    ASSERT_GE(g_level->load_state(), 5) << "the demo level runs";
+    const char* target = "weapon_magazined:soft_destroy_on";
+    gun->on_item_drop();
+    EXPECT_TRUE(pending(gun, target).empty()) << "a weapon dropped alone is never removed";
+    {
+        network_game_for_case mode(1);
+        gun->on_item_drop();
+        EXPECT_EQ(pending(gun, target).size(), 1u) << "the host removes it later";
+        gun->on_item_drop();
+        EXPECT_EQ(pending(gun, target).size(), 1u) << "once";
+        gun->on_item_take(false);
+        EXPECT_TRUE(pending(gun, target).empty()) << "taken again it stays";
+    }
+}
+
+TEST_F(firearm_registry, magazine_weapon_the_use_prompt_offers_the_ammunition_where_the_difficulty_allows_it)
+{
+    // Before the player, which keeps it as its record.
+    cplayer::static_params record;
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    struct prompt_case {
+        const char* name;
+        bool has_balance, from_weapon;
+        u32 room;
+        const char* caption;
+        const char* caption_after;
+    } cases[] = {
+        {"no balance record: the hint cleared", false, true, 5, "hint", ""},
+        {"the difficulty takes none from weapons: the hint cleared", true, false, 5, "hint", ""},
+        {"a box with room fills the prompt", true, true, 5, "", "default"},
+        {"a full box leaves it", true, true, 0, "", ""},
+    };
+    for (const prompt_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.has_balance) {
+            record.balance_sets.assign(6, {});
+            for (auto& set : record.balance_sets)
+                set.ammo_from_weapon = c.from_weapon;
+            held.player->current_params(record);
+        }
+        held.player->items.room = c.room;
+        str_shared action, caption(c.caption);
+        gun->use_action(held.player.get(), action, caption);
+        EXPECT_STREQ(caption.c_str(), c.caption_after);
+    }
+    str_shared action, caption("hint");
+    gun->use_action(nullptr, action, caption);
+    EXPECT_STREQ(caption.c_str(), "hint") << "no player, no prompt";
+}
+
+TEST_F(firearm_registry, magazine_weapon_the_level_templates_answer_which_attachments_can_be_fitted)
+{
+    uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
+    weapon_magazined* rifle = found ? found->dcast_weapon_magazined() : nullptr;
+    ASSERT_NE(rifle, nullptr);
+    uobject* prototype = weapon_magazined::level_template(vfx::demo_scope_static_id);
+    const weapon_item* scope = prototype ? prototype->dcast_weapon_item() : nullptr;
+    ASSERT_NE(scope, nullptr);
+    const bool sold = !scope->attachment_params().not_for_sale;
+    EXPECT_TRUE(rifle->attach_available(0, 0)) << "the rifle's spawner list names the scope's template";
+    EXPECT_EQ(rifle->attach_available(0, 1), sold);
+    EXPECT_EQ(rifle->is_default_attach(0), !sold);
+    EXPECT_FALSE(rifle->attach_available(12, 0)) << "no launcher's template";
+
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    EXPECT_FALSE(held.gun->attach_available(0, 0)) << "a firearm whose record spawns nothing counts no template";
+    constexpr u64 tube = weapon_magazined::noobtube_flag, gun_flag = weapon_magazined::noobgun_flag;
+    struct choice_case {
+        u32 choice;
+        u64 flags, chosen;
+    } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, tube | gun_flag, tube}, {2, gun_flag, gun_flag}};
+    for (const choice_case& c : cases) {
+        held.gun->noobe_subj = c.choice;
+        EXPECT_EQ(held.gun->with_addon_choice(c.flags), c.chosen) << "choice " << c.choice << " flags " << c.flags;
+    }
+    held.gun->noobe_subj = 0;
 }
 
 TEST_F(firearm_registry, magazine_weapon_a_shot_fires_at_most_256_bullets_and_says_so_once)
