@@ -785,6 +785,20 @@ public:
     // with the player's relation to it; null for none.
     uobject* crosshair_test(const uspatial::rq_result& result, int& enemy, int& friendly, int& is_player) const;
     void crosshair_draw(int enemy, int friendly, int is_player, float distance, uobject* target);
+    // The scripts are told the object under the crosshair (null for none).
+    virtual void vs_notify_target(uobject* target) { (void)target; }
+
+    // ---- the leans (game/player/sight/cplayer_lean.cpp) ----
+    // The probes for a wall edge beside and above the view, and the lean
+    // decision of the weapon in the hands.
+    void side_leans_ray_pick();
+    void up_lean_ray_pick();
+    void leans_update();
+    // Auto-lean is on or the scripts allow the side the probes found.
+    bool lean_allowed() const;
+    // The scripts are told the lean state's change and the lean's progress.
+    virtual void notify_can_lean(u8 old_state, u8 new_state) { (void)old_state, (void)new_state; }
+    virtual void notify_process_lean(u8 state, float value) { (void)state, (void)value; }
 
     // ---- the HUD timer that scripts drive ----
     // The time left in milliseconds, whether the timer is shown and how
@@ -1006,6 +1020,12 @@ private:
     u8 packed_flags1() const;
     u8 packed_flags2() const;
     void unpack_flags(u8 f0, u8 f1, u8 f2);
+    // The leans' steps (game/player/sight/cplayer_lean.cpp).
+    void lean_ray_pick(bool up);
+    void lean_leave(weapon& gun);
+    void lean_state_change();
+    void stop_lean_tracks();
+    void lean_head_track(float weight, float turn);
 
     std::unique_ptr<player_items> m_items;
     std::unique_ptr<player_pickup> m_pickup;

@@ -9,7 +9,9 @@
 #include <cmath>
 
 #include "game/hud/chudmanager.h"
+#include "game/player/player_static_params.h"
 #include "game/player/sight/cplayer_pickup.h"
+#include "game/weapons/weapon.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/kinds/centity.h"
@@ -114,7 +116,24 @@ void cplayer::crosshair_update()
                                                     float(engine.timing().delta_ms()) / 1000.0f);
     else
         engine.crosshair_factor = 1;
-    crosshair_ray_pick();
+    if (!g_enable_lins) {
+        crosshair_ray_pick();
+        return;
+    }
+    // Leaning: probe frames and crosshair frames alternate; crouched, the
+    // probe frames alternate between the up and the side probe.
+    player_lean& lean = p.lean;
+    if (lean.probe_frame) {
+        if (state_crouch() && lean.up_toggle)
+            up_lean_ray_pick();
+        else
+            side_leans_ray_pick();
+        lean.up_toggle = state_crouch() && !lean.up_toggle;
+    } else {
+        crosshair_ray_pick();
+    }
+    lean.probe_frame = !lean.probe_frame;
+    leans_update();
 }
 
 void cplayer::crosshair_ray_pick()
@@ -137,10 +156,13 @@ void cplayer::crosshair_ray_pick()
     } else {
         p.crosshair_point = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
     }
+    float distance = main.hit ? main.result.distance : range;
+    if (weapon* gun = active_weapon(0); gun && player_params())
+        gun->update_rangefinder(u32(distance * player_params()->rangefinder_coef));
     int enemy = 0, friendly = 0, is_player = 0;
     uobject* target = crosshair_test(main.result, enemy, friendly, is_player);
     p.crosshair_target = gtl::weak_ptr<uobject>(target);
-    float distance = main.hit ? main.result.distance : range;
+    vs_notify_target(target);
     if (!target || !target->is_alive()) {
         float best = range;
         for (u32 i = 1; i < 5; ++i) {
