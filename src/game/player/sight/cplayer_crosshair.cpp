@@ -59,6 +59,8 @@ float crosshair_pull_in(float& range_smooth, float crosshair_distance, float las
     return 2 * f;
 }
 
+bool crosshair_hud_current(u32 engine_frame, u32 hud_frame) { return engine_frame - hud_frame <= 1; }
+
 _vec3<float> crosshair_direction(float pitch, float yaw)
 {
     return {std::cos(pitch) * std::sin(yaw), -std::sin(pitch), std::cos(pitch) * std::cos(yaw)};
@@ -143,9 +145,11 @@ void cplayer::crosshair_ray_pick()
     player_pickup& p = *m_pickup;
     const engine_camera& view = engine.camera();
     const float range = std::min(view.far_distance, crosshair_max_range);
+    const chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     crp_task_io rays[5];
     crosshair_cast(engine.pool(), {view.position.x, view.position.y, view.position.z}, head.x, head.y, range,
-                   crosshair_options, true, player_cross_angle, p.crosshair_cache,
+                   crosshair_options, hud && crosshair_hud_current(engine.frame(), hud->crosshair_frame()),
+                   player_cross_angle, p.crosshair_cache,
                    gtl::weak_ptr<uobject>(static_cast<uobject*>(this)), rays);
     const crp_task_io& main = rays[0];
     if (main.hit) {
