@@ -135,6 +135,14 @@ public:
     // -1 without a network player record; 4 while alive; the body's once
     // dead.
     float net_priority() const override;
+    // What the player sends of its head: the body's while its first-person
+    // view is not shown; else the camera's view, turned from the weapon in
+    // the hands to the crosshair point when that lies more than 2 m from
+    // the weapon.
+    void net_head_angles(float& pitch, float& yaw) const override;
+    // The pitch and yaw of the view from `from` to `point`; false (nothing
+    // written) for a point within 2 m of it.
+    static bool net_aim_angles(const _vec3<float>& from, const _vec3<float>& point, float& pitch, float& yaw);
     // The network player's record marked by a team mate's call-out, while
     // it and its record's entity live (network games only).
     object_ref player_enemy_mp() const override;
