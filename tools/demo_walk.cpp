@@ -9,15 +9,17 @@
 // space, left control) through the engine's input and the level to the
 // player; then mouse motions turn its view, a line each with the look
 // angles; then it takes one hit of 0.5 through the registry's hit queue
-// (its health and health band after it); a line says how often the zone's player trigger echoed
+// (its health and health band after it); turned towards the hall's west
+// wall, its crosshair ray says what it meets and how far
+// (tools/lib/demo/demo_sight.h); a line says how often the zone's player trigger echoed
 // "demo: entered" (once) and its NPC trigger logged (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
 // (tools/lib/demo/demo_weapon.h), a line a change of its state; the level's box
 // and firearm are listed with their counts and the level's rifle is aimed
 // and reloaded by a player carrying the box (tools/lib/demo/demo_firearms.h);
 // "quit". The exit status is 0 when every leg ended where it should, the
-// player's legs went as commanded, the hit lowered the player's health, the
-// weapon went through the states of its actions, both were listed and the
+// player's legs went as commanded, the hit lowered the player's health, its
+// crosshair ray met the wall, the weapon went through the states of its actions, both were listed and the
 // rifle went through its states.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -33,6 +35,7 @@
 #include "demo/demo_firearms.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_player_walk.h"
+#include "demo/demo_sight.h"
 #include "demo/demo_walk.h"
 #include "demo/demo_weapon.h"
 #include "game/player/player_static_params.h"
@@ -199,6 +202,19 @@ bool hit_player()
     return took;
 }
 
+// The level's player looks at the hall's west wall: what its crosshair
+// ray meets.
+bool player_sight()
+{
+    uobject* object = g_level->player();
+    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    if (!player) {
+        std::printf("demo_walk: crosshair: the level has no player to look\n");
+        return false;
+    }
+    return vfx::print_demo_sight(vfx::demo_sight(*player, vfx::demo_frame));
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -217,6 +233,7 @@ int run()
     const bool walked = vfx::print_demo_walk(vfx::demo_walk(*walker, vfx::demo_frame));
     const bool player_walked = walk_player();
     const bool player_hit = hit_player();
+    const bool sighted = player_sight();
     log_rem_callback(count_zone_lines);
     const bool zoned = print_walk_zone();
     const bool listed = vfx::print_demo_firearms() && vfx::demo_rifle_actions(vfx::demo_frame, 600);
@@ -230,7 +247,7 @@ int run()
     walker.reset();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return walked && player_walked && player_hit && zoned && armed && listed ? 0 : 1;
+    return walked && player_walked && player_hit && sighted && zoned && armed && listed ? 0 : 1;
 }
 
 } // namespace
