@@ -123,6 +123,13 @@ void command_by_keys(cplayer&, u32 commands)
     held = commands;
 }
 
+// The level's player, or null.
+cplayer* level_player()
+{
+    uobject* object = g_level->player();
+    return object ? object->dcast_cplayer() : nullptr;
+}
+
 // Mouse motions of (dx, dy) counts turn the player's view: a line each with
 // the angles before and after; true when each turned the way it was moved.
 bool turn_player(cplayer& player)
@@ -160,8 +167,7 @@ bool turn_player(cplayer& player)
 // level's control for the time.
 bool walk_player()
 {
-    uobject* object = g_level->player();
-    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    cplayer* player = level_player();
     if (!player) {
         std::printf("demo_walk: the level has no player to walk\n");
         return false;
@@ -180,8 +186,7 @@ bool walk_player()
 // band it is in then.
 bool hit_player()
 {
-    uobject* object = g_level->player();
-    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    cplayer* player = level_player();
     if (!player) {
         std::printf("demo_walk: hit: the level has no player to hit\n");
         return false;
@@ -206,8 +211,7 @@ bool hit_player()
 // ray meets.
 bool player_sight()
 {
-    uobject* object = g_level->player();
-    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    cplayer* player = level_player();
     if (!player) {
         std::printf("demo_walk: crosshair: the level has no player to look\n");
         return false;

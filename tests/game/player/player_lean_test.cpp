@@ -9,13 +9,11 @@
 #include <cmath>
 #include <string>
 
-#include "game/items/inventory.h"
+#include "game/player/lean_doubles.h"
 #include "game/player/sight/cplayer_crosshair.h"
 #include "game/player/sight/cplayer_lean.h"
 #include "game/player/sight/cplayer_pickup.h"
-#include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
-#include "objects/spawning/uobject_t.h"
 #include "support/box_world.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
@@ -141,34 +139,8 @@ TEST(lean_geometry, the_corner_test_holds_near_an_edge_seen_along_the_wall)
 
 // ---- the player's probes and decision ----------------------------------------------------------
 
-class lean_gun : public weapon {
-public:
-    chud_item* do_create_hud_item() override { return nullptr; }
-    void do_destroy_hud_item() override {}
-    const str_shared& debug_name() const override { return name(); }
-    void to_lean_left_idle() override { calls += "left_idle "; }
-    void to_lean_right_idle() override { calls += "right_idle "; }
-    void to_lean_up_idle() override { calls += "up_idle "; }
-    void to_lean_left_attack() override { calls += "left_attack "; }
-    void to_lean_right_attack() override { calls += "right_attack "; }
-    void to_lean_up_attack() override { calls += "up_attack "; }
-    void to_idle_from_lean() override { calls += "idle "; }
-    float lean_factor(float f) const override
-    {
-        factor = f;
-        return f;
-    }
-    void state(u8 s) { m_current = s; }
-    std::string calls;
-    mutable float factor = -1;
-};
-using gun_object = uobject_t<lean_gun, 1, 25>;
-
-class gun_hands final : public inventory {
-public:
-    weapon* active_weapon(int) const override { return held; }
-    weapon* held = nullptr;
-};
+using lean_test::gun_hands;
+using lean_test::gun_object;
 
 class leaning_player final : public cplayer {
 public:

@@ -328,8 +328,10 @@ void cplayer::lean_state_change()
 
 void cplayer::stop_lean_tracks()
 {
-    stop_track(lean_head_left_track, 0);
-    stop_track(lean_head_right_track, 0);
+    // An empty name would stop every track that has none.
+    for (const str_shared* name : {&lean_head_left_track, &lean_head_right_track})
+        if (name->size() != 0)
+            stop_track(*name, 0);
 }
 
 void cplayer::lean_head_track(float weight, float turn)
