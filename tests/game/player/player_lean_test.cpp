@@ -300,4 +300,23 @@ TEST_F(wall_edge, without_a_corner_the_weapon_idles_by_the_wall_or_leaves_the_le
     }
 }
 
+TEST_F(wall_edge, with_leaning_on_probe_and_crosshair_frames_alternate_and_crouched_the_probes_too)
+{
+    const s32 saved_lins = g_enable_lins;
+    g_enable_lins = 1;
+    player_lean& lean = player->pickup().lean;
+    player->crosshair_update();
+    EXPECT_EQ(engine.crosshair_factor, 1) << "no pull-in while leaning is on";
+    EXPECT_NEAR(player->pickup().crosshair_point.z, 1, 1e-3f) << "a crosshair frame";
+    EXPECT_EQ(lean.wall_distance, FLT_MAX) << "no probe yet";
+    player->crosshair_update();
+    EXPECT_NEAR(lean.wall_distance, 1, 0.02f) << "a probe frame";
+    EXPECT_EQ(lean.up.step, 0) << "standing, the side probe";
+    player->state_real |= player_state::crouch;
+    for (int frame = 0; frame < 4; ++frame)
+        player->crosshair_update();
+    EXPECT_EQ(lean.up.step, 5) << "crouched, every other probe looks up";
+    g_enable_lins = saved_lins;
+}
+
 } // namespace player_lean_cases
