@@ -259,6 +259,17 @@ check_demo_player_hit() {
     fi
 }
 check_demo_player_hit
+# Turned towards the hall's west wall 14 m away, the player's crosshair ray
+# met it: the distance the crosshair shows.
+check_demo_player_sight() {
+    if ! grep -qE '^demo_walk: crosshair: a hit at 1[34]\.[0-9]+ m, no target, no enemy under it$' "$walk_log" ||
+        ! grep -qxF "demo_walk: crosshair: the player's ray met the hall's wall ahead" "$walk_log"; then
+        echo "run.sh: the demo player's crosshair ray did not meet the wall ahead" >&2
+        grep -F 'demo_walk: crosshair:' "$walk_log" >&2 || true
+        exit 1
+    fi
+}
+check_demo_player_sight
 if ! grep -qF 'demo_walk: every leg ended where it should' "$walk_log"; then
     echo "run.sh: the demo walk did not end where it should" >&2
     exit 1

@@ -9,7 +9,9 @@
 // space, left control) through the engine's input and the level to the
 // player; then mouse motions turn its view, a line each with the look
 // angles; then it takes one hit of 0.5 through the registry's hit queue
-// (its health and health band after it); a line says how often the zone's player trigger echoed
+// (its health and health band after it); turned towards the hall's west
+// wall, its crosshair ray says what it meets and how far
+// (tools/lib/demo/demo_sight.h); a line says how often the zone's player trigger echoed
 // "demo: entered" (once) and its NPC trigger logged (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
 // (tools/lib/demo/demo_weapon.h), a line a change of its state; the level's box
@@ -17,8 +19,8 @@
 // and reloaded by a player carrying the box, then fires a burst and reloads
 // from a box of its own (tools/lib/demo/demo_firearms.h);
 // "quit". The exit status is 0 when every leg ended where it should, the
-// player's legs went as commanded, the hit lowered the player's health, the
-// weapon went through the states of its actions, both were listed and the
+// player's legs went as commanded, the hit lowered the player's health, its
+// crosshair ray met the wall, the weapon went through the states of its actions, both were listed and the
 // rifle went through its states.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -34,6 +36,7 @@
 #include "demo/demo_firearms.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_player_walk.h"
+#include "demo/demo_sight.h"
 #include "demo/demo_walk.h"
 #include "demo/demo_weapon.h"
 #include "game/player/player_static_params.h"
@@ -121,6 +124,13 @@ void command_by_keys(cplayer&, u32 commands)
     held = commands;
 }
 
+// The level's player, or null.
+cplayer* level_player()
+{
+    uobject* object = g_level->player();
+    return object ? object->dcast_cplayer() : nullptr;
+}
+
 // Mouse motions of (dx, dy) counts turn the player's view: a line each with
 // the angles before and after; true when each turned the way it was moved.
 bool turn_player(cplayer& player)
@@ -158,8 +168,7 @@ bool turn_player(cplayer& player)
 // level's control for the time.
 bool walk_player()
 {
-    uobject* object = g_level->player();
-    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    cplayer* player = level_player();
     if (!player) {
         std::printf("demo_walk: the level has no player to walk\n");
         return false;
@@ -178,8 +187,7 @@ bool walk_player()
 // band it is in then.
 bool hit_player()
 {
-    uobject* object = g_level->player();
-    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    cplayer* player = level_player();
     if (!player) {
         std::printf("demo_walk: hit: the level has no player to hit\n");
         return false;
@@ -200,6 +208,18 @@ bool hit_player()
     return took;
 }
 
+// The level's player looks at the hall's west wall: what its crosshair
+// ray meets.
+bool player_sight()
+{
+    cplayer* player = level_player();
+    if (!player) {
+        std::printf("demo_walk: crosshair: the level has no player to look\n");
+        return false;
+    }
+    return vfx::print_demo_sight(vfx::demo_sight(*player, vfx::demo_frame));
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -218,6 +238,7 @@ int run()
     const bool walked = vfx::print_demo_walk(vfx::demo_walk(*walker, vfx::demo_frame));
     const bool player_walked = walk_player();
     const bool player_hit = hit_player();
+    const bool sighted = player_sight();
     log_rem_callback(count_zone_lines);
     const bool zoned = print_walk_zone();
     const bool listed = vfx::print_demo_firearms() && vfx::demo_rifle_actions(vfx::demo_frame, 600) &&
@@ -232,7 +253,7 @@ int run()
     walker.reset();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return walked && player_walked && player_hit && zoned && armed && listed ? 0 : 1;
+    return walked && player_walked && player_hit && sighted && zoned && armed && listed ? 0 : 1;
 }
 
 } // namespace

@@ -35,7 +35,8 @@
 // main thread draws: on_serial, while the game thread waits, copies it for
 // the benchmark overlay's draw, which reads only the copy. The shown
 // dispersion is advanced by the draw while a save on the game thread writes
-// it out: atomic as well. Nothing else is
+// it out: atomic as well, like the frame of the crosshair's last draw,
+// which the player's crosshair update reads. Nothing else is
 // locked: the phases of the frame keep the threads apart.
 
 #include <atomic>
@@ -241,6 +242,9 @@ public:
     float dispersion() const { return m_disp; }
     float target_dispersion() const { return m_tgt_disp; }
     float crosshair_alpha() const { return m_crosshair_alpha; }
+    // The engine frame of the crosshair's last draw (the HUD's frame
+    // number): written by the draw, read by the player's crosshair update.
+    u32 crosshair_frame() const { return m_last_crosshair_frame.load(std::memory_order_relaxed); }
     // One drawn frame (the game UI pass) of the shown dispersion's
     // smoothing and the crosshair's fade. Main thread; the level's state
     // is the serial step's copy.
@@ -367,7 +371,7 @@ private:
 
     float m_crosshair_alpha = 0;
     float m_depth = 10.0f;
-    u32 m_last_crosshair_frame = 0;
+    std::atomic<u32> m_last_crosshair_frame = 0;
     std::atomic<float> m_disp = 0;
     float m_disp_speed = 0;
     std::atomic<float> m_tgt_disp = 0;

@@ -145,7 +145,7 @@ void chudmanager::draw_aim_widgets(bool plain, u8 difficulty, bool third_person,
     if (prompt && !is_weapon_active() && !m_popup.active()) {
         m_use_icons.draw(m_depth, 1);
     } else if (floating() == 0 && m_need_crosshair && !third_person && (ps_actor_flags & ps_actor::crosshair)) {
-        m_last_crosshair_frame = engine.frame();
+        m_last_crosshair_frame.store(engine.frame(), std::memory_order_relaxed);
         if (crosshair_flag)
             m_crosshair.draw(m_disp, m_crosshair_alpha, m_depth);
     }

@@ -5,9 +5,14 @@
 
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
+#include "core/math/matrix.h"
+#include "game/player/sight/cplayer_pickup.h"
+#include "game/weapons/weapon.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/igame.h"
 
 namespace {
 
@@ -20,6 +25,40 @@ const net_player* network_record(const cplayer& player)
 }
 
 } // namespace
+
+void cplayer::net_head_angles(float& pitch, float& yaw) const
+{
+    const camera_manager* view = g_game ? g_game->cameras : nullptr;
+    if (!hud_visible() || !view) {
+        base_npc::net_head_angles(pitch, yaw);
+        return;
+    }
+    const _vector& crosshair = m_pickup->crosshair_point;
+    if (const weapon* gun = active_weapon(0); gun && crosshair.x <= 1.7014117e38f &&
+                                                net_aim_angles({gun->xform.c.x, gun->xform.c.y, gun->xform.c.z},
+                                                               {crosshair.x, crosshair.y, crosshair.z}, pitch, yaw))
+        return;
+    float roll = 0;
+    _matrix::get_angles_xyz(pitch, yaw, roll, view->_right, view->_normal, view->_direction);
+}
+
+bool cplayer::net_aim_angles(const _vec3<float>& from, const _vec3<float>& point, float& pitch, float& yaw)
+{
+    const float dx = point.x - from.x, dy = point.y - from.y, dz = point.z - from.z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(d > 2))
+        return false;
+    const _vector k = {dx / d, dy / d, dz / d, 0};
+    // The right axis across x and z, or across x and y for a direction
+    // straight up or down; the normal completes the basis.
+    _vector i = std::fabs(std::fabs(k.y) - 1) <= 1e-5f ? _vector{k.y, -k.x, 0, 0} : _vector{k.z, 0, -k.x, 0};
+    const float il = std::sqrt(i.x * i.x + i.y * i.y + i.z * i.z);
+    i = {i.x / il, i.y / il, i.z / il, 0};
+    const _vector j = {k.y * i.z - k.z * i.y, k.z * i.x - k.x * i.z, k.x * i.y - k.y * i.x, 0};
+    float roll = 0;
+    _matrix::get_angles_xyz(pitch, yaw, roll, i, j, k);
+    return true;
+}
 
 u8 cplayer::net_byte(float value, float range)
 {

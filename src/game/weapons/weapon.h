@@ -228,7 +228,9 @@ public:
     virtual u32 weapon_anim_type() const { return 0; }
     virtual void update_oboyma_anim(u32 ammo) { (void)ammo; }
     virtual void update_oboyma_visibility(u32 ammo) { (void)ammo; }
-    virtual void update_rangefinder() {}
+    // The crosshair distance for the rangefinder (times the player's
+    // rangefinder_coef); the magazine weapon shows it.
+    virtual void update_rangefinder(u32 value) { (void)value; }
     virtual void set_attaches() {}
     virtual uobject* get_laser() const { return nullptr; }
     virtual bool is_aimed() const { return in(3) || in(7) || in(8); }

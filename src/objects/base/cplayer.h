@@ -135,6 +135,14 @@ public:
     // -1 without a network player record; 4 while alive; the body's once
     // dead.
     float net_priority() const override;
+    // What the player sends of its head: the body's while its first-person
+    // view is not shown; else the camera's view, turned from the weapon in
+    // the hands to the crosshair point when that lies more than 2 m from
+    // the weapon.
+    void net_head_angles(float& pitch, float& yaw) const override;
+    // The pitch and yaw of the view from `from` to `point`; false (nothing
+    // written) for a point within 2 m of it.
+    static bool net_aim_angles(const _vec3<float>& from, const _vec3<float>& point, float& pitch, float& yaw);
     // The network player's record marked by a team mate's call-out, while
     // it and its record's entity live (network games only).
     object_ref player_enemy_mp() const override;
@@ -785,6 +793,20 @@ public:
     // with the player's relation to it; null for none.
     uobject* crosshair_test(const uspatial::rq_result& result, int& enemy, int& friendly, int& is_player) const;
     void crosshair_draw(int enemy, int friendly, int is_player, float distance, uobject* target);
+    // The scripts are told the object under the crosshair (null for none).
+    virtual void vs_notify_target(uobject* target) { (void)target; }
+
+    // ---- the leans (game/player/sight/cplayer_lean.cpp) ----
+    // The probes for a wall edge beside and above the view, and the lean
+    // decision of the weapon in the hands.
+    void side_leans_ray_pick();
+    void up_lean_ray_pick();
+    void leans_update();
+    // Auto-lean is on or the scripts allow the side the probes found.
+    bool lean_allowed() const;
+    // The scripts are told the lean state's change and the lean's progress.
+    virtual void notify_can_lean(u8 old_state, u8 new_state) { (void)old_state, (void)new_state; }
+    virtual void notify_process_lean(u8 state, float value) { (void)state, (void)value; }
 
     // ---- the HUD timer that scripts drive ----
     // The time left in milliseconds, whether the timer is shown and how
@@ -1006,6 +1028,12 @@ private:
     u8 packed_flags1() const;
     u8 packed_flags2() const;
     void unpack_flags(u8 f0, u8 f1, u8 f2);
+    // The leans' steps (game/player/sight/cplayer_lean.cpp).
+    void lean_ray_pick(bool up);
+    void lean_leave(weapon& gun);
+    void lean_state_change();
+    void stop_lean_tracks();
+    void lean_head_track(float weight, float turn);
 
     std::unique_ptr<player_items> m_items;
     std::unique_ptr<player_pickup> m_pickup;

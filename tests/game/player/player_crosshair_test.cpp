@@ -46,6 +46,19 @@ TEST(crosshair_pull_in, the_factor_follows_the_wall_distance_between_0_4_and_1)
     EXPECT_NEAR(factor, 0.4f, 1e-3f);
 }
 
+TEST(crosshair_offsets, are_cast_while_the_hud_drew_the_crosshair_this_frame_or_the_last)
+{
+    struct row {
+        u32 engine_frame, hud_frame;
+        bool cast;
+    };
+    const row rows[] = {
+        {10, 10, true}, {10, 9, true}, {10, 8, false}, {0, 0xFFFFFFFFu, true}, {5, 6, false}, {1000, 0, false},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(crosshair_hud_current(r.engine_frame, r.hud_frame), r.cast) << r.engine_frame << " " << r.hud_frame;
+}
+
 class boxes : public ::testing::Test {
 protected:
     // The five rays from the origin along +z with workers running.

@@ -15,6 +15,7 @@
 #include "core/fs/storage.h"
 #include "game/items/inventory.h"
 #include "game/player/player_new.h"
+#include "game/player/sight/cplayer_crosshair.h"
 #include "game/weapons/weapon.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/level/igame_level.h"
@@ -142,6 +143,36 @@ TEST(player_new, luminosity_and_health_travel_as_one_byte_each)
         EXPECT_EQ(cplayer::net_byte(c.value, c.range), c.byte);
         EXPECT_NEAR(cplayer::net_value(c.byte, c.range), c.back, 0.001f * c.range);
     }
+}
+
+TEST(player_new, the_sent_head_turns_from_the_weapon_to_the_crosshair_point)
+{
+    struct row {
+        const char* name;
+        float pitch, yaw;
+    };
+    const row rows[] = {
+        {"ahead", 0, 0},
+        {"to the side", 0, 1.5707964f},
+        {"down and behind", 0.7f, -2.5f},
+        {"up", -1.2f, 0.4f},
+    };
+    const _vec3<float> gun = {1, 1.5f, -2};
+    for (const row& r : rows) {
+        const _vec3<float> d = crosshair_direction(r.pitch, r.yaw);
+        float pitch = 9, yaw = 9;
+        ASSERT_TRUE(cplayer::net_aim_angles(gun, {gun.x + 10 * d.x, gun.y + 10 * d.y, gun.z + 10 * d.z}, pitch, yaw))
+            << r.name;
+        EXPECT_NEAR(pitch, r.pitch, 1e-4f) << r.name;
+        EXPECT_NEAR(yaw, r.yaw, 1e-4f) << r.name;
+    }
+    float pitch = 9, yaw = 9;
+    ASSERT_TRUE(cplayer::net_aim_angles(gun, {gun.x, gun.y + 10, gun.z}, pitch, yaw));
+    EXPECT_NEAR(pitch, -1.5707964f, 1e-3f) << "straight up";
+    EXPECT_FALSE(std::isnan(yaw));
+    pitch = yaw = 9;
+    EXPECT_FALSE(cplayer::net_aim_angles(gun, {gun.x, gun.y, gun.z + 1.9f}, pitch, yaw)) << "within 2 m";
+    EXPECT_EQ(pitch, 9);
 }
 
 TEST(player_new, the_state_word_carries_the_movement)

@@ -15,6 +15,10 @@
 #include "game/camera/camera_track_data.h"
 #include "game/camera/track_doubles.h"
 #include "game/cameras/ccamera_track_game.h"
+#include "game/player/lean_doubles.h"
+#include "game/player/sight/cplayer_crosshair.h"
+#include "game/player/sight/cplayer_lean.h"
+#include "game/player/sight/cplayer_pickup.h"
 #include "game/player/sight/cplayer_use.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
@@ -26,7 +30,11 @@ namespace player_tracks_cases {
 
 namespace ps = player_state;
 
-class test_player final : public cplayer {};
+class test_player final : public cplayer {
+public:
+    ::inventory* player_inventory() const override { return carried; }
+    ::inventory* carried = nullptr;
+};
 
 class player_level final : public support::level_double {
 public:
@@ -62,7 +70,8 @@ protected:
         camera_manager::clear_cache();
         static const vfx::bytes file = vfx::anims_file(
             {looped_track("sprint"), looped_track("crouch"), looped_track("ladder"), looped_track("hurt"),
-             looped_track("jump_in"), looped_track("jump_idle"), looped_track("jump_out"), looped_track("jump_end")},
+             looped_track("jump_in"), looped_track("jump_idle"), looped_track("jump_out"), looped_track("jump_end"),
+             looped_track("lean_left"), looped_track("lean_right")},
             0, 1, false);
         camera_manager::load_tracks(
             gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(file.data(), s32(file.size()))), "test");
@@ -215,6 +224,64 @@ TEST_F(player_tracks, only_the_control_entity_plays_them)
     EXPECT_EQ(player.start_track(str_shared("hurt"), 0.5f), nullptr);
     EXPECT_EQ(player.start_track(str_shared("hurt"), 0, -1), nullptr);
     EXPECT_EQ(player_start_track(&player, str_shared("hurt")), nullptr);
+}
+
+TEST_F(player_tracks, a_lean_in_state_22_plays_the_head_track_crosswise_while_the_view_turns_that_way)
+{
+    constexpr float deg = 3.14159265f / 180.0f;
+    lean_test::gun_hands hands;
+    gtl::intrusive_ptr<lean_test::gun_object> gun(new lean_test::gun_object);
+    hands.held = gun.get();
+    player.carried = &hands;
+    level.view_entity(&player);
+    player.lean[lean_key::height_to_wall] = 1.5f;
+    player.lean[lean_key::width_from_corner] = 1;
+    player.lean[lean_key::wall_out_unlock_angle] = 30;
+    player.lean[lean_key::wall_in_unlock_angle] = 30;
+    player.lean[lean_key::max_head_angle] = 40;
+    player.lean_head_right_track = str_shared("lean_right");
+    // A left lean at an edge 0.3 m to the right on a wall 1 m ahead, seen
+    // looking straight at the wall.
+    lean_probe& corner = player.pickup().lean.side;
+    corner.corner_found = true;
+    corner.edge_a = {-1, 0, 1};
+    corner.edge_b = {0.3f, 0, 1};
+    corner.view = {0, 0, 1};
+    engine.camera().position = {0, 0, 0, 1};
+    player.lean_state = player.target_lean_state = lean_left;
+    gun->state(22);
+    // A track no one named plays too; the lean must leave it alone.
+    ASSERT_NE(player.start_track(str_shared("sprint"), false, str_shared(), 1), nullptr);
+    struct row {
+        const char* name;
+        float yaw_degrees;
+        bool right_track;
+    };
+    const row rows[] = {
+        {"turned left: the right head track plays", -10, true},
+        {"turned right: it stops", 10, false},
+    };
+    for (const row& r : rows) {
+        player.head = {0, r.yaw_degrees * deg, 0};
+        player.leans_update();
+        EXPECT_EQ(playing("lean_right"), r.right_track) << r.name;
+        EXPECT_FALSE(playing("lean_left")) << r.name;
+    }
+    player.head = {0, -10 * deg, 0};
+    player.leans_update();
+    ASSERT_TRUE(playing("lean_right"));
+    // The edge lies past the reach: the lean is left, its head tracks stop
+    // (the left one has no name).
+    const s32 saved_auto = g_enable_auto_lins;
+    g_enable_auto_lins = 1;
+    player.lean[lean_key::width_from_corner] = 0.1f;
+    player.leans_update();
+    g_enable_auto_lins = saved_auto;
+    EXPECT_EQ(gun->calls, "left_idle ");
+    EXPECT_FALSE(playing("lean_right"));
+    EXPECT_NE(game.cameras->find_track(str_shared()), nullptr) << "the unnamed track plays on";
+    player.carried = nullptr;
+    level.view_entity(nullptr);
 }
 
 } // namespace player_tracks_cases

@@ -9,7 +9,9 @@
 #include <cmath>
 
 #include "game/hud/chudmanager.h"
+#include "game/player/player_static_params.h"
 #include "game/player/sight/cplayer_pickup.h"
+#include "game/weapons/weapon.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/kinds/centity.h"
@@ -56,6 +58,8 @@ float crosshair_pull_in(float& range_smooth, float crosshair_distance, float las
         return 2 * (d * f + (1 - d) * last * 0.5f);
     return 2 * f;
 }
+
+bool crosshair_hud_current(u32 engine_frame, u32 hud_frame) { return engine_frame - hud_frame <= 1; }
 
 _vec3<float> crosshair_direction(float pitch, float yaw)
 {
@@ -114,7 +118,24 @@ void cplayer::crosshair_update()
                                                     float(engine.timing().delta_ms()) / 1000.0f);
     else
         engine.crosshair_factor = 1;
-    crosshair_ray_pick();
+    if (!g_enable_lins) {
+        crosshair_ray_pick();
+        return;
+    }
+    // Leaning: probe frames and crosshair frames alternate; crouched, the
+    // probe frames alternate between the up and the side probe.
+    player_lean& lean = p.lean;
+    if (lean.probe_frame) {
+        if (state_crouch() && lean.up_toggle)
+            up_lean_ray_pick();
+        else
+            side_leans_ray_pick();
+        lean.up_toggle = state_crouch() && !lean.up_toggle;
+    } else {
+        crosshair_ray_pick();
+    }
+    lean.probe_frame = !lean.probe_frame;
+    leans_update();
 }
 
 void cplayer::crosshair_ray_pick()
@@ -124,9 +145,11 @@ void cplayer::crosshair_ray_pick()
     player_pickup& p = *m_pickup;
     const engine_camera& view = engine.camera();
     const float range = std::min(view.far_distance, crosshair_max_range);
+    const chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     crp_task_io rays[5];
     crosshair_cast(engine.pool(), {view.position.x, view.position.y, view.position.z}, head.x, head.y, range,
-                   crosshair_options, true, player_cross_angle, p.crosshair_cache,
+                   crosshair_options, hud && crosshair_hud_current(engine.frame(), hud->crosshair_frame()),
+                   player_cross_angle, p.crosshair_cache,
                    gtl::weak_ptr<uobject>(static_cast<uobject*>(this)), rays);
     const crp_task_io& main = rays[0];
     if (main.hit) {
@@ -137,10 +160,13 @@ void cplayer::crosshair_ray_pick()
     } else {
         p.crosshair_point = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
     }
+    float distance = main.hit ? main.result.distance : range;
+    if (weapon* gun = active_weapon(0); gun && player_params())
+        gun->update_rangefinder(u32(distance * player_params()->rangefinder_coef));
     int enemy = 0, friendly = 0, is_player = 0;
     uobject* target = crosshair_test(main.result, enemy, friendly, is_player);
     p.crosshair_target = gtl::weak_ptr<uobject>(target);
-    float distance = main.hit ? main.result.distance : range;
+    vs_notify_target(target);
     if (!target || !target->is_alive()) {
         float best = range;
         for (u32 i = 1; i < 5; ++i) {

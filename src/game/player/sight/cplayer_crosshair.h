@@ -56,5 +56,10 @@ void crosshair_cast(threading::taskpool& pool, const _vec3<float>& origin, float
                     u32 options, bool offsets, float cross_angle, uspatial::ray_cache& cache,
                     const gtl::weak_ptr<uobject>& skip, crp_task_io out[5]);
 
+// The offset rays are cast only while the HUD drew the crosshair in this
+// engine frame or the one before (`hud_frame` is its last; frame numbers
+// wrap).
+bool crosshair_hud_current(u32 engine_frame, u32 hud_frame);
+
 // The ray direction of a head pitch and yaw: (cos p sin y, -sin p, cos p cos y).
 _vec3<float> crosshair_direction(float pitch, float yaw);

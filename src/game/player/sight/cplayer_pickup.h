@@ -18,6 +18,7 @@
 #include "core/math/frustum.h"
 #include "core/math/matrix.h"
 #include "core/threading/taskpool.h"
+#include "game/player/sight/cplayer_lean.h"
 #include "game/player/sight/feel_vision.h"
 #include "physics/world/ray_front.h"
 
@@ -113,4 +114,6 @@ struct player_pickup {
     float crosshair_distance = 0;
     bool enemy_under_crosshair = false;
 
+    // The lean probes' state between frames.
+    player_lean lean;
 };

@@ -19,7 +19,7 @@ void vision::process_frustum(const uobject& owner, const _vec3<float>& origin, c
     u_vector<record> seen;
     // One block for the pass; a refusal shows at the first push below.
     (void)seen.reserve(m_candidates.size());
-    for (const gtl::weak_ptr<uobject>& candidate : m_candidates) {
+    for (gtl::weak_ptr<uobject>& candidate : m_candidates) {
         uobject* object = candidate.get();
         if (!object || object == &owner)
             continue;
@@ -31,11 +31,16 @@ void vision::process_frustum(const uobject& owner, const _vec3<float>& origin, c
         const float cosine = (to.x * direction.x + to.y * direction.y + to.z * direction.z) / distance;
         if (cosine < min_cosine)
             continue;
-        if (!grown(seen.push_back(record{candidate, 1.0f, in_view}), "vision records"))
+        // The pass uses its candidates up: their references move on.
+        if (!grown(seen.push_back(record{std::move(candidate), 1.0f, in_view}), "vision records"))
             break;
     }
-    threading::scoped_lock<threading::spin_lock> hold(m_lock);
-    m_records = std::move(seen);
+    m_candidates.clear();
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_lock);
+        std::swap(m_records, seen);
+    }
+    // The last pass's records go outside the lock.
 }
 
 void vision::copy_records(u_vector<record>& out) const

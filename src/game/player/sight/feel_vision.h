@@ -40,7 +40,8 @@ public:
     // The records become the candidates (other than the owner) whose
     // centres lie further than `min_distance` from `origin` and within the
     // cone of `min_cosine` about `direction` (unit), each with visibility 1
-    // and in_view. The player's pass is (0.001, cos 90 degrees).
+    // and in_view. The player's pass is (0.001, cos 90 degrees). The
+    // candidate list is used up.
     void process_frustum(const uobject& owner, const _vec3<float>& origin, const _vec3<float>& direction,
                          float min_distance, float min_cosine);
 

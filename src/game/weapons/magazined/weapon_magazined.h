@@ -107,6 +107,12 @@ public:
     bool sp_can_switch_fire() const override;
     bool is_vs_fire() const override { return script_fire; }
     bool need_crosshair() const override { return need_crosshair_flag; }
+    // Shown by the view model's rangefinder (none is made for it).
+    void update_rangefinder(u32 value) override
+    {
+        if (cweapon_magazined_hud_item* view = view_model() ? view_model()->dcast_magazined_hud_item() : nullptr)
+            view->update_rangefinder(value);
+    }
     u64 attach_flags() const override { return attachments; }
     bool noobetube_visible() const override { return (attachments & noobtube_flag) != 0; }
     bool noobegun_visible() const override
