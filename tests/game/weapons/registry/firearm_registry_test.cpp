@@ -8,7 +8,9 @@
 // level's box of 30 taken by a player who carries 90 of a box size of 100;
 // and the magazine weapon's keys and steps: reload presses short and held
 // through the timer queue, aiming, the forced settle, the fire mode, the
-// input reset and leaving its owner.
+// input reset and leaving its owner; the demo firearms' cloned attachments
+// (the rifle's scope, the abzac's laser sight with its world laser and its
+// first-person lights) and a shown view model's offset and laser flag.
 
 #include <gtest/gtest.h>
 
