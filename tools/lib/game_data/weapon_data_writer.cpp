@@ -939,14 +939,24 @@ attachment_record_fields demo_scope_record()
 
 u32 demo_ak74_static_id() { return compression::crc32(demo_ak74_key, sizeof(demo_ak74_key) - 1); }
 
+namespace {
+
+// A level's attachment template: the item object's level data is its flags.
+entity_fields demo_attachment_entity(u16 id, const char* name, const char* class_name, u32 static_id,
+                                     const float (&position)[3])
+{
+    entity_fields fields = gameplay_entity(id, name, "", position, {}, class_name);
+    fields.spawn.static_id = static_id;
+    fields.kind_data = [](u_archive& out) { out.w_u8(0, "flags0", "u8", 0); };
+    return fields;
+}
+
+} // namespace
+
 entity_fields demo_scope_entity()
 {
     const float scope_at[3] = {-3, 0, -5};
-    entity_fields fields = gameplay_entity(demo_scope_id, "demo_scope", "", scope_at, {}, "WEAPON_ITEM");
-    fields.spawn.static_id = demo_scope_static_id;
-    // The item object's own: its flags.
-    fields.kind_data = [](u_archive& out) { out.w_u8(0, "flags0", "u8", 0); };
-    return fields;
+    return demo_attachment_entity(demo_scope_id, "demo_scope", "WEAPON_ITEM", demo_scope_static_id, scope_at);
 }
 
 attachment_record_fields demo_laser_record()
@@ -973,11 +983,7 @@ laser_hud_fields demo_laser_view()
 entity_fields demo_laser_entity()
 {
     const float laser_at[3] = {-3, 0, -6};
-    entity_fields fields = gameplay_entity(demo_laser_id, "demo_laser", "", laser_at, {}, "WEAPON_ITEM_LASER");
-    fields.spawn.static_id = demo_laser_static_id;
-    // The item object's own: its flags.
-    fields.kind_data = [](u_archive& out) { out.w_u8(0, "flags0", "u8", 0); };
-    return fields;
+    return demo_attachment_entity(demo_laser_id, "demo_laser", "WEAPON_ITEM_LASER", demo_laser_static_id, laser_at);
 }
 
 void add_demo_firearm_static_data(chunk_file& config)
