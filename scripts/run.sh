@@ -289,11 +289,12 @@ if [ "$walked" -ne 0 ] || ! grep -qF 'demo_walk: the weapon answered fire and ai
     exit 1
 fi
 # The class registry made the level's ammunition box and firearm from the
-# demo configuration's records; the rifle's flags cloned its scope from the
-# level's template.
+# demo configuration's records; the rifle's flags cloned its scope, and the
+# abzac's its laser sight, from the level's templates.
 for listed in 'demo_walk: ammo: demo_ammo holds 30 of 100' \
               'demo_walk: firearm: demo_abzac (WEAPON_ABZAC) loaded 0 of 30' \
               'demo_walk: rifle carries demo_scope at pt_scope' \
+              'demo_walk: abzac carries demo_laser at pt_laser' \
               'demo_walk: rifle: e_idle -> e_aiming' \
               'demo_walk: rifle: e_idle -> e_reload_empty' \
               'demo_walk: the rifle answered aim and reload'; do

@@ -294,8 +294,8 @@ public:
     // bounds (the lower bound winning).
     virtual float fire_dispersion(float factor) const;
     float fire_dispersion(bool) const { return fire_dispersion(1.0f); }
-    virtual void on_hud_item_init();
-    virtual void on_hud_item_deinit();
+    void on_hud_item_init() override;
+    void on_hud_item_deinit() override;
     virtual bool noobetube_visible() const { return false; }
     virtual bool noobegun_visible() const { return false; }
     virtual bool bayonet_visible() const { return false; }

@@ -249,8 +249,10 @@ public:
     void load_dynamic(u_archive& in, u16 version);
     void save_dynamic(u_archive& out) const { (void)out; }
     // The hud item is shown: registered, marked active; and hidden again.
-    void on_hud_item_init();
-    void on_hud_item_deinit();
+    // The holder's own steps (a firearm's, an attachment's) override them
+    // and call these first.
+    virtual void on_hud_item_init();
+    virtual void on_hud_item_deinit();
     // The item is attached to or detached from a parent: its giving-back is
     // queued, and the next update_state borrows again when the hud shows.
     void on_after_child() { destroy_hud_item(); }

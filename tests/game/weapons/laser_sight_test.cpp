@@ -521,9 +521,14 @@ TEST_F(laser_attachment, a_queued_beam_job_is_withdrawn_when_the_attachment_goes
 TEST_F(laser_attachment, aiming_and_the_view_model_follow_the_firearm)
 {
     adopt();
+    holder->state = 2;
+    sight->aiming(true);
+    EXPECT_EQ(sight->hud_item(), nullptr) << "an NPC's aim takes no view model";
+    EXPECT_TRUE(sight->laser_active()) << "so its world laser shows";
+    level.player_object = holder.get();
     sight->aiming(true);
     auto* view = static_cast<weapon_item_laser_hud_item*>(sight->hud_item());
-    ASSERT_NE(view, nullptr) << "aiming makes the view model";
+    ASSERT_NE(view, nullptr) << "the player's aim makes the view model";
     EXPECT_TRUE(view->aiming());
     record.hud.laser_backlight_ray = str_shared("laser_ray");
     record.hud.laser_backlight_dist_max = 15;

@@ -12,6 +12,7 @@
 #include "core/archive/u_archive.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/attachments/weapon_item.h"
+#include "objects/base/human.h"
 #include "objects/base/object_doubles.h"
 #include "objects/base/parent_context.h"
 #include "objects/spawning/object_managers.h"
@@ -179,16 +180,33 @@ TEST_F(attachment, a_loose_active_copy_is_attached_at_its_locator_once)
     EXPECT_EQ(item->parent.get(), nullptr);
 }
 
+class holding_human : public human {};
+
 TEST_F(attachment, its_view_model_asks_to_be_placed_at_the_attachment_locator)
 {
     kinds({0});
     adopt(scope_flag);
     ASSERT_TRUE(item->activate());
-    ASSERT_NE(item->hud_item(), nullptr) << "activation makes the view model";
-    item->on_hud_item_init();
-    str_shared locator;
-    EXPECT_TRUE(item->hud_item()->need_attach(locator));
-    EXPECT_EQ(locator, str_shared("loc_scope"));
+    EXPECT_EQ(item->hud_item(), nullptr) << "nobody who sees the first-person view holds the firearm";
+
+    support::controlling_level level;
+    igame_level* const previous = g_level;
+    g_level = &level;
+    gtl::intrusive_ptr<uobject_t<holding_human, 1, 25>> player = new uobject_t<holding_human, 1, 25>;
+    player->health = 1;
+    level.player_object = player.get();
+    gun->parent = uobject::object_ref(player.get());
+    EXPECT_TRUE(item->activate());
+    EXPECT_NE(item->hud_item(), nullptr) << "the level's player's firearm: activation makes the view model";
+    if (item->hud_item()) {
+        item->on_hud_item_init();
+        str_shared locator;
+        EXPECT_TRUE(item->hud_item()->need_attach(locator));
+        EXPECT_EQ(locator, str_shared("loc_scope"));
+    }
+    item->destroy_hud_item();
+    gun->parent.reset();
+    g_level = previous;
 }
 
 TEST_F(attachment, any_hit_leaves_one_hundredth_of_health)

@@ -61,16 +61,24 @@ public:
 const std::vector<demo_weapon_change> rifle_expected = {{14, 12}, {12, 0}, {0, 2},  {2, 3},   {3, 4},
                                                         {4, 0},   {0, 49}, {49, 0}, {0, 13}, {13, 14}};
 
-// The rifle's installed attachments, cloned from the level's templates
+// A firearm's installed attachments, cloned from the level's templates
 // after its flags were set: one line each.
-void print_rifle_attachments(const weapon_magazined& gun)
+void print_attachments(const char* label, const weapon_magazined& gun)
 {
     for (u32 i = 0; i < gun.installed_count(); ++i)
         if (const weapon_item* item = gun.installed_item(i))
-            std::printf("demo_walk: rifle carries %s at %s%s\n", item->name().c_str(),
+            std::printf("demo_walk: %s carries %s at %s%s\n", label, item->name().c_str(),
                         item->item_params().attach_hud_loc.c_str(), item->activated() ? "" : " (inactive)");
     if (gun.installed_count() == 0)
-        std::printf("demo_walk: rifle carries no attachment\n");
+        std::printf("demo_walk: %s carries no attachment\n", label);
+}
+
+// The level's data set the firearm's flags, which armed its 64 ms check:
+// the check clones its attachments, and the copies arrive at a serial step.
+void wait_for_attachments(const weapon_magazined& gun, void (*frame)())
+{
+    for (int i = 0; i < 60 && !(gun.installed_count() > 0 && gun.items_are_processed()); ++i)
+        frame();
 }
 
 } // namespace
@@ -83,11 +91,12 @@ bool demo_rifle_actions(void (*frame)(), int frame_limit)
     weapon_magazined* gun = found_gun;
     if (!gun)
         return false;
-    // The level's data set the rifle's flags, which armed its 64 ms check:
-    // the check clones the scope, and the copy arrives at a serial step.
-    for (int i = 0; i < 60 && !(gun->installed_count() > 0 && gun->items_are_processed()); ++i)
-        frame();
-    print_rifle_attachments(*gun);
+    wait_for_attachments(*gun, frame);
+    print_attachments("rifle", *gun);
+    if (uobject* abzac = level_object("demo_abzac"); abzac && abzac->dcast_weapon_magazined()) {
+        wait_for_attachments(*abzac->dcast_weapon_magazined(), frame);
+        print_attachments("abzac", *abzac->dcast_weapon_magazined());
+    }
     gtl::intrusive_ptr<box_carrier> player(new box_carrier);
     player->items.box = box;
     demo_weapon_log log;

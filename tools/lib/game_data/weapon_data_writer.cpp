@@ -913,11 +913,13 @@ std::vector<entity_fields> demo_firearm_entities()
 {
     const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3}, ak74_at[3] = {-3, 0, -4};
     return {ammo_entity(demo_ammo_id, "demo_ammo", ammo_at, {.box_value = demo_ammo_count}),
-            firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at),
+            // The abzac's takes a laser sight ("ad_laser").
+            firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at, 0, {.attaches = 0x100}),
             // The rifle's level data takes a scope ("ad_scope").
             firearm_entity(demo_ak74_id, "demo_ak74", "WEAPON_AK_74", ak74_at, demo_ak74_static_id(),
                            {.attaches = 1}),
-            demo_scope_entity()};
+            demo_scope_entity(),
+            demo_laser_entity()};
 }
 
 attachment_record_fields demo_scope_record()
@@ -937,14 +939,51 @@ attachment_record_fields demo_scope_record()
 
 u32 demo_ak74_static_id() { return compression::crc32(demo_ak74_key, sizeof(demo_ak74_key) - 1); }
 
+namespace {
+
+// A level's attachment template: the item object's level data is its flags.
+entity_fields demo_attachment_entity(u16 id, const char* name, const char* class_name, u32 static_id,
+                                     const float (&position)[3])
+{
+    entity_fields fields = gameplay_entity(id, name, "", position, {}, class_name);
+    fields.spawn.static_id = static_id;
+    fields.kind_data = [](u_archive& out) { out.w_u8(0, "flags0", "u8", 0); };
+    return fields;
+}
+
+} // namespace
+
 entity_fields demo_scope_entity()
 {
     const float scope_at[3] = {-3, 0, -5};
-    entity_fields fields = gameplay_entity(demo_scope_id, "demo_scope", "", scope_at, {}, "WEAPON_ITEM");
-    fields.spawn.static_id = demo_scope_static_id;
-    // The item object's own: its flags.
-    fields.kind_data = [](u_archive& out) { out.w_u8(0, "flags0", "u8", 0); };
-    return fields;
+    return demo_attachment_entity(demo_scope_id, "demo_scope", "WEAPON_ITEM", demo_scope_static_id, scope_at);
+}
+
+attachment_record_fields demo_laser_record()
+{
+    attachment_record_fields laser;
+    laser.caption = "demo_laser";
+    laser.attach_hud_loc = "pt_laser";
+    laser.hud_model = demo_laser_view_model;
+    laser.kinds = {2};
+    return laser;
+}
+
+laser_hud_fields demo_laser_view()
+{
+    laser_hud_fields view;
+    laser_position_fields abzac;
+    abzac.weapon_sdata_key = 0;
+    std::copy(std::begin(demo_laser_abzac_offset), std::end(demo_laser_abzac_offset), abzac.offset);
+    std::copy(std::begin(demo_laser_abzac_aim_offset), std::end(demo_laser_abzac_aim_offset), abzac.aim_offset);
+    view.light_pos = {abzac};
+    return view;
+}
+
+entity_fields demo_laser_entity()
+{
+    const float laser_at[3] = {-3, 0, -6};
+    return demo_attachment_entity(demo_laser_id, "demo_laser", "WEAPON_ITEM_LASER", demo_laser_static_id, laser_at);
 }
 
 void add_demo_firearm_static_data(chunk_file& config)
@@ -955,7 +994,9 @@ void add_demo_firearm_static_data(chunk_file& config)
     weapon.caption = "demo_abzac";
     config.chunk(static_data_chunk_id(abzac, abzac, 0),
                  firearm_static_record("WEAPON_ABZAC", weapon,
-                                       {.cartridge = demo_ammo_record().cartridge, .mag_size = 30}));
+                                       {.cartridge = demo_ammo_record().cartridge,
+                                        .mag_size = 30,
+                                        .spawner_keys = {demo_laser_static_id}}));
     const u32 ak74 = class_id_of("WEAPON_AK_74");
     weapon.caption = "demo_ak74";
     config.chunk(static_data_chunk_id(ak74, ak74, demo_ak74_static_id()),
@@ -967,6 +1008,9 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .spawner_keys = {demo_scope_static_id}}));
     const u32 item = class_id_of("WEAPON_ITEM");
     config.chunk(static_data_chunk_id(item, item, demo_scope_static_id), attachment_static_record(demo_scope_record()));
+    const u32 laser = class_id_of("WEAPON_ITEM_LASER");
+    config.chunk(static_data_chunk_id(laser, laser, demo_laser_static_id),
+                 laser_static_record(demo_laser_record(), {}, demo_laser_view()));
 }
 
 void add_demo_weapon_static_data(chunk_file& config)
@@ -977,8 +1021,9 @@ void add_demo_weapon_static_data(chunk_file& config)
 
 bool write_demo_weapon(const std::filesystem::path& tree)
 {
-    for (const auto& [model, points] : {std::pair{"demo_weapon", weapon_world_points()},
-                                        std::pair{"demo_weapon_hud", weapon_hud_parts()}}) {
+    for (const auto& [model, points] :
+         {std::pair{"demo_weapon", weapon_world_points()}, std::pair{"demo_weapon_hud", weapon_hud_parts()},
+          std::pair{demo_laser_view_model, std::vector<std::string>{"loc_laser"}}}) {
         const std::string folder = std::string(model) == "demo_weapon_hud" ? demo_weapon_motion_folder : "";
         for (auto [path, data] : weapon_model_files(model, points, folder)) {
             std::replace(path.begin(), path.end(), '\\', '/');

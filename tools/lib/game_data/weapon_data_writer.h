@@ -436,6 +436,22 @@ inline constexpr u16 demo_scope_id = 154;
 inline constexpr u32 demo_scope_static_id = 0;
 attachment_record_fields demo_scope_record();
 entity_fields demo_scope_entity();
+// The abzac's laser sight: its template "demo_laser" ("WEAPON_ITEM_LASER",
+// id 155, static-data id 5, attached at "pt_laser") is the level's second
+// weapon item, the abzac's record lists its key and its level data take it
+// ("ad_laser"). (A firearm names the templates it clones by static-data id
+// alone, so the laser's differs from the scope's.) Its view model "demo_laser_hud" carries the lights at
+// "loc_laser"; its one "light_pos" record, for the abzac (static-data id
+// 0), moves them by demo_laser_abzac_offset, and by
+// demo_laser_abzac_aim_offset while aiming.
+inline constexpr u16 demo_laser_id = 155;
+inline constexpr u32 demo_laser_static_id = 5;
+inline constexpr const char* demo_laser_view_model = "demo_laser_hud";
+inline constexpr float demo_laser_abzac_offset[3] = {0, 0, 0.05f};
+inline constexpr float demo_laser_abzac_aim_offset[3] = {0, 0.02f, 0.05f};
+attachment_record_fields demo_laser_record();
+laser_hud_fields demo_laser_view();
+entity_fields demo_laser_entity();
 ammo_record_fields demo_ammo_record();
 std::vector<entity_fields> demo_firearm_entities();
 void add_demo_firearm_static_data(chunk_file& config);

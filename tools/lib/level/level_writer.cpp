@@ -533,7 +533,7 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
                        {.occlusion_stamp = demo_occlusion_stamp,
                         .spawn_data = level_bin_data(level_startup({.track = demo_start_track,
                                                                     .view_distance = 150,
-                                                                    .items = {demo_scope_id},
+                                                                    .items = {demo_scope_id, demo_laser_id},
                                                                     .environment = demo_environment_state()}),
                                                      entities),
                         .chunks = demo_level_render_chunks()}) &&

@@ -68,19 +68,6 @@ void place_light(urender::light_proxy* light, const _matrix& at)
 
 } // namespace
 
-_vec3<float> laser_unit(const _vec3<float>& v)
-{
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (!(length > 0))
-        return {0, 0, 0};
-    return {v.x / length, v.y / length, v.z / length};
-}
-
-_vec3<float> laser_cross(const _vec3<float>& a, const _vec3<float>& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 _matrix laser_locator_world(urender::model* model, const _matrix& world)
 {
     uskeleton::skeleton* control = model ? model->control() : nullptr;

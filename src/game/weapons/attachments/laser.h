@@ -17,6 +17,8 @@
 // worker, one job at a time per laser (the owner keeps the count), reading
 // the lights' records that the owner wrote before queueing it.
 
+#include <cmath>
+
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -125,9 +127,20 @@ public:
 };
 
 // The unit vector (the zero vector for a zero length) and the cross
-// product, for the lights' axes.
-_vec3<float> laser_unit(const _vec3<float>& v);
-_vec3<float> laser_cross(const _vec3<float>& a, const _vec3<float>& b);
+// product, for the lights' axes. Inline: every light placement of every
+// frame calls them three times.
+inline _vec3<float> laser_unit(const _vec3<float>& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(length > 0))
+        return {0, 0, 0};
+    return {v.x / length, v.y / length, v.z / length};
+}
+
+inline _vec3<float> laser_cross(const _vec3<float>& a, const _vec3<float>& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 // The world transform of "loc_laser" on the model (its root bone without
 // one) carried by `world`; `world` itself without a skeleton.

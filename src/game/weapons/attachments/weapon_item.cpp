@@ -76,7 +76,13 @@ bool weapon_item::activate()
 {
     if (!attacher.get())
         return false;
-    chud_item_container::activate(attacher_holder());
+    human* holder = attacher_holder();
+    chud_item_container::activate(holder);
+    // The container lends the view model whoever holds the firearm; only a
+    // holder who sees the first-person view keeps it (a laser sight shows
+    // its world laser to everyone else).
+    if (!holder_hud_visible(holder))
+        destroy_hud_item();
     do_state_switch(state_active, 1);
     inventory_item_object::activated = 1;
     return true;

@@ -71,12 +71,13 @@ public:
     u8 max_bullets_in_burrel() const { return attachment_params().max_bullets_in_burrel; }
 
     // ---- own virtual operations, in slot order ----
-    // Switches to the active state and queues the view model; false,
-    // changing nothing, without a live attacher.
+    // Switches to the active state and queues the view model when the
+    // firearm's holder sees the first-person view; false, changing
+    // nothing, without a live attacher.
     virtual bool activate();
     virtual void deactivate();
     virtual void attacher_drop() {}
-    virtual void on_hud_item_init();
+    void on_hud_item_init() override;
     // Takes no action.
     bool action(u32 kind, u32 flags, u32 arg) override { return (void)kind, (void)flags, (void)arg, false; }
     // (The inventory part's byte of the same name is the activated flag.)

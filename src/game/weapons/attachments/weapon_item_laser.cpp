@@ -419,7 +419,9 @@ void weapon_item_laser::on_hud_item_init()
 
 void weapon_item_laser::aiming(bool on)
 {
-    if (!hud_item())
+    // Only a holder who sees the first-person view may take the view
+    // model: an NPC's aim holding it would keep its world laser off.
+    if (!hud_item() && holder_hud_visible(attacher_holder()))
         (void)create_hud_item(0);
     if (weapon_item_laser_hud_item* view = laser_view())
         view->aiming(on);

@@ -195,6 +195,8 @@ public:
     // The world laser's beam for this attachment.
     void update_backlight() { update_laser_backlight(*this, laser_active(), false); }
     void on_hud_item_init() override;
+    // Makes the view model first when there is none and the firearm's
+    // holder sees the first-person view, then sets its aim flag.
     void aiming(bool on) override;
     // Forcing, as the laser-control script action sets it.
     void force(bool on)

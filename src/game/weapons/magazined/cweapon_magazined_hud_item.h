@@ -1,11 +1,11 @@
 #pragma once
 // cweapon_magazined_hud_item: the first-person view model of every magazine
-// firearm, over weapon_hud_item. It keeps the aiming, tube-visible and
-// gun-visible flags (saved as "flags0"), aims the fire transform at the
-// under-barrel tube's or gun's muzzle while one is out, gives the
-// launcher's launch transform, swaps the grenade textures into the
-// model's "_bomb" and "_patron_bump" surfaces, and keeps the rangefinder's
-// caption. Its parameters are magazined_hud_static_params
+// firearm, over weapons_stuff_hud_item (weapons_stuff.h). It keeps the
+// aiming, tube-visible and gun-visible flags (saved as "flags0"), aims the
+// fire transform at the under-barrel tube's or gun's muzzle while one is
+// out, gives the launcher's launch transform, swaps the grenade textures
+// into the model's "_bomb" and "_patron_bump" surfaces, and keeps the
+// rangefinder's caption. Its parameters are magazined_hud_static_params
 // (weapon_magazined_params.h).
 //
 // The console variables "g_laser" (1) and "g_rangefinder" (0), Off/On
@@ -16,14 +16,13 @@
 // under caption_lock ("rf_caption").
 
 #include "core/threading/mutex.h"
-#include "game/weapons/weapon_hud_item.h"
 #include "game/weapons/magazined/weapon_magazined_params.h"
 #include "uRender/front/font.h"
 #include "vEdiroz/services/locale.h"
 
 struct engine_camera;
 
-class cweapon_magazined_hud_item : public weapon_hud_item {
+class cweapon_magazined_hud_item : public weapons_stuff_hud_item {
 public:
     using static_params = magazined_hud_static_params;
 
@@ -34,7 +33,7 @@ public:
     // The caption's kind: raw text, shown as it stands.
     static constexpr u8 raw_text = 6;
 
-    using weapon_hud_item::weapon_hud_item;
+    using weapons_stuff_hud_item::weapons_stuff_hud_item;
 
     // The record's part; the registration points `params` at it.
     const static_params& magazined_params() const { return *static_cast<const static_params*>(params); }

@@ -279,6 +279,27 @@ void weapon_magazined::play_anim_show()
     update_on_show_anim(available_ammo_count(false, 0));
 }
 
+void weapon_magazined::on_hud_item_init()
+{
+    weapons_stuff::on_hud_item_init();
+    if (ammo_loaded() > magazine_size())
+        ammo_loaded(magazine_size());
+    cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr;
+    if (!view)
+        return;
+    view->laser = check_attach_enable(laser_kind);
+    view->hud_offset = select_offset();
+}
+
+void weapon_magazined::on_hud_item_deinit()
+{
+    // The view model is the record's, lent to one firearm at a time: the
+    // next one starts from the base pose.
+    if (cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr)
+        view->hud_offset = m4f_identity;
+    weapons_stuff::on_hud_item_deinit();
+}
+
 void weapon_magazined::play_bolt_motion(u16 magazined_hud_static_params::*motion, bool mute_events)
 {
     cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr;

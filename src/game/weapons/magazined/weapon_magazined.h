@@ -1,6 +1,7 @@
 #pragma once
 // weapon_magazined: the magazine firearm, base of every firearm the class
-// registry makes (firearms.h); its view model is cweapon_magazined_hud_item.
+// registry makes (firearms.h), over the empty layer weapons_stuff; its view
+// model is cweapon_magazined_hud_item.
 //
 // Over the weapon it keeps the cartridges loaded in barrel and magazine,
 // the current cartridge (the record's default cartridge until another is
@@ -31,7 +32,7 @@
 #include "core/types.h"
 #include "game/throwables/ccartridge.h"
 #include "game/weapons/magazined/cweapon_magazined_hud_item.h"
-#include "game/weapons/weapon.h"
+#include "game/weapons/weapons_stuff.h"
 #include "game/weapons/magazined/weapon_magazined_params.h"
 
 // A set of weapon states (0 .. 127) as two words of bits.
@@ -72,13 +73,15 @@ float light_data_light_var_range_selector(const weapon_item& item);
 float light_data_light_lifetime_selector(const weapon_item& item);
 const str_shared& light_data_light_coloranim_selector(const weapon_item& item);
 
-class weapon_magazined : public weapon {
+class weapon_magazined : public weapons_stuff {
 public:
     using static_params = weapon_magazined_static_params;
 
     // Attachment flag bits of the underbarrel tube and gun.
     static constexpr u64 noobtube_flag = u64(1) << 15;
     static constexpr u64 noobgun_flag = u64(1) << 16;
+    // The attachment kind of the laser sight ("ad_laser").
+    static constexpr u32 laser_kind = 2;
 
     // The call targets it registers for the timer queue, by name.
     static constexpr const char* call_targets[] = {"weapon_magazined:on_special_action",
@@ -194,6 +197,15 @@ public:
     void play_bolt_motion(u16 magazined_hud_static_params::*motion, bool mute_events);
     // The weapon's show motion, then the cartridges' pose and bones.
     void play_anim_show() override;
+    // The base's, then: the loaded count cut to the magazine, the view
+    // model's laser flag from "ad_laser" and its offset select_offset().
+    void on_hud_item_init() override;
+    // The view model's offset back to its base pose, then the base's.
+    void on_hud_item_deinit() override;
+    // The "hud" pose of the first activated attachment whose record for
+    // this firearm sets need_offset, else the view model's base pose (the
+    // identity: its record holds no pose of its own).
+    _matrix select_offset() const;
     using weapon::set_attaches;
     // Stores the flags, re-arms the attachment check 64 ms on and brings
     // the installed attachments back to their points

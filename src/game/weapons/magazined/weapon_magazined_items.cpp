@@ -111,7 +111,7 @@ void weapon_magazined::remove_child(uobject* child, const parent_context& contex
 
 uobject* weapon_magazined::get_laser() const
 {
-    if (!check_attach_enable(2))
+    if (!check_attach_enable(laser_kind))
         return nullptr;
     for (const object_ref& installed : installed_items)
         if (uobject* item = installed.get(); item && item->dcast_weapon_item_laser())

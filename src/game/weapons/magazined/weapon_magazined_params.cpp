@@ -197,7 +197,7 @@ weapon_magazined_static_params::weapon_magazined_static_params()
 
 void weapon_magazined_static_params::load(u_archive& in, u16 version)
 {
-    weapon_static_params::load(in, version);
+    weapons_stuff_static_params::load(in, version);
     const model_ptr& view = hud_model;
     for (const firearm_bool& field : reload_flags)
         this->*field.value = in.r_bool(0, field.key);
@@ -241,7 +241,7 @@ void weapon_magazined_static_params::load(u_archive& in, u16 version)
 
 void weapon_magazined_static_params::save(u_archive& out) const
 {
-    weapon_static_params::save(out);
+    weapons_stuff_static_params::save(out);
     const model_ptr& view = hud_model;
     for (const firearm_bool& field : reload_flags)
         out.w_bool(0, field.key, "bool", this->*field.value);
@@ -354,7 +354,7 @@ _vec4<s32> color_channels(u32 argb)
 
 void magazined_hud_static_params::load(u_archive& in, const model_ptr& view, u16 version)
 {
-    weapon_hud_item::static_params::load(in, view, version);
+    weapons_stuff_hud_item::static_params::load(in, view, version);
     r_tracks(in, *this, aim_tracks);
     for (const auto& field : aim_track_speeds)
         this->*field.value = in.r_fp32(0, field.key);
@@ -386,7 +386,7 @@ void magazined_hud_static_params::load(u_archive& in, const model_ptr& view, u16
 
 void magazined_hud_static_params::save(u_archive& out, const model_ptr& view) const
 {
-    weapon_hud_item::static_params::save(out, view);
+    weapons_stuff_hud_item::static_params::save(out, view);
     w_tracks(out, *this, aim_tracks);
     for (const auto& field : aim_track_speeds)
         out.w_fp32(0, field.key, "fp32", this->*field.value);

@@ -25,13 +25,12 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "game/throwables/ccartridge.h"
-#include "game/weapons/weapon_hud_item.h"
-#include "game/weapons/weapon_params.h"
+#include "game/weapons/weapons_stuff.h"
 #include "uRender/front/texture.h"
 
 class u_archive;
 
-struct weapon_magazined_static_params : weapon_static_params {
+struct weapon_magazined_static_params : weapons_stuff_static_params {
     using motions_t = chud_item_container::motions_t;
 
     static constexpr u16 none = 0xFFFF;
@@ -109,7 +108,7 @@ u32 read_static_data_key(u_archive& in, const char* key, u16 version);
 // name formats of the firearm data may be.
 bool string_then_integer_format(const char* format);
 
-struct magazined_hud_static_params : weapon_hud_item::static_params {
+struct magazined_hud_static_params : weapons_stuff_hud_item::static_params {
     static constexpr u16 none = 0xFFFF;
 
     str_shared reload_camera_track, reload_empty_camera_track, short_reload_camera_track;

@@ -313,6 +313,16 @@ float weight_product(const weapon_magazined& gun, float own, float own_surv, flo
 
 } // namespace
 
+_matrix weapon_magazined::select_offset() const
+{
+    const u32 key = static_data_key();
+    for (u32 i = 0; i < installed_count(); ++i)
+        if (const weapon_item* item = installed_item(i); item && item->params && item->activated())
+            if (item->attachment_params().need_offset(key))
+                return item->attachment_params().offset(key);
+    return m4f_identity;
+}
+
 float weapon_magazined::select_speed_turn() const
 {
     return first_tuning(*this, &weapon_item_static_params::speed_turn);

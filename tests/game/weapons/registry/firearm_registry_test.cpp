@@ -8,7 +8,9 @@
 // level's box of 30 taken by a player who carries 90 of a box size of 100;
 // and the magazine weapon's keys and steps: reload presses short and held
 // through the timer queue, aiming, the forced settle, the fire mode, the
-// input reset and leaving its owner.
+// input reset and leaving its owner; the demo firearms' cloned attachments
+// (the rifle's scope, the abzac's laser sight with its world laser and its
+// first-person lights) and a shown view model's offset and laser flag.
 
 #include <gtest/gtest.h>
 
@@ -41,9 +43,11 @@
 #include "game/weapons/attachments/weapon_item_laser.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/human.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
+#include "objects/spawning/uobject_t.h"
 #include "formats/package_writer.h"
 #include "formats/static_data_writer.h"
 #include "support/demo_engine.h"
@@ -2217,6 +2221,162 @@ TEST_F(firearm_registry, magazine_weapon_the_demo_rifle_clones_its_scope_from_th
     ASSERT_TRUE(support::frames_until([&] { return engine.timing().engine_time() > checked; }, 20000));
     EXPECT_EQ(gun->installed_count(), 1u) << "the check that follows keeps the copy";
     EXPECT_EQ(unet->clones_queued(), 0u) << "and asks for no second one";
+}
+
+// Shown, a firearm's view model sits where its first attachment with an
+// offset for it says (the rifle's scope), or at its own pose; its laser
+// flag tells whether a laser sight is fitted (the abzac's). Given back, the
+// record's view model returns to its own pose for the next holder.
+TEST_F(firearm_registry, magazine_weapon_a_shown_view_model_takes_its_attachments_offset_and_laser_flag)
+{
+    auto level_firearm = [](const char* name) {
+        uobject* found = g_entities->e_find(str_shared(name)).get();
+        return found ? found->dcast_weapon_magazined() : nullptr;
+    };
+    weapon_magazined* rifle = level_firearm("demo_ak74");
+    weapon_magazined* abzac = level_firearm("demo_abzac");
+    ASSERT_TRUE(rifle && abzac);
+    auto settled = [](weapon_magazined* gun) { return gun->installed_count() == 1 && gun->items_are_processed(); };
+    ASSERT_TRUE(support::frames_until([&] { return settled(rifle) && settled(abzac); }, 20000))
+        << "both clone their attachment";
+
+    struct shown_case {
+        const char* name;
+        weapon_magazined* gun;
+        _vec3<float> position;
+        bool laser;
+    } cases[] = {{"the rifle: its scope's offset for it",
+                  rifle,
+                  {vfx::demo_scope_rifle_offset[0], vfx::demo_scope_rifle_offset[1], vfx::demo_scope_rifle_offset[2]},
+                  false},
+                 {"the abzac: no offset, a laser", abzac, {0, 0, 0}, true}};
+    for (const shown_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.gun->select_offset().c.x, c.position.x);
+        auto* view = static_cast<cweapon_magazined_hud_item*>(c.gun->create_hud_item(1));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->hud_offset.c.x, c.position.x);
+        EXPECT_EQ(view->hud_offset.c.y, c.position.y);
+        EXPECT_EQ(view->hud_offset.c.z, c.position.z);
+        EXPECT_EQ(view->hud_offset.i.x, 1.0f) << "the record's axes";
+        EXPECT_EQ(view->laser, c.laser);
+        const gtl::intrusive_ptr<chud_item> kept = view;
+        c.gun->destroy_hud_item();
+        ASSERT_TRUE(support::frames_until([&] { return c.gun->hud_item() == nullptr; }, 200)) << "given back";
+        EXPECT_EQ(view->hud_offset.c.x, 0.0f) << "back at its own pose";
+        EXPECT_EQ(view->hud_offset.c.z, 0.0f);
+    }
+}
+
+// A human whose brain state the laser case sets ("alert" is not 0).
+class brained_human : public human {
+public:
+    u32 brain_anim_state() const override { return state; }
+    u32 state = 0;
+};
+
+// The demo abzac's level data take a laser sight: the abzac clones it from
+// the level's template at the serial step and adopts it. Held by a human
+// other than the level's controlled object, the world laser is on while
+// the human is not at rest, and off for the controlled object unless
+// scripts force it. Shown in first person, the sight's two lights sit at
+// its view model's "loc_laser", moved by the abzac's own "light_pos"
+// record, and by its aim offset while the abzac aims; the light server
+// takes them at its next commit.
+TEST_F(firearm_registry, the_demo_abzac_clones_its_laser_whose_lights_follow_the_holder_and_the_aim)
+{
+    uobject* found = g_entities->e_find(str_shared("demo_abzac")).get();
+    ASSERT_TRUE(found && found->dcast_weapon_magazined());
+    weapon_magazined* gun = found->dcast_weapon_magazined();
+    ASSERT_NE(weapon_magazined::level_template(vfx::demo_laser_static_id), nullptr)
+        << "the level lists the laser's template";
+    ASSERT_TRUE(support::frames_until([&] { return gun->installed_count() == 1 && gun->items_are_processed(); },
+                                      20000))
+        << "the level's flags take a laser: the check clones it";
+    weapon_item* item = gun->installed_item(0);
+    ASSERT_NE(item, nullptr);
+    weapon_item_laser* sight = item->dcast_weapon_item_laser();
+    ASSERT_NE(sight, nullptr);
+    EXPECT_EQ(gun->get_laser(), static_cast<uobject*>(sight));
+    EXPECT_EQ(sight->attacher.get(), static_cast<uobject*>(gun));
+    EXPECT_TRUE(sight->activated());
+
+    // The world laser, with the abzac drawn in a test human's hands.
+    const u8 state = gun->current_state();
+    gtl::intrusive_ptr<uobject_t<brained_human, 0, 25>> holder = new uobject_t<brained_human, 0, 25>;
+    holder->health = 1;
+    const uobject::object_ref lying_parent = gun->parent;
+    gun->parent = uobject::object_ref(holder.get());
+    gun->do_hack_state(0);
+    struct holder_case {
+        const char* name;
+        u32 brain;
+        bool controlled;
+        s8 forced; // -1 none, else forced on (1) or off (0)
+        bool on;
+    } cases[] = {{"a human at rest", 0, false, -1, false},
+                 {"a human in alert", 2, false, -1, true},
+                 {"forced off in alert", 2, false, 0, false},
+                 {"the controlled object in alert", 2, true, -1, false},
+                 {"the controlled object, forced on", 2, true, 1, true}};
+    uobject* const controlled = g_level->controlled;
+    for (const holder_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        holder->state = c.brain;
+        g_level->controlled = c.controlled ? static_cast<uobject*>(holder.get()) : controlled;
+        if (c.forced >= 0)
+            sight->force(c.forced == 1);
+        EXPECT_EQ(sight->laser_active(), c.on);
+        sight->update_state(1);
+        EXPECT_EQ(sight->lights_on(), c.on) << "the world lights follow";
+        sight->release_force();
+    }
+    g_level->controlled = controlled;
+    holder->state = 0;
+    sight->update_state(1);
+    EXPECT_FALSE(sight->lights_on()) << "at rest again";
+
+    // The first-person sight: shown, it takes the world laser's place.
+    holder->state = 2;
+    auto* view = static_cast<weapon_item_laser_hud_item*>(sight->create_hud_item(1));
+    ASSERT_NE(view, nullptr) << "the record's view model, \"" << vfx::demo_laser_view_model << "\"";
+    EXPECT_FALSE(sight->laser_active()) << "no world laser while the sight is shown";
+    str_shared at;
+    EXPECT_TRUE(view->need_attach(at)) << "attached to the abzac's view model";
+    EXPECT_EQ(at, str_shared("pt_laser"));
+    EXPECT_EQ(view->weapon_key, gun->static_data_key()) << "the abzac's key";
+    ASSERT_TRUE(view->light_near && view->light_far) << "two lights from the renderer";
+    view->transform = m4f_identity;
+    uskeleton::skeleton* skeleton = view->hud_model ? view->hud_model->control() : nullptr;
+    ASSERT_NE(skeleton, nullptr) << "a skeletal view model";
+    EXPECT_NE(skeleton->model->skeleton->attp_id(str_shared("loc_laser")), 0xFFFF);
+    skeleton->serial_update("laser case");
+    const _matrix locator = laser_locator_world(view->hud_model.get(), m4f_identity);
+    EXPECT_NE(locator.c.z, 0.0f) << "\"loc_laser\" lies off the root";
+    auto lights_at = [&](const float (&offset)[3]) {
+        for (urender::light_proxy* light : {view->light_near.get(), view->light_far.get()}) {
+            EXPECT_NEAR(light->data.position.x, locator.c.x + offset[0], 1e-5f);
+            EXPECT_NEAR(light->data.position.y, locator.c.y + offset[1], 1e-5f);
+            EXPECT_NEAR(light->data.position.z, locator.c.z + offset[2], 1e-5f);
+        }
+    };
+    view->update_light();
+    lights_at(vfx::demo_laser_abzac_offset);
+    gun->hud_on_aiming(true); // what entering e_aiming does
+    EXPECT_TRUE(view->aiming()) << "the abzac's aim reaches its attachments";
+    view->update_light();
+    lights_at(vfx::demo_laser_abzac_aim_offset);
+    ASSERT_TRUE(support::frames_until([&] { return view->light_near->render_light && view->light_far->render_light; },
+                                      200))
+        << "the light server takes both lights at its commit";
+    EXPECT_NEAR(view->light_near->render_light->data.position.y, locator.c.y + vfx::demo_laser_abzac_aim_offset[1],
+                1e-5f);
+    gun->hud_on_aiming(false);
+    EXPECT_FALSE(view->aiming());
+
+    sight->destroy_hud_item();
+    gun->do_hack_state(state);
+    gun->parent = lying_parent;
 }
 
 // A saved game keeps the cloned scope as the rifle's child: the loaded
