@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/math/urandom.h"
 #include "core/strings/u_identifier.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "objects/base/uobject.h"
 #include "uRender/lights/light.h"
 #include "vEdiroz/engine/cengine.h"
@@ -163,9 +164,11 @@ void explosion_manager::clear()
 void explosion_manager::commit_game_work()
 {
     u_vector<light_move> work;
+    u_vector<object_ref> struck;
     {
         threading::scoped_lock<threading::spin_lock> hold(m_lock);
         std::swap(work, m_game_work);
+        std::swap(struck, m_stage_hits);
     }
     for (light_move& move : work) {
         urender::light& light = *move.light;
@@ -174,6 +177,23 @@ void explosion_manager::commit_game_work()
         light.data.position = move.position;
         light.notify_change();
     }
+    for (const object_ref& source : struck) {
+        uobject* object = source.get();
+        dynamite* grenade = object ? object->dcast_dynamite() : nullptr;
+        if (grenade)
+            grenade->on_stage_hit();
+    }
+}
+
+// The grenade's screen particles are the game thread's: the call waits for
+// the next commit_game_work.
+void explosion_manager::hand_stage_hit(const explosion_data& data)
+{
+    uobject* source = data.source.get();
+    if (!source || !source->dcast_dynamite())
+        return;
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    (void)grown(m_stage_hits.push_back(data.source), "explosions: grenade stage hits");
 }
 
 void explosion_manager::queue_process()

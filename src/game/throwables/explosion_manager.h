@@ -16,13 +16,14 @@
 // probe jobs, 20 ray jobs and 20 hits a blast and frame.
 //
 // Threads: `m_lock` guards the queue, `m_clear_pending`, the refusal count
-// and the game-thread work list. register_explosive and clear: any thread.
+// and the game-thread work lists. register_explosive and clear: any thread.
 // process: one task-pool job at a time (the game queues one a frame, after
 // the previous frame's jobs were drained); the lists and the workdata are
 // touched only by it and by the stage jobs it queues, which share a
 // workdata through atomic counters and its `rng_lock`. What belongs to the
-// game thread (moving a producer's light) is queued on the game-thread
-// work list and applied by commit_game_work at the next frame's start.
+// game thread (moving a producer's light, telling a hand grenade that its
+// blast struck) is queued on the game-thread work lists and applied by
+// commit_game_work at the next frame's start.
 
 #include <atomic>
 
@@ -166,7 +167,8 @@ public:
     // queued last has finished.
     void queue_process();
     // Game thread, before process() is queued: applies what the last
-    // frame's stages handed to the game thread.
+    // frame's stages handed to the game thread (light moves, then the
+    // grenades' on_stage_hit, each for a grenade still alive).
     void commit_game_work();
 
     static workdata* find_data(const work_list& list, u32 key);
@@ -187,6 +189,8 @@ private:
     void destroy(workdata* w);
     void destroy_all(work_list& list);
     void nudge_light(workdata& w);
+    // The hit stage's call of a hand grenade source, handed over.
+    void hand_stage_hit(const explosion_data& data);
     void process_job();
     void wait_for_stage_jobs();
 
@@ -206,6 +210,7 @@ private:
     u32 m_clear_pending = 0;
     u32 m_refused = 0;
     u_vector<light_move> m_game_work;
+    u_vector<object_ref> m_stage_hits;
     work_list m_prepared;
     work_list m_active;
     threading::job_count m_process_job;

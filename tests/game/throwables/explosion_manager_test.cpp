@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "game/throwables/explosion_manager.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "objects/base/uobject.h"
 #include "objects/kinds/uobject_static_breakable.h"
+#include "objects/spawning/uobject_t.h"
 #include "physics/world/hit_info.h"
 #include "support/box_world.h"
 #include "support/level_doubles.h"
@@ -264,6 +266,38 @@ TEST_F(explosions, thirty_reached_crates_take_twenty_hits_in_one_frame_and_ten_i
         total = now;
     }
     EXPECT_EQ(per_frame, (std::vector<size_t>{20, 10}));
+}
+
+// A hand grenade's blast tells the grenade at each hit stage; the grenade's
+// screen particles are the game thread's, so the call waits for the next
+// commit of the game-thread work, and a grenade gone by then hears nothing.
+TEST_F(explosions, a_grenade_hears_of_its_hit_stage_at_the_next_game_thread_commit)
+{
+    using grenade = uobject_t<dynamite, 1, 25>;
+    dynamite::static_params record;
+    // No cooldown: every call shows the particles again.
+    record.explosion_particles_cooldown = 0;
+    add_crate({1, 0, 0});
+    for (const bool gone_before_commit : {false, true}) {
+        gtl::intrusive_ptr<grenade> bomb(new grenade);
+        bomb->uobject::params = &record;
+        bomb->last_part_time = 0;
+        explosion_data data = blast_at({0, 0, 0}, blast_wave(2));
+        data.source = gtl::weak_ptr<uobject>(static_cast<uobject*>(bomb.get()));
+        const u32 hits_before = manager.hits_delivered();
+        manager.register_explosive(data, 1);
+        for (u32 f = 0; f < 20 && manager.hits_delivered() == hits_before; ++f)
+            frame();
+        ASSERT_GT(manager.hits_delivered(), hits_before) << "the crate was struck";
+        EXPECT_EQ(bomb->last_part_time, 0u) << "not called from the stage";
+        if (gone_before_commit)
+            bomb.reset();
+        manager.commit_game_work();
+        if (!gone_before_commit)
+            EXPECT_EQ(bomb->last_part_time, engine.timing().engine_time()) << "called at the commit";
+        manager.commit_game_work();
+        run_out();
+    }
 }
 
 // ---- explosive bullets -------------------------------------------------------------------------
