@@ -268,6 +268,31 @@ TEST_F(explosions, thirty_reached_crates_take_twenty_hits_in_one_frame_and_ten_i
     EXPECT_EQ(per_frame, (std::vector<size_t>{20, 10}));
 }
 
+// A carrier is struck without rays, so its probe stage finds nothing
+// pending and makes no probes; announced again once the carrier is counted
+// afresh, the rays have no probe to start from: they start at the blast.
+TEST_F(explosions, rays_wanted_after_a_probe_stage_that_made_no_probes_start_at_the_blast)
+{
+    crate& carrier = add_crate({0, 0, 2});
+    gtl::intrusive_ptr<uobject> bomb(new uobject);
+    bomb->parent = gtl::weak_ptr<uobject>(static_cast<uobject*>(&carrier));
+    explosion_data data = blast_at({0, 0, 0}, blast_wave());
+    data.source = gtl::weak_ptr<uobject>(bomb.get());
+    blast(data, 0);
+    frame();
+    frame();
+    ASSERT_EQ(manager.prepared().size(), 1u);
+    const explosion_manager::workdata& w = *manager.prepared()[0];
+    ASSERT_EQ(w.stage, explosion_manager::stage_rays);
+    ASSERT_TRUE(w.spheres.empty()) << "nothing was pending at the probe stage";
+    // The carrier's centre lies 2 m from where it was struck (the blast),
+    // so the announcement counts it afresh and its rays are wanted.
+    blast(data, 1);
+    run_out();
+    ASSERT_EQ(carrier.hits.size(), 1u) << "a ray from the blast reached the carrier";
+    EXPECT_FLOAT_EQ(carrier.hits[0].power, 100) << "the carrier's full hit";
+}
+
 // A hand grenade's blast tells the grenade at each hit stage; the grenade's
 // screen particles are the game thread's, so the call waits for the next
 // commit of the game-thread work, and a grenade gone by then hears nothing.
