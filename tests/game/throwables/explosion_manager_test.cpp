@@ -171,6 +171,29 @@ TEST_F(explosions, clear_discards_the_lists_and_the_registrations_of_the_same_fr
     EXPECT_TRUE(manager.active().empty());
 }
 
+// A level loaded while game time stands still runs no process() between
+// the old level's clear and the new level's first blast: that blast, made
+// at a later time, is kept; what was queued before the clear is not.
+TEST_F(explosions, a_registration_later_than_a_pending_clear_is_kept_and_the_earlier_ones_are_not)
+{
+    add_crate({0, 0, 1});
+    blast(blast_at({0, 0, 0}, blast_wave()));
+    frame();
+    ASSERT_EQ(manager.active().size(), 1u);
+    blast(blast_at({0, 0, 0}, blast_wave(), 2));
+    manager.clear();
+    blast(blast_at({0, 0, 0}, blast_wave(), 3));
+    clock.advance(16);
+    blast(blast_at({0, 0, 0}, blast_wave(), 4));
+    blast(blast_at({0, 0, 0}, blast_wave(), 5));
+    frame();
+    std::vector<u32> keys;
+    for (const explosion_manager::workdata* w : manager.active())
+        keys.push_back(w->data.key);
+    EXPECT_EQ(keys, (std::vector<u32>{4, 5})) << "the lists and the blasts queued up to the clear went";
+    run_out();
+}
+
 TEST_F(explosions, one_ordinary_blast_advances_a_frame_and_the_prepared_list_waits)
 {
     add_crate({0, 0, 1});

@@ -62,7 +62,11 @@ struct spot {
 constexpr const char* crate_model = "e2e\\crate";
 constexpr float crate_half = 0.5f;
 constexpr spot falloff_spot = {"e2e_falloff", 900, {4, 0.5f, -16}, 0, 1000};
-constexpr spot saved_spot = {"e2e_saved", 901, {4, 0.5f, -8}, 0, 1000};
+// Twelve blasts over 3 s: a save waits for the hits queued before it, so
+// it needs room between the first blast and the last.
+constexpr spot saved_spot = {"e2e_saved", 901, {4, 0.5f, -8}, 0, 3000};
+constexpr u32 saved_blasts = 12;
+constexpr float saved_hit = 55;
 constexpr spot wall_spot = {"e2e_wall_ordinary", 902, {-14, 0.5f, -16}, 0, 1000};
 constexpr spot wall_spread_spot = {"e2e_wall_spread", 903, {-14, 0.5f, 14}, 2, 1000};
 // One blast ("flame_time" 1: only the blast at +0).
@@ -118,13 +122,15 @@ std::vector<vfx::entity_fields> blast_entities()
         list.push_back(explosion_entity(*s));
     list.push_back(crate_entity(910, "e2e_falloff_near", falloff_spot, 1.9f, 0));
     list.push_back(crate_entity(911, "e2e_falloff_far", falloff_spot, -4, 0));
-    list.push_back(crate_entity(912, "e2e_saved_near", saved_spot, 1.9f, 0));
+    list.push_back(crate_entity(912, "e2e_saved_crate", saved_spot, 4, 0));
     u16 id = 913;
     for (const spot* s : {&wall_spot, &wall_spread_spot}) {
         const std::string name = s->name;
-        // A 3 m plain static cube from 1 m to 4 m out, the crate behind it
-        // 5 m out, another in the open 3 m out on the other side.
-        list.push_back(crate_entity(id++, name + "_wall", *s, 2.5f, 0, 3, false));
+        // A 3 m plain static cube from 1.2 m to 4.2 m out (beyond the
+        // probes' metre: a probe that ends on a face may start a ray there
+        // that the face does not stop), the crate behind it 5 m out,
+        // another in the open 3 m out on the other side.
+        list.push_back(crate_entity(id++, name + "_wall", *s, 2.7f, 0, 3, false));
         list.push_back(crate_entity(id++, name + "_hidden", *s, 5, 0));
         list.push_back(crate_entity(id++, name + "_open", *s, -3, 0));
     }
@@ -209,6 +215,13 @@ bool blasts_done()
     return explosion_manager::instance().active().empty() && explosion_manager::instance().prepared().empty();
 }
 
+// No blast is left and the hits of the last ones have reached their
+// targets (the registry hands queued hits over in its next physics pass).
+bool blasts_delivered()
+{
+    return blasts_done() && !(g_entities && g_entities->deff_actions_pending());
+}
+
 // What a run of frames saw of one placed explosion.
 struct watch {
     struct sample {
@@ -221,8 +234,8 @@ struct watch {
     std::vector<sample> samples;
 };
 
-// Runs frames until `name` is gone and the manager has no blast left,
-// sampling the crates' health after each frame.
+// Runs frames until `name` is gone and the last blasts' hits have been
+// delivered, sampling the crates' health after each frame.
 bool run_blast(const std::string& name, const std::vector<std::string>& crates, watch& seen)
 {
     return support::frames_until(
@@ -242,7 +255,7 @@ bool run_blast(const std::string& name, const std::vector<std::string>& crates, 
             for (const std::string& crate : crates)
                 s.health.push_back(health_of(crate));
             seen.samples.push_back(s);
-            return seen.gone_at != 0 && blasts_done();
+            return seen.gone_at != 0 && blasts_delivered();
         },
         20000);
 }
@@ -332,7 +345,7 @@ TEST_F(blast_engine, thirty_crates_in_reach_take_twenty_hits_in_one_frame_and_te
             if (hits != hits_seen)
                 hits_per_frame.push_back(hits - hits_seen);
             hits_seen = hits;
-            return find(ring_spot.name) == nullptr && blasts_done();
+            return find(ring_spot.name) == nullptr && blasts_delivered();
         },
         20000));
     EXPECT_EQ(hits_per_frame, (std::vector<u32>{20, 10}));
@@ -349,7 +362,7 @@ TEST_F(blast_engine, thirty_crates_in_reach_take_twenty_hits_in_one_frame_and_te
 TEST_F(blast_engine, a_save_between_the_blasts_loads_back_and_blows_the_rest_on_time)
 {
     const std::string name = saved_spot.name;
-    const std::string crate = "e2e_saved_near";
+    const std::string crate = "e2e_saved_crate";
     ASSERT_NE(find(name), nullptr);
     set_off(name);
     ASSERT_TRUE(support::frames_until([&] { return health_of(crate) < crate_health; }, 20000))
@@ -376,7 +389,8 @@ TEST_F(blast_engine, a_save_between_the_blasts_loads_back_and_blows_the_rest_on_
     ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
     watch live;
     ASSERT_TRUE(run_blast(name, {crate}, live));
-    EXPECT_NEAR(live.samples.back().health[0], crate_health - 400, 1e-2f) << "the running game blew all four";
+    EXPECT_NEAR(live.samples.back().health[0], crate_health - saved_blasts * saved_hit, 1e-2f)
+        << "the running game blew them all";
 
     console()->execute("gameload blasts");
     ASSERT_TRUE(support::frames_until(
@@ -395,12 +409,12 @@ TEST_F(blast_engine, a_save_between_the_blasts_loads_back_and_blows_the_rest_on_
             << "blast " << i << ": its remaining time re-based to the load, less what ran since";
     watch loaded;
     ASSERT_TRUE(run_blast(name, {crate}, loaded));
-    EXPECT_NEAR(loaded.samples.back().health[0], loaded_health - 100 * float(due_after_load.size()), 1e-2f)
+    EXPECT_NEAR(loaded.samples.back().health[0], loaded_health - saved_hit * float(due_after_load.size()), 1e-2f)
         << "each blast left after the load struck the crate once";
     for (const watch::sample& s : loaded.samples) {
         const float blasts_due = float(std::count_if(due_after_load.begin(), due_after_load.end(),
                                                      [&](u32 due) { return due < s.time; }));
-        EXPECT_LE(loaded_health - s.health[0], 100 * blasts_due + 1e-2f) << "none before its time";
+        EXPECT_LE(loaded_health - s.health[0], saved_hit * blasts_due + 1e-2f) << "none before its time";
     }
     EXPECT_GE(loaded.gone_at, loaded.end_due);
 }
