@@ -26,7 +26,7 @@
 // workdata through atomic counters and its `rng_lock`. What belongs to the
 // game thread (moving a producer's light, telling a hand grenade that its
 // blast struck) is queued on the game-thread work lists and applied by
-// commit_game_work at the next frame's start.
+// commit_game_work when the next frame's explosion work starts.
 
 #include <atomic>
 
