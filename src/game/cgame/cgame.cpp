@@ -259,10 +259,10 @@ void cgame::on_frame()
     igame::on_frame();
     if (!g_level)
         return;
-    explosions_frame();
     g_entity_scheduler.update();
     if (g_entities)
         g_entities->wait_for_ser();
+    explosions_frame();
     if (engine.state() == cengine::state_running)
         check_time_triggers();
     on_frame_end("sound-update");

@@ -138,7 +138,8 @@ public:
     // The end of the game frame: the level's bullet events, then its next
     // bullet jobs.
     void bullets_frame();
-    // Near the start of the game frame: the explosion manager's frame.
+    // Near the start of the game frame, once the objects have been updated:
+    // the explosion manager's frame.
     void explosions_frame();
     // A party of the frame-end barrier; the label names the caller only.
     void on_frame_end(const char* label) override;

@@ -6,7 +6,9 @@
 #include "core/log/log.h"
 #include "core/math/urandom.h"
 #include "core/strings/u_identifier.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "uRender/lights/light.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -145,6 +147,7 @@ void explosion_manager::register_explosive(explosion_data& data, int apply_hits)
     if (data.outer_radius() < 0.1f)
         return;
     threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    drop_cleared_queue();
     regdata* slot = m_queue.emplace_back();
     if (!slot) {
         ++m_refused;
@@ -158,14 +161,29 @@ void explosion_manager::clear()
 {
     threading::scoped_lock<threading::spin_lock> hold(m_lock);
     m_clear_pending = 1;
+    m_clear_time = engine.timing().engine_time();
+    m_queue_after_clear = false;
+}
+
+// Under m_lock. The first registration at a later time than a pending
+// clear (a new level's blast, while no process has run since the old
+// level went) drops what was queued before the clear and is kept.
+void explosion_manager::drop_cleared_queue()
+{
+    if (!m_clear_pending || m_queue_after_clear || engine.timing().engine_time() == m_clear_time)
+        return;
+    m_queue.clear(true);
+    m_queue_after_clear = true;
 }
 
 void explosion_manager::commit_game_work()
 {
     u_vector<light_move> work;
+    u_vector<object_ref> struck;
     {
         threading::scoped_lock<threading::spin_lock> hold(m_lock);
         std::swap(work, m_game_work);
+        std::swap(struck, m_stage_hits);
     }
     for (light_move& move : work) {
         urender::light& light = *move.light;
@@ -174,12 +192,35 @@ void explosion_manager::commit_game_work()
         light.data.position = move.position;
         light.notify_change();
     }
+    for (const object_ref& source : struck) {
+        uobject* object = source.get();
+        dynamite* grenade = object ? object->dcast_dynamite() : nullptr;
+        if (grenade)
+            grenade->on_stage_hit();
+    }
+}
+
+// The grenade's screen particles are the game thread's: the call waits for
+// the next commit_game_work.
+void explosion_manager::hand_stage_hit(const explosion_data& data)
+{
+    uobject* source = data.source.get();
+    if (!source || !source->dcast_dynamite())
+        return;
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    (void)grown(m_stage_hits.push_back(data.source), "explosions: grenade stage hits");
 }
 
 void explosion_manager::queue_process()
 {
     threading::taskpool& pool = engine.pool();
     m_process_job.wait(pool);
+    // The stages read where objects stand and whether they live: the job
+    // holds a share of the registry's claim until its stage jobs are done,
+    // so the next object updates and the death job wait for it.
+    m_claim = g_entities;
+    if (m_claim)
+        m_claim->ser_share();
     m_process_job.queued();
     pool.add(fastdelegate::MakeDelegate<&explosion_manager::process_job>(this));
 }
@@ -187,6 +228,9 @@ void explosion_manager::queue_process()
 void explosion_manager::process_job()
 {
     process();
+    wait_for_stage_jobs();
+    if (entities_core* claim = std::exchange(m_claim, nullptr))
+        claim->ser_jobs.fetch_sub(1, std::memory_order_release);
     m_process_job.finished();
 }
 
@@ -208,11 +252,12 @@ void explosion_manager::process()
         if (m_clear_pending) {
             destroy_all(m_prepared);
             destroy_all(m_active);
-        } else {
+        }
+        if (!m_clear_pending || m_queue_after_clear)
             for (regdata& reg : m_queue)
                 process_regdata(reg);
-        }
         m_clear_pending = 0;
+        m_queue_after_clear = false;
         m_queue.clear(true);
         refused = std::exchange(m_refused, 0);
     }

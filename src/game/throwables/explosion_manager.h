@@ -15,14 +15,18 @@
 // 0) advance one a frame, fast ones (1) two, propagated ones (2) four; 5
 // probe jobs, 20 ray jobs and 20 hits a blast and frame.
 //
-// Threads: `m_lock` guards the queue, `m_clear_pending`, the refusal count
-// and the game-thread work list. register_explosive and clear: any thread.
+// Threads: `m_lock` guards the queue, the pending clear, the refusal count
+// and the game-thread work lists. register_explosive and clear: any thread.
 // process: one task-pool job at a time (the game queues one a frame, after
-// the previous frame's jobs were drained); the lists and the workdata are
+// the frame's object updates, and the job holds a share of the entity
+// registry's claim until its stage jobs are done: object updates and the
+// death job, which write where objects stand and whether they live, never
+// run beside the stages); the lists and the workdata are
 // touched only by it and by the stage jobs it queues, which share a
 // workdata through atomic counters and its `rng_lock`. What belongs to the
-// game thread (moving a producer's light) is queued on the game-thread
-// work list and applied by commit_game_work at the next frame's start.
+// game thread (moving a producer's light, telling a hand grenade that its
+// blast struck) is queued on the game-thread work lists and applied by
+// commit_game_work when the next frame's explosion work starts.
 
 #include <atomic>
 
@@ -36,6 +40,7 @@
 #include "game/throwables/wave_data.h"
 #include "uRender/lights/light.h"
 
+class entities_core;
 class uobject;
 
 // One blast, as its producer describes it.
@@ -157,16 +162,20 @@ public:
     // blast whose outer radius is under 0.1 m is dropped; one the full
     // queue cannot hold is refused and counted (one "!" line a frame).
     void register_explosive(explosion_data& data, int apply_hits);
-    // Any thread: the next process() discards every blast, queued or not.
+    // Any thread: the next process() discards every blast, queued or not,
+    // and the registrations of the same engine time (those of the level
+    // going away); one of a later time (the next level's, should no
+    // process() have run since) is kept.
     void clear();
     // The frame's driver (see the essay). Waits first for the stage jobs of
     // the previous frame, should the caller not have drained the pool.
     void process();
     // Game thread: queues process() as a task-pool job, after the one
-    // queued last has finished.
+    // queued last has finished, with a share of the registry's claim.
     void queue_process();
     // Game thread, before process() is queued: applies what the last
-    // frame's stages handed to the game thread.
+    // frame's stages handed to the game thread (light moves, then the
+    // grenades' on_stage_hit, each for a grenade still alive).
     void commit_game_work();
 
     static workdata* find_data(const work_list& list, u32 key);
@@ -187,6 +196,9 @@ private:
     void destroy(workdata* w);
     void destroy_all(work_list& list);
     void nudge_light(workdata& w);
+    void drop_cleared_queue();
+    // The hit stage's call of a hand grenade source, handed over.
+    void hand_stage_hit(const explosion_data& data);
     void process_job();
     void wait_for_stage_jobs();
 
@@ -204,10 +216,18 @@ private:
     threading::spin_lock m_lock;
     u_hvector<regdata, 1> m_queue;
     u32 m_clear_pending = 0;
+    // The engine time of the pending clear, and whether the queue holds
+    // only registrations made after it.
+    u32 m_clear_time = 0;
+    bool m_queue_after_clear = false;
     u32 m_refused = 0;
     u_vector<light_move> m_game_work;
+    u_vector<object_ref> m_stage_hits;
     work_list m_prepared;
     work_list m_active;
     threading::job_count m_process_job;
+    // The registry whose claim the queued process job shares (set by
+    // queue_process, dropped by the job).
+    entities_core* m_claim = nullptr;
     std::atomic<u32> m_hits{0};
 };

@@ -498,6 +498,7 @@ s32 explosion_manager::stage_hit(workdata& w)
     hit.type = data.wave.blast_hit_type;
     hit.weapon_class = data.weapon_clsid;
     hit.flags = hit_info::no_parent | hit_info::explosion;
+    hand_stage_hit(data);
     u32 budget = hits_per_frame;
     while (!w.entities.empty() && budget > 0) {
         entitydata& e = w.entities.back();

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "game/throwables/explosion_manager.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "objects/base/uobject.h"
 #include "objects/kinds/uobject_static_breakable.h"
+#include "objects/spawning/uobject_t.h"
 #include "physics/world/hit_info.h"
 #include "support/box_world.h"
 #include "support/level_doubles.h"
@@ -169,6 +171,29 @@ TEST_F(explosions, clear_discards_the_lists_and_the_registrations_of_the_same_fr
     EXPECT_TRUE(manager.active().empty());
 }
 
+// A level loaded while game time stands still runs no process() between
+// the old level's clear and the new level's first blast: that blast, made
+// at a later time, is kept; what was queued before the clear is not.
+TEST_F(explosions, a_registration_later_than_a_pending_clear_is_kept_and_the_earlier_ones_are_not)
+{
+    add_crate({0, 0, 1});
+    blast(blast_at({0, 0, 0}, blast_wave()));
+    frame();
+    ASSERT_EQ(manager.active().size(), 1u);
+    blast(blast_at({0, 0, 0}, blast_wave(), 2));
+    manager.clear();
+    blast(blast_at({0, 0, 0}, blast_wave(), 3));
+    clock.advance(16);
+    blast(blast_at({0, 0, 0}, blast_wave(), 4));
+    blast(blast_at({0, 0, 0}, blast_wave(), 5));
+    frame();
+    std::vector<u32> keys;
+    for (const explosion_manager::workdata* w : manager.active())
+        keys.push_back(w->data.key);
+    EXPECT_EQ(keys, (std::vector<u32>{4, 5})) << "the lists and the blasts queued up to the clear went";
+    run_out();
+}
+
 TEST_F(explosions, one_ordinary_blast_advances_a_frame_and_the_prepared_list_waits)
 {
     add_crate({0, 0, 1});
@@ -264,6 +289,63 @@ TEST_F(explosions, thirty_reached_crates_take_twenty_hits_in_one_frame_and_ten_i
         total = now;
     }
     EXPECT_EQ(per_frame, (std::vector<size_t>{20, 10}));
+}
+
+// A carrier is struck without rays, so its probe stage finds nothing
+// pending and makes no probes; announced again once the carrier is counted
+// afresh, the rays have no probe to start from: they start at the blast.
+TEST_F(explosions, rays_wanted_after_a_probe_stage_that_made_no_probes_start_at_the_blast)
+{
+    crate& carrier = add_crate({0, 0, 2});
+    gtl::intrusive_ptr<uobject> bomb(new uobject);
+    bomb->parent = gtl::weak_ptr<uobject>(static_cast<uobject*>(&carrier));
+    explosion_data data = blast_at({0, 0, 0}, blast_wave());
+    data.source = gtl::weak_ptr<uobject>(bomb.get());
+    blast(data, 0);
+    frame();
+    frame();
+    ASSERT_EQ(manager.prepared().size(), 1u);
+    const explosion_manager::workdata& w = *manager.prepared()[0];
+    ASSERT_EQ(w.stage, explosion_manager::stage_rays);
+    ASSERT_TRUE(w.spheres.empty()) << "nothing was pending at the probe stage";
+    // The carrier's centre lies 2 m from where it was struck (the blast),
+    // so the announcement counts it afresh and its rays are wanted.
+    blast(data, 1);
+    run_out();
+    ASSERT_EQ(carrier.hits.size(), 1u) << "a ray from the blast reached the carrier";
+    EXPECT_FLOAT_EQ(carrier.hits[0].power, 100) << "the carrier's full hit";
+}
+
+// A hand grenade's blast tells the grenade at each hit stage; the grenade's
+// screen particles are the game thread's, so the call waits for the next
+// commit of the game-thread work, and a grenade gone by then hears nothing.
+TEST_F(explosions, a_grenade_hears_of_its_hit_stage_at_the_next_game_thread_commit)
+{
+    using grenade = uobject_t<dynamite, 1, 25>;
+    dynamite::static_params record;
+    // No cooldown: every call shows the particles again.
+    record.explosion_particles_cooldown = 0;
+    add_crate({1, 0, 0});
+    for (const bool gone_before_commit : {false, true}) {
+        gtl::intrusive_ptr<grenade> bomb(new grenade);
+        bomb->uobject::params = &record;
+        bomb->last_part_time = 0;
+        explosion_data data = blast_at({0, 0, 0}, blast_wave(2));
+        data.source = gtl::weak_ptr<uobject>(static_cast<uobject*>(bomb.get()));
+        const u32 hits_before = manager.hits_delivered();
+        manager.register_explosive(data, 1);
+        for (u32 f = 0; f < 20 && manager.hits_delivered() == hits_before; ++f)
+            frame();
+        ASSERT_GT(manager.hits_delivered(), hits_before) << "the crate was struck";
+        EXPECT_EQ(bomb->last_part_time, 0u) << "not called from the stage";
+        if (gone_before_commit)
+            bomb.reset();
+        manager.commit_game_work();
+        if (!gone_before_commit)
+            EXPECT_EQ(bomb->last_part_time, engine.timing().engine_time()) << "called at the commit";
+        manager.commit_game_work();
+        run_out();
+    }
 }
 
 // ---- explosive bullets -------------------------------------------------------------------------
