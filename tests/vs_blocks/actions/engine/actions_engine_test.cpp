@@ -7,7 +7,10 @@
 // one gives way. The demo graph's level-start animation ends with its echo,
 // and the probe's 1,000 ms animation on the demo lamp's holder (no lamp kind
 // can be placed in a level yet) ends "finish" 966 ms after it started, and
-// its queued end travels in a save and fires again after the load.
+// its queued end travels in a save and fires again after the load. A
+// camera effect on the demo player, once it is the level's control entity,
+// plays its track on the game's camera manager and "finish" follows the
+// track's end.
 
 #include <gtest/gtest.h>
 
@@ -31,16 +34,21 @@
 #include "support/speech_sounds.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_coloranim_action.h"
+#include "vs_blocks/actions/vs_feedback_actions.h"
 
 namespace {
 
 constexpr u16 probe_id = 60;
 constexpr s16 probe_glow = 0, probe_first_sound = 3, probe_waiting_sound = 6, probe_lesser_sound = 9;
+constexpr s16 probe_camera_effect = 12;
 constexpr const char* probe_done = "probe: colour done";
+// The demo's level-start look: three seconds, relative to the view.
+constexpr const char* probe_track = "levels_tracks\\000_start";
 
 // Made before the engine starts, so that the engine's threads never see
 // g_sound change; it stays for the life of the process.
@@ -60,6 +68,20 @@ void add_probe_sound(vfx::script_graph& graph, const char* name, u8 importance, 
     graph.link(sound, 2, echo, 0);    // "finish"
 }
 
+// A camera effect of the demo's start track on the demo player, at half
+// strength and free to repeat; its "start" and "finish" echo.
+void add_probe_camera_effect(vfx::script_graph& graph)
+{
+    const float values[9] = {0.5f, 0.2f, -1, 1, 1, -1, 1, 10, 0};
+    const s16 camera = graph.add(vfx::cameraeffect_block(probe_track, values, 0, 0xFFFF));
+    const s16 player = graph.add(vfx::entity_ref_block(vfx::demo_player_id));
+    const s16 started = graph.add(vfx::console_action_block("actions/console echo", "probe: camera effect started"));
+    const s16 done = graph.add(vfx::console_action_block("actions/console echo", "probe: camera effect done"));
+    graph.link(camera, 0, player, 0);   // "target"
+    graph.link(camera, 1, started, 0);  // "start"
+    graph.link(camera, 2, done, 0);     // "finish"
+}
+
 // A graph that nothing triggers: the test activates its colour block.
 vfx::script_graph probe_graph()
 {
@@ -72,6 +94,7 @@ vfx::script_graph probe_graph()
     add_probe_sound(graph, "probe_first", 5, 0, "probe: first sound done");
     add_probe_sound(graph, "probe_waiting", 5, vs::iaction_play_sound::add_params::wait, "probe: waiting sound done");
     add_probe_sound(graph, "probe_lesser", 2, 0, "probe: lesser sound done");
+    add_probe_camera_effect(graph);
     return graph;
 }
 
@@ -246,6 +269,39 @@ TEST_F(actions_engine, the_queued_end_travels_in_a_save_and_finishes_after_the_l
     EXPECT_TRUE(support::frames_until([&] { return logged(probe_done) > before + 1; }, 20000))
         << "the saved end finished the block after the load";
     EXPECT_EQ(logged(probe_done), before + 2);
+}
+
+TEST_F(actions_engine, a_camera_effect_on_the_player_plays_its_track_and_finishes_at_its_end)
+{
+    const str_shared track(probe_track);
+    auto playing = [&] { return g_game && g_game->cameras && g_game->cameras->find_track(track) != nullptr; };
+    ASSERT_TRUE(support::frames_until([&] { return !playing(); }, 20000)) << "the level's own start look never ended";
+    auto* camera = probe_block<vs::action_play_cameraeffect>(probe_camera_effect);
+    ASSERT_TRUE(camera);
+    // The demo's puppet keeps the control; camera effects play on the
+    // player the level controls.
+    uobject* puppet = g_level->controlled_entity();
+    uobject* player = g_entities->e_find(vfx::demo_player_id).get();
+    ASSERT_TRUE(player && player->dcast_cplayer());
+    g_level->control_entity(player);
+    struct give_back {
+        uobject* puppet;
+        ~give_back() { g_level->control_entity(puppet); }
+    } restore{puppet};
+    const int started = logged("probe: camera effect started");
+    const int done = logged("probe: camera effect done");
+
+    camera->activate();
+    ASSERT_TRUE(support::frames_until([&] { return logged("probe: camera effect started") > started; }, 600));
+    EXPECT_TRUE(playing()) << "the player plays the effect's track";
+    EXPECT_EQ(logged("probe: camera effect done"), done) << "no finish while the track plays";
+    EXPECT_EQ(logged("probe: camera effect started"), started + 1) << "one start for one target";
+
+    ASSERT_TRUE(support::frames_until([&] { return logged("probe: camera effect done") > done; }, 20000))
+        << "the track's end never finished the block";
+    EXPECT_FALSE(playing());
+    support::frames(5);
+    EXPECT_EQ(logged("probe: camera effect done"), done + 1) << "one finish for the track's one end";
 }
 
 } // namespace
