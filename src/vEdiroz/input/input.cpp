@@ -1,5 +1,6 @@
 #include "vEdiroz/input/input.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <strings.h>
@@ -339,6 +340,21 @@ void cinput_manager_core::set_vibration_game(float left, float right)
 {
     m_vibration_game[0] = left;
     m_vibration_game[1] = right;
+}
+
+namespace {
+
+// Within 0..1; anything else, NaN included, as none or full.
+float motor_level(float value) { return value > 0 ? (value < 1 ? value : 1) : 0; }
+
+} // namespace
+
+void cinput_manager_core::mix_vibration()
+{
+    for (u32 motor = 0; motor < 2; ++motor) {
+        const float asked = m_option_vibration ? 1.0f : std::max(m_vibration_camera[motor], m_vibration_game[motor]);
+        m_vibration_final[motor] = m_vibration_active ? motor_level(asked) * motor_level(m_vibration_koef) : 0;
+    }
 }
 
 void cinput_manager_core::get_vibration_final(float& left, float& right)

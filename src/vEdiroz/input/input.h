@@ -200,7 +200,7 @@ public:
     virtual void release_all() { m_release_pending = true; }
     virtual void set_exclusive_mode(bool) {}
 
-    // ---- vibration: stored and reported; no device is driven ---------------
+    // ---- vibration: stored, mixed, and handed to the pad by the platform ---
     virtual void set_vibration_camera(float left, float right);
     virtual void set_vibration_game(float left, float right);
     virtual void set_option_vibration(bool value) { m_option_vibration = value; }
@@ -210,6 +210,12 @@ public:
     virtual void activate_vibration() { m_vibration_active = true; }
     virtual void deactivate_vibration() { m_vibration_active = false; }
     bool vibration_active() const { return m_vibration_active; }
+    // Makes the levels the pad's two motors get (get_vibration_final): per
+    // motor the stronger of the camera's and the game's level, full while
+    // the option's test vibration runs, kept within 0..1 (level data may
+    // hold game levels above 1, or none at all) and then scaled by the
+    // chosen strength; none while vibration is off.
+    void mix_vibration();
 
     // The next `frames` updates do nothing.
     virtual void mute(u32 frames) { m_mute_frames = frames; }
