@@ -10,7 +10,9 @@
 // its queued end travels in a save and fires again after the load. A
 // camera effect on the demo player, once it is the level's control entity,
 // plays its track on the game's camera manager and "finish" follows the
-// track's end.
+// track's end. Particles with the default flags start the demo effect
+// object's own effect, a system that a stand-in particle manager defines
+// and the renderer makes, and "deactivate" stops it and keeps its model.
 
 #include <gtest/gtest.h>
 
@@ -27,11 +29,15 @@
 #include "objects/effects/uobject_effect.h"
 #include "objects/entities/entities_core.h"
 #include "objects/vs/vs_core.h"
+#include "particles/particle_effect.h"
+#include "particles/particle_manager.h"
+#include "particles/system_def.h"
 #include "level/script_writer.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
 #include "support/speech_sounds.h"
+#include "uRender/models/model.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -40,12 +46,14 @@
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_coloranim_action.h"
 #include "vs_blocks/actions/vs_feedback_actions.h"
+#include "vs_blocks/actions/vs_particle_actions.h"
 
 namespace {
 
 constexpr u16 probe_id = 60;
 constexpr s16 probe_glow = 0, probe_first_sound = 3, probe_waiting_sound = 6, probe_lesser_sound = 9;
-constexpr s16 probe_camera_effect = 12;
+constexpr s16 probe_camera_effect = 12, probe_particles = 16;
+constexpr const char* probe_smoke = "probe_smoke";
 constexpr const char* probe_done = "probe: colour done";
 // The demo's level-start look: three seconds, relative to the view.
 constexpr const char* probe_track = "levels_tracks\\000_start";
@@ -53,6 +61,19 @@ constexpr const char* probe_track = "levels_tracks\\000_start";
 // Made before the engine starts, so that the engine's threads never see
 // g_sound change; it stays for the life of the process.
 support::speech_sounds* g_sounds = nullptr;
+
+// Defines the one system "probe_smoke", for the renderer to make a particle
+// model of. Any thread reads it; nothing changes after the start.
+class probe_particles_manager final : public upapi::particle_manager {
+public:
+    upapi::system_def* find_system(const str_shared& name) override
+    {
+        return std::strcmp(name.c_str(), probe_smoke) == 0 ? &m_smoke : nullptr;
+    }
+
+private:
+    upapi::system_def m_smoke;
+};
 
 // A sound block of the importance on the demo effect object; its "finish"
 // echoes `done`.
@@ -82,6 +103,17 @@ void add_probe_camera_effect(vfx::script_graph& graph)
     graph.link(camera, 2, done, 0);     // "finish"
 }
 
+// The demo effect object's own particles, with the default flags (8: the
+// model is kept when they stop); "finish" echoes.
+void add_probe_particles(vfx::script_graph& graph)
+{
+    const s16 particles = graph.add(vfx::play_particles_block(probe_smoke, 8));
+    const s16 effect = graph.add(vfx::entity_ref_block(vfx::demo_effect_id));
+    const s16 done = graph.add(vfx::console_action_block("actions/console echo", "probe: particles done"));
+    graph.link(particles, 0, effect, 0);  // "target"
+    graph.link(particles, 1, done, 0);    // "finish"
+}
+
 // A graph that nothing triggers: the test activates its colour block.
 vfx::script_graph probe_graph()
 {
@@ -95,6 +127,7 @@ vfx::script_graph probe_graph()
     add_probe_sound(graph, "probe_waiting", 5, vs::iaction_play_sound::add_params::wait, "probe: waiting sound done");
     add_probe_sound(graph, "probe_lesser", 2, 0, "probe: lesser sound done");
     add_probe_camera_effect(graph);
+    add_probe_particles(graph);
     return graph;
 }
 
@@ -102,6 +135,8 @@ bool write_content(const std::string& root)
 {
     static support::speech_sounds sounds;
     g_sounds = &sounds;
+    static probe_particles_manager particles;
+    g_particles = &particles;
     return support::write_packed_demo_content_with(
         root, {vfx::with_graph(vfx::script_holder_entity(probe_id, "colour_probe", {0, 0, 6}), probe_graph)});
 }
@@ -143,6 +178,13 @@ uobject_effect* demo_effect()
 {
     uobject* object = g_entities ? g_entities->e_find(vfx::demo_effect_id).get() : nullptr;
     return object ? object->dcast_uobject_effect() : nullptr;
+}
+
+// The play state of the effect object's own particle model, or null.
+rparticles::effect* effect_particles()
+{
+    uobject_effect* effect = demo_effect();
+    return effect && effect->particles_model ? effect->particles_model->p_control() : nullptr;
 }
 
 // The feedback of the effect object's sound played for the block, or null.
@@ -302,6 +344,37 @@ TEST_F(actions_engine, a_camera_effect_on_the_player_plays_its_track_and_finishe
     EXPECT_FALSE(playing());
     support::frames(5);
     EXPECT_EQ(logged("probe: camera effect done"), done + 1) << "one finish for the track's one end";
+}
+
+TEST_F(actions_engine, particles_start_the_effect_objects_own_effect_and_deactivate_stops_it)
+{
+    auto* particles = probe_block<vs::action_play_particles>(probe_particles);
+    ASSERT_TRUE(particles && demo_effect());
+    EXPECT_EQ(effect_particles(), nullptr) << "the demo effect object starts without particles";
+    const int done = logged("probe: particles done");
+
+    particles->activate();
+    ASSERT_TRUE(support::frames_until([] { return effect_particles() && effect_particles()->playing(); }, 600))
+        << "the effect object never played its particles";
+    EXPECT_STREQ(demo_effect()->particles_model->name().c_str(), probe_smoke);
+    EXPECT_STREQ(demo_effect()->particles.c_str(), probe_smoke) << "the action's system becomes the object's effect";
+    EXPECT_TRUE(support::frames_until([&] { return logged("probe: particles done") > done; }, 600));
+
+    // Held here, so that its play state can be read after the object lets
+    // it go.
+    const gtl::intrusive_ptr<urender::model> played = demo_effect()->particles_model;
+    particles->activate();
+    ASSERT_TRUE(support::frames_until([&] { return logged("probe: particles done") > done + 1; }, 600));
+    EXPECT_EQ(demo_effect()->particles_model, played) << "a playing effect goes on in its model, not restarted";
+
+    particles->deactivate();
+    ASSERT_TRUE(support::frames_until([&] { return !played->p_control()->playing(); }, 600))
+        << "deactivate never stopped the particles";
+    EXPECT_TRUE(support::frames_until([] { return effect_particles() == nullptr; }, 600))
+        << "the object lets the stopped model go at its next update";
+    support::frames(5);
+    EXPECT_EQ(logged("probe: particles done"), done + 2)
+        << "one finish for each activation; the deactivation after it adds none";
 }
 
 } // namespace
