@@ -23,7 +23,13 @@
 // made by uinput::create and reached through g_input.
 //
 // Threads: the main thread only, without locks. `update` runs once per frame
-// from the serial half of the frame.
+// from the serial half of the frame. Two exceptions: the game's and the
+// camera's vibration levels are set by the scripts and the camera manager
+// on whatever thread runs them, and read by the platform's hand-off; each
+// level is an atomic of its own (a pair may mix two frames' levels for one
+// update, which no motor notices).
+
+#include <atomic>
 
 #include "core/containers/u_vector.h"
 #include "core/strings/u_string.h"
@@ -301,8 +307,8 @@ private:
     // update" stays exact however fast the frames come.
     u32 m_last_input_update = 0xFFFFFFFF;
     u32 m_update_serial = 0;
-    float m_vibration_camera[2] = {};
-    float m_vibration_game[2] = {};
+    std::atomic<float> m_vibration_camera[2] = {};
+    std::atomic<float> m_vibration_game[2] = {};
     float m_vibration_koef = 1.0f;
     float m_vibration_final[2] = {};
 };
