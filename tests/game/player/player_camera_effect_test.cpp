@@ -8,19 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
-#include <utility>
 
 #include "game/camera/camera_track.h"
 #include "game/camera/camera_track_data.h"
 #include "game/camera/track_doubles.h"
-#include "game/cameras/ccamera_track_game.h"
 #include "game/player/player_static_params.h"
 #include "level/camera_track_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/vs/iaction_play_cameraeffect.h"
 #include "support/level_doubles.h"
-#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
 
 namespace player_camera_effect_cases {
@@ -45,38 +43,17 @@ public:
     int count = 0;
 };
 
-iconstructable* make_game_track(const u32*, const u32*) { return (new ccamera_track_game)->_construct(); }
-
-void destroy_made(iconstructable* object)
-{
-    object->_destruct();
-    delete object;
-}
-
-vfx::camera_track_record track(const std::string& name, u16 flags)
-{
-    vfx::camera_track_record r;
-    r.name = name;
-    r.time_end = 30;
-    r.flags = flags;
-    r.envelopes.resize(38);
-    return r;
-}
+// A second-long track.
+vfx::camera_track_record track(const std::string& name, u16 flags) { return track_test::still_track(name, 30, flags); }
 
 class player_camera_effect : public track_test::services {
 protected:
     void SetUp() override
     {
         services::SetUp();
-        previous_create = std::exchange(engine.factory_create, &make_game_track);
-        previous_destroy = std::exchange(engine.factory_destroy, &destroy_made);
-        camera_manager::clear_cache();
-        static const vfx::bytes file = vfx::anims_file(
-            {track("shake", track_relative), track("hum", track_relative | track_looped),
-             track("disable_moving", track_relative)},
-            0, 1, false);
-        camera_manager::load_tracks(
-            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(file.data(), s32(file.size()))), "test");
+        tracks.emplace(vfx::anims_file({track("shake", track_relative), track("hum", track_relative | track_looped),
+                                        track("disable_moving", track_relative)},
+                                       0, 1, false));
         record.balance_sets.resize(6);
         player.current_params(record);
         player.health = 1;
@@ -88,10 +65,8 @@ protected:
     void TearDown() override
     {
         cameras().stop_tracks();
-        camera_manager::clear_cache();
+        tracks.reset();
         g_level = nullptr;
-        engine.factory_create = previous_create;
-        engine.factory_destroy = previous_destroy;
         services::TearDown();
     }
 
@@ -109,8 +84,7 @@ protected:
     effect_level level;
     effect action;
     end_log ends;
-    iconstructable* (*previous_create)(const u32*, const u32*) = nullptr;
-    void (*previous_destroy)(iconstructable*) = nullptr;
+    std::optional<track_test::game_tracks> tracks;
 };
 
 TEST_F(player_camera_effect, the_track_plays_with_its_fade_in_and_strength_and_ends_with_the_callback)
