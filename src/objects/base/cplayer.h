@@ -570,6 +570,18 @@ public:
     {
     }
     void vs_stop_particles(const vs::iaction_play_particles*, const serializable_vs_callback&) override {}
+    // Script camera effects (game/player/player_camera_effects.cpp): while
+    // the player is the level's control entity, the effect's camera track
+    // plays, stops, rises and falls on the game's camera manager, and the
+    // script's callback ends with the track.
+    void vs_play_cameraeffect(const vs::iaction_play_cameraeffect* action,
+                              const serializable_vs_callback& callback) override;
+    void vs_play_cameraeffect_detach(const vs::iaction_play_cameraeffect* action,
+                                     const serializable_vs_callback& callback) override;
+    void vs_play_cameraeffect_inc(const vs::iaction_play_cameraeffect* action,
+                                  const serializable_vs_callback& callback) override;
+    void vs_play_cameraeffect_dec(const vs::iaction_play_cameraeffect* action,
+                                  const serializable_vs_callback& callback) override;
     // Screen particles of an explosion near the player (the names and their
     // game-material variants), `delay` ms from now; flags bit 0 in water,
     // bit 1 always set; `point` the world point of the screen's edge they

@@ -255,8 +255,11 @@ gtl::intrusive_ptr<model> crender::model_create_particles(const str_shared& name
     upapi::system_def* definition = g_particles->find_system(name);
     if (!definition)
         return nullptr;
-    gtl::intrusive_ptr<model> made = m_meshes.create_model(particle_system_kind);
-    if (!made || !made->p_control())
+    const base_ptr made = m_meshes.create_model(particle_system_kind);
+    if (!made)
+        return nullptr;
+    made->name(name);
+    if (!made->p_control())
         return made;
     upapi::system_def* variant =
         g_world_queries->particle_physics_variants() ? upapi::physics_variant(*definition) : nullptr;

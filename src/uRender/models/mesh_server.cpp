@@ -147,8 +147,10 @@ model_ptr mesh_server::create_model_pe(const str_shared& name)
     if (!definition)
         return nullptr;
     base_ptr made = create_model(model_kind::particle_effect);
-    if (made)
+    if (made) {
+        made->name(name);
         made->p_control()->compile(definition);
+    }
     return made;
 }
 

@@ -64,6 +64,10 @@ public:
     model_base& operator=(const model_base&) = delete;
 
     const str_shared& name() const override { return m_name; }
+    // Names a model made empty for a definition's name (the particle
+    // models): its users tell a running effect by the name it was made for.
+    // Loaded models take theirs from load.
+    void name(const str_shared& value) { m_name = value; }
     uskeleton::skeleton* control() override { return nullptr; }
     model_base* dcast_model_base() override { return this; }
 

@@ -1,5 +1,6 @@
 #include "vEdiroz/input/input.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <strings.h>
@@ -331,14 +332,31 @@ int cinput_manager_core::find_action_bind(int action, bool keyboard_only) const
 
 void cinput_manager_core::set_vibration_camera(float left, float right)
 {
-    m_vibration_camera[0] = left;
-    m_vibration_camera[1] = right;
+    m_vibration_camera[0].store(left, std::memory_order_relaxed);
+    m_vibration_camera[1].store(right, std::memory_order_relaxed);
 }
 
 void cinput_manager_core::set_vibration_game(float left, float right)
 {
-    m_vibration_game[0] = left;
-    m_vibration_game[1] = right;
+    m_vibration_game[0].store(left, std::memory_order_relaxed);
+    m_vibration_game[1].store(right, std::memory_order_relaxed);
+}
+
+namespace {
+
+// Within 0..1; anything else, NaN included, as none or full.
+float motor_level(float value) { return value > 0 ? (value < 1 ? value : 1) : 0; }
+
+} // namespace
+
+void cinput_manager_core::mix_vibration()
+{
+    for (u32 motor = 0; motor < 2; ++motor) {
+        const float camera = m_vibration_camera[motor].load(std::memory_order_relaxed);
+        const float game = m_vibration_game[motor].load(std::memory_order_relaxed);
+        const float asked = m_option_vibration ? 1.0f : std::max(camera, game);
+        m_vibration_final[motor] = m_vibration_active ? motor_level(asked) * motor_level(m_vibration_koef) : 0;
+    }
 }
 
 void cinput_manager_core::get_vibration_final(float& left, float& right)

@@ -23,7 +23,13 @@
 // made by uinput::create and reached through g_input.
 //
 // Threads: the main thread only, without locks. `update` runs once per frame
-// from the serial half of the frame.
+// from the serial half of the frame. Two exceptions: the game's and the
+// camera's vibration levels are set by the scripts and the camera manager
+// on whatever thread runs them, and read by the platform's hand-off; each
+// level is an atomic of its own (a pair may mix two frames' levels for one
+// update, which no motor notices).
+
+#include <atomic>
 
 #include "core/containers/u_vector.h"
 #include "core/strings/u_string.h"
@@ -200,7 +206,7 @@ public:
     virtual void release_all() { m_release_pending = true; }
     virtual void set_exclusive_mode(bool) {}
 
-    // ---- vibration: stored and reported; no device is driven ---------------
+    // ---- vibration: stored, mixed, and handed to the pad by the platform ---
     virtual void set_vibration_camera(float left, float right);
     virtual void set_vibration_game(float left, float right);
     virtual void set_option_vibration(bool value) { m_option_vibration = value; }
@@ -210,6 +216,12 @@ public:
     virtual void activate_vibration() { m_vibration_active = true; }
     virtual void deactivate_vibration() { m_vibration_active = false; }
     bool vibration_active() const { return m_vibration_active; }
+    // Makes the levels the pad's two motors get (get_vibration_final): per
+    // motor the stronger of the camera's and the game's level, full while
+    // the option's test vibration runs, kept within 0..1 (level data may
+    // hold game levels above 1, or none at all) and then scaled by the
+    // chosen strength; none while vibration is off.
+    void mix_vibration();
 
     // The next `frames` updates do nothing.
     virtual void mute(u32 frames) { m_mute_frames = frames; }
@@ -295,8 +307,8 @@ private:
     // update" stays exact however fast the frames come.
     u32 m_last_input_update = 0xFFFFFFFF;
     u32 m_update_serial = 0;
-    float m_vibration_camera[2] = {};
-    float m_vibration_game[2] = {};
+    std::atomic<float> m_vibration_camera[2] = {};
+    std::atomic<float> m_vibration_game[2] = {};
     float m_vibration_koef = 1.0f;
     float m_vibration_final[2] = {};
 };

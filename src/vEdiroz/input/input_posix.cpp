@@ -249,12 +249,43 @@ void cinput_manager_posix::take(const SDL_Event& event)
 
 bool cinput_manager_posix::update(bool* had_input)
 {
-    if (!cinput_manager_core::update(had_input))
+    if (!cinput_manager_core::update(had_input)) {
+        hand_vibration();
         return false;
+    }
     poll_controller();
     poll_keyboard();
     poll_mouse();
+    hand_vibration();
     return true;
+}
+
+// ---- vibration ------------------------------------------------------------------
+
+namespace {
+
+// Longer than any frame: a pad whose updates stop falls still.
+constexpr u32 rumble_ms = 250;
+
+u16 rumble_level(float level) { return u16(level * 65535.0f + 0.5f); }
+
+} // namespace
+
+void cinput_manager_posix::hand_vibration()
+{
+    mix_vibration();
+    if (!m_pad) {
+        m_rumble[0] = m_rumble[1] = 0;
+        return;
+    }
+    float left = 0, right = 0;
+    get_vibration_final(left, right);
+    const u16 low = rumble_level(left), high = rumble_level(right);
+    if (low == 0 && high == 0 && m_rumble[0] == 0 && m_rumble[1] == 0)
+        return;
+    SDL_JoystickRumble(m_pad, low, high, rumble_ms);
+    m_rumble[0] = low;
+    m_rumble[1] = high;
 }
 
 // ---- controller -----------------------------------------------------------------

@@ -12,6 +12,10 @@
 // The mouse prefers the raw mouse (hid_mouse.h); without one it reads the
 // cursor's relative motion, the wheel scaled by 10.
 //
+// After the polls the core's mixed vibration levels go to the active pad's
+// motors (SDL_JoystickRumble), renewed on every update while they are not
+// zero, so that the pad stops by itself when the updates stop.
+//
 // Threads: the main thread, which also pumps SDL's events.
 
 #include <array>
@@ -86,6 +90,7 @@ private:
     pad_values read_sticks(const float* axes) const;
     void read_buttons(SDL_Joystick* pad, const float* axes, u8* buttons) const;
     int send_pad_keys(const u8* buttons);
+    void hand_vibration();
 
     void poll_keyboard();
     void poll_mouse();
@@ -102,6 +107,8 @@ private:
     // becomes m_pad.
     SDL_Joystick* m_receiver_pads[max_receiver_pads] = {};
     u32 m_receiver_pad_count = 0;
+    // What the pad's motors were last handed (SDL's 0..0xFFFF).
+    u16 m_rumble[2] = {};
     u8 m_button_map[uinput::button_map_count];
     bool m_trigger_axes = false;
     bool m_xbox = false;

@@ -2,21 +2,26 @@
 // Doubles around camera tracks: a sound service that binds every name to a
 // definition and records each play (with a feedback the test can move on
 // or finish), a HUD that records the particle calls, and the record of a
-// track that uses every channel, tags, two sounds and a particle effect.
+// track that uses every channel, tags, two sounds and a particle effect;
+// and the camera manager making the game's tracks from a cache of records.
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "level/camera_track_writer.h"
 #include "core/archive/u_archive.h"
 #include "game/camera/camera_track_data.h"
+#include "game/cameras/ccamera_track_game.h"
 #include "sound/sound_manager.h"
 #include "support/default_services.h"
 #include "support/null_hud.h"
 #include "support/plain_game.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
 
 namespace track_test {
 
@@ -114,6 +119,18 @@ inline vfx::envelope_record keys(std::vector<std::pair<float, float>> frames, u8
     return e;
 }
 
+// A track that moves nothing: `frames` long at 30 frames a second, with
+// the record flags.
+inline vfx::camera_track_record still_track(const std::string& name, float frames, u16 flags)
+{
+    vfx::camera_track_record r;
+    r.name = name;
+    r.time_end = frames;
+    r.flags = flags;
+    r.envelopes.resize(38);
+    return r;
+}
+
 // A track of 4 seconds at 30 frames a second with every channel animated
 // (eight keys each, shapes and behaviours varying by channel), three tags,
 // a sound that does not follow the track (at 1 s) and one that does (at
@@ -167,5 +184,41 @@ inline bool load(camera_track_data& data, const vfx::camera_track_record& record
     u_archive_ptr in = archive_of(bytes);
     return in && data.load(*in, false, str_shared(record.name.c_str()));
 }
+
+// While it lives, the engine's factory makes the game's track kind
+// (ccamera_track_game) for the camera manager, and the cache holds the
+// tracks of the file; afterwards the cache is empty and the factory is
+// the one before. Stop the playing tracks before it goes.
+class game_tracks {
+public:
+    explicit game_tracks(vfx::bytes anims) : m_anims(std::move(anims))
+    {
+        m_previous_create = std::exchange(engine.factory_create, &make);
+        m_previous_destroy = std::exchange(engine.factory_destroy, &destroy);
+        camera_manager::clear_cache();
+        camera_manager::load_tracks(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(m_anims.data(), s32(m_anims.size()))), "test");
+    }
+    game_tracks(const game_tracks&) = delete;
+    game_tracks& operator=(const game_tracks&) = delete;
+    ~game_tracks()
+    {
+        camera_manager::clear_cache();
+        engine.factory_create = m_previous_create;
+        engine.factory_destroy = m_previous_destroy;
+    }
+
+private:
+    static iconstructable* make(const u32*, const u32*) { return (new ccamera_track_game)->_construct(); }
+    static void destroy(iconstructable* object)
+    {
+        object->_destruct();
+        delete object;
+    }
+
+    vfx::bytes m_anims;
+    iconstructable* (*m_previous_create)(const u32*, const u32*) = nullptr;
+    void (*m_previous_destroy)(iconstructable*) = nullptr;
+};
 
 } // namespace track_test

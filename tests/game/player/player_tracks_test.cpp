@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "level/camera_track_writer.h"
@@ -23,7 +23,6 @@
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
 #include "support/level_doubles.h"
-#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
 
 namespace player_tracks_cases {
@@ -42,22 +41,9 @@ public:
     uobject* own = nullptr;
 };
 
-iconstructable* make_game_track(const u32*, const u32*) { return (new ccamera_track_game)->_construct(); }
-
-void destroy_made(iconstructable* object)
-{
-    object->_destruct();
-    delete object;
-}
-
 vfx::camera_track_record looped_track(const std::string& name)
 {
-    vfx::camera_track_record r;
-    r.name = name;
-    r.time_end = 60;
-    r.flags = track_relative | track_looped;
-    r.envelopes.resize(38);
-    return r;
+    return track_test::still_track(name, 60, track_relative | track_looped);
 }
 
 class player_tracks : public track_test::services {
@@ -65,16 +51,11 @@ protected:
     void SetUp() override
     {
         services::SetUp();
-        previous_create = std::exchange(engine.factory_create, &make_game_track);
-        previous_destroy = std::exchange(engine.factory_destroy, &destroy_made);
-        camera_manager::clear_cache();
-        static const vfx::bytes file = vfx::anims_file(
+        tracks.emplace(vfx::anims_file(
             {looped_track("sprint"), looped_track("crouch"), looped_track("ladder"), looped_track("hurt"),
              looped_track("jump_in"), looped_track("jump_idle"), looped_track("jump_out"), looped_track("jump_end"),
              looped_track("lean_left"), looped_track("lean_right")},
-            0, 1, false);
-        camera_manager::load_tracks(
-            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(file.data(), s32(file.size()))), "test");
+            0, 1, false));
         record.sprint_camera_track = str_shared("sprint");
         record.sprint_camera_track_accrue = 1;
         record.sprint_camera_track_falloff = -1;
@@ -101,10 +82,8 @@ protected:
     void TearDown() override
     {
         game.cameras->stop_tracks();
-        camera_manager::clear_cache();
+        tracks.reset();
         g_level = nullptr;
-        engine.factory_create = previous_create;
-        engine.factory_destroy = previous_destroy;
         services::TearDown();
     }
     bool playing(const char* name) { return game.cameras->find_track(str_shared(name)) != nullptr; }
@@ -112,8 +91,7 @@ protected:
     cplayer::static_params record;
     test_player player;
     player_level level;
-    iconstructable* (*previous_create)(const u32*, const u32*) = nullptr;
-    void (*previous_destroy)(iconstructable*) = nullptr;
+    std::optional<track_test::game_tracks> tracks;
 };
 
 TEST_F(player_tracks, sprint_crouch_and_the_ladder_follow_the_state)

@@ -247,6 +247,7 @@ TEST(particle_models, named_systems_and_effects_make_models_of_kinds_12_and_11_c
     const gtl::intrusive_ptr<urender::model> system = rimpl.model_create_particles(str_shared("spark"));
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(system->dcast_model_base()->kind(), urender::model_kind::particle_system);
+    EXPECT_STREQ(system->name().c_str(), "spark") << "a running effect is told by the name it was made for";
     ASSERT_NE(system->p_control(), nullptr);
     const auto& system_state = *static_cast<urender::model_particle_system*>(system->dcast_model_base());
     EXPECT_EQ(system_state.system_definition(), &systems.spark);
@@ -259,6 +260,7 @@ TEST(particle_models, named_systems_and_effects_make_models_of_kinds_12_and_11_c
     const urender::model_ptr effect = rimpl.meshes().create_model_pe(str_shared("flash"));
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->dcast_model_base()->kind(), urender::model_kind::particle_effect);
+    EXPECT_STREQ(effect->name().c_str(), "flash");
     EXPECT_EQ(static_cast<urender::model_particle_effect*>(effect->dcast_model_base())->effect_definition(),
               systems.flash);
     EXPECT_EQ(rimpl.meshes().create_model_pe(str_shared("missing")), nullptr) << "no definition, no model";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <set>
 
@@ -376,6 +377,43 @@ TEST(input_key_names, TableHoldsDistinctNamedCodesWithinRange)
     EXPECT_EQ(rows, 148u);
     EXPECT_EQ(codes.size(), rows);
     EXPECT_EQ(names.size(), rows);
+}
+
+// What the pad's motors get from the camera's and the game's levels: level
+// data may ask for more than full, less than none or nothing at all.
+TEST(input_vibration, TheMixKeepsEachMotorWithinNoneAndFullThenScalesIt)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float camera[2], game[2], koef;
+        bool option, active;
+        float left, right;
+        const char* what;
+    } cases[] = {
+        {{0, 0}, {0.25f, 0.5f}, 1, false, true, 0.25f, 0.5f, "the game's levels as they are"},
+        {{0.75f, 0.1f}, {0.25f, 0.5f}, 1, false, true, 0.75f, 0.5f, "the stronger of the two per motor"},
+        {{0, 0}, {5, 1.5f}, 1, false, true, 1, 1, "levels above full stop at full"},
+        {{0, 0}, {5, 0.5f}, 0.5f, false, true, 0.5f, 0.25f, "the chosen strength scales what was kept"},
+        {{0, -1}, {-3, nan}, 1, false, true, 0, 0, "below none, or none at all, is none"},
+        {{0, 0}, {0, 0}, 0.75f, true, true, 0.75f, 0.75f, "the test vibration runs both motors"},
+        {{0, 0}, {0.5f, 0.5f}, 3, false, true, 0.5f, 0.5f, "a strength above full scales by full"},
+        {{1, 1}, {5, 5}, 1, true, false, 0, 0, "nothing while vibration is off"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core_manager input;
+        input.set_vibration_camera(c.camera[0], c.camera[1]);
+        input.set_vibration_game(c.game[0], c.game[1]);
+        input.set_vibration_koef(c.koef);
+        input.set_option_vibration(c.option);
+        if (!c.active)
+            input.deactivate_vibration();
+        input.mix_vibration();
+        float left = -1, right = -1;
+        input.get_vibration_final(left, right);
+        EXPECT_FLOAT_EQ(left, c.left);
+        EXPECT_FLOAT_EQ(right, c.right);
+    }
 }
 
 TEST(input_options, DefaultsAfterConstruction)

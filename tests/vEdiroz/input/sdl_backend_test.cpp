@@ -354,6 +354,8 @@ public:
         desc.nbuttons = 11;
         desc.nhats = 1;
         desc.name = name;
+        desc.userdata = this;
+        desc.Rumble = &virtual_pad::on_rumble;
         const int index = SDL_JoystickAttachVirtualEx(&desc);
         EXPECT_GE(index, 0) << SDL_GetError();
         m_joystick = SDL_JoystickOpen(index);
@@ -383,7 +385,20 @@ public:
         m_joystick = nullptr;
     }
 
+    // What the motors were last handed, and how often they were.
+    Uint16 rumble_low = 0, rumble_high = 0;
+    int rumbles = 0;
+
 private:
+    static int on_rumble(void* self, Uint16 low, Uint16 high)
+    {
+        auto* pad = static_cast<virtual_pad*>(self);
+        pad->rumble_low = low;
+        pad->rumble_high = high;
+        ++pad->rumbles;
+        return 0;
+    }
+
     SDL_Joystick* m_joystick = nullptr;
 };
 
@@ -494,6 +509,34 @@ TEST_F(input_pad, KeyboardInputLeavesGamepadMode)
     update();
     EXPECT_FALSE(manager->gamepad_mode());
     EXPECT_FALSE(manager->vibration_active());
+}
+
+// The pad's motors get the mixed levels, within full: a script's level of 5
+// shakes the pad as hard as it goes, no harder.
+TEST_F(input_pad, TheMotorsGetTheMixedLevelsWithinFull)
+{
+    virtual_pad pad("Generic X-Box pad");
+    pad.rest_triggers(2, 5);
+    update();
+    EXPECT_EQ(pad.rumbles, 0) << "a still pad is handed nothing";
+
+    manager->set_vibration_game(5, 0.5f);
+    update();
+    EXPECT_EQ(pad.rumble_low, 0xFFFF);
+    EXPECT_EQ(pad.rumble_high, 0x8000);
+
+    manager->set_vibration_game(0, 0);
+    update();
+    EXPECT_EQ(pad.rumble_low, 0);
+    EXPECT_EQ(pad.rumble_high, 0);
+    const int still = pad.rumbles;
+    update();
+    EXPECT_EQ(pad.rumbles, still) << "once still, the pad is not handed more";
+
+    manager->set_vibration_game(1, 1);
+    manager->deactivate_vibration();
+    update();
+    EXPECT_EQ(pad.rumbles, still) << "vibration off hands nothing";
 }
 
 TEST_F(input_pad, LostPadReleasesItsKeys)

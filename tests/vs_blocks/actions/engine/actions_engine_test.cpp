@@ -7,7 +7,12 @@
 // one gives way. The demo graph's level-start animation ends with its echo,
 // and the probe's 1,000 ms animation on the demo lamp's holder (no lamp kind
 // can be placed in a level yet) ends "finish" 966 ms after it started, and
-// its queued end travels in a save and fires again after the load.
+// its queued end travels in a save and fires again after the load. A
+// camera effect on the demo player, once it is the level's control entity,
+// plays its track on the game's camera manager and "finish" follows the
+// track's end. Particles with the default flags start the demo effect
+// object's own effect, a system that a stand-in particle manager defines
+// and the renderer makes, and "deactivate" stops it and keeps its model.
 
 #include <gtest/gtest.h>
 
@@ -24,27 +29,51 @@
 #include "objects/effects/uobject_effect.h"
 #include "objects/entities/entities_core.h"
 #include "objects/vs/vs_core.h"
+#include "particles/particle_effect.h"
+#include "particles/particle_manager.h"
+#include "particles/system_def.h"
 #include "level/script_writer.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
 #include "support/speech_sounds.h"
+#include "uRender/models/model.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
 #include "vs_blocks/actions/vs_coloranim_action.h"
+#include "vs_blocks/actions/vs_feedback_actions.h"
+#include "vs_blocks/actions/vs_particle_actions.h"
 
 namespace {
 
 constexpr u16 probe_id = 60;
 constexpr s16 probe_glow = 0, probe_first_sound = 3, probe_waiting_sound = 6, probe_lesser_sound = 9;
+constexpr s16 probe_camera_effect = 12, probe_particles = 16;
+constexpr const char* probe_smoke = "probe_smoke";
 constexpr const char* probe_done = "probe: colour done";
+// The demo's level-start look: three seconds, relative to the view.
+constexpr const char* probe_track = "levels_tracks\\000_start";
 
 // Made before the engine starts, so that the engine's threads never see
 // g_sound change; it stays for the life of the process.
 support::speech_sounds* g_sounds = nullptr;
+
+// Defines the one system "probe_smoke", for the renderer to make a particle
+// model of. Any thread reads it; nothing changes after the start.
+class probe_particles_manager final : public upapi::particle_manager {
+public:
+    upapi::system_def* find_system(const str_shared& name) override
+    {
+        return std::strcmp(name.c_str(), probe_smoke) == 0 ? &m_smoke : nullptr;
+    }
+
+private:
+    upapi::system_def m_smoke;
+};
 
 // A sound block of the importance on the demo effect object; its "finish"
 // echoes `done`.
@@ -60,6 +89,31 @@ void add_probe_sound(vfx::script_graph& graph, const char* name, u8 importance, 
     graph.link(sound, 2, echo, 0);    // "finish"
 }
 
+// A camera effect of the demo's start track on the demo player, at half
+// strength and free to repeat; its "start" and "finish" echo.
+void add_probe_camera_effect(vfx::script_graph& graph)
+{
+    const float values[9] = {0.5f, 0.2f, -1, 1, 1, -1, 1, 10, 0};
+    const s16 camera = graph.add(vfx::cameraeffect_block(probe_track, values, 0, 0xFFFF));
+    const s16 player = graph.add(vfx::entity_ref_block(vfx::demo_player_id));
+    const s16 started = graph.add(vfx::console_action_block("actions/console echo", "probe: camera effect started"));
+    const s16 done = graph.add(vfx::console_action_block("actions/console echo", "probe: camera effect done"));
+    graph.link(camera, 0, player, 0);   // "target"
+    graph.link(camera, 1, started, 0);  // "start"
+    graph.link(camera, 2, done, 0);     // "finish"
+}
+
+// The demo effect object's own particles, with the default flags (8: the
+// model is kept when they stop); "finish" echoes.
+void add_probe_particles(vfx::script_graph& graph)
+{
+    const s16 particles = graph.add(vfx::play_particles_block(probe_smoke, 8));
+    const s16 effect = graph.add(vfx::entity_ref_block(vfx::demo_effect_id));
+    const s16 done = graph.add(vfx::console_action_block("actions/console echo", "probe: particles done"));
+    graph.link(particles, 0, effect, 0);  // "target"
+    graph.link(particles, 1, done, 0);    // "finish"
+}
+
 // A graph that nothing triggers: the test activates its colour block.
 vfx::script_graph probe_graph()
 {
@@ -72,6 +126,8 @@ vfx::script_graph probe_graph()
     add_probe_sound(graph, "probe_first", 5, 0, "probe: first sound done");
     add_probe_sound(graph, "probe_waiting", 5, vs::iaction_play_sound::add_params::wait, "probe: waiting sound done");
     add_probe_sound(graph, "probe_lesser", 2, 0, "probe: lesser sound done");
+    add_probe_camera_effect(graph);
+    add_probe_particles(graph);
     return graph;
 }
 
@@ -79,6 +135,8 @@ bool write_content(const std::string& root)
 {
     static support::speech_sounds sounds;
     g_sounds = &sounds;
+    static probe_particles_manager particles;
+    g_particles = &particles;
     return support::write_packed_demo_content_with(
         root, {vfx::with_graph(vfx::script_holder_entity(probe_id, "colour_probe", {0, 0, 6}), probe_graph)});
 }
@@ -120,6 +178,13 @@ uobject_effect* demo_effect()
 {
     uobject* object = g_entities ? g_entities->e_find(vfx::demo_effect_id).get() : nullptr;
     return object ? object->dcast_uobject_effect() : nullptr;
+}
+
+// The play state of the effect object's own particle model, or null.
+rparticles::effect* effect_particles()
+{
+    uobject_effect* effect = demo_effect();
+    return effect && effect->particles_model ? effect->particles_model->p_control() : nullptr;
 }
 
 // The feedback of the effect object's sound played for the block, or null.
@@ -246,6 +311,70 @@ TEST_F(actions_engine, the_queued_end_travels_in_a_save_and_finishes_after_the_l
     EXPECT_TRUE(support::frames_until([&] { return logged(probe_done) > before + 1; }, 20000))
         << "the saved end finished the block after the load";
     EXPECT_EQ(logged(probe_done), before + 2);
+}
+
+TEST_F(actions_engine, a_camera_effect_on_the_player_plays_its_track_and_finishes_at_its_end)
+{
+    const str_shared track(probe_track);
+    auto playing = [&] { return g_game && g_game->cameras && g_game->cameras->find_track(track) != nullptr; };
+    ASSERT_TRUE(support::frames_until([&] { return !playing(); }, 20000)) << "the level's own start look never ended";
+    auto* camera = probe_block<vs::action_play_cameraeffect>(probe_camera_effect);
+    ASSERT_TRUE(camera);
+    // The demo's puppet keeps the control; camera effects play on the
+    // player the level controls.
+    uobject* puppet = g_level->controlled_entity();
+    uobject* player = g_entities->e_find(vfx::demo_player_id).get();
+    ASSERT_TRUE(player && player->dcast_cplayer());
+    g_level->control_entity(player);
+    struct give_back {
+        uobject* puppet;
+        ~give_back() { g_level->control_entity(puppet); }
+    } restore{puppet};
+    const int started = logged("probe: camera effect started");
+    const int done = logged("probe: camera effect done");
+
+    camera->activate();
+    ASSERT_TRUE(support::frames_until([&] { return logged("probe: camera effect started") > started; }, 600));
+    EXPECT_TRUE(playing()) << "the player plays the effect's track";
+    EXPECT_EQ(logged("probe: camera effect done"), done) << "no finish while the track plays";
+    EXPECT_EQ(logged("probe: camera effect started"), started + 1) << "one start for one target";
+
+    ASSERT_TRUE(support::frames_until([&] { return logged("probe: camera effect done") > done; }, 20000))
+        << "the track's end never finished the block";
+    EXPECT_FALSE(playing());
+    support::frames(5);
+    EXPECT_EQ(logged("probe: camera effect done"), done + 1) << "one finish for the track's one end";
+}
+
+TEST_F(actions_engine, particles_start_the_effect_objects_own_effect_and_deactivate_stops_it)
+{
+    auto* particles = probe_block<vs::action_play_particles>(probe_particles);
+    ASSERT_TRUE(particles && demo_effect());
+    EXPECT_EQ(effect_particles(), nullptr) << "the demo effect object starts without particles";
+    const int done = logged("probe: particles done");
+
+    particles->activate();
+    ASSERT_TRUE(support::frames_until([] { return effect_particles() && effect_particles()->playing(); }, 600))
+        << "the effect object never played its particles";
+    EXPECT_STREQ(demo_effect()->particles_model->name().c_str(), probe_smoke);
+    EXPECT_STREQ(demo_effect()->particles.c_str(), probe_smoke) << "the action's system becomes the object's effect";
+    EXPECT_TRUE(support::frames_until([&] { return logged("probe: particles done") > done; }, 600));
+
+    // Held here, so that its play state can be read after the object lets
+    // it go.
+    const gtl::intrusive_ptr<urender::model> played = demo_effect()->particles_model;
+    particles->activate();
+    ASSERT_TRUE(support::frames_until([&] { return logged("probe: particles done") > done + 1; }, 600));
+    EXPECT_EQ(demo_effect()->particles_model, played) << "a playing effect goes on in its model, not restarted";
+
+    particles->deactivate();
+    ASSERT_TRUE(support::frames_until([&] { return !played->p_control()->playing(); }, 600))
+        << "deactivate never stopped the particles";
+    EXPECT_TRUE(support::frames_until([] { return effect_particles() == nullptr; }, 600))
+        << "the object lets the stopped model go at its next update";
+    support::frames(5);
+    EXPECT_EQ(logged("probe: particles done"), done + 2)
+        << "one finish for each activation; the deactivation after it adds none";
 }
 
 } // namespace
