@@ -1524,7 +1524,8 @@ void block_table_seeds(seed_folder& seeds)
 
 // The entity event triggers: hit triggers with the weapon as a class id
 // and (in a version-7 graph) as a short name, maximum powers of 50, 150,
-// NaN and -5, and the die, collision and health threshold triggers.
+// NaN and -5, and the die, collision, health threshold, ameba and interest
+// triggers.
 void entity_event_trigger_seeds(seed_folder& seeds)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -1539,6 +1540,14 @@ void entity_event_trigger_seeds(seed_folder& seeds)
     blocks.push_back(vfx::collision_trigger_block(true, 0xFFFF));
     blocks.push_back(vfx::health_threshold_block(false, true, true, 0.3f, 0, false));
     blocks.push_back(vfx::health_threshold_block(true, true, false, nan, -1, true));
+    blocks.push_back(vfx::ameba_die_trigger_block(true, false));
+    vfx::interest_trigger_settings interest;
+    interest.bone = "head";
+    blocks.push_back(vfx::interest_trigger_block(interest));
+    interest.entity = 3;
+    interest.distance = nan;
+    interest.time = 0xFFFFFFFFu;
+    blocks.push_back(vfx::interest_trigger_block(interest));
     vfx::script_graph graph;
     graph.blocks = blocks;
     vfx::script_graph old_graph;

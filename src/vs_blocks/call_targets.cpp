@@ -59,7 +59,7 @@ constexpr vs_call_target_row rows[] = {
                                                      "actions/action_set_interest_ex"),
     slot<call_slot::activate>("trigger_npc_pass_cover:signal", "triggers/pass cover"),
     slot<call_slot::activate>("trigger_level_mental:signal", "triggers/level_mental"),
-    plain<&pending::trigger_interest::trigger>("trigger_interest:trigger", "triggers/interest"),
+    plain<&vs::entity_events::trigger_interest::trigger>("trigger_interest:trigger", "triggers/interest"),
     plain<&pending::action_ziruver_female_anchor::on_failed>("action_ziruver_female_anchor:on_failed",
                                                              "actions/monster/ziruver_female_anchor"),
     slot<call_slot::end>("action_ziruver_female_sleep:on_end", "actions/monster/ziruver_female_sleep"),

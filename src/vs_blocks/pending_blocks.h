@@ -26,12 +26,7 @@ struct net_prop_multi_trigger {};
 
 class trigger_zone_kill final : public opaque_block {};
 class trigger_use_bomb final : public opaque_block {};
-class trigger_interest final : public opaque_block {
-public:
-    void trigger() {}
-};
 class trigger_velocity final : public opaque_block {};
-class trigger_ameba_die final : public opaque_block {};
 class trigger_web_burn final : public opaque_block {};
 class trigger_lamp_die final : public opaque_block {};
 class trigger_level_mental final : public opaque_block {

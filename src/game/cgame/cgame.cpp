@@ -445,6 +445,15 @@ void cgame::update_clsid_tokens() const
                 [](const clsid_rec& a, const clsid_rec& b) { return a.class_id < b.class_id; });
 }
 
+// ---- deaths ----------------------------------------------------------------------------
+
+void cgame::report_death(uobject* dead, const hit_info& hit)
+{
+    const u_vector16<vs::itrigger_death*> told = death_listeners;
+    for (vs::itrigger_death* listener : told)
+        listener->trigger(dead, hit, 0, 0);
+}
+
 // ---- the kill history ----------------------------------------------------------------
 
 void cgame::add_die_info(const gtl::weak_ptr<uobject>& killer, const gtl::weak_ptr<uobject>& victim,

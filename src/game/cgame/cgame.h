@@ -47,6 +47,7 @@ class ui_menu;
 }
 
 class hit_stats;
+struct hit_info;
 
 namespace vs {
 // A script trigger that hears about the kills of a network game.
@@ -90,6 +91,14 @@ class itrigger_die_assist {
 public:
     virtual ~itrigger_die_assist() = default;
     virtual void trigger(const gtl::weak_ptr<uobject>& assistant, float share) = 0;
+};
+
+// A script trigger told of every non-player body that dies, with the
+// killing hit (the death-report triggers of other subsystems build on it).
+class itrigger_death {
+public:
+    virtual ~itrigger_death() = default;
+    virtual void trigger(uobject* dead, const hit_info& hit, int a, int b) = 0;
 };
 
 // A script trigger told when the gamepad mode changes.
@@ -185,6 +194,10 @@ public:
     u_vector16<vs::itrigger_time_in_game*> time_triggers;
     u_vector16<vs::itrigger_gamepad*> gamepad_triggers;
     u_vector16<vs::itrigger_die_assist*> die_assist_triggers;
+    u_vector16<vs::itrigger_death*> death_listeners;
+    // Tells every death listener of `dead`, over a copy of the list (a
+    // listener may leave it while told).
+    void report_death(uobject* dead, const hit_info& hit);
     // The time-trigger step of on_frame.
     void check_time_triggers();
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/fs/compression.h"
+#include "game/cgame/cgame.h"
 #include "objects/base/base_npc.h"
 
 namespace {
@@ -54,6 +55,9 @@ bool base_npc::die(const hit_info& h)
     const bool died = centity::die(h);
     physics_body()->die(h);
     end_dying_once();
+    if (died && !dcast_cplayer())
+        if (cgame* game = g_game ? g_game->dcast_cgame() : nullptr)
+            game->report_death(this, h);
     return died;
 }
 

@@ -177,6 +177,26 @@ public:
     void play_death_anim(int kind) override { (void)kind; }
     void on_body_fall(float power) override { (void)power; }
     float push_factor(u32 index) const override { return push_factors[index < 2 ? index : 1]; }
+    // ---- interests: what a level graph wants this character to look at ----
+    struct interest {
+        vs::itrigger_interest* listener = nullptr;
+        object_ref object;
+        str_shared bone;
+        float distance = 0;
+        float fov = 0;
+        u32 time = 0;
+    };
+    // The listener also enters the object's interest listeners (an entity
+    // counts them to be seen by the AI); false, with one "!" line, when a
+    // list has no room or the object is gone.
+    bool add_interest(const interest& wanted);
+    // Every interest of the listener, and its entries in their objects' lists.
+    void remove_interests(const vs::itrigger_interest* listener);
+    // The character has looked at `object`: each interest on it is told,
+    // over a copy of the list (a told trigger may remove itself).
+    void looked_at(const uobject& object);
+    const u_vector16<interest>& interests() const { return m_interests; }
+
     u16 zombie_links() const override { return zombie_link_count; }
     void queue_platform_reattach() override;
 
@@ -326,6 +346,7 @@ private:
     u32 m_net_time = 0;
     bool m_net_seen = false;
     object_ref m_killer;
+    u_vector16<interest> m_interests;
     std::unique_ptr<npc_physics> m_body;
     std::unique_ptr<base_npc_cameras> m_cameras;
     std::unique_ptr<ccamera_shot_effector> m_effector;

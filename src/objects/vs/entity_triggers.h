@@ -86,10 +86,12 @@ public:
     virtual void test_velocity(float speed) = 0;
 };
 
-// Added by an NPC body; the entity only counts them.
+// Added by an NPC body; the entity only counts them. The body calls
+// `trigger` when it has looked at the object.
 class itrigger_interest {
 public:
     virtual ~itrigger_interest() = default;
+    virtual void trigger() = 0;
 };
 
 class itrigger_mouse_interest {

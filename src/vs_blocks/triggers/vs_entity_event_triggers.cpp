@@ -436,3 +436,192 @@ void trigger_health_threshold2::on_check()
 }
 
 } // namespace vs::entity_events
+
+namespace vs::entity_events {
+
+// ---- trigger_ameba_die ----
+
+trigger_ameba_die::~trigger_ameba_die()
+{
+    m_listed.withdraw_all([this](uobject& object) {
+        if (ameba* found = object.dcast_ameba())
+            leave_list<iameba_listener>(found->listeners, this);
+    });
+}
+
+void trigger_ameba_die::enumerate_output_pins(output_enumerator each)
+{
+    each(event, "Death");
+    each(end_out, "Suicide");
+    each(target, "target");
+}
+
+void trigger_ameba_die::on_ameba_death(ameba&, const object_ref& killer)
+{
+    begin(killer);
+}
+
+// A suicide has no killer: the filter is asked about the ameba itself.
+void trigger_ameba_die::on_ameba_suicide(ameba& who)
+{
+    end(object_ref(&who));
+}
+
+void trigger_ameba_die::do_link(const object_ref& object)
+{
+    uobject* found = object.get();
+    if (ameba* target_ameba = found ? found->dcast_ameba() : nullptr)
+        join_list<iameba_listener>(target_ameba->listeners, this, m_listed, object);
+}
+
+void trigger_ameba_die::do_unlink(const object_ref& object)
+{
+    uobject* found = object.get();
+    if (ameba* target_ameba = found ? found->dcast_ameba() : nullptr) {
+        leave_list<iameba_listener>(target_ameba->listeners, this);
+        m_listed.forget(object);
+    }
+}
+
+// ---- trigger_interest ----
+
+trigger_interest::~trigger_interest()
+{
+    unlink();
+}
+
+void trigger_interest::enumerate_output_pins(output_enumerator each)
+{
+    each(event, "Event");
+    each(who, "who");
+    each(what, "look at what");
+}
+
+uobject* trigger_interest::character() const
+{
+    if (uobject* named = target_ref::get_target(who, 0, 0, 0).get())
+        return named;
+    return entity.try_link() ? entity.object_nolink().get() : nullptr;
+}
+
+uobject* trigger_interest::object() const
+{
+    if (uobject* named = target_ref::get_target(what, 0, 0, 0).get())
+        return named;
+    return interest.try_link() ? interest.object_nolink().get() : nullptr;
+}
+
+void trigger_interest::link()
+{
+    if (!is_on())
+        return;
+    unlink();
+    uobject* looker = character();
+    base_npc* body = looker ? looker->dcast_base_npc() : nullptr;
+    uobject* seen = object();
+    if (!body || !seen)
+        return;
+    base_npc::interest wanted;
+    wanted.listener = this;
+    wanted.object = object_ref(seen);
+    wanted.bone = bone;
+    wanted.distance = distance;
+    wanted.fov = fov;
+    wanted.time = time;
+    if (body->add_interest(wanted))
+        m_registered_with = object_ref(looker);
+}
+
+void trigger_interest::unlink()
+{
+    uobject* looker = m_registered_with.get();
+    if (base_npc* body = looker ? looker->dcast_base_npc() : nullptr)
+        body->remove_interests(this);
+    m_registered_with = {};
+}
+
+void trigger_interest::e_clear_targets()
+{
+    entity.clear();
+    interest.clear();
+}
+
+void trigger_interest::trigger()
+{
+    if (!is_on())
+        return;
+    signal();
+    on_deactivate();
+}
+
+void trigger_interest::load_dynamic(u_archive& in, u16 version)
+{
+    trigger_abstract::load_dynamic(in, version);
+    u_link read_entity = read_entity_link(in, "entity");
+    u_link read_interest = read_entity_link(in, "interest");
+    const str_shared read_bone = archive_fields::r_reference(in, 0, "bone", "locator_str");
+    const float read_distance = in.r_fp32(0, "distance");
+    const float read_fov = in.r_fp32(0, "fov");
+    const u32 read_time = in.r_u32(0, "time");
+    if (in.failed()) {
+        log_damaged(*this, "interest trigger settings");
+        return;
+    }
+    entity = read_entity;
+    interest = read_interest;
+    bone = read_bone;
+    distance = read_distance;
+    fov = read_fov;
+    time = read_time;
+}
+
+void trigger_interest::save_dynamic(u_archive& out) const
+{
+    trigger_abstract::save_dynamic(out);
+    write_entity_link(out, "entity", entity);
+    write_entity_link(out, "interest", interest);
+    out.w_str(0, "bone", "locator_str", bone);
+    out.w_fp32(0, "distance", "fp32", distance);
+    out.w_fp32(0, "fov", "fp32", fov);
+    out.w_u32(0, "time", "u32", time);
+}
+
+// ---- trigger_df_base ----
+
+trigger_df_base::~trigger_df_base()
+{
+    leave_death_listeners();
+}
+
+void trigger_df_base::enumerate_output_pins(output_enumerator each)
+{
+    each(event, "Event");
+    each(target, "target");
+}
+
+void trigger_df_base::link()
+{
+    cgame* game = g_game ? g_game->dcast_cgame() : nullptr;
+    if (!is_on() || !game)
+        return;
+    // Once in the list, however often linked (the list is not saved).
+    leave_death_listeners();
+    if (!game->death_listeners.push_back(this))
+        rlog("! script [%s]: no room in the game's death listeners", dbg_script());
+}
+
+void trigger_df_base::unlink()
+{
+    leave_death_listeners();
+}
+
+void trigger_df_base::trigger(uobject*, const hit_info&, int, int) {}
+
+void trigger_df_base::leave_death_listeners()
+{
+    cgame* game = g_game ? g_game->dcast_cgame() : nullptr;
+    if (game)
+        leave_list<itrigger_death>(game->death_listeners, this);
+}
+
+} // namespace vs::entity_events

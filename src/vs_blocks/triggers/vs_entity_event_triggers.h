@@ -15,6 +15,16 @@
 //                             crossing a level ("Event"), and every drop
 //                             (or rise) larger than a step ("step out")
 //   trigger_health_threshold2 the same with "event above" and "event below"
+//   trigger_ameba_die         "triggers/ameba_die": an ameba's death
+//                             ("Death", by its killer) and suicide
+//                             ("Suicide", by the ameba itself)
+//   trigger_interest          "triggers/interest": the character "who"
+//                             names has looked at the object "look at
+//                             what" names; once per activation
+//   trigger_df_base           (not registered) the base of the
+//                             death-report triggers: the game's death
+//                             listeners, told of every non-player body
+//                             that dies
 //
 // Their names are those of the entity's listener interfaces, which they
 // implement, so they stand in a namespace of their own.
@@ -31,6 +41,10 @@
 //   die        "from_fire" (bool)
 //   collision  (after the trigger's "active") "collisions_group" (u32)
 //   thresholds "threshold", "threshold_step" (fp32), "positive" (bool)
+//   interest   (after the trigger's "active") "entity", "interest" (entity
+//              links: the character and the object when the outputs name
+//              none), "bone" (locator_str), "distance", "fov" (fp32),
+//              "time" (u32, milliseconds)
 // Damaged data keeps the block's defaults with one "!G" line.
 //
 // Game thread (the thread that runs the graph and processes hits).
@@ -38,6 +52,9 @@
 #include "core/archive/serializable_callback.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "game/cgame/cgame.h"
+#include "game/monsters/ameba.h"
+#include "objects/vs/entity_link_field.h"
 #include "objects/vs/entity_triggers.h"
 #include "vs_blocks/triggers/listed_in.h"
 #include "vs_blocks/triggers/vs_entity_triggers.h"
@@ -195,6 +212,82 @@ public:
 protected:
     void on_threshold_above() override { above.signal(); }
     void on_threshold_below() override { below.signal(); }
+};
+
+class trigger_ameba_die final : public trigger_ee, public iameba_listener {
+public:
+    trigger_ameba_die() = default;
+    trigger_ameba_die(const trigger_ameba_die& other) = default;
+    ~trigger_ameba_die() override;
+
+    // "Death", "Suicide", "target".
+    void enumerate_output_pins(output_enumerator each) override;
+    void on_ameba_death(ameba& who, const object_ref& killer) override;
+    void on_ameba_suicide(ameba& who) override;
+
+    void do_link(const object_ref& object) override;
+    void do_unlink(const object_ref& object) override;
+
+private:
+    listed_in m_listed;
+};
+
+class trigger_interest final : public trigger_abstract, public itrigger_interest {
+public:
+    using object_ref = gtl::weak_ptr<uobject>;
+
+    target_ref who;
+    target_ref what;
+    mutable u_link entity;
+    mutable u_link interest;
+    str_shared bone;
+    float distance = 0;
+    float fov = 0;
+    u32 time = 0;
+
+    trigger_interest() = default;
+    trigger_interest(const trigger_interest& other) = default;
+    ~trigger_interest() override;
+
+    // "Event", "who", "look at what".
+    void enumerate_output_pins(output_enumerator each) override;
+    // While on: the interest registered with the character.
+    void link() override;
+    void unlink() override;
+    void e_clear_targets() override;
+    // While on: "Event", then off until activated again.
+    void trigger() override;
+
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+
+private:
+    // The character and the object: the first each output names, else the
+    // entity link.
+    uobject* character() const;
+    uobject* object() const;
+
+    object_ref m_registered_with;
+};
+
+class trigger_df_base : public trigger_abstract, public itrigger_death {
+public:
+    target_ref target;
+
+    trigger_df_base() = default;
+    trigger_df_base(const trigger_df_base& other) = default;
+    ~trigger_df_base() override;
+
+    // "Event", "target".
+    void enumerate_output_pins(output_enumerator each) override;
+    // While on: in the game's death listeners; unlink leaves them.
+    void link() override;
+    void unlink() override;
+    // Told of each death; nothing in this base.
+    void trigger(uobject* dead, const hit_info& hit, int a, int b) override;
+
+private:
+    void leave_death_listeners();
 };
 
 } // namespace vs::entity_events

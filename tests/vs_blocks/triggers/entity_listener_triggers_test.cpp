@@ -2,8 +2,10 @@
 // trigger lets through (type, power range, fly-by, weapon classes, the
 // player filter), its stored powers and weapon names, the die trigger's
 // signal a frame later (and dropped with the block), the collision
-// trigger's initiator walk and group, the health thresholds' sequence, and
-// every trigger leaving the entity's list when it is destroyed.
+// trigger's initiator walk and group, the health thresholds' sequence, the
+// ameba's death and suicide, the interest trigger firing once per
+// activation, and every trigger leaving the lists it entered when it is
+// destroyed.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
+#include "game/monsters/ameba.h"
 #include "level/script_writer.h"
 #include "objects/base/base_npc.h"
 #include "objects/kinds/centity.h"
@@ -36,6 +39,7 @@ class entity_kind : public centity {};
 using test_entity = uobject_t<entity_kind, 0, 25>;
 class npc_kind : public base_npc {};
 using test_npc = uobject_t<npc_kind, 0, 25>;
+using test_ameba = uobject_t<ameba, 0, 25>;
 
 class entity_listeners : public fixture {
 protected:
@@ -432,6 +436,98 @@ TEST_F(entity_listeners, destroyed_triggers_leave_the_entity_lists)
     EXPECT_TRUE(entity->hit_listeners.empty());
     EXPECT_TRUE(entity->die_listeners.empty());
     EXPECT_TRUE(entity->collision_listeners.empty());
+}
+
+TEST_F(entity_listeners, an_ameba_tells_its_triggers_of_its_death_and_its_suicide)
+{
+    auto monster = place<test_ameba>(810, "ameba");
+    monster->health = 1.0f;
+    vs::core& graph = graph_of(nullptr);
+    auto& trigger = add(graph, new ee::trigger_ameba_die);
+    EXPECT_EQ(pin_names(trigger), (strings{"in activate", "in deactivate", "out Death", "out Suicide", "out target"}));
+    trigger.player = false;
+    link(trigger.target, ref_to(graph, 810));
+    link(trigger.target, ref_to(graph, 800));
+    run(graph);
+    ASSERT_EQ(monster->listeners.size(), 1u) << "only the ameba takes it";
+    EXPECT_TRUE(entity->die_listeners.empty());
+    tally& death = tally_on(graph, trigger.event);
+    tally& suicide = tally_on(graph, trigger.end_out);
+
+    monster->suicide();
+    EXPECT_EQ(suicide.hits, 1);
+    EXPECT_TRUE(monster->die(hit_by(stranger.get(), 5, 100)));
+    EXPECT_EQ(death.hits, 1);
+    EXPECT_EQ(suicide.hits, 1);
+
+    // With the player filter on, a stranger's kill and the suicide pass no more.
+    trigger.player = true;
+    monster->suicide();
+    EXPECT_EQ(suicide.hits, 1);
+
+    auto* doomed = new ee::trigger_ameba_die;
+    doomed->do_link(ref(monster.get()));
+    doomed->do_link(ref(monster.get()));
+    EXPECT_EQ(monster->listeners.size(), 3u);
+    delete doomed;
+    EXPECT_EQ(monster->listeners.size(), 1u) << "a destroyed block leaves the ameba's list";
+    graph.unload();
+    EXPECT_TRUE(monster->listeners.empty());
+}
+
+TEST_F(entity_listeners, an_interest_trigger_fires_once_per_activation_when_the_character_has_looked)
+{
+    auto looker = place<test_npc>(811, "looker");
+    vs::core& graph = graph_of(nullptr);
+    auto& trigger = add(graph, new ee::trigger_interest);
+    EXPECT_EQ(pin_names(trigger), (strings{"in activate", "in deactivate", "out Event", "out who", "out look at what"}));
+    trigger.bone = str_shared("head");
+    trigger.distance = 12;
+    trigger.fov = 45;
+    trigger.time = 1500;
+    link(trigger.who, ref_to(graph, 811));
+    link(trigger.what, ref_to(graph, 800));
+    tally& looked = tally_on(graph, trigger.event);
+    run(graph);
+    ASSERT_EQ(looker->interests().size(), 1u);
+    const base_npc::interest& wanted = looker->interests()[0];
+    EXPECT_EQ(wanted.object.get(), entity.get());
+    EXPECT_EQ(wanted.bone, str_shared("head"));
+    EXPECT_FLOAT_EQ(wanted.distance, 12);
+    EXPECT_FLOAT_EQ(wanted.fov, 45);
+    EXPECT_EQ(wanted.time, 1500u);
+    EXPECT_EQ(entity->interest_listeners.size(), 1u) << "the entity counts the interests on it";
+
+    looker->looked_at(*stranger);
+    EXPECT_EQ(looked.hits, 0) << "a look at something else";
+    looker->looked_at(*entity);
+    EXPECT_EQ(looked.hits, 1);
+    process();
+    EXPECT_TRUE(looker->interests().empty()) << "the trigger went off and unlinked";
+    EXPECT_TRUE(entity->interest_listeners.empty());
+    looker->looked_at(*entity);
+    EXPECT_EQ(looked.hits, 1);
+
+    trigger.on_activate();
+    process();
+    ASSERT_EQ(looker->interests().size(), 1u) << "a new activation registers again";
+    looker->looked_at(*entity);
+    EXPECT_EQ(looked.hits, 2);
+
+    // Level data through the archive; a block destroyed while registered
+    // takes its interest with it.
+    ee::trigger_interest read;
+    copy_through(trigger, read, false);
+    EXPECT_EQ(read.bone, str_shared("head"));
+    EXPECT_FLOAT_EQ(read.distance, 12);
+    EXPECT_FLOAT_EQ(read.fov, 45);
+    EXPECT_EQ(read.time, 1500u);
+    trigger.on_activate();
+    process();
+    ASSERT_EQ(looker->interests().size(), 1u);
+    graph.unload();
+    EXPECT_TRUE(looker->interests().empty());
+    EXPECT_TRUE(entity->interest_listeners.empty());
 }
 
 } // namespace entity_listener_cases

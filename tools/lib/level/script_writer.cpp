@@ -950,6 +950,27 @@ script_block collision_trigger_block(bool active, u32 group)
             }};
 }
 
+script_block ameba_die_trigger_block(bool active, bool player)
+{
+    return {"triggers/ameba_die", [active, player](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "player", "bool", player);
+            }};
+}
+
+script_block interest_trigger_block(const interest_trigger_settings& settings)
+{
+    return {"triggers/interest", [settings](u_archive& out) {
+                out.w_bool(0, "active", "bool", settings.active);
+                out.w_entity_link(0, "entity", "entity_link", settings.entity);
+                out.w_entity_link(0, "interest", "entity_link", settings.interest);
+                out.w_str(0, "bone", "locator_str", str_shared(settings.bone.c_str()));
+                out.w_fp32(0, "distance", "fp32", settings.distance);
+                out.w_fp32(0, "fov", "fp32", settings.fov);
+                out.w_u32(0, "time", "u32", settings.time);
+            }};
+}
+
 script_block health_threshold_block(bool second, bool active, bool player, float threshold, float step,
                                     bool positive)
 {

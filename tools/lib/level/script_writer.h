@@ -473,6 +473,20 @@ script_block hit_trigger_block(const hit_trigger_settings& settings);
 script_block die_trigger_block(bool active, bool player, bool from_fire);
 // "triggers/collision" with its "collisions_group".
 script_block collision_trigger_block(bool active, u32 group);
+// "triggers/ameba_die": the trigger's "active" and "player".
+script_block ameba_die_trigger_block(bool active, bool player);
+// "triggers/interest": the character and the object as entity links
+// (0xFFFF none), the bone, distance, field of view and time.
+struct interest_trigger_settings {
+    bool active = true;
+    u16 entity = 0xFFFF;
+    u16 interest = 0xFFFF;
+    std::string bone;
+    float distance = 10;
+    float fov = 60;
+    u32 time = 1000;
+};
+script_block interest_trigger_block(const interest_trigger_settings& settings);
 // "triggers/entity/health threshold" (or "... threshold2" when `second`).
 script_block health_threshold_block(bool second, bool active, bool player, float threshold, float step,
                                     bool positive);

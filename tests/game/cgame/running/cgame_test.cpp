@@ -39,6 +39,8 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/input/input.h"
+#include "physics/world/hit_info.h"
+#include "vs_blocks/triggers/vs_entity_event_triggers.h"
 
 namespace {
 
@@ -465,6 +467,48 @@ public:
     }
     std::vector<std::pair<const uobject*, float>> heard;
 };
+
+// A death-report trigger: what the game's death list tells it.
+class death_log final : public vs::entity_events::trigger_df_base {
+public:
+    void trigger(uobject* dead, const hit_info& hit, int a, int b) override
+    {
+        heard.push_back({dead, hit.power});
+        EXPECT_EQ(a, 0);
+        EXPECT_EQ(b, 0);
+    }
+    std::vector<std::pair<const uobject*, float>> heard;
+};
+
+// A linked death trigger stands once in the game's death list, however
+// often it links; it hears each death, and leaves the list when it unlinks,
+// turns off or goes.
+TEST_F(cgame_test, death_triggers_hear_every_reported_death_while_linked)
+{
+    igame* previous = std::exchange(g_game, &game);
+    hit_info hit;
+    hit.power = 40;
+    {
+        death_log listener, other;
+        listener.link();
+        listener.link();
+        other.link();
+        ASSERT_EQ(game.death_listeners.size(), 2u);
+        game.report_death(nullptr, hit);
+        ASSERT_EQ(listener.heard.size(), 1u);
+        EXPECT_FLOAT_EQ(listener.heard[0].second, 40);
+        EXPECT_EQ(other.heard.size(), 1u);
+        listener.unlink();
+        game.report_death(nullptr, hit);
+        EXPECT_EQ(listener.heard.size(), 1u);
+        EXPECT_EQ(other.heard.size(), 2u);
+        listener.state = vs::trigger_abstract::state_off;
+        listener.link();
+        EXPECT_EQ(game.death_listeners.size(), 1u) << "an off trigger does not join";
+    }
+    EXPECT_TRUE(game.death_listeners.empty()) << "a trigger that goes leaves the list";
+    g_game = previous;
+}
 
 class sided_player final : public cplayer {
 public:
