@@ -158,7 +158,7 @@ void ext_particles::play_wipe_out()
 
 // ---- the frame ----------------------------------------------------------------------
 
-void ext_particles::start(item& effect, const engine_camera& camera)
+void ext_particles::start(item& effect, const _matrix& frame)
 {
     effect.model = g_render ? g_render->model_create_particles(effect.name) : nullptr;
     rparticles::effect* control = particles_control_of(effect);
@@ -167,19 +167,19 @@ void ext_particles::start(item& effect, const engine_camera& camera)
         effect.state = finished;
         return;
     }
-    const matrix_43T placed = effect.camera_fixed ? particles_identity : matrix4::to_43T(particles_camera_frame(camera, false));
+    const matrix_43T placed = effect.camera_fixed ? particles_identity : matrix4::to_43T(frame);
     control->play(placed, particles_no_offset, effect.camera_fixed ? 1 : 0, m_hud_flag);
     effect.state = running;
 }
 
-void ext_particles::step_running(item& effect, const engine_camera& camera)
+void ext_particles::step_running(item& effect, const engine_camera& camera, const _matrix& frame)
 {
     bool orphaned = false;
     if (effect.has_owner) {
         const uobject* owner = effect.owner.get();
         if (owner && owner->is_alive()) {
-            const _vector at = transform_point(_vector{effect.position.x, effect.position.y, effect.position.z, 1},
-                                               particles_camera_frame(camera, false));
+            const _vector at =
+                transform_point(_vector{effect.position.x, effect.position.y, effect.position.z, 1}, frame);
             const _vector centre = owner->center();
             const _vector toward = {centre.x - camera.position.x, centre.y - camera.position.y,
                                     centre.z - camera.position.z, 0};
@@ -201,12 +201,13 @@ void ext_particles::step_running(item& effect, const engine_camera& camera)
 void ext_particles::update(const engine_camera& camera)
 {
     const u32 now = particles_now_ms();
+    const _matrix frame = particles_camera_frame(camera, false);
     particles_hold lock(m_lock);
     for (item& effect : m_effects) {
         if (effect.state == waiting && particles_start_reached(effect.start_time, now))
-            start(effect, camera);
+            start(effect, frame);
         else if (effect.state == running)
-            step_running(effect, camera);
+            step_running(effect, camera, frame);
     }
 }
 
@@ -222,15 +223,50 @@ void ext_particles::on_serial()
             grown(leaving.push_back(std::move(m_effects[i])), "HUD particles leaving");
             m_effects.erase(i);
         }
-        m_render_copy = m_effects;
+        copy_for_drawing();
     }
+}
+
+// Item by item, each reference taken only where it changed: in a steady
+// list the copy costs no reference counting.
+void ext_particles::copy_for_drawing()
+{
+    const u32 count = m_effects.size();
+    while (m_render_copy.size() > count)
+        m_render_copy.pop_back();
+    for (u32 i = 0; i < m_render_copy.size(); ++i) {
+        item& to = m_render_copy[i];
+        const item& from = m_effects[i];
+        if (to.model.get() != from.model.get())
+            to.model = from.model;
+        if (!(to.owner == from.owner))
+            to.owner = from.owner;
+        to.name = from.name;
+        to.transform = from.transform;
+        to.position = from.position;
+        to.type = from.type;
+        to.state = from.state;
+        to.start_time = from.start_time;
+        to.stop = from.stop;
+        to.camera_fixed = from.camera_fixed;
+        to.unrotated = from.unrotated;
+        to.has_owner = from.has_owner;
+    }
+    for (u32 i = m_render_copy.size(); i < count; ++i)
+        grown(m_render_copy.push_back(m_effects[i]), "HUD particles' render copy");
 }
 
 // ---- drawing ------------------------------------------------------------------------
 
-matrix_43T ext_particles::drawn_transform(item& effect, const engine_camera& camera) const
+ext_particles::camera_frames::camera_frames(const engine_camera& camera)
+    : rotated(particles_camera_frame(camera, false)), unrotated(particles_camera_frame(camera, true)),
+      rotated_43T(matrix4::to_43T(rotated)), unrotated_43T(matrix4::to_43T(unrotated))
 {
-    const _matrix frame = particles_camera_frame(camera, effect.unrotated);
+}
+
+matrix_43T ext_particles::drawn_transform(item& effect, const camera_frames& frames) const
+{
+    const _matrix& frame = effect.unrotated ? frames.unrotated : frames.rotated;
     if (effect.camera_fixed) {
         if (effect.has_owner)
             return effect.transform;
@@ -239,7 +275,8 @@ matrix_43T ext_particles::drawn_transform(item& effect, const engine_camera& cam
         return matrix4::to_43T(placed);
     }
     if (rparticles::effect* control = particles_control_of(effect))
-        control->move(matrix4::to_43T(frame), particles_no_offset, particles_unit_scale);
+        control->move(effect.unrotated ? frames.unrotated_43T : frames.rotated_43T, particles_no_offset,
+                      particles_unit_scale);
     return effect.transform;
 }
 
@@ -248,10 +285,11 @@ void ext_particles::render(gather_context& context, const engine_camera& camera)
     if (!g_render)
         return;
     renderable* lit_by = g_level ? g_level->controlled_entity() : nullptr;
+    const camera_frames frames(camera);
     for (item& effect : m_render_copy) {
         if (effect.state != running || !effect.model)
             continue;
-        effect.transform = drawn_transform(effect, camera);
+        effect.transform = drawn_transform(effect, frames);
         g_render->add_model(context, &effect.transform, effect.model, true, true, lit_by);
     }
 }
@@ -262,10 +300,11 @@ bool ext_particles::render_single(const engine_camera& camera, u32& count)
     bool drawn = true;
     if (!g_render)
         return drawn;
+    const camera_frames frames(camera);
     for (item& effect : m_render_copy) {
         if (effect.state != running || !effect.model)
             continue;
-        effect.transform = drawn_transform(effect, camera);
+        effect.transform = drawn_transform(effect, frames);
         drawn = g_render->rsg_render_single_system(&effect.transform, effect.model) && drawn;
     }
     return drawn;

@@ -97,9 +97,18 @@ public:
     const u_vector<item>& render_copy() const { return m_render_copy; }
 
 private:
-    void start(item& effect, const engine_camera& camera);
-    void step_running(item& effect, const engine_camera& camera);
-    matrix_43T drawn_transform(item& effect, const engine_camera& camera) const;
+    // The camera's frame with its rotation and with identity rows, made
+    // once per drawing.
+    struct camera_frames {
+        explicit camera_frames(const engine_camera& camera);
+        _matrix rotated, unrotated;
+        matrix_43T rotated_43T, unrotated_43T;
+    };
+
+    void start(item& effect, const _matrix& frame);
+    void step_running(item& effect, const engine_camera& camera, const _matrix& frame);
+    void copy_for_drawing();
+    matrix_43T drawn_transform(item& effect, const camera_frames& frames) const;
 
     u_vector<item> m_effects;
     u_vector<item> m_render_copy;
