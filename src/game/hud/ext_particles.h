@@ -25,14 +25,12 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
+#include "uRender/models/model.h"
 
 struct engine_camera;
 class gather_context;
 class uobject;
 struct hud_particles_type_rec;
-namespace urender {
-class model;
-}
 
 class ext_particles {
 public:
