@@ -122,6 +122,9 @@ void ext_particles::play(const str_shared& name, u8 type_id, bool camera_fixed, 
 
 void ext_particles::stop(const str_shared& name, bool at_once)
 {
+    // Under the lock as well: a play from another thread may grow the
+    // vector while this walks it.
+    particles_hold lock(m_lock);
     for (item& effect : m_effects)
         if (effect.name == name)
             effect.stop = at_once ? stop_at_once : stop_fading;

@@ -11,12 +11,11 @@
 // request leads to finished only through the particle system's own end.
 // Finished effects leave the list in the next serial step.
 //
-// Threads: `play` may come from any thread; `play`, `stop(type, ...)`,
+// Threads: `play` may come from any thread; `play`, both `stop`s,
 // `play_wipe_out`, `update` (the HUD's frame step, a task of the pool) and
 // `on_serial` (serial step, main thread) hold `m_lock` over the effects
-// vector. `stop(name, ...)` writes the one-byte stop request without it.
-// `render` and `render_single` read only the render copy, which `on_serial`
-// writes: the frame's phases keep those apart.
+// vector. `render` and `render_single` read only the render copy, which
+// `on_serial` writes: the frame's phases keep those apart.
 
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"

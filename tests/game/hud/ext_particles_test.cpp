@@ -192,8 +192,10 @@ TEST_F(hud_particles, plays_from_another_thread_meet_the_frame_and_serial_steps)
             list.play(str_shared(i % 2 ? "missing_a" : "missing_b"), 0, true, false, 0, nullptr, {});
         done = true;
     });
-    while (!done)
+    while (!done) {
+        list.stop(str_shared("missing_a"), false);
         step();
+    }
     player.join();
     step();
     EXPECT_EQ(list.count(), 0u) << "every effect finished and was pruned";
