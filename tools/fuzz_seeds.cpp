@@ -490,7 +490,9 @@ void hud_container_seeds(seed_folder& seeds)
 
 // The HUD's hit feedback sections at their edges: border tables empty and
 // unsorted, zero times (fades and lifetimes that would divide by them),
-// sound ids without variants or with 40 of them.
+// sound ids without variants or with 40 of them; hit effects with type ids 0
+// and 70,000 (past the tables' limit), a slot index of 16, equal hit bounds
+// and no cooldown.
 void hit_feedback_seeds(seed_folder& seeds, const vfx::hud_config& demo)
 {
     vfx::hud_config edges = demo;
@@ -503,6 +505,10 @@ void hit_feedback_seeds(seed_folder& seeds, const vfx::hud_config& demo)
     edges.arrow_icon.falloff = 0;
     edges.hitmarker.lifetime = 0;
     edges.sounds = {{"hit", {}}, {"attach_hit", std::vector<std::string>(40, "hit_variant")}};
+    edges.hit_effects.particles = {{0, 1, {{0, "blood", "", "", 300, -300}, {16, "past", "", "", 0, 0}}},
+                                   {70000, 2, {{1, "far", "", "", 0, 0}}}};
+    edges.hit_effects.tracks = {{0, true, true, false, 0, 0.5f, 0.5f, 0.2f, 1, {{0, 10, 3, "shake"}, {16, 0, 1, "x"}}},
+                                {70000, false, false, true, 0, 0, 1, 0, 1, {{1, -1, 0, ""}}}};
     for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)}) {
         const bytes file = vfx::hud_config_file(edges, options);
         seeds.add("hud_config", file);

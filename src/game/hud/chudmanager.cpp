@@ -113,8 +113,8 @@ void chudmanager::full_reset()
     if (was_disabled)
         resend_held_keys();
     m_hitmarker.clear();
-    m_track_particles.clear();
-    m_menu_particles.clear();
+    m_track_particles.on_map();
+    m_menu_particles.on_map();
     m_shells.hide_all();
     m_weapon.hide_action(16);
     m_weapon.deactivate(level_human(), 1);
@@ -339,13 +339,12 @@ void chudmanager::on_frame()
 
 void chudmanager::play_track_particles(const str_shared& name, u8 group, int flag)
 {
-    m_track_particles.play(name, group, flag != 0, 0, nullptr, nullptr);
+    m_track_particles.play(name, group, flag != 0, false, 0, nullptr, {});
 }
 
 void chudmanager::play_menu_particles(const str_shared& name, const _vector* position)
 {
-    const _vec3<float> at = position ? _vec3<float>{position->x, position->y, position->z} : _vec3<float>{0, 0, 0};
-    m_menu_particles.play(name, 0, true, 0, position ? &at : nullptr, nullptr);
+    m_menu_particles.play(name, 0, true, false, 0, position, {});
 }
 
 void chudmanager::stop_track_particles(const str_shared& name, bool fade)
@@ -370,7 +369,7 @@ void chudmanager::stop_all_menu_particles(u8 group, bool fade)
 
 void chudmanager::wipe_hud_particles()
 {
-    m_track_particles.stop(ext_particles::all_groups, true);
+    m_track_particles.play_wipe_out();
 }
 
 // ---- game news and hit marks ------------------------------------------------------
@@ -385,8 +384,12 @@ void chudmanager::end_game_news()
     m_game_news.deactivate();
 }
 
-void chudmanager::on_hit_player(const hit_info& hit, bool marker, const _vector& position)
+void chudmanager::on_hit_player(const hit_info& hit, bool marker, u32 direction,
+                                const gtl::weak_ptr<uobject>& player, const _vector& position)
 {
+    m_hit_effects.play_hit_particles(hit, marker, direction, m_gas_mask_on, m_track_particles);
+    if (g_game && g_game->cameras)
+        m_hit_effects.play_hit_tracks(hit, direction, player, *g_game->cameras);
     if (!marker)
         return;
     const uobject* attacker = hit.initiator.get();

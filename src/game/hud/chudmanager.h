@@ -213,7 +213,11 @@ public:
     // A hit on the level's player (its control entity's on_hit): with
     // `marker`, the direction marker toward the hit's initiator (its centre
     // while it exists, else `position`, the hit's point).
-    void on_hit_player(const hit_info& hit, bool marker, const _vector& position);
+    // A hit on the level's player: the hit effects' particles and track,
+    // and with `marker` (a significant hit) the direction marker.
+    // `direction` is the player's hit direction index.
+    void on_hit_player(const hit_info& hit, bool marker, u32 direction, const gtl::weak_ptr<uobject>& player,
+                       const _vector& position);
     void deactivate_all();
     void trade_deal_show(vs::itrigger_trade* trigger) { m_trade_deal.activate(trigger, &m_weapon_background); }
     void bullet_exchange_show(vs::itrigger_trade* trigger) { m_bullet_exchange.activate(trigger, &m_weapon_background); }
@@ -322,8 +326,9 @@ private:
     _vector m_camera_position{0, 0, 0, 0};
     pause_label m_pause_label;
     u32 m_ammo_show_delay = 1000;
-    ext_particles m_track_particles;
-    ext_particles m_menu_particles;
+    // The track layer starts its particle systems with the HUD flag 1.
+    ext_particles m_track_particles{1};
+    ext_particles m_menu_particles{0};
     bool m_inventory_allowed = true;
     bool m_civil_mode = false;
     std::atomic<bool> m_hud_shown = false;

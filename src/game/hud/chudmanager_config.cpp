@@ -74,6 +74,7 @@ enum step_index : u32 {
     step_cross_hitmark = 17,
     step_attach_hitmark = 18,
     step_friend_hitmark = 19,
+    step_hit_effects = 20,
     step_game_news = 21,
     step_weapon_background = 22,
 };
@@ -196,6 +197,8 @@ bool chudmanager::load_section(u32 step, u_archive& section)
         return load_into(section, m_attach_hitmark);
     case step_friend_hitmark:
         return load_into(section, m_friend_hitmark);
+    case step_hit_effects:
+        return load_into(section, m_hit_effects);
     case step_game_news:
         return m_game_news.load(section);
     case step_weapon_background:
@@ -249,6 +252,9 @@ void chudmanager::save_section(u32 step, u_archive& section) const
         break;
     case step_friend_hitmark:
         m_friend_hitmark.save(section);
+        break;
+    case step_hit_effects:
+        m_hit_effects.save(section);
         break;
     case step_game_news:
         m_game_news.save(section);

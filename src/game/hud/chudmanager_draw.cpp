@@ -167,14 +167,14 @@ void chudmanager::render_wms(const engine_camera& camera, bool forward)
     m_bullet_exchange.draw_wms(camera);
 }
 
-void chudmanager::render_forward(gather_context&, const engine_camera&)
+void chudmanager::render_forward(gather_context& context, const engine_camera& camera)
 {
-    m_track_particles.render_single();
+    m_track_particles.render(context, camera);
 }
 
-void chudmanager::render_post(gather_context&, const engine_camera&)
+void chudmanager::render_post(gather_context& context, const engine_camera& camera)
 {
-    m_menu_particles.render_single();
+    m_menu_particles.render(context, camera);
 }
 
 void chudmanager::force_menu_particles(engine_camera& camera)
@@ -183,5 +183,6 @@ void chudmanager::force_menu_particles(engine_camera& camera)
         g_render->switch_to_2d(nullptr);
     m_menu_particles.update(camera);
     m_menu_particles.on_serial();
-    m_menu_particles.render_single();
+    u32 count = 0;
+    m_menu_particles.render_single(camera, count);
 }

@@ -16,6 +16,7 @@
 #include "core/threading/mutex.h"
 #include "core/types.h"
 #include "game/hud/chud_sounds.h"
+#include "game/hud/effects/hit_effects.h"
 #include "game/hud/hit_marks.h"
 #include "game/hud/hud_fade.h"
 
@@ -136,7 +137,6 @@ private:
     bool m_active = false;
 };
 
-class hit_effects {};
 
 class cui_ammo_money {
 public:

@@ -503,7 +503,8 @@ void cgame::maploader_draw_particles(engine_camera& camera)
         return;
     loader_particles.update(camera);
     loader_particles.on_serial();
-    loader_particles.render_single();
+    u32 count = 0;
+    loader_particles.render_single(camera, count);
     if (loading.hidden && !loading.long_menu_screen) {
         loader_particles.clear();
         loading.particles_started = 0;
@@ -515,7 +516,9 @@ void cgame::maploader_draw_for_menu_level(engine_camera& camera)
     if (loading.particles_started) {
         loader_particles.update(camera);
         loader_particles.on_serial();
-        if (!loader_particles.render_single()) {
+        u32 count = 0;
+        loader_particles.render_single(camera, count);
+        if (count == 0) {
             loader_particles.clear();
             loading.particles_started = 0;
         }

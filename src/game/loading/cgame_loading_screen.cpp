@@ -90,7 +90,7 @@ int cgame::maploader_mp(const str_shared& name)
 void cgame::start_loader_particles()
 {
     if (loaderdata.particles_name.size() != 0)
-        loader_particles.play(loaderdata.particles_name, screen_particles_group, true, 0, nullptr, nullptr);
+        loader_particles.play(loaderdata.particles_name, screen_particles_group, true, false, 0, nullptr, {});
     loading.particles_started = 1;
 }
 

@@ -207,7 +207,7 @@ void cplayer::tell_hud_of_hit(const hit_info& h)
     // play (forced in a network game), strong enough or a bullet's.
     const bool marker = h.has(hit_info::forced) != single_play() &&
                         (h.power >= 0.05f || h.type == hit_info::type_bullet);
-    hud->on_hit_player(h, marker, {h.point.x, h.point.y, h.point.z, 1});
+    hud->on_hit_player(h, marker, hit_dir, gtl::weak_ptr<uobject>(this), {h.point.x, h.point.y, h.point.z, 1});
 }
 
 int cplayer::check_immortal(int log) const

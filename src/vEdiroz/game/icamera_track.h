@@ -97,7 +97,9 @@ public:
     // The record played (for the fly cameras a header with its name and
     // flags); null before the kind is given one.
     const camera_track_data* data() const { return m_data; }
-    // The track's copy of the record's name.
+    // The track's mark: the record's name when it starts, which callers may
+    // overwrite (the HUD's hit tracks are marked "hit_mark"). The manager's
+    // find_track(name), stop_tracks(name, fade) and reuse select by it.
     str_shared name;
 
     u32 word() const { return m_word; }

@@ -197,6 +197,16 @@ TEST_F(camera_manager_test, tracks_play_reuse_and_stop_by_name_owner_and_group)
     cameras().stop_tracks(str_shared("shot\\looped"), 0);
     EXPECT_EQ(cameras().playing_count(), 0u);
 
+    // A mark given to a playing track replaces its name in the selections.
+    icamera_track* marked = play("shot\\plain");
+    marked->name = str_shared("hit_mark");
+    EXPECT_EQ(cameras().find_track(str_shared("shot\\plain")), nullptr);
+    EXPECT_EQ(cameras().find_track(str_shared("hit_mark")), marked);
+    EXPECT_NE(play("shot\\plain", true), marked) << "reuse looks for the mark too";
+    cameras().stop_tracks(str_shared("hit_mark"), -1);
+    EXPECT_EQ(cameras().playing_count(), 1u) << "the marked one stopped";
+    cameras().stop_tracks();
+
     // By owner: the ownerless track.
     play("shot\\plain")->update(0.5f);
     EXPECT_NEAR(cameras().stop_tracks(gtl::weak_ptr<uobject>(), -1), 0.25f, 1e-5f) << "its progress";

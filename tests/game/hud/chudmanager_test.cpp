@@ -155,8 +155,8 @@ TEST_F(hud_manager, leaving_the_dialog_deactivates_it_and_reset_dialog_mode_lowe
 
 TEST_F(hud_manager, switches_gas_mask_night_vision_and_inventory)
 {
-    hud.track_particles().play(str_shared("mask_drops"), 254, true, 0, nullptr, nullptr);
-    hud.track_particles().play(str_shared("blood"), 3, true, 0, nullptr, nullptr);
+    hud.track_particles().play(str_shared("mask_drops"), 254, true, false, 0, nullptr, {});
+    hud.track_particles().play(str_shared("blood"), 3, true, false, 0, nullptr, {});
     hud.gas_mask_on(true);
     hud.gas_mask_on(true);
     EXPECT_TRUE(hud.gas_mask());
@@ -164,7 +164,10 @@ TEST_F(hud_manager, switches_gas_mask_night_vision_and_inventory)
     EXPECT_EQ(hud.track_particles().count(), 2u);
     hud.gas_mask_on(false);
     EXPECT_EQ(igame_hud::flags & 0x4, 0u);
-    EXPECT_EQ(hud.track_particles().count(), 1u) << "group 254 stopped";
+    // Without the game's type table no effect is of a controlled type: none
+    // is asked to stop (the demo engine's test stops a controlled one).
+    for (const ext_particles::item& effect : hud.track_particles().effects())
+        EXPECT_EQ(effect.stop, ext_particles::no_stop) << effect.name.c_str();
 
     hud.nightvision_on(true);
     EXPECT_EQ(igame_hud::flags & 0x8, 0x8u);

@@ -87,6 +87,12 @@ void write_sounds(u_archive& s, const std::vector<hud_sound_entry>& sounds)
     }
 }
 
+void write_particle_key(u_archive& s, const char* key, const std::string& name)
+{
+    s.w_debug_info_impl(0, key, "particles, str_shared");
+    s.w_str(0, key, "stringz", str_shared(name.c_str()));
+}
+
 void write_element(u_archive& s, const hud_element& e)
 {
     s.w_fp32(0, "font_size", "fp32", e.font_size);
@@ -140,6 +146,8 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
         s.w_vec2f(0, "cursor_hotspot_offset", "vec2f", c.cursor_hotspot);
     } else if (name == "ui.weapon_background") {
         write_weapon_background(s, c.weapon_background);
+    } else if (name == "ui.hit_effects") {
+        write_hit_effects(s, c.hit_effects);
     } else if (name == "ui.game_news") {
         write_game_news(s, c.game_news);
     } else if (name == "ui.ui_pause_label") {
@@ -239,7 +247,74 @@ bytes hud_saved_record(const hud_saved& r, u8 options)
     });
 }
 
+void write_hit_effects(u_archive& s, const hud_hit_effects& effects)
+{
+    auto particles = s.w_array(0, "hit_screen_particles", "rec_%04d", u32(effects.particles.size()));
+    for (const hud_hit_particles& record : effects.particles) {
+        u_archive& r = **particles->next();
+        r.w_u32(0, "id", "u32", record.id);
+        r.w_u8(0, "type_id", "u8", record.type_id);
+        auto slots = r.w_array(0, "hit_screen_particles_arr", nullptr, u32(record.slots.size()));
+        for (const hud_hit_particle_slot& slot : record.slots) {
+            u_archive& o = **slots->next();
+            o.w_u8(0, "id", "u8", slot.id);
+            write_particle_key(o, "particle", slot.particle);
+            write_particle_key(o, "particle_m", slot.particle_m);
+            write_particle_key(o, "particle_gm", slot.particle_gm);
+            o.w_s32(0, "x", "s32", slot.x);
+            o.w_s32(0, "y", "s32", slot.y);
+        }
+    }
+    particles = nullptr;
+    auto tracks = s.w_array(0, "hit_camera_tracks", "rec_%04d", u32(effects.tracks.size()));
+    for (const hud_hit_tracks& record : effects.tracks) {
+        u_archive& r = **tracks->next();
+        r.w_u32(0, "id", "u32", record.id);
+        r.w_bool(0, "force_restart", "bool", record.force_restart);
+        r.w_bool(0, "depend_from_hit", "bool", record.depend_from_hit);
+        r.w_bool(0, "depend_from_direction", "bool", record.depend_from_direction);
+        r.w_u32(0, "cooldown", "u32", record.cooldown);
+        r.w_fp32(0, "min_hit", "fp32", record.min_hit);
+        r.w_fp32(0, "max_hit", "fp32", record.max_hit);
+        r.w_fp32(0, "min_factor", "fp32", record.min_factor);
+        r.w_fp32(0, "max_factor", "fp32", record.max_factor);
+        auto slots = r.w_array(0, "hit_camera_track_arr", nullptr, u32(record.slots.size()));
+        for (const hud_hit_track_slot& slot : record.slots) {
+            u_archive& o = **slots->next();
+            o.w_u8(0, "id", "u8", slot.id);
+            o.w_fp32(0, "dmg", "fp32", slot.dmg);
+            o.w_u8(0, "count", "u8", slot.count);
+            o.w_str(0, "track", "stringz", str_shared(slot.track.c_str()));
+        }
+    }
+}
+
 namespace {
+
+// The demo's hit effects: a bullet hit (type 0, a blood type) puts blood
+// on the screen in every direction's slot, in the blood HUD particle type,
+// and shakes the view with the demo's hit track, harder for stronger hits.
+hud_hit_effects demo_hit_effects()
+{
+    hud_hit_effects e;
+    hud_hit_particles blood{0, 1, {}};
+    for (u8 slot = 0; slot < 8; ++slot)
+        blood.slots.push_back({slot, "hud\\blood_splash", "hud\\blood_splash_monster", "hud\\blood_splash_mask",
+                               slot % 2 ? 1 : -1, slot < 4 ? 1 : -1});
+    e.particles.push_back(blood);
+    hud_hit_tracks shake;
+    shake.id = 0;
+    shake.depend_from_direction = true;
+    shake.cooldown = 250;
+    shake.min_hit = 0.05f;
+    shake.max_hit = 0.5f;
+    shake.min_factor = 0.3f;
+    shake.max_factor = 1;
+    for (u8 slot = 0; slot < 8; ++slot)
+        shake.slots.push_back({slot, -1, 1, "levels_tracks\\demo_hit"});
+    e.tracks.push_back(shake);
+    return e;
+}
 
 // The demo's hit feedback: the three hit marks the sun's disc at the
 // screen's centre, white at no power to red at full (the cross mark) and
@@ -296,6 +371,7 @@ hud_config demo_hud_config()
     c.nv_icon_not_lighted = item("demo\\sun", {0, 0, 48, 48}, 0xFFFF4040);
     c.pause_text_key = "$paused";
     demo_hit_feedback(c, item);
+    c.hit_effects = demo_hit_effects();
     c.game_news.font_name = "regular";
     // Large enough to read on the demo screen from the capture's view.
     c.game_news.font_size = 72;

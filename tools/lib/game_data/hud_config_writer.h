@@ -11,7 +11,8 @@
 //                      hit marker, the sound table, the milestone icon, the
 //                      arrow icon and the three hit marks their fields, the
 //                      weapon background its array "items", the mouse
-//                      cursor its icon and hotspot;
+//                      cursor its icon and hotspot, the hit effects their
+//                      two tables;
 //                      every other widget's section is empty (its widget
 //                      has no fields yet)
 //   hud_saved_record   the HUD's record of a saved game
@@ -102,6 +103,37 @@ struct hud_sound_entry {
     std::vector<std::string> variants;
 };
 
+// The hit effects ("ui.hit_effects"): records with their hit type id and
+// slots with their slot index, both written as given (a test may write ids
+// past the table's limit or slot 16).
+struct hud_hit_particle_slot {
+    u8 id = 0;
+    std::string particle, particle_m, particle_gm;
+    s32 x = 0, y = 0;
+};
+struct hud_hit_particles {
+    u32 id = 0;
+    u8 type_id = 0;
+    std::vector<hud_hit_particle_slot> slots;
+};
+struct hud_hit_track_slot {
+    u8 id = 0;
+    float dmg = -1;
+    u8 count = 0;
+    std::string track;
+};
+struct hud_hit_tracks {
+    u32 id = 0;
+    bool force_restart = false, depend_from_hit = false, depend_from_direction = false;
+    u32 cooldown = 0;
+    float min_hit = 0, max_hit = 1, min_factor = 0, max_factor = 1;
+    std::vector<hud_hit_track_slot> slots;
+};
+struct hud_hit_effects {
+    std::vector<hud_hit_particles> particles;
+    std::vector<hud_hit_tracks> tracks;
+};
+
 // The arrow icon; its times in seconds, as stored.
 struct hud_element {
     float font_size = 1;
@@ -145,6 +177,7 @@ struct hud_config {
     hud_element arrow_icon;
     hud_hit_mark cross_hitmark, attach_hitmark, friend_hitmark;
     std::vector<hud_background_item> weapon_background;
+    hud_hit_effects hit_effects;
     hud_ui_item cursor_icon;
     _vec2<float> cursor_hotspot{0, 0};
     // A section of this name is not written.
@@ -156,6 +189,9 @@ void write_game_news(u_archive& section, const hud_game_news& fields);
 
 // The weapon background's array "items", as its section holds it.
 void write_weapon_background(u_archive& section, const std::vector<hud_background_item>& items);
+
+// The hit effects' two tables, as their section holds them.
+void write_hit_effects(u_archive& section, const hud_hit_effects& effects);
 
 // The section names in file order (24).
 const std::vector<std::string>& hud_config_sections();

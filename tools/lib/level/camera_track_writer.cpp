@@ -170,7 +170,18 @@ std::vector<camera_track_record> demo_camera_tracks()
     start.envelopes[17] = channel({{0, 0.9f}, {90, 1}}, 3);
     // The tag comes early: the demo run quits three seconds after the load.
     start.tags = {{"level_start_look", 0.2f, 0}};
-    return {benchmark, start};
+    // The HUD's hit shake (variant 0 of "levels_tracks\\demo_hit"): a
+    // third of a second's jolt of the view's roll and pitch, relative.
+    camera_track_record hit;
+    hit.name = "levels_tracks\\demo_hit_0";
+    hit.inner_name = "demo_hit_0";
+    hit.time_start = 0;
+    hit.time_end = 10;
+    hit.flags = 0x8;
+    hit.envelopes.resize(38);
+    hit.envelopes[3] = channel({{0, 0}, {3, 0.06f}, {10, 0}});
+    hit.envelopes[5] = channel({{0, 0}, {2, -0.05f}, {10, 0}});
+    return {benchmark, start, hit};
 }
 
 } // namespace vfx

@@ -66,8 +66,9 @@ TEST_F(demo_tracks, the_benchmark_track_loads_from_the_packages_and_flies_its_pa
     camera_track_data record;
     bool loaded = false;
     const std::vector<std::string> names = read_tracks("levels_tracks\\000_benchmark", record, loaded);
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_LT(str_shared(names[0].c_str()).crc(), str_shared(names[1].c_str()).crc()) << "ascending by name code";
+    ASSERT_EQ(names.size(), 3u) << "the benchmark's, the level start's and the HUD's hit shake";
+    for (size_t i = 1; i < names.size(); ++i)
+        EXPECT_LT(str_shared(names[i - 1].c_str()).crc(), str_shared(names[i].c_str()).crc()) << "ascending by name code";
     ASSERT_TRUE(loaded);
     EXPECT_FLOAT_EQ(record.time_end, 10);
 

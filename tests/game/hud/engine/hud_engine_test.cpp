@@ -25,12 +25,18 @@
 #include "level/entity_list_writer.h"
 #include "level/level_writer.h"
 #include "level/script_writer.h"
+#include "game/camera/camera_track_data.h"
 #include "game/hud/chudmanager.h"
+#include "game/records/achievement_type_rec.h"
 #include "game/player/ps_actor_flags.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/entities/entities_core.h"
 #include "objects/vs/vs_core.h"
+#include "particles/particle_effect.h"
+#include "particles/particle_manager.h"
+#include "particles/system_def.h"
+#include "uRender/models/model.h"
 #include "models/screen_writer.h"
 #include "graphics/shader_cache_writer.h"
 #include "support/demo_engine.h"
@@ -44,6 +50,7 @@
 #include "vEdiroz/engine/benchmark.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/icamera_track.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
@@ -304,6 +311,27 @@ public:
     _vector at{0, 0, 0, 1};
 };
 
+// A particle library stand-in: every name is a particle system, so that
+// the renderer makes particle models (which play, stop and draw nothing).
+class every_system final : public upapi::particle_manager {
+public:
+    upapi::system_def* find_system(const str_shared&) override { return &system; }
+    upapi::system_def system;
+};
+
+// Installs the stand-in for a scope.
+class particle_systems_scope {
+public:
+    particle_systems_scope() : m_previous(std::exchange(g_particles, &m_systems)) {}
+    ~particle_systems_scope() { g_particles = m_previous; }
+    particle_systems_scope(const particle_systems_scope&) = delete;
+    particle_systems_scope& operator=(const particle_systems_scope&) = delete;
+
+private:
+    every_system m_systems;
+    upapi::particle_manager* m_previous;
+};
+
 // The hit feedback's set-up for one test: the player looking down the row,
 // the journal as the sound manager (the HUD's configuration read again so
 // that its sound table binds through it), the hit marks switched on and
@@ -409,8 +437,27 @@ TEST_F(hud_engine, a_hit_from_the_right_shows_the_direction_marker_a_quarter_tur
     hit_info h;
     h.power = 0.2f;
     h.initiator = gtl::weak_ptr<uobject>(attacker.get());
+    particle_systems_scope systems;
     player.on_hit(player.health, player.health, 0, 0, h);
     ASSERT_EQ(hud->hitmarker().count(), 1u);
+    // The demo's bullet hit (type 0, a blood type) shakes the view with its
+    // direction's track, marked, and starts its blood on the screen.
+    icamera_track* shake = g_game->cameras->find_track(str_shared("hit_mark"));
+    ASSERT_NE(shake, nullptr) << "the hit type's track plays, marked";
+    EXPECT_EQ(shake->data()->name, str_shared("levels_tracks\\demo_hit_0"));
+    EXPECT_NEAR(shake->factor(), 0.3f + 0.7f * (0.2f - 0.05f) / 0.45f, 1e-4f) << "the factor of power 0.2";
+    // Still for the marker's angle.
+    g_game->cameras->stop_tracks(str_shared("hit_mark"), -1);
+    ASSERT_TRUE(support::frames_until([&] {
+        const u_vector<ext_particles::item> effects = hud->track_particles().effects();
+        return effects.size() == 1 && effects[0].state == ext_particles::running;
+    }, 20)) << "the blood effect runs";
+    const ext_particles::item blood = hud->track_particles().effects()[0];
+    EXPECT_EQ(blood.name, str_shared("hud\\blood_splash"));
+    ASSERT_NE(blood.model, nullptr);
+    EXPECT_TRUE(blood.model->p_control()->playing()) << "through the test particle model";
+    ASSERT_NE(blood.type, nullptr);
+    EXPECT_EQ(blood.type->name, str_shared("blood"));
     ASSERT_TRUE(capture());
     ASSERT_EQ(hud->hitmarker().last_drawn().size(), 1u);
     EXPECT_NEAR(hud->hitmarker().last_drawn()[0].angle, 1.5707964f, 0.05f) << "a quarter turn clockwise";
@@ -419,6 +466,48 @@ TEST_F(hud_engine, a_hit_from_the_right_shows_the_direction_marker_a_quarter_tur
                                                    << was_g;
     const u8* top = s_pixels.at(cx + 12, cy - radius + 12);
     EXPECT_LT(int(top[0]), int(top[1]) + 60) << "not at the top";
+}
+
+// The game's HUD particle types of the demo: "rain" (0, its wipe
+// "hud_rain_wipe") and the controlled "blood" (1, "hud_blood_wipe").
+TEST_F(hud_engine, hud_particles_stop_by_type_and_the_wipe_starts_each_wipe_effect_once)
+{
+    particle_systems_scope systems;
+    ext_particles list(1);
+    const auto play = [&](const char* name, u8 type) {
+        list.play(str_shared(name), type, true, false, 0, nullptr, {});
+    };
+    play("drops", 1);
+    play("mist", 0);
+    play("stray", 7);
+    list.update(engine.camera());
+    const auto stops = [&] {
+        std::vector<int> out;
+        for (const ext_particles::item& effect : list.effects())
+            out.push_back(effect.stop);
+        return out;
+    };
+    EXPECT_EQ(list.effects()[2].type, nullptr) << "a type id the table does not have";
+    list.stop(ext_particles::controlled_groups, true);
+    EXPECT_EQ(stops(), (std::vector<int>{2, 0, 0})) << "254: the controlled type's effects only";
+    list.stop(u8(0), false);
+    EXPECT_EQ(stops(), (std::vector<int>{2, 1, 0}));
+    list.clear();
+
+    play("drops", 1);
+    play("more_drops", 1);
+    play("mist", 0);
+    list.update(engine.camera());
+    list.play_wipe_out();
+    const u_vector<ext_particles::item> effects = list.effects();
+    ASSERT_EQ(effects.size(), 5u) << "one wipe for the two blood effects, one for the rain";
+    EXPECT_EQ(effects[0].stop, ext_particles::stop_fading) << "the controlled ones finish";
+    EXPECT_EQ(effects[1].stop, ext_particles::stop_fading);
+    EXPECT_EQ(effects[2].stop, ext_particles::no_stop);
+    EXPECT_EQ(effects[3].name, str_shared("hud_rain_wipe")) << "collected from the last effect";
+    EXPECT_EQ(effects[4].name, str_shared("hud_blood_wipe"));
+    EXPECT_TRUE(effects[4].camera_fixed);
+    list.clear();
 }
 
 TEST_F(hud_engine, the_milestone_icon_fades_in_and_out_on_refresh)
