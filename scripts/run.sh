@@ -88,7 +88,7 @@ peak_kib=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$program/sta
 # checker's, a loaded machine) gets up to 30 seconds more to reach them.
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
-    'demo: hints on' 'demo: colour done')
+    'demo: hints on' 'demo: colour done' 'demo: motion end')
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do

@@ -17,8 +17,9 @@
 //
 // An animation graph never rests (its looped motions run on): the game is
 // held paused under a reason of this tool's own while the save is built and
-// the objects' state taken, and an object that runs a graph is compared as
-// the load restored it, under the load's own pause, not frames later.
+// the objects' state taken, and an object that runs a graph, plays
+// sequences or was saved with its motions playing is compared as the load
+// restored it, under the load's own pause, not frames later.
 //
 // The level graph's scheduler registration must come back registered and
 // finished ("_do_register", "finish_sig").
@@ -30,6 +31,11 @@
 // Before the save the console blends the environment towards the night
 // ("environment night\demo_night,60"); the load must give back both
 // presets, the blend's factor and the time it has left.
+//
+// The swing door is saved on its way: after it has opened, its motion
+// control is told "bwd" and the save is made once the door has closed a
+// fifth of the way; after the load its backward motion must play on with
+// the control's pending end callback.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_save <folder of the demo packages>
@@ -48,9 +54,12 @@
 
 #include "animation/graph/graph_runner.h"
 #include "animation/player/animated.h"
+#include "animation/player/animated_control.h"
 #include "animation/player/direct_player.h"
 #include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/math/constants.h"
@@ -72,8 +81,11 @@
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
+#include "vs_blocks/motion/vs_motion_actions.h"
 #include "demo/demo_motion_records.h"
 #include "game_data/weapon_data_writer.h"
+#include "level/demo_swing_door.h"
+#include "models/door_writer.h"
 
 namespace {
 
@@ -101,6 +113,8 @@ struct object_state {
     // Plays sequences through its mixins (the animated entity and object):
     // they run on after the load like a graph.
     bool plays_sequences = false;
+    // Its motion player plays on (the swing door closing): the same.
+    bool plays_motions = false;
     _matrix pose = m4f_identity;
     // The model-space transforms of a skeletal object's locators.
     std::vector<matrix_43T> locators;
@@ -151,6 +165,13 @@ std::vector<u8> image(Write write)
     return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
 }
 
+// The object's motion player, or null.
+const direct_player* motion_player(uobject* object)
+{
+    uskeleton::skeleton* bones = object ? object->skeleton() : nullptr;
+    return bones ? static_cast<direct_player*>(bones->is_animated()) : nullptr;
+}
+
 level_snapshot snapshot()
 {
     std::vector<entities_core::object_ref> objects;
@@ -172,6 +193,8 @@ level_snapshot snapshot()
         state.runs_graph = object->skeleton() && object->skeleton()->is_scripted();
         const animated_planned* mixin = object->dcast_animated_planned();
         state.plays_sequences = mixin && mixin->player() && mixin->current_sequence() != animated::no_sequence;
+        const direct_player* motions = motion_player(object);
+        state.plays_motions = motions && !motions->at_rest();
         state.walks = object->slow_mov_control() != nullptr;
         if (object->slow_physics_shell() || state.walks) {
             state.physics_pose = !state.walks;
@@ -208,8 +231,7 @@ bool motions_at_rest()
 {
     bool rest = true;
     g_entities->e_walk(0, [&](uobject* object) {
-        uskeleton::skeleton* bones = object ? object->skeleton() : nullptr;
-        const direct_player* player = bones ? static_cast<direct_player*>(bones->is_animated()) : nullptr;
+        const direct_player* player = motion_player(object);
         rest = !player || player->at_rest();
         return rest;
     });
@@ -522,6 +544,53 @@ bool plan_walked_on()
     return entity && entity->plan_index() == 1 && entity->current_sequence() == entity->plan()[1].sequence;
 }
 
+// The swing door's motion control, or null.
+vs::action_motion_control* door_control()
+{
+    const entities_core::object_ref door = a_find_entity(vfx::demo_swing_door_id);
+    vs::core* graph = door.get() ? door.get()->vs_vs() : nullptr;
+    if (!graph || graph->blocks().size() <= u32(vfx::demo_door_motion_block))
+        return nullptr;
+    return static_cast<vs::action_motion_control*>(graph->blocks()[u32(vfx::demo_door_motion_block)]);
+}
+
+// The blend the control plays on the door's partition, or null.
+const uskeleton::blend* door_motion()
+{
+    const entities_core::object_ref door = a_find_entity(vfx::demo_swing_door_id);
+    uskeleton::skeleton* control = door.get() ? door.get()->skeleton() : nullptr;
+    animated_control* player = control ? control->is_animated() : nullptr;
+    const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
+    return player && bones ? player->find_motion(1, bones->partition_id(str_shared(vfx::demo_door_partition)))
+                           : nullptr;
+}
+
+// The door closes on its way, with the control's end callback pending.
+bool door_closing()
+{
+    const uskeleton::blend* motion = door_motion();
+    const vs::action_motion_control* control = door_control();
+    return motion && control && (motion->flags & uskeleton::blend::flag_backward) && motion->time < motion->length &&
+           motion->callback == control->end_bwd();
+}
+
+// The opened door told "bwd", until it has closed a fifth of the way.
+bool start_closing_the_door()
+{
+    vs::action_motion_control* control = door_control();
+    if (!control || !door_motion()) {
+        std::printf("demo_save: the swing door has not opened\n");
+        return false;
+    }
+    control->def_bwd();
+    if (!vfx::demo_frames_until([] { return door_closing() && door_motion()->time >= 0.2f * door_motion()->length; },
+                                5000)) {
+        std::printf("demo_save: the swing door did not start closing\n");
+        return false;
+    }
+    return true;
+}
+
 // The loaded graphs' static, cover and dynamic motion records, each saved
 // and loaded back (demo_motion_records.h).
 bool motion_records_load_back()
@@ -604,6 +673,8 @@ int run()
         std::printf("demo_save: the start-up profile never loaded\n");
         return 1;
     }
+    if (!start_closing_the_door())
+        return 1;
     if (!start_the_night()) {
         std::printf("demo_save: the blend to 'night\\demo_night' did not start\n");
         return 1;
@@ -645,6 +716,10 @@ int run()
     }
     if (!root_walker_walked(saved) || !registration_kept("before the save"))
         return 1;
+    if (!door_closing()) {
+        std::printf("demo_save: the swing door was not saved on its way\n");
+        return 1;
+    }
     const environment_snapshot saved_environment = environment_now();
     // The file is written by timers and the streaming threads: the game
     // runs again.
@@ -668,6 +743,12 @@ int run()
     if (!registration_kept("after the load") || !motion_records_load_back())
         return 1;
     std::printf("demo_save: the scheduler registration came back on and finished\n");
+    if (!door_closing()) {
+        std::printf("demo_save: the loaded swing door does not close on with its end callback\n");
+        return 1;
+    }
+    std::printf("demo_save: the swing door, %.0f %% closed at the load, closes on with its end callback\n",
+                100 * door_motion()->time / door_motion()->length);
     const environment_snapshot restored_environment = environment_now();
     bool walked_on = false;
     if (!vfx::demo_frames_until(
@@ -685,7 +766,7 @@ int run()
     level_snapshot loaded = snapshot();
     for (auto& [id, state] : loaded)
         if (const auto found = restored.find(id);
-            (state.runs_graph || state.plays_sequences) && found != restored.end())
+            found != restored.end() && (state.runs_graph || state.plays_sequences || found->second.plays_motions))
             state = found->second;
     const int differences = compare(saved, loaded);
     std::printf("demo_save: %s after the load (%d differences)\n", differences ? "objects differ" : "every object equal",

@@ -9,6 +9,7 @@
 
 #include "animation/animation_fixtures.h"
 #include "animation/motion/motion_data.h"
+#include "models/door_writer.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -283,6 +284,40 @@ TEST_F(demo_content, holds_a_body_skeleton_whose_motions_load)
         ASSERT_NE(s->motions->motions[id].first, nullptr) << path;
         EXPECT_EQ(s->motions->motions[id].first->crc, s->crc);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The swing door's partition moves the hinge alone, and its opening is a
+// motion of its skeleton that plays once, not cyclic.
+TEST_F(demo_content, holds_a_door_whose_partition_moves_the_hinge_and_whose_opening_loads)
+{
+    const std::string name = vfx::demo_door_model;
+    const gtl::intrusive_ptr<vfs::ireader> reader = vfs::ropen(("content\\meshes\\" + name + ".skeleton.bin").c_str());
+    ASSERT_NE(reader, nullptr);
+    archive_ptr in = create_archive_stream(reader);
+    skeleton_ptr s(new uskeleton::skeleton_value);
+    s->name = name.c_str();
+    ASSERT_TRUE(s->load(*in));
+    const u16 door = s->partition_id(str_shared(vfx::demo_door_partition));
+    ASSERT_NE(door, uskeleton::no_id);
+    const u16 hinge = s->attp_id(str_shared("hinge"));
+    ASSERT_NE(hinge, uskeleton::no_id);
+    for (u16 bone = 0; bone < s->bones.size(); ++bone)
+        EXPECT_EQ(s->partitions[door].covers(bone), bone == hinge) << "bone " << bone;
+    ASSERT_NE(s->motions, nullptr);
+    ASSERT_EQ(names_of(*s->motions), (std::vector<std::string>{vfx::demo_door_motion}));
+    char path[128];
+    ASSERT_TRUE(s->motions->path_of(0, path, sizeof(path)));
+    const gtl::intrusive_ptr<vfs::ireader> file = vfs::ropen(path);
+    ASSERT_NE(file, nullptr) << path;
+    s->motions->motions[0].first = uskeleton::motion::create(*file, path, s.get(), false);
+    const auto& open = s->motions->motions[0].first;
+    ASSERT_NE(open, nullptr) << path;
+    EXPECT_EQ(open->frames, vfx::demo_door_open_frames);
+    EXPECT_EQ(open->flags & 0x0002, 0) << "not cyclic: the door stays open";
 }
 
 } // namespace

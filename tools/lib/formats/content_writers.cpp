@@ -13,6 +13,7 @@
 #include "core/strings/str_shared.h"
 #include "models/anim_graph_writer.h"
 #include "models/arms_writer.h"
+#include "models/door_writer.h"
 #include "level/environment_writers.h"
 #include "level/camera_track_writer.h"
 #include "graphics/color_anim_writer.h"
@@ -295,7 +296,8 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "trail.model",
                       render_model_bytes(demo_trail_render_model())) &&
            write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
-           write_demo_weapon(root) && write_demo_arms(root) && write_demo_screen(root);
+           write_demo_weapon(root) && write_demo_arms(root) && write_demo_screen(root) &&
+           write_demo_door(root);
 }
 
 } // namespace vfx

@@ -4,6 +4,7 @@
 
 #include "core/archive/u_archive.h"
 #include "demo/demo_blast.h"
+#include "level/demo_swing_door.h"
 #include "level/level_render_writer.h"
 #include "level/level_state_writers.h"
 #include "formats/package_writer.h"
@@ -495,6 +496,7 @@ std::vector<entity_fields> demo_level_entities()
         demo_anim_object(),
         demo_screen_entity(),
         demo_screen_news_entity(),
+        demo_swing_door_entity(),
     };
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));

@@ -75,7 +75,7 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 // walks one step cycle from the start, an active animated-script entity,
 // which the level hands the player's control to, the demo ragdoll, a
 // breakable statue and the procedural body on its step (before the puppet
-// in the list). Its kinds' static data and the shared script
+// in the list), and the swing door (demo_swing_door.h). Its kinds' static data and the shared script
 // "demo_door" go into the configuration file.
 // Script graphs of reference blocks: "demo_logic" carries the level's own
 // graph, "demo_lamp" (attached to it) another, "demo_door" instances the

@@ -511,6 +511,25 @@ render_model_file skin_box_model(const std::vector<u8>& bones, float size, const
     return file;
 }
 
+// The faced box keeps its faces' frames, which scaling along the axes leaves
+// unchanged.
+render_model_file stretched_skin_box(u8 bone, const float (&centre)[3], const float (&half)[3])
+{
+    const float origin[3] = {0, 0, 0};
+    render_model_file box = skin_box_model({bone}, 2.0f, origin);
+    for (skin_vertex& v : box.skin_vertices)
+        for (u32 c = 0; c < 3; ++c)
+            v.position[c] = centre[c] + v.position[c] * half[c];
+    for (skin_bone& skin : box.skin_bones)
+        for (u32 c = 0; c < 3; ++c)
+            skin.centre[c] = centre[c], skin.half[c] = half[c];
+    for (u32 c = 0; c < 3; ++c) {
+        box.box_min[c] = centre[c] - half[c];
+        box.box_max[c] = centre[c] + half[c];
+    }
+    return box;
+}
+
 render_model_file skin_mesh_file(const std::vector<render_model_file>& skins, u32 skeleton_id)
 {
     render_model_file mesh;

@@ -206,6 +206,9 @@ render_model_file demo_trail_render_model();
 // skinned "deffer_%s" ("deffer_xmodel", or "deffer_imodel" for one bone)
 // with the texture "demo\ragdoll".
 render_model_file skin_box_model(const std::vector<u8>& bones, float size, const float (&centre)[3], u8 version = 17);
+// skin_box_model of the one bone `bone` stretched to `half` (per axis)
+// around `centre`.
+render_model_file stretched_skin_box(u8 bone, const float (&centre)[3], const float (&half)[3]);
 // A mesh file: a hierarchy (kind 1) of the given skins for skeleton data
 // `skeleton_id`.
 render_model_file skin_mesh_file(const std::vector<render_model_file>& skins, u32 skeleton_id);
