@@ -1530,8 +1530,9 @@ void block_table_seeds(seed_folder& seeds)
 
 // The entity event triggers: hit triggers with the weapon as a class id
 // and (in a version-7 graph) as a short name, maximum powers of 50, 150,
-// NaN and -5, and the die, collision, health threshold, ameba and interest
-// triggers.
+// NaN and -5, the die, collision, health threshold, ameba and interest
+// triggers and the bomb's arm action; use and bomb triggers with their
+// class lists in both versions.
 void entity_event_trigger_seeds(seed_folder& seeds)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -1554,6 +1555,7 @@ void entity_event_trigger_seeds(seed_folder& seeds)
     interest.distance = nan;
     interest.time = 0xFFFFFFFFu;
     blocks.push_back(vfx::interest_trigger_block(interest));
+    blocks.push_back({"actions/arm_seige_bomb", {}});
     vfx::script_graph graph;
     graph.blocks = blocks;
     vfx::script_graph old_graph;
@@ -1573,8 +1575,10 @@ void entity_event_trigger_seeds(seed_folder& seeds)
             use.mp_classes = classes;
             use.use_action = "take";
             target.blocks.push_back(vfx::use_trigger_block(use));
+            target.blocks.push_back(vfx::use_bomb_trigger_block(use));
             use.class_count = 70000;  // too many for the data
             target.blocks.push_back(vfx::use_trigger_block(use));
+            target.blocks.push_back(vfx::use_bomb_trigger_block(use));
         }
     }
     for (const vfx::script_graph* each : {&graph, &old_graph, &use_graph, &old_use_graph})
@@ -2139,14 +2143,17 @@ void graph_state_seeds(seed_folder& seeds)
     }
 }
 
-// The use trigger of the fuzz world's eighth graph: its state with the
-// begin/end mode on and off and each flag, then the state block's.
+// The use and bomb triggers of the fuzz world's eighth graph: their state
+// with the begin/end mode on and off and each flag, the bomb's team (3 is
+// no team the game knows), then the state block's.
 void use_trigger_state_seeds(seed_folder& seeds)
 {
     for (const u8 flags : {u8(0), u8(1), u8(2), u8(4), u8(7), u8(0xFF)})
         seeds.add("graph_state", joined({{0x38}, archive_bytes(0, [&](u_archive& out) {
-                                             out.w_u32(0, "blocks", "u32", 2);
+                                             out.w_u32(0, "blocks", "u32", 3);
                                              vfx::write_use_trigger_state(out, 1, flags != 2, flags);
+                                             vfx::write_use_trigger_state(out, 1, true, flags);
+                                             out.w_u8(0, "user_team", "u8", flags == 0 ? 3 : 1);
                                              out.w_u32(0, "value", "u32", 3);
                                              out.w_str(0, "text", "stringz", str_shared("kept"));
                                          })}));

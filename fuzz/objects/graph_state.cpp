@@ -165,14 +165,14 @@ struct world {
         return record;
     }
 
-    // A use trigger (begin/end mode and flags in its state) and a state
-    // block.
+    // A use trigger (begin/end mode and flags in its state), a bomb
+    // trigger (the same, then its team) and a state block.
     static vfx::script_graph use_blocks()
     {
         vfx::script_graph record;
         vfx::use_trigger_settings use;
         use.mp_classes = {1, 2, 3};
-        record.blocks = {vfx::use_trigger_block(use), {"fuzz/state", {}}};
+        record.blocks = {vfx::use_trigger_block(use), vfx::use_bomb_trigger_block(use), {"fuzz/state", {}}};
         return record;
     }
 

@@ -25,7 +25,6 @@ struct net_prop_data_trigger {};
 struct net_prop_multi_trigger {};
 
 class trigger_zone_kill final : public opaque_block {};
-class trigger_use_bomb final : public opaque_block {};
 class trigger_velocity final : public opaque_block {};
 class trigger_web_burn final : public opaque_block {};
 class trigger_lamp_die final : public opaque_block {};
@@ -432,7 +431,6 @@ class action_cap_health final : public opaque_block {};
 class action_stretchy_man final : public opaque_block {};
 class action_break_ice final : public opaque_block {};
 class action_shadowed final : public opaque_block {};
-class action_arm_seige_bomb final : public opaque_block {};
 class action_headquarter final : public opaque_block {};
 class action_zone_type final : public opaque_block {};
 class action_howl final : public opaque_block {};

@@ -37,6 +37,7 @@
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/refs/cover_refs.h"
 #include "vs_blocks/refs/entity_refs.h"
+#include "vs_blocks/triggers/vs_bomb_blocks.h"
 #include "vs_blocks/triggers/vs_cover_triggers.h"
 #include "vs_blocks/triggers/vs_entity_event_triggers.h"
 #include "vs_blocks/triggers/vs_entity_triggers.h"
@@ -93,7 +94,7 @@ std::span<const vs_block_row> rows()
         row<entity_events::trigger_hit>("triggers/hit", "triggers/entity/hit[Shift+H]"),
         row<entity_events::trigger_die>("triggers/die", "triggers/entity/die[Shift+K]"),
         row<trigger_use>("triggers/use", "triggers/entity/use[Shift+U]"),
-        row<pending::trigger_use_bomb>("triggers/use_bomb", "triggers/entity/use bomb"),
+        row<trigger_use_bomb>("triggers/use_bomb", "triggers/entity/use bomb"),
         row<trigger_on_use>("triggers/on use", "triggers/entity/on use"),
         row<entity_events::trigger_interest>("triggers/interest", "triggers/entity/look at"),
         row<pending::trigger_velocity>("triggers/velocity", "triggers/entity/velocity"),
@@ -552,7 +553,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_stretchy_man>("actions/stretchy_man", "actions/entity/stretchy man"),
         row<pending::action_break_ice>("actions/break_ice", "actions/entity/break ice"),
         row<pending::action_shadowed>("actions/entity/shadowed", "actions/lamp/shadowed"),
-        row<pending::action_arm_seige_bomb>("actions/arm_seige_bomb", "actions/entity/arm seige bomb"),
+        row<action_arm_seige_bomb>("actions/arm_seige_bomb", "actions/entity/arm seige bomb"),
         row<pending::action_headquarter>("actions/headquarter", none),
         row<pending::action_zone_type>("actions/zone type", "actions/zone/type"),
         row<action_show_bone>("actions/entity/show bone", same),

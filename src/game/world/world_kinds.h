@@ -4,6 +4,7 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/throwables/siege_bomb.h"
 #include "game/world/torchlight.h"
 #include "game/world/waterzone.h"
 #include "objects/kinds/uobject_zone.h"
@@ -20,7 +21,7 @@ using drezina_moto_kind = placeholder_kind<centity>;
 using drezina_hand_kind = placeholder_kind<centity>;
 using station_stand_kind = placeholder_kind<centity>;
 using ladder_kind = placeholder_restrictor;
-using siege_bomb_kind = placeholder_kind<centity>;
+using siege_bomb_kind = siege_bomb;
 using headquarter_kind = placeholder_kind<centity>;
 using bush_kind = placeholder_kind<centity>;
 using bush_zone_kind = placeholder_kind<uobject_zone>;

@@ -7,20 +7,26 @@
 
 namespace vs {
 
-void action_destroy::execute(const gtl::weak_ptr<uobject>& object)
+bool queue_destroy(const gtl::weak_ptr<uobject>& object, const block& by)
 {
-    if (!object.get() || !g_game)
-        return;
+    if (!g_game)
+        return false;
     bool queued = false;
     {
         threading::scoped_lock<threading::spin_lock> hold(g_game->destroy_lock);
         queued = g_game->destroy_list.push_back(object);
     }
-    if (!queued) {
-        rlog("! script [%s]: the destroy list cannot grow, target kept", dbg_script());
+    if (!queued)
+        rlog("! script [%s]: the destroy list cannot grow, target kept", by.dbg_script());
+    return queued;
+}
+
+void action_destroy::execute(const gtl::weak_ptr<uobject>& object)
+{
+    if (!object.get() || !g_game)
         return;
-    }
-    on_end();
+    if (queue_destroy(object, *this))
+        on_end();
 }
 
 } // namespace vs

@@ -72,6 +72,11 @@ public:
 // once: each target is appended to the game's deferred destroy list (under
 // its lock; igame::vs_destroy_process drains it), then the action ends.
 // The object lives on until the list is drained.
+// Appends the object to the game's deferred destroy list, under its lock;
+// false when there is no game, and with one "!" line naming the block's
+// script when the list cannot grow.
+bool queue_destroy(const gtl::weak_ptr<uobject>& object, const block& by);
+
 class action_destroy : public action {
 public:
     void do_activate() override { on_activate(); }

@@ -242,8 +242,8 @@ void trigger_use::load_dynamic(u_archive& in, u16 version)
     const _vec2<float> read_offset = in.r_vec2f(0, "use_offset");
     const float read_blink = in.r_fp32(0, "blink_distance");
     const u8 read_flags = in.r_bool8(0, "flags8");
-    const u8 read_team = in.r_u8(0, "user_team");
-    const bool read_reloading = in.r_bool(0, "in_reloading");
+    extra_part extra;
+    load_dynamic_ex(in, extra);
     u_vector32<u8> read_list;
     const bool listed = read_classes(in, version, read_list);
     if (in.failed() || !listed) {
@@ -256,8 +256,8 @@ void trigger_use::load_dynamic(u_archive& in, u16 version)
     blink_distance = read_blink;
     blink_suppressed = (read_flags & flag_blink_suppressed) != 0;
     end_needs_begin = (read_flags & flag_end_needs_begin) != 0;
-    user_team = read_team;
-    in_reloading = read_reloading ? 1 : 0;
+    user_team = extra.user_team;
+    in_reloading = extra.in_reloading ? 1 : 0;
     mp_classes = std::move(read_list);
 }
 
@@ -270,9 +270,20 @@ void trigger_use::save_dynamic(u_archive& out) const
     out.w_fp32(0, "blink_distance", "fp32", blink_distance);
     out.w_bool8_bits(0, "flags8", "bool8",
                      u8((blink_suppressed ? flag_blink_suppressed : 0) | (end_needs_begin ? flag_end_needs_begin : 0)));
+    save_dynamic_ex(out);
+    out.w_u8_array(0, "mp_classes", "u8_array", mp_classes.data(), mp_classes.size());
+}
+
+void trigger_use::load_dynamic_ex(u_archive& in, extra_part& read)
+{
+    read.user_team = in.r_u8(0, "user_team");
+    read.in_reloading = in.r_bool(0, "in_reloading");
+}
+
+void trigger_use::save_dynamic_ex(u_archive& out) const
+{
     out.w_u8(0, "user_team", "u8", user_team);
     out.w_bool(0, "in_reloading", "bool", in_reloading != 0);
-    out.w_u8_array(0, "mp_classes", "u8_array", mp_classes.data(), mp_classes.size());
 }
 
 void trigger_use::load_active(u_archive& in, u16 version)

@@ -14,7 +14,8 @@
 // Level data after trigger_ee's "player": "usage_distance" (fp32),
 // "use_action" (stringz), "use_offset" (vec2f), "blink_distance" (fp32),
 // "flags8" (bool8: bit 0 blink suppressed, bit 1 end needs begin),
-// "user_team" (u8), "in_reloading" (bool), then "mp_classes": a u8 array
+// "user_team" (u8), "in_reloading" (bool) (the bomb variant stores
+// neither), then "mp_classes": a u8 array
 // from graph version 20 on, a u32 array (low bytes kept) before. A class
 // list longer than 65,535 is refused with a "!" line and left empty; other
 // damage keeps the defaults with one "!G" line. Save data after
@@ -79,6 +80,19 @@ public:
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) const override;
 
+protected:
+    // The part of the level data between "flags8" and "mp_classes": here
+    // "user_team" then "in_reloading"; a variant may store another. Read
+    // into `read`, kept only when the whole record reads.
+    struct extra_part {
+        u8 user_team = 0;
+        bool in_reloading = false;
+    };
+    virtual void load_dynamic_ex(u_archive& in, extra_part& read);
+    virtual void save_dynamic_ex(u_archive& out) const;
+    // The entity's blink bits and distance from this trigger's.
+    void show_blink(centity& entity) const;
+
 private:
     void on_blink_on();
     void on_blink_off();
@@ -89,8 +103,6 @@ private:
     void cant_use_one(const object_ref& object) { cant_use(object); }
     void clear_use(const object_ref& object);
     void unlink_one(const object_ref& object) { do_unlink(object); }
-    // The entity's blink bits and distance from this trigger's.
-    void show_blink(centity& entity) const;
     bool class_allowed(const uobject& user) const;
 
     listed_in m_listed;

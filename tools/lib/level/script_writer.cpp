@@ -999,36 +999,48 @@ void write_class_list(u_archive& out, const std::vector<u32>& classes, bool wide
     out.w_u8_array(0, "mp_classes", "u8_array", bytes.data(), u32(bytes.size()));
 }
 
+// The use trigger's record; the bomb variant stores no team or reloading
+// flag.
+void write_use_record(u_archive& out, const use_trigger_settings& settings, bool with_team)
+{
+    out.w_bool(0, "active", "bool", settings.active);
+    out.w_bool(0, "player", "bool", settings.player);
+    out.w_fp32(0, "usage_distance", "fp32", settings.usage_distance);
+    out.w_str(0, "use_action", "stringz", str_shared(settings.use_action.c_str()));
+    out.w_vec2f(0, "use_offset", "vec2f", settings.use_offset);
+    out.w_fp32(0, "blink_distance", "fp32", settings.blink_distance);
+    out.w_bool8_bits(0, "flags8", "bool8", settings.flags8);
+    if (with_team) {
+        out.w_u8(0, "user_team", "u8", settings.user_team);
+        out.w_bool(0, "in_reloading", "bool", settings.in_reloading);
+    }
+    if (!settings.class_count) {
+        write_class_list(out, settings.mp_classes, settings.wide_classes);
+        return;
+    }
+    // By hand: the stored count differs from the list.
+    const u32 count = *settings.class_count;
+    if (settings.wide_classes) {
+        out.w_u16(0, "mp_classes", "u16", u16(count));
+        for (const u32 each : settings.mp_classes)
+            out.w_u32(0, "mp_class", "u32", each);
+    } else {
+        out.w_u32(0, "mp_classes", "u32", count);
+        for (const u32 each : settings.mp_classes)
+            out.w_u8(0, "mp_class", "u8", u8(each));
+    }
+}
+
 } // namespace
 
 script_block use_trigger_block(const use_trigger_settings& settings)
 {
-    return {"triggers/use", [settings](u_archive& out) {
-                out.w_bool(0, "active", "bool", settings.active);
-                out.w_bool(0, "player", "bool", settings.player);
-                out.w_fp32(0, "usage_distance", "fp32", settings.usage_distance);
-                out.w_str(0, "use_action", "stringz", str_shared(settings.use_action.c_str()));
-                out.w_vec2f(0, "use_offset", "vec2f", settings.use_offset);
-                out.w_fp32(0, "blink_distance", "fp32", settings.blink_distance);
-                out.w_bool8_bits(0, "flags8", "bool8", settings.flags8);
-                out.w_u8(0, "user_team", "u8", settings.user_team);
-                out.w_bool(0, "in_reloading", "bool", settings.in_reloading);
-                if (!settings.class_count) {
-                    write_class_list(out, settings.mp_classes, settings.wide_classes);
-                    return;
-                }
-                // By hand: the stored count differs from the list.
-                const u32 count = *settings.class_count;
-                if (settings.wide_classes) {
-                    out.w_u16(0, "mp_classes", "u16", u16(count));
-                    for (const u32 each : settings.mp_classes)
-                        out.w_u32(0, "mp_class", "u32", each);
-                } else {
-                    out.w_u32(0, "mp_classes", "u32", count);
-                    for (const u32 each : settings.mp_classes)
-                        out.w_u8(0, "mp_class", "u8", u8(each));
-                }
-            }};
+    return {"triggers/use", [settings](u_archive& out) { write_use_record(out, settings, true); }};
+}
+
+script_block use_bomb_trigger_block(const use_trigger_settings& settings)
+{
+    return {"triggers/use_bomb", [settings](u_archive& out) { write_use_record(out, settings, false); }};
 }
 
 void write_use_trigger_state(u_archive& out, u8 state, bool allow_end, u8 flags)

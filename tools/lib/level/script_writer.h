@@ -508,6 +508,9 @@ struct use_trigger_settings {
     std::optional<u32> class_count;
 };
 script_block use_trigger_block(const use_trigger_settings& settings);
+// "triggers/use_bomb": the same record without "user_team" and
+// "in_reloading" (the settings' are ignored).
+script_block use_bomb_trigger_block(const use_trigger_settings& settings);
 // A use trigger's save-game state: the trigger's, "allow_end", "flags".
 void write_use_trigger_state(u_archive& out, u8 state, bool allow_end, u8 flags);
 // ---- cover, orientation, world and network triggers ----
