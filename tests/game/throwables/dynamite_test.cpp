@@ -498,8 +498,12 @@ TEST_F(dynamite_hand, a_scripted_throw_needs_a_live_entity_or_cover_and_goes_wit
         const uskeleton::variant* target;
         int started;
     } cases[] = {
-        {"no target", &none, 0},           {"a number", &number, 0},   {"a dead entity", &at_dead, 0},
-        {"a cover that is gone", &at_gone, 0}, {"a live entity", &at_alive, 1}, {"a cover", &at_cover, 1},
+        {"no target", &none, 0},
+        {"a number", &number, 0},
+        {"a dead entity", &at_dead, 0},
+        {"a cover that is gone", &at_gone, 0},
+        {"a live entity", &at_alive, 1},
+        {"a cover", &at_cover, 1},
     };
     for (const auto& c : cases) {
         core.throws.clear();
@@ -539,7 +543,11 @@ TEST_F(dynamite_hand, a_scripted_flight_waits_for_a_kinematic_body_and_climbs_to
         const char* name;
         float target_y;
         const char* motion;
-    } cases[] = {{"level", 1.0f, "motion_5m"}, {"just at the limit", 1.5f, "motion_5m"}, {"above", 1.6f, "motion_5m_up"}};
+    } cases[] = {
+        {"level", 1.0f, "motion_5m"},
+        {"just at the limit", 1.5f, "motion_5m"},
+        {"above", 1.6f, "motion_5m_up"},
+    };
     for (const auto& c : cases) {
         engine.timing().queue().clear();
         target->xform.c = {0, c.target_y, 10, 1};

@@ -35,8 +35,9 @@ void call_of(void* target)
 }
 
 const serializable_callback::function_type dynamite_calls[] = {
-    &call_of<&on_vs_throw>,   &call_of<&on_vs_land>,       &call_of<&do_on_explode>, &call_of<&do_on_real_explode>, &call_of<&do_on_explode_end>,
-    &call_of<&do_stop_light>, &call_of<&do_on_pin_to_static>,
+    &call_of<&on_vs_throw>,       &call_of<&on_vs_land>,    &call_of<&do_on_explode>,
+    &call_of<&do_on_real_explode>, &call_of<&do_on_explode_end>, &call_of<&do_stop_light>,
+    &call_of<&do_on_pin_to_static>,
 };
 static_assert(std::size(dynamite_calls) == std::size(dynamite::call_targets), "one method per call target");
 
