@@ -2,7 +2,9 @@
 // throwing, the fuse lit once at its tag and handed to the unit that flies,
 // the throw event and the grenade's answer to it (with a peer's values that
 // are not finite refused), the presets of the flight's start matrix, the
-// touch blasts at the end of a flight and the explosion sent as use event 5.
+// touch blasts at the end of a flight, the explosion sent as use event 5,
+// and the scripted throw that carries the grenade to a target and blows it
+// on landing.
 
 #include <gtest/gtest.h>
 
@@ -11,15 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "ai/cover/ucover.h"
 #include "animation/motion/time_tag.h"
 #include "core/archive/u_archive.h"
+#include "core/containers/u_vector.h"
 #include "formats/content_writers.h"
 #include "support/level_doubles.h"
 #include "game/items/inventory.h"
 #include "game/throwables/grenades/dynamite.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/parent_context.h"
+#include "objects/motion/play_motion.h"
 #include "objects/spawning/uobject_t.h"
+#include "physics/shells/physics_shell.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
@@ -29,6 +36,23 @@ namespace dynamite_test {
 
 using object_ref = gtl::weak_ptr<uobject>;
 using grenade = uobject_t<dynamite, 1, 25>;
+
+// A grenade that keeps the motions it is asked to play (it has no skeleton
+// to play them on).
+class motion_recorder : public dynamite {
+public:
+    struct played_motion {
+        play_motion_data data;
+        play_motion_params params;
+    };
+    uskeleton::blend* play_motion(const play_motion_data& data, const play_motion_params& params) override
+    {
+        played.push_back({data, params});
+        return nullptr;
+    }
+    std::vector<played_motion> played;
+};
+using scripted_grenade = uobject_t<motion_recorder, 1, 25>;
 
 // The second grenade the player carries, when set.
 class carried final : public inventory {
@@ -95,9 +119,10 @@ protected:
         engine.timing().queue().clear();
         unet = previous;
     }
-    gtl::intrusive_ptr<grenade> make()
+    template <class Kind = grenade>
+    gtl::intrusive_ptr<Kind> make()
     {
-        gtl::intrusive_ptr<grenade> g(new grenade);
+        gtl::intrusive_ptr<Kind> g(new Kind);
         g->uobject::params = &record;
         g->on_load_static_data();
         g->health = 1;
@@ -296,16 +321,20 @@ TEST_F(dynamite_hand, the_end_of_a_flight_blows_only_an_armed_flying_grenade)
         bool collision_exp, launched_grenade, flying;
         u32 arm_after;
         bool blows;
+        bool scripted = false;
     } cases[] = {
         {"collision_exp", true, false, true, 0, true},
         {"launched", false, true, true, 0, true},
         {"neither", false, false, true, 0, false},
         {"at rest", true, false, false, 0, false},
         {"landing before its arming time", false, true, true, 500, false},
+        {"at rest on its way to a scripted target", true, false, false, 0, true, true},
     };
     for (const auto& c : cases) {
         record.collision_exp = c.collision_exp;
         gtl::intrusive_ptr<grenade> g = make();
+        if (c.scripted)
+            g->vs_target.assign(object_ref(player.get()));
         g->touch_armed = true;
         g->launched = c.launched_grenade;
         g->launch_time = c.arm_after ? now() + c.arm_after : 0;
@@ -442,6 +471,181 @@ TEST_F(dynamite_hand, a_grenade_saved_in_flight_keeps_its_time_left)
         EXPECT_FALSE(back->touch_armed) << c.name;
         EXPECT_EQ(back->box_value, dynamite::box_none) << c.name;
         EXPECT_EQ(back->throw_xform.c.x, c.damaged_pose ? 7.0f : 4.0f) << c.name;
+    }
+}
+
+
+// ---- the scripted throw -----------------------------------------------------------------
+
+// Only an entity or a cover that is alive is a target; a refused target
+// leaves the grenade as it was, an accepted one starts the throw from the
+// grenade's own place, and the unit that flies takes the target over.
+TEST_F(dynamite_hand, a_scripted_throw_needs_a_live_entity_or_cover_and_goes_with_the_unit_that_flies)
+{
+    gtl::intrusive_ptr<grenade> alive = make(), dead = make();
+    dead->health = 0;
+    gtl::intrusive_ptr<ucover::cover> cover(new ucover::cover);
+    uskeleton::variant none, number = uskeleton::variant::uint32(7), at_alive, at_dead, at_cover, at_gone;
+    at_alive.assign(object_ref(alive.get()));
+    at_dead.assign(object_ref(dead.get()));
+    at_cover.assign(gtl::weak_ptr<ucover::cover>(cover.get()));
+    {
+        gtl::intrusive_ptr<ucover::cover> gone(new ucover::cover);
+        at_gone.assign(gtl::weak_ptr<ucover::cover>(gone.get()));
+    }
+    struct {
+        const char* name;
+        const uskeleton::variant* target;
+        int started;
+    } cases[] = {
+        {"no target", &none, 0},
+        {"a number", &number, 0},
+        {"a dead entity", &at_dead, 0},
+        {"a cover that is gone", &at_gone, 0},
+        {"a live entity", &at_alive, 1},
+        {"a cover", &at_cover, 1},
+    };
+    for (const auto& c : cases) {
+        core.throws.clear();
+        gtl::intrusive_ptr<grenade> g = make();
+        g->xform.c = {3, 1, -2, 1};
+        EXPECT_EQ(g->vs_throw_me(*c.target), c.started) << c.name;
+        EXPECT_EQ(g->has_vs_target(), c.started == 1) << c.name;
+        ASSERT_EQ(core.throws.size(), u32(c.started)) << c.name;
+        if (!c.started)
+            continue;
+        const recording_core::throw_event& sent = core.throws[0];
+        EXPECT_EQ(sent.origin.x, 3.0f) << c.name << ": from the grenade's own place";
+        EXPECT_EQ(sent.origin.z, -2.0f) << c.name;
+        EXPECT_NEAR(sent.angles.x, 0.0f, 1e-6f) << c.name << ": upright";
+        EXPECT_FALSE(g->need_clone()) << c.name << ": the holder keeps no copy";
+        EXPECT_TRUE(g->kinematic_on_detach()) << c.name;
+    }
+
+    gtl::intrusive_ptr<grenade> second = make();
+    items.next = second.get();
+    ASSERT_EQ(first->vs_throw_me(at_alive), 1);
+    EXPECT_EQ(second->vs_target.entity().get(), alive.get()) << "the unit that flies has the target";
+    EXPECT_FALSE(first->has_vs_target()) << "the hand's grenade has none left";
+    EXPECT_TRUE(first->need_clone());
+}
+
+// The flight waits one millisecond for a kinematic body, then plays the up
+// motion for a target above "motion_up" (else the plain one) ending in
+// on_vs_land; unloading the grenade takes a pending retry off the queue.
+TEST_F(dynamite_hand, a_scripted_flight_waits_for_a_kinematic_body_and_climbs_to_a_high_target)
+{
+    record.motion_5m = str_shared("motion_5m");
+    record.motion_5m_up = str_shared("motion_5m_up");
+    record.motion_up = 1.5f;
+    gtl::intrusive_ptr<grenade> target = make();
+    struct {
+        const char* name;
+        float target_y;
+        const char* motion;
+    } cases[] = {
+        {"level", 1.0f, "motion_5m"},
+        {"just at the limit", 1.5f, "motion_5m"},
+        {"above", 1.6f, "motion_5m_up"},
+    };
+    for (const auto& c : cases) {
+        engine.timing().queue().clear();
+        target->xform.c = {0, c.target_y, 10, 1};
+        gtl::intrusive_ptr<scripted_grenade> g = make<scripted_grenade>();
+        cphysics_shell body;
+        g->physics_shell = &body;
+        g->vs_target.assign(object_ref(target.get()));
+        g->throw_xform.c = {1, 0, 2, 1};
+
+        g->on_vs_throw();
+        EXPECT_TRUE(body.read_flag(cphysics_base::phf_kinematic) != 0) << c.name;
+        EXPECT_TRUE(g->played.empty()) << c.name << ": not before the body is kinematic";
+        u_vector<u32> due;
+        engine.timing().queue().gettime(g->on_vs_throw_cb(), due);
+        ASSERT_EQ(due.size(), 1u) << c.name;
+        EXPECT_EQ(due[0], now() + 1) << c.name;
+        EXPECT_TRUE(g->ai_flying()) << c.name;
+
+        clock.advance(2);
+        engine.timing().queue().execute(now());
+        ASSERT_EQ(g->played.size(), 1u) << c.name;
+        const motion_recorder::played_motion& p = g->played[0];
+        EXPECT_STREQ(p.data.animation.c_str(), c.motion) << c.name;
+        EXPECT_STREQ(p.data.bone_part.c_str(), "default") << c.name;
+        EXPECT_TRUE(p.params.callback == g->on_vs_land_cb()) << c.name;
+        EXPECT_EQ(p.params.ideal_target.entity().get(), target.get()) << c.name;
+        EXPECT_EQ(g->xform.c.z, 2.0f) << c.name << ": from the throw matrix";
+        g->physics_shell = nullptr;
+    }
+
+    gtl::intrusive_ptr<scripted_grenade> g = make<scripted_grenade>();
+    g->physics_shell = new cphysics_shell;  // the grenade's own: unloading releases it
+    g->vs_target.assign(object_ref(target.get()));
+    g->on_vs_throw();
+    ASSERT_EQ(engine.timing().queue().size(), 1u);
+    g->unload_dynamic();
+    EXPECT_EQ(engine.timing().queue().size(), 0u) << "the retry goes with the grenade";
+
+    gtl::intrusive_ptr<scripted_grenade> gone = make<scripted_grenade>();
+    gone->vs_target.assign(object_ref(target.get()));
+    target->health = 0;
+    gone->on_vs_throw();
+    EXPECT_TRUE(gone->played.empty()) << "a target that died is not flown to";
+}
+
+// Released from the hand, a grenade with a scripted target starts its
+// motion instead of the physical throw; one without is thrown by the
+// missile part (which, the grenade having no body here, refuses with a
+// "!G" line and leaves it at rest).
+TEST_F(dynamite_hand, the_release_of_a_scripted_grenade_starts_its_motion_instead_of_a_throw)
+{
+    record.motion_5m = str_shared("motion_5m");
+    for (const bool scripted : {true, false}) {
+        support::log_capture log;
+        gtl::intrusive_ptr<scripted_grenade> g = make<scripted_grenade>();
+        if (scripted)
+            g->vs_target.assign(object_ref(player.get()));
+        g->throwing = true;
+        g->on_before_independent(object_ref(player.get()), parent_context{});
+        EXPECT_FALSE(g->throwing) << scripted;
+        EXPECT_EQ(g->played.size(), scripted ? 1u : 0u) << scripted;
+        EXPECT_EQ(log.count("!G"), scripted ? 0 : 1) << scripted;
+        EXPECT_NE(g->missile_state(), missile_weapon::ms_flying) << scripted;
+    }
+}
+
+// Landing: the body dynamic again, and a thrown grenade set to blow on
+// touch blows with an upward normal; one that exploded already is left.
+TEST_F(dynamite_hand, a_scripted_flight_lands_with_a_blast_only_when_set_to_blow_on_touch)
+{
+    struct {
+        const char* name;
+        bool collision_exp;
+        u8 state;
+        bool exploded, blows;
+    } cases[] = {
+        {"collision_exp, thrown", true, dynamite::e_attack_0, false, true},
+        {"collision_exp, aim throw", true, dynamite::e_attack_1, false, true},
+        {"no touch blast", false, dynamite::e_attack_0, false, false},
+        {"not thrown", true, dynamite::e_idle, false, false},
+        {"exploded already", true, dynamite::e_attack_0, true, false},
+    };
+    for (const auto& c : cases) {
+        record.collision_exp = c.collision_exp;
+        gtl::intrusive_ptr<grenade> g = make();
+        cphysics_shell body;
+        body.kinematic(true);
+        g->physics_shell = &body;
+        g->touch_armed = true;
+        g->do_state_switch(c.state, 1);
+        g->exploded = c.exploded ? 1 : 0;
+        g->expl_normal = {0, 0, 1};
+        g->on_vs_land();
+        EXPECT_EQ(body.read_flag(cphysics_base::phf_kinematic) == 0, !c.exploded) << c.name;
+        EXPECT_EQ(g->explode_time() == now(), c.blows) << c.name;
+        if (c.blows)
+            EXPECT_EQ(g->expl_normal.y, 1.0f) << c.name;
+        g->physics_shell = nullptr;
     }
 }
 

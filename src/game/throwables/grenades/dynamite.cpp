@@ -1,13 +1,15 @@
 // The hand grenade in the hand: construction, its parameters, input, the
 // state machine of lighting and throwing, the time tags and motion ends
-// that light and throw it, putting it away, and its busy answers.
+// that light and throw it, putting it away, and its busy and item answers.
 
 #include "game/throwables/grenades/dynamite.h"
 
 #include "animation/motion/time_tag.h"
+#include "game/hud/chudmanager.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame.h"
 
 u32 dynamite::now_ms() { return engine.timing().engine_time(); }
 
@@ -258,4 +260,10 @@ bool dynamite::can_be_taken(const cplayer* player, int a, int& reason, int b, u3
     reason = 0;
     return missile_weapon::can_be_taken() && player && explode_time() == no_time &&
            weapon::can_be_taken(player, a, reason, b, c);
+}
+
+void dynamite::show_useless_item()
+{
+    if (chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr)
+        hud->show_fastdrop_full(u8(missile_slot()));
 }

@@ -20,6 +20,12 @@
 // flight, hits that may set it off, death, and the explosion sent as use
 // event 5 so that it starts through net_explode.
 //
+// The scripted throw (dynamite_scripted.cpp): a script or an NPC's brain
+// throws the grenade at an entity or a cover; once it leaves the hand the
+// grenade is carried there kinematically along "motion_5m" (or
+// "motion_5m_up" for a target above it) and, set to blow on touch, blows
+// on landing.
+//
 // The view model stays a placeholder: the hand runs as without one, so
 // camera tracks, bone visibility and lighter calls of the view model are
 // not made.
@@ -29,6 +35,7 @@
 // core's serial step come on the game thread. The flight's own lock is the
 // missile part's (missile_weapon.h).
 
+#include "animation/skeleton/variant.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "game/throwables/grenades/dynamite_params.h"
@@ -79,8 +86,9 @@ public:
 
     // The call targets registered at start-up, in this order.
     static constexpr const char* call_targets[] = {
-        "dynamite:do_on_explode",     "dynamite:do_on_real_explode", "dynamite:do_on_explode_end",
-        "dynamite:do_stop_light",     "dynamite:do_on_pin_to_static",
+        "dynamite:on_vs_throw",        "dynamite:on_vs_land",        "dynamite:do_on_explode",
+        "dynamite:do_on_real_explode", "dynamite:do_on_explode_end", "dynamite:do_stop_light",
+        "dynamite:do_on_pin_to_static",
     };
 
     dynamite();
@@ -114,6 +122,8 @@ public:
     using missile_weapon::can_be_taken;
     using missile_weapon::can_be_thrown;
     bool can_be_taken(const cplayer* player, int a, int& reason, int b, u32 c) const override;
+    // A grenade the player cannot take: the HUD shows its throwing slot full.
+    void show_useless_item() override;
     bool can_be_thrown(const uobject* thrower, int on_hide, int keep_matrix, int preset2, int no_fuse,
                        int launched) const override;
     void net_throw(const object_ref& thrower, const _vec3<float>& position, const _vec3<float>& angles, u32 fuse_left,
@@ -190,6 +200,30 @@ public:
     // The rotation of an angle triple as the throw event carries it.
     static _matrix rotation_of_angles(const _vec3<float>& angles);
 
+    // ---- the scripted throw (dynamite_scripted.cpp) ----------------------
+    // Throws the grenade at `target`, an entity or a cover that is alive:
+    // 1 when the throw started, 0 (nothing changed) for any other target.
+    int vs_throw_me(const uskeleton::variant& target);
+    // Carries the thrown grenade to its target along the scripted motion.
+    // A physics body that is not kinematic yet is made so first, and the
+    // flight retried 1 ms later through the timer queue.
+    void on_vs_throw();
+    // The end of the scripted motion: the body dynamic again, and a grenade
+    // set to blow on touch blows now.
+    void on_vs_land();
+    // on_vs_throw when a scripted target is set; whether it was.
+    bool check_vs_start();
+    // Whether vs_target holds an entity or a cover that is alive.
+    bool has_vs_target() const;
+    // Detached on the way to a scripted target, the grenade flies there.
+    void on_after_detach(const object_ref& parent, const parent_context& context) override;
+    // A grenade on its way to a scripted target stays kinematic.
+    bool kinematic_on_detach() const override;
+    // The holder keeps a copy, except of a grenade thrown by a script.
+    bool need_clone() const override { return !has_vs_target(); }
+    serializable_callback on_vs_throw_cb();
+    serializable_callback on_vs_land_cb();
+
     // ---- the fuse (dynamite_fuse.cpp) ------------------------------------
     bool explode_on_touch() const override;
     void end_flying(const _vector& normal, int in_water) override;
@@ -263,6 +297,9 @@ public:
     u32 box_value = box_none;
     // Engine ms of the last screen particles of its explosion.
     u32 last_part_time = 0;
+    // The target of a scripted throw: an entity (kind 8) or a cover (9);
+    // empty when none.
+    uskeleton::variant vs_target;
 
 protected:
     bool m_throw_on_hide = false;

@@ -19,6 +19,8 @@
 
 namespace {
 
+void on_vs_throw(dynamite& g) { g.on_vs_throw(); }
+void on_vs_land(dynamite& g) { g.on_vs_land(); }
 void do_on_explode(dynamite& g) { g.on_explode(); }
 void do_on_real_explode(dynamite& g) { g.on_real_explode(); }
 void do_on_explode_end(dynamite& g) { g.on_explode_end(); }
@@ -33,8 +35,9 @@ void call_of(void* target)
 }
 
 const serializable_callback::function_type dynamite_calls[] = {
-    &call_of<&do_on_explode>, &call_of<&do_on_real_explode>, &call_of<&do_on_explode_end>,
-    &call_of<&do_stop_light>, &call_of<&do_on_pin_to_static>,
+    &call_of<&on_vs_throw>,       &call_of<&on_vs_land>,    &call_of<&do_on_explode>,
+    &call_of<&do_on_real_explode>, &call_of<&do_on_explode_end>, &call_of<&do_stop_light>,
+    &call_of<&do_on_pin_to_static>,
 };
 static_assert(std::size(dynamite_calls) == std::size(dynamite::call_targets), "one method per call target");
 
@@ -59,11 +62,13 @@ float squared_distance(const _vec3<float>& a, const _vector& b)
 
 } // namespace
 
-serializable_callback dynamite::on_explode_cb() { return dynamite_callback(this, 0); }
-serializable_callback dynamite::on_real_explode_cb() { return dynamite_callback(this, 1); }
-serializable_callback dynamite::on_explode_end_cb() { return dynamite_callback(this, 2); }
-serializable_callback dynamite::stop_light_cb() { return dynamite_callback(this, 3); }
-serializable_callback dynamite::on_pin_to_static_cb() { return dynamite_callback(this, 4); }
+serializable_callback dynamite::on_vs_throw_cb() { return dynamite_callback(this, 0); }
+serializable_callback dynamite::on_vs_land_cb() { return dynamite_callback(this, 1); }
+serializable_callback dynamite::on_explode_cb() { return dynamite_callback(this, 2); }
+serializable_callback dynamite::on_real_explode_cb() { return dynamite_callback(this, 3); }
+serializable_callback dynamite::on_explode_end_cb() { return dynamite_callback(this, 4); }
+serializable_callback dynamite::stop_light_cb() { return dynamite_callback(this, 5); }
+serializable_callback dynamite::on_pin_to_static_cb() { return dynamite_callback(this, 6); }
 
 dynamite::object_ref dynamite::hit_initiator() const
 {
@@ -86,9 +91,9 @@ void dynamite::end_flying(const _vector& normal, int in_water)
     const bool armed = in_water ? touch_armed && record().water_collision_exp : explode_on_touch();
     if (!armed || exploded || !(in(e_attack_0) || in(e_attack_1)))
         return;
-    // A grenade at rest would need a scripted flight's target to blow;
-    // scripted flights are not made yet.
-    if (missile_state() != ms_flying || throwing)
+    // A grenade that is not flying blows only on its way to a scripted
+    // target.
+    if ((missile_state() != ms_flying || throwing) && !has_vs_target())
         return;
     if (in_water && water_zone.get() && in_water_state != 0)
         in_water_state = 2;
@@ -223,6 +228,7 @@ void dynamite::unload_dynamic()
     missile_weapon::on_unload_dynamic();
     cexplosive::unload_dynamic();
     weapon::unload_dynamic();
+    (void)engine.timing().queue().remove(on_vs_throw_cb());
 }
 
 void dynamite::on_before_child(const object_ref& up, const parent_context& context)

@@ -80,6 +80,8 @@ void dynamite::do_throw_dynamite(dynamite*& thrown, int from_inventory, int keep
         update_throw_matrix();
     const bool other = thrown != this;
     if (other) {
+        thrown->vs_target = vs_target;
+        vs_target.reset(uskeleton::variant_empty);
         thrown->throw_xform = throw_xform;
         if (!no_fuse)
             thrown->activate_timer(this, object_ref(static_cast<uobject*>(this)));
@@ -171,10 +173,14 @@ void dynamite::on_before_independent(const object_ref& up, const parent_context&
     const uobject* holder = up.get();
     if (!holder || !const_cast<uobject*>(holder)->dcast_human())
         return;
+    // A scripted throw carries the grenade to its target itself.
+    const bool scripted = has_vs_target();
+    if (scripted)
+        on_vs_throw();
     const static_params& r = record();
     const _vec3<float>& spin = launched ? r.throw3_ang_vel : in(e_attack_0) ? r.throw1_ang_vel : r.throw2_ang_vel;
     const u32 now = now_ms();
     const u32 deadline = explode_time();
     const u32 timer = (deadline > now ? deadline : now) - now + 1;
-    missile_weapon::on_before_independent(spin, -1.0f, true, false, timer);
+    missile_weapon::on_before_independent(spin, -1.0f, !scripted, false, timer);
 }
