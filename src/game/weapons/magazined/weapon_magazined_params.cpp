@@ -414,6 +414,5 @@ u32 read_static_data_key(u_archive& in, const char* key, u16 version)
 {
     if (version > weapon_magazined_static_params::last_named_keys)
         return in.r_u32(0, key);
-    const str_shared name = in.r_str(0, key);
-    return name.size() != 0 ? u_identifier(name).value() : u_identifier::invalid;
+    return u_identifier(in.r_str(0, key)).value();
 }

@@ -4,7 +4,6 @@
 #include "core/log/log.h"
 #include "game/name_tables.h"
 #include "game/throwables/shooting_data.h"
-#include "objects/base/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/timer_queue.h"
