@@ -17,6 +17,7 @@
 #include "game_data/macheta_writer.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
+#include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/game/game_material.h"
 
