@@ -29,6 +29,7 @@
 #include "formats/content_writers.h"
 #include "level/entity_list_writer.h"
 #include "game_data/weapon_data_writer.h"
+#include "game_data/macheta_writer.h"
 #include "models/face_writer.h"
 #include "graphics/font_writer.h"
 #include "level/environment_writers.h"
@@ -3904,6 +3905,22 @@ void shooting_part_seeds(seed_folder& seeds, vfx::weapon_record_fields fields)
         seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields, options)}));
 }
 
+// The machete's records (kind 13), plain and tagged, its ammunition classes
+// as names (version 26, one empty) and as identifiers.
+void macheta_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon)
+{
+    vfx::macheta_fields fields;
+    fields.motions[0] = "idle";
+    fields.tracks[5] = "hand_0";
+    fields.blows[0] = {.ammo_class = 7, .ammo_class_name = "knife", .cartridge = {.k_material = "metal"}};
+    fields.blows[1] = {.ammo_class = 8, .ammo_class_name = ""};
+    for (u16 version : {u16(26), u16(30)})
+        for (u8 options : {u8(0x00), u8(0x01)}) {
+            weapon.version = version;
+            seeds.add("weapon_params", joined({{13}, vfx::macheta_static_record(weapon, fields, options)}));
+        }
+}
+
 // Weapon records (a byte picking the kind first), plain and tagged, with
 // attack camera tracks (and one claiming more than it holds); the demo
 // weapon's level data in an entity list; its saved-game data for the
@@ -3917,6 +3934,7 @@ void weapon_seeds(seed_folder& seeds)
     fields.shot.claimed_tracks = 40;
     seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields)}));
     shooting_part_seeds(seeds, fields);
+    macheta_seeds(seeds, fields);
     ammo_seeds(seeds);
     seeds.add("entity_list", vfx::entity_list({vfx::weapon_entity(310, "gun", "crate", {0, 0, 0},
                                                                   {.dlc_model_name = "crate", .flags0 = 0x04,

@@ -4,7 +4,8 @@
 // 9 the seven firearms' (both chains, hellbreath, abzac, revolver, duplet,
 // uboynicheg, flamethrower, medved), 10 the plain magazine weapon's with its
 // view model's, 11 the standalone shotgun's with the magazine weapon's view
-// model, 12 the crossbow's arrow (the first byte counts modulo 13). The rest
+// model, 12 the crossbow's arrow, 13 the machete's with its view model's
+// (the first byte counts modulo 14). The rest
 // is the record (its options byte first, then the version but for the
 // cartridge), read against no view model. The saved record then loads back without a fault.
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "game/weapons/weapon_hud_item.h"
 #include "game/weapons/weapon_params.h"
 #include "game/weapons/magazined/weapon_shotgun.h"
+#include "game/weapons/melee/macheta.h"
 #include "objects/spawning/object_managers.h"
 
 namespace {
@@ -106,6 +108,24 @@ struct firearm_record {
     }
 };
 
+struct macheta_record {
+    object_manager_hud<macheta, macheta_hud_item, 0>::object_hud::static_params record;
+
+    void load(u_archive& in) { record.load(in, in.r_u16(0, "version")); }
+    void save(u_archive& out) const
+    {
+        out.w_u16(0, "version", "u16", 30);
+        static_cast<const macheta::static_params&>(record).save(out);
+        record.hud.save(out, nullptr);
+    }
+    void holds() const
+    {
+        check(record.sounds.size() == weapon_data::sound_count);
+        for (const ccartridge& blow : record.cartridges)
+            check(blow.k_speed == macheta_data::blow_speed);
+    }
+};
+
 template <class Record>
 int loads_and_saves_back(u_archive& in)
 {
@@ -132,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!input.archive)
         return 0;
     u_archive& in = *input.archive;
-    switch (data[0] % 13) {
+    switch (data[0] % 14) {
     case 0: return loads_and_saves_back<weapon_record>(in);
     case 1: return loads_and_saves_back<cartridge_record>(in);
     case 2: return loads_and_saves_back<ammo_record>(in);
@@ -145,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 9: return loads_and_saves_back<firearm_record<weapon_medved, weapon_medved_hud_item>>(in);
     case 11: return loads_and_saves_back<firearm_record<weapon_shotgun, cweapon_magazined_hud_item>>(in);
     case 12: return loads_and_saves_back<arrow_record>(in);
+    case 13: return loads_and_saves_back<macheta_record>(in);
     default: return loads_and_saves_back<firearm_record<weapon_magazined, cweapon_magazined_hud_item>>(in);
     }
 }

@@ -13,6 +13,7 @@
 #include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/attachments/weapon_item_laser.h"
 #include "game/weapons/magazined/weapon_shotgun.h"
+#include "game/weapons/melee/macheta.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using weapon_ammo_kind = weapon_ammo;
@@ -54,8 +55,8 @@ using weapon_abzac_kind = weapon_abzac;
 using weapon_abzac_hud_item_kind = weapon_abzac_hud_item;
 using weapon_hellbreath_kind = weapon_hellbreath;
 using weapon_hellbreath_hud_item_kind = weapon_hellbreath_hud_item;
-using macheta_kind = placeholder_item<centity>;
-using macheta_hud_item_kind = placeholder_hud_item;
+using macheta_kind = macheta;
+using macheta_hud_item_kind = macheta_hud_item;
 using dagger_kind = placeholder_item<centity>;
 using dagger_hud_item_kind = placeholder_hud_item;
 using weapon_item_kind = weapon_item;
