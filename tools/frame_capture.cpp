@@ -271,11 +271,12 @@ struct region {
 };
 
 // The floor ahead of the camera, the sky above the wall, and the floor
-// under the lamp just in front of the second and third crates (seen from
-// the standing eye height).
+// under the lamp just in front of the second crate (seen from the standing
+// eye height; the metre-high crates' evening shadows cross the floor in
+// front of the third).
 constexpr region floor_ahead = {0.3f, 0.73f, 0.7f, 0.91f};
 constexpr region sky_band = {0.3f, 0.03f, 0.7f, 0.15f};
-constexpr region lamp_pool = {0.39f, 0.71f, 0.6f, 0.75f};
+constexpr region lamp_pool = {0.37f, 0.71f, 0.48f, 0.75f};
 
 struct mean_rgb {
     float r = 0, g = 0, b = 0;

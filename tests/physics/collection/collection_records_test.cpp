@@ -115,7 +115,9 @@ TEST(collection_layout, the_crate_reads_in_either_order_through_both_streams)
             EXPECT_STREQ(actor.record_name.c_str(), "");
             ASSERT_EQ(actor.shapes.size(), 1u);
             ASSERT_EQ(actor.shapes[0]->kind(), px::geometry_type::box);
-            EXPECT_FLOAT_EQ(static_cast<NxuBoxShapeDesc*>(actor.shapes[0])->geom.half_extents.y, 0.5f);
+            const NxuBoxShapeDesc& box = *static_cast<NxuBoxShapeDesc*>(actor.shapes[0]);
+            EXPECT_FLOAT_EQ(box.geom.half_extents.y, 0.5f);
+            EXPECT_FLOAT_EQ(box.local_pose.p.y, 0.5f) << "the box stands on the actor's origin, as the model does";
         }
 }
 

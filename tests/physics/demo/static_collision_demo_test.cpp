@@ -100,7 +100,8 @@ TEST_F(physics_demo, the_level_and_its_prop_answer_rays_and_survive_a_saved_game
     physics_world()->unlock_simulation();
     EXPECT_NEAR(plane_y, level->compute_bounds().min.y - 5, 1e-3);
 
-    // The crate, scaled by 2: its model's box reaches 1 m up, its own 2 m.
+    // The crate, scaled by 2: its collision box, like its drawn box, stands
+    // on the floor and reaches 2 m up.
     uobject* prop = g_entities->e_find(str_shared("demo_prop")).get();
     ASSERT_NE(prop, nullptr);
     ASSERT_NE(prop->cform, nullptr) << "the static prop made its form";
@@ -110,6 +111,15 @@ TEST_F(physics_demo, the_level_and_its_prop_answer_rays_and_survive_a_saved_game
     ASSERT_TRUE(uspatial::ray_pick(down_from(at[0], at[2], 0x60000), nullptr, hit, gtl::weak_ptr<uobject>()));
     EXPECT_EQ(hit.form.get(), prop->cform.get());
     EXPECT_NEAR(hit.distance, 10 - vfx::demo_prop_scale, 1e-3);
+    // A crate of the row, at its model's size: drawn about the middle of
+    // its collision box, whose top a ray from above meets at 1 m.
+    uobject* row = g_entities->e_find(str_shared("demo_row_0")).get();
+    ASSERT_NE(row, nullptr);
+    EXPECT_NEAR(row->center().y, 0.5f, 1e-3) << "the drawn box is the collision box";
+    const _vector c = row->center();
+    ASSERT_TRUE(uspatial::ray_pick(down_from(c.x, c.z, 0x60000), nullptr, hit, gtl::weak_ptr<uobject>()));
+    EXPECT_EQ(hit.form.get(), row->cform.get());
+    EXPECT_NEAR(hit.distance, 10 - 1, 1e-3);
 
     // A saved game's load: the same form, rebuilt from the meshes it kept.
     const cnx_mesh_data* meshes = level->mesh_data().get();

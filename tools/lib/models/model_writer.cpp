@@ -461,7 +461,13 @@ render_model_file demo_trail_render_model()
 
 render_model_file demo_crate_render_model()
 {
+    // Standing on its base, as its collision meshes and physics box do, so
+    // that a crate placed on the floor is drawn where it collides.
     render_model_file crate = faced_box_model(1.0f);
+    for (render_vertex& v : crate.vertices)
+        v.y += 0.5f;
+    crate.box_min[1] = 0, crate.box_max[1] = 1;
+    crate.sphere[1] = 0.5f;
     crate.material_key = "crate";
     crate.shader = "deffer_model/instanced=1";
     return crate;

@@ -385,6 +385,8 @@ physics_model demo_crate_physics()
     crate.mass = 20;
     pm_shape box;
     box.half_extents = {0.5f, 0.5f, 0.5f};
+    // On the actor's origin, like the crate's model and collision meshes.
+    box.position = {0, 0.5f, 0};
     crate.shapes.push_back(box);
     m.actors.push_back(crate);
     return m;

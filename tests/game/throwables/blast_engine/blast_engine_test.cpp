@@ -58,9 +58,9 @@ struct spot {
     u32 flame_time;
 };
 
-// The test's crate model: a metre cube about its centre, set on the floor.
+// The test's crate model: the demo crate's metre cube on its base, set on the
+// floor.
 constexpr const char* crate_model = "e2e\\crate";
-constexpr float crate_half = 0.5f;
 constexpr spot falloff_spot = {"e2e_falloff", 900, {4, 0.5f, -16}, 0, 1000};
 // Twelve blasts over 3 s: a save waits for the hits queued before it, so
 // it needs room between the first blast and the last.
@@ -107,7 +107,7 @@ vfx::entity_fields explosion_entity(const spot& s)
 vfx::entity_fields crate_entity(u16 id, const std::string& name, const spot& s, float dx, float dz, float scale = 1,
                                 bool breakable = true)
 {
-    const float at[3] = {s.at[0] + dx, crate_half * scale, s.at[2] + dz};
+    const float at[3] = {s.at[0] + dx, 0, s.at[2] + dz};
     vfx::entity_fields crate = vfx::static_prop_entity(id, name, crate_model, at,
                                                        {.flags = 0x05, .breakable = breakable, .health = crate_health});
     for (int axis = 0; axis < 3; ++axis)
@@ -142,16 +142,14 @@ std::vector<vfx::entity_fields> blast_entities()
     return list;
 }
 
-// The test's crate: the demo crate's model and material, with its
-// collision box about the model's centre as its render box is (the demo
-// crate's stands on its base), so that rays aimed into its bounds meet it.
+// The test's crate: the demo crate's model, collision box and material, the
+// drawn box and the collision box the same, so that rays aimed into its
+// bounds meet it.
 bool write_test_crate(const std::filesystem::path& tree)
 {
     const std::filesystem::path folder = tree / "content" / "meshes" / "e2e";
-    vfx::collision_mesh_file collision = vfx::demo_crate_collision();
-    collision.meshes[0].cooked = vfx::cooked_box({0, 0, 0}, {0.5f, 0.5f, 0.5f}, true);
     return vfx::write_file(folder / "crate.model", vfx::render_model_bytes(vfx::demo_crate_render_model())) &&
-           vfx::write_file(folder / "crate.nxcform33x", vfx::nxcform_file(collision)) &&
+           vfx::write_file(folder / "crate.nxcform33x", vfx::nxcform_file(vfx::demo_crate_collision())) &&
            vfx::write_file(folder / "crate.pbi33x", vfx::physics_model_single(vfx::demo_crate_physics()));
 }
 

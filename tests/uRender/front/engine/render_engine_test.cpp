@@ -252,8 +252,13 @@ TEST_F(render_engine, the_demo_props_are_gathered_drawn_instanced_and_show_their
     for (const char* name : {"demo_prop", "demo_row_0", "demo_row_1", "demo_row_2", "demo_row_3"}) {
         uobject* prop = g_entities->e_find(str_shared(name)).get();
         ASSERT_NE(prop, nullptr) << name;
+        // The middle of its metre box on its base, scaled as placed (the
+        // scaled prop's own box and sphere grow by its scale at each of its
+        // updates, so its centre() is no point of it).
+        _vector middle = prop->xform.c;
+        middle.y += 0.5f * prop->scale.y;
         u8 rgba[4] = {};
-        if (!colour_at(prop->center(), rgba))
+        if (!colour_at(middle, rgba))
             continue;
         ++seen;
         EXPECT_NEAR(rgba[0], (crate >> 16) & 0xFF, 3) << name;
@@ -317,6 +322,11 @@ TEST_F(render_engine, a_wall_of_300_crates_goes_out_in_two_instanced_draws_in_ea
 
 // Moves every bone of the skeleton by dx along x and commits the skinning
 // transforms, as an animation update would.
+// How far the ragdoll tests move the bones along x: past the 0.6 m skin's
+// width, and short of the row's metre-high crate at x = 1 on the way from the
+// eye down the row, so that the moved skin shows in the gap between crates.
+constexpr float bone_shift = 0.6f;
+
 void shift_bones(cskeleton& skeleton, float dx)
 {
     for (u32 b = 0; b < skeleton.bone_count(); ++b)
@@ -373,17 +383,17 @@ TEST_F(render_engine, the_demo_ragdoll_shows_its_skins_and_a_moved_bone_moves_it
     look_down_the_row(camera);
     const float* at = vfx::demo_ragdoll_position;
     const _vector chest = {at[0], at[1] + 0.8f, at[2], 1};
-    const _vector beside = {at[0] + 1.0f, at[1] + 0.8f, at[2], 1};
+    const _vector beside = {at[0] + bone_shift, at[1] + 0.8f, at[2], 1};
     const u32 green = vfx::demo_ragdoll_colour;
     EXPECT_TRUE(support::frames_until([&] { return shows_colour(chest, green); }, 20)) << "the skins are drawn";
     EXPECT_FALSE(shows_colour(beside, green));
-    shift_bones(*skeleton, 1.0f);
+    shift_bones(*skeleton, bone_shift);
     EXPECT_TRUE(support::frames_until([&] { return shows_colour(beside, green) && !shows_colour(chest, green); }, 20))
         << "the skinned pixels follow the bones";
     body->update_once();
-    EXPECT_TRUE(support::frames_until([&] { return body->model->bounding_box.min.x > 0.5f; }, 20))
+    EXPECT_TRUE(support::frames_until([&] { return body->model->bounding_box.min.x > bone_shift - 0.5f; }, 20))
         << "the box, rebuilt from the bones by the mesh server's jobs after the object's update, moved with them";
-    shift_bones(*skeleton, -1.0f);
+    shift_bones(*skeleton, -bone_shift);
     camera = saved;
     r_flags &= ~r_flags_no_sector;
 }
@@ -643,14 +653,15 @@ TEST_F(render_engine, the_demo_pool_masks_its_surface_and_shows_the_prop_mirrore
     camera.position = {at.x, 1, at.z - 10, 1};
     camera.view_matrix.c = {-at.x, -1, 10 - at.z, 1};
     camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
-    // Near the top of the prop's front: its mirror image lies under the
-    // water below the prop's own foot on screen. The prop is the crates'
-    // model scaled up.
+    // 0.8 m up the prop's front (two fifths of its height: the mirror image
+    // of a point higher up falls before the pool's near edge from this eye)
+    // lies under the water below the prop's own foot on screen. The prop is
+    // the crates' model scaled up.
     uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
     ASSERT_NE(crate, nullptr);
     const _aabb3& box = static_cast<urender::model_base*>(crate->model.get())->bounding_box;
     const float scale = vfx::demo_prop_scale;
-    const _vector above = {at.x, at.y + 0.8f * scale * box.max.y, at.z + scale * box.min.z + 0.05f, 1};
+    const _vector above = {at.x, at.y + 0.4f * scale * box.max.y, at.z + scale * box.min.z + 0.05f, 1};
     const _vector mirrored = {above.x, 2 * surface - above.y, above.z, 1};
     ASSERT_GT(above.y, 0.2f) << "the prop stands above the water";
     const u32 colour = vfx::demo_crate_colour;
@@ -790,14 +801,14 @@ TEST_F(render_engine, a_mark_on_the_ragdoll_follows_its_bone_and_goes_when_the_b
         u8 rgba[4] = {};
         return colour_at(front, rgba) && dark(rgba);
     }, 20)) << "the mark's hole shows over the chest";
-    shift_bones(*skeleton, 1.0f);
+    shift_bones(*skeleton, bone_shift);
     // Where the skin moved to: green unless the mark went with it.
-    const _vector moved = {front.x + 1, front.y, front.z, 1};
+    const _vector moved = {front.x + bone_shift, front.y, front.z, 1};
     EXPECT_TRUE(support::frames_until([&] {
         u8 rgba[4] = {};
         return colour_at(moved, rgba) && dark(rgba);
     }, 20)) << "the mark moves with its bone";
-    shift_bones(*skeleton, -1.0f);
+    shift_bones(*skeleton, -bone_shift);
 
     skeleton->bone_visible(spine, 0, 0);
     support::frames(2);
