@@ -66,7 +66,15 @@ bool landed_grenade(u32 id)
     return std::find(std::begin(landed_grenades), std::end(landed_grenades), id) != std::end(landed_grenades);
 }
 
-bool landed_weapon(u32 id) { return landed_firearm(id) || landed_grenade(id); }
+// The blades: weapons that strike, neither firearms nor thrown.
+constexpr u32 landed_blades[] = {CLSID_WEAPON_MACHETA};
+
+bool landed_blade(u32 id)
+{
+    return std::find(std::begin(landed_blades), std::end(landed_blades), id) != std::end(landed_blades);
+}
+
+bool landed_weapon(u32 id) { return landed_firearm(id) || landed_grenade(id) || landed_blade(id); }
 
 class constructed_engine : public engine_fixture_t<content_root> {
 protected:
