@@ -1,8 +1,7 @@
 #include "core/archive/serializable_callback.h"
-#include "core/archive/serializable_callback.h"
-#include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
+#include "objects/entities/entities_core.h"
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/kinds/uobject_zone.h"
 #include "vEdiroz/game/igame.h"
@@ -75,6 +74,12 @@ void igame::vs_destroy_process()
         }
         if (taken.empty())
             return;
+        // Destroying writes what the registry's worker jobs read (a blast's
+        // stages read the bodies and their physics): those jobs end first.
+        // This thread's frame queues them, and each holds its share until
+        // the jobs it queues in turn are done, so none starts meanwhile.
+        if (g_entities)
+            g_entities->wait_for_ser();
         for (const gtl::weak_ptr<uobject>& object : taken)
             vs_destroy_entity(object);
     }

@@ -35,6 +35,7 @@
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
@@ -178,12 +179,15 @@ TEST_F(motion_engine, bwd_at_30_percent_plays_backward_from_70_percent_and_its_e
         << "the walk never reached 30 %";
     const float length = channel("upper")->length;
     const float at = channel("upper")->time;
+    const u32 read_at = engine.timing().engine_time();
     back->bwd();
     ASSERT_TRUE(support::frames_until(
         [] { return channel("upper") && (channel("upper")->flags & uskeleton::blend::flag_backward) != 0; }, 600));
     // From the mirrored moment of the command, which came a frame or two
-    // after `at`, running down since.
-    EXPECT_NEAR(channel("upper")->time / length, 1 - at / length, 0.1f);
+    // after `at`, running down since: within the motion time those frames
+    // took (a loaded machine draws long frames) and a margin.
+    const float passed = float(engine.timing().engine_time() - read_at) / 1000.0f;
+    EXPECT_NEAR(channel("upper")->time / length, 1 - at / length, passed / length + 0.05f);
 
     const int before = logged("probe: backward end");
     console()->execute("gamesave motion");
