@@ -75,7 +75,7 @@ using object = uobject_t<world_object, 0, 25>;
 using object_ptr = gtl::intrusive_ptr<object>;
 
 
-class network final : public net_core {
+class network : public net_core {
 public:
     const net_player* find_player(const gtl::weak_ptr<uobject>& object) const override
     {

@@ -36,22 +36,8 @@ using test_player = uobject_t<player_kind, 0, 25>;
 
 // A host (or, with `client`, a client) that knows the players' records
 // and applies the use events it is sent at once, as the serial step would.
-class host_network final : public net_core {
+class host_network final : public ref_test::network {
 public:
-    const net_player* find_player(const gtl::weak_ptr<uobject>& object) const override
-    {
-        for (const auto& [who, record] : records)
-            if (who == object.get())
-                return &record;
-        return nullptr;
-    }
-    u32 find_player_idx(const gtl::weak_ptr<uobject>& object) const override
-    {
-        for (u32 slot = 0; slot < records.size(); ++slot)
-            if (records[slot].first == object.get())
-                return slot;
-        return 0xFFFFFFFF;
-    }
     s32 local_player_index() const override { return client ? 1 : 0; }
     void send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, euse_mode mode,
                   u8 extra) override
@@ -70,7 +56,6 @@ public:
         const uobject* user;
         euse_mode mode;
     };
-    std::vector<std::pair<const uobject*, net_player>> records;
     std::vector<use_event> sent;
     bool client = false;
     bool apply = true;
