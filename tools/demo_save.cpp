@@ -9,8 +9,9 @@
 // compared with its state when the save was built: the same objects (id,
 // class, name, parent), each with the same spawn record and the same active
 // data (a body the physics drives or an object its root mover places: its
-// pose within 1 mm), and a skeletal object its locators' transforms within
-// 1 mm. The root walker must stand about 1.4 m on from where it spawned,
+// pose within 1 mm; an object without running state: its spawn record
+// without its ambient occlusion, which is recast when it is next drawn),
+// and a skeletal object its locators' transforms within 1 mm. The root walker must stand about 1.4 m on from where it spawned,
 // carried there by its walk's root key. Any of these
 // failing gives a non-zero exit status; two runs in one user data folder
 // both write and load.
@@ -205,7 +206,19 @@ level_snapshot snapshot()
             state.root_moved = true;
             state.pose = object->xform;
         }
+        // Dynamic ambient occlusion is a cache the light server recasts from
+        // the scene whenever the object is drawn: an object without running
+        // state is left to its level record by the save and comes back with
+        // the level's value until it is next seen. Its value is set aside as
+        // the pose is.
+        const bool recast_after_load = !object->has_active_state();
+        const u64 occlusion = object->render_word0.load() & renderable::dao_target_bits;
+        if (recast_after_load)
+            object->change_word0([](u64 word) { return word & ~renderable::dao_target_bits; });
         state.spawn = image([&](u_archive& out) { g_entities->e_save(*object, out); });
+        if (recast_after_load)
+            object->change_word0(
+                [occlusion](u64 word) { return (word & ~renderable::dao_target_bits) | occlusion; });
         if (state.physics_pose || state.walks)
             object->xform = state.pose;
         // A player smooths the frame time into its saved state at every
@@ -407,14 +420,14 @@ bool file_holds_checkpoint(const std::string& file)
 
 // Where two active images part, with the bytes around it, for the line
 // that says an object differs.
-void print_active_difference(const std::vector<u8>& saved, const std::vector<u8>& loaded)
+void print_difference(const char* what, const std::vector<u8>& saved, const std::vector<u8>& loaded)
 {
     size_t at = 0;
     while (at < saved.size() && at < loaded.size() && saved[at] == loaded[at])
         ++at;
     if (at == saved.size() && at == loaded.size())
         return;
-    std::printf("demo_save:   active data of %zu and %zu bytes parts at byte %zu:", saved.size(), loaded.size(), at);
+    std::printf("demo_save:   %s of %zu and %zu bytes parts at byte %zu:", what, saved.size(), loaded.size(), at);
     for (const auto* image : {&saved, &loaded}) {
         std::printf(" %s", image == &saved ? "saved" : "loaded");
         for (size_t b = at; b < image->size() && b < at + 16; ++b)
@@ -437,7 +450,8 @@ int compare(const level_snapshot& saved, const level_snapshot& loaded)
                         : !found->second.poses_match(state)    ? "pose of its body"
                         : !found->second.locators_match(state) ? "transforms of its locators"
                                                                 : "class, name, parent or active data");
-            print_active_difference(state.active, found->second.active);
+            print_difference("spawn record", state.spawn, found->second.spawn);
+            print_difference("active data", state.active, found->second.active);
             ++differences;
         }
     }

@@ -51,6 +51,7 @@ bool model_std::load(const str_shared& name, const reader_ptr& reader, load_para
     uber_specialize(nullptr);
     if (!loaded)
         return false;
+    m_loaded_box = bounding_box;
     if (params.no_mesh)
         return true;
     if ((params.flags & (load_params::share | load_params::reload)) == load_params::share)
@@ -143,10 +144,9 @@ void model_std::update_visy(const _matrix* xform)
     if (!xform)
         return;
     const float scale[3] = {row_length(xform->i), row_length(xform->j), row_length(xform->k)};
-    // Only this object's update writes a plain prop's box, so the present
-    // box read here is the last one written; the gathering reads it under
-    // the bounds lock, which write_bounds takes.
-    _aabb3 box = bounding_box;
+    // The gathering reads the box under the bounds lock, which write_bounds
+    // takes; the loaded box is only written by the load.
+    _aabb3 box = m_loaded_box;
     _sphere sphere = bounding_sphere;
     float* low = &box.min.x;
     float* high = &box.max.x;

@@ -30,15 +30,16 @@ namespace urender {
 class model_std : public model_base {
 public:
     model_std() = default;
-    model_std(const model_std& source) : model_base(source) {}
+    model_std(const model_std& source) : model_base(source), m_loaded_box(source.m_loaded_box) {}
 
     bool load(const str_shared& name, const reader_ptr& reader, load_params& params) override;
     model* instance() override { return mem_allocate(this); }
     u32 get_v_count() const override { return m_mesh ? m_mesh->vertex_count : 0; }
     u32 get_f_count() const override { return m_mesh ? m_mesh->triangle_count : 0; }
     bool valid_mesh() const override { return bool(m_mesh); }
-    // Scales the present box about the model origin by the lengths of the
-    // transform's three axis rows; null does nothing. Publishes the box and
+    // Scales the box the model was loaded with about the model origin by the
+    // lengths of the transform's three axis rows (so calling it at every
+    // frame gives the same box); null does nothing. Publishes the box and
     // sphere under the bounds lock.
     void update_visy(const _matrix* xform) override;
 
@@ -69,6 +70,9 @@ protected:
 private:
     bool load_own_mesh(vfs::ireader& file);
     bool load_level_piece(vfs::ireader& piece);
+
+    // The box of the model's file, which a scaled object's box is made from.
+    _aabb3 m_loaded_box = bounding_box;
 };
 
 } // namespace urender

@@ -243,25 +243,34 @@ TEST_F(mesh_server_test, destroy_dying_models_in_the_serial_update)
     EXPECT_EQ(mesh->ref_count(), 1);
 }
 
-TEST_F(mesh_server_test, scale_the_box_about_the_origin)
+// A scaled prop's update runs at every frame: each call scales the box of
+// the file, never the box of the last call.
+TEST_F(mesh_server_test, scale_the_loaded_box_about_the_origin_at_every_call)
 {
     vfx::render_model_file file = vfx::box_model(2.0f);
     file.box_min[0] = 1;
     file.box_max[0] = 3;
     const model_ptr made = load(file);
     _matrix xform{{2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 5, 5, 1}};
-    made->update_visy(&xform);
-    EXPECT_FLOAT_EQ(made->bounding_box.min.x, 2);
-    EXPECT_FLOAT_EQ(made->bounding_box.max.x, 6);
-    made->update_visy(&xform);
-    EXPECT_FLOAT_EQ(made->bounding_box.max.x, 12);
+    for (int call = 0; call < 3; ++call) {
+        made->update_visy(&xform);
+        EXPECT_FLOAT_EQ(made->bounding_box.min.x, 2) << "call " << call;
+        EXPECT_FLOAT_EQ(made->bounding_box.max.x, 6) << "call " << call;
+        EXPECT_FLOAT_EQ(made->bounding_sphere.c.x, 4) << "call " << call;
+    }
     EXPECT_FLOAT_EQ(made->bounding_box.max.y, 1);
-    EXPECT_FLOAT_EQ(made->bounding_sphere.c.x, 8);
+    const _matrix half{{0.5f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    made->update_visy(&half);
+    EXPECT_FLOAT_EQ(made->bounding_box.max.x, 1.5f) << "from the file's box, not the doubled one";
     made->update_visy(nullptr);
-    EXPECT_FLOAT_EQ(made->bounding_box.max.x, 12);
+    EXPECT_FLOAT_EQ(made->bounding_box.max.x, 1.5f);
+    // An instance keeps the file's box too.
+    const model_ptr copy(as_std(made)->instance());
+    copy->update_visy(&xform);
+    EXPECT_FLOAT_EQ(copy->bounding_box.max.x, 6);
 }
 
-// The game half grows a prop's box while the gathering reads it: each read
+// The game half scales a prop's box while the gathering reads it: each read
 // is one whole box and its sphere (the writer alternates scales of 2 and
 // 0.5, so the values stay exact and every box keeps its sphere's centre).
 TEST_F(mesh_server_test, the_gathering_reads_a_whole_box_while_the_game_half_scales_it)
@@ -273,8 +282,7 @@ TEST_F(mesh_server_test, the_gathering_reads_a_whole_box_while_the_game_half_sca
     urender::model_base& prop = *as_std(made);
     const _matrix grow{{2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     const _matrix shrink{{0.5f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    // The file's sphere is not the box's: one grow and shrink first.
-    prop.update_visy(&grow);
+    // The file's sphere is not the box's: one update first.
     prop.update_visy(&shrink);
     std::atomic<bool> done{false};
     std::thread game([&] {
@@ -289,7 +297,7 @@ TEST_F(mesh_server_test, the_gathering_reads_a_whole_box_while_the_game_half_sca
     }
     game.join();
     EXPECT_TRUE(whole) << "a box of one write, a sphere of another";
-    EXPECT_FLOAT_EQ(prop.bounding_box.max.x, 3) << "as many shrinks as grows";
+    EXPECT_FLOAT_EQ(prop.bounding_box.max.x, 1.5f) << "the last write's scale of the file's box";
 }
 
 class counting_model final : public urender::model {
