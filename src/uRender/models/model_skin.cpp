@@ -188,9 +188,7 @@ void model_skin::update_visy_mt(const _matrix* xform)
     if (!aabb_valid(box))
         return;
     // Gathering jobs read the bounds while the owner's update moves them.
-    const _aabb3 bounds = {{box.min.x, box.min.y, box.min.z, 0}, {box.max.x, box.max.y, box.max.z, 0}};
-    write_bounds(bounds, sphere_around(bounds));
-    model_std::update_visy(xform);
+    write_scaled_bounds({{box.min.x, box.min.y, box.min.z, 0}, {box.max.x, box.max.y, box.max.z, 0}}, xform);
 }
 
 // ---- drawing ---------------------------------------------------------------------

@@ -141,13 +141,17 @@ bool model_std::load_level_piece(vfs::ireader& piece)
 
 void model_std::update_visy(const _matrix* xform)
 {
-    if (!xform)
-        return;
-    const float scale[3] = {row_length(xform->i), row_length(xform->j), row_length(xform->k)};
-    // The gathering reads the box under the bounds lock, which write_bounds
-    // takes; the loaded box is only written by the load.
-    _aabb3 box = m_loaded_box;
-    _sphere sphere = bounding_sphere;
+    // The loaded box is only written by the load, so a scaled prop's update
+    // at every frame gives the same box.
+    if (xform)
+        write_scaled_bounds(m_loaded_box, xform);
+}
+
+void model_std::write_scaled_bounds(_aabb3 box, const _matrix* xform)
+{
+    const float scale[3] = {xform ? row_length(xform->i) : 1.0f, xform ? row_length(xform->j) : 1.0f,
+                            xform ? row_length(xform->k) : 1.0f};
+    _sphere sphere;
     float* low = &box.min.x;
     float* high = &box.max.x;
     float* centre = &sphere.c.x;

@@ -62,6 +62,11 @@ public:
     void mem_deallocate() override;
 
 protected:
+    // Publishes `box` scaled about the model origin by the lengths of the
+    // transform's three axis rows (null: as it is), with the sphere around
+    // it, under the bounds lock.
+    void write_scaled_bounds(_aabb3 box, const _matrix* xform);
+
     // A named range of the shared buffers for the model's own vertices and
     // indices (3 x (triangles + extra) of them); false when it does not fit.
     bool make_mesh(u16 format, u32 vertex_count, u32 triangles, u16 extra_triangles, const void* vertices,

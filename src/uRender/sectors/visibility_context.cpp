@@ -377,7 +377,15 @@ void visibility_context::use_image(const float* depth, s32 width, s32 height, s3
 
 namespace {
 
-s32 clamp_index(float value, s32 size) { return std::clamp(s32(value), 0, size - 1); }
+// Clamped as a float first: a box of a huge or damaged model projects to
+// values no integer holds (and NaN), which an integer conversion leaves
+// undefined.
+s32 clamp_index(float value, s32 size)
+{
+    if (!(value > 0.0f))
+        return 0;
+    return value < float(size - 1) ? s32(value) : size - 1;
+}
 
 rectangle rectangle_of(const ndc_bounds& b, s32 width, s32 height)
 {

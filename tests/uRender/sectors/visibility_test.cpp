@@ -59,6 +59,21 @@ TEST(visibility, a_box_behind_a_wall_is_hidden_and_a_single_far_texel_shows_it)
     EXPECT_FALSE(depth.context().visible(box(-8, -8, 10, 1), camera)) << "its own rectangle has no hole";
 }
 
+// A huge or damaged model's box projects to screen positions no integer
+// holds: the rectangle is clamped before the conversion (UBSan reports an
+// unclamped one).
+TEST(visibility, boxes_projecting_beyond_every_integer_are_judged_on_the_image_edge)
+{
+    image depth;
+    depth.wall(5);
+    const _aabb3 wide = {{1e37f, -1, 10, 0}, {3e38f, 1, 12, 0}};
+    EXPECT_FALSE(depth.context().visible(wide, camera)) << "behind the wall on the right edge";
+    depth.at(8, size - 1) = 1.0f;
+    EXPECT_TRUE(depth.context().visible(wide, camera)) << "the edge texel open";
+    const _aabb3 left = {{-3e38f, -1, 10, 0}, {-1e37f, 1, 12, 0}};
+    EXPECT_FALSE(depth.context().visible(left, camera));
+}
+
 TEST(visibility, a_box_across_the_near_plane_is_visible_whatever_the_image)
 {
     image depth;
