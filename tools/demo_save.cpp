@@ -173,6 +173,13 @@ const direct_player* motion_player(uobject* object)
     return bones ? static_cast<direct_player*>(bones->is_animated()) : nullptr;
 }
 
+// Whether the object's sequence mixin plays a current sequence.
+bool plays_sequences(uobject* object)
+{
+    const animated_planned* mixin = object->dcast_animated_planned();
+    return mixin && mixin->player() && mixin->current_sequence() != animated::no_sequence;
+}
+
 level_snapshot snapshot()
 {
     std::vector<entities_core::object_ref> objects;
@@ -192,8 +199,7 @@ level_snapshot snapshot()
         state.name = object->name().c_str();
         state.parent = object->parent.get() ? object->parent.get()->id : 0xFFFF;
         state.runs_graph = object->skeleton() && object->skeleton()->is_scripted();
-        const animated_planned* mixin = object->dcast_animated_planned();
-        state.plays_sequences = mixin && mixin->player() && mixin->current_sequence() != animated::no_sequence;
+        state.plays_sequences = plays_sequences(object);
         const direct_player* motions = motion_player(object);
         state.plays_motions = motions && !motions->at_rest();
         state.walks = object->slow_mov_control() != nullptr;
@@ -239,13 +245,15 @@ level_snapshot snapshot()
     return states;
 }
 
-// No object's motion player has a motion whose time runs or that fades.
+// No object's motion player has a motion whose time runs or that fades,
+// but for objects that play sequences: a looped one never rests, and they
+// are compared as the load restored them.
 bool motions_at_rest()
 {
     bool rest = true;
     g_entities->e_walk(0, [&](uobject* object) {
         const direct_player* player = motion_player(object);
-        rest = !player || player->at_rest();
+        rest = !player || player->at_rest() || plays_sequences(object);
         return rest;
     });
     return rest;

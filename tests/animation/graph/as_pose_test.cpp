@@ -413,6 +413,37 @@ TEST_F(as_pose, a_static_motion_with_root_movement_reports_its_movement_each_upd
                                                       cycle));
 }
 
+// The root movement between two times of the stride (played once, 29
+// frames long): none within 1 ms; from a later time to an earlier one it
+// goes on across the end into the next round (0.9 s to 0.1 s spans 0.9 s to
+// the end and the start to 0.1 s), never back.
+TEST_F(as_pose, the_movement_between_two_times_runs_forward_across_the_end)
+{
+    auto root = motion_script("stride", 0x00);
+    ASSERT_NE(root, nullptr);
+    const as::motion_info& info = *root->start_block()->dcast_motion_info();
+    uskeleton::motion_key same;
+    same.position = {1, 2, 3, 4};
+    same.extra = {1, 1, 1, 1};
+    ASSERT_TRUE(info.e_movement(nullptr, context, same, 0.5f, 0.5005f));
+    EXPECT_EQ(same.rotation.w, 1.0f);
+    EXPECT_EQ(same.position.x, 0.0f);
+    EXPECT_EQ(same.position.z, 0.0f);
+    EXPECT_EQ(same.extra.x, 0.0f) << "the identity, written whole";
+
+    const float end = 29.0f / 30;
+    uskeleton::motion_key to_end, from_start, across;
+    ASSERT_TRUE(info.e_movement(nullptr, context, to_end, 0.9f, -1.0f));
+    ASSERT_TRUE(info.e_movement(nullptr, context, from_start, 0.0f, 0.1f));
+    ASSERT_TRUE(info.e_movement(nullptr, context, across, 0.9f, 0.1f));
+    ASSERT_GT(std::fabs(from_start.position.z), 0.01f) << "the stride moves its root";
+    EXPECT_GT(across.position.z * from_start.position.z, 0.0f) << "forward, as the stride goes";
+    EXPECT_NEAR(across.position.z, to_end.position.z + from_start.position.z, 2e-3f);
+    uskeleton::motion_key direct;
+    ASSERT_TRUE(info.e_movement(nullptr, context, direct, 0.9f, end + 0.1f));
+    EXPECT_NEAR(across.position.z, direct.position.z, 1e-5f) << "the same as the time on the next round";
+}
+
 // Forced frames start and end a play there: within the frames of a motion
 // played once ("clamped", 20 frames: 19 long), anywhere on a cyclic one
 // (the walk, 30 frames).

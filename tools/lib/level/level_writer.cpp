@@ -442,7 +442,12 @@ entity_fields demo_anim_entity()
 
 entity_fields demo_anim_object()
 {
-    return demo_body_effect("ANIM_OBJECT", demo_anim_object_id, "demo_anim_object", demo_anim_object_position);
+    entity_fields object =
+        demo_body_effect("ANIM_OBJECT", demo_anim_object_id, "demo_anim_object", demo_anim_object_position);
+    // A sequence's name, not a direct motion's: the object's start-up plays
+    // it as its current sequence from the level's start.
+    object.effect.startup_animation = "idle";
+    return object;
 }
 
 std::vector<entity_fields> demo_level_entities()

@@ -171,8 +171,10 @@ inline constexpr u16 demo_torch_id = 191;
 entity_fields demo_torch_entity();
 // The animated entity "demo_anim_entity" ("O_ANIM_ENTITY", id 200) and the
 // animated object "demo_anim_object" ("ANIM_OBJECT", id 201), both showing
-// the demo body, side by side behind the player's start: the demo's tools
-// start the entity's plan and the object's channels (demo_animations.h).
+// the demo body, side by side behind the player's start. The object plays
+// "idle" as its current sequence from the level's start (its start-up
+// animation); the demo's tools start the entity's plan and the object's
+// channels (demo_animations.h).
 inline constexpr u16 demo_anim_entity_id = 200, demo_anim_object_id = 201;
 inline constexpr float demo_anim_entity_position[3] = {-8, 0, -6};
 inline constexpr float demo_anim_object_position[3] = {-10, 0, -6};

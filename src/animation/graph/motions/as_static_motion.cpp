@@ -595,9 +595,19 @@ bool static_motion_t<Data, Record, Final>::e_movement(const runtime_data* rd, up
         return false;
     int backwards = 0;
     (void)inverted(rd, context, backwards);
+    const float length = motion_length(context.skeleton_data);
+    const float begin = from > 0.0f ? from : 0.0f;
+    float until = to < 0.0f ? length : to;
+    if (std::fabs(begin - until) < 0.001f) {
+        out = uskeleton::motion_key();
+        return true;
+    }
+    // A time before the start is on the next round: the root goes on
+    // across the seam rather than back.
+    if (begin > until)
+        until += length;
     uskeleton::motion_key start, end;
-    movement_blend(start, from > 0.0f ? from : 0.0f, *m, backwards);
-    const float until = to < 0.0f ? motion_length(context.skeleton_data) : to;
+    movement_blend(start, begin, *m, backwards);
     movement_blend(end, until > 0.0f ? until : 0.0f, *m, backwards);
     // The part after `from`: end = part then start, with row vectors.
     const _quat back = quat_conj(start.rotation);
@@ -605,6 +615,7 @@ bool static_motion_t<Data, Record, Final>::e_movement(const runtime_data* rd, up
     const _vector moved = {end.position.x - start.position.x, end.position.y - start.position.y,
                            end.position.z - start.position.z, 0};
     out.position = turned_by(moved, back);
+    out.extra = {end.extra.x - start.extra.x, end.extra.y - start.extra.y, end.extra.z - start.extra.z, 0};
     return true;
 }
 

@@ -173,13 +173,17 @@ public:
     motion_info* dcast_motion_info() override { return this; }
     const motion_info* dcast_motion_info() const override { return this; }
     // As a motion block: its motion, the root movement between two times
-    // (from its movement keys), no movement points yet, its looped and
+    // and the movement points (from its movement keys), its looped and
     // backwards settings (the record's when there is one).
     uskeleton::motion_id e_animation() const override { return m_motion; }
     // Plays `id` from now on (saved under its name in the skeleton's
     // motion list).
     void e_animation(const ls_context& context, uskeleton::motion_id id, int flag) override;
     float e_force_speed() const override { return float_from_half(m_force_speed); }
+    // The root movement from `from` to `to` seconds (`to` below 0: the
+    // motion's end), whole cycles chained, in the frame of the root at
+    // `from`; a `to` before `from` lies on the next round. None (the
+    // identity) within 1 ms.
     bool e_movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& out, float from,
                     float to) const override;
     // The movement points from the frame of `from` seconds on, a frame

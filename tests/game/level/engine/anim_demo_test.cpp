@@ -1,5 +1,5 @@
 // The demo level's animated entity and object in the real engine: the
-// entity walks its plan from idle through walk to wave by the demo body's
+// object plays its start-up sequence from the level's start; the entity walks its plan from idle through walk to wave by the demo body's
 // transition edges, the object plays its current sequence and two marked
 // channels and, through its direct player, a motion on another bone part
 // than the current sequence's, which plays on beside it; a save taken
@@ -46,6 +46,20 @@ protected:
         ASSERT_TRUE(support::start_demo_level_for_saves()) << "the demo level did not start";
     }
 };
+
+// Before any tool starts them: the object's start-up animation names a
+// sequence, which its level start plays as the current sequence.
+TEST_F(anim_demo, the_object_plays_its_start_up_sequence_from_the_level_start)
+{
+    const bool playing = support::frames_until(
+        [] {
+            const animated_channeled* object = vfx::demo_anim_object_channels();
+            return object && object->current_blend() && seq_name(*object, object->current_sequence()) == "idle";
+        },
+        2000);
+    EXPECT_TRUE(playing) << "the object's current sequence is its start-up animation";
+    EXPECT_EQ(vfx::demo_anim_object_direct_motion(), nullptr) << "a sequence, not a direct motion";
+}
 
 TEST_F(anim_demo, the_plan_and_channels_run_and_a_save_loads_back_with_the_plan_walking_on)
 {
