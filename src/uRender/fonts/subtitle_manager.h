@@ -51,7 +51,9 @@ using text_units = u_hvector<text_unit, 4>;
 
 void create();
 void destroy();
-// Takes the shown texts again from the current string table.
+// Takes the shown texts again from the current string table (the world
+// texts refresh themselves: refresh_vs_text). Called where the game thread
+// does not run the script blocks (the engine's serial step, or from them).
 void retranslate();
 // Drops the subtitles shown and queued (a map ends).
 void clear();
