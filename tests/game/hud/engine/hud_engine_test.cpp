@@ -231,14 +231,15 @@ _vector on_text_line(int i)
     return {x, y, z, 1};
 }
 
-// How bright the text makes each sample: the least of its three colours
-// (the screen's own skin is green, the text white).
+// How bright the text makes each sample in the combined frame, after the
+// forward pass: the least of its three colours (the screen's own skin is
+// green and lit, the text white and unlit).
 std::vector<int> text_line()
 {
     std::vector<int> line(samples, 0);
     for (int i = 0; i < samples; ++i) {
         u8 rgba[4] = {};
-        if (support::read_pixel_at(on_text_line(i), urender::rtx_server_pc::clr, GL_UNSIGNED_BYTE, rgba))
+        if (support::read_pixel_at(on_text_line(i), urender::rtx_server_pc::tmp0, GL_UNSIGNED_BYTE, rgba))
             line[size_t(i)] = std::min({rgba[0], rgba[1], rgba[2]});
     }
     return line;
@@ -312,8 +313,9 @@ TEST_F(hud_engine, the_demo_level_graph_starts_the_ticker_and_the_hud_forward_pa
 
     // The left tenth of the zone (16 samples) fades the characters out:
     // once the text runs across it, its outer half is dimmer than the face's
-    // middle.
-    constexpr int drawn = 40;
+    // middle. Drawn: above the unlit face's shade in the combined frame
+    // (a few levels of 255), so a character at a tenth of its opacity counts.
+    constexpr int drawn = 16;
     ASSERT_TRUE(support::frames_until(
         [&] {
             line = text_line();
