@@ -65,6 +65,7 @@ void clevel::on_start(bool reset)
 
 void clevel::on_serial()
 {
+    m_render_camera = engine.camera();
     igame_level::on_serial();
     if (igame_hud* hud = game_hud())
         hud->on_serial();
@@ -85,13 +86,13 @@ void clevel::on_render_hud(gather_context& context, const engine_camera& camera)
         hud->render_hud(context, camera);
 }
 
-void clevel::on_render_hud_wms(const engine_camera& camera)
+void clevel::on_render_hud_forward(gather_context&)
 {
     if (igame_hud* hud = game_hud())
-        hud->render_wms(camera, true);
+        hud->render_wms(m_render_camera, true);
 }
 
-void clevel::on_render_wms(const engine_camera& camera)
+void clevel::on_render_hud_wms(const engine_camera& camera)
 {
     if (igame_hud* hud = game_hud())
         hud->render_wms(camera, false);

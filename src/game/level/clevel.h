@@ -27,6 +27,7 @@
 #include "game/records/level_tables.h"
 #include "game/throwables/bullet_server.h"
 #include "objects/entities/entities_core.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/level/igame_level.h"
 
 class clevel : public igame_level {
@@ -69,9 +70,13 @@ public:
     void on_serial() override;
     // The bullets' tracers, then the base's overlays.
     void on_render_forward(gather_context& context) override;
+    // The HUD's forward texts (the news ticker): drawn over the lit scene,
+    // seen from the engine camera as the serial step left it.
+    void on_render_hud_forward(gather_context& context) override;
     void on_render_hud(gather_context& context, const engine_camera& camera) override;
+    // The HUD's world-space screens (trade, ammunition exchange) in the
+    // wall-mark pass.
     void on_render_hud_wms(const engine_camera& camera) override;
-    void on_render_wms(const engine_camera& camera) override;
 
     dialog_mode& dialog() override { return m_dialog; }
     // Pops the user pause when it was set, then clears the flag.
@@ -263,4 +268,7 @@ private:
     unbuilt_dialog m_dialog;
     // Flies the level's bullets; made and destroyed with the level.
     bullet_server m_bullets;
+    // The engine camera as the serial step left it (main thread): the
+    // frame's draw reads it while the game half moves the engine's own.
+    engine_camera m_render_camera;
 };

@@ -122,6 +122,25 @@ void place_words(const char* text, urender::font* font, const _vec4<float>& rect
         close_line(pen > 0 ? pen - m.space_width : 0);
 }
 
+// Where in its line a unit's y puts the text, by how its font aligns a
+// text to the y it is drawn at: a font that draws above its y (bottom
+// aligned) is moved down by its height, one that centres on it by half the
+// line, one that draws below it by the line's spacing.
+float line_offset(const urender::font* font, float line_height)
+{
+    if (!font)
+        return 0;
+    const float height = font->get_size(false) / design_height * 2;
+    switch (font->get_v_alignment()) {
+    case urender::v_bottom:
+        return height;
+    case urender::v_center:
+        return line_height / 2;
+    default:
+        return line_height - height;
+    }
+}
+
 _vec2<float> layout(const str_shared& text, urender::font* font, const _vec4<float>& rect, float line_spacing,
                     int h_align, int v_align, text_units& out)
 {
@@ -141,7 +160,7 @@ _vec2<float> layout(const str_shared& text, urender::font* font, const _vec4<flo
         const float shift_x = h_align == urender::h_right ? free : h_align == urender::h_center ? free / 2 : 0;
         for (u32 i = span.first; i < span.first + span.count && i < out.size(); ++i) {
             out[i].x += shift_x;
-            out[i].y += shift_y;
+            out[i].y += shift_y + line_offset(out[i].font, m.line_height);
         }
     }
     return {widest, height};
@@ -161,7 +180,14 @@ void destroy()
         font = nullptr;
 }
 
-void retranslate() {}
+// A language change: every world text puts itself back, taking its text in
+// the new language. The engine runs it in its serial step, between the
+// game thread's frames, so the blocks' records are not being used.
+void retranslate()
+{
+    refresh_vs_text();
+}
+
 void clear()
 {
     clear_hint();

@@ -51,7 +51,9 @@ using text_units = u_hvector<text_unit, 4>;
 
 void create();
 void destroy();
-// Takes the shown texts again from the current string table.
+// Takes the shown texts again from the current string table (the world
+// texts refresh themselves: refresh_vs_text). Called where the game thread
+// does not run the script blocks (the engine's serial step, or from them).
 void retranslate();
 // Drops the subtitles shown and queued (a map ends).
 void clear();
@@ -94,8 +96,11 @@ _vec4<float> get_irect(const _vec4<float>& design);
 _vec2<float> get_subt_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,
                             float line_spacing, text_units& out);
 // The same for hints and status labels, aligned in the rectangle:
-// horizontally by `h_align` (0 left, 1 centre, 2 right), vertically by
-// `v_align` (0 top, 1 centre, 2 bottom).
+// horizontally by `h_align` (urender::h_left, h_right, h_center: 0, 1, 2),
+// vertically by `v_align` (urender::v_bottom, v_top, v_center: 0, 1, 2).
+// Each unit's y then places its text inside its line by the vertical
+// alignment its font draws with (a bottom-aligned font's y is its line's
+// top plus the font's height).
 _vec2<float> get_hint_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,
                             float line_spacing, int h_align, int v_align, text_units& out);
 // The design units between lines of hints.

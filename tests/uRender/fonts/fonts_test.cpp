@@ -480,6 +480,34 @@ TEST_F(fonts, the_layout_places_words_by_the_glyphs_advances)
     }
 }
 
+// A unit's y places its text inside its line whichever way its font aligns
+// text to the y it is drawn at: a bottom-aligned font (the hints') draws
+// above its y, so the first line's y is the rectangle's top plus the font's
+// height, never the top itself (which drew the line above the rectangle).
+TEST_F(fonts, the_layout_keeps_each_line_inside_the_rectangle_whatever_the_fonts_vertical_alignment)
+{
+    load({plain_font("regular")});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("regular"));
+    f->reset_size();
+    constexpr float spacing = 4;
+    const _vec4<float> rect = subtitle_manager::get_irect({0, 100, 1024, 300});
+    const auto design_y = [](float normalised) { return (normalised + 1) * 768 / 2; };
+    const float h = f->get_size(false);
+    const struct {
+        urender::v_alignment alignment;
+        float first_line;  // design y of the first line's unit
+    } cases[] = {{urender::v_bottom, 100 + h}, {urender::v_center, 100 + (h + spacing) / 2}, {urender::v_top, 100 + spacing}};
+    for (const auto& c : cases) {
+        f->set_v_alignment(c.alignment);
+        subtitle_manager::text_units units;
+        subtitle_manager::get_hint_units(str_shared("one\ntwo"), f.get(), rect, spacing, urender::h_left,
+                                         urender::v_top, units);
+        ASSERT_EQ(units.size(), 2u) << c.alignment;
+        EXPECT_NEAR(design_y(units[0].y), c.first_line, 1e-2f) << c.alignment;
+        EXPECT_NEAR(design_y(units[1].y) - design_y(units[0].y), h + spacing, 1e-2f) << c.alignment;
+    }
+}
+
 // A stored text holds indices of the string table's character map: its
 // spaces and line breaks are the map's, and byte 32 is whatever character
 // the map holds there (here 'm', with the space at index 3). "Wm" takes 30

@@ -1,7 +1,8 @@
 // The world-text blocks: the record's level data, the subtitle manager's
 // list they put it in (once, taken out on deactivation and destruction, a
 // text without a font never listed, a language change putting every one
-// back), the price tag of an item, and the leaderboard's line.
+// back), the price tag of an item (taken anew at a language change), and the
+// leaderboard's line.
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,13 @@ namespace {
 using strings = std::vector<std::string>;
 using trigger_test::loaded;
 
-// An item that the game prices at 350.
+// An item that the game prices at 350 until the test changes it.
 class priced_kind : public ref_test::world_object, public inventory_item {
 public:
     bool can_take() const override { return true; }
     u32 units() const override { return 1; }
-    s32 get_price() const override { return 350; }
+    s32 get_price() const override { return price; }
+    s32 price = 350;
     inventory_item* dcast_inventory_item() override { return this; }
 };
 using priced_item = uobject_t<priced_kind, 0, 25>;
@@ -67,6 +69,7 @@ TEST_F(world_text_actions, a_3d_text_is_listed_once_finishes_once_and_goes_on_de
 
     subtitle_manager::refresh_vs_text();
     EXPECT_EQ(listed_texts(), (strings{"demo_label"})) << "a language change puts it back";
+
     text.deactivate();
     queue().process();
     EXPECT_TRUE(listed_texts().empty());
@@ -103,6 +106,10 @@ TEST_F(world_text_actions, a_price_tag_shows_its_items_price_and_nothing_for_ano
     wrong.activate();
     queue().process();
     EXPECT_EQ(listed_texts(), (strings{"350"})) << "a crate has no price";
+    rifle->price = 400;
+    EXPECT_EQ(listed_texts(), (strings{"350"})) << "the price is taken when the text is listed";
+    subtitle_manager::retranslate();
+    EXPECT_EQ(listed_texts(), (strings{"400"})) << "a language change lists every text anew";
     tag.deactivate();
     queue().process();
     EXPECT_TRUE(listed_texts().empty());

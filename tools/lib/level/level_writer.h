@@ -92,9 +92,11 @@ inline constexpr u32 demo_check_wait_ms = 300;
 inline constexpr float demo_rest_speed = 0.05f;
 // At level start the level graph allows hints, echoes "demo: hints on" and
 // shows the hint demo_hint_key in demo_hint_rect (design units: x, y,
-// width, height), left of the checked parts of the frame.
+// width, height): in the sky at the upper left, under the statistics
+// overlay's corner, left of the frame's checked sky band and above the
+// demo screen.
 inline constexpr const char* demo_hint_key = "demo_screen_hint";
-inline constexpr float demo_hint_rect[4] = {40, 200, 260, 120};
+inline constexpr float demo_hint_rect[4] = {40, 48, 260, 120};
 // The demo zone (zone type 1) and the demo effect, which scripts name.
 inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
 // The vortex ("FORCE_FIELD") of the demo level: a vertical capsule volume

@@ -9,7 +9,11 @@
 // the HUD draws over the finished frame is checked by tools/frame_capture
 // (hud_frame.png, hitmark.png) in scripts/run.sh. A price tag in a probe
 // graph of the level, on an item priced 350 that joins the running level,
-// lists its number in the subtitle manager's world texts.
+// lists its number in the subtitle manager's world texts. A hint block of
+// a probe graph lights its rectangle of the presented frame with the demo
+// hint's letters, fades out over frames on "deactivate" and goes with the
+// hints switched off by their block; a show-menu block, with a test menu
+// manager holding its page, fires "finish" at each close of the page.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/content_writers.h"
@@ -28,6 +33,7 @@
 #include "game/camera/camera_track_data.h"
 #include "game/hud/chudmanager.h"
 #include "game/records/achievement_type_rec.h"
+#include "menu/menu_manager.h"
 #include "game/player/ps_actor_flags.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
@@ -55,6 +61,8 @@
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/services/stable.h"
+#include "vs_blocks/actions/vs_hint_actions.h"
+#include "vs_blocks/actions/vs_menu_actions.h"
 #include "vs_blocks/actions/vs_world_text_actions.h"
 #include "vs_blocks/refs/entity_refs.h"
 
@@ -75,14 +83,59 @@ vfx::script_graph price_probe_graph()
     return graph;
 }
 
-// The demo content with the price probe, and the shader caches beside it,
-// so that the frames are drawn and can be read back.
+// The hint probe: the demo's hint in a rectangle of its own over the
+// demo's back wall (block 0) and the hints switch (block 1), both started
+// by the test.
+constexpr u16 hint_probe_id = 62;
+constexpr s16 hint_probe_hint = 0, hint_probe_switch = 1;
+constexpr float hint_probe_rect[4] = {560, 320, 260, 100};
+
+vfx::script_graph hint_probe_graph()
+{
+    vfx::script_graph graph;
+    const _vec4<float> rect{hint_probe_rect[0], hint_probe_rect[1], hint_probe_rect[2], hint_probe_rect[3]};
+    graph.add(vfx::hint_block(vfx::demo_hint_key, 0x1, rect));
+    graph.add({"actions/engine/hints available", {}});
+    return graph;
+}
+
+// The menu probe: a show-menu block on the page "probe_page" (block 0)
+// whose "finish" echoes menu_probe_closed.
+constexpr u16 menu_probe_id = 63;
+constexpr s16 menu_probe_show = 0;
+constexpr const char* menu_probe_closed = "probe: page closed";
+
+vfx::script_graph menu_probe_graph()
+{
+    vfx::script_graph graph;
+    const s16 show = graph.add(vfx::show_menu_block(false, "probe_page"));
+    const s16 echo = graph.add(vfx::console_action_block("actions/console echo", menu_probe_closed));
+    graph.link(show, 1, echo, 0);  // "finish"
+    return graph;
+}
+
+// The demo content with the probes, and the shader caches beside it, so
+// that the frames are drawn and can be read back.
 bool write_content_and_shaders(const std::string& root)
 {
     return support::write_packed_demo_content_with(
                root, {vfx::with_graph(vfx::script_holder_entity(price_probe_id, "price_probe", {0, 0, 6}),
-                                      price_probe_graph)}) &&
+                                      price_probe_graph),
+                      vfx::with_graph(vfx::script_holder_entity(hint_probe_id, "hint_probe", {1, 0, 6}),
+                                      hint_probe_graph),
+                      vfx::with_graph(vfx::script_holder_entity(menu_probe_id, "menu_probe", {2, 0, 6}),
+                                      menu_probe_graph)}) &&
            vfx::write_demo_shaders(root);
+}
+
+// The block of a probe's graph.
+template <class Block>
+Block& probe_block(u16 probe, s16 index)
+{
+    uobject* holder = g_entities->e_find(probe).get();
+    vs::core* graph = holder ? holder->vs_vs() : nullptr;
+    EXPECT_NE(graph, nullptr) << "the level loads probe " << probe << "'s graph";
+    return *static_cast<Block*>(graph->blocks()[u32(index)]);
 }
 
 class hud_engine : public support::demo_engine<&write_content_and_shaders> {
@@ -178,14 +231,15 @@ _vector on_text_line(int i)
     return {x, y, z, 1};
 }
 
-// How bright the text makes each sample: the least of its three colours
-// (the screen's own skin is green, the text white).
+// How bright the text makes each sample in the combined frame, after the
+// forward pass: the least of its three colours (the screen's own skin is
+// green and lit, the text white and unlit).
 std::vector<int> text_line()
 {
     std::vector<int> line(samples, 0);
     for (int i = 0; i < samples; ++i) {
         u8 rgba[4] = {};
-        if (support::read_pixel_at(on_text_line(i), urender::rtx_server_pc::clr, GL_UNSIGNED_BYTE, rgba))
+        if (support::read_pixel_at(on_text_line(i), urender::rtx_server_pc::tmp0, GL_UNSIGNED_BYTE, rgba))
             line[size_t(i)] = std::min({rgba[0], rgba[1], rgba[2]});
     }
     return line;
@@ -259,8 +313,9 @@ TEST_F(hud_engine, the_demo_level_graph_starts_the_ticker_and_the_hud_forward_pa
 
     // The left tenth of the zone (16 samples) fades the characters out:
     // once the text runs across it, its outer half is dimmer than the face's
-    // middle.
-    constexpr int drawn = 40;
+    // middle. Drawn: above the unlit face's shade in the combined frame
+    // (a few levels of 255), so a character at a tenth of its opacity counts.
+    constexpr int drawn = 16;
     ASSERT_TRUE(support::frames_until(
         [&] {
             line = text_line();
@@ -336,6 +391,18 @@ private:
 // the journal as the sound manager (the HUD's configuration read again so
 // that its sound table binds through it), the hit marks switched on and
 // the presented frames readable; all put back at the end.
+// The presented frames are readable (s_pixels) for a scope.
+class presented_frames_scope {
+public:
+    presented_frames_scope()
+    {
+        backend_OGL.set_present_hook(fastdelegate::FastDelegate<void()>::bind<&presented_pixels::read>(&s_pixels));
+    }
+    ~presented_frames_scope() { backend_OGL.set_present_hook({}); }
+    presented_frames_scope(const presented_frames_scope&) = delete;
+    presented_frames_scope& operator=(const presented_frames_scope&) = delete;
+};
+
 class hit_feedback_scope {
 public:
     explicit hit_feedback_scope(chudmanager& hud) : m_hud(hud)
@@ -344,11 +411,9 @@ public:
         hud.reload();
         m_flags = ps_actor_flags;
         ps_actor_flags |= ps_actor::hit_marks;
-        backend_OGL.set_present_hook(fastdelegate::FastDelegate<void()>::bind<&presented_pixels::read>(&s_pixels));
     }
     ~hit_feedback_scope()
     {
-        backend_OGL.set_present_hook({});
         ps_actor_flags = m_flags;
         m_hud.full_reset();
         sounds.reset();
@@ -380,6 +445,7 @@ public:
     std::unique_ptr<support::journal_sounds> sounds = std::make_unique<support::journal_sounds>();
 
 private:
+    presented_frames_scope m_presented;
     chudmanager& m_hud;
     u32 m_flags = 0;
 };
@@ -570,6 +636,140 @@ TEST_F(hud_engine, a_price_tag_in_the_levels_graph_lists_the_price_of_its_item)
     support::frames(2);
     EXPECT_EQ(listed_world_texts(), before) << "deactivation takes the text out";
     g_entities->e_unregister(uobject::object_ref(item.get()), 0);
+}
+
+// ---- hints -----------------------------------------------------------------------------------
+
+// The fraction of the hint probe's rectangle that is much brighter in the
+// frame last read than in `plain`: the hint's letters.
+float probe_hint_letters(const std::vector<u8>& plain)
+{
+    if (plain.size() != s_pixels.rgba.size() || plain.empty())
+        return 0;
+    const float sx = float(s_pixels.width) / 1024, sy = float(s_pixels.height) / 768;
+    const float* r = hint_probe_rect;
+    u32 bright = 0, count = 0;
+    for (float y = r[1] * sy; y < (r[1] + r[3]) * sy; ++y)
+        for (float x = r[0] * sx; x < (r[0] + r[2]) * sx; ++x, ++count) {
+            const u8* now = s_pixels.at(x, y);
+            const size_t at = size_t(now - s_pixels.rgba.data());
+            const int lift = now[0] + now[1] + now[2] - plain[at] - plain[at + 1] - plain[at + 2];
+            bright += lift > 150 ? 1 : 0;
+        }
+    return count ? float(bright) / float(count) : 0;
+}
+
+bool probe_hint_shown()
+{
+    const subtitle_manager::hint_view hint = subtitle_manager::current_hint();
+    return hint.shown && hint.key == str_shared(vfx::demo_hint_key) && hint.rect.x == hint_probe_rect[0] &&
+           hint.rect.y == hint_probe_rect[1];
+}
+
+// The demo hint's text, laid out by the level's hint block in its
+// rectangle, lights the presented frame there; the block's "deactivate"
+// fades it out over frames, and the hints switched off by their block take
+// it away at once.
+TEST_F(hud_engine, a_hint_block_shows_its_text_in_its_rectangle_fades_on_deactivate_and_goes_with_the_hints)
+{
+    look_from_the_row(*g_level->player()->dcast_cplayer());
+    presented_frames_scope presented;
+    auto& hint = probe_block<vs::action_hint>(hint_probe_id, hint_probe_hint);
+    auto& hints = probe_block<vs::action_hints_available>(hint_probe_id, hint_probe_switch);
+    // Whatever happens below, hints are allowed again at the end.
+    const std::unique_ptr<void, void (*)(void*)> hints_back(&hints, [](void*) {
+        subtitle_manager::hints_available(true);
+    });
+    // The level's graph shows the demo's own hint at the start: after it,
+    // nothing but the probe replaces it.
+    ASSERT_TRUE(support::frames_until([] { return subtitle_manager::current_hint().shown; }, 400))
+        << "the level's graph shows its hint";
+    hints.activate();
+    ASSERT_TRUE(hit_feedback_scope::capture());
+    const std::vector<u8> plain = s_pixels.rgba;
+
+    hint.activate();
+    ASSERT_TRUE(support::frames_until([] { return probe_hint_shown() && subtitle_manager::current_hint().alpha >= 1; },
+                                      400))
+        << "the block shows the demo hint in its rectangle: "
+        << subtitle_manager::current_hint().key.c_str() << " at " << subtitle_manager::current_hint().rect.x << ", alpha "
+        << subtitle_manager::current_hint().alpha;
+    ASSERT_TRUE(hit_feedback_scope::capture());
+    const float lit = probe_hint_letters(plain);
+    EXPECT_GT(lit, 0.005f) << "the hint's letters light its rectangle";
+
+    hint.deactivate();
+    float faded_between = 0;
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            const subtitle_manager::hint_view now = subtitle_manager::current_hint();
+            if (now.shown && now.alpha > 0 && now.alpha < 1)
+                faded_between = now.alpha;
+            return !now.shown;
+        },
+        400))
+        << "deactivation fades the hint out";
+    EXPECT_GT(faded_between, 0.0f) << "over frames, not at once";
+    ASSERT_TRUE(hit_feedback_scope::capture());
+    EXPECT_LT(probe_hint_letters(plain), lit / 4) << "gone from the frame";
+
+    hint.activate();
+    ASSERT_TRUE(support::frames_until(probe_hint_shown, 400));
+    hints.deactivate();
+    EXPECT_TRUE(support::frames_until([] { return !subtitle_manager::hints_available(); }, 200));
+    EXPECT_FALSE(subtitle_manager::current_hint().shown) << "hints switched off take the hint away";
+    ASSERT_TRUE(hit_feedback_scope::capture());
+    EXPECT_LT(probe_hint_letters(plain), lit / 4);
+    hint.activate();
+    support::frames(2);
+    EXPECT_FALSE(subtitle_manager::current_hint().shown) << "and show none while they are off";
+}
+
+// ---- menus -----------------------------------------------------------------------------------
+
+// A menu manager holding one page, which the test closes as the menu
+// would.
+class probe_menus final : public umainmenu::menu_manager {
+public:
+    probe_menus() { page.name = str_shared("probe_page"); }
+    umainmenu::ui_menu* active_menu() override { return active; }
+    umainmenu::ui_menu* find(const str_shared& menu) override { return menu == page.name ? &page : nullptr; }
+    void hide_active_menu() override
+    {
+        umainmenu::ui_menu* closed = std::exchange(active, nullptr);
+        if (closed)
+            closed->deactivated();
+    }
+
+    umainmenu::ui_menu page;
+    umainmenu::ui_menu* active = nullptr;
+
+protected:
+    void open_page(umainmenu::ui_menu& shown, const gtl::weak_ptr<uobject>&) override { active = &shown; }
+};
+
+TEST_F(hud_engine, a_show_menu_block_of_the_levels_graph_finishes_at_every_close_of_its_page)
+{
+    probe_menus menus;
+    umainmenu::install(&menus);
+    // Whatever happens below, the defaults are back at the end.
+    const std::unique_ptr<probe_menus, void (*)(probe_menus*)> installed(&menus, [](probe_menus*) {
+        umainmenu::install(nullptr);
+    });
+    auto& show = probe_block<vs::action_show_menu>(menu_probe_id, menu_probe_show);
+    const int before = support::logged(menu_probe_closed);
+    for (int round = 1; round <= 2; ++round) {
+        show.activate();
+        ASSERT_TRUE(support::frames_until([&] { return menus.active == &menus.page; }, 200)) << "round " << round;
+        EXPECT_EQ(menus.page.hide_listener(), &show) << "the block listens to its page";
+        support::frames(2);
+        EXPECT_EQ(support::logged(menu_probe_closed), before + round - 1) << "no finish while the page is open";
+        menus.hide_active_menu();
+        EXPECT_TRUE(support::frames_until([&] { return support::logged(menu_probe_closed) == before + round; }, 200))
+            << "the close of round " << round << " finishes the block";
+    }
+    support::frames(2);
+    EXPECT_EQ(support::logged(menu_probe_closed), before + 2) << "once a close";
 }
 
 } // namespace
