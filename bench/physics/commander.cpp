@@ -115,9 +115,12 @@ struct setting {
     }
 };
 
-void commander_vs_loop(benchmark::State& state)
+// Each iteration: frame_count frames of ours, then of the loop; "vs_loop"
+// their ratio.
+template <class Setting>
+void ours_vs_loop(benchmark::State& state)
 {
-    setting s;
+    Setting s;
     bench::paired_times times;
     u32 frame = 1;
     for (auto _ : state) {
@@ -136,6 +139,8 @@ void commander_vs_loop(benchmark::State& state)
     benchmark::DoNotOptimize(s.shells[0]->sum);
     state.counters["vs_loop"] = times.ratio();
 }
+
+void commander_vs_loop(benchmark::State& state) { ours_vs_loop<setting>(state); }
 
 constexpr u32 satellite_count = 32;
 
@@ -187,27 +192,7 @@ struct satellites_setting {
     }
 };
 
-void attraction_satellites_vs_loop(benchmark::State& state)
-{
-    satellites_setting s;
-    bench::paired_times times;
-    u32 frame = 1;
-    for (auto _ : state) {
-        const u32 first = frame;
-        const double our_time = bench::wall_time([&] {
-            for (u32 f = first; f < first + frame_count; ++f)
-                s.our_frame(f);
-        });
-        const double loop_time = bench::wall_time([&] {
-            for (int f = 0; f < frame_count; ++f)
-                s.loop_frame();
-        });
-        times.add(our_time, loop_time);
-        frame += frame_count;
-    }
-    benchmark::DoNotOptimize(s.shells[0]->sum);
-    state.counters["vs_loop"] = times.ratio();
-}
+void attraction_satellites_vs_loop(benchmark::State& state) { ours_vs_loop<satellites_setting>(state); }
 
 } // namespace
 
