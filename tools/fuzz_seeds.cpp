@@ -1655,7 +1655,9 @@ void world_action_seeds(seed_folder& seeds)
     for (const char* bones : {"", "head,,head", ",", "spine,head,spine"})
         actions.push_back(graph.add(vfx::hit_action_block(300, 1, bones)));
     actions.push_back(graph.add(vfx::explode_action_block(nan, 255)));
-    actions.push_back(graph.add(vfx::force_action_block({.min_amount = 5, .max_amount = 1, .max_influence_dst = 0})));
+    vfx::force_settings backwards;
+    backwards.min_amount = 5, backwards.max_amount = 1, backwards.max_influence_dst = 0;
+    actions.push_back(graph.add(vfx::force_action_block(backwards)));
     actions.push_back(graph.add(vfx::attraction_action_block({1, 1, 1, 1, 1, 1, 2, 2, 1, 1, 1, 1})));
     actions.push_back(graph.add(vfx::attraction_action_block({0, 0, 0, 0, 0, 0, 0, 0, nan, 0, 0, 0}, "head")));
     actions.push_back(graph.add(vfx::collision_group_action_block(255)));

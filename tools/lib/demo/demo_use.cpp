@@ -49,7 +49,9 @@ void add_use_trigger(script_graph& graph)
 void add_statue_triggers(script_graph& graph)
 {
     const s16 statue = graph.add(entity_ref_block(demo_statue_id));
-    const s16 hit = graph.add(hit_trigger_block({.hit_type = 5}));
+    hit_trigger_settings bullets;
+    bullets.hit_type = 5;
+    const s16 hit = graph.add(hit_trigger_block(bullets));
     graph.link(hit, 0, echo(graph, "demo: statue hit"), 0);
     graph.link(hit, 1, statue, 0);
     const s16 died = graph.add(die_trigger_block(true, false, false));

@@ -146,7 +146,9 @@ TEST_F(world_actions, records_read_back_as_written)
     using action_test::reads_back;
     reads_back<vs::action_hit>(vfx::hit_action_block(12, 0.5f, "head,spine"));
     reads_back<vs::action_explode>(vfx::explode_action_block(3, 4));
-    reads_back<vs::action_force>(vfx::force_action_block({.min_amount = 1, .max_amount = 2, .dir = {0, 1, 0}}));
+    vfx::force_settings push;
+    push.min_amount = 1, push.max_amount = 2, push.dir[1] = 1;
+    reads_back<vs::action_force>(vfx::force_action_block(push));
     reads_back<vs::action_attraction>(vfx::attraction_action_block({1, 11, 10, 0, 10, 0, 2, 4, 0, 1, 0, 1}));
     reads_back<vs::action_collision_group>(vfx::collision_group_action_block(7));
     reads_back<vs::action_lightning>(vfx::lightning_block({.adjust_size = false}));
@@ -204,7 +206,9 @@ TEST_F(world_actions, explode_force_attraction_and_group_reach_their_targets)
     auto& explode = block<vs::action_explode>(vfx::explode_action_block(1, 4));
     aim(explode.target, 410);
     aim(explode.initiator, 411);
-    auto& force = block<vs::action_force>(vfx::force_action_block({.min_amount = 10, .max_amount = 10}));
+    vfx::force_settings push;
+    push.min_amount = 10, push.max_amount = 10;
+    auto& force = block<vs::action_force>(vfx::force_action_block(push));
     aim(force.target, 410);
     auto& pull = block<vs::action_attraction>(vfx::attraction_action_block({0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}));
     aim(pull.target, 410);

@@ -105,6 +105,7 @@ TEST_F(world_actions_demo, a_texture_preset_swaps_the_prop_to_the_rust_modifier_
     preset.execute(gtl::weak_ptr<uobject>(prop));
     ASSERT_TRUE(prop->model);
     EXPECT_STREQ(prop->model->name().c_str(), "demo\\crate@,rust");
+    EXPECT_EQ(support::logged("Can't find model preset modificator [rust]"), 0) << "the crate has the preset";
     preset.execute_detach(gtl::weak_ptr<uobject>(prop));
     EXPECT_STREQ(prop->model->name().c_str(), "demo\\crate");
     support::frames(2);
