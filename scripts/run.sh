@@ -312,6 +312,14 @@ if ! grep -qxF 'demo_walk: rifle loaded: 30 (chamber 1), its box 30 of 60' "$wal
     grep -F 'demo_walk: rifle' "$walk_log" >&2 || true
     exit 1
 fi
+# The player, before the statue, is offered its use trigger's "take", and
+# the use key's press echoes "demo: used" once, its release the end.
+if ! grep -qxF "demo_walk: use: the player's use chose 'demo_statue' offering 'take'" "$walk_log" ||
+   ! grep -qxF "demo_walk: use: pressed: 'demo: used' 1 time(s), 'demo: use ended' 0 time(s); released: 1, 1" "$walk_log"; then
+    echo "run.sh: the demo statue's use trigger did not echo \"demo: used\" for the use key" >&2
+    grep -F 'demo_walk: use:' "$walk_log" >&2 || true
+    exit 1
+fi
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

@@ -21,7 +21,9 @@
 // "quit". The exit status is 0 when every leg ended where it should, the
 // player's legs went as commanded, the hit lowered the player's health, its
 // crosshair ray met the wall, the weapon went through the states of its actions, both were listed and the
-// rifle went through its states.
+// rifle went through its states. Last the player stands before the demo
+// statue, whose use trigger offers "take", and presses and releases the use
+// key (tools/lib/demo/demo_use.h).
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -37,6 +39,7 @@
 #include "demo/demo_frames.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_sight.h"
+#include "demo/demo_use.h"
 #include "demo/demo_walk.h"
 #include "demo/demo_weapon.h"
 #include "game/player/player_static_params.h"
@@ -220,6 +223,23 @@ bool player_sight()
     return vfx::print_demo_sight(vfx::demo_sight(*player, vfx::demo_frame));
 }
 
+void press_use(bool down) { push_key(SDL_SCANCODE_E, down); }
+
+// The level's player, controlled, uses the demo statue by the use key.
+bool use_statue()
+{
+    cplayer* player = level_player();
+    if (!player) {
+        std::printf("demo_walk: use: the level has no player to use the statue\n");
+        return false;
+    }
+    uobject* controlled = g_level->controlled_entity();
+    g_level->control_entity(player);
+    const bool used = vfx::print_demo_use(vfx::use_demo_statue(*player, vfx::demo_frame, press_use));
+    g_level->control_entity(controlled);
+    return used;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -251,9 +271,10 @@ int run()
     else
         armed = vfx::print_demo_weapon(*gun, vfx::demo_weapon_actions(*gun, *walker, vfx::demo_frame, 600));
     walker.reset();
+    const bool used = use_statue();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return walked && player_walked && player_hit && sighted && zoned && armed && listed ? 0 : 1;
+    return walked && player_walked && player_hit && sighted && zoned && armed && listed && used ? 0 : 1;
 }
 
 } // namespace

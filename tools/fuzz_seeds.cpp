@@ -63,6 +63,7 @@
 #include "game_data/save_writer.h"
 #include "game_data/save_chunk_writer.h"
 #include "level/script_writer.h"
+#include "level/world_action_writer.h"
 #include "models/sequence_writer.h"
 #include "graphics/shader_cache_writer.h"
 #include "models/skeleton_writer.h"
@@ -1636,6 +1637,46 @@ void flow_action_seeds(seed_folder& seeds)
         add_action_graph_seeds(seeds, graph,
                                [](u_archive& out) { vfx::write_scheduler_register_state(out, true, true); });
     }
+}
+
+// The actions that hit, push and change the world: hits with bone lists
+// empty and with empty and repeated names, an explosion, forces and an
+// attraction of zero ranges and reaches, a lightning of a NaN tilt (with
+// and without a fitted length) and a discharge, an environment change of
+// blend time -1, model names with two "@" and items longer than the
+// renderer keeps, and 70,000 texture names; with their save state.
+void world_action_seeds(seed_folder& seeds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vfx::script_graph graph;
+    const s16 start = graph.add(vfx::level_start_block(true, 0));
+    const s16 target = graph.add(vfx::entity_ref_block(300));
+    std::vector<s16> actions;
+    for (const char* bones : {"", "head,,head", ",", "spine,head,spine"})
+        actions.push_back(graph.add(vfx::hit_action_block(300, 1, bones)));
+    actions.push_back(graph.add(vfx::explode_action_block(nan, 255)));
+    vfx::force_settings backwards;
+    backwards.min_amount = 5, backwards.max_amount = 1, backwards.max_influence_dst = 0;
+    actions.push_back(graph.add(vfx::force_action_block(backwards)));
+    actions.push_back(graph.add(vfx::attraction_action_block({1, 1, 1, 1, 1, 1, 2, 2, 1, 1, 1, 1})));
+    actions.push_back(graph.add(vfx::attraction_action_block({0, 0, 0, 0, 0, 0, 0, 0, nan, 0, 0, 0}, "head")));
+    actions.push_back(graph.add(vfx::collision_group_action_block(255)));
+    actions.push_back(graph.add(vfx::aura_action_block()));
+    actions.push_back(graph.add(vfx::lightning_block({.tilt = nan})));
+    actions.push_back(graph.add(vfx::lightning_block({.altitude_from = -1, .tilt = nan, .adjust_size = false})));
+    actions.push_back(graph.add(vfx::discharge_block({.model = "", .scale_from = nan})));
+    actions.push_back(graph.add(vfx::change_environment_block("demo_evening", -1)));
+    actions.push_back(graph.add(vfx::change_envmap_block("", {nan, 2, -1, 0})));
+    actions.push_back(graph.add(vfx::change_env_layer_block("HALL", "")));
+    actions.push_back(graph.add(vfx::texture_preset_block(std::string(300, 'r'))));
+    actions.push_back(graph.add(vfx::swap_model_block("demo\\crate@a,b@c," + std::string(300, 'x'))));
+    std::vector<std::string> names(70000, "t");
+    actions.push_back(graph.add(vfx::texture_prestream_block(names)));
+    for (const s16 action : actions) {
+        graph.link(start, 0, action, 0);
+        graph.link(action, 0, target, 0);
+    }
+    add_action_graph_seeds(seeds, graph, [](u_archive& out) { vfx::write_action_state(out, true); });
 }
 
 // The screen-text and hint blocks: a text record with times 1500 and
@@ -4268,6 +4309,7 @@ int main(int argc, char** argv)
     use_trigger_state_seeds(seeds);
     flow_action_seeds(seeds);
     hint_action_seeds(seeds);
+    world_action_seeds(seeds);
     menu_marker_action_seeds(seeds);
     world_text_action_seeds(seeds);
     engine_action_seeds(seeds);

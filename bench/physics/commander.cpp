@@ -6,6 +6,11 @@
 // frame from where the satellite and the magnet are, as the queue does.
 // One benchmark iteration is 300 frames of both; the counter "vs_loop" is
 // the least wall time of ours over the least of the loop's (aim 1.2).
+//
+// A second pair: one attraction command over 32 satellites, its distance
+// band and time factor both in play (the command's running time crosses
+// the time band), against a plain loop of the same arithmetic and
+// apply_force calls; "vs_loop" as above (aim 1.3).
 
 #include <benchmark/benchmark.h>
 
@@ -110,9 +115,12 @@ struct setting {
     }
 };
 
-void commander_vs_loop(benchmark::State& state)
+// Each iteration: frame_count frames of ours, then of the loop; "vs_loop"
+// their ratio.
+template <class Setting>
+void ours_vs_loop(benchmark::State& state)
 {
-    setting s;
+    Setting s;
     bench::paired_times times;
     u32 frame = 1;
     for (auto _ : state) {
@@ -132,7 +140,62 @@ void commander_vs_loop(benchmark::State& state)
     state.counters["vs_loop"] = times.ratio();
 }
 
+void commander_vs_loop(benchmark::State& state) { ours_vs_loop<setting>(state); }
+
+constexpr u32 satellite_count = 32;
+
+// One command's 32 satellites around the magnet, 1 to 32 m away.
+struct satellites_setting {
+    std::vector<std::unique_ptr<counting_shell>> shells;
+    gtl::intrusive_ptr<uobject> magnet = new uobject;
+    bench_block block;
+    commander::commander queue;
+    float elapsed = 0;
+
+    satellites_setting()
+    {
+        physics_world_create();
+        block.start_time = 1, block.finish_time = 4;
+        block.early_modif = 0, block.start_modif = 0.5f, block.finish_modif = 1, block.later_modif = 1;
+        u_vector16<commander::attraction_satellite> all;
+        for (u32 i = 0; i < satellite_count; ++i) {
+            shells.push_back(std::make_unique<counting_shell>());
+            shells.back()->owner->xform.c = {float(i + 1), 0.5f, float(i % 3), 1};
+            (void)all.push_back({gtl::weak_ptr<cphysics_shell>(shells.back().get()), {}});
+        }
+        queue.add_call(new commander::constant_condition,
+                       new commander::attr_force_action(&block, gtl::weak_ptr<uobject>(magnet.get()), std::move(all)));
+    }
+    ~satellites_setting()
+    {
+        queue.clear();
+        physics_world_destroy();
+    }
+
+    void our_frame(u32 frame) { queue.update(1.0f / 60, frame); }
+
+    // The same pull: the distance band and the time factor, then the world's
+    // apply_force on each satellite.
+    void loop_frame()
+    {
+        elapsed += 1.0f / 60;
+        const float time = commander::attr_force_action::time_weight(block, elapsed);
+        const _vector& to = magnet->xform.c;
+        cnxph_world* world = physics_world();
+        for (const auto& shell : shells) {
+            const _vector& at = shell->owner->xform.c;
+            const _vec3<float> d = {to.x - at.x, to.y - at.y, to.z - at.z};
+            const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            const float k = commander::attr_force_action::distance_weight(block, length) * time / length;
+            world->apply_force(nullptr, shell.get(), 0xFFFF, {d.x * k, d.y * k, d.z * k}, false, false);
+        }
+    }
+};
+
+void attraction_satellites_vs_loop(benchmark::State& state) { ours_vs_loop<satellites_setting>(state); }
+
 } // namespace
 
+BENCHMARK(attraction_satellites_vs_loop)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(commander_vs_loop)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_MAIN();

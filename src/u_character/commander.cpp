@@ -126,6 +126,10 @@ namespace {
 // 0xFFFF when there is none.
 u16 satellite_bone(const cphysics_shell& shell, const str_shared& name)
 {
+    // No name names no bone: the owner's skeleton is not asked (every
+    // satellite, every step).
+    if (name.size() == 0)
+        return 0xFFFF;
     const uphysics::iphysics_owner* owner = shell.owner_get();
     const uskeleton::skeleton* instance = owner ? owner->owner_skeleton() : nullptr;
     if (!instance || !instance->model || !instance->model->skeleton)

@@ -3,6 +3,10 @@
 #include <iterator>
 
 #include "vs_blocks/actions/vs_action_force_field.h"
+#include "vs_blocks/actions/world/vs_hit_actions.h"
+#include "vs_blocks/actions/world/vs_lightning_actions.h"
+#include "vs_blocks/actions/world/vs_look_actions.h"
+#include "vs_blocks/actions/world/vs_physics_actions.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
 #include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/motion/vs_clone_action.h"
@@ -298,10 +302,10 @@ std::span<const vs_block_row> rows()
         row<and_2_ext>("logic/adv/and-2-ext", same),
         row<counter_ref<false>>("logic/adv/counter ref no touch", "logic/counter[C]/ref_no_touch"),
         // Actions: physics, logic, engine and HUD.
-        row<pending::action_force>("actions/p-force", "actions/physics/p-force"),
+        row<action_force>("actions/p-force", "actions/physics/p-force"),
         row<action_force_field>("actions/force_field", "actions/physics/force_field"),
-        row<pending::action_attraction>("actions/attraction", "actions/physics/attraction"),
-        row<pending::action_collision_group>("actions/collision_group", "actions/physics/collision_group"),
+        row<action_attraction>("actions/attraction", "actions/physics/attraction"),
+        row<action_collision_group>("actions/collision_group", "actions/physics/collision_group"),
         row<pending::action_block_breacking>("actions/block breaking", none),
         row<pending::action_kinematic>("actions/kinematic", none),
         row<pending::action_change_physics>("actions/set physics props", "actions/physics/set physics props"),
@@ -339,16 +343,16 @@ std::span<const vs_block_row> rows()
         row<pending::action_object_texture_change>("actions/object_texture", "actions/engine/object texture"),
         row<pending::action_water_blend>("actions/water_blend", "actions/engine/water blend"),
         row<pending::action_water_move>("actions/water_move", "actions/engine/water move"),
-        row<pending::action_swap_model>("actions/engine/replace model", "actions/engine/swap model"),
-        row<pending::action_apply_texture_preset>("actions/engine/replace tpreset", "actions/engine/apply tpreset"),
-        row<pending::action_aura>("actions/engine/auramode", "actions/engine/aura mode"),
-        row<pending::action_change_env_layer>("actions/engine/set env layer", same),
-        row<pending::action_change_envmap>("actions/engine/set env cubemap", same),
-        row<pending::action_change_environment>("actions/engine/set environment", same),
+        row<action_swap_model>("actions/engine/replace model", "actions/engine/swap model"),
+        row<action_apply_texture_preset>("actions/engine/replace tpreset", "actions/engine/apply tpreset"),
+        row<action_aura>("actions/engine/auramode", "actions/engine/aura mode"),
+        row<action_change_env_layer>("actions/engine/set env layer", same),
+        row<action_change_envmap>("actions/engine/set env cubemap", same),
+        row<action_change_environment>("actions/engine/set environment", same),
         row<action_change_back_music>("actions/engine/set background music", same),
         row<action_portal_throughput>("actions/engine/portal throughput", same),
-        row<pending::action_lightning>("actions/engine/lightning", same),
-        row<pending::action_discharge>("actions/engine/discharge", same),
+        row<action_lightning>("actions/engine/lightning", same),
+        row<action_discharge>("actions/engine/discharge", same),
         row<action_play_video>("actions/engine/play video", same),
         row<action_view_distance>("actions/engine/view distance", same),
         row<action_3d_text>("actions/engine/3d_text", "actions/hud/3D text"),
@@ -517,7 +521,7 @@ std::span<const vs_block_row> rows()
         row<action_set_music_scheme>("actions/set music scheme", "actions/music/set scheme"),
         row<action_play_music_theme>("actions/play music theme", "actions/music/play theme"),
         row<action_stop_music>("actions/stop music", "actions/music/stop"),
-        row<pending::action_texture_prestream>("actions/engine/texture prestream", same),
+        row<action_texture_prestream>("actions/engine/texture prestream", same),
         row<pending::action_play_motion>("actions/play animation", none),
         row<pending::action_play_motion>("actions/play motion", "actions/entity/play[P]/motion"),
         row<pending::action_play_motion_ex>("actions/play motion ex", "actions/entity/play[P]/motion ex"),
@@ -530,8 +534,8 @@ std::span<const vs_block_row> rows()
         row<action_play_coloranim>("actions/play coloranim", "actions/entity/play[P]/coloranim"),
         row<action_move>("actions/move", "actions/entity/move[M]"),
         row<pending::action_move_cover>("actions/move2cover", "actions/entity/move2cover"),
-        row<pending::action_hit>("actions/hit", "actions/entity/hit[H]"),
-        row<pending::action_explode>("actions/explode", "actions/entity/explode"),
+        row<action_hit>("actions/hit", "actions/entity/hit[H]"),
+        row<action_explode>("actions/explode", "actions/entity/explode"),
         row<action_destroy>("actions/destroy", "actions/entity/destroy[D]"),
         row<action_destroy_keepsakes>("actions/destroy-keepsakes", "actions/entity/destroy keepsakes"),
         row<action_scheduler_register>("actions/activate-deactivate", same),

@@ -26,6 +26,7 @@
 #include "game/level/level_input_triggers.h"
 #include "game/records/level_tables.h"
 #include "game/throwables/bullet_server.h"
+#include "game/world/level_environment.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/level/igame_level.h"
@@ -37,8 +38,20 @@ public:
     using spawn_preview = ::spawn_preview;
 
     // The level's bullet server is the one its jobs find (bullets).
-    clevel() { bullets = &m_bullets; }
-    ~clevel() override = default;
+    // Its sound zones are the running level's (level_environment::g_sound_zones).
+    clevel()
+    {
+        bullets = &m_bullets;
+        level_environment::g_sound_zones = &sound_zones;
+    }
+    ~clevel() override
+    {
+        if (level_environment::g_sound_zones == &sound_zones)
+            level_environment::g_sound_zones = nullptr;
+    }
+
+    // The level's ambient-sound zones.
+    level_environment::sound sound_zones;
 
     // ---- this level's slots ----
     void unload() override;

@@ -144,7 +144,10 @@ TEST_F(level_sounds, sectors_and_sound_zones_change_the_loudness)
 
     // A zone around the hearer halves it; a silencing one stops it.
     level_environment::sound zones;
-    ASSERT_TRUE(zones.zones.push_back({{{1, -1, -1, 0}, {3, 1, 1, 0}}, 0.5f}));
+    level_environment::sound::zone zone;
+    zone.box = {{1, -1, -1, 0}, {3, 1, 1, 0}};
+    zone.suppression = 0.5f;
+    ASSERT_TRUE(zones.zones.push_back(zone));
     level.sound_events->zones = &zones;
     listener->sector = 0xFFFF;
     hear(point_event(0, {0, 0, 0}));

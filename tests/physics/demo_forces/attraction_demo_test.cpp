@@ -1,5 +1,6 @@
 // Script attractions and timed forces in the real engine, on the running
-// demo level: an entity's attraction (as its script block starts it) pulls
+// demo level: an entity's attraction (the script's attraction block, its
+// satellites found through references by id) pulls
 // two crates across the floor toward it while a third, beyond the block's
 // far distance, stays; a timed push on a crate moves it and leaves the
 // world's command queue once its time is up; releasing one crate's shell
@@ -19,6 +20,8 @@
 #include "support/engine_frames.h"
 #include "u_character/commander.h"
 #include "u_character/iaction_force.h"
+#include "vs_blocks/actions/world/vs_physics_actions.h"
+#include "vs_blocks/refs/entity_refs.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -34,14 +37,9 @@ gtl::intrusive_ptr<crate> crate_at(float x, float z)
     return physics_demo_bodies::box_body<crate>(x, 1, z, 1);
 }
 
-// The attraction block of a script: its satellites are the crates.
-class attraction_block final : public vs::iaction_attraction {
-public:
-    u32 get_satellites_count() const override { return u32(satellites.size()); }
-    gtl::weak_ptr<uobject> get_satellite(u32 index) const override { return satellites[index]; }
-
-    std::vector<gtl::weak_ptr<uobject>> satellites;
-};
+// The crates' ids in the level's registry, which the script block's
+// references find them by.
+constexpr u16 first_crate_id = 940;
 
 _vec3<float> position(cnxph_world& world, const crate& body)
 {
@@ -100,18 +98,27 @@ TEST_F(physics_demo, an_attraction_pulls_crates_a_timed_push_ends_and_a_release_
     EXPECT_GT(position(world, *far).x, far_x + 0.1f) << "the push moved nothing: " << position(world, *far).x - far_x;
     follow_bodies(crates);
 
-    // The attraction: 8,000 N falling to 6,000 N from 1.5 m to 8 m, none
-    // nearer or farther.
-    attraction_block block;
+    // The script's attraction block: 8,000 N falling to 6,000 N from 1.5 m
+    // to 8 m, none nearer or farther; its satellites are the crates, behind
+    // its "satellite" output.
+    vs::action_attraction block;
     block.min_distance = 1.5f, block.max_distance = 8;
     block.near_power = 0, block.min_power = 8000, block.max_power = 6000, block.far_power = 0;
     block.start_time = 0, block.finish_time = 1000;
     block.early_modif = 1, block.start_modif = 1, block.finish_modif = 1, block.later_modif = 0;
-    for (crate* each : crates)
-        block.satellites.push_back(gtl::weak_ptr<uobject>(each));
+    vs::entity_ref refs[3];
+    for (u16 i = 0; i < 3; ++i) {
+        ASSERT_TRUE(g_entities->e_register(uobject::object_ref(crates[i]), u16(first_crate_id + i)));
+        refs[i].e_set_target(u16(first_crate_id + i));
+        vs::input_pins inputs;
+        vs::collect_inputs(refs[i], inputs);
+        ASSERT_FALSE(inputs.empty());
+        ASSERT_TRUE(block.satellite.link(inputs[0]));
+    }
+    ASSERT_EQ(block.get_satellites_count(), 3u);
     const _vec3<float> far_rest = position(world, *far);
     ASSERT_GT(horizontal_distance(far_rest, magnet->xform.c), 8.5f);
-    magnet->vs_attraction_add(&block);
+    block.execute(gtl::weak_ptr<uobject>(magnet.get()));
     ASSERT_EQ(queue.size(), queued_before + 1);
     const auto pulled_in = [&] {
         follow_bodies(crates);
@@ -137,6 +144,8 @@ TEST_F(physics_demo, an_attraction_pulls_crates_a_timed_push_ends_and_a_release_
 
     cphysics_shell::destroy(east->shell, 0);
     cphysics_shell::destroy(far->shell, 0);
+    for (crate* each : crates)
+        g_entities->e_unregister(uobject::object_ref(each), 0);
     support::frames(2);
 }
 

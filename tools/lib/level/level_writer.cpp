@@ -4,6 +4,7 @@
 
 #include "core/archive/u_archive.h"
 #include "demo/demo_blast.h"
+#include "demo/demo_use.h"
 #include "level/demo_swing_door.h"
 #include "level/level_render_writer.h"
 #include "level/level_state_writers.h"
@@ -275,6 +276,7 @@ script_graph demo_logic_graph()
     add_demo_action_chain(graph, level_start);
     add_demo_hint_chain(graph, level_start);
     add_demo_colour_animation(graph, level_start);
+    add_demo_entity_event_triggers(graph);
     return graph;
 }
 

@@ -470,6 +470,9 @@ render_model_file demo_crate_render_model()
     crate.sphere[1] = 0.5f;
     crate.material_key = "crate";
     crate.shader = "deffer_model/instanced=1";
+    // The modificator "rust" (a model name "demo\crate@,rust"): the wall's
+    // metal on the crate's surface.
+    crate.presets = std::vector<render_preset>{{"rust", "", "", 1, {{"crate", "demo\\wall", ""}}}};
     return crate;
 }
 

@@ -182,6 +182,7 @@ render_model_file faced_box_model(float size);
 // The demo's crate, "content\meshes\demo\crate.model": a faced box of 1 m
 // standing on its origin (y from 0 to 1), as demo_crate_collision and
 // demo_crate_physics do.
+// Its one preset is the modificator "rust".
 render_model_file demo_crate_render_model();
 // The demo's cloth, "content\meshes\demo\cloth.model": a soft-body model
 // (kind 8, header and material only) whose cloth shells take their sheet

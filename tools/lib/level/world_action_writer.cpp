@@ -1,0 +1,130 @@
+#include "level/world_action_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "core/archive/u_archive.h"
+
+namespace vfx {
+
+namespace {
+
+str_shared shared(const std::string& text) { return str_shared(text.c_str()); }
+
+void write_lightning_base(u_archive& out, const lightning_settings& s)
+{
+    out.w_str(0, "model", "ref_model", shared(s.model));
+    out.w_str(0, "coloranim", "choose", shared(s.coloranim));
+    out.w_fp32(0, "var_life_time_from", "fp32", s.life_from);
+    out.w_fp32(0, "var_life_time_to", "fp32", s.life_to);
+}
+
+} // namespace
+
+script_block hit_action_block(u16 initiator, float amount, const std::string& bones, u8 hit_type, u8 flags)
+{
+    return {"actions/hit",
+            [=](u_archive& out) { write_hit_settings(out, initiator, amount, bones, hit_type, flags); }};
+}
+
+script_block explode_action_block(float amount, u8 hit_type)
+{
+    return {"actions/explode", [=](u_archive& out) { write_explode_settings(out, amount, hit_type); }};
+}
+
+script_block force_action_block(const force_settings& settings)
+{
+    return {"actions/p-force", [settings](u_archive& out) { write_force_settings(out, settings); }};
+}
+
+script_block attraction_action_block(const float (&values)[12], const std::string& satellite_bone)
+{
+    std::array<float, 12> copy;
+    std::copy(std::begin(values), std::end(values), copy.begin());
+    return {"actions/attraction", [copy, satellite_bone](u_archive& out) {
+                float numbers[12];
+                std::copy(copy.begin(), copy.end(), numbers);
+                write_attraction_settings(out, numbers, satellite_bone);
+            }};
+}
+
+script_block collision_group_action_block(u8 group)
+{
+    return {"actions/collision_group",
+            [group](u_archive& out) { out.w_u8(0, "collisions_group", "u8", group); }};
+}
+
+script_block aura_action_block() { return {"actions/engine/auramode", {}}; }
+
+script_block lightning_block(const lightning_settings& s)
+{
+    return {"actions/engine/lightning", [s](u_archive& out) {
+                write_lightning_base(out, s);
+                out.w_angle(0, "var_altitude_from", "angle, fp32", s.altitude_from);
+                out.w_angle(0, "var_altitude_to", "angle, fp32", s.altitude_to);
+                out.w_angle(0, "var_longitude_from", "angle, fp32", s.longitude_from);
+                out.w_angle(0, "var_longitude_to", "angle, fp32", s.longitude_to);
+                out.w_fp32(0, "var_scale_from", "fp32", s.scale_from);
+                out.w_fp32(0, "var_scale_to", "fp32", s.scale_to);
+                out.w_fp32(0, "ground_height", "fp32", s.ground_height);
+                out.w_angle(0, "tilt", "angle, fp32", s.tilt);
+                out.w_bool(0, "adjust_size", "bool", s.adjust_size);
+            }};
+}
+
+script_block discharge_block(const lightning_settings& s)
+{
+    return {"actions/engine/discharge", [s](u_archive& out) {
+                write_lightning_base(out, s);
+                out.w_fp32(0, "var_scale_from", "fp32", s.scale_from);
+                out.w_fp32(0, "var_scale_to", "fp32", s.scale_to);
+            }};
+}
+
+script_block change_environment_block(const std::string& env_name, float blend_time)
+{
+    return {"actions/engine/set environment", [=](u_archive& out) {
+                out.w_str(0, "env_name", "choose", shared(env_name));
+                out.w_fp32(0, "blend_time", "fp32", blend_time);
+            }};
+}
+
+script_block change_envmap_block(const std::string& cubemap, const _vec4<float>& factor)
+{
+    return {"actions/engine/set env cubemap", [=](u_archive& out) {
+                out.w_str(0, "cubemap", "choose", shared(cubemap));
+                out.w_color_vec4f(0, "factor", "color, vec4f", factor);
+            }};
+}
+
+script_block change_env_layer_block(const std::string& zone, const std::string& layer)
+{
+    return {"actions/engine/set env layer", [=](u_archive& out) {
+                out.w_str(0, "zone", "stringz", shared(zone));
+                out.w_str(0, "layer", "stringz", shared(layer));
+            }};
+}
+
+script_block texture_preset_block(const std::string& tex_preset)
+{
+    return {"actions/engine/replace tpreset",
+            [=](u_archive& out) { out.w_str(0, "tex_preset", "choose", shared(tex_preset)); }};
+}
+
+script_block swap_model_block(const std::string& model)
+{
+    return {"actions/engine/replace model", [=](u_archive& out) { out.w_str(0, "model", "Model", shared(model)); }};
+}
+
+script_block texture_prestream_block(const std::vector<std::string>& textures)
+{
+    std::string joined;
+    for (const std::string& name : textures)
+        joined += (joined.empty() ? "" : ",") + name;
+    return {"actions/engine/texture prestream", [joined](u_archive& out) {
+                out.w_str(0, "textures", "choose_array, str_shared", shared(joined));
+            }};
+}
+
+} // namespace vfx

@@ -1,0 +1,56 @@
+#pragma once
+// Records of the script actions that hit, push and change the world
+// (vs_blocks/actions/world/): each block's fields after "posx", "posy", in
+// the order the blocks read them.
+
+#include <string>
+#include <vector>
+
+#include "core/math/vector.h"
+#include "core/types.h"
+#include "level/script_writer.h"
+
+namespace vfx {
+
+// "actions/hit", "actions/explode", "actions/p-force" and
+// "actions/attraction": their parameter records (script_writer.h's
+// write_hit_settings, write_explode_settings, write_force_settings and
+// write_attraction_settings).
+script_block hit_action_block(u16 initiator, float amount, const std::string& bones, u8 hit_type = 3, u8 flags = 2);
+script_block explode_action_block(float amount, u8 hit_type);
+script_block force_action_block(const force_settings& settings);
+// The twelve numbers "min_distance" ... "later_modif" in stored order.
+script_block attraction_action_block(const float (&values)[12], const std::string& satellite_bone = "");
+// "actions/collision_group" with its "collisions_group".
+script_block collision_group_action_block(u8 group);
+// "actions/engine/auramode": no fields of its own.
+script_block aura_action_block();
+
+// "actions/engine/lightning" and "actions/engine/discharge".
+struct lightning_settings {
+    std::string model = "static\\weather_fx\\thunderbolt_l1";
+    std::string coloranim = "weathers\\thunderbolt_00";
+    float life_from = 0.15f, life_to = 0.3f;
+    float altitude_from = 0.2094395f, altitude_to = 0.2967060f;
+    float longitude_from = -1.5707964f, longitude_to = 1.5707964f;
+    float scale_from = 3, scale_to = 5;
+    float ground_height = 0;
+    float tilt = 0.2967060f;
+    bool adjust_size = true;
+};
+script_block lightning_block(const lightning_settings& settings);
+// The discharge's record: the model, colour animation, lifetimes and
+// scales of the settings.
+script_block discharge_block(const lightning_settings& settings);
+
+// "actions/engine/set environment", "... set env cubemap", "... set env
+// layer", "actions/engine/replace tpreset", "... replace model" and
+// "actions/engine/texture prestream" (the names joined by ",").
+script_block change_environment_block(const std::string& env_name, float blend_time);
+script_block change_envmap_block(const std::string& cubemap, const _vec4<float>& factor);
+script_block change_env_layer_block(const std::string& zone, const std::string& layer);
+script_block texture_preset_block(const std::string& tex_preset);
+script_block swap_model_block(const std::string& model);
+script_block texture_prestream_block(const std::vector<std::string>& textures);
+
+} // namespace vfx
