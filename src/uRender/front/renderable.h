@@ -27,6 +27,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/fastdelegate.h"
 #include "core/threading/mutex.h"
+#include "core/threading/relaxed.h"
 #include "core/types.h"
 #include "uRender/models/model.h"
 
@@ -158,9 +159,11 @@ public:
     u8 report_drawn = 0;
     bool asks_report() const { return report_drawn != 0 || bool(render_job); }
     // Bit 1: direct parts: drawn with the main projection in the near depth
-    // range, the attachment chain not followed (first-person items).
+    // range, the attachment chain not followed (first-person items). Set and
+    // cleared on the game thread (a level graph's aura) while the gathering
+    // jobs read it.
     static constexpr u8 flag_direct_parts = 0x2;
-    u8 renderable_flags = 0;
+    threading::relaxed<u8> renderable_flags{0};
     // Dao state and the render options (word 0); the render auxiliary vector,
     // three 21-bit fields (word 1). Word 0 is written by the main thread and
     // by the ambient-occlusion jobs of the light server, always whole (their

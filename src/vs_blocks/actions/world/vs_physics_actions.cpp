@@ -114,7 +114,7 @@ void action_aura::execute(const gtl::weak_ptr<uobject>& object)
     if (!found || !found->is_alive())
         return;
     found->type_flags.fetch_or(query_flag::fixed_sector, std::memory_order_relaxed);
-    found->renderable_flags |= renderable::flag_direct_parts;
+    found->renderable_flags = u8(found->renderable_flags | renderable::flag_direct_parts);
     // The occlusion test runs once the frame number reaches this: never.
     found->vis_next_test = 0xFFFFFFFFu;
     on_end();
@@ -126,7 +126,7 @@ void action_aura::execute_detach(const gtl::weak_ptr<uobject>& object)
     if (!found || !found->is_alive())
         return;
     found->type_flags.fetch_and(u16(~query_flag::fixed_sector), std::memory_order_relaxed);
-    found->renderable_flags &= u8(~renderable::flag_direct_parts);
+    found->renderable_flags = u8(found->renderable_flags & ~renderable::flag_direct_parts);
     found->vis_next_test = 0;
 }
 
