@@ -3783,6 +3783,25 @@ void player_balance_seeds(seed_folder& seeds)
     seeds.add("player_params", vfx::player_class_record(fields, 0));
 }
 
+// The pneumatic rifle's (kind 14) and rotary gun's (kind 15) records,
+// plain and tagged, in both key versions; one with the divisors of the
+// shot factor and the hiss at zero and a pump delay of 0xFFFFFFFF.
+void pneumatic_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::firearm_fields firearm)
+{
+    firearm.pneumo.sounds[5] = "weapons\\hiss";
+    firearm.pneumo_hud.pump_in_track = "pump_kick";
+    for (const auto& [kind, name] : {std::pair<u8, const char*>{14, "WEAPON_TIHAR"}, {15, "WEAPON_GATLING"}})
+        for (u16 version : {u16(26), u16(30)})
+            for (u8 options : {u8(0), u8(1)}) {
+                weapon.version = version;
+                seeds.add("weapon_params", joined({{kind}, vfx::firearm_static_record(name, weapon, firearm, options)}));
+            }
+    firearm.pneumo.pressure_low = 0;
+    firearm.pneumo.pressure_normal = firearm.pneumo.pressure_max = 3;
+    firearm.pneumo.pump_delay = 0xFFFFFFFF;
+    seeds.add("weapon_params", joined({{14}, vfx::firearm_static_record("WEAPON_TIHAR", weapon, firearm, 1)}));
+}
+
 // The plain magazine weapon's record and its view model's (kind 10), keys
 // of versions 26 and 27, tagged and untagged.
 void magazine_weapon_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, const vfx::firearm_fields& firearm)
@@ -3841,6 +3860,7 @@ void ammo_seeds(seed_folder& seeds)
     }
     magazine_weapon_seeds(seeds, weapon, firearm);
     shotgun_seeds(seeds, weapon, firearm);
+    pneumatic_seeds(seeds, weapon, firearm);
     seeds.add("entity_list", vfx::entity_list({vfx::ammo_entity(311, "box", {0, 0, 0}, {.box_min = 5}),
                                                vfx::ammo_entity(312, "box", {0, 0, 0}, {.box_value = 65534})}));
     seeds.add("object_active", joined({{object_active_class(CLSID_AMMO), 30, 0}, archive_bytes(0x10, [](u_archive& out) {

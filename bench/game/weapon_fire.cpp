@@ -9,6 +9,12 @@
 // direction by them and writes the same eight records a weapon into a
 // preallocated array. Processor time; "ratio" is the least of ours over the least of
 // the loop's. Aim: 1.5.
+//
+// pneumo_leak_frame: 1,000 pneumatic rifles, over-pumped and at rest, each
+// taking one pressure step a frame (update_pneumo: the hiss check, the
+// leak toward "pressure_normal", the pressure handed to the view model's
+// parameter), against a plain loop doing the same arithmetic (the hiss
+// fraction, the leak and its floor) into a preallocated array. Aim: 1.5.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +24,7 @@
 #include "core/math/urandom.h"
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "game/weapons/pneumatic/weapon_tihar.h"
 #include "thread_clock.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -134,6 +141,84 @@ void magazined_fire_frame(benchmark::State& state)
 }
 
 BENCHMARK(magazined_fire_frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+class bench_tihar final : public weapon_tihar {
+public:
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+};
+
+struct leak_scene {
+    leak_scene()
+    {
+        record.pressure_normal = 2;
+        record.pressure_max = 3;
+        record.pressure_overpump_drop = 0.5f;
+        record.snd_ssss_max_volume = 1;
+        (void)record.sounds.resize(pneumo_data::sound_count);
+        for (u32 i = 0; i < weapons_count; ++i) {
+            gtl::intrusive_ptr<bench_tihar> w(new bench_tihar);
+            w->params = &record;
+            w->on_load_static_data();
+            (void)w->sounds.resize(pneumo_data::sound_count);
+            w->do_hack_state(0);
+            weapons.push_back(w);
+        }
+        pressures.resize(weapons_count);
+        volumes.resize(weapons_count);
+        refill();
+    }
+    // Over-pumped again, so that every frame leaks.
+    void refill()
+    {
+        for (u32 i = 0; i < weapons_count; ++i) {
+            weapons[i]->pressure = 2.9f;
+            pressures[i] = 2.9f;
+        }
+    }
+    void our_frame()
+    {
+        for (const auto& w : weapons)
+            w->update_pneumo(dts);
+    }
+    void plain_frame()
+    {
+        const float span = record.pressure_max - record.pressure_normal;
+        for (u32 i = 0; i < weapons_count; ++i) {
+            float p = pressures[i];
+            volumes[i] = (p - record.pressure_normal) / span * record.snd_ssss_max_volume;
+            if (p > record.pressure_normal) {
+                p -= record.pressure_overpump_drop * dts;
+                pressures[i] = p < record.pressure_normal ? record.pressure_normal : p;
+            }
+        }
+        benchmark::DoNotOptimize(pressures.data());
+        benchmark::DoNotOptimize(volumes.data());
+    }
+
+    static constexpr float dts = 0.016f;
+    weapon_tihar::static_params record;
+    std::vector<gtl::intrusive_ptr<bench_tihar>> weapons;
+    std::vector<float> pressures, volumes;
+};
+
+void pneumo_leak_frame(benchmark::State& state)
+{
+    leak_scene scene;
+    bench::paired_times times;
+    for (auto _ : state) {
+        scene.refill();
+        const double ours = bench::thread_time([&] { scene.our_frame(); });
+        const double plain = bench::thread_time([&] { scene.plain_frame(); });
+        times.add(ours, plain);
+    }
+    if (!(scene.weapons[0]->pressure < 2.9f))
+        state.SkipWithError("no rifle leaked");
+    state.counters["ratio"] = times.ratio();
+}
+
+BENCHMARK(pneumo_leak_frame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 } // namespace
 

@@ -686,6 +686,10 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
         out.w_u16(0, "version", "u16", weapon.version);
         write_weapon_part(out, weapon);
         write_firearm_part(out, firearm, weapon.version);
+        if (pneumatic_class(class_name))
+            write_pneumo_part(out, firearm.pneumo);
+        if (gatling_class(class_name))
+            write_gatling_part(out, firearm.gatling);
         if (class_name == "WEAPON_MEDVED")
             if (auto section = out.do_w_section(0, "launcher", "section"))
                 write_launcher_block(*section, firearm, weapon.version);
@@ -702,6 +706,10 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
         }
         write_weapon_hud_part(out, weapon);
         write_firearm_hud_part(out, firearm);
+        if (pneumatic_class(class_name))
+            write_pneumo_hud_part(out, firearm.pneumo_hud);
+        if (gatling_class(class_name))
+            write_gatling_hud_part(out, firearm.gatling);
         if (class_name == "WEAPON_SHOTGUN")
             if (auto section = out.do_w_section(0, "shotgun", "section"))
                 write_shotgun_block(*section, firearm.shotgun, weapon.version);
@@ -714,8 +722,6 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
                                "anim_boy_idle_right"});
         if (class_name == "WEAPON_UBOYNICHEG")
             write_own_motions(out, firearm, {"anim_shoot_empty"});
-        if (class_name == "WEAPON_FLAMETHROWER")
-            write_own_motions(out, firearm, {"anim_lenta_attack"});
     });
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "formats/content_writers.h"
+#include "game_data/pneumo_writer.h"
 #include "level/entity_list_writer.h"
 #include "models/motion_writer.h"
 #include "models/skeleton_writer.h"
@@ -316,6 +317,10 @@ struct firearm_fields {
     // otherwise; the flamethrower's "flame_sdata_key".
     std::vector<std::pair<std::string, std::string>> own_motions = {};
     u32 flame_sdata_key = 0;
+    // The pneumatic classes' parts (pneumo_writer.h).
+    pneumo_fields pneumo = {};
+    pneumo_hud_fields pneumo_hud = {};
+    gatling_fields gatling = {};
 };
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version);
 void write_firearm_hud_part(u_archive& out, const firearm_fields& fields);
