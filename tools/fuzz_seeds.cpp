@@ -3965,6 +3965,35 @@ void weapon_seeds(seed_folder& seeds)
                                                                 .flags_active = 0x02})}));
 }
 
+// The pneumatic rifle's and rotary gun's level data in an entity list (the
+// tanks, engines and stabilizer; a pressure of NaN and one beyond every
+// limit) and their saved-game data ("_pressure" NaN, infinite, negative).
+void pneumatic_level_seeds(seed_folder& seeds)
+{
+    const float at[3] = {0, 0, 0};
+    for (const float pressure : {2.5f, NAN, 3e38f}) {
+        vfx::entity_fields rifle = vfx::firearm_entity(312, "air_rifle", "WEAPON_TIHAR", at, 1);
+        rifle.kind_data = [magazined = rifle.kind_data, pressure](u_archive& out) {
+            magazined(out);
+            vfx::write_tihar_level_part(out, {.pressure = pressure, .tank = true, .tank_2 = false});
+        };
+        vfx::entity_fields gatling = vfx::firearm_entity(313, "gatling", "WEAPON_GATLING", at, 1);
+        gatling.kind_data = [magazined = gatling.kind_data, pressure](u_archive& out) {
+            magazined(out);
+            out.w_fp32(0, "pressure", "fp32", pressure);
+            for (const char* key : {"ad_engine", "ad_engine_2", "ad_stabilizer"})
+                out.w_bool(0, key, "bool", true);
+        };
+        seeds.add("entity_list", vfx::entity_list({rifle, gatling}));
+    }
+    for (const u32 class_id : {CLSID_WEAPON_TIHAR, CLSID_WEAPON_GATLING})
+        for (const float pressure : {1.0f, NAN, INFINITY, -5.0f})
+            seeds.add("object_active", joined({{object_active_class(class_id), 30, 0},
+                                               vfx::pneumo_active_data({.weapon = {.object = {.id = 312}},
+                                                                        .ammo_loaded = 3},
+                                                                       pressure, 0x10)}));
+}
+
 // A magazine weapon's level data in an entity list (every attachment flag,
 // both under-barrel add-ons, an overfull chamber) and its saved-game data
 // (each "flags0" byte pattern, a box link, a loaded count that would wrap).
@@ -4346,6 +4375,7 @@ int main(int argc, char** argv)
     soft_model_seeds(seeds);
     weapon_seeds(seeds);
     magazined_seeds(seeds);
+    pneumatic_level_seeds(seeds);
     attachment_seeds(seeds);
     player_class_seeds(seeds);
     player_balance_seeds(seeds);

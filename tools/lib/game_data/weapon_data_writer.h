@@ -384,6 +384,10 @@ struct magazined_active_fields {
     u32 unlim_ammo_real = 0xFFFFFFFF;
 };
 bytes magazined_active_data(const magazined_active_fields& fields, u8 options = 0);
+void write_magazined_active_part(u_archive& out, const magazined_active_fields& fields);
+// A pneumatic weapon's saved-game data: the magazine weapon's, then
+// "_pressure".
+bytes pneumo_active_data(const magazined_active_fields& fields, float pressure, u8 options = 0);
 
 // ---- models ----
 inline constexpr u32 weapon_skeleton_crc = 0x3A9E0115u;

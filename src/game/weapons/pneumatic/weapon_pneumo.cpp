@@ -4,12 +4,14 @@
 
 #include "game/weapons/pneumatic/weapon_pneumo.h"
 
+#include <cmath>
 #include <iterator>
 
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -32,6 +34,17 @@ const bool s_pneumo_registered = [] {
                                                        serializable_callback::kind_object);
     return true;
 }();
+
+// A pressure from a level or a save; one that is not finite would make
+// every shot's factor NaN, so it reads as empty.
+float read_pressure(u_archive& in, const char* key)
+{
+    const float value = in.r_fp32(0, key);
+    if (std::isfinite(value))
+        return value;
+    rlog("!G pneumo: \"%s\" is not a number, read as 0", key);
+    return 0;
+}
 
 serializable_callback delay_pump_callback(weapon_pneumo* gun)
 {
@@ -179,7 +192,10 @@ void weapon_pneumo::update_ssss()
         hiss.stop();
         return;
     }
-    if (!hiss.feedback || hiss.feedback->finished()) {
+    // Entry 24 is the record's alone (no attachment replaces it): without
+    // one there is nothing to start, every frame.
+    if ((!hiss.feedback || hiss.feedback->finished()) &&
+        overpump_drop_sound < r.sounds.size() && r.sounds[overpump_drop_sound].definition.get()) {
         hiss.feedback.reset();
         play_sound(overpump_drop_sound, r.snd_pump_ai_type, 1, 0, "weapon_pneumo::update_ssss", 0);
     }
@@ -596,7 +612,7 @@ void weapon_pneumo::unload_dynamic()
 void weapon_pneumo::load_dynamic(u_archive& in, u16 version)
 {
     weapon_magazined::load_dynamic(in, version);
-    pressure = in.r_fp32(0, "pressure");
+    pressure = read_pressure(in, "pressure");
     (void)sounds.resize(sound_count);
 }
 
@@ -609,7 +625,7 @@ void weapon_pneumo::save_dynamic(u_archive& out)
 void weapon_pneumo::load_active(u_archive& in, u16 version)
 {
     weapon_magazined::load_active(in, version);
-    pressure = in.r_fp32(0, "_pressure");
+    pressure = read_pressure(in, "_pressure");
 }
 
 void weapon_pneumo::save_active(u_archive& out)

@@ -205,11 +205,11 @@ public:
     // ---- the magazine weapon's operations ----
     void update_state(u32 dt) override;
     void unload_dynamic() override;
-    // The magazine weapon's data, then "pressure"; the sound table made 29
-    // entries long.
+    // The magazine weapon's data, then "pressure" (one that is not finite
+    // reads as 0, with a "!G" line); the sound table made 29 entries long.
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;
-    // The magazine weapon's, then "_pressure".
+    // The magazine weapon's, then "_pressure" (read as "pressure" is).
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
     bool allow_sprint() const override;

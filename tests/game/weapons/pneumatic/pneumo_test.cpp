@@ -21,6 +21,7 @@
 #include "objects/spawning/object_managers.h"
 #include "sound/sound_manager.h"
 #include "support/level_doubles.h"
+#include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/timer_queue.h"
@@ -459,6 +460,23 @@ TEST_F(pneumo_rifle, level_data_carries_the_pressure_and_the_two_tanks_and_saves
     other->unload_dynamic();
     EXPECT_EQ(other->pressure, 0.0f);
     factory_destroy(other);
+}
+
+TEST_F(pneumo_rifle, a_saved_pressure_that_is_not_finite_reads_as_empty_with_a_line)
+{
+    for (const float bad : {NAN, INFINITY, -INFINITY}) {
+        gun->pressure = bad;
+        const vfx::bytes active = vfx::archive_bytes(0x10, [&](u_archive& out) { gun->save_active(out); });
+        gun->pressure = 1;
+        support::log_capture log;
+        u_archive_ptr in = reader_of(active);
+        gun->load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(gun->pressure, 0.0f) << bad;
+        EXPECT_EQ(log.count("!G pneumo: \"_pressure\" is not a number"), 1) << bad;
+        gun->pressure = 2;
+        EXPECT_TRUE(std::isfinite(pneumo_math::shot_factor(gun->pressure, *r)));
+    }
 }
 
 TEST_F(pneumo_rifle, it_answers_the_tihar_trigger_bit_only)
