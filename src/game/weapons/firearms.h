@@ -24,6 +24,7 @@
 #include "game/weapons/attachments/weapon_launcher.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/pneumatic/weapon_gatling.h"
+#include "game/weapons/pneumatic/weapon_hellbreath.h"
 #include "sound/sound.h"
 
 namespace firearm_parts {
@@ -92,12 +93,6 @@ inline constexpr const char* uboynicheg_hud_keys[] = {"anim_shoot_empty"};
 } // namespace firearm_parts
 
 // ---- the seven ---------------------------------------------------------------------------------
-
-class weapon_hellbreath : public weapon_pneumo {};
-class weapon_hellbreath_hud_item final : public weapon_pneumo_hud_item {
-public:
-    using weapon_pneumo_hud_item::weapon_pneumo_hud_item;
-};
 
 class weapon_abzac : public weapon_magazined {};
 class weapon_abzac_hud_item final : public cweapon_magazined_hud_item {

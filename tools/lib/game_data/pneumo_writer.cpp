@@ -90,6 +90,33 @@ void write_gatling_hud_part(u_archive& out, const gatling_fields& f)
     w_pneumo_text(out, "anim_lenta_attack", f.anim_lenta_attack, "animation_str");
 }
 
+void write_hellbreath_part(u_archive& out, const hellbreath_fields& f, u16 version,
+                           const std::function<void(u_archive&)>& cartridge)
+{
+    w_pneumo_text(out, "event_fatality", f.event_fatality);
+    out.w_fp32(0, "fatality_distance", "fp32", f.fatality_distance);
+    out.w_fp32(0, "fatality_pressure_drop", "fp32", f.fatality_pressure_drop);
+    w_pneumo_text(out, "anim_fatality", f.anim_fatality);
+    w_pneumo_text(out, "snd_fatality", f.snd_fatality, "sound");
+    out.w_u32(0, "snd_fatality_ai_type", "u32", f.snd_fatality_ai_type);
+    if (version > 26)
+        out.w_u32(0, "melee_ammo_class", "u32", f.melee_ammo_class);
+    else
+        w_pneumo_text(out, "melee_ammo_class", f.melee_ammo_class_name);
+    if (auto section = out.do_w_section(0, "melee_ammo_class", "section"))
+        cartridge(*section);
+    out.w_fp32(0, "shot_overdrop", "fp32", f.shot_overdrop);
+    out.w_fp32(0, "after_shot_increase", "fp32", f.after_shot_increase);
+    out.w_fp32(0, "min_pover_coeff", "fp32", f.min_pover_coeff);
+    w_pneumo_text(out, "snd_charging", f.snd_charging, "sound");
+}
+
+void write_hellbreath_hud_part(u_archive& out, const hellbreath_fields& f)
+{
+    w_pneumo_text(out, "fatality_particles", f.fatality_particles, "particles, str_shared");
+    w_pneumo_text(out, "camera_track_fatality", f.camera_track_fatality, "camera_track, str_shared");
+}
+
 bool gatling_class(const std::string& class_name)
 {
     return class_name == "WEAPON_GATLING" || class_name == "WEAPON_FLAMETHROWER";

@@ -9,6 +9,7 @@
 //
 // Tools code: plain values in, bytes out.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,26 @@ struct gatling_fields {
 void write_gatling_part(u_archive& out, const gatling_fields& fields);
 void write_gatling_hud_part(u_archive& out, const gatling_fields& fields);
 bool gatling_class(const std::string& class_name);
+
+// The charge gun's part after the pneumatic part ("melee_ammo_class" a
+// name up to version 26, the key after, then its cartridge section), and
+// its view model's after the pump tracks.
+struct hellbreath_fields {
+    std::string event_fatality = "fatality";
+    float fatality_distance = 2, fatality_pressure_drop = 0.5f;
+    std::string anim_fatality = {};
+    std::string snd_fatality = {};
+    u32 snd_fatality_ai_type = 0;
+    u32 melee_ammo_class = 0;
+    std::string melee_ammo_class_name = {};
+    float shot_overdrop = 1.5f, after_shot_increase = 1, min_pover_coeff = 0.25f;
+    std::string snd_charging = {};
+    std::string fatality_particles = {}, camera_track_fatality = {};
+};
+// `cartridge` writes the melee cartridge's section.
+void write_hellbreath_part(u_archive& out, const hellbreath_fields& fields, u16 version,
+                           const std::function<void(u_archive&)>& cartridge);
+void write_hellbreath_hud_part(u_archive& out, const hellbreath_fields& fields);
 
 // Whether records of `class_name` carry the pneumatic parts.
 bool pneumatic_class(const std::string& class_name);

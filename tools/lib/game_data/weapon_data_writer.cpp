@@ -690,6 +690,9 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
             write_pneumo_part(out, firearm.pneumo);
         if (gatling_class(class_name))
             write_gatling_part(out, firearm.gatling);
+        if (class_name == "WEAPON_HELLBREATH")
+            write_hellbreath_part(out, firearm.hellbreath, weapon.version,
+                                  [&](u_archive& section) { write_cartridge(section, firearm.cartridge); });
         if (class_name == "WEAPON_MEDVED")
             if (auto section = out.do_w_section(0, "launcher", "section"))
                 write_launcher_block(*section, firearm, weapon.version);
@@ -710,6 +713,8 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
             write_pneumo_hud_part(out, firearm.pneumo_hud);
         if (gatling_class(class_name))
             write_gatling_hud_part(out, firearm.gatling);
+        if (class_name == "WEAPON_HELLBREATH")
+            write_hellbreath_hud_part(out, firearm.hellbreath);
         if (class_name == "WEAPON_SHOTGUN")
             if (auto section = out.do_w_section(0, "shotgun", "section"))
                 write_shotgun_block(*section, firearm.shotgun, weapon.version);

@@ -321,6 +321,7 @@ struct firearm_fields {
     pneumo_fields pneumo = {};
     pneumo_hud_fields pneumo_hud = {};
     gatling_fields gatling = {};
+    hellbreath_fields hellbreath = {};
 };
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version);
 void write_firearm_hud_part(u_archive& out, const firearm_fields& fields);
