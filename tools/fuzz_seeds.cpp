@@ -3783,14 +3783,16 @@ void player_balance_seeds(seed_folder& seeds)
     seeds.add("player_params", vfx::player_class_record(fields, 0));
 }
 
-// The pneumatic rifle's (kind 14) and rotary gun's (kind 15) records,
+// The pneumatic rifle's (kind 14), rotary gun's (15) and crossbow's (16) records,
 // plain and tagged, in both key versions; one with the divisors of the
 // shot factor and the hiss at zero and a pump delay of 0xFFFFFFFF.
 void pneumatic_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::firearm_fields firearm)
 {
     firearm.pneumo.sounds[5] = "weapons\\hiss";
     firearm.pneumo_hud.pump_in_track = "pump_kick";
-    for (const auto& [kind, name] : {std::pair<u8, const char*>{14, "WEAPON_TIHAR"}, {15, "WEAPON_GATLING"}})
+    firearm.helsing = {.anim_clip_prefix = "clip_", .anim_oboyma_idle_prefix = "drum_"};
+    for (const auto& [kind, name] :
+         {std::pair<u8, const char*>{14, "WEAPON_TIHAR"}, {15, "WEAPON_GATLING"}, {16, "WEAPON_HELSING"}})
         for (u16 version : {u16(26), u16(30)})
             for (u8 options : {u8(0), u8(1)}) {
                 weapon.version = version;

@@ -5,8 +5,9 @@
 // uboynicheg, flamethrower, medved), 10 the plain magazine weapon's with its
 // view model's, 11 the standalone shotgun's with the magazine weapon's view
 // model, 12 the crossbow's arrow, 13 the machete's with its view model's
-// 14 the pneumatic rifle's and 15 the rotary gun's with their view models'
-// (the first byte counts modulo 16; seeds of the kinds before keep them).
+// 14 the pneumatic rifle's, 15 the rotary gun's and 16 the crossbow's with
+// their view models' (the first byte counts modulo 17; seeds of the kinds
+// before keep them).
 // The rest
 // is the record (its options byte first, then the version but for the
 // cartridge), read against no view model. The saved record then loads back without a fault.
@@ -23,6 +24,7 @@
 #include "game/weapons/weapon_params.h"
 #include "game/weapons/magazined/weapon_shotgun.h"
 #include "game/weapons/melee/macheta.h"
+#include "game/weapons/pneumatic/weapon_helsing.h"
 #include "game/weapons/pneumatic/weapon_tihar.h"
 #include "objects/spawning/object_managers.h"
 
@@ -158,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!input.archive)
         return 0;
     u_archive& in = *input.archive;
-    switch (data[0] % 16) {
+    switch (data[0] % 17) {
     case 0: return loads_and_saves_back<weapon_record>(in);
     case 1: return loads_and_saves_back<cartridge_record>(in);
     case 2: return loads_and_saves_back<ammo_record>(in);
@@ -174,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 13: return loads_and_saves_back<macheta_record>(in);
     case 14: return loads_and_saves_back<firearm_record<weapon_tihar, weapon_tihar_hud_item>>(in);
     case 15: return loads_and_saves_back<firearm_record<weapon_gatling, weapon_gatling_hud_item>>(in);
+    case 16: return loads_and_saves_back<firearm_record<weapon_helsing, weapon_helsing_hud_item>>(in);
     default: return loads_and_saves_back<firearm_record<weapon_magazined, cweapon_magazined_hud_item>>(in);
     }
 }

@@ -117,6 +117,15 @@ void write_hellbreath_hud_part(u_archive& out, const hellbreath_fields& f)
     w_pneumo_text(out, "camera_track_fatality", f.camera_track_fatality, "camera_track, str_shared");
 }
 
+void write_helsing_part(u_archive& out, const helsing_fields& f)
+{
+    w_pneumo_text(out, "event_fire_arrow", f.event_fire_arrow);
+    out.w_fp32(0, "over_pump_koef", "fp32", f.over_pump_koef);
+    w_pneumo_text(out, "anim_reload_out", f.anim_reload_out);
+    w_pneumo_text(out, "anim_clip_prefix", f.anim_clip_prefix);
+    w_pneumo_text(out, "anim_oboyma_idle_prefix", f.anim_oboyma_idle_prefix);
+}
+
 bool gatling_class(const std::string& class_name)
 {
     return class_name == "WEAPON_GATLING" || class_name == "WEAPON_FLAMETHROWER";

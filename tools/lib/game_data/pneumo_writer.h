@@ -85,6 +85,14 @@ void write_hellbreath_part(u_archive& out, const hellbreath_fields& fields, u16 
                            const std::function<void(u_archive&)>& cartridge);
 void write_hellbreath_hud_part(u_archive& out, const hellbreath_fields& fields);
 
+// The crossbow's part after the pneumatic part ("WEAPON_HELSING").
+struct helsing_fields {
+    std::string event_fire_arrow = "fire_arrow";
+    float over_pump_koef = 1;
+    std::string anim_reload_out = {}, anim_clip_prefix = {}, anim_oboyma_idle_prefix = {};
+};
+void write_helsing_part(u_archive& out, const helsing_fields& fields);
+
 // Whether records of `class_name` carry the pneumatic parts.
 bool pneumatic_class(const std::string& class_name);
 

@@ -690,6 +690,8 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
             write_pneumo_part(out, firearm.pneumo);
         if (gatling_class(class_name))
             write_gatling_part(out, firearm.gatling);
+        if (class_name == "WEAPON_HELSING")
+            write_helsing_part(out, firearm.helsing);
         if (class_name == "WEAPON_HELLBREATH")
             write_hellbreath_part(out, firearm.hellbreath, weapon.version,
                                   [&](u_archive& section) { write_cartridge(section, firearm.cartridge); });

@@ -322,6 +322,7 @@ struct firearm_fields {
     pneumo_hud_fields pneumo_hud = {};
     gatling_fields gatling = {};
     hellbreath_fields hellbreath = {};
+    helsing_fields helsing = {};
 };
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version);
 void write_firearm_hud_part(u_archive& out, const firearm_fields& fields);
