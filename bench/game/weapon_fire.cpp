@@ -132,22 +132,30 @@ struct fire_scene {
     float dispersion[64] = {};
 };
 
-void magazined_fire_frame(benchmark::State& state)
+// The frames of a scene that fires into the level's bullet server, each
+// timed against the plain loop's; the most bullets one frame queued.
+template <class Scene>
+u32 fire_frames(benchmark::State& state, Scene& scene)
 {
-    fire_scene scene;
     bench::paired_times times;
     u32 fired = 0;
     for (auto _ : state) {
         scene.server.clear();
         const double ours = bench::thread_time([&] { scene.our_frame(); });
-        fired = scene.server.pending_count();
+        fired = std::max(fired, scene.server.pending_count());
         const double plain = bench::thread_time([&] { scene.plain_frame(); });
         times.add(ours, plain);
     }
-    if (fired == 0)
-        state.SkipWithError("no weapon fired");
     state.counters["bullets"] = fired;
     state.counters["ratio"] = times.ratio();
+    return fired;
+}
+
+void magazined_fire_frame(benchmark::State& state)
+{
+    fire_scene scene;
+    if (fire_frames(state, scene) == 0)
+        state.SkipWithError("no weapon fired");
 }
 
 BENCHMARK(magazined_fire_frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -318,19 +326,8 @@ void gatling_spin_frame(benchmark::State& state)
     // Spun up and into the fire cycle before the frames measured.
     for (u32 frame = 0; frame < 12; ++frame)
         scene.our_frame();
-    bench::paired_times times;
-    u32 fired = 0;
-    for (auto _ : state) {
-        scene.server.clear();
-        const double ours = bench::thread_time([&] { scene.our_frame(); });
-        fired = std::max(fired, scene.server.pending_count());
-        const double plain = bench::thread_time([&] { scene.plain_frame(); });
-        times.add(ours, plain);
-    }
-    if (fired == 0)
+    if (fire_frames(state, scene) == 0)
         state.SkipWithError("no gun fired");
-    state.counters["bullets"] = fired;
-    state.counters["ratio"] = times.ratio();
 }
 
 BENCHMARK(gatling_spin_frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -17,6 +17,7 @@
 #include "game/weapons/pneumatic/weapon_tihar.h"
 #include "game/weapons/weapons_kinds.h"
 #include "game_data/weapon_data_writer.h"
+#include "objects/base/cplayer.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "sound/sound_manager.h"
@@ -477,6 +478,35 @@ TEST_F(pneumo_rifle, a_saved_pressure_that_is_not_finite_reads_as_empty_with_a_l
         gun->pressure = 2;
         EXPECT_TRUE(std::isfinite(pneumo_math::shot_factor(gun->pressure, *r)));
     }
+}
+
+class listening_player final : public cplayer {};
+
+// What the player's pneumatic-weapon listeners heard, in order.
+class pneumo_log final : public cplayer::pneumo_listener {
+public:
+    void trigger() override { heard += "shown "; }
+    void on_hide_weapon() override { heard += "hidden "; }
+    void railgun_check() override { heard += "railgun "; }
+    void check_subj() override { heard += "taken "; }
+    std::string heard;
+};
+
+TEST_F(pneumo_rifle, showing_and_hiding_tell_the_owner_players_pneumatic_listeners)
+{
+    gtl::intrusive_ptr<listening_player> player(new listening_player);
+    player->health = 1;
+    pneumo_log log;
+    ASSERT_TRUE(player->pneumo_listeners.push_back(&log));
+    gun->parent = uobject::object_ref(player.get());
+    gun->pneumo_activated(true);
+    gun->pneumo_activated(false);
+    EXPECT_EQ(log.heard, "shown hidden ");
+    player->notify_pneumo(1, true);
+    player->notify_railgun();
+    EXPECT_EQ(log.heard, "shown hidden railgun taken ");
+    gun->destroy_hud_item();
+    gun->parent.reset();
 }
 
 TEST_F(pneumo_rifle, it_answers_the_tihar_trigger_bit_only)
