@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "animation/motion/time_tag.h"
+#include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -196,6 +197,31 @@ void weapon_helsing::fire_arrow(const _vector& point)
 
 // ---- reloading and unloading -------------------------------------------------------------------
 
+void weapon_helsing::play_drum_motion(const chud_item_container::motions_t& set, u32 index)
+{
+    if (index >= set.count || index >= chud_item_container::motions_t::max_motions)
+        return;
+    (void)hud_anim_play(hud_visible(), set.names[index], true, -1);
+    cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr;
+    uskeleton::skeleton* skeleton = view && view->hud_model ? view->hud_model->control() : nullptr;
+    animated_control* player = skeleton ? skeleton->is_animated() : nullptr;
+    if (!player || !player->can_play_motion() || index >= set.motion_count || set.motions[index] == 0xFFFF)
+        return;
+    if (uskeleton::blend* started = player->play_motion(1, firearm_record().bone_part_clip, set.motions[index],
+                                                        serializable_callback(), nullptr, 1.0f, 0.0f, 0.0f)) {
+        started->flags |= 0x10;
+        started->speed *= view->force_anim_speed();
+    }
+}
+
+void weapon_helsing::play_anim_reload()
+{
+    const u32 position = drum_position();
+    play_drum_motion(firearm_record().anim_reload, position);
+    if (cweapon_magazined_hud_item* view = has_view_model() ? firearm_view() : nullptr)
+        view->on_reload(select_track(0xFFFFFFFF));
+}
+
 bool weapon_helsing::try_reload()
 {
     if (ammo_available())
@@ -245,6 +271,7 @@ void weapon_helsing::on_animation_end(const str_shared& name, s32 tag)
     const u8 state = current_state();
     if (state == 9 || state == 49) {
         (void)reload_magazine(0x7FFFFFFF, 1, 0);
+        play_drum_motion(helsing_record().anim_reload_out, drum_position());
         switch_to(10);
         return;
     }

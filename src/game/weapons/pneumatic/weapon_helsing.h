@@ -92,6 +92,13 @@ public:
     u32 reload_magazine(u32 count, int view, int dry) override;
     bool ammo_available() const override;
     void fake_reload() override {}
+    // Motion P of "anim_reload" on the view model (not a random one), its
+    // track, and the same motion on the clip part.
+    void play_anim_reload() override;
+    void play_anim_reload_empty() override { play_anim_reload(); }
+    // Motion `index` of `set` on the view model and on the clip part;
+    // nothing for an index past the set's motions.
+    void play_drum_motion(const chud_item_container::motions_t& set, u32 index);
     void update_oboyma_anim(u32) override {}
     // The last L bones of the drum show arrows.
     void update_oboyma_visibility(u32 loaded) override;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
 #include "game/weapons/weapons_kinds.h"
@@ -130,6 +132,26 @@ TEST_F(crossbow, without_a_view_model_a_reload_fills_the_drum)
     EXPECT_EQ(gun->drum_loaded(), 8u) << "no box of its key: nothing unloaded";
     holder->dcast_chud_item_container()->destroy_hud_item();
     factory_destroy(holder);
+}
+
+TEST_F(crossbow, the_reload_plays_the_motion_of_the_drum_position)
+{
+    auto& reload = const_cast<chud_item_container::motions_t&>(r->anim_reload);
+    reload.count = chud_item_container::motions_t::max_motions;
+    for (u32 i = 0; i < reload.count; ++i)
+        reload.names[i] = str_shared(("reload_" + std::to_string(i)).c_str());
+    for (const auto& [loaded, motion] : {std::pair{3u, "reload_5"}, std::pair{0u, "reload_0"}}) {
+        gun->ammo_loaded(loaded);
+        gun->play_anim_reload();
+        EXPECT_EQ(gun->hud_anim_name(), str_shared(motion)) << loaded;
+    }
+    // A drum of twelve places with one arrow left: position 11, past the
+    // eight motions, plays nothing.
+    r->mag_size = 12;
+    gun->ammo_loaded(1);
+    gun->play_anim_reload();
+    EXPECT_EQ(gun->hud_anim_name(), str_shared("reload_0")) << "the last motion stays";
+    r->mag_size = 8;
 }
 
 TEST_F(crossbow, it_answers_its_own_trigger_bit_only)
