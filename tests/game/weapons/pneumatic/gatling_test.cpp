@@ -17,6 +17,7 @@
 #include "game_data/weapon_data_writer.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
+#include "pneumatic_records.h"
 #include "support/level_doubles.h"
 
 namespace gatling_test {
@@ -25,10 +26,7 @@ using manager = object_manager_hud<weapon_gatling_kind, weapon_gatling_hud_item_
 using record = manager::object_hud::static_params;
 using namespace gatling_data;
 
-u_archive_ptr reader_of(const vfx::bytes& data)
-{
-    return create_u_archive_stream(support::owning_reader(data.data(), data.size()));
-}
+using pneumatic_records::reader_of;
 
 vfx::firearm_fields gatling_fields()
 {
@@ -43,10 +41,7 @@ vfx::firearm_fields gatling_fields()
 
 vfx::bytes written(u16 version, u8 options, const vfx::firearm_fields& fields = gatling_fields())
 {
-    vfx::weapon_record_fields weapon;
-    weapon.version = version;
-    weapon.hud_fire_bone = weapon.hud_shell_bone = "";
-    return vfx::firearm_static_record("WEAPON_GATLING", weapon, fields, options);
+    return pneumatic_records::record_of("WEAPON_GATLING", version, options, fields);
 }
 
 vfx::bytes saved(const record& r, u8 options)

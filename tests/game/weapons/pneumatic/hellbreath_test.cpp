@@ -14,6 +14,7 @@
 #include "game_data/weapon_data_writer.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
+#include "pneumatic_records.h"
 #include "support/level_doubles.h"
 
 namespace hellbreath_test {
@@ -22,10 +23,7 @@ using manager = object_manager_hud<weapon_hellbreath_kind, weapon_hellbreath_hud
 using record = manager::object_hud::static_params;
 using namespace hellbreath_data;
 
-u_archive_ptr reader_of(const vfx::bytes& data)
-{
-    return create_u_archive_stream(support::owning_reader(data.data(), data.size()));
-}
+using pneumatic_records::reader_of;
 
 vfx::firearm_fields fields()
 {
@@ -41,10 +39,7 @@ vfx::firearm_fields fields()
 
 vfx::bytes written(u16 version, u8 options)
 {
-    vfx::weapon_record_fields weapon;
-    weapon.version = version;
-    weapon.hud_fire_bone = weapon.hud_shell_bone = "";
-    return vfx::firearm_static_record("WEAPON_HELLBREATH", weapon, fields(), options);
+    return pneumatic_records::record_of("WEAPON_HELLBREATH", version, options, fields());
 }
 
 TEST(hellbreath, its_record_reads_the_charge_keys_and_the_melee_cartridge_in_both_versions)

@@ -14,6 +14,7 @@
 #include "game_data/weapon_data_writer.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
+#include "pneumatic_records.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 
@@ -23,21 +24,15 @@ using manager = object_manager_hud<weapon_helsing_kind, weapon_helsing_hud_item_
 using record = manager::object_hud::static_params;
 using namespace helsing_data;
 
-u_archive_ptr reader_of(const vfx::bytes& data)
-{
-    return create_u_archive_stream(support::owning_reader(data.data(), data.size()));
-}
+using pneumatic_records::reader_of;
 
 vfx::bytes written(u8 options)
 {
-    vfx::weapon_record_fields weapon;
-    weapon.version = 30;
-    weapon.hud_fire_bone = weapon.hud_shell_bone = "";
     vfx::firearm_fields f;
     f.mag_size = 8;
     f.max_bullets_in_burrel = 0; // the drum alone: no chamber
     f.helsing = {.anim_reload_out = "reload_out", .anim_clip_prefix = "clip_", .anim_oboyma_idle_prefix = "drum_"};
-    return vfx::firearm_static_record("WEAPON_HELSING", weapon, f, options);
+    return pneumatic_records::record_of("WEAPON_HELSING", 30, options, f);
 }
 
 TEST(helsing, its_record_reads_the_drum_keys_after_the_pneumatic_ones_and_saves_back)

@@ -21,6 +21,7 @@
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "sound/sound_manager.h"
+#include "pneumatic_records.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
@@ -33,18 +34,7 @@ using manager = object_manager_hud<weapon_tihar_kind, weapon_tihar_hud_item_kind
 using record = manager::object_hud::static_params;
 using namespace pneumo_data;
 
-u_archive_ptr reader_of(const vfx::bytes& data)
-{
-    return create_u_archive_stream(support::owning_reader(data.data(), data.size()));
-}
-
-vfx::weapon_record_fields weapon_fields(u16 version)
-{
-    vfx::weapon_record_fields weapon;
-    weapon.version = version;
-    weapon.hud_fire_bone = weapon.hud_shell_bone = "";
-    return weapon;
-}
+using pneumatic_records::reader_of;
 
 vfx::firearm_fields tihar_fields()
 {
@@ -61,7 +51,7 @@ vfx::firearm_fields tihar_fields()
 
 vfx::bytes written(u16 version, u8 options, const vfx::firearm_fields& fields = tihar_fields())
 {
-    return vfx::firearm_static_record("WEAPON_TIHAR", weapon_fields(version), fields, options);
+    return pneumatic_records::record_of("WEAPON_TIHAR", version, options, fields);
 }
 
 vfx::bytes saved(const record& r, u16 version, u8 options)
