@@ -142,6 +142,23 @@ TEST_F(charge_gun, the_fatality_starts_only_from_idle)
     EXPECT_TRUE(gun->is_triggered(1 << 4, 0)) << "the tihar's bit";
 }
 
+TEST_F(charge_gun, only_the_fatality_bullets_hit_spends_the_fatality_pressure)
+{
+    ASSERT_NE(gun->create_hud_item(0), nullptr);
+    gun->on_my_bullet_hit(uobject::object_ref(), {0, 0, 0, 1});
+    EXPECT_FLOAT_EQ(gun->pressure, 3) << "an ordinary bullet's hit";
+    gun->fatality_bullet = true;
+    gun->on_my_bullet_hit(uobject::object_ref(), {0, 0, 0, 1});
+    EXPECT_FLOAT_EQ(gun->pressure, 2.5f) << "\"fatality_pressure_drop\"";
+    EXPECT_FALSE(gun->fatality_bullet) << "consumed";
+    gun->on_my_bullet_hit(uobject::object_ref(), {0, 0, 0, 1});
+    EXPECT_FLOAT_EQ(gun->pressure, 2.5f) << "once";
+    gun->fatality_bullet = true;
+    gun->state_fire(0);
+    EXPECT_FALSE(gun->fatality_bullet) << "a missed one is cleared by the next fire step";
+    gun->destroy_hud_item();
+}
+
 TEST_F(charge_gun, level_data_sets_its_two_flags_and_the_charge_level_from_the_pressure)
 {
     gun->pressure = 2.5f;
