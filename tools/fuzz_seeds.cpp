@@ -3824,6 +3824,27 @@ void player_balance_seeds(seed_folder& seeds)
     seeds.add("player_params", vfx::player_class_record(fields, 0));
 }
 
+// The pneumatic rifle's (kind 14), rotary gun's (15) and crossbow's (16) records,
+// plain and tagged, in both key versions; one with the divisors of the
+// shot factor and the hiss at zero and a pump delay of 0xFFFFFFFF.
+void pneumatic_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::firearm_fields firearm)
+{
+    firearm.pneumo.sounds[5] = "weapons\\hiss";
+    firearm.pneumo_hud.pump_in_track = "pump_kick";
+    firearm.helsing = {.anim_clip_prefix = "clip_", .anim_oboyma_idle_prefix = "drum_"};
+    for (const auto& [kind, name] :
+         {std::pair<u8, const char*>{14, "WEAPON_TIHAR"}, {15, "WEAPON_GATLING"}, {16, "WEAPON_HELSING"}})
+        for (u16 version : {u16(26), u16(30)})
+            for (u8 options : {u8(0), u8(1)}) {
+                weapon.version = version;
+                seeds.add("weapon_params", joined({{kind}, vfx::firearm_static_record(name, weapon, firearm, options)}));
+            }
+    firearm.pneumo.pressure_low = 0;
+    firearm.pneumo.pressure_normal = firearm.pneumo.pressure_max = 3;
+    firearm.pneumo.pump_delay = 0xFFFFFFFF;
+    seeds.add("weapon_params", joined({{14}, vfx::firearm_static_record("WEAPON_TIHAR", weapon, firearm, 1)}));
+}
+
 // The plain magazine weapon's record and its view model's (kind 10), keys
 // of versions 26 and 27, tagged and untagged.
 void magazine_weapon_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, const vfx::firearm_fields& firearm)
@@ -3882,6 +3903,7 @@ void ammo_seeds(seed_folder& seeds)
     }
     magazine_weapon_seeds(seeds, weapon, firearm);
     shotgun_seeds(seeds, weapon, firearm);
+    pneumatic_seeds(seeds, weapon, firearm);
     seeds.add("entity_list", vfx::entity_list({vfx::ammo_entity(311, "box", {0, 0, 0}, {.box_min = 5}),
                                                vfx::ammo_entity(312, "box", {0, 0, 0}, {.box_value = 65534})}));
     seeds.add("object_active", joined({{object_active_class(CLSID_AMMO), 30, 0}, archive_bytes(0x10, [](u_archive& out) {
@@ -3984,6 +4006,35 @@ void weapon_seeds(seed_folder& seeds)
                                        vfx::weapon_active_data({.was_aiming = true,
                                                                 .object = {.id = 310},
                                                                 .flags_active = 0x02})}));
+}
+
+// The pneumatic rifle's and rotary gun's level data in an entity list (the
+// tanks, engines and stabilizer; a pressure of NaN and one beyond every
+// limit) and their saved-game data ("_pressure" NaN, infinite, negative).
+void pneumatic_level_seeds(seed_folder& seeds)
+{
+    const float at[3] = {0, 0, 0};
+    for (const float pressure : {2.5f, NAN, 3e38f}) {
+        vfx::entity_fields rifle = vfx::firearm_entity(312, "air_rifle", "WEAPON_TIHAR", at, 1);
+        rifle.kind_data = [magazined = rifle.kind_data, pressure](u_archive& out) {
+            magazined(out);
+            vfx::write_tihar_level_part(out, {.pressure = pressure, .tank = true, .tank_2 = false});
+        };
+        vfx::entity_fields gatling = vfx::firearm_entity(313, "gatling", "WEAPON_GATLING", at, 1);
+        gatling.kind_data = [magazined = gatling.kind_data, pressure](u_archive& out) {
+            magazined(out);
+            out.w_fp32(0, "pressure", "fp32", pressure);
+            for (const char* key : {"ad_engine", "ad_engine_2", "ad_stabilizer"})
+                out.w_bool(0, key, "bool", true);
+        };
+        seeds.add("entity_list", vfx::entity_list({rifle, gatling}));
+    }
+    for (const u32 class_id : {CLSID_WEAPON_TIHAR, CLSID_WEAPON_GATLING})
+        for (const float pressure : {1.0f, NAN, INFINITY, -5.0f})
+            seeds.add("object_active", joined({{object_active_class(class_id), 30, 0},
+                                               vfx::pneumo_active_data({.weapon = {.object = {.id = 312}},
+                                                                        .ammo_loaded = 3},
+                                                                       pressure, 0x10)}));
 }
 
 // A magazine weapon's level data in an entity list (every attachment flag,
@@ -4368,6 +4419,7 @@ int main(int argc, char** argv)
     soft_model_seeds(seeds);
     weapon_seeds(seeds);
     magazined_seeds(seeds);
+    pneumatic_level_seeds(seeds);
     attachment_seeds(seeds);
     player_class_seeds(seeds);
     player_balance_seeds(seeds);

@@ -9,8 +9,23 @@
 // direction by them and writes the same eight records a weapon into a
 // preallocated array. Processor time; "ratio" is the least of ours over the least of
 // the loop's. Aim: 1.5.
+//
+// pneumo_leak_frame: 1,000 pneumatic rifles, over-pumped and at rest, each
+// taking one pressure step a frame (update_pneumo: the hiss check, the
+// leak toward "pressure_normal", the pressure handed to the view model's
+// parameter), against a plain loop doing the same arithmetic (the hiss
+// fraction, the leak and its floor) into a preallocated array. Aim: 1.5.
+//
+// gatling_spin_frame: 1,000 rotary guns without view models, triggers held,
+// each a frame: the whole update (the state step, the pressure used by the
+// turning barrels, the barrel speed under the pressure fraction, a shot
+// started and fired at the interval, its bullet record into the level's
+// bullet server), against a plain loop doing the same arithmetic (the
+// pressure drop and floor, the speed's rise and clamp, the shot timer) and
+// writing the same records into a preallocated array. Aim: 1.5.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,6 +33,8 @@
 #include "core/math/urandom.h"
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "game/weapons/pneumatic/weapon_gatling.h"
+#include "game/weapons/pneumatic/weapon_tihar.h"
 #include "thread_clock.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -115,26 +132,204 @@ struct fire_scene {
     float dispersion[64] = {};
 };
 
-void magazined_fire_frame(benchmark::State& state)
+// The frames of a scene that fires into the level's bullet server, each
+// timed against the plain loop's; the most bullets one frame queued.
+template <class Scene>
+u32 fire_frames(benchmark::State& state, Scene& scene)
 {
-    fire_scene scene;
     bench::paired_times times;
     u32 fired = 0;
     for (auto _ : state) {
         scene.server.clear();
         const double ours = bench::thread_time([&] { scene.our_frame(); });
-        fired = scene.server.pending_count();
+        fired = std::max(fired, scene.server.pending_count());
         const double plain = bench::thread_time([&] { scene.plain_frame(); });
         times.add(ours, plain);
     }
-    if (fired == 0)
-        state.SkipWithError("no weapon fired");
     state.counters["bullets"] = fired;
     state.counters["ratio"] = times.ratio();
+    return fired;
+}
+
+void magazined_fire_frame(benchmark::State& state)
+{
+    fire_scene scene;
+    if (fire_frames(state, scene) == 0)
+        state.SkipWithError("no weapon fired");
 }
 
 BENCHMARK(magazined_fire_frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+class bench_tihar final : public weapon_tihar {
+public:
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+};
+
+struct leak_scene {
+    leak_scene()
+    {
+        record.pressure_normal = 2;
+        record.pressure_max = 3;
+        record.pressure_overpump_drop = 0.5f;
+        record.snd_ssss_max_volume = 1;
+        (void)record.sounds.resize(pneumo_data::sound_count);
+        for (u32 i = 0; i < weapons_count; ++i) {
+            gtl::intrusive_ptr<bench_tihar> w(new bench_tihar);
+            w->params = &record;
+            w->on_load_static_data();
+            (void)w->sounds.resize(pneumo_data::sound_count);
+            w->do_hack_state(0);
+            weapons.push_back(w);
+        }
+        pressures.resize(weapons_count);
+        volumes.resize(weapons_count);
+        refill();
+    }
+    // Over-pumped again, so that every frame leaks.
+    void refill()
+    {
+        for (u32 i = 0; i < weapons_count; ++i) {
+            weapons[i]->pressure = 2.9f;
+            pressures[i] = 2.9f;
+        }
+    }
+    void our_frame()
+    {
+        for (const auto& w : weapons)
+            w->update_pneumo(dts);
+    }
+    void plain_frame()
+    {
+        const float span = record.pressure_max - record.pressure_normal;
+        for (u32 i = 0; i < weapons_count; ++i) {
+            float p = pressures[i];
+            volumes[i] = (p - record.pressure_normal) / span * record.snd_ssss_max_volume;
+            if (p > record.pressure_normal) {
+                p -= record.pressure_overpump_drop * dts;
+                pressures[i] = p < record.pressure_normal ? record.pressure_normal : p;
+            }
+        }
+        benchmark::DoNotOptimize(pressures.data());
+        benchmark::DoNotOptimize(volumes.data());
+    }
+
+    static constexpr float dts = 0.016f;
+    weapon_tihar::static_params record;
+    std::vector<gtl::intrusive_ptr<bench_tihar>> weapons;
+    std::vector<float> pressures, volumes;
+};
+
+void pneumo_leak_frame(benchmark::State& state)
+{
+    leak_scene scene;
+    bench::paired_times times;
+    for (auto _ : state) {
+        scene.refill();
+        const double ours = bench::thread_time([&] { scene.our_frame(); });
+        const double plain = bench::thread_time([&] { scene.plain_frame(); });
+        times.add(ours, plain);
+    }
+    if (!(scene.weapons[0]->pressure < 2.9f))
+        state.SkipWithError("no rifle leaked");
+    state.counters["ratio"] = times.ratio();
+}
+
+BENCHMARK(pneumo_leak_frame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
 } // namespace
+
+class bench_gatling final : public weapon_gatling {
+public:
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+};
+
+struct spin_scene {
+    spin_scene()
+    {
+        record.cartridge.buck_shot = 1;
+        record.cartridge.flags = weapon_magazined::no_spend_flag;
+        record.mag_size = 100;
+        record.weapon.rpm = seconds_per_shot;
+        record.pressure_max = 3;
+        record.pressure_normal = 2;
+        record.pressure_shot_drop = 0.0001f;
+        record.pressure_rotation_drop = 0.0001f;
+        record.acceleration = 1;
+        record.deceleration = 2;
+        record.rpm_fire = 800;
+        (void)record.sounds.resize(pneumo_data::sound_count);
+        level.bullets = &server;
+        g_level = &level;
+        for (u32 i = 0; i < weapons_count; ++i) {
+            gtl::intrusive_ptr<bench_gatling> w(new bench_gatling);
+            w->params = &record;
+            w->on_load_static_data();
+            (void)w->sounds.resize(pneumo_data::sound_count);
+            w->ammo_loaded(100);
+            w->pressure = 3;
+            w->xform.c = {float(i), 0, 0, 1};
+            w->do_hack_state(gatling_data::turning_state);
+            (void)w->action(29, 1, 0);
+            weapons.push_back(w);
+        }
+        records.resize(weapons_count);
+        speeds.resize(weapons_count);
+        pressures.resize(weapons_count, 3);
+        timers.resize(weapons_count);
+    }
+    ~spin_scene() { g_level = nullptr; }
+
+    void our_frame()
+    {
+        for (const auto& w : weapons) {
+            w->pressure = 3;
+            w->update_fsm();
+            w->update_state(frame_ms);
+        }
+    }
+    void plain_frame()
+    {
+        plain_record* out = records.data();
+        for (u32 i = 0; i < weapons_count; ++i) {
+            float p = 3 - record.pressure_rotation_drop * float(frame_ms) / 1000.0f;
+            p = p < 0 ? 0 : p;
+            const float fraction = p * 1000.0f / record.pressure_max;
+            float speed = speeds[i] + record.acceleration * float(frame_ms);
+            speeds[i] = std::fmax(std::fmin(speed, fraction), 0.0f);
+            timers[i] -= float(frame_ms) / 1000.0f;
+            if (timers[i] <= 0) {
+                timers[i] += record.weapon.rpm;
+                p -= record.pressure_shot_drop;
+                *out++ = {{float(i), 0, 0}, {0, 0, 1}, 300, 1, 1, 0, i, 0};
+            }
+            pressures[i] = p;
+        }
+        benchmark::DoNotOptimize(records.data());
+        benchmark::DoNotOptimize(pressures.data());
+    }
+
+    weapon_gatling::static_params record;
+    bench::bench_level level;
+    bullet_server server;
+    std::vector<gtl::intrusive_ptr<bench_gatling>> weapons;
+    std::vector<plain_record> records;
+    std::vector<float> speeds, pressures, timers;
+};
+
+void gatling_spin_frame(benchmark::State& state)
+{
+    spin_scene scene;
+    // Spun up and into the fire cycle before the frames measured.
+    for (u32 frame = 0; frame < 12; ++frame)
+        scene.our_frame();
+    if (fire_frames(state, scene) == 0)
+        state.SkipWithError("no gun fired");
+}
+
+BENCHMARK(gatling_spin_frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -5,10 +5,14 @@
 // uboynicheg, flamethrower, medved), 10 the plain magazine weapon's with its
 // view model's, 11 the standalone shotgun's with the magazine weapon's view
 // model, 12 the crossbow's arrow, 13 the machete's with its view model's
-// (the first byte counts modulo 14). The rest
+// 14 the pneumatic rifle's, 15 the rotary gun's and 16 the crossbow's with
+// their view models' (the first byte counts modulo 17; seeds of the kinds
+// before keep them).
+// The rest
 // is the record (its options byte first, then the version but for the
 // cartridge), read against no view model. The saved record then loads back without a fault.
 #include <cstdint>
+#include <type_traits>
 
 #include "archive_input.h"
 #include "formats/content_writers.h"
@@ -20,6 +24,8 @@
 #include "game/weapons/weapon_params.h"
 #include "game/weapons/magazined/weapon_shotgun.h"
 #include "game/weapons/melee/macheta.h"
+#include "game/weapons/pneumatic/weapon_helsing.h"
+#include "game/weapons/pneumatic/weapon_tihar.h"
 #include "objects/spawning/object_managers.h"
 
 namespace {
@@ -105,6 +111,8 @@ struct firearm_record {
         const weapon_magazined_static_params& firearm = record;
         check(firearm.weapon_items_spawner.size() <= 0xFFFF);
         check(!record.hud_item && record.hud_item_weak.get() == nullptr);
+        if constexpr (std::is_base_of_v<weapon_pneumo, T>)
+            check(record.sounds.size() == pneumo_data::sound_count);
     }
 };
 
@@ -152,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!input.archive)
         return 0;
     u_archive& in = *input.archive;
-    switch (data[0] % 14) {
+    switch (data[0] % 17) {
     case 0: return loads_and_saves_back<weapon_record>(in);
     case 1: return loads_and_saves_back<cartridge_record>(in);
     case 2: return loads_and_saves_back<ammo_record>(in);
@@ -166,6 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 11: return loads_and_saves_back<firearm_record<weapon_shotgun, cweapon_magazined_hud_item>>(in);
     case 12: return loads_and_saves_back<arrow_record>(in);
     case 13: return loads_and_saves_back<macheta_record>(in);
+    case 14: return loads_and_saves_back<firearm_record<weapon_tihar, weapon_tihar_hud_item>>(in);
+    case 15: return loads_and_saves_back<firearm_record<weapon_gatling, weapon_gatling_hud_item>>(in);
+    case 16: return loads_and_saves_back<firearm_record<weapon_helsing, weapon_helsing_hud_item>>(in);
     default: return loads_and_saves_back<firearm_record<weapon_magazined, cweapon_magazined_hud_item>>(in);
     }
 }

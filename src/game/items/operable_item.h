@@ -38,7 +38,9 @@ public:
     void input_state(u8 state, bool flag) { m_input = u8((state & 0x7F) | (flag ? quiet_flag : 0)); }
     // The low seven bits of the target, its top bit kept.
     void target_state(u8 state) { m_target = u8((m_target & quiet_flag) | (state & 0x7F)); }
-    void update_target_state() { m_target = m_input; }
+    // The input becomes the target (a class may filter it: the pneumatic
+    // weapons drop a fire request while their pump goes away).
+    virtual void update_target_state() { m_target = m_input; }
     // Tells notify_busy the busy flag again (when need_notify_busy_for).
     void resend_busy()
     {

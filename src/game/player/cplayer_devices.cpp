@@ -242,6 +242,29 @@ void cplayer::on_empty_weapon_fire()
         hud->show_ammo();
 }
 
+void cplayer::notify_pneumo(u32 kind, bool shown)
+{
+    // Backwards by index: a listener may leave the list from its call.
+    for (u32 i = pneumo_listeners.size(); i-- > 0;) {
+        if (i >= pneumo_listeners.size())
+            continue;
+        pneumo_listener* listener = pneumo_listeners[i];
+        if (!shown)
+            listener->on_hide_weapon();
+        else if (kind != 0)
+            listener->railgun_check();
+        else
+            listener->trigger();
+    }
+}
+
+void cplayer::notify_railgun()
+{
+    for (u32 i = pneumo_listeners.size(); i-- > 0;)
+        if (i < pneumo_listeners.size())
+            pneumo_listeners[i]->check_subj();
+}
+
 void cplayer::on_low_ammo()
 {
     if (chudmanager* hud = devices_hud())

@@ -7,7 +7,8 @@
 // Each class's record is its base's record followed by its own part; each
 // loader reads its base's part first, so a record holds the weapon part,
 // the firearm part (weapon_magazined_params.h), the parts of the classes
-// between (the pneumatic and gatling parts, the launcher block) and the
+// between (the pneumatic part, pneumatic/weapon_pneumo.h; the gatling
+// part; the launcher block) and the
 // class's own part last; the view model's chain the same way after it.
 // The classes' own parts are the motion ids of their own motions, none
 // (0xFFFF) before loading; the flamethrower's flame static-data key is all
@@ -22,6 +23,8 @@
 
 #include "game/weapons/attachments/weapon_launcher.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "game/weapons/pneumatic/weapon_gatling.h"
+#include "game/weapons/pneumatic/weapon_hellbreath.h"
 #include "sound/sound.h"
 
 namespace firearm_parts {
@@ -86,34 +89,10 @@ inline constexpr const char* duplet_hud_keys[] = {"anim_draw",          "anim_id
                                                   "anim_attack_boy_dbl",  "anim_boy_idle_left", "anim_boy_idle_right"};
 inline constexpr const char* uboynicheg_keys[] = {"anim_mehanism_shoot"};
 inline constexpr const char* uboynicheg_hud_keys[] = {"anim_shoot_empty"};
-inline constexpr const char* flamethrower_hud_keys[] = {"anim_lenta_attack"};
 
 } // namespace firearm_parts
 
-// ---- the classes between: pneumatic and gatling ----------------------------------------------
-
-class weapon_pneumo : public weapon_magazined {};
-class weapon_pneumo_hud_item : public cweapon_magazined_hud_item {
-public:
-    using cweapon_magazined_hud_item::cweapon_magazined_hud_item;
-};
-
-class weapon_gatling : public weapon_pneumo {
-public:
-    usound::sound gatling_sound;
-};
-class weapon_gatling_hud_item : public weapon_pneumo_hud_item {
-public:
-    using weapon_pneumo_hud_item::weapon_pneumo_hud_item;
-};
-
 // ---- the seven ---------------------------------------------------------------------------------
-
-class weapon_hellbreath : public weapon_pneumo {};
-class weapon_hellbreath_hud_item final : public weapon_pneumo_hud_item {
-public:
-    using weapon_pneumo_hud_item::weapon_pneumo_hud_item;
-};
 
 class weapon_abzac : public weapon_magazined {};
 class weapon_abzac_hud_item final : public cweapon_magazined_hud_item {
@@ -160,7 +139,7 @@ public:
 class weapon_flamethrower : public weapon_gatling {
 public:
     // "flame_sdata_key" (all ones before loading), then "anim_mainspring_up".
-    struct static_params : weapon_magazined::static_params {
+    struct static_params : weapon_gatling::static_params {
         u32 flame_sdata_key = 0xFFFFFFFF;
         u16 anim_mainspring_up = firearm_parts::no_motion;
 
@@ -170,9 +149,6 @@ public:
 };
 class weapon_flamethrower_hud_item final : public weapon_gatling_hud_item {
 public:
-    // "anim_lenta_attack".
-    using static_params =
-        firearm_parts::view_part<cweapon_magazined_hud_item::static_params, firearm_parts::flamethrower_hud_keys>;
     using weapon_gatling_hud_item::weapon_gatling_hud_item;
 };
 

@@ -499,8 +499,9 @@ public:
     // Starts the set's motion on a bone part of the view model (the world
     // model without one), flagged 0x10, its speed times `speed`.
     void play_bone_part_motion(const chud_item_container::motions_t& motions, u16 bone_part, float speed);
-    // Plays sound kind `kind` (0 .. 18) in its slot; nothing for a kind
-    // of 19 or more, or one without a sound.
+    // Plays sound kind `kind` in its slot (0 .. 18, more where a class
+    // grows the table); nothing for a kind past the slots, or one without
+    // a sound.
     void play_sound(u32 kind, u32 event_type, int voice_flag, int restart, const char* tag, float value);
     void play_snd_show();
     // A state motion: the set (or named motion) with the tag, through the

@@ -335,9 +335,9 @@ bool has_resource(const usound::sound* entry)
 
 void weapon::play_sound(u32 kind, u32 event_type, int voice_flag, int restart, const char* tag, float value)
 {
-    // Kinds name the nineteen slots; 0xFFFFFFFF is none, and no other
-    // kind past the slots is played either.
-    if (kind >= weapon_data::sound_count || kind >= sounds.size())
+    // Kinds name the slots (nineteen, more for the classes that grow the
+    // table); 0xFFFFFFFF is none, and no other kind past them is played.
+    if (kind >= sounds.size())
         return;
     const usound::sound* entry = select_sound(kind);
     if (!has_resource(entry))

@@ -19,6 +19,7 @@
 #include "objects/base/chud_item.h"
 
 class cweapon_magazined_hud_item;
+class weapon_pneumo_hud_item;
 class u_archive;
 class weapon;
 
@@ -82,6 +83,7 @@ public:
     virtual bool calc_fire_matrix(_matrix& out);
     // The view model as a firearm's, or null.
     virtual cweapon_magazined_hud_item* dcast_magazined_hud_item() { return nullptr; }
+    virtual weapon_pneumo_hud_item* dcast_pneumo_hud_item() { return nullptr; }
 
     // ---- chud_item ----
     void init() override;

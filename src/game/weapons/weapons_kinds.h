@@ -14,6 +14,8 @@
 #include "game/weapons/attachments/weapon_item_laser.h"
 #include "game/weapons/magazined/weapon_shotgun.h"
 #include "game/weapons/melee/macheta.h"
+#include "game/weapons/pneumatic/weapon_helsing.h"
+#include "game/weapons/pneumatic/weapon_tihar.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using weapon_ammo_kind = weapon_ammo;
@@ -37,10 +39,10 @@ using weapon_2012_kind = weapon_magazined;
 using weapon_2012_hud_item_kind = cweapon_magazined_hud_item;
 using weapon_gatling_kind = weapon_gatling;
 using weapon_gatling_hud_item_kind = weapon_gatling_hud_item;
-using weapon_tihar_kind = weapon_magazined;
-using weapon_tihar_hud_item_kind = cweapon_magazined_hud_item;
-using weapon_helsing_kind = weapon_magazined;
-using weapon_helsing_hud_item_kind = cweapon_magazined_hud_item;
+using weapon_tihar_kind = weapon_tihar;
+using weapon_tihar_hud_item_kind = weapon_tihar_hud_item;
+using weapon_helsing_kind = weapon_helsing;
+using weapon_helsing_hud_item_kind = weapon_helsing_hud_item;
 using weapon_medved_kind = weapon_medved;
 using weapon_medved_hud_item_kind = weapon_medved_hud_item;
 using weapon_flamethrower_kind = weapon_flamethrower;

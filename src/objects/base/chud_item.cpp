@@ -70,6 +70,18 @@ uskeleton::skeleton_adv* hud_view_sequences(const gtl::intrusive_ptr<urender::mo
 
 } // namespace
 
+void chud_item_container::precache_seqs(const gtl::intrusive_ptr<urender::model>& model, const str_shared* names,
+                                        u32 count)
+{
+    uskeleton::skeleton_adv* sequences = hud_view_sequences(model);
+    if (!sequences)
+        return;
+    for (u32 i = 0; i < count; ++i)
+        if (const u32 seq = names[i].size() ? sequences->find_seq(names[i]) : uskeleton::skeleton_adv::no_sequence;
+            seq != uskeleton::skeleton_adv::no_sequence)
+            sequences->precache_seq(seq);
+}
+
 void chud_item_container::load_motions(motions_t& set, const str_shared& name,
                                        const gtl::intrusive_ptr<urender::model>& model, bool strict)
 {

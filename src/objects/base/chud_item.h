@@ -357,6 +357,10 @@ public:
     // empty set for an empty name or a model without skeleton or motions.
     static void load_motions(motions_t& set, const str_shared& name, const gtl::intrusive_ptr<urender::model>& model,
                              bool strict = true);
+    // Precaches the sequences of the model's sequence player that `names`
+    // name, in order (plain motions of its skeleton need none); nothing
+    // for a model that does not play.
+    static void precache_seqs(const gtl::intrusive_ptr<urender::model>& model, const str_shared* names, u32 count);
     // Precaches the camera tracks format(prefix, i) for i = 0 .. count - 1
     // (nothing for an empty prefix); `format` takes a %s and a %d.
     static void precache_track_prefix(const str_shared& prefix, u32 count, const char* format);

@@ -418,6 +418,23 @@ public:
     };
     u_vector16<death_listener*> death_listeners;
     u_vector16<die_end_listener*> die_end_listeners;
+    // Told when a pneumatic weapon of the player is shown or hidden (the
+    // script's pneumatic-weapon triggers). A listener may leave the list
+    // from its own call.
+    class pneumo_listener {
+    public:
+        virtual ~pneumo_listener() = default;
+        virtual void trigger() = 0;
+        virtual void on_hide_weapon() = 0;
+        virtual void railgun_check() = 0;
+        virtual void check_subj() = 0;
+    };
+    u_vector16<pneumo_listener*> pneumo_listeners;
+    // Each listener: on_hide_weapon when not `shown`, else railgun_check
+    // for a `kind` other than 0, else trigger (cplayer_devices.cpp).
+    void notify_pneumo(u32 kind, bool shown);
+    // Each listener's check_subj (a charge gun was taken).
+    void notify_railgun();
     // Removes the listener; false when it was not listed.
     bool remove_die_end_listener(die_end_listener* listener);
 

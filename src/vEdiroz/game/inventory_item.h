@@ -72,6 +72,15 @@ public:
     // active data is saved with a player moving to the next level.
     virtual void nl_reset() {}
 
+    // ---- as the holder moves with it in the hands ----
+    // Factors of the holder's movement speed and aim sensitivity (a
+    // turning rotary gun lowers both), and whether the holder may change
+    // weapons or crouch now.
+    virtual float speed_coef() const { return 1.0f; }
+    virtual float sens_coef() const { return 1.0f; }
+    virtual bool can_changed() const { return true; }
+    virtual bool allow_crouch() const { return true; }
+
     // ---- as the left hand uses it beside a drawn weapon ----
     // The item must be ended before the weapon goes on (a lighter put
     // away); shows no hud of its own while idle; is busy in the left hand.

@@ -686,6 +686,15 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
         out.w_u16(0, "version", "u16", weapon.version);
         write_weapon_part(out, weapon);
         write_firearm_part(out, firearm, weapon.version);
+        if (pneumatic_class(class_name))
+            write_pneumo_part(out, firearm.pneumo);
+        if (gatling_class(class_name))
+            write_gatling_part(out, firearm.gatling);
+        if (class_name == "WEAPON_HELSING")
+            write_helsing_part(out, firearm.helsing);
+        if (class_name == "WEAPON_HELLBREATH")
+            write_hellbreath_part(out, firearm.hellbreath, weapon.version,
+                                  [&](u_archive& section) { write_cartridge(section, firearm.cartridge); });
         if (class_name == "WEAPON_MEDVED")
             if (auto section = out.do_w_section(0, "launcher", "section"))
                 write_launcher_block(*section, firearm, weapon.version);
@@ -702,6 +711,12 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
         }
         write_weapon_hud_part(out, weapon);
         write_firearm_hud_part(out, firearm);
+        if (pneumatic_class(class_name))
+            write_pneumo_hud_part(out, firearm.pneumo_hud);
+        if (gatling_class(class_name))
+            write_gatling_hud_part(out, firearm.gatling);
+        if (class_name == "WEAPON_HELLBREATH")
+            write_hellbreath_hud_part(out, firearm.hellbreath);
         if (class_name == "WEAPON_SHOTGUN")
             if (auto section = out.do_w_section(0, "shotgun", "section"))
                 write_shotgun_block(*section, firearm.shotgun, weapon.version);
@@ -714,8 +729,6 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
                                "anim_boy_idle_right"});
         if (class_name == "WEAPON_UBOYNICHEG")
             write_own_motions(out, firearm, {"anim_shoot_empty"});
-        if (class_name == "WEAPON_FLAMETHROWER")
-            write_own_motions(out, firearm, {"anim_lenta_attack"});
     });
 }
 
@@ -775,20 +788,31 @@ bytes weapon_active_data(const weapon_active_fields& fields, u8 options)
 
 bytes magazined_active_data(const magazined_active_fields& fields, u8 options)
 {
+    return archive_bytes(options, [&](u_archive& out) { write_magazined_active_part(out, fields); });
+}
+
+bytes pneumo_active_data(const magazined_active_fields& fields, float pressure, u8 options)
+{
     return archive_bytes(options, [&](u_archive& out) {
-        write_weapon_active_part(out, fields.weapon);
-        out.w_bool8_bits(0, "flags0", "bool8", fields.flags0);
-        out.w_u16(0, "_ammo", "u16", fields.ammo);
-        out.w_u8(0, "_bullets_in_burrel", "u8", fields.bullets_in_burrel);
-        for (const auto& [key, v] : {std::pair{"_start_pos", fields.start_pos}, std::pair{"_start_dir", fields.start_dir},
-                                     std::pair{"_start_right", fields.start_right}})
-            out.w_vec3f(0, key, "vec3f", {v[0], v[1], v[2]});
-        out.w_u32(0, "_ammo_loaded", "u32", fields.ammo_loaded);
-        out.w_u32(0, "_buff_ammo_total", "u32", fields.buff_ammo_total);
-        out.w_u32(0, "_queue_size", "u32", fields.queue_size);
-        out.w_u32(0, "_shot_num", "u32", fields.shot_num);
-        out.w_u32(0, "_unlim_ammo_real", "u32", fields.unlim_ammo_real);
+        write_magazined_active_part(out, fields);
+        out.w_fp32(0, "_pressure", "fp32", pressure);
     });
+}
+
+void write_magazined_active_part(u_archive& out, const magazined_active_fields& fields)
+{
+    write_weapon_active_part(out, fields.weapon);
+    out.w_bool8_bits(0, "flags0", "bool8", fields.flags0);
+    out.w_u16(0, "_ammo", "u16", fields.ammo);
+    out.w_u8(0, "_bullets_in_burrel", "u8", fields.bullets_in_burrel);
+    for (const auto& [key, v] : {std::pair{"_start_pos", fields.start_pos}, std::pair{"_start_dir", fields.start_dir},
+                                 std::pair{"_start_right", fields.start_right}})
+        out.w_vec3f(0, key, "vec3f", {v[0], v[1], v[2]});
+    out.w_u32(0, "_ammo_loaded", "u32", fields.ammo_loaded);
+    out.w_u32(0, "_buff_ammo_total", "u32", fields.buff_ammo_total);
+    out.w_u32(0, "_queue_size", "u32", fields.queue_size);
+    out.w_u32(0, "_shot_num", "u32", fields.shot_num);
+    out.w_u32(0, "_unlim_ammo_real", "u32", fields.unlim_ammo_real);
 }
 
 // ---- models ----------------------------------------------------------------------------------

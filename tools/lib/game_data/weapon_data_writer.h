@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "formats/content_writers.h"
+#include "game_data/pneumo_writer.h"
 #include "level/entity_list_writer.h"
 #include "models/motion_writer.h"
 #include "models/skeleton_writer.h"
@@ -316,6 +317,12 @@ struct firearm_fields {
     // otherwise; the flamethrower's "flame_sdata_key".
     std::vector<std::pair<std::string, std::string>> own_motions = {};
     u32 flame_sdata_key = 0;
+    // The pneumatic classes' parts (pneumo_writer.h).
+    pneumo_fields pneumo = {};
+    pneumo_hud_fields pneumo_hud = {};
+    gatling_fields gatling = {};
+    hellbreath_fields hellbreath = {};
+    helsing_fields helsing = {};
 };
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version);
 void write_firearm_hud_part(u_archive& out, const firearm_fields& fields);
@@ -379,6 +386,10 @@ struct magazined_active_fields {
     u32 unlim_ammo_real = 0xFFFFFFFF;
 };
 bytes magazined_active_data(const magazined_active_fields& fields, u8 options = 0);
+void write_magazined_active_part(u_archive& out, const magazined_active_fields& fields);
+// A pneumatic weapon's saved-game data: the magazine weapon's, then
+// "_pressure".
+bytes pneumo_active_data(const magazined_active_fields& fields, float pressure, u8 options = 0);
 
 // ---- models ----
 inline constexpr u32 weapon_skeleton_crc = 0x3A9E0115u;

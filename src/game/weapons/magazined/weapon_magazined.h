@@ -73,6 +73,8 @@ float light_data_light_var_range_selector(const weapon_item& item);
 float light_data_light_lifetime_selector(const weapon_item& item);
 const str_shared& light_data_light_coloranim_selector(const weapon_item& item);
 
+class weapon_pneumo;
+
 class weapon_magazined : public weapons_stuff {
 public:
     using static_params = weapon_magazined_static_params;
@@ -450,6 +452,8 @@ public:
     // frame callback of this weapon is left.
     void unload_dynamic() override;
     weapon_magazined* dcast_weapon_magazined() override { return this; }
+    // The pneumatic weapons answer themselves.
+    virtual weapon_pneumo* dcast_weapon_pneumo() { return nullptr; }
 
     // ---- unloading (weapon_magazined_saves.cpp) ----
     // Hands the magazine (`full`: and the chamber, scaled by the player's
@@ -574,6 +578,14 @@ public:
     virtual float select_track_barrel_spin_max() const;
     virtual float select_heating_speed() const;
     virtual float select_after_shot_increase() const;
+    // The pneumatic weapons' pressure per shot and over-pump loss per
+    // second: the first activated attachment's value for this firearm that
+    // is 0 or more, else -1 (the pneumatic weapon then takes its record's).
+    virtual float pressure_shot_drop() const;
+    virtual float pressure_overpump_drop() const;
+    // False as soon as one activated attachment turns the over-pump hiss
+    // off; true otherwise (also with none installed).
+    bool need_update_ssss() const;
     // The first activated attachment's name that is not empty.
     virtual const str_shared& select_steam_particles() const;
     // The shot motion weights: the record's, times each activated

@@ -358,6 +358,25 @@ float weapon_magazined::select_after_shot_increase() const
     return first_tuning(*this, &weapon_item_static_params::after_shot_increase);
 }
 
+float weapon_magazined::pressure_shot_drop() const
+{
+    return first_tuning(*this, &weapon_item_static_params::pressure_shot_drop);
+}
+
+float weapon_magazined::pressure_overpump_drop() const
+{
+    return first_tuning(*this, &weapon_item_static_params::pressure_overpump_drop);
+}
+
+bool weapon_magazined::need_update_ssss() const
+{
+    for (u32 i = 0; i < installed_count(); ++i)
+        if (const weapon_item* item = installed_item(i); item && item->params && item->activated())
+            if (!item->attachment_params().need_update_ssss)
+                return false;
+    return true;
+}
+
 const str_shared& weapon_magazined::select_steam_particles() const
 {
     for (u32 i = 0; i < installed_count(); ++i)

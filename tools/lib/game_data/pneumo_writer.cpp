@@ -1,0 +1,150 @@
+#include "game_data/pneumo_writer.h"
+
+#include "core/archive/u_archive.h"
+
+namespace vfx {
+
+namespace {
+
+constexpr const char* sound_keys[] = {
+    "snd_pump_in_prefix",   "snd_pump_out_prefix",      "snd_pump_low_prefix",      "snd_pump_normal_prefix",
+    "snd_pump_high_prefix", "snd_overpump_drop_prefix", "snd_overpump_shot_prefix", "snd_empty_shot_prefix",
+    "snd_empty_prefix",     "snd_nopressure_prefix",
+};
+static_assert(std::size(sound_keys) == sizeof(pneumo_fields::sounds) / sizeof(std::string));
+
+void w_pneumo_text(u_archive& out, const char* key, const std::string& value, const char* type = "stringz")
+{
+    out.w_str(0, key, type, str_shared(value.c_str()));
+}
+
+} // namespace
+
+void write_pneumo_part(u_archive& out, const pneumo_fields& f)
+{
+    w_pneumo_text(out, "event_pumpout_ready", f.event_pumpout_ready);
+    w_pneumo_text(out, "anim_pump_in", f.anim_pump_in);
+    w_pneumo_text(out, "anim_pump_out", f.anim_pump_out);
+    w_pneumo_text(out, "anim_pumping", f.anim_pumping);
+    w_pneumo_text(out, "anim_pump_idle", f.anim_pump_idle);
+    out.w_u32(0, "snd_pump_ai_type", "u32", f.snd_pump_ai_type);
+    out.w_fp32(0, "snd_ssss_max_volume", "fp32", f.snd_ssss_max_volume);
+    for (size_t i = 0; i < std::size(sound_keys); ++i)
+        w_pneumo_text(out, sound_keys[i], f.sounds[i], "sound");
+    const std::pair<const char*, float> pressures[] = {
+        {"pressure_minimal", f.pressure_minimal},
+        {"pressure_low", f.pressure_low},
+        {"pressure_normal", f.pressure_normal},
+        {"pressure_max", f.pressure_max},
+        {"pressure_shot_drop", f.pressure_shot_drop},
+        {"pressure_overpump_drop", f.pressure_overpump_drop},
+        {"pressure_overpump_boost", f.pressure_overpump_boost},
+        {"pressure_pump_raise", f.pressure_pump_raise},
+    };
+    for (const auto& [key, value] : pressures)
+        out.w_fp32(0, key, "fp32", value);
+    out.w_u32(0, "pump_delay", "u32", f.pump_delay);
+}
+
+void write_pneumo_hud_part(u_archive& out, const pneumo_hud_fields& f)
+{
+    constexpr const char* track = "camera_track, str_shared";
+    w_pneumo_text(out, "pump_in_track", f.pump_in_track, track);
+    w_pneumo_text(out, "pump_idle_track", f.pump_idle_track, track);
+    w_pneumo_text(out, "pumping_track", f.pumping_track, track);
+    w_pneumo_text(out, "pump_out_track", f.pump_out_track, track);
+}
+
+void write_gatling_part(u_archive& out, const gatling_fields& f)
+{
+    w_pneumo_text(out, "event_fire", f.event_fire);
+    out.w_fp32(0, "rpm_fire", "fp32", f.rpm_fire);
+    out.w_fp32(0, "acceleration", "fp32", f.acceleration);
+    out.w_fp32(0, "deceleration", "fp32", f.deceleration);
+    w_pneumo_text(out, "snd_turn", f.snd_turn, "sound");
+    out.w_bool(0, "allow_turn_change", "bool", f.allow_turn_change);
+    out.w_bool(0, "allow_turn_crouch", "bool", f.allow_turn_crouch);
+    out.w_bool(0, "allow_turn_sprint", "bool", f.allow_turn_sprint);
+    out.w_bool(0, "allow_turn_jump", "bool", f.allow_turn_jump);
+    out.w_fp32(0, "speed_turn", "fp32", f.speed_turn);
+    out.w_fp32(0, "snd_turn_volume", "fp32", f.snd_turn_volume);
+    w_pneumo_text(out, "anim_turn", f.anim_turn);
+    out.w_fp32(0, "pressure_rotation_drop", "fp32", f.pressure_rotation_drop);
+    out.w_fp32(0, "spin_sens", "fp32", f.spin_sens);
+    out.w_fp32(0, "track_barrel_spin_modifier", "fp32", f.track_barrel_spin_modifier);
+    out.w_fp32(0, "track_barrel_spin_max", "fp32", f.track_barrel_spin_max);
+    w_pneumo_text(out, "bone_part_barrel", f.bone_part_barrel, "part_id");
+    auto array = out.w_array(0, "anim_turn_barrel_arr", "rec_%04d", u32(f.barrels.size()));
+    for (const gatling_barrel_fields& barrel : f.barrels)
+        if (auto* element = array->next(); *element) {
+            w_pneumo_text(**element, "anim", barrel.anim, "animation_str");
+            (*element)->w_fp32(0, "rpm", "fp32", barrel.rpm);
+        }
+}
+
+void write_gatling_hud_part(u_archive& out, const gatling_fields& f)
+{
+    w_pneumo_text(out, "track_barrel_spin", f.track_barrel_spin);
+    out.w_u32(0, "track_barrel_spin_count", "u32", f.track_barrel_spin_count);
+    out.w_u32(0, "track_barrel_spin_adjust_time", "u32", f.track_barrel_spin_adjust_time);
+    w_pneumo_text(out, "anim_lenta_attack", f.anim_lenta_attack, "animation_str");
+}
+
+void write_hellbreath_part(u_archive& out, const hellbreath_fields& f, u16 version,
+                           const std::function<void(u_archive&)>& cartridge)
+{
+    w_pneumo_text(out, "event_fatality", f.event_fatality);
+    out.w_fp32(0, "fatality_distance", "fp32", f.fatality_distance);
+    out.w_fp32(0, "fatality_pressure_drop", "fp32", f.fatality_pressure_drop);
+    w_pneumo_text(out, "anim_fatality", f.anim_fatality);
+    w_pneumo_text(out, "snd_fatality", f.snd_fatality, "sound");
+    out.w_u32(0, "snd_fatality_ai_type", "u32", f.snd_fatality_ai_type);
+    if (version > 26)
+        out.w_u32(0, "melee_ammo_class", "u32", f.melee_ammo_class);
+    else
+        w_pneumo_text(out, "melee_ammo_class", f.melee_ammo_class_name);
+    if (auto section = out.do_w_section(0, "melee_ammo_class", "section"))
+        cartridge(*section);
+    out.w_fp32(0, "shot_overdrop", "fp32", f.shot_overdrop);
+    out.w_fp32(0, "after_shot_increase", "fp32", f.after_shot_increase);
+    out.w_fp32(0, "min_pover_coeff", "fp32", f.min_pover_coeff);
+    w_pneumo_text(out, "snd_charging", f.snd_charging, "sound");
+}
+
+void write_hellbreath_hud_part(u_archive& out, const hellbreath_fields& f)
+{
+    w_pneumo_text(out, "fatality_particles", f.fatality_particles, "particles, str_shared");
+    w_pneumo_text(out, "camera_track_fatality", f.camera_track_fatality, "camera_track, str_shared");
+}
+
+void write_helsing_part(u_archive& out, const helsing_fields& f)
+{
+    w_pneumo_text(out, "event_fire_arrow", f.event_fire_arrow);
+    out.w_fp32(0, "over_pump_koef", "fp32", f.over_pump_koef);
+    w_pneumo_text(out, "anim_reload_out", f.anim_reload_out);
+    w_pneumo_text(out, "anim_clip_prefix", f.anim_clip_prefix);
+    w_pneumo_text(out, "anim_oboyma_idle_prefix", f.anim_oboyma_idle_prefix);
+}
+
+bool gatling_class(const std::string& class_name)
+{
+    return class_name == "WEAPON_GATLING" || class_name == "WEAPON_FLAMETHROWER";
+}
+
+bool pneumatic_class(const std::string& class_name)
+{
+    for (const char* name : {"WEAPON_TIHAR", "WEAPON_HELSING", "WEAPON_HELLBREATH", "WEAPON_GATLING",
+                             "WEAPON_FLAMETHROWER"})
+        if (class_name == name)
+            return true;
+    return false;
+}
+
+void write_tihar_level_part(u_archive& out, const tihar_level_fields& f)
+{
+    out.w_fp32(0, "pressure", "fp32", f.pressure);
+    out.w_bool(0, "ad_tank", "bool", f.tank);
+    out.w_bool(0, "ad_tank_2", "bool", f.tank_2);
+}
+
+} // namespace vfx
