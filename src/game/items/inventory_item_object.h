@@ -4,8 +4,9 @@
 // iinventory_item). Weapons and attachments are built over it.
 //
 // Persistence: its static parameters put the inventory part (the slot
-// record, the holder locator, the body's run and sprint times) before the
-// entity's; its level data adds "flags0" after the entity's, its saved-game
+// record, the holder locator, the body's run and sprint times, the take and
+// replace prompts, the item flags and the holder's attach points) before
+// the entity's; its level data adds "flags0" after the entity's, its saved-game
 // data "flags_active".
 //
 // Threads: the thread that updates the item (centity.h).
@@ -37,6 +38,18 @@ public:
         str_shared attach_hud_loc;
         u32 sprint2run_time = 0;
         u32 run2sprint_time = 0;
+        // The pickup prompt when the item goes into a free slot, and when
+        // it replaces a carried one (string-table keys).
+        str_shared using_action;
+        str_shared using_action_replace;
+        // "flags": bit draw_inactive_flag draws the item on its holder
+        // while another one is active.
+        static constexpr u32 draw_inactive_flag = 0x20;
+        u32 flags = 0;
+        // The holder's attach points of the item while active and while
+        // carried.
+        str_shared active_holder_attp;
+        str_shared holder_attp;
 
         // The inventory part, then the entity's.
         void load(u_archive& in, u16 version);

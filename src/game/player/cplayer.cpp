@@ -206,6 +206,13 @@ void cplayer::reset_achievements()
         record.value = 0;
 }
 
+void cplayer::update_statistic(u8 kind, u32 time, u8 category, u32 amount)
+{
+    if (!statistics.empty() && statistics.back().kind == kind && statistics.back().time == time)
+        return;
+    (void)grown(statistics.push_back({kind, time, category, amount, u8(checkpoint_counter)}), "player statistics");
+}
+
 bool cplayer::is_friend_idle() const
 {
     if (net_core::mp() == 0 && weapon_lowered_for_friend)

@@ -602,6 +602,11 @@ public:
     // Every value back to 0; names and borders stay.
     virtual void reset_achievements();
 
+    // Appends a record to the statistics log (below), unless the last one
+    // has the same kind and time.
+    virtual void update_statistic(u8 kind, u32 time, u8 category, u32 amount);
+    virtual void update_checkpoint() { ++checkpoint_counter; }
+
     // ---- what the hand weapon asks of its holder ----
     // The weapon is lowered near friends: in single play while it is
     // lowered for a friend's idle, else while the pickup search waits.
@@ -1016,12 +1021,16 @@ public:
     usound::sound sounds[sound_count];
     // One 15-bit draw of the game's random generator at construction.
     u16 random15 = 0;
+    // The statistics log of item events (taken, unloaded, used: what kind,
+    // category and amount mean belongs to the items that write them), each
+    // record with the checkpoint counter it happened under (its low byte).
+    // In memory only.
     struct statistic_rec {
         u8 kind = 0;
-        u32 value = 0;
-        u8 second_kind = 0;
-        u32 second_value = 0;
-        u8 checkpoints = 0;
+        u32 time = 0;
+        u8 category = 0;
+        u32 amount = 0;
+        u8 checkpoint = 0;
     };
     u_vector<statistic_rec> statistics;
     static constexpr u32 statistics_reserve = 4096;

@@ -312,7 +312,13 @@ public:
         {
             return item && item == box ? room : 0;
         }
+        // The box stands in each filled slot.
+        inventory_item* get_item(u32 slot, int) const override
+        {
+            return slot < 32 && (filled_slots >> slot) & 1 ? box : nullptr;
+        }
         weapon_ammo* box = nullptr;
+        u32 filled_slots = 0;
         // What the box may still take (none, as the base inventory says).
         u32 room = 0;
     };
@@ -2048,6 +2054,38 @@ TEST_F(firearm_registry, magazine_weapon_the_use_prompt_offers_the_ammunition_wh
     str_shared action, caption("hint");
     gun->use_action(nullptr, action, caption);
     EXPECT_STREQ(caption.c_str(), "hint") << "no player, no prompt";
+}
+
+TEST_F(firearm_registry, magazine_weapon_the_use_prompt_takes_into_a_free_weapon_slot_or_replaces)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    constexpr u32 one = 1u << 1, two = 1u << 2, sixteen = 1u << 16;
+    struct slot_case {
+        const char* name;
+        u32 weapon_slot, filled;
+        s32 network;
+        const char* action;
+        const char* action_after;
+    } cases[] = {
+        {"slot 1 empty", 2, two | sixteen, 0, "", "use_take_weapon"},
+        {"slot 2 empty", 1, one | sixteen, 0, "", "use_take_weapon"},
+        {"only slot 16 empty, no class", 2, one | two, 0, "", "use_take_weapon"},
+        {"all three filled", 16, one | two | sixteen, 0, "", "use_replace_weapon"},
+        {"a weapon of another slot always replaces", 4, 0, 0, "", "use_replace_weapon"},
+        {"a network game never has a free slot", 2, 0, 1, "", "use_replace_weapon"},
+        {"a prompt already set stays", 2, 0, 0, "other", "other"},
+    };
+    for (const slot_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        network_game_for_case network(c.network);
+        gun->slot = c.weapon_slot;
+        held.player->items.filled_slots = c.filled;
+        str_shared action(c.action), caption;
+        gun->use_action(held.player.get(), action, caption);
+        EXPECT_STREQ(action.c_str(), c.action_after);
+    }
 }
 
 TEST_F(firearm_registry, magazine_weapon_the_level_templates_answer_which_attachments_can_be_fitted)
