@@ -48,6 +48,9 @@ public:
     virtual bool is_money() const { return false; }
     virtual u32 money_count() const { return 0; }
     virtual void money_spend(s32& amount) { (void)amount; }
+    // Cuts the loaded ammunition to what the holder may carry, as the
+    // holder takes the item; the loaded count (a firearm), 0 here.
+    virtual u32 clamp_ammo_loaded() { return 0; }
     // The ammunition type of an ammunition item (5: the money ammunition);
     // not_ammo for every other item.
     static constexpr u32 not_ammo = 0xFFFFFFFF;

@@ -420,7 +420,12 @@ public:
     // Before a player takes the weapon: with a box of its ammunition the
     // taker records the loaded count in its statistics (category 5).
     // False: the weapon itself goes into the inventory.
-    virtual bool before_item_take(human* taker, bool a, bool b, take_info info, bool quiet);
+    bool before_item_take(uobject* taker, bool a, bool b, take_info info, bool quiet) override;
+    // For a player owner whose total of this ammunition is above its
+    // multiplayer class's limit of the ammunition type, the loaded count
+    // gives up the excess. The loaded count; all ones without an owner
+    // that carries an inventory.
+    u32 clamp_ammo_loaded() override;
     // The HUD hears of the take; after the level's first frames the host
     // forgets the dropped weapon's removal.
     virtual void on_item_take(bool flag);

@@ -204,13 +204,34 @@ void weapon_magazined::ammo_statistic(cplayer& player, const weapon_ammo& box, u
     player.update_statistic(u8(box.ammo_type() | 0x80), engine.timing().engine_time(), category, amount);
 }
 
-bool weapon_magazined::before_item_take(human* taker, bool, bool, take_info, bool)
+bool weapon_magazined::before_item_take(uobject* taker, bool, bool, take_info, bool)
 {
     cplayer* player = taker ? taker->dcast_cplayer() : nullptr;
-    ::inventory* items = player_items_of(taker);
+    ::inventory* items = player ? player->player_inventory() : nullptr;
     if (const weapon_ammo* box = items ? box_of(items->get_item_sdata_key(s32(ammo_sdata_key()), 1)) : nullptr)
         ammo_statistic(*player, *box, 5, ammo_loaded());
     return false;
+}
+
+u32 weapon_magazined::clamp_ammo_loaded()
+{
+    uobject* holder = parent.get();
+    const cplayer* player = holder ? holder->dcast_cplayer() : nullptr;
+    const ::inventory* items = player ? player->player_inventory() : nullptr;
+    if (!items)
+        return 0xFFFFFFFF;
+    const u32 loaded = ammo_loaded();
+    // The box record holds no limit of its own: only a multiplayer class
+    // limits the ammunition, per type in the order of the game's types.
+    const weapon_ammo* box = box_of(items->get_item_sdata_key(s32(ammo_sdata_key()), 1));
+    const mp_class_type_rec* cls = g_level ? g_level->mp_class_type(player->mp_class) : nullptr;
+    if (!box || !cls || box->ammo_type() >= cls->ammo.size())
+        return loaded;
+    const s64 limit = std::max<s32>(cls->ammo[box->ammo_type()].max_amount, 0);
+    const s64 total = items->ammo_count(s32(ammo_sdata_key()), 1, nullptr);
+    if (total > limit)
+        ammo_loaded(u32(std::max<s64>(0, s64(loaded) - (total - limit))));
+    return ammo_loaded();
 }
 
 void weapon_magazined::on_item_take(bool)
