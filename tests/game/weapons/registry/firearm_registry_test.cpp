@@ -2007,12 +2007,15 @@ TEST_F(firearm_registry, magazine_weapon_dropped_in_a_network_game_is_removed_la
     ASSERT_NE(unet, nullptr);
     ASSERT_GE(g_level->load_state(), 5) << "the demo level runs";
     const char* target = "weapon_magazined:soft_destroy_on";
+    gun->set_object_flag(object_flag::net_relevant, false);
     gun->on_item_drop();
     EXPECT_TRUE(pending(gun, target).empty()) << "a weapon dropped alone is never removed";
+    EXPECT_EQ(gun->object_flags & object_flag::net_relevant, 0u) << "nor marked dropped";
     {
         network_game_for_case mode(1);
         gun->on_item_drop();
         EXPECT_EQ(pending(gun, target).size(), 1u) << "the host removes it later";
+        EXPECT_NE(gun->object_flags & object_flag::net_relevant, 0u) << "marked dropped";
         gun->on_item_drop();
         EXPECT_EQ(pending(gun, target).size(), 1u) << "once";
         gun->on_item_take(false);
