@@ -14,6 +14,11 @@ void inventory_item_object::static_params::load(u_archive& in, u16 version)
     attach_hud_loc = in.r_str(0, "attach_hud_loc");
     sprint2run_time = std::min(in.r_u32(0, "sprint2run_time"), max_transition_time);
     run2sprint_time = std::min(in.r_u32(0, "run2sprint_time"), max_transition_time);
+    using_action = in.r_str(0, "using_action");
+    using_action_replace = in.r_str(0, "using_action_replace");
+    flags = in.r_u32(0, "flags");
+    active_holder_attp = in.r_str(0, "active_holder_attp");
+    holder_attp = in.r_str(0, "holder_attp");
     centity::static_params::load(in, version);
 }
 
@@ -24,6 +29,11 @@ void inventory_item_object::static_params::save(u_archive& out) const
     out.w_str(0, "attach_hud_loc", "stringz", attach_hud_loc);
     out.w_u32(0, "sprint2run_time", "u32", sprint2run_time);
     out.w_u32(0, "run2sprint_time", "u32", run2sprint_time);
+    out.w_str(0, "using_action", "stringz", using_action);
+    out.w_str(0, "using_action_replace", "stringz", using_action_replace);
+    out.w_u32(0, "flags", "u32", flags);
+    out.w_str(0, "active_holder_attp", "stringz", active_holder_attp);
+    out.w_str(0, "holder_attp", "stringz", holder_attp);
     centity::static_params::save(out);
 }
 

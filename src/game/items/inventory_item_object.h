@@ -4,14 +4,16 @@
 // iinventory_item). Weapons and attachments are built over it.
 //
 // Persistence: its static parameters put the inventory part (the slot
-// record, the holder locator, the body's run and sprint times) before the
-// entity's; its level data adds "flags0" after the entity's, its saved-game
+// record, the holder locator, the body's run and sprint times, the take and
+// replace prompts, the item flags and the holder's attach points) before
+// the entity's; its level data adds "flags0" after the entity's, its saved-game
 // data "flags_active".
 //
 // Threads: the thread that updates the item (centity.h).
 
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "game/items/inventory.h"
 #include "objects/kinds/centity.h"
 #include "vEdiroz/game/iinventory_item.h"
 #include "vEdiroz/game/inventory_item.h"
@@ -37,6 +39,18 @@ public:
         str_shared attach_hud_loc;
         u32 sprint2run_time = 0;
         u32 run2sprint_time = 0;
+        // The pickup prompt when the item goes into a free slot, and when
+        // it replaces a carried one (string-table keys).
+        str_shared using_action;
+        str_shared using_action_replace;
+        // "flags": bit draw_inactive_flag draws the item on its holder
+        // while another one is active.
+        static constexpr u32 draw_inactive_flag = 0x20;
+        u32 flags = 0;
+        // The holder's attach points of the item while active and while
+        // carried.
+        str_shared active_holder_attp;
+        str_shared holder_attp;
 
         // The inventory part, then the entity's.
         void load(u_archive& in, u16 version);
@@ -46,6 +60,12 @@ public:
     const static_params& item_params() const { return *static_cast<const static_params*>(params); }
 
     // ---- inventory_item ----
+    using inventory_item::item_object;
+    uobject* item_object() override { return this; }
+    inventory_item_object* dcast_inventory_item_object() override { return this; }
+    u32 item_slot() const override { return slot; }
+    void item_slot(u32 to) override { slot = to; }
+    u32 static_slot() const override { return params ? item_params().slot : no_slot; }
     bool can_take() const override { return (flags0 & can_take_flag) != 0; }
     using inventory_item::units;
     u32 units() const override { return 0; }
@@ -58,6 +78,13 @@ public:
     // With the take flag and room in the player's inventory the item goes
     // to the player first; then the entity's use.
     void use_begin(const object_ref& user) override;
+    // Asked by the taker's inventory as the item comes in: true when the
+    // item gave its units to one the taker holds already (and may go).
+    virtual bool before_item_take(uobject* taker, bool a, bool b, take_info info, bool quiet)
+    {
+        (void)taker, (void)a, (void)b, (void)info, (void)quiet;
+        return false;
+    }
 
     // ---- overrides ----
     inventory_item* dcast_inventory_item() override { return this; }

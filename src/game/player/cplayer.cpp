@@ -6,11 +6,13 @@
 #include "core/log/log.h"
 #include "core/math/urandom.h"
 #include "game/cgame/hit_stats.h"
+#include "game/items/inventory.h"
 #include "game/items/player_items.h"
 #include "game/player/sight/cplayer_pickup.h"
 #include "game/player/player_brain_unit.h"
 #include "game/player/player_static_params.h"
 #include "network/net_core.h"
+#include "objects/base/parent_context.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -71,6 +73,22 @@ const cplayer::balance_set_rec* cplayer::balance_set(u8 difficulty) const
     const static_params::balance_set_rec& set = m_params->balance_set(difficulty);
     m_price_balance = {set.filters_cost_mod, set.weapon_cost, set.ammo_cost};
     return &m_price_balance;
+}
+
+void cplayer::add_child(uobject* child, const parent_context& context)
+{
+    human::add_child(child, context);
+    inventory* items = player_inventory();
+    if (inventory_item* item = items && child ? child->dcast_inventory_item() : nullptr)
+        items->take(item);
+}
+
+void cplayer::remove_child(uobject* child, const parent_context& context)
+{
+    human::remove_child(child, context);
+    inventory* items = player_inventory();
+    if (inventory_item* item = items && child ? child->dcast_inventory_item() : nullptr)
+        items->drop(item, context.has(parent_context::kind_destroy));
 }
 
 bool cplayer::can_use_medkit() const
@@ -204,6 +222,13 @@ void cplayer::reset_achievements()
 {
     for (achievement_rec& record : achievement_data)
         record.value = 0;
+}
+
+void cplayer::update_statistic(u8 kind, u32 time, u8 category, u32 amount)
+{
+    if (!statistics.empty() && statistics.back().kind == kind && statistics.back().time == time)
+        return;
+    (void)grown(statistics.push_back({kind, time, category, amount, u8(checkpoint_counter)}), "player statistics");
 }
 
 bool cplayer::is_friend_idle() const

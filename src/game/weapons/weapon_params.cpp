@@ -98,6 +98,7 @@ void weapon_static_params::load(u_archive& in, u16 version)
     inventory_item_object::static_params::load(in, version);
     cshooting_object::static_params::load(in, version);
     chud_item_container::static_params::load(in, version);
+    ui.load(in);
     const gtl::intrusive_ptr<urender::model>& view = hud_model;
 
     attach_flags = 0;
@@ -139,6 +140,7 @@ void weapon_static_params::save(u_archive& out) const
     inventory_item_object::static_params::save(out);
     cshooting_object::static_params::save(out);
     chud_item_container::static_params::save(out);
+    ui.save(out);
     for (const weapon_data::attach_flag_key& flag : weapon_data::attach_flag_keys)
         out.w_bool(0, flag.key, "bool", (attach_flags >> flag.bit) & 1);
     for (u32 i = 0; i < weapon_data::attach_point_count; ++i)

@@ -5,7 +5,7 @@
 //
 // It holds, after its base parts (the inventory item's, the shooting
 // object's and the hud-item container's, whose view model the motion names
-// are resolved against): which attachment slots the weapon has and the
+// are resolved against, then the screen part): which attachment slots the weapon has and the
 // attachment points of its world model, the optical sight, the motion sets
 // of the base weapon states, sound-event types, timings, the long idle,
 // the names of the view-model time tags of hud preparation and special
@@ -18,6 +18,7 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "game/items/inventory_item_object.h"
+#include "game/items/ui_entity_params.h"
 #include "game/throwables/cshooting_object.h"
 #include "objects/base/chud_item.h"
 #include "sound/sound.h"
@@ -59,6 +60,9 @@ struct weapon_static_params : inventory_item_object::static_params,
         str_shared scope_texture;
     };
 
+    // The screen part (the interface type, icon texts), after the
+    // hud-container part.
+    ui_entity_params ui;
     u64 attach_flags = 0;
     scope_params scope;
     u_hvector<usound::sound, weapon_data::sound_count> sounds;

@@ -268,6 +268,10 @@ public:
     // null before the record is attached.
     virtual const balance_set_rec* balance_set(u8 difficulty) const;
     virtual ::inventory* player_inventory() const { return nullptr; }
+    // The human's; an inventory item that becomes a child is taken by the
+    // inventory, one that stops being a child is dropped by it.
+    void add_child(uobject* child, const parent_context& context) override;
+    void remove_child(uobject* child, const parent_context& context) override;
 
     // ---- the movement state ----
     // "_state_real": player_state bits.
@@ -618,6 +622,11 @@ public:
     u_vector<achievement_rec> achievement_data;
     // Every value back to 0; names and borders stay.
     virtual void reset_achievements();
+
+    // Appends a record to the statistics log (below), unless the last one
+    // has the same kind and time.
+    virtual void update_statistic(u8 kind, u32 time, u8 category, u32 amount);
+    virtual void update_checkpoint() { ++checkpoint_counter; }
 
     // ---- what the hand weapon asks of its holder ----
     // The weapon is lowered near friends: in single play while it is
@@ -1033,12 +1042,16 @@ public:
     usound::sound sounds[sound_count];
     // One 15-bit draw of the game's random generator at construction.
     u16 random15 = 0;
+    // The statistics log of item events (taken, unloaded, used: what kind,
+    // category and amount mean belongs to the items that write them), each
+    // record with the checkpoint counter it happened under (its low byte).
+    // In memory only.
     struct statistic_rec {
         u8 kind = 0;
-        u32 value = 0;
-        u8 second_kind = 0;
-        u32 second_value = 0;
-        u8 checkpoints = 0;
+        u32 time = 0;
+        u8 category = 0;
+        u32 amount = 0;
+        u8 checkpoint = 0;
     };
     u_vector<statistic_rec> statistics;
     static constexpr u32 statistics_reserve = 4096;

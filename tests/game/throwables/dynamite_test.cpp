@@ -28,9 +28,11 @@
 #include "objects/spawning/uobject_t.h"
 #include "physics/shells/physics_shell.h"
 #include "support/log_capture.h"
+#include "support/plain_game.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame.h"
 
 namespace dynamite_test {
 
@@ -390,6 +392,72 @@ TEST_F(dynamite_hand, its_units_are_the_missile_count)
     first->count = -1;
     EXPECT_EQ(first->units(), 0u) << "no count in the file reads as none";
     EXPECT_FALSE(first->useful());
+}
+
+// The item answers: the price asked of the game by the interface type as
+// ammunition, drawn on the holder only with units and a record that says
+// so, the box counter, and the drop mark.
+TEST_F(dynamite_hand, its_item_answers_price_drawing_box_and_drop)
+{
+    class pricing_game final : public support::plain_game {
+    public:
+        s32 get_item_cost(u32 key, u8, int coefficients, bool ammo) override
+        {
+            asked.push_back({key, coefficients, ammo});
+            return 35;
+        }
+        struct ask {
+            u32 key;
+            int coefficients;
+            bool ammo;
+        };
+        std::vector<ask> asked;
+    } game;
+    EXPECT_EQ(first->get_price(), 0) << "no game, no price";
+    record.ui.ui_type = 61;
+    igame* kept = g_game;
+    publish_game(&game);
+    EXPECT_EQ(first->get_price(), 35);
+    publish_game(kept);
+    ASSERT_EQ(game.asked.size(), 1u);
+    EXPECT_EQ(game.asked[0].key, 61u);
+    EXPECT_EQ(game.asked[0].coefficients, 1);
+    EXPECT_TRUE(game.asked[0].ammo) << "the ammunition price";
+
+    struct {
+        const char* name;
+        u32 units, flags;
+        const char* active_holder_attp;
+        const char* holder_attp;
+        bool drawn;
+    } cases[] = {
+        {"nothing says so", 2, 0, "", "", false},
+        {"the flag", 2, 0x20, "", "", true},
+        {"another flag", 2, 0x10, "", "", false},
+        {"an active holder point", 2, 0, "belt", "", true},
+        {"a holder point", 2, 0, "", "belt", true},
+        {"no units left", 0, 0x20, "belt", "belt", false},
+    };
+    for (const auto& c : cases) {
+        record.flags = c.flags;
+        record.active_holder_attp = str_shared(c.active_holder_attp);
+        record.holder_attp = str_shared(c.holder_attp);
+        first->units(c.units);
+        EXPECT_EQ(first->draw_inactive(), c.drawn) << c.name;
+    }
+
+    EXPECT_EQ(first->box_curr(), dynamite::box_none);
+    EXPECT_FALSE(first->ready_for_something());
+    first->box_curr(0);
+    EXPECT_TRUE(first->ready_for_something());
+    first->ready_for_something(0);
+    EXPECT_EQ(first->box_curr(), 1u) << "0 asks for a counter of 1";
+    first->ready_for_something(3);
+    EXPECT_EQ(first->box_curr(), 0u);
+
+    EXPECT_EQ(first->object_flags & object_flag::net_relevant, 0u);
+    first->on_item_drop();
+    EXPECT_NE(first->object_flags & object_flag::net_relevant, 0u) << "marked dropped";
 }
 
 // Screen particles: the delay at the distance's speed (none when either

@@ -183,7 +183,7 @@ TEST(weapon_record, attachment_flags_sounds_and_points)
     EXPECT_EQ(reused.sounds.size(), 19u) << "exactly 19 whatever it held";
 
     vfx::weapon_record_fields long_times;
-    long_times.sprint2run_time = 60000;
+    long_times.item.sprint2run_time = 60000;
     EXPECT_EQ(loaded_record(long_times).sprint2run_time, 10000u);
 }
 

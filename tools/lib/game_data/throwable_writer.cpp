@@ -262,7 +262,7 @@ weapon_record_fields grenade_weapon()
 {
     weapon_record_fields fields;
     fields.caption = "grenade";
-    fields.slot = 4;
+    fields.item.slot = 4;
     return fields;
 }
 
@@ -320,16 +320,6 @@ bytes grenade_record_bytes(const grenade_record& record, bool tagged)
 
 
 // ---- the crossbow's arrow ----
-
-void write_ui_entity(u_archive& out, const ui_entity_record& r)
-{
-    out.w_u32(0, "id", "u32", r.id);
-    out.w_vec2f(0, "font_pos", "vec2f", {r.font_pos[0], r.font_pos[1]});
-    out.w_str(0, "description", "choose", shared_text(r.description));
-    out.w_str(0, "long_description", "choose", shared_text(r.long_description));
-    out.w_fp32(0, "base_scale", "fp32", r.base_scale);
-    out.w_vec2f(0, "base_offset", "vec2f", {r.base_offset[0], r.base_offset[1]});
-}
 
 bytes arrow_static_record(const arrow_record& r, u8 options)
 {

@@ -127,16 +127,6 @@ void write_missile_state(u_archive& out, const missile_state_record& record, u16
 bytes missile_state_bytes(const missile_state_record& record, u16 version, bool tagged);
 
 // ---- the crossbow's arrow ("HELSING_ARROW") ----
-// The screen part of an item's record: "id", "font_pos", "description",
-// "long_description", "base_scale", "base_offset".
-struct ui_entity_record {
-    u32 id = 0;
-    float font_pos[2] = {0.5f, 0.9f};
-    std::string description = "arrow_desc", long_description = "arrow_long_desc";
-    float base_scale = 1;
-    float base_offset[2] = {0, 0};
-};
-void write_ui_entity(u_archive& out, const ui_entity_record& record);
 // The arrow's record after its "version": the item's part (slot 17), the
 // missile's keys, the screen part, then its own keys.
 struct arrow_record {

@@ -186,18 +186,39 @@ void write_shooting_part(u_archive& out, const weapon_shot_fields& shot)
     out.w_bool(0, "one_shot_weapon", "bool", shot.one_shot_weapon);
 }
 
-void write_weapon_part(u_archive& out, const weapon_record_fields& fields)
+void write_item_fields(u_archive& out, const item_part_fields& fields)
 {
     out.w_u32(0, "slot", "u32", fields.slot);
     out.w_u8(0, "priority", "u8", fields.priority);
     w_text(out, "attach_hud_loc", fields.attach_hud_loc);
     out.w_u32(0, "sprint2run_time", "u32", fields.sprint2run_time);
     out.w_u32(0, "run2sprint_time", "u32", fields.run2sprint_time);
+    w_text(out, "using_action", fields.using_action);
+    w_text(out, "using_action_replace", fields.using_action_replace);
+    out.w_u32(0, "flags", "u32", fields.flags);
+    w_text(out, "active_holder_attp", fields.active_holder_attp);
+    w_text(out, "holder_attp", fields.holder_attp);
+}
+
+void write_ui_entity(u_archive& out, const ui_entity_record& r)
+{
+    out.w_u32(0, "id", "u32", r.id);
+    out.w_vec2f(0, "font_pos", "vec2f", {r.font_pos[0], r.font_pos[1]});
+    out.w_str(0, "description", "choose", text(r.description));
+    out.w_str(0, "long_description", "choose", text(r.long_description));
+    out.w_fp32(0, "base_scale", "fp32", r.base_scale);
+    out.w_vec2f(0, "base_offset", "vec2f", {r.base_offset[0], r.base_offset[1]});
+}
+
+void write_weapon_part(u_archive& out, const weapon_record_fields& fields)
+{
+    write_item_fields(out, fields.item);
     write_object_fields(out, {.caption = fields.caption, .collideable = true});
     write_entity_fields(out, {});
     write_shooting_part(out, fields.shot);
     w_text(out, "hud_model", fields.hud_model, "ref_model");
     out.w_bool(0, "disable_hud_anim", "bool", false);
+    write_ui_entity(out, fields.ui);
     write_weapon_own(out, fields);
 }
 
@@ -270,11 +291,7 @@ namespace {
 
 void write_item_part(u_archive& out, const std::string& caption, u32 slot)
 {
-    out.w_u32(0, "slot", "u32", slot);
-    out.w_u8(0, "priority", "u8", 0);
-    w_text(out, "attach_hud_loc", "");
-    out.w_u32(0, "sprint2run_time", "u32", 0);
-    out.w_u32(0, "run2sprint_time", "u32", 0);
+    write_item_fields(out, {.slot = slot});
     write_object_fields(out, {.caption = caption, .collideable = true});
     write_entity_fields(out, {});
 }
@@ -392,11 +409,7 @@ void write_attachment_firearm(u_archive& out, const attachment_firearm_fields& f
 
 void write_attachment_part(u_archive& out, const attachment_record_fields& fields)
 {
-    out.w_u32(0, "slot", "u32", 0xFFFFFFFF);
-    out.w_u8(0, "priority", "u8", 0);
-    w_text(out, "attach_hud_loc", fields.attach_hud_loc);
-    out.w_u32(0, "sprint2run_time", "u32", 0);
-    out.w_u32(0, "run2sprint_time", "u32", 0);
+    write_item_fields(out, {.slot = 0xFFFFFFFF, .attach_hud_loc = fields.attach_hud_loc});
     write_object_fields(out, {.caption = fields.caption, .collideable = true});
     write_entity_fields(out, {});
     w_text(out, "hud_model", fields.hud_model, "ref_model");
@@ -757,9 +770,9 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
 }
 
 entity_fields weapon_entity(u16 id, const std::string& name, const std::string& visual, const float (&position)[3],
-                            const weapon_level_fields& level, u32 static_id)
+                            const weapon_level_fields& level, u32 static_id, const char* class_name)
 {
-    entity_fields fields = gameplay_entity(id, name, visual, position, {}, "WEAPON");
+    entity_fields fields = gameplay_entity(id, name, visual, position, {}, class_name);
     fields.spawn.static_id = static_id;
     fields.kind_head = [level](u_archive& out) {
         w_text(out, "dlc_model_name", level.dlc_model_name);
@@ -905,6 +918,8 @@ weapon_record_fields demo_weapon_record()
     fields.motions = {{"anim_idle", "idle"},         {"anim_draw", "draw"},       {"anim_holster", "holster"},
                       {"anim_aim_in", "aim_in"},     {"anim_aim_out", "aim_out"}, {"anim_idle_aim", "idle_aim"}};
     fields.seq_idle = "idle";
+    fields.item.using_action = "use_take_weapon";
+    fields.item.using_action_replace = "use_replace_weapon";
     fields.shot.attack_tracks = {{.track = "shot_kick", .count = 2}};
     // Tracers a player can see in flight: with the cartridge's halves, a
     // streak 10 cm thick and 4 m long behind each bullet.

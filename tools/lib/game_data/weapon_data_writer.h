@@ -59,17 +59,42 @@ struct weapon_shot_fields {
     float noobtube_rpm = 60, noobgun_rpm = 60;
 };
 
+// An item kind's inventory part: the slot record, the holder locator, the
+// run and sprint times, the take and replace prompts, "flags" and the
+// holder's two attach points.
+struct item_part_fields {
+    u32 slot = 22;
+    u8 priority = 0;
+    std::string attach_hud_loc = {};
+    u32 sprint2run_time = 0, run2sprint_time = 0;
+    std::string using_action = {}, using_action_replace = {};
+    u32 flags = 0;
+    std::string active_holder_attp = {}, holder_attp = {};
+};
+void write_item_fields(u_archive& out, const item_part_fields& fields);
+
+// The screen part of an item's record: "id" (the interface type the game's
+// icon and cost tables are keyed by), "font_pos", "description",
+// "long_description", "base_scale", "base_offset".
+struct ui_entity_record {
+    u32 id = 0;
+    float font_pos[2] = {0.5f, 0.9f};
+    std::string description = "arrow_desc", long_description = "arrow_long_desc";
+    float base_scale = 1;
+    float base_offset[2] = {0, 0};
+};
+void write_ui_entity(u_archive& out, const ui_entity_record& record);
+
 struct weapon_record_fields {
     u16 version = 1;
     std::string caption = "weapon";
     // The inventory part.
-    u32 slot = 2;
-    u8 priority = 1;
-    std::string attach_hud_loc = {};
-    u32 sprint2run_time = 300, run2sprint_time = 300;
+    item_part_fields item = {.slot = 2, .priority = 1, .sprint2run_time = 300, .run2sprint_time = 300};
     weapon_shot_fields shot;
     // The hud-container part: the view model.
     std::string hud_model = {};
+    // The screen part.
+    ui_entity_record ui = {.description = "weapon_desc", .long_description = "weapon_long_desc"};
     // The 13 attachment-slot bools ("ad_scope" ... "ad_envg"), in file order.
     bool attach[13] = {};
     // The world model's 12 attachment points, in file order.
@@ -98,8 +123,8 @@ bytes weapon_static_record(const weapon_record_fields& fields, u8 options = 0);
 // "axis_disp" as a section.
 void write_shooting_part(u_archive& out, const weapon_shot_fields& shot);
 
-// Its two halves: the weapon part (the inventory item's, shooting and
-// hud-container parts, the weapon's own fields) and the view model's part.
+// Its two halves: the weapon part (the inventory item's, shooting,
+// hud-container and screen parts, the weapon's own fields) and the view model's part.
 void write_weapon_part(u_archive& out, const weapon_record_fields& fields);
 void write_weapon_hud_part(u_archive& out, const weapon_record_fields& fields);
 
@@ -354,9 +379,10 @@ struct weapon_level_fields {
     u8 flags0 = 0;
     bool ignore_difficulty = false;
 };
-// A weapon ("WEAPON", static-data id `static_id`) of the model `visual`.
+// A weapon (of the class `class_name`, static-data id `static_id`) of the
+// model `visual`.
 entity_fields weapon_entity(u16 id, const std::string& name, const std::string& visual, const float (&position)[3],
-                            const weapon_level_fields& level, u32 static_id = 0);
+                            const weapon_level_fields& level, u32 static_id = 0, const char* class_name = "WEAPON");
 
 // A weapon's saved-game data: "_was_aiming", the entity's state, then
 // "flags_active".

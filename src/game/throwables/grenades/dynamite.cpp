@@ -11,6 +11,12 @@
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 
+namespace {
+
+chudmanager* game_hud() { return g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr; }
+
+} // namespace
+
 u32 dynamite::now_ms() { return engine.timing().engine_time(); }
 
 dynamite::dynamite() : missile_weapon(static_cast<uobject&>(*this)), cexplosive(static_cast<uobject*>(this)) {}
@@ -264,6 +270,26 @@ bool dynamite::can_be_taken(const cplayer* player, int a, int& reason, int b, u3
 
 void dynamite::show_useless_item()
 {
-    if (chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr)
+    if (chudmanager* hud = game_hud())
         hud->show_fastdrop_full(u8(missile_slot()));
+}
+
+void dynamite::on_item_take(int)
+{
+    on_missile_take();
+    if (chudmanager* hud = game_hud())
+        hud->on_ammo_taken(parent, this, units(), false);
+}
+
+void dynamite::on_item_drop() { set_object_flag(object_flag::net_relevant, true); }
+
+s32 dynamite::get_price() const { return g_game ? g_game->get_item_cost(record().ui.ui_type, 0, 1, true) : 0; }
+
+bool dynamite::draw_inactive() const
+{
+    if (units() == 0)
+        return false;
+    const static_params& r = record();
+    return (r.flags & inventory_item_object::static_params::draw_inactive_flag) || r.active_holder_attp.size() ||
+           r.holder_attp.size();
 }

@@ -124,6 +124,22 @@ public:
     bool can_be_taken(const cplayer* player, int a, int& reason, int b, u32 c) const override;
     // A grenade the player cannot take: the HUD shows its throwing slot full.
     void show_useless_item() override;
+    // Taken: the missile part's take, then the HUD hears of the grenades
+    // that came to the holder.
+    void on_item_take(int flag);
+    // Dropped: marked as a thrown object is (object_flag::net_relevant).
+    void on_item_drop();
+    // The game's ammunition price of the grenade's interface type.
+    s32 get_price() const override;
+    // Drawn on its holder while another item is active: only while it
+    // holds units and its record draws it (the "flags" bit, or a holder
+    // attach point).
+    bool draw_inactive() const override;
+    // The box counter, and whether it ran out.
+    u32 box_curr() const { return box_value; }
+    void box_curr(u32 value) { box_value = value; }
+    bool ready_for_something() const { return box_curr() == 0; }
+    void ready_for_something(int value) { box_curr(u32(value == 0)); }
     bool can_be_thrown(const uobject* thrower, int on_hide, int keep_matrix, int preset2, int no_fuse,
                        int launched) const override;
     void net_throw(const object_ref& thrower, const _vec3<float>& position, const _vec3<float>& angles, u32 fuse_left,
@@ -142,6 +158,11 @@ public:
     bool get_missile_loot(const cplayer* player, float& factor) const override { return get_loot(player, factor); }
     u32 missile_slot() const override { return slot; }
     dynamite* dcast_dynamite() override { return this; }
+    // A taken missile joins the stack of its kind the taker carries.
+    bool before_item_take(uobject* taker, bool a, bool b, take_info info, bool quiet) override
+    {
+        return missile_weapon::before_item_take(taker, a, b, info, quiet);
+    }
     missile_weapon* dcast_missile_weapon() override { return this; }
     cexplosive* dcast_cexplosive() override { return this; }
     void on_before_child(const object_ref& parent, const parent_context& context) override;

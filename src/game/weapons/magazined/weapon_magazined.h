@@ -36,6 +36,8 @@
 #include "game/weapons/magazined/weapon_magazined_params.h"
 
 // A set of weapon states (0 .. 127) as two words of bits.
+struct take_info;
+
 struct weapon_state_set {
     u64 low = 0;
     u64 high = 0;
@@ -417,19 +419,35 @@ public:
     // The add-on ammunition goes to the taker's box of `key` as far as the
     // inventory has room; `loaded` less what the box could not give back.
     u32 apply_ammunition(human* taker, u32 key, u32 loaded);
+    // Before a player takes the weapon: with a box of its ammunition the
+    // taker records the loaded count in its statistics (category 5).
+    // False: the weapon itself goes into the inventory.
+    bool before_item_take(uobject* taker, bool a, bool b, take_info info, bool quiet) override;
+    // For a player owner whose total of this ammunition is above its
+    // multiplayer class's limit of the ammunition type, the loaded count
+    // gives up the excess. The loaded count; all ones without an owner
+    // that carries an inventory.
+    u32 clamp_ammo_loaded() override;
     // The HUD hears of the take; after the level's first frames the host
     // forgets the dropped weapon's removal.
     virtual void on_item_take(bool flag);
     // Each activated attachment is dropped with the firearm.
     virtual void item_drop();
-    // In a network game, after the level's first frames, the host removes
-    // the weapon "delay_soft_destroy" ms later; the attachments hear of it.
+    // In a network game, after the level's first frames, the weapon is
+    // marked dropped (object_flag::net_relevant) and the host removes it
+    // "delay_soft_destroy" ms later; the attachments hear of it.
     virtual void on_item_drop();
     // The dead owner's reserve fills the magazine.
     virtual void owner_die_drop() { (void)reload_magazine(0x7FFFFFFF, 0, 0); }
-    // The prompt's hint from the use of the carried box of the current key,
-    // and the HUD's replace prompt; nothing without a player.
+    // The pickup prompt (still empty): the take text when the player has a
+    // free weapon slot for it, else the replace text; then the hint from
+    // the use of the carried box of the current key, and the HUD's replace
+    // prompt; nothing without a player.
     void use_action(const cplayer* player, str_shared& action, str_shared& caption) override;
+    // Outside a network game, for a weapon of slot 1, 2 or 16: slot 1 or 2
+    // of the player's inventory is empty, or slot 16 is and the player's
+    // multiplayer class (if any) is not in ranger mode.
+    bool free_slot_for(const cplayer& player) const;
     // The hint cleared where the difficulty takes no ammunition from
     // weapons; otherwise the carried box with room fills the prompt.
     void use_action_ammo(const cplayer* player, str_shared& action, str_shared& caption);
@@ -708,6 +726,9 @@ protected:
     bool owner_is_level_player() const;
     // The owner player's box of the current key; null without one.
     weapon_ammo* owner_box() const;
+    // The player's statistic of an event on the box of the weapon's
+    // ammunition: kind ammunition type | 0x80, at the engine's time.
+    static void ammo_statistic(cplayer& player, const weapon_ammo& box, u8 category, u32 amount);
 
 private:
     enum magazined_call : u32 {

@@ -238,6 +238,9 @@ void weapon_magazined::unload_magazine(int full, int chamber)
         magazine = 0;
         return;
     }
+    if (full)
+        if (const weapon_ammo* box = owner_box())
+            ammo_statistic(*player, *box, 2, u32(std::max(box->box_curr(), 0)));
     (void)process_unload_ammo(player, ammo_sdata(), full != 0, chamber != 0);
 }
 

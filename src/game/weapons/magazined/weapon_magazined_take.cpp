@@ -10,12 +10,14 @@
 #include "game/items/inventory.h"
 #include "game/level/level_params.h"
 #include "game/player/player_static_params.h"
+#include "game/records/level_table_recs.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/weapon_ammo.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -197,6 +199,41 @@ void weapon_magazined::force_item_take(human* taker, bool flag)
     carried_ammunition = 0;
 }
 
+void weapon_magazined::ammo_statistic(cplayer& player, const weapon_ammo& box, u8 category, u32 amount)
+{
+    player.update_statistic(u8(box.ammo_type() | 0x80), engine.timing().engine_time(), category, amount);
+}
+
+bool weapon_magazined::before_item_take(uobject* taker, bool, bool, take_info, bool)
+{
+    cplayer* player = taker ? taker->dcast_cplayer() : nullptr;
+    ::inventory* items = player ? player->player_inventory() : nullptr;
+    if (const weapon_ammo* box = items ? box_of(items->get_item_sdata_key(s32(ammo_sdata_key()), 1)) : nullptr)
+        ammo_statistic(*player, *box, 5, ammo_loaded());
+    return false;
+}
+
+u32 weapon_magazined::clamp_ammo_loaded()
+{
+    uobject* holder = parent.get();
+    const cplayer* player = holder ? holder->dcast_cplayer() : nullptr;
+    const ::inventory* items = player ? player->player_inventory() : nullptr;
+    if (!items)
+        return 0xFFFFFFFF;
+    const u32 loaded = ammo_loaded();
+    // The box record holds no limit of its own: only a multiplayer class
+    // limits the ammunition, per type in the order of the game's types.
+    const weapon_ammo* box = box_of(items->get_item_sdata_key(s32(ammo_sdata_key()), 1));
+    const mp_class_type_rec* cls = g_level ? g_level->mp_class_type(player->mp_class) : nullptr;
+    if (!box || !cls || box->ammo_type() >= cls->ammo.size())
+        return loaded;
+    const s64 limit = std::max<s32>(cls->ammo[box->ammo_type()].max_amount, 0);
+    const s64 total = items->ammo_count(s32(ammo_sdata_key()), 1, nullptr);
+    if (total > limit)
+        ammo_loaded(u32(std::max<s64>(0, s64(loaded) - (total - limit))));
+    return ammo_loaded();
+}
+
 void weapon_magazined::on_item_take(bool)
 {
     if (chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr)
@@ -214,17 +251,34 @@ void weapon_magazined::item_drop()
 
 void weapon_magazined::on_item_drop()
 {
-    if (network_game() && g_level && g_level->load_state() >= running_frames)
+    if (network_game() && g_level && g_level->load_state() >= running_frames) {
+        set_object_flag(object_flag::net_relevant, true);
         soft_destroy(true);
+    }
     on_attacher_droped();
 }
 
 // ---- the use prompt -----------------------------------------------------------------------------
 
+bool weapon_magazined::free_slot_for(const cplayer& player) const
+{
+    if (network_game() || (slot != 1 && slot != 2 && slot != 16))
+        return false;
+    const ::inventory* items = player.player_inventory();
+    if (!items)
+        return false;
+    if (!items->get_item(1, 0) || !items->get_item(2, 0))
+        return true;
+    const mp_class_type_rec* cls = g_level ? g_level->mp_class_type(player.mp_class) : nullptr;
+    return (!cls || !cls->ranger_mode) && !items->get_item(16, 0);
+}
+
 void weapon_magazined::use_action(const cplayer* player, str_shared& action, str_shared& caption)
 {
     if (!player)
         return;
+    if (!action.size())
+        action = free_slot_for(*player) ? item_params().using_action : item_params().using_action_replace;
     use_action_ammo(player, action, caption);
     if (chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr)
         hud->show_weapon_to_replace(object_ref(static_cast<uobject*>(this)));

@@ -30,6 +30,7 @@
 #include "core/math/urandom.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/engine/cengine.h"
+#include "game/items/inventory.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/timer_queue.h"
 
@@ -312,7 +313,13 @@ public:
         {
             return item && item == box ? room : 0;
         }
+        // The box stands in each filled slot.
+        inventory_item* get_item(u32 slot, int) const override
+        {
+            return slot < 32 && (filled_slots >> slot) & 1 ? box : nullptr;
+        }
         weapon_ammo* box = nullptr;
+        u32 filled_slots = 0;
         // What the box may still take (none, as the base inventory says).
         u32 room = 0;
     };
@@ -2000,12 +2007,15 @@ TEST_F(firearm_registry, magazine_weapon_dropped_in_a_network_game_is_removed_la
     ASSERT_NE(unet, nullptr);
     ASSERT_GE(g_level->load_state(), 5) << "the demo level runs";
     const char* target = "weapon_magazined:soft_destroy_on";
+    gun->set_object_flag(object_flag::net_relevant, false);
     gun->on_item_drop();
     EXPECT_TRUE(pending(gun, target).empty()) << "a weapon dropped alone is never removed";
+    EXPECT_EQ(gun->object_flags & object_flag::net_relevant, 0u) << "nor marked dropped";
     {
         network_game_for_case mode(1);
         gun->on_item_drop();
         EXPECT_EQ(pending(gun, target).size(), 1u) << "the host removes it later";
+        EXPECT_NE(gun->object_flags & object_flag::net_relevant, 0u) << "marked dropped";
         gun->on_item_drop();
         EXPECT_EQ(pending(gun, target).size(), 1u) << "once";
         gun->on_item_take(false);
@@ -2048,6 +2058,98 @@ TEST_F(firearm_registry, magazine_weapon_the_use_prompt_offers_the_ammunition_wh
     str_shared action, caption("hint");
     gun->use_action(nullptr, action, caption);
     EXPECT_STREQ(caption.c_str(), "hint") << "no player, no prompt";
+}
+
+// The player's statistics log: a full unload records the carried box's
+// count (category 2), a take the weapon's loaded count (category 5), each
+// under the ammunition type | 0x80; a second record of one kind at one
+// time is not kept, and nothing is recorded without a carried box.
+TEST_F(firearm_registry, magazine_weapon_unload_and_take_are_recorded_in_the_players_statistics)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    cplayer& player = *held.player;
+    weapon_ammo* box = held.player->items.box;
+    const u8 kind = u8(box->ammo_type() | 0x80);
+    player.statistics.clear();
+    player.checkpoint_counter = 3;
+    gun->ammo_loaded(12);
+    box->box_curr(40);
+    gun->unload_magazine(1, 0);
+    ASSERT_EQ(player.statistics.size(), 1u);
+    EXPECT_EQ(player.statistics[0].kind, kind);
+    EXPECT_EQ(player.statistics[0].category, 2);
+    EXPECT_EQ(player.statistics[0].amount, 40u) << "the box's count before the unload";
+    EXPECT_EQ(player.statistics[0].time, engine.timing().engine_time());
+    EXPECT_EQ(player.statistics[0].checkpoint, 3);
+    gun->unload_magazine(0, 0);
+    EXPECT_EQ(player.statistics.size(), 1u) << "a partial unload records nothing";
+
+    player.statistics.clear();
+    gun->ammo_loaded(7);
+    EXPECT_FALSE(gun->before_item_take(&player, false, true, take_info{}, false)) << "the weapon itself is taken";
+    ASSERT_EQ(player.statistics.size(), 1u);
+    EXPECT_EQ(player.statistics[0].category, 5);
+    EXPECT_EQ(player.statistics[0].amount, 7u);
+    player.update_statistic(kind, player.statistics[0].time, 9, 1);
+    EXPECT_EQ(player.statistics.size(), 1u) << "the same kind at the same time is kept once";
+    player.update_statistic(kind, player.statistics[0].time + 1, 9, 1);
+    EXPECT_EQ(player.statistics.size(), 2u);
+
+    player.statistics.clear();
+    held.player->items.box = nullptr;
+    (void)gun->before_item_take(&player, false, true, take_info{}, false);
+    gun->unload_magazine(1, 0);
+    EXPECT_TRUE(player.statistics.empty()) << "no box carried, nothing recorded";
+    held.player->items.box = box;
+}
+
+// Without a multiplayer class nothing limits the ammunition: the loaded
+// count stays; without a player owner there is nothing to clamp.
+TEST_F(firearm_registry, magazine_weapon_clamps_its_loaded_count_only_for_a_player_owner)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    gun->ammo_loaded(25);
+    EXPECT_EQ(gun->clamp_ammo_loaded(), 25u);
+    EXPECT_EQ(gun->ammo_loaded(), 25u);
+    gun->parent = {};
+    EXPECT_EQ(gun->clamp_ammo_loaded(), 0xFFFFFFFFu);
+    gun->parent = uobject::object_ref(held.player.get());
+}
+
+TEST_F(firearm_registry, magazine_weapon_the_use_prompt_takes_into_a_free_weapon_slot_or_replaces)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    constexpr u32 one = 1u << 1, two = 1u << 2, sixteen = 1u << 16;
+    struct slot_case {
+        const char* name;
+        u32 weapon_slot, filled;
+        s32 network;
+        const char* action;
+        const char* action_after;
+    } cases[] = {
+        {"slot 1 empty", 2, two | sixteen, 0, "", "use_take_weapon"},
+        {"slot 2 empty", 1, one | sixteen, 0, "", "use_take_weapon"},
+        {"only slot 16 empty, no class", 2, one | two, 0, "", "use_take_weapon"},
+        {"all three filled", 16, one | two | sixteen, 0, "", "use_replace_weapon"},
+        {"a weapon of another slot always replaces", 4, 0, 0, "", "use_replace_weapon"},
+        {"a network game never has a free slot", 2, 0, 1, "", "use_replace_weapon"},
+        {"a prompt already set stays", 2, 0, 0, "other", "other"},
+    };
+    for (const slot_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        network_game_for_case network(c.network);
+        gun->slot = c.weapon_slot;
+        held.player->items.filled_slots = c.filled;
+        str_shared action(c.action), caption;
+        gun->use_action(held.player.get(), action, caption);
+        EXPECT_STREQ(action.c_str(), c.action_after);
+    }
 }
 
 TEST_F(firearm_registry, magazine_weapon_the_level_templates_answer_which_attachments_can_be_fitted)

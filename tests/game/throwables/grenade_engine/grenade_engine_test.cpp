@@ -1,0 +1,248 @@
+// Hand grenades in the real engine, on the demo level with grenades of the
+// demo kinds and breakable crates of their own in clear corners of the
+// room: a lit grenade explodes at its fuse's deadline (the explosion goes
+// out as use event 5 and comes back through the single-play core's serial
+// step) and its blast strikes the crate beside it; a bullet sets an unlit
+// one off; one saved with its fuse burning loads back and explodes on
+// time. Both demo kinds load with their skeletal model.
+//
+// Everything is measured in engine time and frames, never in wall time.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/u_core.h"
+#include "demo/demo_grenade.h"
+#include "formats/package_writer.h"
+#include "game/throwables/explosion_manager.h"
+#include "game/throwables/grenades/dynamite.h"
+#include "level/level_writer.h"
+#include "models/physics_writers.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "objects/kinds/uobject_static_breakable.h"
+#include "physics/world/hit_info.h"
+#include "support/demo_engine.h"
+#include "support/engine_frames.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/timer_queue.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace grenade_engine_test {
+
+constexpr float crate_health = 999;
+
+struct spot {
+    const char* name;
+    u16 id;
+    float at[3];
+    u32 static_id;
+};
+
+// 8 m or more apart: no blast reaches another spot's grenade.
+constexpr spot fuse_spot = {"e2e_fuse", 940, {4, 0.5f, -16}, vfx::demo_grenade_static_id};
+constexpr spot shot_spot = {"e2e_shot", 941, {4, 0.5f, -6}, vfx::demo_grenade_static_id};
+constexpr spot saved_spot = {"e2e_saved", 942, {-14, 0.5f, -16}, vfx::demo_grenade_static_id};
+constexpr spot touch_spot = {"e2e_touch", 943, {-14, 0.5f, 14}, vfx::demo_touch_grenade_static_id};
+constexpr const spot* spots[] = {&fuse_spot, &shot_spot, &saved_spot, &touch_spot};
+// The crate beside each grenade, this far along x: within the blast's
+// inner radius, so each real blast strikes it for the full 100.
+constexpr float crate_offset = 1.5f;
+
+std::string crate_of(const spot& s) { return std::string(s.name) + "_crate"; }
+
+std::vector<vfx::entity_fields> grenade_entities()
+{
+    std::vector<vfx::entity_fields> list;
+    for (const spot* s : spots) {
+        list.push_back(vfx::demo_grenade_entity(s->id, s->name, s->at, s->static_id));
+        const float at[3] = {s->at[0] + crate_offset, 0, s->at[2]};
+        list.push_back(vfx::static_prop_entity(u16(s->id + 20), crate_of(*s), vfx::demo_crate_model, at,
+                                               {.flags = 0x05, .breakable = true, .health = crate_health}));
+    }
+    return list;
+}
+
+bool write_grenade_content(const std::string& root)
+{
+    const std::string tree = root + "tree";
+    vfx::package_writer writer(root);
+    return vfx::write_demo_content(tree) && vfx::write_demo_level(tree, grenade_entities()) &&
+           writer.write_folder(tree);
+}
+
+u32 now() { return engine.timing().engine_time(); }
+
+uobject* find(const std::string& name)
+{
+    return g_entities ? g_entities->e_find(str_shared(name.c_str())).get() : nullptr;
+}
+
+dynamite* grenade(const spot& s)
+{
+    uobject* object = find(s.name);
+    return object ? object->dcast_dynamite() : nullptr;
+}
+
+float health_of(const std::string& name)
+{
+    uobject* object = find(name);
+    uobject_static_breakable* crate = object ? object->dcast_uobject_static_breakable() : nullptr;
+    return crate ? crate->health : -1;
+}
+
+// The due time of the explosion's start on the timer queue; 0 for none.
+u32 explosion_due(dynamite& g)
+{
+    u_vector<u32> times;
+    engine.timing().queue().gettime(g.on_explode_cb(), times);
+    return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+}
+
+bool blasts_done()
+{
+    return explosion_manager::instance().active().empty() && explosion_manager::instance().prepared().empty() &&
+           !(g_entities && g_entities->deff_actions_pending());
+}
+
+// What a run of frames saw of one grenade: the engine time of the first
+// frame after which it had exploded, and of the first it was gone.
+struct watch {
+    u32 exploded_at = 0;
+    u32 gone_at = 0;
+};
+
+bool run_until_gone(const spot& s, watch& seen)
+{
+    return support::frames_until(
+        [&] {
+            if (dynamite* g = grenade(s)) {
+                if (g->exploded && seen.exploded_at == 0)
+                    seen.exploded_at = now();
+            } else if (seen.gone_at == 0) {
+                seen.gone_at = now();
+                if (seen.exploded_at == 0)
+                    seen.exploded_at = now();
+            }
+            return seen.gone_at != 0 && blasts_done();
+        },
+        20000);
+}
+
+class grenade_engine : public support::demo_engine<&write_grenade_content> {
+protected:
+    void SetUp() override
+    {
+        if (!support::level_running())
+            ASSERT_TRUE(support::start_demo_level_for_saves()) << "the demo level did not start";
+        ASSERT_TRUE(support::frames_until(blasts_done, 200));
+    }
+};
+
+TEST_F(grenade_engine, the_demo_kinds_load_with_their_model_and_record)
+{
+    for (const spot* s : spots) {
+        SCOPED_TRACE(s->name);
+        dynamite* g = grenade(*s);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->units(), 1u);
+        EXPECT_EQ(g->explode_time(), dynamite::no_time) << "placed unlit";
+        EXPECT_EQ(g->record().ui.ui_type, vfx::demo_grenade_ui_type);
+        EXPECT_EQ(g->record().collision_exp, s->static_id == vfx::demo_touch_grenade_static_id);
+        ASSERT_NE(g->model.get(), nullptr);
+        EXPECT_NE(g->model->control(), nullptr) << "a skeletal model";
+        EXPECT_NE(g->burn_bone, missile_weapon::no_bone) << "\"fuse\" found on the skeleton";
+    }
+}
+
+TEST_F(grenade_engine, a_lit_grenade_explodes_at_its_deadline_and_strikes_the_crate_beside_it)
+{
+    dynamite* g = grenade(fuse_spot);
+    ASSERT_NE(g, nullptr);
+    const u32 lit_at = now();
+    g->check_timer(0);
+    const u32 deadline = g->explode_time();
+    ASSERT_NE(deadline, dynamite::no_time);
+    EXPECT_GE(deadline, lit_at + g->record().explosive.delay - dynamite::lead_time - 1);
+    EXPECT_LE(deadline, lit_at + g->record().explosive.delay);
+    EXPECT_EQ(explosion_due(*g), deadline) << "its start waits on the timer queue";
+    g->check_timer(0);
+    EXPECT_EQ(g->explode_time(), deadline) << "a burning fuse is not lit again";
+
+    watch seen;
+    ASSERT_TRUE(run_until_gone(fuse_spot, seen));
+    EXPECT_GE(seen.exploded_at, deadline) << "not before its fuse burnt down";
+    EXPECT_LT(health_of(crate_of(fuse_spot)), crate_health) << "the blast struck the crate";
+    EXPECT_EQ(find(fuse_spot.name), nullptr) << "the grenade went with its explosion";
+}
+
+TEST_F(grenade_engine, a_bullet_sets_an_unlit_grenade_off)
+{
+    dynamite* g = grenade(shot_spot);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->explode_time(), dynamite::no_time);
+    hit_info h;
+    h.type = hit_info::type_bullet;
+    h.power = 1000;
+    h.initiator = g_level->player();
+    const u32 shot_at = now();
+    EXPECT_TRUE(g->hit(h)) << "\"explode_prob\" 1 against any draw: the hit goes to the body";
+    // The body's hit lands in the registry's next physics pass; the
+    // grenade dies of it and explodes.
+    watch seen;
+    ASSERT_TRUE(run_until_gone(shot_spot, seen)) << "the shot grenade never exploded";
+    EXPECT_GE(seen.exploded_at, shot_at);
+    EXPECT_LT(seen.exploded_at - shot_at, g_level ? 1000u : 0u) << "at once, not after a fuse of 3 s";
+    EXPECT_LT(health_of(crate_of(shot_spot)), crate_health);
+}
+
+// The game is saved while the fuse still burns: the load brings the
+// grenade back with its time left re-based to the load, and it explodes
+// then, not before.
+TEST_F(grenade_engine, a_grenade_saved_with_its_fuse_burning_loads_back_and_explodes_on_time)
+{
+    dynamite* g = grenade(saved_spot);
+    ASSERT_NE(g, nullptr);
+    g->check_timer(0);
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            dynamite* lit = grenade(saved_spot);
+            return lit && lit->explode_time() - now() <= 1200;
+        },
+        20000));
+    ASSERT_TRUE(support::save_ready());
+    console()->execute("gamesave grenade");
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    // The save was built at the start of this frame.
+    const u32 left_at_save = grenade(saved_spot)->explode_time() - now();
+    const std::string file = std::string(core.edition().c_str()) + "_grenade";
+    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    watch live;
+    ASSERT_TRUE(run_until_gone(saved_spot, live));
+
+    console()->execute("gameload grenade");
+    ASSERT_TRUE(support::frames_until(
+        [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))
+        << "the load did not finish";
+    const u32 loaded_at = now();
+    dynamite* loaded = grenade(saved_spot);
+    ASSERT_NE(loaded, nullptr) << "the grenade came back with the save";
+    EXPECT_FALSE(loaded->exploded);
+    const u32 deadline = loaded->explode_time();
+    ASSERT_NE(deadline, dynamite::no_time) << "its fuse burns on";
+    EXPECT_LE(deadline - loaded_at, left_at_save) << "the time left at the save, less what ran since the load";
+    EXPECT_EQ(explosion_due(*loaded), deadline);
+    const float health_after_load = health_of(crate_of(saved_spot));
+    watch after;
+    ASSERT_TRUE(run_until_gone(saved_spot, after));
+    EXPECT_GE(after.exploded_at, deadline);
+    EXPECT_LT(health_of(crate_of(saved_spot)), health_after_load) << "it struck the crate again";
+}
+
+} // namespace grenade_engine_test
