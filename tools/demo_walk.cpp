@@ -11,7 +11,9 @@
 // angles; then it takes one hit of 0.5 through the registry's hit queue
 // (its health and health band after it); turned towards the hall's west
 // wall, its crosshair ray says what it meets and how far
-// (tools/lib/demo/demo_sight.h); a line says how often the zone's player trigger echoed
+// (tools/lib/demo/demo_sight.h); it then uses the two firearms in front of
+// another place, a short use of the one ahead and a held one of the other,
+// which it takes (tools/lib/demo/demo_use.h); a line says how often the zone's player trigger echoed
 // "demo: entered" (once) and its NPC trigger logged (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
 // (tools/lib/demo/demo_weapon.h), a line a change of its state; the level's box
@@ -37,6 +39,7 @@
 #include "demo/demo_frames.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_sight.h"
+#include "demo/demo_use.h"
 #include "demo/demo_walk.h"
 #include "demo/demo_weapon.h"
 #include "game/player/player_static_params.h"
@@ -220,6 +223,24 @@ bool player_sight()
     return vfx::print_demo_sight(vfx::demo_sight(*player, vfx::demo_frame));
 }
 
+void use_key(bool down) { push_key(SDL_SCANCODE_E, down); }
+
+// The level's player, in control for the time, uses the firearms in front
+// of it.
+bool use_items()
+{
+    cplayer* player = level_player();
+    if (!player) {
+        std::printf("demo_walk: use: the level has no player\n");
+        return false;
+    }
+    uobject* controlled = g_level->controlled_entity();
+    g_level->control_entity(player);
+    const bool used = vfx::print_demo_use(vfx::demo_use(*player, vfx::demo_frame, use_key));
+    g_level->control_entity(controlled);
+    return used;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -239,6 +260,7 @@ int run()
     const bool player_walked = walk_player();
     const bool player_hit = hit_player();
     const bool sighted = player_sight();
+    const bool used = use_items();
     log_rem_callback(count_zone_lines);
     const bool zoned = print_walk_zone();
     const bool listed = vfx::print_demo_firearms() && vfx::demo_rifle_actions(vfx::demo_frame, 600) &&
@@ -253,7 +275,7 @@ int run()
     walker.reset();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return walked && player_walked && player_hit && sighted && zoned && armed && listed ? 0 : 1;
+    return walked && player_walked && player_hit && sighted && used && zoned && armed && listed ? 0 : 1;
 }
 
 } // namespace

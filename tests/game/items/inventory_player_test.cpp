@@ -256,4 +256,17 @@ TEST_F(player_inventory, a_weapon_taken_while_the_level_loads_stays_out_of_the_h
     EXPECT_FALSE(items().busy(1, 1)) << "a weapon without a view model is never busy";
 }
 
+TEST_F(player_inventory, a_loose_item_that_may_be_taken_is_offered_to_a_player_and_a_held_one_is_not)
+{
+    weapon_object& rifle = gun(2);
+    int reason = 7;
+    EXPECT_FALSE(rifle.can_be_taken(player.get(), 1, reason, 0, 0)) << "without the may-be-taken bit";
+    rifle.flags0 = inventory_item_object::can_take_flag;
+    EXPECT_TRUE(rifle.can_be_taken(player.get(), 1, reason, 0, 0));
+    EXPECT_EQ(reason, 0);
+    EXPECT_FALSE(rifle.can_be_taken(nullptr, 1, reason, 0, 0)) << "no player";
+    take(rifle);
+    EXPECT_FALSE(rifle.can_be_taken(player.get(), 1, reason, 0, 0)) << "held already";
+}
+
 } // namespace inventory_player_test
