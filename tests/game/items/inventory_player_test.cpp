@@ -186,6 +186,8 @@ TEST_F(player_inventory, a_weapon_taken_with_its_slots_full_replaces_the_one_in_
     EXPECT_EQ(found.parent.get(), player.get());
     EXPECT_EQ(found.slot, 2u);
     EXPECT_EQ(items().active_weapon(0), &found);
+    EXPECT_EQ(found.current_state(), 12) << "the new weapon is being shown in the slot in the hands";
+    EXPECT_EQ(b.current_state(), 13) << "the replaced one was put away";
     EXPECT_EQ(b.parent.get(), nullptr) << "the replaced weapon lies on the ground";
     EXPECT_FLOAT_EQ(b.xform.c.x, 7.5f) << "where the new one lay";
     EXPECT_EQ(b.slot, b.static_slot()) << "its own slot again";
