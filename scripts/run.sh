@@ -270,6 +270,19 @@ check_demo_player_sight() {
     fi
 }
 check_demo_player_sight
+# Placed before two firearms, the player's pickup chose the one straight
+# ahead over the one 40 degrees off; a short use sent mode 2, a held use
+# mode 3, which took the other firearm into the player's hands.
+check_demo_player_use() {
+    if ! grep -qxF "demo_walk: use: nearest item 'demo_pickup_ahead', turned 40 degrees: 'demo_pickup_side'" "$walk_log" ||
+        ! grep -qxF "demo_walk: use: short use sent mode 2 x1, held use sent mode 3 x1" "$walk_log" ||
+        ! grep -qE "^demo_walk: use: weapon taken 'demo_pickup_side' into slot (1|2|16), in the hands$" "$walk_log"; then
+        echo "run.sh: the demo player did not choose, use and take the firearms in front of it" >&2
+        grep -F 'demo_walk: use:' "$walk_log" >&2 || true
+        exit 1
+    fi
+}
+check_demo_player_use
 if ! grep -qF 'demo_walk: every leg ended where it should' "$walk_log"; then
     echo "run.sh: the demo walk did not end where it should" >&2
     exit 1

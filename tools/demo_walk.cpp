@@ -11,7 +11,9 @@
 // angles; then it takes one hit of 0.5 through the registry's hit queue
 // (its health and health band after it); turned towards the hall's west
 // wall, its crosshair ray says what it meets and how far
-// (tools/lib/demo/demo_sight.h); a line says how often the zone's player trigger echoed
+// (tools/lib/demo/demo_sight.h); it then uses the two firearms in front of
+// another place, a short use of the one ahead and a held one of the other,
+// which it takes (tools/lib/demo/demo_pickup.h); a line says how often the zone's player trigger echoed
 // "demo: entered" (once) and its NPC trigger logged (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
 // (tools/lib/demo/demo_weapon.h), a line a change of its state; the level's box
@@ -37,6 +39,7 @@
 
 #include "demo/demo_firearms.h"
 #include "demo/demo_frames.h"
+#include "demo/demo_pickup.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_sight.h"
 #include "demo/demo_use.h"
@@ -225,19 +228,36 @@ bool player_sight()
 
 void press_use(bool down) { push_key(SDL_SCANCODE_E, down); }
 
-// The level's player, controlled, uses the demo statue by the use key.
-bool use_statue()
+// The level's player in control for the time of `use`, which is given it.
+template <class Use>
+bool with_player_in_control(const char* what, Use use)
 {
     cplayer* player = level_player();
     if (!player) {
-        std::printf("demo_walk: use: the level has no player to use the statue\n");
+        std::printf("demo_walk: use: the level has no player to %s\n", what);
         return false;
     }
     uobject* controlled = g_level->controlled_entity();
     g_level->control_entity(player);
-    const bool used = vfx::print_demo_use(vfx::use_demo_statue(*player, vfx::demo_frame, press_use));
+    const bool used = use(*player);
     g_level->control_entity(controlled);
     return used;
+}
+
+// The player uses the firearms in front of it.
+bool use_items()
+{
+    return with_player_in_control("use the firearms", [](cplayer& player) {
+        return vfx::print_demo_pickup(vfx::demo_pickup(player, vfx::demo_frame, press_use));
+    });
+}
+
+// The player uses the demo statue by the use key.
+bool use_statue()
+{
+    return with_player_in_control("use the statue", [](cplayer& player) {
+        return vfx::print_demo_use(vfx::use_demo_statue(player, vfx::demo_frame, press_use));
+    });
 }
 
 int run()
@@ -259,6 +279,7 @@ int run()
     const bool player_walked = walk_player();
     const bool player_hit = hit_player();
     const bool sighted = player_sight();
+    const bool picked = use_items();
     log_rem_callback(count_zone_lines);
     const bool zoned = print_walk_zone();
     const bool listed = vfx::print_demo_firearms() && vfx::demo_rifle_actions(vfx::demo_frame, 600) &&
@@ -274,7 +295,7 @@ int run()
     const bool used = use_statue();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return walked && player_walked && player_hit && sighted && zoned && armed && listed && used ? 0 : 1;
+    return walked && player_walked && player_hit && sighted && picked && zoned && armed && listed && used ? 0 : 1;
 }
 
 } // namespace

@@ -75,6 +75,16 @@ bool inventory_item_object::get_loot(const cplayer* player, float& factor) const
     return true;
 }
 
+bool inventory_item_object::can_be_taken(const cplayer* player, int check_useless, int& reason, int reserved,
+                                         u32 taken) const
+{
+    if (player && can_take() && !parent.get()) {
+        reason = 0;
+        return true;
+    }
+    return centity::can_be_taken(player, check_useless, reason, reserved, taken);
+}
+
 void inventory_item_object::use_begin(const object_ref& user)
 {
     uobject* object = user.get();

@@ -75,6 +75,10 @@ public:
     // Items of one kind: the same class record.
     bool is_equal_item(const uobject& item) const { return params == item.params; }
 
+    // A loose item (no holder) that may be taken is offered to a player;
+    // otherwise the entity's rule (its use triggers and children).
+    bool can_be_taken(const cplayer* player, int check_useless, int& reason, int reserved,
+                      u32 taken) const override;
     // With the take flag and room in the player's inventory the item goes
     // to the player first; then the entity's use.
     void use_begin(const object_ref& user) override;

@@ -262,15 +262,19 @@ bool inventory_player::select_slot(u32 slot)
     inventory_item* next = get_item(slot, 1);
     if (!next)
         return false;
-    inventory_item* current = active_item(0, 0, 0);
-    if (current == next)
-        return true;
+    hand_over(active_item(0, 0, 0), *next, slot);
+    return true;
+}
+
+void inventory_player::hand_over(inventory_item* current, inventory_item& next, u32 slot)
+{
+    if (current == &next)
+        return;
     if (weapon* old = as_weapon(current))
         old->deactivate();
     set_active_slot(slot);
-    if (weapon* gun = as_weapon(next))
+    if (weapon* gun = as_weapon(&next))
         (void)gun->activate();
-    return true;
 }
 
 bool inventory_player::action(u32 id, u32 flags)
@@ -373,9 +377,14 @@ void inventory_player::take(inventory_item* item)
             (void)detach_destroy(object_ref(object));
         return;
     }
+    // What the hands held before: a weapon that comes with the slot in the
+    // hands as its own is not in them yet.
+    inventory_item* before = active_item(0, 0, 0);
+    if (before == item)
+        before = nullptr;
     item->item_slot(slot);
     if (eslot::is_weapon(slot) && level_running() && m_holder.is_alive())
-        (void)select_slot(slot);
+        hand_over(before, *item, slot);
 }
 
 void inventory_player::drop(inventory_item* item, bool)

@@ -95,6 +95,8 @@ private:
     // Where single play puts a weapon offered the slot: the first empty
     // weapon slot in the order 1, 2, 16.
     u32 weapon_slot_for(u32 offered, const inventory_item& item) const;
+    // Puts `next` (of `slot`) into the hands in place of `current`.
+    void hand_over(inventory_item* current, inventory_item& next, u32 slot);
     // Lets the weapon of the slot go where the taken weapon was.
     void replace_in_slot(u32 slot, const inventory_item& incoming);
     void place_dropped(uobject& dropped, const _matrix& where);

@@ -127,8 +127,11 @@ void single_play_core::apply_use(const use_event& event)
     if (!target)
         return;
     if (event.mode < use_explode) {
-        if (living_player(event.user))
-            apply_player_use(*target, event.user, event.mode);
+        if (!living_player(event.user))
+            return;
+        rlog("* net: use of '%s' by '%s', mode %u", target->name().c_str(), event.user.get()->name().c_str(),
+             u32(event.mode));
+        apply_player_use(*target, event.user, event.mode);
         return;
     }
     if (event.mode == use_explode) {

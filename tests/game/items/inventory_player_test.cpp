@@ -186,6 +186,8 @@ TEST_F(player_inventory, a_weapon_taken_with_its_slots_full_replaces_the_one_in_
     EXPECT_EQ(found.parent.get(), player.get());
     EXPECT_EQ(found.slot, 2u);
     EXPECT_EQ(items().active_weapon(0), &found);
+    EXPECT_EQ(found.current_state(), 12) << "the new weapon is being shown in the slot in the hands";
+    EXPECT_EQ(b.current_state(), 13) << "the replaced one was put away";
     EXPECT_EQ(b.parent.get(), nullptr) << "the replaced weapon lies on the ground";
     EXPECT_FLOAT_EQ(b.xform.c.x, 7.5f) << "where the new one lay";
     EXPECT_EQ(b.slot, b.static_slot()) << "its own slot again";
@@ -254,6 +256,19 @@ TEST_F(player_inventory, a_weapon_taken_while_the_level_loads_stays_out_of_the_h
     EXPECT_TRUE(items().action(25, 1));
     EXPECT_EQ(items().active_weapon(0), &rifle);
     EXPECT_FALSE(items().busy(1, 1)) << "a weapon without a view model is never busy";
+}
+
+TEST_F(player_inventory, a_loose_item_that_may_be_taken_is_offered_to_a_player_and_a_held_one_is_not)
+{
+    weapon_object& rifle = gun(2);
+    int reason = 7;
+    EXPECT_FALSE(rifle.can_be_taken(player.get(), 1, reason, 0, 0)) << "without the may-be-taken bit";
+    rifle.flags0 = inventory_item_object::can_take_flag;
+    EXPECT_TRUE(rifle.can_be_taken(player.get(), 1, reason, 0, 0));
+    EXPECT_EQ(reason, 0);
+    EXPECT_FALSE(rifle.can_be_taken(nullptr, 1, reason, 0, 0)) << "no player";
+    take(rifle);
+    EXPECT_FALSE(rifle.can_be_taken(player.get(), 1, reason, 0, 0)) << "held already";
 }
 
 } // namespace inventory_player_test

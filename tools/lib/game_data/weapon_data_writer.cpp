@@ -1,6 +1,7 @@
 #include "game_data/weapon_data_writer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "animation/motion/motion_data.h"
 #include "core/archive/u_archive.h"
@@ -213,7 +214,7 @@ void write_ui_entity(u_archive& out, const ui_entity_record& r)
 void write_weapon_part(u_archive& out, const weapon_record_fields& fields)
 {
     write_item_fields(out, fields.item);
-    write_object_fields(out, {.caption = fields.caption, .collideable = true});
+    write_object_fields(out, {.caption = fields.caption, .collideable = true, .usage_distance = fields.usage_distance});
     write_entity_fields(out, {});
     write_shooting_part(out, fields.shot);
     w_text(out, "hud_model", fields.hud_model, "ref_model");
@@ -758,9 +759,9 @@ void write_magazined_level_part(u_archive& out, const magazined_level_fields& fi
 }
 
 entity_fields firearm_entity(u16 id, const std::string& name, const std::string& class_name, const float (&position)[3],
-                             u32 static_id, const magazined_level_fields& magazined)
+                             u32 static_id, const magazined_level_fields& magazined, u8 flags0)
 {
-    entity_fields fields = weapon_entity(id, name, "demo_weapon", position, {.flags0 = 0x04}, static_id);
+    entity_fields fields = weapon_entity(id, name, "demo_weapon", position, {.flags0 = flags0}, static_id);
     fields.spawn.class_id = class_id_of(class_name.c_str());
     fields.kind_data = [weapon = fields.kind_data, magazined](u_archive& out) {
         weapon(out);
@@ -948,6 +949,22 @@ ammo_record_fields demo_ammo_record()
     return fields;
 }
 
+namespace {
+
+// demo_pickup_distance from demo_pickup_from, turned `degrees` from +z
+// towards +x.
+struct pickup_spot {
+    float at[3];
+};
+pickup_spot pickup_at(float degrees)
+{
+    const float turn = degrees * 3.14159265f / 180.0f;
+    return {{demo_pickup_from[0] + demo_pickup_distance * std::sin(turn), demo_pickup_from[1],
+             demo_pickup_from[2] + demo_pickup_distance * std::cos(turn)}};
+}
+
+} // namespace
+
 std::vector<entity_fields> demo_firearm_entities()
 {
     const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3}, ak74_at[3] = {-3, 0, -4};
@@ -958,7 +975,11 @@ std::vector<entity_fields> demo_firearm_entities()
             firearm_entity(demo_ak74_id, "demo_ak74", "WEAPON_AK_74", ak74_at, demo_ak74_static_id(),
                            {.attaches = 1}),
             demo_scope_entity(),
-            demo_laser_entity()};
+            demo_laser_entity(),
+            firearm_entity(demo_pickup_ahead_id, "demo_pickup_ahead", "WEAPON_ABZAC", pickup_at(0).at, 0, {},
+                           demo_pickup_flags0),
+            firearm_entity(demo_pickup_side_id, "demo_pickup_side", "WEAPON_ABZAC",
+                           pickup_at(demo_pickup_side_degrees).at, 0, {}, demo_pickup_flags0)};
 }
 
 attachment_record_fields demo_scope_record()
@@ -1031,6 +1052,8 @@ void add_demo_firearm_static_data(chunk_file& config)
     config.chunk(static_data_chunk_id(ammo, ammo, 0), ammo_static_record(demo_ammo_record()));
     weapon_record_fields weapon = demo_weapon_record();
     weapon.caption = "demo_abzac";
+    // The abzacs the demo player takes are used from the pickup's reach.
+    weapon.usage_distance = 4;
     config.chunk(static_data_chunk_id(abzac, abzac, 0),
                  firearm_static_record("WEAPON_ABZAC", weapon,
                                        {.cartridge = demo_ammo_record().cartridge,

@@ -88,6 +88,8 @@ void write_ui_entity(u_archive& out, const ui_entity_record& record);
 struct weapon_record_fields {
     u16 version = 1;
     std::string caption = "weapon";
+    // The object part's "usage_distance": how far off a player may use it.
+    float usage_distance = 0;
     // The inventory part.
     item_part_fields item = {.slot = 2, .priority = 1, .sprint2run_time = 300, .run2sprint_time = 300};
     weapon_shot_fields shot;
@@ -369,7 +371,7 @@ void write_magazined_level_part(u_archive& out, const magazined_level_fields& fi
 // A firearm of class `class_name` (the weapon's level data, then the
 // magazine weapon's).
 entity_fields firearm_entity(u16 id, const std::string& name, const std::string& class_name, const float (&position)[3],
-                             u32 static_id = 0, const magazined_level_fields& magazined = {});
+                             u32 static_id = 0, const magazined_level_fields& magazined = {}, u8 flags0 = 0x04);
 
 // A weapon's level data: "dlc_model_name" and "dlc_hud_model_name" before
 // the entity's, "flags0" and "ignore_difficulty" after.
@@ -460,6 +462,17 @@ inline constexpr u16 demo_ak74_id = 153;
 // Its static-data id is the identifier of its key text, so that the
 // scope's per-firearm record for "demo_ak74" is found by it.
 inline constexpr char demo_ak74_key[] = "demo_ak74";
+// Two firearms the player may take ("WEAPON_ABZAC", ids 156 and 157), in
+// front of the place it looks from (demo_pickup_from, facing +z with the
+// view lowered): "demo_pickup_ahead" straight ahead, "demo_pickup_side" 40
+// degrees off towards +x. Their "flags0" has the take, ammunition and
+// may-be-taken bits.
+inline constexpr u16 demo_pickup_ahead_id = 156;
+inline constexpr u16 demo_pickup_side_id = 157;
+inline constexpr float demo_pickup_from[3] = {-8, 0, 1};
+inline constexpr float demo_pickup_distance = 2.0f;
+inline constexpr float demo_pickup_side_degrees = 40.0f;
+inline constexpr u8 demo_pickup_flags0 = 0x46;
 u32 demo_ak74_static_id();
 // The rifle's scope: its template "demo_scope" ("WEAPON_ITEM", id 154,
 // static-data id 0, attached at "pt_scope") is the level's only weapon

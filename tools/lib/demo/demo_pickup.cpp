@@ -1,0 +1,130 @@
+#include "demo/demo_pickup.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/log/log.h"
+#include "core/math/constants.h"
+#include "spatial/spatial_entity.h"
+#include "game/items/inventory.h"
+#include "game/weapons/magazined/weapon_magazined.h"
+#include "game_data/weapon_data_writer.h"
+#include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
+#include "objects/scheduler/entity_scheduler.h"
+#include "vEdiroz/game/inventory_item.h"
+
+namespace vfx {
+namespace {
+
+std::atomic<int> s_mode2{0}, s_mode3{0};
+
+void count_use_lines(const char* line)
+{
+    if (!std::strstr(line, "* net: use"))
+        return;
+    if (std::strstr(line, "mode 2"))
+        ++s_mode2;
+    else if (std::strstr(line, "mode 3"))
+        ++s_mode3;
+}
+
+// The eye over demo_pickup_from looks at the point on the floor
+// demo_pickup_distance away, `degrees` from +z towards +x.
+void look_at_pickup(cplayer& player, float degrees)
+{
+    _matrix at = m4f_identity;
+    at.c = {demo_pickup_from[0], demo_pickup_from[1], demo_pickup_from[2], 1};
+    player.force_transform(at, 0);
+    constexpr float eye_height = 1.66f;
+    const float turn = degrees * 3.14159265f / 180.0f;
+    player.head_angles(std::atan2(eye_height, demo_pickup_distance), turn, 0);
+}
+
+std::string nearest_name(const cplayer& player)
+{
+    const uobject* item = player.nearest_item.get();
+    return item ? item->name().c_str() : "";
+}
+
+void run_frames(cplayer& player, void (*frame)(), int count)
+{
+    for (int i = 0; i < count; ++i) {
+        g_entity_scheduler.run_once(centityscheduler::object_ref(&player));
+        frame();
+    }
+}
+
+} // namespace
+
+demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(bool down))
+{
+    demo_pickup_report report;
+    s_mode2 = 0;
+    s_mode3 = 0;
+    log_add_callback(count_use_lines);
+    // The demo's firearm model has no collision form, so its objects are
+    // not marked collideable, and the pickup asks the spatial database for
+    // collideable objects only: the two are marked here.
+    for (const char* name : {"demo_pickup_ahead", "demo_pickup_side"})
+        if (uobject* o = g_entities->e_find(str_shared(name)).get())
+            o->type_flags.fetch_or(query_flag::collideable, std::memory_order_relaxed);
+    uobject* ahead = g_entities->e_find(str_shared("demo_pickup_ahead")).get();
+    if (weapon_magazined* gun = ahead ? ahead->dcast_weapon_magazined() : nullptr)
+        gun->ammo_loaded(5);
+    look_at_pickup(player, 0);
+    run_frames(player, frame, 20);
+    report.first_nearest = nearest_name(player);
+    // A short use: pressed and released a frame later.
+    key(true);
+    run_frames(player, frame, 1);
+    key(false);
+    run_frames(player, frame, 5);
+    look_at_pickup(player, demo_pickup_side_degrees);
+    run_frames(player, frame, 20);
+    report.second_nearest = nearest_name(player);
+    // A held use: the replace comes after the weapon's interval.
+    key(true);
+    for (int i = 0; i < 100 && s_mode3.load() == 0; ++i)
+        run_frames(player, frame, 1);
+    run_frames(player, frame, 2);
+    key(false);
+    run_frames(player, frame, 5);
+    log_rem_callback(count_use_lines);
+    report.begin_end_uses = s_mode2.load();
+    report.replace_uses = s_mode3.load();
+    if (const inventory* items = player.player_inventory()) {
+        for (u32 slot : {eslot::secondary, eslot::primary_1, eslot::primary_2}) {
+            const inventory_item* item = items->get_item(slot, 0);
+            const uobject* object = item ? item->item_object() : nullptr;
+            if (object && object->name() == str_shared("demo_pickup_side")) {
+                report.taken = object->name().c_str();
+                report.slot = slot;
+                report.in_hands = items->active_item(0, 0, 0) == item;
+            }
+        }
+    }
+    return report;
+}
+
+bool print_demo_pickup(const demo_pickup_report& r)
+{
+    std::printf("demo_walk: use: nearest item '%s', turned 40 degrees: '%s'\n", r.first_nearest.c_str(),
+                r.second_nearest.c_str());
+    std::printf("demo_walk: use: short use sent mode 2 x%d, held use sent mode 3 x%d\n", r.begin_end_uses,
+                r.replace_uses);
+    if (r.taken.empty())
+        std::printf("demo_walk: use: no firearm was taken\n");
+    else
+        std::printf("demo_walk: use: weapon taken '%s' into slot %u, %s\n", r.taken.c_str(), r.slot,
+                    r.in_hands ? "in the hands" : "not in the hands");
+    const bool ok = r.first_nearest == "demo_pickup_ahead" && r.second_nearest == "demo_pickup_side" &&
+                    r.begin_end_uses == 1 && r.replace_uses == 1 && r.in_hands;
+    if (ok)
+        std::printf("demo_walk: use: the player chose what lies ahead and took the firearm it held the key on\n");
+    return ok;
+}
+
+} // namespace vfx

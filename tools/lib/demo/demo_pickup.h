@@ -1,0 +1,40 @@
+#pragma once
+// The demo player uses what lies ahead: placed at demo_pickup_from with its
+// view lowered towards the two firearms there, it is given frames until the
+// pickup names its nearest item (the one straight ahead, not the one 40
+// degrees off); a short press of the use key ("use", bound to E) sends the
+// weapon's use with its rounds (mode 2); turned to the other firearm, the
+// key held past the weapon's replace interval sends the replace (mode 3),
+// which takes it into the player's inventory and hands. The uses are
+// counted by the network core's "* net: use" lines as it applies them.
+//
+// Tools code: the game thread of a running engine whose level has loaded;
+// the player must be the level's controlled entity (its inventory exists
+// only then).
+
+#include <string>
+
+class cplayer;
+
+namespace vfx {
+
+struct demo_pickup_report {
+    // The nearest item after the first look, and after turning.
+    std::string first_nearest, second_nearest;
+    // The uses applied, by mode.
+    int begin_end_uses = 0, replace_uses = 0;
+    // The firearm the player carries at the end, its slot and whether it is
+    // in the hands.
+    std::string taken;
+    unsigned slot = 255;
+    bool in_hands = false;
+};
+
+// `key(down)` presses or releases the use key.
+demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(bool down));
+// "demo_walk: use: ..." lines; true when the one ahead was chosen, the
+// short use sent mode 2, the held use mode 3 and the player holds the side
+// firearm in its hands.
+bool print_demo_pickup(const demo_pickup_report& report);
+
+} // namespace vfx
