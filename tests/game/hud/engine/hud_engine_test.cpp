@@ -27,6 +27,7 @@
 #include "level/script_writer.h"
 #include "game/camera/camera_track_data.h"
 #include "game/hud/chudmanager.h"
+#include "game_data/hud_config_writer.h"
 #include "game/records/achievement_type_rec.h"
 #include "game/player/ps_actor_flags.h"
 #include "objects/base/cplayer.h"
@@ -516,6 +517,73 @@ TEST_F(hud_engine, the_milestone_icon_fades_in_and_out_on_refresh)
     hud->on_milestone_refresh();
     EXPECT_TRUE(support::frames_until([&] { return hud->milestone().get_state() == ui_fader::shown; }, 200));
     EXPECT_TRUE(support::frames_until([&] { return hud->milestone().get_state() == ui_fader::idle; }, 400));
+}
+
+// ---- the crosshair and the money display --------------------------------------------------
+
+// Whether the pixel is the demo crosshair's white (the demo scene has none
+// that bright at the screen's middle row).
+bool white(const u8* pixel)
+{
+    return pixel[0] > 230 && pixel[1] > 230 && pixel[2] > 230;
+}
+
+TEST_F(hud_engine, a_scripted_dispersion_of_half_the_field_of_view_puts_the_arms_346_5_units_out)
+{
+    hit_feedback_scope scope(*hud);
+    human& player = *g_level->player()->dcast_human();
+    const float fov = engine.camera().fov;
+    ASSERT_GT(fov, 1.0f);
+    player.scripted_crosshair = true;
+    player.scripted_dispersion = fov / 2 * 3.1415927f / 180.0f;
+    // The shown dispersion catches up and the crosshair fades in over drawn
+    // frames.
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            return std::abs(hud->dispersion() - player.scripted_dispersion) < 0.0005f && hud->crosshair_alpha() >= 1.0f;
+        },
+        2000));
+    ASSERT_TRUE(hit_feedback_scope::capture());
+    player.scripted_crosshair = false;
+    const float w = float(s_pixels.width), h = float(s_pixels.height);
+    const float e = cui_crosshair::gap(hud->dispersion(), engine.camera().fov);
+    EXPECT_NEAR(e, 346.5f, 0.5f);
+    const float g = cui_crosshair::horizontal_correction(w, h, engine.window().aspect_ratio());
+    const float row = 384 * h / 768;
+    // The right arm starts e / g design units right of the centre, 24
+    // pixels long; the left one ends as far left.
+    const float right = (512 + e / g) * w / 1024, left = (512 - e / g) * w / 1024;
+    EXPECT_TRUE(white(s_pixels.at(right + 12, row))) << "the right arm";
+    EXPECT_TRUE(white(s_pixels.at(left - 12, row))) << "the left arm";
+    EXPECT_FALSE(white(s_pixels.at(right - 12, row))) << "the gap before it";
+    EXPECT_FALSE(white(s_pixels.at(w / 2, row))) << "the centre piece is not drawn";
+    EXPECT_TRUE(white(s_pixels.at(w / 2, (384 - e - 12) * h / 768))) << "the top arm";
+}
+
+TEST_F(hud_engine, the_money_display_shows_150_until_hidden)
+{
+    hit_feedback_scope scope(*hud);
+    ASSERT_TRUE(hit_feedback_scope::capture());
+    const float w = float(s_pixels.width), h = float(s_pixels.height);
+    const float px = vfx::demo_money_position[0] * w / 1024, py = vfx::demo_money_position[1] * h / 768;
+    const std::vector<u8> before = s_pixels.rgba;
+    hud->show_gold(true, 150, false);
+    EXPECT_EQ(hud->ammo_money().value_text(), "150");
+    ASSERT_TRUE(support::frames_until([&] { return hud->ammo_money().get_state() == ui_fader::shown; }, 400));
+    support::frames(5);
+    ASSERT_TRUE(hit_feedback_scope::capture());
+    EXPECT_EQ(hud->ammo_money().get_state(), ui_fader::shown) << "kept at full opacity";
+    // The plate's frame border and the icon's silver cartridge change the
+    // frame where the display stands.
+    u32 changed = 0;
+    for (float dy = -40; dy <= 40; dy += 4)
+        for (float dx = -50; dx <= 50; dx += 4) {
+            const size_t at = size_t(s_pixels.at(px + dx, py + dy) - s_pixels.rgba.data());
+            changed += std::abs(int(before[at]) - int(s_pixels.rgba[at])) > 30;
+        }
+    EXPECT_GT(changed, 20u);
+    hud->show_gold(false, 0, false);
+    EXPECT_TRUE(support::frames_until([&] { return hud->ammo_money().get_state() == ui_fader::idle; }, 400));
 }
 
 // ---- world texts -----------------------------------------------------------------------------
