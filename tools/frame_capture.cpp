@@ -51,6 +51,7 @@
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
+#include "game/items/inventory_owner.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/startup/startup.h"
 #include "game/throwables/bullet_server.h"
@@ -521,21 +522,23 @@ bool capture_hud(const presented_frame& before)
     }
     hud->nightvision_on(true);
     hud->update_nightvision_lum(2);
-    bool captured = false, selection = false;
-    {
-        opened_selection opened(*hud, *player->dcast_human());
-        // The frames still in flight of the last presentation mode go first.
-        vfx::demo_frames_until([] { return false; }, 3);
-        const bool faded_in = opened.shown();
-        captured = write_presented(in_frame_folder("hud_frame.png"), capture_presented());
-        selection = captured && faded_in && selection_shows(*hud, before);
-    }
+    // The frames still in flight of the last presentation mode go first.
+    vfx::demo_frames_until([] { return false; }, 3);
+    // The indicator alone first: the selection's top band darkens it.
+    const bool captured = capture_presented();
     const mean_rgb was = mean_of(before, indicator_region());
     const mean_rgb now = captured ? mean_of(s_presented, indicator_region()) : mean_rgb{};
     const bool shown = captured && green(now) && std::fabs(now.g - was.g) > 30;
     std::printf("frame_capture: the HUD drew %s (indicator %.0f %.0f %.0f over %.0f %.0f %.0f)\n",
                 shown ? "the night-vision light indicator" : "no night-vision light indicator", double(now.r),
                 double(now.g), double(now.b), double(was.r), double(was.g), double(was.b));
+    bool selection = false;
+    {
+        opened_selection opened(*hud, *player->dcast_human());
+        const bool faded_in = opened.shown();
+        selection = faded_in && write_presented(in_frame_folder("hud_frame.png"), capture_presented()) &&
+                    selection_shows(*hud, before);
+    }
     const bool rest = captured && hud_frames_show_the_hud(*hud, before);
     hud->nightvision_on(false);
     return shown && selection && rest;
@@ -743,6 +746,9 @@ bool capture_carried_selection()
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     uobject* body = g_level->player();
     cplayer* player = body ? body->dcast_cplayer() : nullptr;
+    // The body makes its inventory when it takes control; one made stays.
+    if (inventory_owner* owner = body ? body->dcast_inventory_owner() : nullptr)
+        owner->create_inventory_player();
     inventory* items = player ? player->player_inventory() : nullptr;
     if (!hud || !items) {
         std::printf("frame_capture: the level's player carries no inventory\n");
@@ -754,6 +760,9 @@ bool capture_carried_selection()
             items->take_task(item);
     }
     vfx::demo_frames_until([] { return false; }, 10);
+    if (!items->active_item(1, 0, 0))
+        items->action_slot(eslot::secondary, 0, 0);
+    vfx::demo_frames_until([] { return false; }, 5);
     const bool captured_before = capture_presented();
     const presented_frame before = s_presented;
     bool shown = false;
@@ -777,6 +786,9 @@ bool capture_carried_selection()
     std::printf("frame_capture: the weapon selection carries %u weapons, %u with their models, and %u ammunition "
                 "kinds\n",
                 weapons, models, kinds);
+    // The level's box joins the kind the rifles took theirs from: the row
+    // shows the kinds the class allows that are carried, the line says how
+    // many.
     return shown && weapons >= 2 && models == weapons;
 }
 

@@ -512,7 +512,9 @@ hud_ui_item atlas_item(const hud_atlas_cell& cell, _vec4<s32> window, u32 colour
 {
     hud_ui_item i;
     i.texture = demo_hud_atlas;
-    i.tex_rect = {cell.x, cell.y, cell.w, cell.h};
+    // A texel in from the cell's edge: filtering would bleed the next
+    // cell's picture into this one's border.
+    i.tex_rect = {cell.x + 1, cell.y + 1, cell.w - 2, cell.h - 2};
     i.wnd_rect = window;
     i.color = colour;
     i.scale = fit;

@@ -27,6 +27,8 @@
 #include "level/script_writer.h"
 #include "game/camera/camera_track_data.h"
 #include "game/hud/chudmanager.h"
+#include "game/items/inventory.h"
+#include "game/items/inventory_owner.h"
 #include "game_data/hud_config_writer.h"
 #include "game/records/achievement_type_rec.h"
 #include "game/player/ps_actor_flags.h"
@@ -638,6 +640,62 @@ TEST_F(hud_engine, a_price_tag_in_the_levels_graph_lists_the_price_of_its_item)
     support::frames(2);
     EXPECT_EQ(listed_world_texts(), before) << "deactivation takes the text out";
     g_entities->e_unregister(uobject::object_ref(item.get()), 0);
+}
+
+// ---- the weapon selection -------------------------------------------------------------------
+
+// Last in this program: the level's player keeps the two firearms it takes.
+TEST_F(hud_engine, the_weapon_selection_shows_both_carried_firearms_and_its_close_switches_to_the_picked_one)
+{
+    cplayer& player = *g_level->player()->dcast_cplayer();
+    // The body makes its inventory when it takes control; one made stays.
+    if (inventory_owner* owner = player.dcast_inventory_owner())
+        owner->create_inventory_player();
+    inventory* items = player.player_inventory();
+    ASSERT_NE(items, nullptr);
+    for (const char* name : {"demo_abzac", "demo_ak74"}) {
+        uobject* object = g_entities->e_find(str_shared(name)).get();
+        ASSERT_NE(object, nullptr) << name;
+        items->take_task(object->dcast_inventory_item());
+    }
+    support::frames(5);
+    ASSERT_NE(items->get_item(eslot::secondary, 0), nullptr) << "the first firearm in slot 1";
+    ASSERT_NE(items->get_item(eslot::primary_1, 0), nullptr) << "the second in slot 2";
+    if (!items->active_item(1, 0, 0))
+        items->action_slot(eslot::secondary, 0, 0);
+    support::frames(2);
+    const inventory_item* held = items->active_item(1, 0, 0);
+    ASSERT_NE(held, nullptr);
+
+    hud->activate_popup_weapons();
+    hud->show_popup_weapons();
+    ASSERT_TRUE(support::frames_until([&] { return hud->weapon().show_fraction() >= 1.0f; }, 400));
+    cui_weapon::wpn_ribbon& ribbon = hud->weapon().weapons();
+    u32 carried = 0, other = ribbon.count;
+    for (u32 i = 0; i < ribbon.count; ++i) {
+        const cui_weapon::wpn_slot& slot = ribbon.slots[i];
+        if (!slot.object.get())
+            continue;
+        ++carried;
+        EXPECT_NE(slot.object.get()->get_ui_entity_model(), nullptr) << "its model is drawn in the slot";
+        if (slot.slot_id != held->item_slot())
+            other = i;
+    }
+    EXPECT_EQ(carried, 2u);
+    ASSERT_LT(other, ribbon.count);
+    const cui_weapon::wpn_slot* picked = ribbon.get_active_wpn_slot();
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->slot_id, held->item_slot()) << "the weapon in the hands is picked";
+    EXPECT_GT(picked->scale, ribbon.slots[other].scale) << "the picked slot larger";
+
+    ribbon.select_slot(other);
+    const u32 wanted = ribbon.slots[other].slot_id;
+    hud->deactivate_popup_weapons();
+    support::frames(3);
+    const inventory_item* now = items->active_item(1, 0, 0);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->item_slot(), wanted) << "closing switched to the picked weapon";
+    EXPECT_FALSE(hud->weapon().active());
 }
 
 } // namespace
