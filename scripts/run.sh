@@ -407,6 +407,11 @@ if ! grep -qF "frame_capture: the HUD drew the night-vision light indicator" "$c
     echo "run.sh: the HUD did not draw its night-vision light indicator (hud_frame.png)" >&2
     exit 1
 fi
+if ! grep -qE "frame_capture: the weapon selection shows its bands, ([0-9]+) of \1 slot frames and the crosshair" \
+    "$capture_log"; then
+    echo "run.sh: the HUD's weapon selection or crosshair did not show (hud_frame.png)" >&2
+    exit 1
+fi
 
 if ! grep -qF "frame_capture: the cross hit mark shows at the centre" "$capture_log"; then
     echo "run.sh: the HUD did not show the cross hit mark (hitmark.png)" >&2

@@ -20,10 +20,13 @@
 // stroke is struck there (its light replaces the sun's while it lives);
 // the program says whether both showed. The level graph's hint shows its
 // letters in the frame; the program fails unless, hidden by its key, it
-// fades out and, with hints switched off, it goes. Last, night vision is switched on
-// and the frame with the HUD's light indicator is written as
-// "hud_frame.png" beside the pictures; the program fails unless the
-// indicator shows where the demo's HUD configuration puts it, floating and
+// fades out and, with hints switched off, it goes. Last, night vision is switched on,
+// the weapon selection opened over a script crosshair, and the frame with
+// the HUD's light indicator, the selection's bands and slot frames and the
+// crosshair is written as "hud_frame.png" beside the pictures ("the weapon
+// selection shows its bands, N of N slot frames and the crosshair"); the
+// program fails unless all of them show, the indicator where the demo's
+// HUD configuration puts it, floating and
 // menu mode hide it, and in benchmark mode the overlay's text shows
 // ("hud_benchmark.png"); then a cross hit mark flashes at full power and
 // the frame is written as "hitmark.png": the program fails unless the
@@ -47,6 +50,8 @@
 #include "demo/demo_scene.h"
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
+#include "game/items/inventory.h"
+#include "game/items/inventory_owner.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/startup/startup.h"
 #include "game/throwables/bullet_server.h"
@@ -54,6 +59,7 @@
 #include "game_data/hud_config_writer.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/human.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "formats/png_writer.h"
@@ -426,9 +432,81 @@ bool arms_shown(const presented_frame& frame)
     return shown;
 }
 
-// Turns night vision on, draws a frame, writes it as "hud_frame.png" and
-// says whether the indicator's background shows over the scene: its region
-// must have turned green against the frame before.
+// The HUD's weapon selection over the frame with its crosshair: the
+// player's script crosshair at a tenth of a radian and the widget opened
+// as the player's weapon key opens it; closed and put back on the way out.
+class opened_selection {
+public:
+    opened_selection(chudmanager& hud, human& player) : m_hud(hud), m_player(player)
+    {
+        m_player.scripted_crosshair = true;
+        m_player.scripted_dispersion = 0.1f;
+        m_hud.activate_popup_weapons();
+        m_hud.show_popup_weapons();
+    }
+    ~opened_selection()
+    {
+        m_hud.deactivate_popup_weapons();
+        m_player.scripted_crosshair = false;
+    }
+    opened_selection(const opened_selection&) = delete;
+    opened_selection& operator=(const opened_selection&) = delete;
+
+    // Frames until the ribbons have faded in and the crosshair with them.
+    bool shown() const
+    {
+        return vfx::demo_frames_until(
+            [this] { return m_hud.weapon().show_fraction() >= 1.0f && m_hud.crosshair_alpha() >= 1.0f; }, 400);
+    }
+
+private:
+    chudmanager& m_hud;
+    human& m_player;
+};
+
+// The design rectangle around a point as a picture region.
+region around(float x, float y, float half_w, float half_h)
+{
+    return {(x - half_w) / 1024, (y - half_h) / 768, (x + half_w) / 1024, (y + half_h) / 768};
+}
+
+float difference(const mean_rgb& a, const mean_rgb& b)
+{
+    return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+}
+
+// What the opened selection shows against the frame before: the top band
+// darkens the sky, each weapon slot's frame changes its place, the
+// crosshair's right arm is white.
+bool selection_shows(chudmanager& hud, const presented_frame& before)
+{
+    const float sky_was = mean_of(before, {0.3f, 0.02f, 0.7f, 0.1f}).sum();
+    const float sky_now = mean_of(s_presented, {0.3f, 0.02f, 0.7f, 0.1f}).sum();
+    const bool bands = sky_now + 30 < sky_was;
+    u32 frames = 0;
+    const cui_weapon::wpn_ribbon& ribbon = hud.weapon().weapons();
+    for (u32 i = 0; i < ribbon.count; ++i) {
+        const float x = ui_item::screen_to_client_x(ribbon.slots[i].position.x);
+        const float y = ui_item::screen_to_client_y(ribbon.slots[i].position.y);
+        const region frame = around(x, y, vfx::demo_weapon_widget().top_ribbon.slot_size.x / 2 - 8, 40);
+        frames += difference(mean_of(before, frame), mean_of(s_presented, frame)) > 20;
+    }
+    const float e = cui_crosshair::gap(hud.dispersion(), engine.camera().fov);
+    const float g = cui_crosshair::horizontal_correction(float(s_presented.width), float(s_presented.height),
+                                                         engine.window().aspect_ratio());
+    const region arm = around(512 + e / g + 12 * 1024 / float(s_presented.width), 384, 4, 0.8f);
+    const mean_rgb arm_colour = mean_of(s_presented, arm);
+    const bool crosshair = arm_colour.r > 200 && arm_colour.g > 200 && arm_colour.b > 200;
+    std::printf("frame_capture: the weapon selection shows %s, %u of %u slot frames and %s (gap %.1f)\n",
+                bands ? "its bands" : "no bands", frames, u32(ribbon.count),
+                crosshair ? "the crosshair" : "no crosshair", double(e));
+    return bands && frames == ribbon.count && ribbon.count > 0 && crosshair;
+}
+
+// Turns night vision on and opens the weapon selection with the crosshair,
+// draws a frame, writes it as "hud_frame.png" and says whether the
+// indicator's background shows over the scene (its region must have turned
+// green against the frame before) and what the selection shows.
 bool capture_hud(const presented_frame& before)
 {
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
@@ -446,16 +524,24 @@ bool capture_hud(const presented_frame& before)
     hud->update_nightvision_lum(2);
     // The frames still in flight of the last presentation mode go first.
     vfx::demo_frames_until([] { return false; }, 3);
-    const bool captured = write_presented(in_frame_folder("hud_frame.png"), capture_presented());
+    // The indicator alone first: the selection's top band darkens it.
+    const bool captured = capture_presented();
     const mean_rgb was = mean_of(before, indicator_region());
     const mean_rgb now = captured ? mean_of(s_presented, indicator_region()) : mean_rgb{};
     const bool shown = captured && green(now) && std::fabs(now.g - was.g) > 30;
     std::printf("frame_capture: the HUD drew %s (indicator %.0f %.0f %.0f over %.0f %.0f %.0f)\n",
                 shown ? "the night-vision light indicator" : "no night-vision light indicator", double(now.r),
                 double(now.g), double(now.b), double(was.r), double(was.g), double(was.b));
+    bool selection = false;
+    {
+        opened_selection opened(*hud, *player->dcast_human());
+        const bool faded_in = opened.shown();
+        selection = faded_in && write_presented(in_frame_folder("hud_frame.png"), capture_presented()) &&
+                    selection_shows(*hud, before);
+    }
     const bool rest = captured && hud_frames_show_the_hud(*hud, before);
     hud->nightvision_on(false);
-    return shown && rest;
+    return shown && selection && rest;
 }
 
 // The centre of the demo's hit marks, a few pixels in from the edges of
@@ -650,6 +736,62 @@ bool capture_tracers()
     return shown;
 }
 
+// Last, the level's player takes the level's two firearms and its box: the
+// weapon selection opened again shows the weapons' models in their slots
+// and the box's kind in the ammunition row, and the frame is written as
+// "hud_frame.png" over the first one. A line says how many slots show a
+// model and how many kinds the row shows.
+bool capture_carried_selection()
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    uobject* body = g_level->player();
+    cplayer* player = body ? body->dcast_cplayer() : nullptr;
+    // The body makes its inventory when it takes control; one made stays.
+    if (inventory_owner* owner = body ? body->dcast_inventory_owner() : nullptr)
+        owner->create_inventory_player();
+    inventory* items = player ? player->player_inventory() : nullptr;
+    if (!hud || !items) {
+        std::printf("frame_capture: the level's player carries no inventory\n");
+        return false;
+    }
+    for (const char* name : {"demo_abzac", "demo_ak74", "demo_ammo"}) {
+        uobject* object = g_entities->e_find(str_shared(name)).get();
+        if (inventory_item* item = object ? object->dcast_inventory_item() : nullptr)
+            items->take_task(item);
+    }
+    vfx::demo_frames_until([] { return false; }, 10);
+    if (!items->active_item(1, 0, 0))
+        items->action_slot(eslot::secondary, 0, 0);
+    vfx::demo_frames_until([] { return false; }, 5);
+    const bool captured_before = capture_presented();
+    const presented_frame before = s_presented;
+    bool shown = false;
+    u32 models = 0, weapons = 0;
+    {
+        opened_selection opened(*hud, *body->dcast_human());
+        shown = opened.shown() && captured_before &&
+                write_presented(in_frame_folder("hud_frame.png"), capture_presented());
+        const cui_weapon::wpn_ribbon& ribbon = hud->weapon().weapons();
+        for (u32 i = 0; i < ribbon.count; ++i) {
+            const cui_weapon::wpn_slot& slot = ribbon.slots[i];
+            uobject* object = slot.object.get();
+            if (!object)
+                continue;
+            ++weapons;
+            models += object->get_ui_entity_model() != nullptr;
+        }
+    }
+    u32 present[cui_weapon::ammo_ribbon::max_slots];
+    const u32 kinds = hud->weapon().ammunition().present_slots(body->dcast_human(), present);
+    std::printf("frame_capture: the weapon selection carries %u weapons, %u with their models, and %u ammunition "
+                "kinds\n",
+                weapons, models, kinds);
+    // The level's box joins the kind the rifles took theirs from: the row
+    // shows the kinds the class allows that are carried, the line says how
+    // many.
+    return shown && weapons >= 2 && models == weapons;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -692,12 +834,13 @@ int run()
     std::printf("frame_capture: the lightning stroke %s the scene; the lens flare %s\n",
                 lit ? "lights" : "does not light", shown ? "faded in" : "did not show");
     const bool burst_shown = capture_tracers();
+    const bool carried = capture_carried_selection();
     flare = nullptr;
     lamp = nullptr;
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return right && hint_right && arms && hud_drawn && hitmark && burst_shown ? 0 : 1;
+    return right && hint_right && arms && hud_drawn && hitmark && burst_shown && carried ? 0 : 1;
 }
 
 } // namespace

@@ -518,6 +518,42 @@ void hit_feedback_seeds(seed_folder& seeds, const vfx::hud_config& demo)
     }
 }
 
+// The weapon widget, the money display and the crosshair at their edges:
+// four slot records (more than the ribbon keeps), zero sizes and times,
+// NaN speeds, 300 ammunition kinds (past what the ribbon keeps); a
+// crosshair of no size with colours past a byte.
+void weapon_widget_seeds(seed_folder& seeds, const vfx::hud_config& demo)
+{
+    vfx::hud_config edges = demo;
+    vfx::hud_weapon_widget& w = edges.weapon;
+    w.top_ribbon.slots = {{1, 2, {}}, {2, 0, {}}, {16, 1, {1, 2, 3, 4}}, {11, 3, {}}};
+    w.top_ribbon.slot_size = {0, 0};
+    w.top_ribbon.change_time = 0;
+    w.top_ribbon.change_ctrl_delay = 0;
+    w.top_ribbon.min_slot_scale = w.top_ribbon.max_slot_scale = 1;
+    w.ribbon_show_speed = std::nanf("");
+    w.map_ribbon_show_speed = -std::numeric_limits<float>::infinity();
+    w.ammo_ribbon.select_speed = 0;
+    w.ammo_ribbon.action_show_fade = 0;
+    w.ammo_ribbon.slot_size = {0, 0};
+    w.ammo_ribbon.slots.clear();
+    for (u32 i = 0; i < 300; ++i)
+        w.ammo_ribbon.slots.push_back({u8(i), u8(i), i});
+    w.active_fadein = w.active_fadeout = 0;
+    w.reload_key_xpad = "not_a_key";
+    w.track = "missing_track";
+    edges.money_icon.size = {0, 0};
+    edges.money_icon.icon.falloff = 0;
+    for (vfx::hud_ui_item& piece : edges.crosshair.pieces)
+        piece.wnd_rect = {0, 0, 0, 0};
+    edges.crosshair.colours[1] = 0xFFFFFFFF;
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)}) {
+        const bytes file = vfx::hud_config_file(edges, options);
+        seeds.add("hud_config", file);
+        seeds.add("hud_config", bytes(file.begin(), file.begin() + file.size() / 3));
+    }
+}
+
 // A weapon background of every tile flag (0 to 5) in falling draw order,
 // and an item of no size that tiles.
 vfx::hud_config tiled_background_config()
@@ -558,6 +594,7 @@ void hud_config_seeds(seed_folder& seeds)
     flat_news.game_news.font_name = "missing_font";
     seeds.add("hud_config", vfx::hud_config_file(flat_news, 0));
     hit_feedback_seeds(seeds, demo);
+    weapon_widget_seeds(seeds, demo);
     seeds.add("hud_config", vfx::hud_config_file(tiled_background_config(), 0));
     vfx::hud_saved saved;
     saved.flags0 = 0x3F;

@@ -46,6 +46,7 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "game/hud/chud_item_registry.h"
+#include "game/hud/cui_crosshair.h"
 #include "game/hud/cui_game_news.h"
 #include "game/hud/cui_mouse_cursor.h"
 #include "game/hud/cui_weapon_background.h"
@@ -353,7 +354,7 @@ private:
     cui_crosshair m_crosshair;
     cui_hitmarker m_hitmarker;
     cui_popup_gpad_menu m_popup;
-    cui_weapon m_weapon{&m_popup};
+    cui_weapon m_weapon{&m_popup, &m_map_popup_shown};
     cui_shells m_shells{&m_weapon};
     ui_item m_nightvision;
     ui_item_ca m_nightvision_lowbat;

@@ -63,6 +63,7 @@ enum step_index : u32 {
     step_crosshair = 0,
     step_root_keys = 1,
     step_hitmarker = 2,
+    step_weapon = 3,
     step_nightvision = 5,
     step_nightvision_lowbat = 6,
     step_nv_light_indicator = 7,
@@ -77,6 +78,7 @@ enum step_index : u32 {
     step_hit_effects = 20,
     step_game_news = 21,
     step_weapon_background = 22,
+    step_money_icon = 24,
 };
 
 u8 flags0(bool shown, bool crosshair, bool gas_mask, bool inventory, bool civil, bool map_popup)
@@ -155,11 +157,14 @@ bool chudmanager::load_section(u32 step, u_archive& section)
 {
     switch (step) {
     case step_crosshair: {
+        cui_crosshair crosshair = m_crosshair;
+        crosshair.load(section);
         const _vec2<float> limits = section.r_vec2f(0, "disp_limit_hud");
         section.r_debug_info_impl(0, "disp_speed_hud", "angle, fp32");
         const float speed = section.r_fp32(0, "disp_speed_hud");
         if (section.failed())
             return false;
+        m_crosshair = crosshair;
         m_tgt_disp = 0;
         m_disp_limits = limits;
         m_disp_speed = speed;
@@ -203,6 +208,10 @@ bool chudmanager::load_section(u32 step, u_archive& section)
         return m_game_news.load(section);
     case step_weapon_background:
         return load_into(section, m_weapon_background);
+    case step_money_icon:
+        return load_into(section, m_ammo_money);
+    case step_weapon:
+        return load_into(section, m_weapon);
     default:
         // A widget without a loader yet: its section is taken and dropped.
         return true;
@@ -213,6 +222,7 @@ void chudmanager::save_section(u32 step, u_archive& section) const
 {
     switch (step) {
     case step_crosshair:
+        m_crosshair.save(section);
         section.w_vec2f(0, "disp_limit_hud", "vec2f", m_disp_limits);
         section.w_debug_info_impl(0, "disp_speed_hud", "angle, fp32");
         section.w_fp32(0, "disp_speed_hud", "fp32", m_disp_speed);
@@ -261,6 +271,12 @@ void chudmanager::save_section(u32 step, u_archive& section) const
         break;
     case step_weapon_background:
         m_weapon_background.save(section);
+        break;
+    case step_money_icon:
+        m_ammo_money.save(section);
+        break;
+    case step_weapon:
+        m_weapon.save(section);
         break;
     default:
         break;

@@ -242,6 +242,80 @@ void cui_base_game_icon::draw_values(float opacity)
     m_font->render(urender::font::rm_normal, 0);
 }
 
+// ---- cui_ammo_money ------------------------------------------------------------------
+
+void cui_ammo_money::load(u_archive& archive)
+{
+    cui_base_game_icon::load(archive);
+    if (u_archive_ptr section = archive.do_r_section(0, "background"))
+        background.load(*section);
+    position = archive.r_vec2f(0, "position");
+    size = archive.r_vec2f(0, "size");
+    m_always = false;
+}
+
+void cui_ammo_money::save(u_archive& archive) const
+{
+    cui_base_game_icon::save(archive);
+    if (u_archive_ptr section = archive.do_w_section(0, "background", "section"))
+        background.save(*section);
+    archive.w_vec2f(0, "position", "vec2f", position);
+    archive.w_vec2f(0, "size", "vec2f", size);
+}
+
+void cui_ammo_money::activate(u32 value, int amount, bool keep_shown, bool always)
+{
+    set_value_base(int(value));
+    set_value_amount(amount);
+    ui_fader::activate(keep_shown);
+    ignore_values = true;
+    m_always = always;
+}
+
+namespace {
+
+// Centred both ways, the rectangle in pixels.
+constexpr u16 money_centred = 2 << ui_item::flag_h_alignment_shift | 2 << ui_item::flag_v_alignment_shift |
+                               3 << ui_item::flag_fit_shift;
+constexpr u16 money_placement = 3 << ui_item::flag_h_alignment_shift | 3 << ui_item::flag_v_alignment_shift |
+                               7 << ui_item::flag_fit_shift;
+
+void draw_money_part(ui_item item, float x, float y, const _vec2<float>* extent, float opacity)
+{
+    item.rect.x = x;
+    item.rect.y = y;
+    if (extent) {
+        item.rect.width = extent->x;
+        item.rect.height = extent->y;
+    }
+    item.flags = u16((item.flags & ~money_placement) | money_centred);
+    item.draw(opacity, nullptr, -1.0f);
+}
+
+} // namespace
+
+void cui_ammo_money::draw()
+{
+    const float opacity = update();
+    if (opacity < faded)
+        return;
+    const float w = ui_item::screen_width(), h = ui_item::screen_height();
+    const float px = position.x * w / font_design_width, py = position.y * h / font_design_height;
+    const _vec2<float> plate{size.x * w / font_design_width, size.y * h / font_design_height};
+    draw_money_part(background, px, py, &plate, opacity);
+    ui_item shown_icon = icon;
+    shown_icon.icon_scale = {0.9f, 0.9f};
+    draw_money_part(shown_icon, px, 0.9f * py, nullptr, opacity);
+    if (!m_font)
+        return;
+    m_font->set_sizei(font_size, false);
+    m_font->set_color(text_color);
+    m_font->set_h_alignment(urender::h_center);
+    m_font->set_v_alignment(urender::v_center);
+    m_font->out(px, 0.9f * py + 0.45f * icon.rect.height + 12.0f, "%s", m_value_text.c_str());
+    m_font->render(urender::font::rm_normal, 0);
+}
+
 // ---- ui_element ---------------------------------------------------------------------
 
 void ui_element::load(u_archive& archive, const gtl::intrusive_ptr<urender::font>& font)

@@ -99,6 +99,35 @@ protected:
     std::string m_amount_text = "0";
 };
 
+// The player's money ("ui.ui_money_icon"): a plate, the money icon and the
+// amount, fading with the icon's envelope. The HUD manager's show_gold
+// shows it (kept at full opacity until hidden) and draws it outside the
+// weapon screen while `always` or its own rule allows (chudmanager_draw).
+class cui_ammo_money : public cui_base_game_icon {
+public:
+    // The icon's fields, then the section "background", "position" and
+    // "size" (design units, the plate's centre and size).
+    void load(u_archive& archive) override;
+    void save(u_archive& archive) const override;
+    // Shows `value` (and `amount`, kept but not drawn); `keep` holds the
+    // display until deactivate().
+    using ui_fader::activate;
+    void activate(u32 value, int amount, bool keep, bool always);
+    using cui_base_game_icon::deactivate;
+    using cui_base_game_icon::draw;
+    // The plate and icon at the envelope's opacity, the number in the text
+    // colour as configured; nothing below an opacity of 0.001.
+    void draw();
+    bool always() const { return m_always; }
+
+    ui_item background;
+    _vec2<float> position{0, 0};
+    _vec2<float> size{0, 0};
+
+private:
+    bool m_always = false;
+};
+
 class ui_element : public ui_item {
 public:
     // `font` is the manager's HUD font.

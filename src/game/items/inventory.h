@@ -182,4 +182,10 @@ public:
         return nullptr;
     }
     virtual void destroy_keepsakes(u32 slot) { (void)slot; }
+
+    // ---- what the weapon widget asks ----
+    // The player's money: the rounds of the money ammunition carried.
+    virtual u32 money() const { return 0; }
+    // Switches the hands to the item of the slot (the widget's pick).
+    virtual void action_slot(u32 slot, int a, int b) { (void)slot, (void)a, (void)b; }
 };

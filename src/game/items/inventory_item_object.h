@@ -92,6 +92,9 @@ public:
 
     // ---- overrides ----
     inventory_item* dcast_inventory_item() override { return this; }
+    // The interface draws the item's world model (the weapon widget's
+    // slots).
+    urender::model* get_ui_entity_model() const override { return model.get(); }
     iinventory_item* dcast_iinventory_item() override { return this; }
     u32 inventory_slot() const override { return slot; }
     void on_load_static_data() override;

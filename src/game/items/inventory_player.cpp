@@ -142,6 +142,17 @@ u32 inventory_player::units_count(int key, int all) const
     return count;
 }
 
+u32 inventory_player::money() const
+{
+    u32 count = 0;
+    (void)find_held(m_holder, [&](inventory_item& item, uobject&) {
+        if (item.is_money() && item.useful())
+            count += item.units();
+        return false;
+    });
+    return count;
+}
+
 u32 inventory_player::units_count(u32 slot, int all, int none_as_minus_one) const
 {
     bool found = false;

@@ -55,6 +55,10 @@ public:
     bool transient_action() const override { return false; }
     u32 replace_slot(int weapon_fallback) const override;
     bool action(u32 id, u32 flags) override;
+    // The units of the money ammunition carried; the weapon widget's pick
+    // of a slot switches as the weapon keys do.
+    u32 money() const override;
+    void action_slot(u32 slot, int, int) override { (void)select_slot(slot); }
     // Puts the useful item of the slot into the hands; false when the slot
     // holds none. The slot already in the hands stays.
     bool select_slot(u32 slot);

@@ -7,10 +7,12 @@
 // fills the rest in.
 
 #include "core/containers/u_vector.h"
+#include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
 class arrow;
+class ui_item;
 class dynamite;
 class uobject;
 class gasmask;
@@ -83,6 +85,17 @@ public:
     virtual bool check_attach_enable_vec(const u_vector<u32>& kinds) const { return (void)kinds, false; }
     // The item is out of sight (a firearm put away).
     virtual bool is_hidden() const { return false; }
+
+    // ---- as the weapon widget shows the item ----
+    // The icon of the item's interface type (null: none), and how its model
+    // sits in an interface rectangle.
+    virtual const ui_item* get_icon() const { return nullptr; }
+    virtual float get_ui_base_scale() const { return 1.0f; }
+    virtual _vec2<float> get_ui_base_offset() const { return {0, 0}; }
+    // The weapon can switch its loaded ammunition to the normal kind, or to
+    // the military-grade (money) kind.
+    virtual bool can_special_normal() const { return false; }
+    virtual bool can_special_golden() const { return false; }
 
     // Resets the carried state (in the hands, in use) before the item's
     // active data is saved with a player moving to the next level.

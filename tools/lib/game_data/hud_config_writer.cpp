@@ -1,6 +1,9 @@
 #include "game_data/hud_config_writer.h"
 
+#include <cmath>
+
 #include "core/archive/u_archive.h"
+#include "graphics/texture_writers.h"
 
 namespace vfx {
 
@@ -106,6 +109,101 @@ void write_element(u_archive& s, const hud_element& e)
     write_item_section(s, "icon", e.icon);
 }
 
+void write_colour(u_archive& out, const char* key, u32 colour)
+{
+    out.w_vec4i(0, key, "vec4i", vec4i_color(colour));
+}
+
+void write_track(u_archive& out, const char* key, const std::string& name)
+{
+    out.w_debug_info_impl(0, key, "camera_track, str_shared");
+    out.w_str(0, key, "stringz", str_shared(name.c_str()));
+}
+
+void crosshair_fields(u_archive& s, const hud_crosshair& c)
+{
+    const char* names[5] = {"center", "left", "right", "top", "bottom"};
+    for (u32 i = 0; i < 5; ++i)
+        write_item_section(s, names[i], c.pieces[i]);
+    write_colour(s, "color_nobody", c.colours[0]);
+    write_colour(s, "color_enemy", c.colours[1]);
+    write_colour(s, "color_friend", c.colours[2]);
+}
+
+void money_icon_fields(u_archive& s, const hud_money_icon& m)
+{
+    write_game_icon(s, m.icon);
+    write_item_section(s, "background", m.background);
+    s.w_vec2f(0, "position", "vec2f", m.position);
+    s.w_vec2f(0, "size", "vec2f", m.size);
+}
+
+void write_weapon_ribbon(u_archive& s, const hud_weapon_ribbon& r)
+{
+    s.w_vec2f(0, "base_position", "vec2f", r.base_position);
+    s.w_vec2f(0, "slot_size", "vec2f", r.slot_size);
+    s.w_fp32(0, "min_alpha_mark", "fp32", r.min_alpha_mark);
+    s.w_fp32(0, "max_alpha_mark", "fp32", r.max_alpha_mark);
+    s.w_fp32(0, "min_slot_scale", "fp32", r.min_slot_scale);
+    s.w_fp32(0, "max_slot_scale", "fp32", r.max_slot_scale);
+    s.w_fp32(0, "slots_space", "fp32", r.slots_space);
+    s.w_u32(0, "change_time", "u32", r.change_time);
+    s.w_vec2f(0, "ammo_loaded_off", "vec2f", r.ammo_loaded_off);
+    s.w_fp32(0, "font_size", "fp32", r.font_size);
+    s.w_u32(0, "change_ctrl_delay", "u32", r.change_ctrl_delay);
+    write_item_section(s, "stick_icon", r.stick_icon);
+    write_item_section(s, "stick_icon_ps", r.stick_icon_ps);
+    write_item_section(s, "stick_icon_right", r.stick_icon_right);
+    write_item_section(s, "stick_icon_ps_right", r.stick_icon_ps_right);
+    write_item_section(s, "selector", r.selector);
+    s.w_fp32(0, "selector_offset", "fp32", r.selector_offset);
+    s.w_vec2f(0, "base_ctrl_pos", "vec2f", r.base_ctrl_pos);
+    s.w_str(0, "sound", "sound", str_shared(r.sound.c_str()));
+    auto records = s.w_array(0, "slots", "rec_%04d", u32(r.slots.size()));
+    for (const hud_weapon_slot& slot : r.slots) {
+        u_archive& o = **records->next();
+        o.w_u8(0, "slot_id", "u8", slot.slot_id);
+        o.w_u8(0, "slot_idx", "u8", slot.slot_idx);
+        o.w_vec4f(0, "wpn_area", "vec4f", slot.wpn_area);
+    }
+}
+
+void write_ammo_ribbon(u_archive& s, const hud_ammo_ribbon& r)
+{
+    s.w_u32(0, "action_show_time", "u32", r.action_show_time);
+    s.w_u32(0, "special_action_show_time", "u32", r.special_action_show_time);
+    s.w_u32(0, "action_show_fade", "u32", r.action_show_fade);
+    // The reader sizes the frame to the slot: a file read back holds that.
+    hud_ui_item frame = r.frame;
+    const auto whole = [](float v) { return std::isfinite(v) && std::abs(v) < 1e9f ? s32(v) : 0; };
+    frame.wnd_rect.z = whole(r.slot_size.x);
+    frame.wnd_rect.w = whole(r.slot_size.y);
+    write_item_section(s, "frame", frame);
+    s.w_vec2f(0, "slot_size", "vec2f", r.slot_size);
+    s.w_vec2f(0, "slot_base", "vec2f", r.slot_base);
+    s.w_fp32(0, "slot_indent", "fp32", r.slot_indent);
+    s.w_u32(0, "select_speed", "u32", r.select_speed);
+    s.w_fp32(0, "font_size", "fp32", r.font_size);
+    s.w_vec2f(0, "font_position", "vec2f", r.font_position);
+    write_colour(s, "font_color", r.font_color);
+    s.w_vec2f(0, "icon_offset", "vec2f", r.icon_offset);
+    write_colour(s, "selected_color", r.selected_color);
+    write_colour(s, "unselected_color", r.unselected_color);
+    s.w_fp32(0, "gold_indent", "fp32", r.gold_indent);
+    s.w_debug_info_impl(0, "action_reload", "choose");
+    s.w_str(0, "action_reload", "stringz", str_shared(r.action_reload.c_str()));
+    s.w_debug_info_impl(0, "action_reload_cont", "choose");
+    s.w_str(0, "action_reload_cont", "stringz", str_shared(r.action_reload_cont.c_str()));
+    write_colour(s, "action_back_color", r.action_back_color);
+    auto records = s.w_array(0, "ammo_slots", "rec_%04d", u32(r.slots.size()));
+    for (const hud_ammo_slot& slot : r.slots) {
+        u_archive& o = **records->next();
+        o.w_u8(0, "id", "u8", slot.id);
+        o.w_u8(0, "idx", "u8", slot.idx);
+        o.w_u32(0, "sdata", "u32", slot.sdata);
+    }
+}
+
 void write_section(u_archive& out, const hud_config& c, const std::string& name)
 {
     u_archive_ptr section = out.do_w_section(0, name.c_str(), "section");
@@ -113,9 +211,14 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
         return;
     u_archive& s = *section;
     if (name == "ui.ui_crosshair") {
+        crosshair_fields(s, c.crosshair);
         s.w_vec2f(0, "disp_limit_hud", "vec2f", c.disp_limit);
         s.w_debug_info_impl(0, "disp_speed_hud", "angle, fp32");
         s.w_fp32(0, "disp_speed_hud", "fp32", c.disp_speed);
+    } else if (name == "ui.ui_weapon") {
+        write_weapon_widget(s, c.weapon);
+    } else if (name == "ui.ui_money_icon") {
+        money_icon_fields(s, c.money_icon);
     } else if (name == "ui.ui_nightvision") {
         write_item(s, c.nightvision);
     } else if (name == "ui.ui_nightvision_lowbat") {
@@ -187,6 +290,63 @@ void write_game_news(u_archive& s, const hud_game_news& n)
     s.w_fp32(0, "text_speed", "fp32", n.text_speed);
     s.w_vec4f(0, "active_zone", "vec4f", n.active_zone);
     s.w_fp32(0, "interval", "fp32", n.interval);
+}
+
+void write_crosshair(u_archive& section, const hud_crosshair& crosshair)
+{
+    crosshair_fields(section, crosshair);
+}
+
+void write_money_icon(u_archive& section, const hud_money_icon& money)
+{
+    money_icon_fields(section, money);
+}
+
+void write_weapon_widget(u_archive& s, const hud_weapon_widget& w)
+{
+    write_item_section(s, "primary_frame", w.primary_frame);
+    write_item_section(s, "secondary_frame", w.secondary_frame);
+    write_item_section(s, "magazine", w.magazine);
+    s.w_str(0, "font_name", "stringz", str_shared(w.font_name.c_str()));
+    s.w_fp32(0, "font_size", "fp32", w.font_size);
+    write_colour(s, "font_color", w.font_color);
+    s.w_vec2f(0, "mouse_sens", "vec2f", w.mouse_sens);
+    write_item_section(s, "small_glow", w.small_glow);
+    write_item_section(s, "small_glow2", w.small_glow2);
+    write_item_section(s, "empty_icon", w.empty_icon);
+    write_item_section(s, "active_ammo_frame_icon", w.active_ammo_frame_icon);
+    s.w_vec2f(0, "active_glow_scale", "vec2f", w.active_glow_scale);
+    s.w_fp32(0, "active_right_screen_border", "fp32", w.active_right_screen_border);
+    s.w_fp32(0, "active_border", "fp32", w.active_border);
+    s.w_vec2f(0, "active_wpn_slot_size", "vec2f", w.active_wpn_slot_size);
+    s.w_fp32(0, "active_ammo_icon_height", "fp32", w.active_ammo_icon_height);
+    s.w_fp32(0, "active_wpn_v_pos", "fp32", w.active_wpn_v_pos);
+    s.w_u32(0, "active_fadein", "u32", w.active_fadein);
+    s.w_u32(0, "active_fadeout", "u32", w.active_fadeout);
+    s.w_u32(0, "active_life_time", "u32", w.active_life_time);
+    s.w_u32(0, "active_short_life_time", "u32", w.active_short_life_time);
+    s.w_fp32(0, "ribbon_show_speed", "fp32", w.ribbon_show_speed);
+    s.w_fp32(0, "map_ribbon_show_speed", "fp32", w.map_ribbon_show_speed);
+    write_colour(s, "select_color", w.select_color);
+    write_colour(s, "unselect_color", w.unselect_color);
+    write_colour(s, "select_att_color", w.select_att_color);
+    write_colour(s, "unselect_att_color", w.unselect_att_color);
+    s.w_fp32(0, "select_back_alpha", "fp32", w.select_back_alpha);
+    s.w_fp32(0, "unselect_back_alpha", "fp32", w.unselect_back_alpha);
+    write_track(s, "track", w.track);
+    write_track(s, "track_civil", w.track_civil);
+    if (u_archive_ptr section = s.do_w_section(0, "top_ribbon", "section"))
+        write_weapon_ribbon(*section, w.top_ribbon);
+    if (u_archive_ptr section = s.do_w_section(0, "ammo_ribbon", "section"))
+        write_ammo_ribbon(*section, w.ammo_ribbon);
+    (void)s.do_w_section(0, "fastdrop_switcher", "section");
+    s.w_str(0, "open_sound", "sound", str_shared(w.open_sound.c_str()));
+    s.w_str(0, "close_sound", "sound", str_shared(w.close_sound.c_str()));
+    write_item_section(s, "background_top", w.background_top);
+    write_item_section(s, "background_bottom", w.background_bottom);
+    s.w_str(0, "reload_key_xpad", "stringz", str_shared(w.reload_key_xpad.c_str()));
+    (void)s.do_w_section(0, "info_table", "section");
+    write_item_section(s, "light_icon", w.light_icon);
 }
 
 void write_weapon_background(u_archive& out, const std::vector<hud_background_item>& items)
@@ -348,7 +508,86 @@ void demo_hit_feedback(hud_config& c, const Item& item)
     c.hit_sound_cooldown = 300;
 }
 
+hud_ui_item atlas_item(const hud_atlas_cell& cell, _vec4<s32> window, u32 colour, u32 fit = 0)
+{
+    hud_ui_item i;
+    i.texture = demo_hud_atlas;
+    // A texel in from the cell's edge: filtering would bleed the next
+    // cell's picture into this one's border.
+    i.tex_rect = {cell.x + 1, cell.y + 1, cell.w - 2, cell.h - 2};
+    i.wnd_rect = window;
+    i.color = colour;
+    i.scale = fit;
+    return i;
+}
+
+// The demo's crosshair: four thin white bars of the atlas's magazine cell,
+// 24 pixels long, 3 across.
+hud_crosshair demo_crosshair()
+{
+    hud_crosshair c;
+    const _vec4<s32> across{0, 0, 24, 3}, down{0, 0, 3, 24};
+    c.pieces[0] = atlas_item(hud_atlas_magazine, {0, 0, 4, 4}, 0xFFFFFFFF, 2);
+    c.pieces[1] = c.pieces[2] = atlas_item(hud_atlas_magazine, across, 0xFFFFFFFF, 2);
+    c.pieces[3] = c.pieces[4] = atlas_item(hud_atlas_magazine, down, 0xFFFFFFFF, 2);
+    c.colours[0] = demo_crosshair_colour;
+    return c;
+}
+
 } // namespace
+
+hud_weapon_widget demo_weapon_widget()
+{
+    hud_weapon_widget w;
+    w.primary_frame = atlas_item(hud_atlas_frame, {0, 0, 128, 64}, 0xFFFFFFFF);
+    w.secondary_frame = w.primary_frame;
+    w.magazine = atlas_item(hud_atlas_magazine, {0, 0, 40, 8}, 0xFFFFFFFF);
+    w.font_name = "regular";
+    w.font_size = 0.03f;
+    w.small_glow = atlas_item(hud_atlas_glow, {0, 0, 64, 64}, 0xA0FFB040);
+    w.small_glow2 = atlas_item(hud_atlas_glow, {0, 0, 64, 64}, 0x80FFFFFF);
+    w.empty_icon = atlas_item(hud_atlas_empty, {0, 0, 32, 32}, 0xFFFFFFFF);
+    w.active_ammo_frame_icon = w.primary_frame;
+    w.background_top = atlas_item(hud_atlas_band, {0, 0, 1024, 512}, 0xFFFFFFFF);
+    w.background_bottom = atlas_item(hud_atlas_band, {0, 0, 1024, 220}, 0xFFFFFFFF);
+    // The bottom band darkens towards the bottom edge.
+    w.background_bottom.flip_tc = 2;
+    w.reload_key_xpad = "x_x";
+    hud_weapon_ribbon& r = w.top_ribbon;
+    r.base_position = {demo_weapon_ribbon_right, demo_weapon_ribbon_y};
+    r.slot_size = {200, 110};
+    r.min_slot_scale = 0.8f;
+    r.max_slot_scale = 1.1f;
+    r.min_alpha_mark = 0.5f;
+    r.slots_space = 24;
+    r.font_size = 0.035f;
+    // The pistol's slot at the right, the rifles' left of it.
+    r.slots = {{1, 0, {}}, {2, 1, {}}, {16, 2, {}}};
+    hud_ammo_ribbon& a = w.ammo_ribbon;
+    a.frame = atlas_item(hud_atlas_frame, {0, 0, 72, 56}, 0xFFFFFFFF);
+    a.slot_size = {72, 56};
+    a.slot_base = {0, demo_ammo_ribbon_y};
+    a.font_size = 0.03f;
+    a.font_position = {-6, 10};
+    a.selected_color = 0xFFFFE080;
+    a.unselected_color = 0xFFA0A0A0;
+    for (u32 i = 0; i < std::size(demo_hud_ammo_keys); ++i)
+        a.slots.push_back({u8(i), u8(i), demo_hud_ammo_keys[i]});
+    return w;
+}
+
+hud_money_icon demo_money_icon()
+{
+    hud_money_icon m;
+    m.icon.icon = atlas_item(hud_atlas_ammo_b, {0, 0, 24, 48}, 0xFFFFFFFF);
+    m.icon.font_name = "regular";
+    m.icon.font_size = 30;
+    m.icon.text_color = 0xFFFFE080;
+    m.background = atlas_item(hud_atlas_frame, {0, 0, 0, 0}, 0xFFFFFFFF);
+    m.position = {demo_money_position[0], demo_money_position[1]};
+    m.size = {120, 96};
+    return m;
+}
 
 hud_config demo_hud_config()
 {
@@ -375,6 +614,13 @@ hud_config demo_hud_config()
     c.game_news.font_name = "regular";
     // Large enough to read on the demo screen from the capture's view.
     c.game_news.font_size = 72;
+    c.crosshair = demo_crosshair();
+    // Wide enough for a scripted dispersion of half the field of view, and
+    // quick to follow it.
+    c.disp_limit = {0.0f, 1.5f};
+    c.disp_speed = 8;
+    c.weapon = demo_weapon_widget();
+    c.money_icon = demo_money_icon();
     return c;
 }
 

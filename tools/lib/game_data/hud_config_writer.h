@@ -4,8 +4,9 @@
 // seeds and the demo content.
 //
 //   hud_config_file    the 24 sections and the six root keys in file order:
-//                      the crosshair's section holds the HUD's dispersion
-//                      keys, the night-vision sections their ui_item
+//                      the crosshair's section holds its pieces, colours
+//                      and the HUD's dispersion keys, the weapon widget
+//                      and the money display their fields, the night-vision sections their ui_item
 //                      records, the light indicator and the pause label
 //                      their nested records, the news ticker its keys, the
 //                      hit marker, the sound table, the milestone icon, the
@@ -151,6 +152,107 @@ struct hud_background_item {
     u8 draw_order = 0;
 };
 
+inline hud_ui_item normal_fit()
+{
+    hud_ui_item item;
+    item.scale = 2;
+    return item;
+}
+
+// The crosshair's pieces and colours ("ui.ui_crosshair", before the HUD's
+// dispersion keys).
+struct hud_crosshair {
+    // center, left, right, top, bottom; the reader forces fit mode 2, so
+    // that is what a file read back holds.
+    hud_ui_item pieces[5] = {normal_fit(), normal_fit(), normal_fit(), normal_fit(), normal_fit()};
+    u32 colours[3] = {0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00};
+};
+
+// The money display ("ui.ui_money_icon").
+struct hud_money_icon {
+    hud_game_icon icon;
+    hud_ui_item background;
+    _vec2<float> position{512, 700};
+    _vec2<float> size{96, 48};
+};
+
+// One slot record of the weapon ribbon; `wpn_area` is kept as stored.
+struct hud_weapon_slot {
+    u8 slot_id = 0;
+    u8 slot_idx = 0;
+    _vec4<float> wpn_area{0, 0, 0, 0};
+};
+
+// The weapon ribbon ("top_ribbon"). Times in milliseconds.
+struct hud_weapon_ribbon {
+    _vec2<float> base_position{700, 200};
+    _vec2<float> slot_size{160, 96};
+    float min_alpha_mark = 0.5f, max_alpha_mark = 1;
+    float min_slot_scale = 0.8f, max_slot_scale = 1;
+    float slots_space = 16;
+    u32 change_time = 200;
+    _vec2<float> ammo_loaded_off{8, 8};
+    float font_size = 0.03f;
+    u32 change_ctrl_delay = 150;
+    hud_ui_item stick_icon, stick_icon_ps, stick_icon_right, stick_icon_ps_right, selector;
+    float selector_offset = 40;
+    _vec2<float> base_ctrl_pos{0, 300};
+    std::string sound;
+    std::vector<hud_weapon_slot> slots;
+};
+
+// One kind of the ammunition ribbon: its item's static-data key.
+struct hud_ammo_slot {
+    u8 id = 0;
+    u8 idx = 0;
+    u32 sdata = 0;
+};
+
+struct hud_ammo_ribbon {
+    u32 action_show_time = 2000, special_action_show_time = 1000, action_show_fade = 250;
+    hud_ui_item frame;
+    _vec2<float> slot_size{64, 48};
+    _vec2<float> slot_base{0, 600};
+    float slot_indent = 12;
+    u32 select_speed = 200;
+    float font_size = 0.025f;
+    _vec2<float> font_position{-4, 0};
+    u32 font_color = 0xFFFFFFFF;
+    _vec2<float> icon_offset{0, 0};
+    u32 selected_color = 0xFFFFFFFF, unselected_color = 0xFF808080;
+    float gold_indent = 48;
+    std::string action_reload = "$hint_reload", action_reload_cont = "$hint_reload_pad";
+    u32 action_back_color = 0xFF402010;
+    std::vector<hud_ammo_slot> slots;
+};
+
+// The weapon widget ("ui.ui_weapon"); its quick-throw selector and info
+// table are written as empty sections.
+struct hud_weapon_widget {
+    hud_ui_item primary_frame, secondary_frame, magazine;
+    std::string font_name;
+    float font_size = 0.03f;
+    u32 font_color = 0xFFFFFFFF;
+    _vec2<float> mouse_sens{10, 10};
+    hud_ui_item small_glow, small_glow2, empty_icon, active_ammo_frame_icon;
+    _vec2<float> active_glow_scale{1.2f, 1.2f};
+    float active_right_screen_border = 16, active_border = 8;
+    _vec2<float> active_wpn_slot_size{160, 96};
+    float active_ammo_icon_height = 48, active_wpn_v_pos = 16;
+    u32 active_fadein = 200, active_fadeout = 300, active_life_time = 2000, active_short_life_time = 1000;
+    float ribbon_show_speed = 4, map_ribbon_show_speed = 8;
+    u32 select_color = 0xFFFFFFFF, unselect_color = 0xFF909090;
+    u32 select_att_color = 0xFFFFFFFF, unselect_att_color = 0xFF909090;
+    float select_back_alpha = 1, unselect_back_alpha = 0.5f;
+    std::string track, track_civil;
+    hud_weapon_ribbon top_ribbon;
+    hud_ammo_ribbon ammo_ribbon;
+    std::string open_sound, close_sound;
+    hud_ui_item background_top, background_bottom;
+    std::string reload_key_xpad;
+    hud_ui_item light_icon;
+};
+
 struct hud_config {
     _vec2<float> disp_limit{0.01f, 0.2f};
     float disp_speed = 1.0f;
@@ -180,6 +282,9 @@ struct hud_config {
     hud_hit_effects hit_effects;
     hud_ui_item cursor_icon;
     _vec2<float> cursor_hotspot{0, 0};
+    hud_crosshair crosshair;
+    hud_money_icon money_icon;
+    hud_weapon_widget weapon;
     // A section of this name is not written.
     std::string left_out;
 };
@@ -192,6 +297,14 @@ void write_weapon_background(u_archive& section, const std::vector<hud_backgroun
 
 // The hit effects' two tables, as their section holds them.
 void write_hit_effects(u_archive& section, const hud_hit_effects& effects);
+
+// The crosshair's own fields (without the HUD's dispersion keys) and the
+// money display's section.
+void write_crosshair(u_archive& section, const hud_crosshair& crosshair);
+void write_money_icon(u_archive& section, const hud_money_icon& money);
+
+// The weapon widget's section, as its keys are laid out.
+void write_weapon_widget(u_archive& section, const hud_weapon_widget& widget);
 
 // The section names in file order (24).
 const std::vector<std::string>& hud_config_sections();
@@ -226,5 +339,24 @@ inline constexpr float demo_indicator_rect[4] = {864, 16, 144, 72};
 inline constexpr float demo_hitmark_rect[4] = {496, 368, 32, 32};
 inline constexpr u32 demo_hitmark_low = 0xFFFFFFFF;
 inline constexpr u32 demo_hitmark_high = 0xFFFF0000;
+
+// The demo's HUD atlas texture (texture_writers.h lays out its cells).
+inline constexpr const char* demo_hud_atlas = "ui\\ui_inventory_2";
+// The crosshair's arms' colour with nobody under it.
+inline constexpr u32 demo_crosshair_colour = 0xFFFFFFFF;
+// The weapon ribbon's rightmost slot centre and row (design units), the
+// ammunition row's height, the money display's centre.
+inline constexpr float demo_weapon_ribbon_right = 760;
+inline constexpr float demo_weapon_ribbon_y = 200;
+inline constexpr float demo_ammo_ribbon_y = 560;
+inline constexpr float demo_money_position[2] = {512, 680};
+// The ammunition kinds of the demo's weapon widget, by their items'
+// static-data keys: the demo's box, the second kind, the money kind.
+inline constexpr u32 demo_hud_ammo_keys[3] = {0, 1, 2};
+
+// The demo's weapon widget (its pictures in the demo's HUD atlas) and money
+// display.
+hud_weapon_widget demo_weapon_widget();
+hud_money_icon demo_money_icon();
 
 } // namespace vfx

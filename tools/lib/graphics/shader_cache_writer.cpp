@@ -511,6 +511,16 @@ void add_ui_effect(shader_cache_def& cache, u32 quality)
     cache.effects.push_back({"ui", {normal}});
 }
 
+// The interface's item models ("ui_model" on the weapon widget's slots,
+// "ui_model/dirt2=1" in its active-weapon pop-up): "normal", the model's
+// silhouette in the interface colour constant (the slot's colour and its
+// opacity), alpha-blended over the HUD without depth.
+void add_ui_model_effects(shader_cache_def& cache)
+{
+    for (const char* name : {"ui_model", "ui_model/dirt2=1"})
+        cache.effects.push_back({name, {colour_technique("normal", blend_alpha, ds_none, cull_none)}});
+}
+
 // The effects' camera-facing quads, their texture tinted and added: the sun
 // sprite over the sky, depth-tested but not written, so the scene in front
 // hides it; the glows of flares and lightning strokes, "effects\\flare" over
@@ -705,6 +715,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     add_font_effects(cache, quality);
     add_loading_screen_effect(cache, quality);
     add_ui_effect(cache, quality);
+    add_ui_model_effects(cache);
     const u16 vs_screen = add_shader(cache, glsl_source("screen.vert", quality), false);
     add_combiners(cache, quality, vs_screen);
     add_bloom(cache, quality, vs_screen);
@@ -936,6 +947,7 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "combine/use_gasmask=1/pm_final=1/nogi=1", "bloom", "ssao", "zbuffer_maps",
                                         "sun_accum", "hq_screen", "occq", "portal", "sky", "font/tsize=512",
                                         "font/tsize=1024", "font/tsize=2048", "loadingscr", "ui",
+                                        "ui_model", "ui_model/dirt2=1",
                                         "effects\\sun", "effects\\flare", "effects\\flare_fade", "effects\\lightning",
                                         "effects\\wallmark", "water", "water/use_sun=1",
                                         // Global illumination ("r_gi" 1): the combiners that use it and

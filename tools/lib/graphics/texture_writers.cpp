@@ -468,7 +468,7 @@ std::vector<std::string> demo_static_textures()
             "demo\\ragdoll",       "demo\\sun",        "effects\\wallmarks", "effects\\wallmarks_bump",
             "water\\water_waterbase", "demo\\floor",   "demo\\floor_bump", "demo\\floor_b",
             "demo\\floor_b_bump",  "demo\\wall",       "demo\\wall_bump",  "demo\\crate_bump",
-            "sky\\demo_clouds",      "fonts\\sans"};
+            "sky\\demo_clouds",      "fonts\\sans",      "ui\\ui_inventory_2"};
 }
 
 rgba_image bump_image(const height_field& height, float strength)
@@ -596,6 +596,53 @@ rgba_image wallmarks_image()
     return image;
 }
 
+} // namespace
+
+// The demo's HUD atlas (see texture_writers.h for its cells).
+rgba_image hud_atlas_image()
+{
+    rgba_image image = solid_image(hud_atlas_edge, hud_atlas_edge, 0x00000000);
+    const auto fill = [&](const hud_atlas_cell& cell, auto&& texel) {
+        for (s32 y = 0; y < cell.h; ++y)
+            for (s32 x = 0; x < cell.w; ++x) {
+                const u32 argb = texel(float(x) + 0.5f, float(y) + 0.5f, float(cell.w), float(cell.h));
+                u8* pixel = &image.pixels[(size_t(cell.y + y) * hud_atlas_edge + size_t(cell.x + x)) * 4];
+                pixel[0] = u8(argb >> 16), pixel[1] = u8(argb >> 8), pixel[2] = u8(argb), pixel[3] = u8(argb >> 24);
+            }
+    };
+    // A light border round a dark, half-clear inside.
+    fill(hud_atlas_frame, [](float x, float y, float w, float h) {
+        const bool border = x < 3 || y < 3 || x > w - 3 || y > h - 3;
+        return border ? 0xFFE0C890u : 0x90201810u;
+    });
+    // A soft round glow, white, clear at its edge.
+    fill(hud_atlas_glow, [](float x, float y, float w, float h) {
+        const float r = std::hypot((x - w / 2) / (w / 2), (y - h / 2) / (h / 2));
+        return u32(std::clamp(1 - r, 0.0f, 1.0f) * 200) << 24 | 0xFFFFFF;
+    });
+    // A band darkening towards the screen's edge.
+    fill(hud_atlas_band, [](float, float y, float, float h) { return u32(80 + 120 * (1 - y / h)) << 24 | 0x101010; });
+    fill(hud_atlas_magazine, [](float, float, float, float) { return 0xFFFFFFFFu; });
+    // A red cross.
+    fill(hud_atlas_empty, [](float x, float y, float w, float) {
+        return std::abs(x - y) < 4 || std::abs(x - (w - y)) < 4 ? 0xFFE02020u : 0x00000000u;
+    });
+    // Two cartridges: brass, and silver with a gold tip (the money kind).
+    fill(hud_atlas_ammo_a, [](float x, float y, float w, float h) {
+        const bool body = std::abs(x - w / 2) < w / 4 && y > h / 4;
+        const bool tip = std::hypot(x - w / 2, y - h / 4) < w / 4;
+        return body || tip ? 0xFFD0A040u : 0x00000000u;
+    });
+    fill(hud_atlas_ammo_b, [](float x, float y, float w, float h) {
+        const bool body = std::abs(x - w / 2) < w / 4 && y > h / 4;
+        const bool tip = std::hypot(x - w / 2, y - h / 4) < w / 4;
+        return tip ? 0xFFFFD000u : body ? 0xFFC0C0C8u : 0x00000000u;
+    });
+    return image;
+}
+
+namespace {
+
 // "sky/demo_clear": a cube of the sky's size, lighter faces above, and its
 // lighting coefficients (a blue constant term, a light from above).
 bool write_demo_sky(const std::filesystem::path& textures)
@@ -639,6 +686,7 @@ bool write_demo_textures(const std::string& folder)
         {"noise", 0, false, pattern_image(256, 256, 7)},
         {"fractal", 0, false, fractal_image(256, 11)},
         {"sky/demo_clouds", 7, true, clouds_image(256, 5)},
+        {"ui/ui_inventory_2", 7, true, hud_atlas_image()},
     };
     demo_surface surfaces[] = {
         tiles_surface(256, 4, 0xFF8C8C84, 0xFF74746C, 21),

@@ -135,8 +135,25 @@ bytes lightmap_file(u32 edge, u8 value);
 // with a soft edge), the wall marks' atlas "effects\\wallmarks" (4 x 4
 // cells of 64 texels) with its flat "effects\\wallmarks_bump", and the
 // water's base "water\\water_waterbase" (one colour, demo_water_colour)
-// and the demo fonts' glyphs "fonts\\sans" (font_writer.h).
+// and the demo fonts' glyphs "fonts\\sans" (font_writer.h), and the HUD
+// atlas "ui\\ui_inventory_2" (hud_atlas_image).
 std::vector<std::string> demo_static_textures();
+
+// The demo's HUD atlas, hud_atlas_edge texels square: the weapon widget's
+// slot frame, glow, screen band, magazine bar, empty mark and two
+// cartridge icons, each in its cell (texels x, y, width, height).
+struct hud_atlas_cell {
+    s32 x, y, w, h;
+};
+inline constexpr u32 hud_atlas_edge = 256;
+inline constexpr hud_atlas_cell hud_atlas_frame{0, 0, 128, 64};
+inline constexpr hud_atlas_cell hud_atlas_glow{128, 0, 64, 64};
+inline constexpr hud_atlas_cell hud_atlas_band{0, 64, 128, 64};
+inline constexpr hud_atlas_cell hud_atlas_magazine{192, 0, 64, 16};
+inline constexpr hud_atlas_cell hud_atlas_empty{192, 16, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_ammo_a{128, 64, 32, 64};
+inline constexpr hud_atlas_cell hud_atlas_ammo_b{160, 64, 32, 64};
+rgba_image hud_atlas_image();
 // The one colour of the demo crate's texture "demo\crate" (ARGB), which its
 // props show; its planks are in its bump texture.
 inline constexpr u32 demo_crate_colour = 0xFFD04020;

@@ -32,6 +32,9 @@
 #include "level/script_writer.h"
 #include "game/camera/camera_track_data.h"
 #include "game/hud/chudmanager.h"
+#include "game/items/inventory.h"
+#include "game/items/inventory_owner.h"
+#include "game_data/hud_config_writer.h"
 #include "game/records/achievement_type_rec.h"
 #include "menu/menu_manager.h"
 #include "game/player/ps_actor_flags.h"
@@ -584,6 +587,73 @@ TEST_F(hud_engine, the_milestone_icon_fades_in_and_out_on_refresh)
     EXPECT_TRUE(support::frames_until([&] { return hud->milestone().get_state() == ui_fader::idle; }, 400));
 }
 
+// ---- the crosshair and the money display --------------------------------------------------
+
+// Whether the pixel is the demo crosshair's white (the demo scene has none
+// that bright at the screen's middle row).
+bool white(const u8* pixel)
+{
+    return pixel[0] > 230 && pixel[1] > 230 && pixel[2] > 230;
+}
+
+TEST_F(hud_engine, a_scripted_dispersion_of_half_the_field_of_view_puts_the_arms_346_5_units_out)
+{
+    hit_feedback_scope scope(*hud);
+    human& player = *g_level->player()->dcast_human();
+    const float fov = engine.camera().fov;
+    ASSERT_GT(fov, 1.0f);
+    player.scripted_crosshair = true;
+    player.scripted_dispersion = fov / 2 * 3.1415927f / 180.0f;
+    // The shown dispersion catches up and the crosshair fades in over drawn
+    // frames.
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            return std::abs(hud->dispersion() - player.scripted_dispersion) < 0.0005f && hud->crosshair_alpha() >= 1.0f;
+        },
+        2000));
+    ASSERT_TRUE(hit_feedback_scope::capture());
+    player.scripted_crosshair = false;
+    const float w = float(s_pixels.width), h = float(s_pixels.height);
+    const float e = cui_crosshair::gap(hud->dispersion(), engine.camera().fov);
+    EXPECT_NEAR(e, 346.5f, 0.5f);
+    const float g = cui_crosshair::horizontal_correction(w, h, engine.window().aspect_ratio());
+    const float row = 384 * h / 768;
+    // The right arm starts e / g design units right of the centre, 24
+    // pixels long; the left one ends as far left.
+    const float right = (512 + e / g) * w / 1024, left = (512 - e / g) * w / 1024;
+    EXPECT_TRUE(white(s_pixels.at(right + 12, row))) << "the right arm";
+    EXPECT_TRUE(white(s_pixels.at(left - 12, row))) << "the left arm";
+    EXPECT_FALSE(white(s_pixels.at(right - 12, row))) << "the gap before it";
+    EXPECT_FALSE(white(s_pixels.at(w / 2, row))) << "the centre piece is not drawn";
+    EXPECT_TRUE(white(s_pixels.at(w / 2, (384 - e - 12) * h / 768))) << "the top arm";
+}
+
+TEST_F(hud_engine, the_money_display_shows_150_until_hidden)
+{
+    hit_feedback_scope scope(*hud);
+    ASSERT_TRUE(hit_feedback_scope::capture());
+    const float w = float(s_pixels.width), h = float(s_pixels.height);
+    const float px = vfx::demo_money_position[0] * w / 1024, py = vfx::demo_money_position[1] * h / 768;
+    const std::vector<u8> before = s_pixels.rgba;
+    hud->show_gold(true, 150, false);
+    EXPECT_EQ(hud->ammo_money().value_text(), "150");
+    ASSERT_TRUE(support::frames_until([&] { return hud->ammo_money().get_state() == ui_fader::shown; }, 400));
+    support::frames(5);
+    ASSERT_TRUE(hit_feedback_scope::capture());
+    EXPECT_EQ(hud->ammo_money().get_state(), ui_fader::shown) << "kept at full opacity";
+    // The plate's frame border and the icon's silver cartridge change the
+    // frame where the display stands.
+    u32 changed = 0;
+    for (float dy = -40; dy <= 40; dy += 4)
+        for (float dx = -50; dx <= 50; dx += 4) {
+            const size_t at = size_t(s_pixels.at(px + dx, py + dy) - s_pixels.rgba.data());
+            changed += std::abs(int(before[at]) - int(s_pixels.rgba[at])) > 30;
+        }
+    EXPECT_GT(changed, 20u);
+    hud->show_gold(false, 0, false);
+    EXPECT_TRUE(support::frames_until([&] { return hud->ammo_money().get_state() == ui_fader::idle; }, 400));
+}
+
 // ---- world texts -----------------------------------------------------------------------------
 
 // An item that the game prices at 350.
@@ -770,6 +840,61 @@ TEST_F(hud_engine, a_show_menu_block_of_the_levels_graph_finishes_at_every_close
     }
     support::frames(2);
     EXPECT_EQ(support::logged(menu_probe_closed), before + 2) << "once a close";
+
+// ---- the weapon selection -------------------------------------------------------------------
+
+// Last in this program: the level's player keeps the two firearms it takes.
+TEST_F(hud_engine, the_weapon_selection_shows_both_carried_firearms_and_its_close_switches_to_the_picked_one)
+{
+    cplayer& player = *g_level->player()->dcast_cplayer();
+    // The body makes its inventory when it takes control; one made stays.
+    if (inventory_owner* owner = player.dcast_inventory_owner())
+        owner->create_inventory_player();
+    inventory* items = player.player_inventory();
+    ASSERT_NE(items, nullptr);
+    for (const char* name : {"demo_abzac", "demo_ak74"}) {
+        uobject* object = g_entities->e_find(str_shared(name)).get();
+        ASSERT_NE(object, nullptr) << name;
+        items->take_task(object->dcast_inventory_item());
+    }
+    support::frames(5);
+    ASSERT_NE(items->get_item(eslot::secondary, 0), nullptr) << "the first firearm in slot 1";
+    ASSERT_NE(items->get_item(eslot::primary_1, 0), nullptr) << "the second in slot 2";
+    if (!items->active_item(1, 0, 0))
+        items->action_slot(eslot::secondary, 0, 0);
+    support::frames(2);
+    const inventory_item* held = items->active_item(1, 0, 0);
+    ASSERT_NE(held, nullptr);
+
+    hud->activate_popup_weapons();
+    hud->show_popup_weapons();
+    ASSERT_TRUE(support::frames_until([&] { return hud->weapon().show_fraction() >= 1.0f; }, 400));
+    cui_weapon::wpn_ribbon& ribbon = hud->weapon().weapons();
+    u32 carried = 0, other = ribbon.count;
+    for (u32 i = 0; i < ribbon.count; ++i) {
+        const cui_weapon::wpn_slot& slot = ribbon.slots[i];
+        if (!slot.object.get())
+            continue;
+        ++carried;
+        EXPECT_NE(slot.object.get()->get_ui_entity_model(), nullptr) << "its model is drawn in the slot";
+        if (slot.slot_id != held->item_slot())
+            other = i;
+    }
+    EXPECT_EQ(carried, 2u);
+    ASSERT_LT(other, ribbon.count);
+    const cui_weapon::wpn_slot* picked = ribbon.get_active_wpn_slot();
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->slot_id, held->item_slot()) << "the weapon in the hands is picked";
+    EXPECT_GT(picked->scale, ribbon.slots[other].scale) << "the picked slot larger";
+
+    ribbon.select_slot(other);
+    const u32 wanted = ribbon.slots[other].slot_id;
+    hud->deactivate_popup_weapons();
+    support::frames(3);
+    const inventory_item* now = items->active_item(1, 0, 0);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->item_slot(), wanted) << "closing switched to the picked weapon";
+    EXPECT_FALSE(hud->weapon().active());
 }
 
 } // namespace

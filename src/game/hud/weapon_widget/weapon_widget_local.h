@@ -1,0 +1,47 @@
+#pragma once
+// Helpers the weapon widget's files share (this room only).
+
+#include "core/archive/u_archive.h"
+#include "core/types.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/ui_item.h"
+
+namespace weapon_widget {
+
+// The widget's clock: the engine's real time in milliseconds.
+inline u32 real_now()
+{
+    return engine.timing().real_ms();
+}
+
+inline void load_item(u_archive& archive, const char* name, ui_item& item)
+{
+    if (u_archive_ptr section = archive.do_r_section(0, name))
+        item.load(*section);
+}
+
+inline void save_item(u_archive& archive, const char* name, const ui_item& item)
+{
+    if (u_archive_ptr section = archive.do_w_section(0, name, "section"))
+        item.save(*section);
+}
+
+// The placement bits of a ui_item's flags: alignments and fit mode.
+inline constexpr u16 placement_bits = 0x7F << ui_item::flag_h_alignment_shift;
+// Centred both ways on a pixel point, the size in pixels.
+inline constexpr u16 centred_pixels = 2 << ui_item::flag_h_alignment_shift | 2 << ui_item::flag_v_alignment_shift |
+                                      3 << ui_item::flag_fit_shift;
+// A pixel rectangle from its top left corner.
+inline constexpr u16 corner_pixels = 3 << ui_item::flag_fit_shift;
+
+// Draws a copy of `item` over a pixel rectangle placed by `placement`.
+inline void draw_over(const ui_item& item, const ui_rect& rect, u16 placement, float opacity,
+                      const u32* colour = nullptr, const float* fill = nullptr)
+{
+    ui_item drawn = item;
+    drawn.rect = rect;
+    drawn.flags = u16((drawn.flags & ~placement_bits) | placement);
+    drawn.draw(opacity, nullptr, -1.0f, colour, nullptr, fill);
+}
+
+} // namespace weapon_widget
