@@ -458,6 +458,48 @@ entity_fields noobegun_entity(u16 id, const std::string& name, const float (&pos
     return fields;
 }
 
+void write_launcher_block(u_archive& out, const launcher_fields& fields, u16 version)
+{
+    out.w_fp32(0, "throw_speed", "fp32", fields.throw_speed);
+    out.w_u32(0, "explosion_delay", "u32", fields.explosion_delay);
+    out.w_bool(0, "auto_switch_ammo", "bool", fields.auto_switch_ammo);
+    if (version > 26) {
+        u_vector16<u_identifier_typed<4>> keys;
+        for (u32 key : fields.grenade_keys)
+            (void)keys.push_back(u_identifier_typed<4>(key));
+        out.w_sdata_key_array(0, "noobe_ammo_sdata_arr", "sdata_key_array", keys);
+    } else {
+        u_vector16<str_shared> names;
+        for (const std::string& name : fields.grenade_names)
+            (void)names.push_back(text(name));
+        out.do_w_str_array(0, "noobe_ammo_sdata_arr", "str_array16", names);
+    }
+    if (auto section = out.do_w_section(0, "noobe_ammo_sdata", "section"))
+        write_cartridge(*section, fields.cartridge);
+    out.w_u32(0, "collision_exp_delay", "u32", fields.collision_exp_delay);
+}
+
+bytes launcher_item_static_record(const attachment_record_fields& attachment, const launcher_fields& launcher,
+                                  u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", attachment.version);
+        write_attachment_part(out, attachment);
+        write_launcher_block(out, launcher, attachment.version);
+    });
+}
+
+entity_fields noobetube_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded, u32 static_id)
+{
+    entity_fields fields = gameplay_entity(id, name, "", position, {}, "WEAPON_ITEM_NOOBETUBE");
+    fields.spawn.static_id = static_id;
+    fields.kind_data = [loaded](u_archive& out) {
+        out.w_u8(0, "flags0", "u8", 0);
+        out.w_u32(0, "noobe_ammo_loaded", "u32", loaded);
+    };
+    return fields;
+}
+
 bytes shotgun_item_static_record(const attachment_record_fields& attachment, const shotgun_fields& shotgun, u8 options)
 {
     return archive_bytes(options, [&](u_archive& out) {
@@ -554,27 +596,6 @@ void write_own_motions(u_archive& out, const firearm_fields& fields, std::initia
 {
     for (const char* key : keys)
         w_text(out, key, own_motion(fields, key), "animation_str");
-}
-
-void write_launcher_block(u_archive& out, const firearm_fields& fields, u16 version)
-{
-    out.w_fp32(0, "throw_speed", "fp32", 20);
-    out.w_u32(0, "explosion_delay", "u32", 3000);
-    out.w_bool(0, "auto_switch_ammo", "bool", true);
-    if (version > 26) {
-        u_vector16<u_identifier_typed<4>> keys;
-        for (u32 key : fields.grenade_keys)
-            (void)keys.push_back(u_identifier_typed<4>(key));
-        out.w_sdata_key_array(0, "noobe_ammo_sdata_arr", "sdata_key_array", keys);
-    } else {
-        u_vector16<str_shared> names;
-        for (const std::string& name : fields.grenade_names)
-            (void)names.push_back(text(name));
-        out.do_w_str_array(0, "noobe_ammo_sdata_arr", "str_array16", names);
-    }
-    if (auto section = out.do_w_section(0, "noobe_ammo_sdata", "section"))
-        write_cartridge(*section, fields.cartridge);
-    out.w_u32(0, "collision_exp_delay", "u32", 150);
 }
 
 } // namespace
@@ -688,7 +709,11 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
         write_firearm_part(out, firearm, weapon.version);
         if (class_name == "WEAPON_MEDVED")
             if (auto section = out.do_w_section(0, "launcher", "section"))
-                write_launcher_block(*section, firearm, weapon.version);
+                write_launcher_block(*section,
+                                     {.grenade_keys = firearm.grenade_keys,
+                                      .grenade_names = firearm.grenade_names,
+                                      .cartridge = firearm.cartridge},
+                                     weapon.version);
         if (class_name == "WEAPON_SHOTGUN")
             if (auto section = out.do_w_section(0, "shotgun", "section"))
                 write_shotgun_block(*section, firearm.shotgun, weapon.version);

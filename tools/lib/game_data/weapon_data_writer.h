@@ -231,6 +231,28 @@ entity_fields noobegun_entity(u16 id, const std::string& name, const float (&pos
 bytes shotgun_item_static_record(const attachment_record_fields& attachment, const shotgun_fields& shotgun,
                                  u8 options = 0);
 
+// A launcher block in file order: the grenade kinds as keys from version
+// 27 and as names up to 26 (an empty name for the invalid key), then the
+// cartridge section "noobe_ammo_sdata".
+struct launcher_fields {
+    float throw_speed = 20;
+    u32 explosion_delay = 3000;
+    bool auto_switch_ammo = true;
+    std::vector<u32> grenade_keys = {};
+    std::vector<std::string> grenade_names = {};
+    cartridge_fields cartridge = {};
+    u32 collision_exp_delay = 150;
+};
+void write_launcher_block(u_archive& out, const launcher_fields& fields, u16 version);
+// The under-barrel launcher's record ("WEAPON_ITEM_NOOBETUBE"): the
+// attachment's, then the block (no section).
+bytes launcher_item_static_record(const attachment_record_fields& attachment, const launcher_fields& launcher,
+                                  u8 options = 0);
+// An under-barrel launcher lying in a level: the item's flags, then
+// "noobe_ammo_loaded".
+entity_fields noobetube_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded,
+                               u32 static_id = 0);
+
 // The laser sight's view-model part: "light_pos" records (firearm key,
 // offset, aim offset), then the light and beam fields in file order.
 struct laser_position_fields {

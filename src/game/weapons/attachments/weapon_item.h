@@ -46,6 +46,15 @@ public:
 
     using chud_item::chud_item;
 
+    // Whether the motion `name` may play: while the view model waits to be
+    // attached to its firearm's (need_attach), none may.
+    virtual bool valid_for_anim(const str_shared& name) const
+    {
+        (void)name;
+        str_shared locator;
+        return !need_attach(locator);
+    }
+
     const static_params* params = nullptr;
 };
 
