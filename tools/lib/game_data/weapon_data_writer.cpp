@@ -489,6 +489,12 @@ bytes launcher_item_static_record(const attachment_record_fields& attachment, co
     });
 }
 
+void write_launcher_active_part(u_archive& out, const launcher_active_fields& fields)
+{
+    out.w_bool(0, "_fired_dynamite", "bool", fields.fired_dynamite);
+    out.w_u8(0, "_ammo_type", "u8", fields.ammo_type);
+}
+
 entity_fields noobetube_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded, u32 static_id)
 {
     entity_fields fields = gameplay_entity(id, name, "", position, {}, "WEAPON_ITEM_NOOBETUBE");
@@ -813,6 +819,8 @@ bytes magazined_active_data(const magazined_active_fields& fields, u8 options)
         out.w_u32(0, "_queue_size", "u32", fields.queue_size);
         out.w_u32(0, "_shot_num", "u32", fields.shot_num);
         out.w_u32(0, "_unlim_ammo_real", "u32", fields.unlim_ammo_real);
+        if (fields.launcher)
+            write_launcher_active_part(out, *fields.launcher);
     });
 }
 

@@ -11,6 +11,7 @@
 // against the other. Tools code: plain values in, bytes out.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -253,6 +254,14 @@ bytes launcher_item_static_record(const attachment_record_fields& attachment, co
 entity_fields noobetube_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded,
                                u32 static_id = 0);
 
+// The launcher's saved state after its carrier's: "_fired_dynamite",
+// "_ammo_type".
+struct launcher_active_fields {
+    bool fired_dynamite = false;
+    u8 ammo_type = 0;
+};
+void write_launcher_active_part(u_archive& out, const launcher_active_fields& fields);
+
 // The laser sight's view-model part: "light_pos" records (firearm key,
 // offset, aim offset), then the light and beam fields in file order.
 struct laser_position_fields {
@@ -399,6 +408,8 @@ struct magazined_active_fields {
     u32 queue_size = 0;
     u32 shot_num = 0;
     u32 unlim_ammo_real = 0xFFFFFFFF;
+    // A launcher weapon's fields after the firearm's.
+    std::optional<launcher_active_fields> launcher = {};
 };
 bytes magazined_active_data(const magazined_active_fields& fields, u8 options = 0);
 
