@@ -1,7 +1,8 @@
 #pragma once
-// inventory: the items an entity carries, as the game's hints and the
-// player carry-over ask about them. The inventory subsystem fills the rest
-// in; until then an inventory holds nothing and takes nothing.
+// inventory: the items an entity carries, as the game's hints, the
+// weapons and the player carry-over ask about them. This base holds
+// nothing and takes nothing; the player's inventory (inventory_player.h)
+// answers for the items the player carries.
 //
 // Threads: the game thread, or the level set-up on the secondary thread.
 
@@ -20,6 +21,35 @@ class weapon;
 struct take_info {
     u32 count = 0xFFFFFFFF;
 };
+
+// Inventory slots (eslot_id). Slots 1, 2 and 16 hold weapons; 255 is no
+// slot as an argument (every slot, or the item's own).
+namespace eslot {
+inline constexpr u32 knife = 0;
+inline constexpr u32 secondary = 1;
+inline constexpr u32 primary_1 = 2;
+inline constexpr u32 grenade = 3;
+inline constexpr u32 gasmask = 4;
+inline constexpr u32 nightvision = 5;
+inline constexpr u32 map = 6;
+inline constexpr u32 medkit = 7;
+inline constexpr u32 filter = 8;
+inline constexpr u32 grenade_sticky = 9;
+inline constexpr u32 launcher_time = 10;
+inline constexpr u32 macheta = 11;
+inline constexpr u32 charger = 12;
+inline constexpr u32 grenade_flame = 13;
+inline constexpr u32 claymore = 14;
+inline constexpr u32 heap = 15;
+inline constexpr u32 primary_2 = 16;
+inline constexpr u32 arrow = 17;
+inline constexpr u32 c4 = 18;
+inline constexpr u32 lighter = 19;
+inline constexpr u32 shield = 21;
+inline constexpr u32 no_slot = 22;
+inline constexpr u32 none = 255;
+inline constexpr bool is_weapon(u32 slot) { return slot == secondary || slot == primary_1 || slot == primary_2; }
+} // namespace eslot
 
 class inventory {
 public:
@@ -51,13 +81,49 @@ public:
     }
     // Busy with the gas mask (worn or being put on).
     virtual bool is_gasmask() const { return false; }
+    // The item in the hands (with `weapons_only`, only an item of a slot
+    // that holds something to strike or throw with), or null. The _mt form
+    // is the one the movement asks each frame.
+    virtual inventory_item* active_item(int weapons_only, int a, int b) const
+    {
+        (void)weapons_only, (void)a, (void)b;
+        return nullptr;
+    }
+    virtual inventory_item* active_item_mt(int weapons_only) const { return active_item(weapons_only, 0, 0); }
+    // The units of the items with the static-data key (with `all` their
+    // sum, else the first useful one's); and the units held in a slot.
+    virtual u32 units_count(int key, int all) const
+    {
+        (void)key, (void)all;
+        return 0;
+    }
+    virtual u32 units_count(u32 slot, int all, int none_as_minus_one) const
+    {
+        (void)slot, (void)all, (void)none_as_minus_one;
+        return 0;
+    }
+    // The rounds of an ammunition key carried (with `with_weapons` also
+    // those loaded in the magazine weapons), `except` left out; 0 when
+    // none.
+    virtual u32 ammo_count(int key, int with_weapons, const inventory_item* except) const
+    {
+        (void)key, (void)with_weapons, (void)except;
+        return 0;
+    }
+    // Under way with an action that passes (a throw, a quick strike, a
+    // medkit).
+    virtual bool transient_action() const { return false; }
+    // The inventory's network state, one byte: bits 0-4 the slot in the
+    // hands (22 none), bit 5 the gas mask worn.
+    virtual void load_network(u8 state) { (void)state; }
+    virtual void save_network(u8& state) const { (void)state; }
     // The weapon in the hands, or null.
     virtual weapon* active_weapon(int flag) const
     {
         (void)flag;
         return nullptr;
     }
-    // How many of the item are carried.
+    // How many more units of the item the inventory can take (0: none).
     virtual u32 how_much(const inventory_item* item, int units, int a, int b, u32 c,
                          const inventory_item* other = nullptr) const
     {
@@ -109,8 +175,13 @@ public:
     {
         (void)parent, (void)bone, (void)transform;
     }
-    // Starts taking the item into the inventory.
+    // Starts taking the item into the inventory: its world object becomes
+    // a child of the holder.
     virtual void take_task(inventory_item* item) { (void)item; }
+    // The holder got the item as a child (take) or let it go (drop; quiet
+    // when it goes without the inventory's own bookkeeping).
+    virtual void take(inventory_item* item) { (void)item; }
+    virtual void drop(inventory_item* item, bool quiet) { (void)item, (void)quiet; }
     // An item's busy flag changed.
     virtual void notify_busy(bool busy) { (void)busy; }
     // The keepsakes kept for a slot (a remote charge's detonator); null for

@@ -12,6 +12,7 @@
 
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "game/items/inventory.h"
 #include "objects/kinds/centity.h"
 #include "vEdiroz/game/iinventory_item.h"
 #include "vEdiroz/game/inventory_item.h"
@@ -46,6 +47,12 @@ public:
     const static_params& item_params() const { return *static_cast<const static_params*>(params); }
 
     // ---- inventory_item ----
+    using inventory_item::item_object;
+    uobject* item_object() override { return this; }
+    inventory_item_object* dcast_inventory_item_object() override { return this; }
+    u32 item_slot() const override { return slot; }
+    void item_slot(u32 to) override { slot = to; }
+    u32 static_slot() const override { return params ? item_params().slot : no_slot; }
     bool can_take() const override { return (flags0 & can_take_flag) != 0; }
     using inventory_item::units;
     u32 units() const override { return 0; }
@@ -58,6 +65,13 @@ public:
     // With the take flag and room in the player's inventory the item goes
     // to the player first; then the entity's use.
     void use_begin(const object_ref& user) override;
+    // Asked by the taker's inventory as the item comes in: true when the
+    // item gave its units to one the taker holds already (and may go).
+    virtual bool before_item_take(uobject* taker, bool a, bool b, take_info info, bool quiet)
+    {
+        (void)taker, (void)a, (void)b, (void)info, (void)quiet;
+        return false;
+    }
 
     // ---- overrides ----
     inventory_item* dcast_inventory_item() override { return this; }

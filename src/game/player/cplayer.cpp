@@ -6,11 +6,13 @@
 #include "core/log/log.h"
 #include "core/math/urandom.h"
 #include "game/cgame/hit_stats.h"
+#include "game/items/inventory.h"
 #include "game/items/player_items.h"
 #include "game/player/sight/cplayer_pickup.h"
 #include "game/player/player_brain_unit.h"
 #include "game/player/player_static_params.h"
 #include "network/net_core.h"
+#include "objects/base/parent_context.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -71,6 +73,22 @@ const cplayer::balance_set_rec* cplayer::balance_set(u8 difficulty) const
     const static_params::balance_set_rec& set = m_params->balance_set(difficulty);
     m_price_balance = {set.filters_cost_mod, set.weapon_cost, set.ammo_cost};
     return &m_price_balance;
+}
+
+void cplayer::add_child(uobject* child, const parent_context& context)
+{
+    human::add_child(child, context);
+    inventory* items = player_inventory();
+    if (inventory_item* item = items && child ? child->dcast_inventory_item() : nullptr)
+        items->take(item);
+}
+
+void cplayer::remove_child(uobject* child, const parent_context& context)
+{
+    human::remove_child(child, context);
+    inventory* items = player_inventory();
+    if (inventory_item* item = items && child ? child->dcast_inventory_item() : nullptr)
+        items->drop(item, context.has(parent_context::kind_destroy));
 }
 
 bool cplayer::can_use_medkit() const

@@ -12,6 +12,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "core/log/log.h"
+#include "game/items/inventory.h"
 #include "game/items/inventory_item_object.h"
 #include "game/player/cplayer_movement.h"
 #include "game/weapons/weapon.h"
@@ -277,7 +278,10 @@ void player_new::on_reload()
 
 u8 player_new::inventory_net_state() const
 {
-    return 22;
+    u8 state = 22;
+    if (const ::inventory* items = player_inventory())
+        items->save_network(state);
+    return state;
 }
 
 void player_new::save_network(const gtl::intrusive_ptr<vfs::istorage>& out, const _vec3<float>& base) const
@@ -299,6 +303,8 @@ bool player_new::load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const 
     }
     received_state = in->r_u16();
     received_inventory = in->r_u8();
+    if (::inventory* items = player_inventory())
+        items->load_network(received_inventory);
     out = read;
     return true;
 }

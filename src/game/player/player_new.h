@@ -8,11 +8,13 @@
 // and sends after cplayer's network record with the inventory's byte; a
 // remote copy turns the received word back into its movement state and
 // its body's animation parameters (network_animation). Both end in
-// apply_state.
+// apply_state. It owns the player's inventory (inventory_owner): made when
+// the body takes control, destroyed when it gives control up.
 //
 // Threads: the game thread; the network record is read and written on the
 // main thread after the game half (network_interp.h).
 
+#include "game/items/inventory_owner.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
 
@@ -37,9 +39,16 @@ inline constexpr u16 shots_mask = 0xE000;
 enum body_action : u16 { none, idle, move, soft_landing, hard_landing, fall, jump, evade };
 } // namespace player_body_state
 
-class player_new : public cplayer {
+class player_new : public cplayer, public inventory_owner {
 public:
     using static_params = player_new_static_params;
+
+    player_new() : inventory_owner(static_cast<human&>(*this)) {}
+
+    void init_control() override { create_inventory_player(); }
+    void deinit_control() override { destroy_inventory_player(); }
+    ::inventory* player_inventory() const override { return owned_inventory(); }
+    inventory_owner* dcast_inventory_owner() override { return this; }
 
     void current_params(const static_params& record) { cplayer::current_params(record); }
     const static_params& new_params() const { return static_cast<const static_params&>(*player_params()); }
@@ -109,8 +118,8 @@ public:
     // A short record leaves the received state as it was, with a "!" line.
     bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
                       network_params& out);
-    // The inventory's network byte: the active slot, 22 (none) without an
-    // inventory.
+    // The inventory's network byte (inventory::save_network): the active
+    // slot and the gas mask; 22 (none) without an inventory.
     u8 inventory_net_state() const;
 
     // The placement resets the received state first.

@@ -122,6 +122,11 @@ public:
     void save_active(u_archive& out) override;
 
     arrow* dcast_arrow() override { return this; }
+    // A taken missile joins the stack of its kind the taker carries.
+    bool before_item_take(uobject* taker, bool a, bool b, take_info info, bool quiet) override
+    {
+        return missile_weapon::before_item_take(taker, a, b, info, quiet);
+    }
     missile_weapon* dcast_missile_weapon() override { return this; }
 
 private:

@@ -91,7 +91,7 @@ public:
     // what fits (at most info.count) and keeps the rest; marked taken once
     // empty. False when the taker carries none (the box is taken whole,
     // with at most info.count cartridges).
-    bool before_item_take(uobject* taker, bool a, bool b, take_info info, bool quiet);
+    bool before_item_take(uobject* taker, bool a, bool b, take_info info, bool quiet) override;
     void on_item_take(bool flag);
     bool can_be_taken(const cplayer* player, int check_useless, int& reason, int reserved, u32 taken) const override;
 

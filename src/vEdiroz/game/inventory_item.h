@@ -12,13 +12,25 @@
 
 class arrow;
 class dynamite;
+class uobject;
 class gasmask;
+class inventory_item_object;
 class weapon_ammo;
 class weapon_magazined;
 
 class inventory_item {
 public:
     virtual ~inventory_item() = default;
+    // The item's world object; null for an item that has none.
+    virtual uobject* item_object() { return nullptr; }
+    const uobject* item_object() const { return const_cast<inventory_item*>(this)->item_object(); }
+    // The inventory slot the item is held in or goes to (an eslot_id, 22
+    // none); a carrier may give it another one.
+    virtual u32 item_slot() const { return 22; }
+    virtual void item_slot(u32 slot) { (void)slot; }
+    // The slot of the item's static parameters, which a dropped item goes
+    // back to.
+    virtual u32 static_slot() const { return 22; }
     // Bit 6 of the item's "flags0" spawn byte.
     virtual bool can_take() const = 0;
     virtual u32 units() const = 0;
@@ -55,6 +67,7 @@ public:
     // The item's display class: a string-table key that hints show.
     virtual const str_shared& hr_class() const { return str_shared::empty; }
     // The item as that kind, or null.
+    virtual inventory_item_object* dcast_inventory_item_object() { return nullptr; }
     virtual weapon_magazined* dcast_weapon_magazined() { return nullptr; }
     virtual weapon_ammo* dcast_weapon_ammo() { return nullptr; }
     virtual arrow* dcast_arrow() { return nullptr; }

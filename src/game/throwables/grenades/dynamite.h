@@ -142,6 +142,11 @@ public:
     bool get_missile_loot(const cplayer* player, float& factor) const override { return get_loot(player, factor); }
     u32 missile_slot() const override { return slot; }
     dynamite* dcast_dynamite() override { return this; }
+    // A taken missile joins the stack of its kind the taker carries.
+    bool before_item_take(uobject* taker, bool a, bool b, take_info info, bool quiet) override
+    {
+        return missile_weapon::before_item_take(taker, a, b, info, quiet);
+    }
     missile_weapon* dcast_missile_weapon() override { return this; }
     cexplosive* dcast_cexplosive() override { return this; }
     void on_before_child(const object_ref& parent, const parent_context& context) override;

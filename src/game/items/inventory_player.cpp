@@ -1,0 +1,410 @@
+#include "game/items/inventory_player.h"
+
+#include "core/log/log.h"
+#include "core/math/matrix4.h"
+#include "game/items/inventory_item_object.h"
+#include "game/weapons/magazined/weapon_magazined.h"
+#include "game/weapons/weapon.h"
+#include "objects/base/attachment.h"
+#include "objects/base/human.h"
+#include "objects/base/parent_context.h"
+#include "objects/entities/entities_core.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+using object_ref = gtl::weak_ptr<uobject>;
+
+// No limit: stacks and ammunition hold as much as the class limits of a
+// network game would allow at most.
+constexpr u32 unlimited = 999999999;
+
+// The input codes the inventory answers itself.
+namespace code {
+inline constexpr u32 wpn_2 = 25;
+inline constexpr u32 wpn_3 = 26;
+inline constexpr u32 next_primary = 46;
+inline constexpr u32 special = 64;
+} // namespace code
+constexpr u32 press = 1;
+
+// How many items a slot takes: one of each weapon and device; stacks
+// (knives, grenades, medkits, filters, mines, arrows, charges, the loot
+// bundle) and the no-slot items count their units without a limit. (The
+// item record carries no per-item maximum.)
+u32 slot_capacity(u32 slot)
+{
+    switch (slot) {
+    case eslot::knife:
+    case eslot::grenade:
+    case eslot::medkit:
+    case eslot::filter:
+    case eslot::grenade_sticky:
+    case eslot::launcher_time:
+    case eslot::grenade_flame:
+    case eslot::claymore:
+    case eslot::heap:
+    case eslot::arrow:
+    case eslot::c4:
+    case eslot::no_slot: return unlimited;
+    default: return 1;
+    }
+}
+
+bool counts_units(u32 slot) { return slot_capacity(slot) == unlimited; }
+
+// Slots whose item in the hands strikes or throws.
+bool weapon_like_slot(u32 slot)
+{
+    switch (slot) {
+    case eslot::knife:
+    case eslot::secondary:
+    case eslot::primary_1:
+    case eslot::grenade:
+    case eslot::grenade_sticky:
+    case eslot::macheta:
+    case eslot::grenade_flame:
+    case eslot::claymore:
+    case eslot::primary_2: return true;
+    default: return false;
+    }
+}
+
+bool single_play() { return engine.network_mode == 0; }
+
+u32 static_key(const uobject& object) { return object.params ? object.params->info.static_id : 0xFFFFFFFF; }
+
+weapon* as_weapon(inventory_item* item)
+{
+    uobject* object = item ? item->item_object() : nullptr;
+    return object ? object->dcast_weapon() : nullptr;
+}
+
+// Every held item of the holder, in child order: f(item, object) answers
+// true to stop.
+template <class F>
+inventory_item* find_held(const human& holder, F&& wanted)
+{
+    for (const object_ref& child : holder.children) {
+        uobject* object = child.get();
+        inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
+        if (item && wanted(*item, *object))
+            return item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+inventory_player::inventory_player(human& holder, u8 state) : m_holder(holder), m_state(state)
+{
+    reset_taken_weapon_data();
+}
+
+// ---- the items held ---------------------------------------------------------------------------
+
+inventory_item* inventory_player::get_item(u32 slot, int useful_only) const
+{
+    inventory_item* first = find_held(m_holder, [slot](inventory_item& item, uobject&) {
+        return item.item_slot() == slot;
+    });
+    return first && useful_only && !first->useful() ? nullptr : first;
+}
+
+inventory_item* inventory_player::get_item_sdata_key(int key, int useful_only) const
+{
+    inventory_item* first = find_held(m_holder, [key](inventory_item&, uobject& object) {
+        return static_key(object) == u32(key);
+    });
+    return first && useful_only && !first->useful() ? nullptr : first;
+}
+
+inventory_item* inventory_player::same(const inventory_item* item) const
+{
+    if (!item)
+        return nullptr;
+    const u32 slot = item->item_slot();
+    return find_held(m_holder, [item, slot](inventory_item& other, uobject&) {
+        return &other != item && other.item_slot() == slot && other.useful();
+    });
+}
+
+u32 inventory_player::units_count(int key, int all) const
+{
+    u32 count = 0;
+    (void)find_held(m_holder, [&](inventory_item& item, uobject& object) {
+        if (static_key(object) != u32(key) || !item.useful())
+            return false;
+        count += item.units();
+        return !all;
+    });
+    return count;
+}
+
+u32 inventory_player::units_count(u32 slot, int all, int none_as_minus_one) const
+{
+    bool found = false;
+    u32 count = 0;
+    (void)find_held(m_holder, [&](inventory_item& item, uobject&) {
+        if (item.item_slot() != slot || !item.useful())
+            return false;
+        found = true;
+        count += item.units();
+        return !all;
+    });
+    return !found && none_as_minus_one ? 0xFFFFFFFF : count;
+}
+
+u32 inventory_player::ammo_count(int key, int with_weapons, const inventory_item* except) const
+{
+    u32 sum = 0;
+    (void)find_held(m_holder, [&](inventory_item& item, uobject& object) {
+        if (&item == except)
+            return false;
+        if (weapon_magazined* gun = with_weapons ? item.dcast_weapon_magazined() : nullptr) {
+            if (gun->ammo_sdata_key() == u32(key))
+                sum += gun->available_ammo_count(true, 1);
+        } else if (static_key(object) == u32(key)) {
+            sum += item.units();
+        }
+        return false;
+    });
+    return sum;
+}
+
+u32 inventory_player::others_in_slot(const inventory_item& item, u32 slot, bool units) const
+{
+    u32 count = 0;
+    (void)find_held(m_holder, [&](inventory_item& other, uobject&) {
+        if (&other != &item && other.item_slot() == slot && other.useful())
+            count += units ? other.units() : 1;
+        return false;
+    });
+    return count;
+}
+
+inventory_player::room inventory_player::room_for(const inventory_item& item, int mode, u32 extra,
+                                                  const inventory_item* except) const
+{
+    const uobject* object = item.item_object();
+    const bool ammo = const_cast<inventory_item&>(item).dcast_weapon_ammo() != nullptr;
+    u32 slot = item.item_slot() == eslot::none ? eslot::no_slot : item.item_slot();
+    if (!ammo && others_in_slot(item, slot, false) >= slot_capacity(slot)) {
+        if (!single_play() || !eslot::is_weapon(slot))
+            return {};
+        // A full weapon slot: the other two in the order of the slot.
+        const u32 tries[3][2] = {{eslot::primary_1, eslot::primary_2},
+                                 {eslot::primary_2, eslot::secondary},
+                                 {eslot::primary_1, eslot::secondary}};
+        const u32* order = slot == eslot::secondary ? tries[0] : slot == eslot::primary_1 ? tries[1] : tries[2];
+        slot = eslot::none;
+        for (u32 i = 0; i < 2 && slot == eslot::none; ++i)
+            if (others_in_slot(item, order[i], false) == 0)
+                slot = order[i];
+        if (slot == eslot::none)
+            return {};
+    }
+    u32 held = 0;
+    if (ammo)
+        held = object ? ammo_count(int(static_key(*object)), mode, except ? except : &item) : 0;
+    else
+        held = others_in_slot(item, slot, counts_units(slot));
+    // Summed wide: an extra near the top of the range cannot wrap the sum.
+    const u64 used = u64(held) + extra;
+    const u32 max = ammo ? unlimited : slot_capacity(slot);
+    return {used >= max ? 0 : u32(max - used), slot};
+}
+
+u32 inventory_player::how_much(const inventory_item* item, int mode, int, int, u32 extra,
+                               const inventory_item* except) const
+{
+    return item ? room_for(*item, mode, extra, except).amount : 0;
+}
+
+// ---- the hands --------------------------------------------------------------------------------
+
+inventory_item* inventory_player::active_item(int weapons_only, int, int) const
+{
+    const u32 slot = active_slot();
+    if (slot == eslot::no_slot || (weapons_only && !weapon_like_slot(slot)))
+        return nullptr;
+    return find_held(m_holder, [slot](inventory_item& item, uobject&) {
+        return item.item_slot() == slot && item.useful();
+    });
+}
+
+weapon* inventory_player::active_weapon(int) const
+{
+    const u32 slot = active_slot();
+    if (slot == eslot::knife || slot == eslot::grenade || slot == eslot::grenade_sticky || slot == eslot::macheta ||
+        slot == eslot::grenade_flame)
+        return nullptr;
+    return as_weapon(active_item(1, 0, 0));
+}
+
+bool inventory_player::busy(int, int) const
+{
+    const weapon* held = active_weapon(0);
+    return held && held->hud_enabled() && held->is_item_busy();
+}
+
+u32 inventory_player::replace_slot(int weapon_fallback) const
+{
+    const u32 slot = active_slot();
+    if (eslot::is_weapon(slot))
+        return slot;
+    return weapon_fallback ? eslot::primary_1 : eslot::none;
+}
+
+bool inventory_player::select_slot(u32 slot)
+{
+    inventory_item* next = get_item(slot, 1);
+    if (!next)
+        return false;
+    inventory_item* current = active_item(0, 0, 0);
+    if (current == next)
+        return true;
+    if (weapon* old = as_weapon(current))
+        old->deactivate();
+    set_active_slot(slot);
+    if (weapon* gun = as_weapon(next))
+        (void)gun->activate();
+    return true;
+}
+
+bool inventory_player::action(u32 id, u32 flags)
+{
+    const bool pressed = (flags & press) != 0;
+    switch (id) {
+    case code::wpn_2: return pressed && select_slot(eslot::secondary);
+    case code::wpn_3: return pressed && select_slot(eslot::primary_1);
+    case code::special: return pressed && single_play() && select_slot(eslot::primary_2);
+    case code::next_primary: {
+        if (!pressed)
+            return false;
+        // The weapon slots after the one in the hands, in the cycle 2, 16, 1.
+        const u32 cycle[3] = {eslot::primary_1, eslot::primary_2, eslot::secondary};
+        u32 at = 0;
+        while (at < 3 && cycle[at] != active_slot())
+            ++at;
+        for (u32 step = 1; step <= 3; ++step)
+            if (select_slot(cycle[(at + step) % 3]))
+                return true;
+        return false;
+    }
+    default: break;
+    }
+    weapon* held = active_weapon(0);
+    return held && held->action(id, flags, 0);
+}
+
+// ---- taking and dropping ----------------------------------------------------------------------
+
+bool inventory_player::level_running() const
+{
+    return g_level && g_level->load_state() > 4 && !(g_entities && g_entities->player_loading.load());
+}
+
+u32 inventory_player::weapon_slot_for(u32 offered, const inventory_item& item) const
+{
+    if (!single_play() || (offered != eslot::primary_2 && offered != eslot::primary_1))
+        return offered;
+    if (others_in_slot(item, eslot::secondary, false) == 0)
+        return eslot::secondary;
+    if (offered == eslot::primary_2 && others_in_slot(item, eslot::primary_1, false) == 0)
+        return eslot::primary_1;
+    return offered;
+}
+
+void inventory_player::take_task(inventory_item* item)
+{
+    uobject* object = item ? item->item_object() : nullptr;
+    if (!object || object->parent.get() == &m_holder)
+        return;
+    const u32 slot = item->item_slot();
+    if (eslot::is_weapon(slot) && room_for(*item, 1, 0, nullptr).slot == eslot::none)
+        replace_in_slot(slot, *item);
+    (void)object->set_parent(object_ref(&m_holder), parent_context{});
+}
+
+void inventory_player::replace_in_slot(u32 slot, const inventory_item& incoming)
+{
+    inventory_item* old = get_item(slot, 0);
+    uobject* dropped = old ? old->item_object() : nullptr;
+    if (!dropped)
+        return;
+    if (weapon* gun = dropped->dcast_weapon(); gun && old == active_item(0, 0, 0))
+        gun->deactivate();
+    const uobject* in = incoming.item_object();
+    uobject* holder = m_taken_holder.get();
+    if (holder && in && in->parent.get() == holder) {
+        // The incoming weapon hung on a rack: the old one takes its hook.
+        const matrix_43T offset = in->att_offset;
+        const str_shared point = m_taken_point;
+        (void)dropped->set_parent(object_ref(), parent_context{});
+        if (!attach(object_ref(dropped), object_ref(holder), point, &offset))
+            rlog("! inventory: %s could not be hung where %s was", dropped->name().c_str(), in->name().c_str());
+    } else {
+        place_dropped(*dropped, in ? in->xform : m_taken_xform);
+    }
+    reset_taken_weapon_data();
+}
+
+void inventory_player::place_dropped(uobject& dropped, const _matrix& where)
+{
+    (void)dropped.set_parent(object_ref(), parent_context{});
+    dropped.force_transform(where, 0);
+}
+
+void inventory_player::take(inventory_item* item)
+{
+    uobject* object = item ? item->item_object() : nullptr;
+    if (!object)
+        return;
+    const room r = room_for(*item, 1, 0, nullptr);
+    if (r.slot == eslot::none)
+        return;
+    const u32 slot = eslot::is_weapon(r.slot) ? weapon_slot_for(r.slot, *item) : r.slot;
+    inventory_item_object* part = item->dcast_inventory_item_object();
+    if (part && part->before_item_take(&m_holder, false, true, take_info{r.amount}, false)) {
+        // Its units went into the item of its kind; an emptied item goes.
+        if (item->units() == 0)
+            (void)detach_destroy(object_ref(object));
+        return;
+    }
+    item->item_slot(slot);
+    if (eslot::is_weapon(slot) && level_running() && m_holder.is_alive())
+        (void)select_slot(slot);
+}
+
+void inventory_player::drop(inventory_item* item, bool)
+{
+    if (!item)
+        return;
+    item->item_slot(item->static_slot());
+}
+
+void inventory_player::taken_weapon_data(const gtl::weak_ptr<uobject>& holder, const str_shared& point,
+                                         const _matrix& transform)
+{
+    m_taken_holder = holder;
+    m_taken_point = point;
+    m_taken_xform = transform;
+}
+
+void inventory_player::reset_taken_weapon_data()
+{
+    m_taken_holder.reset();
+    m_taken_point = str_shared();
+    m_taken_xform = matrix4::identity();
+}
+
+// ---- the network state ------------------------------------------------------------------------
+
+void inventory_player::load_network(u8) {}
+
+void inventory_player::save_network(u8& state) const
+{
+    state = u8((state & 0xC0) | (m_state & (slot_bits | gasmask_bit)));
+}

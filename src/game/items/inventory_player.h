@@ -1,0 +1,110 @@
+#pragma once
+// inventory_player: the player's inventory. It stores no items: an item is
+// held while its world object is a child of the player's body and has an
+// inventory side, so a dropped, destroyed or carried-over item never
+// leaves a stale entry behind. The inventory keeps what the object tree
+// does not: the state byte (the slot in the hands, the gas mask worn),
+// the last busy report of the items, and where the weapon being taken
+// hung, so the weapon it replaces goes to that place.
+//
+// Taking: take_task makes the item a child of the body; the body's
+// add_child calls take, which gives the item its slot (the weapon slots
+// fill in the order 1, 2, 16 in single play), lets an ammunition box pour
+// its cartridges into the box of its kind already carried (the emptied
+// box is destroyed) and, while the level runs, puts a new weapon into the
+// hands. A weapon taken with its slots full replaces the weapon of its
+// slot, which is dropped where the new one lay (or hung where it hung).
+//
+// Switching: action takes the weapon keys ("wpn_2" slot 1, "wpn_3" slot 2,
+// "special" slot 16, "inventory" the next weapon) and hands every other
+// code to the item in the hands. A switch is immediate: the old weapon is
+// deactivated and the new one activated in one step.
+//
+// Threads: the game thread (the body's frame, the serial step applying
+// uses); the queries read the body's children, which only that thread
+// changes.
+
+#include "core/math/matrix4.h"
+#include "core/strings/str_shared.h"
+#include "core/types.h"
+#include "game/items/inventory.h"
+
+class human;
+
+class inventory_player final : public inventory {
+public:
+    // `state` is the state byte to start with (the one the body's inventory
+    // owner kept while it had no player inventory).
+    explicit inventory_player(human& holder, u8 state = eslot::no_slot);
+
+    // ---- the items held ----
+    inventory_item* get_item(u32 slot, int useful_only) const override;
+    inventory_item* get_item_sdata_key(int key, int useful_only) const override;
+    inventory_item* same(const inventory_item* item) const override;
+    u32 units_count(int key, int all) const override;
+    u32 units_count(u32 slot, int all, int none_as_minus_one) const override;
+    u32 ammo_count(int key, int with_weapons, const inventory_item* except) const override;
+    u32 how_much(const inventory_item* item, int mode, int fast_only, int unused, u32 extra,
+                 const inventory_item* except = nullptr) const override;
+
+    // ---- the hands ----
+    inventory_item* active_item(int weapons_only, int a, int b) const override;
+    weapon* active_weapon(int flag) const override;
+    u32 active_slot() const { return m_state & slot_bits; }
+    bool busy(int pending, int mt) const override;
+    bool transient_action() const override { return false; }
+    u32 replace_slot(int weapon_fallback) const override;
+    bool action(u32 id, u32 flags) override;
+    // Puts the useful item of the slot into the hands; false when the slot
+    // holds none. The slot already in the hands stays.
+    bool select_slot(u32 slot);
+    void notify_busy(bool is_busy) override { m_items_busy = is_busy; }
+    bool items_busy() const { return m_items_busy; }
+
+    // ---- taking and dropping ----
+    void take_task(inventory_item* item) override;
+    void take(inventory_item* item) override;
+    void drop(inventory_item* item, bool quiet) override;
+    void taken_weapon_data(const gtl::weak_ptr<uobject>& holder, const str_shared& point,
+                           const _matrix& transform) override;
+    void reset_taken_weapon_data();
+
+    // ---- the network state ----
+    // Nothing: the player's body keeps the received byte itself, and the
+    // hands follow the player's own input.
+    void load_network(u8 state) override;
+    // Bits 0-5 from the state; bits 6 and 7 of `state` are kept.
+    void save_network(u8& state) const override;
+    u8 state_byte() const { return m_state; }
+
+    // The room for an item: how many units more, and the slot it would go
+    // to (255: none).
+    struct room {
+        u32 amount = 0;
+        u32 slot = eslot::none;
+    };
+    room room_for(const inventory_item& item, int mode, u32 extra, const inventory_item* except) const;
+
+private:
+    static constexpr u8 slot_bits = 0x1F;
+    static constexpr u8 gasmask_bit = 0x20;
+
+    // The useful items of the slot other than `item`: how many, or with
+    // `units` their units.
+    u32 others_in_slot(const inventory_item& item, u32 slot, bool units) const;
+    // Where single play puts a weapon offered the slot: the first empty
+    // weapon slot in the order 1, 2, 16.
+    u32 weapon_slot_for(u32 offered, const inventory_item& item) const;
+    // Lets the weapon of the slot go where the taken weapon was.
+    void replace_in_slot(u32 slot, const inventory_item& incoming);
+    void place_dropped(uobject& dropped, const _matrix& where);
+    void set_active_slot(u32 slot) { m_state = u8((m_state & ~slot_bits) | (slot & slot_bits)); }
+    bool level_running() const;
+
+    human& m_holder;
+    u8 m_state;
+    bool m_items_busy = false;
+    gtl::weak_ptr<uobject> m_taken_holder;
+    str_shared m_taken_point;
+    _matrix m_taken_xform;
+};

@@ -1,0 +1,259 @@
+// The player's inventory without an engine: the slots its weapons take in
+// single play and in a network game, a taken weapon replacing the one of
+// its slot, ammunition pouring into the box of its kind, the counts and
+// lookups, the weapon keys, the network byte and the inventory kept over a
+// change of control.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "core/archive/u_archive.h"
+#include "game/items/inventory_player.h"
+#include "game/player/player_new.h"
+#include "game/weapons/weapon.h"
+#include "game/weapons/weapon_ammo.h"
+#include "objects/base/parent_context.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/object_managers.h"
+#include "objects/spawning/uobject_t.h"
+#include "support/level_doubles.h"
+#include "vEdiroz/engine/cengine.h"
+#include "game_data/weapon_data_writer.h"
+
+namespace inventory_player_test {
+
+using object_ref = gtl::weak_ptr<uobject>;
+
+class test_weapon : public weapon {
+public:
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return name(); }
+    bool action(u32 kind, u32 flags, u32) override
+    {
+        heard.push_back({kind, flags});
+        return true;
+    }
+    std::vector<std::pair<u32, u32>> heard;
+};
+using weapon_object = uobject_t<test_weapon, 1, 25>;
+using weapon_ptr = gtl::intrusive_ptr<weapon_object>;
+using player_object = uobject_t<player_new, 0, 25>;
+using ammo_manager = object_manager<weapon_ammo, 1, 25>;
+using box_ptr = gtl::intrusive_ptr<weapon_ammo>;
+
+class player_inventory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_level = &level;
+        level.the_player = player.get();
+        level.frames = 10;
+        player->health = 1;
+        player->init_control();
+    }
+    void TearDown() override
+    {
+        engine.network_mode = 0;
+        for (weapon_ptr& gun : guns)
+            (void)gun->set_parent(object_ref(), parent_context{});
+        player->deinit_control();
+        g_level = nullptr;
+    }
+    inventory_player& items() { return *static_cast<inventory_player*>(player->player_inventory()); }
+    // A weapon of the slot lying at x.
+    weapon_object& gun(u32 slot, float x = 0)
+    {
+        weapon_ptr made(new weapon_object);
+        made->params = &record;
+        made->health = 1;
+        made->slot = slot;
+        made->xform.c = {x, 0, 0, 1};
+        guns.push_back(made);
+        return *made;
+    }
+    void take(uobject& object) { (void)object.set_parent(object_ref(player.get()), parent_context{}); }
+    box_ptr box(s32 count, u32 static_id = 1)
+    {
+        if (!known(static_id)) {
+            const vfx::bytes record_bytes = vfx::ammo_static_record({});
+            records.load_static_data({CLSID_AMMO, static_id}, create_u_archive_stream(support::owning_reader(
+                                                                   record_bytes.data(), record_bytes.size())));
+        }
+        box_ptr made(static_cast<weapon_ammo*>(records.object_instance(static_id)));
+        made->box_curr(count);
+        made->health = 1;
+        return made;
+    }
+    bool known(u32 static_id) const
+    {
+        for (u32 i = 0; i < records.cached(); ++i)
+            if (records.cached_key(i).static_id == static_id)
+                return true;
+        return false;
+    }
+
+    support::player_level level;
+    gtl::intrusive_ptr<player_object> player{new player_object};
+    weapon::static_params record;
+    std::vector<weapon_ptr> guns;
+    ammo_manager records{CLSID_AMMO};
+};
+
+TEST_F(player_inventory, weapons_fill_the_weapon_slots_in_order_in_single_play_and_keep_theirs_in_a_network_game)
+{
+    struct row {
+        const char* what;
+        s32 network_mode;
+        std::vector<u32> offered, held;
+    } rows[] = {
+        {"single play: the first weapon goes to slot 1", 0, {2}, {1}},
+        {"single play: a second primary takes slot 2", 0, {2, 2}, {1, 2}},
+        {"single play: slot 16 offered, 1 and 2 first", 0, {16, 16, 16}, {1, 2, 16}},
+        {"single play: a full slot 2 moves on to 16", 0, {1, 2, 2}, {1, 2, 16}},
+        {"single play: all three full, no room", 0, {1, 2, 16, 2}, {1, 2, 16, 2}},
+        {"network game: the offered slot", 1, {16, 2}, {16, 2}},
+        {"network game: a full slot refuses", 1, {2, 2}, {2, 2}},
+    };
+    for (const row& r : rows) {
+        SetUp();
+        engine.network_mode = r.network_mode;
+        for (u32 i = 0; i < r.offered.size(); ++i) {
+            weapon_object& offered = gun(r.offered[i], float(i));
+            const bool room = items().how_much(&offered, 1, 0, 0, 0) != 0;
+            if (room)
+                take(offered);
+            EXPECT_EQ(offered.slot, r.held[i]) << r.what << ", weapon " << i;
+            EXPECT_EQ(room, offered.parent.get() == player.get()) << r.what << ", weapon " << i;
+        }
+        TearDown();
+        guns.clear();
+    }
+}
+
+TEST_F(player_inventory, a_taken_weapon_goes_into_the_hands_and_the_keys_switch_between_the_weapon_slots)
+{
+    weapon_object& pistol = gun(1);
+    take(pistol);
+    EXPECT_EQ(items().active_weapon(0), &pistol) << "taken while the level runs";
+    EXPECT_EQ(items().active_slot(), 1u);
+    EXPECT_EQ(pistol.current_state(), 12) << "being shown";
+    weapon_object& rifle = gun(2);
+    take(rifle);
+    EXPECT_EQ(items().active_weapon(0), &rifle);
+    EXPECT_EQ(pistol.current_state(), 13) << "the pistol is being put away";
+
+    struct row {
+        const char* what;
+        u32 code, flags;
+        bool taken;
+        const weapon_object* active;
+    } rows[] = {
+        {"wpn_2 press: slot 1", 25, 1, true, &pistol},
+        {"wpn_2 release: nothing", 25, 2, false, &pistol},
+        {"wpn_3 press: slot 2", 26, 1, true, &rifle},
+        {"special: slot 16 is empty", 64, 1, false, &rifle},
+        {"inventory: the next weapon slot that holds one", 46, 1, true, &pistol},
+        {"inventory again", 46, 1, true, &rifle},
+        {"fire goes to the weapon in the hands", 29, 1, true, &rifle},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(items().action(r.code, r.flags), r.taken) << r.what;
+        EXPECT_EQ(items().active_weapon(0), r.active) << r.what;
+    }
+    ASSERT_FALSE(rifle.heard.empty());
+    EXPECT_EQ(rifle.heard.back(), std::make_pair(29u, 1u));
+    EXPECT_EQ(items().active_item(1, 0, 0), static_cast<inventory_item*>(&rifle));
+    EXPECT_EQ(player->active_weapon(0), &rifle) << "the human asks its inventory";
+}
+
+TEST_F(player_inventory, a_weapon_taken_with_its_slots_full_replaces_the_one_in_the_hands_where_the_new_one_lay)
+{
+    weapon_object &a = gun(1), &b = gun(2), &c = gun(16);
+    for (weapon_object* w : {&a, &b, &c})
+        take(*w);
+    ASSERT_EQ(items().active_slot(), 16u);
+    ASSERT_TRUE(items().action(26, 1));
+    EXPECT_EQ(items().replace_slot(1), 2u) << "the weapon in the hands";
+
+    weapon_object& found = gun(2, 7.5f);
+    EXPECT_EQ(items().how_much(&found, 1, 0, 0, 0), 0u) << "no free weapon slot";
+    found.slot = items().replace_slot(1);
+    items().taken_weapon_data(object_ref(), str_shared(), found.xform);
+    items().take_task(&found);
+    EXPECT_EQ(found.parent.get(), player.get());
+    EXPECT_EQ(found.slot, 2u);
+    EXPECT_EQ(items().active_weapon(0), &found);
+    EXPECT_EQ(b.parent.get(), nullptr) << "the replaced weapon lies on the ground";
+    EXPECT_FLOAT_EQ(b.xform.c.x, 7.5f) << "where the new one lay";
+    EXPECT_EQ(b.slot, b.static_slot()) << "its own slot again";
+    EXPECT_EQ(items().get_item(1, 1), static_cast<inventory_item*>(&a));
+    EXPECT_EQ(items().get_item(16, 1), static_cast<inventory_item*>(&c));
+}
+
+TEST_F(player_inventory, ammunition_pours_into_the_carried_box_of_its_kind_and_is_counted)
+{
+    box_ptr carried = box(10), found = box(20), other = box(5, 2);
+    take(*carried);
+    take(*other);
+    EXPECT_EQ(items().ammo_count(1, 0, nullptr), 10u);
+    take(*found);
+    EXPECT_EQ(carried->box_curr(), 30) << "the found box poured into the carried one";
+    EXPECT_EQ(found->box_curr(), 0);
+    EXPECT_EQ(items().ammo_count(1, 0, nullptr), 30u);
+    EXPECT_EQ(items().ammo_count(2, 0, nullptr), 5u) << "another kind stays apart";
+    EXPECT_EQ(items().units_count(1, 1), 30u);
+    EXPECT_EQ(items().get_item_sdata_key(2, 1), static_cast<inventory_item*>(other.get()));
+    EXPECT_EQ(items().get_item_sdata_key(3, 0), nullptr);
+    EXPECT_NE(items().how_much(found.get(), 1, 0, 0, 0), 0u) << "ammunition always has room";
+
+    other->box_curr(0);
+    EXPECT_EQ(items().get_item_sdata_key(2, 0), static_cast<inventory_item*>(other.get()));
+    EXPECT_EQ(items().get_item_sdata_key(2, 1), nullptr) << "an empty box is of no use";
+    for (const box_ptr& b : {carried, found, other})
+        (void)b->set_parent(object_ref(), parent_context{});
+}
+
+TEST_F(player_inventory, the_network_byte_is_the_slot_in_the_hands_and_keeps_the_two_top_bits)
+{
+    u8 state = 0xC0;
+    items().save_network(state);
+    EXPECT_EQ(state, 0xC0 | 22) << "nothing in the hands";
+    take(gun(16));
+    state = 0x40;
+    items().save_network(state);
+    EXPECT_EQ(state, 0x40 | 1) << "single play put it into slot 1";
+    EXPECT_EQ(player->inventory_net_state(), 1);
+    items().load_network(0x02);
+    EXPECT_EQ(items().active_slot(), 1u) << "a received byte does not move the player's own hands";
+}
+
+TEST_F(player_inventory, the_inventory_keeps_the_hands_over_a_change_of_control)
+{
+    weapon_object& rifle = gun(2);
+    take(rifle);
+    ASSERT_EQ(items().active_weapon(0), &rifle);
+    player->deinit_control();
+    EXPECT_EQ(player->player_inventory(), nullptr);
+    EXPECT_EQ(player->active_weapon(0), nullptr);
+    player->init_control();
+    ASSERT_NE(player->player_inventory(), nullptr);
+    EXPECT_EQ(items().active_weapon(0), &rifle) << "the same slot in the hands";
+    EXPECT_EQ(player->dcast_inventory_owner(), static_cast<inventory_owner*>(player.get()));
+}
+
+TEST_F(player_inventory, a_weapon_taken_while_the_level_loads_stays_out_of_the_hands)
+{
+    level.frames = 2;
+    weapon_object& rifle = gun(2);
+    take(rifle);
+    EXPECT_EQ(rifle.slot, 1u);
+    EXPECT_EQ(items().active_weapon(0), nullptr);
+    EXPECT_TRUE(items().action(25, 1));
+    EXPECT_EQ(items().active_weapon(0), &rifle);
+    EXPECT_FALSE(items().busy(1, 1)) << "a weapon without a view model is never busy";
+}
+
+} // namespace inventory_player_test
