@@ -11,8 +11,8 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "vEdiroz/game/inventory_item.h"
 
+class inventory_item;
 class uobject;
 class weapon;
 
@@ -144,16 +144,6 @@ public:
     virtual void action_hud_deactivate(u32 slot) { (void)slot; }
     virtual void action_special_on(u32 slot) { (void)slot; }
     virtual void action_special_off(u32 slot) { (void)slot; }
-
-    // The units carried of the static-data key: the first such item's.
-    virtual u32 units_count(int key, int flag) const
-    {
-        const inventory_item* item = get_item_sdata_key(key, flag);
-        return item ? item->units() : 0;
-    }
-    // Busy with a transient action (an item being switched in or out): a
-    // launcher loads nothing meanwhile.
-    virtual bool transient_action() const { return false; }
 
     // ---- what a weapon's use asks ----
     // Busy switching or using items (the two flags choose what counts).

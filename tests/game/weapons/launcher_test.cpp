@@ -60,6 +60,12 @@ public:
         return nullptr;
     }
     bool transient_action() const override { return busy; }
+    using inventory::units_count;
+    u32 units_count(int key, int) const override
+    {
+        const inventory_item* item = get_item_sdata_key(key, 0);
+        return item ? item->units() : 0;
+    }
     std::vector<std::pair<u32, inventory_item*>> items;
     bool busy = false;
 };

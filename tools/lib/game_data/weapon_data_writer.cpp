@@ -7,6 +7,7 @@
 #include "core/fs/compression.h"
 #include "models/model_writer.h"
 #include "formats/static_data_writer.h"
+#include "game_data/throwable_writer.h"
 #include "objects/spawning/clsid.h"
 
 namespace vfx {
@@ -900,7 +901,8 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
             {"idle", still({})},
             {"idle_aim", still({})},
             {"reload", still({})},
-            {"reload_empty", still({})}};
+            {"reload_empty", still({})},
+            {"reload_grenade", still({{.time = end * 0.5f, .name = demo_medved_load_tag, .value = 1}})}};
 }
 
 weapon_record_fields demo_weapon_record()
@@ -945,6 +947,7 @@ ammo_record_fields demo_ammo_record()
 std::vector<entity_fields> demo_firearm_entities()
 {
     const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3}, ak74_at[3] = {-3, 0, -4};
+    const float medved_at[3] = {-3, 0, -7};
     return {ammo_entity(demo_ammo_id, "demo_ammo", ammo_at, {.box_value = demo_ammo_count}),
             // The abzac's takes a laser sight ("ad_laser").
             firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at, 0, {.attaches = 0x100}),
@@ -952,7 +955,8 @@ std::vector<entity_fields> demo_firearm_entities()
             firearm_entity(demo_ak74_id, "demo_ak74", "WEAPON_AK_74", ak74_at, demo_ak74_static_id(),
                            {.attaches = 1}),
             demo_scope_entity(),
-            demo_laser_entity()};
+            demo_laser_entity(),
+            firearm_entity(demo_medved_id, "demo_medved", "WEAPON_MEDVED", medved_at, 0, {})};
 }
 
 attachment_record_fields demo_scope_record()
@@ -1039,6 +1043,20 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .anim_reload_empty = "reload_empty",
                                         .mag_size = 30,
                                         .spawner_keys = {demo_scope_static_id}}));
+    const u32 medved = class_id_of("WEAPON_MEDVED");
+    weapon.caption = "demo_medved";
+    config.chunk(static_data_chunk_id(medved, medved, 0),
+                 firearm_static_record("WEAPON_MEDVED", weapon,
+                                       {.cartridge = demo_ammo_record().cartridge,
+                                        .anim_reload = "reload_grenade",
+                                        .mag_size = demo_medved_magazine,
+                                        .shells_reload = demo_medved_load_tag,
+                                        .grenade_keys = {demo_launcher_grenade_static_id}}));
+    const u32 grenade = class_id_of("WEAPON_DYNAMITE");
+    grenade_record launched;
+    launched.weapon.caption = "demo_launcher_grenade";
+    config.chunk(static_data_chunk_id(grenade, grenade, demo_launcher_grenade_static_id),
+                 grenade_record_bytes(launched, false));
     const u32 item = class_id_of("WEAPON_ITEM");
     config.chunk(static_data_chunk_id(item, item, demo_scope_static_id), attachment_static_record(demo_scope_record()));
     const u32 laser = class_id_of("WEAPON_ITEM_LASER");

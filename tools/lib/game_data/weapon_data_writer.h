@@ -429,9 +429,10 @@ std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string&
                                                               const std::vector<std::string>& locators,
                                                               const std::string& motion_folder = {});
 // The view model's state motions, by name: "draw", "holster", "aim_in",
-// "aim_out", "idle" and "idle_aim", each `frames` frames of a still root
-// (the demo's: 6, a fifth of a second), "draw" with the time tag
-// "draw_done" at its end. For the skeleton of weapon_model_files with
+// "aim_out", "idle", "idle_aim", "reload", "reload_empty" and
+// "reload_grenade", each `frames` frames of a still root (the demo's: 6, a
+// fifth of a second), "draw" with the time tag "draw_done" and
+// "reload_grenade" with demo_medved_load_tag halfway. For the skeleton of weapon_model_files with
 // the locators of weapon_hud_parts.
 std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames = 6);
 // The motion folder of the demo view model.
@@ -485,6 +486,15 @@ inline constexpr float demo_laser_abzac_aim_offset[3] = {0, 0.02f, 0.05f};
 attachment_record_fields demo_laser_record();
 laser_hud_fields demo_laser_view();
 entity_fields demo_laser_entity();
+// The grenade launcher "demo_medved" ("WEAPON_MEDVED", id 245, static-data
+// id 0): a magazine of demo_medved_magazine grenades of one kind, the
+// grenade record "demo_launcher_grenade" ("WEAPON_DYNAMITE", static-data id
+// demo_launcher_grenade_static_id), loaded one at a time at the reload
+// motion's tag demo_medved_load_tag.
+inline constexpr u16 demo_medved_id = 245;
+inline constexpr u32 demo_medved_magazine = 2;
+inline constexpr u32 demo_launcher_grenade_static_id = 0x170;
+inline constexpr const char* demo_medved_load_tag = "grenade_in";
 ammo_record_fields demo_ammo_record();
 std::vector<entity_fields> demo_firearm_entities();
 void add_demo_firearm_static_data(chunk_file& config);

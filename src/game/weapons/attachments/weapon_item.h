@@ -31,6 +31,7 @@
 #include "objects/base/chud_item.h"
 
 class human;
+class weapon_magazined;
 
 // The view model of a plain attachment: a hud item with no parameters of
 // its own.
@@ -154,6 +155,10 @@ public:
     chud_item_container* dcast_chud_item_container() override { return this; }
     uobject* container_object() override { return this; }
     const chud_item_container::static_params* hud_params() const override { return &attachment_params(); }
+
+    // The attacher as a magazine firearm (an under-barrel add-on's host);
+    // null without a live one.
+    weapon_magazined* attacher_firearm() const;
 
     // The firearm that owns this copy; empty on a prototype.
     object_ref attacher;

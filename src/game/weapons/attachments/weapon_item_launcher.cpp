@@ -34,18 +34,6 @@ void weapon_item_launcher::static_params::save(u_archive& out) const
     launcher.save(out);
 }
 
-weapon_magazined* weapon_item_launcher::get_weapon_magazined()
-{
-    uobject* host = attacher.get();
-    return host ? host->dcast_weapon_magazined() : nullptr;
-}
-
-const weapon_magazined* weapon_item_launcher::get_weapon_magazined() const
-{
-    uobject* host = attacher.get();
-    return host ? host->dcast_weapon_magazined() : nullptr;
-}
-
 const launcher_base::static_params* weapon_item_launcher::current_params() const
 {
     return params ? &launcher_item_record().launcher : nullptr;

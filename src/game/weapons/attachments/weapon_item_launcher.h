@@ -36,8 +36,8 @@ public:
 
     // ---- the mix-in ----
     // The host firearm, as a magazine weapon; null without a live one.
-    weapon_magazined* get_weapon_magazined() override;
-    const weapon_magazined* get_weapon_magazined() const override;
+    weapon_magazined* get_weapon_magazined() override { return attacher_firearm(); }
+    const weapon_magazined* get_weapon_magazined() const override { return attacher_firearm(); }
     // The record's launcher block; null before the record is bound.
     const launcher_base::static_params* current_params() const override;
     // Binds the record (the three parameter parts start at it).
