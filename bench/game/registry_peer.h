@@ -46,8 +46,8 @@ inline void registry_vs_new(benchmark::State& state, const class_registry& r, in
     size_t largest = 0;
     for (size_t size : r.record_sizes)
         largest = std::max(largest, size);
-    std::vector<iconstructable*> ours(size_t(count));
-    std::vector<void*> peer(size_t(count));
+    std::vector<iconstructable*> ours(static_cast<size_t>(count));
+    std::vector<void*> peer(static_cast<size_t>(count));
     std::vector<unsigned char> source(largest, 1), target(largest, 0);
     auto make_ours = [&] {
         for (int i = 0; i < count; ++i)

@@ -550,3 +550,19 @@ TEST(attachment_classes, the_launchers_view_model_takes_only_its_own_motions_whi
 }
 
 } // namespace launcher_test
+
+namespace launcher_test {
+
+TEST_F(launchers, the_medveds_reload_key_starts_its_reload_with_grenades_carried)
+{
+    medved->ammo_loaded(0);
+    carried(0).units(3);
+    medved->launcher_base::ammo_type = 0;
+    EXPECT_TRUE(medved->ammo_available());
+    EXPECT_TRUE(medved->can_reloading());
+    (void)medved->action(weapon_magazined::reload_action, 1, 0);
+    (void)medved->action(weapon_magazined::reload_action, 2, 0);
+    EXPECT_EQ(medved->current_state(), 49) << "the empty reload";
+}
+
+} // namespace launcher_test

@@ -83,6 +83,8 @@ bool demo_launcher_fire(void (*frame)(), int frame_limit)
             medved->update_state(1);
         }
     };
+    demo_weapon_log log;
+    medved->add_state_listener(&log);
     (void)medved->activate();
     frames_until(0);
     (void)medved->action(weapon_magazined::reload_action, press, 0);
@@ -115,12 +117,16 @@ bool demo_launcher_fire(void (*frame)(), int frame_limit)
     g_level->player_object = level_player;
     medved->deactivate();
     frames_until(14);
+    medved->remove_state_listener(&log);
     medved->parent.reset();
     grenade->parent.reset();
     factory_destroy(static_cast<uobject*>(grenade));
     for (int i = 0; i < 3; ++i)
         frame();
     if (loaded == 0 || !fired || !thrown || stamp == 0xFFFFFFFF) {
+        for (const demo_weapon_change& c : log.changes)
+            std::printf("demo_walk: medved: %s -> %s\n", demo_state_text(*medved, c.from).c_str(),
+                        demo_state_text(*medved, c.to).c_str());
         std::printf("demo_walk: the medved's load, shot or throw went wrong\n");
         return false;
     }

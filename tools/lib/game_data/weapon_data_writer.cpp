@@ -768,9 +768,14 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
 {
     entity_fields fields = weapon_entity(id, name, "demo_weapon", position, {.flags0 = 0x04}, static_id);
     fields.spawn.class_id = class_id_of(class_name.c_str());
-    fields.kind_data = [weapon = fields.kind_data, magazined](u_archive& out) {
+    const bool launcher = class_name == "WEAPON_MEDVED";
+    fields.kind_data = [weapon = fields.kind_data, magazined, launcher](u_archive& out) {
         weapon(out);
         write_magazined_level_part(out, magazined);
+        // A launcher weapon's level data end with its section "launcher".
+        if (launcher)
+            if (auto section = out.do_w_section(0, "launcher", "section"))
+                section->w_u32(0, "noobe_ammo_loaded", "u32", 0);
     };
     return fields;
 }
@@ -1044,11 +1049,14 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .mag_size = 30,
                                         .spawner_keys = {demo_scope_static_id}}));
     const u32 medved = class_id_of("WEAPON_MEDVED");
+    // Grenade kinds are keys from version 27 (names before).
     weapon.caption = "demo_medved";
+    weapon.version = 30;
     config.chunk(static_data_chunk_id(medved, medved, 0),
                  firearm_static_record("WEAPON_MEDVED", weapon,
                                        {.cartridge = demo_ammo_record().cartridge,
                                         .anim_reload = "reload_grenade",
+                                        .anim_reload_empty = "reload_grenade",
                                         .mag_size = demo_medved_magazine,
                                         .shells_reload = demo_medved_load_tag,
                                         .grenade_keys = {demo_launcher_grenade_static_id}}));

@@ -366,7 +366,8 @@ struct magazined_level_fields {
 };
 void write_magazined_level_part(u_archive& out, const magazined_level_fields& fields);
 // A firearm of class `class_name` (the weapon's level data, then the
-// magazine weapon's).
+// magazine weapon's; a "WEAPON_MEDVED" adds its section "launcher" with
+// no grenade loaded).
 entity_fields firearm_entity(u16 id, const std::string& name, const std::string& class_name, const float (&position)[3],
                              u32 static_id = 0, const magazined_level_fields& magazined = {});
 
