@@ -119,8 +119,12 @@ bool demo_launcher_fire(void (*frame)(), int frame_limit)
     frames_until(14);
     medved->remove_state_listener(&log);
     medved->parent.reset();
-    grenade->parent.reset();
-    factory_destroy(static_cast<uobject*>(grenade));
+    // A thrown grenade left the hand through the registry's detach, which
+    // released it; one that never flew is ours to destroy.
+    if (!thrown) {
+        grenade->parent.reset();
+        factory_destroy(static_cast<uobject*>(grenade));
+    }
     for (int i = 0; i < 3; ++i)
         frame();
     if (loaded == 0 || !fired || !thrown || stamp == 0xFFFFFFFF) {

@@ -7,8 +7,11 @@
 // grenade leaves as a throw event that the network core applies at the
 // next serial step. A line each:
 //   "demo_walk: medved loaded 1 of 2 by its reload, 2 grenades left"
-//   "demo_walk: medved fired: the throw is queued, the grenade stamped WEAPON_MEDVED, launch timer +150 ms"
-//   "demo_walk: medved grenade: thrown at the serial step (state 70), fuse 3000 ms"
+//   "demo_walk: medved fired: the throw is queued, the grenade stamped WEAPON_NOOB_LAUNCHER, launch timer +150 ms"
+//   "demo_walk: medved grenade: thrown at the serial step (state 70), fuse 2900 ms"
+// (fired with the player's view model, the launch is the view model's
+// fire event, which stamps the under-barrel class id; the fuse is the
+// block's 3000 ms less the frame that applied the throw, to 100 ms).
 // tools/demo_walk prints them and scripts/run.sh checks them.
 //
 // Tools code: the game thread of a running engine whose level has loaded.

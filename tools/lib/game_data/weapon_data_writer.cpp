@@ -448,15 +448,27 @@ void write_shotgun_block(u_archive& out, const shotgun_fields& fields, u16 versi
         write_cartridge(*section, fields.cartridge);
 }
 
-entity_fields noobegun_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded, u32 static_id)
+namespace {
+
+// An under-barrel add-on lying in a level: the item's flags, then
+// "noobe_ammo_loaded".
+entity_fields underbarrel_entity(const char* class_name, u16 id, const std::string& name, const float (&position)[3],
+                                 u32 loaded, u32 static_id)
 {
-    entity_fields fields = gameplay_entity(id, name, "", position, {}, "WEAPON_ITEM_NOOBEGUN");
+    entity_fields fields = gameplay_entity(id, name, "", position, {}, class_name);
     fields.spawn.static_id = static_id;
     fields.kind_data = [loaded](u_archive& out) {
         out.w_u8(0, "flags0", "u8", 0);
         out.w_u32(0, "noobe_ammo_loaded", "u32", loaded);
     };
     return fields;
+}
+
+} // namespace
+
+entity_fields noobegun_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded, u32 static_id)
+{
+    return underbarrel_entity("WEAPON_ITEM_NOOBEGUN", id, name, position, loaded, static_id);
 }
 
 void write_launcher_block(u_archive& out, const launcher_fields& fields, u16 version)
@@ -498,13 +510,7 @@ void write_launcher_active_part(u_archive& out, const launcher_active_fields& fi
 
 entity_fields noobetube_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded, u32 static_id)
 {
-    entity_fields fields = gameplay_entity(id, name, "", position, {}, "WEAPON_ITEM_NOOBETUBE");
-    fields.spawn.static_id = static_id;
-    fields.kind_data = [loaded](u_archive& out) {
-        out.w_u8(0, "flags0", "u8", 0);
-        out.w_u32(0, "noobe_ammo_loaded", "u32", loaded);
-    };
-    return fields;
+    return underbarrel_entity("WEAPON_ITEM_NOOBETUBE", id, name, position, loaded, static_id);
 }
 
 bytes shotgun_item_static_record(const attachment_record_fields& attachment, const shotgun_fields& shotgun, u8 options)
