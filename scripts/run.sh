@@ -333,6 +333,16 @@ if ! grep -qxF "demo_walk: use: the player's use chose 'demo_statue' offering 't
     grep -F 'demo_walk: use:' "$walk_log" >&2 || true
     exit 1
 fi
+# The grenade launcher, loaded by its reload cycle from a carrier of three
+# grenades, fired one: the throw went to the network core's queue and was
+# applied at the next serial step.
+if ! grep -qxE 'demo_walk: medved loaded [12] of 2 by its reload, [12] grenades left' "$walk_log" ||
+   ! grep -qxE 'demo_walk: medved fired: the throw is queued, the grenade stamped WEAPON_(NOOB_LAUNCHER|MEDVED), launch timer \+1[0-9]{2} ms' "$walk_log" ||
+   ! grep -qxE 'demo_walk: medved grenade: thrown at the serial step \(state 70\), fuse [0-9]+ ms' "$walk_log"; then
+    echo "run.sh: the demo launcher's load, shot or throw went wrong" >&2
+    grep -F 'demo_walk: medved' "$walk_log" >&2 || true
+    exit 1
+fi
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

@@ -3914,6 +3914,45 @@ void shotgun_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::fi
                                                vfx::noobegun_entity(331, "full", {0, 0, 0}, 0xFFFFFFFF)}));
 }
 
+// The grenade launchers: the under-barrel launcher's record with its
+// kinds as names (version 26, an empty name among them) and as keys (27),
+// with an empty kind list, and the four attachment classes' records; the
+// launcher's level data in an entity list (a count that would wrap) and
+// both launchers' saved state with a kind past the list.
+void launcher_seeds(seed_folder& seeds)
+{
+    vfx::attachment_record_fields item = {.attach_hud_loc = "loc_noobetube", .kinds = {12}, .magazine_size = 1};
+    for (u16 version : {u16(26), u16(27)}) {
+        item.version = version;
+        const vfx::launcher_fields block = {.grenade_keys = {7, 8}, .grenade_names = {"grenade", ""},
+                                            .cartridge = {.k_power = 3}};
+        for (u8 options : {u8(0x00), u8(0x01)})
+            seeds.add("attachment_params", vfx::launcher_item_static_record(item, block, options));
+    }
+    seeds.add("attachment_params", vfx::launcher_item_static_record(item, {}));
+    item.version = 30;
+    seeds.add("attachment_params", vfx::attachment_static_record(item));
+    seeds.add("attachment_params", vfx::shotgun_item_static_record(item, {.ammo_key = 9}));
+    seeds.add("attachment_params", vfx::laser_static_record(item, {}, {}));
+    seeds.add("entity_list", vfx::entity_list({vfx::noobetube_entity(332, "noobetube", {0, 0, 0}, 2),
+                                               vfx::noobetube_entity(333, "wraps", {0, 0, 0}, 0xFFFFFFFF)}));
+    for (const vfx::launcher_active_fields state : {vfx::launcher_active_fields{.fired_dynamite = true, .ammo_type = 1},
+                                                   vfx::launcher_active_fields{.ammo_type = 200}}) {
+        seeds.add("object_active", joined({{object_active_class(CLSID_WEAPON_ITEM_NOOBETUBE), 30, 0},
+                                           archive_bytes(0, [&](u_archive& out) {
+                                               vfx::write_object_state(out, {.id = 332});
+                                               vfx::write_effect_state(out, {});
+                                               vfx::write_entity_state(out, {});
+                                               out.w_u32(0, "flags_active", "u32", 0);
+                                               vfx::write_launcher_active_part(out, state);
+                                           })}));
+        seeds.add("object_active",
+                  joined({{object_active_class(CLSID_WEAPON_MEDVED), 30, 0},
+                          vfx::magazined_active_data(
+                              {.weapon = {.object = {.id = 334}}, .ammo_loaded = 2, .launcher = state})}));
+    }
+}
+
 // Cartridge blocks, ammunition records and the seven firearms' records for
 // the weapon records' target (kinds 1, 2 and 3 to 9), the firearms in both
 // key versions; a box's level data and its saved count.
@@ -3941,6 +3980,7 @@ void ammo_seeds(seed_folder& seeds)
     magazine_weapon_seeds(seeds, weapon, firearm);
     shotgun_seeds(seeds, weapon, firearm);
     pneumatic_seeds(seeds, weapon, firearm);
+    launcher_seeds(seeds);
     seeds.add("entity_list", vfx::entity_list({vfx::ammo_entity(311, "box", {0, 0, 0}, {.box_min = 5}),
                                                vfx::ammo_entity(312, "box", {0, 0, 0}, {.box_value = 65534})}));
     seeds.add("object_active", joined({{object_active_class(CLSID_AMMO), 30, 0}, archive_bytes(0x10, [](u_archive& out) {

@@ -3,9 +3,11 @@
 // names the per-firearm view models, and after it a laser sight's world
 // laser part and view-model part; the same bytes are read again as an
 // under-barrel shotgun's record (the attachment's, then the shotgun's
-// block). Every count the records hold is checked against their
-// data; the saved records then load back without a fault and answer the
-// same queries.
+// block) and as an under-barrel launcher's (the attachment's, then the
+// launcher block: its grenade kinds as names up to version 26, keys
+// after). Every count the records hold is checked against their data; the
+// saved records then load back without a fault and answer the same
+// queries.
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +15,7 @@
 #include "formats/content_writers.h"
 #include "fuzz_check.h"
 #include "game/weapons/attachments/weapon_item_laser.h"
+#include "game/weapons/attachments/weapon_item_launcher.h"
 #include "game/weapons/attachments/weapon_item_params.h"
 #include "game/weapons/magazined/weapon_shotgun.h"
 #include "graphics/naming_render.h"
@@ -82,6 +85,40 @@ void shotgun_loads_and_saves_back(const uint8_t* data, size_t size)
     check(second.shotgun.cartridge.buck_shot == first.shotgun.cartridge.buck_shot);
 }
 
+// The launcher block's cartridge names the first grenade kind, or none.
+void holds(const launcher_base::static_params& block)
+{
+    const auto& kinds = block.noobe_ammo_sdata_arr;
+    check(block.cartridge.ammo_class == (kinds.empty() ? 0xFFFFFFFFu : kinds[0].value()));
+}
+
+// The under-barrel launcher's record loads, saves (kinds as keys) and
+// loads back the same.
+void launcher_loads_and_saves_back(const uint8_t* data, size_t size)
+{
+    archive_input input(data, size);
+    if (!input.archive)
+        return;
+    weapon_item_launcher::static_params first;
+    first.load(*input.archive, input.archive->r_u16(0, "version"));
+    holds(first);
+    holds(first.launcher);
+    const vfx::bytes once = vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", 30);
+        first.save(out);
+    });
+    archive_input again(once.data(), once.size());
+    check(again.archive != nullptr);
+    weapon_item_launcher::static_params second;
+    second.load(*again.archive, again.archive->r_u16(0, "version"));
+    check(!again.archive->failed());
+    holds(second.launcher);
+    check(second.launcher.noobe_ammo_sdata_arr.size() == first.launcher.noobe_ammo_sdata_arr.size());
+    for (u32 i = 0; i < first.launcher.noobe_ammo_sdata_arr.size(); ++i)
+        check(second.launcher.noobe_ammo_sdata_arr[i].value() == first.launcher.noobe_ammo_sdata_arr[i].value());
+    check(second.launcher.collision_exp_delay == first.launcher.collision_exp_delay);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -112,5 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(second.modifiers.size() == first.modifiers.size());
     check(second_laser.light_pos.size() == first_laser.light_pos.size());
     shotgun_loads_and_saves_back(data, size);
+    launcher_loads_and_saves_back(data, size);
     return 0;
 }

@@ -95,9 +95,19 @@ TEST(single_play_throw, the_players_throws_apply_in_the_serial_step_as_the_wire_
         gtl::intrusive_ptr<throwable> gone(new throwable);
         (void)core.send_throw(object_ref(player.get()), object_ref(gone.get()), {}, {}, 0, 0, 0, 0, 0, 0, 1.0f);
     }
+    // So is one whose thrower is gone by then (mode 1 lets a thrower other
+    // than the player send it).
+    net_core::mp(1);
+    {
+        gtl::intrusive_ptr<uobject> gone_thrower(new uobject);
+        (void)core.send_throw(object_ref(gone_thrower.get()), object_ref(arrow.get()), {}, {}, 0, 0, 0, 0, 0, 0,
+                              1.0f);
+    }
+    net_core::mp(0);
     core.update_serial();
     EXPECT_EQ(knife->asked.size(), 3u);
     EXPECT_EQ(knife->thrown.size(), 1u) << "its own test refused the last";
+    EXPECT_EQ(arrow->asked.size(), 1u) << "a throw whose thrower is gone is not even asked";
 
     (void)core.send_throw(object_ref(player.get()), object_ref(arrow.get()), {}, {}, 0, 0, 0, 0, 0, 0, 1.0f);
     core.clear_events();

@@ -21,8 +21,9 @@
 // Throw events: send_throw queues a throw by the level's player (any
 // thrower while the multiplayer mode is 1) as the wire would carry it (the
 // time cut to 16 bits, the speed to a half float); the serial step finds
-// both objects again, asks the thrown one's can_be_thrown and runs its
-// net_throw, in the order sent.
+// both objects again (a throw whose thrower or thrown object is gone is
+// dropped), asks the thrown one's can_be_thrown and runs its net_throw, in
+// the order sent.
 //
 // Threads: the game and main threads set properties (console lines,
 // scripts); the loader reads them while a level loads, when no frame runs.

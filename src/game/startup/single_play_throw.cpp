@@ -66,8 +66,10 @@ void single_play_core::apply_throws()
 
 void single_play_core::apply_throw(const throw_event& event)
 {
+    // Both objects must still be there: a thrower gone since the throw was
+    // sent throws nothing.
     uobject* thrown = event.thrown.get();
-    if (!thrown)
+    if (!thrown || !event.thrower.get())
         return;
     const u8 b = event.flags;
     if (!thrown->can_be_thrown(event.thrower.get(), flag(b, 0), flag(b, 1), flag(b, 2), flag(b, 3), flag(b, 4)))

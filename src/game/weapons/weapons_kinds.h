@@ -12,6 +12,7 @@
 #include "game/weapons/weapon_hud_item.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/attachments/weapon_item_laser.h"
+#include "game/weapons/attachments/weapon_item_launcher.h"
 #include "game/weapons/magazined/weapon_shotgun.h"
 #include "game/weapons/melee/macheta.h"
 #include "game/weapons/pneumatic/weapon_helsing.h"
@@ -65,7 +66,7 @@ using weapon_item_kind = weapon_item;
 using weapon_item_hud_item_kind = weapon_item_hud_item;
 using weapon_item_laser_kind = weapon_item_laser;
 using weapon_item_laser_hud_item_kind = weapon_item_laser_hud_item;
-using weapon_item_launcher_kind = placeholder_item<centity>;
-using weapon_item_launcher_hud_item_kind = placeholder_hud_item;
+using weapon_item_launcher_kind = weapon_item_launcher;
+using weapon_item_launcher_hud_item_kind = weapon_item_launcher_hud_item;
 using weapon_item_shotgun_kind = weapon_item_shotgun;
 using weapon_item_shotgun_hud_item_kind = weapon_item_shotgun_hud_item;

@@ -22,6 +22,7 @@
 // The cache is a vector sorted by (class id, static-data id); lookups are a
 // binary search. Managers take no lock (see object_manager_i).
 
+#include <concepts>
 #include <type_traits>
 
 #include "animation/skeleton/skeleton.h"
@@ -293,10 +294,15 @@ public:
     private:
         // The record the object uses now: a launcher weapon's current one
         // (weapon_launcher::current_params), else the one it was made with.
+        // A current_params that answers only a part of the record (the
+        // under-barrel launcher's launcher block) leaves the record it was
+        // made with.
         static_params& own_record() const
         {
             const static_params_base* current = this->params;
-            if constexpr (requires(const T& object) { object.current_params(); })
+            if constexpr (requires(const T& object) {
+                              { object.current_params() } -> std::convertible_to<const static_params_base*>;
+                          })
                 current = this->current_params();
             return *const_cast<static_params*>(static_cast<const static_params*>(current));
         }

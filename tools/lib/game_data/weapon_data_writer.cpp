@@ -8,6 +8,7 @@
 #include "core/fs/compression.h"
 #include "models/model_writer.h"
 #include "formats/static_data_writer.h"
+#include "game_data/throwable_writer.h"
 #include "objects/spawning/clsid.h"
 
 namespace vfx {
@@ -461,15 +462,69 @@ void write_shotgun_block(u_archive& out, const shotgun_fields& fields, u16 versi
         write_cartridge(*section, fields.cartridge);
 }
 
-entity_fields noobegun_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded, u32 static_id)
+namespace {
+
+// An under-barrel add-on lying in a level: the item's flags, then
+// "noobe_ammo_loaded".
+entity_fields underbarrel_entity(const char* class_name, u16 id, const std::string& name, const float (&position)[3],
+                                 u32 loaded, u32 static_id)
 {
-    entity_fields fields = gameplay_entity(id, name, "", position, {}, "WEAPON_ITEM_NOOBEGUN");
+    entity_fields fields = gameplay_entity(id, name, "", position, {}, class_name);
     fields.spawn.static_id = static_id;
     fields.kind_data = [loaded](u_archive& out) {
         out.w_u8(0, "flags0", "u8", 0);
         out.w_u32(0, "noobe_ammo_loaded", "u32", loaded);
     };
     return fields;
+}
+
+} // namespace
+
+entity_fields noobegun_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded, u32 static_id)
+{
+    return underbarrel_entity("WEAPON_ITEM_NOOBEGUN", id, name, position, loaded, static_id);
+}
+
+void write_launcher_block(u_archive& out, const launcher_fields& fields, u16 version)
+{
+    out.w_fp32(0, "throw_speed", "fp32", fields.throw_speed);
+    out.w_u32(0, "explosion_delay", "u32", fields.explosion_delay);
+    out.w_bool(0, "auto_switch_ammo", "bool", fields.auto_switch_ammo);
+    if (version > 26) {
+        u_vector16<u_identifier_typed<4>> keys;
+        for (u32 key : fields.grenade_keys)
+            (void)keys.push_back(u_identifier_typed<4>(key));
+        out.w_sdata_key_array(0, "noobe_ammo_sdata_arr", "sdata_key_array", keys);
+    } else {
+        u_vector16<str_shared> names;
+        for (const std::string& name : fields.grenade_names)
+            (void)names.push_back(text(name));
+        out.do_w_str_array(0, "noobe_ammo_sdata_arr", "str_array16", names);
+    }
+    if (auto section = out.do_w_section(0, "noobe_ammo_sdata", "section"))
+        write_cartridge(*section, fields.cartridge);
+    out.w_u32(0, "collision_exp_delay", "u32", fields.collision_exp_delay);
+}
+
+bytes launcher_item_static_record(const attachment_record_fields& attachment, const launcher_fields& launcher,
+                                  u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", attachment.version);
+        write_attachment_part(out, attachment);
+        write_launcher_block(out, launcher, attachment.version);
+    });
+}
+
+void write_launcher_active_part(u_archive& out, const launcher_active_fields& fields)
+{
+    out.w_bool(0, "_fired_dynamite", "bool", fields.fired_dynamite);
+    out.w_u8(0, "_ammo_type", "u8", fields.ammo_type);
+}
+
+entity_fields noobetube_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded, u32 static_id)
+{
+    return underbarrel_entity("WEAPON_ITEM_NOOBETUBE", id, name, position, loaded, static_id);
 }
 
 bytes shotgun_item_static_record(const attachment_record_fields& attachment, const shotgun_fields& shotgun, u8 options)
@@ -568,27 +623,6 @@ void write_own_motions(u_archive& out, const firearm_fields& fields, std::initia
 {
     for (const char* key : keys)
         w_text(out, key, own_motion(fields, key), "animation_str");
-}
-
-void write_launcher_block(u_archive& out, const firearm_fields& fields, u16 version)
-{
-    out.w_fp32(0, "throw_speed", "fp32", 20);
-    out.w_u32(0, "explosion_delay", "u32", 3000);
-    out.w_bool(0, "auto_switch_ammo", "bool", true);
-    if (version > 26) {
-        u_vector16<u_identifier_typed<4>> keys;
-        for (u32 key : fields.grenade_keys)
-            (void)keys.push_back(u_identifier_typed<4>(key));
-        out.w_sdata_key_array(0, "noobe_ammo_sdata_arr", "sdata_key_array", keys);
-    } else {
-        u_vector16<str_shared> names;
-        for (const std::string& name : fields.grenade_names)
-            (void)names.push_back(text(name));
-        out.do_w_str_array(0, "noobe_ammo_sdata_arr", "str_array16", names);
-    }
-    if (auto section = out.do_w_section(0, "noobe_ammo_sdata", "section"))
-        write_cartridge(*section, fields.cartridge);
-    out.w_u32(0, "collision_exp_delay", "u32", 150);
 }
 
 } // namespace
@@ -711,7 +745,11 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
                                   [&](u_archive& section) { write_cartridge(section, firearm.cartridge); });
         if (class_name == "WEAPON_MEDVED")
             if (auto section = out.do_w_section(0, "launcher", "section"))
-                write_launcher_block(*section, firearm, weapon.version);
+                write_launcher_block(*section,
+                                     {.grenade_keys = firearm.grenade_keys,
+                                      .grenade_names = firearm.grenade_names,
+                                      .cartridge = firearm.cartridge},
+                                     weapon.version);
         if (class_name == "WEAPON_SHOTGUN")
             if (auto section = out.do_w_section(0, "shotgun", "section"))
                 write_shotgun_block(*section, firearm.shotgun, weapon.version);
@@ -763,9 +801,14 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
 {
     entity_fields fields = weapon_entity(id, name, "demo_weapon", position, {.flags0 = flags0}, static_id);
     fields.spawn.class_id = class_id_of(class_name.c_str());
-    fields.kind_data = [weapon = fields.kind_data, magazined](u_archive& out) {
+    const bool launcher = class_name == "WEAPON_MEDVED";
+    fields.kind_data = [weapon = fields.kind_data, magazined, launcher](u_archive& out) {
         weapon(out);
         write_magazined_level_part(out, magazined);
+        // A launcher weapon's level data end with its section "launcher".
+        if (launcher)
+            if (auto section = out.do_w_section(0, "launcher", "section"))
+                section->w_u32(0, "noobe_ammo_loaded", "u32", 0);
     };
     return fields;
 }
@@ -827,6 +870,8 @@ void write_magazined_active_part(u_archive& out, const magazined_active_fields& 
     out.w_u32(0, "_queue_size", "u32", fields.queue_size);
     out.w_u32(0, "_shot_num", "u32", fields.shot_num);
     out.w_u32(0, "_unlim_ammo_real", "u32", fields.unlim_ammo_real);
+    if (fields.launcher)
+        write_launcher_active_part(out, *fields.launcher);
 }
 
 // ---- models ----------------------------------------------------------------------------------
@@ -905,7 +950,8 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
             {"idle", still({})},
             {"idle_aim", still({})},
             {"reload", still({})},
-            {"reload_empty", still({})}};
+            {"reload_empty", still({})},
+            {"reload_grenade", still({{.time = end * 0.5f, .name = demo_medved_load_tag, .value = 1}})}};
 }
 
 weapon_record_fields demo_weapon_record()
@@ -968,6 +1014,7 @@ pickup_spot pickup_at(float degrees)
 std::vector<entity_fields> demo_firearm_entities()
 {
     const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3}, ak74_at[3] = {-3, 0, -4};
+    const float medved_at[3] = {-3, 0, -7};
     return {ammo_entity(demo_ammo_id, "demo_ammo", ammo_at, {.box_value = demo_ammo_count}),
             // The abzac's takes a laser sight ("ad_laser").
             firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at, 0, {.attaches = 0x100}),
@@ -979,7 +1026,8 @@ std::vector<entity_fields> demo_firearm_entities()
             firearm_entity(demo_pickup_ahead_id, "demo_pickup_ahead", "WEAPON_ABZAC", pickup_at(0).at, 0, {},
                            demo_pickup_flags0),
             firearm_entity(demo_pickup_side_id, "demo_pickup_side", "WEAPON_ABZAC",
-                           pickup_at(demo_pickup_side_degrees).at, 0, {}, demo_pickup_flags0)};
+                           pickup_at(demo_pickup_side_degrees).at, 0, {}, demo_pickup_flags0),
+            firearm_entity(demo_medved_id, "demo_medved", "WEAPON_MEDVED", medved_at, 0, {})};
 }
 
 attachment_record_fields demo_scope_record()
@@ -1068,6 +1116,23 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .anim_reload_empty = "reload_empty",
                                         .mag_size = 30,
                                         .spawner_keys = {demo_scope_static_id}}));
+    const u32 medved = class_id_of("WEAPON_MEDVED");
+    // Grenade kinds are keys from version 27 (names before).
+    weapon.caption = "demo_medved";
+    weapon.version = 30;
+    config.chunk(static_data_chunk_id(medved, medved, 0),
+                 firearm_static_record("WEAPON_MEDVED", weapon,
+                                       {.cartridge = demo_ammo_record().cartridge,
+                                        .anim_reload = "reload_grenade",
+                                        .anim_reload_empty = "reload_grenade",
+                                        .mag_size = demo_medved_magazine,
+                                        .shells_reload = demo_medved_load_tag,
+                                        .grenade_keys = {demo_launcher_grenade_static_id}}));
+    const u32 grenade = class_id_of("WEAPON_DYNAMITE");
+    grenade_record launched;
+    launched.weapon.caption = "demo_launcher_grenade";
+    config.chunk(static_data_chunk_id(grenade, grenade, demo_launcher_grenade_static_id),
+                 grenade_record_bytes(launched, false));
     const u32 item = class_id_of("WEAPON_ITEM");
     config.chunk(static_data_chunk_id(item, item, demo_scope_static_id), attachment_static_record(demo_scope_record()));
     const u32 laser = class_id_of("WEAPON_ITEM_LASER");

@@ -11,6 +11,7 @@
 // against the other. Tools code: plain values in, bytes out.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -259,6 +260,36 @@ entity_fields noobegun_entity(u16 id, const std::string& name, const float (&pos
 bytes shotgun_item_static_record(const attachment_record_fields& attachment, const shotgun_fields& shotgun,
                                  u8 options = 0);
 
+// A launcher block in file order: the grenade kinds as keys from version
+// 27 and as names up to 26 (an empty name for the invalid key), then the
+// cartridge section "noobe_ammo_sdata".
+struct launcher_fields {
+    float throw_speed = 20;
+    u32 explosion_delay = 3000;
+    bool auto_switch_ammo = true;
+    std::vector<u32> grenade_keys = {};
+    std::vector<std::string> grenade_names = {};
+    cartridge_fields cartridge = {};
+    u32 collision_exp_delay = 150;
+};
+void write_launcher_block(u_archive& out, const launcher_fields& fields, u16 version);
+// The under-barrel launcher's record ("WEAPON_ITEM_NOOBETUBE"): the
+// attachment's, then the block (no section).
+bytes launcher_item_static_record(const attachment_record_fields& attachment, const launcher_fields& launcher,
+                                  u8 options = 0);
+// An under-barrel launcher lying in a level: the item's flags, then
+// "noobe_ammo_loaded".
+entity_fields noobetube_entity(u16 id, const std::string& name, const float (&position)[3], u32 loaded,
+                               u32 static_id = 0);
+
+// The launcher's saved state after its carrier's: "_fired_dynamite",
+// "_ammo_type".
+struct launcher_active_fields {
+    bool fired_dynamite = false;
+    u8 ammo_type = 0;
+};
+void write_launcher_active_part(u_archive& out, const launcher_active_fields& fields);
+
 // The laser sight's view-model part: "light_pos" records (firearm key,
 // offset, aim offset), then the light and beam fields in file order.
 struct laser_position_fields {
@@ -369,7 +400,8 @@ struct magazined_level_fields {
 };
 void write_magazined_level_part(u_archive& out, const magazined_level_fields& fields);
 // A firearm of class `class_name` (the weapon's level data, then the
-// magazine weapon's).
+// magazine weapon's; a "WEAPON_MEDVED" adds its section "launcher" with
+// no grenade loaded).
 entity_fields firearm_entity(u16 id, const std::string& name, const std::string& class_name, const float (&position)[3],
                              u32 static_id = 0, const magazined_level_fields& magazined = {}, u8 flags0 = 0x04);
 
@@ -412,6 +444,8 @@ struct magazined_active_fields {
     u32 queue_size = 0;
     u32 shot_num = 0;
     u32 unlim_ammo_real = 0xFFFFFFFF;
+    // A launcher weapon's fields after the firearm's.
+    std::optional<launcher_active_fields> launcher = {};
 };
 bytes magazined_active_data(const magazined_active_fields& fields, u8 options = 0);
 void write_magazined_active_part(u_archive& out, const magazined_active_fields& fields);
@@ -435,9 +469,10 @@ std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string&
                                                               const std::vector<std::string>& locators,
                                                               const std::string& motion_folder = {});
 // The view model's state motions, by name: "draw", "holster", "aim_in",
-// "aim_out", "idle" and "idle_aim", each `frames` frames of a still root
-// (the demo's: 6, a fifth of a second), "draw" with the time tag
-// "draw_done" at its end. For the skeleton of weapon_model_files with
+// "aim_out", "idle", "idle_aim", "reload", "reload_empty" and
+// "reload_grenade", each `frames` frames of a still root (the demo's: 6, a
+// fifth of a second), "draw" with the time tag "draw_done" and
+// "reload_grenade" with demo_medved_load_tag halfway. For the skeleton of weapon_model_files with
 // the locators of weapon_hud_parts.
 std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames = 6);
 // The motion folder of the demo view model.
@@ -502,6 +537,15 @@ inline constexpr float demo_laser_abzac_aim_offset[3] = {0, 0.02f, 0.05f};
 attachment_record_fields demo_laser_record();
 laser_hud_fields demo_laser_view();
 entity_fields demo_laser_entity();
+// The grenade launcher "demo_medved" ("WEAPON_MEDVED", id 245, static-data
+// id 0): a magazine of demo_medved_magazine grenades of one kind, the
+// grenade record "demo_launcher_grenade" ("WEAPON_DYNAMITE", static-data id
+// demo_launcher_grenade_static_id), loaded one at a time at the reload
+// motion's tag demo_medved_load_tag.
+inline constexpr u16 demo_medved_id = 245;
+inline constexpr u32 demo_medved_magazine = 2;
+inline constexpr u32 demo_launcher_grenade_static_id = 0x170;
+inline constexpr const char* demo_medved_load_tag = "grenade_in";
 ammo_record_fields demo_ammo_record();
 std::vector<entity_fields> demo_firearm_entities();
 void add_demo_firearm_static_data(chunk_file& config);

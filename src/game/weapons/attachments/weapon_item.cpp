@@ -34,6 +34,12 @@ bool weapon_item::accepted() const
     return part && part->check_attach_enable_vec(kinds());
 }
 
+weapon_magazined* weapon_item::attacher_firearm() const
+{
+    uobject* firearm = attacher.get();
+    return firearm ? firearm->dcast_weapon_magazined() : nullptr;
+}
+
 human* weapon_item::attacher_holder() const
 {
     uobject* firearm = attacher.get();

@@ -31,6 +31,7 @@
 #include "objects/base/chud_item.h"
 
 class human;
+class weapon_magazined;
 
 // The view model of a plain attachment: a hud item with no parameters of
 // its own.
@@ -45,6 +46,15 @@ public:
     };
 
     using chud_item::chud_item;
+
+    // Whether the motion `name` may play: while the view model waits to be
+    // attached to its firearm's (need_attach), none may.
+    virtual bool valid_for_anim(const str_shared& name) const
+    {
+        (void)name;
+        str_shared locator;
+        return !need_attach(locator);
+    }
 
     const static_params* params = nullptr;
 };
@@ -145,6 +155,10 @@ public:
     chud_item_container* dcast_chud_item_container() override { return this; }
     uobject* container_object() override { return this; }
     const chud_item_container::static_params* hud_params() const override { return &attachment_params(); }
+
+    // The attacher as a magazine firearm (an under-barrel add-on's host);
+    // null without a live one.
+    weapon_magazined* attacher_firearm() const;
 
     // The firearm that owns this copy; empty on a prototype.
     object_ref attacher;

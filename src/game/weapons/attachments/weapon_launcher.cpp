@@ -1,43 +1,7 @@
 #include "game/weapons/attachments/weapon_launcher.h"
 
-#include <algorithm>
-#include <limits>
-
+#include "animation/motion/time_tag.h"
 #include "core/archive/u_archive.h"
-#include "game/items/inventory.h"
-#include "game/weapons/weapon_ammo.h"
-
-void launcher_base::static_params::load(u_archive& in, u16 version)
-{
-    throw_speed = in.r_fp32(0, "throw_speed");
-    explosion_delay = in.r_u32(0, "explosion_delay");
-    auto_switch_ammo = in.r_bool(0, "auto_switch_ammo");
-    noobe_ammo_sdata_arr.clear();
-    if (version > weapon_magazined_static_params::last_named_keys) {
-        in.r_sdata_key_array(0, "noobe_ammo_sdata_arr", noobe_ammo_sdata_arr);
-    } else {
-        u_vector16<str_shared> names;
-        in.do_r_str_array(0, "noobe_ammo_sdata_arr", names, 0);
-        for (const str_shared& name : names)
-            if (!noobe_ammo_sdata_arr.push_back(u_identifier_typed<4>(name)))
-                break;
-    }
-    if (auto section = in.do_r_section(0, "noobe_ammo_sdata"))
-        cartridge.load(*section);
-    cartridge.ammo_class = noobe_ammo_sdata_arr.empty() ? u_identifier::invalid : noobe_ammo_sdata_arr[0].value();
-    collision_exp_delay = in.r_u32(0, "collision_exp_delay");
-}
-
-void launcher_base::static_params::save(u_archive& out) const
-{
-    out.w_fp32(0, "throw_speed", "fp32", throw_speed);
-    out.w_u32(0, "explosion_delay", "u32", explosion_delay);
-    out.w_bool(0, "auto_switch_ammo", "bool", auto_switch_ammo);
-    out.w_sdata_key_array(0, "noobe_ammo_sdata_arr", "sdata_key_array", noobe_ammo_sdata_arr);
-    if (auto section = out.do_w_section(0, "noobe_ammo_sdata", "section"))
-        cartridge.save(*section);
-    out.w_u32(0, "collision_exp_delay", "u32", collision_exp_delay);
-}
 
 void weapon_launcher::static_params::load(u_archive& in, u16 version)
 {
@@ -66,28 +30,57 @@ void weapon_launcher::current_params(const static_params& record)
     launcher_base::current_params(record);
 }
 
-u32 weapon_launcher::current_grenade_key() const
+void weapon_launcher::on_ammo_type_selected(u8, weapon_magazined& host)
 {
-    const launcher_base::static_params* block = launcher_base::current_params();
-    if (!block || launcher_base::ammo_type >= block->noobe_ammo_sdata_arr.size())
-        return 0xFFFFFFFF;
-    return block->noobe_ammo_sdata_arr[launcher_base::ammo_type].value();
+    host.ammo_loaded(0);
+    host.target_state(reload_state);
 }
 
-void weapon_launcher::unload_magazine(int full, int)
+bool weapon_launcher::action(u32 kind, u32 flags, u32 key)
 {
-    if (full)
+    if (kind == aim_action)
+        return false;
+    if (kind == special_action) {
+        if (flags & 1)
+            special_reload();
+        return true;
+    }
+    return weapon_magazined::action(kind, flags, key);
+}
+
+void weapon_launcher::on_event(const uskeleton::time_tag& tag, float time, float late)
+{
+    const str_shared& shells = firearm_record().shells_reload;
+    if (shells.size() && tag.name == shells) {
+        (void)launcher_base::reload_magazine(1, 0, 0);
         return;
-    const ::inventory* carried = owner_inventory();
-    const u32 key = current_grenade_key();
-    inventory_item* item = carried && key != 0xFFFFFFFF ? carried->get_item_sdata_key(s32(key), 1) : nullptr;
-    weapon_ammo* box = item ? item->dcast_weapon_ammo() : nullptr;
-    if (!box)
-        return;
-    const s32 held = std::max(box->box_curr(), 0);
-    const u32 room = u32(std::numeric_limits<s32>::max() - held);
-    const u32 loaded = ammo_loaded();
-    const u32 moved = std::min(loaded, room);
-    box->box_curr(held + s32(moved));
-    ammo_loaded(loaded - moved);
+    }
+    weapon_magazined::on_event(tag, time, late);
+}
+
+void weapon_launcher::load_dynamic(u_archive& in, u16 version)
+{
+    weapon_magazined::load_dynamic(in, version);
+    if (auto section = in.do_r_section(0, "launcher"))
+        launcher_base::load_dynamic(*section, version);
+    launcher_base::ammo_type = 0;
+}
+
+void weapon_launcher::save_dynamic(u_archive& out)
+{
+    weapon_magazined::save_dynamic(out);
+    if (auto section = out.do_w_section(0, "launcher", "section"))
+        launcher_base::save_dynamic(*section);
+}
+
+void weapon_launcher::load_active(u_archive& in, u16 version)
+{
+    weapon_magazined::load_active(in, version);
+    launcher_base::load_active(in, version);
+}
+
+void weapon_launcher::save_active(u_archive& out)
+{
+    weapon_magazined::save_active(out);
+    launcher_base::save_active(out);
 }

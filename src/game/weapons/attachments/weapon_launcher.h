@@ -1,55 +1,15 @@
 #pragma once
-// The grenade launcher's parts as the firearm registrations lay them out:
-// launcher_base, the mix-in that keeps the grenade kinds, the kind in use
-// and the armed flag, with its parameter block (the section "launcher" of
-// a launcher weapon's record); and weapon_launcher, the magazine firearm
-// whose main action is the launcher (launcher_base first, then
-// weapon_magazined).
-//
-// Here are the data, the block's loading, the queries of the firearm part
-// and the clip-out unload; firing, loading and switching grenades are the
-// launcher's own operations, not built yet.
+// weapon_launcher: the magazine firearm whose main action is the grenade
+// launcher (launcher_base first, then weapon_magazined; launcher_base.h
+// tells how a launcher loads, fires and switches its grenades). Its clip
+// holds one grenade; its grenades are the firearm's loaded count, stored
+// with the firearm's data. The record is the firearm's parameters, then the
+// launcher block in the section "launcher".
 //
 // Threads: the thread that updates the weapon (centity.h).
 
-#include "core/containers/u_vector.h"
-#include "core/strings/u_identifier.h"
-#include "core/types.h"
-#include "game/throwables/ccartridge.h"
+#include "game/weapons/attachments/launcher_base.h"
 #include "game/weapons/magazined/weapon_magazined.h"
-
-class launcher_base {
-public:
-    // The launcher block, in file order.
-    struct static_params {
-        float throw_speed = 0;
-        u32 explosion_delay = 0;
-        bool auto_switch_ammo = false;
-        // The grenade kinds (ammunition static-data keys), in switching
-        // order: names up to version 26, identifiers after.
-        u_vector16<u_identifier_typed<4>> noobe_ammo_sdata_arr;
-        // The section "noobe_ammo_sdata"; its ammo_class is the first kind.
-        ccartridge cartridge;
-        u32 collision_exp_delay = 0;
-
-        void load(u_archive& in, u16 version);
-        // The kinds always as identifiers, the cartridge in place.
-        void save(u_archive& out) const;
-    };
-
-    virtual ~launcher_base() = default;
-    virtual bool blank_fire() const { return false; }
-    virtual weapon_magazined* get_weapon_magazined() { return nullptr; }
-    virtual const weapon_magazined* get_weapon_magazined() const { return nullptr; }
-    virtual const static_params* current_params() const { return launcher_record; }
-    virtual void current_params(const static_params& record) { launcher_record = &record; }
-
-    u32 noobe_ammo_loaded = 0;
-    bool fired_dynamite = false;
-    u8 ammo_type = 0;
-    // The mix-in's own record (its carrier's world object has `params`).
-    const static_params* launcher_record = nullptr;
-};
 
 class weapon_launcher : public launcher_base, public weapon_magazined {
 public:
@@ -60,20 +20,56 @@ public:
         void save(u_archive& out) const;
     };
 
+    // Input actions of its own.
+    static constexpr u32 aim_action = 30;
+    // The state a kind switch asks for (e_reload).
+    static constexpr u8 reload_state = 9;
+
     weapon_magazined* get_weapon_magazined() override { return this; }
     const weapon_magazined* get_weapon_magazined() const override { return this; }
+    u32 grenades_loaded() const override { return weapon_magazined::ammo_loaded(); }
+    void grenades_loaded(u32 count) override { weapon_magazined::ammo_loaded(count); }
+    // The firearm empties and asks for e_reload, so that the new kind is
+    // loaded by the reload cycle.
+    void on_ammo_type_selected(u8 kind, weapon_magazined& host) override;
+
+    // ---- level data and saved state ----
+    // The firearm's level data, then "noobe_ammo_loaded" in the section
+    // "launcher" (the kind back to the first).
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    // The firearm's saved state, then "_fired_dynamite" and "_ammo_type".
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+
+    // Aiming (30) is refused; the special key (32) switches the grenade
+    // kind on its press and is taken in any case; the rest is the
+    // firearm's.
+    bool action(u32 kind, u32 flags, u32 key) override;
     void force_item_take(human* taker, bool flag) override { weapon_magazined::force_item_take(taker, flag); }
+    weapon_launcher* dcast_weapon_launcher() override { return this; }
+    bool ammo_available() const override { return launcher_base::ammo_available() != 0; }
+    u32 reload_magazine(u32 count, int unused, int check_only) override
+    {
+        return launcher_base::reload_magazine(count, unused, check_only);
+    }
+    // With `keep` 0 (the clip taken out) every loaded grenade goes back
+    // onto the carried item of the current kind, unscaled; what its count
+    // cannot hold stays loaded. A full unload keeps them.
+    void unload_magazine(int keep, int chamber) override
+    {
+        (void)chamber;
+        launcher_base::unload_magazine(keep);
+    }
+    void fire_trace(const _vector& point, const _vector& direction, const _vector& side, int flag) override
+    {
+        launcher_base::fire_trace(point, direction, side, flag);
+    }
     // A clip of the launcher holds one shot.
     virtual u32 oboyma_size() const { return 1; }
-    weapon_launcher* dcast_weapon_launcher() override { return this; }
-    // A full unload keeps the grenades loaded. The clip taken out (a
-    // partial unload) puts every loaded grenade back into the carried box
-    // of the current kind, unscaled; what the box's count cannot hold stays
-    // loaded. Nothing without an inventory or such a box.
-    void unload_magazine(int full, int chamber) override;
-    // The grenade kind in use: the current entry of "noobe_ammo_sdata_arr",
-    // 0xFFFFFFFF when the index is past the list.
-    u32 current_grenade_key() const;
+    // The firearm's "shells_reload" tag loads one grenade; every other tag
+    // is the firearm's.
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
 
     // The record the object-model part points into.
     const static_params* current_params() const override

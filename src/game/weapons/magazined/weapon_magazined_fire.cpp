@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/math/object_math.h"
 #include "core/math/urandom.h"
+#include "game/weapons/attachments/weapon_item.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/level/igame_level.h"
@@ -149,6 +150,12 @@ void weapon_magazined::state_fire(float)
 
 void weapon_magazined::fire_trace(const _vector& point, const _vector& direction, const _vector& side, int flag)
 {
+    // In tube mode the working under-barrel add-on's shot is the whole shot.
+    if (in_tube_mode())
+        if (weapon_item* addon = noobe(true)) {
+            addon->fire_trace(point, direction, side, u32(flag));
+            return;
+        }
     weapon::fire_trace(point, direction, side, flag);
     const u32 loaded = ammo_loaded();
     const ccartridge shot_cartridge = current_cartridge;

@@ -139,18 +139,6 @@ void weapon_item_shotgun::static_params::save(u_archive& out) const
     shotgun.save(out);
 }
 
-weapon_magazined* weapon_item_shotgun::get_weapon_magazined()
-{
-    uobject* host = attacher.get();
-    return host ? host->dcast_weapon_magazined() : nullptr;
-}
-
-const weapon_magazined* weapon_item_shotgun::get_weapon_magazined() const
-{
-    uobject* host = attacher.get();
-    return host ? host->dcast_weapon_magazined() : nullptr;
-}
-
 const shotgun_base::static_params* weapon_item_shotgun::shotgun_params() const
 {
     return params ? &shotgun_item_record().shotgun : nullptr;

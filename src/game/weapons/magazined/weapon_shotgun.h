@@ -91,8 +91,8 @@ public:
     const static_params& shotgun_item_record() const { return *static_cast<const static_params*>(params); }
 
     // The host firearm, as a magazine weapon.
-    weapon_magazined* get_weapon_magazined() override;
-    const weapon_magazined* get_weapon_magazined() const override;
+    weapon_magazined* get_weapon_magazined() override { return attacher_firearm(); }
+    const weapon_magazined* get_weapon_magazined() const override { return attacher_firearm(); }
     const shotgun_base::static_params* shotgun_params() const override;
     using shotgun_base::shotgun_params;
     u32 shells_loaded() const override { return noobe_ammo_loaded; }

@@ -1500,7 +1500,7 @@ TEST_F(firearm_registry, a_launcher_puts_every_grenade_back_into_the_box_of_its_
     kinds.clear();
     for (u32 key : {7u, 0u})
         ASSERT_TRUE(kinds.push_back(u_identifier_typed<4>(key)));
-    ASSERT_EQ(launcher->current_grenade_key(), 7u) << "the first kind of the record";
+    ASSERT_EQ(launcher->current_key(), 7u) << "the first kind of the record";
     struct row {
         const char* what;
         u8 kind;
