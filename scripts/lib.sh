@@ -52,8 +52,10 @@ build_in() {
   rm -f "$stats"
   local targets=()
   (($#)) && targets=(--target "$@")
-  CCACHE_STATSLOG="$stats" cmake --build "$dir" -j"$vediroz_jobs" "${targets[@]}" 2>&1 \
-    | tee "$dir/build.log" || status=1
+  # The build's own status, not tee's, whatever the caller's shell options.
+  (set -o pipefail
+   CCACHE_STATSLOG="$stats" cmake --build "$dir" -j"$vediroz_jobs" "${targets[@]}" 2>&1 | tee "$dir/build.log") ||
+    status=1
   if [[ -f $stats ]]; then
     echo "ccache ($(basename "$dir")): $(CCACHE_STATSLOG="$stats" ccache --show-log-stats |
       sed -n 's/^ *Hits: *\(.*\)/\1 compilations/p' | head -n 1) from the cache"

@@ -21,7 +21,7 @@ namespace {
 
 std::atomic<int> s_mode2{0}, s_mode3{0};
 
-void count_use_lines(const char* line)
+void count_applied_uses(const char* line)
 {
     if (!std::strstr(line, "* net: use"))
         return;
@@ -64,7 +64,7 @@ demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(boo
     demo_pickup_report report;
     s_mode2 = 0;
     s_mode3 = 0;
-    log_add_callback(count_use_lines);
+    log_add_callback(count_applied_uses);
     // The demo's firearm model has no collision form, so its objects are
     // not marked collideable, and the pickup asks the spatial database for
     // collideable objects only: the two are marked here.
@@ -92,7 +92,7 @@ demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(boo
     run_frames(player, frame, 2);
     key(false);
     run_frames(player, frame, 5);
-    log_rem_callback(count_use_lines);
+    log_rem_callback(count_applied_uses);
     report.begin_end_uses = s_mode2.load();
     report.replace_uses = s_mode3.load();
     if (const inventory* items = player.player_inventory()) {

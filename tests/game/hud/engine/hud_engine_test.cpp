@@ -840,6 +840,7 @@ TEST_F(hud_engine, a_show_menu_block_of_the_levels_graph_finishes_at_every_close
     }
     support::frames(2);
     EXPECT_EQ(support::logged(menu_probe_closed), before + 2) << "once a close";
+}
 
 // ---- the weapon selection -------------------------------------------------------------------
 
