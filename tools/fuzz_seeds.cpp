@@ -536,6 +536,26 @@ vfx::hud_config tiled_background_config()
     return config;
 }
 
+// The use prompt: icons without action names, a NaN alpha and hint box,
+// and counts of icons and ranger names the data cannot hold.
+void use_prompt_seeds(seed_folder& seeds, const vfx::hud_config& demo)
+{
+    vfx::hud_config odd = demo;
+    vfx::hud_use_icon nameless;
+    nameless.icon.texture = "demo\\sun";
+    nameless.icon.wnd_rect = {0, 0, 32, 32};
+    odd.use_icons.icons.push_back(nameless);
+    odd.use_icons.ranger_icons.push_back("");
+    odd.use_icons.alpha = std::numeric_limits<float>::quiet_NaN();
+    odd.use_icons.wpn_size = {std::numeric_limits<float>::quiet_NaN(), -1};
+    seeds.add("hud_config", vfx::hud_config_file(odd, 0));
+    odd.use_icons.claimed_icons = 300;
+    seeds.add("hud_config", vfx::hud_config_file(odd, archive_def::debug_info));
+    odd.use_icons.claimed_icons = 0;
+    odd.use_icons.claimed_ranger_icons = 65535;
+    seeds.add("hud_config", vfx::hud_config_file(odd, archive_def::inline_sections));
+}
+
 // The HUD's configuration in both section modes, tagged and plain, with a
 // section left out and cut; its saved record.
 void hud_config_seeds(seed_folder& seeds)
@@ -558,6 +578,7 @@ void hud_config_seeds(seed_folder& seeds)
     seeds.add("hud_config", vfx::hud_config_file(flat_news, 0));
     hit_feedback_seeds(seeds, demo);
     seeds.add("hud_config", vfx::hud_config_file(tiled_background_config(), 0));
+    use_prompt_seeds(seeds, demo);
     vfx::hud_saved saved;
     saved.flags0 = 0x3F;
     saved.hud_disabled = 2;

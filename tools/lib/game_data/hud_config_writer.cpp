@@ -1,5 +1,7 @@
 #include "game_data/hud_config_writer.h"
 
+#include <algorithm>
+
 #include "core/archive/u_archive.h"
 
 namespace vfx {
@@ -144,6 +146,8 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
     } else if (name == "ui.ui_mouse_cursors") {
         write_item_section(s, "icon", c.cursor_icon);
         s.w_vec2f(0, "cursor_hotspot_offset", "vec2f", c.cursor_hotspot);
+    } else if (name == "ui.ui_use_objects_icons") {
+        write_use_icons(s, c.use_icons);
     } else if (name == "ui.weapon_background") {
         write_weapon_background(s, c.weapon_background);
     } else if (name == "ui.hit_effects") {
@@ -187,6 +191,36 @@ void write_game_news(u_archive& s, const hud_game_news& n)
     s.w_fp32(0, "text_speed", "fp32", n.text_speed);
     s.w_vec4f(0, "active_zone", "vec4f", n.active_zone);
     s.w_fp32(0, "interval", "fp32", n.interval);
+}
+
+void write_use_icons(u_archive& s, const hud_use_icons& p)
+{
+    s.w_fp32(0, "alpha", "fp32", p.alpha);
+    if (u_archive_ptr hint = s.do_w_section(0, "use_hint", "section")) {
+        hint->w_fp32(0, "font_text_size", "fp32", p.text_size);
+        hint->w_fp32(0, "font_sym_size", "fp32", p.sym_size);
+        hint->w_fp32(0, "font_symt_size", "fp32", p.symt_size);
+        hint->w_u32(0, "font_text_color", "u32", p.text_color);
+        hint->w_u32(0, "font_sym_color", "u32", p.sym_color);
+        hint->w_u32(0, "font_symt_color", "u32", p.symt_color);
+    }
+    s.w_str(0, "use_hint_text", "stringz", str_shared(p.use_hint_text.c_str()));
+    s.w_vec2f(0, "wpn_size", "vec2f", p.wpn_size);
+    s.w_fp32(0, "wpn_offset", "fp32", p.wpn_offset);
+    s.w_fp32(0, "hint_offset", "fp32", p.hint_offset);
+    {
+        const u32 count = std::max<u32>(p.claimed_ranger_icons, u32(p.ranger_icons.size()));
+        auto rows = s.w_array(0, "ranger_icons", "rec_%04d", count);
+        for (const std::string& name : p.ranger_icons)
+            (*rows->next())->w_str(0, "name", "stringz", str_shared(name.c_str()));
+    }
+    const u32 count = std::max<u32>(p.claimed_icons, u32(p.icons.size()));
+    auto rows = s.w_array(0, "icons", "rec_%04d", count);
+    for (const hud_use_icon& icon : p.icons) {
+        u_archive& row = **rows->next();
+        write_item(row, icon.icon);
+        row.w_str(0, "action_name", "stringz", str_shared(icon.action_name.c_str()));
+    }
 }
 
 void write_weapon_background(u_archive& out, const std::vector<hud_background_item>& items)
@@ -350,6 +384,29 @@ void demo_hit_feedback(hud_config& c, const Item& item)
 
 } // namespace
 
+hud_use_icons demo_use_icons()
+{
+    hud_use_icons p;
+    p.use_hint_text = demo_use_hint_key;
+    p.wpn_size = {128, 64};
+    p.wpn_offset = 8;
+    p.hint_offset = 240;
+    p.ranger_icons = {"take", "weapon_take", "gasmask_take"};
+    const auto icon = [](const char* action, const char* texture, s32 x, u32 colour) {
+        hud_use_icon i;
+        i.action_name = action;
+        i.icon.texture = texture;
+        i.icon.wnd_rect = {x, s32(demo_use_icon_rect[1]), s32(demo_use_icon_rect[2]), s32(demo_use_icon_rect[3])};
+        i.icon.color = colour;
+        i.icon.scale = 0;
+        return i;
+    };
+    const s32 x = s32(demo_use_icon_rect[0]);
+    p.icons = {icon("take", "demo\\sun", x, 0xFFFFFFFF), icon("weapon_take", "demo\\ragdoll", x, 0xFFFFFFFF),
+               icon("gasmask_take", "demo\\sun", x, 0xFFFFFFFF)};
+    return p;
+}
+
 hud_config demo_hud_config()
 {
     hud_config c;
@@ -372,6 +429,7 @@ hud_config demo_hud_config()
     c.pause_text_key = "$paused";
     demo_hit_feedback(c, item);
     c.hit_effects = demo_hit_effects();
+    c.use_icons = demo_use_icons();
     c.game_news.font_name = "regular";
     // Large enough to read on the demo screen from the capture's view.
     c.game_news.font_size = 72;
