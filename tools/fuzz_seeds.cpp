@@ -556,6 +556,23 @@ void use_prompt_seeds(seed_folder& seeds, const vfx::hud_config& demo)
     seeds.add("hud_config", vfx::hud_config_file(odd, archive_def::inline_sections));
 }
 
+// The dialog: 300 profiles, names and captions empty, a NaN exchange hint,
+// and a profile count the data cannot hold.
+void dialog_seeds(seed_folder& seeds, const vfx::hud_config& demo)
+{
+    vfx::hud_config many = demo;
+    vfx::hud_dialog_profile blank;
+    blank.exchange_hint = {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};
+    blank.labels.resize(2);
+    blank.icons.resize(1);
+    many.dialog.profiles.assign(300, blank);
+    many.dialog.alpha_rise_factor = std::numeric_limits<float>::quiet_NaN();
+    seeds.add("hud_config", vfx::hud_config_file(many, 0));
+    many.dialog.profiles.resize(2);
+    many.dialog.claimed_profiles = 60000;
+    seeds.add("hud_config", vfx::hud_config_file(many, archive_def::debug_info));
+}
+
 // The HUD's configuration in both section modes, tagged and plain, with a
 // section left out and cut; its saved record.
 void hud_config_seeds(seed_folder& seeds)
@@ -579,6 +596,7 @@ void hud_config_seeds(seed_folder& seeds)
     hit_feedback_seeds(seeds, demo);
     seeds.add("hud_config", vfx::hud_config_file(tiled_background_config(), 0));
     use_prompt_seeds(seeds, demo);
+    dialog_seeds(seeds, demo);
     vfx::hud_saved saved;
     saved.flags0 = 0x3F;
     saved.hud_disabled = 2;

@@ -70,6 +70,7 @@ enum step_index : u32 {
     step_hud_sounds = 9,
     step_milestone = 10,
     step_mouse_cursors = 11,
+    step_dialog = 12,
     step_arrow_icon = 13,
     step_pause_label = 16,
     step_cross_hitmark = 17,
@@ -185,6 +186,8 @@ bool chudmanager::load_section(u32 step, u_archive& section)
         return !section.failed();
     case step_milestone:
         return load_into(section, m_milestone);
+    case step_dialog:
+        return load_into(section, m_dialog);
     case step_arrow_icon: {
         ui_element copy = m_arrow_icon;
         copy.load(section, m_font[0]);
@@ -243,6 +246,9 @@ void chudmanager::save_section(u32 step, u_archive& section) const
         break;
     case step_milestone:
         m_milestone.save(section);
+        break;
+    case step_dialog:
+        m_dialog.save(section);
         break;
     case step_arrow_icon:
         m_arrow_icon.save(section);

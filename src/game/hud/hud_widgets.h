@@ -111,19 +111,6 @@ private:
     cui_weapon* m_weapon;
 };
 
-class cui_dialog {
-public:
-    bool active() const { return m_active; }
-    void active(bool on) { m_active = on; }
-    void deactivate() { m_active = false; }
-    void unload() {}
-    bool wants_shells() const { return false; }
-
-private:
-    bool m_active = false;
-};
-
-
 class cui_ammo_money {
 public:
     bool always() const { return false; }

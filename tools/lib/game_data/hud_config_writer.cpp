@@ -146,6 +146,8 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
     } else if (name == "ui.ui_mouse_cursors") {
         write_item_section(s, "icon", c.cursor_icon);
         s.w_vec2f(0, "cursor_hotspot_offset", "vec2f", c.cursor_hotspot);
+    } else if (name == "ui.ui_dialog_mode") {
+        write_dialog(s, c.dialog);
     } else if (name == "ui.ui_use_objects_icons") {
         write_use_icons(s, c.use_icons);
     } else if (name == "ui.weapon_background") {
@@ -191,6 +193,58 @@ void write_game_news(u_archive& s, const hud_game_news& n)
     s.w_fp32(0, "text_speed", "fp32", n.text_speed);
     s.w_vec4f(0, "active_zone", "vec4f", n.active_zone);
     s.w_fp32(0, "interval", "fp32", n.interval);
+}
+
+namespace {
+
+void write_label(u_archive& s, const hud_label& l)
+{
+    s.w_vec4i(0, "rect", "vec4i", l.rect);
+    s.w_fp32(0, "font_text_size", "fp32", l.text_size);
+    s.w_fp32(0, "font_sym_size", "fp32", l.text_size);
+    s.w_fp32(0, "font_symt_size", "fp32", l.text_size);
+    s.w_u32(0, "font_text_color", "u32", l.text_color);
+    s.w_u32(0, "font_sym_color", "u32", l.text_color);
+    s.w_u32(0, "font_symt_color", "u32", l.text_color);
+    s.w_u8(0, "h_alignment", "u8", l.h_alignment);
+    s.w_u8(0, "v_alignment", "u8", l.v_alignment);
+    s.w_str(0, "caption", "stringz", str_shared(l.caption.c_str()));
+}
+
+void write_dialog_profile(u_archive& s, const hud_dialog_profile& p)
+{
+    s.w_str(0, "name", "stringz", str_shared(p.name.c_str()));
+    {
+        auto rows = s.w_array(0, "icons", "rec_%04d", u32(p.icons.size()));
+        for (const hud_ui_item& icon : p.icons)
+            write_item(**rows->next(), icon);
+    }
+    {
+        auto rows = s.w_array(0, "labels", "rec_%04d", u32(p.labels.size()));
+        for (const hud_label& label : p.labels)
+            write_label(**rows->next(), label);
+    }
+    if (u_archive_ptr confirm = s.do_w_section(0, "confirm_label", "section"))
+        write_label(*confirm, p.confirm_label);
+    if (u_archive_ptr cancel = s.do_w_section(0, "cancel_label", "section"))
+        write_label(*cancel, p.cancel_label);
+    s.w_vec4f(0, "exchange_hint", "vec4f", p.exchange_hint);
+}
+
+} // namespace
+
+void write_dialog(u_archive& s, const hud_dialog& d)
+{
+    s.w_fp32(0, "alpha_rise_factor", "fp32", d.alpha_rise_factor);
+    for (const auto& [name, profile] : {std::pair{"background_profile", &d.background_profile},
+                                        std::pair{"xbox_profile", &d.xbox_profile},
+                                        std::pair{"pc_profile", &d.pc_profile}})
+        if (u_archive_ptr section = s.do_w_section(0, name, "section"))
+            write_dialog_profile(*section, *profile);
+    const u32 count = std::max<u32>(d.claimed_profiles, u32(d.profiles.size()));
+    auto rows = s.w_array(0, "profiles", "rec_%04d", count);
+    for (const hud_dialog_profile& profile : d.profiles)
+        write_dialog_profile(**rows->next(), profile);
 }
 
 void write_use_icons(u_archive& s, const hud_use_icons& p)

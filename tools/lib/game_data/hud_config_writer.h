@@ -12,7 +12,8 @@
 //                      arrow icon and the three hit marks their fields, the
 //                      weapon background its array "items", the mouse
 //                      cursor its icon and hotspot, the hit effects their
-//                      two tables, the use prompt its icons and hint;
+//                      two tables, the use prompt its icons and hint, the dialog its
+//                      profiles;
 //                      every other widget's section is empty (its widget
 //                      has no fields yet)
 //   hud_saved_record   the HUD's record of a saved game
@@ -175,6 +176,35 @@ struct hud_use_icons {
 // The use-prompt section's fields, as the section holds them.
 void write_use_icons(u_archive& section, const hud_use_icons& prompt);
 
+// A label of the dialog: its design box, font set and caption key.
+struct hud_label {
+    _vec4<s32> rect{0, 0, 200, 32};
+    float text_size = 24;
+    u32 text_color = 0xFFFFFFFF;
+    u8 h_alignment = 0, v_alignment = 0;
+    std::string caption;
+};
+
+struct hud_dialog_profile {
+    std::string name;
+    std::vector<hud_ui_item> icons;
+    std::vector<hud_label> labels;
+    hud_label confirm_label, cancel_label;
+    _vec4<float> exchange_hint{0, 0, 0, 0};
+};
+
+// The dialog ("ui.ui_dialog_mode"); a claimed count above the profiles
+// written makes a count the data cannot hold.
+struct hud_dialog {
+    float alpha_rise_factor = 4;
+    hud_dialog_profile background_profile, xbox_profile, pc_profile;
+    std::vector<hud_dialog_profile> profiles;
+    u32 claimed_profiles = 0;
+};
+
+// The dialog section's fields, as the section holds them.
+void write_dialog(u_archive& section, const hud_dialog& dialog);
+
 struct hud_config {
     _vec2<float> disp_limit{0.01f, 0.2f};
     float disp_speed = 1.0f;
@@ -205,6 +235,7 @@ struct hud_config {
     hud_ui_item cursor_icon;
     _vec2<float> cursor_hotspot{0, 0};
     hud_use_icons use_icons;
+    hud_dialog dialog;
     // A section of this name is not written.
     std::string left_out;
 };

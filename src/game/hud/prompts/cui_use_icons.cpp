@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/archive/u_archive.h"
+#include "game/hud/prompts/prompt_records_local.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "menu/menu_manager.h"
@@ -15,7 +16,9 @@
 
 namespace {
 
-constexpr const char* record_format = "rec_%04d";
+using hud_prompts::read_records;
+using hud_prompts::record_format;
+
 constexpr float design_width = 1024, design_height = 768;
 
 u32 now_ms()
@@ -28,22 +31,6 @@ bool ranger_mode()
     return g_game && g_game->is_ranger_mode_active();
 }
 
-template <class Record, class Read>
-void read_records(u_archive& archive, const char* name, u_vector<Record>& out, Read read)
-{
-    out.clear();
-    auto rows = archive.r_array(0, name, record_format);
-    if (!rows)
-        return;
-    for (auto* row = rows->next(); *row; row = rows->next()) {
-        Record record;
-        read(**row, record);
-        if ((*row)->failed())
-            break;
-        if (!grown(out.push_back(record), name))
-            break;
-    }
-}
 
 // Names compare by identity; an empty name equals an empty name however it
 // was made.
