@@ -614,6 +614,7 @@ void text_seeds(seed_folder& seeds)
     seeds.add_text("console_line", "fz_int 70; fz_bool on; fz_float 0.25");
     seeds.add_text("console_line", "fz_run fz_token; fz_defer fz_named 2");
     seeds.add_text("console_line", "r_res_hor 1920; r_enable_res_change; r_res_vert 99999; r_enum_ssaa 255");
+    seeds.add_text("console_line", "dialog_mode 1; dialog_mode 1; dialog_mode 0; dialog_mode 10; dialog_mode");
     seeds.add_text("console_line", "r_view_distance 0.9995; r_bloom_kernel_scale 5; r_sun off; r_shaders_reload 1");
     seeds.add_text("console_line", "ph_advanced_physX 2; ph_step_fps 600; ph_step_maxsubdiv 0; ph_max_step_per_frame x");
     seeds.add_text("console_line", "sens 0.05; sens_border 9; mouse_curve_num 7; mouse_curve_coef -1; inv_y_controller 2");
