@@ -573,6 +573,43 @@ vfx::hud_config tiled_background_config()
     return config;
 }
 
+// The use prompt: icons without action names, a NaN alpha and hint box,
+// and counts of icons and ranger names the data cannot hold.
+void use_prompt_seeds(seed_folder& seeds, const vfx::hud_config& demo)
+{
+    vfx::hud_config odd = demo;
+    vfx::hud_use_icon nameless;
+    nameless.icon.texture = "demo\\sun";
+    nameless.icon.wnd_rect = {0, 0, 32, 32};
+    odd.use_icons.icons.push_back(nameless);
+    odd.use_icons.ranger_icons.push_back("");
+    odd.use_icons.alpha = std::numeric_limits<float>::quiet_NaN();
+    odd.use_icons.wpn_size = {std::numeric_limits<float>::quiet_NaN(), -1};
+    seeds.add("hud_config", vfx::hud_config_file(odd, 0));
+    odd.use_icons.claimed_icons = 300;
+    seeds.add("hud_config", vfx::hud_config_file(odd, archive_def::debug_info));
+    odd.use_icons.claimed_icons = 0;
+    odd.use_icons.claimed_ranger_icons = 65535;
+    seeds.add("hud_config", vfx::hud_config_file(odd, archive_def::inline_sections));
+}
+
+// The dialog: 300 profiles, names and captions empty, a NaN exchange hint,
+// and a profile count the data cannot hold.
+void dialog_seeds(seed_folder& seeds, const vfx::hud_config& demo)
+{
+    vfx::hud_config many = demo;
+    vfx::hud_dialog_profile blank;
+    blank.exchange_hint = {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};
+    blank.labels.resize(2);
+    blank.icons.resize(1);
+    many.dialog.profiles.assign(300, blank);
+    many.dialog.alpha_rise_factor = std::numeric_limits<float>::quiet_NaN();
+    seeds.add("hud_config", vfx::hud_config_file(many, 0));
+    many.dialog.profiles.resize(2);
+    many.dialog.claimed_profiles = 60000;
+    seeds.add("hud_config", vfx::hud_config_file(many, archive_def::debug_info));
+}
+
 // The HUD's configuration in both section modes, tagged and plain, with a
 // section left out and cut; its saved record.
 void hud_config_seeds(seed_folder& seeds)
@@ -596,6 +633,8 @@ void hud_config_seeds(seed_folder& seeds)
     hit_feedback_seeds(seeds, demo);
     weapon_widget_seeds(seeds, demo);
     seeds.add("hud_config", vfx::hud_config_file(tiled_background_config(), 0));
+    use_prompt_seeds(seeds, demo);
+    dialog_seeds(seeds, demo);
     vfx::hud_saved saved;
     saved.flags0 = 0x3F;
     saved.hud_disabled = 2;
@@ -613,6 +652,7 @@ void text_seeds(seed_folder& seeds)
     seeds.add_text("console_line", "fz_int 70; fz_bool on; fz_float 0.25");
     seeds.add_text("console_line", "fz_run fz_token; fz_defer fz_named 2");
     seeds.add_text("console_line", "r_res_hor 1920; r_enable_res_change; r_res_vert 99999; r_enum_ssaa 255");
+    seeds.add_text("console_line", "dialog_mode 1; dialog_mode 1; dialog_mode 0; dialog_mode 10; dialog_mode");
     seeds.add_text("console_line", "r_view_distance 0.9995; r_bloom_kernel_scale 5; r_sun off; r_shaders_reload 1");
     seeds.add_text("console_line", "ph_advanced_physX 2; ph_step_fps 600; ph_step_maxsubdiv 0; ph_max_step_per_frame x");
     seeds.add_text("console_line", "sens 0.05; sens_border 9; mouse_curve_num 7; mouse_curve_coef -1; inv_y_controller 2");

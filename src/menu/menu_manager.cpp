@@ -18,13 +18,13 @@ uconsole::cmd_integer s_show_game_ui("show_game_ui", 3, &g_show_game_ui, 0, 1);
 // The page kind of quick hints, refused while they are off.
 constexpr u8 hints_page_type = 3;
 
-bool quick_hints_enabled()
+} // namespace
+
+bool umainmenu::quick_hints_enabled()
 {
     const uconsole::cmd_integer* variable = console() ? console()->get_integer("g_quick_hints") : nullptr;
     return !variable || variable->get_value() != 0;
 }
-
-} // namespace
 
 umainmenu::menu_manager* g_mainmenu = &s_no_menus;
 
@@ -50,7 +50,7 @@ ui_menu* menu_manager::show(const str_shared& menu, const gtl::weak_ptr<uobject>
         rlog("!G menu '%s' is missing", menu.c_str());
         return nullptr;
     }
-    if (page->type() == hints_page_type && !quick_hints_enabled())
+    if (page->type() == hints_page_type && !umainmenu::quick_hints_enabled())
         return nullptr;
     open_page(*page, owner);
     return page;

@@ -198,6 +198,10 @@ void install(menu_manager* menus);
 void destroy();
 void release_render_resources();
 
+// Quick hints are on ("g_quick_hints" non-zero, or no such variable): the
+// hints pages open and the use prompt shows its hint line.
+bool quick_hints_enabled();
+
 } // namespace umainmenu
 
 // Set by the menus when they are made, set back to the defaults before they go.

@@ -163,7 +163,7 @@ void chudmanager::ui_mode(u32 mode)
         return;
     if (m_ui_mode == ui_dialog) {
         m_dialog.deactivate();
-        m_dialog.active(false);
+        m_dialog.in_dialog_mode = false;
     }
     m_ui_mode_last = m_ui_mode;
     m_ui_mode = mode;

@@ -53,6 +53,8 @@
 #include "game/hud/ext_particles.h"
 #include "game/hud/hud_nested.h"
 #include "game/hud/hud_widgets.h"
+#include "game/hud/prompts/cui_dialog.h"
+#include "game/hud/prompts/cui_use_icons.h"
 #include "game/items/trade_screens.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/ui_item.h"

@@ -67,9 +67,11 @@ enum step_index : u32 {
     step_nightvision = 5,
     step_nightvision_lowbat = 6,
     step_nv_light_indicator = 7,
+    step_use_icons = 8,
     step_hud_sounds = 9,
     step_milestone = 10,
     step_mouse_cursors = 11,
+    step_dialog = 12,
     step_arrow_icon = 13,
     step_pause_label = 16,
     step_cross_hitmark = 17,
@@ -182,8 +184,15 @@ bool chudmanager::load_section(u32 step, u_archive& section)
         return load_into(section, m_nv_light);
     case step_hud_sounds:
         return load_into(section, m_sounds);
+    case step_use_icons:
+        // Read in place: the icons hold their lock, and a cut array keeps
+        // the icons read before the cut.
+        m_use_icons.load(section);
+        return !section.failed();
     case step_milestone:
         return load_into(section, m_milestone);
+    case step_dialog:
+        return load_into(section, m_dialog);
     case step_arrow_icon: {
         ui_element copy = m_arrow_icon;
         copy.load(section, m_font[0]);
@@ -242,8 +251,14 @@ void chudmanager::save_section(u32 step, u_archive& section) const
     case step_hud_sounds:
         m_sounds.save(section);
         break;
+    case step_use_icons:
+        m_use_icons.save(section);
+        break;
     case step_milestone:
         m_milestone.save(section);
+        break;
+    case step_dialog:
+        m_dialog.save(section);
         break;
     case step_arrow_icon:
         m_arrow_icon.save(section);

@@ -106,6 +106,9 @@ void chudmanager::render_game_ui()
     const u32 width = engine.window().width();
     m_trade_deal.draw(width);
     m_bullet_exchange.draw(width);
+    // The question goes over the widgets, its labels' texts with theirs.
+    if (m_dialog.visible())
+        m_dialog.draw(true, false);
     for (const gtl::intrusive_ptr<urender::font>& font : {m_font[0], m_font[1]})
         if (font)
             font->render(urender::font::rm_normal, 0);

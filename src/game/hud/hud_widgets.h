@@ -66,28 +66,3 @@ private:
     cui_weapon* m_weapon;
 };
 
-class cui_use_icons {
-public:
-    // The game thread and the draw both reach the icons.
-    threading::spin_lock lock;
-    bool showing() const { return false; }
-    void activate(const str_shared& action1, const str_shared& action2, int mode)
-    {
-        (void)action1, (void)action2, (void)mode;
-    }
-    void deactivate(int how) { (void)how; }
-    void activate_replace_wpn(const gtl::weak_ptr<uobject>& weapon) { (void)weapon; }
-    void draw(float depth, int mode) { (void)depth, (void)mode; }
-};
-
-class cui_dialog {
-public:
-    bool active() const { return m_active; }
-    void active(bool on) { m_active = on; }
-    void deactivate() { m_active = false; }
-    void unload() {}
-    bool wants_shells() const { return false; }
-
-private:
-    bool m_active = false;
-};

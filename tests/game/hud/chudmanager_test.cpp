@@ -135,18 +135,18 @@ TEST_F(hud_manager, ui_modes_hold_one_count_each_and_the_counter_never_goes_belo
 TEST_F(hud_manager, leaving_the_dialog_deactivates_it_and_reset_dialog_mode_lowers_the_count)
 {
     hud.ui_mode(2);
-    hud.dialog().active(true);
+    hud.dialog().activate(str_shared("asked"), locale{}, locale{}, false);
     hud.ui_mode(0);
     EXPECT_FALSE(hud.dialog().active());
     EXPECT_EQ(hud.hud_disabled(), 0);
 
     hud.ui_mode(2);
-    hud.dialog().active(true);
+    hud.dialog().activate(str_shared("asked"), locale{}, locale{}, false);
     input.take();
     hud.reset_dialog_mode();
     EXPECT_EQ(hud.hud_disabled(), 0);
     EXPECT_EQ(input.take(), (strings{"resend"}));
-    hud.dialog().active(false);
+    hud.dialog().deactivate();
     hud.ui_mode(1);
     input.take();
     hud.reset_dialog_mode();

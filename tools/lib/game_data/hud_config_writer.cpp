@@ -1,5 +1,6 @@
 #include "game_data/hud_config_writer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/archive/u_archive.h"
@@ -247,6 +248,10 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
     } else if (name == "ui.ui_mouse_cursors") {
         write_item_section(s, "icon", c.cursor_icon);
         s.w_vec2f(0, "cursor_hotspot_offset", "vec2f", c.cursor_hotspot);
+    } else if (name == "ui.ui_dialog_mode") {
+        write_dialog(s, c.dialog);
+    } else if (name == "ui.ui_use_objects_icons") {
+        write_use_icons(s, c.use_icons);
     } else if (name == "ui.weapon_background") {
         write_weapon_background(s, c.weapon_background);
     } else if (name == "ui.hit_effects") {
@@ -347,6 +352,86 @@ void write_weapon_widget(u_archive& s, const hud_weapon_widget& w)
     s.w_str(0, "reload_key_xpad", "stringz", str_shared(w.reload_key_xpad.c_str()));
     (void)s.do_w_section(0, "info_table", "section");
     write_item_section(s, "light_icon", w.light_icon);
+namespace {
+
+void write_label(u_archive& s, const hud_label& l)
+{
+    s.w_vec4i(0, "rect", "vec4i", l.rect);
+    s.w_fp32(0, "font_text_size", "fp32", l.text_size);
+    s.w_fp32(0, "font_sym_size", "fp32", l.text_size);
+    s.w_fp32(0, "font_symt_size", "fp32", l.text_size);
+    s.w_u32(0, "font_text_color", "u32", l.text_color);
+    s.w_u32(0, "font_sym_color", "u32", l.text_color);
+    s.w_u32(0, "font_symt_color", "u32", l.text_color);
+    s.w_u8(0, "h_alignment", "u8", l.h_alignment);
+    s.w_u8(0, "v_alignment", "u8", l.v_alignment);
+    s.w_str(0, "caption", "stringz", str_shared(l.caption.c_str()));
+}
+
+void write_dialog_profile(u_archive& s, const hud_dialog_profile& p)
+{
+    s.w_str(0, "name", "stringz", str_shared(p.name.c_str()));
+    {
+        auto rows = s.w_array(0, "icons", "rec_%04d", u32(p.icons.size()));
+        for (const hud_ui_item& icon : p.icons)
+            write_item(**rows->next(), icon);
+    }
+    {
+        auto rows = s.w_array(0, "labels", "rec_%04d", u32(p.labels.size()));
+        for (const hud_label& label : p.labels)
+            write_label(**rows->next(), label);
+    }
+    if (u_archive_ptr confirm = s.do_w_section(0, "confirm_label", "section"))
+        write_label(*confirm, p.confirm_label);
+    if (u_archive_ptr cancel = s.do_w_section(0, "cancel_label", "section"))
+        write_label(*cancel, p.cancel_label);
+    s.w_vec4f(0, "exchange_hint", "vec4f", p.exchange_hint);
+}
+
+} // namespace
+
+void write_dialog(u_archive& s, const hud_dialog& d)
+{
+    s.w_fp32(0, "alpha_rise_factor", "fp32", d.alpha_rise_factor);
+    for (const auto& [name, profile] : {std::pair{"background_profile", &d.background_profile},
+                                        std::pair{"xbox_profile", &d.xbox_profile},
+                                        std::pair{"pc_profile", &d.pc_profile}})
+        if (u_archive_ptr section = s.do_w_section(0, name, "section"))
+            write_dialog_profile(*section, *profile);
+    const u32 count = std::max<u32>(d.claimed_profiles, u32(d.profiles.size()));
+    auto rows = s.w_array(0, "profiles", "rec_%04d", count);
+    for (const hud_dialog_profile& profile : d.profiles)
+        write_dialog_profile(**rows->next(), profile);
+}
+
+void write_use_icons(u_archive& s, const hud_use_icons& p)
+{
+    s.w_fp32(0, "alpha", "fp32", p.alpha);
+    if (u_archive_ptr hint = s.do_w_section(0, "use_hint", "section")) {
+        hint->w_fp32(0, "font_text_size", "fp32", p.text_size);
+        hint->w_fp32(0, "font_sym_size", "fp32", p.sym_size);
+        hint->w_fp32(0, "font_symt_size", "fp32", p.symt_size);
+        hint->w_u32(0, "font_text_color", "u32", p.text_color);
+        hint->w_u32(0, "font_sym_color", "u32", p.sym_color);
+        hint->w_u32(0, "font_symt_color", "u32", p.symt_color);
+    }
+    s.w_str(0, "use_hint_text", "stringz", str_shared(p.use_hint_text.c_str()));
+    s.w_vec2f(0, "wpn_size", "vec2f", p.wpn_size);
+    s.w_fp32(0, "wpn_offset", "fp32", p.wpn_offset);
+    s.w_fp32(0, "hint_offset", "fp32", p.hint_offset);
+    {
+        const u32 count = std::max<u32>(p.claimed_ranger_icons, u32(p.ranger_icons.size()));
+        auto rows = s.w_array(0, "ranger_icons", "rec_%04d", count);
+        for (const std::string& name : p.ranger_icons)
+            (*rows->next())->w_str(0, "name", "stringz", str_shared(name.c_str()));
+    }
+    const u32 count = std::max<u32>(p.claimed_icons, u32(p.icons.size()));
+    auto rows = s.w_array(0, "icons", "rec_%04d", count);
+    for (const hud_use_icon& icon : p.icons) {
+        u_archive& row = **rows->next();
+        write_item(row, icon.icon);
+        row.w_str(0, "action_name", "stringz", str_shared(icon.action_name.c_str()));
+    }
 }
 
 void write_weapon_background(u_archive& out, const std::vector<hud_background_item>& items)
@@ -587,6 +672,27 @@ hud_money_icon demo_money_icon()
     m.position = {demo_money_position[0], demo_money_position[1]};
     m.size = {120, 96};
     return m;
+hud_use_icons demo_use_icons()
+{
+    hud_use_icons p;
+    p.use_hint_text = demo_use_hint_key;
+    p.wpn_size = {128, 64};
+    p.wpn_offset = 8;
+    p.hint_offset = 240;
+    p.ranger_icons = {"take", "weapon_take", "gasmask_take"};
+    const auto icon = [](const char* action, const char* texture, s32 x, u32 colour) {
+        hud_use_icon i;
+        i.action_name = action;
+        i.icon.texture = texture;
+        i.icon.wnd_rect = {x, s32(demo_use_icon_rect[1]), s32(demo_use_icon_rect[2]), s32(demo_use_icon_rect[3])};
+        i.icon.color = colour;
+        i.icon.scale = 0;
+        return i;
+    };
+    const s32 x = s32(demo_use_icon_rect[0]);
+    p.icons = {icon("take", "demo\\sun", x, 0xFFFFFFFF), icon("weapon_take", "demo\\ragdoll", x, 0xFFFFFFFF),
+               icon("gasmask_take", "demo\\sun", x, 0xFFFFFFFF)};
+    return p;
 }
 
 hud_config demo_hud_config()
@@ -611,6 +717,7 @@ hud_config demo_hud_config()
     c.pause_text_key = "$paused";
     demo_hit_feedback(c, item);
     c.hit_effects = demo_hit_effects();
+    c.use_icons = demo_use_icons();
     c.game_news.font_name = "regular";
     // Large enough to read on the demo screen from the capture's view.
     c.game_news.font_size = 72;

@@ -13,7 +13,8 @@
 //                      arrow icon and the three hit marks their fields, the
 //                      weapon background its array "items", the mouse
 //                      cursor its icon and hotspot, the hit effects their
-//                      two tables;
+//                      two tables, the use prompt its icons and hint, the dialog its
+//                      profiles;
 //                      every other widget's section is empty (its widget
 //                      has no fields yet)
 //   hud_saved_record   the HUD's record of a saved game
@@ -252,6 +253,58 @@ struct hud_weapon_widget {
     std::string reload_key_xpad;
     hud_ui_item light_icon;
 };
+// One use-prompt icon: its item and the action it stands for.
+struct hud_use_icon {
+    hud_ui_item icon;
+    std::string action_name;
+};
+
+// The use prompt ("ui.ui_use_objects_icons"). A claimed count above the
+// records written makes an array whose count the data cannot hold.
+struct hud_use_icons {
+    float alpha = 1;
+    float text_size = 24, sym_size = 24, symt_size = 24;
+    u32 text_color = 0xFFFFFFFF, sym_color = 0xFFFFFFFF, symt_color = 0xFFFFFFFF;
+    std::string use_hint_text;
+    _vec2<float> wpn_size{128, 64};
+    float wpn_offset = 8;
+    float hint_offset = 200;
+    std::vector<std::string> ranger_icons;
+    std::vector<hud_use_icon> icons;
+    u32 claimed_ranger_icons = 0, claimed_icons = 0;
+};
+
+// The use-prompt section's fields, as the section holds them.
+void write_use_icons(u_archive& section, const hud_use_icons& prompt);
+
+// A label of the dialog: its design box, font set and caption key.
+struct hud_label {
+    _vec4<s32> rect{0, 0, 200, 32};
+    float text_size = 24;
+    u32 text_color = 0xFFFFFFFF;
+    u8 h_alignment = 0, v_alignment = 0;
+    std::string caption;
+};
+
+struct hud_dialog_profile {
+    std::string name;
+    std::vector<hud_ui_item> icons;
+    std::vector<hud_label> labels;
+    hud_label confirm_label, cancel_label;
+    _vec4<float> exchange_hint{0, 0, 0, 0};
+};
+
+// The dialog ("ui.ui_dialog_mode"); a claimed count above the profiles
+// written makes a count the data cannot hold.
+struct hud_dialog {
+    float alpha_rise_factor = 4;
+    hud_dialog_profile background_profile, xbox_profile, pc_profile;
+    std::vector<hud_dialog_profile> profiles;
+    u32 claimed_profiles = 0;
+};
+
+// The dialog section's fields, as the section holds them.
+void write_dialog(u_archive& section, const hud_dialog& dialog);
 
 struct hud_config {
     _vec2<float> disp_limit{0.01f, 0.2f};
@@ -285,6 +338,8 @@ struct hud_config {
     hud_crosshair crosshair;
     hud_money_icon money_icon;
     hud_weapon_widget weapon;
+    hud_use_icons use_icons;
+    hud_dialog dialog;
     // A section of this name is not written.
     std::string left_out;
 };
@@ -332,6 +387,12 @@ bytes hud_saved_record(const hud_saved& record, u8 options);
 // (864, 16)-(1008, 88) stretched, its icons the demo sun's disc, 48 units
 // across, centred on (936, 52): white when lit, red when not.
 hud_config demo_hud_config();
+// The demo's use prompt: the icons "take", "weapon_take" and
+// "gasmask_take" stretched over this design rectangle left of the screen's
+// centre (x, y, width, height), the hint key beside them.
+hud_use_icons demo_use_icons();
+inline constexpr float demo_use_icon_rect[4] = {400, 352, 64, 64};
+inline constexpr const char* demo_use_hint_key = "demo_use_hint";
 // The demo background's rectangle in design units: x, y, width, height.
 inline constexpr float demo_indicator_rect[4] = {864, 16, 144, 72};
 // The demo's hit marks: stretched over this design rectangle at the

@@ -1,0 +1,32 @@
+#include "menu/ui_label.h"
+
+#include "core/archive/u_archive.h"
+
+namespace umainmenu {
+
+void ui_label::load(u_archive& archive)
+{
+    const _vec4<s32> box = archive.r_vec4i(0, "rect");
+    rect = {float(box.x), float(box.y), float(box.z), float(box.w)};
+    font.load(archive);
+    font.h_alignment = archive.r_u8(0, "h_alignment");
+    font.v_alignment = archive.r_u8(0, "v_alignment");
+    m_caption = locale{archive.r_str(0, "caption")};
+}
+
+void ui_label::save(u_archive& archive) const
+{
+    archive.w_vec4i(0, "rect", "vec4i", {s32(rect.x), s32(rect.y), s32(rect.z), s32(rect.w)});
+    font.save(archive);
+    archive.w_u8(0, "h_alignment", "u8", font.h_alignment);
+    archive.w_u8(0, "v_alignment", "u8", font.v_alignment);
+    archive.w_str(0, "caption", "stringz", m_caption.key);
+}
+
+void ui_label::draw(float opacity) const
+{
+    if (m_caption.key.size() != 0 || m_caption.kind == locale::number_kind)
+        font.draw(m_caption.value(), rect, opacity);
+}
+
+} // namespace umainmenu
