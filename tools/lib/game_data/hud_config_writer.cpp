@@ -352,6 +352,8 @@ void write_weapon_widget(u_archive& s, const hud_weapon_widget& w)
     s.w_str(0, "reload_key_xpad", "stringz", str_shared(w.reload_key_xpad.c_str()));
     (void)s.do_w_section(0, "info_table", "section");
     write_item_section(s, "light_icon", w.light_icon);
+}
+
 namespace {
 
 void write_label(u_archive& s, const hud_label& l)
@@ -672,6 +674,8 @@ hud_money_icon demo_money_icon()
     m.position = {demo_money_position[0], demo_money_position[1]};
     m.size = {120, 96};
     return m;
+}
+
 hud_use_icons demo_use_icons()
 {
     hud_use_icons p;

@@ -253,6 +253,7 @@ struct hud_weapon_widget {
     std::string reload_key_xpad;
     hud_ui_item light_icon;
 };
+
 // One use-prompt icon: its item and the action it stands for.
 struct hud_use_icon {
     hud_ui_item icon;
