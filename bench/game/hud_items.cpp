@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "core/math/matrix4.h"
-#include "game/hud/chud_item_registry.h"
+#include "game/hud/items/chud_item_registry.h"
 #include "thread_clock.h"
 #include "vEdiroz/engine/cengine.h"
 

@@ -7,7 +7,7 @@
 #include "formats/content_writers.h"
 #include "core/archive/archive_types.h"
 #include "fuzz_check.h"
-#include "game/hud/chud_item_arms.h"
+#include "game/hud/items/chud_item_arms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -45,7 +45,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "game/hud/chud_item_registry.h"
+#include "game/hud/items/chud_item_registry.h"
 #include "game/hud/cui_crosshair.h"
 #include "game/hud/cui_game_news.h"
 #include "game/hud/cui_mouse_cursor.h"

@@ -7,7 +7,7 @@
 //
 // Threads: the game thread, with its player.
 
-#include "game/hud/chud_item_arms.h"
+#include "game/hud/items/chud_item_arms.h"
 
 class human;
 

@@ -1,4 +1,4 @@
-#include "game/hud/chud_item_arms.h"
+#include "game/hud/items/chud_item_arms.h"
 
 #include <cstdio>
 

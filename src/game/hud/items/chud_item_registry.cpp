@@ -1,4 +1,4 @@
-#include "game/hud/chud_item_registry.h"
+#include "game/hud/items/chud_item_registry.h"
 
 #include <algorithm>
 #include <cmath>
