@@ -65,7 +65,11 @@ void clevel::on_start(bool reset)
 
 void clevel::on_serial()
 {
-    m_render_camera = engine.camera();
+    // The map's set-up also runs this step, on the loading thread while the
+    // main thread's loading frames move the engine camera: the copy is the
+    // main thread's, whose serial step the game half waits for.
+    if (gtl::intrusive_base::current_thread_id() == tid_primary)
+        m_render_camera = engine.camera();
     igame_level::on_serial();
     if (igame_hud* hud = game_hud())
         hud->on_serial();

@@ -281,7 +281,8 @@ private:
     unbuilt_dialog m_dialog;
     // Flies the level's bullets; made and destroyed with the level.
     bullet_server m_bullets;
-    // The engine camera as the serial step left it (main thread): the
-    // frame's draw reads it while the game half moves the engine's own.
+    // The engine camera as the main thread's serial step left it (the map's
+    // set-up on the loading thread leaves it alone): the frame's draw reads
+    // it while the game half moves the engine's own.
     engine_camera m_render_camera;
 };

@@ -363,6 +363,7 @@ void cui_weapon::update(human* player)
 {
     if (!player)
         return;
+    threading::scoped_lock<threading::spin_lock> hold(m_frame_lock);
     m_player = player;
     m_weapons.update();
     m_weapons.update_ammo(player);

@@ -29,15 +29,17 @@
 // cui_weapon_draw.cpp (drawing), wpn_ribbon.cpp, ammo_ribbon.cpp.
 //
 // Threads: loaded on the loading thread; activated, updated and told of
-// inventory changes on the game thread; drawn on the main thread, which
-// the frame's phases keep apart from the game thread's half. The widget
-// keeps a plain pointer to the player's human and never owns it.
+// inventory changes on the game thread; drawn on the main thread while the
+// game thread runs its half of the frame: the frame's update (the player,
+// the ribbons' slots and fades) and the draw each hold m_frame_lock. The
+// widget keeps a plain pointer to the player's human and never owns it.
 
 #include <string>
 
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
 #include "sound/sound.h"
 #include "uRender/front/font.h"
@@ -373,6 +375,14 @@ private:
     info_table m_info;
     gtl::intrusive_ptr<urender::font> m_font;
     human* m_player = nullptr;
+    // Held by update (game thread) and draw (main thread). A copy of the
+    // widget (the manager loads into one) starts with a lock of its own.
+    struct frame_lock : threading::spin_lock {
+        frame_lock() = default;
+        frame_lock(const frame_lock&) {}
+        frame_lock& operator=(const frame_lock&) { return *this; }
+    };
+    frame_lock m_frame_lock;
     u8 m_active = 0;
     u8 m_shown = 0;
     u8 m_civil = 0;

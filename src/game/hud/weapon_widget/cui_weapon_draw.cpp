@@ -13,6 +13,7 @@ using namespace weapon_widget;
 
 int cui_weapon::draw(int hud_allowed)
 {
+    threading::scoped_lock<threading::spin_lock> hold(m_frame_lock);
     if (m_font) {
         m_font->set_sizei(font_size, false);
         m_font->set_color(font_color);

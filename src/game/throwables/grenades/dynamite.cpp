@@ -21,7 +21,15 @@ u32 dynamite::now_ms() { return engine.timing().engine_time(); }
 
 dynamite::dynamite() : missile_weapon(static_cast<uobject&>(*this)), cexplosive(static_cast<uobject*>(this)) {}
 
-dynamite::~dynamite() { stop_burn(1); }
+// Its timers hold the grenade by a plain pointer, and a grenade may go
+// without its unload (one that never loaded, or destroyed as it blows).
+dynamite::~dynamite()
+{
+    stop_burn(1);
+    remove_event_callbacks();
+    (void)engine.timing().queue().remove(on_vs_throw_cb());
+    (void)cancel_pin_to_static();
+}
 
 void dynamite::on_load_static_data()
 {
