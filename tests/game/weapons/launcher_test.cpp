@@ -27,6 +27,7 @@
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
+#include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "game_data/weapon_data_writer.h"
 

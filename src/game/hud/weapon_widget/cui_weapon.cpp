@@ -5,6 +5,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "game/hud/hud_fade.h"
 #include "game/hud/hud_nested.h"
 #include "game/hud/weapon_widget/weapon_widget_local.h"
 #include "game/items/inventory.h"

@@ -21,6 +21,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/window/window.h"
 
 using namespace weapon_widget;
 
