@@ -14,17 +14,28 @@
 
 namespace {
 
+// A saved callback names its object by id: it is asked whether it is a
+// human before it is called as one.
+void fire_trace_of(void* target)
+{
+    if (human* body = static_cast<uobject*>(target)->dcast_human())
+        body->on_fire_trace();
+}
+
 const bool s_human_call_targets = serializable_calltarget_registry_instance().append(
-    "human:on_fire_trace", serializable_callback::function_of<&human::on_fire_trace>(),
-    serializable_callback::kind_object);
+    "human:on_fire_trace", &fire_trace_of, serializable_callback::kind_object);
 
 } // namespace
+
+serializable_callback human::fire_trace_callback(human* body)
+{
+    return serializable_callback(static_cast<uobject*>(body), serializable_callback::mark_object, &fire_trace_of);
+}
 
 human::~human()
 {
     // The brain goes with the body (ai_brain_unit's destructor is virtual).
-    (void)engine.timing().queue().remove(
-        serializable_callback::bind<&human::on_fire_trace>(this, serializable_callback::mark_object));
+    (void)engine.timing().queue().remove(fire_trace_callback(this));
 }
 
 human::human() = default;

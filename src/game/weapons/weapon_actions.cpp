@@ -501,7 +501,7 @@ void weapon::fire_trace(const _vector&, const _vector&, const _vector&, int)
         const bool viewed = g_level && g_level->viewed_entity() == holder;
         if (near_camera && seen_last_frame && !viewed && (holder->is_alive() || holder->is_dying()))
             engine.timing().queue().add(
-                serializable_callback::bind<&human::on_fire_trace>(holder, serializable_callback::mark_object),
+                human::fire_trace_callback(holder),
                 engine.timing().engine_time());
     }
     start_shot_particles();

@@ -23,6 +23,10 @@ public:
     // A pending on_fire_trace must not reach a human that is gone.
     ~human() override;
     human* dcast_human() override { return this; }
+    // The timer callback of `on_fire_trace` on `body`, saved as
+    // "human:on_fire_trace"; a loaded one whose object is no human does
+    // nothing.
+    static serializable_callback fire_trace_callback(human* body);
 
     // The brain the kind hands over before _construct (the player's own);
     // null for none.
