@@ -88,7 +88,7 @@ peak_kib=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$program/sta
 # checker's, a loaded machine) gets up to 30 seconds more to reach them.
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
-    'demo: hints on' 'demo: colour done' 'demo: motion end')
+    'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: pulled')
 all_logged() {
     local line
     for line in "${script_lines[@]}"; do
@@ -379,6 +379,14 @@ check_capture_tracers() {
     fi
 }
 
+# The discharge block's bolt showed in lightning.png.
+check_capture_bolt() {
+    if ! grep -qF "frame_capture: the discharge block's bolt shows" "$1"; then
+        echo "run.sh: the discharge block's bolt did not show (lightning.png)" >&2
+        exit 1
+    fi
+}
+
 # The player's arms showed their view model in frame.png.
 check_capture_arms() {
     if ! grep -qF "frame_capture: the player's arms show their view model" "$1"; then
@@ -430,6 +438,7 @@ fi
 
 check_capture_tracers "$capture_log"
 check_capture_arms "$capture_log"
+check_capture_bolt "$capture_log"
 
 # The memory budget, checked last so that every check above has run.
 limit=${VEDIROZ_PEAK_RSS_LIMIT_MIB:-}

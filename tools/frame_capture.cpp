@@ -16,9 +16,10 @@
 // lamp's light in the frame and in the light accumulation. The level
 // shows the preset "demo_evening": the program says whether the
 // renderer's sun light took the preset's direction and colour. A lens flare of the content's "demo_flare" is put
-// beside the row, and after the pictures are written a free lightning
-// stroke is struck there (its light replaces the sun's while it lives);
-// the program says whether both showed. The level graph's hint shows its
+// beside the row, and after the pictures are written a script's discharge
+// block strikes a bolt from the demo lamp to the statue, whose frame is
+// written as "lightning.png"; the program fails unless the bolt shows, and
+// says whether the flare showed. The level graph's hint shows its
 // letters in the frame; the program fails unless, hidden by its key, it
 // fades out and, with hints switched off, it goes. Last, night vision is switched on,
 // the weapon selection opened over a script crosshair, and the frame with
@@ -45,7 +46,6 @@
 #include <string>
 #include <vector>
 
-#include "demo/demo_effects.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_scene.h"
 #include "level/environment_writers.h"
@@ -55,6 +55,7 @@
 #include "game/player/ps_actor_flags.h"
 #include "game/startup/startup.h"
 #include "game/throwables/bullet_server.h"
+#include "game/world/environment/environment.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game_data/hud_config_writer.h"
 #include "level/level_writer.h"
@@ -66,6 +67,7 @@
 #include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/textures/ogl_tex.h"
+#include "uRender/effects/env_lightning.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/flares.h"
 #include "uRender/fonts/subtitle_manager.h"
@@ -85,6 +87,8 @@
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/window/window.h"
+#include "vs_blocks/actions/world/vs_lightning_actions.h"
+#include "vs_blocks/refs/entity_refs.h"
 
 namespace {
 
@@ -736,6 +740,48 @@ bool capture_tracers()
     return shown;
 }
 
+// A script's discharge block strikes a bolt from the demo lamp, over the
+// player's head, to the statue ahead, living a few seconds (a stroke
+// between two objects casts no light): the frame it is drawn in is
+// written as "lightning.png" beside the pictures; true when the stroke was
+// struck and the bolt brightens the picture.
+bool capture_discharge()
+{
+    auto* environment = static_cast<cenvironment*>(g_environment);
+    cenv_effect_lightning* strokes = environment ? environment->lightning_effect() : nullptr;
+    if (!strokes || !capture_presented())
+        return false;
+    const presented_frame before = s_presented;
+    vs::action_discharge block;
+    block.model_name = str_shared("demo\\stroke");
+    block.coloranim_name = str_shared("demo_glow");
+    block.var_life_time_from = block.var_life_time_to = 2.5f;
+    vs::entity_ref ends[2];
+    const u16 ids[2] = {vfx::demo_statue_id, vfx::demo_ragdoll_id};
+    vs::pin_output* pins[2] = {&block.from, &block.to};
+    for (u32 i = 0; i < 2; ++i) {
+        ends[i].e_set_target(ids[i]);
+        vs::input_pins inputs;
+        vs::collect_inputs(ends[i], inputs);
+        if (inputs.empty() || !pins[i]->link(inputs[0])) {
+            std::printf("frame_capture: the discharge block could not be aimed\n");
+            return false;
+        }
+    }
+    const u32 struck_before = strokes->stroke_count();
+    block.link();
+    block.do_activate();
+    block.unlink();
+    const bool struck = strokes->stroke_count() > struck_before;
+    vfx::demo_frames_until([] { return false; }, 3);
+    const bool captured = struck && write_presented(in_frame_folder("lightning.png"), capture_presented());
+    const u32 brightened = captured ? brightened_pixels(before, s_presented) : 0;
+    const bool shown = brightened >= least_streak_pixels;
+    std::printf("frame_capture: the discharge block's bolt %s (%s, %u pixels brightened)\n",
+                shown ? "shows" : "does not show", struck ? "struck" : "not struck", brightened);
+    return shown;
+}
+
 // Last, the level's player takes the level's two firearms and its box: the
 // weapon selection opened again shows the weapons' models in their slots
 // and the box's kind in the ammunition row, and the frame is written as
@@ -825,14 +871,9 @@ int run()
     const bool hitmark = written && capture_hitmark(pictures.frame);
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
                 sun_matches_the_preset() ? "matches" : "does not match");
-    const bool struck = vfx::strike_demo_lightning({5, 4, 10, 1}, {5, 0, 10, 1}, 2.5f);
-    const bool lit = struck && vfx::demo_frames_until([] {
-        const urender::environment_state* scene = urender::scene_environment();
-        return scene && scene->lightning;
-    }, 20);
+    const bool bolt = capture_discharge();
     const bool shown = flare && vfx::demo_frames_until([&flare] { return flare->fade > 0.99f; }, 200);
-    std::printf("frame_capture: the lightning stroke %s the scene; the lens flare %s\n",
-                lit ? "lights" : "does not light", shown ? "faded in" : "did not show");
+    std::printf("frame_capture: the lens flare %s\n", shown ? "faded in" : "did not show");
     const bool burst_shown = capture_tracers();
     const bool carried = capture_carried_selection();
     flare = nullptr;
@@ -840,7 +881,7 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return right && hint_right && arms && hud_drawn && hitmark && burst_shown && carried ? 0 : 1;
+    return right && hint_right && arms && hud_drawn && hitmark && bolt && burst_shown && carried ? 0 : 1;
 }
 
 } // namespace

@@ -1,14 +1,16 @@
 #pragma once
-// ameba: the least of the ameba monster that level graphs listen to. It
-// tells its listeners (the "triggers/ameba_die" blocks) of its death, with
-// the killing hit's initiator, and of its suicide, with itself; the
-// monster's own behaviour is not here yet, so nothing but a test or a
-// script makes one.
+// ameba: the least of the ameba monster that level graphs listen to and
+// blow up. It tells its listeners (the "triggers/ameba_die" blocks) of its
+// death, with the killing hit's initiator, and of its suicide, with
+// itself; it carries an explosive part, which a script's explode request
+// sets off on the ameba's own behalf. The monster's own behaviour is not
+// here yet, so nothing but a test or a script makes one.
 //
 // Game thread, like the graph and the hits.
 
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
+#include "game/throwables/owned_explosive.h"
 #include "objects/kinds/centity.h"
 
 class ameba;
@@ -24,13 +26,33 @@ public:
 
 class ameba : public centity {
 public:
+    // The call targets of the explosive part's timers, registered at
+    // start-up in this order.
+    static constexpr const char* call_targets[] = {
+        "ameba:do_on_explode",
+        "ameba:do_on_real_explode",
+        "ameba:do_on_explode_end",
+        "ameba:do_stop_light",
+    };
+
     u_vector16<iameba_listener*> listeners;
 
+    ameba();
+    ~ameba() override;
+
     ameba* dcast_ameba() override { return this; }
+    cexplosive* dcast_cexplosive() override { return &m_explosive; }
+    // Explodes on its own behalf, whoever asks.
+    void vs_explode(const vs::iaction_explode* action, const serializable_vs_callback& callback) override;
 
     // Dies as an entity, then tells every listener (over a copy of the
     // list: a listener may leave it while told).
     bool die(const hit_info& h) override;
     // Ends its own life: every listener hears of it.
     void suicide();
+
+    cexplosive& explosive() { return m_explosive; }
+
+private:
+    owned_explosive<ameba> m_explosive;
 };

@@ -1,7 +1,5 @@
 #include "game/throwables/explosion.h"
 
-#include <iterator>
-
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/vs/iaction_explode.h"
@@ -10,57 +8,9 @@
 
 namespace {
 
-// The call targets' methods; a target that is no explosive (a damaged
-// save) is not called.
-template <void (cexplosive::*Method)()>
-void explosive_call(void* target)
-{
-    if (cexplosive* part = static_cast<uobject*>(target)->dcast_cexplosive())
-        (part->*Method)();
-}
-
-const serializable_callback::function_type call_functions[] = {
-    &explosive_call<&cexplosive::on_explode>,
-    &explosive_call<&cexplosive::on_real_explode>,
-    &explosive_call<&cexplosive::on_explode_end>,
-    &explosive_call<&cexplosive::stop_light>,
-};
-static_assert(std::size(call_functions) == std::size(explosion::call_targets), "one method per call target");
-
-const bool s_explosion_registered = [] {
-    for (u32 i = 0; i < std::size(call_functions); ++i)
-        serializable_calltarget_registry_instance().append(explosion::call_targets[i], call_functions[i],
-                                                           serializable_callback::kind_object);
-    return true;
-}();
-
-serializable_callback callback_of(explosion* target, u32 index)
-{
-    return serializable_callback(static_cast<uobject*>(target), serializable_callback::mark_object,
-                                 call_functions[index]);
-}
+const bool s_explosion_registered = owned_explosive<explosion>::register_call_targets();
 
 } // namespace
-
-serializable_callback explosion::part::on_explode_cb()
-{
-    return callback_of(m_owner, 0);
-}
-
-serializable_callback explosion::part::on_real_explode_cb()
-{
-    return callback_of(m_owner, 1);
-}
-
-serializable_callback explosion::part::on_explode_end_cb()
-{
-    return callback_of(m_owner, 2);
-}
-
-serializable_callback explosion::part::stop_light_cb()
-{
-    return callback_of(m_owner, 3);
-}
 
 void explosion::static_params::load(u_archive& in, u16 version)
 {

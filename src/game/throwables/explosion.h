@@ -9,7 +9,7 @@
 // Threads: the game thread (script actions, timer callbacks, updates and
 // persistence).
 
-#include "game/throwables/explosive.h"
+#include "game/throwables/owned_explosive.h"
 #include "objects/base/uobject.h"
 
 class explosion : public uobject {
@@ -55,22 +55,9 @@ public:
     const explosive_data& blast() const { return m_blast; }
 
 private:
-    // The explosive part with this object's four call targets.
-    class part final : public cexplosive {
-    public:
-        explicit part(explosion* owner) : cexplosive(owner), m_owner(owner) {}
-        serializable_callback on_explode_cb() override;
-        serializable_callback on_real_explode_cb() override;
-        serializable_callback on_explode_end_cb() override;
-        serializable_callback stop_light_cb() override;
-
-    private:
-        explosion* m_owner;
-    };
-
     const static_params& own_params() const { return *static_cast<const static_params*>(params); }
 
-    part m_explosive;
+    owned_explosive<explosion> m_explosive;
     explosive_data m_blast;
     str_shared m_label;
 };

@@ -17,6 +17,7 @@
 #include "models/door_writer.h"
 #include "level/environment_writers.h"
 #include "level/camera_track_writer.h"
+#include "level/demo_magnet.h"
 #include "graphics/color_anim_writer.h"
 #include "models/face_writer.h"
 #include "graphics/font_writer.h"
@@ -298,7 +299,7 @@ bool write_demo_content(const std::string& folder)
                       render_model_bytes(demo_trail_render_model())) &&
            write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
            write_demo_weapon(root) && write_demo_grenade(root) && write_demo_arms(root) && write_demo_screen(root) &&
-           write_demo_door(root);
+           write_demo_door(root) && write_demo_cargo(root);
 }
 
 } // namespace vfx

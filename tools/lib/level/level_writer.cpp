@@ -6,6 +6,7 @@
 #include "demo/demo_blast.h"
 #include "demo/demo_grenade.h"
 #include "demo/demo_use.h"
+#include "level/demo_magnet.h"
 #include "level/demo_swing_door.h"
 #include "level/level_render_writer.h"
 #include "level/level_state_writers.h"
@@ -509,6 +510,8 @@ std::vector<entity_fields> demo_level_entities()
     };
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));
+    for (entity_fields& pulled : demo_magnet_entities())
+        entities.push_back(std::move(pulled));
     // The torch first: the player's links name objects loaded before it
     // (the torch's parent is set once the level is loaded).
     entities.push_back(demo_torch_entity());

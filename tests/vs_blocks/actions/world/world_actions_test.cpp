@@ -9,16 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../../trigger_world.h"
 #include "../block_round_trip.h"
+#include "core/fs/compression.h"
 #include "core/math/urandom.h"
+#include "game/monsters/ameba.h"
 #include "game/world/level_environment.h"
 #include "level/world_action_writer.h"
 #include "objects/base/object_doubles.h"
 #include "support/log_capture.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/timer_queue.h"
 #include "vEdiroz/game/environment.h"
 #include "vs_blocks/actions/world/vs_hit_actions.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
@@ -197,6 +203,36 @@ TEST_F(world_actions, a_hit_names_its_initiator_and_finishes_after_the_first_tar
     }
     EXPECT_EQ(trigger_test::pin_names(block<vs::action_hit>(vfx::hit_action_block(0xFFFF, 0, ""))),
               (strings{"in activate", "out target", "out finish", "out initiator"}));
+}
+
+// The ameba explodes on its own behalf, whoever the block names, and its
+// explosion's timer goes out under its own call target and goes with it.
+TEST_F(world_actions, an_ameba_explodes_on_its_own_behalf_and_takes_its_timer_with_it)
+{
+    gtl::intrusive_ptr<uobject_t<ameba, 0, 25>> monster(new uobject_t<ameba, 0, 25>);
+    ASSERT_TRUE(registry->e_register(monster.get(), 420));
+    object_at(421, "moon");
+    auto& explode = block<vs::action_explode>(vfx::explode_action_block(1, 4));
+    aim(explode.target, 420);
+    aim(explode.initiator, 421);
+    run(graph());
+    timer_queue& queue = engine.timing().queue();
+    const u32 queued = queue.size();
+    activate(explode);
+    cexplosive& part = monster->explosive();
+    EXPECT_EQ(part.source.get(), static_cast<uobject*>(monster.get())) << "not on the block's initiator's behalf";
+    EXPECT_NE(part.explode_time(), cexplosive::no_time);
+    const serializable_callback start = part.on_explode_cb();
+    u_vector<u32> due;
+    queue.gettime(start, due);
+    EXPECT_EQ(due.size(), 1u);
+    const char* target = "ameba:do_on_explode";
+    EXPECT_EQ(serializable_calltarget_registry_instance().code(start.function()),
+              compression::crc32(target, std::strlen(target)))
+        << "saved under another kind's name";
+    registry->e_unregister(uobject::object_ref(monster.get()), 0);
+    monster.reset();
+    EXPECT_EQ(queue.size(), queued) << "the destroyed ameba's timer stayed queued";
 }
 
 TEST_F(world_actions, explode_force_attraction_and_group_reach_their_targets)

@@ -1,5 +1,7 @@
-// The world actions in the real engine, on the running demo level: a
-// scripted hit of the bones "head,spine" by the player hits the statue (the
+// The world actions in the real engine, on the running demo level: the
+// magnet's graph pulls two cargo crates toward it, pushes the third up and
+// echoes "demo: pulled" once the first moves, and all of it ends at its
+// time; a scripted hit of the bones "head,spine" by the player hits the statue (the
 // level's physics entity) twice, each time heard by its hit trigger; a
 // lightning block strikes a bolt into the environment's lightning; a
 // texture preset swaps the demo prop's model to "demo\crate@,rust" and
@@ -7,12 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "demo/demo_blast.h"
+#include "level/demo_magnet.h"
 #include "game/world/environment/environment.h"
 #include "level/level_writer.h"
 #include "level/world_action_writer.h"
 #include "objects/base/uobject.h"
 #include "objects/kinds/centity.h"
+#include "physics/world/nx_world.h"
+#include "u_character/commander.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
@@ -54,6 +64,35 @@ protected:
             << "the demo level did not start";
     }
 };
+
+// First in this file, so that it watches the level from its start.
+TEST_F(world_actions_demo, the_magnet_pulls_two_crates_pushes_the_third_up_and_stops_at_its_time)
+{
+    uobject* magnet = object_of(vfx::demo_magnet_id);
+    ASSERT_NE(magnet, nullptr);
+    centity* crates[3] = {};
+    for (u16 i = 0; i < 3; ++i) {
+        uobject* found = object_of(u16(vfx::demo_cargo_first_id + i));
+        crates[i] = found ? found->dcast_centity() : nullptr;
+        ASSERT_TRUE(crates[i] && crates[i]->physics_shell) << "cargo " << i << " has no shell";
+    }
+    const auto apart = [&](const centity& crate) {
+        return std::hypot(crate.xform.c.x - magnet->xform.c.x, crate.xform.c.z - magnet->xform.c.z);
+    };
+    // Watched until the graph's end, plus time for the last pulls to come to rest.
+    float highest = crates[2]->xform.c.y;
+    const u32 end = engine.timing().engine_time() + vfx::demo_magnet_end_ms + 1000;
+    ASSERT_TRUE(support::frames_until([&] {
+        highest = std::max(highest, crates[2]->xform.c.y);
+        return engine.timing().engine_time() >= end;
+    }, 20000));
+    EXPECT_GE(support::logged(vfx::demo_pulled_line), 1);
+    for (u16 i = 0; i < 2; ++i)
+        EXPECT_LT(apart(*crates[i]), vfx::demo_cargo_offset - 0.5f) << "cargo " << i << " was not pulled in";
+    EXPECT_GT(highest, 0.3f) << "the third crate was not pushed up";
+    EXPECT_LT(crates[2]->xform.c.y, 0.1f) << "the push outlived its deactivation";
+    EXPECT_EQ(physics_world()->commander()->size(), 0u) << "the pull or the push stayed queued";
+}
 
 TEST_F(world_actions_demo, a_scripted_hit_of_two_bones_hits_the_statue_twice)
 {
