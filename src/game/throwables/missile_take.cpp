@@ -34,7 +34,12 @@ bool missile_weapon::before_item_take(uobject* taker, bool a, bool b, take_info 
             hud->on_missile_taken(gtl::weak_ptr<uobject>(taker), m_owner.dcast_inventory_item(), missile_slot(),
                                   taken);
     }
+    // The taker holds this missile already (an item is held while it is a
+    // child of the taker's body): it is no stack to pour itself into.
+    inventory_item* self = m_owner.dcast_inventory_item();
     inventory_item* stack = carried->get_item(missile_slot(), 1);
+    if (stack && stack == self)
+        stack = carried->same(self);
     if (!stack) {
         count = s32(taken);
         return false;
@@ -43,7 +48,7 @@ bool missile_weapon::before_item_take(uobject* taker, bool a, bool b, take_info 
         return true;
     stack->units(stack->units() + taken);
     count = 0;
-    if (inventory_item* item = m_owner.dcast_inventory_item())
-        item->consumed_mark(true);
+    if (self)
+        self->consumed_mark(true);
     return true;
 }

@@ -254,10 +254,14 @@ TEST_F(arrows, a_fired_arrow_flies_at_most_3000_ms)
 // an ordinary take.
 TEST_F(arrows, a_taken_arrow_joins_the_carried_stack_or_becomes_it)
 {
+    // What the taker's arrow slot holds when it is asked: nothing, a stack,
+    // or (taken, the arrow is a child of its taker before it is asked) the
+    // arrow itself, which must not pour itself away.
+    enum class slot_holds { nothing, stack, itself };
     struct {
         const char* what;
         bool has_items;
-        bool carries;
+        slot_holds carries;
         u32 wanted;
         bool quiet;
         bool goes_on;
@@ -265,13 +269,14 @@ TEST_F(arrows, a_taken_arrow_joins_the_carried_stack_or_becomes_it)
         u32 stack_after;
         bool consumed;
     } cases[] = {
-        {"merged", true, true, 0xFFFFFFFF, false, true, 0, 8, true},
-        {"merged, two asked", true, true, 2, true, true, 0, 5, true},
-        {"becomes the stack", true, false, 0xFFFFFFFF, false, false, 5, 3, false},
-        {"becomes a stack of two", true, false, 2, true, false, 2, 3, false},
-        {"none asked, loud", true, true, 0, false, true, 5, 3, false},
-        {"none asked, quiet", true, true, 0, true, true, 5, 3, false},
-        {"no inventory", false, true, 0xFFFFFFFF, false, true, 5, 3, false},
+        {"merged", true, slot_holds::stack, 0xFFFFFFFF, false, true, 0, 8, true},
+        {"merged, two asked", true, slot_holds::stack, 2, true, true, 0, 5, true},
+        {"becomes the stack", true, slot_holds::nothing, 0xFFFFFFFF, false, false, 5, 3, false},
+        {"becomes a stack of two", true, slot_holds::nothing, 2, true, false, 2, 3, false},
+        {"none asked, loud", true, slot_holds::stack, 0, false, true, 5, 3, false},
+        {"none asked, quiet", true, slot_holds::stack, 0, true, true, 5, 3, false},
+        {"no inventory", false, slot_holds::stack, 0xFFFFFFFF, false, true, 5, 3, false},
+        {"already held: becomes the stack", true, slot_holds::itself, 0xFFFFFFFF, false, false, 5, 3, false},
     };
     support::player_level level;
     level.the_player = holder.get();
@@ -280,7 +285,9 @@ TEST_F(arrows, a_taken_arrow_joins_the_carried_stack_or_becomes_it)
         stack carried;
         carried.held = 3;
         holder->has_items = c.has_items;
-        holder->items.carried = c.carries ? &carried : nullptr;
+        holder->items.carried = c.carries == slot_holds::stack    ? &carried
+                                : c.carries == slot_holds::itself ? shot->dcast_inventory_item()
+                                                                  : nullptr;
         shot->count = 5;
         shot->consumed_mark(false);
         const bool goes_on = shot->before_item_take(holder.get(), false, false, {c.wanted}, c.quiet);

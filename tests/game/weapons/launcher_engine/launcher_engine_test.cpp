@@ -1,0 +1,248 @@
+// Grenade launchers in the real engine, on the running demo level, with the
+// demo player's own inventory and the single-play core: an abzac with an
+// under-barrel launcher loads a grenade from the player's carried kind and
+// fires it; the throw is applied at the next serial step and the grenade
+// flies stamped WEAPON_NOOB_LAUNCHER. A medved of two grenade kinds,
+// switched with two loaded, gives both back to the old kind's item. The
+// two under-barrel classes made by class id with one static-data id hold
+// two records of their own kinds.
+//
+// The records of the test's launchers are put into the class registry's
+// own managers under static-data ids the demo content does not use; the
+// grenades are the demo's kinds. Everything waits on frames, never on time.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/archive/u_archive.h"
+#include "demo/demo_grenade.h"
+#include "game/items/inventory.h"
+#include "game/items/inventory_owner.h"
+#include "game/throwables/grenades/dynamite.h"
+#include "game/weapons/attachments/weapon_item_launcher.h"
+#include "game/weapons/firearms.h"
+#include "game/weapons/magazined/weapon_shotgun.h"
+#include "game_data/weapon_data_writer.h"
+#include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/object_factory.h"
+#include "objects/spawning/object_managers.h"
+#include "support/demo_engine.h"
+#include "support/engine_frames.h"
+#include "support/level_doubles.h"
+#include "support/packed_demo_content.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace launcher_engine_cases {
+
+using tube_manager = object_manager_hud<weapon_item_launcher, weapon_item_launcher_hud_item, 0>;
+using gun_manager = object_manager_hud<weapon_item_shotgun, weapon_item_shotgun_hud_item, 0>;
+using medved_manager = object_manager_hud<weapon_medved, weapon_medved_hud_item, 0>;
+
+// Static-data ids of the test's records: none of the demo content's. The
+// inventory finds a kind by its static-data id alone, so the second kind
+// is the touch grenade's (the demo's abzac, which the player carries, has
+// the plain grenade's id 0).
+constexpr u32 test_static_id = 0x7E1;
+constexpr u32 kind_a = vfx::demo_launcher_grenade_static_id, kind_b = vfx::demo_touch_grenade_static_id;
+
+bool write_content(const std::string& root) { return support::write_packed_demo_content(root); }
+
+u_archive_ptr reader_of(const vfx::bytes& data)
+{
+    return create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+}
+
+template <class Manager>
+Manager& manager_of(u32 class_id)
+{
+    // The registration rows of these classes make exactly these managers.
+    return *static_cast<Manager*>(obj_factory().find(class_id));
+}
+
+vfx::attachment_record_fields tube_fields()
+{
+    vfx::attachment_record_fields fields;
+    fields.version = 30;
+    fields.caption = "engine_tube";
+    fields.kinds = {12};
+    fields.magazine_size = 3;
+    return fields;
+}
+
+vfx::launcher_fields launcher_block(std::vector<u32> keys)
+{
+    vfx::launcher_fields block;
+    block.throw_speed = 25;
+    block.explosion_delay = 2500;
+    block.grenade_keys = std::move(keys);
+    return block;
+}
+
+uobject* made(u32 class_id, u32 static_id)
+{
+    return static_cast<uobject*>(factory_create(&class_id, &static_id));
+}
+
+dynamite* made_grenade(u32 kind, u32 units)
+{
+    uobject* object = made(CLSID_WEAPON_DYNAMITE, kind);
+    inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
+    dynamite* grenade = item ? item->dcast_dynamite() : nullptr;
+    if (grenade)
+        grenade->units(units);
+    return grenade;
+}
+
+class launcher_engine : public support::demo_engine<&write_content> {
+protected:
+    void SetUp() override
+    {
+        if (!support::level_running()) {
+            console()->execute_deferred("map 000");
+            ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 6; }, 20000))
+                << "the demo level did not start";
+        }
+        uobject* body = g_level->player();
+        player = body ? body->dcast_cplayer() : nullptr;
+        ASSERT_NE(player, nullptr);
+        if (inventory_owner* owner = body->dcast_inventory_owner())
+            owner->create_inventory_player();
+        items = player->player_inventory();
+        ASSERT_NE(items, nullptr);
+    }
+    // A grenade carried by the player in `slot`: a child of its body, its
+    // units its own (no other grenade of the slot to pour them into).
+    dynamite* carried_grenade(u32 kind, u32 units, u32 slot = eslot::grenade)
+    {
+        dynamite* grenade = made_grenade(kind, units);
+        if (!grenade)
+            return nullptr;
+        grenade->dcast_inventory_item()->item_slot(slot);
+        items->take_task(grenade->dcast_inventory_item());
+        support::frames(2);
+        EXPECT_EQ(grenade->parent.get(), static_cast<uobject*>(player)) << "taken";
+        EXPECT_EQ(grenade->units(), units) << "the taken grenade kept its own";
+        return grenade;
+    }
+
+    cplayer* player = nullptr;
+    inventory* items = nullptr;
+};
+
+TEST_F(launcher_engine, an_abzacs_under_barrel_launcher_fires_a_grenade_that_flies_stamped_by_the_launcher)
+{
+    tube_manager& tubes = manager_of<tube_manager>(CLSID_WEAPON_ITEM_NOOBETUBE);
+    tubes.cache().load_static_data({CLSID_WEAPON_ITEM_NOOBETUBE, test_static_id},
+                                   reader_of(vfx::launcher_item_static_record(tube_fields(), launcher_block({kind_a}))));
+    uobject* found = g_entities->e_find(str_shared("demo_abzac")).get();
+    weapon_magazined* host = found ? found->dcast_weapon_magazined() : nullptr;
+    ASSERT_NE(host, nullptr) << "the demo level's abzac";
+    dynamite* grenade = carried_grenade(kind_a, 3);
+    ASSERT_NE(grenade, nullptr);
+    items->take_task(host->dcast_inventory_item());
+    support::frames(2);
+    ASSERT_EQ(host->parent.get(), static_cast<uobject*>(player)) << "the player took the abzac";
+    uobject* tube_object = made(CLSID_WEAPON_ITEM_NOOBETUBE, test_static_id);
+    weapon_item_launcher* tube = tube_object ? tube_object->dcast_weapon_item_launcher() : nullptr;
+    ASSERT_NE(tube, nullptr) << "the class id makes the under-barrel launcher";
+    tube->attacher = gtl::weak_ptr<uobject>(found);
+    tube->operable_item::do_state_switch(weapon_item::state_active, 1);
+    tube->working(true);
+    host->add_attaches(tube);
+    ASSERT_EQ(tube->get_weapon_magazined(), host);
+
+    host->do_hack_state(31);  // the under-barrel rest: tube mode
+    EXPECT_EQ(tube->reload_magazine(1, 0, 0), 1u) << "one grenade from the carried kind";
+    EXPECT_EQ(grenade->units(), 2u);
+    const u32 before = dynamite::now_ms();
+    host->fire_trace(player->xform.c, {0, 0, 1, 0}, {1, 0, 0, 0}, 0);
+    EXPECT_EQ(tube->ammo_loaded(), 0u) << "the shot went to the add-on";
+    EXPECT_EQ(grenade->missile_weapon::weapon_clsid, CLSID_WEAPON_NOOB_LAUNCHER);
+    EXPECT_GE(grenade->launch_time, before);
+    EXPECT_NE(grenade->current_state(), dynamite::e_attack_0) << "the throw waits for the serial step";
+    ASSERT_TRUE(support::frames_until([&] { return grenade->current_state() == dynamite::e_attack_0; }, 200))
+        << "the single-play core never applied the throw";
+    EXPECT_NE(grenade->explode_time(), dynamite::no_time) << "it flies armed";
+
+    host->remove_attaches(tube);
+    factory_destroy(tube_object);
+    host->do_hack_state(0);
+    support::frames(2);
+}
+
+TEST_F(launcher_engine, a_medved_switched_with_two_loaded_gives_them_back_to_the_old_kind)
+{
+    medved_manager& medveds = manager_of<medved_manager>(CLSID_WEAPON_MEDVED);
+    vfx::weapon_record_fields weapon;
+    weapon.version = 30;
+    weapon.hud_fire_bone = weapon.hud_shell_bone = "";
+    vfx::firearm_fields firearm;
+    firearm.mag_size = 4;
+    firearm.shells_reload = "grenade_in";
+    firearm.grenade_keys = {kind_a, kind_b};
+    medveds.cache().load_static_data({CLSID_WEAPON_MEDVED, test_static_id},
+                                     reader_of(vfx::firearm_static_record("WEAPON_MEDVED", weapon, firearm)));
+    uobject* object = made(CLSID_WEAPON_MEDVED, test_static_id);
+    weapon_launcher* medved = object ? object->dcast_weapon_launcher() : nullptr;
+    ASSERT_NE(medved, nullptr);
+    dynamite* old_kind = carried_grenade(kind_a, 1);
+    dynamite* new_kind = carried_grenade(kind_b, 5, eslot::grenade_flame);
+    ASSERT_TRUE(old_kind && new_kind);
+    ASSERT_EQ(items->get_item_sdata_key(int(kind_a), 0), old_kind->dcast_inventory_item());
+    medved->parent = gtl::weak_ptr<uobject>(player);
+    medved->do_hack_state(0);
+    medved->launcher_base::ammo_type = 0;
+    medved->ammo_loaded(2);
+    EXPECT_TRUE(medved->action(weapon_magazined::special_action, 1, 0)) << "the kind switch";
+    EXPECT_EQ(medved->launcher_base::ammo_type, 1);
+    EXPECT_EQ(medved->ammo_loaded(), 0u);
+    EXPECT_EQ(old_kind->units(), 3u) << "both loaded grenades back to the old kind's item";
+    EXPECT_EQ(new_kind->units(), 5u);
+    EXPECT_EQ(medved->target_state(), weapon_launcher::reload_state);
+    medved->parent = {};
+    medved->dcast_chud_item_container()->destroy_hud_item();
+    factory_destroy(object);
+    support::frames(2);
+}
+
+TEST_F(launcher_engine, both_under_barrel_classes_of_one_static_data_id_hold_records_of_their_own)
+{
+    manager_of<tube_manager>(CLSID_WEAPON_ITEM_NOOBETUBE)
+        .cache()
+        .load_static_data({CLSID_WEAPON_ITEM_NOOBETUBE, test_static_id + 1},
+                          reader_of(vfx::launcher_item_static_record(tube_fields(), launcher_block({kind_a, kind_b}))));
+    vfx::attachment_record_fields gun_fields = tube_fields();
+    gun_fields.caption = "engine_gun";
+    gun_fields.magazine_size = 5;
+    vfx::shotgun_fields shells;
+    shells.ammo_key = 0x55;
+    manager_of<gun_manager>(CLSID_WEAPON_ITEM_NOOBEGUN)
+        .cache()
+        .load_static_data({CLSID_WEAPON_ITEM_NOOBEGUN, test_static_id + 1},
+                          reader_of(vfx::shotgun_item_static_record(gun_fields, shells)));
+    uobject* tube_object = made(CLSID_WEAPON_ITEM_NOOBETUBE, test_static_id + 1);
+    uobject* gun_object = made(CLSID_WEAPON_ITEM_NOOBEGUN, test_static_id + 1);
+    ASSERT_TRUE(tube_object && gun_object);
+    weapon_item_launcher* tube = tube_object->dcast_weapon_item_launcher();
+    weapon_item* item = gun_object->dcast_weapon_item();
+    // The noobegun row makes the under-barrel shotgun (no cast of its own).
+    weapon_item_shotgun* gun = item ? static_cast<weapon_item_shotgun*>(item) : nullptr;
+    ASSERT_TRUE(tube && gun);
+    EXPECT_NE(tube_object->params, gun_object->params) << "one record a class";
+    EXPECT_EQ(tube_object->params->info.class_id, CLSID_WEAPON_ITEM_NOOBETUBE);
+    EXPECT_EQ(gun_object->params->info.class_id, CLSID_WEAPON_ITEM_NOOBEGUN);
+    EXPECT_EQ(tube_object->params->info.static_id, gun_object->params->info.static_id);
+    const launcher_base::static_params* block = static_cast<const launcher_base*>(tube)->current_params();
+    ASSERT_TRUE(block && gun->shotgun_params());
+    EXPECT_EQ(block->noobe_ammo_sdata_arr.size(), 2u) << "the tube's launcher block";
+    EXPECT_EQ(gun->shotgun_params()->noobe_ammo_sdata, 0x55u) << "the gun's shotgun block";
+    factory_destroy(tube_object);
+    factory_destroy(gun_object);
+}
+
+} // namespace launcher_engine_cases
