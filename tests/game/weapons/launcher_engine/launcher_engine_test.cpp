@@ -1,5 +1,6 @@
 // Grenade launchers in the real engine, on the running demo level, with the
-// demo player's own inventory and the single-play core: an abzac with an
+// demo player's own inventory and the single-play core: the demo's medved
+// loads by its reload cycle and fires; an abzac with an
 // under-barrel launcher loads a grenade from the player's carried kind and
 // fires it; the throw is applied at the next serial step and the grenade
 // flies stamped WEAPON_NOOB_LAUNCHER. A medved of two grenade kinds,
@@ -173,6 +174,41 @@ TEST_F(launcher_engine, an_abzacs_under_barrel_launcher_fires_a_grenade_that_fli
     factory_destroy(tube_object);
     host->do_hack_state(0);
     support::frames(2);
+}
+
+// The demo's medved, taken by the player, loads from the player's carried
+// grenades by its reload cycle (the motion's "grenade_in" tag) and fires:
+// the throw is applied at the next serial step, the grenade armed and
+// stamped.
+TEST_F(launcher_engine, the_demo_medved_loads_by_its_reload_cycle_and_fires_at_the_serial_step)
+{
+    uobject* found = g_entities->e_find(str_shared("demo_medved")).get();
+    weapon_launcher* medved = found ? found->dcast_weapon_launcher() : nullptr;
+    ASSERT_NE(medved, nullptr) << "the demo level's medved";
+    dynamite* grenade = carried_grenade(kind_a, 3, eslot::launcher_time);
+    ASSERT_NE(grenade, nullptr);
+    items->take_task(medved->dcast_inventory_item());
+    support::frames(2);
+    ASSERT_EQ(medved->parent.get(), static_cast<uobject*>(player));
+    if (items->active_item(0, 0, 0) != medved->dcast_inventory_item())
+        (void)items->action_slot(medved->dcast_inventory_item()->item_slot(), 0, 0);
+    ASSERT_TRUE(support::frames_until([&] { return medved->current_state() == 0; }, 400)) << "never drawn";
+    medved->ammo_loaded(0);
+    (void)medved->action(weapon_magazined::reload_action, 1, 0);
+    (void)medved->action(weapon_magazined::reload_action, 2, 0);
+    ASSERT_TRUE(support::frames_until([&] { return medved->ammo_loaded() > 0 && medved->current_state() == 0; }, 400))
+        << "the reload cycle loaded nothing";
+    EXPECT_EQ(grenade->units() + medved->ammo_loaded(), 3u) << "loaded from the carried grenades";
+    const u32 loaded = medved->ammo_loaded();
+    (void)medved->action(29, 1, 0);
+    ASSERT_TRUE(support::frames_until([&] { return medved->ammo_loaded() < loaded; }, 200)) << "never fired";
+    (void)medved->action(29, 2, 0);
+    // Fired from the player's view model, a launcher stamps its grenade as
+    // the under-barrel launcher's (without one, by the firing class).
+    EXPECT_EQ(grenade->missile_weapon::weapon_clsid, CLSID_WEAPON_NOOB_LAUNCHER);
+    ASSERT_TRUE(support::frames_until([&] { return grenade->current_state() == dynamite::e_attack_0; }, 200))
+        << "the single-play core never applied the throw";
+    EXPECT_NE(grenade->explode_time(), dynamite::no_time) << "it flies armed";
 }
 
 TEST_F(launcher_engine, a_medved_switched_with_two_loaded_gives_them_back_to_the_old_kind)
