@@ -199,15 +199,17 @@ bool hud_dialog_mode::is_active() const
 void hud_dialog_mode::activate(const str_shared& profile, bool closable, const locale& yes_text,
                                const locale& no_text, bool show_shells, bool keep_input)
 {
+    // Without the HUD's widget there is nothing to answer: the input stays
+    // where it is (nothing could give it back).
     cui_dialog* dialog = hud_dialog();
-    if (dialog && dialog->in_dialog_mode)
+    if (!dialog)
+        return;
+    if (dialog->in_dialog_mode)
         deactivate();
     m_input.activate(keep_input);
-    if (dialog) {
-        dialog->in_dialog_mode = true;
-        dialog->activate(profile, yes_text, no_text, show_shells);
-        dialog->closable_choice = closable;
-    }
+    dialog->in_dialog_mode = true;
+    dialog->activate(profile, yes_text, no_text, show_shells);
+    dialog->closable_choice = closable;
     set_subtitle_visible(false);
 }
 
@@ -225,14 +227,13 @@ void hud_dialog_mode::deactivate()
 void hud_dialog_mode::activate_no_choice(bool closable, bool show_shells)
 {
     chudmanager* hud = hud_manager();
-    if (hud)
-        hud->deactivate_all();
-    cui_dialog* dialog = hud_dialog();
-    if (dialog && dialog->in_dialog_mode)
+    if (!hud)
+        return;
+    hud->deactivate_all();
+    cui_dialog* dialog = &hud->dialog();
+    if (dialog->in_dialog_mode)
         deactivate();
     m_input.activate(false);
-    if (!dialog)
-        return;
     dialog->activate_no_choice(str_shared("no_icons"), show_shells);
     dialog->in_dialog_mode = true;
     dialog->closable_no_choice = closable;

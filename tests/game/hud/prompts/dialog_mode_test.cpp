@@ -95,6 +95,16 @@ TEST_F(dialog_mode_fixture, activation_takes_the_input_into_ui_mode_2_and_deacti
     }
 }
 
+TEST_F(dialog_mode_fixture, without_the_huds_widget_the_input_is_not_taken)
+{
+    game.hud = nullptr;
+    open();
+    dialog.activate_no_choice(true, false);
+    EXPECT_FALSE(dialog.is_active());
+    EXPECT_FALSE(input.captured(&dialog.input())) << "nothing could give it back";
+    game.hud = &hud;
+}
+
 TEST_F(dialog_mode_fixture, activating_again_closes_the_old_dialog_and_its_listener_first)
 {
     open();
