@@ -431,6 +431,17 @@ if ! grep -qE "frame_capture: the weapon selection shows its bands, ([0-9]+) of 
     exit 1
 fi
 
+if ! grep -qE "frame_capture: the weapon selection carries ([0-9]+) weapons, \1 with their models, \1 drawn in their slots \(the picked one brighter.*, and [2-9] ammunition kinds" \
+    "$capture_log"; then
+    echo "run.sh: the weapon selection did not show the carried weapons' models and ammunition (hud_frame.png)" >&2
+    exit 1
+fi
+
+if ! grep -qF "frame_capture: the use prompt shows the 'take' icon with its hint" "$capture_log"; then
+    echo "run.sh: the HUD's use prompt did not show (prompt.png)" >&2
+    exit 1
+fi
+
 if ! grep -qF "frame_capture: the cross hit mark shows at the centre" "$capture_log"; then
     echo "run.sh: the HUD did not show the cross hit mark (hitmark.png)" >&2
     exit 1

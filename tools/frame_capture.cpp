@@ -31,9 +31,14 @@
 // menu mode hide it, and in benchmark mode the overlay's text shows
 // ("hud_benchmark.png"); then a cross hit mark flashes at full power and
 // the frame is written as "hitmark.png": the program fails unless the
-// screen's centre shows its red. Last, the level's firearm fires a frame-locked
+// screen's centre shows its red; the use prompt of "take" is written as
+// "prompt.png" ("the use prompt shows the 'take' icon with its hint"). Then
+// the level's firearm fires a frame-locked
 // burst across the view and the frame with its tracers is written as
-// "tracers.png"; the program fails unless the tracers show.
+// "tracers.png"; the program fails unless the tracers show. Last, the
+// player takes the two firearms, the cartridges and the money, and the
+// selection with the weapons' silhouettes and the ammunition row is
+// written as "hud_frame.png" over the first.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  frame_capture <folder of the demo packages> <png>
@@ -48,6 +53,7 @@
 
 #include "demo/demo_frames.h"
 #include "demo/demo_scene.h"
+#include "demo/demo_use.h"
 #include "level/environment_writers.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
@@ -587,6 +593,36 @@ bool capture_hitmark(const presented_frame& before)
     return shown;
 }
 
+// The use prompt the player's pick-up step shows for an object offering
+// "take": the demo's icon lights its rectangle (vfx::demo_use_icon_rect)
+// against the frame before, the hint's letters change the strip to its
+// right; written as "prompt.png". The request is made before every frame,
+// as the pick-up step makes it while the object lies ahead (with nothing
+// ahead the step takes the prompt down again each frame).
+bool capture_prompt(const presented_frame& before)
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (!hud)
+        return false;
+    s_presented.wanted = true;
+    s_presented.rgb.clear();
+    const bool presented = vfx::demo_frames_until([hud] {
+        hud->activate_use_icon(str_shared(vfx::demo_use_action), str_shared(), 0);
+        return !s_presented.rgb.empty();
+    }, 20);
+    const bool captured = write_presented(in_frame_folder("prompt.png"), presented && s_presented.width != 0);
+    hud->deactivate_use_icon();
+    const float* r = vfx::demo_use_icon_rect;
+    const region icon = {r[0] / 1024, r[1] / 768, (r[0] + r[2]) / 1024, (r[1] + r[3]) / 768};
+    const region hint = {(r[0] + r[2]) / 1024, r[1] / 768, (r[0] + r[2] + 240) / 1024, (r[1] + r[3]) / 768};
+    const float lit = captured ? mean_of(s_presented, icon).sum() - mean_of(before, icon).sum() : 0;
+    const float letters = captured ? difference(mean_of(s_presented, hint), mean_of(before, hint)) : 0;
+    const bool shown = lit > 60 && letters > 3;
+    std::printf("frame_capture: the use prompt %s (icon %+.0f, hint %.1f)\n",
+                shown ? "shows the 'take' icon with its hint" : "does not show", double(lit), double(letters));
+    return shown;
+}
+
 // ---- the hint ------------------------------------------------------------------------------
 
 // The fraction of the hint's rectangle (vfx::demo_hint_rect) whose pixels
@@ -740,8 +776,8 @@ bool capture_tracers()
     return shown;
 }
 
-// A script's discharge block strikes a bolt from the demo lamp, over the
-// player's head, to the statue ahead, living a few seconds (a stroke
+// A script's discharge block strikes a bolt from the statue to the
+// ragdoll, behind the row of crates, living a few seconds (a stroke
 // between two objects casts no light): the frame it is drawn in is
 // written as "lightning.png" beside the pictures; true when the stroke was
 // struck and the bolt brightens the picture.
@@ -782,11 +818,12 @@ bool capture_discharge()
     return shown;
 }
 
-// Last, the level's player takes the level's two firearms and its box: the
-// weapon selection opened again shows the weapons' models in their slots
-// and the box's kind in the ammunition row, and the frame is written as
-// "hud_frame.png" over the first one. A line says how many slots show a
-// model and how many kinds the row shows.
+// Last, the level's player takes the level's two firearms, its box, its
+// rifle cartridges and its money: the weapon selection opened again shows
+// the weapons' silhouettes in their slots (the picked one brighter) and
+// the cartridges and the money in the ammunition row, and the frame is
+// written as "hud_frame.png" over the first one. A line says how many
+// slots show a model and how many kinds the row shows.
 bool capture_carried_selection()
 {
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
@@ -800,7 +837,7 @@ bool capture_carried_selection()
         std::printf("frame_capture: the level's player carries no inventory\n");
         return false;
     }
-    for (const char* name : {"demo_abzac", "demo_ak74", "demo_ammo"}) {
+    for (const char* name : {"demo_abzac", "demo_ak74", "demo_ammo", "demo_rifle_ammo", "demo_money"}) {
         uobject* object = g_entities->e_find(str_shared(name)).get();
         if (inventory_item* item = object ? object->dcast_inventory_item() : nullptr)
             items->take_task(item);
@@ -812,12 +849,14 @@ bool capture_carried_selection()
     const bool captured_before = capture_presented();
     const presented_frame before = s_presented;
     bool shown = false;
-    u32 models = 0, weapons = 0;
+    u32 models = 0, weapons = 0, drawn = 0;
+    float picked_grey = 0, other_grey = 0;
     {
         opened_selection opened(*hud, *body->dcast_human());
         shown = opened.shown() && captured_before &&
                 write_presented(in_frame_folder("hud_frame.png"), capture_presented());
-        const cui_weapon::wpn_ribbon& ribbon = hud->weapon().weapons();
+        cui_weapon::wpn_ribbon& ribbon = hud->weapon().weapons();
+        const cui_weapon::wpn_slot* picked = ribbon.get_active_wpn_slot();
         for (u32 i = 0; i < ribbon.count; ++i) {
             const cui_weapon::wpn_slot& slot = ribbon.slots[i];
             uobject* object = slot.object.get();
@@ -825,17 +864,26 @@ bool capture_carried_selection()
                 continue;
             ++weapons;
             models += object->get_ui_entity_model() != nullptr;
+            // The silhouette fills the slot's centre in the slot's grey:
+            // the picked one white, the others dimmer.
+            const float x = ui_item::screen_to_client_x(slot.position.x);
+            const float y = ui_item::screen_to_client_y(slot.position.y);
+            const mean_rgb centre = mean_of(s_presented, around(x, y, 4, 4));
+            const bool grey = std::fabs(centre.r - centre.b) < 12 && centre.r > 100;
+            drawn += grey;
+            (&slot == picked ? picked_grey : other_grey) = centre.r;
         }
     }
+    const bool brighter = picked_grey > other_grey + 20;
     u32 present[cui_weapon::ammo_ribbon::max_slots];
     const u32 kinds = hud->weapon().ammunition().present_slots(body->dcast_human(), present);
-    std::printf("frame_capture: the weapon selection carries %u weapons, %u with their models, and %u ammunition "
-                "kinds\n",
-                weapons, models, kinds);
-    // The level's box joins the kind the rifles took theirs from: the row
-    // shows the kinds the class allows that are carried, the line says how
-    // many.
-    return shown && weapons >= 2 && models == weapons;
+    std::printf("frame_capture: the weapon selection carries %u weapons, %u with their models, %u drawn in their slots "
+                "(%s: %.0f over %.0f), and %u ammunition kinds\n",
+                weapons, models, drawn, brighter ? "the picked one brighter" : "the picked one not brighter",
+                double(picked_grey), double(other_grey), kinds);
+    // The level's box goes into the firearms; the rifle cartridges and the
+    // money stay carried, and the row shows the kinds the class allows.
+    return shown && weapons >= 2 && models == weapons && drawn == weapons && brighter && kinds >= 2;
 }
 
 int run()
@@ -869,6 +917,7 @@ int run()
     const bool arms = written && arms_shown(pictures.frame);
     const bool hud_drawn = written && capture_hud(pictures.frame);
     const bool hitmark = written && capture_hitmark(pictures.frame);
+    const bool prompt = written && capture_prompt(pictures.frame);
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
                 sun_matches_the_preset() ? "matches" : "does not match");
     const bool bolt = capture_discharge();
@@ -881,7 +930,7 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return right && hint_right && arms && hud_drawn && hitmark && bolt && burst_shown && carried ? 0 : 1;
+    return right && hint_right && arms && hud_drawn && hitmark && prompt && bolt && burst_shown && carried ? 0 : 1;
 }
 
 } // namespace

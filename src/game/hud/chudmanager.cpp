@@ -1,4 +1,5 @@
 #include "game/hud/chudmanager.h"
+#include "game/hud/prompts/hud_dialog_mode.h"
 
 #include <algorithm>
 
@@ -193,6 +194,8 @@ void chudmanager::ui_mode_restore()
 
 void chudmanager::reset_dialog_mode()
 {
+    // A pause the dialog pushed goes with it, shown or not.
+    release_dialog_pause();
     if (!m_dialog.active())
         return;
     lower_hud_disabled();

@@ -22,7 +22,7 @@
 #include "core/threading/mutex.h"
 #include "core/types.h"
 #include "game/cgame/menu_input.h"
-#include "game/hud/dialog_mode.h"
+#include "game/hud/prompts/hud_dialog_mode.h"
 #include "game/level/level_input_triggers.h"
 #include "game/records/level_tables.h"
 #include "game/throwables/bullet_server.h"
@@ -271,14 +271,7 @@ private:
     // The list of the save being built; null between saves.
     mutable u_vector<task_result>* m_save_results = nullptr;
 
-    // Until the HUD builds its dialog: a dialog that shows nothing.
-    class unbuilt_dialog final : public dialog_mode {
-    public:
-        void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
-        void deactivate() override {}
-    };
-
-    unbuilt_dialog m_dialog;
+    hud_dialog_mode m_dialog;
     // Flies the level's bullets; made and destroyed with the level.
     bullet_server m_bullets;
     // The engine camera as the main thread's serial step left it (the map's

@@ -653,10 +653,13 @@ void crender::ui_model(const _aabb3& bounds, const _matrix& transform, float sca
     const float width = float(std::max(1u, engine.window().width()));
     const float height = float(std::max(1u, engine.window().height()));
     const _matrix ortho = orthographic(width / height, r_near_plane, m_camera.far_distance);
-    const _matrix view_ortho = mul(m_camera.view_matrix, ortho);
-    const ui_fit fit = ui_center ? fit_into_rectangle(view_ortho, bounds, rectangle) : ui_fit{};
     const _matrix world = mul(transform, ui_model_frame(m_camera.position, m_camera.right, m_camera.up,
                                                         m_camera.direction, scale, facing));
+    // The box is fitted where the model stands (one unit ahead of the
+    // camera), not at the world's origin, which may lie anywhere on or off
+    // the screen.
+    const _matrix view_ortho = mul(m_camera.view_matrix, ortho);
+    const ui_fit fit = ui_center ? fit_into_rectangle(mul(world, view_ortho), bounds, rectangle) : ui_fit{};
     // The current transform and the previous one, which a UI model never has.
     const matrix_43T placement[2] = {to_43T(world), to_43T(world)};
     backend_mt.cvar_set_vector(backend_layer::g_color_index, colour);
@@ -673,14 +676,20 @@ void crender::ui_model(const _aabb3& bounds, const _matrix& transform, float sca
     if (drawn)
         collect_meshes(drawn, meshes);
     rshader* given = static_cast<rshader*>(shader.get());
+    // A skinned mesh's integer positions take the shader's second technique
+    // ("skin") where it has one.
+    const u16 skin_technique = given && given->techniques.size() > 1 && given->techniques[1].record ? 1 : 0;
     for (float offset : {-0.5f, 0.5f}) {
+        // The view is set apart (set_v above): the projection starts at the
+        // orthographic one, or the view would apply twice.
         draw_context.hud_projection =
-            ui_projection(view_ortho, fit, rectangle, {offset / width, offset / height}, multiplier);
+            ui_projection(ortho, fit, rectangle, {offset / width, offset / height}, multiplier);
         for (model_base* mesh : meshes) {
             r_item_std item;
             item.model = mesh;
             item.xform = placement;
             item.hud_mode = _HUD_mode_switcher::hud_model;
+            item.technique = mesh->kind() == model_kind::skin ? skin_technique : 0;
             rsg_render_single(item, given);
         }
     }

@@ -11,30 +11,14 @@
 #include "game/hud/cui_weapon_background.h"
 #include "game_data/hud_config_writer.h"
 #include "support/level_doubles.h"
+#include "support/quad_render.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/window/window.h"
 
 namespace weapon_background_test {
 
-class quad_render final : public urender::server {
-public:
-    bool ui_texture(const str_shared& texture, u32& width, u32& height) override
-    {
-        width = height = 64;
-        return texture.size() != 0;
-    }
-    void draw_ui_quad(const str_shared& texture, const urender::screen_vertex (&v)[4]) override
-    {
-        // The second vertex is the top left corner.
-        quads.push_back({texture.c_str(), v[1].x, v[1].y});
-    }
-    struct quad {
-        std::string texture;
-        float x, y;
-    };
-    std::vector<quad> quads;
-};
+using quad_render = support::quad_render;
 
 // A picture at (x, y), w x h pixels; its texture names it.
 vfx::hud_background_item picture(const char* name, u8 tile_flag, u8 draw_order, s32 x = 0, s32 y = 0, s32 w = 10,

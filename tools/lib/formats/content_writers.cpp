@@ -264,6 +264,8 @@ bool write_demo_content(const std::string& folder)
         {"demo_hint_1", "Press the use key to open doors."},
         {"demo_hint_2", "Quick saves are kept in the user data folder."},
         {"demo_screen_hint", "Walk up to the crates to look them over."},
+        // The use prompt's hint, right of its icon.
+        {demo_use_hint_key, "Take it"},
         // The news ticker's hints: the one with markup is never shown.
         {"general_hint_1", "Crates break when they are hit hard enough."},
         {"general_hint_2", "Press <b>the jump key</b> to jump."},

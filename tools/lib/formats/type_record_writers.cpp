@@ -335,7 +335,7 @@ void add_demo_type_tables(chunk_file& config)
             {{"human", 0, 60.0f, 5.0f, 3000, 500, 1000, -45.0f, 45.0f, 2.0f, 1.0f, 6000, 1, 0, 0},
              {"heavy", 1, 150.0f, 20.0f, 6000, 1000, 2000, -30.0f, 30.0f, 1.0f, 2.0f, 12000, 0, 1, 1}},
             write_damage_handle));
-    add("ammo_type", user_data_table("ammo_type", {{"pistol", 0}, {"rifle", 1}, {"shotgun", 2}}));
+    add("ammo_type", user_data_table("ammo_type", {{"pistol", 0}, {"rifle", 1}, {"shotgun", 2}, {"money", 3}}));
     add("zone_type", user_data_table("zone_type", {{"common", 0}, {"radiation", 1}, {"fire", 2}}));
     add("hud_particles_type",
         records_table<hud_particles_type_record>(

@@ -1,4 +1,5 @@
 #include "game_data/hud_config_writer.h"
+#include "game_data/weapon_data_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -658,8 +659,12 @@ hud_weapon_widget demo_weapon_widget()
     a.font_position = {-6, 10};
     a.selected_color = 0xFFFFE080;
     a.unselected_color = 0xFFA0A0A0;
-    for (u32 i = 0; i < std::size(demo_hud_ammo_keys); ++i)
-        a.slots.push_back({u8(i), u8(i), demo_hud_ammo_keys[i]});
+    // The kinds by their items' static-data keys: the rifle cartridges and
+    // the money, which no demo firearm loads (the level's box shares its
+    // key 0 with the firearms and goes into them).
+    const u32 keys[] = {demo_rifle_ammo_static_id, demo_money_static_id};
+    for (u32 i = 0; i < std::size(keys); ++i)
+        a.slots.push_back({u8(i), u8(i), keys[i]});
     return w;
 }
 

@@ -412,9 +412,6 @@ inline constexpr float demo_weapon_ribbon_right = 760;
 inline constexpr float demo_weapon_ribbon_y = 200;
 inline constexpr float demo_ammo_ribbon_y = 560;
 inline constexpr float demo_money_position[2] = {512, 680};
-// The ammunition kinds of the demo's weapon widget, by their items'
-// static-data keys: the demo's box, the second kind, the money kind.
-inline constexpr u32 demo_hud_ammo_keys[3] = {0, 1, 2};
 
 // The demo's weapon widget (its pictures in the demo's HUD atlas) and money
 // display.

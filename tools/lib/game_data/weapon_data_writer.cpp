@@ -995,6 +995,24 @@ ammo_record_fields demo_ammo_record()
     return fields;
 }
 
+ammo_record_fields demo_rifle_ammo_record()
+{
+    ammo_record_fields fields = demo_ammo_record();
+    fields.caption = "demo_rifle_ammo";
+    fields.cartridge.type = 1;
+    return fields;
+}
+
+ammo_record_fields demo_money_record()
+{
+    ammo_record_fields fields;
+    fields.caption = "demo_money";
+    // "flags0" bit 4: the money flag.
+    fields.cartridge = {.k_material = "metal", .flags0 = 0x10, .type = 3};
+    fields.box_size = 10000;
+    return fields;
+}
+
 namespace {
 
 // demo_pickup_distance from demo_pickup_from, turned `degrees` from +z
@@ -1015,7 +1033,12 @@ std::vector<entity_fields> demo_firearm_entities()
 {
     const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3}, ak74_at[3] = {-3, 0, -4};
     const float medved_at[3] = {-3, 0, -7};
+    const float rifle_ammo_at[3] = {-4, 0, -1}, money_at[3] = {-5, 0, -1};
     return {ammo_entity(demo_ammo_id, "demo_ammo", ammo_at, {.box_value = demo_ammo_count}),
+            ammo_entity(demo_rifle_ammo_id, "demo_rifle_ammo", rifle_ammo_at, {.box_value = demo_rifle_ammo_count},
+                        demo_rifle_ammo_static_id),
+            ammo_entity(demo_money_id, "demo_money", money_at, {.box_value = demo_money_amount},
+                        demo_money_static_id),
             // The abzac's takes a laser sight ("ad_laser").
             firearm_entity(demo_abzac_id, "demo_abzac", "WEAPON_ABZAC", abzac_at, 0, {.attaches = 0x100}),
             // The rifle's level data takes a scope ("ad_scope").
@@ -1098,6 +1121,9 @@ void add_demo_firearm_static_data(chunk_file& config)
 {
     const u32 ammo = class_id_of("AMMO"), abzac = class_id_of("WEAPON_ABZAC");
     config.chunk(static_data_chunk_id(ammo, ammo, 0), ammo_static_record(demo_ammo_record()));
+    config.chunk(static_data_chunk_id(ammo, ammo, demo_rifle_ammo_static_id),
+                 ammo_static_record(demo_rifle_ammo_record()));
+    config.chunk(static_data_chunk_id(ammo, ammo, demo_money_static_id), ammo_static_record(demo_money_record()));
     weapon_record_fields weapon = demo_weapon_record();
     weapon.caption = "demo_abzac";
     // The abzacs the demo player takes are used from the pickup's reach.

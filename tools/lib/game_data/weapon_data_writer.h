@@ -547,6 +547,21 @@ inline constexpr u32 demo_medved_magazine = 2;
 inline constexpr u32 demo_launcher_grenade_static_id = 0x170;
 inline constexpr const char* demo_medved_load_tag = "grenade_in";
 ammo_record_fields demo_ammo_record();
+// Two kinds no firearm of the demo loads, so that they stay in the
+// inventory and show in the weapon widget's ammunition row: rifle
+// cartridges "demo_rifle_ammo" (ammunition type 1, static-data id
+// demo_rifle_ammo_static_id, id 410) and money "demo_money" (the money
+// flag, ammunition type 3 with its own class limit, static-data id
+// demo_money_static_id, id 411). Their boxes hold demo_rifle_ammo_count
+// and demo_money_amount.
+inline constexpr u16 demo_rifle_ammo_id = 410;
+inline constexpr u16 demo_money_id = 411;
+inline constexpr u32 demo_rifle_ammo_static_id = 0x1A0;
+inline constexpr u32 demo_money_static_id = 0x1A1;
+inline constexpr u16 demo_rifle_ammo_count = 60;
+inline constexpr u16 demo_money_amount = 250;
+ammo_record_fields demo_rifle_ammo_record();
+ammo_record_fields demo_money_record();
 std::vector<entity_fields> demo_firearm_entities();
 void add_demo_firearm_static_data(chunk_file& config);
 

@@ -512,13 +512,17 @@ void add_ui_effect(shader_cache_def& cache, u32 quality)
 }
 
 // The interface's item models ("ui_model" on the weapon widget's slots,
-// "ui_model/dirt2=1" in its active-weapon pop-up): "normal", the model's
-// silhouette in the interface colour constant (the slot's colour and its
-// opacity), alpha-blended over the HUD without depth.
-void add_ui_model_effects(shader_cache_def& cache)
+// "ui_model/dirt2=1" in its active-weapon pop-up): the model's silhouette
+// in the interface colour constant (the slot's colour and its opacity),
+// alpha-blended over the HUD without depth; "normal" for the static
+// meshes' float positions, "skin" for the skinned format's integers.
+void add_ui_model_effects(shader_cache_def& cache, u32 quality)
 {
+    const u16 skin_vertex = add_shader(cache, glsl_source("ui_model_skin.vert", quality), false);
+    cache_technique_def skin = colour_technique("skin", blend_alpha, ds_none, cull_none);
+    skin.shaders[0] = skin_vertex;
     for (const char* name : {"ui_model", "ui_model/dirt2=1"})
-        cache.effects.push_back({name, {colour_technique("normal", blend_alpha, ds_none, cull_none)}});
+        cache.effects.push_back({name, {colour_technique("normal", blend_alpha, ds_none, cull_none), skin}});
 }
 
 // The effects' camera-facing quads, their texture tinted and added: the sun
@@ -715,7 +719,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     add_font_effects(cache, quality);
     add_loading_screen_effect(cache, quality);
     add_ui_effect(cache, quality);
-    add_ui_model_effects(cache);
+    add_ui_model_effects(cache, quality);
     const u16 vs_screen = add_shader(cache, glsl_source("screen.vert", quality), false);
     add_combiners(cache, quality, vs_screen);
     add_bloom(cache, quality, vs_screen);

@@ -167,7 +167,8 @@ shader_cache_def engine_shader_cache(u32 quality);
 // the progress map "t_bump", "no_map", "no_map_menu"), "ui" ("normal": the
 // interface items' quads, "t_base" times the colour, alpha-blended),
 // "ui_model" and "ui_model/dirt2=1" ("normal": an interface item model's
-// silhouette in the interface colour, alpha-blended without depth) and
+// silhouette in the interface colour, alpha-blended without depth; "skin":
+// the same of a skinned model's integer positions) and
 // "effects\\sun"
 // ("normal": the sun sprite's quads of vertex declaration XYZCT, "t_base"
 // tinted and added behind the scene), "effects\\flare" and

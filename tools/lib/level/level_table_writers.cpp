@@ -116,7 +116,7 @@ void add_demo_level_tables(chunk_file& config)
     const suit_type_record stalker{"stalker", 2, "", "", "", "", "timer", 0.3f, {1, 2, 3, 4, 5, 6, 0}, {}};
     add("suit_type", records_table<suit_type_record>("suit_type", {ranger, stalker}, write_suit_type));
     mp_class_record single{.suit = ranger,
-                           .ammo = {{"pistol", 120}, {"rifle", 300}, {"shotgun", 60}},
+                           .ammo = {{"pistol", 120}, {"rifle", 300}, {"shotgun", 60}, {"money", 100000}},
                            .base_speed = 1.0f,
                            .base_jump = 1.0f,
                            .items = {3, 0, 0, 0, 0, 5, 3, 6, 2, 2}};

@@ -42,11 +42,6 @@ void write_profile_section(u_archive& archive, const char* name, const cui_dialo
         profile.save(*section);
 }
 
-bool gamepad_mode()
-{
-    return g_input && g_input->gamepad_mode();
-}
-
 // Both captions of an answer panel, when both are empty, become the
 // localized accept and cancel texts.
 void default_captions(cui_dialog::dialog_profile& panel)
@@ -92,6 +87,11 @@ void cui_dialog::dialog_profile::draw(u32, float opacity, bool hide_cancel) cons
         confirm_label.draw(opacity);
     if (cancel_label.caption_text().size() != 0 && !hide_cancel)
         cancel_label.draw(opacity);
+}
+
+bool cui_dialog::gamepad_in_use()
+{
+    return g_input && g_input->gamepad_mode();
 }
 
 // ---- the section -------------------------------------------------------------------
@@ -179,7 +179,7 @@ void cui_dialog::draw(bool first, bool second)
     m_opacity = std::clamp(m_opacity + engine.timing().delta() * alpha_rise_factor * direction, 0.0f, 1.0f);
     background_profile.draw(0, m_opacity, false);
     if (m_active && !m_no_choice) {
-        if (gamepad_mode())
+        if (gamepad_in_use())
             xbox_profile.draw(0, 1.0f, false);
         else
             pc_profile.draw(0, m_opacity, false);

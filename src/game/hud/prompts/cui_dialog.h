@@ -56,6 +56,10 @@ public:
     // of the input in use, and the profiles of the current name.
     void draw(bool first, bool second);
 
+    // The input manager is in gamepad mode: the "xbox" panel shows, and the
+    // dialog's input answers only to the pad's keys.
+    static bool gamepad_in_use();
+
     bool active() const { return m_active; }
     bool no_choice() const { return m_no_choice; }
     bool wants_shells() const { return m_show_shells; }

@@ -422,7 +422,7 @@ TEST_F(game_queries, the_ammunition_chooser_offers_every_type_by_name)
         EXPECT_EQ(item.flags, 0x01FEFFFFu);
         EXPECT_EQ(item.object, nullptr);
     }
-    EXPECT_EQ(seen, (texts{"pistol/pistol", "rifle/rifle", "shotgun/shotgun"}));
+    EXPECT_EQ(seen, (texts{"pistol/pistol", "rifle/rifle", "shotgun/shotgun", "money/money"}));
 }
 
 TEST_F(game_queries, context_texts_name_the_item_in_hand_or_in_reach)

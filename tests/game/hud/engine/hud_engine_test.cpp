@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -50,6 +51,7 @@
 #include "graphics/shader_cache_writer.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
+#include "support/presented_pixels.h"
 #include "support/journal_sounds.h"
 #include "support/target_pixels.h"
 #include "uRender/backend/device/backend_OGL.h"
@@ -332,35 +334,8 @@ TEST_F(hud_engine, the_demo_level_graph_starts_the_ticker_and_the_hud_forward_pa
 
 // ---- hit feedback ------------------------------------------------------------------------
 
-// The pixels of the next presented frame (rows from the bottom, RGBA).
-struct presented_pixels {
-    bool wanted = false;
-    u32 width = 0, height = 0;
-    std::vector<u8> rgba;
-
-    void read()
-    {
-        if (!wanted)
-            return;
-        using namespace gl;
-        wanted = false;
-        width = engine.window().width();
-        height = engine.window().height();
-        rgba.assign(size_t(width) * height * 4, 0);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    }
-    // The pixel at (x, y) pixels from the top left.
-    const u8* at(float x, float y) const
-    {
-        const u32 px = u32(x), py = height - 1 - u32(y);
-        return &rgba[(size_t(py) * width + px) * 4];
-    }
-};
-
-presented_pixels s_pixels;
+using support::presented_frames_scope;
+support::presented_pixels& s_pixels = support::presented;
 
 // A world object standing where a test puts it.
 class standing_object final : public uobject {
@@ -394,18 +369,6 @@ private:
 // the journal as the sound manager (the HUD's configuration read again so
 // that its sound table binds through it), the hit marks switched on and
 // the presented frames readable; all put back at the end.
-// The presented frames are readable (s_pixels) for a scope.
-class presented_frames_scope {
-public:
-    presented_frames_scope()
-    {
-        backend_OGL.set_present_hook(fastdelegate::FastDelegate<void()>::bind<&presented_pixels::read>(&s_pixels));
-    }
-    ~presented_frames_scope() { backend_OGL.set_present_hook({}); }
-    presented_frames_scope(const presented_frames_scope&) = delete;
-    presented_frames_scope& operator=(const presented_frames_scope&) = delete;
-};
-
 class hit_feedback_scope {
 public:
     explicit hit_feedback_scope(chudmanager& hud) : m_hud(hud)
@@ -431,18 +394,9 @@ public:
     template <class Before>
     static bool capture(Before before)
     {
-        s_pixels.wanted = true;
-        s_pixels.rgba.clear();
-        return support::frames_until([&before] {
-            if (s_pixels.rgba.empty())
-                before();
-            return !s_pixels.rgba.empty();
-        }, 20);
+        return support::capture_presented(before);
     }
-    static bool capture()
-    {
-        return capture([] {});
-    }
+    static bool capture() { return support::capture_presented(); }
 
     // Installed for the scope, let go before the configuration is read back.
     std::unique_ptr<support::journal_sounds> sounds = std::make_unique<support::journal_sounds>();
@@ -887,6 +841,22 @@ TEST_F(hud_engine, the_weapon_selection_shows_both_carried_firearms_and_its_clos
     ASSERT_NE(picked, nullptr);
     EXPECT_EQ(picked->slot_id, held->item_slot()) << "the weapon in the hands is picked";
     EXPECT_GT(picked->scale, ribbon.slots[other].scale) << "the picked slot larger";
+    {
+        // The models' silhouettes fill the slots' centres in the slots'
+        // grey, the picked one brighter, read back after the game-UI pass.
+        const presented_frames_scope presented;
+        ASSERT_TRUE(support::capture_presented());
+        const auto centre = [](const cui_weapon::wpn_slot& slot) {
+            return s_pixels.at(slot.position.x, slot.position.y);
+        };
+        const u8* lit = centre(*picked);
+        const u8* dim = centre(ribbon.slots[other]);
+        for (const u8* pixel : {lit, dim}) {
+            EXPECT_GT(int(pixel[0]), 100) << "a silhouette at the slot's centre";
+            EXPECT_LT(std::abs(int(pixel[0]) - int(pixel[2])), 12) << "in the slot's grey";
+        }
+        EXPECT_GT(int(lit[0]), int(dim[0]) + 20) << "the picked weapon brighter";
+    }
 
     ribbon.select_slot(other);
     const u32 wanted = ribbon.slots[other].slot_id;

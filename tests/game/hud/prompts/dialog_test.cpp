@@ -13,6 +13,7 @@
 #include "game_data/hud_config_writer.h"
 #include "support/level_doubles.h"
 #include "support/test_clock.h"
+#include "support/quad_render.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
@@ -20,23 +21,7 @@
 
 namespace dialog_test {
 
-class quad_render final : public urender::server {
-public:
-    bool ui_texture(const str_shared& texture, u32& width, u32& height) override
-    {
-        width = height = 64;
-        return texture.size() != 0;
-    }
-    void draw_ui_quad(const str_shared& texture, const urender::screen_vertex (&v)[4]) override
-    {
-        quads.push_back({texture.c_str(), v[1].color >> 24});
-    }
-    struct quad {
-        std::string texture;
-        u32 alpha;
-    };
-    std::vector<quad> quads;
-};
+using quad_render = support::quad_render;
 
 class pad_input final : public cinput_manager_core {
 public:
@@ -141,8 +126,8 @@ TEST_F(dialog, the_opacity_rises_and_falls_at_the_configured_rate_and_the_panel_
     clock.advance(100);
     EXPECT_EQ(drawn(), "back pc icons_a icons_c") << "the background, the pc panel, the profiles of the name";
     EXPECT_NEAR(widget.opacity(), 0.2f, 1e-4f);
-    EXPECT_EQ(render.quads[0].alpha, 51u);
-    EXPECT_EQ(render.quads[2].alpha, 255u) << "profiles draw fully opaque";
+    EXPECT_EQ(render.quads[0].alpha(), 51u);
+    EXPECT_EQ(render.quads[2].alpha(), 255u) << "profiles draw fully opaque";
 
     pad_input pad;
     pad.pad_mode = true;

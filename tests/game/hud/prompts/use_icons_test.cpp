@@ -18,6 +18,7 @@
 #include "support/log_capture.h"
 #include "support/plain_game.h"
 #include "support/test_clock.h"
+#include "support/quad_render.h"
 #include "uRender/front/server.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/console/console.h"
@@ -28,18 +29,9 @@
 namespace use_icons_test {
 
 // Records the quads, models and 2D matrices the prompt draws.
-class prompt_render final : public urender::server {
+// The quads, the models drawn and the 2D matrices made current.
+class prompt_render final : public support::quad_render {
 public:
-    bool ui_texture(const str_shared& texture, u32& width, u32& height) override
-    {
-        width = height = 64;
-        return texture.size() != 0;
-    }
-    void draw_ui_quad(const str_shared& texture, const urender::screen_vertex (&v)[4]) override
-    {
-        // The second vertex is the top left corner.
-        quads.push_back({texture.c_str(), v[1].x, v[1].y, v[1].color});
-    }
     void ui_model(const _aabb3&, const _matrix&, float, bool, const gtl::intrusive_ptr<urender::model>&,
                   const urender::shader_ptr&, const _vector& colour, const _vec4<float>& rect, float) override
     {
@@ -48,16 +40,10 @@ public:
     void get_2d_matrix(_matrix& matrix) override { matrix = m4f_identity; }
     void switch_to_2d(const _matrix* matrix) override { switches.push_back(matrix ? matrix->i.x : -1.0f); }
 
-    struct quad {
-        std::string texture;
-        float x, y;
-        u32 colour;
-    };
     struct drawn_model {
         _vector colour;
         _vec4<float> rect;
     };
-    std::vector<quad> quads;
     std::vector<drawn_model> models;
     // The first element of each matrix made current; -1 for none.
     std::vector<float> switches;

@@ -23,6 +23,7 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
+#include "support/quad_render.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/inventory_item.h"
@@ -34,24 +35,7 @@ namespace weapon_widget_test {
 // ---- doubles ---------------------------------------------------------------------
 
 // Every texture 64 x 64; the quads drawn, by their top left corner and size.
-class quad_render final : public urender::server {
-public:
-    bool ui_texture(const str_shared& texture, u32& width, u32& height) override
-    {
-        width = height = 64;
-        return texture.size() != 0;
-    }
-    void draw_ui_quad(const str_shared& texture, const urender::screen_vertex (&v)[4]) override
-    {
-        quads.push_back({texture.c_str(), v[1].x, v[1].y, v[2].x - v[1].x, v[0].y - v[1].y, v[0].color});
-    }
-    struct quad {
-        std::string texture;
-        float x, y, w, h;
-        u32 colour;
-    };
-    std::vector<quad> quads;
-};
+using quad_render = support::quad_render;
 
 class carried_item final : public inventory_item {
 public:
