@@ -283,6 +283,17 @@ check_demo_player_use() {
     fi
 }
 check_demo_player_use
+# Holding that firearm, the player faced the pillar 1 m ahead, its edge
+# 0.3 m to the right: the side probes found the edge and the lean began.
+check_demo_player_lean() {
+    if ! grep -qE '^demo_walk: lean: a weapon in the hands, the pillar.s edge found, wall at [01]\.[0-9]+ m, lean state [12] after [0-9]+ frame\(s\)$' "$walk_log" ||
+        ! grep -qxF "demo_walk: lean: the player leans at the pillar's edge" "$walk_log"; then
+        echo "run.sh: the demo player did not lean at the pillar's edge" >&2
+        grep -F 'demo_walk: lean:' "$walk_log" >&2 || true
+        exit 1
+    fi
+}
+check_demo_player_lean
 if ! grep -qF 'demo_walk: every leg ended where it should' "$walk_log"; then
     echo "run.sh: the demo walk did not end where it should" >&2
     exit 1

@@ -10,10 +10,11 @@
 // player; then mouse motions turn its view, a line each with the look
 // angles; then it takes one hit of 0.5 through the registry's hit queue
 // (its health and health band after it); turned towards the hall's west
-// wall, its crosshair ray says what it meets and how far
-// (tools/lib/demo/demo_sight.h); it then uses the two firearms in front of
+// wall, its crosshair ray says what it meets and how far, then it looks at
+// the enemy body alive and dead (tools/lib/demo/demo_sight.h); it then uses the two firearms in front of
 // another place, a short use of the one ahead and a held one of the other,
-// which it takes (tools/lib/demo/demo_pickup.h); a line says how often the zone's player trigger echoed
+// which it takes (tools/lib/demo/demo_pickup.h), and leans with it at the
+// pillar's edge (demo_sight.h); a line says how often the zone's player trigger echoed
 // "demo: entered" (once) and its NPC trigger logged (never). Then the walker takes the
 // level's weapon ("demo_weapon"), draws, fires, aims and holsters it
 // (tools/lib/demo/demo_weapon.h), a line a change of its state; the level's box
@@ -224,7 +225,10 @@ bool player_sight()
         std::printf("demo_walk: crosshair: the level has no player to look\n");
         return false;
     }
-    return vfx::print_demo_sight(vfx::demo_sight(*player, vfx::demo_frame));
+    const bool wall = vfx::print_demo_sight(vfx::demo_sight(*player, vfx::demo_frame));
+    // Told, not yet counted: the enemy body's form answers no ray.
+    (void)vfx::print_demo_enemy_sight(vfx::demo_enemy_sight(*player, vfx::demo_frame));
+    return wall;
 }
 
 void press_use(bool down) { push_key(SDL_SCANCODE_E, down); }
@@ -250,6 +254,14 @@ bool use_items()
 {
     return with_player_in_control("use the firearms", [](cplayer& player) {
         return vfx::print_demo_pickup(vfx::demo_pickup(player, vfx::demo_frame, press_use));
+    });
+}
+
+// The player, holding the firearm it took, leans at the pillar's edge.
+bool lean_at_pillar()
+{
+    return with_player_in_control("lean", [](cplayer& player) {
+        return vfx::print_demo_lean(vfx::demo_lean(player, vfx::demo_frame));
     });
 }
 
@@ -280,7 +292,7 @@ int run()
     const bool player_walked = walk_player();
     const bool player_hit = hit_player();
     const bool sighted = player_sight();
-    const bool picked = use_items();
+    const bool picked = use_items() && lean_at_pillar();
     log_rem_callback(count_zone_lines);
     const bool zoned = print_walk_zone();
     const bool listed = vfx::print_demo_firearms() && vfx::demo_rifle_actions(vfx::demo_frame, 600) &&

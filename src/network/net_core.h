@@ -153,7 +153,10 @@ public:
         use_begin_take = 4,
         use_explode = 5,
         use_arm = 6,
-        use_disarm = 7
+        use_disarm = 7,
+        // A player's call-out of what it points at: the user's
+        // net_apply_use_info(used, value).
+        use_info = 11
     };
     // This process runs as a network client.
     virtual bool is_client() const { return false; }

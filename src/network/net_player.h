@@ -6,6 +6,7 @@
 // connection and its states come with the network subsystem.
 
 #include "core/containers/u_vector.h"
+#include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
 
@@ -41,4 +42,12 @@ public:
     u16 entity_id = 0xFFFF;
     // The values of the network properties, by property position.
     u_vector16<s32> props;
+
+    // ---- where a remote player stands, as its snapshots tell (written by
+    // the network core's receive, read by the local player's crosshair on
+    // the game thread) ----
+    // The received camera (head) position and the player's own stored
+    // position.
+    _vector camera_position = {0, 0, 0, 0};
+    _vector stored_position = {0, 0, 0, 0};
 };

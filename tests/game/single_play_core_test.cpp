@@ -204,7 +204,7 @@ TEST(single_play_core, a_living_players_uses_apply_in_order_by_mode)
     const object_ref used(target.get());
     for (u32 mode : {0u, 1u, 2u, 3u, 4u, 8u, 11u})
         core.send_use(user, used, net_core::euse_mode(mode), 0);
-    EXPECT_EQ(core.uses_queued(), 5u) << "modes past 7 are no use of single play's";
+    EXPECT_EQ(core.uses_queued(), 6u) << "of the modes past 7 only the call-out (11) is single play's";
     EXPECT_EQ(target->seen, "");
     core.update_serial();
     EXPECT_EQ(target->seen, "b3 e3 b3 e3 r3 b3 t3 ")

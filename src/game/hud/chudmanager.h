@@ -231,6 +231,21 @@ public:
     void on_reload_finished() {}
     void on_reload_break() {}
 
+    // ---- what the level's player sees: written and read by its update
+    // (the game thread) ----
+    struct player_sight {
+        // The pickup finds nothing while set.
+        bool pickup_block = false;
+        bool enemy_under_crosshair = false;
+        // The crosshair distance the player's crosshair last gave (m).
+        float crosshair_distance = 0;
+        // The aim-assist target and the aim point in the target's own space
+        // (all zero without a target).
+        gtl::weak_ptr<uobject> aim_assist_target;
+        _vector aim_assist_point = {0, 0, 0, 0};
+    };
+    player_sight sight;
+
     // ---- drawing (chudmanager_draw.cpp) ----
     void render_game_ui();
 

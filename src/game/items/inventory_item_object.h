@@ -27,6 +27,9 @@ public:
     // Bits of flags_active.
     static constexpr u32 take_request = 1u << 0;
     static constexpr u32 aiming_flag = 1u << 1;
+    // The held mark: the item hangs on another object (its parent), which
+    // the player's pickup offers in its place.
+    static constexpr u32 held_flag = 1u << 2;
     // The longest run-to-sprint and sprint-to-run times kept.
     static constexpr u32 max_transition_time = 10000;
     static constexpr u32 no_slot = 22;
@@ -110,4 +113,8 @@ public:
     // Set when the item was taken by merging into an item the taker
     // carries already.
     bool taken_mark = false;
+
+    // ---- the held mark (flags_active, saved with the item) ----
+    bool held_marked() const { return (flags_active & held_flag) != 0; }
+    void held_mark(bool on) { flags_active = on ? flags_active | held_flag : flags_active & ~held_flag; }
 };

@@ -12,6 +12,7 @@
 #include "core/math/object_math.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/player/shot_effector.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -274,4 +275,21 @@ bool base_npc::get_ik_attachment(_quat& rotation, _vector& position, const str_s
     _quat::build_exp(q, world, 0.1, std::cbrt(double(object_math::determinant3(world))));
     rotation = q;
     return true;
+}
+
+void base_npc::update_cache()
+{
+    const u32 frame = engine.frame();
+    if (m_view_cache.frame == frame)
+        return;
+    m_view_cache.frame = frame;
+    m_view_cache.angles = head;
+    m_view_cache.eye = eye_position();
+    // The view's axes: forward (cos p sin y, -sin p, cos p cos y), right
+    // level with the ground, up completing them.
+    const float sp = std::sin(head.x), cp = std::cos(head.x), sy = std::sin(head.y), cy = std::cos(head.y);
+    const _vector k = {cp * sy, -sp, cp * cy, 0};
+    const _vector i = {cy, 0, -sy, 0};
+    const _vector j = {k.y * i.z - k.z * i.y, k.z * i.x - k.x * i.z, k.x * i.y - k.y * i.x, 0};
+    m_view_cache.head = {i, j, k, {m_view_cache.eye.x, m_view_cache.eye.y, m_view_cache.eye.z, 1}};
 }

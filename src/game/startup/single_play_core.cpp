@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/log/log.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -64,12 +65,12 @@ void single_play_core::net_prop_bit(const gtl::weak_ptr<uobject>&, u32 property,
 }
 
 void single_play_core::send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used,
-                                euse_mode mode, u8)
+                                euse_mode mode, u8 value)
 {
-    if (mode > use_disarm)
+    if (mode > use_disarm && mode != use_info)
         return;
     threading::scoped_lock<threading::spin_lock> hold(m_use_lock);
-    if (!m_uses.push_back(use_event{user, used, mode}))
+    if (!m_uses.push_back(use_event{user, used, mode, value}))
         rlog("! net: no room for use event %u, dropped", u32(mode));
 }
 
@@ -140,6 +141,11 @@ void single_play_core::apply_use(const use_event& event)
     }
     if (!event.user.get())
         return;
+    if (event.mode == use_info) {
+        if (cplayer* caller = event.user.get()->dcast_cplayer())
+            caller->net_apply_use_info(target, event.value);
+        return;
+    }
     if (event.mode == use_arm)
         target->net_arm(event.user);
     else

@@ -16,7 +16,9 @@
 // use_end, both, use_replace, or use_begin then use_take, only while its
 // user is a living player; explode, arm and disarm reach net_explode,
 // net_arm or net_disarm, arm and disarm with a live actor, an explosion
-// without. An event whose object is gone by then is dropped.
+// without; a player's call-out (mode 11) reaches the user's
+// net_apply_use_info with its value. An event whose object is gone by then
+// is dropped.
 //
 // Throw events: send_throw queues a throw by the level's player (any
 // thrower while the multiplayer mode is 1) as the wire would carry it (the
@@ -53,8 +55,9 @@ public:
     // The record's property list holds ids below this.
     static constexpr u32 property_limit = 0xFFFF;
 
-    // Queues modes 0 to 7 (logged and dropped when the queue cannot grow);
-    // the others (call-outs) go to peers, which single play has none of.
+    // Queues modes 0 to 7 and 11 (logged and dropped when the queue cannot
+    // grow); the others (medkits, navigation interests) go to peers, which
+    // single play has none of.
     void send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, euse_mode mode,
                   u8 extra) override;
     // The base's work, then the use events queued before it began; those
@@ -74,6 +77,7 @@ private:
         gtl::weak_ptr<uobject> user;
         gtl::weak_ptr<uobject> used;
         euse_mode mode;
+        u8 value = 0;
     };
     void apply_uses();
     static void apply_use(const use_event& event);

@@ -252,6 +252,20 @@ public:
     // The head's three angles (pitch, yaw, roll), set all at once.
     void head_angles(float pitch, float yaw, float roll) { head = {pitch, yaw, roll}; }
     _vec3<float> head = {0, 0, 0};
+
+    // ---- the body's cached view data (the thread that updates the body) ----
+    // The head angles, the eye position and the head matrix (the view's
+    // axes at the eye) as of the engine frame `frame`.
+    struct view_cache {
+        u32 frame = 0xFFFFFFFF;
+        _vec3<float> angles = {0, 0, 0};
+        _vector eye = {0, 0, 0, 1};
+        _matrix head = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    };
+    // Refreshes the cache when it dates from an earlier engine frame.
+    void update_cache();
+    const view_cache& cached_view() const { return m_view_cache; }
+    view_cache m_view_cache;
     // The body's camera in use: the camera set's active one (the set points
     // it at the camera it switches to); null for a body without cameras.
     // Not owned.

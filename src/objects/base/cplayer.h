@@ -569,6 +569,18 @@ public:
     bool use_selected_now = false;
     // Use is not possible at all.
     bool use_blocked = false;
+    // The call-out of a network game's use key without a nearest item: the
+    // object nearest the view (find_ntd_enemy, relation 3) is sent as use
+    // mode 11 when send_use_info_of takes it: never an object of reaction
+    // 255, one of reaction 0 only when it is an enemy.
+    void send_use_info();
+    void send_use_info_of(uobject* object);
+    // What the player sees nearest to the ray from `from` along `direction`
+    // (feel::vision::nearest_to_direction within "auto_aim_border") of the
+    // relation `friend_type` (1 enemies, 2 friends, 3 any): its position and
+    // distance.
+    object_ref find_ntd_enemy(_vec3<float>& position, float& distance, u32 friend_type, const _vec3<float>& from,
+                              const _vec3<float>& direction) const;
 
     // The platform the player stands on moved it by this much (the movement
     // takes it up).
@@ -1074,6 +1086,9 @@ private:
     void lean_ray_pick(bool up);
     void lean_leave(weapon& gun);
     void lean_state_change();
+    // The body's lean blend one step of `dt` seconds toward its target (the
+    // graph's "lean" parameter; nothing for a body without it).
+    void lean_blend_step(float dt);
     void stop_lean_tracks();
     void lean_head_track(float weight, float turn);
 

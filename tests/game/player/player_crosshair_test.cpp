@@ -1,17 +1,25 @@
 // The crosshair: the wall pull-in factor, the main and offset rays cast
 // through the task pool (with workers) into a small world of boxes, and
-// the target test's live and dead creatures.
+// the target test's live and dead creatures, what the crosshair tells the
+// HUD (the enemy flag, the distance, the aim-assist target) and a remote
+// player's head hit taken as that player's position.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "core/math/matrix.h"
+#include "game/hud/chudmanager.h"
 #include "game/player/sight/cplayer_crosshair.h"
+#include "network/net_core.h"
+#include "network/net_player.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/box_world.h"
+#include "support/plain_game.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 
 namespace player_crosshair_cases {
 
@@ -130,6 +138,96 @@ TEST_F(boxes, only_a_living_creature_under_the_crosshair_is_a_target)
         EXPECT_EQ(enemy != 0, r.target) << r.health;
         EXPECT_EQ(is_player, 0);
     }
+}
+
+TEST_F(boxes, the_hud_is_told_the_enemy_and_aims_the_assist_at_a_live_enemy_only)
+{
+    creature& body = world.place(new creature, {2, 0, 5}, {0.5f, 1, 0.5f});
+    gtl::intrusive_ptr<watching_player> player(new watching_player);
+    player->foe = &body;
+    chudmanager hud;
+    support::plain_game game;
+    game.hud = &hud;
+    g_game = &game;
+    engine.camera().position = {0, 1, 0, 1};
+    engine.camera().direction = {0, 0, 1, 0};
+    struct row {
+        const char* name;
+        float health;
+        int enemy;
+        bool assisted;
+        float shown;
+    };
+    const row rows[] = {
+        {"a live enemy", 1, 1, true, 10},
+        {"a dead enemy", 0, 1, false, 5},
+        {"a live creature of no side", 1, 0, false, 10},
+    };
+    for (const row& r : rows) {
+        body.health = r.health;
+        player->crosshair_draw(r.enemy, 0, 0, 5, &body);
+        EXPECT_EQ(hud.sight.enemy_under_crosshair, r.enemy != 0) << r.name;
+        EXPECT_FLOAT_EQ(hud.sight.crosshair_distance, r.shown) << r.name;
+        EXPECT_EQ(hud.sight.aim_assist_target.get() == &body, r.assisted) << r.name;
+        if (r.assisted) {
+            // The view point 5 m ahead, (0, 1, 5), in the body's space.
+            EXPECT_NEAR(hud.sight.aim_assist_point.x, -2, 1e-4f) << r.name;
+            EXPECT_NEAR(hud.sight.aim_assist_point.y, 1, 1e-4f) << r.name;
+            EXPECT_NEAR(hud.sight.aim_assist_point.z, 0, 1e-4f) << r.name;
+        } else {
+            EXPECT_EQ(hud.sight.aim_assist_point.x, 0) << r.name;
+            EXPECT_EQ(hud.sight.aim_assist_point.z, 0) << r.name;
+        }
+    }
+    player->crosshair_draw(0, 0, 0, 7, nullptr);
+    EXPECT_FALSE(hud.sight.enemy_under_crosshair);
+    EXPECT_FLOAT_EQ(hud.sight.crosshair_distance, 7) << "nothing under it: the ray's distance";
+    EXPECT_EQ(hud.sight.aim_assist_target.get(), nullptr);
+    g_game = nullptr;
+}
+
+// A network core with one remote player whose head stands at (0, 1.7, 5).
+class one_remote_core final : public net_core {
+public:
+    const net_player* find_player(const gtl::weak_ptr<uobject>& object) const override
+    {
+        return object.get() == remote ? &record : nullptr;
+    }
+    const uobject* remote = nullptr;
+    net_player record;
+};
+
+TEST(crosshair_net_point, a_hit_near_a_remote_players_head_is_that_players_own_position)
+{
+    gtl::intrusive_ptr<uobject> body(new uobject), other(new uobject);
+    one_remote_core core;
+    core.remote = body.get();
+    core.record.camera_position = {0, 1.7f, 5, 1};
+    core.record.stored_position = {0, 0, 5, 1};
+    net_core* before = unet;
+    unet = &core;
+    struct row {
+        const char* name;
+        const uobject* owner;
+        _vector hit;
+        _vector expected;
+    };
+    const row rows[] = {
+        {"at the head", body.get(), {0.1f, 1.6f, 5, 1}, {0, 0, 5, 1}},
+        {"0.3 m off the head: the hit", body.get(), {0.3f, 1.7f, 5, 1}, {0.3f, 1.7f, 5, 1}},
+        {"on the body below", body.get(), {0, 1, 5, 1}, {0, 1, 5, 1}},
+        {"an object of no player", other.get(), {0, 1.7f, 5, 1}, {0, 1.7f, 5, 1}},
+        {"no object", nullptr, {0, 1.7f, 5, 1}, {0, 1.7f, 5, 1}},
+    };
+    for (const row& r : rows) {
+        const _vector got = crosshair_net_point(r.owner, r.hit);
+        EXPECT_NEAR(got.x, r.expected.x, 1e-5f) << r.name;
+        EXPECT_NEAR(got.y, r.expected.y, 1e-5f) << r.name;
+        EXPECT_NEAR(got.z, r.expected.z, 1e-5f) << r.name;
+    }
+    unet = nullptr;
+    EXPECT_NEAR(crosshair_net_point(body.get(), {0, 1.7f, 5, 1}).y, 1.7f, 1e-6f) << "no network core";
+    unet = before;
 }
 
 } // namespace player_crosshair_cases

@@ -1,7 +1,8 @@
 // The leans: the probe fans' wall distance and edge gap, the decision's
 // geometry and factors (with the zero divisors of a width of 0, a largest
 // head angle of 0 and two rays ending at one point), a side probe that
-// searches a real wall for its edge, and the decision that follows.
+// searches a real wall for its edge, and the decision that follows with
+// the body's lean blend (the demo body's "lean" parameter).
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <string>
 
+#include "ai/ai_animation.h"
+#include "animation/animation_fixtures.h"
 #include "game/player/lean_doubles.h"
 #include "game/player/sight/cplayer_crosshair.h"
 #include "game/player/sight/cplayer_lean.h"
@@ -317,6 +320,63 @@ TEST_F(wall_edge, with_leaning_on_probe_and_crosshair_frames_alternate_and_crouc
         player->crosshair_update();
     EXPECT_EQ(lean.up.step, 5) << "crouched, every other probe looks up";
     g_enable_lins = saved_lins;
+}
+
+TEST_F(wall_edge, the_lean_sets_where_the_bodys_blend_goes_and_leaving_it_brings_it_back)
+{
+    struct row {
+        const char* name;
+        u8 target;
+        const char* call;
+        float blend;
+    };
+    const row rows[] = {
+        {"left", lean_left, "left_attack ", -1},
+        {"right", lean_right, "right_attack ", 1},
+        {"up", lean_up, "up_attack ", 0},
+    };
+    g_enable_auto_lins = 1;
+    for (const row& r : rows) {
+        player->pickup().lean = {};
+        player->lean_state = lean_none;
+        ASSERT_GT(probe_until_edge(12), 0) << r.name;
+        player->target_lean_state = r.target;
+        gun->state(0);
+        gun->calls.clear();
+        player->leans_update();
+        EXPECT_EQ(gun->calls, r.call) << r.name;
+        EXPECT_EQ(player->pickup().lean.blend_target, r.blend) << r.name;
+    }
+    gun->state(8);
+    player->lean_state = lean_left;
+    player->leans_update();
+    EXPECT_EQ(player->pickup().lean.blend_target, 0) << "state 8 brings the body upright";
+}
+
+TEST(lean_blend, the_demo_bodys_lean_parameter_approaches_its_target_step_by_step)
+{
+    bool loaded = false;
+    const animation_test::skeleton_ptr demo =
+        animation_test::load_skeleton(vfx::skeleton_bytes(vfx::demo_body_skeleton()), loaded, "demo_body");
+    ASSERT_TRUE(loaded);
+    scripted_control::params values;
+    ASSERT_TRUE(values.resize(demo->params.size()));
+    for (auto& v : values)
+        v = uskeleton::variant_t<6>::number(0);
+    ai_animation body(demo.get(), values);
+    const u32 lean = body.param_index(ai_animation::lean_param());
+    ASSERT_NE(lean, ai_animation::no_param) << "the demo body's graph has the parameter";
+    struct row {
+        float target, step, after;
+    };
+    for (const row r : {row{-1, 0.25f, -0.25f}, row{-1, 0.5f, -0.75f}, row{-1, 0.5f, -1}, row{-5, 1, -1},
+                        row{1, 0.5f, -0.5f}, row{0, 2, 0}, row{0.5f, -1, 0}, row{NAN, 1, 0}}) {
+        (void)body.lean_approach(r.target, r.step);
+        EXPECT_FLOAT_EQ(body.param(lean, 9), r.after) << r.target << " by " << r.step;
+    }
+    scripted_control::params none;
+    ai_animation bare(nullptr, none);
+    EXPECT_FALSE(bare.lean_approach(1, 1)) << "a body without the parameter changes nothing";
 }
 
 } // namespace player_lean_cases

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/items/inventory_item_object.h"
 #include "game/player/sight/cplayer_pickup.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
@@ -137,6 +138,78 @@ TEST_F(pickup_test, the_item_ahead_wins_over_one_40_degrees_off_in_either_order)
         EXPECT_EQ(choice.best, straight.get()) << (straight_first ? "straight first" : "off first");
         EXPECT_FALSE(choice.secondary);
     }
+}
+
+// An inventory item at `position` that may be taken, held or not.
+class hung_item final : public inventory_item_object {
+public:
+    explicit hung_item(_vec3<float> position)
+    {
+        xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {position.x, position.y, position.z, 1}};
+        bounding_box = {{-0.25f, -0.25f, -0.25f, 1}, {0.25f, 0.25f, 0.25f, 1}};
+        health = 1;
+    }
+    bool can_be_taken(const cplayer*, int, int& reason, int, u32) const override
+    {
+        reason = 0;
+        return true;
+    }
+    float usage_distance(human*) const override { return 100; }
+};
+
+TEST_F(pickup_test, a_held_item_offers_its_holder_in_its_place)
+{
+    gtl::intrusive_ptr<uobject> rack(new uobject);
+    gtl::intrusive_ptr<hung_item> marked_rack(new hung_item({0, 0, 3})), plain_rack(new hung_item({0, 0, 3}));
+    marked_rack->held_mark(true);
+    struct row {
+        const char* name;
+        bool marked;
+        uobject* holder;
+        bool offers_holder;
+    };
+    const row rows[] = {
+        {"marked, on a plain object", true, rack.get(), true},
+        {"marked, on an item with the mark", true, marked_rack.get(), true},
+        {"marked, on an item without it", true, plain_rack.get(), false},
+        {"marked, on nothing", true, nullptr, false},
+        {"not marked, on a plain object", false, rack.get(), false},
+    };
+    for (const row& r : rows) {
+        gtl::intrusive_ptr<hung_item> hung(new hung_item(ahead(2, 0)));
+        hung->held_mark(r.marked);
+        hung->parent = gtl::weak_ptr<uobject>(r.holder);
+        EXPECT_EQ(pickup_holder_of(*hung), r.offers_holder ? r.holder : nullptr) << r.name;
+        player->pickup().prev_best.reset();
+        pickup_choice choice;
+        pickup_filter::object found;
+        ASSERT_TRUE(pickup_filter::filter(*hung, {0, 0, 0}, {0, 0, 1}, found)) << r.name;
+        player->on_process_item(*hung, found.distance, found.cosine, found.point, choice);
+        EXPECT_EQ(choice.best, hung.get()) << r.name << ": the item itself scores";
+        EXPECT_EQ(choice.chosen(), r.offers_holder ? r.holder : hung.get()) << r.name;
+        hung->parent.reset();
+    }
+    EXPECT_EQ(marked_rack->flags_active & inventory_item_object::held_flag, inventory_item_object::held_flag)
+        << "the mark is a bit of the saved flags";
+}
+
+TEST_F(pickup_test, a_held_best_keeps_its_holder_chosen_over_a_later_plain_best)
+{
+    gtl::intrusive_ptr<uobject> rack(new uobject);
+    gtl::intrusive_ptr<hung_item> hung(new hung_item(ahead(3, 0)));
+    hung->held_mark(true);
+    hung->parent = gtl::weak_ptr<uobject>(rack.get());
+    const auto nearer = place(ahead(1, 0));
+    pickup_choice choice;
+    for (uobject* candidate : {static_cast<uobject*>(hung.get()), static_cast<uobject*>(nearer.get())}) {
+        pickup_filter::object found;
+        ASSERT_TRUE(pickup_filter::filter(*candidate, {0, 0, 0}, {0, 0, 1}, found));
+        player->on_process_item(*candidate, found.distance, found.cosine, found.point, choice);
+    }
+    EXPECT_EQ(choice.best, nearer.get());
+    EXPECT_EQ(choice.direct, nearer.get());
+    EXPECT_EQ(choice.chosen(), rack.get()) << "a living holder choice comes first";
+    hung->parent.reset();
 }
 
 TEST_F(pickup_test, a_secondary_item_is_chosen_only_without_any_other)

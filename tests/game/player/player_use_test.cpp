@@ -10,6 +10,10 @@
 #include <string>
 #include <utility>
 
+#include <cmath>
+
+#include "game/player/player_settings.h"
+#include "game/player/sight/cplayer_pickup.h"
 #include "game/player/sight/cplayer_use.h"
 #include "game/player/player_static_params.h"
 #include "game/startup/single_play_core.h"
@@ -220,6 +224,92 @@ TEST_F(player_use, a_use_reaches_the_object_through_the_cores_queue_at_the_seria
     core.update_serial();
     EXPECT_EQ(lever->seen, "BE") << "begin, then end, in the order sent";
     unet = previous;
+}
+
+// An object with a call-out reaction (255 none, 0 enemy, 1 medkit ...).
+class called_out final : public uobject {
+public:
+    explicit called_out(u8 reaction) : reaction(reaction) {}
+    u8 reaction_type() const override { return reaction; }
+    u8 reaction;
+};
+
+class calling_player final : public cplayer {
+public:
+    bool is_enemy(const uobject* other) const override { return other == foe; }
+    const uobject* foe = nullptr;
+};
+
+TEST(player_call_out, is_sent_as_use_mode_11_by_the_reaction_and_marks_an_enemy_when_applied)
+{
+    single_play_core core;
+    net_core* previous = std::exchange(unet, &core);
+    struct row {
+        const char* name;
+        u8 reaction;
+        bool enemy;
+        bool sent;
+    };
+    const row rows[] = {
+        {"no reaction", 255, true, false},
+        {"an enemy's reaction, no enemy", 0, false, false},
+        {"an enemy", 0, true, true},
+        {"a medkit", 1, false, true},
+    };
+    for (const row& r : rows) {
+        gtl::intrusive_ptr<calling_player> player(new calling_player);
+        player->health = 1;
+        gtl::intrusive_ptr<called_out> object(new called_out(r.reaction));
+        player->foe = r.enemy ? object.get() : nullptr;
+        player->send_use_info_of(object.get());
+        EXPECT_EQ(core.uses_queued(), r.sent ? 1u : 0u) << r.name;
+        core.update_serial();
+        EXPECT_EQ(player->marked_enemy.get() == object.get(), r.sent && r.enemy)
+            << r.name << ": applied, an enemy becomes the marked one";
+    }
+    gtl::intrusive_ptr<calling_player> player(new calling_player);
+    player->send_use_info_of(nullptr);
+    EXPECT_EQ(core.uses_queued(), 0u) << "nothing found, nothing sent";
+    unet = previous;
+}
+
+TEST(player_call_out, the_search_takes_the_seen_object_nearest_the_view_below_the_border)
+{
+    gtl::intrusive_ptr<calling_player> player(new calling_player);
+    const auto at = [](float x, float z) {
+        gtl::intrusive_ptr<uobject> made(new uobject);
+        made->xform.c = {x, 0, z, 1};
+        return made;
+    };
+    // sin² a · d: 0.5 m off at 4 m is 0.0615, 1 m off at 2 m 0.447, behind
+    // the eye none.
+    gtl::intrusive_ptr<uobject> near_line = at(0.5f, 4), far_off = at(1, 2), behind = at(0, -3);
+    feel::vision& seen = player->pickup().vision;
+    for (uobject* o : {near_line.get(), far_off.get(), behind.get()})
+        ASSERT_TRUE(seen.add_candidate(*o));
+    seen.process_frustum(*player, {0, 0, 0}, {0, 0, 1}, 0.001f, -1.0f);
+    struct row {
+        float border;
+        const uobject* found;
+    };
+    for (const row r : {row{0.22f, near_line.get()}, row{0.05f, nullptr}, row{1, near_line.get()}}) {
+        _vec3<float> position = {0, 0, 0};
+        float distance = 0;
+        const float border = p_auto_aim_border;
+        p_auto_aim_border = r.border;
+        EXPECT_EQ(player->find_ntd_enemy(position, distance, feel::vision::any, {0, 0, 0}, {0, 0, 1}).get(),
+                  r.found)
+            << r.border;
+        p_auto_aim_border = border;
+        if (r.found)
+            EXPECT_NEAR(distance, std::sqrt(16.25f), 1e-4f);
+    }
+    _vec3<float> position;
+    float distance = 0;
+    player->foe = far_off.get();
+    EXPECT_EQ(player->find_ntd_enemy(position, distance, feel::vision::enemies, {0, 0, 0}, {0, 0, 1}).get(),
+              nullptr)
+        << "enemies only: the enemy lies beyond the border";
 }
 
 TEST(player_use_values, landing_factor_and_loot)

@@ -5,6 +5,7 @@
 #include "core/archive/u_archive.h"
 #include "demo/demo_blast.h"
 #include "demo/demo_grenade.h"
+#include "demo/demo_sight.h"
 #include "demo/demo_use.h"
 #include "level/demo_magnet.h"
 #include "level/demo_swing_door.h"
@@ -512,6 +513,9 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(firearm));
     for (entity_fields& pulled : demo_magnet_entities())
         entities.push_back(std::move(pulled));
+    // What the player's crosshair and lean are shown on.
+    entities.push_back(demo_enemy_entity());
+    entities.push_back(demo_lean_pillar_entity());
     // The torch first: the player's links name objects loaded before it
     // (the torch's parent is set once the level is loaded).
     entities.push_back(demo_torch_entity());
@@ -524,8 +528,10 @@ entity_fields demo_player_entity()
     // Rested: the stamina stands at its top while the player stands.
     entity_spawn_fields entity;
     entity.stamina = 1;
+    entity.friend_type = demo_player_friend_type;
     player_dynamic_fields player;
     player.links[2] = demo_torch_id;
+    set_demo_player_lean(player);
     return player_entity(CLSID_PLAYER, demo_player_id, "demo_player", demo_player_position, player, entity);
 }
 

@@ -8,11 +8,14 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/math/matrix.h"
+#include "core/math/matrix4.h"
 #include "game/hud/chudmanager.h"
 #include "game/player/player_static_params.h"
 #include "game/player/sight/cplayer_pickup.h"
 #include "game/weapons/weapon.h"
 #include "network/net_core.h"
+#include "network/net_player.h"
 #include "objects/base/cplayer.h"
 #include "objects/kinds/centity.h"
 #include "physics/forms/cform.h"
@@ -37,8 +40,24 @@ constexpr float creature_distance = 10.0f;
 // Query options of the crosshair: dynamic and static forms; entry only.
 constexpr u32 crosshair_options = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
 constexpr u32 crosshair_kind = uspatial::ray_defs::flag_entry_only;
+// A hit this near a remote player's head (squared, m²) is taken as that
+// player's own position.
+constexpr float net_head_radius_sq = 0.09f;
+
+chudmanager* crosshair_hud() { return g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr; }
 
 } // namespace
+
+_vector crosshair_net_point(const uobject* owner, const _vector& point)
+{
+    const net_player* record = owner && unet ? unet->find_player(gtl::weak_ptr<uobject>(const_cast<uobject*>(owner)))
+                                             : nullptr;
+    if (!record)
+        return point;
+    const _vector& head = record->camera_position;
+    const float dx = head.x - point.x, dy = head.y - point.y, dz = head.z - point.z;
+    return dx * dx + dy * dy + dz * dz < net_head_radius_sq ? record->stored_position : point;
+}
 
 void player_register_pickup_settings()
 {
@@ -136,6 +155,7 @@ void cplayer::crosshair_update()
     }
     lean.probe_frame = !lean.probe_frame;
     leans_update();
+    lean_blend_step(float(engine.timing().delta_ms()) / 1000.0f);
 }
 
 void cplayer::crosshair_ray_pick()
@@ -145,7 +165,7 @@ void cplayer::crosshair_ray_pick()
     player_pickup& p = *m_pickup;
     const engine_camera& view = engine.camera();
     const float range = std::min(view.far_distance, crosshair_max_range);
-    const chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    const chudmanager* hud = crosshair_hud();
     crp_task_io rays[5];
     crosshair_cast(engine.pool(), {view.position.x, view.position.y, view.position.z}, head.x, head.y, range,
                    crosshair_options, hud && crosshair_hud_current(engine.frame(), hud->crosshair_frame()),
@@ -155,8 +175,11 @@ void cplayer::crosshair_ray_pick()
     if (main.hit) {
         const _vec3<float>& o = main.ray.origin;
         const _vec3<float>& d = main.ray.dir;
-        p.crosshair_point = {o.x + d.x * main.result.distance, o.y + d.y * main.result.distance,
-                             o.z + d.z * main.result.distance, 1};
+        const _vector point = {o.x + d.x * main.result.distance, o.y + d.y * main.result.distance,
+                               o.z + d.z * main.result.distance, 1};
+        const icform* form = main.result.form.get();
+        const uobject* owner = form ? form->owner.get() : nullptr;
+        p.crosshair_point = owner != this ? crosshair_net_point(owner, point) : point;
     } else {
         p.crosshair_point = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
     }
@@ -209,15 +232,30 @@ uobject* cplayer::crosshair_test(const uspatial::rq_result& result, int& enemy, 
 void cplayer::crosshair_draw(int enemy, int friendly, int is_player, float distance, uobject* target)
 {
     player_pickup& p = *m_pickup;
-    if (chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr) {
-        if ((is_player && net_core::mp() != 0) || (!enemy && !friendly))
-            hud->set_default_crosshair();
-        else if (enemy)
-            hud->set_enemy_crosshair();
-        else
-            hud->set_friend_crosshair();
-    }
-    p.enemy_under_crosshair = enemy != 0;
     const bool creature = target && target->is_alive() && !target->is_static_object();
+    p.enemy_under_crosshair = enemy != 0;
     p.crosshair_distance = creature ? creature_distance : distance;
+    chudmanager* hud = crosshair_hud();
+    if (!hud)
+        return;
+    if ((is_player && net_core::mp() != 0) || (!enemy && !friendly))
+        hud->set_default_crosshair();
+    else if (enemy)
+        hud->set_enemy_crosshair();
+    else
+        hud->set_friend_crosshair();
+    hud->sight.enemy_under_crosshair = p.enemy_under_crosshair;
+    hud->sight.crosshair_distance = p.crosshair_distance;
+    // The aim assist pulls towards the view point at the target's distance,
+    // kept in the target's own space so that it moves with it.
+    if (target && target->is_alive() && enemy) {
+        const engine_camera& view = engine.camera();
+        const _vector at = {view.position.x + view.direction.x * distance, view.position.y + view.direction.y * distance,
+                            view.position.z + view.direction.z * distance, 1};
+        hud->sight.aim_assist_target = gtl::weak_ptr<uobject>(target);
+        hud->sight.aim_assist_point = transform_point(at, matrix4::inverse(target->xform));
+    } else {
+        hud->sight.aim_assist_target.reset();
+        hud->sight.aim_assist_point = {0, 0, 0, 0};
+    }
 }

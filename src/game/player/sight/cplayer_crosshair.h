@@ -61,5 +61,10 @@ void crosshair_cast(threading::taskpool& pool, const _vec3<float>& origin, float
 // wrap).
 bool crosshair_hud_current(u32 engine_frame, u32 hud_frame);
 
+// The crosshair point of a hit at `point` on `owner`: a remote player's own
+// stored position when the hit lies within 0.3 m of that player's head (the
+// network core's record of it), else the point.
+_vector crosshair_net_point(const uobject* owner, const _vector& point);
+
 // The ray direction of a head pitch and yaw: (cos p sin y, -sin p, cos p cos y).
 _vec3<float> crosshair_direction(float pitch, float yaw);

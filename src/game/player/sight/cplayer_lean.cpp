@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/ai_animation.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/model_value.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "game/player/sight/cplayer_crosshair.h"
 #include "game/player/sight/cplayer_pickup.h"
@@ -278,6 +282,7 @@ void cplayer::leans_update()
         return;
     if (weapon_state == 8) {
         stop_lean_tracks();
+        state.blend_target = 0;
         return;
     }
     if (weapon_state == 22) {
@@ -291,13 +296,24 @@ void cplayer::leans_update()
         notify_can_lean(lean_state, target_lean_state);
         return;
     }
-    if (target_lean_state == lean_up)
+    if (target_lean_state == lean_up) {
         gun->to_lean_up_attack();
-    else if (target_lean_state == lean_right)
+    } else if (target_lean_state == lean_right) {
         gun->to_lean_right_attack();
-    else if (target_lean_state == lean_left)
+        state.blend_target = 1;
+    } else if (target_lean_state == lean_left) {
         gun->to_lean_left_attack();
+        state.blend_target = -1;
+    }
     lean_state_change();
+}
+
+void cplayer::lean_blend_step(float dt)
+{
+    const uskeleton::skeleton* control = skeleton();
+    const uskeleton::skeleton_value* definition = control && control->model ? control->model->skeleton.get() : nullptr;
+    (void)ai_animation(definition, graph_values())
+        .lean_approach(m_pickup->lean.blend_target, lean_blend_speed * std::max(dt, 0.0f));
 }
 
 void cplayer::lean_leave(weapon& gun)
@@ -314,6 +330,7 @@ void cplayer::lean_leave(weapon& gun)
     else if (lean_state == lean_up)
         gun.to_lean_up_idle();
     stop_lean_tracks();
+    m_pickup->lean.blend_target = 0;
     m_pickup->lean.side.corner_found = false;
     m_pickup->lean.up.corner_found = false;
     lean_state_change();

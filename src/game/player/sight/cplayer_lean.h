@@ -63,7 +63,13 @@ struct player_lean {
     bool probe_frame = false;
     bool up_toggle = false;
     uspatial::ray_cache cache;
+    // The value the body's lean blend approaches (-1 left, 0 upright, 1
+    // right), a step each frame.
+    float blend_target = 0;
 };
+
+// How fast the body's lean blend approaches its target (a second).
+inline constexpr float lean_blend_speed = 4.0f;
 
 // The five rays of a fan: lengths (the range for a ray that hit nothing),
 // end points and hits.

@@ -13,6 +13,7 @@
 #include "game/cameras/ccamera_base.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
+#include "game/items/inventory_item_object.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
@@ -137,6 +138,30 @@ bool pickup_filter::filter(const uobject& candidate, const _vec3<float>& origin,
     return true;
 }
 
+uobject* pickup_choice::chosen() const { return alive(holder) ? holder : direct; }
+
+namespace {
+
+const inventory_item_object* item_part(uobject& object)
+{
+    inventory_item* item = object.dcast_inventory_item();
+    return item ? item->dcast_inventory_item_object() : nullptr;
+}
+
+} // namespace
+
+uobject* pickup_holder_of(const uobject& item)
+{
+    const inventory_item_object* held = item_part(const_cast<uobject&>(item));
+    if (!held || !held->held_marked())
+        return nullptr;
+    uobject* holder = item.parent.get();
+    if (!holder)
+        return nullptr;
+    const inventory_item_object* holder_item = item_part(*holder);
+    return !holder_item || holder_item->held_marked() ? holder : nullptr;
+}
+
 float pickup_weight(float cosine)
 {
     const float c = std::clamp(cosine, -1.0f, 1.0f);
@@ -234,13 +259,17 @@ bool cplayer::pickup_make_frustum(frustum& out, _vec3<float>& origin, _vec3<floa
     const base_npc_cameras* set = cameras();
     const ccamera_base* current = set ? set->camera(set->active_kind()) : nullptr;
     const static_params* record = player_params();
+    const chudmanager* hud = pickup_hud();
     if (!is_alive() || !is_view_entity(*this) || !current || !current->params || !current->params->first_eye ||
-        !record)
+        !record || (hud && hud->sight.pickup_block))
         return false;
     const engine_camera& view = engine.camera();
     origin = xyz(view.position);
     direction = xyz(view.direction);
-    pickup_frustum_of(view.view_matrix, record->feel_angle, r_near_plane, record->feel_distance, out);
+    // Seated on a holder (a station, a vehicle) the player reaches twice as
+    // far.
+    const float depth = alive(parent.get()) ? 2 * record->feel_distance : record->feel_distance;
+    pickup_frustum_of(view.view_matrix, record->feel_angle, r_near_plane, depth, out);
     return true;
 }
 
@@ -272,6 +301,7 @@ void cplayer::pickup_update(int flag)
         hide_use_icon(*this);
         return;
     }
+    update_cache();
     frustum view;
     const bool has_view = pickup_make_frustum(view, p.view_origin, p.view_direction);
     if (flag) {
@@ -302,10 +332,11 @@ void cplayer::pickup_update(int flag)
                 on_process_item(*object, found.distance, found.cosine, found.point, choice);
         }
     }
-    if (choice.best != nearest_item.get()) {
+    uobject* chosen = choice.chosen();
+    if (chosen != nearest_item.get()) {
         if (p.nearest_state == player_pickup::change_due) {
             on_use_end(0, 0, 0, 1);
-            nearest_item = gtl::weak_ptr<uobject>(choice.best);
+            nearest_item = gtl::weak_ptr<uobject>(chosen);
             p.nearest_secondary = choice.secondary;
             p.nearest_state = player_pickup::idle;
         } else if (p.nearest_state == player_pickup::idle) {
@@ -348,8 +379,17 @@ void cplayer::on_process_item(uobject& object, float distance, float cosine, con
         return;
     const bool replaces = (!choice.best || choice.secondary) ? (score < choice.score || !secondary)
                                                              : (!secondary && score < choice.score);
-    if (!choice.best || replaces)
-        choice = {&object, score, secondary};
+    if (choice.best && !replaces)
+        return;
+    if (!secondary && (!choice.best || choice.secondary))
+        choice.holder = choice.direct = nullptr;
+    choice.best = &object;
+    choice.score = score;
+    choice.secondary = secondary;
+    if (uobject* holder = pickup_holder_of(object))
+        choice.holder = holder;
+    else
+        choice.direct = &object;
 }
 
 void cplayer::pickup_draw(bool has_best, bool secondary)

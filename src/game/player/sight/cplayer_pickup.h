@@ -53,12 +53,23 @@ bool pickup_ray_box(const _matrix& xform, const _aabb3& box, const _vec3<float>&
 // `depth`, in the view of `view_matrix`.
 void pickup_frustum_of(const _matrix& view_matrix, float angle_degrees, float near, float depth, frustum& out);
 
-// The running best of a scoring pass.
+// The running best of a scoring pass, and what it chooses: the holder of
+// the newest best that is held (an item hanging on another object offers
+// that object), else the newest best that is not held.
 struct pickup_choice {
     uobject* best = nullptr;
     float score = 0;
     bool secondary = false;
+    uobject* holder = nullptr;
+    uobject* direct = nullptr;
+    // The holder choice while it lives, else the direct one.
+    uobject* chosen() const;
 };
+
+// The object that offers `item` in its place: the holder (the parent) of an
+// inventory item with the held mark, when the holder is no inventory item
+// or bears the mark too; null otherwise.
+uobject* pickup_holder_of(const uobject& item);
 
 // The NPC in front of the view ray, if `candidate` is a live NPC body that
 // is no player: an enemy of the player sets `front.enemy_near`; a hit of

@@ -6,18 +6,22 @@
 #include "game/player/sight/cplayer_use.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
 #include "game/player/cplayer_movement.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
+#include "game/player/sight/cplayer_pickup.h"
+#include "network/net_core.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/magazined/weapon_magazined_params.h"
 #include "objects/base/cplayer.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/iinventory_item.h"
 #include "vEdiroz/game/igame.h"
@@ -93,10 +97,12 @@ void cplayer::on_use_begin(int use, int take_with_addon)
             addon_timer = true;
         }
     uobject* item = nearest_item.get();
-    // A network game's use without an object (the call-out) comes with the
-    // player's network part.
-    if (!use_alive(item))
+    if (!use_alive(item)) {
+        // A network game's use without an object is a call-out.
+        if (engine.network_mode != 0 && !addon_timer)
+            send_use_info();
         return;
+    }
     if ((flags1 & player_flags1::use_in_progress) || aims(*this))
         return;
     int reason = 0;
@@ -124,6 +130,43 @@ void cplayer::on_use_begin(int use, int take_with_addon)
     else
         item->net_use_begin(user);
     flags1 |= player_flags1::use_in_progress;
+}
+
+// ---- the call-out -----------------------------------------------------------------------------
+
+void cplayer::send_use_info()
+{
+    const engine_camera& view = engine.camera();
+    _vec3<float> position = {0, 0, 0};
+    float distance = 0;
+    const object_ref found = find_ntd_enemy(position, distance, feel::vision::any,
+                                            {view.position.x, view.position.y, view.position.z},
+                                            {view.direction.x, view.direction.y, view.direction.z});
+    send_use_info_of(found.get());
+}
+
+void cplayer::send_use_info_of(uobject* object)
+{
+    if (!object || !unet)
+        return;
+    const u8 reaction = object->reaction_type();
+    if (reaction == 255 || (reaction == 0 && !is_enemy(object)))
+        return;
+    unet->send_use(object_ref(static_cast<uobject*>(this)), object_ref(object), net_core::use_info, 0);
+}
+
+uobject::object_ref cplayer::find_ntd_enemy(_vec3<float>& position, float& distance, u32 friend_type,
+                                            const _vec3<float>& from, const _vec3<float>& direction) const
+{
+    const feel::vision::nearest found = m_pickup->vision.nearest_to_direction(
+        *this, from, direction, p_auto_aim_border, feel::vision::relation(friend_type));
+    const uobject* object = found.object.get();
+    if (!object)
+        return {};
+    position = {found.point.x, found.point.y, found.point.z};
+    const float dx = position.x - from.x, dy = position.y - from.y, dz = position.z - from.z;
+    distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return found.object;
 }
 
 void cplayer::finish_using(int rui, int hui)

@@ -64,6 +64,46 @@ void vision::set_front(const front& seen)
     m_front = seen;
 }
 
+namespace {
+
+bool related(const uobject& owner, const uobject& other, vision::relation wanted)
+{
+    if (wanted == vision::enemies)
+        return owner.is_enemy(&other);
+    if (wanted == vision::friends)
+        return owner.is_friend(&other);
+    return true;
+}
+
+} // namespace
+
+vision::nearest vision::nearest_to_direction(const uobject& owner, const _vec3<float>& from,
+                                             const _vec3<float>& direction, float border, relation wanted) const
+{
+    nearest best;
+    best.value = border;
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    for (const record& r : m_records) {
+        const uobject* object = r.object.get();
+        if (!object || object == &owner || !object->is_alive() || !related(owner, *object, wanted))
+            continue;
+        const _vector c = object->center();
+        const _vec3<float> to = {c.x - from.x, c.y - from.y, c.z - from.z};
+        const float d = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+        const float along = to.x * direction.x + to.y * direction.y + to.z * direction.z;
+        if (!(d > 0) || !(along > 0))
+            continue;
+        const float cosine = along / d;
+        const float v = (1 - cosine * cosine) * d;
+        if (v < best.value) {
+            best.object = r.object;
+            best.point = c;
+            best.value = v;
+        }
+    }
+    return best;
+}
+
 vision::front vision::front_seen() const
 {
     threading::scoped_lock<threading::spin_lock> hold(m_lock);

@@ -57,6 +57,22 @@ public:
     void set_front(const front& seen);
     front front_seen() const;
 
+    // ---- the search of a call-out ----
+    // Which tracked objects a search takes, as the owner regards them.
+    enum relation : u32 { enemies = 1, friends = 2, any = 3 };
+    struct nearest {
+        gtl::weak_ptr<uobject> object;
+        _vector point = {0, 0, 0, 1};
+        // sin² of the angle off the ray times the distance.
+        float value = 0;
+    };
+    // The living tracked object of the relation nearest to the ray from
+    // `from` along `direction` (unit): the smallest value v = sin²(a) d
+    // below `border`, for d the distance to the object's centre and a its
+    // angle off the ray, ahead of `from` only. Empty when none qualifies.
+    nearest nearest_to_direction(const uobject& owner, const _vec3<float>& from, const _vec3<float>& direction,
+                                 float border, relation wanted) const;
+
 private:
     u_vector<gtl::weak_ptr<uobject>> m_candidates;
     mutable threading::spin_lock m_lock;

@@ -1,7 +1,8 @@
 // The demo level's placed player in the real engine: it becomes the level's
 // player, a human the HUD is shown for, hears the events of a camera track
 // the game plays, looks through its first-eye camera as the level's view,
-// stands at its eye height (lower crouched), moves by its command word
+// stands at its eye height (lower crouched), has a pickup view the HUD
+// can block and a view cache of the frame, moves by its command word
 // alone given a body, and keeps the game
 // difficulty through a save and its load.
 
@@ -14,6 +15,8 @@
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "demo/demo_player_walk.h"
+#include "core/math/frustum.h"
+#include "game/hud/chudmanager.h"
 #include "game/player/player_cameras.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
@@ -132,6 +135,31 @@ TEST_F(player_demo, the_players_first_eye_camera_gives_the_engines_view)
 // The walk's legs (tools/lib/demo/demo_player_walk.h): each command word gives
 // its state bits and its speed, the player goes on along +x while it moves,
 // and sprinting costs stamina.
+TEST_F(player_demo, the_pickup_looks_through_the_first_eye_unless_the_hud_blocks_it)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    ASSERT_NE(hud, nullptr);
+    support::frames_for(std::chrono::milliseconds(50));
+    frustum view;
+    _vec3<float> origin, direction;
+    EXPECT_TRUE(player->pickup_make_frustum(view, origin, direction)) << "the viewed living player has one";
+    hud->sight.pickup_block = true;
+    EXPECT_FALSE(player->pickup_make_frustum(view, origin, direction)) << "blocked by the HUD";
+    hud->sight.pickup_block = false;
+    player->m_view_cache.frame = engine.frame() - 1;
+    player->head_angles(0.25f, 1, 0);
+    player->update_cache();
+    EXPECT_EQ(player->cached_view().frame, engine.frame());
+    EXPECT_FLOAT_EQ(player->cached_view().angles.y, 1) << "a cache of an earlier frame is refreshed";
+    player->head_angles(0.25f, 2, 0);
+    player->update_cache();
+    EXPECT_FLOAT_EQ(player->cached_view().angles.y, 1) << "within the frame it stays";
+    EXPECT_NEAR(player->cached_view().head.k.y, -std::sin(0.25f), 1e-5f) << "the head looks down the pitch";
+    player->head_angles(0, 0, 0);
+}
+
 TEST_F(player_demo, the_player_moves_by_its_command_word)
 {
     cplayer* player = level_player();
