@@ -16,6 +16,9 @@ public:
     // A watch worn at the suit's watch locator.
     struct watch {
         bool worn = false;
+        // The filter time the watch shows, forced (ms; none until forced).
+        void force_filter_time(u32 ms) { forced_filter_ms = ms; }
+        u32 forced_filter_ms = 0xFFFFFFFF;
     };
 
     explicit player_items(human* owner) : m_owner(owner) {}

@@ -512,6 +512,7 @@ void cplayer::remove_key_timers()
     cancel<&cplayer::action_gasmask>(*this);
     cancel<&cplayer::action_map>(*this);
     cancel<&cplayer::show_throwing_wpn>(*this);
+    cancel<&cplayer::replace_gasmask>(*this);
 }
 
 void cplayer::action_charger() { inventory_action(*this, act::charger, press); }
