@@ -17,6 +17,7 @@ public:
     device() : operable_item(this) {}
 
     bool activated_item() const override { return activated != 0; }
+    operable_item* dcast_operable_item() override { return this; }
     // Neither on nor being put away.
     bool deactivated() const { return activated == 0 && !m_hiding; }
     bool is_hiding() const { return m_hiding; }

@@ -83,6 +83,9 @@ public:
     virtual bool is_gasmask() const { return false; }
     // Busy with night vision (worn or being put on).
     virtual bool is_nightvision() const { return false; }
+    // Civil mode: the weapons are hidden (on 1) or restored (on 0) for a
+    // reason bit (a ladder's is 32).
+    virtual void civil_mode(int on, u32 reason) { (void)on, (void)reason; }
     // The gas mask may be put on now.
     virtual bool can_use_gasmask(int a, int b) const
     {

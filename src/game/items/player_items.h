@@ -23,6 +23,13 @@ public:
 
     explicit player_items(human* owner) : m_owner(owner) {}
 
+    // An input action for the map and the watches; true when one took it
+    // (neither takes keys yet).
+    bool action(u32 id, u32 flags, int key)
+    {
+        (void)id, (void)flags, (void)key;
+        return false;
+    }
     // The plain watch and the survival mode's.
     watch& timer() { return m_timer; }
     watch& timer_Oska() { return m_timer_oska; }

@@ -24,6 +24,7 @@
 #include "game/weapons/weapon.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/world/lamp.h"
+#include "game/world/station.h"
 #include "objects/base/cplayer.h"
 #include "objects/vs/vs_block.h"
 #include "vEdiroz/engine/cengine.h"
@@ -608,6 +609,21 @@ void cplayer::on_fire_money()
     if (ammo && ammo->is_money())
         if (chudmanager* hud = devices_hud())
             hud->on_fire_money();
+}
+
+kulemet* cplayer::station_kulemet(bool strict) const
+{
+    uobject* holder = parent.get();
+    kulemet* gun = holder ? holder->dcast_kulemet() : nullptr;
+    return gun && (strict || gun->crosshair) ? gun : nullptr;
+}
+
+bool cplayer::need_crosshair() const
+{
+    uobject* holder = parent.get();
+    if (const kulemet* gun = holder ? holder->dcast_kulemet() : nullptr; gun && gun->crosshair)
+        return true;
+    return human::need_crosshair();
 }
 
 // ---- view and vision ----

@@ -20,6 +20,7 @@
 #include "game/player/player_desktop.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
+#include "game/world/station.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
@@ -327,7 +328,8 @@ bool cplayer::rcv_pad(float move_x_in, float move_y_in, float look_x, float look
         const float e = p_inv_y_controller ? -pitch_e : pitch_e;
         move_x -= f * scale * e * p_joy_sens_y_scale;
     }
-    return false;
+    station* seat = manned_station();
+    return seat && seat->action_joy(move_x_in, move_y_in, look_x, look_y);
 }
 
 // ---- the frame's look ------------------------------------------------------------------------
@@ -357,8 +359,14 @@ void cplayer::mouse_inert_update(float dt)
     float pitch = head.x, yaw = head.y;
     float ref_pitch = 0, ref_yaw = 0;
     base_npc_cameras* set = cameras();
-    if ((!set || set->active_kind() != base_npc_cameras::first_eye) && (lock_bits & lock_locked) != 0)
-        update_camera_target(ref_pitch, ref_yaw);
+    if (!set || set->active_kind() != base_npc_cameras::first_eye) {
+        if ((lock_bits & lock_locked) != 0)
+            update_camera_target(ref_pitch, ref_yaw);
+        else if (const station* seat = manned_station())
+            seat->get_angles(ref_pitch, ref_yaw);
+        else if (const ::ladder* climbed = on_ladder())
+            climbed->get_move_angles(ref_pitch, ref_yaw);
+    }
     if (ccamera_base* camera = current_camera(*this)) {
         const float weight = mouse_inert * mouse_inertion_factor;
         camera->update_yaw(yaw, move_y, ref_yaw, weight);
@@ -429,7 +437,13 @@ void cplayer::update_camera_locking()
         stop_locking_camera(true);
         return;
     }
-    update_camera_target(lock_pitch, lock_yaw);
+    const station* seat = manned_station();
+    if (seat && parent.get() == view_target.target.get())
+        seat->get_angles(lock_pitch, lock_yaw);
+    else if (const ::ladder* climbed = on_ladder())
+        climbed->get_lock_angles(lock_pitch, lock_yaw);
+    else
+        update_camera_target(lock_pitch, lock_yaw);
     if (!alive_parent_attached())
         body_angles = {0, head.y, 0};
     const cplayer::static_params* params = player_params();
@@ -450,4 +464,36 @@ void cplayer::update_camera_locking()
     }
     if (centring)
         stop_locking_camera(true);
+}
+
+// ---- ladders ---------------------------------------------------------------------------------
+
+void cplayer::ladder_set(uobject* on, bool stop)
+{
+    ::ladder* climbed = on ? on->dcast_ladder() : nullptr;
+    if (!climbed)
+        return;
+    ladder = gtl::weak_ptr<uobject>(on);
+    lock_camera(on, 0xFFFF, true, serializable_callback());
+    if (base_npc_cameras* set = cameras())
+        set->cam_set(1, 0, 0.0f);
+    state_target &= ~player_state::crouch;
+    if (stop)
+        state_target &= ~player_state::forward;
+    if (inventory* carried = player_inventory(); carried && !climbed->custom_civil_mode)
+        carried->civil_mode(1, civil_reason_ladder);
+}
+
+void cplayer::ladder_reset()
+{
+    const ::ladder* climbed = on_ladder();
+    if (inventory* carried = player_inventory(); carried && !(climbed && climbed->custom_civil_mode))
+        carried->civil_mode(0, civil_reason_ladder);
+    ladder = {};
+    ladder_zone = {};
+    mouse_inertion_factor = 0;
+    view_target.clear();
+    lock_bits = 0;
+    if (base_npc_cameras* set = cameras())
+        set->cam_set(0, 0, 0.0f);
 }

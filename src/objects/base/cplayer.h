@@ -857,7 +857,7 @@ public:
     void update_nightvision_effects();
     // The HUD and weapons: the rest of the forwarders (see the .cpp).
     void on_fire_money();
-    void on_item_activate();
+    // A mounted gun showing its crosshair wants one; else the body's rule.
     bool need_crosshair() const;
     // The mounted gun the player is attached to (with `strict` 0 only one
     // showing its crosshair), or null.
@@ -869,6 +869,20 @@ public:
     // NPC within 20 m in the aim cone.
     using uobject::vision_priority;
     bool vision_priority(const uobject& object, u32& priority) const;
+    // ---- ladders (game/player/cplayer_input.cpp, cplayer_look.cpp) ----
+    // The ladder of the zone the player stands in takes it: the ladder bit
+    // set and the move speed 0.
+    void link_to_ladder();
+    // The ladder attaches the player (its lock target and camera kind 1;
+    // with `stop` the forward bit goes) and lets it go.
+    void ladder_set(uobject* on, bool stop);
+    void ladder_reset();
+    // The ladder the player is on, as a ladder; null for none.
+    ::ladder* on_ladder() const;
+    // The manned station the player is attached to; null for none.
+    station* manned_station() const;
+    // The inventory's civil-mode reason of ladders.
+    static constexpr u32 civil_reason_ladder = 32;
 
     // ---- the pickup (game/player/sight/cplayer_pickup.cpp) ----
     // The frame's choice of the nearest item; with `flag` the job is queued

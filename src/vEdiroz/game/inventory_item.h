@@ -18,6 +18,7 @@ class uobject;
 class gasmask;
 class nightvision;
 class charger;
+class operable_item;
 class inventory_item_object;
 class weapon_ammo;
 class weapon_magazined;
@@ -82,6 +83,8 @@ public:
     virtual gasmask* dcast_gasmask() { return nullptr; }
     virtual nightvision* dcast_nightvision() { return nullptr; }
     virtual charger* dcast_charger() { return nullptr; }
+    // The item's state machine (weapons and devices), or null.
+    virtual operable_item* dcast_operable_item() { return nullptr; }
     // ---- as attachments see their firearm ----
     // Whether the item takes an attachment of kind `kind` (0 to 34), or of
     // any kind of the list; a plain item takes none.
