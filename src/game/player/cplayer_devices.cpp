@@ -19,6 +19,7 @@
 #include "game/hud/chudmanager.h"
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
+#include "game/items/player_items.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"

@@ -19,6 +19,7 @@
 #include "game/cameras/ccamera_base.h"
 #include "game/player/player_desktop.h"
 #include "game/player/player_static_params.h"
+#include "game/player/sight/cplayer_pickup.h"
 #include "game/weapons/weapon.h"
 #include "game/world/station.h"
 #include "objects/base/cplayer.h"
@@ -57,6 +58,9 @@ constexpr u32 invert_y_axis_bit = 0x200;
 enum look_kind : int { look_left = 5, look_right = 6, look_up = 7, look_down = 8, wheel_up = 9, wheel_down = 10 };
 
 u32 look_now() { return engine.timing().engine_time(); }
+
+// The view's field of view; the base one before a frame set it.
+float view_fov() { return engine.camera().fov > 0 ? engine.camera().fov : r_base_fov; }
 
 bool camera_rotation_allowed() { return !g_game || !g_game->cameras || g_game->cameras->allow_player_rotate_the_camera(); }
 
@@ -203,7 +207,7 @@ bool cplayer::rcv_mouse_move(float dx, float dy, int wheel, int)
     }
     if (dx == 0 && dy == 0 && wheel == 0)
         return false;
-    const float fov = engine.camera().fov > 0 ? engine.camera().fov : r_base_fov;
+    const float fov = view_fov();
     const float u = p_sens * p_sens * (fov / r_base_fov) / 180.0f * item_sens_coef(*this);
     if (std::fabs(dx) >= epsilon) {
         float aspect = engine.camera().aspect > 0 ? engine.camera().aspect : 1.0f;
@@ -308,15 +312,29 @@ bool cplayer::rcv_pad(float move_x_in, float move_y_in, float look_x, float look
     const float lo = p_joy_zone_slow - 0.001f;
     const float o = std::clamp((m - lo) / (hi - lo), 0.0f, 1.0f);
     const float speed_factor = o + (1 - o) * p_joy_slowdown;
-    const float yaw_e = pad_curve(look_x, hi), pitch_e = pad_curve(look_y, hi);
+    float yaw_e = pad_curve(look_x, hi), pitch_e = pad_curve(look_y, hi);
+    // Friction over an enemy under the crosshair: the boost drops and the
+    // look slows by the assist's share.
+    if (pickup().enemy_under_crosshair) {
+        pad_boost *= 1 - p_aim_assist;
+        const float friction = p_aim_assist * p_joy_sens_frict + 1 - p_aim_assist;
+        yaw_e *= friction;
+        pitch_e *= friction;
+    }
     if (!is_alive())
         return false;
     if (g_level)
         g_level->on_pad_connect_point(move_x_in, move_y_in, gtl::weak_ptr<uobject>(static_cast<uobject*>(this)));
     pad_move_bits(*this, move_x_in, move_y_in);
-    // Aiming has no sensitivity of its own yet (the body does not say when
-    // it aims): outside aiming the zoom blend gives the plain sensitivity.
-    const float sens = std::sqrt(p_joy_sens_x);
+    // Aiming has a sensitivity of its own; the zoom (the narrower view)
+    // blends towards z, which aiming takes to 0.
+    const float s_root = std::sqrt(p_joy_sens_x);
+    const weapon* held = active_weapon(0);
+    const bool aiming = held && held->is_aimed();
+    const float k = aiming ? s_root * std::sqrt(p_joy_sens_aiming_x) : s_root;
+    const float z = aiming ? 0.0f : s_root;
+    const float zoom = std::clamp(1 - view_fov() / r_base_fov, 0.0f, 1.0f);
+    const float sens = z * zoom + (1 - zoom) * k;
     const float boost = pad_boost * p_joy_boost_max + 1 - pad_boost;
     const float scale = speed_factor * boost * sens * item_sens_coef(*this);
     const float f = dt / (1.0f / 30.0f);
