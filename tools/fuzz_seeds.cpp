@@ -201,12 +201,13 @@ void timer_queue_seeds(seed_folder& seeds)
             queue.save_active(out, 0);
         }));
     }
-    // The player's eight key timers, saved on a player id (1) and on an
-    // ordinary object (256), which no player's method may reach.
+    // The player's eight key timers and its gas-mask replacement, saved on
+    // a player id (1) and on an ordinary object (256), which no player's
+    // method may reach.
     static const char* const key_timers[] = {
         "cplayer:action_charger",     "cplayer:popup_devices_delay", "cplayer:popup_weapons_delay",
         "cplayer:show_fast_drop",     "cplayer:action_nightvision",  "cplayer:action_gasmask",
-        "cplayer:action_map",         "cplayer:show_throwing_wpn"};
+        "cplayer:action_map",         "cplayer:show_throwing_wpn",   "cplayer:replace_gasmask"};
     for (u8 options : {u8(0x00), u8(0x34)}) {
         seeds.add("timer_queue", archive_bytes(options, [](u_archive& out) {
             const u32 count = u32(std::size(key_timers)) * 2;
@@ -659,6 +660,8 @@ void text_seeds(seed_folder& seeds)
     seeds.add_text("console_line", "d_popup_delay -1; d_popup_delay_short_act 99999999999; joy_zone_peak 0; sick_mouse nan");
     seeds.add_text("console_line", "bind forward kW; bind wpn_aim mouse1; bind gasmask k; bind nothing kZ; unbindall");
     seeds.add_text("console_line", "g_player_control 2; g_player_trace -5; g_player_trace 99999999; g_player_control");
+    seeds.add_text("console_line", "joy_sens_frict 2; joy_sens_adhersion -1; aim_assist 0; joy_sens_aiming_x 0");
+    seeds.add_text("console_line", "auto_aim_time 99999; auto_aim_speed -3; auto_aim_border 1.5; joy_sens_x inf");
     seeds.add_text("bench_switches", " -benchmark -bench_runs 3 -close_on_finish");
     seeds.add_text("bench_switches", " -map 000");
     seeds.add_text("bench_switches", " -benchmark 000 -bench_runs 1 -output_file results.txt");

@@ -263,6 +263,7 @@ void cgame::on_frame()
     if (g_entities)
         g_entities->wait_for_ser();
     explosions_frame();
+    update_gasmask_effect();
     if (engine.state() == cengine::state_running)
         check_time_triggers();
     on_frame_end("sound-update");

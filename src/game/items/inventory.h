@@ -81,6 +81,17 @@ public:
     }
     // Busy with the gas mask (worn or being put on).
     virtual bool is_gasmask() const { return false; }
+    // Busy with night vision (worn or being put on).
+    virtual bool is_nightvision() const { return false; }
+    // Civil mode: the weapons are hidden (on 1) or restored (on 0) for a
+    // reason bit (a ladder's is 32).
+    virtual void civil_mode(int on, u32 reason) { (void)on, (void)reason; }
+    // The gas mask may be put on now.
+    virtual bool can_use_gasmask(int a, int b) const
+    {
+        (void)a, (void)b;
+        return false;
+    }
     // The item in the hands (with `weapons_only`, only an item of a slot
     // that holds something to strike or throw with), or null. The _mt form
     // is the one the movement asks each frame.

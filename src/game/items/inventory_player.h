@@ -55,6 +55,13 @@ public:
     bool transient_action() const override { return false; }
     u32 replace_slot(int weapon_fallback) const override;
     bool action(u32 id, u32 flags) override;
+    // The civil-mode reasons in force (a ladder's, the scripts'); hiding
+    // and restoring the weapons for them comes with the inventory's hands.
+    void civil_mode(int on, u32 reason) override
+    {
+        m_civil_reasons = on ? m_civil_reasons | reason : m_civil_reasons & ~reason;
+    }
+    u32 civil_reasons() const { return m_civil_reasons; }
     // The units of the money ammunition carried; the weapon widget's pick
     // of a slot switches as the weapon keys do.
     u32 money() const override;
@@ -113,4 +120,5 @@ private:
     gtl::weak_ptr<uobject> m_taken_holder;
     str_shared m_taken_point;
     _matrix m_taken_xform;
+    u32 m_civil_reasons = 0;
 };

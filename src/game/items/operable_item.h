@@ -31,6 +31,9 @@ public:
     virtual void do_state_switch(u8 state, int flag);
     virtual void update_fsm() {}
     virtual bool action(u32 action, u32 flags, u32 key);
+    // The player's input reaches the active item first (the keys it
+    // watches while held); nothing in the base.
+    virtual void refresh_input(u32 action, u32 flags) { (void)action, (void)flags; }
     virtual void track_queue(u16 id) { (void)id; }
     virtual inventory_item* dcast_inventory_item() { return nullptr; }
 

@@ -16,10 +16,20 @@ public:
     // A watch worn at the suit's watch locator.
     struct watch {
         bool worn = false;
+        // The filter time the watch shows, forced (ms; none until forced).
+        void force_filter_time(u32 ms) { forced_filter_ms = ms; }
+        u32 forced_filter_ms = 0xFFFFFFFF;
     };
 
     explicit player_items(human* owner) : m_owner(owner) {}
 
+    // An input action for the map and the watches; true when one took it
+    // (neither takes keys yet).
+    bool action(u32 id, u32 flags, int key)
+    {
+        (void)id, (void)flags, (void)key;
+        return false;
+    }
     // The plain watch and the survival mode's.
     watch& timer() { return m_timer; }
     watch& timer_Oska() { return m_timer_oska; }

@@ -7,15 +7,25 @@
 // player's civil_lock (cplayer.h), which nobody holds while a lamp turns or
 // the HUD is told: the HUD's own reads of the stack take the lock too.
 
+#include <cmath>
+
 #include "core/log/log.h"
+#include "game/items/device.h"
+#include "game/name_tables.h"
+#include "game/player/player_settings.h"
+#include "objects/base/object_sounds.h"
+#include "sound/sound_manager.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
+#include "game/items/player_items.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/world/lamp.h"
+#include "game/world/station.h"
 #include "objects/base/cplayer.h"
 #include "objects/vs/vs_block.h"
 #include "vEdiroz/engine/cengine.h"
@@ -26,6 +36,11 @@
 namespace {
 
 constexpr u32 devices_gasmask_slot = 4;
+constexpr u32 devices_nightvision_slot = 5;
+constexpr u32 devices_charger_slot = 12;
+// AI vision's priority: within 20 m, in the aim cone (cosine 0.5).
+constexpr float vision_priority_range_sq = 400.0f;
+constexpr float vision_priority_cone = 0.5f;
 constexpr u32 devices_weapon_slots[] = {1, 2, 16};
 
 chudmanager* devices_hud()
@@ -45,6 +60,19 @@ inventory_item* devices_slot_item(const cplayer& player, u32 slot)
     return items ? items->get_item(slot, 1) : nullptr;
 }
 
+// The engine's three gas-mask values (target, smoothed, current): on sets
+// the first and third to the least that counts as present, off clears all.
+void gasmask_screen_values(bool on)
+{
+    engine_camera& camera = engine.camera();
+    if (on) {
+        camera.gasmask_target = engine_camera::min_value_gasmask;
+        camera.gasmask_current = engine_camera::min_value_gasmask;
+        return;
+    }
+    camera.gasmask_target = camera.gasmask_smoothed = camera.gasmask_current = 0;
+}
+
 // The lamp turned and updated at once.
 void devices_turn(lamp& torch, bool on)
 {
@@ -60,6 +88,245 @@ gasmask* cplayer::gasmask_item() const
 {
     inventory_item* item = devices_slot_item(*this, devices_gasmask_slot);
     return item ? item->dcast_gasmask() : nullptr;
+}
+
+bool cplayer::gasmask_activated() const
+{
+    const gasmask* mask = gasmask_item();
+    return mask && mask->activated_item();
+}
+
+nightvision* cplayer::nightvision_item() const
+{
+    inventory_item* item = devices_slot_item(*this, devices_nightvision_slot);
+    return item ? item->dcast_nightvision() : nullptr;
+}
+
+bool cplayer::nightvision_activated() const
+{
+    const nightvision* device = nightvision_item();
+    return device && device->activated_item();
+}
+
+charger* cplayer::charger_item() const
+{
+    inventory_item* item = devices_slot_item(*this, devices_charger_slot);
+    return item ? item->dcast_charger() : nullptr;
+}
+
+bool cplayer::charger_activated() const
+{
+    const charger* device = charger_item();
+    return device && device->activated_item();
+}
+
+bool cplayer::charger_is_busy() const
+{
+    const charger* device = charger_item();
+    return device && device->is_item_busy();
+}
+
+bool cplayer::charger_is_hidding() const
+{
+    const charger* device = charger_item();
+    return device && device->is_hiding();
+}
+
+const str_shared& cplayer::voice_gasmask() const
+{
+    return gasmask_activated() ? voice() : str_shared::empty;
+}
+
+float cplayer::current_filter_time() const
+{
+    const gasmask* mask = gasmask_item();
+    return mask ? mask->current_filter_time() : 0.0f;
+}
+
+// ---- the gas mask ----
+
+void cplayer::vs_gasmask_ss(float time, u32 ms)
+{
+    if (gasmask* mask = gasmask_item())
+        mask->vs_gasmask_ss(time, ms);
+}
+
+void cplayer::vs_gasmask_effect(float value)
+{
+    if (gasmask* mask = gasmask_item())
+        mask->vs_gasmask_effect(value);
+}
+
+void cplayer::vs_gasmask_change_filters()
+{
+    if (gasmask* mask = gasmask_item())
+        mask->refresh_filters(1);
+}
+
+void cplayer::change_gasmask(int keep)
+{
+    if (gasmask* mask = gasmask_item(); mask && keep == 0)
+        mask->do_state_switch(0, 1);
+}
+
+void cplayer::switch_gasmask(int on, int force)
+{
+    if (gasmask_switch_blocked && !force)
+        return;
+    if (!gasmask_activated())
+        return;
+    if (on) {
+        const inventory* items = player_inventory();
+        if (!items || !items->can_use_gasmask(0, 1))
+            return;
+    }
+    gasmask_screen_values(on != 0);
+}
+
+void cplayer::on_replace_gasmask(u32 delay_ms, gasmask* mask)
+{
+    nearest_item = gtl::weak_ptr<uobject>(static_cast<uobject*>(mask));
+    engine.timing().queue().add(player_callback<&cplayer::replace_gasmask>(*this),
+                                engine.timing().engine_time() + delay_ms);
+}
+
+void cplayer::replace_gasmask()
+{
+    uobject* found = nearest_item.get();
+    if (gasmask* mask = found ? found->dcast_gasmask() : nullptr)
+        mask->use_begin_replace(this);
+}
+
+void cplayer::replace_gasmask_reset()
+{
+    (void)engine.timing().queue().remove(player_callback<&cplayer::replace_gasmask>(*this));
+    nearest_item = {};
+}
+
+void cplayer::do_replace_gasmask(gasmask* mask)
+{
+    if (inventory* items = player_inventory(); items && mask)
+        items->take_task(mask);
+    nearest_item = {};
+}
+
+void cplayer::destroy_gasmask()
+{
+    if (m_params)
+        start_track(m_params->suffocation_track, 0, -1.0f);
+}
+
+void cplayer::update_gasmask_effects()
+{
+    if (gasmask* mask = gasmask_item(); mask && mask->activated_item())
+        mask->update_effects();
+}
+
+void cplayer::force_update()
+{
+    update_gasmask_effects();
+    update_nightvision_effects();
+}
+
+void cplayer::do_update_textures()
+{
+    update_gasmask_effects();
+}
+
+void cplayer::play_voice(const str_shared& name)
+{
+    if (!g_sound)
+        return;
+    voice_sound.stop();
+    g_sound->create(voice_sound, name);
+    g_sound->play(voice_sound, obj_play_params(gtl::weak_ptr<uobject>(static_cast<uobject*>(this)), 0, 0, 0.0f));
+}
+
+void cplayer::on_gasmask_dress()
+{
+    if (devices_control(*this))
+        play_voice(::sounds()->gmSndDressed);
+}
+
+void cplayer::on_gasmask_remove()
+{
+    stop_gasmask_sounds();
+    if (devices_control(*this))
+        play_voice(::sounds()->gmSndRemoved);
+}
+
+void cplayer::on_gasmask_take_off()
+{
+    stop_gasmask_sounds();
+    if (devices_control(*this))
+        play_voice(::sounds()->gmSndTakenOff);
+}
+
+void cplayer::stop_gasmask_sounds()
+{
+    for (u32 slot = snd_breathe_00; slot <= snd_border_66_33; ++slot)
+        sounds[slot].stop();
+    if (devices_control(*this) && m_params)
+        stop_track(m_params->suffocation_track, -1.0f);
+}
+
+void cplayer::force_filter_timer(u32 ms)
+{
+    items().timer().force_filter_time(ms);
+    items().timer_Oska().force_filter_time(ms);
+}
+
+void update_gasmask_effect()
+{
+    uobject* controlled = g_level ? g_level->controlled_entity() : nullptr;
+    cplayer* player = controlled ? controlled->dcast_cplayer() : nullptr;
+    const gasmask* mask = player ? player->gasmask_item() : nullptr;
+    if (mask && !mask->deactivated() && g_game) {
+        g_game->frame_callbacks.add(player_callback<&cplayer::do_update_textures>(*player));
+        return;
+    }
+    gasmask_screen_values(false);
+}
+
+// ---- night vision ----
+
+void cplayer::switch_nightvision(bool on)
+{
+    nightvision* device = nightvision_item();
+    const inventory* items = player_inventory();
+    if (!device || !items || !items->is_nightvision())
+        return;
+    if (on)
+        device->nv_flags |= nightvision::flag_on;
+    else
+        device->nv_flags &= ~nightvision::flag_on;
+    device->effect_disabled(on ? 1 : 0);
+    nv_civil_torch(on ? 1 : 0);
+}
+
+void cplayer::switch2_nightvision()
+{
+    const inventory* items = player_inventory();
+    if (items && items->is_nightvision())
+        switch_nightvision(true);
+    else
+        action_nightvision();
+}
+
+void cplayer::update_nightvision_effects()
+{
+    nightvision* device = nightvision_item();
+    if (!device || !device->activated_item() || !devices_control(*this))
+        return;
+    device->update_effects();
+    if (chudmanager* hud = devices_hud())
+        hud->nightvision_on(true);
+}
+
+void notify_pneumo_activated(uobject* object, int kind, int shown)
+{
+    if (cplayer* player = object ? object->dcast_cplayer() : nullptr)
+        player->notify_pneumo(u32(kind), shown != 0);
 }
 
 // ---- the torch and the civil modes ----
@@ -332,6 +599,34 @@ bool cplayer::is_LH_idle() const
     return gun && gun->is_left_hand();
 }
 
+void cplayer::on_fire_money()
+{
+    const inventory* items = player_inventory();
+    inventory_item* held = items ? items->active_item(0, 0, 0) : nullptr;
+    weapon_magazined* gun = held ? held->dcast_weapon_magazined() : nullptr;
+    if (!gun)
+        return;
+    const inventory_item* ammo = items->get_item_sdata_key(int(gun->ammo_sdata_key()), 0);
+    if (ammo && ammo->is_money())
+        if (chudmanager* hud = devices_hud())
+            hud->on_fire_money();
+}
+
+kulemet* cplayer::station_kulemet(bool strict) const
+{
+    uobject* holder = parent.get();
+    kulemet* gun = holder ? holder->dcast_kulemet() : nullptr;
+    return gun && (strict || gun->crosshair) ? gun : nullptr;
+}
+
+bool cplayer::need_crosshair() const
+{
+    uobject* holder = parent.get();
+    if (const kulemet* gun = holder ? holder->dcast_kulemet() : nullptr; gun && gun->crosshair)
+        return true;
+    return human::need_crosshair();
+}
+
 // ---- view and vision ----
 
 void cplayer::init_view()
@@ -343,6 +638,7 @@ void cplayer::init_view()
 
 void cplayer::deinit_view()
 {
+    gasmask_screen_values(false);
     human::deinit_view();
 }
 
@@ -354,4 +650,25 @@ bool cplayer::vision_ghost(u32& max, u32& strict, u32& danger) const
     strict = m_params->ghost_strict_time;
     danger = m_params->ghost_danger_time;
     return true;
+}
+
+bool cplayer::vision_priority(const uobject& object, u32& priority) const
+{
+    (void)priority;
+    if (!object.is_alive())
+        return false;
+    const _vector centre = object.center(), eye = eye_position();
+    const _vector to = {centre.x - eye.x, centre.y - eye.y, centre.z - eye.z, 0};
+    const float distance_sq = to.x * to.x + to.y * to.y + to.z * to.z;
+    if (distance_sq > vision_priority_range_sq)
+        return false;
+    // The aim cone around the view (yaw 0 looks along +z, pitch up is
+    // negative).
+    const float pitch = head.x, yaw = head.y;
+    const float cosine_pitch = std::cos(pitch);
+    const _vector view = {std::sin(yaw) * cosine_pitch, -std::sin(pitch), std::cos(yaw) * cosine_pitch, 0};
+    const float along = to.x * view.x + to.y * view.y + to.z * view.z;
+    if (along <= 0 || along * along < vision_priority_cone * vision_priority_cone * distance_sq)
+        return false;
+    return const_cast<uobject&>(object).dcast_base_npc() != nullptr && is_enemy(&object);
 }

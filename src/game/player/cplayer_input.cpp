@@ -11,7 +11,10 @@
 #include <cmath>
 
 #include "game/hud/chudmanager.h"
+#include "game/items/device.h"
 #include "game/items/inventory.h"
+#include "game/items/operable_item.h"
+#include "game/items/player_items.h"
 #include "game/level/input_actions.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/cameras/ccamera_base.h"
@@ -20,6 +23,7 @@
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
+#include "game/world/station.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -128,6 +132,22 @@ bool sprint_blocked(cplayer& player)
     return false;
 }
 
+// The charger's key: the inventory gets the press; when it took it the
+// charger is told whether to put itself away after use (the pad's way),
+// else a charger with a full battery shows the HUD's notice.
+void charger_press(cplayer& p)
+{
+    const bool taken = inventory_action(p, act::charger, press);
+    charger* device = p.charger_item();
+    if (taken) {
+        if (device)
+            device->need_auto_deactivate(gamepad_mode());
+    } else if (device && !device->can_use()) {
+        if (chudmanager* hud = hud_manager())
+            hud->on_full_battery();
+    }
+}
+
 // Step 7 of a press: device and item actions. 1 consumed, 0 not, -1 on to
 // the movement actions.
 int press_device(cplayer& p, int action, int key, u32 flags, int repeat)
@@ -188,7 +208,10 @@ int press_device(cplayer& p, int action, int key, u32 flags, int repeat)
         }
         return -1;
     case act::popup_weapons:
-        if (chudmanager* hud = hud_manager(); hud && !hud_disabled()) {
+        if (p.charger_is_busy()) {
+            if (!p.charger_is_hidding())
+                charger_press(p);
+        } else if (chudmanager* hud = hud_manager(); hud && !hud_disabled()) {
             if (hud->is_popup_active()) {
                 hud->activate_popup_weapons();
             } else if (!repeat && hud->can_activate_popup()) {
@@ -199,7 +222,7 @@ int press_device(cplayer& p, int action, int key, u32 flags, int repeat)
         }
         return -1;
     case act::charger:
-        p.action_charger();
+        charger_press(p);
         return -1;
     case act::facepalm:
         p.switch2_gasmask_clear(1);
@@ -222,6 +245,8 @@ bool press_movement(cplayer& p, int action)
         p.state_target |= ps::forward;
         if (p.ladder.get())
             p.state_target |= ps::ladder;
+        else
+            p.link_to_ladder();
         return true;
     case input_action::back:
         if (p.ladder.get())
@@ -295,7 +320,7 @@ int release_tap_or_hold(cplayer& p, int action, int repeat)
         if (cancel<&cplayer::action_charger>(p))
             p.switch_torch();
         else if (!gamepad_mode())
-            inventory_action(p, act::wpn_light, release);
+            inventory_action(p, p.charger_is_busy() ? act::charger : act::wpn_light, release);
         return -1;
     case act::nightvision:
         return -1;
@@ -310,12 +335,20 @@ int release_tap_or_hold(cplayer& p, int action, int repeat)
     case act::popup_weapons:
         if (repeat)
             break;
-        if (cancel<&cplayer::popup_weapons_delay>(p) && gamepad_mode())
-            if (chudmanager* hud = hud_manager(); hud && g_level && g_level->controlled_entity() == &p)
-                hud->force_next_weapon();
-        if (chudmanager* hud = hud_manager())
-            hud->deactivate_popup_weapons();
-        return -1;
+    {
+        bool consumed = false;
+        if (cancel<&cplayer::popup_weapons_delay>(p) && gamepad_mode()) {
+            if (p.charger_is_busy()) {
+                if (!p.charger_is_hidding())
+                    inventory_action(p, act::charger, release);
+                consumed = true;
+            } else {
+                p.next_weapon();
+            }
+        }
+        p.hide_popup_weapons();
+        return consumed ? 1 : -1;
+    }
     case act::gasmask:
         if (cancel<&cplayer::action_gasmask>(p)) {
             p.switch2_gasmask_clear(0);
@@ -388,9 +421,43 @@ bool cplayer::input_connect_point(int action, u32 flags, int key)
         return true;
     if (!is_alive())
         return false;
-    // Stations, ladders, operable items and the always-carried items take
-    // no input yet: nothing past the level's triggers consumes it.
-    return false;
+    if (station* manned = manned_station(); manned && manned->action(action, flags, key))
+        return true;
+    if (::ladder* climbed = on_ladder(); climbed && climbed->action(action, flags, 0))
+        return true;
+    if (hud_disabled() && (flags & press) != 0)
+        return false;
+    inventory* carried = player_inventory();
+    inventory_item* held = carried ? carried->active_item(0, 0, 0) : nullptr;
+    operable_item* operable = held ? held->dcast_operable_item() : nullptr;
+    if (operable)
+        operable->refresh_input(u32(action), flags);
+    if (items().action(u32(action), flags, 0))
+        return true;
+    return operable && operable->action(u32(action), flags, u32(key));
+}
+
+station* cplayer::manned_station() const
+{
+    uobject* holder = parent.get();
+    station* seat = holder && alive_parent_attached() ? holder->dcast_station() : nullptr;
+    return seat && seat->manned ? seat : nullptr;
+}
+
+::ladder* cplayer::on_ladder() const
+{
+    uobject* climbed = ladder.get();
+    return climbed ? climbed->dcast_ladder() : nullptr;
+}
+
+void cplayer::link_to_ladder()
+{
+    uobject* zone = ladder_zone.get();
+    ::ladder* found = zone && zone->is_alive() ? zone->dcast_ladder() : nullptr;
+    if (!found || !found->player_to_ladder(*this))
+        return;
+    state_target |= ps::ladder;
+    move_speed = 0;
 }
 
 // ---- key press ---------------------------------------------------------------------------------
@@ -413,7 +480,7 @@ bool cplayer::rcv_key_press(int action, int key, int modifiers, int repeat)
     const u32 flags = repeat ? press | repeated : press;
     if (input_connect_point(action, flags, key))
         return true;
-    if (!is_alive())
+    if (!is_alive() || charger_is_hidding())
         return false;
     const int device = press_device(*this, action, key, flags, repeat);
     if (device >= 0)
@@ -512,9 +579,10 @@ void cplayer::remove_key_timers()
     cancel<&cplayer::action_gasmask>(*this);
     cancel<&cplayer::action_map>(*this);
     cancel<&cplayer::show_throwing_wpn>(*this);
+    cancel<&cplayer::replace_gasmask>(*this);
 }
 
-void cplayer::action_charger() { inventory_action(*this, act::charger, press); }
+void cplayer::action_charger() { charger_press(*this); }
 void cplayer::action_nightvision() { inventory_action(*this, act::nightvision, press); }
 void cplayer::action_gasmask() { inventory_action(*this, act::gasmask, press); }
 void cplayer::action_map() { inventory_action(*this, act::map, press); }

@@ -19,7 +19,9 @@
 #include "game/cameras/ccamera_base.h"
 #include "game/player/player_desktop.h"
 #include "game/player/player_static_params.h"
+#include "game/player/sight/cplayer_pickup.h"
 #include "game/weapons/weapon.h"
+#include "game/world/station.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
@@ -56,6 +58,9 @@ constexpr u32 invert_y_axis_bit = 0x200;
 enum look_kind : int { look_left = 5, look_right = 6, look_up = 7, look_down = 8, wheel_up = 9, wheel_down = 10 };
 
 u32 look_now() { return engine.timing().engine_time(); }
+
+// The view's field of view; the base one before a frame set it.
+float view_fov() { return engine.camera().fov > 0 ? engine.camera().fov : r_base_fov; }
 
 bool camera_rotation_allowed() { return !g_game || !g_game->cameras || g_game->cameras->allow_player_rotate_the_camera(); }
 
@@ -202,7 +207,7 @@ bool cplayer::rcv_mouse_move(float dx, float dy, int wheel, int)
     }
     if (dx == 0 && dy == 0 && wheel == 0)
         return false;
-    const float fov = engine.camera().fov > 0 ? engine.camera().fov : r_base_fov;
+    const float fov = view_fov();
     const float u = p_sens * p_sens * (fov / r_base_fov) / 180.0f * item_sens_coef(*this);
     if (std::fabs(dx) >= epsilon) {
         float aspect = engine.camera().aspect > 0 ? engine.camera().aspect : 1.0f;
@@ -307,15 +312,29 @@ bool cplayer::rcv_pad(float move_x_in, float move_y_in, float look_x, float look
     const float lo = p_joy_zone_slow - 0.001f;
     const float o = std::clamp((m - lo) / (hi - lo), 0.0f, 1.0f);
     const float speed_factor = o + (1 - o) * p_joy_slowdown;
-    const float yaw_e = pad_curve(look_x, hi), pitch_e = pad_curve(look_y, hi);
+    float yaw_e = pad_curve(look_x, hi), pitch_e = pad_curve(look_y, hi);
+    // Friction over an enemy under the crosshair: the boost drops and the
+    // look slows by the assist's share.
+    if (pickup().enemy_under_crosshair) {
+        pad_boost *= 1 - p_aim_assist;
+        const float friction = p_aim_assist * p_joy_sens_frict + 1 - p_aim_assist;
+        yaw_e *= friction;
+        pitch_e *= friction;
+    }
     if (!is_alive())
         return false;
     if (g_level)
         g_level->on_pad_connect_point(move_x_in, move_y_in, gtl::weak_ptr<uobject>(static_cast<uobject*>(this)));
     pad_move_bits(*this, move_x_in, move_y_in);
-    // Aiming has no sensitivity of its own yet (the body does not say when
-    // it aims): outside aiming the zoom blend gives the plain sensitivity.
-    const float sens = std::sqrt(p_joy_sens_x);
+    // Aiming has a sensitivity of its own; the zoom (the narrower view)
+    // blends towards z, which aiming takes to 0.
+    const float s_root = std::sqrt(p_joy_sens_x);
+    const weapon* held = active_weapon(0);
+    const bool aiming = held && held->is_aimed();
+    const float k = aiming ? s_root * std::sqrt(p_joy_sens_aiming_x) : s_root;
+    const float z = aiming ? 0.0f : s_root;
+    const float zoom = std::clamp(1 - view_fov() / r_base_fov, 0.0f, 1.0f);
+    const float sens = z * zoom + (1 - zoom) * k;
     const float boost = pad_boost * p_joy_boost_max + 1 - pad_boost;
     const float scale = speed_factor * boost * sens * item_sens_coef(*this);
     const float f = dt / (1.0f / 30.0f);
@@ -327,7 +346,8 @@ bool cplayer::rcv_pad(float move_x_in, float move_y_in, float look_x, float look
         const float e = p_inv_y_controller ? -pitch_e : pitch_e;
         move_x -= f * scale * e * p_joy_sens_y_scale;
     }
-    return false;
+    station* seat = manned_station();
+    return seat && seat->action_joy(move_x_in, move_y_in, look_x, look_y);
 }
 
 // ---- the frame's look ------------------------------------------------------------------------
@@ -357,8 +377,14 @@ void cplayer::mouse_inert_update(float dt)
     float pitch = head.x, yaw = head.y;
     float ref_pitch = 0, ref_yaw = 0;
     base_npc_cameras* set = cameras();
-    if ((!set || set->active_kind() != base_npc_cameras::first_eye) && (lock_bits & lock_locked) != 0)
-        update_camera_target(ref_pitch, ref_yaw);
+    if (!set || set->active_kind() != base_npc_cameras::first_eye) {
+        if ((lock_bits & lock_locked) != 0)
+            update_camera_target(ref_pitch, ref_yaw);
+        else if (const station* seat = manned_station())
+            seat->get_angles(ref_pitch, ref_yaw);
+        else if (const ::ladder* climbed = on_ladder())
+            climbed->get_move_angles(ref_pitch, ref_yaw);
+    }
     if (ccamera_base* camera = current_camera(*this)) {
         const float weight = mouse_inert * mouse_inertion_factor;
         camera->update_yaw(yaw, move_y, ref_yaw, weight);
@@ -429,7 +455,13 @@ void cplayer::update_camera_locking()
         stop_locking_camera(true);
         return;
     }
-    update_camera_target(lock_pitch, lock_yaw);
+    const station* seat = manned_station();
+    if (seat && parent.get() == view_target.target.get())
+        seat->get_angles(lock_pitch, lock_yaw);
+    else if (const ::ladder* climbed = on_ladder())
+        climbed->get_lock_angles(lock_pitch, lock_yaw);
+    else
+        update_camera_target(lock_pitch, lock_yaw);
     if (!alive_parent_attached())
         body_angles = {0, head.y, 0};
     const cplayer::static_params* params = player_params();
@@ -450,4 +482,36 @@ void cplayer::update_camera_locking()
     }
     if (centring)
         stop_locking_camera(true);
+}
+
+// ---- ladders ---------------------------------------------------------------------------------
+
+void cplayer::ladder_set(uobject* on, bool stop)
+{
+    ::ladder* climbed = on ? on->dcast_ladder() : nullptr;
+    if (!climbed)
+        return;
+    ladder = gtl::weak_ptr<uobject>(on);
+    lock_camera(on, 0xFFFF, true, serializable_callback());
+    if (base_npc_cameras* set = cameras())
+        set->cam_set(1, 0, 0.0f);
+    state_target &= ~player_state::crouch;
+    if (stop)
+        state_target &= ~player_state::forward;
+    if (inventory* carried = player_inventory(); carried && !climbed->custom_civil_mode)
+        carried->civil_mode(1, civil_reason_ladder);
+}
+
+void cplayer::ladder_reset()
+{
+    const ::ladder* climbed = on_ladder();
+    if (inventory* carried = player_inventory(); carried && !(climbed && climbed->custom_civil_mode))
+        carried->civil_mode(0, civil_reason_ladder);
+    ladder = {};
+    ladder_zone = {};
+    mouse_inertion_factor = 0;
+    view_target.clear();
+    lock_bits = 0;
+    if (base_npc_cameras* set = cameras())
+        set->cam_set(0, 0, 0.0f);
 }

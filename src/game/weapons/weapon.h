@@ -404,7 +404,7 @@ public:
     weapon_magazined* dcast_weapon_magazined() override { return nullptr; }
     chud_item_container* dcast_chud_item_container() override { return this; }
     uobject* container_object() override { return this; }
-    operable_item* dcast_operable_item() { return this; }
+    operable_item* dcast_operable_item() override { return this; }
     void on_create_model() override;
     void add_child(uobject* child, const parent_context& context) override;
     void on_before_child(const object_ref& parent, const parent_context& context) override;

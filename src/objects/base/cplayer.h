@@ -40,6 +40,7 @@ class inventory;
 class lamp;
 class inventory_item;
 class player_items;
+class charger;
 struct player_pickup;
 struct pickup_choice;
 struct frustum;
@@ -657,7 +658,7 @@ public:
     // nearest-item search, the texture refresh and the script movement
     // reset. The player's behaviour fills them; here they do nothing.
     virtual void activate_addon() {}
-    virtual void replace_gasmask() {}
+    virtual void replace_gasmask();
     virtual void new_nearest_item();
     // The eight key timers' bodies (game/player/cplayer_input.cpp).
     virtual void action_charger();
@@ -668,7 +669,7 @@ public:
     virtual void action_gasmask();
     virtual void action_map();
     virtual void show_throwing_wpn() {}
-    virtual void do_update_textures() {}
+    virtual void do_update_textures();
     virtual void vs_actor_movement_reset_cb() {}
 
     // ---- bound keys (game/player/cplayer_input.cpp) ----
@@ -812,6 +813,88 @@ public:
     // ghost times.
     bool vision_ghost(u32& max, u32& strict, u32& danger) const override;
     static float dress_timer(float t) { return t; }
+
+    // ---- devices: the slots, the gas mask and night vision (game/player/cplayer_devices.cpp) ----
+    // Each answers nothing (false, 0, null) when its slot is empty or holds
+    // another kind of item.
+    bool gasmask_activated() const;
+    nightvision* nightvision_item() const;
+    bool nightvision_activated() const;
+    charger* charger_item() const;
+    bool charger_activated() const;
+    bool charger_is_busy() const;
+    bool charger_is_hidding() const;
+    // The body's voice while the worn mask is activated (the voice sounds
+    // through the mask), else none.
+    const str_shared& voice_gasmask() const override;
+    // Seconds of filter left in the mask; 0 without one.
+    float current_filter_time() const;
+    // The scripts' gas-mask settings, handed to the mask.
+    void vs_gasmask_ss(float time, u32 ms);
+    void vs_gasmask_effect(float value);
+    void vs_gasmask_change_filters();
+    // Asks the mask back to its state 0 unless `keep`.
+    void change_gasmask(int keep);
+    // The mask's screen values on or off; without `force` nothing while the
+    // switch is blocked; needs an activated mask, and the inventory's leave
+    // to switch it on.
+    void switch_gasmask(int on, int force);
+    bool gasmask_switch_blocked = false;
+    // A found mask replaces the worn one after `delay_ms` ("cplayer:replace_gasmask").
+    void on_replace_gasmask(u32 delay_ms, gasmask* mask);
+    void replace_gasmask_reset();
+    void do_replace_gasmask(gasmask* mask);
+    // The mask broke: the suffocation track starts.
+    void destroy_gasmask();
+    void update_gasmask_effects();
+    void force_update();
+    // The control entity's gas-mask voice: dressed, removed, taken off.
+    void on_gasmask_dress();
+    void on_gasmask_remove();
+    void on_gasmask_take_off();
+    // Stops the breathing sounds and, for the control entity, the
+    // suffocation track at once.
+    void stop_gasmask_sounds();
+    void force_filter_timer(u32 ms);
+    void on_take_filter() {}
+    // Plays a sound of the player's voice set by name (the voice handle
+    // below, one at a time).
+    void play_voice(const str_shared& name);
+    usound::sound voice_sound;
+    // Night vision: switched for the input and scripts (with the
+    // inventory busy with it), and its screen effect for the control
+    // entity.
+    void switch_nightvision(bool on);
+    void switch2_nightvision();
+    void update_nightvision_effects();
+    // The HUD and weapons: the rest of the forwarders (see the .cpp).
+    void on_fire_money();
+    // A mounted gun showing its crosshair wants one; else the body's rule.
+    bool need_crosshair() const;
+    // The mounted gun the player is attached to (with `strict` 0 only one
+    // showing its crosshair), or null.
+    kulemet* station_kulemet(bool strict) const;
+    void switch_map() {}
+    void switch_charger() {}
+    void perform_drop() {}
+    // AI vision asks whether the player is a priority target: a living enemy
+    // NPC within 20 m in the aim cone.
+    using uobject::vision_priority;
+    bool vision_priority(const uobject& object, u32& priority) const;
+    // ---- ladders (game/player/cplayer_input.cpp, cplayer_look.cpp) ----
+    // The ladder of the zone the player stands in takes it: the ladder bit
+    // set and the move speed 0.
+    void link_to_ladder();
+    // The ladder attaches the player (its lock target and camera kind 1;
+    // with `stop` the forward bit goes) and lets it go.
+    void ladder_set(uobject* on, bool stop);
+    void ladder_reset();
+    // The ladder the player is on, as a ladder; null for none.
+    ::ladder* on_ladder() const;
+    // The manned station the player is attached to; null for none.
+    station* manned_station() const;
+    // The inventory's civil-mode reason of ladders.
+    static constexpr u32 civil_reason_ladder = 32;
 
     // ---- the pickup (game/player/sight/cplayer_pickup.cpp) ----
     // The frame's choice of the nearest item; with `flag` the job is queued
@@ -1099,3 +1182,12 @@ private:
 };
 
 static_assert(sizeof(cplayer::network_params) == 32, "the player's snapshot is the body's and two floats");
+
+// ---- the player's devices, for the game's frame and the items (game/player/cplayer_devices.cpp) ----
+// The control entity's worn mask: its hud textures are chosen again
+// ("cplayer:do_update_textures" on the game's frame callbacks) while it is
+// not deactivated; without one the gas-mask screen values are cleared.
+void update_gasmask_effect();
+// Items tell a player: night vision was taken (the control entity only), a
+// pneumatic weapon's state (a player only).
+void notify_pneumo_activated(uobject* object, int kind, int shown);

@@ -16,6 +16,9 @@ class ui_item;
 class dynamite;
 class uobject;
 class gasmask;
+class nightvision;
+class charger;
+class operable_item;
 class inventory_item_object;
 class weapon_ammo;
 class weapon_magazined;
@@ -78,6 +81,10 @@ public:
     virtual arrow* dcast_arrow() { return nullptr; }
     virtual dynamite* dcast_dynamite() { return nullptr; }
     virtual gasmask* dcast_gasmask() { return nullptr; }
+    virtual nightvision* dcast_nightvision() { return nullptr; }
+    virtual charger* dcast_charger() { return nullptr; }
+    // The item's state machine (weapons and devices), or null.
+    virtual operable_item* dcast_operable_item() { return nullptr; }
     // ---- as attachments see their firearm ----
     // Whether the item takes an attachment of kind `kind` (0 to 34), or of
     // any kind of the list; a plain item takes none.

@@ -13,6 +13,9 @@
 
 #include "game/items/inventory.h"
 #include "game/player/cplayer_look.h"
+#include "game/player/sight/cplayer_pickup.h"
+#include "game/weapons/weapon.h"
+#include "objects/spawning/uobject_t.h"
 #include "objects/base/cplayer.h"
 #include "support/test_clock.h"
 #include "vEdiroz/console/engine_commands.h"
@@ -32,10 +35,12 @@ public:
         return takes;
     }
     bool is_gasmask() const override { return mask_worn; }
+    weapon* active_weapon(int) const override { return held; }
 
     std::vector<std::string> got;
     bool takes = false;
     bool mask_worn = false;
+    weapon* held = nullptr;
 };
 
 class test_player final : public cplayer {
@@ -367,6 +372,46 @@ TEST_F(player_look, the_pad_boost_drops_at_rest_and_its_pitch_setting_is_its_own
     player.rcv_pad(0, 0, 0, 0.5f, 0, 0);
     p_inv_y_controller = 0;
     EXPECT_FLOAT_EQ(player.move_x, -plain);
+}
+
+class aimed_weapon : public weapon {
+public:
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return name(); }
+};
+
+TEST_F(player_look, an_enemy_under_the_crosshair_and_aiming_slow_the_pad_look)
+{
+    frame(33);
+    const auto pitch_move = [&] {
+        player.move_x = 0;
+        pad_boost = 0;
+        player.rcv_pad(0, 0, 0, 0.5f, 0, 0);
+        return player.move_x;
+    };
+    const float plain = pitch_move();
+    ASSERT_LT(plain, 0);
+    player.pickup().enemy_under_crosshair = true;
+    EXPECT_FLOAT_EQ(pitch_move(), plain * p_joy_sens_frict) << "full assist: the friction's share";
+    pad_boost = 0.8f;
+    player.rcv_pad(0, 0, 0.95f, 0, 0, 0);
+    EXPECT_LT(pad_boost, 0.8f * 0.01f + 0.2f) << "and no boost";
+    player.pickup().enemy_under_crosshair = false;
+
+    // Aimed, the aiming sensitivity scales the look outside a zoom.
+    gtl::intrusive_ptr<uobject_t<aimed_weapon, 0, 25>> gun = new uobject_t<aimed_weapon, 0, 25>;
+    items.held = gun.get();
+    gun->do_state_switch(3, 0);
+    ASSERT_TRUE(gun->is_aimed());
+    const float fov = engine.camera().fov;
+    engine.camera().fov = r_base_fov;
+    EXPECT_FLOAT_EQ(pitch_move(), plain * std::sqrt(p_joy_sens_aiming_x));
+    // Zoomed all the way in, aiming's blend goes to 0.
+    engine.camera().fov = r_base_fov * 0.5f;
+    EXPECT_FLOAT_EQ(pitch_move(), plain * 0.5f * std::sqrt(p_joy_sens_aiming_x));
+    engine.camera().fov = fov;
+    items.held = nullptr;
 }
 
 TEST_F(player_look, the_move_stick_sets_direction_bits_and_clears_them_at_rest)

@@ -1,0 +1,379 @@
+// The player's gas mask, night vision and charger without an engine: the
+// slot queries answer only for the right kind in the right slot, the mask's
+// screen values switch as the inventory and the switch block allow, a found
+// mask replaces the worn one after its delay (and no replacement timer
+// outlives the player), the control entity's mask voice, the frame's
+// texture refresh, night vision with the torch, and AI vision's priority.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/hud/chudmanager.h"
+#include "game/items/device.h"
+#include "game/items/gasmask.h"
+#include "game/items/inventory.h"
+#include "game/items/player_items.h"
+#include "game/world/torchlight.h"
+#include "objects/base/cplayer.h"
+#include "objects/spawning/uobject_t.h"
+#include "sound/sound_manager.h"
+#include "support/level_doubles.h"
+#include "support/plain_game.h"
+#include "support/test_clock.h"
+#include "uRender/lights/light.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+
+namespace player_gasmask_cases {
+
+using mask_object = uobject_t<gasmask, 0, 25>;
+using nightvision_object = uobject_t<nightvision, 0, 25>;
+using charger_object = uobject_t<charger, 0, 25>;
+using torch_object = uobject_t<torchlight, 0, 25>;
+
+class slot_inventory final : public inventory {
+public:
+    inventory_item* get_item(u32 slot, int) const override
+    {
+        const auto found = slots.find(slot);
+        return found == slots.end() ? nullptr : found->second;
+    }
+    bool is_gasmask() const override { return mask_busy; }
+    bool is_nightvision() const override { return nightvision_busy; }
+    bool can_use_gasmask(int, int) const override { return mask_allowed; }
+    void take_task(inventory_item* item) override { taken.push_back(item); }
+    bool action(u32 id, u32 flags) override
+    {
+        actions.push_back(std::to_string(id) + "/" + std::to_string(flags));
+        return false;
+    }
+
+    std::map<u32, inventory_item*> slots;
+    std::vector<inventory_item*> taken;
+    std::vector<std::string> actions;
+    bool mask_busy = false, nightvision_busy = false, mask_allowed = true;
+};
+
+class test_player : public cplayer {
+public:
+    test_player() { health = 1; }
+    ::inventory* player_inventory() const override { return carried; }
+    slot_inventory* carried = nullptr;
+};
+using player_object = uobject_t<test_player, 0, 25>;
+
+// Every sound made and played, by name.
+class naming_sounds final : public sound_manager {
+public:
+    void create(usound::sound& sound, const str_shared& name) override
+    {
+        sound = usound::sound();
+        made.push_back(name.c_str());
+    }
+    void play(usound::sound&, const usound::play_params&) override { ++played; }
+    std::vector<std::string> made;
+    int played = 0;
+};
+
+class nightvision_hud final : public chudmanager {
+public:
+    void allow_inventory(int, int) override {}
+};
+
+class player_gasmask : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        player->carried = &items;
+        engine.timing().queue().clear();
+        previous_sound = g_sound;
+        g_sound = &sounds;
+        game.hud = &hud;
+        g_game = &game;
+        g_level = &level;
+        level.controlled = player.get();
+        engine.camera().gasmask_target = engine.camera().gasmask_smoothed = engine.camera().gasmask_current = 0;
+    }
+    void TearDown() override
+    {
+        engine.timing().queue().clear();
+        game.frame_callbacks.clear();
+        g_level = nullptr;
+        g_game = nullptr;
+        g_sound = previous_sound;
+    }
+
+    void wear_mask()
+    {
+        mask->activated = 1;
+        items.slots[4] = mask.get();
+    }
+    // The three gas-mask values: target, smoothed, current.
+    std::vector<float> screen() const
+    {
+        const engine_camera& c = engine.camera();
+        return {c.gasmask_target, c.gasmask_smoothed, c.gasmask_current};
+    }
+
+    level_test::manual_clock clock;
+    slot_inventory items;
+    gtl::intrusive_ptr<player_object> player = new player_object;
+    gtl::intrusive_ptr<mask_object> mask = new mask_object;
+    gtl::intrusive_ptr<nightvision_object> goggles = new nightvision_object;
+    gtl::intrusive_ptr<charger_object> crank = new charger_object;
+    naming_sounds sounds;
+    sound_manager* previous_sound = nullptr;
+    nightvision_hud hud;
+    support::plain_game game;
+    support::controlling_level level;
+};
+
+TEST_F(player_gasmask, each_slot_answers_only_for_its_own_kind)
+{
+    EXPECT_EQ(player->gasmask_item(), nullptr);
+    EXPECT_EQ(player->nightvision_item(), nullptr);
+    EXPECT_EQ(player->charger_item(), nullptr);
+    EXPECT_FALSE(player->gasmask_activated() || player->nightvision_activated() || player->charger_activated());
+    EXPECT_FALSE(player->charger_is_busy() || player->charger_is_hidding());
+    EXPECT_EQ(player->current_filter_time(), 0.0f);
+    EXPECT_EQ(player->voice_gasmask(), str_shared::empty);
+
+    // Another kind in each slot is no device of that slot.
+    items.slots = {{4, goggles.get()}, {5, crank.get()}, {12, mask.get()}};
+    EXPECT_EQ(player->gasmask_item(), nullptr);
+    EXPECT_EQ(player->nightvision_item(), nullptr);
+    EXPECT_EQ(player->charger_item(), nullptr);
+
+    items.slots = {{4, mask.get()}, {5, goggles.get()}, {12, crank.get()}};
+    EXPECT_EQ(player->gasmask_item(), mask.get());
+    EXPECT_EQ(player->nightvision_item(), goggles.get());
+    EXPECT_EQ(player->charger_item(), crank.get());
+    EXPECT_FALSE(player->gasmask_activated()) << "carried, not worn";
+    mask->filter_time = 42;
+    EXPECT_EQ(player->current_filter_time(), 42.0f);
+
+    mask->activated = goggles->activated = crank->activated = 1;
+    crank->cranking = true;
+    crank->hiding(true);
+    EXPECT_TRUE(player->gasmask_activated() && player->nightvision_activated() && player->charger_activated());
+    EXPECT_TRUE(player->charger_is_busy());
+    EXPECT_TRUE(player->charger_is_hidding());
+    EXPECT_EQ(player->voice_gasmask(), player->voice()) << "the voice sounds through the worn mask";
+}
+
+TEST_F(player_gasmask, the_scripts_settings_reach_the_mask)
+{
+    player->vs_gasmask_ss(2.5f, 700);
+    player->vs_gasmask_effect(0.25f);
+    player->change_gasmask(0);
+    EXPECT_EQ(mask->effect, 1.0f) << "nothing without a mask";
+
+    items.slots[4] = mask.get();
+    player->vs_gasmask_ss(2.5f, 700);
+    player->vs_gasmask_effect(0.25f);
+    EXPECT_EQ(mask->ss_time, 2.5f);
+    EXPECT_EQ(mask->ss_ms, 700u);
+    EXPECT_EQ(mask->effect, 0.25f);
+    mask->filter_time = 1;
+    player->vs_gasmask_change_filters();
+    EXPECT_EQ(mask->filter_time, mask->full_filter_time);
+
+    mask->do_state_switch(3, 1);
+    player->change_gasmask(1);
+    EXPECT_EQ(mask->current_state(), 3) << "kept";
+    player->change_gasmask(0);
+    EXPECT_EQ(mask->current_state(), 0);
+
+    player->force_filter_timer(1234);
+    EXPECT_EQ(player->items().timer().forced_filter_ms, 1234u);
+    EXPECT_EQ(player->items().timer_Oska().forced_filter_ms, 1234u);
+}
+
+TEST_F(player_gasmask, the_switch_sets_the_screen_values_as_the_block_and_the_inventory_allow)
+{
+    constexpr float least = engine_camera::min_value_gasmask;
+    const std::vector<float> on = {least, 0.0f, least}, off = {0.0f, 0.0f, 0.0f};
+    player->switch_gasmask(1, 0);
+    EXPECT_EQ(screen(), off) << "no mask";
+    items.slots[4] = mask.get();
+    player->switch_gasmask(1, 0);
+    EXPECT_EQ(screen(), off) << "a mask not activated";
+
+    wear_mask();
+    items.mask_allowed = false;
+    player->switch_gasmask(1, 0);
+    EXPECT_EQ(screen(), off) << "the inventory refuses the mask";
+    items.mask_allowed = true;
+
+    player->gasmask_switch_blocked = true;
+    player->switch_gasmask(1, 0);
+    EXPECT_EQ(screen(), off) << "blocked, without force";
+    player->switch_gasmask(1, 1);
+    EXPECT_EQ(screen(), on) << "forced";
+
+    engine.camera().gasmask_smoothed = 0.5f;
+    player->gasmask_switch_blocked = false;
+    player->switch_gasmask(0, 0);
+    EXPECT_EQ(screen(), off) << "off clears all three";
+
+    player->switch_gasmask(1, 0);
+    player->deinit_view();
+    EXPECT_EQ(screen(), off) << "the view's end clears them too";
+}
+
+TEST_F(player_gasmask, a_found_mask_replaces_the_worn_one_after_its_delay)
+{
+    gtl::intrusive_ptr<mask_object> found = new mask_object;
+    player->on_replace_gasmask(300, found.get());
+    EXPECT_EQ(player->nearest_item.get(), found.get());
+    EXPECT_EQ(engine.timing().queue().size(), 1u);
+    clock.advance(200);
+    clock.advance(99);
+    engine.timing().queue().execute(engine.timing().engine_time());
+    EXPECT_EQ(found->replaced_by.get(), nullptr) << "299 ms: not yet";
+    clock.advance(1);
+    engine.timing().queue().execute(engine.timing().engine_time());
+    EXPECT_EQ(found->replaced_by.get(), nullptr) << "a timer runs once its time has passed";
+    clock.advance(1);
+    engine.timing().queue().execute(engine.timing().engine_time());
+    EXPECT_EQ(found->replaced_by.get(), player.get()) << "past 300 ms: the replacement starts";
+
+    gtl::intrusive_ptr<mask_object> other = new mask_object;
+    player->on_replace_gasmask(100, other.get());
+    player->replace_gasmask_reset();
+    EXPECT_EQ(engine.timing().queue().size(), 0u);
+    EXPECT_EQ(player->nearest_item.get(), nullptr);
+
+    player->nearest_item = gtl::weak_ptr<uobject>(other.get());
+    player->do_replace_gasmask(other.get());
+    EXPECT_EQ(items.taken, (std::vector<inventory_item*>{other.get()}));
+    EXPECT_EQ(player->nearest_item.get(), nullptr);
+
+    {
+        gtl::intrusive_ptr<player_object> doomed = new player_object;
+        doomed->on_replace_gasmask(100, other.get());
+        EXPECT_EQ(engine.timing().queue().size(), 1u);
+    }
+    EXPECT_EQ(engine.timing().queue().size(), 0u) << "no replacement runs on a destroyed player";
+}
+
+TEST_F(player_gasmask, the_control_entity_speaks_through_the_mask)
+{
+    player->on_gasmask_dress();
+    player->on_gasmask_remove();
+    player->on_gasmask_take_off();
+    EXPECT_EQ(sounds.made, (std::vector<std::string>{"gmSndDressed", "gmSndRemoved", "gmSndTakenOff"}));
+    EXPECT_EQ(sounds.played, 3);
+
+    level.controlled = nullptr;
+    sounds.made.clear();
+    player->on_gasmask_dress();
+    player->on_gasmask_take_off();
+    EXPECT_TRUE(sounds.made.empty()) << "another player is silent";
+}
+
+TEST_F(player_gasmask, the_frame_refreshes_a_worn_masks_textures_and_clears_the_screen_without_one)
+{
+    engine.camera().gasmask_target = 0.5f;
+    update_gasmask_effect();
+    EXPECT_EQ(screen(), (std::vector<float>{0, 0, 0})) << "no mask: cleared";
+
+    wear_mask();
+    mask->vs_gasmask_effect(0.75f);
+    update_gasmask_effect();
+    EXPECT_EQ(engine.camera().gasmask_target, 0.0f) << "queued, not yet run";
+    game.frame_callbacks.process();
+    EXPECT_EQ(engine.camera().gasmask_target, 0.75f) << "the queued refresh ran the mask's effects";
+
+    level.controlled = nullptr;
+    engine.camera().gasmask_target = 0.5f;
+    update_gasmask_effect();
+    EXPECT_EQ(engine.camera().gasmask_target, 0.0f) << "no control entity: cleared";
+}
+
+TEST_F(player_gasmask, night_vision_switches_with_the_inventory_and_holds_the_torch_off)
+{
+    gtl::intrusive_ptr<torch_object> torch = new torch_object;
+    torch->light = new urender::light;
+    torch->health = 1;
+    player->links[cplayer::torch].object = torch.get();
+    torch->enable(true);
+
+    player->switch_nightvision(true);
+    EXPECT_TRUE(torch->enabled()) << "no night vision in its slot";
+    items.slots[5] = goggles.get();
+    player->switch_nightvision(true);
+    EXPECT_EQ(goggles->nv_flags, 0u) << "the inventory is not busy with it";
+
+    items.nightvision_busy = true;
+    player->switch_nightvision(true);
+    EXPECT_EQ(goggles->nv_flags & nightvision::flag_on, nightvision::flag_on);
+    EXPECT_TRUE(goggles->effect_disabled());
+    EXPECT_FALSE(torch->enabled()) << "night vision puts the torch out";
+    EXPECT_FALSE(player->torch_available());
+    player->switch_nightvision(false);
+    EXPECT_EQ(goggles->nv_flags & nightvision::flag_on, 0u);
+    EXPECT_FALSE(torch->enabled()) << "and does not light it again";
+
+    // switch2: the inventory busy with it switches it on, else the action.
+    player->switch2_nightvision();
+    EXPECT_EQ(goggles->nv_flags & nightvision::flag_on, nightvision::flag_on);
+    items.nightvision_busy = false;
+    player->switch2_nightvision();
+    EXPECT_EQ(items.actions, (std::vector<std::string>{"43/1"}));
+
+    goggles->activated = 1;
+    goggles->effect_disabled(0);
+    player->force_update();
+    EXPECT_TRUE(goggles->effect_shown()) << "the control entity's effect follows the device";
+}
+
+TEST_F(player_gasmask, ai_vision_takes_an_enemy_npc_near_and_ahead_as_priority)
+{
+    // A hostile NPC body in front of the player (yaw 0 looks along +z).
+    class enemy : public human {
+    public:
+        bool is_alive() const override { return alive; }
+        _vector center() const override { return at; }
+        _vector at = {0, 1.6f, 10, 1};
+        bool alive = true;
+    };
+    class hostile_player : public cplayer {
+    public:
+        bool is_enemy(const uobject*) const override { return true; }
+        _vector eye_position() const override { return {0, 1.6f, 0, 1}; }
+    };
+    gtl::intrusive_ptr<uobject_t<enemy, 0, 25>> npc = new uobject_t<enemy, 0, 25>;
+    gtl::intrusive_ptr<uobject_t<hostile_player, 0, 25>> viewer = new uobject_t<hostile_player, 0, 25>;
+    viewer->head_angles(0, 0, 0);
+    struct vision_case {
+        const char* what;
+        _vector at;
+        bool alive;
+        bool priority;
+    } cases[] = {
+        {"ahead at 10 m", {0, 1.6f, 10, 1}, true, true},
+        {"ahead at 20 m", {0, 1.6f, 20, 1}, true, true},
+        {"ahead at 21 m", {0, 1.6f, 21, 1}, true, false},
+        {"dead", {0, 1.6f, 10, 1}, false, false},
+        {"behind", {0, 1.6f, -10, 1}, true, false},
+        {"70 degrees aside", {9.4f, 1.6f, 3.42f, 1}, true, false},
+        {"50 degrees aside", {7.66f, 1.6f, 6.43f, 1}, true, true},
+    };
+    for (const vision_case& each : cases) {
+        SCOPED_TRACE(each.what);
+        npc->at = each.at;
+        npc->alive = each.alive;
+        u32 priority = 77;
+        EXPECT_EQ(viewer->vision_priority(*npc, priority), each.priority);
+        EXPECT_EQ(priority, 77u) << "the value is never written";
+    }
+    u32 priority = 0;
+    EXPECT_FALSE(player->vision_priority(*npc, priority)) << "a player that is nobody's enemy";
+}
+
+} // namespace player_gasmask_cases
