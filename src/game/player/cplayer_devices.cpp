@@ -119,6 +119,7 @@ void cplayer::switch_torch()
     if (!torch_available())
         return;
     devices_turn(*torch_lamp(), !torchlignt_activated());
+    notify_torch(torchlignt_activated());
 }
 
 // What the torch does when a mode begins or ends, with A the torch allowed
