@@ -76,7 +76,9 @@ int nl_player_resets(int carry)
             result = 2;
         }
     }
-    player->nl_player_resets(carry);
+    // A player kind that reports a fault of its own passes it on.
+    if (player->nl_player_resets(carry) == 2)
+        result = 2;
     const carried_item items[] = {
         {watch_link(), "!G nextlevel: players' timer are not attached to player", true},
         {cplayer::hands, "!G nextlevel: players' hands are not attached to player", true},
