@@ -696,18 +696,23 @@ void note_nextlevel_line(const char* line)
 
 bool player_reset_for_next_level()
 {
-    uobject* control = g_level ? g_level->controlled_entity() : nullptr;
-    cplayer* player = control ? control->dcast_cplayer() : nullptr;
-    uobject* torch = player ? player->links[cplayer::torch].object.get() : nullptr;
+    uobject* object = g_level ? g_level->player() : nullptr;
+    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    uobject* torch = player ? player->linked(cplayer::torch) : nullptr;
     if (!torch) {
         std::printf("demo_save: nextlevel: the demo player carries no torch\n");
         return false;
     }
     torch->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
+    // The demo's puppet holds the control; the reset is the controlled
+    // player's, as at a level change.
+    uobject* control = g_level->controlled_entity();
+    g_level->control_entity(player);
     log_add_callback(note_nextlevel_line);
     const int first = nl_player_resets(0);
     const int second = nl_player_resets(1);
     log_rem_callback(note_nextlevel_line);
+    g_level->control_entity(control);
     for (const std::string& line : nextlevel_lines())
         std::printf("demo_save: nextlevel: %s\n", line.c_str());
     const bool back = torch->parent.get() == player;

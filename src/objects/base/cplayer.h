@@ -1065,6 +1065,9 @@ public:
     // After an item was taken into `slot`: the weapon-taking, fast-weapon
     // and ammunition checks, each told when it holds.
     void notify_weapon_taking(u32 slot);
+    // The object a carried link names, found again by its id when the link
+    // was saved before its object loaded; null for none.
+    uobject* linked(link_kind kind);
     // The three checks: every weapon slot holds an item and all are of one
     // kind; every fast slot (0, 3, 9, 13, 14, 18) holds an item; every
     // weapon slot holds an item and no two use the same ammunition.
@@ -1145,6 +1148,18 @@ public:
     // Lean sides: 0 none, 1 left, 2 right, 3 up; 4 any.
     int vs_action_lean_on(u8 state);
     bool vs_action_lean_off(u8 state);
+    // Bit 0 of the parameters marks a script move; the body moves, then the
+    // keys held are sent again (the level's control entity).
+    void vs_move(const _matrix& target, const _vec3<float>& offset, vs_move_params params,
+                 const serializable_vs_callback& callback) override;
+    // The object leaves the ring of objects used last.
+    using uobject::vs_clear_use;
+    void vs_clear_use(const uobject* object);
+    // The suit: its id kept, "cplayer:serial_update_suit" queued once on
+    // the game's frame callbacks; the update takes the level's suit record
+    // (models, luminosity, step sounds; the survival ones in survival mode).
+    void vs_action_wear_suit(u32 id);
+    void serial_update_suit();
     // What the AI reads of the player.
     struct npc_state {
         u32 flags = 0;

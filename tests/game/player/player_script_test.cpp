@@ -16,8 +16,10 @@
 #include "game/items/inventory.h"
 #include "game/player/player_static_params.h"
 #include "game/player/script/player_script.h"
+#include "game/records/level_table_recs.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game_data/weapon_data_writer.h"
+#include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
 #include "objects/spawning/clsid.h"
@@ -27,7 +29,9 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
+#include "core/math/constants.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/services/xbox_state.h"
 
 namespace player_script_cases {
@@ -157,6 +161,44 @@ TEST_F(player_script, a_trigger_outliving_its_player_is_unlinked)
     EXPECT_FALSE(survivor.vs::itrigger_torch::linked()) << "the list went first and forgot it";
 }
 
+// A pneumatic-weapon trigger that may take another out of the list.
+struct pneumo_counter final : cplayer::pneumo_listener {
+    explicit pneumo_counter(cplayer& player) : player(player) {}
+    void trigger() override
+    {
+        ++told;
+        if (unlink)
+            for (u32 i = 0; i < player.pneumo_listeners.size(); ++i)
+                if (player.pneumo_listeners[i] == unlink)
+                    player.pneumo_listeners.erase(i);
+    }
+    void on_hide_weapon() override {}
+    void railgun_check() override {}
+    void check_subj() override { ++told; }
+    cplayer& player;
+    int told = 0;
+    pneumo_listener* unlink = nullptr;
+};
+
+TEST_F(player_script, a_pneumatic_trigger_leaving_from_a_call_leaves_the_others_told_once)
+{
+    pneumo_counter a(*player), b(*player);
+    ASSERT_TRUE(player->pneumo_listeners.push_back(&a));
+    ASSERT_TRUE(player->pneumo_listeners.push_back(&b));
+    b.unlink = &a;
+    player->notify_pneumo(0, true);
+    EXPECT_EQ(a.told, 1);
+    EXPECT_EQ(b.told, 1) << "b took a out after a was told: nobody twice";
+    ASSERT_TRUE(player->pneumo_listeners.push_back(&a));
+    a.unlink = &b;
+    b.unlink = nullptr;
+    player->notify_pneumo(0, true);
+    EXPECT_EQ(b.told, 2) << "b before a in the list now: told, then taken out";
+    player->notify_pneumo(0, true);
+    EXPECT_EQ(a.told, 3);
+    EXPECT_EQ(b.told, 2) << "b is gone";
+}
+
 TEST_F(player_script, a_gold_spend_files_minus_the_amount_by_kind)
 {
     journal_trigger t(journal, "t");
@@ -271,6 +313,64 @@ TEST_F(player_script, leans_follow_the_detected_side)
     EXPECT_FALSE(player->vs_action_lean_off(2));
     EXPECT_TRUE(player->vs_action_lean_off(1));
     EXPECT_EQ(player->allowed_lean_state, 0);
+}
+
+TEST_F(player_script, a_script_move_marks_the_player_and_clear_use_forgets_the_object)
+{
+    gtl::intrusive_ptr<script_player> used{new script_player}, kept{new script_player};
+    player->used_ring[2] = gtl::weak_ptr<uobject>(used.get());
+    player->used_ring[5] = gtl::weak_ptr<uobject>(kept.get());
+    player->vs_clear_use(used.get());
+    EXPECT_EQ(player->used_ring[2].get(), nullptr);
+    EXPECT_EQ(player->used_ring[5].get(), kept.get());
+    EXPECT_TRUE(player->already_used(kept.get()));
+    EXPECT_FALSE(player->already_used(used.get()));
+
+    uobject::vs_move_params params;
+    params.flags = 0x01;
+    player->vs_move(m4f_identity, {1, 2, 3}, params, serializable_vs_callback());
+    EXPECT_NE(player->flags0 & player_flags0::script_move, 0);
+    EXPECT_FLOAT_EQ(player->xform.c.x, 1.0f);
+    EXPECT_FLOAT_EQ(player->xform.c.z, 3.0f);
+}
+
+// A level whose suit table holds one suit, id 2.
+class suit_level final : public igame_level {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    uobject* controlled_entity() const override { return nullptr; }
+    uobject* player() const override { return nullptr; }
+    dialog_mode& dialog() override { return m_dialog; }
+    const suit_type_rec* suit_type(u32 index) const override { return index == 2 ? &suit : nullptr; }
+    suit_type_rec suit;
+
+private:
+    support::quiet_dialog m_dialog;
+};
+
+TEST_F(player_script, a_worn_suit_sets_the_luminosity_and_the_step_sounds_of_its_mode)
+{
+    suit_level level;
+    for (u32 m = 0; m < suit_type_rec::move_count; ++m)
+        level.suit.sound_types[m] = {10 + m, 20 + m};
+    level.suit.luminocity = 0.4f;
+    g_level = &level;
+    player->vs_action_wear_suit(2);
+    EXPECT_EQ(player->suit_type, 2u);
+    player->serial_update_suit();
+    EXPECT_FLOAT_EQ(player->suit_luminocity, 0.4f);
+    EXPECT_EQ(player->sound_type_walk(), 10u);
+    EXPECT_EQ(player->sound_type_landing(0), 15u);
+    EXPECT_EQ(player->sound_type_landing(100), 16u) << "a loud landing";
+    net_core::net_survival_mode(true);
+    player->serial_update_suit();
+    net_core::net_survival_mode(false);
+    EXPECT_EQ(player->sound_type_run(), 21u) << "the survival sounds in survival mode";
+    player->suit_type = 7;
+    level.suit.luminocity = 0.9f;
+    player->serial_update_suit();
+    EXPECT_FLOAT_EQ(player->suit_luminocity, 0.4f) << "a suit the table lacks changes nothing";
+    g_level = nullptr;
 }
 
 TEST_F(player_script, standing_still_unaimed_the_dispersion_is_the_base)

@@ -13,6 +13,7 @@
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
+#include "objects/entities/entities_core.h"
 #include "objects/motion/npc_physics.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -86,7 +87,7 @@ int nl_player_resets(int carry)
         {cplayer::torch, "!G nextlevel: players' torch is not attached to player", false},
     };
     for (const carried_item& item : items) {
-        uobject* object = player->links[item.link].object.get();
+        uobject* object = player->linked(item.link);
         if (!object)
             continue;
         if (item.reset)
@@ -99,6 +100,16 @@ int nl_player_resets(int carry)
             result = 2;
     }
     return result;
+}
+
+uobject* cplayer::linked(link_kind kind)
+{
+    entity_link& link = links[kind];
+    if (!link.object.get() && link.id != uobject::no_id) {
+        link.object = a_find_entity(link.id);
+        link.resolved = link.object.get() != nullptr;
+    }
+    return link.object.get();
 }
 
 int cplayer::nl_player_resets(int carry)

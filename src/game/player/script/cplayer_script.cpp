@@ -6,11 +6,18 @@
 #include <cmath>
 
 #include "core/math/urandom.h"
+#include "game/items/player_items.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
+#include "game/records/level_table_recs.h"
+#include "network/net_core.h"
+#include "objects/base/chud_item.h"
 #include "objects/base/cplayer.h"
 #include "objects/motion/npc_physics.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/input/input.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -153,6 +160,61 @@ bool cplayer::vs_action_lean_off(u8 state)
         return false;
     allowed_lean_state = 0;
     return true;
+}
+
+void cplayer::vs_move(const _matrix& target, const _vec3<float>& offset, vs_move_params params,
+                      const serializable_vs_callback& callback)
+{
+    if (params.flags & 0x01)
+        flags0 = u8(flags0 | player_flags0::script_move);
+    human::vs_move(target, offset, params, callback);
+    if (g_input && g_level && g_level->controlled_entity() == this)
+        g_input->resend_key_press();
+}
+
+void cplayer::vs_clear_use(const uobject* object)
+{
+    if (!object)
+        return;
+    for (gtl::weak_ptr<uobject>& used : used_ring)
+        if (used.get() == object)
+            used = gtl::weak_ptr<uobject>();
+}
+
+void cplayer::vs_action_wear_suit(u32 id)
+{
+    suit_type = id;
+    if (!g_game)
+        return;
+    const serializable_callback update = player_callback<&cplayer::serial_update_suit>(*this);
+    if (!g_game->frame_callbacks.exist(update))
+        g_game->frame_callbacks.add(update);
+}
+
+void cplayer::serial_update_suit()
+{
+    const suit_type_rec* suit = g_level ? g_level->suit_type(suit_type) : nullptr;
+    if (!suit)
+        return;
+    const bool survival = net_core::net_survival_mode();
+    const str_shared& third = survival ? suit->survival_third_model : suit->third_model;
+    if (third.size())
+        replace_model(third);
+    items().arms().replace_hud_model(suit->hud);
+    for (const object_ref& child : children)
+        if (uobject* object = child.get())
+            if (chud_item_container* container = object->dcast_chud_item_container())
+                container->hud_mode(false);
+    if (uobject* hands_object = linked(hands); hands_object && hands_object->is_alive() && suit->hands_model.size())
+        hands_object->replace_model(suit->hands_model);
+    suit_luminocity = suit->luminocity;
+    using move = suit_type_rec::move;
+    const auto sound = [&](move m) {
+        const suit_type_rec::sound_pair& pair = suit->sound_types[m];
+        return survival ? pair.survival : pair.normal;
+    };
+    step_sounds = {sound(move::walk),    sound(move::run),     sound(move::crouch),      sound(move::sprint),
+                   sound(move::jump),    sound(move::landing), sound(move::loud_landing)};
 }
 
 bool cplayer::g_state(npc_state& state) const
