@@ -437,6 +437,46 @@ TEST_F(player_script, points_seen_items_and_grenade_times)
     EXPECT_TRUE(player->can_throw_grenade(npc.get())) << "a friend has its own time, not running";
 }
 
+// Money boxes carried by the player: a box made by the class registry's
+// manager holds `count` of the money ammunition.
+class money_boxes : public player_script {
+protected:
+    using ammo_manager = object_manager<weapon_ammo, 1, 25>;
+    money_boxes() { g_level = &level; }
+    ~money_boxes() override { g_level = nullptr; }
+    gtl::intrusive_ptr<weapon_ammo> carried_box(s32 count)
+    {
+        static const vfx::ammo_record_fields money = {.cartridge = {.flags0 = 0x10}};
+        if (records.cached() == 0) {
+            const vfx::bytes data = vfx::ammo_static_record(money);
+            records.load_static_data({CLSID_AMMO, 1},
+                                     create_u_archive_stream(support::owning_reader(data.data(), data.size())));
+        }
+        gtl::intrusive_ptr<weapon_ammo> box(static_cast<weapon_ammo*>(records.object_instance(1)));
+        box->box_curr(count);
+        box->set_parent(gtl::weak_ptr<uobject>(player.get()), parent_context{});
+        return box;
+    }
+    support::player_level level;
+    ammo_manager records{CLSID_AMMO};
+};
+
+TEST_F(money_boxes, paying_50_from_boxes_of_30_and_40_leaves_20_in_the_second)
+{
+    const auto first = carried_box(30), second = carried_box(40);
+    ASSERT_EQ(player->money_count(), 70);
+    player->money_spend(0);
+    EXPECT_EQ(player->money_count(), 70) << "a spend of 0 visits nothing";
+    player->money_spend(50);
+    EXPECT_EQ(first->box_curr(), 0);
+    EXPECT_EQ(second->box_curr(), 20);
+    EXPECT_EQ(player->money_count(), 20);
+    player->money_spend(30);
+    EXPECT_EQ(second->box_curr(), 0) << "more than carried: what is there is paid, the rest stays unpaid";
+    first->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
+    second->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
+}
+
 TEST(player_hud_projection, is_answered_by_value_from_its_inputs)
 {
     const _matrix a = hud_projection(90, 2, 0.1f, 100);
