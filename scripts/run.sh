@@ -221,6 +221,11 @@ if ! grep -qF 'demo_save: the environment came back blending' "$save_log"; then
     echo "run.sh: the environment's blend did not come back with the load" >&2
     exit 1
 fi
+if ! grep -qxF "demo_save: nextlevel: !G nextlevel: players' torch is not attached to player" "$save_log" ||
+   ! grep -qxF 'demo_save: nextlevel: reset 2 then 1, the torch hangs from the player again' "$save_log"; then
+    echo "run.sh: the next-level reset did not put the demo player's torch back on it" >&2
+    exit 1
+fi
 
 # A character walked over the demo level's step, ramp and wall: each walk
 # must stop where it should, with a fresh user data folder again.

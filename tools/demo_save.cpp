@@ -38,6 +38,11 @@
 // fifth of the way; after the load its backward motion must play on with
 // the control's pending end callback.
 //
+// At the end the demo player is reset for the next level as the level's
+// player save does, after its torch was moved off it: the reset's lines are
+// printed ("demo_save: nextlevel: !G nextlevel: players' torch is not
+// attached to player") and the torch must hang from the player again.
+//
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_save <folder of the demo packages>
 // (exit status 0 when every object was equal). Only "!" lines of the log
@@ -67,10 +72,13 @@
 #include "core/u_core.h"
 #include "demo/demo_animations.h"
 #include "demo/demo_frames.h"
+#include "core/log/log.h"
+#include "game/player/script/player_script.h"
 #include "game/startup/startup.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/parent_context.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
@@ -670,6 +678,49 @@ bool rifle_came_back(const rifle_state& kept)
            gun->attach_flags() == kept.attaches && gun->installed_count() == 1;
 }
 
+// The reset the level's player save makes before a level change, on the
+// demo player whose torch a script moved off it: the reset's "!G
+// nextlevel: " lines are printed, the torch must hang from the player
+// again, and the answer must be 2 (moved back) without carry, then 1.
+std::vector<std::string>& nextlevel_lines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void note_nextlevel_line(const char* line)
+{
+    if (std::strstr(line, "!G nextlevel: "))
+        nextlevel_lines().push_back(line);
+}
+
+bool player_reset_for_next_level()
+{
+    uobject* object = g_level ? g_level->player() : nullptr;
+    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    uobject* torch = player ? player->linked(cplayer::torch) : nullptr;
+    if (!torch) {
+        std::printf("demo_save: nextlevel: the demo player carries no torch\n");
+        return false;
+    }
+    torch->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
+    // The demo's puppet holds the control; the reset is the controlled
+    // player's, as at a level change.
+    uobject* control = g_level->controlled_entity();
+    g_level->control_entity(player);
+    log_add_callback(note_nextlevel_line);
+    const int first = nl_player_resets(0);
+    const int second = nl_player_resets(1);
+    log_rem_callback(note_nextlevel_line);
+    g_level->control_entity(control);
+    for (const std::string& line : nextlevel_lines())
+        std::printf("demo_save: nextlevel: %s\n", line.c_str());
+    const bool back = torch->parent.get() == player;
+    std::printf("demo_save: nextlevel: reset %d then %d, the torch %s\n", first, second,
+                back ? "hangs from the player again" : "is still off the player");
+    return back && first == 2 && second == 1;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -797,9 +848,10 @@ int run()
     std::printf("demo_save: the animated entity's loaded plan %s\n",
                 walked_on ? "walked on to its second step" : "did not walk on");
     const bool rifle_back = rifle_came_back(rifle);
+    const bool reset = player_reset_for_next_level();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return differences || !environment_back || !walked_on || !rifle_back ? 1 : 0;
+    return differences || !environment_back || !walked_on || !rifle_back || !reset ? 1 : 0;
 }
 
 } // namespace

@@ -197,6 +197,10 @@ public:
     // ---- what the weapon widget asks ----
     // The player's money: the rounds of the money ammunition carried.
     virtual u32 money() const { return 0; }
+    // Before the player goes to the next level: the carried state reset.
+    virtual void nl_reset() {}
+    // After a carried player was loaded (`player` 1).
+    virtual void on_after_load(int player) { (void)player; }
     // Switches the hands to the item of the slot (the widget's pick).
     virtual void action_slot(u32 slot, int a, int b) { (void)slot, (void)a, (void)b; }
 };

@@ -9,6 +9,7 @@
 #include "core/math/constants.h"
 #include "game/items/inventory.h"
 #include "game/level/clevel.h"
+#include "game/player/script/player_script.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -105,9 +106,9 @@ void clevel::player_save(vfs::istorage& out, int active)
     }
     flush_deferred_work(1);
     if (level_change) {
-        if (player->nl_player_resets(0) == 2)
+        if (nl_player_resets(0) == 2)
             flush_deferred_work(1);
-        player->nl_player_resets(1);
+        nl_player_resets(1);
     }
     u_vector<object_ref> list;
     collect_carried(*player, list);

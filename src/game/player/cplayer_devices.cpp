@@ -7,8 +7,10 @@
 // player's civil_lock (cplayer.h), which nobody holds while a lamp turns or
 // the HUD is told: the HUD's own reads of the stack take the lock too.
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/containers/u_hvector.h"
 #include "core/log/log.h"
 #include "game/items/device.h"
 #include "game/name_tables.h"
@@ -386,6 +388,7 @@ void cplayer::switch_torch()
     if (!torch_available())
         return;
     devices_turn(*torch_lamp(), !torchlignt_activated());
+    notify_torch(torchlignt_activated());
 }
 
 // What the torch does when a mode begins or ends, with A the torch allowed
@@ -509,27 +512,41 @@ void cplayer::on_empty_weapon_fire()
         hud->show_ammo();
 }
 
+namespace {
+
+// A listener may leave the list, or take another out, from its call: the
+// walk goes over the list as it stood and tells only those still listed,
+// each once (a walk by index would tell one twice when an earlier one
+// leaves).
+template <class F>
+void tell_pneumo(const u_vector16<cplayer::pneumo_listener*>& listeners, F tell)
+{
+    constexpr u32 inline_room = 16;
+    u_hvector<cplayer::pneumo_listener*, inline_room> told;
+    for (cplayer::pneumo_listener* listener : listeners)
+        (void)told.push_back(listener);
+    for (cplayer::pneumo_listener* listener : told)
+        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
+            tell(*listener);
+}
+
+} // namespace
+
 void cplayer::notify_pneumo(u32 kind, bool shown)
 {
-    // Backwards by index: a listener may leave the list from its call.
-    for (u32 i = pneumo_listeners.size(); i-- > 0;) {
-        if (i >= pneumo_listeners.size())
-            continue;
-        pneumo_listener* listener = pneumo_listeners[i];
+    tell_pneumo(pneumo_listeners, [&](pneumo_listener& listener) {
         if (!shown)
-            listener->on_hide_weapon();
+            listener.on_hide_weapon();
         else if (kind != 0)
-            listener->railgun_check();
+            listener.railgun_check();
         else
-            listener->trigger();
-    }
+            listener.trigger();
+    });
 }
 
 void cplayer::notify_railgun()
 {
-    for (u32 i = pneumo_listeners.size(); i-- > 0;)
-        if (i < pneumo_listeners.size())
-            pneumo_listeners[i]->check_subj();
+    tell_pneumo(pneumo_listeners, [](pneumo_listener& listener) { listener.check_subj(); });
 }
 
 void cplayer::on_low_ammo()

@@ -264,12 +264,7 @@ bool cplayer::die(const hit_info& h)
     chudmanager* hud = game_hud_manager();
     if (controlled && hud)
         hud->deactivate_all();
-    for (death_listener* listener : death_listeners)
-        listener->on_player_death(*this, h);
-    if (cgame* game = g_game ? g_game->dcast_cgame() : nullptr) {
-        static const hit_stats no_damage;
-        game->add_die_info(h.initiator, gtl::weak_ptr<uobject>(this), dealt_damage ? *dealt_damage : no_damage);
-    }
+    notify_dead(h);
     stop_vs_sounds(nullptr, 0, 0);
     if (regen_state == 1)
         regen_boost_time = 0;

@@ -31,6 +31,7 @@
 #include "objects/base/human.h"
 #include "objects/base/ublender.h"
 #include "objects/base/uobject.h"
+#include "objects/vs/player_triggers.h"
 #include "sound/sound.h"
 #include "vEdiroz/game/camera_manager.h"
 
@@ -219,11 +220,11 @@ public:
 
     // ---- what ammunition boxes tell the player ----
     // A box of gold (ammunition type 5) the player carries holds `count`.
-    virtual void notify_gold(u32 count) { (void)count; }
+    virtual void notify_gold(u32 count);
     // The HUD saw money ammunition taken: `value` is its units with bit 31
     // set, for the player's money listeners (they come with the player's
     // devices; until then nothing listens).
-    virtual void notify_money(u32 value) { (void)value; }
+    virtual void notify_money(u32 value);
     // A dry shot, or a reload asked without any ammunition: the HUD shows
     // the ammunition (game/player/cplayer_devices.cpp).
     virtual void on_empty_weapon_fire();
@@ -236,7 +237,7 @@ public:
     virtual void on_take_ammo() {}
 
     // Changes the player's money (the inventory's; the flag is passed on).
-    virtual void money_change(u32 amount, u8 flag) { (void)amount, (void)flag; }
+    virtual void money_change(u32 amount, u8 flag);
     // Whether the current difficulty's record has its ranger flag.
     virtual bool ranger_difficulty() const;
 
@@ -406,13 +407,6 @@ public:
     bool jump_latch = false, fell_without_jump = false, loud_landing = false;
 
     // ---- hits and death (game/player/cplayer_hits.cpp) ----
-    // Told of the player's death with the killing hit, in the order they
-    // joined (the script's death triggers).
-    class death_listener {
-    public:
-        virtual ~death_listener() = default;
-        virtual void on_player_death(cplayer& player, const hit_info& h) = 0;
-    };
     // Told once at the end of dying (the revive triggers); while any stays
     // listed the player waits ("reviving") before its final death step. A
     // listener may leave the list from its own call.
@@ -421,7 +415,6 @@ public:
         virtual ~die_end_listener() = default;
         virtual void on_player_die_end(cplayer& player) = 0;
     };
-    u_vector16<death_listener*> death_listeners;
     u_vector16<die_end_listener*> die_end_listeners;
     // Told when a pneumatic weapon of the player is shown or hidden (the
     // script's pneumatic-weapon triggers). A listener may leave the list
@@ -670,7 +663,7 @@ public:
     virtual void action_map();
     virtual void show_throwing_wpn() {}
     virtual void do_update_textures();
-    virtual void vs_actor_movement_reset_cb() {}
+    virtual void vs_actor_movement_reset_cb();
 
     // ---- bound keys (game/player/cplayer_input.cpp) ----
     // Input flags handed on with an action.
@@ -927,7 +920,7 @@ public:
     uobject* crosshair_test(const uspatial::rq_result& result, int& enemy, int& friendly, int& is_player) const;
     void crosshair_draw(int enemy, int friendly, int is_player, float distance, uobject* target);
     // The scripts are told the object under the crosshair (null for none).
-    virtual void vs_notify_target(uobject* target) { (void)target; }
+    virtual void vs_notify_target(uobject* target);
 
     // ---- the leans (game/player/sight/cplayer_lean.cpp) ----
     // The probes for a wall edge beside and above the view, and the lean
@@ -938,8 +931,8 @@ public:
     // Auto-lean is on or the scripts allow the side the probes found.
     bool lean_allowed() const;
     // The scripts are told the lean state's change and the lean's progress.
-    virtual void notify_can_lean(u8 old_state, u8 new_state) { (void)old_state, (void)new_state; }
-    virtual void notify_process_lean(u8 state, float value) { (void)state, (void)value; }
+    virtual void notify_can_lean(u8 old_state, u8 new_state);
+    virtual void notify_process_lean(u8 state, float value);
 
     // ---- the HUD timer that scripts drive ----
     // The time left in milliseconds, whether the timer is shown and how
@@ -1000,10 +993,10 @@ public:
     // 2 when something is not (each fault logged "!G nextlevel: "); with
     // `fix` the player is detached from what carries it and the items are
     // attached again.
-    virtual int nl_player_resets(int fix) { (void)fix; return 1; }
+    virtual int nl_player_resets(int carry);
     // After the player was rebuilt from carried data in a new level: the
     // body's physics and capsule.
-    virtual void on_player_load() {}
+    virtual void on_player_load();
 
     // ---- what the player carries: links kept by id ----
     // A saved id, whether it resolved, and the object.
@@ -1151,6 +1144,154 @@ public:
     u_vector<statistic_rec> statistics;
     static constexpr u32 statistics_reserve = 4096;
     u32 checkpoint_counter = 0;
+
+    // ---- scripts hear the player (game/player/script/cplayer_notify.cpp) ----
+    // One list per kind of script trigger linked to the player (the
+    // death list among them); see objects/vs/player_triggers.h.
+    vs::player_trigger_lists script_triggers;
+    void notify_gasmask_begin(int value);
+    void notify_gasmask(int value);
+    void notify_nightvision(int value);
+    void notify_in_flames();
+    // The milestone flag follows: set for a value other than 0.
+    void notify_milestone(int value);
+    bool milestone = false;
+    void notify_busy(int busy);
+    // After an item was taken into `slot`: the weapon-taking, fast-weapon
+    // and ammunition checks, each told when it holds.
+    void notify_weapon_taking(u32 slot);
+    // The object a carried link names, found again by its id when the link
+    // was saved before its object loaded; null for none.
+    uobject* linked(link_kind kind);
+    // The three checks: every weapon slot holds an item and all are of one
+    // kind; every fast slot (0, 3, 9, 13, 14, 18) holds an item; every
+    // weapon slot holds an item and no two use the same ammunition.
+    bool weapon_taking_checker() const;
+    bool weapon_fast_checker() const;
+    bool weapon_ammo_checker() const;
+    void notify_gasmask_clear(int value);
+    void notify_charger(float a, float b);
+    void notify_torch(bool lit);
+    // The death listeners, then the game's record of the death.
+    void notify_dead(const hit_info& h);
+    // Listeners whose once() is set hear only a forced notice.
+    void notify_low_ammo(bool force);
+    void notify_out_of_filters(u32 a, u32 b);
+    void nofify_ammo_absent(u32 a, u32 b);
+    void notify_medkit();
+    void notify_nightvision_added();
+    void on_ai_map_state_changed() override;
+    void on_net_enemy();
+    void on_net_ammo();
+    void on_net_medkit();
+    void on_net_base_a();
+    void on_net_base_b();
+    void on_net_base_c();
+    void notify_heap(uobject* heap);
+    void notify_filter_spend(float value);
+    // A spend of `amount` under `kind` (1, 4, 2, 8: the first to fourth
+    // place of the record the listeners get).
+    void notify_gold_spend(s32 amount, u8 kind);
+    void notify_weapon_custom(u32 id);
+    // Ready: the active item is a golden-ammunition rifle with golden
+    // ammunition at hand; told when ready or `any`.
+    void notify_ammo_ready(bool any);
+    bool vs_check_golden_ammo();
+    // The body's rule, then a weapon's shot lights the player for
+    // "fire_luminocity_time".
+    void notify_is_fire(weapon* gun, dynamite* grenade) override;
+    // A grenade of a friend or an enemy: its side's warning time runs.
+    void notify_grenade_thrown(const centity* thrower);
+    u32 friend_grenade_time = 0, enemy_grenade_time = 0;
+    // The target of the first target listener of that id; empty for none.
+    gtl::weak_ptr<uobject> vs_nearest_npc(u32 id);
+    // The crosshair's NPC body for the level's control entity (the last
+    // object the crosshair told the scripts of).
+    uobject* melee_enemy() const;
+    gtl::weak_ptr<uobject> crosshair_target;
+
+    // ---- scripts drive the player (game/player/script/cplayer_script.cpp) ----
+    // Speed factors: every target `factor` (below 0.05 in magnitude: 0) over
+    // `blend_ms`; the timed form slows the default factors for `duration_ms`
+    // and goes back over `reset_blend_ms` ("cplayer:vs_actor_movement_reset_cb").
+    void vs_actor_movement_set(float factor, u32 blend_ms);
+    void vs_actor_movement_set(float factor, u32 blend_ms, u32 duration_ms, u32 reset_blend_ms);
+    // The action form: the seven factors and the flags of a script movement.
+    struct movement_action {
+        float speed_factor[7] = {1, 1, 1, 1, 1, 1, 1};
+        u32 blend_time = 0;
+        bool ignore_cam_rot = false;
+        bool invert_mouse = false;
+    };
+    void vs_actor_movement_set(const movement_action& action);
+    // Back to the default factors over `ms`; the timer's call (no action)
+    // does nothing while a script movement holds the speeds.
+    void vs_actor_movement_reset(const movement_action* action, u32 ms);
+    static vs_speed def_player_speed() { return vs_speed(); }
+    bool script_movement = false;
+    u32 movement_reset_blend = 0;
+    // 0xFFFF changes nothing.
+    void vs_action_slow_speed(u32 ms);
+    void vs_action_slow_speed_reset();
+    // The random controls: switching on fills an empty table and shuffles
+    // it on the game's generator.
+    void vs_set_rnd_ctrls(bool on);
+    void vs_disable_sprint_track(int on);
+    void vs_action_set_way_point(uobject* object);
+    void vs_set_spend_filters(bool spend, bool indoor_mode);
+    bool indoor_mode = false;
+    // Lean sides: 0 none, 1 left, 2 right, 3 up; 4 any.
+    int vs_action_lean_on(u8 state);
+    bool vs_action_lean_off(u8 state);
+    // Bit 0 of the parameters marks a script move; the body moves, then the
+    // keys held are sent again (the level's control entity).
+    void vs_move(const _matrix& target, const _vec3<float>& offset, vs_move_params params,
+                 const serializable_vs_callback& callback) override;
+    // The object leaves the ring of objects used last.
+    using uobject::vs_clear_use;
+    void vs_clear_use(const uobject* object);
+    // The suit: its id kept, "cplayer:serial_update_suit" queued once on
+    // the game's frame callbacks; the update takes the level's suit record
+    // (models, luminosity, step sounds; the survival ones in survival mode).
+    void vs_action_wear_suit(u32 id);
+    void serial_update_suit();
+    // What the AI reads of the player.
+    struct npc_state {
+        u32 flags = 0;
+        float speed = 0;
+        float view_motion = 0;
+    };
+    bool g_state(npc_state& state) const;
+    float weapon_accuracy(int aiming) const;
+
+    // ---- money, ammunition and achievements (game/player/script/cplayer_stats.cpp) ----
+    // The money of every carried item and of the money spawns pending.
+    int money_count() const;
+    // Pays from the money boxes, then the weapons; change is given back.
+    void money_spend(s32 amount);
+    // Gives `count` of the item of that static-data id (its substitute),
+    // through a list that calls made meanwhile join.
+    void ammo_spawn(u32 id, u32 count);
+    struct ammo_spawn_rec {
+        u32 id = 0;
+        u32 count = 0;
+    };
+    u_vector<ammo_spawn_rec> pending_ammo;
+    bool pending_ammo_running = false;
+    virtual u32 ammo_subj(u32 id) const;
+    // An achievement's record: found, or made when a table lists it and
+    // `create` or the profile has it already.
+    achievement_rec* find_achievement(const str_shared& name, s32 border, bool create);
+    bool update_achievement(const str_shared& name, s32 border, s32 increment);
+    bool check_achievement(const str_shared& name, s32 border);
+    void add_points_data(s32 points, const str_shared& comments);
+    bool check_private_data(s32 points) const;
+    bool is_weapon_item_new(u32 item_id, u32 weapon_kind) const;
+    void set_weapon_item_as_seen(u32 item_id, u32 weapon_kind);
+    bool can_throw_grenade(const centity* npc) const;
+    bool grenade_thrown(const centity* npc) const;
+    // The side's warning time of a thrower.
+    u32 grenade_timeout(const centity* npc) const;
 
 private:
     void reset_for_placement();

@@ -89,6 +89,7 @@ class trigger_navi_use;
 }
 
 struct mp_class_type_rec;
+struct suit_type_rec;
 
 class igame_level : public iconstructable, public uinput::receiver {
 public:
@@ -203,6 +204,12 @@ public:
     // ---- multiplayer classes and level weapons (the concrete level) ----
     // The multiplayer class of the index; null for none.
     virtual const mp_class_type_rec* mp_class_type(u32 index) const
+    {
+        (void)index;
+        return nullptr;
+    }
+    // The suit type of the index (the level's suit table); null for none.
+    virtual const suit_type_rec* suit_type(u32 index) const
     {
         (void)index;
         return nullptr;

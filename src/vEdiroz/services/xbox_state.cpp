@@ -116,6 +116,8 @@ xbox_state::~xbox_state()
         instance = nullptr;
 }
 
+const achievement_token* xbox_state::achievement_table() { return g_achievement_table; }
+
 void xbox_state::set_achievement_table(const achievement_token* table)
 {
     g_achievement_table = table;

@@ -99,6 +99,8 @@ public:
 
     // The game's achievement table (see achievement_token); null: none.
     static void set_achievement_table(const achievement_token* table);
+    // The table set last; null for none.
+    static const achievement_token* achievement_table();
 
     // Only while the platform service is up: the first such call registers
     // the statistics callbacks, every call runs the service's callbacks.

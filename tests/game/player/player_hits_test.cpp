@@ -40,12 +40,10 @@ using test_player = uobject_t<test_player_kind, 0, 25>;
 class shooter_kind : public cplayer {};
 using shooter = uobject_t<shooter_kind, 0, 25>;
 
-struct death_order final : cplayer::death_listener {
-    explicit death_order(const char* name) : name(name) {}
-    void on_player_death(cplayer& player, const hit_info&) override
-    {
-        static_cast<test_player_kind&>(player).heard.push_back(name);
-    }
+struct death_order final : vs::itrigger_player_die {
+    death_order(test_player_kind& player, const char* name) : player(player), name(name) {}
+    void trigger(const hit_info&) override { player.heard.push_back(name); }
+    test_player_kind& player;
     const char* name;
 };
 
@@ -244,9 +242,9 @@ TEST_F(player_hits, a_collision_reacts_at_most_once_an_interval)
 
 TEST_F(player_hits, a_death_tells_its_listeners_then_ends_dying_once)
 {
-    death_order first("death 1"), second("death 2");
-    ASSERT_TRUE(player->death_listeners.push_back(&first));
-    ASSERT_TRUE(player->death_listeners.push_back(&second));
+    death_order first(*player, "death 1"), second(*player, "death 2");
+    ASSERT_TRUE(player->script_triggers.player_die.add(&first));
+    ASSERT_TRUE(player->script_triggers.player_die.add(&second));
     player->health = 0.01f;
     ASSERT_TRUE(player->die(blow(1)));
     EXPECT_FALSE(player->is_alive());

@@ -38,6 +38,20 @@ player_arms::~player_arms()
     unload_dynamic();
 }
 
+void player_arms::replace_hud_model(const gtl::intrusive_ptr<urender::model>& model)
+{
+    if (!model)
+        return;
+    // The record is read first, so that a later first use does not put
+    // the file's model back.
+    load_record();
+    destroy_hud_item();
+    m_item.reset();
+    m_record.hud.hud_model = model;
+    m_loaded = true;
+    hud_mode(false);
+}
+
 void player_arms::set_record(const record& given)
 {
     m_record.hud.hud_model = given.hud.hud_model;

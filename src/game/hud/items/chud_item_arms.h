@@ -44,6 +44,10 @@ public:
     bool is_hidden() const override { return !m_loaded || !m_record.hud.hud_model; }
 
     const record& arms_record() const { return m_record; }
+    // The suit's arms: the hud item goes, the model becomes the view model
+    // and the hud mode is reset (the next use makes the hud item anew). A
+    // null model changes nothing.
+    void replace_hud_model(const gtl::intrusive_ptr<urender::model>& model);
     // For tests and tools: the record given instead of read.
     void set_record(const record& given);
 

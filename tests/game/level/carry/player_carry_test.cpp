@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -310,6 +312,41 @@ TEST_F(player_carry, the_player_reaches_the_next_level_with_what_it_carries_wher
     EXPECT_EQ(stall->id, 300);
     EXPECT_LT(named("bag")->id, entities_core::player_ids) << "the bag's id was taken: it moved to a player id";
     EXPECT_EQ(named("strap")->parent.get(), named("bag"));
+}
+
+TEST_F(player_carry, nextlevel_attaches_the_watch_hands_knife_and_torch_to_the_player_before_the_save)
+{
+    registry->map_setup("000", nullptr);
+    traveller_kind* player = controlled_traveller();
+    ASSERT_NE(player, nullptr);
+    // The watch and the hands lie about, the knife hangs from the gun, the
+    // torch from the bag.
+    player->links[cplayer::timer].object = object_ref(named("medkit"));
+    player->links[cplayer::hands].object = object_ref(named("box"));
+    player->links[cplayer::knife].object = object_ref(named("knife"));
+    player->links[cplayer::torch].object = object_ref(named("strap"));
+    log_capture log;
+    g_level->level_change = true;
+    game.pending_player = saved_player(1);
+    g_level->level_change = false;
+    EXPECT_EQ(player->resets, (std::vector<int>{0, 1}));
+    for (const char* line : {"!G nextlevel: players' timer are not attached to player",
+                             "!G nextlevel: players' hands are not attached to player",
+                             "!G nextlevel: players' knife is not attached to player",
+                             "!G nextlevel: players' torch is not attached to player"})
+        EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), std::string(line)), 1) << line;
+    EXPECT_FALSE(log.has("player is attached to"));
+    for (const char* name : {"medkit", "box", "knife", "strap"})
+        EXPECT_EQ(named(name)->parent.get(), player) << name;
+
+    registry->map_setup("l02_market", nullptr);
+    ASSERT_EQ(game.load_result, 1);
+    traveller_kind* carried = controlled_traveller();
+    ASSERT_NE(carried, nullptr);
+    for (const char* name : {"medkit", "box", "knife", "strap"}) {
+        ASSERT_NE(named(name), nullptr) << name << " came along";
+        EXPECT_EQ(named(name)->parent.get(), carried) << name;
+    }
 }
 
 TEST_F(player_carry, the_game_carries_its_player_from_save_player_to_the_next_set_up)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
@@ -20,6 +21,7 @@
 #include "game/player/player_cameras.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
+#include "physics/world/hit_info.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
@@ -224,6 +226,65 @@ TEST_F(player_demo, crouching_lowers_the_eye_over_a_few_frames_and_standing_rais
     EXPECT_TRUE(steps_until(crouching_eye)) << "crouched, the eye is at " << eye_height();
     player->state_target = 0;
     EXPECT_TRUE(steps_until(standing_eye)) << "stood up, the eye is at " << eye_height();
+}
+
+// Test triggers linked to the demo player: each notes what it hears.
+struct heard_triggers final : vs::itrigger_player_die, vs::itrigger_torch, vs::itrigger_gold_spend {
+    void trigger(const hit_info&) override { ++deaths; }
+    void trigger(int lit) override { torch.push_back(lit); }
+    void on_check(const money_spend& spend, u8) override { spends.push_back(spend); }
+    int deaths = 0;
+    std::vector<int> torch;
+    std::vector<money_spend> spends;
+};
+
+TEST_F(player_demo, linked_triggers_hear_the_torch_a_gold_spend_and_the_death)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    heard_triggers heard;
+    ASSERT_TRUE(player->script_triggers.player_die.add(&heard));
+    ASSERT_TRUE(player->script_triggers.torch.add(&heard));
+    ASSERT_TRUE(player->script_triggers.gold_spend.add(&heard));
+    ASSERT_NE(player->torch_lamp(), nullptr) << "the demo player carries its torch";
+    std::vector<int> states;
+    for (int i = 0; i < 2; ++i) {
+        player->switch_torch();
+        states.push_back(player->torchlignt_activated() ? 1 : 0);
+    }
+    EXPECT_EQ(heard.torch, states) << "each switch is heard once, with the lamp's state after it";
+
+    player->money_change(u32(-50), 4);
+    ASSERT_EQ(heard.spends.size(), 1u);
+    const s32 expected[4] = {0, -50, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(heard.spends[0].values[i], expected[i]) << i;
+
+    hit_info blow;
+    blow.power = 1;
+    ASSERT_TRUE(player->die(blow));
+    EXPECT_EQ(heard.deaths, 1);
+    ASSERT_TRUE(player->resurrect());
+    player->health = 1;
+    support::frames(2);
+}
+
+// A monster's slowing blow: half speed at once for 2,000 ms of engine time,
+// then back to the defaults over 300 ms.
+TEST_F(player_demo, a_timed_half_speed_factor_ends_by_its_timer)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    player->vs_actor_movement_set(0.5f, 0, 2000, 300);
+    EXPECT_FLOAT_EQ(player->speed_current.factors[0], 0.5f);
+    const u32 start = engine.timing().engine_time();
+    support::frames(3);
+    EXPECT_FLOAT_EQ(player->speed_target.factors[0], 0.5f) << "held while the timer runs";
+    ASSERT_TRUE(support::frames_until([&] { return engine.timing().engine_time() - start > 2000; }, 20000));
+    support::frames(2);
+    EXPECT_FLOAT_EQ(player->speed_target.factors[0], 1.0f) << "the timer put the defaults back";
+    ASSERT_TRUE(support::frames_until([&] { return player->speed_current.factors[0] >= 1.0f; }, 20000))
+        << "the blend reaches the defaults";
 }
 
 // The program's network core keeps the difficulty in the local player's

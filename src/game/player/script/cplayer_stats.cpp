@@ -1,0 +1,271 @@
+// The player's books: money and the ammunition it is given, achievements
+// and points, the attachments it has seen, grenade warning times, the HUD
+// projection, and the steps after a carried player was loaded.
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/log/log.h"
+#include "core/math/constants.h"
+#include "game/items/inventory.h"
+#include "game/player/player_static_params.h"
+#include "game/player/script/player_script.h"
+#include "game/weapons/weapon.h"
+#include "game/weapons/weapon_ammo.h"
+#include "objects/base/cplayer.h"
+#include "objects/motion/npc_physics.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
+#include "vEdiroz/game/inventory_item.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/services/dlc.h"
+#include "vEdiroz/services/xbox_state.h"
+
+namespace {
+
+// What the achievement tables know of a name: the game's table first,
+// then the content packages' catalogue.
+struct achievement_id {
+    bool found = false;
+    u16 id = xbox_state::no_achievement;
+};
+
+achievement_id ach_find(const str_shared& name)
+{
+    if (!name.size())
+        return {};
+    for (const achievement_token* t = xbox_state::achievement_table(); t && t->name; ++t)
+        if (std::strcmp(t->name, name.c_str()) == 0)
+            return {true, t->id};
+    if (const dlc_server::achievement_entry* entry = dlc_server::instance().ach_find(name.c_str()))
+        return {true, u16(entry->id)};
+    return {};
+}
+
+bool profile_has(u16 id) { return xbox_state::instance && xbox_state::instance->check_achievement(id); }
+
+// a + b held within the s32 range.
+s32 saturating_add(s32 a, s32 b)
+{
+    const s64 sum = s64(a) + s64(b);
+    if (sum > std::numeric_limits<s32>::max())
+        return std::numeric_limits<s32>::max();
+    if (sum < std::numeric_limits<s32>::min())
+        return std::numeric_limits<s32>::min();
+    return s32(sum);
+}
+
+} // namespace
+
+// ---- money and ammunition ----
+
+int cplayer::money_count() const
+{
+    s64 money = 0;
+    for (const object_ref& child : children)
+        if (uobject* object = child.get())
+            if (const inventory_item* item = object->dcast_inventory_item())
+                money += item->money_count();
+    if (m_params)
+        for (const ammo_spawn_rec& spawn : pending_ammo)
+            if (spawn.id == m_params->sdata_money)
+                money += spawn.count;
+    return money > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(money);
+}
+
+void cplayer::money_spend(s32 amount)
+{
+    if (amount == 0)
+        return;
+    // The money boxes pay first, then the weapons' own money.
+    for (const object_ref& child : children) {
+        if (amount == 0)
+            break;
+        if (uobject* object = child.get())
+            if (weapon_ammo* box = object->dcast_weapon_ammo())
+                box->money_spend(amount);
+    }
+    for (const object_ref& child : children) {
+        if (amount == 0)
+            break;
+        uobject* object = child.get();
+        inventory_item* item = object && object->dcast_weapon() ? object->dcast_inventory_item() : nullptr;
+        if (item)
+            item->money_spend(amount);
+    }
+    if (amount < 0 && m_params)
+        ammo_spawn(m_params->sdata_money, u32(-s64(amount)));
+}
+
+void cplayer::money_change(u32 amount, u8 flag)
+{
+    // A change: positive is income, negative a spend reported to the
+    // scripts under its kind.
+    const s32 change = s32(amount);
+    if (change > 0 && m_params) {
+        ammo_spawn(m_params->sdata_money, u32(change));
+    } else if (change < 0) {
+        const s32 spent = change == std::numeric_limits<s32>::min() ? std::numeric_limits<s32>::max() : -change;
+        money_spend(spent);
+        notify_gold_spend(spent, flag);
+    }
+    on_money_changed();
+}
+
+u32 cplayer::ammo_subj(u32 id) const
+{
+    const auto* substitute = ammo_subst.find(id);
+    return substitute != ammo_subst.end() ? substitute->second : id;
+}
+
+void cplayer::ammo_spawn(u32 id, u32 count)
+{
+    if (!grown(pending_ammo.push_back({ammo_subj(id), count}), "player ammunition spawns"))
+        return;
+    if (pending_ammo_running)
+        return;
+    pending_ammo_running = true;
+    // Calls made from a recharge append to the list and are handled here.
+    while (!pending_ammo.empty()) {
+        const ammo_spawn_rec spawn = pending_ammo.front();
+        inventory* items = player_inventory();
+        inventory_item* item = items && spawn.count > 0 ? items->get_item_sdata_key(int(spawn.id), 0) : nullptr;
+        uobject* object = item ? item->item_object() : nullptr;
+        if (object && object->dcast_arrow() && g_level) {
+            g_level->add_serial_clone(gtl::weak_ptr<uobject>(object), gtl::weak_ptr<uobject>(this), spawn.count, 0, 0);
+        } else if (weapon_ammo* box = object ? object->dcast_weapon_ammo() : nullptr) {
+            s32 left = spawn.count > u32(std::numeric_limits<s32>::max()) ? std::numeric_limits<s32>::max()
+                                                                           : s32(spawn.count);
+            (void)box->recharge_ammo(left);
+        }
+        pending_ammo.erase(0u);
+    }
+    pending_ammo_running = false;
+}
+
+// ---- achievements and points ----
+
+cplayer::achievement_rec* cplayer::find_achievement(const str_shared& name, s32 border, bool create)
+{
+    for (achievement_rec& record : achievement_data)
+        if (record.name == name)
+            return &record;
+    const achievement_id known = ach_find(name);
+    if (!known.found)
+        return nullptr;
+    const bool done = profile_has(known.id);
+    if (!create && !done)
+        return nullptr;
+    if (!grown(achievement_data.push_back({name, done ? border : 0, border}), "player achievements"))
+        return nullptr;
+    return &achievement_data.back();
+}
+
+bool cplayer::update_achievement(const str_shared& name, s32 border, s32 increment)
+{
+    achievement_rec* record = find_achievement(name, border, true);
+    if (!record)
+        return false;
+    const achievement_id known = ach_find(name);
+    if (profile_has(known.id))
+        record->value = std::max(record->value, border);
+    if (record->value >= record->border)
+        return false;
+    if (increment == 0) {
+        record->value = 0;
+        return false;
+    }
+    // Saturates instead of wrapping past the s32 range.
+    record->value = saturating_add(record->value, increment);
+    if (record->value < record->border)
+        return false;
+    if (xbox_state::instance && known.found)
+        xbox_state::instance->set_achievement(known.id);
+    return true;
+}
+
+bool cplayer::check_achievement(const str_shared& name, s32 border)
+{
+    const achievement_rec* record = find_achievement(name, border, false);
+    return record && record->value >= border;
+}
+
+void cplayer::add_points_data(s32 points, const str_shared& comments)
+{
+    (void)grown(points_data.push_back({points, comments}), "player points");
+}
+
+bool cplayer::check_private_data(s32 points) const
+{
+    s64 sum = 0;
+    for (const points_rec& record : points_data)
+        sum += record.points;
+    return sum >= points;
+}
+
+// ---- seen attachments ----
+
+bool cplayer::is_weapon_item_new(u32 item_id, u32 weapon_kind) const
+{
+    for (const seen_rec& record : seen_weapon_items)
+        if (record.weapon_id == weapon_kind)
+            return (record.items_mask & (1u << (item_id % 32))) == 0;
+    return true;
+}
+
+void cplayer::set_weapon_item_as_seen(u32 item_id, u32 weapon_kind)
+{
+    const u32 bit = 1u << (item_id % 32);
+    for (seen_rec& record : seen_weapon_items)
+        if (record.weapon_id == weapon_kind) {
+            record.items_mask |= bit;
+            return;
+        }
+    (void)grown(seen_weapon_items.push_back({weapon_kind, bit}), "player seen attachments");
+}
+
+// ---- grenade warnings ----
+
+bool cplayer::can_throw_grenade(const centity* npc) const
+{
+    return npc && engine.timing().engine_time() >= grenade_timeout(npc);
+}
+
+bool cplayer::grenade_thrown(const centity* npc) const
+{
+    const u32 t = grenade_timeout(npc);
+    return npc && t >= 15000 && engine.timing().engine_time() < t - 15000;
+}
+
+// ---- after a load ----
+
+void cplayer::on_player_load()
+{
+    if (npc_physics* body = physics_body())
+        body->on_player_load();
+    if (inventory* items = player_inventory())
+        items->on_after_load(1);
+}
+
+// ---- the HUD projection ----
+
+_matrix hud_projection(float fov_degrees, float aspect, float near_plane, float far_plane)
+{
+    _matrix m = m4f_identity;
+    const float f = 1.0f / std::tan(fov_degrees * 0.5f * 3.14159265358979f / 180.0f);
+    const float depth = far_plane - near_plane;
+    const float q = std::fabs(depth) < 1e-6f ? 1.0f : far_plane / depth;
+    m.i = {aspect != 0 ? f / aspect : f, 0, 0, 0};
+    m.j = {0, f, 0, 0};
+    m.k = {0, 0, q, 1};
+    m.c = {0, 0, -near_plane * q, 0};
+    return m;
+}
+
+_matrix hud_projection()
+{
+    const engine_camera& view = engine.camera();
+    const float fov = engine.hud_fov() * view.pp.fov_factor;
+    return hud_projection(fov, view.aspect > 0 ? view.aspect : 1.0f, r_near_plane, view.far_distance);
+}
