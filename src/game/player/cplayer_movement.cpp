@@ -410,6 +410,26 @@ void update_jump_state(cplayer& p, float& jump_power, float dt)
     }
 }
 
+u32 active_item_code(u32 old_state, u32 new_state)
+{
+    const u32 changed = old_state ^ new_state;
+    const u32 begun = new_state & ~old_state;
+    constexpr u32 airborne = 0x3c0;
+    if (changed & ps::sprint)
+        return 0x800;
+    if ((changed & ps::moving) || running(old_state) != running(new_state))
+        return 15;
+    if (begun & ps::jump)
+        return 0x40;
+    if (begun & ps::fall)
+        return 0x80;
+    if (begun & (ps::soft_landing | ps::hard_landing))
+        return 0x100;
+    if (!(new_state & airborne) && (old_state & airborne))
+        return 0x100;
+    return 0;
+}
+
 void stop_sprint_track(cplayer& p) { p.stop_track(params_of(p).sprint_camera_track, -1); }
 
 void state_tracks(cplayer& p, u32 old_state, u32 new_state)
@@ -494,27 +514,7 @@ void cplayer::on_signal(const str_shared& name)
 void cplayer::notify_active_item(u32 old_state, u32 new_state)
 {
     weapon* held = active_weapon(0);
-    if (!held)
-        return;
-    namespace ps = player_state;
-    const u32 changed = old_state ^ new_state;
-    const bool was_running = !(old_state & ps::walk) && (old_state & ps::moving);
-    const bool runs = !(new_state & ps::walk) && (new_state & ps::moving);
-    const u32 landings = ps::soft_landing | ps::hard_landing;
-    constexpr u32 airborne = 0x3c0;
-    u32 code = 0;
-    if (changed & ps::sprint)
-        code = 0x800;
-    else if ((changed & ps::moving) || was_running != runs)
-        code = 15;
-    else if ((new_state & ~old_state) & ps::jump)
-        code = 0x40;
-    else if ((new_state & ~old_state) & ps::fall)
-        code = 0x80;
-    else if ((new_state & ~old_state) & landings)
-        code = 0x100;
-    else if (!(new_state & airborne) && (old_state & airborne))
-        code = 0x100;
+    const u32 code = held ? player_movement::active_item_code(old_state, new_state) : 0;
     if (code)
         held->on_movement_changed(code);
 }
