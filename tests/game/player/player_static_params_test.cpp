@@ -69,9 +69,9 @@ TEST(player_class, the_demo_record_loads_in_both_forms_and_versions)
             EXPECT_EQ(p.after_load_damage_restore_timeout, 3000u);
             EXPECT_EQ(p.ghost_danger_time, 1234u) << "the last field read";
             ASSERT_EQ(p.health_sets.size(), 3u);
-            EXPECT_EQ(p.health_sets[0].threshold, 100.0f) << "highest first";
+            EXPECT_EQ(p.health_sets[0].threshold, 1.0f) << "highest first";
             EXPECT_EQ(p.health_sets[0].particles_bottom, str_shared("blood_bottom"));
-            EXPECT_EQ(p.health_sets[2].threshold, 30.0f);
+            EXPECT_EQ(p.health_sets[2].threshold, 0.3f);
             ASSERT_EQ(p.balance_sets.size(), 6u);
             EXPECT_EQ(p.balance_sets[4].wound_power, 256) << "2.0 in steps of 1/128";
             EXPECT_EQ(p.balance_sets_xbox.size(), 1u);
@@ -284,7 +284,7 @@ TEST(player_class, the_flat_save_loads_back_as_the_same_record)
     EXPECT_EQ(second.jump_in_track, str_shared("jump_in"));
     EXPECT_EQ(second.balance_sets[2].hit_apply_speed, 1) << "1/128 saved, stored as 1 again";
     EXPECT_EQ(second.balance_sets[4].wound_power, first.balance_sets[4].wound_power);
-    EXPECT_EQ(second.health_sets[1].threshold, 60.0f);
+    EXPECT_EQ(second.health_sets[1].threshold, 0.6f);
     EXPECT_EQ(second.ghost_max_time, first.ghost_max_time);
     EXPECT_EQ(second.player_vision.fov, first.player_vision.fov);
 }
