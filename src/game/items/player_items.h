@@ -16,6 +16,15 @@ public:
     // A watch worn at the suit's watch locator.
     struct watch {
         bool worn = false;
+        // The light meter's level shown (0 to 3).
+        u8 lightmeter = 0;
+        // True when the level shown changed.
+        bool update_lightmeter(u8 level)
+        {
+            const bool changed = level != lightmeter;
+            lightmeter = level;
+            return changed;
+        }
     };
 
     explicit player_items(human* owner) : m_owner(owner) {}

@@ -9,6 +9,7 @@
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
+#include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/object_sounds.h"
 #include "sound/sound_manager.h"
@@ -74,6 +75,11 @@ void scale_by_pad(const cplayer& p, _vec3<float>& local)
 } // namespace
 
 bool is_local(const cplayer& p) { return !g_level || g_level->player() == &p; }
+
+u32 worn_timer_link()
+{
+    return net_core::net_survival_mode() ? cplayer::timer_oska : cplayer::timer;
+}
 
 u32 movement_mask(u32 s)
 {

@@ -30,6 +30,10 @@ struct frame_values {
     bool fell_without_jump = false;
 };
 
+// The link of the worn timer device: the survival kind's in survival
+// mode, else the plain kind's.
+u32 worn_timer_link();
+
 // The level's player (or any player without a level): the one whose
 // commands move it.
 bool is_local(const cplayer& p);

@@ -9,6 +9,11 @@
 
 #include "core/math/matrix4.h"
 #include "game/hud/chudmanager.h"
+#include "game/items/inventory.h"
+#include "game/items/player_items.h"
+#include "game/items/player_timer_entity.h"
+#include "network/net_core.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "game/player/sight/cplayer_pickup.h"
 #include "game/world/lamp.h"
 #include "objects/base/object_sounds.h"
@@ -204,6 +209,11 @@ void cplayer::update_luminocity()
     const static_params& c = *m_params;
     light_level = luminocity(0) * (1.0f - c.lightmeter_coeff);
     light_meter = light_level >= c.red_border ? 3 : light_level >= c.yellow_border ? 2 : light_level >= c.green_border ? 1 : 0;
+    (void)items().timer().update_lightmeter(light_meter);
+    (void)items().timer_Oska().update_lightmeter(light_meter);
+    if (player_timer_entity_base* device = timer_device(); device && device->update_lightmeter(light_meter))
+        if (uobject* object = links[player_movement::worn_timer_link()].object.get())
+            g_entity_scheduler.run_once(centityscheduler::object_ref(object));
     if (!player_movement::is_local(*this) || !g_game || !g_game->hud)
         return;
     if (chudmanager* hud = g_game->hud->dcast_chudmanager())
@@ -266,6 +276,30 @@ void cplayer::on_gasmask_update_state(float previous, float current)
         g_sound->play(sounds[snd_border_66_33], obj_play_params(self, 0, 0, 0.0f));
     else if (previous > 1.0f / 3 && current < 1.0f / 3)
         g_sound->play(sounds[snd_border_33_00], obj_play_params(self, 0, 0, 0.0f));
+}
+
+// ---- the timer device ----
+
+player_timer_entity_base* cplayer::timer_device() const
+{
+    uobject* object = links[player_movement::worn_timer_link()].object.get();
+    return object && object->is_alive() ? object->dcast_player_timer_entity_base() : nullptr;
+}
+
+void cplayer::update_timer_device(u32 delta_ms)
+{
+    player_timer_entity_base* device = timer_device();
+    if (!device)
+        return;
+    if (delay_timer.on) {
+        device->set_time(delay_timer.time / 1000, false, delta_ms, player_timer_entity_base::script_delay);
+        return;
+    }
+    const inventory* carried = player_inventory();
+    const bool worn = carried && carried->is_gasmask();
+    // The gas mask keeps no filter time yet: the time shown is 0.
+    device->set_time(0, spend_filters, delta_ms,
+                     worn ? player_timer_entity_base::gasmask_worn : player_timer_entity_base::no_gasmask);
 }
 
 // ---- the stealth job ----

@@ -1116,6 +1116,12 @@ public:
     // empty band starts the suffocation track; crossing 2/3 or 1/3
     // downwards plays its border sound.
     void on_gasmask_update_state(float previous, float current);
+    // The worn timer device: in survival mode the second kind's link,
+    // otherwise the first's; null when it names no live timer device.
+    player_timer_entity_base* timer_device() const;
+    // The device shows the script's delay while its display is on, else
+    // the gas mask's time (mode 1 while a mask is worn).
+    void update_timer_device(u32 delta_ms);
     // The body turns to `yaw`; the head keeps its angles.
     void ai_set_yaw(float yaw);
     // The human's answer; with the visible-for-AI flag a dark counts too.

@@ -2,6 +2,7 @@
 // lit and with a range to divide by, the stealth job publishes a whole pair
 // of light samples and is waited for or withdrawn before the player goes,
 // the item in the hands hears one code for a change of the movement state,
+// the worn timer device shows the script's delay or the gas mask's time,
 // the way point's direction, and the player's answers to the AI and the
 // inventory.
 
@@ -11,7 +12,9 @@
 #include <limits>
 
 #include "core/math/constants.h"
+#include "game/items/player_timer_entity.h"
 #include "game/player/cplayer_movement.h"
+#include "network/net_core.h"
 #include "game/world/torchlight.h"
 #include "objects/base/cplayer.h"
 #include "objects/kinds/centity.h"
@@ -156,6 +159,65 @@ TEST(player_frame_parts, the_way_direction_and_the_answers_to_the_ai_and_the_inv
     player->ai_set_yaw(1.5f);
     EXPECT_EQ(player->body_angles.y, 1.5f);
     EXPECT_EQ(player->head.y, 0.2f);
+}
+
+// A watch device that writes down what it is told.
+class test_watch : public centity, public player_timer_entity_base {
+public:
+    player_timer_entity_base* dcast_player_timer_entity_base() override { return this; }
+    void set_time(u32 seconds, bool spend, u32 delta_ms, u32 mode) override
+    {
+        told = {seconds, spend, delta_ms, mode};
+        ++times;
+    }
+    bool update_lightmeter(u8 level) override
+    {
+        const bool changed = level != meter;
+        meter = level;
+        return changed;
+    }
+    struct call {
+        u32 seconds = 0;
+        bool spend = false;
+        u32 delta_ms = 0, mode = 99;
+    } told;
+    int times = 0;
+    u8 meter = 0;
+};
+
+TEST(player_frame_parts, the_worn_timer_shows_the_scripts_delay_or_the_gas_masks_time)
+{
+    gtl::intrusive_ptr<player_object> player = new player_object;
+    gtl::intrusive_ptr<uobject_t<test_watch, 0, 25>> plain = new uobject_t<test_watch, 0, 25>;
+    gtl::intrusive_ptr<uobject_t<test_watch, 0, 25>> survival = new uobject_t<test_watch, 0, 25>;
+    plain->health = survival->health = 1;
+    player->links[cplayer::timer].object = plain.get();
+    player->links[cplayer::timer_oska].object = survival.get();
+
+    player->delay_timer = {4500, true, 1};
+    player->update_timer_device(16);
+    EXPECT_EQ(plain->told.seconds, 4u) << "whole seconds of the delay";
+    EXPECT_EQ(plain->told.mode, u32(player_timer_entity_base::script_delay));
+    EXPECT_EQ(plain->told.delta_ms, 16u);
+    EXPECT_FALSE(plain->told.spend);
+
+    player->delay_timer.on = false;
+    player->spend_filters = true;
+    player->update_timer_device(20);
+    EXPECT_EQ(plain->told.mode, u32(player_timer_entity_base::no_gasmask)) << "no mask worn";
+    EXPECT_TRUE(plain->told.spend);
+    EXPECT_EQ(survival->times, 0);
+
+    net_core::net_survival_mode(true);
+    player->update_timer_device(20);
+    net_core::net_survival_mode(false);
+    EXPECT_EQ(survival->times, 1) << "survival mode wears the second kind";
+    EXPECT_EQ(plain->times, 2);
+
+    plain->health = 0;
+    player->update_timer_device(20);
+    EXPECT_EQ(plain->times, 2) << "a dead device is told nothing";
+    EXPECT_EQ(player->timer_device(), nullptr);
 }
 
 } // namespace player_frame_parts_cases

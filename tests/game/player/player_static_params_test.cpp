@@ -245,7 +245,8 @@ TEST(player_class, the_health_set_is_the_band_that_holds_the_health)
         float health;
         float threshold;
     };
-    const row rows[] = {{75, 100}, {60, 100}, {59.9f, 60}, {10, 30}, {0, 30}, {100, -1}, {-1, -1}, {150, -1}};
+    const row rows[] = {{0.75f, 1},    {0.6f, 1},   {0.599f, 0.6f}, {0.1f, 0.3f},
+                        {0, 0.3f},     {1, -1},     {-0.01f, -1},   {1.5f, -1}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.health);
         const params::health_set_rec* set = p.current_health_set(r.health);
@@ -256,7 +257,7 @@ TEST(player_class, the_health_set_is_the_band_that_holds_the_health)
             EXPECT_EQ(set->threshold, r.threshold);
         }
     }
-    EXPECT_EQ(params().current_health_set(50), nullptr) << "no sets, no band";
+    EXPECT_EQ(params().current_health_set(0.5f), nullptr) << "no sets, no band";
 }
 
 TEST(player_class, the_flat_save_loads_back_as_the_same_record)
