@@ -9,6 +9,7 @@
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/weapon.h"
+#include "game/world/ladder.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/object_sounds.h"
@@ -70,6 +71,35 @@ void scale_by_pad(const cplayer& p, _vec3<float>& local)
     const float now = std::hypot(local.x, local.z);
     if (now >= 1e-7f)
         local.x *= length / now, local.z *= length / now;
+}
+
+// The commands' local velocity (x right, y up, z forward): up or down a
+// ladder that lets commands climb it, else along the floor, one unit a
+// direction. Sprinting forward lets go of the crouch command.
+_vec3<float> command_velocity(cplayer& p, u32 state)
+{
+    _vec3<float> local = {0, 0, 0};
+    uobject* on = p.ladder.get();
+    const ::ladder* climbed = on ? on->dcast_ladder() : nullptr;
+    if (climbed && !climbed->blocks_climbing) {
+        if ((state & (ps::ladder | ps::forward)) == (ps::ladder | ps::forward))
+            local.y += climbed->ladder_speed;
+        if ((state & (ps::ladder | ps::back)) == (ps::ladder | ps::back))
+            local.y -= climbed->ladder_speed;
+        return local;
+    }
+    if (state & ps::forward) {
+        local.z += 1;
+        if (state & ps::sprint)
+            p.state_target &= ~ps::crouch;
+    }
+    if (state & ps::back)
+        local.z -= 1;
+    if (state & ps::left)
+        local.x -= 1;
+    if (state & ps::right)
+        local.x += 1;
+    return local;
 }
 
 } // namespace
@@ -250,19 +280,8 @@ void process_state(cplayer& p, u32 frame_start, u32& state, _vec3<float>& veloci
 {
     _vec3<float> local = {0, 0, 0};
     jump_speed = 0;
-    if (!p.automove()) {
-        if (state & ps::forward) {
-            local.z += 1;
-            if (state & ps::sprint)
-                p.state_target &= ~ps::crouch;
-        }
-        if (state & ps::back)
-            local.z -= 1;
-        if (state & ps::left)
-            local.x -= 1;
-        if (state & ps::right)
-            local.x += 1;
-    }
+    if (!p.automove())
+        local = command_velocity(p, state);
     const cplayer::static_params& c = params_of(p);
     if (on_ground(environment(p))) {
         // Outside a jump the cooldown stops at 0: it is saved, and a player

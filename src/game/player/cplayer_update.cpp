@@ -8,7 +8,9 @@
 #include "game/player/cplayer_movement.h"
 #include "game/hud/chudmanager.h"
 #include "game/player/player_settings.h"
+#include "game/npc/base_npc_cameras.h"
 #include "game/weapons/weapon.h"
+#include "game/world/ladder.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/network_interp.h"
 #include "objects/vs/entity_triggers.h"
@@ -67,7 +69,10 @@ void player_physics(cplayer& p, _vec3<float> velocity, float jump_speed, float s
         return;
     npc_physics* body = p.physics_body();
 
-    if (p.state_real & player_state::ladder)
+    // On a ladder only the ladder's camera lets the wanted velocity move
+    // the body.
+    const base_npc_cameras* set = p.cameras();
+    if ((p.state_real & player_state::ladder) && (!set || set->active_kind() != base_npc_cameras::ladder))
         velocity = {0, 0, 0};
     const float factor = engine.network_mode != 0 ? 1.0f : p_speed_mul;
     const _vec3<float> at = body->move({velocity.x * factor, velocity.y * factor, velocity.z * factor},
@@ -117,6 +122,9 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
         float fall_speed = 0;
         player_physics(*this, velocity, jump_speed, step, landed, fall_speed, hit, xform);
         pm::update_jump_state(*this, v.jump_power, dt);
+        // A hard landing's collision hurts.
+        if (std::fabs(hit.power) >= 1e-7f)
+            (void)base_hit(hit);
         loud_landing = landed && fall_speed > loud_landing_speed;
         pm::process_after_physics(*this, frame_start, state, landed, fall_speed, hit.power, dt, v);
         apply_state_real(state);
@@ -228,6 +236,16 @@ void cplayer::force_transform(const _matrix& m, int flag)
     tell_held(*this, 15);
     if (pm::is_local(*this))
         pm::stop_sprint_track(*this);
+}
+
+void cplayer::link_to_ladder()
+{
+    uobject* zone = ladder_zone.get();
+    ::ladder* climbed = zone ? zone->dcast_ladder() : nullptr;
+    if (!climbed || !climbed->player_to_ladder(*this))
+        return;
+    state_target |= player_state::ladder;
+    move_speed = 0;
 }
 
 void cplayer::ai_set_yaw(float yaw)

@@ -1122,6 +1122,10 @@ public:
     // The device shows the script's delay while its display is on, else
     // the gas mask's time (mode 1 while a mask is worn).
     void update_timer_device(u32 delta_ms);
+    // The ladder whose zone the player stands in takes it on: the ladder
+    // command is set and the player stands still. Nothing when the zone's
+    // object is no live ladder or the ladder refuses.
+    void link_to_ladder();
     // The body turns to `yaw`; the head keeps its angles.
     void ai_set_yaw(float yaw);
     // The human's answer; with the visible-for-AI flag a dark counts too.
