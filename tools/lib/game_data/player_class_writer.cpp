@@ -302,8 +302,9 @@ player_class_fields demo_player_class()
         f.numbers[name] = value;
     // Out of order on purpose: the loader sorts them. Health runs from 0
     // to 1: at full health the player is in no band; below 0.3 the lowest
-    // band shakes the view (the HUD's hit shake) while it restores.
-    for (const auto& [threshold, rate] : {std::pair{0.3f, 0.5f}, std::pair{1.0f, 2.0f}, std::pair{0.6f, 1.0f}}) {
+    // band shakes the view (the HUD's hit shake) while it restores, slower
+    // the lower the band.
+    for (const auto& [threshold, rate] : {std::pair{0.3f, 0.02f}, std::pair{1.0f, 0.1f}, std::pair{0.6f, 0.05f}}) {
         health_set_fields& set = f.health_sets.emplace_back();
         set.threshold = threshold;
         set.restore_rate = rate;
