@@ -164,10 +164,17 @@ TEST_F(player_tracks, the_jump_signals_play_the_jumps_tracks_and_the_evade_signa
 
 TEST_F(player_tracks, a_health_band_plays_its_track_while_the_health_is_in_it)
 {
+    record.health_sets[0].particles_top = str_shared("blood_top");
+    record.health_sets[0].particles_left = str_shared("blood_left");
     player.health = 0.3f;
     player.health_restore(0.01f);
     EXPECT_TRUE(playing("hurt"));
     EXPECT_EQ(player.health_track, str_shared("hurt"));
+    // The band's screen-edge particles become the player's: top, right,
+    // bottom, left.
+    EXPECT_EQ(player.health_particles[0], str_shared("blood_top"));
+    EXPECT_EQ(player.health_particles[1].size(), 0u);
+    EXPECT_EQ(player.health_particles[3], str_shared("blood_left"));
     player.health = 0.8f;
     player.health_restore(0.01f);
     EXPECT_FALSE(playing("hurt")) << "above every band the track stops";
