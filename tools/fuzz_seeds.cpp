@@ -659,6 +659,10 @@ void text_seeds(seed_folder& seeds)
     seeds.add_text("console_line", "sens 0.05; sens_border 9; mouse_curve_num 7; mouse_curve_coef -1; inv_y_controller 2");
     seeds.add_text("console_line", "d_popup_delay -1; d_popup_delay_short_act 99999999999; joy_zone_peak 0; sick_mouse nan");
     seeds.add_text("console_line", "bind forward kW; bind wpn_aim mouse1; bind gasmask k; bind nothing kZ; unbindall");
+    seeds.add_text("console_line", "g_game_difficulty -3; g_game_difficulty 99999999999; g_game_difficulty x; "
+                                   "g_survival_mode 1; g_survival_mode");
+    seeds.add_text("console_line", "speed_mul nan; g_player_speed_scale -1e39; auto_aim_time 0; auto_aim_speed inf; "
+                                   "auto_aim_border");
     seeds.add_text("console_line", "g_player_control 2; g_player_trace -5; g_player_trace 99999999; g_player_control");
     seeds.add_text("console_line", "joy_sens_frict 2; joy_sens_adhersion -1; aim_assist 0; joy_sens_aiming_x 0");
     seeds.add_text("console_line", "auto_aim_time 99999; auto_aim_speed -3; auto_aim_border 1.5; joy_sens_x inf");
@@ -4320,11 +4324,17 @@ void player_layer_seeds(seed_folder& seeds)
     full.heap_timer = 1500;
     // A civil mode of a block no graph holds, then one without an owner.
     full.custom_civil = {{.has_owner = true, .entity = 5, .name = "gone", .flags = 0x2}, {.flags = 0x5}};
+    // Script speed factors mid-blend: a factor that forbids its gait, one
+    // below zero, one that is no number, an endless blend rate.
+    vfx::player_active_fields speeds = full;
+    speeds.vs_speed_blend = std::numeric_limits<float>::infinity();
+    speeds.speed_current[0] = 0, speeds.speed_current[3] = -1, speeds.speed_current[4] = std::nanf("");
+    speeds.speed_target[2] = 3.5f, speeds.speed_target[5] = -0.5f;
     vfx::player_active_fields named = full;
     named.version = 26;
     vfx::player_active_fields dlc = full;
     dlc.dlc = true;
-    for (const vfx::player_active_fields* fields : {&plain, &full, &named, &dlc})
+    for (const vfx::player_active_fields* fields : {&plain, &full, &speeds, &named, &dlc})
         for (const u8 options : {u8(0x10), u8(0x34)}) {
             const vfx::bytes state = archive_bytes(options, [fields](u_archive& out) {
                 vfx::write_object_state(out, {.id = 5});

@@ -65,6 +65,14 @@ public:
         (void)point;
         return false;
     }
+    // The direction from the listener toward `point` of spatial sector
+    // `sector` as the sound travels through the portals. The default knows
+    // no portals: false, and `direction` stays as it is.
+    virtual bool virtual_direction(u16 sector, const _vec3<float>& point, _vec3<float>& direction) const
+    {
+        (void)sector, (void)point, (void)direction;
+        return false;
+    }
 
     virtual void _initialize(usound::configuration* configuration) { (void)configuration; }
     // The sound banks and definitions, after _initialize.

@@ -19,6 +19,15 @@ public:
         // The filter time the watch shows, forced (ms; none until forced).
         void force_filter_time(u32 ms) { forced_filter_ms = ms; }
         u32 forced_filter_ms = 0xFFFFFFFF;
+        // The light meter's level shown (0 to 3).
+        u8 lightmeter = 0;
+        // True when the level shown changed.
+        bool update_lightmeter(u8 level)
+        {
+            const bool changed = level != lightmeter;
+            lightmeter = level;
+            return changed;
+        }
     };
 
     explicit player_items(human* owner) : m_owner(owner) {}

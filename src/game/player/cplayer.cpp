@@ -11,6 +11,7 @@
 #include "game/player/sight/cplayer_pickup.h"
 #include "game/player/player_brain_unit.h"
 #include "game/player/player_static_params.h"
+#include "game/player/player_stealth.h"
 #include "network/net_core.h"
 #include "objects/base/parent_context.h"
 #include "vEdiroz/console/console.h"
@@ -29,7 +30,9 @@ camera_manager* game_cameras() { return g_game ? g_game->cameras : nullptr; }
 const char* const cplayer::link_names[link_count] = {"players_hands", "players_knife", "players_torch",
                                                      "players_heap",  "players_timer", "players_timer_Oska"};
 
-cplayer::cplayer() : m_items(std::make_unique<player_items>(this)), m_pickup(std::make_unique<player_pickup>())
+cplayer::cplayer()
+    : m_stealth(std::make_unique<stealth_inputs>()), m_items(std::make_unique<player_items>(this)),
+      m_pickup(std::make_unique<player_pickup>())
 {
     random15 = u16(urandom::game.draw());
     mouse_inert = mouse_inert_tgt = def_player_moust_inert();
@@ -40,6 +43,7 @@ cplayer::cplayer() : m_items(std::make_unique<player_items>(this)), m_pickup(std
 cplayer::~cplayer()
 {
     pickup_stop();
+    stealth_stop();
     remove_key_timers();
     if (camera_manager* cameras = game_cameras())
         cameras->remove_track_listener(this);
@@ -148,6 +152,7 @@ void cplayer::unload_dynamic()
     // Asked first: the object's own unload lets the level's view go.
     const bool viewed = g_level && g_level->viewed_entity() == this;
     pickup_stop();
+    stealth_stop();
     remove_key_timers();
     for (entity_link& link : links)
         link = entity_link();

@@ -349,4 +349,5 @@ void cplayer::update_state(u32 dt)
         reviving = false;
         die_end_final();
     }
+    update_timer_device(dt);
 }

@@ -8,6 +8,9 @@
 #include "core/math/object_math.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
+#include "game/weapons/weapon.h"
+#include "game/world/ladder.h"
+#include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/object_sounds.h"
 #include "sound/sound_manager.h"
@@ -54,6 +57,9 @@ bool sprint_state(u32 s) { return (s & ps::sprint) && (s & ps::forward); }
 bool running(u32 s) { return !(s & ps::walk) && (s & ps::moving); }
 bool climb_state(u32 s) { return (s & ps::ladder) && (s & (ps::forward | ps::back)); }
 
+// The item in the hands: only weapons answer the movement's questions.
+const weapon* held_of(const cplayer& p) { return p.active_weapon(0); }
+
 // The move stick's deflection scales the velocity and shares it out
 // between the stick's axes, keeping the scaled length.
 void scale_by_pad(const cplayer& p, _vec3<float>& local)
@@ -67,9 +73,43 @@ void scale_by_pad(const cplayer& p, _vec3<float>& local)
         local.x *= length / now, local.z *= length / now;
 }
 
+// The commands' local velocity (x right, y up, z forward): up or down a
+// ladder that lets commands climb it, else along the floor, one unit a
+// direction. Sprinting forward lets go of the crouch command.
+_vec3<float> command_velocity(cplayer& p, u32 state)
+{
+    _vec3<float> local = {0, 0, 0};
+    uobject* on = p.ladder.get();
+    const ::ladder* climbed = on ? on->dcast_ladder() : nullptr;
+    if (climbed && !climbed->blocks_climbing) {
+        if ((state & (ps::ladder | ps::forward)) == (ps::ladder | ps::forward))
+            local.y += climbed->ladder_speed;
+        if ((state & (ps::ladder | ps::back)) == (ps::ladder | ps::back))
+            local.y -= climbed->ladder_speed;
+        return local;
+    }
+    if (state & ps::forward) {
+        local.z += 1;
+        if (state & ps::sprint)
+            p.state_target &= ~ps::crouch;
+    }
+    if (state & ps::back)
+        local.z -= 1;
+    if (state & ps::left)
+        local.x -= 1;
+    if (state & ps::right)
+        local.x += 1;
+    return local;
+}
+
 } // namespace
 
 bool is_local(const cplayer& p) { return !g_level || g_level->player() == &p; }
+
+u32 worn_timer_link()
+{
+    return net_core::net_survival_mode() ? cplayer::timer_oska : cplayer::timer;
+}
 
 u32 movement_mask(u32 s)
 {
@@ -94,12 +134,17 @@ bool in_air(const cplayer& p)
 
 bool can_walk(const cplayer& p) { return factor_of(p, f_walk) > 0; }
 
-bool can_run(const cplayer& p) { return !p.ladder.get() && factor_of(p, f_run) > 0; }
+bool can_run(const cplayer& p)
+{
+    const weapon* held = held_of(p);
+    return !p.ladder.get() && factor_of(p, f_run) > 0 && (!held || held->allow_run());
+}
 
 bool can_sprint(const cplayer& p)
 {
+    const weapon* held = held_of(p);
     return !p.ladder.get() && factor_of(p, f_sprint) > 0 && (p.state_real & ps::forward) && !p.tired_for_sprint &&
-           !p.sprint_damage_block;
+           !p.sprint_damage_block && (!held || held->allow_sprint());
 }
 
 bool can_crouch(const cplayer& p) { return !p.ladder.get() && factor_of(p, f_crouch) > 0; }
@@ -113,8 +158,9 @@ bool can_jump(const cplayer& p, const frame_values& v)
         return false;
     if (control && !control->can_jump_from_surface())
         return false;
+    const weapon* held = held_of(p);
     return p.stamina >= params_of(p).min_stamina_for_jump && !v.jump_latch && v.jump_cooldown <= 0.001f &&
-           !(p.state_real & ps::jump);
+           !(p.state_real & ps::jump) && (!held || held->allow_jump());
 }
 
 float movement_speed_base(const cplayer& p, bool run, bool back, bool crouch, bool ladder, bool sprint)
@@ -234,19 +280,8 @@ void process_state(cplayer& p, u32 frame_start, u32& state, _vec3<float>& veloci
 {
     _vec3<float> local = {0, 0, 0};
     jump_speed = 0;
-    if (!p.automove()) {
-        if (state & ps::forward) {
-            local.z += 1;
-            if (state & ps::sprint)
-                p.state_target &= ~ps::crouch;
-        }
-        if (state & ps::back)
-            local.z -= 1;
-        if (state & ps::left)
-            local.x -= 1;
-        if (state & ps::right)
-            local.x += 1;
-    }
+    if (!p.automove())
+        local = command_velocity(p, state);
     const cplayer::static_params& c = params_of(p);
     if (on_ground(environment(p))) {
         // Outside a jump the cooldown stops at 0: it is saved, and a player
@@ -259,6 +294,7 @@ void process_state(cplayer& p, u32 frame_start, u32& state, _vec3<float>& veloci
             v.jump_power = std::max(c.jump_power_min, v.jump_power - c.jump_power_reduce);
             v.jump_cooldown = c.jump_time;
             v.jump_latch = true;
+            p.on_step(32);
         }
         mov_control* control = control_of(p);
         if ((state & ps::crouch) && control && control->cur_box() != mov_control::box_crouch &&
@@ -303,7 +339,8 @@ void process_state(cplayer& p, u32 frame_start, u32& state, _vec3<float>& veloci
     const float yaw = world_yaw(p, xform);
     const float s = std::sin(yaw), co = std::cos(yaw);
     velocity = {local.x * co + local.z * s, local.y, -local.x * s + local.z * co};
-    (void)frame_start;
+    if ((frame_start & ps::moving) && !(state & ps::moving))
+        p.on_step(16);
 }
 
 void simulate_accel_physic(cplayer& p, _vec3<float>& velocity, float dt)
@@ -356,6 +393,8 @@ void process_after_physics(cplayer& p, u32 frame_start, u32& state, bool landed,
             const bool hard = std::fabs(impact) >= 1e-7f;
             v.landing_time = hard ? c.landing_time2 : c.landing_time1;
             state |= hard ? ps::hard_landing : ps::soft_landing;
+            p.on_step(hard ? 34 : 18);
+            p.finish_landing(fall_speed);
         }
         v.jump_cooldown = v.fell_without_jump ? c.fall_time : c.jump_time;
         state &= ~(ps::jump | ps::fall);
@@ -371,6 +410,7 @@ void process_after_physics(cplayer& p, u32 frame_start, u32& state, bool landed,
     if (c.jump_time - v.jump_cooldown > c.jump_ground_time && (state & ps::jump) && on_ground(env)) {
         state &= ~ps::jump;
         v.jump_cooldown = c.jump_time;
+        p.jump_end();
     }
     mov_control* control = control_of(p);
     if ((frame_start & ps::crouch) && state != frame_start && (!(state & ps::crouch) || (state & ps::ladder))) {
@@ -393,6 +433,26 @@ void update_jump_state(cplayer& p, float& jump_power, float dt)
     } else if (jump_power >= 0.999f && tired.live()) {
         tired.stop();
     }
+}
+
+u32 active_item_code(u32 old_state, u32 new_state)
+{
+    const u32 changed = old_state ^ new_state;
+    const u32 begun = new_state & ~old_state;
+    constexpr u32 airborne = 0x3c0;
+    if (changed & ps::sprint)
+        return 0x800;
+    if ((changed & ps::moving) || running(old_state) != running(new_state))
+        return 15;
+    if (begun & ps::jump)
+        return 0x40;
+    if (begun & ps::fall)
+        return 0x80;
+    if (begun & (ps::soft_landing | ps::hard_landing))
+        return 0x100;
+    if (!(new_state & airborne) && (old_state & airborne))
+        return 0x100;
+    return 0;
 }
 
 void stop_sprint_track(cplayer& p) { p.stop_track(params_of(p).sprint_camera_track, -1); }
@@ -459,10 +519,12 @@ str_shared cplayer::trans_action(const str_shared& name)
 void cplayer::on_signal(const str_shared& name)
 {
     human::on_signal(name);
-    static const str_shared jump_start_begin("jump_start_begin"), jump_landing_end("jump_landing_end"),
-        evade_started("evade_started"), evade_finished("evade_finished");
+    static const str_shared jump_start_begin("jump_start_begin"), jump_idle_begin("jump_idle_begin"),
+        jump_landing_end("jump_landing_end"), evade_started("evade_started"), evade_finished("evade_finished");
     if (name == jump_start_begin) {
         jump_in();
+    } else if (name == jump_idle_begin) {
+        jump_idle();
     } else if (name == jump_landing_end) {
         jump_end();
     } else if (name == evade_started) {
@@ -470,4 +532,43 @@ void cplayer::on_signal(const str_shared& name)
     } else if (name == evade_finished) {
         evade_finish();
     }
+}
+
+// ---- the active item and the steps ----
+
+void cplayer::notify_active_item(u32 old_state, u32 new_state)
+{
+    weapon* held = active_weapon(0);
+    const u32 code = held ? player_movement::active_item_code(old_state, new_state) : 0;
+    if (code)
+        held->on_movement_changed(code);
+}
+
+u32 cplayer::step_gait() const
+{
+    namespace ps = player_state;
+    if (state_real & ps::crouch)
+        return 3;
+    if ((state_real & ps::sprint) && (state_real & ps::forward))
+        return 2;
+    return (state_real & ps::walk) ? 0 : 1;
+}
+
+void cplayer::on_step(u32 type) { play_step_ctrack(type, step_gait()); }
+
+void cplayer::play_step_ctrack(u32 step_type, u32 gait)
+{
+    const static_params* c = player_params();
+    if (!c || gait > 3)
+        return;
+    const bool left = step_type >= 16 && step_type <= 18;
+    if (!left && !(step_type >= 32 && step_type <= 34))
+        return;
+    const str_shared* pairs[4][2] = {{&c->track_walk_step_left, &c->track_walk_step_right},
+                                     {&c->track_usual_step_left, &c->track_usual_step_right},
+                                     {&c->track_sprint_step_left, &c->track_sprint_step_right},
+                                     {&c->track_sit_step_left, &c->track_sit_step_right}};
+    const str_shared& track = *pairs[gait][left ? 0 : 1];
+    if (track.size() != 0)
+        start_track(track, footstep_weight);
 }

@@ -30,6 +30,10 @@ struct frame_values {
     bool fell_without_jump = false;
 };
 
+// The link of the worn timer device: the survival kind's in survival
+// mode, else the plain kind's.
+u32 worn_timer_link();
+
 // The level's player (or any player without a level): the one whose
 // commands move it.
 bool is_local(const cplayer& p);
@@ -84,6 +88,11 @@ void update_jump_state(cplayer& p, float& jump_power, float dt);
 // (started with its accrue speed, stopped with its fall-off), the
 // ladder's when the climb ends, the crouch's.
 void state_tracks(cplayer& p, u32 old_state, u32 new_state);
+// The code the item in the hands hears for a state change (the first that
+// fits): 0x800 the sprint bit changed, 15 a direction bit or the running
+// gait, 0x40 a jump begun, 0x80 a fall begun, 0x100 a landing begun or
+// the air phases ended; 0 for none.
+u32 active_item_code(u32 old_state, u32 new_state);
 // The sprint's camera track stops at once (a teleport).
 void stop_sprint_track(cplayer& p);
 // The stamina by the movement state and the tired-for-sprint flag.

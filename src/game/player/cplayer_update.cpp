@@ -6,13 +6,18 @@
 #include <limits>
 
 #include "game/player/cplayer_movement.h"
+#include "game/hud/chudmanager.h"
 #include "game/player/player_settings.h"
+#include "game/npc/base_npc_cameras.h"
+#include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/network_interp.h"
 #include "objects/vs/entity_triggers.h"
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
 #include "physics/world/hit_info.h"
+#include "sound/sound_manager.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -63,12 +68,22 @@ void player_physics(cplayer& p, _vec3<float> velocity, float jump_speed, float s
         return;
     npc_physics* body = p.physics_body();
 
-    if (p.state_real & player_state::ladder)
+    // On a ladder only the ladder's camera lets the wanted velocity move
+    // the body.
+    const base_npc_cameras* set = p.cameras();
+    if ((p.state_real & player_state::ladder) && (!set || set->active_kind() != base_npc_cameras::ladder))
         velocity = {0, 0, 0};
     const float factor = engine.network_mode != 0 ? 1.0f : p_speed_mul;
     const _vec3<float> at = body->move({velocity.x * factor, velocity.y * factor, velocity.z * factor},
                                        jump_speed, step, true, landed, fall_speed, hit);
     xform.c.x = at.x, xform.c.y = at.y, xform.c.z = at.z;
+}
+
+// The item in the hands hears a movement change it must answer at once.
+void tell_held(cplayer& p, u32 code)
+{
+    if (weapon* held = p.active_weapon(0))
+        held->on_movement_changed(code);
 }
 
 bool listed(const u_vector16<vs::itrigger_player_state*>& listeners, const vs::itrigger_player_state* listener)
@@ -106,6 +121,9 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
         float fall_speed = 0;
         player_physics(*this, velocity, jump_speed, step, landed, fall_speed, hit, xform);
         pm::update_jump_state(*this, v.jump_power, dt);
+        // A hard landing's collision hurts.
+        if (std::fabs(hit.power) >= 1e-7f)
+            (void)base_hit(hit);
         loud_landing = landed && fall_speed > loud_landing_speed;
         pm::process_after_physics(*this, frame_start, state, landed, fall_speed, hit.power, dt, v);
         apply_state_real(state);
@@ -118,7 +136,9 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
     keep_frame_values(*this, v);
     if (automove())
         update_automove(delta_ms);
-    if (!pm::is_local(*this))
+    if (pm::is_local(*this))
+        queue_stealth_update();
+    else
         take_interpolated_vitals();
     update_stats(dt);
     human::update_xform(delta_ms, xform);
@@ -132,7 +152,7 @@ void cplayer::take_interpolated_vitals()
     int extrapolated = 0;
     if (!network_interp->interpolate(&base, &now, sizeof now, extrapolated, 0))
         return;
-    light[0].luminosity = now.luminosity;
+    light_published(0).luminosity = now.luminosity;
     if (health > 0 && now.health > 0.001f)
         health = now.health;
 }
@@ -143,6 +163,7 @@ void cplayer::apply_state_real(u32 state)
         return;
     const u32 old = state_real;
     state_real = state;
+    notify_active_item(old, state);
     if (!pm::is_local(*this))
         return;
     pm::state_tracks(*this, old, state);
@@ -181,6 +202,7 @@ void cplayer::stop(bool keep_crouch)
     state_target = keep_crouch ? (state_target & player_state::crouch) : 0;
     if (pm::is_local(*this))
         apply_state_real(state_real & player_state::crouch);
+    tell_held(*this, 15);
 }
 
 void cplayer::crouch()
@@ -210,8 +232,58 @@ void cplayer::force_transform(const _matrix& m, int flag)
 {
     human::force_transform(m, flag);
     stop(true);
+    tell_held(*this, 15);
     if (pm::is_local(*this))
         pm::stop_sprint_track(*this);
+}
+
+void cplayer::ai_set_yaw(float yaw)
+{
+    const _vec3<float> kept = head;
+    body_angles.y = yaw;
+    head = kept;
+}
+
+bool cplayer::is_valid_for_ai(const uobject* other) const
+{
+    if (human::is_valid_for_ai(other))
+        return true;
+    // The virtual cast is not const; asking it changes nothing.
+    return other && other != this && (query_flags() & query_flag::visible_for_ai) &&
+           const_cast<uobject*>(other)->dcast_dark();
+}
+
+bool cplayer::need_inventory_update() const
+{
+    if (g_level && g_level->player() == this)
+        return false;
+    const chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    return !hud || hud->current_ui_mode() == chudmanager::ui_game;
+}
+
+bool cplayer::get_way_direction(_vec3<float>& direction) const
+{
+    direction = {0, 0, 0};
+    uobject* point = way_point.get();
+    if (!point)
+        return false;
+    // Sectors and roots are worked out on the asking thread; asking
+    // changes no answer.
+    uobject* mine = const_cast<cplayer*>(this)->root();
+    uobject* theirs = point->root();
+    const u16 sector = theirs->calc_spatial_sector();
+    if (mine == theirs || mine->calc_spatial_sector() == sector) {
+        const _vector at = point->center();
+        const _vector& eye = engine.camera().position;
+        const _vec3<float> d = {at.x - eye.x, at.y - eye.y, at.z - eye.z};
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (length > 0)
+            direction = {d.x / length, d.y / length, d.z / length};
+        return true;
+    }
+    const _vector at = theirs->center();
+    (void)g_sound->virtual_direction(sector, {at.x, at.y, at.z}, direction);
+    return true;
 }
 
 // ---- the scripted walk ----

@@ -7,10 +7,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/matrix4.h"
 #include "game/hud/chudmanager.h"
+#include "game/items/inventory.h"
+#include "game/items/player_items.h"
+#include "game/items/player_timer_entity.h"
+#include "network/net_core.h"
+#include "objects/scheduler/entity_scheduler.h"
+#include "game/player/sight/cplayer_pickup.h"
+#include "game/world/lamp.h"
+#include "objects/base/object_sounds.h"
+#include "sound/sound_manager.h"
+#include "vEdiroz/console/engine_commands.h"
 #include "game/player/cplayer_movement.h"
+#include "game/player/player_cameras.h"
+#include "game/player/player_stealth.h"
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
+#include "core/threading/taskpool.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
@@ -33,6 +47,39 @@ camera_manager* tracks_of(const cplayer& p)
 }
 
 float stored_balance(u16 stored) { return float(stored) / 128.0f; }
+
+// The band's four screen-edge particles become the player's and play at the
+// middles of the screen's edges (top, right, bottom, left), through the
+// HUD's track particles.
+void health_particles_play(cplayer& player, const cplayer::static_params::health_set_rec& band)
+{
+    const str_shared* names[4] = {&band.particles_top, &band.particles_right, &band.particles_bottom,
+                                  &band.particles_left};
+    for (u32 i = 0; i < 4; ++i)
+        player.health_particles[i] = *names[i];
+    chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (!hud)
+        return;
+    // The middles of the edges on the near plane, taken back through the
+    // base field of view's projection and the current view.
+    const engine_camera& camera = engine.camera();
+    const float t = std::tan(r_base_fov * 3.14159265f / 180.0f * 0.5f);
+    const float far = camera.far_distance, near = r_near_plane;
+    const float q = far > near ? far / (far - near) : 1.0f;
+    const float aspect = camera.aspect > 0 ? camera.aspect : 1.0f;
+    const _matrix projection = {
+        {1.0f / (t * aspect), 0, 0, 0}, {0, 1.0f / t, 0, 0}, {0, 0, q, 1}, {0, 0, -near * q, 0}};
+    const _matrix unproject = matrix4::inverse(matrix4::mul(camera.view_matrix, projection));
+    const float edges[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    for (u32 i = 0; i < 4; ++i) {
+        if (names[i]->size() == 0)
+            continue;
+        const _vector seen = transform4(_vector{edges[i][0], edges[i][1], near, 1}, unproject);
+        const _vector world = seen.w != 0 ? _vector{seen.x / seen.w, seen.y / seen.w, seen.z / seen.w, 1} : seen;
+        hud->track_particles().play(*names[i], 0, true, false, 0, seen.w != 0 ? &world : nullptr, {});
+    }
+}
+
 
 } // namespace
 
@@ -58,6 +105,7 @@ void cplayer::health_restore(float dt)
         start_track(band->track, 0, -1);
         health_track = band->track;
         health_particles_stop();
+        health_particles_play(*this, *band);
     } else if (!band && health_track.size() != 0) {
         if (player_movement::is_local(*this) && is_track_started(health_track))
             stop_track(health_track, -1);
@@ -151,7 +199,7 @@ float cplayer::luminocity(int second) const
 {
     const float shot = m_params && engine.timing().engine_time() < timer_last_shot ? m_params->fire_luminocity_level
                                                                                    : 0.0f;
-    return std::max(shot, light[second ? 1 : 0].luminosity * suit_luminocity) * vs_luminocity;
+    return std::max(shot, light(second).luminosity * suit_luminocity) * vs_luminocity;
 }
 
 void cplayer::update_luminocity()
@@ -161,10 +209,140 @@ void cplayer::update_luminocity()
     const static_params& c = *m_params;
     light_level = luminocity(0) * (1.0f - c.lightmeter_coeff);
     light_meter = light_level >= c.red_border ? 3 : light_level >= c.yellow_border ? 2 : light_level >= c.green_border ? 1 : 0;
+    (void)items().timer().update_lightmeter(light_meter);
+    (void)items().timer_Oska().update_lightmeter(light_meter);
+    if (player_timer_entity_base* device = timer_device(); device && device->update_lightmeter(light_meter))
+        if (uobject* object = links[player_movement::worn_timer_link()].object.get())
+            g_entity_scheduler.run_once(centityscheduler::object_ref(object));
     if (!player_movement::is_local(*this) || !g_game || !g_game->hud)
         return;
     if (chudmanager* hud = g_game->hud->dcast_chudmanager())
         hud->update_nightvision_lum(light_meter);
+}
+
+// ---- the torch on an NPC ----
+
+bool cplayer::is_lighting(const uobject* npc, float near_radius, float far_radius, float range, bool& in_cone) const
+{
+    in_cone = false;
+    const lamp* torch = torch_lamp();
+    // A range of 0 or less (or not a number) lights nothing: the cone's
+    // radius would divide by it.
+    if (!torch || !torch->enabled() || !(range > 0))
+        return false;
+    const _vector d = player_dir(gtl::weak_ptr<uobject>(const_cast<cplayer*>(this)));
+    const _vector o = eye_position();
+    const _vector c = npc ? npc->center() : o;
+    const _vec3<float> v = {c.x - o.x, c.y - o.y, c.z - o.z};
+    const float t = d.x * v.x + d.y * v.y + d.z * v.z;
+    const float r = near_radius + (far_radius - near_radius) / range * t;
+    const _vec3<float> off = {o.x + t * d.x - c.x, o.y + t * d.y - c.y, o.z + t * d.z - c.z};
+    const float v2 = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (r * r <= off.x * off.x + off.y * off.y + off.z * off.z || range * range <= v2)
+        return false;
+    const uobject* aimed = pickup().crosshair_target.get();
+    if (npc == aimed)
+        return true;
+    u_vector<feel::vision::record> seen;
+    pickup().vision.copy_records(seen);
+    for (const feel::vision::record& each : seen) {
+        if (each.object.get() != npc || each.visibility <= 0)
+            continue;
+        const float length = std::sqrt(v2);
+        const float cone = torch->light ? std::cos(torch->light->data.cone) : 1.0f;
+        in_cone = length > 0 && t / length >= cone;
+        return true;
+    }
+    return false;
+}
+
+// ---- gas-mask breathing ----
+
+void cplayer::on_gasmask_update_state(float previous, float current)
+{
+    const u32 band = current > 2.0f / 3 ? 3 : current > 1.0f / 3 ? 2 : current > 0 ? 1 : 0;
+    const float volume = std::max(1.0f - current, 0.33f);
+    usound::sound& breathing = sounds[snd_breathe_00 + band];
+    const gtl::weak_ptr<uobject> self(this);
+    // live() lets a finished play go first.
+    if (!breathing.live()) {
+        g_sound->play(breathing, obj_play_params(self, 0, 0, 0.0f));
+        if (band == 0 && m_params)
+            start_track(m_params->suffocation_track, 0, -1);
+    }
+    if (breathing.live())
+        breathing.feedback->volume(volume);
+    if (previous > 2.0f / 3 && current < 2.0f / 3)
+        g_sound->play(sounds[snd_border_66_33], obj_play_params(self, 0, 0, 0.0f));
+    else if (previous > 1.0f / 3 && current < 1.0f / 3)
+        g_sound->play(sounds[snd_border_33_00], obj_play_params(self, 0, 0, 0.0f));
+}
+
+// ---- the timer device ----
+
+player_timer_entity_base* cplayer::timer_device() const
+{
+    uobject* object = links[player_movement::worn_timer_link()].object.get();
+    return object && object->is_alive() ? object->dcast_player_timer_entity_base() : nullptr;
+}
+
+void cplayer::update_timer_device(u32 delta_ms)
+{
+    player_timer_entity_base* device = timer_device();
+    if (!device)
+        return;
+    if (delay_timer.on) {
+        device->set_time(delay_timer.time / 1000, false, delta_ms, player_timer_entity_base::script_delay);
+        return;
+    }
+    const inventory* carried = player_inventory();
+    const bool worn = carried && carried->is_gasmask();
+    // The gas mask keeps no filter time yet: the time shown is 0.
+    device->set_time(0, spend_filters, delta_ms,
+                     worn ? player_timer_entity_base::gasmask_worn : player_timer_entity_base::no_gasmask);
+}
+
+// ---- the stealth job ----
+
+void cplayer::queue_stealth_update()
+{
+    threading::taskpool& pool = engine.pool();
+    // The last job's inputs and its pair are rewritten only once it ended.
+    stealth_jobs.wait(pool);
+    stealth_inputs& in = *m_stealth;
+    in.light[0] = stealth_base::light_at({xform.c.x, xform.c.y, xform.c.z});
+    // A point of largest floats means none.
+    in.second = luminocity_alt.x < 1.1342745e38f;
+    if (in.second)
+        in.light[1] = stealth_base::light_at(luminocity_alt);
+    stealth_jobs.queued();
+    pool.add(fastdelegate::MakeDelegate<&cplayer::stealth_update>(this));
+}
+
+void cplayer::stealth_update()
+{
+    // Only this job writes the index, and one runs at a time.
+    const u32 published = light_index.load(std::memory_order_relaxed);
+    light_sample* next = light_pairs[1 - published];
+    for (u32 i = 0; i < 2; ++i) {
+        if (i == 1 && !m_stealth->second) {
+            next[1] = light_pairs[published][1];
+            continue;
+        }
+        stealth_base sample;
+        sample.update(m_stealth->light[i]);
+        next[i] = {sample.colour, sample.direction, sample.sound_level, sample.luminosity};
+    }
+    light_index.store(1 - published, std::memory_order_release);
+    // The player may go once this is told: it comes last.
+    stealth_jobs.finished();
+}
+
+void cplayer::stealth_stop()
+{
+    threading::taskpool& pool = engine.pool();
+    (void)stealth_jobs.withdraw(pool, fastdelegate::MakeDelegate<&cplayer::stealth_update>(this));
+    stealth_jobs.wait(pool);
 }
 
 // ---- camera tracks ----

@@ -2,16 +2,15 @@
 // What the player asks of the world objects it climbs and mans: a station
 // (a manned gun or seat the player is attached to) takes the player's keys
 // and sticks while manned and gives its aim angles; a mounted gun
-// (kulemet) is a station with a crosshair flag; a ladder takes the keys of
-// the player on it, attaches the player and gives the view's angles along
-// it. Only that interface is here: the objects' records, bodies and motion
+// (kulemet) is a station with a crosshair flag; the ladder is
+// game/world/ladder.h. Only that interface is here: the objects' records, bodies and motion
 // come with their kinds (world_kinds.h still names placeholders), and
 // tests derive from these to answer.
 //
 // Threads: the game thread (the player's input and frame).
 
 #include "objects/kinds/centity.h"
-#include "objects/kinds/uobject_restrictor.h"
+#include "game/world/ladder.h"
 
 class cplayer;
 
@@ -44,30 +43,4 @@ public:
 
     // The gun shows a crosshair.
     bool crosshair = false;
-};
-
-class ladder : public uobject_restrictor {
-public:
-    ladder* dcast_ladder() override { return this; }
-    // The ladder's zone keeps no list of who touches it.
-    void clear_touching_ents() override {}
-
-    // The keys of the player on it; true when taken.
-    virtual bool action(int action, u32 flags, int key)
-    {
-        (void)action, (void)flags, (void)key;
-        return false;
-    }
-    // Attaches the player from the side it stands on; true on success.
-    virtual bool player_to_ladder(cplayer& player)
-    {
-        (void)player;
-        return false;
-    }
-    // The view's angles along the ladder while moving, and for its lock.
-    virtual void get_move_angles(float& pitch, float& yaw) const { pitch = yaw = 0; }
-    virtual void get_lock_angles(float& pitch, float& yaw) const { pitch = yaw = 0; }
-
-    // Set in its level data: the player keeps its weapons on it.
-    bool custom_civil_mode = false;
 };

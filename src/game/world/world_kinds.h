@@ -5,6 +5,7 @@
 // placeholder.
 
 #include "game/throwables/siege_bomb.h"
+#include "game/world/ladder.h"
 #include "game/world/torchlight.h"
 #include "game/world/waterzone.h"
 #include "objects/kinds/uobject_zone.h"
@@ -20,7 +21,7 @@ using torchlight_kind = torchlight;
 using drezina_moto_kind = placeholder_kind<centity>;
 using drezina_hand_kind = placeholder_kind<centity>;
 using station_stand_kind = placeholder_kind<centity>;
-using ladder_kind = placeholder_restrictor;
+using ladder_kind = ladder;
 using siege_bomb_kind = siege_bomb;
 using headquarter_kind = placeholder_kind<centity>;
 using bush_kind = placeholder_kind<centity>;

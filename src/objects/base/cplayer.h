@@ -506,15 +506,33 @@ public:
     // The light level of the own (0) or the alternative (1) sample.
     float luminocity(int second) const override;
     virtual float on_alive_noise(float noise) const { return noise; }
-    // What a light sample holds. `light[0]` is taken at the player's own
-    // position, `light[1]` at `luminocity_alt` (when set).
+    // What a light sample holds. Sample 0 is taken at the player's own
+    // position, sample 1 at `luminocity_alt` (when set).
     struct light_sample {
         _vec3<float> colour = {0, 0, 0};
         _vec3<float> direction = {0, 0, 0};
         float sound_level = 0;
         float luminosity = 0;
     };
-    light_sample light[2];
+    // The published pair of samples. The stealth job (a task-pool worker)
+    // writes the other pair and publishes it by `light_index` (release);
+    // readers on any thread take the published pair (acquire). Only one
+    // job runs at a time: the game thread waits for the last before it
+    // queues the next.
+    const light_sample& light(int second) const
+    {
+        return light_pairs[light_index.load(std::memory_order_acquire)][second ? 1 : 0];
+    }
+    // Game thread, while no job runs (a copy that samples no light, a test).
+    light_sample& light_published(int second)
+    {
+        return light_pairs[light_index.load(std::memory_order_relaxed)][second ? 1 : 0];
+    }
+    light_sample light_pairs[2][2];
+    std::atomic<u32> light_index{0};
+    _vec3<float> slow_stealth_level_light() const override { return light(0).colour; }
+    float slow_stealth_level_sound() const override { return light(0).sound_level; }
+    _vec3<float> slow_stealth_level_dir() const override { return light(0).direction; }
     // The body's light level (the AI's perception reads it) and the meter
     // level last given to the HUD.
     float light_level = 0;
@@ -909,6 +927,20 @@ public:
     void pickup_clear_candidates();
     // Withdraws the queued job and waits for a running one.
     void pickup_stop();
+    // ---- the stealth job (game/player/cplayer_vitals.cpp) ----
+    // Queues the light sampling of both points on the task pool (waiting
+    // out the last job first); the job fills the unpublished pair and
+    // publishes it.
+    void queue_stealth_update();
+    // The job body (a task-pool worker).
+    void stealth_update();
+    // Withdraws the queued job and waits for a running one (before the
+    // player is unloaded or goes).
+    void stealth_stop();
+    // The job's inputs, written by the game thread while no job runs.
+    struct stealth_inputs;
+    std::unique_ptr<stealth_inputs> m_stealth;
+    threading::job_count stealth_jobs;
     player_pickup& pickup() const { return *m_pickup; }
 
     // ---- the crosshair (game/player/sight/cplayer_crosshair.cpp) ----
@@ -1292,6 +1324,49 @@ public:
     bool grenade_thrown(const centity* npc) const;
     // The side's warning time of a thrower.
     u32 grenade_timeout(const centity* npc) const;
+    // ---- the frame's movement parts (game/player/cplayer_movement.cpp,
+    // cplayer_update.cpp) ----
+    // The active item hears a movement change as one code, the first that
+    // fits: 0x800 the sprint bit, 15 a direction bit or the running gait,
+    // 0x40 a jump begun, 0x80 a fall begun, 0x100 a landing begun or ended.
+    void notify_active_item(u32 old_state, u32 new_state);
+    // The body's step event (16 a stop, 18 a soft landing, 32 a jump, 34 a
+    // hard landing): the footstep camera track of the current gait.
+    void on_step(u32 type);
+    // Step types 16 to 18 play the left foot's track, 32 to 34 the right
+    // foot's; gait 0 walk, 1 usual, 2 sprint, 3 sit. The track blends in
+    // by the footstep weight.
+    void play_step_ctrack(u32 step_type, u32 gait);
+    // The gait of the movement state for a step (play_step_ctrack).
+    u32 step_gait() const;
+    // Whether the lit torch lights `npc`: inside the light's cone (the
+    // radius grows from `near_radius` to `far_radius` over `range`) and
+    // nearer than `range`; then the object under the crosshair (or none
+    // asked for) is lit, another only when the player's vision sees it,
+    // and `in_cone` tells whether it lies in the torch's light cone.
+    virtual bool is_lighting(const uobject* npc, float near_radius, float far_radius, float range, bool& in_cone) const;
+    // The gas mask's filter level went from `previous` to `current` (0 to
+    // 1): the breathing sound of the level's band (0 empty, 1 to a third,
+    // 2 to two thirds, 3 above) plays louder as the filter runs out; the
+    // empty band starts the suffocation track; crossing 2/3 or 1/3
+    // downwards plays its border sound.
+    void on_gasmask_update_state(float previous, float current);
+    // The worn timer device: in survival mode the second kind's link,
+    // otherwise the first's; null when it names no live timer device.
+    player_timer_entity_base* timer_device() const;
+    // The device shows the script's delay while its display is on, else
+    // the gas mask's time (mode 1 while a mask is worn).
+    void update_timer_device(u32 delta_ms);
+    // The body turns to `yaw`; the head keeps its angles.
+    void ai_set_yaw(float yaw);
+    // The human's answer; with the visible-for-AI flag a dark counts too.
+    bool is_valid_for_ai(const uobject* other) const override;
+    // A player copy that is not the level's player, while the HUD has no
+    // cursor screen open.
+    bool need_inventory_update() const;
+    // The way point's direction from the camera (through the portals when
+    // it lies in another sector); false with a zero vector without one.
+    bool get_way_direction(_vec3<float>& direction) const;
 
 private:
     void reset_for_placement();

@@ -17,6 +17,8 @@
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
 #include "sound/sound_manager.h"
+#include "game/world/ladder.h"
+#include "objects/spawning/uobject_t.h"
 #include "u_character/mov_control.h"
 
 namespace player_movement_cases {
@@ -469,6 +471,46 @@ TEST_F(moving_player, a_teleport_stops_the_commands_keeping_a_crouch)
         EXPECT_EQ(player.xform.c.x, 4.0f);
         EXPECT_EQ(player.xform.c.z, -2.0f);
     }
+}
+
+// A ladder whose zone the player stands in takes it on; its commands then
+// climb at the ladder's speed, unless the ladder blocks them.
+TEST_F(moving_player, a_ladder_takes_the_player_on_and_its_commands_climb_it)
+{
+    gtl::intrusive_ptr<uobject_t<ladder, 0, 25>> rungs(new uobject_t<ladder, 0, 25>);
+    rungs->ladder_speed = 1.5f;
+    player.move_speed = 3;
+    player.link_to_ladder();
+    EXPECT_EQ(player.state_target & ps::ladder, 0u) << "no ladder zone: nothing";
+    EXPECT_EQ(player.move_speed, 3.0f);
+    player.ladder_zone = gtl::weak_ptr<uobject>(rungs.get());
+    player.link_to_ladder();
+    EXPECT_EQ(player.state_target & ps::ladder, ps::ladder);
+    EXPECT_EQ(player.move_speed, 0.0f) << "it stands still on the ladder";
+    EXPECT_EQ(player.ladder.get(), static_cast<uobject*>(rungs.get()));
+
+    const struct {
+        u32 state;
+        bool blocks;
+        float up, forward;
+        const char* what;
+    } cases[] = {
+        {ps::ladder | ps::forward, false, 1.5f, 0, "up at the ladder's speed"},
+        {ps::ladder | ps::back, false, -1.5f, 0, "down"},
+        {ps::forward, false, 0, 0, "no ladder bit: no climb, and no walk off it"},
+        {ps::ladder | ps::forward, true, 0, 1, "a blocking ladder: the commands walk"},
+    };
+    for (const auto& c : cases) {
+        rungs->blocks_climbing = c.blocks;
+        u32 state = c.state;
+        _vec3<float> velocity = {9, 9, 9};
+        float jump = 0;
+        pm::frame_values v;
+        pm::process_state(player, 0, state, velocity, jump, 0.01f, m4f_identity, v);
+        EXPECT_NEAR(velocity.y, c.up, 1e-5f) << c.what;
+        EXPECT_EQ(velocity.z > 0, c.forward > 0) << c.what;
+    }
+    player.ladder = {};
 }
 
 // The scripted walk: a request replaces the target unless one runs and it

@@ -86,7 +86,7 @@ TEST(player_new, the_network_state_carries_both_levels_into_the_interpolator)
     sender->xform.i = {0, 0, 1, 0};
     sender->xform.k = {-1, 0, 0, 0};
     sender->head_angles(0.5f, 0, 0);
-    sender->light[0].luminosity = 5;
+    sender->light_published(0).luminosity = 5;
     sender->suit_luminocity = 1;
     sender->health = 0.5f;
     sender->net_word = 0x0035;  // crouched, running, moving

@@ -69,9 +69,9 @@ TEST(player_class, the_demo_record_loads_in_both_forms_and_versions)
             EXPECT_EQ(p.after_load_damage_restore_timeout, 3000u);
             EXPECT_EQ(p.ghost_danger_time, 1234u) << "the last field read";
             ASSERT_EQ(p.health_sets.size(), 3u);
-            EXPECT_EQ(p.health_sets[0].threshold, 100.0f) << "highest first";
+            EXPECT_EQ(p.health_sets[0].threshold, 1.0f) << "highest first";
             EXPECT_EQ(p.health_sets[0].particles_bottom, str_shared("blood_bottom"));
-            EXPECT_EQ(p.health_sets[2].threshold, 30.0f);
+            EXPECT_EQ(p.health_sets[2].threshold, 0.3f);
             ASSERT_EQ(p.balance_sets.size(), 6u);
             EXPECT_EQ(p.balance_sets[4].wound_power, 256) << "2.0 in steps of 1/128";
             EXPECT_EQ(p.balance_sets_xbox.size(), 1u);
@@ -245,7 +245,8 @@ TEST(player_class, the_health_set_is_the_band_that_holds_the_health)
         float health;
         float threshold;
     };
-    const row rows[] = {{75, 100}, {60, 100}, {59.9f, 60}, {10, 30}, {0, 30}, {100, -1}, {-1, -1}, {150, -1}};
+    const row rows[] = {{0.75f, 1},    {0.6f, 1},   {0.599f, 0.6f}, {0.1f, 0.3f},
+                        {0, 0.3f},     {1, -1},     {-0.01f, -1},   {1.5f, -1}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.health);
         const params::health_set_rec* set = p.current_health_set(r.health);
@@ -256,7 +257,7 @@ TEST(player_class, the_health_set_is_the_band_that_holds_the_health)
             EXPECT_EQ(set->threshold, r.threshold);
         }
     }
-    EXPECT_EQ(params().current_health_set(50), nullptr) << "no sets, no band";
+    EXPECT_EQ(params().current_health_set(0.5f), nullptr) << "no sets, no band";
 }
 
 TEST(player_class, the_flat_save_loads_back_as_the_same_record)
@@ -284,7 +285,7 @@ TEST(player_class, the_flat_save_loads_back_as_the_same_record)
     EXPECT_EQ(second.jump_in_track, str_shared("jump_in"));
     EXPECT_EQ(second.balance_sets[2].hit_apply_speed, 1) << "1/128 saved, stored as 1 again";
     EXPECT_EQ(second.balance_sets[4].wound_power, first.balance_sets[4].wound_power);
-    EXPECT_EQ(second.health_sets[1].threshold, 60.0f);
+    EXPECT_EQ(second.health_sets[1].threshold, 0.6f);
     EXPECT_EQ(second.ghost_max_time, first.ghost_max_time);
     EXPECT_EQ(second.player_vision.fov, first.player_vision.fov);
 }

@@ -2,7 +2,9 @@
 // camera manager when the player is the level's control entity: sprint,
 // crouch and the ladder follow the movement state, a teleport ends the
 // sprint's at once, the animation's jump signals play the jump's, a health
-// band plays its track while the health is in it.
+// band plays its track while the health is in it, a step plays the
+// footstep track of its foot and gait, and the weapon in the hands may
+// forbid running, sprinting and jumping.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,10 @@
 #include "game/player/sight/cplayer_lean.h"
 #include "game/player/sight/cplayer_pickup.h"
 #include "game/player/sight/cplayer_use.h"
+#include "game/player/cplayer_movement.h"
 #include "game/player/player_static_params.h"
+#include "game/items/inventory.h"
+#include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -54,7 +59,9 @@ protected:
         tracks.emplace(vfx::anims_file(
             {looped_track("sprint"), looped_track("crouch"), looped_track("ladder"), looped_track("hurt"),
              looped_track("jump_in"), looped_track("jump_idle"), looped_track("jump_out"), looped_track("jump_end"),
-             looped_track("lean_left"), looped_track("lean_right")},
+             looped_track("lean_left"), looped_track("lean_right"), looped_track("walk_l"), looped_track("walk_r"),
+             looped_track("usual_l"), looped_track("usual_r"), looped_track("sprint_l"), looped_track("sprint_r"),
+             looped_track("sit_l"), looped_track("sit_r")},
             0, 1, false));
         record.sprint_camera_track = str_shared("sprint");
         record.sprint_camera_track_accrue = 1;
@@ -157,10 +164,17 @@ TEST_F(player_tracks, the_jump_signals_play_the_jumps_tracks_and_the_evade_signa
 
 TEST_F(player_tracks, a_health_band_plays_its_track_while_the_health_is_in_it)
 {
+    record.health_sets[0].particles_top = str_shared("blood_top");
+    record.health_sets[0].particles_left = str_shared("blood_left");
     player.health = 0.3f;
     player.health_restore(0.01f);
     EXPECT_TRUE(playing("hurt"));
     EXPECT_EQ(player.health_track, str_shared("hurt"));
+    // The band's screen-edge particles become the player's: top, right,
+    // bottom, left.
+    EXPECT_EQ(player.health_particles[0], str_shared("blood_top"));
+    EXPECT_EQ(player.health_particles[1].size(), 0u);
+    EXPECT_EQ(player.health_particles[3], str_shared("blood_left"));
     player.health = 0.8f;
     player.health_restore(0.01f);
     EXPECT_FALSE(playing("hurt")) << "above every band the track stops";
@@ -189,6 +203,85 @@ TEST_F(player_tracks, a_track_with_a_factor_is_found_by_its_tag_and_a_landing_sc
         ASSERT_NE(track, nullptr) << landing.speed;
         EXPECT_FLOAT_EQ(track->factor(), landing.factor) << landing.speed;
     }
+}
+
+TEST_F(player_tracks, a_step_plays_the_footstep_track_of_its_foot_and_gait)
+{
+    record.track_walk_step_left = str_shared("walk_l"), record.track_walk_step_right = str_shared("walk_r");
+    record.track_usual_step_left = str_shared("usual_l"), record.track_usual_step_right = str_shared("usual_r");
+    record.track_sprint_step_left = str_shared("sprint_l"), record.track_sprint_step_right = str_shared("sprint_r");
+    record.track_sit_step_left = str_shared("sit_l"), record.track_sit_step_right = str_shared("sit_r");
+    const char* all[] = {"walk_l", "walk_r", "usual_l", "usual_r", "sprint_l", "sprint_r", "sit_l", "sit_r"};
+    const struct {
+        u32 step, gait;
+        const char* track;
+    } cases[] = {
+        {16, 0, "walk_l"}, {18, 1, "usual_l"}, {17, 3, "sit_l"}, {32, 2, "sprint_r"},
+        {34, 3, "sit_r"},  {33, 0, "walk_r"},  {20, 0, nullptr}, {16, 4, nullptr},
+    };
+    for (const auto& c : cases) {
+        game.cameras->stop_tracks();
+        player.play_step_ctrack(c.step, c.gait);
+        for (const char* name : all)
+            EXPECT_EQ(playing(name), c.track && std::string(name) == c.track)
+                << "step " << c.step << " gait " << c.gait << ": " << name;
+    }
+    // The body's step event takes the gait from the movement state.
+    const struct {
+        u32 state;
+        const char* track;
+    } gaits[] = {{ps::forward | ps::walk, "walk_r"},
+                 {ps::forward, "usual_r"},
+                 {ps::forward | ps::sprint, "sprint_r"},
+                 {ps::forward | ps::crouch, "sit_r"}};
+    for (const auto& g : gaits) {
+        game.cameras->stop_tracks();
+        player.state_real = g.state;
+        player.on_step(32);
+        EXPECT_TRUE(playing(g.track)) << g.track;
+    }
+}
+
+// A weapon that forbids running (and so jumping) and sprinting.
+class heavy_weapon : public weapon {
+public:
+    bool allow_sprint() const override { return false; }
+    bool allow_run() const override { return false; }
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+};
+
+class held_weapon final : public inventory {
+public:
+    weapon* active_weapon(int) const override { return held; }
+    weapon* held = nullptr;
+};
+
+TEST_F(player_tracks, the_weapon_in_the_hands_may_forbid_running_sprinting_and_jumping)
+{
+    namespace pm = player_movement;
+    gtl::intrusive_ptr<uobject_t<heavy_weapon, 0, 25>> gun(new uobject_t<heavy_weapon, 0, 25>);
+    held_weapon items;
+    player.carried = &items;
+    player.stamina = 1;
+    player.state_real = ps::forward;
+    const pm::frame_values ready;
+    EXPECT_TRUE(pm::can_run(player) && pm::can_sprint(player) && pm::can_jump(player, ready)) << "empty hands";
+    items.held = gun.get();
+    EXPECT_FALSE(pm::can_run(player));
+    EXPECT_FALSE(pm::can_sprint(player));
+    EXPECT_FALSE(pm::can_jump(player, ready));
+    // The movement step walks where the weapon forbids running (in a jump,
+    // so that a still body keeps its directions).
+    u32 state = ps::forward | ps::jump;
+    pm::frame_values v;
+    pm::process_after_physics(player, ps::forward, state, false, 0, 0, 0.01f, v);
+    EXPECT_EQ(state & ps::walk, ps::walk);
+    // A state change reaches the weapon (it only idles: nothing to see but
+    // that it is asked without harm).
+    player.apply_state_real(ps::forward | ps::jump);
+    player.carried = nullptr;
 }
 
 TEST_F(player_tracks, only_the_control_entity_plays_them)

@@ -189,14 +189,14 @@ TEST_F(vitals, the_light_level_and_its_meter)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        player.light[0].luminosity = c.sampled;
+        player.light_published(0).luminosity = c.sampled;
         player.vs_luminocity = c.script;
         player.timer_last_shot = c.shot_until;
         player.update_luminocity();
         EXPECT_NEAR(player.light_level, c.want_level, 1e-5f);
         EXPECT_EQ(player.light_meter, c.want_meter);
     }
-    player.light[1].luminosity = 0.25f;
+    player.light_published(1).luminosity = 0.25f;
     player.timer_last_shot = 0;
     player.vs_luminocity = 1;
     EXPECT_FLOAT_EQ(player.luminocity(1), 0.5f) << "the second sample";

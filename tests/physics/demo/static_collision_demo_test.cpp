@@ -89,7 +89,7 @@ TEST_F(physics_demo, the_level_and_its_prop_answer_rays_and_survive_a_saved_game
     cform_nxmesh_static* level = level_form();
     ASSERT_NE(level, nullptr) << "the scene load made the super-static form";
     ASSERT_TRUE(level->valid());
-    ASSERT_EQ(level->piece_count(), 8u);
+    ASSERT_EQ(level->piece_count(), 9u) << "with the low shelf";
     expect_level_rays(*level);
 
     // The plane under the lowest point.

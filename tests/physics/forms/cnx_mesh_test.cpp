@@ -334,9 +334,9 @@ TEST_F(collision_meshes, the_demo_files_read)
     level.name("Oska\\000");
     const cnx_mesh::data_ptr floor_and_walls = cache().create_as_super_static();
     ASSERT_NE(floor_and_walls, nullptr);
-    // Floor, walls, the step, wall and ramp near the start, the side room's
-    // floor, the platform, the 0.2 m step.
-    ASSERT_EQ(floor_and_walls->meshes.size(), 8u);
+    // Floor, walls, the step, wall and ramp near the start, the low shelf,
+    // the side room's floor, the platform, the 0.2 m step.
+    ASSERT_EQ(floor_and_walls->meshes.size(), 9u);
     EXPECT_NE(floor_and_walls->meshes[0]->material(), floor_and_walls->meshes[1]->material());
     const cnx_mesh::data_ptr crate = cache().create_from_nxcform(model(vfx::demo_crate_model));
     ASSERT_NE(crate, nullptr);

@@ -300,12 +300,16 @@ player_class_fields demo_player_class()
         {"stamina_dec_on_sprint", 0.2}, {"min_stamina_for_sprint", 0.2}};
     for (const auto& [name, value] : movement)
         f.numbers[name] = value;
-    // Out of order on purpose: the loader sorts them.
-    for (const auto& [threshold, rate] : {std::pair{30.0f, 0.5f}, std::pair{100.0f, 2.0f}, std::pair{60.0f, 1.0f}}) {
+    // Out of order on purpose: the loader sorts them. Health runs from 0
+    // to 1: at full health the player is in no band; below 0.3 the lowest
+    // band shakes the view (the HUD's hit shake) while it restores, slower
+    // the lower the band.
+    for (const auto& [threshold, rate] : {std::pair{0.3f, 0.02f}, std::pair{1.0f, 0.1f}, std::pair{0.6f, 0.05f}}) {
         health_set_fields& set = f.health_sets.emplace_back();
         set.threshold = threshold;
         set.restore_rate = rate;
     }
+    f.health_sets[0].track = "levels_tracks\\demo_hit_0";
     f.balance_sets.resize(6);
     for (size_t i = 0; i < f.balance_sets.size(); ++i)
         f.balance_sets[i].factors[5] = 1.0f + 0.25f * float(i);

@@ -381,6 +381,16 @@ entity_fields row_prop(u16 index)
     return prop;
 }
 
+entity_fields demo_low_shelf_entity()
+{
+    entity_fields shelf =
+        static_prop_entity(demo_low_shelf_id, "demo_low_shelf", demo_crate_model, demo_low_shelf_position, {.flags = 0x05});
+    for (int axis = 0; axis < 3; ++axis)
+        shelf.object.pose[axis][axis] = demo_low_shelf_scale[axis];
+    shelf.object.oflags |= oflag::fixed_sector;
+    return shelf;
+}
+
 entity_fields demo_ragdoll_entity()
 {
     entity_fields body = ragdoll_entity(demo_ragdoll_id, "demo_ragdoll", demo_ragdoll_model, demo_ragdoll_position, {});
@@ -495,6 +505,7 @@ std::vector<entity_fields> demo_level_entities()
         script_reference_entity(demo_door_id, "demo_door", {2, 0, 0}, "demo_door"),
         with_graph(proxy_entity(demo_group_id, "demo_group", {0, 0, 0}, {demo_door_id}), demo_door_script),
         row_prop(0), row_prop(1), row_prop(2), row_prop(3),
+        demo_low_shelf_entity(),
         with_graph(demo_vortex(), demo_vortex_graph),
         demo_ragdoll_entity(),
         demo_statue_entity(),

@@ -161,6 +161,10 @@ inline constexpr u16 demo_statue_id = 140;
 inline constexpr float demo_statue_position[3] = {8, 0, 12};
 inline constexpr float demo_statue_threshold = 40;
 entity_fields demo_statue_entity();
+// The low shelf "demo_low_shelf" (a static crate prop, id 185) drawn where
+// the level's collision has its slab (physics_writers.h).
+inline constexpr u16 demo_low_shelf_id = 185;
+entity_fields demo_low_shelf_entity();
 // The player "demo_player" ("PLAYER", id 190) beside the puppet: it loads
 // after the puppet, which keeps the player's control; the player becomes
 // the level's player.

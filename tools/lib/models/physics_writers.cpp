@@ -267,6 +267,11 @@ collision_mesh_file demo_level_collision()
             piece.cooked = cooked_box({box.centre.x + near_start.x, box.centre.y, z}, box.half, true);
             file.meshes.push_back(piece);
         }
+    collision_mesh_record shelf = walls;
+    const float* at = demo_low_shelf_position;
+    const float* scale = demo_low_shelf_scale;
+    shelf.cooked = cooked_box({at[0], at[1] + scale[1] / 2, at[2]}, {scale[0] / 2, scale[1] / 2, scale[2] / 2}, true);
+    file.meshes.push_back(shelf);
     collision_mesh_record ramp = floor;
     std::vector<px::vec3> ramp_vertices = pieces.meshes[0].vertices;
     for (px::vec3& v : ramp_vertices)

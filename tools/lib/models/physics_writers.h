@@ -109,6 +109,13 @@ inline constexpr float demo_prop_scale = 2;
 // The raised platform of the demo level: its centre and half extents.
 inline constexpr float demo_platform_centre[3] = {12, 0.5f, -12};
 inline constexpr float demo_platform_half[3] = {2, 0.5f, 2};
+// The low shelf of the demo level, in the hall's far corner: a slab whose
+// underside stands between the player's crouching and standing heights,
+// so that a player crouched under it cannot stand up. Where the crate
+// prop that draws it stands (its box is a metre on each side, its base at
+// its origin) and its scale; the level's collision has the slab.
+inline constexpr float demo_low_shelf_position[3] = {-16, 1.45f, -16};
+inline constexpr float demo_low_shelf_scale[3] = {3, 0.3f, 3};
 // The 0.2 m step of the demo level that the procedural body
 // (level_writer.h: demo_proc_body_position) stands across: its left foot
 // on it, its right on the floor. Its centre and half extents.

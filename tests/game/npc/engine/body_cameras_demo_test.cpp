@@ -167,8 +167,8 @@ TEST_F(body_cameras_demo, the_look_camera_stops_in_front_of_the_floor_behind_it)
 TEST_F(body_cameras_demo, the_players_record_keeps_its_rules_and_saves_back_flat)
 {
     ASSERT_EQ(record.health_sets.size(), 3u);
-    EXPECT_EQ(record.health_sets[0].threshold, 100.0f);
-    EXPECT_EQ(record.current_health_set(59.9f)->threshold, 60.0f);
+    EXPECT_EQ(record.health_sets[0].threshold, 1.0f);
+    EXPECT_EQ(record.current_health_set(0.599f)->threshold, 0.6f);
     EXPECT_EQ(record.balance_sets.size(), 6u);
     EXPECT_EQ(record.player_vision.min_update_time, 100u);
     EXPECT_EQ(record.ghost_strict_time, 2000u);
@@ -182,7 +182,7 @@ TEST_F(body_cameras_demo, the_players_record_keeps_its_rules_and_saves_back_flat
     again.load(*in, in->r_u16(0, "version"));
     EXPECT_FALSE(in->failed());
     EXPECT_EQ(again.balance_sets[5].wound_power, record.balance_sets[5].wound_power);
-    EXPECT_EQ(again.health_sets[2].threshold, 30.0f);
+    EXPECT_EQ(again.health_sets[2].threshold, 0.3f);
     EXPECT_EQ(again.cameras->look_cam.lim_zoom.y, record.cameras->look_cam.lim_zoom.y);
     const vfx::bytes twice = vfx::archive_bytes(0x10, [&](u_archive& out) {
         out.w_u16(0, "version", "u16", 27);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -20,8 +21,11 @@
 #include "game/hud/chudmanager.h"
 #include "game/player/player_cameras.h"
 #include "network/net_core.h"
+#include "core/math/constants.h"
+#include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
 #include "physics/world/hit_info.h"
+#include "u_character/mov_control.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
@@ -285,6 +289,237 @@ TEST_F(player_demo, a_timed_half_speed_factor_ends_by_its_timer)
     EXPECT_FLOAT_EQ(player->speed_target.factors[0], 1.0f) << "the timer put the defaults back";
     ASSERT_TRUE(support::frames_until([&] { return player->speed_current.factors[0] >= 1.0f; }, 20000))
         << "the blend reaches the defaults";
+}
+
+// ---- the frame end to end: the player's own rules in the real level ----
+
+// One engine frame with the player's update asked for: the level's control
+// stays with the puppet.
+void step(cplayer& player)
+{
+    g_entity_scheduler.run_once(centityscheduler::object_ref(&player));
+    support::frame();
+}
+
+u32 engine_ms() { return engine.timing().engine_time(); }
+
+// The player stands still at `at`, facing along +x (yaw pi/2) or +z
+// (yaw 0), with its commands cleared and its stamina full.
+void place(cplayer& player, const _vec3<float>& at, float yaw)
+{
+    _matrix facing = m4f_identity;
+    facing.i = {std::cos(yaw), 0, -std::sin(yaw), 0};
+    facing.k = {std::sin(yaw), 0, std::cos(yaw), 0};
+    facing.c = {at.x, at.y, at.z, 1};
+    player.state_target = 0;
+    player.force_transform(facing, 0);
+    player.head_angles(0, yaw, 0);
+    player.stamina = 1;
+    player.health = 1;
+    for (int i = 0; i < 300 && (player.move_speed > 1e-3f || player.state_real != 0); ++i)
+        step(player);
+}
+
+constexpr float pi = 3.14159265f;
+
+// The level's player once its body is built, standing still with no
+// camera track playing; null (with a failure) otherwise.
+cplayer* ready_player()
+{
+    cplayer* p = level_player();
+    EXPECT_NE(p, nullptr);
+    if (!p)
+        return nullptr;
+    g_game->cameras->stop_tracks();
+    mov_control* control = p->physics_body()->controller();
+    const bool built = control && support::frames_until([&] { return control->is_initialized(); }, 20000);
+    EXPECT_TRUE(built) << "the body was built";
+    return built ? p : nullptr;
+}
+
+// Forward for 2 s eases up through the class's acceleration to the running
+// speed: walk_accel x run_coef x the console's speed scale of 1.25.
+TEST_F(player_demo, forward_for_two_seconds_reaches_the_running_speed_through_the_acceleration)
+{
+    cplayer* p = ready_player();
+    ASSERT_NE(p, nullptr);
+    place(*p, {-16, 0.05f, -12}, pi / 2);
+    const cplayer::static_params& c = *p->player_params();
+    const float running = c.walk_accel * c.run_coef * 1.25f;
+    p->state_target = player_state::forward;
+    const u32 start = engine_ms();
+    u32 last = start;
+    float speed = 0, first = -1, fastest_rise = 0;
+    for (int i = 0; i < 2000 && engine_ms() - start < 2000; ++i) {
+        step(*p);
+        const float dt = float(engine_ms() - last) / 1000.0f;
+        last = engine_ms();
+        if (first < 0 && p->move_speed > 0)
+            first = p->move_speed;
+        if (dt > 0)
+            fastest_rise = std::max(fastest_rise, (p->move_speed - speed) / dt);
+        speed = p->move_speed;
+    }
+    EXPECT_NEAR(speed, running, 0.02f) << "walk_accel " << c.walk_accel << " x run_coef " << c.run_coef;
+    EXPECT_GT(first, 0.0f);
+    EXPECT_LT(first, running * 0.5f) << "not at once";
+    EXPECT_LE(fastest_rise, c.movement_acceleration * 1.05f) << "never faster than the acceleration";
+    EXPECT_GT(p->xform.c.x, -16 + 8.0f) << "it ran along +x";
+}
+
+// A held jump gives one jump: in the air past fall_time it falls, lands
+// softly, the landing ends, and the latch holds the next jump until the
+// command is let go.
+TEST_F(player_demo, a_held_jump_jumps_once_falls_lands_softly_and_latches)
+{
+    cplayer* p = ready_player();
+    ASSERT_NE(p, nullptr);
+    namespace ps = player_state;
+    place(*p, {-16, 0.05f, -12}, pi / 2);
+    p->state_target = ps::jump;
+    int jumps = 0;
+    bool was_jumping = false;
+    u32 order = 0;  // 1 jumped, 2 fell, 3 landed softly, 4 the landing ended
+    const u32 start = engine_ms();
+    for (int i = 0; i < 2000 && engine_ms() - start < 2500; ++i) {
+        step(*p);
+        const u32 s = p->state_real;
+        jumps += (s & ps::jump) && !was_jumping ? 1 : 0;
+        was_jumping = (s & ps::jump) != 0;
+        if (order == 0 && (s & ps::jump))
+            order = 1;
+        else if (order == 1 && (s & ps::fall))
+            order = 2;
+        else if (order == 2 && (s & ps::soft_landing))
+            order = 3;
+        else if (order == 3 && !(s & 0x3c0u))
+            order = 4;
+    }
+    EXPECT_EQ(jumps, 1) << "a held command jumps once";
+    EXPECT_EQ(order, 4u) << "jump, fall, soft landing, then on the ground";
+    EXPECT_TRUE(p->jump_latch) << "held after the landing: latched";
+    p->state_target = 0;
+    step(*p);
+    EXPECT_FALSE(p->jump_latch) << "let go";
+}
+
+// Crouched under the hall's low shelf, the player stays crouched when the
+// crouch is let go: its standing box does not fit. Out from under it, it
+// stands.
+TEST_F(player_demo, crouched_under_the_low_shelf_it_stays_crouched)
+{
+    cplayer* p = ready_player();
+    ASSERT_NE(p, nullptr);
+    namespace ps = player_state;
+    mov_control* control = p->physics_body()->controller();
+    // South of the shelf, facing north (+z) toward it.
+    place(*p, {-16, 0.05f, -19.5f}, 0);
+    p->state_target = ps::crouch;
+    ASSERT_TRUE(support::frames_until(
+        [&] { return step(*p), control->cur_box() == mov_control::box_crouch; }, 300));
+    p->state_target = ps::crouch | ps::forward;
+    ASSERT_TRUE(support::frames_until([&] { return step(*p), p->xform.c.z > -16.2f; }, 600))
+        << "walked crouched under the shelf to z " << p->xform.c.z;
+    p->state_target = 0;
+    for (int i = 0; i < 30; ++i)
+        step(*p);
+    EXPECT_TRUE(p->state_real & ps::crouch) << "no room to stand at " << p->xform.c.x << " " << p->xform.c.y << " "
+                                            << p->xform.c.z;
+    EXPECT_EQ(control->cur_box(), mov_control::box_crouch);
+    EXPECT_FALSE(control->can_standup());
+    // On under the shelf and out at its far side (z -14.5): up again.
+    p->state_target = ps::forward;
+    ASSERT_TRUE(support::frames_until([&] { return step(*p), p->xform.c.z > -13.5f; }, 600));
+    p->state_target = 0;
+    for (int i = 0; i < 30; ++i)
+        step(*p);
+    EXPECT_FALSE(p->state_real & ps::crouch) << "stood up out from under the shelf at z " << p->xform.c.z;
+    EXPECT_EQ(control->cur_box(), mov_control::box_stand);
+}
+
+// Sprinting drains the stamina until the player is tired: the sprint ends
+// while the command still holds.
+TEST_F(player_demo, sprinting_drains_stamina_until_tired)
+{
+    cplayer* p = ready_player();
+    ASSERT_NE(p, nullptr);
+    namespace ps = player_state;
+    place(*p, {-16, 0.05f, -12}, pi / 2);
+    p->stamina = 0.1f;
+    p->state_target = ps::forward | ps::sprint;
+    bool sprinted = false;
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            step(*p);
+            sprinted |= (p->state_real & ps::sprint) != 0;
+            return p->tired_for_sprint;
+        },
+        600))
+        << "stamina " << p->stamina;
+    EXPECT_TRUE(sprinted);
+    EXPECT_LT(p->stamina, 0.01f) << "spent (running adds a little again)";
+    step(*p);
+    step(*p);
+    EXPECT_EQ(p->state_real & ps::sprint, 0u) << "tired: no sprint";
+    EXPECT_EQ(p->state_real & ps::forward, ps::forward) << "it runs on";
+}
+
+// Below the lowest band's threshold the health restores at the band's rate
+// and asks for the band's camera track (for the control entity); at full
+// health the track stops.
+TEST_F(player_demo, a_health_band_restores_and_asks_for_its_track)
+{
+    cplayer* p = ready_player();
+    ASSERT_NE(p, nullptr);
+    place(*p, {-16, 0.05f, -12}, pi / 2);
+    const cplayer::static_params& c = *p->player_params();
+    const cplayer::static_params::health_set_rec* band = c.current_health_set(0.2f);
+    ASSERT_NE(band, nullptr);
+    ASSERT_NE(band->track.size(), 0u) << "the demo's lowest band has a track";
+    uobject* controlled = g_level->controlled_entity();
+    g_level->control_entity(p);
+    p->health = 0.2f;
+    step(*p);
+    const bool asked = p->is_track_started(band->track);
+    EXPECT_EQ(p->health_track, band->track);
+    const float after_one = p->health;
+    for (int i = 0; i < 5; ++i)
+        step(*p);
+    const float later = p->health;
+    p->health = 1;
+    step(*p);
+    const bool stopped = !p->is_track_started(band->track);
+    g_level->control_entity(controlled);
+    EXPECT_TRUE(asked) << "the band's track plays";
+    EXPECT_GT(after_one, 0.2f);
+    EXPECT_GT(later, after_one) << "it goes on restoring";
+    EXPECT_TRUE(stopped) << "above every band the track stops";
+}
+
+// A frame of 0 ms passes straight to the human: no state, speed, factor
+// or stamina changes.
+TEST_F(player_demo, a_zero_frame_changes_nothing)
+{
+    cplayer* p = ready_player();
+    ASSERT_NE(p, nullptr);
+    namespace ps = player_state;
+    place(*p, {-16, 0.05f, -12}, pi / 2);
+    p->state_target = ps::forward;
+    for (int i = 0; i < 10; ++i)
+        step(*p);
+    const u32 state = p->state_real;
+    const float speed = p->move_speed, stamina = p->stamina, factor = p->speed_current.factors[0];
+    p->speed_target.factors[0] = 0.5f;
+    p->vs_speed_blend = 1;
+    _matrix xform = p->xform;
+    p->update_xform(0, xform);
+    EXPECT_EQ(p->state_real, state);
+    EXPECT_EQ(p->move_speed, speed);
+    EXPECT_EQ(p->stamina, stamina);
+    EXPECT_EQ(p->speed_current.factors[0], factor);
+    p->speed_target.factors[0] = factor;
+    p->vs_speed_blend = 0;
+    place(*p, {-16, 0.05f, -12}, pi / 2);
 }
 
 // The program's network core keeps the difficulty in the local player's
