@@ -13,3 +13,8 @@ void gasmask::blink(float& length)
     if (icamera_track* track = g_game->cameras->play_track(blink_track, true, 0.0f, gtl::weak_ptr<uobject>(), 0, -1.0f))
         length = track->length();
 }
+
+void gasmask::on_hit(const hit_info&)
+{
+    ++hits_taken;
+}

@@ -35,6 +35,7 @@
 #include "vEdiroz/game/camera_manager.h"
 
 class gasmask;
+class heap;
 class hit_stats;
 class inventory;
 class lamp;
@@ -493,6 +494,42 @@ public:
     // first damage, freed at death.
     std::unique_ptr<hit_stats> received_damage;
     std::unique_ptr<hit_stats> dealt_damage;
+    // ---- hits and death, the rest (game/player/cplayer_hits.cpp) ----
+    // A hit from the front or a side may damage the worn gas mask: always
+    // in a network game, by the balance's mask share of the class's
+    // monster or bullet probability in single play.
+    void damage_gasmask(const hit_info& h, bool monster);
+    // A hit that counts stops the player, unless it is in the air or on a
+    // ladder.
+    void stop_on_hit();
+    // Another player's death as those around hear it: the killer's answer
+    // (17), or the level's first human's cheers (40) when the level's
+    // player killed near it.
+    void answer_kill(uobject* killer);
+    // The money of the dead player's network record that its heap counts
+    // (the heap's money property and its respawn property, summed in 64
+    // bits); false without a record or a money property.
+    bool loot_total(const ::heap& model, u64& total) const;
+    // The heap's share of `total`: floor(total x share + 0.5), never above
+    // the total nor 32 bits; 0 for a share not above 0 (or not a number).
+    static u32 heap_money(u64 total, float share);
+    // The death voice of the body's death: "eSndDie" for the level's
+    // player, "death" for another.
+    void on_die() override;
+    // The queries of the script's triggers (the weapon slots 1, 2 and 16).
+    bool god_mode_checker() const;
+    bool active_item_checker(u32 static_id) const;
+    bool player_busy_checker() const;
+    bool inventory_ui_checker() const;
+    bool weapon_taking_checker() const;
+    bool weapon_fast_checker() const;
+    bool weapon_ammo_checker() const;
+    // Blood on the screen when the player's hit lands on an enemy near it,
+    // at most once in the class's "hud_blood_time".
+    void on_hit_enemy(const base_npc* enemy, const hit_info& h) override;
+    u32 next_hud_blood = 0;
+    // The inventory is not busy (no switch or use under way).
+    bool can_be_attached() const;
 
     // ---- vitals (game/player/cplayer_vitals.cpp) ----
     // The vitals step of every frame: the health restore, the slow motion,
@@ -603,15 +640,13 @@ public:
                                   const serializable_vs_callback& callback) override;
     void vs_play_cameraeffect_dec(const vs::iaction_play_cameraeffect* action,
                                   const serializable_vs_callback& callback) override;
-    // Screen particles of an explosion near the player (the names and their
-    // game-material variants), `delay` ms from now; flags bit 0 in water,
+    // Screen particles of an explosion near the player (the plain name and
+    // the gas-mask one), `delay` ms from now; flags bit 0 in water,
     // bit 1 always set; `point` the world point of the screen's edge they
-    // come from, or null. The player's screen effects are not drawn yet.
+    // come from, or null. The HUD's screen particles play the gas-mask
+    // name while the level's player wears its mask, else the plain one.
     virtual void player_play_exp_particles(const str_shared& particles, const str_shared& particles_gm, u32 flags,
-                                           const _vector* point, u32 delay)
-    {
-        (void)particles, (void)particles_gm, (void)flags, (void)point, (void)delay;
-    }
+                                           const _vector* point, u32 delay);
 
     // An achievement: its value counts toward the border.
     struct achievement_rec {
