@@ -46,7 +46,8 @@ const bool s_targets_registered =
     register_target<&cplayer::action_map>("cplayer:action_map") &&
     register_target<&cplayer::show_throwing_wpn>("cplayer:show_throwing_wpn") &&
     register_target<&cplayer::do_update_textures>("cplayer:do_update_textures") &&
-    register_target<&cplayer::vs_actor_movement_reset_cb>("cplayer:vs_actor_movement_reset_cb");
+    register_target<&cplayer::vs_actor_movement_reset_cb>("cplayer:vs_actor_movement_reset_cb") &&
+    register_target<&cplayer::global_play_callback>("player_new:global_play_callback");
 
 } // namespace
 

@@ -530,6 +530,15 @@ public:
     u32 next_hud_blood = 0;
     // The inventory is not busy (no switch or use under way).
     bool can_be_attached() const;
+    // The hands changed from `old_slot` to `new_slot` (22 for none); the
+    // inventory tells it after a switch.
+    virtual void on_slot_changed(u32 old_slot, u32 new_slot, inventory_item* old_item, inventory_item* new_item)
+    {
+        (void)old_slot, (void)new_slot, (void)old_item, (void)new_item;
+    }
+    // The end of a full-body motion (the saved call target
+    // "player_new:global_play_callback"); the registered body plays them.
+    virtual void global_play_callback() {}
 
     // ---- vitals (game/player/cplayer_vitals.cpp) ----
     // The vitals step of every frame: the health restore, the slow motion,
