@@ -154,6 +154,20 @@ public:
     using uobject::net_apply_use_info;
     void net_apply_use_info(uobject* object, u8 value);
     gtl::weak_ptr<uobject> marked_enemy;
+    // What the player sees nearest to a direction: among the living
+    // objects its sight tracks as seen (friend type 1: only its enemies;
+    // any other: all), the one whose centre gives the least
+    // sin^2(angle) x distance from `from` along `direction` (unit), in front
+    // of `from` and below the "auto_aim_border"; its centre and that value.
+    // Empty when none qualifies.
+    gtl::weak_ptr<uobject> find_ntd_enemy(_vec3<float>& position, float& distance, u32 friend_type,
+                                          const _vec3<float>& from, const _vec3<float>& direction) const;
+    // A network game's use key without a nearest item: a call-out (use
+    // mode 11) on what the camera looks at, unless its reaction type is
+    // 255, or 0 for anything but an enemy.
+    void send_use_info();
+    // The use mode of a call-out.
+    static constexpr u32 use_call_out = 11;
 
     cplayer();
     // Leaves the camera manager's track-event listeners.

@@ -67,7 +67,18 @@ public:
                         age);
         return u32(out->size());
     }
+    // The uses sent: the used object and the mode.
+    void send_use(const object_ref& user, const object_ref& used, euse_mode mode, u8 extra) override
+    {
+        (void)user, (void)extra;
+        uses.push_back({used.get(), u32(mode)});
+    }
+    struct use {
+        const uobject* used;
+        u32 mode;
+    };
     std::vector<u8> last_record;
+    std::vector<use> uses;
 };
 
 } // namespace level_test

@@ -16,6 +16,8 @@
 #include "game/items/inventory.h"
 #include "game/player/cplayer_movement.h"
 #include "game/player/player_new.h"
+#include "game/player/sight/cplayer_pickup.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "game/player/sight/cplayer_crosshair.h"
 #include "game/weapons/weapon.h"
 #include "game/level/network_doubles.h"
@@ -712,6 +714,69 @@ TEST(player_new, a_remote_players_eye_is_what_its_peer_sent)
     engine.network_mode = 0;
     EXPECT_FALSE(copy->should_update_ik());
     g_level = nullptr;
+    unet = nullptr;
+}
+
+// A world object with a reaction type, as a team mate's call-out sees it.
+class callout_target_kind : public player_new {
+public:
+    u8 reaction_type() const override { return reaction; }
+    u8 reaction = 255;
+};
+using callout_target = uobject_t<callout_target_kind, 0, 25>;
+
+// The use key's call-out marks what the camera looks at nearest its
+// direction: an enemy always, another object by its reaction type (255
+// never, 0 only an enemy).
+TEST(player_new, a_call_out_marks_what_the_camera_looks_at)
+{
+    level_test::record_network network;
+    unet = &network;
+    engine_camera& camera = engine.camera();
+    const _vector kept_position = camera.position, kept_direction = camera.direction;
+    camera.position = {0, 0, 0, 1};
+    camera.direction = {0, 0, 1, 0};
+    gtl::intrusive_ptr<player_new> caller(new player_new);
+    gtl::intrusive_ptr<callout_target> target(new callout_target);
+    caller->health = target->health = 1;
+    caller->friend_type = 1;
+    feel::vision::record seen;
+    seen.object = gtl::weak_ptr<uobject>(target.get());
+    seen.visibility = 1;
+    seen.flags = feel::vision::in_view;
+    ASSERT_TRUE(caller->pickup().tracked.push_back(seen));
+    const struct {
+        u32 friend_type;
+        u8 reaction;
+        float x, z;
+        bool alive;
+        bool sent;
+        const char* what;
+    } cases[] = {
+        {2, 0, 0.1f, 5, true, true, "an enemy ahead"},
+        {1, 0, 0.1f, 5, true, false, "a friend of reaction 0"},
+        {1, 1, 0.1f, 5, true, true, "a friend's medkit"},
+        {2, 255, 0.1f, 5, true, false, "reaction 255 sends nothing"},
+        {2, 0, 3.0f, 5, true, false, "too far off the direction"},
+        {2, 0, 0.1f, -5, true, false, "behind the camera"},
+        {2, 0, 0.1f, 5, false, false, "dead"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        network.uses.clear();
+        target->friend_type = c.friend_type;
+        target->reaction = c.reaction;
+        target->health = c.alive ? 1.0f : 0.0f;
+        target->xform.c = {c.x, 0, c.z, 1};
+        caller->send_use_info();
+        ASSERT_EQ(network.uses.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(network.uses[0].used, target.get());
+            EXPECT_EQ(network.uses[0].mode, cplayer::use_call_out);
+        }
+    }
+    camera.position = kept_position;
+    camera.direction = kept_direction;
     unet = nullptr;
 }
 
