@@ -14,6 +14,7 @@
 #include "game/items/gasmask.h"
 #include "game/items/heap.h"
 #include "game/items/inventory.h"
+#include "game/items/medkit.h"
 #include "game/name_tables.h"
 #include "game/weapons/weapon.h"
 #include "game/player/player_static_params.h"
@@ -97,12 +98,19 @@ bool holds_all(const inventory* items, std::initializer_list<u32> slots)
     return true;
 }
 
-weapon* slot_weapon(const inventory* items, u32 slot)
+uobject* slot_object(const inventory* items, u32 slot)
 {
     inventory_item* item = items ? items->get_item(slot, 0) : nullptr;
-    uobject* object = item ? item->item_object() : nullptr;
+    return item ? item->item_object() : nullptr;
+}
+
+weapon* slot_weapon(const inventory* items, u32 slot)
+{
+    uobject* object = slot_object(items, slot);
     return object ? object->dcast_weapon() : nullptr;
 }
+
+constexpr u32 medkit_slot = 7;
 
 constexpr u32 weapon_slots[] = {1, 2, 16};
 
@@ -360,8 +368,12 @@ bool cplayer::die(const hit_info& h)
         game->add_die_info(h.initiator, gtl::weak_ptr<uobject>(this), dealt_damage ? *dealt_damage : no_damage);
     }
     stop_vs_sounds(nullptr, 0, 0);
-    if (regen_state == 1)
+    if (regen_state == 1) {
+        uobject* kit = slot_object(player_inventory(), medkit_slot);
+        if (::medkit* boosting = kit ? kit->dcast_medkit() : nullptr)
+            boosting->on_boost_end();
         regen_boost_time = 0;
+    }
     report_kill_assists(killer);
     received_damage.reset();
     dealt_damage.reset();

@@ -13,6 +13,7 @@
 #include "game/items/gasmask.h"
 #include "game/items/heap.h"
 #include "game/items/inventory.h"
+#include "game/items/medkit.h"
 #include "game/player/player_static_params.h"
 #include "game/player/ps_actor_flags.h"
 #include "objects/base/cplayer.h"
@@ -628,6 +629,27 @@ TEST_F(player_hits, blood_and_blasts_play_on_the_screen)
     level.own = nullptr;
     g_level = nullptr;
     g_game = nullptr;
+}
+
+// A death ends the medkit's boost of the restore.
+TEST_F(player_hits, a_death_ends_the_medkits_boost)
+{
+    slot_inventory items;
+    gtl::intrusive_ptr<medkit> kit{new medkit};
+    items.slots[7] = kit.get();
+    player->items = &items;
+    for (u8 state : {u8(1), u8(2)}) {
+        SCOPED_TRACE(state);
+        kit->boost_running = true;
+        player->regen_state = state;
+        player->regen_boost_time = 3;
+        player->health = 0.01f;
+        ASSERT_TRUE(player->die(blow(1)));
+        EXPECT_EQ(kit->boost_running, state != 1);
+        EXPECT_EQ(player->regen_boost_time, state == 1 ? 0.0f : 3.0f);
+        ASSERT_TRUE(player->resurrect());
+    }
+    player->items = nullptr;
 }
 
 } // namespace player_hits_cases
