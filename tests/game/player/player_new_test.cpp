@@ -606,7 +606,7 @@ TEST(player_new, the_hud_speed_reaches_its_target_at_once_for_a_transition_time_
     record.walk_accel = 2;
     record.run_coef = 2;
     record.sprint_koef = 2;
-    inventory_item_object::static_params item_record;
+    weapon::static_params item_record;
     const str_shared move_speed("move_speed");
     remote_player copy;
     copy.current_params(record);
