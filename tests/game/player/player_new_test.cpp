@@ -25,6 +25,8 @@
 #include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
 #include "objects/base/object_doubles.h"
+#include "objects/motion/play_motion.h"
+#include "objects/vs/object_actions.h"
 #include "uRender/front/server.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
