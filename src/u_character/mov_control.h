@@ -146,6 +146,9 @@ public:
     virtual bool active() const = 0;
     virtual bool is_initialized() const = 0;
     virtual _vec3<float> vel() const = 0;
+    // Replaces the velocity the next move starts from (a hit stops the
+    // player: the zero vector).
+    virtual void vel(const _vec3<float>& velocity) = 0;
     virtual void moving_mode(u32 mode) = 0;
     virtual u32 moving_mode() const = 0;
     virtual bool mcs_collidable() const = 0;

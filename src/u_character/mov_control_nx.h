@@ -82,6 +82,7 @@ public:
     void save_active(u_archive& out) override;
     bool is_initialized() const override { return controller != nullptr; }
     _vec3<float> vel() const override { return to_vec(velocity_out); }
+    void vel(const _vec3<float>& v) override;
     void moving_mode(u32 mode) override;
     u32 moving_mode() const override { return m_moving_mode; }
     bool mcs_collidable() const override;

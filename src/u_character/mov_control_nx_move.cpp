@@ -490,6 +490,11 @@ _vec3<float> mov_control_nx::pos() const
     return at;
 }
 
+void mov_control_nx::vel(const _vec3<float>& v)
+{
+    velocity_out = velocity = to_px(v);
+}
+
 void mov_control_nx::add_accel(const _vec3<float>& a)
 {
     if (!finite(a))

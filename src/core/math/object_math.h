@@ -16,6 +16,17 @@ inline const _matrix identity_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}
 // The lengths of the three axis rows: the scale the matrix carries.
 inline _vec3<float> axis_lengths(const _matrix& m);
 
+// The angle (radians) wrapped into -pi..pi as std::remainder by 2 pi wraps
+// it; an angle already in the range (the common case) is returned as it is,
+// without the library call.
+inline float wrapped_angle(float angle)
+{
+    constexpr float half_turn = 3.14159265f;
+    if (angle >= -half_turn && angle <= half_turn)
+        return angle;
+    return std::remainder(angle, 2 * half_turn);
+}
+
 inline float length3(const _vector& v)
 {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);

@@ -28,3 +28,8 @@ void gasmask::use_begin_replace(cplayer* player)
 {
     replaced_by = gtl::weak_ptr<uobject>(static_cast<uobject*>(player));
 }
+
+void gasmask::on_hit(const hit_info&)
+{
+    ++hits_taken;
+}

@@ -23,6 +23,11 @@ public:
 
     gasmask* dcast_gasmask() override { return this; }
 
+    // A hit on the wearer damaged the mask (the wearer decides which hits
+    // do): counted; the mask's condition and cracks come with its kind.
+    virtual void on_hit(const hit_info& h);
+    u32 hits_taken = 0;
+
     // The view model's blink track; empty for none.
     str_shared blink_track;
     // The device's silent mode: the blink plays no track.

@@ -6,6 +6,7 @@
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/attachment.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/parent_context.h"
 #include "objects/entities/entities_core.h"
@@ -283,9 +284,12 @@ void inventory_player::hand_over(inventory_item* current, inventory_item& next, 
         return;
     if (weapon* old = as_weapon(current))
         old->deactivate();
+    const u32 old_slot = active_slot();
     set_active_slot(slot);
     if (weapon* gun = as_weapon(&next))
         (void)gun->activate();
+    if (cplayer* player = m_holder.dcast_cplayer())
+        player->on_slot_changed(old_slot, slot, current, &next);
 }
 
 bool inventory_player::action(u32 id, u32 flags)

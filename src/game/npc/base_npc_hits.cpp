@@ -43,8 +43,12 @@ bool base_npc::hit(hit_info& h)
     const float old = health;
     if (!centity::hit(h))
         return false;
-    if (health != old)
+    if (health != old) {
         on_hit(old, health, h.bone, hit_dir(h), h);
+        // The one who hit hears it landed (the player's blood on the screen).
+        if (uobject* by = h.initiator.get(); by && by != this)
+            by->on_hit_enemy(this, h);
+    }
     physics_body()->hit(h);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
+#include "core/math/object_math.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -118,7 +119,7 @@ bool base_npc::network_speed_angle(const _matrix& m, float& speed, float& yaw, f
     const bool seen = m_net_seen;
     const float seconds = float(now - m_net_time) / 1000.0f;
     const _vec3<float> moved = {position.x - m_net_position.x, 0, position.z - m_net_position.z};
-    const float turned = std::remainder(facing - m_net_heading, 2 * pi);
+    const float turned = object_math::wrapped_angle(facing - m_net_heading);
     m_net_seen = true;
     m_net_position = position;
     m_net_heading = facing;
@@ -126,7 +127,7 @@ bool base_npc::network_speed_angle(const _matrix& m, float& speed, float& yaw, f
     if (!seen || !(seconds > 0))
         return false;
     speed = std::sqrt(moved.x * moved.x + moved.z * moved.z) / seconds;
-    yaw = speed > 0 ? std::remainder(std::atan2(moved.x, moved.z) - facing, 2 * pi) : 0.0f;
+    yaw = speed > 0 ? object_math::wrapped_angle(std::atan2(moved.x, moved.z) - facing) : 0.0f;
     angle = turned / seconds;
     return true;
 }

@@ -47,9 +47,10 @@ void human::brain(std::unique_ptr<ai_brain_unit> unit)
 
 bool human::die(const hit_info& h)
 {
-    if (health <= 0)
+    if (health <= 0 || !base_npc::die(h))
         return false;
-    return base_npc::die(h);
+    on_die();
+    return true;
 }
 
 bool human::hud_visible() const

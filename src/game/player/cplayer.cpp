@@ -164,10 +164,8 @@ void cplayer::unload_dynamic()
     health_particles_stop();
     if (g_level && g_level->player_object == this)
         g_level->player_object = nullptr;
-    if (viewed) {
-        engine_camera& camera = engine.camera();
-        camera.gasmask_target = camera.gasmask_smoothed = camera.gasmask_current = 0;
-    }
+    if (viewed)
+        gasmask_screen_values(false);
 }
 
 u8 cplayer::difficulty_id() const

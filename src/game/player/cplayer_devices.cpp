@@ -62,9 +62,9 @@ inventory_item* devices_slot_item(const cplayer& player, u32 slot)
     return items ? items->get_item(slot, 1) : nullptr;
 }
 
-// The engine's three gas-mask values (target, smoothed, current): on sets
-// the first and third to the least that counts as present, off clears all.
-void gasmask_screen_values(bool on)
+} // namespace
+
+void cplayer::gasmask_screen_values(bool on)
 {
     engine_camera& camera = engine.camera();
     if (on) {
@@ -74,6 +74,8 @@ void gasmask_screen_values(bool on)
     }
     camera.gasmask_target = camera.gasmask_smoothed = camera.gasmask_current = 0;
 }
+
+namespace {
 
 // The lamp turned and updated at once.
 void devices_turn(lamp& torch, bool on)

@@ -5,18 +5,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "core/log/log.h"
 #include "game/cgame/cgame.h"
 #include "game/cgame/hit_stats.h"
 #include "game/hud/chudmanager.h"
+#include "game/items/gasmask.h"
+#include "game/items/heap.h"
+#include "game/items/inventory.h"
+#include "game/items/medkit.h"
+#include "game/name_tables.h"
+#include "game/weapons/weapon.h"
 #include "game/player/player_static_params.h"
 #include "game/player/ps_actor_flags.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/clsid.h"
 #include "sound/sound_manager.h"
+#include "u_character/mov_control.h"
 #include "objects/base/object_sounds.h"
+#include "network/net_core.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
@@ -70,6 +80,39 @@ chudmanager* game_hud_manager()
 {
     return g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
 }
+
+bool wears_gasmask(const cplayer& player)
+{
+    const gasmask* mask = player.gasmask_item();
+    return mask && mask->activated;
+}
+
+// The items of the slots all there.
+bool holds_all(const inventory* items, std::initializer_list<u32> slots)
+{
+    if (!items)
+        return false;
+    for (u32 slot : slots)
+        if (!items->get_item(slot, 0))
+            return false;
+    return true;
+}
+
+uobject* slot_object(const inventory* items, u32 slot)
+{
+    inventory_item* item = items ? items->get_item(slot, 0) : nullptr;
+    return item ? item->item_object() : nullptr;
+}
+
+weapon* slot_weapon(const inventory* items, u32 slot)
+{
+    uobject* object = slot_object(items, slot);
+    return object ? object->dcast_weapon() : nullptr;
+}
+
+constexpr u32 medkit_slot = 7;
+
+constexpr u32 weapon_slots[] = {1, 2, 16};
 
 } // namespace
 
@@ -149,8 +192,10 @@ bool cplayer::base_hit(hit_info& h)
     const bool counts = h.power >= weak_limit;
     if (!is_alive())
         return counts;
+    damage_gasmask(h, initiator && initiator->is_alive() && initiator->use_monster_hit_power());
     if (!counts)
         return false;
+    stop_on_hit();
     if (controls(*this) || before <= 0 || !initiator)
         return true;
     // Another player object hears the hit: the voice reactions.
@@ -163,6 +208,35 @@ bool cplayer::base_hit(hit_info& h)
     else if (health < 0.4f)
         danger_activity(19, 0, 0);
     return true;
+}
+
+void cplayer::damage_gasmask(const hit_info& h, bool monster)
+{
+    gasmask* mask = gasmask_item();
+    // Hits from the front and the sides reach the mask.
+    if (!mask || !mask->activated || (hit_dir != 1 && hit_dir != 3 && hit_dir != 9))
+        return;
+    if (!single_play()) {
+        mask->on_hit(h);
+        return;
+    }
+    const float draw = urandom::game.unit();
+    const float mask_share = float(hit_balance(*this).mask) / 128.0f;
+    float probability = 0;
+    if (monster && m_params)
+        probability = m_params->monster_probability_hit;
+    else if (h.type == hit_info::type_bullet && m_params)
+        probability = m_params->bullet_probability_hit;
+    if (draw < mask_share * probability)
+        mask->on_hit(h);
+}
+
+void cplayer::stop_on_hit()
+{
+    // In the air or on a ladder the hit does not stop the player.
+    mov_control* control = physics_body() ? physics_body()->controller() : nullptr;
+    if (control && control->env() < mov_control::env_fall)
+        control->vel({0, 0, 0});
 }
 
 void cplayer::reduce_health(const hit_info& h, float& value)
@@ -248,26 +322,52 @@ void cplayer::on_collision(const _vec3<float>& push, int react, const str_shared
     physics_body()->move(push, 0, 1.0f, false, landed, landing_speed, collision);
 }
 
+void cplayer::answer_kill(uobject* killer)
+{
+    uobject* control = g_level ? g_level->controlled_entity() : nullptr;
+    if (!control || control == this || !control->dcast_cplayer() || !control->is_alive() || !killer ||
+        !killer->is_alive() || is_friend(killer))
+        return;
+    if (killer != control) {
+        killer->danger_activity(17, 0, 0);
+        return;
+    }
+    // The level's player killed another player: the level's first human
+    // cheers when it stands near enough.
+    uobject* first = g_level->humans.empty() ? nullptr : g_level->humans[0].get();
+    if (!first)
+        return;
+    const float reach = npc_params().cheers_distance;
+    const float dx = first->xform.c.x - control->xform.c.x, dy = first->xform.c.y - control->xform.c.y,
+                dz = first->xform.c.z - control->xform.c.z;
+    if (dx * dx + dy * dy + dz * dz <= reach * reach)
+        first->danger_activity(40, 0, 0);
+}
+
 bool cplayer::die(const hit_info& h)
 {
     const bool controlled = !g_level || controls(*this);
     uobject* killer = h.initiator.get();
-    uobject* control = g_level ? g_level->controlled_entity() : nullptr;
-    if (!controlled && control && control->dcast_cplayer() && control->is_alive() && killer && killer->is_alive() &&
-        !is_friend(killer) && killer != control)
-        killer->danger_activity(17, 0, 0);
+    answer_kill(killer);
     if (!human::die(h))
         return false;
     state_target &= ~player_state::moving;
     if (controlled)
         apply_state_real(state_real & ~player_state::moving);
     chudmanager* hud = game_hud_manager();
-    if (controlled && hud)
-        hud->deactivate_all();
+    if (controlled) {
+        gasmask_screen_values(false);
+        if (hud)
+            hud->deactivate_all();
+    }
     notify_dead(h);
     stop_vs_sounds(nullptr, 0, 0);
-    if (regen_state == 1)
+    if (regen_state == 1) {
+        uobject* kit = slot_object(player_inventory(), medkit_slot);
+        if (::medkit* boosting = kit ? kit->dcast_medkit() : nullptr)
+            boosting->on_boost_end();
         regen_boost_time = 0;
+    }
     report_kill_assists(killer);
     received_damage.reset();
     dealt_damage.reset();
@@ -324,13 +424,56 @@ void cplayer::die_end()
     human::die_end();
 }
 
+u32 cplayer::heap_money(u64 total, float share)
+{
+    // Not a number or below 0 drops nothing; the share never gives more
+    // than the total, nor more than the heap's 32 bits hold.
+    if (!(share > 0))
+        return 0;
+    const double wanted = std::floor(double(total) * double(share) + 0.5);
+    const u64 money = wanted >= double(total) ? total : u64(wanted);
+    return u32(std::min<u64>(money, 0xFFFFFFFFu));
+}
+
+bool cplayer::loot_total(const ::heap& model, u64& total) const
+{
+    const net_player* record = unet ? unet->find_player(gtl::weak_ptr<uobject>(const_cast<cplayer*>(this))) : nullptr;
+    if (!record || model.money_prop_id == ::heap::no_property)
+        return false;
+    // Two 32-bit values: their sum is taken in 64 bits. A property beyond
+    // the record's table counts 0.
+    auto value = [record](u32 property) -> u64 {
+        return property < record->props.size() ? u64(u32(record->props[property])) : 0;
+    };
+    total = value(model.money_prop_id);
+    if (model.resp_prop_id != ::heap::no_property)
+        total += value(model.resp_prop_id);
+    return true;
+}
+
 void cplayer::die_end_final()
 {
     // The heap that models the dropped money goes to the peers as a copy at
-    // the dead player; its money and indices come with the heap's kind.
+    // the dead player, holding the dead player's share of its money.
     const gtl::weak_ptr<uobject>& heap_model = links[cplayer::heap].object;
-    if (heap_model.get() && g_level)
-        g_level->add_serial_clone(heap_model, gtl::weak_ptr<uobject>(this), 1, 0, 1);
+    uobject* model = heap_model.get();
+    if (!model || !g_level)
+        return;
+    if (::heap* loot = model->dcast_heap()) {
+        loot->money_stor = 0;
+        loot->killer_idx = loot->victim_idx = ::heap::no_player;
+        const gtl::weak_ptr<uobject> killer_ref = killer();
+        const uobject* by = killer_ref.get();
+        u64 total = 0;
+        if (by && by->is_alive() && !is_friend(by) && loot_total(*loot, total) && total >= min_loot_money) {
+            loot->money_stor = heap_money(total, money_loot_cent);
+            loot->victim_idx = unet->find_player_idx(gtl::weak_ptr<uobject>(this));
+            loot->killer_idx = unet->find_player_idx(killer_ref);
+        }
+        loot->loot_active = true;
+    }
+    model->collidable(false);
+    g_level->add_serial_clone(heap_model, gtl::weak_ptr<uobject>(this), 1, 0, 1);
 }
 
 bool cplayer::resurrect()
@@ -350,4 +493,106 @@ void cplayer::update_state(u32 dt)
         die_end_final();
     }
     update_timer_device(dt);
+}
+
+void cplayer::on_die()
+{
+    const str_shared& voice = controls(*this) ? ::sounds()->eSndDie : ::sounds()->death;
+    play_free_sound(voice, 0, "cplayer:on_die");
+}
+
+void cplayer::on_hit_enemy(const base_npc* enemy, const hit_info& h)
+{
+    if (!enemy || !m_params || !g_level || g_level->viewed_entity() != this)
+        return;
+    const base_npc::static_params& enemy_params = enemy->npc_params();
+    const bool shotgun = shotgun_class(h.weapon_class);
+    const bool masked = wears_gasmask(*this);
+    const str_shared& name = shotgun ? (masked ? enemy_params.hud_blood_particles_shotgun_gm
+                                               : enemy_params.hud_blood_particles_shotgun)
+                                     : (masked ? enemy_params.hud_blood_particles_gm : enemy_params.hud_blood_particles);
+    const u32 now = hits_now();
+    if (name.size() == 0 || now < next_hud_blood || enemy->friend_type == friend_type ||
+        ((enemy->npc_flags & 0x20) && enemy->friend_type == 0))
+        return;
+    const float reach = shotgun ? enemy_params.hud_blood_distance_shotgun : enemy_params.hud_blood_distance;
+    const float dx = enemy->xform.c.x - xform.c.x, dy = enemy->xform.c.y - xform.c.y, dz = enemy->xform.c.z - xform.c.z;
+    if (!(dx * dx + dy * dy + dz * dz < reach * reach))
+        return;
+    next_hud_blood = u32(std::min<u64>(u64(now) + m_params->hud_blood_time, 0xFFFFFFFFu));
+    if (chudmanager* hud = game_hud_manager())
+        hud->track_particles().play(name, 0, true, false, 0, nullptr, {});
+}
+
+void cplayer::player_play_exp_particles(const str_shared& particles, const str_shared& particles_gm, u32 flags,
+                                        const _vector* point, u32 delay)
+{
+    const cplayer* viewer = g_level && g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    const str_shared& name = viewer && wears_gasmask(*viewer) ? particles_gm : particles;
+    chudmanager* hud = game_hud_manager();
+    if (name.size() == 0 || !hud)
+        return;
+    // Bit 1 (always set by the blasts) keeps the effect fixed to the
+    // screen; the type is the HUD's first.
+    hud->track_particles().play(name, 0, (flags & 2) != 0, false, delay, point, {});
+}
+
+bool cplayer::can_be_attached() const
+{
+    const inventory* items = player_inventory();
+    return !items || !items->busy(1, 0);
+}
+
+bool cplayer::god_mode_checker() const
+{
+    return (ps_actor_flags & (ps_actor::cannot_be_killed | ps_actor::god_mode)) != 0;
+}
+
+bool cplayer::active_item_checker(u32 static_id) const
+{
+    const inventory* items = player_inventory();
+    inventory_item* item = items ? items->active_item(0, 0, 0) : nullptr;
+    uobject* object = item ? item->item_object() : nullptr;
+    return object && object->params && object->params->info.static_id == static_id;
+}
+
+bool cplayer::player_busy_checker() const
+{
+    const inventory* items = player_inventory();
+    return items && items->busy(1, 1);
+}
+
+bool cplayer::inventory_ui_checker() const
+{
+    chudmanager* hud = game_hud_manager();
+    return hud && hud->weapon().opened();
+}
+
+bool cplayer::weapon_taking_checker() const
+{
+    const inventory* items = player_inventory();
+    weapon* held[3] = {};
+    for (u32 i = 0; i < 3; ++i)
+        if (!(held[i] = slot_weapon(items, weapon_slots[i])))
+            return false;
+    return held[0]->is_equal_item(held[1]) && held[0]->is_equal_item(held[2]) && held[1]->is_equal_item(held[2]);
+}
+
+bool cplayer::weapon_fast_checker() const
+{
+    return holds_all(player_inventory(), {0, 3, 9, 13, 14, 18});
+}
+
+bool cplayer::weapon_ammo_checker() const
+{
+    const inventory* items = player_inventory();
+    weapon* held[3] = {};
+    for (u32 i = 0; i < 3; ++i)
+        if (!(held[i] = slot_weapon(items, weapon_slots[i])))
+            return false;
+    for (u32 i = 0; i < 3; ++i)
+        for (u32 j = i + 1; j < 3; ++j)
+            if (held[i]->ammo_sdata_key() == held[j]->ammo_sdata_key())
+                return false;
+    return true;
 }

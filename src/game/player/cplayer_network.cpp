@@ -6,11 +6,13 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "core/math/matrix.h"
+#include "game/player/player_settings.h"
 #include "game/player/sight/cplayer_pickup.h"
 #include "game/weapons/weapon.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 
@@ -141,4 +143,53 @@ void cplayer::net_apply_use_info(uobject* object, u8)
         danger_activity(57, 0, 0);
     else if (reaction == 2)
         danger_activity(56, 0, 0);
+}
+
+gtl::weak_ptr<uobject> cplayer::find_ntd_enemy(_vec3<float>& position, float& distance, u32 friend_type,
+                                               const _vec3<float>& from, const _vec3<float>& direction) const
+{
+    gtl::weak_ptr<uobject> best;
+    float best_value = p_auto_aim_border;
+    for (const feel::vision::record& seen : pickup().tracked) {
+        uobject* object = seen.object.get();
+        if (!object || object == this || !object->is_alive() || seen.visibility <= 0 ||
+            (friend_type == 1 && !is_enemy(object)))
+            continue;
+        const _vector centre = object->center();
+        const _vec3<float> to = {centre.x - from.x, centre.y - from.y, centre.z - from.z};
+        const float d = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+        if (!(d > 1e-6f))
+            continue;
+        const float cosine = (to.x * direction.x + to.y * direction.y + to.z * direction.z) / d;
+        if (cosine < 0)
+            continue;
+        const float value = (1 - cosine * cosine) * d;
+        if (value < best_value) {
+            best_value = value;
+            best = seen.object;
+            position = {centre.x, centre.y, centre.z};
+        }
+    }
+    if (best.get())
+        distance = best_value;
+    return best;
+}
+
+void cplayer::send_use_info()
+{
+    if (!unet)
+        return;
+    const engine_camera& camera = engine.camera();
+    _vec3<float> at = {0, 0, 0};
+    float value = 0;
+    const gtl::weak_ptr<uobject> found =
+        find_ntd_enemy(at, value, 3, {camera.position.x, camera.position.y, camera.position.z},
+                       {camera.direction.x, camera.direction.y, camera.direction.z});
+    const uobject* object = found.get();
+    if (!object)
+        return;
+    const u8 reaction = object->reaction_type();
+    if (reaction == 255 || (reaction == 0 && !is_enemy(object)))
+        return;
+    unet->send_use(gtl::weak_ptr<uobject>(this), found, net_core::euse_mode(use_call_out), 0);
 }

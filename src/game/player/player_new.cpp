@@ -12,6 +12,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "core/log/log.h"
+#include "core/math/object_math.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_item_object.h"
 #include "game/player/cplayer_movement.h"
@@ -34,7 +35,7 @@ constexpr s32 tail_bytes = 3;
 
 float body_angle(float angle)
 {
-    return std::remainder(angle, 2 * body_half_turn);
+    return object_math::wrapped_angle(angle);
 }
 
 float approach(float current, float target, float rate)

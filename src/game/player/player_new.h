@@ -145,6 +145,38 @@ public:
     // A remote player's camera position.
     _vec3<float> camera_pos = {0, 0, 0};
 
+    // ---- weapons, full-body motions and the eye (player_new_body.cpp) ----
+    // The body's "player_weapon" for a weapon in slot 1, 2 or 16: the
+    // weapon's animation type k, or k + 3 when it holds k already, so that
+    // re-selecting a weapon of the same type is a change for the graph.
+    void update_player_weapon(u32 slot, inventory_item* item);
+    // The hands changed: the body's weapon and the HUD's slots, weapon,
+    // ammunition and golden ammunition (alive, a real change only).
+    void on_slot_changed(u32 old_slot, u32 new_slot, inventory_item* old_item, inventory_item* new_item) override;
+    // A full-body ("global") motion: refused (the failure callback called)
+    // when a movement point of the motion fails the body's direction check;
+    // else played with a root mover, the body's graph told not to disturb
+    // it, its end coming back as global_play_callback.
+    uskeleton::blend* play_motion(const play_motion_data& data, const play_motion_params& params) override;
+    // The global motion ended: its root mover goes, the name and the word's
+    // action are cleared, and the stored callback is taken out and called.
+    void global_play_callback() override;
+    // A script lets its motion go (unless its flag bit 3 keeps it).
+    void vs_play_motion_detach(const vs::iaction_play_motion* action) override;
+    // The motion's movement points, moved into the world, pass the body's
+    // direction check one after another.
+    bool global_path_clear(const uskeleton::motion& motion, s32 check_flags) const;
+    // In a network game another peer's player looks from the camera
+    // position it sent, along its head's angles; else as the body does.
+    _vector eye_position() const override;
+    _vector eye_direction() const override;
+    // Another peer's player in a network game: its limbs follow the ground.
+    bool should_update_ik() const override;
+    bool disable_ik_height_correction() const override { return true; }
+    // Another player slows the move only when it is an enemy.
+    int slow_on_move_filter(const object_ref& object, int value) override;
+    void on_create_model() override;
+
 private:
     // The action last asked of the body's scripted control.
     str_shared m_body_action;

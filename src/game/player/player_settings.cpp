@@ -47,6 +47,7 @@ const bool s_targets_registered =
     register_target<&cplayer::show_throwing_wpn>("cplayer:show_throwing_wpn") &&
     register_target<&cplayer::do_update_textures>("cplayer:do_update_textures") &&
     register_target<&cplayer::vs_actor_movement_reset_cb>("cplayer:vs_actor_movement_reset_cb") &&
+    register_target<&cplayer::global_play_callback>("player_new:global_play_callback") &&
     register_target<&cplayer::serial_update_suit>("cplayer:serial_update_suit");
 
 } // namespace

@@ -69,6 +69,18 @@ public:
         // line.
         float camera_height_factor = 0;
         std::unique_ptr<base_npc_camera_data> cameras;
+
+        // What the player's hits on the body show and what it says near the
+        // player (the player's hits and death, game/player/cplayer_hits.cpp):
+        // the blood on the player's screen for close hits (`_gm` while the
+        // player's gas mask is on; the shotgun class's own names and
+        // distance), and the distance within which the level's first human
+        // cheers a kill of the player. Not in the class record yet: they
+        // stay empty (no blood) and 0 until the body's record carries them.
+        str_shared hud_blood_particles, hud_blood_particles_gm;
+        str_shared hud_blood_particles_shotgun, hud_blood_particles_shotgun_gm;
+        float hud_blood_distance = 0, hud_blood_distance_shotgun = 0;
+        float cheers_distance = 0;
     };
 
     base_npc();

@@ -36,6 +36,7 @@
 #include "vEdiroz/game/camera_manager.h"
 
 class gasmask;
+class heap;
 class hit_stats;
 class inventory;
 class lamp;
@@ -155,6 +156,20 @@ public:
     using uobject::net_apply_use_info;
     void net_apply_use_info(uobject* object, u8 value);
     gtl::weak_ptr<uobject> marked_enemy;
+    // What the player sees nearest to a direction: among the living
+    // objects its sight tracks as seen (friend type 1: only its enemies;
+    // any other: all), the one whose centre gives the least
+    // sin^2(angle) x distance from `from` along `direction` (unit), in front
+    // of `from` and below the "auto_aim_border"; its centre and that value.
+    // Empty when none qualifies.
+    gtl::weak_ptr<uobject> find_ntd_enemy(_vec3<float>& position, float& distance, u32 friend_type,
+                                          const _vec3<float>& from, const _vec3<float>& direction) const;
+    // A network game's use key without a nearest item: a call-out (use
+    // mode 11) on what the camera looks at, unless its reaction type is
+    // 255, or 0 for anything but an enemy.
+    void send_use_info();
+    // The use mode of a call-out.
+    static constexpr u32 use_call_out = 11;
 
     cplayer();
     // Leaves the camera manager's track-event listeners.
@@ -487,6 +502,51 @@ public:
     // first damage, freed at death.
     std::unique_ptr<hit_stats> received_damage;
     std::unique_ptr<hit_stats> dealt_damage;
+    // ---- hits and death, the rest (game/player/cplayer_hits.cpp) ----
+    // A hit from the front or a side may damage the worn gas mask: always
+    // in a network game, by the balance's mask share of the class's
+    // monster or bullet probability in single play.
+    void damage_gasmask(const hit_info& h, bool monster);
+    // A hit that counts stops the player, unless it is in the air or on a
+    // ladder.
+    void stop_on_hit();
+    // Another player's death as those around hear it: the killer's answer
+    // (17), or the level's first human's cheers (40) when the level's
+    // player killed near it.
+    void answer_kill(uobject* killer);
+    // The money of the dead player's network record that its heap counts
+    // (the heap's money property and its respawn property, summed in 64
+    // bits); false without a record or a money property.
+    bool loot_total(const ::heap& model, u64& total) const;
+    // The heap's share of `total`: floor(total x share + 0.5), never above
+    // the total nor 32 bits; 0 for a share not above 0 (or not a number).
+    static u32 heap_money(u64 total, float share);
+    // The death voice of the body's death: "eSndDie" for the level's
+    // player, "death" for another.
+    void on_die() override;
+    // The queries of the script's triggers (the weapon slots 1, 2 and 16).
+    bool god_mode_checker() const;
+    bool active_item_checker(u32 static_id) const;
+    bool player_busy_checker() const;
+    bool inventory_ui_checker() const;
+    bool weapon_taking_checker() const;
+    bool weapon_fast_checker() const;
+    bool weapon_ammo_checker() const;
+    // Blood on the screen when the player's hit lands on an enemy near it,
+    // at most once in the class's "hud_blood_time".
+    void on_hit_enemy(const base_npc* enemy, const hit_info& h) override;
+    u32 next_hud_blood = 0;
+    // The inventory is not busy (no switch or use under way).
+    bool can_be_attached() const;
+    // The hands changed from `old_slot` to `new_slot` (22 for none); the
+    // inventory tells it after a switch.
+    virtual void on_slot_changed(u32 old_slot, u32 new_slot, inventory_item* old_item, inventory_item* new_item)
+    {
+        (void)old_slot, (void)new_slot, (void)old_item, (void)new_item;
+    }
+    // The end of a full-body motion (the saved call target
+    // "player_new:global_play_callback"); the registered body plays them.
+    virtual void global_play_callback() {}
 
     // ---- vitals (game/player/cplayer_vitals.cpp) ----
     // The vitals step of every frame: the health restore, the slow motion,
@@ -627,15 +687,13 @@ public:
                                   const serializable_vs_callback& callback) override;
     void vs_play_cameraeffect_dec(const vs::iaction_play_cameraeffect* action,
                                   const serializable_vs_callback& callback) override;
-    // Screen particles of an explosion near the player (the names and their
-    // game-material variants), `delay` ms from now; flags bit 0 in water,
+    // Screen particles of an explosion near the player (the plain name and
+    // the gas-mask one), `delay` ms from now; flags bit 0 in water,
     // bit 1 always set; `point` the world point of the screen's edge they
-    // come from, or null. The player's screen effects are not drawn yet.
+    // come from, or null. The HUD's screen particles play the gas-mask
+    // name while the level's player wears its mask, else the plain one.
     virtual void player_play_exp_particles(const str_shared& particles, const str_shared& particles_gm, u32 flags,
-                                           const _vector* point, u32 delay)
-    {
-        (void)particles, (void)particles_gm, (void)flags, (void)point, (void)delay;
-    }
+                                           const _vector* point, u32 delay);
 
     // An achievement: its value counts toward the border.
     struct achievement_rec {
@@ -770,6 +828,10 @@ public:
     // The gas mask in slot 4; null when the slot is empty or holds another
     // kind.
     gasmask* gasmask_item() const;
+    // The engine's three gas-mask screen values (target, smoothed, current):
+    // on sets the first and third to the least that counts as present, off
+    // clears all.
+    static void gasmask_screen_values(bool on);
     // The torch: the lamp the torch link leads to (null for none) and
     // whether its light is lit.
     lamp* torch_lamp() const;

@@ -52,6 +52,8 @@ public:
 
     // False for a human already dead; else the body's death.
     bool die(const hit_info& h) override;
+    // Told when the human's death went through (its death voice).
+    virtual void on_die() {}
 
     // The weapon in the hands, or null. Only the player carries an
     // inventory so far: every other human holds none.

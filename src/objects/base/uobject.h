@@ -988,6 +988,9 @@ public:
     // A root mover for a motion that drives the root, with the parameters'
     // ideal target; nothing when the object has one already.
     void create_rootmover(const uskeleton::motion* motion, const play_motion_params& params);
+    // The motion the model plays under `name` (its substitution), loaded
+    // when needed; null without a skeleton, a motion set or that motion.
+    const uskeleton::motion* named_motion(const str_shared& name);
     // Deletes the root mover when the motion drives the root.
     void delete_rootmover(const uskeleton::motion* motion);
     // The motion moves the object's root: flag 0x10, or flag 0x100 on kinds

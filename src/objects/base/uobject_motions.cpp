@@ -73,6 +73,16 @@ uskeleton::blend* uobject::play_motion(const play_motion_data& data, const play_
                           params, 0);
 }
 
+const uskeleton::motion* uobject::named_motion(const str_shared& name)
+{
+    uskeleton::skeleton* control = skeleton();
+    uskeleton::skeleton_value* bones = skeleton_value_of(control);
+    if (!bones || !bones->motions || name.size() == 0)
+        return nullptr;
+    const u16 id = bones->find_motion(substituted(*control->model, name));
+    return id == uskeleton::no_id ? nullptr : resident_motion(*bones, id);
+}
+
 uskeleton::blend* uobject::play_motion_ex(u16 id, u16 part, float blend, u16 frame, vs::eforce_looped looped,
                                           const play_motion_params& params, int keep_mover)
 {

@@ -446,6 +446,9 @@ public:
     // Not owned: the player object stores itself when it loads and no
     // player is stored yet, and clears it when it unloads.
     uobject* player_object = nullptr;
+    // The level's humans; the first cheers (its danger activity 40) when
+    // the level's player kills another player near it. Game thread.
+    u_vector16<gtl::weak_ptr<uobject>> humans;
     // The cartridges of each counted ammunition type (0 to 5) lying in the
     // level: boxes add theirs when their level data loads and take them
     // away when something other than a player picks them up.

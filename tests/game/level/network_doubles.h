@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
 #include "network/net_core.h"
+#include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 
 namespace level_test {
@@ -26,6 +29,56 @@ public:
     }
     std::vector<std::vector<clone_item>> sent;
     s32 player_index = 0;
+};
+
+// A network core whose player table names the peers' objects, and which
+// carries one object's network record to another as a state packet would:
+// the sender's export, read back by the copy's import.
+class record_network final : public net_core {
+public:
+    using object_ref = gtl::weak_ptr<uobject>;
+
+    const net_player* find_player(const object_ref& object) const override
+    {
+        const u32 slot = find_player_idx(object);
+        return slot < players.size() ? &players[slot] : nullptr;
+    }
+    u32 find_player_idx(const object_ref& object) const override
+    {
+        for (u32 i = 0; i < players.size(); ++i)
+            if (object.get() && players[i].object.get() == object.get())
+                return i;
+        return 0xFFFFFFFF;
+    }
+    // Adds a player's record for `object`; false when the table is full.
+    bool join(uobject& object)
+    {
+        net_player record;
+        record.object = object_ref(&object);
+        return players.push_back(record);
+    }
+    // The sender's record into the copy; the record's length.
+    u32 relay(uobject& sender, uobject& copy, u32 age = 0)
+    {
+        gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage);
+        sender.net_export(out, {0, 0, 0});
+        last_record.assign(out->begin(), out->begin() + out->size());
+        copy.net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size())), {0, 0, 0},
+                        age);
+        return u32(out->size());
+    }
+    // The uses sent: the used object and the mode.
+    void send_use(const object_ref& user, const object_ref& used, euse_mode mode, u8 extra) override
+    {
+        (void)user, (void)extra;
+        uses.push_back({used.get(), u32(mode)});
+    }
+    struct use {
+        const uobject* used;
+        u32 mode;
+    };
+    std::vector<u8> last_record;
+    std::vector<use> uses;
 };
 
 } // namespace level_test

@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "game/hud/chudmanager.h"
+#include "game/items/gasmask.h"
+#include "game/items/heap.h"
+#include "game/items/inventory.h"
+#include "game/items/medkit.h"
 #include "game/player/player_static_params.h"
 #include "game/player/ps_actor_flags.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/clsid.h"
+#include "network/net_core.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
@@ -26,6 +32,8 @@ namespace player_hits_cases {
 // Counts the final death steps and keeps the order of what it heard.
 class test_player_kind : public cplayer {
 public:
+    ::inventory* player_inventory() const override { return items; }
+    ::inventory* items = nullptr;
     void die_end_final() override
     {
         ++final_steps;
@@ -39,6 +47,58 @@ using test_player = uobject_t<test_player_kind, 0, 25>;
 
 class shooter_kind : public cplayer {};
 using shooter = uobject_t<shooter_kind, 0, 25>;
+
+// Items by slot, and a busy flag per pair of busy() arguments.
+class slot_inventory final : public inventory {
+public:
+    inventory_item* get_item(u32 slot, int) const override { return slot < 23 ? slots[slot] : nullptr; }
+    inventory_item* active_item(int, int, int) const override { return held; }
+    bool busy(int a, int b) const override { return a == 1 && (b == 0 ? busy_switching : busy_using); }
+    inventory_item* slots[23] = {};
+    inventory_item* held = nullptr;
+    bool busy_switching = false, busy_using = false;
+};
+
+// A human that remembers the danger activities it performed.
+class listener_kind : public cplayer {
+public:
+    void danger_activity(u8 id, int, u8) override { said.push_back(id); }
+    std::vector<u8> said;
+};
+using listener = uobject_t<listener_kind, 0, 25>;
+
+// The heap model a player drops (its hud item is never made here).
+class test_heap_kind : public heap {
+public:
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+};
+using test_heap = uobject_t<test_heap_kind, 0, 25>;
+
+// A level whose player is the given object.
+class viewed_level final : public support::level_double {
+public:
+    uobject* player() const override { return own; }
+    uobject* own = nullptr;
+};
+
+// A network core whose player table holds the dead player's record.
+class loot_network final : public net_core {
+public:
+    const net_player* find_player(const gtl::weak_ptr<uobject>& object) const override
+    {
+        const u32 slot = find_player_idx(object);
+        return slot < players.size() ? &players[slot] : nullptr;
+    }
+    u32 find_player_idx(const gtl::weak_ptr<uobject>& object) const override
+    {
+        for (u32 i = 0; i < players.size(); ++i)
+            if (object.get() && players[i].object.get() == object.get())
+                return i;
+        return 0xFFFFFFFF;
+    }
+};
 
 struct death_order final : vs::itrigger_player_die {
     death_order(test_player_kind& player, const char* name) : player(player), name(name) {}
@@ -327,6 +387,267 @@ TEST_F(player_hits, hits_that_count_on_the_control_entity_show_the_direction_mar
     }
     g_level = nullptr;
     g_game = nullptr;
+}
+
+// A network player's heap holds its share of the player's two money
+// properties, summed in 64 bits and never more than they hold; below the
+// least loot, with a share that is not a number or below 0, it holds
+// nothing.
+TEST_F(player_hits, a_dead_network_players_heap_holds_its_share_of_the_money)
+{
+    loot_network network;
+    unet = &network;
+    support::controlling_level level;
+    g_level = &level;
+    gtl::intrusive_ptr<shooter> killer{new shooter};
+    killer->health = 1;
+    gtl::intrusive_ptr<test_heap> model{new test_heap};
+    model->money_prop_id = 0;
+    model->resp_prop_id = 2;
+    player->links[cplayer::heap].object = gtl::weak_ptr<uobject>(model.get());
+    ASSERT_TRUE(network.players.resize(2));
+    network.players[0].object = gtl::weak_ptr<uobject>(killer.get());
+    network.players[1].object = gtl::weak_ptr<uobject>(player.get());
+    ASSERT_TRUE(network.players[1].props.resize(3));
+    const float not_a_number = std::nanf("");
+    const struct {
+        u32 money, respawn, least;
+        float share;
+        u32 want;
+        bool counted;
+        const char* what;
+    } cases[] = {
+        {1000, 0, 100, 0.25f, 250, true, "a quarter of 1000"},
+        {60, 40, 100, 0.5f, 50, true, "both properties count toward the least"},
+        {90, 0, 100, 0.25f, 0, false, "below the least: nothing, no indices"},
+        {0xFFFFFFFF, 0xFFFFFFFF, 100, 0.5f, 0xFFFFFFFF, true, "the sum does not wrap; the heap holds 32 bits"},
+        {1000, 0, 100, 4.0f, 1000, true, "never more than the total"},
+        {1000, 0, 100, -1.0f, 0, true, "a share below 0 drops nothing"},
+        {1000, 0, 100, not_a_number, 0, true, "nor does one that is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        network.players[1].props[0] = s32(c.money);
+        network.players[1].props[2] = s32(c.respawn);
+        player->min_loot_money = c.least;
+        player->money_loot_cent = c.share;
+        player->health = 0.01f;
+        hit_info h = blow(1);
+        h.initiator = gtl::weak_ptr<uobject>(killer.get());
+        ASSERT_TRUE(player->die(h));
+        EXPECT_EQ(model->money_stor, c.want);
+        EXPECT_EQ(model->victim_idx, c.counted ? 1u : heap::no_player);
+        EXPECT_EQ(model->killer_idx, c.counted ? 0u : heap::no_player);
+        EXPECT_TRUE(model->loot_active);
+        ASSERT_TRUE(player->resurrect());
+    }
+    // A property beyond the record's table counts 0.
+    model->resp_prop_id = 7;
+    network.players[1].props[0] = 1000;
+    player->money_loot_cent = 1;
+    player->health = 0.01f;
+    hit_info h = blow(1);
+    h.initiator = gtl::weak_ptr<uobject>(killer.get());
+    ASSERT_TRUE(player->die(h));
+    EXPECT_EQ(model->money_stor, 1000u);
+    g_level = nullptr;
+    unet = nullptr;
+}
+
+// The worn mask takes the hits from the front and the sides: always in a
+// network game, in single play by the balance's share of the class's
+// bullet or monster probability.
+TEST_F(player_hits, hits_from_the_front_and_sides_may_damage_the_worn_gas_mask)
+{
+    slot_inventory items;
+    gtl::intrusive_ptr<gasmask> mask{new gasmask};
+    items.slots[4] = mask.get();
+    player->items = &items;
+    const struct {
+        bool worn;
+        u32 dir;
+        u8 network;
+        ehit_type type;
+        float bullet_probability;
+        u32 want;
+        const char* what;
+    } cases[] = {
+        {true, 1, 1, 0, 0, 1, "a network game: every hit from the front"},
+        {true, 9, 1, 0, 0, 1, "from the front right"},
+        {true, 4, 1, 0, 0, 0, "not from behind"},
+        {false, 1, 1, 0, 0, 0, "not a mask that is off"},
+        {true, 3, 0, hit_info::type_bullet, 1, 1, "single play, a bullet, probability 1"},
+        {true, 3, 0, hit_info::type_bullet, 0, 0, "probability 0"},
+        {true, 1, 0, 0, 1, 0, "single play: neither a bullet nor a monster's hit"},
+    };
+    balance().mask = 128;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mask->hits_taken = 0;
+        mask->activated = c.worn;
+        engine.network_mode = c.network;
+        record.bullet_probability_hit = c.bullet_probability;
+        player->hit_dir = c.dir;
+        player->damage_gasmask(blow(0.2f, 0, c.type), false);
+        EXPECT_EQ(mask->hits_taken, c.want);
+    }
+    player->items = nullptr;
+}
+
+// A player killed by the level's player near the level's first human
+// makes that human cheer; a kill by another answers with the killer's 17.
+TEST_F(player_hits, the_level_hears_another_players_death)
+{
+    support::controlling_level level;
+    g_level = &level;
+    gtl::intrusive_ptr<listener> control{new listener}, other{new listener}, human{new listener};
+    control->health = other->health = human->health = 1;
+    level.controlled = control.get();
+    ASSERT_TRUE(level.humans.push_back(gtl::weak_ptr<uobject>(human.get())));
+    record.cheers_distance = 5;
+    const struct {
+        float human_at;
+        bool by_control;
+        std::vector<u8> human_says, other_says;
+        const char* what;
+    } cases[] = {
+        {4.0f, true, {40}, {}, "near the human: it cheers"},
+        {6.0f, true, {}, {}, "too far to cheer"},
+        {4.0f, false, {}, {17}, "another killer answers"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        human->said.clear();
+        other->said.clear();
+        human->xform.c = {c.human_at, 0, 0, 1};
+        player->health = 0.01f;
+        hit_info h = blow(1);
+        h.initiator = gtl::weak_ptr<uobject>(c.by_control ? static_cast<uobject*>(control.get()) : other.get());
+        ASSERT_TRUE(player->die(h));
+        EXPECT_EQ(human->said, c.human_says);
+        EXPECT_EQ(other->said, c.other_says);
+        ASSERT_TRUE(player->resurrect());
+    }
+    g_level = nullptr;
+}
+
+// The script's checks on what the player holds.
+TEST_F(player_hits, the_script_checks_read_the_inventory_and_the_flags)
+{
+    slot_inventory items;
+    player->items = &items;
+    EXPECT_FALSE(player->weapon_fast_checker());
+    gtl::intrusive_ptr<gasmask> fast[6];
+    const u32 fast_slots[] = {0, 3, 9, 13, 14, 18};
+    for (u32 i = 0; i < 6; ++i) {
+        fast[i] = new gasmask;
+        items.slots[fast_slots[i]] = fast[i].get();
+    }
+    EXPECT_TRUE(player->weapon_fast_checker()) << "all six quick slots hold something";
+    items.slots[13] = nullptr;
+    EXPECT_FALSE(player->weapon_fast_checker());
+    EXPECT_FALSE(player->weapon_taking_checker()) << "no weapons";
+    EXPECT_FALSE(player->weapon_ammo_checker());
+
+    items.busy_using = true;
+    EXPECT_TRUE(player->player_busy_checker());
+    EXPECT_TRUE(player->can_be_attached()) << "only switching makes it refuse";
+    items.busy_switching = true;
+    EXPECT_FALSE(player->can_be_attached());
+
+    EXPECT_FALSE(player->active_item_checker(7)) << "nothing in the hands";
+    items.held = fast[0].get();
+    EXPECT_FALSE(player->active_item_checker(7)) << "an item without a record";
+
+    const u32 kept = ps_actor_flags;
+    ps_actor_flags = ps_actor::god_mode;
+    EXPECT_TRUE(player->god_mode_checker());
+    ps_actor_flags = ps_actor::no_target;
+    EXPECT_FALSE(player->god_mode_checker());
+    ps_actor_flags = kept;
+    EXPECT_FALSE(player->inventory_ui_checker()) << "no HUD";
+    player->items = nullptr;
+}
+
+// Close hits on enemies splash blood at most once in "hud_blood_time";
+// an explosion's screen particles take the mask's name while it is worn.
+TEST_F(player_hits, blood_and_blasts_play_on_the_screen)
+{
+    chudmanager hud;
+    support::plain_game game;
+    game.hud = &hud;
+    g_game = &game;
+    viewed_level level;
+    g_level = &level;
+    level.view_entity(player.get());
+    record.hud_blood_time = 500;
+    player->friend_type = 1;
+    gtl::intrusive_ptr<listener> enemy{new listener};
+    base_npc::static_params enemy_record;
+    enemy_record.hud_blood_particles = str_shared("blood");
+    enemy_record.hud_blood_distance = 3;
+    enemy->params = &enemy_record;
+    enemy->friend_type = 2;
+    enemy->xform.c = {2, 0, 0, 1};
+    const struct {
+        u32 after;
+        float at;
+        u32 want;
+        const char* what;
+    } cases[] = {
+        {0, 2, 1, "a close hit"},
+        {100, 2, 1, "100 ms later: none"},
+        {600, 2, 2, "600 ms after the first"},
+        {1200, 4, 2, "too far"},
+    };
+    const u32 start = now();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (now() < start + c.after)
+            clock.advance(100);
+        enemy->xform.c.x = c.at;
+        player->on_hit_enemy(enemy.get(), blow(0.2f));
+        EXPECT_EQ(hud.track_particles().count(), c.want);
+    }
+    enemy->params = nullptr;
+
+    slot_inventory items;
+    gtl::intrusive_ptr<gasmask> mask{new gasmask};
+    items.slots[4] = mask.get();
+    player->items = &items;
+    level.own = player.get();
+    hud.track_particles().stop(ext_particles::all_groups, true);
+    const u32 before = hud.track_particles().count();
+    player->player_play_exp_particles(str_shared("dust"), str_shared(), 2, nullptr, 0);
+    EXPECT_EQ(hud.track_particles().count(), before + 1) << "the plain name";
+    mask->activated = 1;
+    player->player_play_exp_particles(str_shared("dust"), str_shared(), 2, nullptr, 0);
+    EXPECT_EQ(hud.track_particles().count(), before + 1) << "with the mask on, its empty name plays nothing";
+    player->items = nullptr;
+    level.own = nullptr;
+    g_level = nullptr;
+    g_game = nullptr;
+}
+
+// A death ends the medkit's boost of the restore.
+TEST_F(player_hits, a_death_ends_the_medkits_boost)
+{
+    slot_inventory items;
+    gtl::intrusive_ptr<medkit> kit{new medkit};
+    items.slots[7] = kit.get();
+    player->items = &items;
+    for (u8 state : {u8(1), u8(2)}) {
+        SCOPED_TRACE(state);
+        kit->boost_running = true;
+        player->regen_state = state;
+        player->regen_boost_time = 3;
+        player->health = 0.01f;
+        ASSERT_TRUE(player->die(blow(1)));
+        EXPECT_EQ(kit->boost_running, state != 1);
+        EXPECT_EQ(player->regen_boost_time, state == 1 ? 0.0f : 3.0f);
+        ASSERT_TRUE(player->resurrect());
+    }
+    player->items = nullptr;
 }
 
 } // namespace player_hits_cases

@@ -14,13 +14,19 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "game/items/inventory.h"
+#include "game/player/cplayer_movement.h"
 #include "game/player/player_new.h"
+#include "game/player/sight/cplayer_pickup.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "game/player/sight/cplayer_crosshair.h"
 #include "game/weapons/weapon.h"
+#include "game/level/network_doubles.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
 #include "objects/base/object_doubles.h"
+#include "objects/motion/play_motion.h"
+#include "objects/vs/object_actions.h"
 #include "uRender/front/server.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
@@ -425,17 +431,19 @@ TEST(player_new, a_remote_copy_shows_what_its_peer_sent_through_its_own_frames)
     copy->health = 1;
     copy->net_shots = 5;
 
+    level_test::record_network network;
+    unet = &network;
+    ASSERT_TRUE(network.join(*sender));
+    ASSERT_TRUE(network.join(*copy));
     _matrix at = copy->xform;
     for (int i = 0; i < 6; ++i) {
-        gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage);
-        sender->net_export(out, {0, 0, 0});
-        ASSERT_EQ(out->size(), 13);
-        EXPECT_EQ(u8(out->begin()[9]), 127) << "health 0.5 as one byte";
-        copy->net_import(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(out->begin(), out->size())), {0, 0, 0}, 0);
+        ASSERT_EQ(network.relay(*sender, *copy), 13u);
+        EXPECT_EQ(network.last_record[9], 127) << "health 0.5 as one byte";
         clock.advance(60);
         copy->update_xform(60, at);
     }
     g_level = nullptr;
+    unet = nullptr;
     EXPECT_EQ(copy->state_real & (ps::crouch | ps::moving | ps::walk | ps::sprint), ps::crouch | ps::forward)
         << "crouched and running";
     EXPECT_EQ(gun.shots, 3);
@@ -530,6 +538,248 @@ TEST(player_new, a_remote_copy_reloads_and_aims_with_its_peer)
     EXPECT_EQ(gun.trigger, "") << "nor does the level's player while the control is elsewhere";
     EXPECT_EQ(gun.flags_active & inventory_item_object::aiming_flag, 0u);
     g_level = nullptr;
+}
+
+// ---- the body's weapon, the hud speed, global motions and the eye ----
+
+// A weapon of one animation type.
+class typed_weapon final : public weapon {
+public:
+    u32 weapon_anim_type() const override { return anim_type; }
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+    u32 anim_type = 0;
+};
+
+// Re-selecting a weapon of the type the graph holds gives the type + 3, so
+// the graph sees a change; slots that hold no weapon leave it.
+TEST(player_new, the_bodys_weapon_parameter_changes_at_every_selection)
+{
+    object_test::model_server render;
+    urender::server* previous = g_render;
+    g_render = &render;
+    {
+        gtl::intrusive_ptr<player_new> body(new player_new);
+        body->health = 1;
+        auto bones = std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root"});
+        bones->scripted = true;
+        ASSERT_TRUE(bones->model->skeleton->params.push_back({str_shared("player_weapon")}));
+        body->model = new object_test::test_model("body", std::move(bones));
+        body->on_create_model();
+        const str_shared weapon_param("player_weapon");
+        typed_weapon pistol, rifle;
+        pistol.anim_type = 1;
+        rifle.anim_type = 2;
+        const struct {
+            u32 slot;
+            typed_weapon* item;
+            float want;
+            const char* what;
+        } cases[] = {
+            {1, &pistol, 1, "a pistol"},
+            {2, &pistol, 4, "another of its type: + 3"},
+            {16, &rifle, 2, "a rifle"},
+            {3, &pistol, 2, "the grenade slot holds no weapon"},
+            {1, &rifle, 5, "the same type again"},
+            {1, nullptr, 5, "nothing selected"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            body->update_player_weapon(c.slot, c.item);
+            EXPECT_EQ(body->body_value(weapon_param, -1), c.want);
+        }
+        body->on_delete_model();
+    }
+    g_render = previous;
+}
+
+// The hud's "move_speed" climbs from the run speed toward the sprint over
+// the item's transition time; a time of 0 reaches the target at once
+// rather than dividing by it.
+TEST(player_new, the_hud_speed_reaches_its_target_at_once_for_a_transition_time_of_0)
+{
+    namespace ps = player_state;
+    level_test::manual_clock clock;
+    clock.advance(50);
+    senders_level level;
+    g_level = &level;
+    player_new::static_params record;
+    record.walk_accel = 2;
+    record.run_coef = 2;
+    record.sprint_koef = 2;
+    weapon::static_params item_record;
+    const str_shared move_speed("move_speed");
+    remote_player copy;
+    copy.current_params(record);
+    copy.health = 1;
+    const float r = player_movement::movement_speed(copy, true, false, false, false, false);
+    const float s = player_movement::movement_speed(copy, true, false, false, false, true);
+    ASSERT_GT(s, r);
+    const struct {
+        bool sprinting;
+        u32 run2sprint, sprint2run;
+        float speed;
+        float want;
+        const char* what;
+    } cases[] = {
+        {true, 0, 1000, s, s, "run to sprint in no time"},
+        {false, 1000, 0, r + 0.5f, r + 0.5f, "sprint to run in no time"},
+        {true, 1000, 1000, s, r + 0.5f + (s - r) * 0.05f, "a second's climb, a frame of it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        peer_weapon gun;
+        gun.params = &item_record;
+        item_record.run2sprint_time = c.run2sprint;
+        item_record.sprint2run_time = c.sprint2run;
+        gun.hud_anim_param(move_speed, r + 0.5f);
+        copy.items.held = &gun;
+        copy.state_real = c.sprinting ? ps::sprint | ps::forward : ps::forward;
+        copy.apply_state(player_body_state::move, 22, c.speed, 0, 0, 0, 0);
+        EXPECT_NEAR(static_cast<const weapon&>(gun).hud_anim_param(move_speed, -1.0f), c.want, 1e-4f);
+        EXPECT_TRUE(std::isfinite(static_cast<const weapon&>(gun).hud_anim_param(move_speed, -1.0f)));
+        copy.items.held = nullptr;
+        gun.params = nullptr;
+    }
+    g_level = nullptr;
+}
+
+int global_ends = 0;
+void count_global_end(void*)
+{
+    ++global_ends;
+}
+
+// A global motion keeps its caller's callback for its end: the end clears
+// the name and the word's action and calls it once; a script's detach
+// lets it go unless the action's bit 3 keeps it.
+TEST(player_new, a_global_motion_calls_back_once_at_its_end)
+{
+    namespace bs = player_body_state;
+    gtl::intrusive_ptr<player_new> body(new player_new);
+    body->health = 1;
+    play_motion_data data;
+    data.animation = str_shared("vault");
+    play_motion_params params;
+    params.callback = serializable_callback(&global_ends, serializable_callback::mark_temporary, &count_global_end);
+    global_ends = 0;
+    body->net_word = bs::move | bs::crouched;
+    body->play_motion(data, params);
+    EXPECT_EQ(body->global_motion, str_shared("vault"));
+    EXPECT_EQ(global_ends, 0) << "the end is the graph's to report";
+    body->global_play_callback();
+    EXPECT_EQ(global_ends, 1);
+    EXPECT_EQ(body->global_motion.size(), 0u);
+    EXPECT_EQ(body->net_word, bs::crouched) << "the action bits cleared";
+    body->global_play_callback();
+    EXPECT_EQ(global_ends, 1) << "taken out: called once";
+
+    vs::iaction_play_motion action;
+    action.animation = str_shared("vault");
+    body->play_motion(data, params);
+    action.flags = 1u << 3;
+    body->vs_play_motion_detach(&action);
+    EXPECT_EQ(body->global_motion, str_shared("vault")) << "bit 3 keeps it";
+    action.flags = 0;
+    body->vs_play_motion_detach(&action);
+    EXPECT_EQ(body->global_motion.size(), 0u);
+    EXPECT_TRUE(body->global_callback.empty());
+    body->global_play_callback();
+    EXPECT_EQ(global_ends, 1) << "a detached motion calls nothing";
+}
+
+// Another peer's player in a network game looks from the camera position
+// it sent, along its head; the level's own player as its body does.
+TEST(player_new, a_remote_players_eye_is_what_its_peer_sent)
+{
+    level_test::record_network network;
+    unet = &network;
+    senders_level level;
+    g_level = &level;
+    gtl::intrusive_ptr<player_new> copy(new player_new);
+    ASSERT_TRUE(network.join(*copy));
+    copy->camera_pos = {1, 2, 3};
+    copy->head_angles(0.5f, 1.0f, 0);
+    const _vector body_eye = copy->cplayer::eye_position();
+    engine.network_mode = 1;
+    const _vector eye = copy->eye_position();
+    const _vector look = copy->eye_direction();
+    EXPECT_EQ(eye.x, 1.0f);
+    EXPECT_EQ(eye.z, 3.0f);
+    EXPECT_NEAR(look.x, std::sin(1.0f) * std::cos(0.5f), 1e-6f);
+    EXPECT_NEAR(look.y, -std::sin(0.5f), 1e-6f);
+    EXPECT_TRUE(copy->should_update_ik());
+    level.control_entity(copy.get());
+    EXPECT_EQ(copy->eye_position().x, body_eye.x) << "the control entity's is its body's";
+    EXPECT_FALSE(copy->should_update_ik());
+    engine.network_mode = 0;
+    EXPECT_FALSE(copy->should_update_ik());
+    g_level = nullptr;
+    unet = nullptr;
+}
+
+// A world object with a reaction type, as a team mate's call-out sees it.
+class callout_target_kind : public player_new {
+public:
+    u8 reaction_type() const override { return reaction; }
+    u8 reaction = 255;
+};
+using callout_target = uobject_t<callout_target_kind, 0, 25>;
+
+// The use key's call-out marks what the camera looks at nearest its
+// direction: an enemy always, another object by its reaction type (255
+// never, 0 only an enemy).
+TEST(player_new, a_call_out_marks_what_the_camera_looks_at)
+{
+    level_test::record_network network;
+    unet = &network;
+    engine_camera& camera = engine.camera();
+    const _vector kept_position = camera.position, kept_direction = camera.direction;
+    camera.position = {0, 0, 0, 1};
+    camera.direction = {0, 0, 1, 0};
+    gtl::intrusive_ptr<player_new> caller(new player_new);
+    gtl::intrusive_ptr<callout_target> target(new callout_target);
+    caller->health = target->health = 1;
+    caller->friend_type = 1;
+    feel::vision::record seen;
+    seen.object = gtl::weak_ptr<uobject>(target.get());
+    seen.visibility = 1;
+    seen.flags = feel::vision::in_view;
+    ASSERT_TRUE(caller->pickup().tracked.push_back(seen));
+    const struct {
+        u32 friend_type;
+        u8 reaction;
+        float x, z;
+        bool alive;
+        bool sent;
+        const char* what;
+    } cases[] = {
+        {2, 0, 0.1f, 5, true, true, "an enemy ahead"},
+        {1, 0, 0.1f, 5, true, false, "a friend of reaction 0"},
+        {1, 1, 0.1f, 5, true, true, "a friend's medkit"},
+        {2, 255, 0.1f, 5, true, false, "reaction 255 sends nothing"},
+        {2, 0, 3.0f, 5, true, false, "too far off the direction"},
+        {2, 0, 0.1f, -5, true, false, "behind the camera"},
+        {2, 0, 0.1f, 5, false, false, "dead"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        network.uses.clear();
+        target->friend_type = c.friend_type;
+        target->reaction = c.reaction;
+        target->health = c.alive ? 1.0f : 0.0f;
+        target->xform.c = {c.x, 0, c.z, 1};
+        caller->send_use_info();
+        ASSERT_EQ(network.uses.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(network.uses[0].used, target.get());
+            EXPECT_EQ(network.uses[0].mode, cplayer::use_call_out);
+        }
+    }
+    camera.position = kept_position;
+    camera.direction = kept_direction;
+    unet = nullptr;
 }
 
 } // namespace player_new_cases

@@ -20,6 +20,7 @@
 #include "core/math/frustum.h"
 #include "game/hud/chudmanager.h"
 #include "game/player/player_cameras.h"
+#include "game/player/player_static_params.h"
 #include "network/net_core.h"
 #include "core/math/constants.h"
 #include "game/player/player_static_params.h"
@@ -32,6 +33,7 @@
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
@@ -549,6 +551,31 @@ TEST_F(player_demo, the_difficulty_survives_a_save_and_its_load)
     ASSERT_NE(player, nullptr) << "the loaded level has its player";
     EXPECT_EQ(player->difficulty_id(), 3);
     EXPECT_EQ(player->stored_difficulty(), 3);
+}
+
+// A hit on the demo player a second into the ramp after a load does the
+// ramp's share of its power: the ramp grows from nothing over the class's
+// "after_load_damage_restore_timeout" (a script's hit, so that no
+// difficulty scales it).
+TEST_F(player_demo, a_hit_a_second_after_a_load_does_the_ramps_share)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    const cplayer::static_params* record = player->player_params();
+    ASSERT_NE(record, nullptr);
+    const u32 ramp = record->after_load_damage_restore_timeout;
+    ASSERT_GT(ramp, 1000u);
+    const float kept_health = player->health;
+    const u32 kept_end = player->after_load_damage_restore;
+    player->health = 1;
+    player->after_load_damage_restore = engine.timing().engine_time() + ramp - 1000;
+    hit_info h;
+    h.power = 0.5f;
+    h.flags = hit_info::scripted;
+    EXPECT_TRUE(player->hit(h));
+    EXPECT_NEAR(1 - player->health, 0.5f * 1000.0f / float(ramp), 1e-4f);
+    player->health = kept_health;
+    player->after_load_damage_restore = kept_end;
 }
 
 } // namespace
