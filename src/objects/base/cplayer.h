@@ -1057,6 +1057,23 @@ public:
     static constexpr u32 statistics_reserve = 4096;
     u32 checkpoint_counter = 0;
 
+    // ---- ammunition given to the player (a weapon's unload) ----
+    // The substitute of an ammunition key ("_ammo_subst"), or the key.
+    virtual u32 ammo_subj(u32 key) const;
+    // Gives the player `count` rounds of the item with the static-data key:
+    // the carried item of that key takes them (an ammunition box up to its
+    // size, an arrow as serial clones); without one they are lost. The
+    // request is queued and the queue worked off at once, also for requests
+    // made while it is worked off. Game thread.
+    void ammo_spawn(u32 key, u32 count);
+    struct ammo_spawn_rec {
+        u32 key = 0;
+        u32 count = 0;
+    };
+    u_vector<ammo_spawn_rec> pending_ammo;
+    static constexpr u32 pending_ammo_max = 65535;
+    bool spawning_ammo = false;
+
 private:
     void reset_for_placement();
     void set_up_placement();

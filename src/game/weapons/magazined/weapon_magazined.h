@@ -415,7 +415,7 @@ public:
     // part (in tube mode) and hands over its add-on ammunition, then the
     // carried ammunition goes to the taker's box of the current key as far
     // as the inventory has room beyond what is loaded. Sums never wrap.
-    virtual void force_item_take(human* taker, bool flag);
+    void force_item_take(human* taker, bool flag) override;
     // The add-on ammunition goes to the taker's box of `key` as far as the
     // inventory has room; `loaded` less what the box could not give back.
     u32 apply_ammunition(human* taker, u32 key, u32 loaded);
@@ -430,13 +430,13 @@ public:
     u32 clamp_ammo_loaded() override;
     // The HUD hears of the take; after the level's first frames the host
     // forgets the dropped weapon's removal.
-    virtual void on_item_take(bool flag);
+    void on_item_take(int flag) override;
     // Each activated attachment is dropped with the firearm.
     virtual void item_drop();
     // In a network game, after the level's first frames, the weapon is
     // marked dropped (object_flag::net_relevant) and the host removes it
     // "delay_soft_destroy" ms later; the attachments hear of it.
-    virtual void on_item_drop();
+    void on_item_drop() override;
     // The dead owner's reserve fills the magazine.
     virtual void owner_die_drop() { (void)reload_magazine(0x7FFFFFFF, 0, 0); }
     // The pickup prompt (still empty): the take text when the player has a

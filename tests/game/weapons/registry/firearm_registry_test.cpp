@@ -318,10 +318,14 @@ public:
         {
             return slot < 32 && (filled_slots >> slot) & 1 ? box : nullptr;
         }
+        inventory_item* active_item(int, int, int) const override { return active; }
+        void on_ammo_changed() override { ++ammo_changes; }
         weapon_ammo* box = nullptr;
         u32 filled_slots = 0;
         // What the box may still take (none, as the base inventory says).
         u32 room = 0;
+        inventory_item* active = nullptr;
+        u32 ammo_changes = 0;
     };
 
     ::inventory* player_inventory() const override { return const_cast<carried_items*>(&items); }
@@ -1833,7 +1837,9 @@ TEST_F(firearm_registry, magazine_weapon_unloading_hands_its_cartridges_back_to_
         s32 box_after;
     } cases[] = {{"the clip out: the magazine to the box, the chamber kept", 0, 128, 1, 6, 10, 1, 0, 16},
                  {"a full unload at loot 0.5: 7 give 4", 1, 64, 1, 6, 10, 0, 0, 14},
-                 {"a full box keeps what it cannot take in the weapon", 0, 128, 1, 6, room - 2, 1, 4, room}};
+                 {"a full box takes what fits: the clip's rest goes", 0, 128, 1, 6, room - 2, 1, 0, room}};
+    held.player->items.room = 1000;
+    held.player->health = 1;
     for (const unload_case& c : cases) {
         SCOPED_TRACE(c.name);
         held.player->loot = c.loot;
@@ -1867,6 +1873,86 @@ TEST_F(firearm_registry, magazine_weapon_unloading_hands_its_cartridges_back_to_
     EXPECT_FALSE(gun->clip_out);
     EXPECT_EQ(gun->ammo_loaded(), 11u) << "the reload then fills the magazine from the box";
     EXPECT_EQ(box->box_curr(), 6);
+}
+
+// What the player's inventory has room for limits a hand-back: a full
+// unload with no room keeps the weapon loaded, one with room empties it
+// and what the box cannot take is given to the player (lost without an
+// item to take it). A player who is not alive gets it all given; a player
+// without a box gets the clip given, and the hands hear of a hand-back
+// that was cut.
+TEST_F(firearm_registry, magazine_weapon_unloading_is_bounded_by_the_inventorys_room)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    weapon_ammo* box = held.box->dcast_weapon_ammo();
+    const s32 size = box->ammo_params().box_size;
+    struct room_case {
+        const char* name;
+        int full;
+        u32 room;
+        s32 box;
+        bool alive;
+        u32 left_loaded;
+        s32 box_after;
+        u32 returned;
+        u32 ammo_changes;
+    } cases[] = {
+        {"full, no room: the weapon keeps all", 1, 0, 10, true, 7, 10, 0, 1},
+        {"full, room for 3: emptied, 3 to the box", 1, 3, 10, true, 0, 13, 3, 1},
+        {"full, room for all: all 7 to the box", 1, 100, 10, true, 0, 17, 7, 0},
+        {"clip out, room for 2: the chamber stays", 0, 2, 10, true, 1, 12, 2, 1},
+        {"full into a box with room for 2: the rest is given and lost", 1, 100, size - 2, true, 0, size, 7, 0},
+        {"not alive: all given to its box, the weapon keeps them", 1, 0, 10, false, 7, 17, 7, 0},
+    };
+    held.player->loot = 128;
+    held.player->health = 1;
+    held.player->items.active = gun;
+    for (const room_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        held.player->health = c.alive ? 1.0f : 0.0f;
+        held.player->items.room = c.room;
+        held.player->items.ammo_changes = 0;
+        gun->barrel = 1;
+        gun->magazine = 6;
+        box->box_curr(c.box);
+        EXPECT_EQ(gun->process_unload_ammo(held.player.get(), gun->ammo_sdata_key(), c.full != 0, false),
+                  c.returned);
+        EXPECT_EQ(gun->ammo_loaded(), c.left_loaded);
+        EXPECT_EQ(box->box_curr(), c.box_after);
+        EXPECT_EQ(held.player->items.ammo_changes, c.ammo_changes);
+    }
+    held.player->items.active = nullptr;
+
+    held.player->items.box = nullptr;
+    gun->barrel = 1;
+    gun->magazine = 6;
+    EXPECT_EQ(gun->process_unload_ammo(held.player.get(), gun->ammo_sdata_key(), false, false), 6u)
+        << "without a box the clip is given to the player";
+    EXPECT_EQ(gun->ammo_loaded(), 1u);
+    EXPECT_TRUE(held.player->pending_ammo.empty()) << "and nothing carried takes it";
+}
+
+// Ammunition given to the player goes through the substitution table into
+// the carried box of the substitute, up to the box's size.
+TEST_F(firearm_registry, ammunition_given_to_the_player_fills_the_box_of_its_substitute)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_ammo* box = held.box->dcast_weapon_ammo();
+    const u32 key = held.gun->ammo_sdata_key();
+    box->box_curr(10);
+    held.player->ammo_spawn(key, 5);
+    EXPECT_EQ(box->box_curr(), 15);
+    held.player->ammo_subst.get(77) = key;
+    EXPECT_EQ(held.player->ammo_subj(77), key);
+    EXPECT_EQ(held.player->ammo_subj(78), 78u) << "a key not listed is its own subject";
+    held.player->ammo_spawn(77, 0xFFFFFFFF);
+    EXPECT_EQ(box->box_curr(), box->ammo_params().box_size) << "a huge count fills the box and no more";
+    held.player->ammo_spawn(78, 5);
+    EXPECT_TRUE(held.player->pending_ammo.empty());
+    EXPECT_FALSE(held.player->spawning_ammo);
 }
 
 // The engine's network mode for one case (no frame runs meanwhile).
@@ -2018,7 +2104,7 @@ TEST_F(firearm_registry, magazine_weapon_dropped_in_a_network_game_is_removed_la
         EXPECT_NE(gun->object_flags & object_flag::net_relevant, 0u) << "marked dropped";
         gun->on_item_drop();
         EXPECT_EQ(pending(gun, target).size(), 1u) << "once";
-        gun->on_item_take(false);
+        gun->on_item_take(0);
         EXPECT_TRUE(pending(gun, target).empty()) << "taken again it stays";
     }
 }
