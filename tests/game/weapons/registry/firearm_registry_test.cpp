@@ -23,6 +23,9 @@
 #include <vector>
 
 #include "animation/motion/time_tag.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/fs/compression.h"
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
@@ -77,6 +80,13 @@ bool write_content(const std::string& root)
         for (u32 static_id : {1u, 2u}) {
             vfx::weapon_record_fields weapon = vfx::demo_weapon_record();
             weapon.caption = name + "_" + std::to_string(static_id);
+            // The magazine weapon's shots: a gesture of the view model's
+            // motions and a camera track by the shot's conditions.
+            const bool shots = name == "WEAPON_AK_74";
+            if (shots)
+                weapon.shot.attack_tracks = {{"aimed_shot", 1, 255, 1, 255},
+                                             {"first_shot", 1, 255, 255, 1},
+                                             {"later_shot", 1, 255, 255, 255}};
             records.chunk(vfx::static_data_chunk_id(id, id, static_id),
                           vfx::firearm_static_record(name, weapon,
                                                      {.mag_size = 10 * static_id,
@@ -85,7 +95,9 @@ bool write_content(const std::string& root)
                                                       .clip_out = "clip_out_tag",
                                                       .reload_camera_track = "reload_track",
                                                       .reload_empty_camera_track = "reload_empty_track",
-                                                      .aim_idle_comp_camera_track = "aim_comp_track"}));
+                                                      .aim_idle_comp_camera_track = "aim_comp_track",
+                                                      .anim_shoot = shots ? "idle" : "",
+                                                      .anim_shoot_aim = shots ? "idle_aim" : ""}));
         }
     }
     // The attachments: a scope (static-data id 1) and a laser sight (1).
@@ -690,6 +702,63 @@ TEST_F(firearm_registry, magazine_weapon_a_reload_plays_its_track_and_returns_to
     gun->destroy_hud_item();
 }
 
+// A shot adds the state's shot motion as a gesture over the state's own
+// (channel 17, at the record's shot weight; aimed at the aimed weight) and
+// plays the first attack track whose conditions hold; aiming in plays
+// neither, and a burst's gestures do not pile up.
+TEST_F(firearm_registry, magazine_weapon_a_shot_adds_its_gesture_and_plays_the_track_of_its_conditions)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    (void)gun->create_hud_item(0);
+    weapon_hud_item* view = gun->view_model();
+    ASSERT_NE(view, nullptr);
+    uskeleton::skeleton* skeleton = view->hud_model ? view->hud_model->control() : nullptr;
+    ASSERT_NE(skeleton, nullptr);
+    const uskeleton::skeleton_value* bones = skeleton->model->skeleton.get();
+    struct shot_case {
+        const char* name;
+        u8 state;
+        u32 shot;
+        const char* gesture;
+        float weight;
+        const char* track;
+    } cases[] = {
+        {"the burst's first shot", 5, 1, "idle", gun->select_shot_weight(), "first_shot_0"},
+        {"a later shot", 5, 2, "idle", gun->select_shot_weight(), "later_shot_0"},
+        {"past the dispersed shots", 5, 4, "idle", gun->select_shot_weight(), "later_shot_0"},
+        {"aimed", 3, 2, "idle_aim", gun->select_aim_shot_weight(), "aimed_shot_0"},
+        {"aiming in: nothing", 2, 1, nullptr, 0, nullptr},
+    };
+    for (const shot_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gun->hud_anim_remove_gestures(weapon_magazined::shot_channel, uskeleton::fade_at_once);
+        stop_camera_tracks(*view, 0x3, 1000);
+        gun->do_hack_state(c.state);
+        gun->shot_num = c.shot;
+        gun->play_anim_shoot();
+        animated_control* player = skeleton->is_animated();
+        const uskeleton::blend* gesture = player ? player->find_motion(weapon_magazined::shot_channel, 0xFFFF) : nullptr;
+        EXPECT_EQ(gesture != nullptr, c.gesture != nullptr);
+        if (gesture && c.gesture) {
+            EXPECT_EQ(gesture->motion, bones->find_motion(str_shared(c.gesture)));
+            EXPECT_FLOAT_EQ(gesture->weight, c.weight);
+        }
+        for (const char* track : {"aimed_shot_0", "first_shot_0", "later_shot_0"})
+            EXPECT_EQ(playing_camera_track(*view, str_shared(track)), c.track && std::strcmp(track, c.track) == 0)
+                << track;
+    }
+    gun->do_hack_state(5);
+    for (int i = 0; i < 40; ++i)
+        gun->play_anim_shoot();
+    EXPECT_TRUE(skeleton->is_animated()->can_play_motion()) << "a gesture replaces the one before on its channel";
+    stop_camera_tracks(*view, 0x3, 1000);
+    gun->shot_num = 0;
+    gun->do_hack_state(0);
+    gun->destroy_hud_item();
+}
+
 TEST_F(firearm_registry, magazine_weapon_aiming_marks_its_view_model_until_aimed_out_or_put_away)
 {
     held_magazine_weapon held;
@@ -1260,6 +1329,56 @@ void reload_motions(weapons_array& record, const str_shared& state, const varian
         (void)entry.anim.push_back(variant);
     }
     (void)record.weapon_motions.push_back(entry);
+}
+
+// The long and friend idles and the left hand's motions come from the
+// first activated attachment whose per-firearm record has them, else the
+// firearm's own.
+TEST_F(firearm_registry, magazine_weapon_idles_and_the_left_hand_come_from_the_first_attachment_giving_them)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    three_attachments on(*held.gun);
+    ASSERT_TRUE(on.ready());
+    weapon_magazined& gun = *held.gun;
+    using motions_t = chud_item_container::motions_t;
+    struct idle_row {
+        const char* what;
+        motions_t weapons_array::*set;
+        const motions_t& (weapon_magazined::*select)() const;
+        const motions_t* own;
+    } rows[] = {
+        {"long idle", &weapons_array::long_idle, &weapon_magazined::select_long_idle,
+         &gun.weapon_record().anim_idle_long_prefix},
+        {"friend idle", &weapons_array::friend_idle, &weapon_magazined::select_friend_idle,
+         &gun.weapon_record().anim_idle_friend},
+        {"friend idle running", &weapons_array::friend_idle_run, &weapon_magazined::select_idle_friend_run,
+         &gun.weapon_record().anim_idle_friend_run},
+    };
+    for (const idle_row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(&(gun.*r.select)(), r.own) << "none has one: the firearm's";
+        (on.mine(1).*r.set).name = str_shared("second");
+        (on.mine(2).*r.set).name = str_shared("third");
+        EXPECT_EQ((gun.*r.select)().name, str_shared("second"));
+        on.item(1).deactivate();
+        EXPECT_EQ((gun.*r.select)().name, str_shared("third")) << "an inactive one counts for nothing";
+        EXPECT_TRUE(on.item(1).try_activate(false));
+        (on.mine(1).*r.set).name = str_shared();
+        (on.mine(2).*r.set).name = str_shared();
+    }
+
+    gun.left_hand_slot = 7;
+    EXPECT_EQ(gun.select_left_hand(), nullptr) << "no record for the slot";
+    weapon_items::left_hand_record lighter;
+    lighter.id = 7;
+    lighter.motions.name = str_shared("lighter_in");
+    (void)on.mine(2).left_hand_stuff.push_back(lighter);
+    ASSERT_NE(gun.select_left_hand(), nullptr);
+    EXPECT_EQ(gun.select_left_hand()->motions.name, str_shared("lighter_in"));
+    gun.left_hand_slot = 8;
+    EXPECT_EQ(gun.select_left_hand(), nullptr) << "another slot";
+    gun.left_hand_slot = weapon::slot_none;
 }
 
 TEST_F(firearm_registry, magazine_weapon_the_attachments_motion_for_a_state_follows_priority_variants_and_order)
