@@ -572,6 +572,9 @@ void weapon_magazined::switch2_showing()
 
 void weapon_magazined::switch2_hiding()
 {
+    // The reload sound (slot 8) fades out with the weapon.
+    if (sounds.size() > 8 && sounds[8].live())
+        sounds[8].feedback->stop(0.1f);
     weapon::switch2_hiding();
     if (cweapon_magazined_hud_item* view = clip_out && hud_item() ? firearm_view() : nullptr)
         view->clip_visibility(false);
