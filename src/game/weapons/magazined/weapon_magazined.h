@@ -662,6 +662,9 @@ public:
     const weapon_magazined_static_params::left_hand_record* select_left_hand() const;
     // With an owner, the record's motion set.
     void play_left_hand() override;
+    // The gas mask's wipe, unless the item is busy: 36 while firing (5),
+    // else 35, as the target state.
+    void wish_gasmask_clear() override;
     // The mainspring motion: the first activated attachment's that the
     // model has, else the record's; 0xFFFF for none.
     u16 select_anim_oboyma_idle(urender::model* model) const;

@@ -171,3 +171,10 @@ void weapon_magazined::play_left_hand()
     if (const weapon_magazined_static_params::left_hand_record* record = select_left_hand())
         (void)hud_anim_play(hud_visible(), record->motions, true, -1);
 }
+
+void weapon_magazined::wish_gasmask_clear()
+{
+    if (is_item_busy())
+        return;
+    target_state(current_state() == 5 ? 36 : 35);
+}

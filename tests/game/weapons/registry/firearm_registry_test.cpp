@@ -20,6 +20,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/motion/time_tag.h"
@@ -1379,6 +1380,24 @@ TEST_F(firearm_registry, magazine_weapon_idles_and_the_left_hand_come_from_the_f
     gun.left_hand_slot = 8;
     EXPECT_EQ(gun.select_left_hand(), nullptr) << "another slot";
     gun.left_hand_slot = weapon::slot_none;
+}
+
+// The gas mask's wipe is asked as the target state: 36 while firing, 35
+// otherwise.
+TEST_F(firearm_registry, magazine_weapon_a_gas_mask_wipe_is_asked_by_state)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    for (const auto& [state, wipe] : {std::pair<u8, u8>{5, 36}, {0, 35}, {3, 35}}) {
+        SCOPED_TRACE(int(state));
+        gun->do_hack_state(state);
+        gun->target_state(state);
+        gun->wish_gasmask_clear();
+        EXPECT_EQ(gun->target_state() & 0x7F, wipe);
+    }
+    gun->do_hack_state(0);
+    gun->target_state(0);
 }
 
 TEST_F(firearm_registry, magazine_weapon_the_attachments_motion_for_a_state_follows_priority_variants_and_order)
