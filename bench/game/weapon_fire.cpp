@@ -140,7 +140,8 @@ u32 fire_frames(benchmark::State& state, Scene& scene)
     bench::paired_times times;
     u32 fired = 0;
     for (auto _ : state) {
-        scene.server.clear();
+        // Emptied as the game's frame empties it: the storage stays.
+        scene.server.clear_pending();
         const double ours = bench::thread_time([&] { scene.our_frame(); });
         fired = std::max(fired, scene.server.pending_count());
         const double plain = bench::thread_time([&] { scene.plain_frame(); });

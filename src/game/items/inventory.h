@@ -203,4 +203,8 @@ public:
     virtual void on_after_load(int player) { (void)player; }
     // Switches the hands to the item of the slot (the widget's pick).
     virtual void action_slot(u32 slot, int a, int b) { (void)slot, (void)a, (void)b; }
+
+    // ---- what a weapon's unload tells ----
+    // The carried ammunition changed other than by what the hands did.
+    virtual void on_ammo_changed() {}
 };

@@ -400,13 +400,27 @@ void inventory_player::take(inventory_item* item)
     item->item_slot(slot);
     if (eslot::is_weapon(slot) && level_running() && m_holder.is_alive())
         hand_over(before, *item, slot);
+    item_taken(*item);
 }
 
-void inventory_player::drop(inventory_item* item, bool)
+void inventory_player::item_taken(inventory_item& item)
+{
+    item.force_item_take(&m_holder, false);
+    // A save's or a level's items come back quietly: only what the
+    // level's player takes in a running level is clamped and announced.
+    if (!g_level || g_level->player() != &m_holder || !level_running())
+        return;
+    (void)item.clamp_ammo_loaded();
+    item.on_item_take(0);
+}
+
+void inventory_player::drop(inventory_item* item, bool quiet)
 {
     if (!item)
         return;
     item->item_slot(item->static_slot());
+    if (!quiet)
+        item->on_item_drop();
 }
 
 void inventory_player::taken_weapon_data(const gtl::weak_ptr<uobject>& holder, const str_shared& point,

@@ -113,6 +113,10 @@ private:
     void place_dropped(uobject& dropped, const _matrix& where);
     void set_active_slot(u32 slot) { m_state = u8((m_state & ~slot_bits) | (slot & slot_bits)); }
     bool level_running() const;
+    // The holder's item-taken step once the item is held: its forced take,
+    // then for the level's player in a running level its clamp and its
+    // own take.
+    void item_taken(inventory_item& item);
 
     human& m_holder;
     u8 m_state;

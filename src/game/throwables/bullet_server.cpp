@@ -290,6 +290,12 @@ void bullet_server::clear()
     m_pending.clear(true);
 }
 
+void bullet_server::clear_pending()
+{
+    hold locked(m_lock);
+    m_pending.clear();
+}
+
 bullet_server::drop_counts bullet_server::drops() const
 {
     hold locked(m_lock);

@@ -231,6 +231,9 @@ public:
     void commit_events();
     // Destroys the pending bullets; the working list and the events stay.
     void clear();
+    // Empties the pending list and keeps its storage, as the frame's swap
+    // does (the frame benchmarks empty it between frames).
+    void clear_pending();
 
     // Tracers (bullet_tracers.cpp), main thread. Copies the pending list
     // into the render set under the lock; the set grows only when the

@@ -185,7 +185,7 @@ bool weapon_ammo::before_item_take(uobject* taker, bool, bool, take_info info, b
     cplayer* player = taker->dcast_cplayer();
     if (player && taker == level_player()) {
         if (!quiet) {
-            on_item_take(true);
+            on_item_take(1);
             player->hud_on_ammo_taken(found, u32(amount));
         }
         player->on_ammo_check();
@@ -196,7 +196,7 @@ bool weapon_ammo::before_item_take(uobject* taker, bool, bool, take_info info, b
     return true;
 }
 
-void weapon_ammo::on_item_take(bool flag)
+void weapon_ammo::on_item_take(int flag)
 {
     cplayer* player = flag ? player_of(parent) : nullptr;
     if (!player)

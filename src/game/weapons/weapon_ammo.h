@@ -92,7 +92,7 @@ public:
     // empty. False when the taker carries none (the box is taken whole,
     // with at most info.count cartridges).
     bool before_item_take(uobject* taker, bool a, bool b, take_info info, bool quiet) override;
-    void on_item_take(bool flag);
+    void on_item_take(int flag) override;
     bool can_be_taken(const cplayer* player, int check_useless, int& reason, int reserved, u32 taken) const override;
 
     // ---- persistence ----

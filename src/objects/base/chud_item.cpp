@@ -235,6 +235,53 @@ bool chud_item_container::calc_anim_time(uskeleton::skeleton_adv* player, const 
     return true;
 }
 
+str_shared chud_item_container::hud_anim_add_gesture(const motions_t& set, u32 channel, float weight)
+{
+    const static_params* params = hud_params();
+    if ((params && params->disable_hud_anim) || set.count == 0)
+        return str_shared();
+    return hud_anim_add_gesture(set.names[next_random() % set.count], channel, weight);
+}
+
+str_shared chud_item_container::hud_anim_add_gesture(const str_shared& name, u32 channel, float weight)
+{
+    const static_params* params = hud_params();
+    if ((params && params->disable_hud_anim) || name.size() == 0)
+        return str_shared();
+    uskeleton::skeleton* control = m_hud_item && m_hud_item->hud_model ? m_hud_item->hud_model->control() : nullptr;
+    const uskeleton::skeleton_value* skeleton = control && control->model ? control->model->skeleton.get() : nullptr;
+    if (!skeleton || !skeleton->motions)
+        return str_shared();
+    const u16 id = skeleton->find_motion(name);
+    if (id == uskeleton::no_id || id >= skeleton->motions->motions.size())
+        return str_shared();
+    if (!control->is_animated())
+        control->create_animated(this);
+    animated_control* player = control->is_animated();
+    if (!player)
+        return str_shared();
+    // The channel's earlier gesture goes at once: a burst would otherwise
+    // stack one motion a shot until the player holds no more (the state
+    // motions among them).
+    (void)player->fade_motion(channel, 0xFFFF, uskeleton::fade_at_once, 1, 0);
+    if (!player->can_play_motion())
+        return str_shared();
+    // A gesture completes nothing: no end callback, and the state motion
+    // on channel 0 goes on under it.
+    uskeleton::blend* blend = player->play_motion(channel, 0xFFFF, id, serializable_callback(), nullptr, 1.0f,
+                                                  uskeleton::fade_at_once, 0.0f);
+    if (!blend)
+        return str_shared();
+    blend->weight = weight;
+    return name;
+}
+
+void chud_item_container::hud_anim_remove_gestures(u32 channel, float rate)
+{
+    if (animated_control* player = view_player())
+        (void)player->fade_motion(channel, 0xFFFF, rate, 1, 0);
+}
+
 bool chud_item_container::play_on_view(const str_shared& name, float speed, u32& ms, bool& plain)
 {
     ms = 0;

@@ -323,6 +323,19 @@ public:
     void hud_anim_param(const str_shared& name, float value);
     const uskeleton::param_values& anim_params() const { return m_params; }
 
+    // ---- gestures ----
+    // Adds one name of the set (drawn by the container's generator; none
+    // from an empty set), or the named motion, as a gesture over what the
+    // view model plays: a plain motion of its skeleton on the direct
+    // player's `channel`, its weight `weight`. The name played; empty with
+    // disable_hud_anim, without a view model or for a name its skeleton
+    // lacks.
+    str_shared hud_anim_add_gesture(const motions_t& set, u32 channel, float weight);
+    str_shared hud_anim_add_gesture(const str_shared& name, u32 channel, float weight);
+    // Fades the gestures of the channel out at `rate` (weight per second;
+    // 1000 or more removes them at once).
+    void hud_anim_remove_gestures(u32 channel, float rate);
+
     // ---- saved state ----
     // "_anim_time", "_anim_end_time" (as saved times), "flags0", "_anim",
     // "_anim_mark", "_param_values" (a count, then the values under

@@ -16,8 +16,9 @@ class ui_item;
 class dynamite;
 class uobject;
 class gasmask;
-class nightvision;
 class charger;
+class human;
+class nightvision;
 class operable_item;
 class inventory_item_object;
 class weapon_ammo;
@@ -107,6 +108,16 @@ public:
     // Resets the carried state (in the hands, in use) before the item's
     // active data is saved with a player moving to the next level.
     virtual void nl_reset() {}
+
+    // ---- as the holder takes and drops it ----
+    // The holder's item-taken step, after the item is held: the forced
+    // take (the holder's reserve and the item's load settle; `silent` for a
+    // take nobody is told of), then, for the level's player in a running
+    // level, clamp_ammo_loaded and, unless silent, on_item_take(0). A drop
+    // from the holder's inventory calls on_item_drop.
+    virtual void force_item_take(human* taker, bool silent) { (void)taker, (void)silent; }
+    virtual void on_item_take(int flag) { (void)flag; }
+    virtual void on_item_drop() {}
 
     // ---- as the holder moves with it in the hands ----
     // Factors of the holder's movement speed and aim sensitivity (a

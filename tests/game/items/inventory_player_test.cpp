@@ -271,4 +271,58 @@ TEST_F(player_inventory, a_loose_item_that_may_be_taken_is_offered_to_a_player_a
     EXPECT_FALSE(rifle.can_be_taken(player.get(), 1, reason, 0, 0)) << "held already";
 }
 
+// The holder's item-taken step: every take settles the item (its forced
+// take); only the level's player in a running level clamps the item's load
+// and announces the take. A drop tells the item; a destroy does not.
+class taking_weapon : public test_weapon {
+public:
+    void force_item_take(human* taker, bool silent) override
+    {
+        forced.push_back(taker);
+        silent_takes += silent;
+    }
+    u32 clamp_ammo_loaded() override { return ++clamps; }
+    void on_item_take(int flag) override { announced.push_back(flag); }
+    void on_item_drop() override { ++drops; }
+    std::vector<human*> forced;
+    u32 silent_takes = 0, clamps = 0, drops = 0;
+    std::vector<int> announced;
+};
+
+TEST_F(player_inventory, a_taken_item_is_settled_and_the_level_players_take_is_clamped_and_announced)
+{
+    using taking_object = uobject_t<taking_weapon, 1, 25>;
+    struct row {
+        const char* what;
+        s32 frames;
+        bool level_player;
+        u32 clamps;
+        std::vector<int> announced;
+    } rows[] = {
+        {"the level's player in a running level", 10, true, 1, {0}},
+        {"a level still loading: settled only", 2, true, 0, {}},
+        {"another body than the level's player: settled only", 10, false, 0, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        level.frames = r.frames;
+        level.the_player = r.level_player ? player.get() : nullptr;
+        gtl::intrusive_ptr<taking_object> rifle(new taking_object);
+        rifle->params = &record;
+        rifle->health = 1;
+        rifle->slot = 2;
+        take(*rifle);
+        ASSERT_EQ(rifle->forced.size(), 1u);
+        EXPECT_EQ(rifle->forced[0], static_cast<human*>(player.get()));
+        EXPECT_EQ(rifle->silent_takes, 0u);
+        EXPECT_EQ(rifle->clamps, r.clamps);
+        EXPECT_EQ(rifle->announced, r.announced);
+        EXPECT_EQ(rifle->drops, 0u);
+        (void)rifle->set_parent(object_ref(), parent_context{});
+        EXPECT_EQ(rifle->drops, 1u) << "the drop tells the item";
+        EXPECT_EQ(rifle->forced.size(), 1u) << "and takes nothing again";
+    }
+    level.the_player = player.get();
+}
+
 } // namespace inventory_player_test

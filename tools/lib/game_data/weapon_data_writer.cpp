@@ -651,8 +651,10 @@ void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 versio
     w_text(out, "anim_reload", fields.anim_reload);
     if (fields.max_bullets_in_burrel != 0)
         w_text(out, "anim_reload_empty", fields.anim_reload_empty);
-    for (const char* key : {"anim_shoot", "anim_gc_shoot", "anim_shoot_aim", "anim_reload_short",
-                            "anim_short_reload_empty"})
+    w_text(out, "anim_shoot", fields.anim_shoot);
+    w_text(out, "anim_gc_shoot", "");
+    w_text(out, "anim_shoot_aim", fields.anim_shoot_aim);
+    for (const char* key : {"anim_reload_short", "anim_short_reload_empty"})
         w_text(out, key, "");
     w_text(out, "anim_mainspring_pos", fields.anim_mainspring_pos, "animation_str");
     auto hands = out.w_array(0, "left_hand_stuff", "rec_%04d", u32(fields.left_hand_slots.size()));

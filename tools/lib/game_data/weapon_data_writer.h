@@ -381,6 +381,9 @@ struct firearm_fields {
     gatling_fields gatling = {};
     hellbreath_fields hellbreath = {};
     helsing_fields helsing = {};
+    // The shot motions: "anim_shoot" and "anim_shoot_aim" (empty: none).
+    std::string anim_shoot = {};
+    std::string anim_shoot_aim = {};
 };
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version);
 void write_firearm_hud_part(u_archive& out, const firearm_fields& fields);

@@ -126,9 +126,9 @@ public:
     void show_useless_item() override;
     // Taken: the missile part's take, then the HUD hears of the grenades
     // that came to the holder.
-    void on_item_take(int flag);
+    void on_item_take(int flag) override;
     // Dropped: marked as a thrown object is (object_flag::net_relevant).
-    void on_item_drop();
+    void on_item_drop() override;
     // The game's ammunition price of the grenade's interface type.
     s32 get_price() const override;
     // Drawn on its holder while another item is active: only while it

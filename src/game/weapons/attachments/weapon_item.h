@@ -106,7 +106,7 @@ public:
     virtual u32 ammo_loaded() const { return 0xFFFFFFFF; }
     virtual void ammo_loaded(u32 count) { (void)count; }
     virtual u32 ammo_sdata_key() const { return weapon_items::no_key; }
-    virtual void force_item_take(human* taker, bool flag) { (void)taker, (void)flag; }
+    void force_item_take(human* taker, bool flag) override { (void)taker, (void)flag; }
     virtual void special_reload() {}
     virtual void fire_trace(const _vector& from, const _vector& to, const _vector& direction, u32 flags)
     {

@@ -279,6 +279,12 @@ public:
     virtual void force_reload() { ammo_loaded(magazine_size()); }
     bool activate() override;
     void deactivate() override;
+    // Showing ends the shot gestures (channels 17 and 18); with the clip
+    // out (and "need_clip_out") the clip bone stays hidden and the
+    // magazine attachments come off until it is back. Hiding hides the
+    // clip bone while it is out.
+    void switch2_showing() override;
+    void switch2_hiding() override;
     void update_state(u32 dt) override;
     void on_before_independent(const object_ref& parent, const parent_context& context) override;
     // The state is a tube state or the tube flag holds.
@@ -415,7 +421,7 @@ public:
     // part (in tube mode) and hands over its add-on ammunition, then the
     // carried ammunition goes to the taker's box of the current key as far
     // as the inventory has room beyond what is loaded. Sums never wrap.
-    virtual void force_item_take(human* taker, bool flag);
+    void force_item_take(human* taker, bool flag) override;
     // The add-on ammunition goes to the taker's box of `key` as far as the
     // inventory has room; `loaded` less what the box could not give back.
     u32 apply_ammunition(human* taker, u32 key, u32 loaded);
@@ -430,13 +436,13 @@ public:
     u32 clamp_ammo_loaded() override;
     // The HUD hears of the take; after the level's first frames the host
     // forgets the dropped weapon's removal.
-    virtual void on_item_take(bool flag);
+    void on_item_take(int flag) override;
     // Each activated attachment is dropped with the firearm.
     virtual void item_drop();
     // In a network game, after the level's first frames, the weapon is
     // marked dropped (object_flag::net_relevant) and the host removes it
     // "delay_soft_destroy" ms later; the attachments hear of it.
-    virtual void on_item_drop();
+    void on_item_drop() override;
     // The dead owner's reserve fills the magazine.
     virtual void owner_die_drop() { (void)reload_magazine(0x7FFFFFFF, 0, 0); }
     // The pickup prompt (still empty): the take text when the player has a
@@ -612,6 +618,53 @@ public:
     float select_shot_weight() const;
     float select_aim_shot_weight() const;
     float select_track_shot_weight() const;
+
+    // ---- the shot as the holder sees it (weapon_magazined_shot_anim.cpp) ----
+    // Each shot: without a view model only the cartridges' pose; aiming in
+    // or out plays no motion; the tube's shot (33) its gesture and camera
+    // track; any other state the shot camera track, then the aimed, the
+    // one-handed (36, 38, 40) or the plain shot gesture. With a view model
+    // on_hud_shoot comes last.
+    virtual void play_anim_shoot();
+    // The bolt's shot motion in the tube's shot, else the cartridges' pose
+    // and the view model's shot step.
+    virtual void on_hud_shoot();
+    // The state's motion set as a gesture of shot_channel at the shot
+    // weight (the left hand's 56 plays 38's); the aimed one at the aimed
+    // weight; the one-handed one on gc_shot_channel at 1.
+    virtual void play_shot();
+    virtual void play_aim_shot();
+    virtual void play_gc_shot();
+    void play_tube_shot(const str_shared& name);
+    static constexpr u32 shot_channel = 17;
+    static constexpr u32 gc_shot_channel = 18;
+    // The shot camera tracks: the first activated attachment's list that
+    // is not empty, else the firearm's own.
+    using attack_tracks = u_vector16<shooting_weapon_data::camera_track_shot_info>;
+    const attack_tracks& select_track_shot_info() const;
+    // The first record whose body (crouched 1), weapon (aimed 1) and shot
+    // (the burst's first 1, past num_shot_dispersed 2, else 0) conditions
+    // hold (255: any) plays one of its numbered tracks at the track shot
+    // weight, labelled "on_shot"; none plays nothing.
+    void play_track_shot();
+
+    // ---- idles and the left hand (weapon_magazined_shot_anim.cpp) ----
+    // The first activated attachment's per-firearm set that has a name,
+    // else the weapon's own.
+    const motions_t& select_long_idle() const override;
+    const motions_t& select_friend_idle() const override;
+    const motions_t& select_idle_friend_run() const override;
+    // The weapon's answer, and false as soon as one activated attachment's
+    // per-firearm record says no.
+    bool can_long_idle() override;
+    // The left hand's record for the special slot: the first activated
+    // attachment's, else the firearm record's; null for none.
+    const weapon_magazined_static_params::left_hand_record* select_left_hand() const;
+    // With an owner, the record's motion set.
+    void play_left_hand() override;
+    // The gas mask's wipe, unless the item is busy: 36 while firing (5),
+    // else 35, as the target state.
+    void wish_gasmask_clear() override;
     // The mainspring motion: the first activated attachment's that the
     // model has, else the record's; 0xFFFF for none.
     u16 select_anim_oboyma_idle(urender::model* model) const;

@@ -207,6 +207,7 @@ void weapon_magazined::on_shot(int flag, int silent)
     on_play_snd_shoot(flag, 0, 1);
     if (need_drop_shell())
         on_play_snd_shell();
+    play_anim_shoot();
     refresh_fire_deps(1);
     show_shot();
     if (hud_item())

@@ -557,6 +557,29 @@ void weapon_magazined::deactivate()
     weapon::deactivate();
 }
 
+void weapon_magazined::switch2_showing()
+{
+    hud_anim_remove_gestures(shot_channel, 10.0f);
+    hud_anim_remove_gestures(gc_shot_channel, 10.0f);
+    weapon::switch2_showing();
+    cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr;
+    if (!view || !clip_out || !firearm_record().need_clip_out)
+        return;
+    view->clip_visibility(false);
+    clip_out_second = (attachments & magazine_2_flag) != 0;
+    set_attaches(attachments & ~(magazine_1_flag | magazine_2_flag));
+}
+
+void weapon_magazined::switch2_hiding()
+{
+    // The reload sound (slot 8) fades out with the weapon.
+    if (sounds.size() > 8 && sounds[8].live())
+        sounds[8].feedback->stop(0.1f);
+    weapon::switch2_hiding();
+    if (cweapon_magazined_hud_item* view = clip_out && hud_item() ? firearm_view() : nullptr)
+        view->clip_visibility(false);
+}
+
 void weapon_magazined::on_before_independent(const object_ref& up, const parent_context& context)
 {
     weapon::on_before_independent(up, context);

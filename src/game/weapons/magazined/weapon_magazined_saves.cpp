@@ -244,37 +244,66 @@ void weapon_magazined::unload_magazine(int full, int chamber)
     (void)process_unload_ammo(player, ammo_sdata(), full != 0, chamber != 0);
 }
 
+namespace {
+
+// Whether the item in the hands is a magazine weapon loading the key.
+bool hands_use(const ::inventory& carried, u32 key)
+{
+    inventory_item* active = carried.active_item(0, 0, 0);
+    weapon_magazined* gun = active ? active->dcast_weapon_magazined() : nullptr;
+    return gun && gun->ammo_sdata_key() == key;
+}
+
+} // namespace
+
 u32 weapon_magazined::process_unload_ammo(cplayer* player, u32 key, bool full, bool chamber)
 {
-    const bool with_chamber = full || chamber;
-    const u32 loaded = available_ammo_count(with_chamber, 0);
-    const ::inventory* carried = player ? player->player_inventory() : nullptr;
+    const u32 loaded = available_ammo_count(full || chamber, 0);
+    if (!full) {
+        magazine = 0;
+        if (chamber)
+            barrel = 0;
+    }
+    const u32 subject = player->ammo_subj(key);
+    ::inventory* carried = player->player_inventory();
     inventory_item* item = carried ? carried->get_item_sdata_key(s32(key), 1) : nullptr;
     weapon_ammo* box = item ? item->dcast_weapon_ammo() : nullptr;
-    if (!box || unlimited_ammo()) {
-        // Unlimited ammunition goes nowhere; without a box the cartridges
-        // stay loaded.
-        if (unlimited_ammo()) {
-            magazine = 0;
-            if (with_chamber)
-                barrel = 0;
-        }
-        return 0;
+    const bool unlimited = unlimited_ammo();
+    if (!box) {
+        if (!unlimited)
+            player->ammo_spawn(subject, loaded);
+        return loaded;
     }
+    // Counted in 64 bits: a factor or a capacity from data never wraps.
     u64 handed = loaded;
     if (full && !ignore_difficulty_flag() && loaded > 0)
-        handed = std::max<u64>(1, u64(cplayer::balance(player->loot) * float(loaded) + 0.5f));
-    const u64 capacity = u64(magazine_size()) + (chamber ? max_bullets_in_burrel() : 0);
-    handed = std::min(handed, capacity);
-    s32 rest = s32(std::min<u64>(handed, 0x7FFFFFFF));
-    const s32 taken = box->recharge_ammo(rest);
-    if (full && taken > 0)
-        player->hud_on_ammo_taken(box, u32(taken));
-    // What the box could not take stays in the magazine (at most what was
-    // loaded), the chamber emptied with it.
-    const u32 kept = std::min<u32>(u32(rest), loaded);
-    if (with_chamber)
-        barrel = 0;
-    magazine = kept;
-    return u32(taken);
+        handed = std::max<u64>(1, u64(cplayer::balance(player->loot) * double(loaded) + 0.5));
+    handed = std::min<u64>(handed, u64(magazine_size()) + (chamber ? max_bullets_in_burrel() : 0));
+    u64 rest = handed;
+    if (g_level && g_level->player() == player && player->is_alive()) {
+        const u32 room = carried->how_much(item, full ? 1 : 0, 0, 0, 0);
+        rest = std::min<u64>(rest, room);
+        if (full) {
+            if (room != 0) {
+                magazine = 0;
+                barrel = 0;
+            } else {
+                rest = 0;
+            }
+        }
+        handed = rest;
+        if (rest != 0 && !unlimited) {
+            s32 left = s32(std::min<u64>(rest, 0x7FFFFFFF));
+            const s32 taken = box->recharge_ammo(left);
+            rest = u64(left);
+            if (full && taken > 0)
+                player->hud_on_ammo_taken(box, u32(taken));
+        }
+        // The hands' weapon hears that less came back than was loaded.
+        if (handed != loaded && hands_use(*carried, key))
+            carried->on_ammo_changed();
+    }
+    if (!unlimited && rest > 0)
+        player->ammo_spawn(subject, u32(rest));
+    return u32(handed);
 }

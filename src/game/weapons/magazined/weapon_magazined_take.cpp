@@ -234,7 +234,7 @@ u32 weapon_magazined::clamp_ammo_loaded()
     return ammo_loaded();
 }
 
-void weapon_magazined::on_item_take(bool)
+void weapon_magazined::on_item_take(int)
 {
     if (chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr)
         hud->on_wpn_taken(parent, 0);

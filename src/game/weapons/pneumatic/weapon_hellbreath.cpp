@@ -330,7 +330,7 @@ void weapon_hellbreath::play_fatality_sound()
 
 // ---- taking and data ---------------------------------------------------------------------------
 
-void weapon_hellbreath::on_item_take(bool flag)
+void weapon_hellbreath::on_item_take(int flag)
 {
     weapon_pneumo::on_item_take(flag);
     const object_ref holder = owner();

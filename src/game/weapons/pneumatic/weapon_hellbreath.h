@@ -96,7 +96,7 @@ public:
     void on_my_bullet_hit(const object_ref& target, const _vector& point) override;
     weapon_hellbreath* dcast_weapon_hellbreath() override { return this; }
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
-    void on_item_take(bool flag) override;
+    void on_item_take(int flag) override;
     bool is_triggered(int mask, int) const override { return (mask & hellbreath_data::trigger_bit) != 0; }
     void do_state_switch(u8 state, int flag) override;
     void update_fsm() override;

@@ -20,9 +20,13 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/motion/time_tag.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/fs/compression.h"
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
@@ -77,6 +81,13 @@ bool write_content(const std::string& root)
         for (u32 static_id : {1u, 2u}) {
             vfx::weapon_record_fields weapon = vfx::demo_weapon_record();
             weapon.caption = name + "_" + std::to_string(static_id);
+            // The magazine weapon's shots: a gesture of the view model's
+            // motions and a camera track by the shot's conditions.
+            const bool shots = name == "WEAPON_AK_74";
+            if (shots)
+                weapon.shot.attack_tracks = {{"aimed_shot", 1, 255, 1, 255},
+                                             {"first_shot", 1, 255, 255, 1},
+                                             {"later_shot", 1, 255, 255, 255}};
             records.chunk(vfx::static_data_chunk_id(id, id, static_id),
                           vfx::firearm_static_record(name, weapon,
                                                      {.mag_size = 10 * static_id,
@@ -85,7 +96,9 @@ bool write_content(const std::string& root)
                                                       .clip_out = "clip_out_tag",
                                                       .reload_camera_track = "reload_track",
                                                       .reload_empty_camera_track = "reload_empty_track",
-                                                      .aim_idle_comp_camera_track = "aim_comp_track"}));
+                                                      .aim_idle_comp_camera_track = "aim_comp_track",
+                                                      .anim_shoot = shots ? "idle" : "",
+                                                      .anim_shoot_aim = shots ? "idle_aim" : ""}));
         }
     }
     // The attachments: a scope (static-data id 1) and a laser sight (1).
@@ -318,10 +331,14 @@ public:
         {
             return slot < 32 && (filled_slots >> slot) & 1 ? box : nullptr;
         }
+        inventory_item* active_item(int, int, int) const override { return active; }
+        void on_ammo_changed() override { ++ammo_changes; }
         weapon_ammo* box = nullptr;
         u32 filled_slots = 0;
         // What the box may still take (none, as the base inventory says).
         u32 room = 0;
+        inventory_item* active = nullptr;
+        u32 ammo_changes = 0;
     };
 
     ::inventory* player_inventory() const override { return const_cast<carried_items*>(&items); }
@@ -683,6 +700,63 @@ TEST_F(firearm_registry, magazine_weapon_a_reload_plays_its_track_and_returns_to
         firearm_view->on_deactivate();
     }
     gun->clip_out = false;
+    gun->destroy_hud_item();
+}
+
+// A shot adds the state's shot motion as a gesture over the state's own
+// (channel 17, at the record's shot weight; aimed at the aimed weight) and
+// plays the first attack track whose conditions hold; aiming in plays
+// neither, and a burst's gestures do not pile up.
+TEST_F(firearm_registry, magazine_weapon_a_shot_adds_its_gesture_and_plays_the_track_of_its_conditions)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    (void)gun->create_hud_item(0);
+    weapon_hud_item* view = gun->view_model();
+    ASSERT_NE(view, nullptr);
+    uskeleton::skeleton* skeleton = view->hud_model ? view->hud_model->control() : nullptr;
+    ASSERT_NE(skeleton, nullptr);
+    const uskeleton::skeleton_value* bones = skeleton->model->skeleton.get();
+    struct shot_case {
+        const char* name;
+        u8 state;
+        u32 shot;
+        const char* gesture;
+        float weight;
+        const char* track;
+    } cases[] = {
+        {"the burst's first shot", 5, 1, "idle", gun->select_shot_weight(), "first_shot_0"},
+        {"a later shot", 5, 2, "idle", gun->select_shot_weight(), "later_shot_0"},
+        {"past the dispersed shots", 5, 4, "idle", gun->select_shot_weight(), "later_shot_0"},
+        {"aimed", 3, 2, "idle_aim", gun->select_aim_shot_weight(), "aimed_shot_0"},
+        {"aiming in: nothing", 2, 1, nullptr, 0, nullptr},
+    };
+    for (const shot_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gun->hud_anim_remove_gestures(weapon_magazined::shot_channel, uskeleton::fade_at_once);
+        stop_camera_tracks(*view, 0x3, 1000);
+        gun->do_hack_state(c.state);
+        gun->shot_num = c.shot;
+        gun->play_anim_shoot();
+        animated_control* player = skeleton->is_animated();
+        const uskeleton::blend* gesture = player ? player->find_motion(weapon_magazined::shot_channel, 0xFFFF) : nullptr;
+        EXPECT_EQ(gesture != nullptr, c.gesture != nullptr);
+        if (gesture && c.gesture) {
+            EXPECT_EQ(gesture->motion, bones->find_motion(str_shared(c.gesture)));
+            EXPECT_FLOAT_EQ(gesture->weight, c.weight);
+        }
+        for (const char* track : {"aimed_shot_0", "first_shot_0", "later_shot_0"})
+            EXPECT_EQ(playing_camera_track(*view, str_shared(track)), c.track && std::strcmp(track, c.track) == 0)
+                << track;
+    }
+    gun->do_hack_state(5);
+    for (int i = 0; i < 40; ++i)
+        gun->play_anim_shoot();
+    EXPECT_TRUE(skeleton->is_animated()->can_play_motion()) << "a gesture replaces the one before on its channel";
+    stop_camera_tracks(*view, 0x3, 1000);
+    gun->shot_num = 0;
+    gun->do_hack_state(0);
     gun->destroy_hud_item();
 }
 
@@ -1256,6 +1330,74 @@ void reload_motions(weapons_array& record, const str_shared& state, const varian
         (void)entry.anim.push_back(variant);
     }
     (void)record.weapon_motions.push_back(entry);
+}
+
+// The long and friend idles and the left hand's motions come from the
+// first activated attachment whose per-firearm record has them, else the
+// firearm's own.
+TEST_F(firearm_registry, magazine_weapon_idles_and_the_left_hand_come_from_the_first_attachment_giving_them)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    three_attachments on(*held.gun);
+    ASSERT_TRUE(on.ready());
+    weapon_magazined& gun = *held.gun;
+    using motions_t = chud_item_container::motions_t;
+    struct idle_row {
+        const char* what;
+        motions_t weapons_array::*set;
+        const motions_t& (weapon_magazined::*select)() const;
+        const motions_t* own;
+    } rows[] = {
+        {"long idle", &weapons_array::long_idle, &weapon_magazined::select_long_idle,
+         &gun.weapon_record().anim_idle_long_prefix},
+        {"friend idle", &weapons_array::friend_idle, &weapon_magazined::select_friend_idle,
+         &gun.weapon_record().anim_idle_friend},
+        {"friend idle running", &weapons_array::friend_idle_run, &weapon_magazined::select_idle_friend_run,
+         &gun.weapon_record().anim_idle_friend_run},
+    };
+    for (const idle_row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(&(gun.*r.select)(), r.own) << "none has one: the firearm's";
+        (on.mine(1).*r.set).name = str_shared("second");
+        (on.mine(2).*r.set).name = str_shared("third");
+        EXPECT_EQ((gun.*r.select)().name, str_shared("second"));
+        on.item(1).deactivate();
+        EXPECT_EQ((gun.*r.select)().name, str_shared("third")) << "an inactive one counts for nothing";
+        EXPECT_TRUE(on.item(1).try_activate(false));
+        (on.mine(1).*r.set).name = str_shared();
+        (on.mine(2).*r.set).name = str_shared();
+    }
+
+    gun.left_hand_slot = 7;
+    EXPECT_EQ(gun.select_left_hand(), nullptr) << "no record for the slot";
+    weapon_items::left_hand_record lighter;
+    lighter.id = 7;
+    lighter.motions.name = str_shared("lighter_in");
+    (void)on.mine(2).left_hand_stuff.push_back(lighter);
+    ASSERT_NE(gun.select_left_hand(), nullptr);
+    EXPECT_EQ(gun.select_left_hand()->motions.name, str_shared("lighter_in"));
+    gun.left_hand_slot = 8;
+    EXPECT_EQ(gun.select_left_hand(), nullptr) << "another slot";
+    gun.left_hand_slot = weapon::slot_none;
+}
+
+// The gas mask's wipe is asked as the target state: 36 while firing, 35
+// otherwise.
+TEST_F(firearm_registry, magazine_weapon_a_gas_mask_wipe_is_asked_by_state)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    for (const auto& [state, wipe] : {std::pair<u8, u8>{5, 36}, {0, 35}, {3, 35}}) {
+        SCOPED_TRACE(int(state));
+        gun->do_hack_state(state);
+        gun->target_state(state);
+        gun->wish_gasmask_clear();
+        EXPECT_EQ(gun->target_state() & 0x7F, wipe);
+    }
+    gun->do_hack_state(0);
+    gun->target_state(0);
 }
 
 TEST_F(firearm_registry, magazine_weapon_the_attachments_motion_for_a_state_follows_priority_variants_and_order)
@@ -1833,7 +1975,9 @@ TEST_F(firearm_registry, magazine_weapon_unloading_hands_its_cartridges_back_to_
         s32 box_after;
     } cases[] = {{"the clip out: the magazine to the box, the chamber kept", 0, 128, 1, 6, 10, 1, 0, 16},
                  {"a full unload at loot 0.5: 7 give 4", 1, 64, 1, 6, 10, 0, 0, 14},
-                 {"a full box keeps what it cannot take in the weapon", 0, 128, 1, 6, room - 2, 1, 4, room}};
+                 {"a full box takes what fits: the clip's rest goes", 0, 128, 1, 6, room - 2, 1, 0, room}};
+    held.player->items.room = 1000;
+    held.player->health = 1;
     for (const unload_case& c : cases) {
         SCOPED_TRACE(c.name);
         held.player->loot = c.loot;
@@ -1867,6 +2011,86 @@ TEST_F(firearm_registry, magazine_weapon_unloading_hands_its_cartridges_back_to_
     EXPECT_FALSE(gun->clip_out);
     EXPECT_EQ(gun->ammo_loaded(), 11u) << "the reload then fills the magazine from the box";
     EXPECT_EQ(box->box_curr(), 6);
+}
+
+// What the player's inventory has room for limits a hand-back: a full
+// unload with no room keeps the weapon loaded, one with room empties it
+// and what the box cannot take is given to the player (lost without an
+// item to take it). A player who is not alive gets it all given; a player
+// without a box gets the clip given, and the hands hear of a hand-back
+// that was cut.
+TEST_F(firearm_registry, magazine_weapon_unloading_is_bounded_by_the_inventorys_room)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    weapon_ammo* box = held.box->dcast_weapon_ammo();
+    const s32 size = box->ammo_params().box_size;
+    struct room_case {
+        const char* name;
+        int full;
+        u32 room;
+        s32 box;
+        bool alive;
+        u32 left_loaded;
+        s32 box_after;
+        u32 returned;
+        u32 ammo_changes;
+    } cases[] = {
+        {"full, no room: the weapon keeps all", 1, 0, 10, true, 7, 10, 0, 1},
+        {"full, room for 3: emptied, 3 to the box", 1, 3, 10, true, 0, 13, 3, 1},
+        {"full, room for all: all 7 to the box", 1, 100, 10, true, 0, 17, 7, 0},
+        {"clip out, room for 2: the chamber stays", 0, 2, 10, true, 1, 12, 2, 1},
+        {"full into a box with room for 2: the rest is given and lost", 1, 100, size - 2, true, 0, size, 7, 0},
+        {"not alive: all given to its box, the weapon keeps them", 1, 0, 10, false, 7, 17, 7, 0},
+    };
+    held.player->loot = 128;
+    held.player->health = 1;
+    held.player->items.active = gun;
+    for (const room_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        held.player->health = c.alive ? 1.0f : 0.0f;
+        held.player->items.room = c.room;
+        held.player->items.ammo_changes = 0;
+        gun->barrel = 1;
+        gun->magazine = 6;
+        box->box_curr(c.box);
+        EXPECT_EQ(gun->process_unload_ammo(held.player.get(), gun->ammo_sdata_key(), c.full != 0, false),
+                  c.returned);
+        EXPECT_EQ(gun->ammo_loaded(), c.left_loaded);
+        EXPECT_EQ(box->box_curr(), c.box_after);
+        EXPECT_EQ(held.player->items.ammo_changes, c.ammo_changes);
+    }
+    held.player->items.active = nullptr;
+
+    held.player->items.box = nullptr;
+    gun->barrel = 1;
+    gun->magazine = 6;
+    EXPECT_EQ(gun->process_unload_ammo(held.player.get(), gun->ammo_sdata_key(), false, false), 6u)
+        << "without a box the clip is given to the player";
+    EXPECT_EQ(gun->ammo_loaded(), 1u);
+    EXPECT_TRUE(held.player->pending_ammo.empty()) << "and nothing carried takes it";
+}
+
+// Ammunition given to the player goes through the substitution table into
+// the carried box of the substitute, up to the box's size.
+TEST_F(firearm_registry, ammunition_given_to_the_player_fills_the_box_of_its_substitute)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_ammo* box = held.box->dcast_weapon_ammo();
+    const u32 key = held.gun->ammo_sdata_key();
+    box->box_curr(10);
+    held.player->ammo_spawn(key, 5);
+    EXPECT_EQ(box->box_curr(), 15);
+    held.player->ammo_subst.get(77) = key;
+    EXPECT_EQ(held.player->ammo_subj(77), key);
+    EXPECT_EQ(held.player->ammo_subj(78), 78u) << "a key not listed is its own subject";
+    held.player->ammo_spawn(77, 0xFFFFFFFF);
+    EXPECT_EQ(box->box_curr(), box->ammo_params().box_size) << "a huge count fills the box and no more";
+    held.player->ammo_spawn(78, 5);
+    EXPECT_TRUE(held.player->pending_ammo.empty());
+    EXPECT_FALSE(held.player->spawning_ammo);
 }
 
 // The engine's network mode for one case (no frame runs meanwhile).
@@ -2018,7 +2242,7 @@ TEST_F(firearm_registry, magazine_weapon_dropped_in_a_network_game_is_removed_la
         EXPECT_NE(gun->object_flags & object_flag::net_relevant, 0u) << "marked dropped";
         gun->on_item_drop();
         EXPECT_EQ(pending(gun, target).size(), 1u) << "once";
-        gun->on_item_take(false);
+        gun->on_item_take(0);
         EXPECT_TRUE(pending(gun, target).empty()) << "taken again it stays";
     }
 }
