@@ -289,7 +289,7 @@ void update_gasmask_effect()
         g_game->frame_callbacks.add(player_callback<&cplayer::do_update_textures>(*player));
         return;
     }
-    gasmask_screen_values(false);
+    cplayer::gasmask_screen_values(false);
 }
 
 // ---- night vision ----

@@ -156,20 +156,6 @@ public:
     using uobject::net_apply_use_info;
     void net_apply_use_info(uobject* object, u8 value);
     gtl::weak_ptr<uobject> marked_enemy;
-    // What the player sees nearest to a direction: among the living
-    // objects its sight tracks as seen (friend type 1: only its enemies;
-    // any other: all), the one whose centre gives the least
-    // sin^2(angle) x distance from `from` along `direction` (unit), in front
-    // of `from` and below the "auto_aim_border"; its centre and that value.
-    // Empty when none qualifies.
-    gtl::weak_ptr<uobject> find_ntd_enemy(_vec3<float>& position, float& distance, u32 friend_type,
-                                          const _vec3<float>& from, const _vec3<float>& direction) const;
-    // A network game's use key without a nearest item: a call-out (use
-    // mode 11) on what the camera looks at, unless its reaction type is
-    // 255, or 0 for anything but an enemy.
-    void send_use_info();
-    // The use mode of a call-out.
-    static constexpr u32 use_call_out = 11;
 
     cplayer();
     // Leaves the camera manager's track-event listeners.
@@ -1257,12 +1243,7 @@ public:
     // The object a carried link names, found again by its id when the link
     // was saved before its object loaded; null for none.
     uobject* linked(link_kind kind);
-    // The three checks: every weapon slot holds an item and all are of one
-    // kind; every fast slot (0, 3, 9, 13, 14, 18) holds an item; every
-    // weapon slot holds an item and no two use the same ammunition.
-    bool weapon_taking_checker() const;
-    bool weapon_fast_checker() const;
-    bool weapon_ammo_checker() const;
+    // (Its three checks are the script checks of game/player/cplayer_hits.cpp.)
     void notify_gasmask_clear(int value);
     void notify_charger(float a, float b);
     void notify_torch(bool lit);

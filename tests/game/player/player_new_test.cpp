@@ -742,11 +742,11 @@ TEST(player_new, a_call_out_marks_what_the_camera_looks_at)
     gtl::intrusive_ptr<callout_target> target(new callout_target);
     caller->health = target->health = 1;
     caller->friend_type = 1;
-    feel::vision::record seen;
-    seen.object = gtl::weak_ptr<uobject>(target.get());
-    seen.visibility = 1;
-    seen.flags = feel::vision::in_view;
-    ASSERT_TRUE(caller->pickup().tracked.push_back(seen));
+    // Seen ahead first, so that the sight keeps it while the cases move it.
+    target->xform.c = {0.1f, 0, 5, 1};
+    feel::vision& seen = caller->pickup().vision;
+    ASSERT_TRUE(seen.add_candidate(*target));
+    seen.process_frustum(*caller, {0, 0, 0}, {0, 0, 1}, 0.001f, -1.0f);
     const struct {
         u32 friend_type;
         u8 reaction;
@@ -771,10 +771,10 @@ TEST(player_new, a_call_out_marks_what_the_camera_looks_at)
         target->health = c.alive ? 1.0f : 0.0f;
         target->xform.c = {c.x, 0, c.z, 1};
         caller->send_use_info();
-        ASSERT_EQ(network.uses.size(), c.sent ? 1u : 0u);
-        if (c.sent) {
+        EXPECT_EQ(network.uses.size(), c.sent ? 1u : 0u);
+        if (c.sent && !network.uses.empty()) {
             EXPECT_EQ(network.uses[0].used, target.get());
-            EXPECT_EQ(network.uses[0].mode, cplayer::use_call_out);
+            EXPECT_EQ(network.uses[0].mode, net_core::use_info);
         }
     }
     camera.position = kept_position;

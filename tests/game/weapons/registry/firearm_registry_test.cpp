@@ -2090,7 +2090,7 @@ TEST_F(firearm_registry, ammunition_given_to_the_player_fills_the_box_of_its_sub
     EXPECT_EQ(box->box_curr(), box->ammo_params().box_size) << "a huge count fills the box and no more";
     held.player->ammo_spawn(78, 5);
     EXPECT_TRUE(held.player->pending_ammo.empty());
-    EXPECT_FALSE(held.player->spawning_ammo);
+    EXPECT_FALSE(held.player->pending_ammo_running);
 }
 
 // The engine's network mode for one case (no frame runs meanwhile).
