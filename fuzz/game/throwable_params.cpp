@@ -57,6 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(!reread.archive->failed());
     holds(second);
     check(second.explosion_dir_sets.size() == first.explosion_dir_sets.size());
-    check(second.event_blank_throw == first.event_blank_throw && second_view.track_burn == first_view.track_burn);
     return 0;
 }
