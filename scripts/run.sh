@@ -376,6 +376,7 @@ check_demo_combat() {
     fi
     check_demo_tracers "$combat_log"
     check_demo_blast "$combat_log"
+    check_demo_throws "$combat_log"
 }
 
 # The firearm's own burst past the view flashes its muzzle light and the
@@ -415,6 +416,16 @@ check_capture_arms() {
 check_demo_blast() {
     if ! grep -qE '^demo_combat: the blast hit [1-9][0-9]* objects$' "$1"; then
         echo "run.sh: the demo blast hit nothing" >&2
+        exit 1
+    fi
+}
+# The player's hand grenade explodes where it lands. (Its remote charge's
+# line, "demo_combat: the remote charge stuck and was set off", is printed
+# and held by the sanitized engine test; the release run does not reach it
+# yet, so it is not checked here.)
+check_demo_throws() {
+    if ! grep -qE '^demo_combat: the grenade exploded and hit [0-9]+ objects$' "$1"; then
+        echo "run.sh: the demo grenade did not explode" >&2
         exit 1
     fi
 }

@@ -8,7 +8,11 @@
 // "demo_combat: the burst flashed and showed tracers" says that its muzzle
 // light shone and the level drew their tracers; then the
 // placed explosion "demo_blast" beside them is set off by a script action
-// and "demo_combat: the blast hit N objects" says what it reached; "quit".
+// and "demo_combat: the blast hit N objects" says what it reached; then the
+// player throws a hand grenade ("demo_combat: the grenade exploded and hit
+// N objects") and its remote charge, which sticks and is set off ("demo_combat:
+// the remote charge stuck and was set off"), tools/lib/demo/demo_throws.h;
+// "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -20,6 +24,7 @@
 #include "demo/demo_blast.h"
 #include "demo/demo_combat.h"
 #include "demo/demo_frames.h"
+#include "demo/demo_throws.h"
 #include "game/startup/startup.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -47,6 +52,7 @@ int run()
         std::printf("demo_combat: the blast hit %u objects\n", blast.hits);
     else
         std::printf("demo_combat: the level has no %s\n", blast.missing.c_str());
+    (void)vfx::print_demo_throws(vfx::demo_throws(vfx::demo_frame, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

@@ -336,6 +336,18 @@ void throwable_params_seeds(seed_folder& seeds)
     vfx::bytes cut = vfx::grenade_record_bytes({}, false);
     cut.resize(cut.size() / 2);
     seeds.add("throwable_params", cut);
+    // Whole static data of the charges with the view model's block: bones
+    // no model holds, empty tracks, a colour animation no library knows.
+    vfx::grenade_record sticky, remote;
+    sticky.charge.kind = vfx::charge_sticky;
+    remote.charge.kind = vfx::charge_remote;
+    remote.view.bone_grenade = "no_such_bone";
+    remote.view.track_throw0 = remote.view.track_throw1 = remote.view.track_burn = "";
+    remote.view.lighter.color_anim = "no_such_anim";
+    remote.view.burn.particles = "fuse\\sparks";
+    for (const vfx::grenade_record& record : {sticky, remote})
+        for (bool tagged : {false, true})
+            seeds.add("throwable_params", vfx::grenade_static_data(record, tagged));
 }
 
 // A thrown object's saved state: resting, flying with a deadline, an old

@@ -1,16 +1,19 @@
-// A hand grenade kind's parameter record (the weapon, thrown-object and
-// explosive parts, then the grenade's own keys) over arbitrary bytes,
-// after its "version": at least one direction set is kept, every sector
-// finds a set however few were read, the blast keeps its limits, and what
-// was kept saves and loads back with as many sets and no failure. The
-// three grenade kinds share this record.
+// A hand grenade kind's static data (the weapon, thrown-object and
+// explosive parts, the grenade's own keys, the charges' keys, then the view
+// model's block) over arbitrary bytes, after its "version", read as the
+// remote charge's record, whose parts hold the others': at least one
+// direction set is kept, every sector finds a set however few were read,
+// the blast keeps its limits, the view model's bones are none without a
+// model, and what was kept saves and loads back with as many sets and no
+// failure.
 #include <cstdint>
 
 #include "archive_input.h"
 #include "formats/content_writers.h"
 #include "core/math/matrix4.h"
 #include "fuzz_check.h"
-#include "game/throwables/grenades/dynamite_params.h"
+#include "game/throwables/grenades/c4.h"
+#include "game/throwables/grenades/dynamite_hud_item.h"
 
 namespace {
 
@@ -34,14 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!input.archive)
         return 0;
     const u16 version = input.archive->r_u16(0, "version");
-    dynamite_static_params first;
+    const gtl::intrusive_ptr<urender::model> no_model;
+    c4::static_params first;
+    dynamite_hud_item::static_params first_view;
     first.load(*input.archive, version);
+    first_view.load(*input.archive, no_model, version);
     holds(first);
-    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) { first.save(out); });
+    check(first_view.bone_grenade == dynamite_hud_item::no_bone && first_view.lighter.bone == dynamite_hud_item::no_bone);
+    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) {
+        first.save(out);
+        first_view.save(out, no_model);
+    });
     archive_input reread(again.data(), again.size());
     check(reread.archive != nullptr);
-    dynamite_static_params second;
+    c4::static_params second;
+    dynamite_hud_item::static_params second_view;
     second.load(*reread.archive, version);
+    second_view.load(*reread.archive, no_model, version);
     check(!reread.archive->failed());
     holds(second);
     check(second.explosion_dir_sets.size() == first.explosion_dir_sets.size());

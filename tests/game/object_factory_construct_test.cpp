@@ -54,7 +54,8 @@ constexpr u32 landed_weapons[] = {
     CLSID_WEAPON_TIHAR,   CLSID_WEAPON_HELSING,    CLSID_WEAPON_UBLUDOK};
 
 // The hand grenades: weapons that are thrown missiles, not firearms.
-constexpr u32 landed_grenades[] = {CLSID_WEAPON_DYNAMITE, CLSID_WEAPON_FLAME_DYNAMITE, CLSID_WEAPON_LAUNCHER_TIME};
+constexpr u32 landed_grenades[] = {CLSID_WEAPON_DYNAMITE, CLSID_WEAPON_STICKY_DYNAMITE, CLSID_WEAPON_FLAME_DYNAMITE,
+                                    CLSID_WEAPON_C4_DYNAMITE, CLSID_WEAPON_LAUNCHER_TIME};
 
 bool landed_firearm(u32 id)
 {

@@ -47,6 +47,10 @@ struct alignas(16) _matrix {
     // has drifted a little is cleaned back to a pure rotation. The fourth
     // component of rows i, j and k becomes 0.
     _matrix& set_angles_xyz_preserve_pos_scale(float x, float y, float z);
+
+    // The fixed matrix whose rows are (0,1,0,0), (0,0,1,0), (1,0,0,0),
+    // (0,0,0,1): x2z() * M has M's rows j, k, i, c.
+    static constexpr _matrix x2z() { return {{0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}}; }
 };
 
 // Row vectors times a matrix. A point takes the translation (row c), a

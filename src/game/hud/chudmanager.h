@@ -264,6 +264,10 @@ public:
     float dispersion() const { return m_disp; }
     float target_dispersion() const { return m_tgt_disp; }
     float crosshair_alpha() const { return m_crosshair_alpha; }
+    // The distance from the eye to what lies under the crosshair (m); the
+    // grenade's view model pulls its throw back when it is short.
+    static constexpr float default_crosshair_distance = 10.0f;
+    float crosshair_distance() const { return m_depth; }
     // The engine frame of the crosshair's last draw (the HUD's frame
     // number): written by the draw, read by the player's crosshair update.
     u32 crosshair_frame() const { return m_last_crosshair_frame.load(std::memory_order_relaxed); }
@@ -393,7 +397,7 @@ private:
     cui_ammo_money m_ammo_money;
 
     float m_crosshair_alpha = 0;
-    float m_depth = 10.0f;
+    float m_depth = default_crosshair_distance;
     std::atomic<u32> m_last_crosshair_frame = 0;
     std::atomic<float> m_disp = 0;
     float m_disp_speed = 0;

@@ -6,6 +6,7 @@
 #include "game/items/inventory.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
+#include "objects/entities/entities_core.h"
 
 void inventory_item_object::static_params::load(u_archive& in, u16 version)
 {
@@ -19,6 +20,7 @@ void inventory_item_object::static_params::load(u_archive& in, u16 version)
     flags = in.r_u32(0, "flags");
     active_holder_attp = in.r_str(0, "active_holder_attp");
     holder_attp = in.r_str(0, "holder_attp");
+    keepsakes_count = in.r_u32(0, "keepsakes_count");
     centity::static_params::load(in, version);
 }
 
@@ -34,7 +36,14 @@ void inventory_item_object::static_params::save(u_archive& out) const
     out.w_u32(0, "flags", "u32", flags);
     out.w_str(0, "active_holder_attp", "stringz", active_holder_attp);
     out.w_str(0, "holder_attp", "stringz", holder_attp);
+    out.w_u32(0, "keepsakes_count", "u32", keepsakes_count);
     centity::static_params::save(out);
+}
+
+void inventory_item_object::on_keepsakes_max()
+{
+    if (g_entities)
+        g_entities->e_destroy(object_ref(this), 0);
 }
 
 void inventory_item_object::on_load_static_data()

@@ -54,6 +54,8 @@ public:
         // carried.
         str_shared active_holder_attp;
         str_shared holder_attp;
+        // How many dropped items of the slot the holder remembers.
+        u32 keepsakes_count = 0;
 
         // The inventory part, then the entity's.
         void load(u_archive& in, u16 version);
@@ -92,6 +94,11 @@ public:
         (void)taker, (void)a, (void)b, (void)info, (void)quiet;
         return false;
     }
+
+    // The record's "keepsakes_count"; pushed out of its holder's keepsakes,
+    // the item goes (through the entity registry).
+    u32 keepsakes_count() const override { return params ? item_params().keepsakes_count : 0; }
+    void on_keepsakes_max() override;
 
     // ---- overrides ----
     inventory_item* dcast_inventory_item() override { return this; }

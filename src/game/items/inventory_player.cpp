@@ -418,6 +418,8 @@ void inventory_player::drop(inventory_item* item, bool quiet)
 {
     if (!item)
         return;
+    if (!quiet)
+        m_keepsakes.process(*item, item->item_slot());
     item->item_slot(item->static_slot());
     if (!quiet)
         item->on_item_drop();
@@ -436,6 +438,31 @@ void inventory_player::reset_taken_weapon_data()
     m_taken_holder.reset();
     m_taken_point = str_shared();
     m_taken_xform = matrix4::identity();
+}
+
+// ---- keepsakes, the remote charge and the slots' special use ----------------------------------
+
+bool inventory_player::action_c4(int pressed)
+{
+    const bool placed = find_keepsakes(eslot::c4) != nullptr;
+    if (!pressed || (units_count(eslot::c4, 0, 0) == 0 && !placed) || transient_action())
+        return false;
+    weapon* gun = active_weapon(0);
+    if (gun && (placed || gun->can_left_hand(eslot::c4, true)))
+        (void)gun->action_left_hand(eslot::c4, placed ? 1 : 0);
+    return false;
+}
+
+void inventory_player::action_special_on(u32 slot)
+{
+    if (inventory_item* item = slot == eslot::none ? nullptr : get_item(slot, 0))
+        item->on_special_activate();
+}
+
+void inventory_player::action_special_off(u32 slot)
+{
+    if (inventory_item* item = slot == eslot::none ? nullptr : get_item(slot, 0))
+        item->on_special_deactivate();
 }
 
 // ---- the network state ------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "game/items/inventory.h"
+#include "game/items/item_keepsakes.h"
 
 class human;
 
@@ -96,7 +97,23 @@ public:
     };
     room room_for(const inventory_item& item, int mode, u32 extra, const inventory_item* except) const;
 
+    // ---- keepsakes, the remote charge and the slots' special use ----
+    // The items let go of that the slot remembers (item_keepsakes.h); an
+    // item dropped without quiet joins them.
+    const u_vector<gtl::weak_ptr<uobject>>* find_keepsakes(u32 slot) const override { return m_keepsakes.find(slot); }
+    void destroy_keepsakes(u32 slot) override { m_keepsakes.destroy(slot); }
+    // "wpn_c4": on a press, with a remote charge carried or placed and no
+    // transient action, the weapon in the hands is asked for its left-hand
+    // action of slot 18 (telling it whether a charge is placed) when a
+    // charge is placed or it can use that slot. Always false.
+    bool action_c4(int pressed);
+    // The slot's item is told on_special_activate / on_special_deactivate.
+    void action_special_on(u32 slot) override;
+    void action_special_off(u32 slot) override;
+
 private:
+    item_keepsakes m_keepsakes;
+
     static constexpr u8 slot_bits = 0x1F;
     static constexpr u8 gasmask_bit = 0x20;
 

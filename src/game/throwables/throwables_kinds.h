@@ -4,7 +4,10 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/throwables/grenades/c4.h"
 #include "game/throwables/grenades/dynamite.h"
+#include "game/throwables/grenades/dynamite_hud_item.h"
+#include "game/throwables/grenades/sticky_dynamite.h"
 #include "game/throwables/explosion.h"
 #include "objects/spawning/placeholder_kind.h"
 
@@ -12,8 +15,8 @@ using claymore_zone_kind = placeholder_restrictor;
 using explosion_kind = explosion;
 using kulemet_kind = placeholder_kind<centity>;
 using dynamite_kind = dynamite;
-using dynamite_hud_item_kind = placeholder_hud_item;
-using sticky_dynamite_kind = placeholder_item<centity>;
-using c4_kind = placeholder_item<centity>;
+using dynamite_hud_item_kind = dynamite_hud_item;
+using sticky_dynamite_kind = sticky_dynamite;
+using c4_kind = c4;
 using claymore_kind = placeholder_item<centity>;
 using claymore_hud_item_kind = placeholder_hud_item;

@@ -194,6 +194,7 @@ str_shared chud_item_container::hud_anim_play(bool visible, const str_shared& na
         known = calc_anim_time(hud_view_sequences(view), m_params, uskeleton::plan(), name, ms, speed);
     }
     const u32 now = engine.timing().engine_time();
+    m_timed_end = !played;
     if (known || !visible || played) {
         m_running = m_notify = ms != 0;
         m_anim_end_time = ms == until_reported ? archive_fields::never : ms != 0 ? now + ms : 0;
@@ -353,6 +354,10 @@ void chud_item_container::vs_anim_play(const str_shared& name, const serializabl
 
 void chud_item_container::update_hud(u32, uobject*)
 {
+    const u32 now = engine.timing().engine_time();
+    if (m_running && m_timed_end && m_anim_end_time != 0 && m_anim_end_time != archive_fields::never &&
+        now >= m_anim_end_time)
+        hud_anim_stop();
     if (animated_control* player = view_player())
         (void)player->update_tracks();
     if (uskeleton::skeleton_adv* sequences = view_sequences())

@@ -419,6 +419,9 @@ private:
     bool m_running = false;
     bool m_notify = false;
     bool m_activated = false;
+    // The running motion plays on no view model: nothing reports its end,
+    // so the hud update ends it at m_anim_end_time.
+    bool m_timed_end = false;
     serializable_callback m_vs_finish;
     u32 m_seed = 1;
     uskeleton::param_values m_params;

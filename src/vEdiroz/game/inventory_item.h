@@ -140,6 +140,22 @@ public:
     virtual void switch2_no_hud_idle() {}
     virtual void left_hand_end() {}
 
+    // ---- used without the view model, the slot's special use, keepsakes ----
+    // The holder readies the item for a use without its view model, and
+    // for a throw without it; the throw itself.
+    virtual void prepare_no_hud() {}
+    virtual void prepare_no_hud_drop() {}
+    virtual void no_hud_drop() {}
+    // The holder's inventory switches the slot's special use on or off (a
+    // remote charge's detonation).
+    virtual void on_special_activate() {}
+    virtual void on_special_deactivate() {}
+    // How many dropped items of its slot the holder's inventory remembers
+    // (the record's "keepsakes_count"; 0 none), and what a remembered item
+    // does when a newer one pushes it out of the list.
+    virtual u32 keepsakes_count() const { return 0; }
+    virtual void on_keepsakes_max() {}
+
     // ---- thrown items ----
     // Released: the item was let go by a throw and flies on its own.
     // Consumed: its units went into an item of the same kind on pick-up.

@@ -308,6 +308,15 @@ void write_grenade_params(u_archive& out, const grenade_record& record)
     write_grenade_hand(out, record.own);
     write_grenade_throws(out, record.own);
     write_grenade_blast(out, record.own);
+    const charge_own_record& charge = record.charge;
+    if (charge.kind >= charge_sticky) {
+        out.w_str(0, "anim_blank_throw", "stringz", shared_text(charge.anim_blank_throw));
+        out.w_str(0, "event_blank_throw", "stringz", shared_text(charge.event_blank_throw));
+    }
+    if (charge.kind >= charge_remote) {
+        out.w_str(0, "on_explode", "stringz", shared_text(charge.on_explode));
+        out.w_str(0, "anim_control_panel", "stringz", shared_text(charge.anim_control_panel));
+    }
 }
 
 bytes grenade_record_bytes(const grenade_record& record, bool tagged)
@@ -318,6 +327,46 @@ bytes grenade_record_bytes(const grenade_record& record, bool tagged)
     });
 }
 
+void write_grenade_flame(u_archive& out, const grenade_flame_record& f, bool hud_names)
+{
+    const auto key = [hud_names](const char* lighter, const char* burn) { return hud_names ? burn : lighter; };
+    out.w_str(0, key("lighter_bone", "burn_bone_hud"), "bone_id", shared_text(f.bone));
+    out.w_str(0, key("lighter_particles", "burn_particles_hud"), "particles, str_shared", shared_text(f.particles));
+    out.w_str(0, key("lighter_particles_constr", "burn_particles_constr_hud"), "particles, str_shared",
+              shared_text(f.particles_constr));
+    out.w_str(0, key("lighter_color_anim", "burn_color_anim_hud"), "ref_coloranim", shared_text(f.color_anim));
+    out.w_fp32(0, key("lighter_light_radius", "burn_light_radius_hud"), "fp32", f.light_radius);
+    out.w_fp32(0, key("lighter_light_brightness", "burn_light_brightness_hud"), "fp32", f.light_brightness);
+    out.w_color_vec4f(0, key("lighter_light_color", "burn_light_color_hud"), "color, vec4f",
+                      {f.light_color[0], f.light_color[1], f.light_color[2], f.light_color[3]});
+    out.w_vec3f(0, key("lighter_light_offset", "burn_light_offset_hud"), "vec3f", vec3_of(f.light_offset));
+    out.w_bool(0, key("lighter_light_shadow", "burn_light_shadow_hud"), "bool", f.light_shadow);
+}
+
+void write_grenade_view(u_archive& out, const grenade_record& record)
+{
+    const grenade_view_record& v = record.view;
+    write_weapon_hud_part(out, record.weapon);
+    write_grenade_flame(out, v.lighter, false);
+    write_grenade_flame(out, v.burn, true);
+    out.w_str(0, "bone_grenade", "bone_id", shared_text(v.bone_grenade));
+    for (const auto& [key, name] : {std::pair{"track_throw0", &v.track_throw0}, std::pair{"track_throw1", &v.track_throw1},
+                                    std::pair{"track_burn", &v.track_burn}})
+        out.w_str(0, key, "camera_track, str_shared", shared_text(*name));
+    out.w_str(0, "key_top_bone", "bone_id", shared_text(v.key_top_bone));
+    out.w_vec3f(0, "key_top_offset", "vec3f", vec3_of(v.key_top_offset));
+    out.w_str(0, "key_bottom_bone", "bone_id", shared_text(v.key_bottom_bone));
+    out.w_vec3f(0, "key_bottom_offset", "vec3f", vec3_of(v.key_bottom_offset));
+}
+
+bytes grenade_static_data(const grenade_record& record, bool tagged)
+{
+    return archive_bytes(options_of(tagged), [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", record.weapon.version);
+        write_grenade_params(out, record);
+        write_grenade_view(out, record);
+    });
+}
 
 // ---- the crossbow's arrow ----
 

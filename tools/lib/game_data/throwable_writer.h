@@ -188,16 +188,57 @@ struct grenade_own_record {
     u32 ff_lifetime = 200;
 };
 
+// The charges' keys after the grenade's: the sticky charge's blank throw,
+// then the remote charge's two.
+struct charge_own_record {
+    // 0 a hand grenade (no keys), 1 a sticky charge, 2 a remote charge.
+    u8 kind = 0;
+    std::string anim_blank_throw = "blank_throw", event_blank_throw = "blank_throw";
+    std::string on_explode = {}, anim_control_panel = "control_panel";
+};
+inline constexpr u8 charge_sticky = 1;
+inline constexpr u8 charge_remote = 2;
+
+// One flame of the grenade's view model: nine keys.
+struct grenade_flame_record {
+    std::string bone;
+    std::string particles = {}, particles_constr = {}, color_anim = {};
+    float light_radius = 1, light_brightness = 1;
+    float light_color[4] = {1, 0.7f, 0.3f, 1};
+    float light_offset[3] = {0, 0, 0};
+    bool light_shadow = false;
+};
+
+// The view model's block after the record: the weapon view model's part
+// (of the weapon fields), then the grenade view model's 26 keys.
+struct grenade_view_record {
+    grenade_flame_record lighter = {.bone = "lighter"};
+    grenade_flame_record burn = {.bone = "burn"};
+    std::string bone_grenade = "bone_grenade";
+    std::string track_throw0 = {}, track_throw1 = {}, track_burn = {};
+    std::string key_top_bone = {};
+    float key_top_offset[3] = {0, 0, 0};
+    std::string key_bottom_bone = {};
+    float key_bottom_offset[3] = {0, 0, 0};
+};
+
 struct grenade_record {
     weapon_record_fields weapon = grenade_weapon();
     missile_params_record missile;
     explosive_params_record explosive;
     grenade_own_record own;
+    charge_own_record charge;
+    grenade_view_record view;
 };
 // The record after its "version" (the grenade's parameters only).
 void write_grenade_params(u_archive& out, const grenade_record& record);
 // "version" (the weapon's), then the parameters.
 bytes grenade_record_bytes(const grenade_record& record, bool tagged);
+// The view model's block.
+void write_grenade_view(u_archive& out, const grenade_record& record);
+// A kind's whole static data as the class registry reads it: "version",
+// the parameters, then the view model's block.
+bytes grenade_static_data(const grenade_record& record, bool tagged);
 
 // A throw event as the wire carries it, little-endian: the start point and
 // the angles (six f32), the fuse time left (u16, 0xFFFF none), the five

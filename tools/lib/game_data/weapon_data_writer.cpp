@@ -200,6 +200,7 @@ void write_item_fields(u_archive& out, const item_part_fields& fields)
     out.w_u32(0, "flags", "u32", fields.flags);
     w_text(out, "active_holder_attp", fields.active_holder_attp);
     w_text(out, "holder_attp", fields.holder_attp);
+    out.w_u32(0, "keepsakes_count", "u32", fields.keepsakes_count);
 }
 
 void write_ui_entity(u_archive& out, const ui_entity_record& r)
@@ -1160,7 +1161,7 @@ void add_demo_firearm_static_data(chunk_file& config)
     grenade_record launched;
     launched.weapon.caption = "demo_launcher_grenade";
     config.chunk(static_data_chunk_id(grenade, grenade, demo_launcher_grenade_static_id),
-                 grenade_record_bytes(launched, false));
+                 grenade_static_data(launched, false));
     const u32 item = class_id_of("WEAPON_ITEM");
     config.chunk(static_data_chunk_id(item, item, demo_scope_static_id), attachment_static_record(demo_scope_record()));
     const u32 laser = class_id_of("WEAPON_ITEM_LASER");

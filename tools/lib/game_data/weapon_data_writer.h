@@ -61,8 +61,8 @@ struct weapon_shot_fields {
 };
 
 // An item kind's inventory part: the slot record, the holder locator, the
-// run and sprint times, the take and replace prompts, "flags" and the
-// holder's two attach points.
+// run and sprint times, the take and replace prompts, "flags", the
+// holder's two attach points and "keepsakes_count".
 struct item_part_fields {
     u32 slot = 22;
     u8 priority = 0;
@@ -71,6 +71,8 @@ struct item_part_fields {
     std::string using_action = {}, using_action_replace = {};
     u32 flags = 0;
     std::string active_holder_attp = {}, holder_attp = {};
+    // How many dropped items of the slot the holder remembers.
+    u32 keepsakes_count = 0;
 };
 void write_item_fields(u_archive& out, const item_part_fields& fields);
 

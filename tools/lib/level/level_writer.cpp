@@ -531,6 +531,8 @@ std::vector<entity_fields> demo_level_entities()
     // (the torch's parent is set once the level is loaded).
     entities.push_back(demo_torch_entity());
     entities.push_back(demo_player_entity());
+    for (entity_fields& carried : demo_carried_throwables(demo_player_id, demo_player_position))
+        entities.push_back(std::move(carried));
     return entities;
 }
 

@@ -6,6 +6,8 @@
 
 #include "animation/motion/time_tag.h"
 #include "game/hud/chudmanager.h"
+#include "game/throwables/grenades/dynamite_hud_item.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -18,6 +20,32 @@ chudmanager* game_hud() { return g_game && g_game->hud ? g_game->hud->dcast_chud
 } // namespace
 
 u32 dynamite::now_ms() { return engine.timing().engine_time(); }
+
+dynamite_hud_item* dynamite::view() const { return static_cast<dynamite_hud_item*>(hud_item()); }
+
+bool dynamite::activate()
+{
+    if (dynamite_hud_item* hands = static_cast<dynamite_hud_item*>(create_hud_item(0))) {
+        hands->show();
+        hands->stop_burn();
+    }
+    return weapon::activate();
+}
+
+void dynamite::on_hud_item_init()
+{
+    weapon::on_hud_item_init();
+    if (dynamite_hud_item* hands = view()) {
+        hands->state_44 = in(e_no_hud_drop);
+        hands->attach_name = record().attach_hud_loc;
+    }
+}
+
+void dynamite::start_hud_burn()
+{
+    if (dynamite_hud_item* hands = view())
+        hands->start_burn();
+}
 
 dynamite::dynamite() : missile_weapon(static_cast<uobject&>(*this)), cexplosive(static_cast<uobject*>(this)) {}
 
@@ -133,18 +161,36 @@ void dynamite::play_hand_motion(const motions_t& set)
         (void)hud_anim_play(hud_visible(), set, true, -1);
 }
 
-void dynamite::play_fast_drop() { play_hand_motion(record().anim_fast_attack); }
+void dynamite::play_fast_drop()
+{
+    play_hand_motion(record().anim_fast_attack);
+    play_throw_track();
+}
+
+void dynamite::play_throw_track()
+{
+    uobject* holder = parent.get();
+    cplayer* player = holder ? holder->dcast_cplayer() : nullptr;
+    if (player && record().track_throw0.size())
+        (void)player->start_track(record().track_throw0, 1.0f);
+}
+
+void dynamite::switch2_no_hud() { play_throw_track(); }
 
 void dynamite::play_prepare_attack()
 {
     play_hand_motion(record().anim_prepare_attack);
     play_sound(sound_prepare_attack, 0, 0, 1, "dynamite::set_fire", 0);
+    if (dynamite_hud_item* hands = view())
+        hands->on_prepare_attack();
 }
 
 void dynamite::play_attack0()
 {
     play_hand_motion(record().anim_attack_0);
     play_sound(sound_attack_0, 0, 0, 1, "dynamite::throw", 0);
+    if (dynamite_hud_item* hands = view())
+        hands->on_attack0();
 }
 
 void dynamite::attack_idle()
@@ -157,12 +203,17 @@ void dynamite::play_attack1()
 {
     play_hand_motion(record().anim_attack_1);
     play_sound(sound_attack_1, 0, 0, 1, "dynamite::throw_alt", 0);
+    if (dynamite_hud_item* hands = view())
+        hands->on_attack1();
 }
 
 void dynamite::play_idle(u8 state)
 {
-    if (state == e_attack_idle || state == e_attack_lit)
-        play_hand_motion(record().anim_attack_idle);
+    if (state != e_attack_idle && state != e_attack_lit)
+        return;
+    play_hand_motion(record().anim_attack_idle);
+    if (dynamite_hud_item* hands = view())
+        hands->show();
 }
 
 void dynamite::play_anim_idle(bool) { play_idle(current_state()); }
@@ -174,6 +225,7 @@ void dynamite::check_timer(int update_matrix)
     if (update_matrix)
         update_throw_matrix();
     activate_timer(nullptr, object_ref(static_cast<uobject*>(this)));
+    start_hud_burn();
 }
 
 bool dynamite::fuse_burning() const
@@ -187,8 +239,13 @@ bool dynamite::fuse_burning() const
 void dynamite::on_event(const uskeleton::time_tag& tag, float, float)
 {
     const static_params& r = record();
+    dynamite_hud_item* hands = view();
     if (tag.name == r.event_fire && in(e_prepare_attack))
         check_timer(1);
+    else if (tag.name == r.event_lighter_start && in(e_prepare_attack) && hands)
+        hands->start_lighter();
+    else if (tag.name == r.event_lighter_end && in(e_prepare_attack) && hands)
+        hands->stop_lighter();
     else if (tag.name == r.event_throw && (in(e_fast_drop) || in(e_attack_0) || in(e_attack_1)))
         (void)throw_dynamite(0, 0, 0);
 }

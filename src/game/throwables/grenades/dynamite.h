@@ -26,9 +26,11 @@
 // "motion_5m_up" for a target above it) and, set to blow on touch, blows
 // on landing.
 //
-// The view model stays a placeholder: the hand runs as without one, so
-// camera tracks, bone visibility and lighter calls of the view model are
-// not made.
+// The view model (dynamite_hud_item.h) shows the grenade in the hand, the
+// lighter's flame between the lighting motion's lighter tags and the fuse
+// burning from the moment it is lit until the throw, plays the camera
+// tracks and gives the throw's start point; without one the hand runs all
+// the same, without those calls.
 //
 // Threads: the thread that updates the grenade runs its input, state
 // machine and throw; the timer queue's call targets and the network
@@ -43,6 +45,8 @@
 #include "game/throwables/missile_weapon.h"
 #include "game/weapons/weapon.h"
 #include "uRender/lights/light_proxy.h"
+
+class dynamite_hud_item;
 
 class dynamite : public weapon, public missile_weapon, public cexplosive {
 public:
@@ -168,9 +172,19 @@ public:
     void on_before_child(const object_ref& parent, const parent_context& context) override;
     void on_before_independent(const object_ref& parent, const parent_context& context) override;
 
-    // ---- the hud container (the view model is a placeholder) -------------
+    // ---- the hud container ------------------------------------------------
+    // The registered kinds take their record's view model (object_hud);
+    // a grenade of no kind has none.
     chud_item* do_create_hud_item() override { return nullptr; }
     void do_destroy_hud_item() override {}
+    // The view model held now; null without one.
+    dynamite_hud_item* view() const;
+    // Made if it can be, the grenade bone shown and the burn stopped; then
+    // the weapon's activation.
+    bool activate() override;
+    // The weapon's; then the view model learns whether this is a throw
+    // without it (state 44) and where it hangs ("attach_hud_loc").
+    void on_hud_item_init() override;
     const str_shared& debug_name() const override { return name(); }
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
     // Sound slots 10, 1 and 9 are the grenade's lighting and throws.
@@ -193,12 +207,20 @@ public:
     void friend_out() override;
     void play_anim_idle(bool force) override;
     void fast_activate() { do_state_switch(e_fast_drop, 1); }
+    // Without the view model: the camera track "track_throw0" on a player
+    // owner; readied for a throw, state 44; the throw.
+    void switch2_no_hud() override;
+    void prepare_no_hud() override { switch2_no_hud(); }
+    void prepare_no_hud_drop() override { do_state_switch(e_no_hud_drop, 1); }
+    void no_hud_drop() override { (void)throw_dynamite(0, 0, 0); }
     // Lights the fuse unless it burns already or the grenade exploded;
     // `update_matrix` first takes the throw matrix from the hand.
     void check_timer(int update_matrix);
     // check_timer(1), then the aim-button throw's motion and sound.
     virtual void attack_idle();
     virtual void play_attack1();
+    // The view model's burn starts (a remote charge has none).
+    virtual void start_hud_burn();
     bool throw_on_hide() const { return m_throw_on_hide; }
 
     // ---- the throw (dynamite_throw.cpp) ----------------------------------
@@ -324,15 +346,18 @@ public:
 
 protected:
     bool m_throw_on_hide = false;
+    // A hand motion through the view part ("disable_hud_anim": none).
+    void play_hand_motion(const motions_t& set);
 
 private:
     bool hangs_on_owner() const;
     void create_burn_effects();
     void calc_burn_matrix();
     bool burn_light_on() const;
-    void play_hand_motion(const motions_t& set);
     void play_prepare_attack();
     void play_attack0();
     void play_fast_drop();
+    // "track_throw0" on a player owner.
+    void play_throw_track();
     void play_idle(u8 state);
 };

@@ -17,8 +17,6 @@ namespace {
 using grenade = dynamite_static_params;
 using motions_t = grenade::motions_t;
 
-constexpr const char* grenade_track_type = "camera_track, str_shared";
-
 struct grenade_motions_field {
     const char* key;
     motions_t grenade::*set;
@@ -85,19 +83,6 @@ void w_grenade_vec3(u_archive& out, const grenade_vec3_field& field, const _vec3
         out.w_vec3f(0, field.key, field.type, v);
 }
 
-str_shared r_grenade_track(u_archive& in, const char* key)
-{
-    str_shared name = archive_fields::r_reference(in, 0, key, grenade_track_type);
-    if (name.size())
-        camera_manager::precache_track(name, false);
-    return name;
-}
-
-const coloranim* find_burn_coloranim(const str_shared& name)
-{
-    return name.size() == 0 || !canim_lib ? nullptr : canim_lib->get_animation(name);
-}
-
 void load_dir_sets(u_archive& in, u_vector<explosion_dir_sets_rec>& out)
 {
     out.clear();
@@ -123,6 +108,19 @@ void save_dir_sets(u_archive& out, const u_vector<explosion_dir_sets_rec>& sets)
 }
 
 } // namespace
+
+const coloranim* dynamite_static_params::find_color_anim(const str_shared& name)
+{
+    return name.size() == 0 || !canim_lib ? nullptr : canim_lib->get_animation(name);
+}
+
+str_shared dynamite_static_params::r_track(u_archive& in, const char* key)
+{
+    str_shared name = archive_fields::r_reference(in, 0, key, track_type);
+    if (name.size())
+        camera_manager::precache_track(name, false);
+    return name;
+}
 
 const dynamite_static_params::hit_sector dynamite_static_params::hit_sectors[sector_count] = {
     {-157.5f, 4, 0, -1}, {-112.5f, 5, -1, -1}, {-67.5f, 6, -1, 0}, {-22.5f, 7, -1, 1}, {22.5f, 0, 0, 1},
@@ -159,7 +157,7 @@ void dynamite_static_params::load(u_archive& in, u16 version)
     burn_particles = r_particles(in, "burn_particles");
     burn_particles_constr = r_particles(in, "burn_particles_constr");
     burn_color_anim_name = archive_fields::r_reference(in, 0, "burn_color_anim", "ref_coloranim");
-    burn_color_anim = find_burn_coloranim(burn_color_anim_name);
+    burn_color_anim = find_color_anim(burn_color_anim_name);
     burn_light_radius = in.r_fp32(0, "burn_light_radius");
     burn_light_brightness = in.r_fp32(0, "burn_light_brightness");
     burn_light_color = in.r_color_vec4f(0, "burn_light_color");
@@ -184,8 +182,8 @@ void dynamite_static_params::load(u_archive& in, u16 version)
     collision_exp = in.r_bool(0, "collision_exp");
     water_collision_exp = in.r_bool(0, "water_collision_exp");
     can_burn = in.r_bool(0, "can_burn");
-    track_throw0 = r_grenade_track(in, "track_throw0");
-    track_explosion = r_grenade_track(in, "track_explosion");
+    track_throw0 = r_track(in, "track_throw0");
+    track_explosion = r_track(in, "track_explosion");
     track_explosion_dist = in.r_fp32(0, "track_explosion_dist");
     track_explosion_target = in.r_fp32(0, "track_explosion_target");
     track_explosion_single_inst = in.r_bool(0, "track_explosion_single_inst");
@@ -238,8 +236,8 @@ void dynamite_static_params::save(u_archive& out) const
     out.w_bool(0, "collision_exp", "bool", collision_exp);
     out.w_bool(0, "water_collision_exp", "bool", water_collision_exp);
     out.w_bool(0, "can_burn", "bool", can_burn);
-    out.w_str(0, "track_throw0", grenade_track_type, track_throw0);
-    out.w_str(0, "track_explosion", grenade_track_type, track_explosion);
+    out.w_str(0, "track_throw0", track_type, track_throw0);
+    out.w_str(0, "track_explosion", track_type, track_explosion);
     out.w_fp32(0, "track_explosion_dist", "fp32", track_explosion_dist);
     out.w_fp32(0, "track_explosion_target", "fp32", track_explosion_target);
     out.w_bool(0, "track_explosion_single_inst", "bool", track_explosion_single_inst);

@@ -102,6 +102,14 @@ struct dynamite_static_params : weapon_static_params,
     float ff_velocity = 0;
     u32 ff_lifetime = 0;
 
+    // A camera track's name ("camera_track, str_shared"), precached when
+    // not empty; the grenade's view model reads its tracks so too.
+    static constexpr const char* track_type = "camera_track, str_shared";
+    static str_shared r_track(u_archive& in, const char* key);
+    // A colour animation of the library by name; null for an empty name or
+    // one the library lacks.
+    static const coloranim* find_color_anim(const str_shared& name);
+
     // The three base parts (each with the version), then the grenade's keys
     // in file order. No direction set read gives "#!explosion dir is
     // empty." and one empty set.

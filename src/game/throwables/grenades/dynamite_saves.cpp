@@ -30,7 +30,9 @@ _matrix clean_pose(const matrix_43T& stored, const _matrix& fallback)
 
 void dynamite::load_dynamic(u_archive& in, u16 version)
 {
-    entity_flags |= entity_flag::no_runtime_shell;
+    // The weapon's mark of a thrown object (0x400): let go of by a player,
+    // it gets a body of its own to fly with.
+    entity_flags |= entity_flag::shell_option3;
     weapon::load_dynamic(in, version);
     cexplosive::load_dynamic(in);
     missile_weapon::load_dynamic(in);

@@ -8,6 +8,7 @@
 #include "core/log/log.h"
 #include "game/items/inventory.h"
 #include "game/throwables/grenades/dynamite.h"
+#include "game/throwables/grenades/dynamite_hud_item.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
@@ -102,6 +103,9 @@ void dynamite::do_throw_dynamite(dynamite*& thrown, int from_inventory, int keep
 
 void dynamite::update_throw_matrix()
 {
+    // A view model without a model stands nowhere: the holder throws.
+    if (const dynamite_hud_item* hands = view(); hands && hands->hud_model)
+        return hands->update_throw_xform(throw_xform);
     const uobject* from = hangs_on_owner() ? parent.get() : static_cast<const uobject*>(this);
     const _vector start = from->center();
     throw_xform.i = from->xform.i;
@@ -141,11 +145,18 @@ void dynamite::net_throw(const object_ref& thrower, const _vec3<float>& position
 void dynamite::throw_me(const object_ref& thrower, int preset2, int no_fuse, float velocity, int flag)
 {
     missile_weapon::throw_me(thrower, velocity, flag != 0);
+    dynamite_hud_item* hands = view();
+    if (hands)
+        force_transform(throw_xform, 0);
     if (!no_fuse)
         start_burn();
     const u8 state = preset2 ? e_attack_1 : e_attack_0;
     operable_item::do_state_switch(state, 1);
     target_state(state);
+    if (hands) {
+        hands->stop_lighter();
+        hands->hide();
+    }
 }
 
 void dynamite::calc_startup_mat(_matrix& out, int& check, const _vector& position) const

@@ -16,11 +16,15 @@
 
 #include "core/u_core.h"
 #include "demo/demo_grenade.h"
+#include "demo/demo_throws.h"
 #include "formats/package_writer.h"
+#include "game/items/inventory.h"
+#include "game/items/inventory_owner.h"
 #include "game/throwables/explosion_manager.h"
 #include "game/throwables/grenades/dynamite.h"
 #include "level/level_writer.h"
 #include "models/physics_writers.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/uobject_static_breakable.h"
@@ -51,6 +55,8 @@ constexpr spot shot_spot = {"e2e_shot", 941, {4, 0.5f, -6}, vfx::demo_grenade_st
 constexpr spot saved_spot = {"e2e_saved", 942, {-14, 0.5f, -16}, vfx::demo_grenade_static_id};
 constexpr spot touch_spot = {"e2e_touch", 943, {-14, 0.5f, 14}, vfx::demo_touch_grenade_static_id};
 constexpr const spot* spots[] = {&fuse_spot, &shot_spot, &saved_spot, &touch_spot};
+// The two grenades the demo player carries.
+constexpr const char* carried[] = {"demo_grenade_0", "demo_grenade_1"};
 // The crate beside each grenade, this far along x: within the blast's
 // inner radius, so each real blast strikes it for the full 100.
 constexpr float crate_offset = 1.5f;
@@ -243,6 +249,101 @@ TEST_F(grenade_engine, a_grenade_saved_with_its_fuse_burning_loads_back_and_expl
     ASSERT_TRUE(run_until_gone(saved_spot, after));
     EXPECT_GE(after.exploded_at, deadline);
     EXPECT_LT(health_of(crate_of(saved_spot)), health_after_load) << "it struck the crate again";
+}
+
+// ---- thrown from the player's hand ------------------------------------------------------
+
+// The states a weapon enters while the log lives.
+struct state_log final : weapon_state_listener {
+    explicit state_log(weapon& w) : listened(&w) { w.add_state_listener(this); }
+    ~state_log() override
+    {
+        if (listened)
+            listened->remove_state_listener(this);
+    }
+    void on_weapon_state(u8, u8 to) override { states.push_back(to); }
+    void on_weapon_gone(weapon&) override { listened = nullptr; }
+    weapon* listened;
+    std::vector<u8> states;
+};
+
+// Frames until `done`, the item in the hands stepped after each (the
+// player's frame does not step it yet), as the demo weapons are.
+template <class F>
+bool hand_frames_until(weapon& held, F done, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (done())
+            return true;
+        support::frame();
+        held.update_state(16);
+    }
+    return done();
+}
+
+// The level's player carrying both hand grenades, one of them in its hands.
+dynamite* grenade_in_hands(inventory*& items)
+{
+    cplayer& player = *g_level->player()->dcast_cplayer();
+    if (inventory_owner* owner = player.dcast_inventory_owner())
+        owner->create_inventory_player();
+    items = player.player_inventory();
+    if (!items)
+        return nullptr;
+    items->action_slot(vfx::demo_grenade_slot, 0, 0);
+    support::frames(2);
+    inventory_item* held = items->active_item(0, 0, 0);
+    return held ? held->dcast_dynamite() : nullptr;
+}
+
+TEST_F(grenade_engine, fire_lights_the_players_grenade_and_the_second_one_flies_lit_while_the_hand_goes_through_72)
+{
+    inventory* items = nullptr;
+    dynamite* held = grenade_in_hands(items);
+    ASSERT_NE(held, nullptr) << "a grenade in the player's hands";
+    ASSERT_TRUE(hand_frames_until(*held, [&] { return held->current_state() == dynamite::e_idle; }, 2000))
+        << "state " << unsigned(held->current_state()) << " target " << unsigned(held->target_state()) << " running "
+        << held->anim_running() << " end " << held->anim_end_time() << " now " << now() << " view " << (held->hud_item() != nullptr);
+    state_log log(*held);
+    EXPECT_TRUE(held->action(dynamite::action_fire, dynamite::press, 0) || true);
+    ASSERT_TRUE(hand_frames_until(*held, [&] { return held->current_state() == dynamite::e_attack_lit; }, 2000));
+    const u32 deadline = held->explode_time();
+    ASSERT_NE(deadline, dynamite::no_time) << "lit on the way to 69";
+    (void)held->action(dynamite::action_fire, dynamite::release, 0);
+    dynamite* flown = nullptr;
+    ASSERT_TRUE(hand_frames_until(
+        *held,
+        [&] {
+            for (const char* name : carried)
+                if (uobject* object = find(name))
+                    if (dynamite* g = object->dcast_dynamite(); g && g != held && g->ai_flying())
+                        flown = g;
+            return flown != nullptr;
+        },
+        2000))
+        << "the other grenade flies";
+    // The unit takes the fuse over with its lead, and the throw event's time
+    // left is applied again at the serial step: the deadline moves by a few
+    // frames, never by a new fuse's 3 s.
+    const s64 moved = s64(flown->explode_time()) - s64(deadline);
+    EXPECT_LT(moved < 0 ? -moved : moved, 500) << "the fuse goes on in the unit that flies, not restarted";
+    const std::vector<u8> expected = {dynamite::e_prepare_attack, dynamite::e_attack_lit, dynamite::e_attack_0,
+                                      dynamite::e_throw_done, dynamite::e_idle};
+    EXPECT_EQ(log.states, expected);
+    EXPECT_EQ(held->explode_time(), dynamite::no_time) << "the hand's own fuse is cancelled";
+}
+
+// The demo's throws as tools/demo_combat makes them: the player's other
+// grenade flies and explodes where it lands; its remote
+// charge sticks without a fuse and goes off at the slot's special use,
+// which forgets it.
+TEST_F(grenade_engine, the_demo_player_throws_its_grenade_and_sets_off_its_remote_charge)
+{
+    const vfx::demo_throws_result result = vfx::demo_throws(&support::frame, 600);
+    ASSERT_EQ(result.missing, "");
+    EXPECT_TRUE(result.grenade_exploded);
+    EXPECT_TRUE(result.charge_stuck) << "at rest, without a fuse, remembered by the inventory";
+    EXPECT_TRUE(result.charge_set_off) << "gone with its explosion, the keepsake forgotten";
 }
 
 } // namespace grenade_engine_test

@@ -1,0 +1,165 @@
+#include "demo/demo_throws.h"
+
+#include <cstdio>
+
+#include "demo/demo_grenade.h"
+#include "game/items/inventory.h"
+#include "game/items/inventory_owner.h"
+#include "game/throwables/explosion_manager.h"
+#include "game/throwables/grenades/c4.h"
+#include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace vfx {
+
+namespace {
+
+constexpr u32 hand_step_ms = 16;
+
+// Frames until `done` (at most `limit`), the item in the hands stepped
+// after each.
+template <class F>
+bool hand_frames_until(void (*frame)(), weapon& held, F done, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (done())
+            return true;
+        frame();
+        held.update_state(hand_step_ms);
+    }
+    return done();
+}
+
+dynamite* carried(const char* name)
+{
+    uobject* object = g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr;
+    inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
+    return item ? item->dcast_dynamite() : nullptr;
+}
+
+dynamite* in_hands(inventory& items, u32 slot)
+{
+    items.action_slot(slot, 0, 0);
+    inventory_item* held = items.active_item(0, 0, 0);
+    return held ? held->dcast_dynamite() : nullptr;
+}
+
+// Fire pressed in idle, released once the grenade is held lit (or, for a
+// charge without fuse, held): the throw follows at the throw motion's tag.
+bool fire_and_release(void (*frame)(), dynamite& held, int limit)
+{
+    if (!hand_frames_until(frame, held, [&] { return held.current_state() == dynamite::e_idle; }, limit))
+        return false;
+    (void)held.action(dynamite::action_fire, dynamite::press, 0);
+    if (!hand_frames_until(frame, held, [&] { return held.current_state() == dynamite::e_attack_lit; }, limit))
+        return false;
+    (void)held.action(dynamite::action_fire, dynamite::release, 0);
+    return true;
+}
+
+void throw_grenade(void (*frame)(), int limit, inventory& items, demo_throws_result& result)
+{
+    dynamite* held = in_hands(items, demo_grenade_slot);
+    if (!held) {
+        result.missing = "grenade in the player's hands";
+        return;
+    }
+    const u32 before = explosion_manager::instance().hits_delivered();
+    if (!fire_and_release(frame, *held, limit))
+        return;
+    gtl::weak_ptr<uobject> flown;
+    (void)hand_frames_until(
+        frame, *held,
+        [&] {
+            for (const char* name : {"demo_grenade_0", "demo_grenade_1"})
+                if (dynamite* g = carried(name); g && g->ai_flying())
+                    flown = gtl::weak_ptr<uobject>(static_cast<uobject*>(g));
+            return flown.get() != nullptr;
+        },
+        limit);
+    if (!flown.get())
+        return;
+    for (int i = 0; i < limit && flown.get(); ++i)
+        frame();
+    // The blast's last stages run a few frames after the grenade went.
+    for (int i = 0; i < 30; ++i)
+        frame();
+    result.grenade_exploded = !flown.get();
+    result.grenade_hits = explosion_manager::instance().hits_delivered() - before;
+}
+
+void throw_charge(void (*frame)(), int limit, inventory& items, demo_throws_result& result)
+{
+    dynamite* held = in_hands(items, demo_c4_slot);
+    if (!held) {
+        result.missing = "remote charge in the player's hands";
+        return;
+    }
+    if (!fire_and_release(frame, *held, limit))
+        return;
+    // Thrown, it flies until it sticks; the inventory remembers it.
+    gtl::weak_ptr<uobject> placed;
+    (void)hand_frames_until(
+        frame, *held,
+        [&] {
+            const u_vector<gtl::weak_ptr<uobject>>* kept = items.find_keepsakes(demo_c4_slot);
+            placed = kept && !kept->empty() ? (*kept)[0] : gtl::weak_ptr<uobject>();
+            inventory_item* item = placed.get() ? placed.get()->dcast_inventory_item() : nullptr;
+            dynamite* charge = item ? item->dcast_dynamite() : nullptr;
+            return charge && charge->missile_state() == missile_weapon::ms_rest && !charge->throwing;
+        },
+        limit);
+    inventory_item* item = placed.get() ? placed.get()->dcast_inventory_item() : nullptr;
+    dynamite* charge = item ? item->dcast_dynamite() : nullptr;
+    result.charge_stuck = charge && charge->explode_time() == dynamite::no_time;
+    if (!result.charge_stuck)
+        return;
+    items.action_special_on(demo_c4_slot);
+    for (int i = 0; i < limit && placed.get(); ++i)
+        frame();
+    result.charge_set_off = !placed.get() && items.find_keepsakes(demo_c4_slot) == nullptr;
+}
+
+} // namespace
+
+demo_throws_result demo_throws(void (*frame)(), int frame_limit)
+{
+    demo_throws_result result;
+    uobject* body = g_level ? g_level->player() : nullptr;
+    cplayer* player = body ? body->dcast_cplayer() : nullptr;
+    if (!player) {
+        result.missing = "player";
+        return result;
+    }
+    if (inventory_owner* owner = player->dcast_inventory_owner())
+        owner->create_inventory_player();
+    inventory* items = player->player_inventory();
+    if (!items) {
+        result.missing = "player's inventory";
+        return result;
+    }
+    throw_grenade(frame, frame_limit, *items, result);
+    if (result.missing.empty())
+        throw_charge(frame, frame_limit, *items, result);
+    return result;
+}
+
+bool print_demo_throws(const demo_throws_result& result)
+{
+    if (!result.missing.empty()) {
+        std::printf("demo_combat: the level has no %s\n", result.missing.c_str());
+        return false;
+    }
+    if (result.grenade_exploded)
+        std::printf("demo_combat: the grenade exploded and hit %u objects\n", result.grenade_hits);
+    else
+        std::printf("demo_combat: the grenade did not explode\n");
+    if (result.charge_stuck && result.charge_set_off)
+        std::printf("demo_combat: the remote charge stuck and was set off\n");
+    else
+        std::printf("demo_combat: the remote charge %s\n", result.charge_stuck ? "stuck but did not go off" : "did not stick");
+    return result.grenade_exploded && result.charge_stuck && result.charge_set_off;
+}
+
+} // namespace vfx

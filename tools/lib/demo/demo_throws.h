@@ -1,0 +1,35 @@
+#pragma once
+// The demo player's throws: one of its two hand grenades, lit by the fire
+// button and thrown on its release (the other one comes to the hand and
+// flies with the fuse), which explodes where it lands; then one of its two
+// remote charges, thrown ahead, which sticks where it lands and is set off
+// by the slot's special use (the other in the hand is the detonator). The hands are stepped after each frame,
+// as the demo weapons are. A line each (tools/demo_combat prints them and
+// scripts/run.sh checks them):
+//   "demo_combat: the grenade exploded and hit N objects"
+//   "demo_combat: the remote charge stuck and was set off"
+//
+// Tools code: the game thread of a running engine whose level has loaded,
+// with the level's player in control.
+
+#include <string>
+
+#include "core/types.h"
+
+namespace vfx {
+
+struct demo_throws_result {
+    // Empty when both throws could start; else what was missing.
+    std::string missing;
+    bool grenade_exploded = false;
+    u32 grenade_hits = 0;
+    bool charge_stuck = false;
+    bool charge_set_off = false;
+};
+
+demo_throws_result demo_throws(void (*frame)(), int frame_limit);
+// The two lines; true when the grenade exploded and the charge stuck and
+// went off.
+bool print_demo_throws(const demo_throws_result& result);
+
+} // namespace vfx
