@@ -22,7 +22,7 @@
 namespace vfx {
 
 inline constexpr const char* demo_cargo_model = "demo_cargo";
-inline constexpr u16 demo_magnet_id = 260, demo_cargo_first_id = 261;
+inline constexpr u16 demo_magnet_id = 270, demo_cargo_first_id = 271;
 inline constexpr float demo_magnet_position[3] = {14, 0, -14};
 // The pulled crates stand this far either side of the magnet along x; the
 // pushed one this far toward +z.
