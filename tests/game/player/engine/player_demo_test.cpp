@@ -234,47 +234,6 @@ TEST_F(player_demo, crouching_lowers_the_eye_over_a_few_frames_and_standing_rais
     EXPECT_TRUE(steps_until(standing_eye)) << "stood up, the eye is at " << eye_height();
 }
 
-// Test triggers linked to the demo player: each notes what it hears.
-struct heard_triggers final : vs::itrigger_player_die, vs::itrigger_torch, vs::itrigger_gold_spend {
-    void trigger(const hit_info&) override { ++deaths; }
-    void trigger(int lit) override { torch.push_back(lit); }
-    void on_check(const money_spend& spend, u8) override { spends.push_back(spend); }
-    int deaths = 0;
-    std::vector<int> torch;
-    std::vector<money_spend> spends;
-};
-
-TEST_F(player_demo, linked_triggers_hear_the_torch_a_gold_spend_and_the_death)
-{
-    cplayer* player = level_player();
-    ASSERT_NE(player, nullptr);
-    heard_triggers heard;
-    ASSERT_TRUE(player->script_triggers.player_die.add(&heard));
-    ASSERT_TRUE(player->script_triggers.torch.add(&heard));
-    ASSERT_TRUE(player->script_triggers.gold_spend.add(&heard));
-    ASSERT_NE(player->torch_lamp(), nullptr) << "the demo player carries its torch";
-    std::vector<int> states;
-    for (int i = 0; i < 2; ++i) {
-        player->switch_torch();
-        states.push_back(player->torchlignt_activated() ? 1 : 0);
-    }
-    EXPECT_EQ(heard.torch, states) << "each switch is heard once, with the lamp's state after it";
-
-    player->money_change(u32(-50), 4);
-    ASSERT_EQ(heard.spends.size(), 1u);
-    const s32 expected[4] = {0, -50, 0, 0};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(heard.spends[0].values[i], expected[i]) << i;
-
-    hit_info blow;
-    blow.power = 1;
-    ASSERT_TRUE(player->die(blow));
-    EXPECT_EQ(heard.deaths, 1);
-    ASSERT_TRUE(player->resurrect());
-    player->health = 1;
-    support::frames(2);
-}
-
 // A monster's slowing blow: half speed at once for 2,000 ms of engine time,
 // then back to the defaults over 300 ms.
 TEST_F(player_demo, a_timed_half_speed_factor_ends_by_its_timer)
@@ -522,6 +481,49 @@ TEST_F(player_demo, a_zero_frame_changes_nothing)
     p->speed_target.factors[0] = factor;
     p->vs_speed_blend = 0;
     place(*p, {-16, 0.05f, -12}, pi / 2);
+}
+
+// Test triggers linked to the demo player: each notes what it hears.
+struct heard_triggers final : vs::itrigger_player_die, vs::itrigger_torch, vs::itrigger_gold_spend {
+    void trigger(const hit_info&) override { ++deaths; }
+    void trigger(int lit) override { torch.push_back(lit); }
+    void on_check(const money_spend& spend, u8) override { spends.push_back(spend); }
+    int deaths = 0;
+    std::vector<int> torch;
+    std::vector<money_spend> spends;
+};
+
+// After the movement cases and before the save and load: the death leaves
+// the body without its movement control, which the load builds again.
+TEST_F(player_demo, linked_triggers_hear_the_torch_a_gold_spend_and_the_death)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    heard_triggers heard;
+    ASSERT_TRUE(player->script_triggers.player_die.add(&heard));
+    ASSERT_TRUE(player->script_triggers.torch.add(&heard));
+    ASSERT_TRUE(player->script_triggers.gold_spend.add(&heard));
+    ASSERT_NE(player->torch_lamp(), nullptr) << "the demo player carries its torch";
+    std::vector<int> states;
+    for (int i = 0; i < 2; ++i) {
+        player->switch_torch();
+        states.push_back(player->torchlignt_activated() ? 1 : 0);
+    }
+    EXPECT_EQ(heard.torch, states) << "each switch is heard once, with the lamp's state after it";
+
+    player->money_change(u32(-50), 4);
+    ASSERT_EQ(heard.spends.size(), 1u);
+    const s32 expected[4] = {0, -50, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(heard.spends[0].values[i], expected[i]) << i;
+
+    hit_info blow;
+    blow.power = 1;
+    ASSERT_TRUE(player->die(blow));
+    EXPECT_EQ(heard.deaths, 1);
+    ASSERT_TRUE(player->resurrect());
+    player->health = 1;
+    support::frames(2);
 }
 
 // The program's network core keeps the difficulty in the local player's

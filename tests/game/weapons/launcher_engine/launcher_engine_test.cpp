@@ -117,8 +117,9 @@ protected:
         ASSERT_NE(items, nullptr);
     }
     // A grenade carried by the player in `slot`: a child of its body, its
-    // units its own (no other grenade of the slot to pour them into).
-    dynamite* carried_grenade(u32 kind, u32 units, u32 slot = eslot::grenade)
+    // units its own (no other grenade of the slot to pour them into: the
+    // demo player carries its own hand grenades in the grenade slot).
+    dynamite* carried_grenade(u32 kind, u32 units, u32 slot = eslot::launcher_time)
     {
         dynamite* grenade = made_grenade(kind, units);
         if (!grenade)
@@ -185,7 +186,7 @@ TEST_F(launcher_engine, the_demo_medved_loads_by_its_reload_cycle_and_fires_at_t
     uobject* found = g_entities->e_find(str_shared("demo_medved")).get();
     weapon_launcher* medved = found ? found->dcast_weapon_launcher() : nullptr;
     ASSERT_NE(medved, nullptr) << "the demo level's medved";
-    dynamite* grenade = carried_grenade(kind_a, 3, eslot::launcher_time);
+    dynamite* grenade = carried_grenade(kind_a, 3);
     ASSERT_NE(grenade, nullptr);
     items->take_task(medved->dcast_inventory_item());
     support::frames(2);
@@ -226,7 +227,7 @@ TEST_F(launcher_engine, a_medved_switched_with_two_loaded_gives_them_back_to_the
     uobject* object = made(CLSID_WEAPON_MEDVED, test_static_id);
     weapon_launcher* medved = object ? object->dcast_weapon_launcher() : nullptr;
     ASSERT_NE(medved, nullptr);
-    dynamite* old_kind = carried_grenade(kind_a, 1);
+    dynamite* old_kind = carried_grenade(kind_a, 1, eslot::grenade_sticky);
     dynamite* new_kind = carried_grenade(kind_b, 5, eslot::grenade_flame);
     ASSERT_TRUE(old_kind && new_kind);
     ASSERT_EQ(items->get_item_sdata_key(int(kind_a), 0), old_kind->dcast_inventory_item());
