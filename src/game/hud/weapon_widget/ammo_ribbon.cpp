@@ -46,9 +46,7 @@ u32 with_ammo_alpha(u32 colour, float alpha)
 void format_count(cui_weapon::ammo_slot& slot, u32 count)
 {
     slot.count = count;
-    char text[16];
-    std::snprintf(text, sizeof text, "%u", count);
-    slot.count_text = text;
+    slot.count_text = count_text(count).c_str();
 }
 
 inline void set_count(cui_weapon::ammo_slot& slot, u32 count)

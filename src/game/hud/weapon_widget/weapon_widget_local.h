@@ -1,8 +1,12 @@
 #pragma once
 // Helpers the weapon widget's files share (this room only).
 
+#include <cstdio>
+
 #include "core/archive/u_archive.h"
+#include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "uRender/fonts/subtitle_manager.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/ui_item.h"
 
@@ -12,6 +16,19 @@ namespace weapon_widget {
 inline u32 real_now()
 {
     return engine.timing().real_ms();
+}
+
+// A count as the HUD font shows it: its digits through the string table's
+// character map (the font's glyphs are not in ASCII order).
+inline str_shared count_text(s64 count)
+{
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(count));
+    wchar_t wide[24];
+    for (u32 i = 0; i < sizeof digits; ++i)
+        if (!(wide[i] = wchar_t(digits[i])))
+            break;
+    return subtitle_manager::translate_name(wide);
 }
 
 inline void load_item(u_archive& archive, const char* name, ui_item& item)

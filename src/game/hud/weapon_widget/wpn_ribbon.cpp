@@ -209,13 +209,7 @@ void cui_weapon::wpn_slot::draw(float k, int with_frame, int active, float opaci
     const ui_rect placed{mag_pos.x, mag_pos.y, mag.rect.width * scale, mag.rect.height * scale};
     draw_over(mag, placed, corner_pixels, 1.0f, &text, &fill);
     const float right = placed.x + placed.width;
-    char count[16];
-    std::snprintf(count, sizeof count, "%d", int(loaded));
-    wchar_t wide[16];
-    for (u32 i = 0; i < sizeof count; ++i)
-        if (!(wide[i] = wchar_t(count[i])))
-            break;
-    const str_shared shown = subtitle_manager::translate_name(wide);
+    const str_shared shown = count_text(int(loaded));
     owner->draw_text({right + 6, corner.y + ui_item::client_to_screen_y(ammo_loaded_off.y)}, shown.c_str(),
                      owner->weapons().font_size * scale, text, urender::h_left, urender::v_top);
 }
