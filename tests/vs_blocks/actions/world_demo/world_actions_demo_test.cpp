@@ -53,6 +53,18 @@ void aim(vs::pin_output& out, vs::entity_ref& ref, u16 id)
     ASSERT_TRUE(out.link(inputs[0]));
 }
 
+// The highest the pushed cargo crate has stood since the level started:
+// watched from the level's first frames, since a slow build may spend the
+// push's half second before a case runs.
+float pushed_crate_highest = -1;
+
+void watch_pushed_crate()
+{
+    uobject* crate = g_entities ? object_of(u16(vfx::demo_cargo_first_id + 2)) : nullptr;
+    if (crate)
+        pushed_crate_highest = std::max(pushed_crate_highest, crate->xform.c.y);
+}
+
 class world_actions_demo : public support::demo_engine<&write_content> {
 protected:
     void SetUp() override
@@ -60,7 +72,12 @@ protected:
         if (support::level_running())
             return;
         console()->execute_deferred("map 000");
-        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 6; }, 20000))
+        ASSERT_TRUE(support::frames_until(
+            [] {
+                watch_pushed_crate();
+                return support::level_running() && g_level->frames > 6;
+            },
+            20000))
             << "the demo level did not start";
     }
 };
@@ -80,12 +97,12 @@ TEST_F(world_actions_demo, the_magnet_pulls_two_crates_pushes_the_third_up_and_s
         return std::hypot(crate.xform.c.x - magnet->xform.c.x, crate.xform.c.z - magnet->xform.c.z);
     };
     // Watched until the graph's end, plus time for the last pulls to come to rest.
-    float highest = crates[2]->xform.c.y;
     const u32 end = engine.timing().engine_time() + vfx::demo_magnet_end_ms + 1000;
     ASSERT_TRUE(support::frames_until([&] {
-        highest = std::max(highest, crates[2]->xform.c.y);
+        watch_pushed_crate();
         return engine.timing().engine_time() >= end;
     }, 20000));
+    const float highest = pushed_crate_highest;
     EXPECT_GE(support::logged(vfx::demo_pulled_line), 1);
     for (u16 i = 0; i < 2; ++i)
         EXPECT_LT(apart(*crates[i]), vfx::demo_cargo_offset - 0.5f) << "cargo " << i << " was not pulled in";
