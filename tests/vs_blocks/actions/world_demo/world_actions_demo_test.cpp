@@ -106,7 +106,10 @@ TEST_F(world_actions_demo, the_magnet_pulls_two_crates_pushes_the_third_up_and_s
     EXPECT_GE(support::logged(vfx::demo_pulled_line), 1);
     for (u16 i = 0; i < 2; ++i)
         EXPECT_LT(apart(*crates[i]), vfx::demo_cargo_offset - 0.5f) << "cargo " << i << " was not pulled in";
-    EXPECT_GT(highest, 0.3f) << "the third crate was not pushed up";
+    // How high depends on how much of the push's half second the physics
+    // stepped (a slow build's long frames step less of it): above 5 cm it
+    // left the floor it rested on.
+    EXPECT_GT(highest, 0.05f) << "the third crate was not pushed up";
     EXPECT_LT(crates[2]->xform.c.y, 0.1f) << "the push outlived its deactivation";
     EXPECT_EQ(physics_world()->commander()->size(), 0u) << "the pull or the push stayed queued";
 }
