@@ -275,6 +275,18 @@ check_demo_player_sight() {
     fi
 }
 check_demo_player_sight
+# The crosshair over the enemy body 4 m ahead: alive it is the target and
+# shows the enemy look; dead, no target and the default look.
+check_demo_player_enemy_sight() {
+    if ! grep -qE "^demo_walk: crosshair: the live enemy: target 'demo_enemy', the enemy look at [34]\.[0-9]+ m$" "$walk_log" ||
+        ! grep -qE '^demo_walk: crosshair: the dead enemy: no target, the default look at ' "$walk_log" ||
+        ! grep -qxF "demo_walk: crosshair: a live enemy shows the enemy look, a dead one none" "$walk_log"; then
+        echo "run.sh: the demo player's crosshair did not tell the live enemy from the dead one" >&2
+        grep -F 'demo_walk: crosshair:' "$walk_log" >&2 || true
+        exit 1
+    fi
+}
+check_demo_player_enemy_sight
 # Placed before two firearms, the player's pickup chose the one straight
 # ahead over the one 40 degrees off; a short use sent mode 2, a held use
 # mode 3, which took the other firearm into the player's hands.

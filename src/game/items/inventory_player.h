@@ -79,6 +79,11 @@ public:
     void drop(inventory_item* item, bool quiet) override;
     void taken_weapon_data(const gtl::weak_ptr<uobject>& holder, const str_shared& point,
                            const _matrix& transform) override;
+    // The holder's death: of the items drawn on the body while not in the
+    // hands (not those hung at a point of it), the two of the highest drop
+    // priority (the weapons of slots 2 and 16, then slot 1, then the
+    // grenades) are let go, the first found first.
+    void on_owner_die() override;
     void reset_taken_weapon_data();
 
     // ---- the network state ----

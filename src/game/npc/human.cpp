@@ -47,10 +47,29 @@ void human::brain(std::unique_ptr<ai_brain_unit> unit)
 
 bool human::die(const hit_info& h)
 {
-    if (health <= 0 || !base_npc::die(h))
+    if (health <= 0)
+        return false;
+    inventory_dead = false;
+    if (!base_npc::die(h))
         return false;
     on_die();
     return true;
+}
+
+void human::die_end()
+{
+    base_npc::die_end();
+    die_inventory();
+}
+
+void human::die_inventory()
+{
+    if (inventory_dead)
+        return;
+    inventory_dead = true;
+    const cplayer* player = dcast_cplayer();
+    if (::inventory* items = player ? player->player_inventory() : nullptr)
+        items->on_owner_die();
 }
 
 bool human::hud_visible() const

@@ -82,6 +82,14 @@ public:
     bool scripted_crosshair = false;
     float scripted_dispersion = 0;
 
+    // ---- the inventory learns of the death ----
+    // It learns once a death, through whichever comes first: the end of
+    // dying (die_end, after the body's own) or die_inventory (the player's
+    // final death step). `inventory_dead` records it; `die` clears it.
+    void die_end() override;
+    void die_inventory();
+    bool inventory_dead = false;
+
 private:
     std::unique_ptr<ai_brain_unit> m_brain;
 };

@@ -37,6 +37,10 @@ public:
         return true;
     }
     std::vector<std::pair<u32, u32>> heard;
+    bool draw_inactive() const override { return drawn; }
+    void owner_die_drop() override { ++die_drops; }
+    bool drawn = false;
+    int die_drops = 0;
 };
 using weapon_object = uobject_t<test_weapon, 1, 25>;
 using weapon_ptr = gtl::intrusive_ptr<weapon_object>;
@@ -323,6 +327,47 @@ TEST_F(player_inventory, a_taken_item_is_settled_and_the_level_players_take_is_c
         EXPECT_EQ(rifle->forced.size(), 1u) << "and takes nothing again";
     }
     level.the_player = player.get();
+}
+
+// The dying player lets go of the items drawn on its body of the highest
+// drop priority, two at most (slots 2 and 16 rank above slot 1); an item
+// not drawn stays. The inventory hears of a death once.
+TEST_F(player_inventory, a_dying_player_drops_the_drawn_items_of_the_highest_priority_once)
+{
+    struct row {
+        const char* what;
+        std::vector<std::pair<u32, bool>> held; // slot, drawn
+        std::vector<u32> dropped;
+    };
+    const row rows[] = {
+        {"all three drawn", {{1, true}, {2, true}, {16, true}}, {2, 16}},
+        {"the first primary hidden", {{1, true}, {2, false}, {16, true}}, {16}},
+        {"the pistol alone", {{1, true}}, {1}},
+        {"nothing drawn", {{1, false}, {2, false}}, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<weapon_object*> held;
+        for (const auto& [slot, drawn] : r.held) {
+            weapon_object& made = gun(slot);
+            made.drawn = drawn;
+            take(made);
+            held.push_back(&made);
+        }
+        player->inventory_dead = false;
+        player->die_inventory();
+        player->die_inventory();
+        std::vector<u32> dropped;
+        for (size_t i = 0; i < held.size(); ++i) {
+            weapon_object* each = held[i];
+            const bool let_go = each->parent.get() != player.get();
+            if (let_go)
+                dropped.push_back(r.held[i].first);
+            EXPECT_EQ(each->die_drops, let_go ? 1 : 0) << "told once, and only what is dropped";
+            (void)each->set_parent(object_ref(), parent_context{});
+        }
+        EXPECT_EQ(dropped, r.dropped);
+    }
 }
 
 } // namespace inventory_player_test

@@ -17,6 +17,7 @@
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "demo/demo_player_walk.h"
+#include "demo/demo_sight.h"
 #include "core/math/frustum.h"
 #include "game/hud/chudmanager.h"
 #include "game/player/player_cameras.h"
@@ -481,6 +482,22 @@ TEST_F(player_demo, a_zero_frame_changes_nothing)
     p->speed_target.factors[0] = factor;
     p->vs_speed_blend = 0;
     place(*p, {-16, 0.05f, -12}, pi / 2);
+}
+
+// The enemy body in the hall's southwest corner under the crosshair: alive
+// it is the target and shows the enemy look; dead, the crosshair shows
+// none. Its collision form (its physics shell) answers a ray through its
+// centre.
+TEST_F(player_demo, the_crosshair_over_the_live_enemy_shows_the_enemy_look_and_over_the_dead_one_none)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    const vfx::demo_enemy_report report = vfx::demo_enemy_sight(*player, support::frame);
+    EXPECT_TRUE(report.form_answers) << "the enemy body's form answers a ray through its centre";
+    EXPECT_EQ(report.alive.target, "demo_enemy");
+    EXPECT_TRUE(report.alive.enemy) << "the live enemy shows the enemy look";
+    EXPECT_TRUE(report.dead.target.empty()) << report.dead.target;
+    EXPECT_FALSE(report.dead.enemy) << "a dead one shows none";
 }
 
 // Test triggers linked to the demo player: each notes what it hears.
