@@ -217,6 +217,12 @@ if ! grep -qxF 'demo_save: the rifle came back with 25 loaded (chamber 1), a bur
     echo "run.sh: the demo rifle's saved state did not come back" >&2
     exit 1
 fi
+# The firearm the demo player held at the save is in its hands after the
+# load, without a weapon key.
+if ! grep -qxF 'demo_save: the firearm in the hands came back into them' "$save_log"; then
+    echo "run.sh: the demo player's firearm was not in its hands after the load" >&2
+    exit 1
+fi
 if ! grep -qF 'demo_save: the environment came back blending' "$save_log"; then
     echo "run.sh: the environment's blend did not come back with the load" >&2
     exit 1

@@ -25,6 +25,10 @@
 // The level graph's scheduler registration must come back registered and
 // finished ("_do_register", "finish_sig").
 //
+// The demo player holds the firearm "demo_pickup_ahead", taken before the
+// save: after the load it must be in its hands again ("demo_save: the
+// firearm in the hands came back into them").
+//
 // The level's rifle is saved with 25 cartridges and a burst length of 3 and
 // must come back with them and its scope ("demo_save: the rifle came back
 // with 25 loaded (chamber 1), a burst of 3 and 1 attachment(s)").
@@ -75,7 +79,9 @@
 #include "core/log/log.h"
 #include "game/player/script/player_script.h"
 #include "game/startup/startup.h"
+#include "game/items/inventory.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "game/weapons/weapon.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
@@ -678,6 +684,61 @@ bool rifle_came_back(const rifle_state& kept)
            gun->attach_flags() == kept.attaches && gun->installed_count() == 1;
 }
 
+// The demo player takes the firearm lying ahead of its start into its
+// hands before the save; after the load the same firearm must be in its
+// hands again, without a weapon key.
+constexpr const char* hands_firearm = "demo_pickup_ahead";
+
+cplayer* demo_player()
+{
+    uobject* object = g_level ? g_level->player() : nullptr;
+    return object ? object->dcast_cplayer() : nullptr;
+}
+
+weapon* firearm_named(const char* name)
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr;
+    return found ? found->dcast_weapon() : nullptr;
+}
+
+bool take_a_firearm_into_the_hands()
+{
+    cplayer* player = demo_player();
+    inventory* items = player ? player->player_inventory() : nullptr;
+    weapon* gun = firearm_named(hands_firearm);
+    if (!items || !gun) {
+        std::printf("demo_save: the demo player cannot take '%s' (%s)\n", hands_firearm,
+                    items ? "no such firearm" : "no inventory");
+        return false;
+    }
+    items->take_task(gun);
+    if (player->active_weapon(0) != gun) {
+        std::printf("demo_save: '%s' did not go into the demo player's hands\n", hands_firearm);
+        return false;
+    }
+    return true;
+}
+
+bool firearm_back_in_the_hands()
+{
+    cplayer* player = nullptr;
+    weapon* held = nullptr;
+    vfx::demo_frames_until(
+        [&] {
+            player = demo_player();
+            held = player ? player->active_weapon(0) : nullptr;
+            return held != nullptr;
+        },
+        200);
+    const weapon* gun = firearm_named(hands_firearm);
+    std::printf("demo_save: after the load the demo player holds %s\n",
+                held ? ("'" + std::string(held->name().c_str()) + "'").c_str() : "nothing in its hands");
+    const bool back = gun && held == gun;
+    if (back)
+        std::printf("demo_save: the firearm in the hands came back into them\n");
+    return back;
+}
+
 // The reset the level's player save makes before a level change, on the
 // demo player whose torch a script moved off it: the reset's "!G
 // nextlevel: " lines are printed, the torch must hang from the player
@@ -768,7 +829,7 @@ int run()
     if (!vfx::start_demo_animations())
         return 1;
     rifle_state rifle;
-    if (!load_the_rifle(rifle))
+    if (!load_the_rifle(rifle) || !take_a_firearm_into_the_hands())
         return 1;
     timespec requested{};
     clock_gettime(CLOCK_REALTIME, &requested);
@@ -848,10 +909,11 @@ int run()
     std::printf("demo_save: the animated entity's loaded plan %s\n",
                 walked_on ? "walked on to its second step" : "did not walk on");
     const bool rifle_back = rifle_came_back(rifle);
+    const bool hands_back = firearm_back_in_the_hands();
     const bool reset = player_reset_for_next_level();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return differences || !environment_back || !walked_on || !rifle_back || !reset ? 1 : 0;
+    return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !reset ? 1 : 0;
 }
 
 } // namespace

@@ -98,7 +98,8 @@ inventory_item* find_held(const human& holder, F&& wanted)
 
 } // namespace
 
-inventory_player::inventory_player(human& holder, u8 state) : m_holder(holder), m_state(state)
+inventory_player::inventory_player(human& holder, u8 state, u16 active_item)
+    : m_holder(holder), m_state(state), m_loaded_active_item(active_item)
 {
     reset_taken_weapon_data();
 }
@@ -316,6 +317,33 @@ bool inventory_player::action(u32 id, u32 flags)
     }
     weapon* held = active_weapon(0);
     return held && held->action(id, flags, 0);
+}
+
+// ---- the hands after a load -------------------------------------------------------------------
+
+u16 inventory_player::active_item_id() const
+{
+    inventory_item* held = active_item(1, 1, 0);
+    const uobject* object = held ? held->item_object() : nullptr;
+    if (object)
+        return object->id;
+    return m_after_load_due ? m_loaded_active_item : no_item;
+}
+
+void inventory_player::update()
+{
+    if (m_after_load_due && level_running())
+        on_after_load(0);
+}
+
+void inventory_player::on_after_load(int)
+{
+    m_after_load_due = false;
+    uobject* object = m_loaded_active_item != no_item && g_entities ? g_entities->e_find(m_loaded_active_item).get()
+                                                                    : nullptr;
+    const inventory_item* item = object && object->parent.get() == &m_holder ? object->dcast_inventory_item() : nullptr;
+    const u32 slot = item ? item->item_slot() : eslot::none;
+    (void)select_slot(slot == eslot::secondary || slot == eslot::primary_2 ? slot : eslot::primary_1);
 }
 
 // ---- taking and dropping ----------------------------------------------------------------------

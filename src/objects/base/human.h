@@ -35,7 +35,8 @@ public:
 
     // The entity's layers, then the physics body's: "ph_dying" in the
     // placement; in the save the movement control's state, "_death_anim_on",
-    // "_platform", "_connected2platform".
+    // "_platform", "_connected2platform". Then an inventory owner's part:
+    // "active_item" in the placement (game/items/inventory_owner.h).
     void unload_dynamic() override;
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;

@@ -15,11 +15,13 @@
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
 #include "objects/base/parent_context.h"
+#include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
+#include "formats/content_writers.h"
 #include "game_data/weapon_data_writer.h"
 
 namespace inventory_player_test {
@@ -368,6 +370,55 @@ TEST_F(player_inventory, a_dying_player_drops_the_drawn_items_of_the_highest_pri
         }
         EXPECT_EQ(dropped, r.dropped);
     }
+}
+
+// The placement keeps the entity id of the weapon in the hands; after a
+// saved game's load the first update of a running level puts it back into
+// them: slot 1 and 16 into their slots, anything else (no item, an item not
+// held) gives the first primary weapon's slot 2.
+TEST_F(player_inventory, the_saved_weapon_in_the_hands_comes_back_into_them_after_a_load)
+{
+    entities_core registry;
+    g_entities = &registry;
+    weapon_object& pistol = gun(1);
+    weapon_object& rifle = gun(2);
+    weapon_object& shotgun = gun(16);
+    weapon_object& loose = gun(1);
+    u16 next_id = 701;
+    for (weapon_object* each : {&pistol, &rifle, &shotgun, &loose})
+        ASSERT_TRUE(registry.e_register(object_ref(each), next_id++));
+    take(pistol);
+    take(rifle);
+    take(shotgun);
+    ASSERT_TRUE(items().select_slot(16));
+    const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { player->inventory_owner::save_dynamic(out); });
+    u_archive_ptr reread = create_u_archive_stream(support::owning_reader(saved.data(), saved.size()));
+    EXPECT_EQ(reread->r_u16(0, "active_item"), 703) << "the shotgun in the hands";
+
+    const struct {
+        u16 saved;
+        u32 hands;
+    } rows[] = {{703, 16}, {701, 1}, {702, 2}, {704, 2}, {0xFFFF, 2}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.saved);
+        ASSERT_TRUE(items().select_slot(r.hands == 1 ? 16 : 1));
+        const vfx::bytes placed = vfx::archive_bytes(0, [&](u_archive& out) { out.w_u16(0, "active_item", "u16", r.saved); });
+        player->deinit_control();
+        player->inventory_owner::load_dynamic(*create_u_archive_stream(support::owning_reader(placed.data(), placed.size())));
+        player->init_control();
+        player->inventory_owner::loaded_active();
+        level.frames = 2;
+        items().update();
+        EXPECT_TRUE(items().after_load_pending()) << "not while the level loads";
+        level.frames = 10;
+        items().update();
+        EXPECT_FALSE(items().after_load_pending());
+        EXPECT_EQ(items().active_slot(), r.hands);
+    }
+    for (weapon_ptr& each : guns)
+        (void)each->set_parent(object_ref(), parent_context{});
+    registry.disconnect();
+    g_entities = nullptr;
 }
 
 } // namespace inventory_player_test

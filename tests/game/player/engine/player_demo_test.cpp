@@ -20,6 +20,8 @@
 #include "demo/demo_sight.h"
 #include "core/math/frustum.h"
 #include "game/hud/chudmanager.h"
+#include "game/items/inventory_player.h"
+#include "game/weapons/weapon.h"
 #include "game/player/player_cameras.h"
 #include "game/player/player_static_params.h"
 #include "network/net_core.h"
@@ -498,6 +500,34 @@ TEST_F(player_demo, the_crosshair_over_the_live_enemy_shows_the_enemy_look_and_o
     EXPECT_TRUE(report.alive.enemy) << "the live enemy shows the enemy look";
     EXPECT_TRUE(report.dead.target.empty()) << report.dead.target;
     EXPECT_FALSE(report.dead.enemy) << "a dead one shows none";
+}
+
+// A firearm taken into the demo player's hands shows itself and comes to
+// rest by its own frames: its showing motion has no view model to play on
+// and ends at its time.
+TEST_F(player_demo, a_taken_firearm_shows_itself_and_comes_to_rest)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    uobject* controlled = g_level->controlled_entity();
+    g_level->control_entity(player);
+    inventory* items = player->player_inventory();
+    ASSERT_NE(items, nullptr);
+    uobject* found = g_entities->e_find(str_shared("demo_pickup_ahead")).get();
+    weapon* gun = found ? found->dcast_weapon() : nullptr;
+    ASSERT_NE(gun, nullptr);
+    if (gun->parent.get() != player)
+        items->take_task(gun);
+    ASSERT_EQ(gun->parent.get(), player);
+    static_cast<inventory_player*>(items)->select_slot(gun->item_slot());
+    ASSERT_EQ(player->active_weapon(0), gun);
+    int frames = 0;
+    for (; frames < 120 && gun->current_state() != 0; ++frames) {
+        support::frame();
+        gun->update_state(16);
+    }
+    EXPECT_EQ(gun->current_state(), 0u) << "at rest after " << frames << " frame(s)";
+    g_level->control_entity(controlled);
 }
 
 // Test triggers linked to the demo player: each notes what it hears.
