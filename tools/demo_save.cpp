@@ -229,9 +229,12 @@ level_snapshot snapshot()
         // Dynamic ambient occlusion is a cache the light server recasts from
         // the scene whenever the object is drawn: an object without running
         // state is left to its level record by the save and comes back with
-        // the level's value until it is next seen. Its value is set aside as
-        // the pose is.
-        const bool recast_after_load = !object->has_active_state();
+        // the level's value until it is next seen; an item a player carries
+        // is drawn through its holder, which recasts its value as it draws
+        // the holder. Its value is set aside as the pose is.
+        uobject* holder = object->parent.get();
+        const bool carried = holder && holder->dcast_cplayer();
+        const bool recast_after_load = !object->has_active_state() || carried;
         const u64 occlusion = object->render_word0.load() & renderable::dao_target_bits;
         if (recast_after_load)
             object->change_word0([](u64 word) { return word & ~renderable::dao_target_bits; });
@@ -701,35 +704,52 @@ weapon* firearm_named(const char* name)
     return found ? found->dcast_weapon() : nullptr;
 }
 
-bool take_a_firearm_into_the_hands()
+// The player's inventory lives while the player is in control: the player
+// takes control for `step`, and gives it back after.
+template <class Step>
+bool in_control(Step step)
 {
     cplayer* player = demo_player();
-    inventory* items = player ? player->player_inventory() : nullptr;
-    weapon* gun = firearm_named(hands_firearm);
-    if (!items || !gun) {
-        std::printf("demo_save: the demo player cannot take '%s' (%s)\n", hands_firearm,
-                    items ? "no such firearm" : "no inventory");
+    if (!player)
         return false;
-    }
-    items->take_task(gun);
-    if (player->active_weapon(0) != gun) {
-        std::printf("demo_save: '%s' did not go into the demo player's hands\n", hands_firearm);
-        return false;
-    }
-    return true;
+    uobject* controlled = g_level->controlled_entity();
+    g_level->control_entity(player);
+    const bool done = step(*player);
+    g_level->control_entity(controlled);
+    return done;
+}
+
+bool take_a_firearm_into_the_hands()
+{
+    return in_control([](cplayer& player) {
+        inventory* items = player.player_inventory();
+        weapon* gun = firearm_named(hands_firearm);
+        if (!items || !gun) {
+            std::printf("demo_save: the demo player cannot take '%s' (%s)\n", hands_firearm,
+                        items ? "no such firearm" : "no inventory");
+            return false;
+        }
+        items->take_task(gun);
+        if (player.active_weapon(0) != gun) {
+            std::printf("demo_save: '%s' did not go into the demo player's hands\n", hands_firearm);
+            return false;
+        }
+        return true;
+    });
 }
 
 bool firearm_back_in_the_hands()
 {
-    cplayer* player = nullptr;
     weapon* held = nullptr;
-    vfx::demo_frames_until(
-        [&] {
-            player = demo_player();
-            held = player ? player->active_weapon(0) : nullptr;
-            return held != nullptr;
-        },
-        200);
+    (void)in_control([&](cplayer& player) {
+        vfx::demo_frames_until(
+            [&] {
+                held = player.active_weapon(0);
+                return held != nullptr;
+            },
+            200);
+        return true;
+    });
     const weapon* gun = firearm_named(hands_firearm);
     std::printf("demo_save: after the load the demo player holds %s\n",
                 held ? ("'" + std::string(held->name().c_str()) + "'").c_str() : "nothing in its hands");

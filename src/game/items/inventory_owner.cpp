@@ -12,8 +12,12 @@ inventory_owner::~inventory_owner() = default;
 
 void inventory_owner::create_inventory_player()
 {
-    if (!m_inventory)
-        m_inventory = std::make_unique<inventory_player>(m_body, m_kept_state, m_kept_active_item);
+    if (m_inventory)
+        return;
+    m_inventory = std::make_unique<inventory_player>(m_body, m_kept_state, m_kept_active_item);
+    if (m_kept_after_load)
+        m_inventory->after_load_due();
+    m_kept_after_load = false;
 }
 
 void inventory_owner::destroy_inventory_player()
@@ -22,6 +26,7 @@ void inventory_owner::destroy_inventory_player()
         return;
     m_kept_state = m_inventory->state_byte();
     m_kept_active_item = m_inventory->active_item_id();
+    m_kept_after_load = m_inventory->after_load_pending();
     m_inventory.reset();
 }
 
@@ -44,6 +49,8 @@ void inventory_owner::loaded_active()
 {
     if (m_inventory)
         m_inventory->after_load_due();
+    else
+        m_kept_after_load = true;
 }
 
 void inventory_owner::update_inventory_owner()

@@ -8,7 +8,8 @@
 // Its level data is the entity id of the item in the hands ("active_item",
 // 0xFFFF for none), kept here while no player inventory exists (the
 // placement is read before the body takes control) and handed to the
-// inventory, which puts that item back into the hands after a load.
+// inventory, which puts that item back into the hands after a load (also
+// when the body takes control only after the load).
 //
 // Threads: the game thread (control changes and the body's frame).
 
@@ -48,4 +49,6 @@ private:
     std::unique_ptr<inventory_player> m_inventory;
     u8 m_kept_state;
     u16 m_kept_active_item;
+    // A load's hands are still to be set when the inventory is made.
+    bool m_kept_after_load = false;
 };

@@ -415,6 +415,15 @@ TEST_F(player_inventory, the_saved_weapon_in_the_hands_comes_back_into_them_afte
         EXPECT_FALSE(items().after_load_pending());
         EXPECT_EQ(items().active_slot(), r.hands);
     }
+    // A body that takes control only after the load still gets its hands.
+    ASSERT_TRUE(items().select_slot(1));
+    const vfx::bytes placed = vfx::archive_bytes(0, [&](u_archive& out) { out.w_u16(0, "active_item", "u16", 703); });
+    player->deinit_control();
+    player->inventory_owner::load_dynamic(*create_u_archive_stream(support::owning_reader(placed.data(), placed.size())));
+    player->inventory_owner::loaded_active();
+    player->init_control();
+    items().update();
+    EXPECT_EQ(items().active_slot(), 16u) << "control taken after the load";
     for (weapon_ptr& each : guns)
         (void)each->set_parent(object_ref(), parent_context{});
     registry.disconnect();
