@@ -751,8 +751,10 @@ bool firearm_back_in_the_hands()
         return true;
     });
     const weapon* gun = firearm_named(hands_firearm);
-    std::printf("demo_save: after the load the demo player holds %s\n",
-                held ? ("'" + std::string(held->name().c_str()) + "'").c_str() : "nothing in its hands");
+    if (held)
+        std::printf("demo_save: after the load the demo player holds '%s'\n", held->name().c_str());
+    else
+        std::printf("demo_save: after the load the demo player holds nothing in its hands\n");
     const bool back = gun && held == gun;
     if (back)
         std::printf("demo_save: the firearm in the hands came back into them\n");
