@@ -338,8 +338,9 @@ TEST(player_call_out, the_search_takes_the_seen_object_nearest_the_view_below_th
                   r.found)
             << r.border;
         p_auto_aim_border = border;
-        if (r.found)
+        if (r.found) {
             EXPECT_NEAR(distance, std::sqrt(16.25f), 1e-4f);
+        }
     }
     _vec3<float> position;
     float distance = 0;
