@@ -2,7 +2,9 @@
 // torchlight: a lamp that a player carries as its torch (the player's torch
 // link leads to it). The player's torch key and civil modes switch it
 // (game/player/cplayer_devices.cpp); is_player_torch tells whose torch it
-// is. Its light and level data are the lamp's.
+// is. Its light and level data are the lamp's. While lit it draws
+// power_consumption_ex of the player's charger voltage a second; the
+// player's vitals tell it the voltage it gets (0 without a charger).
 //
 // Threads: the thread that updates the lamp (centity.h).
 
@@ -13,6 +15,13 @@ class torchlight : public lamp {
 public:
     torchlight* dcast_torchlight() override { return this; }
     bool is_players_torch() const override;
+
+    void update_power(float voltage) { power = voltage; }
+
+    // Voltage a lit torch draws a second (every torch alike).
+    static inline float power_consumption_ex = 0.01f;
+    // The voltage it got in the last vitals step.
+    float power = 0;
 };
 
 // Walks the torch's parents: at the first one that is a player whose torch
