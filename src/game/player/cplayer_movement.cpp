@@ -10,6 +10,7 @@
 #include "game/player/player_static_params.h"
 #include "game/records/level_table_recs.h"
 #include "game/weapons/weapon.h"
+#include "game/world/materials/game_material_desc.h"
 #include "game/world/ladder.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
@@ -580,7 +581,18 @@ float cplayer::class_base_jump() const
     return cls ? cls->movement.base_jump : 1.0f;
 }
 
-void cplayer::on_step(u32 type) { play_step_ctrack(type, step_gait()); }
+void cplayer::on_step(u32 type)
+{
+    // A foot's step sounds as the gait goes (walk, run, sprint, crouch).
+    using namespace game_material;
+    constexpr u32 foot_kinds[4] = {step_walk, step_run, step_sprint, step_crouch};
+    const u32 gait = step_gait();
+    if (type == 32 || type == 18 || type == 34 || gait > 3)
+        base_npc::on_step(type);
+    else
+        play_step_sound(foot_kinds[gait]);
+    play_step_ctrack(type, gait);
+}
 
 void cplayer::play_step_ctrack(u32 step_type, u32 gait)
 {

@@ -1404,7 +1404,7 @@ public:
     void notify_active_item(u32 old_state, u32 new_state);
     // The body's step event (16 a stop, 18 a soft landing, 32 a jump, 34 a
     // hard landing): the footstep camera track of the current gait.
-    void on_step(u32 type);
+    void on_step(u32 type) override;
     // Step types 16 to 18 play the left foot's track, 32 to 34 the right
     // foot's; gait 0 walk, 1 usual, 2 sprint, 3 sit. The track blends in
     // by the footstep weight.
