@@ -299,6 +299,14 @@ check_demo_player_lean() {
     fi
 }
 check_demo_player_lean
+
+# The player's torch key lit the demo torch, whose light then shone from the
+# player's eye, and put it out again.
+if ! grep -qxF "demo_walk: torch: the torch key lit the player's torch, its light shone from the eye, and it went out" "$walk_log"; then
+    echo "run.sh: the demo player's torch key did not light its torch from the eye" >&2
+    grep -F 'demo_walk: torch:' "$walk_log" >&2 || true
+    exit 1
+fi
 if ! grep -qF 'demo_walk: every leg ended where it should' "$walk_log"; then
     echo "run.sh: the demo walk did not end where it should" >&2
     exit 1
