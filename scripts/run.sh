@@ -287,6 +287,10 @@ expect "$walk_log" 'the demo player did not choose, use and take the firearms in
 expect "$walk_log" "the demo player did not lean at the pillar's edge" 'demo_walk: lean:' \
     -E '^demo_walk: lean: a weapon in the hands, the pillar.s edge found, wall at [01]\.[0-9]+ m, lean state [12] after [0-9]+ frame\(s\)$' \
     -xF "demo_walk: lean: the player leans at the pillar's edge"
+# The player's torch key lit the demo torch, whose light then shone from the
+# player's eye, and put it out again.
+expect "$walk_log" "the demo player's torch key did not light its torch from the eye" 'demo_walk: torch:' \
+    -xF "demo_walk: torch: the torch key lit the player's torch, its light shone from the eye, and it went out"
 expect "$walk_log" 'the demo walk did not end where it should' '' -F 'demo_walk: every leg ended where it should'
 # Then the walker drew, fired, aimed and holstered the demo weapon: the
 # shot enters e_fire and returns to idle, the aim ends in e_aim once its

@@ -186,6 +186,8 @@ bool walk_player()
     g_level->control_entity(player);
     const bool walked = vfx::print_demo_player_walk(vfx::demo_player_walk(*player, vfx::demo_frame, command_by_keys));
     const bool turned = turn_player(*player);
+    // scripts/run.sh checks the torch's own lines.
+    (void)vfx::demo_player_torch(*player, vfx::demo_frame);
     g_level->control_entity(controlled);
     return walked && turned;
 }

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
@@ -28,7 +31,9 @@
 #include "objects/motion/npc_physics.h"
 #include "physics/controllers/controller.h"
 #include "physics/world/hit_info.h"
+#include "support/journal_sounds.h"
 #include "support/log_capture.h"
+#include "game/world/materials/game_material_desc.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
@@ -536,6 +541,48 @@ TEST_F(mov_control_scene, a_non_players_ground_material_is_what_the_games_rays_s
     EXPECT_EQ(material, 7) << "the level's square, not the bare plate";
     EXPECT_NEAR(point.y, 0.3f, 0.01f);
     EXPECT_NEAR(normal.y, 1, 1e-4f);
+
+    // A body on that control sounds its steps: the model's step collection
+    // 3 on material 7 gives each step kind its own sound.
+    struct step_materials final : game_material::library {
+        const game_material::step_desc* step(u16 collection, u16 on) const override
+        {
+            return collection == 3 && on == 7 ? &desc : nullptr;
+        }
+        game_material::step_desc desc;
+    } library;
+    support::journal_sounds sounds;
+    for (u32 kind = 0; kind < game_material::step_type_count; ++kind)
+        sounds.create(library.desc.effects[kind].sound, str_shared(game_material::step_type_tokens[kind].name));
+    game_material::install(&library);
+    struct stepping_body final : base_npc {
+        mov_control* slow_mov_control() const override { return control; }
+        mov_control* control = nullptr;
+    };
+    gtl::intrusive_ptr<stepping_body> body(new stepping_body);
+    body->model = new object_test::test_model("body", std::make_unique<object_test::test_skeleton>(
+                                                          std::initializer_list<const char*>{"root"}));
+    ASSERT_TRUE(body->skeleton()->model->step_collections.global.push_back({0, 3}));
+    body->on_step(32);
+    body->on_step(34);
+    body->on_step(16);
+    body->play_step_sound(game_material::step_sprint);
+    body->play_step_sound(game_material::step_type_count);
+    EXPECT_TRUE(sounds.journal.empty()) << "no control, no ground";
+    body->control = &npc;
+    body->on_step(32);
+    body->on_step(34);
+    body->on_step(18);
+    body->on_step(16);
+    body->play_step_sound(game_material::step_sprint);
+    body->play_step_sound(game_material::step_type_count);
+    EXPECT_EQ(sounds.names(), (std::vector<std::string>{"jump", "landing", "landing", "walk", "sprint"}));
+    ASSERT_FALSE(sounds.journal.empty());
+    EXPECT_NEAR(sounds.journal[0].params.position.y, 0.3f, 0.01f) << "at the foot's contact";
+    body->skeleton()->model->step_collections.global.clear();
+    body->on_step(16);
+    EXPECT_EQ(sounds.journal.size(), 5u) << "a model without a step collection is silent";
+    game_material::install(nullptr);
 }
 
 TEST_F(mov_control_scene, a_ladder_drives_the_player_until_it_is_left)

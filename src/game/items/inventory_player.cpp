@@ -478,6 +478,8 @@ void inventory_player::item_taken(inventory_item& item)
         return;
     (void)item.clamp_ammo_loaded();
     item.on_item_take(0);
+    if (item.dcast_nightvision())
+        notify_nightvision_added(&m_holder);
 }
 
 void inventory_player::drop(inventory_item* item, bool quiet)

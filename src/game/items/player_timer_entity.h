@@ -10,6 +10,8 @@
 
 #include "core/types.h"
 
+struct engine_camera;
+
 class player_timer_entity_base {
 public:
     // What the time shown counts down.
@@ -20,4 +22,6 @@ public:
     virtual void set_time(u32 seconds, bool spend, u32 delta_ms, u32 mode) = 0;
     // True when the display changed (the device is then updated once).
     virtual bool update_lightmeter(u8 level) = 0;
+    // Draws the watch in the level's forward pass.
+    virtual void render_wms(const engine_camera& camera) = 0;
 };

@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/world/materials/material_effects.h"
+#include "objects/base/cplayer.h"
 #include "physics/world/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
@@ -94,6 +95,9 @@ void clevel::on_render_hud_forward(gather_context&)
 {
     if (igame_hud* hud = game_hud())
         hud->render_wms(m_render_camera, true);
+    // The player's worn watch draws itself in the forward pass.
+    if (uobject* seen = controlled_entity(); seen && seen->dcast_cplayer())
+        seen->dcast_cplayer()->render_forward(m_render_camera);
 }
 
 void clevel::on_render_hud_wms(const engine_camera& camera)

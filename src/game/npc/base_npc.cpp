@@ -11,8 +11,12 @@
 #include "core/archive/serializable_callback.h"
 #include "core/math/object_math.h"
 #include "game/npc/base_npc_cameras.h"
+#include "game/world/materials/game_material_desc.h"
+#include "game/world/materials/material_effects.h"
 #include "game/player/shot_effector.h"
+#include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/game_material.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -292,4 +296,28 @@ void base_npc::update_cache()
     const _vector i = {cy, 0, -sy, 0};
     const _vector j = {k.y * i.z - k.z * i.y, k.z * i.x - k.x * i.z, k.x * i.y - k.y * i.x, 0};
     m_view_cache.head = {i, j, k, {m_view_cache.eye.x, m_view_cache.eye.y, m_view_cache.eye.z, 1}};
+}
+
+// ---- steps ----
+
+void base_npc::on_step(u32 type)
+{
+    using namespace game_material;
+    play_step_sound(type == 32 ? step_jump : (type == 18 || type == 34) ? step_landing : step_walk);
+}
+
+void base_npc::play_step_sound(u32 kind)
+{
+    mov_control* control = slow_mov_control();
+    const uskeleton::skeleton* bones = skeleton();
+    const uskeleton::model_value* data = bones ? bones->model.get() : nullptr;
+    u16 material = 0;
+    _vec3<float> point, normal;
+    if (kind >= game_material::step_type_count || !control || !data || !control->step_data(material, point, normal))
+        return;
+    // The root bone's collection: a body steps with the whole of itself.
+    const u16 collection = data->step_collections.find(0, data->step_collections.sets.size());
+    const game_material::step_desc* desc = game_material::instance().step(collection, material);
+    if (desc)
+        game_material::mtl_play_sound(desc->effects[kind].sound, {point.x, point.y, point.z, 1}, 1.0f);
 }

@@ -87,6 +87,14 @@ weapon* human::active_weapon(int flag) const
     return items ? items->active_weapon(flag) : nullptr;
 }
 
+float human::control_inertion_factor() const
+{
+    const cplayer* player = const_cast<human*>(this)->dcast_cplayer();
+    const ::inventory* items = player ? player->player_inventory() : nullptr;
+    const inventory_item* held = items ? items->active_item(0, 0, 0) : nullptr;
+    return held ? held->control_inertion_factor() : 1.0f;
+}
+
 bool human::need_crosshair() const
 {
     const weapon* held = active_weapon(0);

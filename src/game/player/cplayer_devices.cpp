@@ -305,6 +305,7 @@ void cplayer::switch_nightvision(bool on)
     else
         device->nv_flags &= ~nightvision::flag_on;
     device->effect_disabled(on ? 1 : 0);
+    notify_nightvision(on ? 1 : 0);
     nv_civil_torch(on ? 1 : 0);
 }
 
@@ -325,6 +326,14 @@ void cplayer::update_nightvision_effects()
     device->update_effects();
     if (chudmanager* hud = devices_hud())
         hud->nightvision_on(true);
+}
+
+void notify_nightvision_added(uobject* object)
+{
+    if (!object || !g_level || g_level->controlled_entity() != object)
+        return;
+    if (cplayer* player = object->dcast_cplayer())
+        player->notify_nightvision_added();
 }
 
 void notify_pneumo_activated(uobject* object, int kind, int shown)
@@ -574,6 +583,10 @@ void cplayer::on_money_changed()
     if (chudmanager* hud = devices_hud())
         hud->on_money_changed();
 }
+
+void cplayer::on_take_ammo() { notify_ammo_ready(false); }
+
+void cplayer::on_item_activate() { notify_ammo_ready(true); }
 
 void cplayer::on_low_battery()
 {

@@ -535,9 +535,12 @@ bool cplayer::rcv_key_hold(int action, int key, int modifiers)
         return true;
     if (igame_hud* any = input_hud(); any && any->on_key_hold(action, key, u32(modifiers)))
         return true;
-    // The control inertia of the body is 1 until the human's aiming part
-    // gives another.
-    const float dt = float(engine.timing().delta_ms()) / 1000.0f;
+    // The held item's control inertia slows the keyboard look; a factor
+    // that is not above 0 (or not a number) would give an endless turn or
+    // none: it is taken as 1.
+    const float inertia = control_inertion_factor();
+    const float k = inertia > 0 ? inertia : 1.0f;
+    const float dt = float(engine.timing().delta_ms()) / 1000.0f / k;
     const _vec3<float> speed = player_params() ? player_params()->rot_speed : _vec3<float>{0, 0, 0};
     switch (action) {
     case act::left:

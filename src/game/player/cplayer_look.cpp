@@ -13,15 +13,18 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/math/matrix4.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/cameras/ccamera_base.h"
 #include "game/player/player_desktop.h"
+#include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "game/player/sight/cplayer_pickup.h"
 #include "game/weapons/weapon.h"
 #include "game/world/station.h"
+#include "objects/base/attachment.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
@@ -31,6 +34,7 @@
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
 
 float p_mouse_inertion = 0.9f;
@@ -90,6 +94,14 @@ ccamera_base* current_camera(const cplayer& player)
     base_npc_cameras* set = player.cameras();
     return set ? set->camera(set->active_kind()) : nullptr;
 }
+
+chudmanager* assist_hud()
+{
+    igame_hud* any = g_game ? g_game->hud : nullptr;
+    return any ? any->dcast_chudmanager() : nullptr;
+}
+
+bool assist_gamepad_mode() { return g_input && g_input->gamepad_mode(); }
 
 // Whether the player has given no look or move input for longer than ms.
 bool input_idle_for(const cplayer& player, u32 ms) { return look_now() - player.last_input_ms > ms; }
@@ -385,6 +397,8 @@ void cplayer::mouse_inert_update(float dt)
         else if (const ::ladder* climbed = on_ladder())
             climbed->get_move_angles(ref_pitch, ref_yaw);
     }
+    if (set && set->active_kind() == base_npc_cameras::first_eye)
+        aim_assist_turn(pitch, yaw, dt);
     if (ccamera_base* camera = current_camera(*this)) {
         const float weight = mouse_inert * mouse_inertion_factor;
         camera->update_yaw(yaw, move_y, ref_yaw, weight);
@@ -394,6 +408,81 @@ void cplayer::mouse_inert_update(float dt)
     if (!alive_parent_attached())
         body_angles = {0, yaw, 0};
 }
+
+// ---- the aim assist -------------------------------------------------------------------------
+
+void cplayer::aim_assist_turn(float& pitch, float& yaw, float dt) const
+{
+    const chudmanager* hud = assist_hud();
+    const uobject* target = hud ? hud->sight.aim_assist_target.get() : nullptr;
+    const base_npc_cameras* set = cameras();
+    if (!target || !target->is_alive() || !set || !assist_gamepad_mode())
+        return;
+    const _vector local = hud->sight.aim_assist_point;
+    const _vector aim = transform4(_vector{local.x, local.y, local.z, 1}, target->xform);
+    const _vec3<float> from = set->position;
+    const _vec3<float> d = {aim.x - from.x, aim.y - from.y, aim.z - from.z};
+    float w = 0;
+    if (crosshair_auto_aim()) {
+        w = std::clamp(crosshair_auto_aim_speed() * dt, 0.0f, 1.0f);
+    } else {
+        // Adhesion: stronger the faster the player moves and the farther
+        // the target (up to 2 m); a tenth of the assist at rest.
+        const float g = std::clamp(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * 0.5f, 0.0f, 1.0f);
+        const _vec3<float> v = lin_vel();
+        const float n = std::clamp(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 0.0f, 1.0f) * g;
+        w = p_aim_assist * p_joy_sens_adhersion * n + 0.1f * p_aim_assist * (1 - n);
+    }
+    float target_pitch = 0, target_yaw = 0;
+    angles_of(d, target_pitch, target_yaw);
+    pitch += w * look_wrap(target_pitch - pitch);
+    yaw += w * look_wrap(target_yaw - yaw);
+}
+
+void cplayer::crosshair_auto_aim(int search, int melee)
+{
+    auto_aim_found = false;
+    if (!search || (!assist_gamepad_mode() && !melee))
+        return;
+    chudmanager* hud = assist_hud();
+    if (!hud || (hud->sight.aim_assist_target.get() && hud->sight.aim_assist_target.get()->is_alive()))
+        return;
+    const engine_camera& view = engine.camera();
+    const _vec3<float> from = {view.position.x, view.position.y, view.position.z};
+    const _vec3<float> direction = {view.direction.x, view.direction.y, view.direction.z};
+    _vec3<float> point = {0, 0, 0};
+    float distance = 0;
+    const object_ref found = find_ntd_enemy(point, distance, 1, from, direction);
+    uobject* enemy = found.get();
+    if (!enemy)
+        return;
+    // The search's off-axis value: sin² of the angle off the view times the
+    // distance.
+    const _vec3<float> d = {point.x - from.x, point.y - from.y, point.z - from.z};
+    const float along = distance > 0 ? (d.x * direction.x + d.y * direction.y + d.z * direction.z) / distance : 1;
+    const float off_axis = std::max(0.0f, 1 - along * along) * distance;
+    if (melee) {
+        const cplayer::static_params* params = player_params();
+        const _vec3<float> to = {point.x - xform.c.x, point.y - xform.c.y, point.z - xform.c.z};
+        const float reach = params ? params->melee_auto_aim_dist : 0;
+        if (!params || to.x * to.x + to.y * to.y + to.z * to.z > reach * reach || along < params->melee_auto_aim_ang_dot)
+            return;
+    }
+    auto_aim_found = true;
+    auto_aim_start = look_now();
+    auto_aim_value = off_axis;
+    hud->sight.aim_assist_target = gtl::weak_ptr<uobject>(enemy);
+    const _vector local = transform4(_vector{point.x, point.y, point.z, 1}, matrix4::inverse(enemy->xform));
+    hud->sight.aim_assist_point = local;
+}
+
+bool cplayer::crosshair_auto_aim() const
+{
+    const u32 now = look_now();
+    return now < auto_aim_start || float(now - auto_aim_start) < p_auto_aim_time;
+}
+
+float cplayer::crosshair_auto_aim_speed() const { return 2 * auto_aim_value + p_auto_aim_speed; }
 
 // ---- the camera lock -------------------------------------------------------------------------
 
@@ -431,9 +520,10 @@ void cplayer::update_camera_target(float& pitch, float& yaw) const
     uobject* target = view_target.target.get();
     if (!target)
         return;
-    // The object's centre: an attachment point's world transform is not
-    // offered by the skeletons yet.
-    const _vector at = target->center();
+    // The attach point's position, or the object's centre for none (and for
+    // a point its skeleton lacks).
+    _matrix point;
+    const _vector at = attp_world_matrix(target, view_target.attp_id, point) ? point.c : target->center();
     const _vector eye = engine.camera().position;
     const _vec3<float> d = {at.x - eye.x, at.y - eye.y, at.z - eye.z};
     if (d.x * d.x + d.y * d.y + d.z * d.z > 1e-4f)

@@ -8,7 +8,9 @@
 #include "core/math/object_math.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
+#include "game/records/level_table_recs.h"
 #include "game/weapons/weapon.h"
+#include "game/world/materials/game_material_desc.h"
 #include "game/world/ladder.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
@@ -290,7 +292,7 @@ void process_state(cplayer& p, u32 frame_start, u32& state, _vec3<float>& veloci
         if ((state & ps::jump) && can_jump(p, v)) {
             const npc_physics* body = body_of(p);
             const float jump = body && body->params ? body->params->jump_speed : 0;
-            jump_speed = v.jump_power * jump * factor_of(p, f_jump);
+            jump_speed = p.class_base_jump() * v.jump_power * jump * factor_of(p, f_jump);
             v.jump_power = std::max(c.jump_power_min, v.jump_power - c.jump_power_reduce);
             v.jump_cooldown = c.jump_time;
             v.jump_latch = true;
@@ -554,7 +556,43 @@ u32 cplayer::step_gait() const
     return (state_real & ps::walk) ? 0 : 1;
 }
 
-void cplayer::on_step(u32 type) { play_step_ctrack(type, step_gait()); }
+namespace {
+
+// The network class's movement record; none outside a network game, for a
+// player without a class or a class the level's table lacks.
+const mp_class_type_rec* network_class(const cplayer& p)
+{
+    if (!player_movement::network_game() || !g_level || p.mp_class_type() == 0xFFFFFFFF)
+        return nullptr;
+    return g_level->mp_class_type(p.mp_class_type());
+}
+
+} // namespace
+
+float cplayer::class_base_speed() const
+{
+    const mp_class_type_rec* cls = network_class(*this);
+    return cls ? cls->movement.base_speed : 1.0f;
+}
+
+float cplayer::class_base_jump() const
+{
+    const mp_class_type_rec* cls = network_class(*this);
+    return cls ? cls->movement.base_jump : 1.0f;
+}
+
+void cplayer::on_step(u32 type)
+{
+    // A foot's step sounds as the gait goes (walk, run, sprint, crouch).
+    using namespace game_material;
+    constexpr u32 foot_kinds[4] = {step_walk, step_run, step_sprint, step_crouch};
+    const u32 gait = step_gait();
+    if (type == 32 || type == 18 || type == 34 || gait > 3)
+        base_npc::on_step(type);
+    else
+        play_step_sound(foot_kinds[gait]);
+    play_step_ctrack(type, gait);
+}
 
 void cplayer::play_step_ctrack(u32 step_type, u32 gait)
 {

@@ -9,6 +9,7 @@
 
 #include "core/math/matrix4.h"
 #include "game/hud/chudmanager.h"
+#include "game/items/device.h"
 #include "game/items/inventory.h"
 #include "game/items/player_items.h"
 #include "game/items/player_timer_entity.h"
@@ -16,6 +17,7 @@
 #include "objects/scheduler/entity_scheduler.h"
 #include "game/player/sight/cplayer_pickup.h"
 #include "game/world/lamp.h"
+#include "game/world/torchlight.h"
 #include "objects/base/object_sounds.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/console/engine_commands.h"
@@ -88,6 +90,7 @@ void cplayer::update_stats(float dt)
     health_restore(dt);
     update_slowmo();
     player_movement::update_stamina(*this, dt);
+    update_voltage(dt);
     update_luminocity();
     if (m_params && state_climb() && !is_track_started(m_params->ladder_camera_track))
         start_track(m_params->ladder_camera_track, 0, -1);
@@ -195,6 +198,27 @@ void cplayer::apply_slowmo(float current, float target)
     }
 }
 
+// ---- the battery ----
+
+void cplayer::update_voltage(float dt)
+{
+    charger* battery = charger_item();
+    const float voltage = battery ? battery->voltage : 0.0f;
+    const float discharge = m_params ? stored_balance(m_params->balance_set(difficulty_id()).discharge) : 1.0f;
+    uobject* torch_object = links[torch].object.get();
+    torchlight* lit = torch_object && torch_object->is_alive() ? torch_object->dcast_torchlight() : nullptr;
+    if (lit && lit->enabled()) {
+        if (battery)
+            battery->consume_voltage(torchlight::power_consumption_ex * dt, discharge, this);
+        lit->update_power(voltage);
+    }
+    if (nightvision* vision = nightvision_item(); vision && vision->activated_item()) {
+        if (battery)
+            battery->consume_voltage(vision->consumption() * dt, discharge, this);
+        vision->update_power(voltage);
+    }
+}
+
 float cplayer::luminocity(int second) const
 {
     const float shot = m_params && engine.timing().engine_time() < timer_last_shot ? m_params->fire_luminocity_level
@@ -280,10 +304,26 @@ void cplayer::on_gasmask_update_state(float previous, float current)
 
 // ---- the timer device ----
 
+u32 cplayer::gasmask_time() const
+{
+    // Whole seconds; a mask's time that is not a number or below 0 shows 0
+    // (the float-to-integer conversion of either is undefined).
+    const float seconds = current_filter_time();
+    if (!(seconds > 0))
+        return 0;
+    return seconds >= 4294967295.0f ? 0xFFFFFFFFu : u32(seconds);
+}
+
 player_timer_entity_base* cplayer::timer_device() const
 {
     uobject* object = links[player_movement::worn_timer_link()].object.get();
     return object && object->is_alive() ? object->dcast_player_timer_entity_base() : nullptr;
+}
+
+void cplayer::render_forward(const engine_camera& camera)
+{
+    if (player_timer_entity_base* device = timer_device())
+        device->render_wms(camera);
 }
 
 void cplayer::update_timer_device(u32 delta_ms)
@@ -297,8 +337,7 @@ void cplayer::update_timer_device(u32 delta_ms)
     }
     const inventory* carried = player_inventory();
     const bool worn = carried && carried->is_gasmask();
-    // The gas mask keeps no filter time yet: the time shown is 0.
-    device->set_time(0, spend_filters, delta_ms,
+    device->set_time(worn ? gasmask_time() : 0, spend_filters, delta_ms,
                      worn ? player_timer_entity_base::gasmask_worn : player_timer_entity_base::no_gasmask);
 }
 

@@ -232,6 +232,14 @@ u32 attp_count(const uobject* object)
     return skeleton.bones.size() + skeleton.locators.size() + skeleton.aux_bones.size();
 }
 
+bool attp_world_matrix(const uobject* object, u16 id, _matrix& out)
+{
+    if (id == uobject::no_bone || u32(id) >= attp_count(object))
+        return false;
+    out = urender::mul(point_matrix(object->skeleton(), id, 0), object->xform);
+    return true;
+}
+
 void save_attp(archive_stream& ar, const char* key, u16 id, const uskeleton::model_value* data)
 {
     const bool named = id != uobject::no_bone && data && data->skeleton;

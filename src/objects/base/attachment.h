@@ -75,6 +75,10 @@ const str_shared& attp_name(const uskeleton::skeleton_value& skeleton, u16 id);
 // The attach points of the object's skeleton (bones, locators and
 // auxiliary bones; their ids are 0 to the count - 1); 0 without one.
 u32 attp_count(const uobject* object);
+// The world matrix of the object's attach point `id` (its point in the
+// model's space times the object's transform). False, `out` untouched, for
+// no object, one without a skeleton, or an id past its points.
+bool attp_world_matrix(const uobject* object, u16 id, _matrix& out);
 
 // The name forms, save_attp(ar, key, name) and load_attp(ar, key), are
 // the skeletons' (animation/skeleton/skeleton_fields.h).

@@ -276,6 +276,16 @@ public:
     };
     // Refreshes the cache when it dates from an earlier engine frame.
     void update_cache();
+
+    // A step event of the body (16 stop, 18 soft landing, 32 jump, 34 hard
+    // landing, any other a foot's step): the step sound of the ground's
+    // material (game/npc/base_npc.cpp).
+    virtual void on_step(u32 type);
+    // Plays the step sound of `kind` (the game materials' step kinds:
+    // walk, run, sprint, crouch, jump, landing) that the model's step
+    // collection gives the material under the body's control; nothing
+    // without a control, ground, collection or sound.
+    void play_step_sound(u32 kind);
     const view_cache& cached_view() const { return m_view_cache; }
     view_cache m_view_cache;
     // The body's camera in use: the camera set's active one (the set points

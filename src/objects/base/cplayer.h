@@ -43,6 +43,7 @@ class lamp;
 class inventory_item;
 class player_items;
 class charger;
+struct engine_camera;
 struct player_pickup;
 struct pickup_choice;
 struct frustum;
@@ -234,8 +235,11 @@ public:
     virtual void hud_on_ammo_taken(const inventory_item* carried, u32 count);
     virtual void on_ammo_check() {}
     virtual void on_money_changed();
-    // Ammunition was taken while the active item uses ammunition.
-    virtual void on_take_ammo() {}
+    // Ammunition was taken while the active item uses ammunition: the
+    // ammunition-ready listeners hear it when golden ammunition is ready.
+    virtual void on_take_ammo();
+    // An item was activated: the ammunition-ready listeners hear it.
+    virtual void on_item_activate();
 
     // Changes the player's money (the inventory's; the flag is passed on).
     virtual void money_change(u32 amount, u8 flag);
@@ -545,6 +549,18 @@ public:
     void apply_slowmo(float current, float target);
     // The light level and its meter level (0 to 3) from the first sample.
     void update_luminocity();
+    // The battery: the charger's output voltage feeds the lit torch and the
+    // switched-on night vision, which draw on it for `dt` seconds at the
+    // difficulty's discharge factor (nothing without a charger: both get 0).
+    void update_voltage(float dt);
+    // The network class's base speed and jump factors (1 outside a network
+    // game or without a class).
+    float class_base_speed() const;
+    float class_base_jump() const;
+    // The worn gas mask's filter time in whole seconds, for the timer.
+    u32 gasmask_time() const;
+    // The forward pass: the current timer device draws itself.
+    void render_forward(const engine_camera& camera);
     // A medkit's boost: `time` seconds at `factor`.
     virtual void boost_regeneration(float time, float factor);
     // A script's restore to full over `ms` (at once for 100 ms or less).
@@ -705,7 +721,7 @@ public:
     // Ends a sprint (firing, the lighter): the sprint command goes.
     virtual void sprint_out();
     // The aim assist takes (1, 0) when aiming starts and (0, 0) while aimed.
-    virtual void crosshair_auto_aim(int start, int hold) { (void)start, (void)hold; }
+    virtual void crosshair_auto_aim(int start, int hold);
 
     // ---- saved call targets ----
     // Methods that timers and deferred calls name ("cplayer:<method>"): the
@@ -778,6 +794,19 @@ public:
     void restart_locking_camera();
     // The angles towards the lock's point; unchanged when it is too near.
     void update_camera_target(float& pitch, float& yaw) const;
+    // The aim assist (game/player/cplayer_look.cpp): an auto-aim search on
+    // aiming (in pad mode, or for a melee search) makes the nearest enemy
+    // the HUD's aim-assist target; for auto_aim_time the view turns to it
+    // at crosshair_auto_aim_speed, later adhesion pulls it by the assist's
+    // share. The start in engine ms, the search's off-axis value (sin² of
+    // the angle off the view times the distance), the found mark.
+    u32 auto_aim_start = 0;
+    float auto_aim_value = 0;
+    bool auto_aim_found = false;
+    bool crosshair_auto_aim() const;
+    float crosshair_auto_aim_speed() const;
+    // Turns the first-person view towards the HUD's live aim-assist target.
+    void aim_assist_turn(float& pitch, float& yaw, float dt) const;
     // Turns the head towards the lock (the frame, after the look).
     void update_camera_locking();
     // The lock's turn speed (per second) and the engine time of the last
@@ -1375,7 +1404,7 @@ public:
     void notify_active_item(u32 old_state, u32 new_state);
     // The body's step event (16 a stop, 18 a soft landing, 32 a jump, 34 a
     // hard landing): the footstep camera track of the current gait.
-    void on_step(u32 type);
+    void on_step(u32 type) override;
     // Step types 16 to 18 play the left foot's track, 32 to 34 the right
     // foot's; gait 0 walk, 1 usual, 2 sprint, 3 sit. The track blends in
     // by the footstep weight.
@@ -1450,3 +1479,4 @@ void update_gasmask_effect();
 // Items tell a player: night vision was taken (the control entity only), a
 // pneumatic weapon's state (a player only).
 void notify_pneumo_activated(uobject* object, int kind, int shown);
+void notify_nightvision_added(uobject* object);

@@ -62,6 +62,9 @@ public:
     // The active weapon's own answer whether it wants a crosshair; false
     // without one.
     bool need_crosshair() const;
+    // The control inertia of the item in the hands (a divisor of the
+    // keyboard look's speed); 1 without an item.
+    float control_inertion_factor() const;
 
     // A shot of the human's weapon was seen near the camera.
     virtual void on_fire_trace() {}

@@ -127,6 +127,9 @@ public:
     // weapons or crouch now.
     virtual float speed_coef() const { return 1.0f; }
     virtual float sens_coef() const { return 1.0f; }
+    // The holder's control inertia with it in the hands: the keyboard look
+    // turns at its speed divided by this.
+    virtual float control_inertion_factor() const { return 1.0f; }
     virtual bool can_changed() const { return true; }
     virtual bool allow_crouch() const { return true; }
 

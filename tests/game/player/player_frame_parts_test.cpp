@@ -21,6 +21,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "uRender/lights/light.h"
+#include "game/player/watch_double.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -161,29 +162,7 @@ TEST(player_frame_parts, the_way_direction_and_the_answers_to_the_ai_and_the_inv
     EXPECT_EQ(player->head.y, 0.2f);
 }
 
-// A watch device that writes down what it is told.
-class test_watch : public centity, public player_timer_entity_base {
-public:
-    player_timer_entity_base* dcast_player_timer_entity_base() override { return this; }
-    void set_time(u32 seconds, bool spend, u32 delta_ms, u32 mode) override
-    {
-        told = {seconds, spend, delta_ms, mode};
-        ++times;
-    }
-    bool update_lightmeter(u8 level) override
-    {
-        const bool changed = level != meter;
-        meter = level;
-        return changed;
-    }
-    struct call {
-        u32 seconds = 0;
-        bool spend = false;
-        u32 delta_ms = 0, mode = 99;
-    } told;
-    int times = 0;
-    u8 meter = 0;
-};
+using watch_test::test_watch;
 
 TEST(player_frame_parts, the_worn_timer_shows_the_scripts_delay_or_the_gas_masks_time)
 {
@@ -214,9 +193,15 @@ TEST(player_frame_parts, the_worn_timer_shows_the_scripts_delay_or_the_gas_masks
     EXPECT_EQ(survival->times, 1) << "survival mode wears the second kind";
     EXPECT_EQ(plain->times, 2);
 
+    player->render_forward(engine.camera());
+    EXPECT_EQ(plain->drawn, 1) << "the worn watch draws itself in the forward pass";
+    EXPECT_EQ(survival->drawn, 0);
+
     plain->health = 0;
     player->update_timer_device(20);
+    player->render_forward(engine.camera());
     EXPECT_EQ(plain->times, 2) << "a dead device is told nothing";
+    EXPECT_EQ(plain->drawn, 1) << "nor drawn";
     EXPECT_EQ(player->timer_device(), nullptr);
 }
 

@@ -17,6 +17,8 @@
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "game/items/player_items.h"
+#include "game/items/player_timer_entity.h"
+#include "game/player/player_static_params.h"
 #include "game/world/torchlight.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/uobject_t.h"
@@ -25,6 +27,7 @@
 #include "support/level_doubles.h"
 #include "support/plain_game.h"
 #include "support/test_clock.h"
+#include "game/player/watch_double.h"
 #include "uRender/lights/light.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -388,6 +391,132 @@ TEST_F(player_gasmask, a_death_switches_the_night_vision_off)
     blow.power = 1;
     ASSERT_TRUE(player->die(blow));
     EXPECT_EQ(goggles->nv_flags & nightvision::flag_on, 0u);
+}
+
+TEST_F(player_gasmask, the_charger_feeds_the_lit_torch_and_the_switched_on_night_vision)
+{
+    gtl::intrusive_ptr<torch_object> torch = new torch_object;
+    torch->light = new urender::light;
+    torch->health = 1;
+    player->links[cplayer::torch].object = torch.get();
+    items.slots[5] = goggles.get();
+    goggles->power_consumption = 0.05f;
+    const float torch_draw = torchlight::power_consumption_ex;
+    struct voltage_case {
+        const char* what;
+        bool charger, torch_lit, vision_on;
+        float voltage;
+        float want_voltage, want_torch, want_vision;
+    } cases[] = {
+        {"both draw for 2 s", true, true, true, 0.8f, 0.8f - 2 * torch_draw - 0.1f, 0.8f, 0.8f},
+        {"the torch alone", true, true, false, 0.8f, 0.8f - 2 * torch_draw, 0.8f, -1},
+        {"nothing on draws nothing", true, false, false, 0.8f, 0.8f, -1, -1},
+        {"an empty battery stays at 0", true, true, true, 0.05f, 0.0f, 0.05f, 0.05f},
+        {"without a charger both get 0", false, true, true, 0.8f, 0.8f, 0.0f, 0.0f},
+    };
+    for (const voltage_case& each : cases) {
+        SCOPED_TRACE(each.what);
+        crank->voltage = each.voltage;
+        crank->battery_full = true;
+        if (each.charger)
+            items.slots[12] = crank.get();
+        else
+            items.slots.erase(12);
+        torch->enable(each.torch_lit);
+        goggles->activated = each.vision_on ? 1 : 0;
+        torch->power = goggles->power = -1;
+        player->update_voltage(2.0f);
+        EXPECT_NEAR(crank->voltage, each.want_voltage, 1e-6f);
+        EXPECT_EQ(crank->battery_full, !(each.charger && (each.torch_lit || each.vision_on)))
+            << "a battery drawn on is no longer full";
+        EXPECT_FLOAT_EQ(torch->power, each.want_torch);
+        EXPECT_FLOAT_EQ(goggles->power, each.want_vision);
+    }
+}
+
+TEST_F(player_gasmask, the_difficultys_discharge_scales_the_draw_and_a_bad_draw_charges_nothing)
+{
+    // Outlives the player, which keeps a pointer to it.
+    static cplayer::static_params record;
+    record.balance_sets.resize(6);
+    for (auto& set : record.balance_sets)
+        set.discharge = 256;
+    player->current_params(record);
+    items.slots[5] = goggles.get();
+    items.slots[12] = crank.get();
+    goggles->activated = 1;
+    goggles->power_consumption = 0.05f;
+    crank->voltage = 0.5f;
+    player->update_voltage(1.0f);
+    EXPECT_NEAR(crank->voltage, 0.4f, 1e-6f) << "discharge 256 / 128 doubles the draw";
+
+    for (float amount : {-1.0f, 0.0f, std::nanf("")}) {
+        crank->consume_voltage(amount, 1.0f, player.get());
+        crank->consume_voltage(1.0f, amount, player.get());
+    }
+    EXPECT_NEAR(crank->voltage, 0.4f, 1e-6f) << "no negative, zero or NaN draw changes the battery";
+}
+
+TEST_F(player_gasmask, the_worn_watch_shows_the_masks_filter_time_in_whole_seconds)
+{
+    using watch = uobject_t<watch_test::test_watch, 0, 25>;
+    gtl::intrusive_ptr<watch> shown = new watch;
+    shown->health = 1;
+    player->links[cplayer::timer].object = shown.get();
+    wear_mask();
+    struct filter_case {
+        float seconds;
+        bool worn;
+        u32 want;
+        u32 want_mode;
+    } cases[] = {
+        {42.7f, true, 42, player_timer_entity_base::gasmask_worn},
+        {0.5f, true, 0, player_timer_entity_base::gasmask_worn},
+        {-3.0f, true, 0, player_timer_entity_base::gasmask_worn},
+        {std::nanf(""), true, 0, player_timer_entity_base::gasmask_worn},
+        {1e30f, true, 0xFFFFFFFFu, player_timer_entity_base::gasmask_worn},
+        {42.7f, false, 0, player_timer_entity_base::no_gasmask},
+    };
+    for (const filter_case& each : cases) {
+        SCOPED_TRACE(each.seconds);
+        mask->filter_time = each.seconds;
+        items.mask_busy = each.worn;
+        player->update_timer_device(16);
+        EXPECT_EQ(shown->told.seconds, each.want);
+        EXPECT_EQ(shown->told.mode, each.want_mode);
+    }
+}
+
+// Listeners of night vision, of a night vision taken and of ready
+// ammunition, writing down what they hear.
+struct device_listener final : vs::itrigger_nightvision, vs::itrigger_nightvision_added, vs::itrigger_ammo_ready {
+    void trigger(int value) override { heard.push_back("nightvision " + std::to_string(value)); }
+    void trigger() override { heard.push_back("added"); }
+    void on_trigger(int ready, u32, int) override { heard.push_back("ammo " + std::to_string(ready)); }
+    std::vector<std::string> heard;
+};
+
+TEST_F(player_gasmask, scripts_hear_night_vision_switched_and_taken_and_ammunition_taken)
+{
+    device_listener listener;
+    ASSERT_TRUE(player->script_triggers.nightvision.add(&listener));
+    ASSERT_TRUE(player->script_triggers.nightvision_added.add(&listener));
+    ASSERT_TRUE(player->script_triggers.ammo_ready.add(&listener));
+    items.slots[5] = goggles.get();
+    items.nightvision_busy = true;
+    player->switch_nightvision(true);
+    player->switch_nightvision(false);
+
+    notify_nightvision_added(player.get());
+    level.controlled = nullptr;
+    notify_nightvision_added(player.get());
+    notify_nightvision_added(nullptr);
+
+    player->on_take_ammo();
+    player->on_item_activate();
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"nightvision 1", "nightvision 0", "added", "ammo 0"}))
+        << "a night vision taken is told to the control entity only; taken ammunition without golden "
+           "ammunition ready is not told, an activated item always is";
 }
 
 } // namespace player_gasmask_cases

@@ -8,19 +8,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
+#include "game/npc/base_npc_cameras.h"
 #include "game/player/cplayer_look.h"
+#include "game/player/player_settings.h"
+#include "game/player/player_static_params.h"
 #include "game/player/sight/cplayer_pickup.h"
 #include "game/weapons/weapon.h"
 #include "objects/spawning/uobject_t.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/object_doubles.h"
+#include "support/plain_game.h"
 #include "support/test_clock.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/input/input.h"
 
 namespace player_input_cases {
 
@@ -36,6 +45,7 @@ public:
     }
     bool is_gasmask() const override { return mask_worn; }
     weapon* active_weapon(int) const override { return held; }
+    inventory_item* active_item(int, int, int) const override { return held; }
 
     std::vector<std::string> got;
     bool takes = false;
@@ -47,7 +57,9 @@ class test_player final : public cplayer {
 public:
     test_player() { health = 1; }
     ::inventory* player_inventory() const override { return items; }
+    bool is_enemy(const uobject* other) const override { return other && other == foe; }
     recording_inventory* items = nullptr;
+    const uobject* foe = nullptr;
 };
 
 class player_input : public ::testing::Test {
@@ -536,6 +548,185 @@ TEST_F(player_look, a_lock_on_a_moving_object_follows_it_until_it_is_destroyed)
     EXPECT_EQ(player.lock_bits, 0) << "the lock ends with its target";
     player.update_camera_locking();
     EXPECT_NEAR(player.head.x, quarter, 2e-4f) << "and the view stays where it was";
+}
+
+// A weapon whose holder turns slower: a control inertia of 4.
+class heavy_weapon : public aimed_weapon {
+public:
+    float control_inertion_factor() const override { return inertia; }
+    float inertia = 4;
+};
+
+TEST_F(player_look, the_held_items_control_inertia_slows_the_key_look)
+{
+    cplayer::static_params record;
+    record.rot_speed = {2, 1, 0};
+    player.current_params(record);
+    frame(100);
+    gtl::intrusive_ptr<uobject_t<heavy_weapon, 0, 25>> gun = new uobject_t<heavy_weapon, 0, 25>;
+    const struct {
+        bool held;
+        float inertia;
+        float want_yaw;
+        const char* what;
+    } cases[] = {
+        {false, 0, 2 * 0.1f, "no item: factor 1"},
+        {true, 4, 2 * 0.1f / 4, "a quarter of the speed"},
+        {true, 0, 2 * 0.1f, "a factor of 0 is taken as 1"},
+        {true, std::nanf(""), 2 * 0.1f, "and one that is not a number"},
+    };
+    for (const auto& c : cases) {
+        items.held = c.held ? gun.get() : nullptr;
+        gun->inertia = c.inertia;
+        player.move_x = player.move_y = 0;
+        ASSERT_TRUE(player.rcv_key_hold(6, 0, 0)) << c.what;
+        EXPECT_FLOAT_EQ(player.move_y, c.want_yaw) << c.what;
+    }
+    player.move_y = 0;
+    ASSERT_TRUE(player.rcv_key_hold(8, 0, 0));
+    EXPECT_FLOAT_EQ(player.move_x, 1 * 0.1f) << "looking down at rot_speed.y";
+    items.held = nullptr;
+}
+
+// ---- the aim assist ----
+
+class pad_input final : public cinput_manager_core {
+public:
+    bool gamepad_mode() const override { return pad_mode; }
+    bool pad_mode = true;
+};
+
+class assist_hud final : public chudmanager {
+public:
+    void allow_inventory(int, int) override {}
+};
+
+class player_assist : public player_look {
+protected:
+    void SetUp() override
+    {
+        player_look::SetUp();
+        previous_input = std::exchange(g_input, &pad);
+        game.hud = &hud;
+        g_game = &game;
+        clock.advance(5000);
+        player.init_view();
+        engine.camera().position = {0, 0, 0, 1};
+        engine.camera().direction = {0, 0, 1, 0};
+    }
+    void TearDown() override
+    {
+        g_game = nullptr;
+        g_input = previous_input;
+        player_look::TearDown();
+    }
+    pad_input pad;
+    cinput_manager_core* previous_input = nullptr;
+    assist_hud hud;
+    support::plain_game game;
+};
+
+TEST_F(player_assist, the_view_turns_to_the_target_fast_while_auto_aiming_then_adheres)
+{
+    ASSERT_NE(player.cameras(), nullptr);
+    const _vec3<float> eye = player.cameras()->position;
+    auto target = std::make_unique<test_player>();
+    target->xform.c = {eye.x + 10, eye.y, eye.z + 10, 1};
+    hud.sight.aim_assist_target = gtl::weak_ptr<uobject>(target.get());
+    hud.sight.aim_assist_point = {0, 0, 0, 1};
+    const float quarter = 3.14159265f / 4;
+    const u32 now = engine.timing().engine_time();
+    const struct {
+        const char* what;
+        u32 started_ago;
+        bool pad_mode, alive;
+        float want_yaw;
+    } cases[] = {
+        {"auto-aim: (2 x 0.5 + 15) x 0.05 of the way", 10, true, true, (2 * 0.5f + p_auto_aim_speed) * 0.05f * quarter},
+        {"adhesion at rest: a tenth of the assist", 1000, true, true, 0.1f * quarter},
+        {"no pad, no assist", 10, false, true, 0},
+        {"a dead target holds no view", 10, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pad.pad_mode = c.pad_mode;
+        target->health = c.alive ? 1.0f : 0.0f;
+        player.auto_aim_start = now - c.started_ago;
+        player.auto_aim_value = 0.5f;
+        float pitch = 0, yaw = 0;
+        player.aim_assist_turn(pitch, yaw, 0.05f);
+        EXPECT_NEAR(yaw, c.want_yaw, 1e-5f);
+        EXPECT_NEAR(pitch, 0, 1e-5f);
+    }
+}
+
+TEST_F(player_assist, aiming_makes_the_enemy_nearest_the_view_the_assist_target)
+{
+    auto enemy = std::make_unique<test_player>(), friendly = std::make_unique<test_player>();
+    enemy->xform.c = {0.5f, 0, 4, 1};
+    friendly->xform.c = {0, 0, 3, 1};
+    player.foe = enemy.get();
+    feel::vision& seen = player.pickup().vision;
+    for (uobject* o : {static_cast<uobject*>(enemy.get()), static_cast<uobject*>(friendly.get())})
+        ASSERT_TRUE(seen.add_candidate(*o));
+    seen.process_frustum(player, {0, 0, 0}, {0, 0, 1}, 0.001f, -1.0f);
+
+    player.crosshair_auto_aim(0, 0);
+    EXPECT_EQ(hud.sight.aim_assist_target.get(), nullptr) << "only a search looks";
+    pad.pad_mode = false;
+    player.crosshair_auto_aim(1, 0);
+    EXPECT_EQ(hud.sight.aim_assist_target.get(), nullptr) << "outside pad mode only a melee search looks";
+    player.crosshair_auto_aim(1, 1);
+    EXPECT_EQ(hud.sight.aim_assist_target.get(), nullptr) << "a melee search needs the class's reach";
+
+    pad.pad_mode = true;
+    player.crosshair_auto_aim(1, 0);
+    ASSERT_EQ(hud.sight.aim_assist_target.get(), enemy.get()) << "the enemy, not the nearer friend";
+    EXPECT_TRUE(player.auto_aim_found);
+    EXPECT_TRUE(player.crosshair_auto_aim());
+    const _vector centre = enemy->center();
+    const _vector local = hud.sight.aim_assist_point;
+    EXPECT_NEAR(local.x, centre.x - 0.5f, 1e-5f) << "the point in the enemy's own space";
+    EXPECT_NEAR(local.z, centre.z - 4, 1e-5f);
+    const float d2 = centre.x * centre.x + centre.y * centre.y + centre.z * centre.z;
+    const float sin2 = (centre.x * centre.x + centre.y * centre.y) / d2;
+    EXPECT_NEAR(player.crosshair_auto_aim_speed(), 2 * sin2 * std::sqrt(d2) + p_auto_aim_speed, 1e-4f);
+    clock.advance(u32(p_auto_aim_time) + 1);
+    EXPECT_FALSE(player.crosshair_auto_aim()) << "the turn lasts auto_aim_time";
+
+    player.foe = friendly.get();
+    player.crosshair_auto_aim(1, 0);
+    EXPECT_EQ(hud.sight.aim_assist_target.get(), enemy.get()) << "a live target stays";
+}
+
+TEST_F(player_look, a_lock_on_an_attach_point_looks_at_the_point)
+{
+    engine.camera().position = {0, 0, 0, 1};
+    auto target = std::make_unique<test_player>();
+    target->xform = m4f_identity;
+    target->xform.c = {0, 0, 10, 1};
+    auto bones = std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root", "head"});
+    bones->points[1] = {{{1, 0, 0, 0}, {0, 1, 0, 10}, {0, 0, 1, 0}}};
+    target->model = new object_test::test_model("target", std::move(bones));
+    const struct {
+        u16 point;
+        float want_pitch;
+        const char* what;
+    } cases[] = {
+        {1, -3.14159265f / 4, "the head, 10 m up"},
+        {uobject::no_bone, 0, "no point: the centre"},
+        {7, 0, "a point the skeleton lacks: the centre"},
+    };
+    for (const auto& c : cases) {
+        player.lock_camera(target.get(), c.point, false, serializable_callback());
+        float pitch = 1, yaw = 1;
+        player.update_camera_target(pitch, yaw);
+        const _vector centre = target->center();
+        const float want = c.point == 1 ? c.want_pitch : std::atan2(-centre.y, std::hypot(centre.x, centre.z));
+        EXPECT_NEAR(pitch, want, 1e-5f) << c.what;
+        EXPECT_NEAR(yaw, 0, 1e-5f) << c.what;
+    }
+    player.view_target.clear();
 }
 
 } // namespace player_input_cases

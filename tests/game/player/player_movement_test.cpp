@@ -20,6 +20,10 @@
 #include "game/world/ladder.h"
 #include "objects/spawning/uobject_t.h"
 #include "u_character/mov_control.h"
+#include "game/records/level_table_recs.h"
+#include "support/level_doubles.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace player_movement_cases {
 
@@ -577,6 +581,45 @@ TEST_F(moving_player, a_carried_body_is_drawn_and_a_carried_prop_is_not)
     EXPECT_TRUE(player.force_draw_child(&body));
     EXPECT_FALSE(player.force_draw_child(&prop));
     EXPECT_FALSE(player.force_draw_child(nullptr));
+}
+
+// A level whose class table holds class 3 only.
+class class_level final : public igame_level {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    dialog_mode& dialog() override { return m_dialog; }
+    const mp_class_type_rec* mp_class_type(u32 index) const override { return index == 3 ? &cls : nullptr; }
+    mp_class_type_rec cls;
+
+private:
+    support::quiet_dialog m_dialog;
+};
+
+TEST_F(moving_player, a_network_class_gives_its_base_speed_and_jump_factors)
+{
+    class_level level;
+    level.cls.movement = {1.2f, 0.8f};
+    g_level = &level;
+    const struct {
+        s32 network_mode;
+        u32 cls;
+        float speed, jump;
+        const char* what;
+    } cases[] = {
+        {1, 3, 1.2f, 0.8f, "the class's own factors"},
+        {0, 3, 1, 1, "single play has no classes"},
+        {1, 0xFFFFFFFF, 1, 1, "a player without a class"},
+        {1, 5, 1, 1, "a class the level's table lacks"},
+    };
+    for (const auto& c : cases) {
+        engine.network_mode = c.network_mode;
+        player.mp_class = c.cls;
+        EXPECT_FLOAT_EQ(player.class_base_speed(), c.speed) << c.what;
+        EXPECT_FLOAT_EQ(player.class_base_jump(), c.jump) << c.what;
+    }
+    engine.network_mode = 0;
+    player.mp_class = 0;
+    g_level = nullptr;
 }
 
 TEST(player_body, the_class_record_gives_the_body_and_its_control_their_movement_record)

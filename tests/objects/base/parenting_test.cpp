@@ -310,6 +310,28 @@ TEST(attach_matrix, a_scaled_parent_passes_on_no_scale)
     EXPECT_NEAR(out.j.y, 3.0f, 1e-4f);
 }
 
+TEST_F(tree, an_attach_points_world_matrix_is_its_point_on_the_objects_transform)
+{
+    node_ptr body = make_skeletal("body");
+    body->xform = m4f_identity;
+    body->xform.c = {5, 0, 0, 1};
+    static_cast<test_model*>(body->model.get())->bones()->points[1] = {{{1, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 1, 0}}};
+    _matrix out;
+    ASSERT_TRUE(attp_world_matrix(body.get(), 1, out)) << "the bone \"hand\"";
+    EXPECT_FLOAT_EQ(out.c.x, 5);
+    EXPECT_FLOAT_EQ(out.c.y, 1);
+    ASSERT_TRUE(attp_world_matrix(body.get(), 2, out)) << "the locator \"grip\"";
+    EXPECT_FLOAT_EQ(out.c.y, 0);
+
+    out.c = {7, 7, 7, 1};
+    node_ptr plain = make("plain");
+    EXPECT_FALSE(attp_world_matrix(body.get(), 3, out)) << "past the skeleton's points";
+    EXPECT_FALSE(attp_world_matrix(body.get(), uobject::no_bone, out)) << "no point";
+    EXPECT_FALSE(attp_world_matrix(plain.get(), 0, out)) << "no skeleton";
+    EXPECT_FALSE(attp_world_matrix(nullptr, 0, out));
+    EXPECT_FLOAT_EQ(out.c.x, 7) << "a refused point leaves the matrix alone";
+}
+
 TEST(attach_matrix, a_pending_delta_moves_the_child_and_its_offset)
 {
     test_skeleton bones({"root"});

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/math/constants.h"
+#include "game/world/lamp.h"
 #include "objects/base/cplayer.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/engine/cengine.h"
@@ -102,6 +103,33 @@ bool print_demo_player_walk(const demo_player_report& r)
     else
         std::printf("demo_walk: player: walked, ran, sprinted, jumped and crouched by its commands\n");
     return failed == 0;
+}
+
+bool demo_player_torch(cplayer& player, void (*frame)())
+{
+    lamp* torch = player.torch_lamp();
+    if (!torch || !torch->light) {
+        std::printf("demo_walk: torch: the player has no torch with a light\n");
+        return false;
+    }
+    player.switch_torch();
+    const bool lit = torch->enabled();
+    for (int i = 0; i < 5; ++i) {
+        g_entity_scheduler.run_once(centityscheduler::object_ref(&player));
+        frame();
+    }
+    const _vec3<float> at = torch->light->data.position;
+    const _vector& body = player.xform.c;
+    const float dx = at.x - body.x, dz = at.z - body.z;
+    const bool aimed = at.y > body.y + 1.0f && at.y < body.y + 2.2f && dx * dx + dz * dz < 1.0f;
+    player.switch_torch();
+    const bool out = !torch->enabled();
+    std::printf("demo_walk: torch: %s, its light at height %.2f above the feet, %s\n", lit ? "lit by the torch key" : "not lit",
+                double(at.y - body.y), out ? "put out again" : "still lit");
+    const bool ok = lit && aimed && out;
+    if (ok)
+        std::printf("demo_walk: torch: the torch key lit the player's torch, its light shone from the eye, and it went out\n");
+    return ok;
 }
 
 } // namespace vfx

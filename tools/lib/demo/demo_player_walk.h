@@ -38,4 +38,9 @@ demo_player_report demo_player_walk(cplayer& player, void (*frame)(), void (*com
 // crouched (the last line says so).
 bool print_demo_player_walk(const demo_player_report& report);
 
+// The player's torch key: the demo torch, lit by it, aims its light from
+// the player's eye along its view for a few frames, and the key puts it out
+// again. Prints "demo_walk: torch: ..." lines; true when it went so.
+bool demo_player_torch(cplayer& player, void (*frame)());
+
 } // namespace vfx
