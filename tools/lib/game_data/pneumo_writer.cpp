@@ -126,6 +126,37 @@ void write_helsing_part(u_archive& out, const helsing_fields& f)
     w_pneumo_text(out, "anim_oboyma_idle_prefix", f.anim_oboyma_idle_prefix);
 }
 
+void write_flamethrower_part(u_archive& out, const flamethrower_fields& f, u32 flame_sdata_key,
+                             const std::string& anim_mainspring_up)
+{
+    out.w_u32(0, "flame_sdata_key", "u32", flame_sdata_key);
+    w_pneumo_text(out, "event_down", f.event_down);
+    w_pneumo_text(out, "event_full_up", f.event_full_up);
+    w_pneumo_text(out, "event_blend_down", f.event_blend_down);
+    w_pneumo_text(out, "anim_mainspring_up", anim_mainspring_up, "animation_str");
+    w_pneumo_text(out, "burner_particles", f.burner_particles, "particles, str_shared");
+    w_pneumo_text(out, "snd_burner_prefix", f.snd_burner, "sound");
+    auto records = out.w_array(0, "burn_particles_arr", "rec_%04d", u32(f.burn_particles.size()));
+    for (const flamethrower_burn_fields& record : f.burn_particles)
+        if (auto* element = records->next(); *element) {
+            w_pneumo_text(**element, "particles", record.particles, "particles, str_shared");
+            (*element)->w_fp32(0, "rpm", "fp32", record.rpm);
+        }
+}
+
+void write_flamethrower_hud_part(u_archive& out, const flamethrower_fields& f)
+{
+    w_pneumo_text(out, "bone_burner", f.bone_burner, "locator_id");
+    for (const auto& [prefix, light] :
+         {std::pair{std::string("burner"), &f.burner_light}, std::pair{std::string("flame"), &f.flame_light}}) {
+        w_pneumo_text(out, (prefix + "_color_anim").c_str(), light->color_anim, "ref_coloranim");
+        out.w_fp32(0, (prefix + "_light_radius").c_str(), "fp32", light->radius);
+        out.w_fp32(0, (prefix + "_light_brightness").c_str(), "fp32", light->brightness);
+        out.w_color_vec4f(0, (prefix + "_light_color").c_str(), "color, vec4f",
+                          {light->color[0], light->color[1], light->color[2], light->color[3]});
+    }
+}
+
 bool gatling_class(const std::string& class_name)
 {
     return class_name == "WEAPON_GATLING" || class_name == "WEAPON_FLAMETHROWER";

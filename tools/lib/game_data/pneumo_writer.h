@@ -93,6 +93,30 @@ struct helsing_fields {
 };
 void write_helsing_part(u_archive& out, const helsing_fields& fields);
 
+// The flamethrower's part after the rotary gun's ("flame_sdata_key" and
+// "anim_mainspring_up" come from the firearm's fields), and its view
+// model's after the rotary gun's view-model part.
+struct flamethrower_burn_fields {
+    std::string particles = {};
+    float rpm = 0;
+};
+struct flamethrower_light_fields {
+    std::string color_anim = {};
+    float radius = 2, brightness = 1;
+    float color[4] = {1, 0.5f, 0.1f, 1};
+};
+struct flamethrower_fields {
+    std::string event_down = "gauge_down", event_full_up = "gauge_full_up", event_blend_down = "gauge_blend_down";
+    std::string burner_particles = {}, snd_burner = {};
+    std::vector<flamethrower_burn_fields> burn_particles = {};
+    // The view model's.
+    std::string bone_burner = {};
+    flamethrower_light_fields burner_light = {}, flame_light = {};
+};
+void write_flamethrower_part(u_archive& out, const flamethrower_fields& fields, u32 flame_sdata_key,
+                             const std::string& anim_mainspring_up);
+void write_flamethrower_hud_part(u_archive& out, const flamethrower_fields& fields);
+
 // Whether records of `class_name` carry the pneumatic parts.
 bool pneumatic_class(const std::string& class_name);
 
