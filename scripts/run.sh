@@ -217,6 +217,13 @@ if ! grep -qxF 'demo_save: the rifle came back with 25 loaded (chamber 1), a bur
     echo "run.sh: the demo rifle's saved state did not come back" >&2
     exit 1
 fi
+# The air rifle lies over-pumped ("_pressure"), the crossbow holds a shot
+# whose arrow has not left ("_fired_arrow"), the arrows lie at rest
+# ("_missile_state").
+if ! grep -qE '^demo_save: the air rifle came back at pressure ([0-9.]+) \(saved \1, over-pumped above 2\), the crossbow with its fired arrow, the arrows in missile state 0$' "$save_log"; then
+    echo "run.sh: the demo's pneumatic weapons did not come back as saved" >&2
+    exit 1
+fi
 if ! grep -qF 'demo_save: the environment came back blending' "$save_log"; then
     echo "run.sh: the environment's blend did not come back with the load" >&2
     exit 1

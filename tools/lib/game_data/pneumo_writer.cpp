@@ -1,6 +1,10 @@
 #include "game_data/pneumo_writer.h"
 
 #include "core/archive/u_archive.h"
+#include "formats/static_data_writer.h"
+#include "game_data/throwable_writer.h"
+#include "game_data/weapon_data_writer.h"
+#include "objects/spawning/clsid.h"
 
 namespace vfx {
 
@@ -176,6 +180,72 @@ void write_tihar_level_part(u_archive& out, const tihar_level_fields& f)
     out.w_fp32(0, "pressure", "fp32", f.pressure);
     out.w_bool(0, "ad_tank", "bool", f.tank);
     out.w_bool(0, "ad_tank_2", "bool", f.tank_2);
+}
+
+// ---- the demo level's pneumatic weapons ---------------------------------------------------------
+
+namespace {
+
+// The demo's pneumatic part: no pump motions (the demo view model has
+// none to precache).
+pneumo_fields demo_pneumo()
+{
+    pneumo_fields pneumo;
+    pneumo.anim_pump_in = pneumo.anim_pump_out = pneumo.anim_pumping = pneumo.anim_pump_idle = "";
+    return pneumo;
+}
+
+} // namespace
+
+std::vector<entity_fields> demo_pneumatic_entities()
+{
+    const float tihar_at[3] = {-4.5f, 0, -3}, flame_at[3] = {-4.5f, 0, -4}, helsing_at[3] = {-4.5f, 0, -5},
+                arrows_at[3] = {-4.5f, 0, -6};
+    entity_fields tihar = firearm_entity(demo_tihar_id, "demo_tihar", "WEAPON_TIHAR", tihar_at, 0);
+    tihar.kind_data = [magazined = tihar.kind_data](u_archive& out) {
+        magazined(out);
+        write_tihar_level_part(out, {.pressure = demo_tihar_pressure});
+    };
+    entity_fields flame = firearm_entity(demo_flamethrower_id, "demo_flamethrower", "WEAPON_FLAMETHROWER", flame_at, 0);
+    flame.kind_data = [magazined = flame.kind_data](u_archive& out) {
+        magazined(out);
+        out.w_fp32(0, "pressure", "fp32", 2);
+        for (const char* key : {"ad_engine", "ad_engine_2", "ad_stabilizer"})
+            out.w_bool(0, key, "bool", false);
+    };
+    entity_fields helsing = firearm_entity(demo_helsing_id, "demo_helsing", "WEAPON_HELSING", helsing_at, 0);
+    helsing.kind_data = [magazined = helsing.kind_data](u_archive& out) {
+        magazined(out);
+        write_tihar_level_part(out, {.pressure = 2});
+    };
+    entity_fields arrows = gameplay_entity(demo_arrows_id, "demo_arrows", "demo_weapon", arrows_at, {}, "HELSING_ARROW");
+    arrows.kind_data = [](u_archive& out) {
+        out.w_u8(0, "flags0", "u8", 0x46);
+        out.w_u16(0, "count", "u16", demo_arrow_count);
+    };
+    return {tihar, flame, helsing, arrows};
+}
+
+void add_demo_pneumatic_static_data(chunk_file& config)
+{
+    weapon_record_fields weapon = demo_weapon_record();
+    weapon.version = 30;
+    firearm_fields firearm = {.cartridge = demo_ammo_record().cartridge, .mag_size = 10};
+    firearm.pneumo = demo_pneumo();
+    const std::pair<const char*, const char*> rifles[] = {{"WEAPON_TIHAR", "demo_tihar"},
+                                                          {"WEAPON_HELSING", "demo_helsing"}};
+    for (const auto& [class_name, caption] : rifles) {
+        const u32 id = class_id_of(class_name);
+        weapon.caption = caption;
+        config.chunk(static_data_chunk_id(id, id, 0), firearm_static_record(class_name, weapon, firearm));
+    }
+    firearm.mag_size = 100;
+    firearm.flamethrower.burn_particles = {{"demo\\flame", 1000}};
+    weapon.caption = "demo_flamethrower";
+    const u32 flame = class_id_of("WEAPON_FLAMETHROWER");
+    config.chunk(static_data_chunk_id(flame, flame, 0), firearm_static_record("WEAPON_FLAMETHROWER", weapon, firearm));
+    const u32 arrow = class_id_of("HELSING_ARROW");
+    config.chunk(static_data_chunk_id(arrow, arrow, 0), arrow_static_record({.caption = "demo_arrow"}));
 }
 
 } // namespace vfx

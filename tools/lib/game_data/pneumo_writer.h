@@ -127,4 +127,18 @@ struct tihar_level_fields {
 };
 void write_tihar_level_part(u_archive& out, const tihar_level_fields& fields);
 
+// ---- the demo level's pneumatic weapons ----
+// "demo_tihar" ("WEAPON_TIHAR", id demo_tihar_id) lies over-pumped (level
+// "pressure" demo_tihar_pressure above its "pressure_normal" 2);
+// "demo_flamethrower" ("WEAPON_FLAMETHROWER", demo_flamethrower_id) with
+// its flame table; "demo_helsing" ("WEAPON_HELSING", demo_helsing_id) and
+// a stack of demo_arrow_count arrows "demo_arrows" ("HELSING_ARROW",
+// demo_arrows_id). Static-data id 0 each, the demo weapon's models; the
+// records go into the configuration file.
+inline constexpr u16 demo_tihar_id = 710, demo_flamethrower_id = 711, demo_helsing_id = 712, demo_arrows_id = 713;
+inline constexpr float demo_tihar_pressure = 2.75f;
+inline constexpr u16 demo_arrow_count = 8;
+std::vector<entity_fields> demo_pneumatic_entities();
+void add_demo_pneumatic_static_data(chunk_file& config);
+
 } // namespace vfx
