@@ -186,12 +186,15 @@ void write_tihar_level_part(u_archive& out, const tihar_level_fields& f)
 
 namespace {
 
-// The demo's pneumatic part: no pump motions (the demo view model has
-// none to precache).
+// The demo's pneumatic part: the pump's motions are the demo view model's
+// state motions (a fifth of a second each: a stroke raises 0.4).
 pneumo_fields demo_pneumo()
 {
     pneumo_fields pneumo;
-    pneumo.anim_pump_in = pneumo.anim_pump_out = pneumo.anim_pumping = pneumo.anim_pump_idle = "";
+    pneumo.anim_pump_in = "aim_in";
+    pneumo.anim_pump_out = "aim_out";
+    pneumo.anim_pumping = "reload";
+    pneumo.anim_pump_idle = "idle_aim";
     return pneumo;
 }
 
