@@ -6,7 +6,10 @@
 // level's bullet server k x the cartridge's power (the boost over-pumped,
 // the weak factor below "pressure_low"). The demo's flamethrower spins its
 // drive up under the fire key, lights its pilot flame and asks for shots
-// while it turns, and spins down when the key is let go.
+// while it turns, and spins down when the key is let go. A rotary gun
+// made by its class id from a record the case writes spins up, fires on the
+// tag of the gesture its trigger plays (with a view model only tags fire
+// it) and spins down.
 //
 // Everything waits on frames, never on time.
 
@@ -18,12 +21,19 @@
 #include "game/items/inventory_owner.h"
 #include "game/level/clevel.h"
 #include "game/weapons/firearms.h"
+#include "game/weapons/weapons_kinds.h"
 #include "game/weapons/pneumatic/weapon_flamethrower.h"
 #include "game/weapons/pneumatic/weapon_pneumo.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
+#include "objects/spawning/object_factory.h"
+#include "objects/spawning/object_managers.h"
+#include "core/archive/u_archive.h"
+#include "game_data/weapon_data_writer.h"
+#include "support/level_doubles.h"
 #include "support/demo_engine.h"
+#include "support/demo_player.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
@@ -39,18 +49,7 @@ class pneumatic_engine : public support::demo_engine<&write_content> {
 protected:
     void SetUp() override
     {
-        if (!support::level_running()) {
-            console()->execute_deferred("map 000");
-            ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 6; }, 20000))
-                << "the demo level did not start";
-        }
-        uobject* body = g_level->player();
-        player = body ? body->dcast_cplayer() : nullptr;
-        ASSERT_NE(player, nullptr);
-        if (inventory_owner* owner = body->dcast_inventory_owner())
-            owner->create_inventory_player();
-        items = player->player_inventory();
-        ASSERT_NE(items, nullptr);
+        ASSERT_TRUE(support::demo_player_with_inventory(player, items)) << "the demo level or its player";
     }
     // The demo level's weapon `name`, taken into the player's hands and
     // drawn.
@@ -178,6 +177,58 @@ TEST_F(pneumatic_engine, the_flamethrowers_drive_spins_up_lights_its_pilot_flame
     const u32 left = flame->ammo_loaded();
     support::frames(10);
     EXPECT_EQ(flame->ammo_loaded(), left) << "no shot at rest";
+}
+
+// The rotary gun's record: the demo weapon's models; the gesture a trigger
+// plays, "anim_turn", is the demo view model's "reload_grenade", whose
+// halfway tag fires; the barrels spin up within a frame.
+vfx::bytes gatling_record()
+{
+    vfx::weapon_record_fields weapon = vfx::demo_weapon_record();
+    weapon.version = 30;
+    weapon.caption = "engine_gatling";
+    vfx::firearm_fields firearm = {.cartridge = vfx::demo_ammo_record().cartridge, .mag_size = 100};
+    firearm.pneumo.anim_pump_in = firearm.pneumo.anim_pump_out = "aim_in";
+    firearm.pneumo.anim_pumping = firearm.pneumo.anim_pump_idle = "idle_aim";
+    firearm.gatling.event_fire = vfx::demo_medved_load_tag;
+    firearm.gatling.anim_turn = "reload_grenade";
+    firearm.gatling.acceleration = 100;
+    return vfx::firearm_static_record("WEAPON_GATLING", weapon, firearm);
+}
+
+// A static-data id of the pneumatic weapons' own range, none of the demo's.
+constexpr u32 gatling_static_id = 720;
+
+TEST_F(pneumatic_engine, a_rotary_gun_spins_up_fires_on_the_tag_of_its_turn_gesture_and_spins_down)
+{
+    using manager = object_manager_hud<weapon_gatling_kind, weapon_gatling_hud_item_kind, 0>;
+    auto& guns = *static_cast<manager*>(obj_factory().find(CLSID_WEAPON_GATLING));
+    const vfx::bytes bytes = gatling_record();
+    guns.cache().load_static_data({CLSID_WEAPON_GATLING, gatling_static_id},
+                                  create_u_archive_stream(support::owning_reader(bytes.data(), bytes.size())));
+    u32 class_id = CLSID_WEAPON_GATLING, static_id = gatling_static_id;
+    uobject* object = static_cast<uobject*>(factory_create(&class_id, &static_id));
+    ASSERT_NE(object, nullptr);
+    auto* gun = static_cast<weapon_gatling*>(object->dcast_weapon_magazined());
+    ASSERT_NE(gun, nullptr);
+    items->take_task(gun->dcast_inventory_item());
+    support::frames(2);
+    ASSERT_EQ(gun->parent.get(), static_cast<uobject*>(player)) << "the player took the rotary gun";
+    items->action_slot(gun->dcast_inventory_item()->item_slot(), 0, 0);
+    ASSERT_TRUE(support::frames_until([&] { return gun->current_state() == 0 && gun->has_view_model(); }, 600))
+        << "never drawn";
+    gun->pressure = gun->pneumo_record().pressure_normal;
+    gun->ammo_loaded(100);
+
+    EXPECT_TRUE(gun->action(fire, press, 0));
+    ASSERT_TRUE(support::frames_until([&] { return gun->current_state() == gatling_data::turning_state; }, 3000))
+        << "never spun up (state " << int(gun->current_state()) << ", speed " << gun->barrel_speed << ")";
+    EXPECT_NEAR(gun->barrel_speed, gun->rpm_fire_calc(gun->pressure_fraction()), 1.0f);
+    ASSERT_TRUE(support::frames_until([&] { return gun->ammo_loaded() < 100; }, 3000))
+        << "no shot at the barrel motion's tag";
+    EXPECT_TRUE(gun->action(fire, release, 0));
+    ASSERT_TRUE(support::frames_until([&] { return gun->barrel_speed == 0; }, 3000)) << "never spun down";
+    EXPECT_EQ(gun->current_state(), 0);
 }
 
 } // namespace pneumatic_engine_cases
