@@ -235,6 +235,11 @@ expect "$save_log" "the demo rifle's saved state did not come back" '' \
 # load, without a weapon key.
 expect "$save_log" "the demo player's firearm was not in its hands after the load" '' \
     -xF 'demo_save: the firearm in the hands came back into them'
+# The air rifle lies over-pumped ("_pressure"), the crossbow holds a shot
+# whose arrow has not left ("_fired_arrow"), the arrows lie at rest
+# ("_missile_state").
+expect "$save_log" "the demo's pneumatic weapons did not come back as saved" 'demo_save: the air rifle' \
+    -E '^demo_save: the air rifle came back at pressure ([0-9.]+) \(saved \1, over-pumped above 2\), the crossbow with its fired arrow, the arrows in missile state 0$'
 expect "$save_log" "the environment's blend did not come back with the load" '' \
     -F 'demo_save: the environment came back blending'
 expect "$save_log" "the next-level reset did not put the demo player's torch back on it" 'demo_save: nextlevel:' \

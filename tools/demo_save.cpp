@@ -80,8 +80,11 @@
 #include "game/player/script/player_script.h"
 #include "game/startup/startup.h"
 #include "game/items/inventory.h"
+#include "game/throwables/missile_weapon.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "game/weapons/pneumatic/weapon_helsing.h"
 #include "game/weapons/weapon.h"
+#include "game_data/pneumo_writer.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
@@ -130,6 +133,9 @@ struct object_state {
     bool plays_sequences = false;
     // Its motion player plays on (the swing door closing): the same.
     bool plays_motions = false;
+    // An over-pumped pneumatic weapon: its pressure leaks every frame, so
+    // it is compared as the load restored it.
+    bool leaks = false;
     _matrix pose = m4f_identity;
     // The model-space transforms of a skeletal object's locators.
     std::vector<matrix_43T> locators;
@@ -216,6 +222,9 @@ level_snapshot snapshot()
         state.plays_sequences = plays_sequences(object);
         const direct_player* motions = motion_player(object);
         state.plays_motions = motions && !motions->at_rest();
+        weapon_magazined* firearm = object->dcast_weapon_magazined();
+        const weapon_pneumo* air = firearm ? firearm->dcast_weapon_pneumo() : nullptr;
+        state.leaks = air && air->pressure > air->pneumo_record().pressure_normal;
         state.walks = object->slow_mov_control() != nullptr;
         if (object->slow_physics_shell() || state.walks) {
             state.physics_pose = !state.walks;
@@ -698,9 +707,14 @@ cplayer* demo_player()
     return object ? object->dcast_cplayer() : nullptr;
 }
 
+uobject* demo_object(const char* name)
+{
+    return g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr;
+}
+
 weapon* firearm_named(const char* name)
 {
-    uobject* found = g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr;
+    uobject* found = demo_object(name);
     return found ? found->dcast_weapon() : nullptr;
 }
 
@@ -759,6 +773,53 @@ bool firearm_back_in_the_hands()
     if (back)
         std::printf("demo_save: the firearm in the hands came back into them\n");
     return back;
+}
+
+// The pneumatic weapons: the air rifle lies over-pumped ("_pressure"), the
+// crossbow holds a shot whose arrow has not left ("_fired_arrow") and the
+// arrows lie at rest ("_missile_state" 0); each must come back so.
+struct pneumatic_state {
+    float pressure = 0;
+    bool fired_arrow = false;
+    int missile_state = -1;
+};
+
+bool read_pneumatics(pneumatic_state& out)
+{
+    uobject* rifle = demo_object("demo_tihar");
+    uobject* crossbow = demo_object("demo_helsing");
+    uobject* arrows = demo_object("demo_arrows");
+    weapon_magazined* rifle_gun = rifle ? rifle->dcast_weapon_magazined() : nullptr;
+    weapon_pneumo* air = rifle_gun ? rifle_gun->dcast_weapon_pneumo() : nullptr;
+    weapon_magazined* crossbow_gun = crossbow ? crossbow->dcast_weapon_magazined() : nullptr;
+    weapon_pneumo* bow = crossbow_gun ? crossbow_gun->dcast_weapon_pneumo() : nullptr;
+    missile_weapon* missile = arrows ? arrows->dcast_missile_weapon() : nullptr;
+    if (!air || !bow || !missile || !crossbow->params || crossbow->params->info.class_id != CLSID_WEAPON_HELSING) {
+        std::printf("demo_save: the level lacks 'demo_tihar', 'demo_helsing' or 'demo_arrows'\n");
+        return false;
+    }
+    out = {air->pressure, static_cast<weapon_helsing*>(bow)->fired_arrow, int(missile->missile_state())};
+    return true;
+}
+
+bool arm_the_crossbow()
+{
+    uobject* crossbow = demo_object("demo_helsing");
+    weapon_magazined* gun = crossbow ? crossbow->dcast_weapon_magazined() : nullptr;
+    weapon_pneumo* bow = gun ? gun->dcast_weapon_pneumo() : nullptr;
+    if (!bow || crossbow->params->info.class_id != CLSID_WEAPON_HELSING)
+        return false;
+    static_cast<weapon_helsing*>(bow)->fired_arrow = true;
+    return true;
+}
+
+bool pneumatics_came_back(const pneumatic_state& kept, const pneumatic_state& back)
+{
+    std::printf("demo_save: the air rifle came back at pressure %.2f (saved %.2f, over-pumped above 2), the "
+                "crossbow %s its fired arrow, the arrows in missile state %d\n",
+                back.pressure, kept.pressure, back.fired_arrow ? "with" : "without", back.missile_state);
+    return back.pressure == kept.pressure && kept.pressure > 2 && back.fired_arrow && kept.fired_arrow &&
+           back.missile_state == kept.missile_state;
 }
 
 // The reset the level's player save makes before a level change, on the
@@ -853,6 +914,9 @@ int run()
     rifle_state rifle;
     if (!load_the_rifle(rifle) || !take_a_firearm_into_the_hands())
         return 1;
+    pneumatic_state pneumatics;
+    if (!arm_the_crossbow() || !read_pneumatics(pneumatics))
+        return 1;
     timespec requested{};
     clock_gettime(CLOCK_REALTIME, &requested);
     console()->execute("gamesave demo");
@@ -896,6 +960,9 @@ int run()
         return 1;
     }
     const level_snapshot restored = snapshot();
+    // As the load restored them, before the rifle leaks on.
+    pneumatic_state restored_pneumatics;
+    const bool pneumatics_read = read_pneumatics(restored_pneumatics);
     if (!registration_kept("after the load") || !motion_records_load_back())
         return 1;
     std::printf("demo_save: the scheduler registration came back on and finished\n");
@@ -922,7 +989,8 @@ int run()
     level_snapshot loaded = snapshot();
     for (auto& [id, state] : loaded)
         if (const auto found = restored.find(id);
-            found != restored.end() && (state.runs_graph || state.plays_sequences || found->second.plays_motions))
+            found != restored.end() &&
+            (state.runs_graph || state.plays_sequences || found->second.plays_motions || found->second.leaks))
             state = found->second;
     const int differences = compare(saved, loaded);
     std::printf("demo_save: %s after the load (%d differences)\n", differences ? "objects differ" : "every object equal",
@@ -932,10 +1000,13 @@ int run()
                 walked_on ? "walked on to its second step" : "did not walk on");
     const bool rifle_back = rifle_came_back(rifle);
     const bool hands_back = firearm_back_in_the_hands();
+    const bool pneumatics_back = pneumatics_read && pneumatics_came_back(pneumatics, restored_pneumatics);
     const bool reset = player_reset_for_next_level();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !reset ? 1 : 0;
+    return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back || !reset
+               ? 1
+               : 0;
 }
 
 } // namespace

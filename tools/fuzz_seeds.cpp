@@ -3922,7 +3922,9 @@ void player_balance_seeds(seed_folder& seeds)
 
 // The pneumatic rifle's (kind 14), rotary gun's (15) and crossbow's (16) records,
 // plain and tagged, in both key versions; one with the divisors of the
-// shot factor and the hiss at zero and a pump delay of 0xFFFFFFFF.
+// shot factor and the hiss at zero and a pump delay of 0xFFFFFFFF; the
+// flamethrower's (8) with its flame table, burner and lights, and one with
+// more flame records than an 8-bit index reaches.
 void pneumatic_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::firearm_fields firearm)
 {
     firearm.pneumo.sounds[5] = "weapons\\hiss";
@@ -3935,6 +3937,16 @@ void pneumatic_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::
                 weapon.version = version;
                 seeds.add("weapon_params", joined({{kind}, vfx::firearm_static_record(name, weapon, firearm, options)}));
             }
+    vfx::firearm_fields flame = firearm;
+    flame.flame_sdata_key = 0x2D0;
+    flame.flamethrower.burner_particles = "weapons\\burner";
+    flame.flamethrower.snd_burner = "weapons\\burner";
+    flame.flamethrower.burn_particles = {{"weapons\\flame_slow", 200}, {"weapons\\flame_fast", 600}};
+    flame.flamethrower.flame_light.radius = 900;
+    for (u8 options : {u8(0), u8(1)})
+        seeds.add("weapon_params", joined({{8}, vfx::firearm_static_record("WEAPON_FLAMETHROWER", weapon, flame, options)}));
+    flame.flamethrower.burn_particles.assign(260, {"weapons\\flame", 1});
+    seeds.add("weapon_params", joined({{8}, vfx::firearm_static_record("WEAPON_FLAMETHROWER", weapon, flame, 1)}));
     firearm.pneumo.pressure_low = 0;
     firearm.pneumo.pressure_normal = firearm.pneumo.pressure_max = 3;
     firearm.pneumo.pump_delay = 0xFFFFFFFF;

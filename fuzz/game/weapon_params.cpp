@@ -111,7 +111,10 @@ struct firearm_record {
         const weapon_magazined_static_params& firearm = record;
         check(firearm.weapon_items_spawner.size() <= 0xFFFF);
         check(!record.hud_item && record.hud_item_weak.get() == nullptr);
-        if constexpr (std::is_base_of_v<weapon_pneumo, T>)
+        // The flamethrower's table has its burner sound as a thirtieth entry.
+        if constexpr (std::is_base_of_v<weapon_flamethrower, T>)
+            check(record.sounds.size() == flamethrower_data::sound_count);
+        else if constexpr (std::is_base_of_v<weapon_pneumo, T>)
             check(record.sounds.size() == pneumo_data::sound_count);
     }
 };

@@ -209,4 +209,9 @@ public:
     // ---- what a weapon's unload tells ----
     // The carried ammunition changed other than by what the hands did.
     virtual void on_ammo_changed() {}
+
+    // ---- a flamethrower's fire spot ----
+    // Uses the carried item of static-data key `key` at the pending flame
+    // point: one unit of it thrown; nothing when none is carried.
+    virtual void make_fucking_hell(int key) { (void)key; }
 };

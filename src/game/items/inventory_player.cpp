@@ -122,6 +122,15 @@ inventory_item* inventory_player::get_item_sdata_key(int key, int useful_only) c
     return first && useful_only && !first->useful() ? nullptr : first;
 }
 
+void inventory_player::make_fucking_hell(int key)
+{
+    inventory_item* item = get_item_sdata_key(key, 0);
+    if (!item)
+        return;
+    item->units(1);
+    item->throw_item();
+}
+
 inventory_item* inventory_player::same(const inventory_item* item) const
 {
     if (!item)

@@ -69,6 +69,8 @@ public:
     // of a slot switches as the weapon keys do.
     u32 money() const override;
     void action_slot(u32 slot, int, int) override { (void)select_slot(slot); }
+    // The item of `key` gets one unit and is thrown: a flame's fire spot.
+    void make_fucking_hell(int key) override;
     // Puts the useful item of the slot into the hands; false when the slot
     // holds none. The slot already in the hands stays.
     bool select_slot(u32 slot);

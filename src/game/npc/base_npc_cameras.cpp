@@ -1,5 +1,6 @@
 #include "game/npc/base_npc_cameras.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/archive/u_archive.h"
@@ -146,7 +147,11 @@ void base_npc_cameras::cam_set(u32 which, int take_attachment, float blend_secon
     m_from_normal = normal;
     const u32 now = engine.timing().engine_time();
     m_blend.start = now;
-    m_blend.finish = blend_seconds >= 0.001f ? now + u32(blend_seconds * 1000) : now;
+    // A blend time beyond u32 milliseconds (an endless one) saturates
+    // instead of converting out of range.
+    const double blend_ms =
+        blend_seconds >= 0.001f ? std::min(double(blend_seconds) * 1000.0, double(0xFFFFFFFFu - now)) : 0.0;
+    m_blend.finish = now + u32(blend_ms);
     m_active = which;
     m_body.active_camera = &next;
 }

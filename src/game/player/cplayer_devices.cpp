@@ -560,6 +560,23 @@ void cplayer::notify_railgun()
     tell_pneumo(pneumo_listeners, [](pneumo_listener& listener) { listener.check_subj(); });
 }
 
+void cplayer::make_fucking_hell(const _vector& point, u32 key)
+{
+    flame_fire_pos = point;
+    flame_fire_pending = true;
+    if (::inventory* items = player_inventory())
+        items->make_fucking_hell(s32(key));
+}
+
+bool cplayer::flamethrower_fire_pos(_vector& point)
+{
+    if (!flame_fire_pending)
+        return false;
+    point = flame_fire_pos;
+    flame_fire_pending = false;
+    return true;
+}
+
 void cplayer::on_low_ammo()
 {
     if (chudmanager* hud = devices_hud())

@@ -308,6 +308,15 @@ u32 bullet_server::pending_count() const
     return m_pending.size();
 }
 
+bool bullet_server::pending_power(u32 index, float& power) const
+{
+    hold locked(m_lock);
+    if (index >= m_pending.size())
+        return false;
+    power = m_pending[index].power;
+    return true;
+}
+
 // ---- parameters ----------------------------------------------------------------------------
 
 namespace {

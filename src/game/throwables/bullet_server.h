@@ -299,6 +299,9 @@ public:
     // The drops since the last update_workload (and logged there).
     drop_counts drops() const;
     u32 pending_count() const;
+    // The power of pending bullet `index` (what a shot handed over); false
+    // past the pending list. Any thread.
+    bool pending_power(u32 index, float& power) const;
     u32 working_count() const { return m_working.size(); }
     u32 whine_count() const;
     // The events not yet committed.

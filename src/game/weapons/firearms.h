@@ -11,11 +11,11 @@
 // part; the launcher block) and the
 // class's own part last; the view model's chain the same way after it.
 // The classes' own parts are the motion ids of their own motions, none
-// (0xFFFF) before loading; the flamethrower's flame static-data key is all
-// ones before loading.
+// (0xFFFF) before loading. The flamethrower is its own class
+// (pneumatic/weapon_flamethrower.h).
 //
-// The classes add no behaviour yet: what sets each apart in play belongs to
-// its own class, built later.
+// The other classes add no behaviour yet: what sets each apart in play
+// belongs to its own class, built later.
 //
 // Threads: the thread that updates the weapon (centity.h).
 
@@ -23,6 +23,7 @@
 
 #include "game/weapons/attachments/weapon_launcher.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "game/weapons/pneumatic/weapon_flamethrower.h"
 #include "game/weapons/pneumatic/weapon_gatling.h"
 #include "game/weapons/pneumatic/weapon_hellbreath.h"
 #include "sound/sound.h"
@@ -134,22 +135,6 @@ public:
     using static_params =
         firearm_parts::view_part<cweapon_magazined_hud_item::static_params, firearm_parts::uboynicheg_hud_keys>;
     using cweapon_magazined_hud_item::cweapon_magazined_hud_item;
-};
-
-class weapon_flamethrower : public weapon_gatling {
-public:
-    // "flame_sdata_key" (all ones before loading), then "anim_mainspring_up".
-    struct static_params : weapon_gatling::static_params {
-        u32 flame_sdata_key = 0xFFFFFFFF;
-        u16 anim_mainspring_up = firearm_parts::no_motion;
-
-        void load(u_archive& in, u16 version);
-        void save(u_archive& out) const;
-    };
-};
-class weapon_flamethrower_hud_item final : public weapon_gatling_hud_item {
-public:
-    using weapon_gatling_hud_item::weapon_gatling_hud_item;
 };
 
 class weapon_medved : public weapon_launcher {};

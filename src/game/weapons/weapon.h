@@ -458,6 +458,9 @@ public:
     bool is_running() const;
     bool is_sprinting() const;
     void sprint_out() const;
+    // A flame hit at `point`: the owner player leaves a fire spot there
+    // with its item of static-data key `key` (nothing for another owner).
+    void make_fucking_hell(const _vector& point, u32 key) const;
     bool left_hand() const { return true; }
     // The owner when it is a human (null otherwise).
     human* owner_human() const;

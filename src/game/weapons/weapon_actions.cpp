@@ -539,6 +539,12 @@ void weapon::notify_reload()
         holder->net_reloads = u8(holder->net_reloads + 1);
 }
 
+void weapon::make_fucking_hell(const _vector& point, u32 key) const
+{
+    if (cplayer* player = owner_player())
+        player->make_fucking_hell(point, key);
+}
+
 // ---- fire positions ------------------------------------------------------------------------------
 
 void weapon::update_fire_dependencies_internal(int force)

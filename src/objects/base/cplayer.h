@@ -1440,6 +1440,16 @@ public:
     // it lies in another sector); false with a zero vector without one.
     bool get_way_direction(_vec3<float>& direction) const;
 
+    // ---- the flamethrower's fire spots (game/player/cplayer_devices.cpp) ----
+    // A flame hit: the point is kept for the fire spot, the one-shot flag
+    // raised, and the inventory uses its item of static-data key `key`.
+    void make_fucking_hell(const _vector& point, u32 key);
+    // The kept point once after a flame hit (the flag cleared); false when
+    // none is pending.
+    bool flamethrower_fire_pos(_vector& point);
+    _vector flame_fire_pos = {0, 0, 0, 1};
+    bool flame_fire_pending = false;
+
 private:
     void reset_for_placement();
     void set_up_placement();

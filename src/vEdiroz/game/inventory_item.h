@@ -170,6 +170,12 @@ public:
     void consumed_mark(bool on) { m_consumed = on; }
     bool consumed_marked() const { return m_consumed; }
 
+    // ---- what a flamethrower's fire spot asks of the item ----
+    // Lifetime in milliseconds of an explosive-like item; -1 for others.
+    virtual s32 explosion_time_life() const { return -1; }
+    // Throws the item from its holder (the grenade kinds); nothing here.
+    virtual void throw_item() {}
+
 private:
     bool m_released = false;
     bool m_consumed = false;

@@ -1,6 +1,10 @@
 #include "game_data/pneumo_writer.h"
 
 #include "core/archive/u_archive.h"
+#include "formats/static_data_writer.h"
+#include "game_data/throwable_writer.h"
+#include "game_data/weapon_data_writer.h"
+#include "objects/spawning/clsid.h"
 
 namespace vfx {
 
@@ -126,6 +130,37 @@ void write_helsing_part(u_archive& out, const helsing_fields& f)
     w_pneumo_text(out, "anim_oboyma_idle_prefix", f.anim_oboyma_idle_prefix);
 }
 
+void write_flamethrower_part(u_archive& out, const flamethrower_fields& f, u32 flame_sdata_key,
+                             const std::string& anim_mainspring_up)
+{
+    out.w_u32(0, "flame_sdata_key", "u32", flame_sdata_key);
+    w_pneumo_text(out, "event_down", f.event_down);
+    w_pneumo_text(out, "event_full_up", f.event_full_up);
+    w_pneumo_text(out, "event_blend_down", f.event_blend_down);
+    w_pneumo_text(out, "anim_mainspring_up", anim_mainspring_up, "animation_str");
+    w_pneumo_text(out, "burner_particles", f.burner_particles, "particles, str_shared");
+    w_pneumo_text(out, "snd_burner_prefix", f.snd_burner, "sound");
+    auto records = out.w_array(0, "burn_particles_arr", "rec_%04d", u32(f.burn_particles.size()));
+    for (const flamethrower_burn_fields& record : f.burn_particles)
+        if (auto* element = records->next(); *element) {
+            w_pneumo_text(**element, "particles", record.particles, "particles, str_shared");
+            (*element)->w_fp32(0, "rpm", "fp32", record.rpm);
+        }
+}
+
+void write_flamethrower_hud_part(u_archive& out, const flamethrower_fields& f)
+{
+    w_pneumo_text(out, "bone_burner", f.bone_burner, "locator_id");
+    for (const auto& [prefix, light] :
+         {std::pair{std::string("burner"), &f.burner_light}, std::pair{std::string("flame"), &f.flame_light}}) {
+        w_pneumo_text(out, (prefix + "_color_anim").c_str(), light->color_anim, "ref_coloranim");
+        out.w_fp32(0, (prefix + "_light_radius").c_str(), "fp32", light->radius);
+        out.w_fp32(0, (prefix + "_light_brightness").c_str(), "fp32", light->brightness);
+        out.w_color_vec4f(0, (prefix + "_light_color").c_str(), "color, vec4f",
+                          {light->color[0], light->color[1], light->color[2], light->color[3]});
+    }
+}
+
 bool gatling_class(const std::string& class_name)
 {
     return class_name == "WEAPON_GATLING" || class_name == "WEAPON_FLAMETHROWER";
@@ -145,6 +180,75 @@ void write_tihar_level_part(u_archive& out, const tihar_level_fields& f)
     out.w_fp32(0, "pressure", "fp32", f.pressure);
     out.w_bool(0, "ad_tank", "bool", f.tank);
     out.w_bool(0, "ad_tank_2", "bool", f.tank_2);
+}
+
+// ---- the demo level's pneumatic weapons ---------------------------------------------------------
+
+namespace {
+
+// The demo's pneumatic part: the pump's motions are the demo view model's
+// state motions (a fifth of a second each: a stroke raises 0.4).
+pneumo_fields demo_pneumo()
+{
+    pneumo_fields pneumo;
+    pneumo.anim_pump_in = "aim_in";
+    pneumo.anim_pump_out = "aim_out";
+    pneumo.anim_pumping = "reload";
+    pneumo.anim_pump_idle = "idle_aim";
+    return pneumo;
+}
+
+} // namespace
+
+std::vector<entity_fields> demo_pneumatic_entities()
+{
+    const float tihar_at[3] = {-4.5f, 0, -3}, flame_at[3] = {-4.5f, 0, -4}, helsing_at[3] = {-4.5f, 0, -5},
+                arrows_at[3] = {-4.5f, 0, -6};
+    entity_fields tihar = firearm_entity(demo_tihar_id, "demo_tihar", "WEAPON_TIHAR", tihar_at, 0);
+    tihar.kind_data = [magazined = tihar.kind_data](u_archive& out) {
+        magazined(out);
+        write_tihar_level_part(out, {.pressure = demo_tihar_pressure});
+    };
+    entity_fields flame = firearm_entity(demo_flamethrower_id, "demo_flamethrower", "WEAPON_FLAMETHROWER", flame_at, 0);
+    flame.kind_data = [magazined = flame.kind_data](u_archive& out) {
+        magazined(out);
+        out.w_fp32(0, "pressure", "fp32", 2);
+        for (const char* key : {"ad_engine", "ad_engine_2", "ad_stabilizer"})
+            out.w_bool(0, key, "bool", false);
+    };
+    entity_fields helsing = firearm_entity(demo_helsing_id, "demo_helsing", "WEAPON_HELSING", helsing_at, 0);
+    helsing.kind_data = [magazined = helsing.kind_data](u_archive& out) {
+        magazined(out);
+        write_tihar_level_part(out, {.pressure = 2});
+    };
+    entity_fields arrows = gameplay_entity(demo_arrows_id, "demo_arrows", "demo_weapon", arrows_at, {}, "HELSING_ARROW");
+    arrows.kind_data = [](u_archive& out) {
+        out.w_u8(0, "flags0", "u8", 0x46);
+        out.w_u16(0, "count", "u16", demo_arrow_count);
+    };
+    return {tihar, flame, helsing, arrows};
+}
+
+void add_demo_pneumatic_static_data(chunk_file& config)
+{
+    weapon_record_fields weapon = demo_weapon_record();
+    weapon.version = 30;
+    firearm_fields firearm = {.cartridge = demo_ammo_record().cartridge, .mag_size = 10};
+    firearm.pneumo = demo_pneumo();
+    const std::pair<const char*, const char*> rifles[] = {{"WEAPON_TIHAR", "demo_tihar"},
+                                                          {"WEAPON_HELSING", "demo_helsing"}};
+    for (const auto& [class_name, caption] : rifles) {
+        const u32 id = class_id_of(class_name);
+        weapon.caption = caption;
+        config.chunk(static_data_chunk_id(id, id, 0), firearm_static_record(class_name, weapon, firearm));
+    }
+    firearm.mag_size = 100;
+    firearm.flamethrower.burn_particles = {{"demo\\flame", 1000}};
+    weapon.caption = "demo_flamethrower";
+    const u32 flame = class_id_of("WEAPON_FLAMETHROWER");
+    config.chunk(static_data_chunk_id(flame, flame, 0), firearm_static_record("WEAPON_FLAMETHROWER", weapon, firearm));
+    const u32 arrow = class_id_of("HELSING_ARROW");
+    config.chunk(static_data_chunk_id(arrow, arrow, 0), arrow_static_record({.caption = "demo_arrow"}));
 }
 
 } // namespace vfx

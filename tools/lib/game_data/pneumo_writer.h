@@ -93,6 +93,30 @@ struct helsing_fields {
 };
 void write_helsing_part(u_archive& out, const helsing_fields& fields);
 
+// The flamethrower's part after the rotary gun's ("flame_sdata_key" and
+// "anim_mainspring_up" come from the firearm's fields), and its view
+// model's after the rotary gun's view-model part.
+struct flamethrower_burn_fields {
+    std::string particles = {};
+    float rpm = 0;
+};
+struct flamethrower_light_fields {
+    std::string color_anim = {};
+    float radius = 2, brightness = 1;
+    float color[4] = {1, 0.5f, 0.1f, 1};
+};
+struct flamethrower_fields {
+    std::string event_down = "gauge_down", event_full_up = "gauge_full_up", event_blend_down = "gauge_blend_down";
+    std::string burner_particles = {}, snd_burner = {};
+    std::vector<flamethrower_burn_fields> burn_particles = {};
+    // The view model's.
+    std::string bone_burner = {};
+    flamethrower_light_fields burner_light = {}, flame_light = {};
+};
+void write_flamethrower_part(u_archive& out, const flamethrower_fields& fields, u32 flame_sdata_key,
+                             const std::string& anim_mainspring_up);
+void write_flamethrower_hud_part(u_archive& out, const flamethrower_fields& fields);
+
 // Whether records of `class_name` carry the pneumatic parts.
 bool pneumatic_class(const std::string& class_name);
 
@@ -102,5 +126,19 @@ struct tihar_level_fields {
     bool tank = false, tank_2 = false;
 };
 void write_tihar_level_part(u_archive& out, const tihar_level_fields& fields);
+
+// ---- the demo level's pneumatic weapons ----
+// "demo_tihar" ("WEAPON_TIHAR", id demo_tihar_id) lies over-pumped (level
+// "pressure" demo_tihar_pressure above its "pressure_normal" 2);
+// "demo_flamethrower" ("WEAPON_FLAMETHROWER", demo_flamethrower_id) with
+// its flame table; "demo_helsing" ("WEAPON_HELSING", demo_helsing_id) and
+// a stack of demo_arrow_count arrows "demo_arrows" ("HELSING_ARROW",
+// demo_arrows_id). Static-data id 0 each, the demo weapon's models; the
+// records go into the configuration file.
+inline constexpr u16 demo_tihar_id = 710, demo_flamethrower_id = 711, demo_helsing_id = 712, demo_arrows_id = 713;
+inline constexpr float demo_tihar_pressure = 2.75f;
+inline constexpr u16 demo_arrow_count = 8;
+std::vector<entity_fields> demo_pneumatic_entities();
+void add_demo_pneumatic_static_data(chunk_file& config);
 
 } // namespace vfx

@@ -760,16 +760,17 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
             write_own_motions(out, firearm, {"anim_idle_boyek", "anim_attack_boyek"});
         if (class_name == "WEAPON_UBOYNICHEG")
             write_own_motions(out, firearm, {"anim_mehanism_shoot"});
-        if (class_name == "WEAPON_FLAMETHROWER") {
-            out.w_u32(0, "flame_sdata_key", "u32", firearm.flame_sdata_key);
-            write_own_motions(out, firearm, {"anim_mainspring_up"});
-        }
+        if (class_name == "WEAPON_FLAMETHROWER")
+            write_flamethrower_part(out, firearm.flamethrower, firearm.flame_sdata_key,
+                                    own_motion(firearm, "anim_mainspring_up"));
         write_weapon_hud_part(out, weapon);
         write_firearm_hud_part(out, firearm);
         if (pneumatic_class(class_name))
             write_pneumo_hud_part(out, firearm.pneumo_hud);
         if (gatling_class(class_name))
             write_gatling_hud_part(out, firearm.gatling);
+        if (class_name == "WEAPON_FLAMETHROWER")
+            write_flamethrower_hud_part(out, firearm.flamethrower);
         if (class_name == "WEAPON_HELLBREATH")
             write_hellbreath_hud_part(out, firearm.hellbreath);
         if (class_name == "WEAPON_SHOTGUN")

@@ -383,6 +383,7 @@ struct firearm_fields {
     gatling_fields gatling = {};
     hellbreath_fields hellbreath = {};
     helsing_fields helsing = {};
+    flamethrower_fields flamethrower = {};
     // The shot motions: "anim_shoot" and "anim_shoot_aim" (empty: none).
     std::string anim_shoot = {};
     std::string anim_shoot_aim = {};

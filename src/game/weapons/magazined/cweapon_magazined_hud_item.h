@@ -120,7 +120,7 @@ public:
     // "g_laser" and "g_rangefinder".
     static bool laser_on();
     static bool rangefinder_on();
-    bool need_laser() const { return !tube_visible && !gun_visible && laser_on(); }
+    virtual bool need_laser() const { return !tube_visible && !gun_visible && laser_on(); }
     bool need_crosshair() const { return !(laser && need_laser()); }
     bool need_rangefinder() const { return rangefinder_on() && params && magazined_params().rangefinder_available; }
     // The value in decimal becomes the caption (nothing while the

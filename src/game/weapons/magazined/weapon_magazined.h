@@ -291,6 +291,8 @@ public:
     bool in_tube_mode() const { return magazined_states::tube.has(current_state()) || tube_flag; }
     // An input equal to the state falls back to its resting state.
     virtual void reset_input();
+    // The resting state of `state`: 51 for 54, 31 for 34, else e_idle.
+    static u8 choose_idle(u8 state) { return state == 54 ? 51 : state == 34 ? 31 : 0; }
     // In e_idle the burst length alternates between 1 and unlimited (0).
     virtual void switch_mode();
     // The reload request: e_reload, or e_reload_empty with nothing loaded,
@@ -782,6 +784,9 @@ protected:
     // The player's statistic of an event on the box of the weapon's
     // ammunition: kind ammunition type | 0x80, at the engine's time.
     static void ammo_statistic(cplayer& player, const weapon_ammo& box, u8 category, u32 amount);
+    // The reload's return to rest, for classes whose own motions end a
+    // reload (the flamethrower's gauge).
+    void anim_reload_switch() { reload_end(); }
 
 private:
     enum magazined_call : u32 {

@@ -318,7 +318,7 @@ void weapon_magazined::reset_input()
     const u8 s = current_state();
     if ((input_state() & 0x7F) != s)
         return;
-    input_state(s == 54 ? 51 : s == 34 ? 31 : 0, false);
+    input_state(choose_idle(s), false);
 }
 
 bool weapon_magazined::stay_in_tube()

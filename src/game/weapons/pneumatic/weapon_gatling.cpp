@@ -338,6 +338,7 @@ void weapon_gatling::spin_trigger(bool pressed, bool modifier)
             spin_held = true;
         } else {
             input_state(turning_state, modifier);
+            play_turn_gesture();
             spin_held = true;
         }
         return;
@@ -362,6 +363,7 @@ void weapon_gatling::fire_trigger(bool pressed, bool modifier)
         } else {
             stop_anim_long_idle();
             input_state(turning_state, modifier);
+            play_turn_gesture();
             first_empty_click(1);
             fire_held = true;
         }
@@ -571,6 +573,11 @@ void weapon_gatling::update_oboyma_visibility(u32 loaded)
         if (bone != static_params::none)
             skeleton->bone_visible(bone, loaded > i ? 1 : 0, patron_bone_recursive() ? 1 : 0);
     }
+}
+
+void weapon_gatling::play_turn_gesture()
+{
+    (void)hud_anim_add_gesture(gatling_record().anim_turn, turn_gesture_channel, 1.0f);
 }
 
 void weapon_gatling::play_snd_turn()

@@ -32,6 +32,8 @@ inline constexpr u32 max_barrel_records = 256;
 // would precache for ever).
 inline constexpr u32 max_precached_tracks = 0xFFFF;
 inline constexpr float rest = 1e-7f;
+// The view model's channel of the "anim_turn" gesture.
+inline constexpr u32 turn_gesture_channel = 18;
 } // namespace gatling_data
 
 struct weapon_gatling_static_params : weapon_pneumo_static_params {
@@ -180,6 +182,9 @@ public:
     bool engine_mode() const;
     // The turn sound, restarted (nothing while the barrels rest).
     void play_snd_turn();
+    // A trigger starts the barrels: one motion of "anim_turn" as a gesture
+    // on the view model (its tags reach on_event as the state motion's do).
+    void play_turn_gesture();
     // The barrel motion for speed `speed` on "bone_part_barrel" when it
     // changes (none above every record).
     void update_on_rotate_anim(float speed);

@@ -9,11 +9,15 @@
 #include "animation/motion/time_tag.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "core/math/matrix4.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/object_sounds.h"
+#include "particles/particle_effect.h"
 #include "sound/sound_fields.h"
 #include "sound/sound_manager.h"
+#include "uRender/front/server.h"
+#include "uRender/models/model.h"
 
 namespace {
 
@@ -88,11 +92,61 @@ void weapon_hellbreath_hud_item::deinit()
     remove_motion_channel(projectile_channel);
     channels.on_skeleton_adv(nullptr, nullptr);
     weapon_pneumo_hud_item::deinit();
+    stop_fatality_particles();
+}
+
+void weapon_hellbreath_hud_item::on_load_static_data()
+{
+    weapon_pneumo_hud_item::on_load_static_data();
+    const str_shared& name = params ? hellbreath_params().fatality_particles : str_shared::empty;
+    fatality_model = name.size() && g_render ? g_render->model_create_particles(name) : nullptr;
+}
+
+void weapon_hellbreath_hud_item::play_fatality_particles()
+{
+    rparticles::effect* control = fatality_model ? fatality_model->p_control() : nullptr;
+    if (!control)
+        return;
+    if (control->playing())
+        control->rewind();
+    else
+        control->play(m43f_identity, {0, 0, 0}, 1, 1);
+}
+
+void weapon_hellbreath_hud_item::stop_fatality_particles()
+{
+    if (rparticles::effect* control = fatality_model ? fatality_model->p_control() : nullptr; control && control->playing())
+        control->stop(0);
+}
+
+void weapon_hellbreath_hud_item::update_fatality(bool flag)
+{
+    rparticles::effect* control = fatality_model ? fatality_model->p_control() : nullptr;
+    if (!control)
+        return;
+    if (flag) {
+        (void)calc_fire_matrix(fatality_xform);
+        control->move(matrix4::to_43T(fatality_xform), {0, 0, 0}, {1, 1, 1});
+    }
+    if (control->playing())
+        control->update(0);
 }
 
 void weapon_hellbreath_hud_item::on_fatality_hit()
 {
     (void)play_camera_track(*this, hellbreath_params().camera_track_fatality, true, 1, 0, -1, -1);
+    play_fatality_particles();
+    update_fatality(true);
+}
+
+void weapon_hellbreath_hud_item::hud_render(hud_renderstate& state)
+{
+    weapon_pneumo_hud_item::hud_render(state);
+    rparticles::effect* control = fatality_model ? fatality_model->p_control() : nullptr;
+    if (!control || !control->playing())
+        return;
+    (void)state.add_extra(fatality_model.get(), matrix4::to_43T(fatality_xform));
+    control->update(0);
 }
 
 // ---- the charge --------------------------------------------------------------------------------

@@ -57,12 +57,28 @@ public:
     const static_params& hellbreath_params() const { return *static_cast<const static_params*>(params); }
     // The base's, then the projectile's channel "arrow".
     void init() override;
+    // The channel removed, the base's, then the fatality particles stopped.
     void deinit() override;
+    // The base's, then the fatality particle model from "fatality_particles".
+    void on_load_static_data() override;
+    // The base's models, then the fatality particles at their placement
+    // (while the list has room), advanced once while they play.
+    void hud_render(hud_renderstate& state) override;
     void on_shoot(u32, float) override {}
-    // The fatality's hit on the view model: its camera track.
+    bool need_laser() const override { return true; }
+    // The fatality's hit on the view model: its camera track, and the
+    // particles (re)started at the fire matrix.
     void on_fatality_hit();
+    void play_fatality_particles();
+    void stop_fatality_particles();
+    // With `flag` the particles move to the fire matrix; then they advance
+    // once while they play.
+    void update_fatality(bool flag);
 
     s32 projectile_channel = -1;
+    gtl::intrusive_ptr<urender::model> fatality_model;
+    // Where the particles are drawn: the fire matrix at the last placement.
+    _matrix fatality_xform = m4f_identity;
 };
 
 class weapon_hellbreath : public weapon_pneumo {

@@ -12,9 +12,14 @@
 #include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
+#include "game/records/level_table_recs.h"
 #include "game/throwables/arrow.h"
 #include "network/net_core.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
+#include "objects/base/cplayer.h"
 
 namespace {
 
@@ -253,17 +258,76 @@ u32 weapon_helsing::reload_magazine(u32 count, int, int dry)
     return loaded;
 }
 
+cplayer* weapon_helsing::arrow_player() const
+{
+    if (cplayer* holder = owner_player())
+        return holder;
+    uobject* level_player = g_level ? g_level->player() : nullptr;
+    return level_player ? level_player->dcast_cplayer() : nullptr;
+}
+
+u32 weapon_helsing::max_arrows() const
+{
+    const cplayer* player = arrow_player();
+    const ::inventory* carried = player ? player->player_inventory() : nullptr;
+    if (!carried)
+        return 0xFFFFFFFFu;
+    const mp_class_type_rec* cls = g_level ? g_level->mp_class_type(player->mp_class_type()) : nullptr;
+    const inventory_item* arrows = carried->get_item_sdata_key(s32(ammo_sdata_key()), 0);
+    // The type's low 30 bits index the class's limits (as the HUD's
+    // ammunition row reads them); a class or type without one: no limit.
+    const u32 type = arrows ? arrows->ammo_type() & 0x3FFFFFFF : 0xFFFFFFFFu;
+    if (!cls || type >= cls->ammo.size())
+        return 0xFFFFFFFFu;
+    const s32 limit = cls->ammo[type].max_amount;
+    return limit < 0 ? 0 : u32(limit);
+}
+
 void weapon_helsing::unload_magazine(int, int)
 {
-    const ::inventory* carried = owner_inventory();
+    cplayer* player = arrow_player();
+    const ::inventory* carried = player ? player->player_inventory() : nullptr;
     inventory_item* box = carried ? carried->get_item_sdata_key(s32(ammo_sdata_key()), 0) : nullptr;
     const u32 limit = max_arrows();
     if (!box || box->units() >= limit)
         return;
-    const u64 total = u64(box->units()) + drum_loaded();
+    const u32 loaded = drum_loaded();
+    if (loaded != 0 && g_game && g_game->hud)
+        if (chudmanager* hud = g_game->hud->dcast_chudmanager()) {
+            uobject* level_player = g_level ? g_level->player() : nullptr;
+            hud->on_missile_taken(gtl::weak_ptr<uobject>(level_player), box, arrow_slot, loaded);
+        }
+    const u64 total = u64(box->units()) + loaded;
     box->units(u32(std::min<u64>(total, limit)));
     ammo_loaded(0);
     update_oboyma_visibility(0);
+    update_oboyma_anim(0);
+}
+
+void weapon_helsing::play_clip_motion(u16 motion)
+{
+    cweapon_magazined_hud_item* view = has_view_model() ? firearm_view() : nullptr;
+    urender::model* shown_on = view ? view->hud_model.get() : model.get();
+    uskeleton::skeleton* skeleton = shown_on ? shown_on->control() : nullptr;
+    animated_control* player = skeleton ? skeleton->is_animated() : nullptr;
+    if (!player || !player->can_play_motion() || motion == 0xFFFF)
+        return;
+    (void)player->play_motion(1, firearm_record().bone_part_clip, motion, serializable_callback(), nullptr, 1.0f,
+                              0.0f, 0.0f);
+}
+
+void weapon_helsing::update_on_show_anim(u32 loaded)
+{
+    weapon_pneumo::update_on_show_anim(loaded);
+    const u32 index = ammo_loaded() >= 2 ? current_arrow(false) + 1 : 0;
+    play_clip_motion(oboyma_idle_motion(index));
+    update_oboyma_visibility(loaded);
+}
+
+void weapon_helsing::update_on_shoot_anim(u32)
+{
+    // A full drum asks for motion -1: none (the index wraps past the eight).
+    play_clip_motion(clip_motion(current_arrow(false) - 1));
 }
 
 void weapon_helsing::on_animation_end(const str_shared& name, s32 tag)

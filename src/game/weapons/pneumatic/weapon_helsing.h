@@ -69,9 +69,13 @@ public:
     u16 oboyma_idle_motion(u32 index) const;
     // The owner's arrows of slot 17 (null without an inventory or arrows).
     inventory_item* carried_arrows() const;
-    // The carrying limit of the player's class: no limit (0xFFFFFFFF)
-    // while the level keeps no class types.
-    u32 max_arrows() const { return 0xFFFFFFFFu; }
+    // The carrying limit: the class limit of the player (the owner, else
+    // the level's player) for the ammunition type of its arrows; no limit
+    // (0xFFFFFFFF) without an inventory, a class record or a limit of
+    // that type.
+    u32 max_arrows() const;
+    // The owner as a player, else the level's player; null without one.
+    cplayer* arrow_player() const;
     // The arrow of slot 17 leaves through the network core's throw.
     void fire_arrow(const _vector& point);
 
@@ -81,7 +85,13 @@ public:
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
-    // Back into the carried arrows, at most up to max_arrows.
+    // Shown: the drum-idle motion of the next place; a shot: the clip
+    // motion of the place it left. None outside the eight.
+    void update_on_show_anim(u32 loaded) override;
+    void update_on_shoot_anim(u32 loaded) override;
+    // Back into the player's carried arrows, at most up to max_arrows (the
+    // rest is lost), with the HUD's pickup notice; nothing into a full
+    // stock.
     void unload_magazine(int a, int b) override;
     bool is_triggered(int mask, int) const override { return (mask & helsing_data::trigger_bit) != 0; }
     void on_animation_end(const str_shared& name, s32 tag) override;
@@ -99,6 +109,9 @@ public:
     // Motion `index` of `set` on the view model and on the clip part;
     // nothing for an index past the set's motions.
     void play_drum_motion(const chud_item_container::motions_t& set, u32 index);
+    // `motion` on the clip part of the view model (the weapon's own model
+    // without one); nothing for none.
+    void play_clip_motion(u16 motion);
     void update_oboyma_anim(u32) override {}
     // The last L bones of the drum show arrows.
     void update_oboyma_visibility(u32 loaded) override;

@@ -32,6 +32,7 @@
 #include "objects/spawning/object_factory.h"
 #include "objects/spawning/object_managers.h"
 #include "support/demo_engine.h"
+#include "support/demo_player.h"
 #include "support/engine_frames.h"
 #include "support/level_doubles.h"
 #include "support/packed_demo_content.h"
@@ -103,18 +104,7 @@ class launcher_engine : public support::demo_engine<&write_content> {
 protected:
     void SetUp() override
     {
-        if (!support::level_running()) {
-            console()->execute_deferred("map 000");
-            ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 6; }, 20000))
-                << "the demo level did not start";
-        }
-        uobject* body = g_level->player();
-        player = body ? body->dcast_cplayer() : nullptr;
-        ASSERT_NE(player, nullptr);
-        if (inventory_owner* owner = body->dcast_inventory_owner())
-            owner->create_inventory_player();
-        items = player->player_inventory();
-        ASSERT_NE(items, nullptr);
+        ASSERT_TRUE(support::demo_player_with_inventory(player, items)) << "the demo level or its player";
     }
     // A grenade carried by the player in `slot`: a child of its body, its
     // units its own (no other grenade of the slot to pour them into: the

@@ -16,6 +16,7 @@
 #include "objects/spawning/object_managers.h"
 #include "pneumatic_records.h"
 #include "support/level_doubles.h"
+#include "support/particle_effects.h"
 
 namespace hellbreath_test {
 
@@ -174,6 +175,42 @@ TEST_F(charge_gun, level_data_sets_its_two_flags_and_the_charge_level_from_the_p
     EXPECT_FLOAT_EQ(gun->charge, 2.5f);
     EXPECT_FLOAT_EQ(gun->last_shot_pressure, 2.5f);
     EXPECT_EQ(gun->restored, 1.0f);
+}
+
+TEST(hellbreath, the_fatality_particles_start_at_the_fire_matrix_draw_with_the_view_model_and_stop_with_it)
+{
+    support::particle_server render;
+    render.logs.reserve(8);
+    urender::server* previous = g_render;
+    g_render = &render;
+    vfx::firearm_fields f = fields();
+    f.hellbreath.fatality_particles = "loop_fatality";
+    manager managers{CLSID_WEAPON_HELLBREATH};
+    record* r = managers.cache().load_static_data({CLSID_WEAPON_HELLBREATH, 1},
+                                                  reader_of(pneumatic_records::record_of("WEAPON_HELLBREATH", 30, 0, f)));
+    ASSERT_NE(r, nullptr);
+    auto* view = static_cast<weapon_hellbreath_hud_item*>(manager::object_hud::check_hud_item(*r));
+    ASSERT_NE(view, nullptr);
+    gtl::intrusive_ptr<chud_item> kept(view);
+    ASSERT_NE(view->fatality_model, nullptr) << "made as the view model's record loaded";
+    EXPECT_TRUE(view->need_laser());
+    const support::effect_log& log = render.logs.back();
+    hud_renderstate idle;
+    view->hud_render(idle);
+    EXPECT_EQ(idle.model_count, 0u) << "nothing drawn while the particles rest";
+
+    view->on_fatality_hit();
+    EXPECT_EQ(log.plays, 1);
+    EXPECT_GE(log.moves, 1) << "placed at the fire matrix";
+    view->on_fatality_hit();
+    EXPECT_EQ(log.rewinds, 1) << "a second hit restarts them";
+    hud_renderstate state;
+    view->hud_render(state);
+    EXPECT_EQ(state.model_count, 1u);
+    view->stop_fatality_particles();
+    EXPECT_EQ(log.stops, 1);
+    kept.reset();
+    g_render = previous;
 }
 
 } // namespace hellbreath_test

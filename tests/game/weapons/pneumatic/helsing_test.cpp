@@ -155,4 +155,14 @@ TEST_F(crossbow, it_answers_its_own_trigger_bit_only)
     EXPECT_FALSE(gun->is_triggered(1 << 4, 0));
 }
 
+TEST_F(crossbow, without_a_player_to_carry_them_there_is_no_limit_and_unloading_keeps_the_drum)
+{
+    ASSERT_EQ(g_level, nullptr);
+    EXPECT_EQ(gun->arrow_player(), nullptr);
+    EXPECT_EQ(gun->max_arrows(), 0xFFFFFFFFu) << "no inventory: no limit";
+    gun->ammo_loaded(5);
+    gun->unload_magazine(0, 0);
+    EXPECT_EQ(gun->ammo_loaded(), 5u) << "nowhere to put the arrows: they stay in the drum";
+}
+
 } // namespace helsing_test
