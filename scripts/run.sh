@@ -226,6 +226,11 @@ if ! grep -qxF "demo_save: nextlevel: !G nextlevel: players' torch is not attach
     echo "run.sh: the next-level reset did not put the demo player's torch back on it" >&2
     exit 1
 fi
+if ! grep -qxF "demo_save: the loaded player's torch 'demo_torch' switched twice, the level graph heard 2" "$save_log" ||
+   ! grep -qxF "demo_save: the player's death was heard by the level graph" "$save_log"; then
+    echo "run.sh: the level graph's player triggers did not hear the loaded player's torch and death" >&2
+    exit 1
+fi
 
 # A character walked over the demo level's step, ramp and wall: each walk
 # must stop where it should, with a fresh user data folder again.
