@@ -19,30 +19,32 @@ class uobject;
 
 // The vision parameters, in the order the player's record keeps them:
 // ranges, field of view, luminosity factors, thresholds, the minimum update
-// time and the survival-mode thresholds (26 words).
+// time and the survival-mode thresholds (26 words), with the player's
+// defaults (the player's class record is read into the same block). The
+// values the record never carries keep their places and defaults.
 struct visual_memory_params {
-    float range = 0;
-    float bwd_range = 0;
-    float fov = 0;
-    float fixed_a[3] = {};
-    u32 fixed_b = 0;
-    float decrease_value = 0;
+    float range = 70;
+    float bwd_range = 10;
+    float fov = 2.0943952f;
+    float fixed_a[3] = {0.8f, 1.0f, 1.0f};
+    u32 fixed_b = 5;
+    float decrease_value = 0.1f;
     float luminocity_factor = 0;
-    float velocity_fac = 0;
-    float fixed_c = 0;
-    float luminocity_fac = 0;
+    float velocity_fac = 0.5f;
+    float fixed_c = 0.5f;
+    float luminocity_fac = 0.25f;
     float min_lum_threshold = 0;
-    float min_threshold = 0;
+    float min_threshold = 0.1f;
     u32 min_update_time = 0;
-    u32 fixed_d[2] = {};
-    float lum_min_distance = 0;
-    float threat_threshold = 0;
-    float light_alert_threshold = 0;
-    float vis_threshold = 0;
-    float surv_lum_min_distance = 0;
-    float surv_threat_threshold = 0;
-    float surv_light_alert_threshold = 0;
-    float surv_vis_threshold = 0;
+    u32 fixed_d[2] = {4, 1};
+    float lum_min_distance = 0.1f;
+    float threat_threshold = 5;
+    float light_alert_threshold = 20;
+    float vis_threshold = 100;
+    float surv_lum_min_distance = 0.1f;
+    float surv_threat_threshold = 5;
+    float surv_light_alert_threshold = 20;
+    float surv_vis_threshold = 100;
     u32 fixed_e = 0;
 };
 static_assert(sizeof(visual_memory_params) == 26 * 4, "the 26 vision words");

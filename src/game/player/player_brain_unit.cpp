@@ -1,7 +1,6 @@
 #include "game/player/player_brain_unit.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "ai/cover/ucover.h"
 #include "core/math/urandom.h"
@@ -11,9 +10,6 @@
 #include "vEdiroz/engine/engine_timing.h"
 
 namespace {
-
-static_assert(sizeof(cplayer::static_params::vision) == sizeof(visual_memory_params),
-              "the player's vision group is the visual memory's parameter block");
 
 _vec3<float> position_of(const uobject& object)
 {
@@ -46,7 +42,7 @@ void player_brain_unit::update_mem(float dt)
     if (record && memory && memory->complete()) {
         visual_memory_manager& visual = *memory->visual();
         for (visual_memory_params& block : visual.params)
-            std::memcpy(&block, &record->player_vision, sizeof block);
+            block = record->player_vision;
         visual.state = 0;
     }
     ai_brain_unit::update_mem(dt);

@@ -14,6 +14,7 @@
 
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
+#include "game/cameras/ccamera_base.h"
 #include "game/items/inventory.h"
 #include "game/items/player_items.h"
 #include "game/player/player_brain_unit.h"
@@ -335,6 +336,37 @@ TEST_F(player_script, a_script_move_marks_the_player_and_clear_use_forgets_the_o
     EXPECT_NE(player->flags0 & player_flags0::script_move, 0);
     EXPECT_FLOAT_EQ(player->xform.c.x, 1.0f);
     EXPECT_FLOAT_EQ(player->xform.c.z, 3.0f);
+}
+
+TEST_F(player_script, a_script_move_keeps_the_heads_turn_while_the_camera_rides_with_a_share)
+{
+    support::controlling_level level;
+    level.controlled = player.get();
+    g_level = &level;
+    gtl::intrusive_ptr<script_player> carrier{new script_player};
+    carrier->health = 1;
+    ccamera_base camera{gtl::weak_ptr<uobject>(player.get())};
+    camera._att_entity = gtl::weak_ptr<uobject>(carrier.get());
+    player->active_camera = &camera;
+    struct row {
+        float share;
+        float head_yaw_after;
+    };
+    // Head 1.0 against a body at 0.2: the turn 0.8 is added again after the
+    // move with a share other than 1; a full share leaves the head.
+    for (const row& r : {row{0.5f, 1.8f}, row{1.0f, 1.0f}}) {
+        camera._use_rotation = r.share;
+        player->head = {0, 1.0f, 0};
+        player->body_angles = {0, 0.2f, 0};
+        player->vs_move(m4f_identity, {0, 0, 0}, uobject::vs_move_params{}, serializable_vs_callback());
+        EXPECT_NEAR(player->head.y, r.head_yaw_after, 1e-5f) << r.share;
+    }
+    player->head = {0, 3.0f, 0};
+    camera._use_rotation = 0.5f;
+    player->vs_move(m4f_identity, {0, 0, 0}, uobject::vs_move_params{}, serializable_vs_callback());
+    EXPECT_NEAR(player->head.y, 5.8f - 2 * 3.14159265f, 1e-4f) << "wrapped into -pi..pi";
+    player->active_camera = nullptr;
+    g_level = nullptr;
 }
 
 // A level whose suit table holds one suit, id 2.

@@ -8,11 +8,13 @@
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/math/urandom.h"
+#include "game/cameras/ccamera_base.h"
 #include "game/items/player_items.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "game/records/level_table_recs.h"
+#include "game/weapons/weapon.h"
 #include "network/net_core.h"
 #include "objects/base/chud_item.h"
 #include "objects/base/cplayer.h"
@@ -50,6 +52,12 @@ void apply_blend(cplayer& p, u32 ms)
 serializable_callback movement_reset_timer(cplayer& p)
 {
     return player_callback<&cplayer::vs_actor_movement_reset_cb>(p);
+}
+
+// Into -pi..pi.
+float wrapped_angle(float a)
+{
+    return std::remainder(a, 2.0f * 3.14159265358979f);
 }
 
 } // namespace
@@ -170,8 +178,17 @@ void cplayer::vs_move(const _matrix& target, const _vec3<float>& offset, vs_move
 {
     if (params.flags & 0x01)
         flags0 = u8(flags0 | player_flags0::script_move);
+    const bool controlled = g_level && g_level->controlled_entity() == this;
+    // A camera riding another object with a share of its rotation: the
+    // head keeps its turn against the body across the move.
+    const ccamera_base* camera = controlled ? active_camera : nullptr;
+    const uobject* carrier = camera ? camera->_att_entity.get() : nullptr;
+    const bool keep_turn = carrier && carrier->is_alive() && std::fabs(camera->_use_rotation - 1.0f) >= 1e-5f;
+    const _vec3<float> turn = keep_turn ? angles_difference_signed(head, body_angles) : _vec3<float>{0, 0, 0};
     human::vs_move(target, offset, params, callback);
-    if (g_input && g_level && g_level->controlled_entity() == this)
+    if (keep_turn)
+        head = {wrapped_angle(head.x + turn.x), wrapped_angle(head.y + turn.y), wrapped_angle(head.z + turn.z)};
+    if (g_input && controlled)
         g_input->resend_key_press();
 }
 
