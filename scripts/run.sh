@@ -245,6 +245,9 @@ expect "$save_log" "the environment's blend did not come back with the load" '' 
 expect "$save_log" "the next-level reset did not put the demo player's torch back on it" 'demo_save: nextlevel:' \
     -xF "demo_save: nextlevel: !G nextlevel: players' torch is not attached to player" \
     -xF 'demo_save: nextlevel: reset 2 then 1, the torch hangs from the player again'
+expect "$save_log" "the level graph's player triggers did not hear the loaded player's torch and death" '' \
+    -xF "demo_save: the loaded player's torch 'demo_torch' switched twice, the level graph heard 2" \
+    -xF "demo_save: the player's death was heard by the level graph"
 
 # A character walked over the demo level's step, ramp and wall: each walk
 # must stop where it should, with a fresh user data folder again.

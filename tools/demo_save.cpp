@@ -42,10 +42,16 @@
 // fifth of the way; after the load its backward motion must play on with
 // the control's pending end callback.
 //
-// At the end the demo player is reset for the next level as the level's
-// player save does, after its torch was moved off it: the reset's lines are
-// printed ("demo_save: nextlevel: !G nextlevel: players' torch is not
-// attached to player") and the torch must hang from the player again.
+// After the load the player's torch link must name its torch, and the
+// level graph's torch trigger must hear two switches of it ("demo_save:
+// the loaded player's torch 'demo_torch' switched twice, the level graph
+// heard 2"). At the end the demo player is reset for the next level as the
+// level's player save does, after its torch was moved off it: the reset's
+// lines are printed ("demo_save: nextlevel: !G nextlevel: players' torch
+// is not attached to player") and the torch must hang from the player
+// again; then it dies by a blow of its own and the graph's player die
+// trigger must echo it ("demo_save: the player's death was heard by the
+// level graph").
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_save <folder of the demo packages>
@@ -54,6 +60,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -86,7 +93,9 @@
 #include "game/weapons/weapon.h"
 #include "game_data/pneumo_writer.h"
 #include "level/level_writer.h"
+#include "game/world/lamp.h"
 #include "objects/base/cplayer.h"
+#include "physics/world/hit_info.h"
 #include "objects/base/parent_context.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -838,6 +847,67 @@ void note_nextlevel_line(const char* line)
         nextlevel_lines().push_back(line);
 }
 
+// The level graph's player blocks echo what they hear (any thread logs).
+std::atomic<int> s_torch_echoes{0}, s_death_echoes{0};
+
+void count_player_echo(const char* line)
+{
+    if (std::strstr(line, "demo: torch on") || std::strstr(line, "demo: torch off"))
+        ++s_torch_echoes;
+    else if (std::strstr(line, "demo: player died"))
+        ++s_death_echoes;
+}
+
+cplayer* demo_player()
+{
+    uobject* object = g_level ? g_level->player() : nullptr;
+    return object ? object->dcast_cplayer() : nullptr;
+}
+
+// After the load the player's torch link still names its torch (it was
+// read before the torch loaded), and the loaded level graph's torch
+// trigger hears both switches of the torch key.
+bool torch_heard_after_the_load()
+{
+    cplayer* player = demo_player();
+    const uobject* torch = player ? player->torch_lamp() : nullptr;
+    if (!torch) {
+        std::printf("demo_save: the loaded player's torch link names nothing\n");
+        return false;
+    }
+    s_torch_echoes = 0;
+    log_add_callback(count_player_echo);
+    player->switch_torch();
+    player->switch_torch();
+    vfx::demo_frames_until([] { return s_torch_echoes.load() >= 2; }, 100);
+    log_rem_callback(count_player_echo);
+    std::printf("demo_save: the loaded player's torch '%s' switched twice, the level graph heard %d\n",
+                torch->name().c_str(), s_torch_echoes.load());
+    return s_torch_echoes.load() == 2;
+}
+
+// A death by a killer object: the level graph's player die trigger echoes
+// it. The player is brought back after it, as the console's revival does.
+bool death_heard()
+{
+    cplayer* player = demo_player();
+    if (!player)
+        return false;
+    s_death_echoes = 0;
+    log_add_callback(count_player_echo);
+    hit_info blow;
+    blow.power = 1;
+    blow.initiator = gtl::weak_ptr<uobject>(player);
+    const bool died = player->die(blow);
+    vfx::demo_frames_until([] { return s_death_echoes.load() >= 1; }, 100);
+    log_rem_callback(count_player_echo);
+    if (died && player->resurrect())
+        player->health = 1;
+    std::printf("demo_save: the player's death %s by the level graph\n",
+                died && s_death_echoes.load() == 1 ? "was heard" : "was not heard");
+    return died && s_death_echoes.load() == 1;
+}
+
 bool player_reset_for_next_level()
 {
     uobject* object = g_level ? g_level->player() : nullptr;
@@ -1001,10 +1071,13 @@ int run()
     const bool rifle_back = rifle_came_back(rifle);
     const bool hands_back = firearm_back_in_the_hands();
     const bool pneumatics_back = pneumatics_read && pneumatics_came_back(pneumatics, restored_pneumatics);
+    const bool torch_heard = torch_heard_after_the_load();
     const bool reset = player_reset_for_next_level();
+    const bool death = death_heard();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back || !reset
+    return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
+                   !torch_heard || !reset || !death
                ? 1
                : 0;
 }

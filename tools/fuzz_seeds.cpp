@@ -478,6 +478,8 @@ void player_arms_seeds(seed_folder& seeds)
     for (u8 options : {u8(0x00), u8(0x01)}) {
         const bytes record = vfx::arms_record_bytes({}, options);
         seeds.add("player_arms", record);
+        // With the timer's camera track named.
+        seeds.add("player_arms", vfx::arms_record_bytes({.camera_timer_track = "arms_timer"}, options));
         seeds.add("player_arms", bytes(record.begin(), record.begin() + std::ptrdiff_t(record.size() / 2)));
     }
 }

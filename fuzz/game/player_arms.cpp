@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     player_arms::record second;
     check(second.load(*again.archive));
     check(second.idle == first.idle);
+    check(second.camera_timer_track == first.camera_timer_track);
     check(second.hud.disable_hud_anim == first.hud.disable_hud_anim);
     return 0;
 }

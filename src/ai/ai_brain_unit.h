@@ -12,16 +12,27 @@
 // It also fires the character's firearm: an order sets the burst and
 // pause bounds and the ignore-ammo flag, then presses the trigger.
 //
+// It keeps the body it thinks for, its memory (ai/memory) and the cover it
+// stands in, which the player's brain unit tracks for the NPCs' brains.
+//
 // Threads: the game frame that updates the character, never while a level
 // loads or unloads the graphs.
 
+#include <memory>
+
 #include "core/containers/u_vector.h"
+#include "core/memory/intrusive_ptr.h"
 #include "ai/fire_control.h"
+#include "ai/memory/memory_managers.h"
 #include "core/types.h"
 
 namespace vs {
 class core;
 }
+namespace ucover {
+class cover;
+}
+class uobject;
 
 class ai_brain_unit {
 public:
@@ -67,6 +78,22 @@ public:
     void weapon_state(u32 a, u32 b, u32 c, u32 d, u32 e, bool flag) { weapon = {{a, b, c, d, e}, flag}; }
     weapon_wish weapon;
 
+    // ---- the body, memory and cover (the player's brain unit reads them) ----
+    // The body the brain thinks for; set when a body takes the brain.
+    uobject* object() const { return m_object; }
+    void bind(uobject* body) { m_object = body; }
+    // The memory's update, once per think step; the base keeps nothing that
+    // ages yet.
+    virtual void update_mem(float dt) { (void)dt; }
+    // How much a forced cover search widens its height band.
+    virtual float y_offset_mul() const { return 1.0f; }
+    // Null for a brain built without memory.
+    std::unique_ptr<base_memory_manager> memory = std::make_unique<base_memory_manager>();
+    // The cover the brain stands in now; empty for none.
+    gtl::weak_ptr<ucover::cover> current_cover;
+
 private:
     static void stop_script(melee_attack& attack, int interrupted);
+
+    uobject* m_object = nullptr;
 };

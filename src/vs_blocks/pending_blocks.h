@@ -76,8 +76,6 @@ public:
 class trigger_is_fire final : public opaque_block {};
 class trigger_in_flames final : public opaque_block {};
 class trigger_charger final : public opaque_block {};
-class trigger_torch final : public opaque_block {};
-class trigger_player_die final : public opaque_block {};
 class trigger_low_ammo final : public opaque_block {};
 class trigger_out_of_filters final : public opaque_block {};
 class trigger_ammo_absent final : public opaque_block {};

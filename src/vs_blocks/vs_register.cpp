@@ -47,6 +47,7 @@
 #include "vs_blocks/triggers/vs_entity_triggers.h"
 #include "vs_blocks/triggers/vs_game_triggers.h"
 #include "vs_blocks/triggers/vs_net_triggers.h"
+#include "vs_blocks/triggers/player/vs_player_triggers.h"
 #include "vs_blocks/triggers/vs_script_triggers.h"
 #include "vs_blocks/triggers/vs_trigger_ctf.h"
 #include "vs_blocks/triggers/vs_trigger_hq.h"
@@ -143,8 +144,8 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_is_fire>("triggers/is fire", "triggers/player/is fire"),
         row<pending::trigger_in_flames>("triggers/in flames", "triggers/player/in flames"),
         row<pending::trigger_charger>("triggers/charger", "triggers/player/charger"),
-        row<pending::trigger_torch>("triggers/torch", "triggers/player/torch"),
-        row<pending::trigger_player_die>("triggers/player die", "triggers/player/player die"),
+        row<trigger_torch>("triggers/torch", "triggers/player/torch"),
+        row<trigger_player_die>("triggers/player die", "triggers/player/player die"),
         row<pending::trigger_low_ammo>("triggers/low ammo", "triggers/player/low ammo"),
         row<pending::trigger_out_of_filters>("triggers/out of filters", "triggers/player/out of filters"),
         row<pending::trigger_ammo_absent>("triggers/ammo absent", "triggers/player/ammo absent"),

@@ -1,5 +1,7 @@
 #include "ai/cover/ucover.h"
 
+#include <cmath>
+
 #include "animation/skeleton/variant.h"
 
 namespace {
@@ -37,6 +39,34 @@ gtl::weak_ptr<cover> manager::find(u16 id)
     if (id == cover::no_id || id >= covers.size())
         return {};
     return gtl::weak_ptr<cover>(&covers[id]);
+}
+
+bool manager::find_corresponding_hcc(const gtl::weak_ptr<cover>& item, gtl::weak_ptr<cover>& out)
+{
+    cover* found = item.get();
+    out = found && found->combat ? item : gtl::weak_ptr<cover>();
+    return out.get() != nullptr;
+}
+
+bool manager::find_nearest_hcc(const _vec3<float>& position, float distance, float radius, gtl::weak_ptr<cover>& out,
+                               gtl::weak_ptr<cover>& hcc)
+{
+    cover* nearest = nullptr;
+    float best = distance * distance;
+    for (cover& each : covers) {
+        if (!each.combat)
+            continue;
+        const _vec3<float> at = each.position();
+        const float dx = at.x - position.x, dz = at.z - position.z;
+        const float across = dx * dx + dz * dz;
+        if (std::fabs(at.y - position.y) > radius || across > best)
+            continue;
+        best = across;
+        nearest = &each;
+    }
+    out = gtl::weak_ptr<cover>(nearest);
+    hcc = out;
+    return nearest != nullptr;
 }
 
 bool manager::add_listener(icover_listener* listener)

@@ -3,10 +3,11 @@
 // owned by the level's cover manager, the one process-wide
 // `ucover_manager`.
 //
-// Only what the script blocks ask of it is here yet: the cover table
-// (a cover's id is its position in it), the name table of the named
-// covers, cover links, which find a cover again by its id, and the
-// listeners told when a non-player character takes a cover. Loading the
+// Only what the script blocks and the player's brain ask of it is here
+// yet: the cover table (a cover's id is its position in it), the name
+// table of the named covers, cover links, which find a cover again by its
+// id, the listeners told when a non-player character takes a cover, and
+// the search for the nearest human combat cover. Loading the
 // tables from the level, the cover types, groups, links between covers,
 // locks and the searches come with the AI's cover work.
 //
@@ -65,6 +66,11 @@ public:
     // Engine time (ms) until which the cover stays reserved for what was
     // placed at it (the clone blocks set it); 0 for never reserved.
     u32 next_lock = 0;
+    // A human combat cover: one a human (the player among them) fights
+    // from. A combat cover is its own corresponding combat cover.
+    bool combat = false;
+
+    _vec3<float> position() const { return {xform.c.x, xform.c.y, xform.c.z}; }
 };
 
 class manager {
@@ -77,6 +83,16 @@ public:
     // The cover with the id, or empty: no_id and ids at or beyond the
     // table's count find none.
     gtl::weak_ptr<cover> find(u16 id);
+
+    // ---- the human combat covers ----
+    // The combat cover that belongs to `item` (itself when it is one);
+    // false, `out` emptied, for none.
+    bool find_corresponding_hcc(const gtl::weak_ptr<cover>& item, gtl::weak_ptr<cover>& out);
+    // The nearest combat cover no farther than `distance` across and
+    // `radius` up or down from `position`: `out` and its combat cover
+    // `hcc`; false, both emptied, when none lies there.
+    bool find_nearest_hcc(const _vec3<float>& position, float distance, float radius, gtl::weak_ptr<cover>& out,
+                          gtl::weak_ptr<cover>& hcc);
 
     // In id order. Growing the table makes new covers: weak pointers to the
     // old ones read empty.

@@ -174,6 +174,8 @@ public:
     // The attachment-point id of a bone, locator or auxiliary bone by name
     // (in that order), the flag bit cleared; no_id when none has the name.
     u16 attp_id(const str_shared& name) const;
+    // The point a name that is not found falls back on: the root bone.
+    u16 default_attp() const { return 0; }
     // The motion id of a collection name: one of its motions, drawn by
     // weight (or evenly, avoiding repeats through the caller's `mask`, which
     // may be null). no_id when no collection has the name.

@@ -206,6 +206,12 @@ public:
     // Switches the hands to the item of the slot (the widget's pick).
     virtual void action_slot(u32 slot, int a, int b) { (void)slot, (void)a, (void)b; }
 
+    // ---- what the player's bookkeeping asks ----
+    // After a load with moved ids (old to new, entities_core::id_map).
+    virtual void correct_links(const void* id_map) { (void)id_map; }
+    // The flamethrower's fire of the static-data id.
+    virtual void make_fucking_hell(u32 id) { (void)id; }
+
     // ---- what a weapon's unload tells ----
     // The carried ammunition changed other than by what the hands did.
     virtual void on_ammo_changed() {}

@@ -21,6 +21,10 @@ public:
         u32 forced_filter_ms = 0xFFFFFFFF;
         // The light meter's level shown (0 to 3).
         u8 lightmeter = 0;
+        // The suit's locator the watch is worn at; empty for the model's
+        // own place. A suit change puts it there again.
+        str_shared locator;
+        void reset_timer_loc(const str_shared& at) { locator = at; }
         // True when the level shown changed.
         bool update_lightmeter(u8 level)
         {

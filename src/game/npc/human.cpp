@@ -45,6 +45,8 @@ human::human() = default;
 void human::brain(std::unique_ptr<ai_brain_unit> unit)
 {
     m_brain = std::move(unit);
+    if (m_brain)
+        m_brain->bind(this);
 }
 
 bool human::die(const hit_info& h)

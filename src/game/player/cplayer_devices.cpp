@@ -29,6 +29,7 @@
 #include "game/world/lamp.h"
 #include "game/world/station.h"
 #include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
 #include "objects/vs/vs_block.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
@@ -354,7 +355,11 @@ cplayer::civil_owner cplayer::civil_owner::of(const vs::block* block)
 
 lamp* cplayer::torch_lamp() const
 {
-    uobject* object = links[torch].object.get();
+    const entity_link& link = links[torch];
+    uobject* object = link.object.get();
+    // A link read before its torch loaded (a save's load) names it by id.
+    if (!object && link.id != uobject::no_id)
+        object = a_find_entity(link.id).get();
     return object ? object->dcast_lamp() : nullptr;
 }
 

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "ai/memory/memory_managers.h"
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -79,33 +80,10 @@ struct cplayer::static_params : human::static_params {
         void save(u_archive& out) const;
     };
 
-    // The player-vision group: what the player's brain reads. The values
-    // the file never carries keep their places and defaults.
-    struct vision {
-        float range = 70;
-        float bwd_range = 10;
-        float fov = 2.0943952f;
-        float fixed_a[3] = {0.8f, 1.0f, 1.0f};
-        u32 fixed_b = 5;
-        float decrease_value = 0.1f;
-        float luminocity_factor = 0;
-        float velocity_fac = 0.5f;
-        float fixed_c = 0.5f;
-        float luminocity_fac = 0.25f;
-        float min_lum_threshold = 0;
-        float min_threshold = 0.1f;
-        u32 min_update_time = 0;
-        u32 fixed_d[2] = {4, 1};
-        float lum_min_distance = 0.1f;
-        float threat_threshold = 5;
-        float light_alert_threshold = 20;
-        float vis_threshold = 100;
-        float surv_lum_min_distance = 0.1f;
-        float surv_threat_threshold = 5;
-        float surv_light_alert_threshold = 20;
-        float surv_vis_threshold = 100;
-        u32 fixed_e = 0;
-    };
+    // The player-vision group: what the player's brain reads. The brain's
+    // visual memory takes the group as it stands (player_brain_unit), so
+    // the group is the memory's parameter block.
+    using vision = visual_memory_params;
 
     // The constant the loader keeps whatever "default_convergerence" says.
     static constexpr float default_convergence = 0.18214809894561768f;

@@ -1359,6 +1359,34 @@ public:
     // (models, luminosity, step sounds; the survival ones in survival mode).
     void vs_action_wear_suit(u32 id);
     void serial_update_suit();
+    // The camera lock action's keys: the turn speed ("inertion"), the point
+    // ("bone") on the target, the camera limits (soft ones with flags bit
+    // 3), the free-look timeout and tolerance, "softness", "blend", and
+    // "flags": bit 0 centre first, bit 2 unlocking keeps the locked camera.
+    struct camera_lock_action {
+        static constexpr u8 centre = 0x1, keep_camera = 0x4, soft_limits = 0x8;
+        float inertion = 0;
+        str_shared bone;
+        _vec2<float> limit_yaw = {0, 0}, soft_limit_yaw = {0, 0};
+        _vec2<float> limit_pitch = {0, 0}, soft_limit_pitch = {0, 0};
+        u32 noinput_return_delay = 0;
+        float noinput_return_angle = 0;
+        float softness = 0;
+        float blend = 0;
+        u8 flags = 0;
+    };
+    // The view locks onto `target` (the locked camera, its limits); with the
+    // locked camera already active the lock starts over. Nothing without
+    // the body's cameras.
+    using uobject::vs_camera_lock;
+    void vs_camera_lock(uobject* target, const camera_lock_action& action, const serializable_callback& callback);
+    // Only for the locked target: the lock ends, the camera's limits go
+    // back to its class's and, unless the action keeps it, the first eye
+    // takes over again over the blend.
+    using uobject::vs_camera_unlock;
+    void vs_camera_unlock(const uobject* target, const camera_lock_action& action);
+    // A civil mode of a script, only while the player has its torch.
+    void vs_custom_civil(int on, int torch_allowed, u32 mask, const vs::block* owner, int weapons_allowed);
     // What the AI reads of the player.
     struct npc_state {
         u32 flags = 0;
@@ -1396,6 +1424,32 @@ public:
     bool grenade_thrown(const centity* npc) const;
     // The side's warning time of a thrower.
     u32 grenade_timeout(const centity* npc) const;
+    // After a load: the carried links' ids moved through the map (old to
+    // new ids) and each found again, then the inventory's links.
+    void correct_links(const void* id_map) override;
+    // The profile's side of an achievement of the tables (false, nothing
+    // marked, for a name neither table lists).
+    bool check_profile_ach(const str_shared& name) const;
+    void mark_profile_ach(const str_shared& name) const;
+    // The inventory's count; spending asks nothing of it (always true). The
+    // statistics save ("disconnect") is the object's empty slot.
+    u32 ammo_count(u32 id, int with_weapons) const;
+    bool ammo_spend(u32 id, u32 count, u32 flags) const { return (void)id, (void)count, (void)flags, true; }
+    // The active item's convergence, else the class's.
+    float convergence() const override;
+    // The flamethrower's fire starts at `position` once (the next
+    // flamethrower_fire_pos takes it); the inventory hears the id.
+    void make_fucking_hell(const _vec3<float>& position, u32 id);
+    bool flamethrower_fire_pos(_vec3<float>& position);
+    _vec3<float> hell_position = {0, 0, 0};
+    bool hell_pending = false;
+    // The body's answer, else an object that is visible to the AI and that
+    // the complete brain's visual memory holds as an interest.
+    bool is_valid_for_me(const uobject* object) const override;
+    // The suit's watch locator in the level's suit table (empty without).
+    str_shared timer_suit_locator() const;
+    // The active weapon's operable part goes to state 1 (on) or 0.
+    void on_friend_idle(bool on);
     // ---- the frame's movement parts (game/player/cplayer_movement.cpp,
     // cplayer_update.cpp) ----
     // The active item hears a movement change as one code, the first that

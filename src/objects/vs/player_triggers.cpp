@@ -6,6 +6,11 @@ namespace vs {
 
 linked_listener::~linked_listener()
 {
+    leave();
+}
+
+void linked_listener::leave()
+{
     if (m_list)
         m_list->remove(this);
 }

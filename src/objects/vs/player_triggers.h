@@ -34,6 +34,9 @@ public:
     // Withdraws from the list it is in.
     virtual ~linked_listener();
     bool linked() const { return m_list != nullptr; }
+    // Withdraws from the list it is in, whichever player holds it (a trigger
+    // unlinking after its player changed or went); nothing when unlinked.
+    void leave();
 
 private:
     friend class listener_list_base;

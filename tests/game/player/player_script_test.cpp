@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
+#include "game/cameras/ccamera_base.h"
 #include "game/items/inventory.h"
+#include "game/items/player_items.h"
+#include "game/player/player_brain_unit.h"
 #include "game/player/player_static_params.h"
 #include "game/player/script/player_script.h"
 #include "game/records/level_table_recs.h"
@@ -334,6 +338,37 @@ TEST_F(player_script, a_script_move_marks_the_player_and_clear_use_forgets_the_o
     EXPECT_FLOAT_EQ(player->xform.c.z, 3.0f);
 }
 
+TEST_F(player_script, a_script_move_keeps_the_heads_turn_while_the_camera_rides_with_a_share)
+{
+    support::controlling_level level;
+    level.controlled = player.get();
+    g_level = &level;
+    gtl::intrusive_ptr<script_player> carrier{new script_player};
+    carrier->health = 1;
+    ccamera_base camera{gtl::weak_ptr<uobject>(player.get())};
+    camera._att_entity = gtl::weak_ptr<uobject>(carrier.get());
+    player->active_camera = &camera;
+    struct row {
+        float share;
+        float head_yaw_after;
+    };
+    // Head 1.0 against a body at 0.2: the turn 0.8 is added again after the
+    // move with a share other than 1; a full share leaves the head.
+    for (const row& r : {row{0.5f, 1.8f}, row{1.0f, 1.0f}}) {
+        camera._use_rotation = r.share;
+        player->head = {0, 1.0f, 0};
+        player->body_angles = {0, 0.2f, 0};
+        player->vs_move(m4f_identity, {0, 0, 0}, uobject::vs_move_params{}, serializable_vs_callback());
+        EXPECT_NEAR(player->head.y, r.head_yaw_after, 1e-5f) << r.share;
+    }
+    player->head = {0, 3.0f, 0};
+    camera._use_rotation = 0.5f;
+    player->vs_move(m4f_identity, {0, 0, 0}, uobject::vs_move_params{}, serializable_vs_callback());
+    EXPECT_NEAR(player->head.y, 5.8f - 2 * 3.14159265f, 1e-4f) << "wrapped into -pi..pi";
+    player->active_camera = nullptr;
+    g_level = nullptr;
+}
+
 // A level whose suit table holds one suit, id 2.
 class suit_level final : public igame_level {
 public:
@@ -354,11 +389,14 @@ TEST_F(player_script, a_worn_suit_sets_the_luminosity_and_the_step_sounds_of_its
     for (u32 m = 0; m < suit_type_rec::move_count; ++m)
         level.suit.sound_types[m] = {10 + m, 20 + m};
     level.suit.luminocity = 0.4f;
+    level.suit.timer_locator = str_shared("suit_watch");
     g_level = &level;
     player->vs_action_wear_suit(2);
     EXPECT_EQ(player->suit_type, 2u);
     player->serial_update_suit();
     EXPECT_FLOAT_EQ(player->suit_luminocity, 0.4f);
+    EXPECT_EQ(player->items().timer().locator, str_shared("suit_watch")) << "both watches sit at the suit's locator";
+    EXPECT_EQ(player->items().timer_Oska().locator, str_shared("suit_watch"));
     EXPECT_EQ(player->sound_type_walk(), 10u);
     EXPECT_EQ(player->sound_type_landing(0), 15u);
     EXPECT_EQ(player->sound_type_landing(100), 16u) << "a loud landing";
@@ -406,6 +444,51 @@ TEST_F(player_script, achievements_saturate_and_unknown_names_are_never_kept)
     EXPECT_FALSE(player->update_achievement(name, 10, 0));
     EXPECT_EQ(player->achievement_data[0].value, 0) << "increment 0 resets an unfinished one";
     xbox_state::set_achievement_table(nullptr);
+}
+
+TEST_F(player_script, the_profile_side_of_achievements_follows_the_tables)
+{
+    static const achievement_token table[] = {{"ach_demo", 3}, {nullptr, 0}};
+    xbox_state::set_achievement_table(table);
+    EXPECT_FALSE(player->check_profile_ach(str_shared("ach_nowhere")));
+    player->mark_profile_ach(str_shared("ach_nowhere"));
+    EXPECT_FALSE(player->check_profile_ach(str_shared("ach_nowhere"))) << "a name no table lists is never marked";
+    EXPECT_FALSE(player->check_profile_ach(str_shared("ach_demo"))) << "listed, not unlocked yet";
+    xbox_state::set_achievement_table(nullptr);
+}
+
+TEST_F(player_script, the_small_services_answer_as_the_book_says)
+{
+    record.convergence = 0.3f;
+    player->current_params(record);
+    EXPECT_FLOAT_EQ(player->convergence(), 0.3f) << "no active item: the class's convergence";
+    EXPECT_TRUE(player->ammo_spend(7, 3, 0));
+
+    _vec3<float> at = {0, 0, 0};
+    EXPECT_FALSE(player->flamethrower_fire_pos(at));
+    player->make_fucking_hell({1, 2, 3}, 9);
+    ASSERT_TRUE(player->flamethrower_fire_pos(at));
+    EXPECT_FLOAT_EQ(at.y, 2);
+    EXPECT_FALSE(player->flamethrower_fire_pos(at)) << "the position is taken once";
+
+    // An object the AI sees counts once the complete brain looks at it.
+    gtl::intrusive_ptr<script_player> made(new script_player);
+    script_player& other = *made;
+    uobject::static_params seen;
+    seen.visible_for_ai = 1;
+    other.params = &seen;
+    player->brain(std::make_unique<player_brain_unit>());
+    EXPECT_FALSE(player->is_valid_for_me(&other));
+    ASSERT_TRUE(player->brain()->memory->visual()->interests.push_back(gtl::weak_ptr<uobject>(&other)));
+    EXPECT_TRUE(player->is_valid_for_me(&other));
+    player->brain()->memory->drop(base_memory_manager::sound_part);
+    EXPECT_FALSE(player->is_valid_for_me(&other)) << "an incomplete memory answers nothing";
+    seen.visible_for_ai = 0;
+    player->brain(std::make_unique<player_brain_unit>());
+    ASSERT_TRUE(player->brain()->memory->visual()->interests.push_back(gtl::weak_ptr<uobject>(&other)));
+    EXPECT_FALSE(player->is_valid_for_me(&other)) << "nor does an object hidden from the AI";
+    player->brain(nullptr);
+    other.params = nullptr;
 }
 
 TEST_F(player_script, points_seen_items_and_grenade_times)
@@ -488,6 +571,15 @@ TEST(player_hud_projection, is_answered_by_value_from_its_inputs)
     const _matrix b = hud_projection(60, 1, 0.1f, 100);
     EXPECT_NEAR(a.i.x, 0.5f, 1e-5f) << "a later call leaves the first answer alone";
     EXPECT_GT(b.j.y, 1.7f);
+}
+
+TEST_F(player_script, the_players_own_reset_puts_the_weapon_up_for_the_next_level)
+{
+    player->weapon_lowered_for_friend = true;
+    player->friend_idle_wait = true;
+    player->nl_player_resets(1);
+    EXPECT_FALSE(player->weapon_lowered_for_friend);
+    EXPECT_FALSE(player->friend_idle_wait);
 }
 
 TEST(player_next_level, without_a_player_only_the_log_line)

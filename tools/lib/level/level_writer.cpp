@@ -282,6 +282,13 @@ script_graph demo_logic_graph()
     add_demo_hint_chain(graph, level_start);
     add_demo_colour_animation(graph, level_start);
     add_demo_entity_event_triggers(graph);
+    // ---- the player's death and torch ----
+    // Both hear the level's player (their target outputs name nothing).
+    const s16 player_died = graph.add(player_die_trigger_block(true, false));
+    graph.link(player_died, 0, graph.add(console_action_block("actions/console echo", "demo: player died")), 0);
+    const s16 torch = graph.add(trigger_block("triggers/torch", true));
+    graph.link(torch, 0, graph.add(console_action_block("actions/console echo", "demo: torch on")), 0);
+    graph.link(torch, 1, graph.add(console_action_block("actions/console echo", "demo: torch off")), 0);
     return graph;
 }
 

@@ -942,6 +942,15 @@ script_block die_trigger_block(bool active, bool player, bool from_fire)
             }};
 }
 
+script_block player_die_trigger_block(bool active, bool bullet_kill, u32 npc_type)
+{
+    return {"triggers/player die", [active, bullet_kill, npc_type](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "bullet_kill", "bool", bullet_kill);
+                out.w_u32(0, "npc_type", "u32", npc_type);
+            }};
+}
+
 script_block collision_trigger_block(bool active, u32 group)
 {
     return {"triggers/collision", [active, group](u_archive& out) {

@@ -475,6 +475,10 @@ script_block die_trigger_block(bool active, bool player, bool from_fire);
 script_block collision_trigger_block(bool active, u32 group);
 // "triggers/ameba_die": the trigger's "active" and "player".
 script_block ameba_die_trigger_block(bool active, bool player);
+// ---- the player's triggers ----
+// "triggers/player die" with its "bullet_kill" and "npc_type" (all ones:
+// any killer). The torch trigger ("triggers/torch") is a trigger_block.
+script_block player_die_trigger_block(bool active, bool bullet_kill, u32 npc_type = 0xFFFFFFFF);
 // "triggers/interest": the character and the object as entity links
 // (0xFFFF none), the bone, distance, field of view and time.
 struct interest_trigger_settings {

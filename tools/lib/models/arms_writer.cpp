@@ -197,6 +197,7 @@ bytes arms_record_bytes(const arms_record_fields& fields, u8 options)
             *rows[r] = {fields.pose.rows[r][0], fields.pose.rows[r][1], fields.pose.rows[r][2], r == 3 ? 1.0f : 0.0f};
         out.w_pose(0, "hud", "pose", pose);
         out.w_str(0, "anim_idle", "stringz", str_shared(fields.idle.c_str()));
+        out.w_str(0, "camera_timer_track", "stringz", str_shared(fields.camera_timer_track.c_str()));
     });
 }
 

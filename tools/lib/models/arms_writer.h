@@ -43,6 +43,8 @@ struct arms_record_fields {
     bool disable_hud_anim = false;
     arms_pose pose = demo_arms_pose();
     std::string idle = "idle";
+    // The timer's camera track; none in the demo.
+    std::string camera_timer_track;
 };
 bytes arms_record_bytes(const arms_record_fields& fields, u8 options = 0);
 

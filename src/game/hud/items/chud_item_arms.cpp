@@ -3,8 +3,14 @@
 #include <cstdio>
 
 #include "core/archive/u_archive.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/log/log.h"
+#include "core/math/matrix4.h"
+#include "game/records/level_tables.h"
+#include "uRender/models/model_fields.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
 
 namespace {
 
@@ -18,11 +24,13 @@ bool player_arms::record::load(u_archive& in)
     loaded.load(in, 0);
     const _matrix loaded_pose = in.r_pose(0, "hud");
     const str_shared loaded_idle = in.r_str(0, "anim_idle");
+    const str_shared loaded_track = in.r_str(0, "camera_timer_track");
     if (in.failed())
         return false;
     hud = loaded;
     pose = loaded_pose;
     idle = loaded_idle;
+    camera_timer_track = loaded_track;
     return true;
 }
 
@@ -31,6 +39,7 @@ void player_arms::record::save(u_archive& out) const
     hud.save(out);
     out.w_pose(0, "hud", "pose", pose);
     out.w_str(0, "anim_idle", "stringz", idle);
+    out.w_str(0, "camera_timer_track", "stringz", camera_timer_track);
 }
 
 player_arms::~player_arms()
@@ -58,6 +67,9 @@ void player_arms::set_record(const record& given)
     m_record.hud.disable_hud_anim = given.hud.disable_hud_anim;
     m_record.pose = given.pose;
     m_record.idle = given.idle;
+    m_record.camera_timer_track = given.camera_timer_track;
+    if (given.camera_timer_track.size())
+        (void)camera_manager::precache_track(given.camera_timer_track, false);
     m_loaded = true;
     m_tried = true;
     m_item.reset();
@@ -110,4 +122,51 @@ void player_arms::update(uobject* holder)
     if (m_hud_item_shown && !was_shown && m_record.idle.size())
         (void)hud_anim_play(true, m_record.idle, true, -1);
     update_hud(0, holder);
+}
+
+const str_shared& player_arms::section_name() const
+{
+    static const str_shared name("arms");
+    return name;
+}
+
+_matrix player_arms::throwing_xform(const str_shared& point)
+{
+    chud_item* item = m_item ? m_item.get() : do_create_hud_item();
+    if (!item)
+        return m4f_identity;
+    uskeleton::skeleton* control = item->hud_model ? item->hud_model->control() : nullptr;
+    const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
+    if (!bones)
+        return item->transform;
+    u16 id = bones->attp_id(point);
+    if (id == uskeleton::no_id)
+        id = bones->default_attp();
+    const _matrix local = matrix4::from_43T(control->attp_transform(id, 0));
+    _matrix out = matrix4::mul(local, item->transform);
+    out.i.w = out.j.w = out.k.w = 0;
+    out.c.w = 1;
+    return out;
+}
+
+void player_arms::load_suit_visual(u_archive& in, const level_tables* tables)
+{
+    load_record();
+    const gtl::intrusive_ptr<urender::model> current = m_record.hud.hud_model;
+    if (tables)
+        tables->update_suit_hud_models(current, nullptr);
+    const gtl::intrusive_ptr<urender::model> worn = r_model_(in, 0, "suit_visual");
+    if (in.failed()) {
+        rlog("!G player arms: damaged \"suit_visual\", the arms kept");
+        return;
+    }
+    if (!worn || worn == current)
+        return;
+    level_tables::update_suit_hud_model(current, worn);
+    replace_hud_model(worn);
+}
+
+void player_arms::save_suit_visual(u_archive& out) const
+{
+    w_model_(out, 0, "suit_visual", "ref_model", m_record.hud.hud_model);
 }

@@ -3,7 +3,8 @@
 // hud item is the arms' view model. Its record is the configuration chunk
 // "content\scripts\player_arms.bin": the container's hud part (the view
 // model "hud_model", "disable_hud_anim"), then the view model's pose
-// relative to the camera ("hud") and the motion it idles in ("anim_idle").
+// relative to the camera ("hud"), the motion it idles in ("anim_idle") and
+// the timer's camera track ("camera_timer_track").
 // A missing or cut record gives one "!" line and no arms.
 //
 // Threads: the game thread (the HUD's game update drives it); the giving
@@ -14,6 +15,7 @@
 #include "core/strings/str_shared.h"
 #include "objects/base/chud_item.h"
 
+class level_tables;
 class u_archive;
 
 class player_arms final : public chud_item_container {
@@ -22,6 +24,9 @@ public:
         static_params hud;
         _matrix pose = m4f_identity;
         str_shared idle;
+        // The camera track the arms' timer plays ("camera_timer_track"),
+        // precached with the camera manager when the record is read.
+        str_shared camera_timer_track;
 
         // False (the record as it was) when the archive is cut short.
         bool load(u_archive& in);
@@ -50,6 +55,23 @@ public:
     void replace_hud_model(const gtl::intrusive_ptr<urender::model>& model);
     // For tests and tools: the record given instead of read.
     void set_record(const record& given);
+
+    // ---- the arms as an always-carried item ----
+    // The arms take no input.
+    bool action(u32 id, u32 flags, u32 key) const { return (void)id, (void)flags, (void)key, false; }
+    const str_shared& section_name() const;
+    // Where a thrown object starts in the hands: the named point of the view
+    // model (the skeleton's default point for a name it lacks) times the
+    // hud item's transform. The hud item is made first when there is none;
+    // the hud item's transform alone without a view model skeleton.
+    _matrix throwing_xform(const str_shared& point);
+    // Dynamic data: "suit_visual", the arms' model for the suit worn. On
+    // loading every suit's hud model follows the current arms (with the
+    // level's tables) and a different model becomes the view model, made to
+    // follow too. A cut record keeps the arms as they are, with one "!G"
+    // line.
+    void load_suit_visual(u_archive& in, const level_tables* tables);
+    void save_suit_visual(u_archive& out) const;
 
 private:
     record m_record;

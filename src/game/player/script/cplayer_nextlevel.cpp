@@ -4,6 +4,8 @@
 
 #include <cfloat>
 
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
 #include "core/threading/mutex.h"
 #include "game/items/inventory.h"
@@ -25,6 +27,8 @@ namespace {
 using object_ref = gtl::weak_ptr<uobject>;
 
 constexpr u32 npc_flag_nl_cleared = 0x40;
+// A fade this fast removes the motions at once.
+constexpr float motion_removal_rate = 1000.0f;
 
 // The object hangs from the player again: moved at once with `carry`,
 // else through the registry's reparent (the save that follows waits for it).
@@ -47,7 +51,13 @@ cplayer::link_kind watch_link() { return net_core::net_survival_mode() ? cplayer
 
 void nl_item_reset(uobject* object, int carry)
 {
-    if (!object || carry)
+    if (!object)
+        return;
+    // Every motion of every channel and partition goes at once.
+    uskeleton::skeleton* control = object->skeleton();
+    if (animated_control* motions = control ? control->is_animated() : nullptr)
+        (void)motions->fade_motion(0xFFFFFFFFu, 0xFFFF, motion_removal_rate, 1, 0);
+    if (carry)
         return;
     while (!object->children.empty()) {
         const uobject::object_ref child = object->children.back();
@@ -124,6 +134,10 @@ int cplayer::nl_player_resets(int carry)
         body->on_nl_reset();
     stop(false);
     clear_state(0);
+    // The pickup search's two friend flags: the next level starts with the
+    // weapon up.
+    weapon_lowered_for_friend = false;
+    friend_idle_wait = false;
     if (inventory* items = player_inventory())
         if (weapon* gun = items->active_weapon(0))
             gun->target_state(0);

@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/math/urandom.h"
+#include "game/cameras/ccamera_base.h"
 #include "game/items/player_items.h"
+#include "game/npc/base_npc_cameras.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
 #include "game/records/level_table_recs.h"
+#include "game/weapons/weapon.h"
 #include "network/net_core.h"
 #include "objects/base/chud_item.h"
 #include "objects/base/cplayer.h"
@@ -47,6 +52,12 @@ void apply_blend(cplayer& p, u32 ms)
 serializable_callback movement_reset_timer(cplayer& p)
 {
     return player_callback<&cplayer::vs_actor_movement_reset_cb>(p);
+}
+
+// Into -pi..pi.
+float wrapped_angle(float a)
+{
+    return std::remainder(a, 2.0f * 3.14159265358979f);
 }
 
 } // namespace
@@ -167,8 +178,17 @@ void cplayer::vs_move(const _matrix& target, const _vec3<float>& offset, vs_move
 {
     if (params.flags & 0x01)
         flags0 = u8(flags0 | player_flags0::script_move);
+    const bool controlled = g_level && g_level->controlled_entity() == this;
+    // A camera riding another object with a share of its rotation: the
+    // head keeps its turn against the body across the move.
+    const ccamera_base* camera = controlled ? active_camera : nullptr;
+    const uobject* carrier = camera ? camera->_att_entity.get() : nullptr;
+    const bool keep_turn = carrier && carrier->is_alive() && std::fabs(camera->_use_rotation - 1.0f) >= 1e-5f;
+    const _vec3<float> turn = keep_turn ? angles_difference_signed(head, body_angles) : _vec3<float>{0, 0, 0};
     human::vs_move(target, offset, params, callback);
-    if (g_input && g_level && g_level->controlled_entity() == this)
+    if (keep_turn)
+        head = {wrapped_angle(head.x + turn.x), wrapped_angle(head.y + turn.y), wrapped_angle(head.z + turn.z)};
+    if (g_input && controlled)
         g_input->resend_key_press();
 }
 
@@ -201,6 +221,8 @@ void cplayer::serial_update_suit()
     if (third.size())
         replace_model(third);
     items().arms().replace_hud_model(suit->hud);
+    items().timer().reset_timer_loc(suit->timer_locator);
+    items().timer_Oska().reset_timer_loc(suit->timer_locator);
     for (const object_ref& child : children)
         if (uobject* object = child.get())
             if (chud_item_container* container = object->dcast_chud_item_container())
@@ -215,6 +237,58 @@ void cplayer::serial_update_suit()
     };
     step_sounds = {sound(move::walk),    sound(move::run),     sound(move::crouch),      sound(move::sprint),
                    sound(move::jump),    sound(move::landing), sound(move::loud_landing)};
+}
+
+// ---- camera lock ----
+
+void cplayer::vs_camera_lock(uobject* target, const camera_lock_action& action, const serializable_callback& callback)
+{
+    base_npc_cameras* set = cameras();
+    if (!set || !target)
+        return;
+    if (set->active_kind() == base_npc_cameras::locked)
+        restart_locking_camera();
+    else
+        set->cam_set(base_npc_cameras::locked, 1, 0);
+    // The point lies on the target, as the lock's record keeps it.
+    const uskeleton::skeleton* control = target->skeleton();
+    const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
+    const u16 point = bones && action.bone.size() ? bones->attp_id(action.bone) : uobject::no_bone;
+    lock_camera(target, point == uskeleton::no_id ? uobject::no_bone : point, (action.flags & action.centre) != 0,
+                callback);
+    lock_bits |= lock_locked;
+    lock_speed = action.inertion;
+    view_target.noinput_delay = action.noinput_return_delay;
+    view_target.noinput_angle = action.noinput_return_angle;
+    if (ccamera_base* camera = set->camera(set->active_kind())) {
+        const bool soft = (action.flags & action.soft_limits) != 0;
+        camera->set_limits(action.limit_yaw, soft ? action.soft_limit_yaw : _vec2<float>{0, 0}, action.limit_pitch,
+                           soft ? action.soft_limit_pitch : _vec2<float>{0, 0}, soft ? action.softness : -1.0f,
+                           action.blend);
+    }
+}
+
+void cplayer::vs_camera_unlock(const uobject* target, const camera_lock_action& action)
+{
+    base_npc_cameras* set = cameras();
+    if (!set || !target || view_target.target.get() != target)
+        return;
+    stop_locking_camera(false);
+    view_target.clear();
+    lock_bits = 0;
+    if (ccamera_base* camera = set->camera(set->active_kind()); camera && camera->params)
+        camera->set_limits(camera->params->lim_yaw, {0, 0}, camera->params->lim_pitch, {0, 0}, -1.0f, -1.0f);
+    if ((action.flags & action.keep_camera) == 0)
+        set->cam_set(base_npc_cameras::first_eye, 1, action.blend);
+}
+
+void cplayer::vs_custom_civil(int on, int torch_allowed, u32 mask, const vs::block* owner, int weapons_allowed)
+{
+    lamp* torch = torch_lamp();
+    if (!torch)
+        return;
+    set_custom_civil(on, torch_allowed, mask, owner, weapons_allowed);
+    civil_torch(torch, on, torch_allowed, 1, owner, "custom civil");
 }
 
 bool cplayer::g_state(npc_state& state) const

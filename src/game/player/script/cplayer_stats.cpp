@@ -8,12 +8,16 @@
 
 #include "core/log/log.h"
 #include "core/math/constants.h"
+#include "ai/ai_brain_unit.h"
 #include "game/items/inventory.h"
+#include "game/items/operable_item.h"
+#include "game/records/level_table_recs.h"
 #include "game/player/player_static_params.h"
 #include "game/player/script/player_script.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
 #include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
 #include "objects/motion/npc_physics.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
@@ -246,6 +250,94 @@ void cplayer::on_player_load()
         body->on_player_load();
     if (inventory* items = player_inventory())
         items->on_after_load(1);
+}
+
+void cplayer::correct_links(const void* id_map)
+{
+    const auto* moved = static_cast<const entities_core::id_map*>(id_map);
+    for (entity_link& link : links) {
+        if (link.id == uobject::no_id)
+            continue;
+        if (moved)
+            if (const auto* found = moved->find(link.id); found != moved->end())
+                link.id = found->second;
+        // The link was read before its object loaded: found again now that
+        // the load has made every object.
+        link.object = a_find_entity(link.id);
+        link.resolved = link.object.get() != nullptr;
+    }
+    if (inventory* items = player_inventory())
+        items->correct_links(id_map);
+}
+
+bool cplayer::check_profile_ach(const str_shared& name) const
+{
+    const achievement_id known = ach_find(name);
+    return known.found && profile_has(known.id);
+}
+
+void cplayer::mark_profile_ach(const str_shared& name) const
+{
+    const achievement_id known = ach_find(name);
+    if (known.found && xbox_state::instance)
+        xbox_state::instance->set_achievement(known.id);
+}
+
+u32 cplayer::ammo_count(u32 id, int with_weapons) const
+{
+    const inventory* items = const_cast<cplayer*>(this)->player_inventory();
+    return items ? items->ammo_count(s32(id), with_weapons, nullptr) : 0;
+}
+
+float cplayer::convergence() const
+{
+    const inventory* items = const_cast<cplayer*>(this)->player_inventory();
+    inventory_item* active = items ? items->active_item(0, 0, 0) : nullptr;
+    if (const uobject* object = active ? active->item_object() : nullptr)
+        return object->convergence();
+    return m_params ? m_params->convergence : static_params::default_convergence;
+}
+
+void cplayer::make_fucking_hell(const _vec3<float>& position, u32 id)
+{
+    hell_position = position;
+    hell_pending = true;
+    if (inventory* items = player_inventory())
+        items->make_fucking_hell(id);
+}
+
+bool cplayer::flamethrower_fire_pos(_vec3<float>& position)
+{
+    if (!hell_pending)
+        return false;
+    position = hell_position;
+    hell_pending = false;
+    return true;
+}
+
+bool cplayer::is_valid_for_me(const uobject* object) const
+{
+    if (human::is_valid_for_me(object))
+        return true;
+    const ai_brain_unit* unit = brain();
+    if (!object || !object->params || !object->params->visible_for_ai || !unit || !unit->memory ||
+        !unit->memory->complete())
+        return false;
+    return unit->memory->visual()->find_interest(object);
+}
+
+str_shared cplayer::timer_suit_locator() const
+{
+    const suit_type_rec* suit = g_level ? g_level->suit_type(suit_type) : nullptr;
+    return suit ? suit->timer_locator : str_shared();
+}
+
+void cplayer::on_friend_idle(bool on)
+{
+    inventory* items = player_inventory();
+    inventory_item* active = items ? items->active_item(1, 0, 0) : nullptr;
+    if (operable_item* operable = active ? active->dcast_operable_item() : nullptr)
+        operable->target_state(on ? 1 : 0);
 }
 
 // ---- the HUD projection ----

@@ -22,6 +22,12 @@
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory_player.h"
 #include "game/weapons/weapon.h"
+#include "core/archive/serializable_callback.h"
+#include "objects/entities/entities_core.h"
+#include "level/level_writer.h"
+#include "game/npc/base_npc_cameras.h"
+#include "game/items/player_items.h"
+#include "game/world/lamp.h"
 #include "game/player/player_cameras.h"
 #include "game/player/player_static_params.h"
 #include "network/net_core.h"
@@ -33,6 +39,7 @@
 #include "objects/scheduler/entity_scheduler.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -68,6 +75,57 @@ TEST_F(player_demo, the_placed_player_is_the_level_player_and_a_human)
     EXPECT_EQ(player->name(), str_shared("demo_player"));
     EXPECT_EQ(player->dcast_human(), static_cast<human*>(player));
     EXPECT_TRUE(player->hud_visible()) << "the living level player is shown with the HUD";
+}
+
+// The demo arms' view model has its root bone and the locator "pt_watch"
+// 0.045 m up and 0.12 m on: a thrown object starts at the named point, and
+// at the skeleton's default point (the root) for a name the arms lack.
+TEST_F(player_demo, the_arms_place_a_thrown_object_at_their_point_or_their_default_one)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    player_arms& arms = player->items().arms();
+    const _matrix at_watch = arms.throwing_xform(str_shared("pt_watch"));
+    const _matrix fallback = arms.throwing_xform(str_shared("no_such_point"));
+    const float dx = at_watch.c.x - fallback.c.x, dy = at_watch.c.y - fallback.c.y, dz = at_watch.c.z - fallback.c.z;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), std::sqrt(0.045f * 0.045f + 0.12f * 0.12f), 1e-3f);
+    EXPECT_EQ(fallback.i.w, 0.0f);
+    EXPECT_EQ(fallback.c.w, 1.0f);
+}
+
+// A script's lock turns the view onto the statue through the locked
+// camera with the action's limits; another object's unlock changes
+// nothing, the statue's gives the first eye back with its class limits.
+TEST_F(player_demo, a_script_locks_the_view_and_only_its_target_unlocks_it)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    base_npc_cameras* set = player->cameras();
+    ASSERT_NE(set, nullptr);
+    uobject* statue = a_find_entity(vfx::demo_statue_id).get();
+    ASSERT_NE(statue, nullptr);
+    cplayer::camera_lock_action lock;
+    lock.inertion = 3;
+    lock.noinput_return_delay = 500;
+    lock.noinput_return_angle = 0.1f;
+    lock.limit_yaw = {-0.5f, 0.5f};
+    lock.limit_pitch = {-0.3f, 0.3f};
+    player->vs_camera_lock(statue, lock, serializable_callback());
+    EXPECT_EQ(set->active_kind(), u32(base_npc_cameras::locked));
+    EXPECT_EQ(player->view_target.target.get(), statue);
+    EXPECT_TRUE(player->lock_bits & cplayer::lock_locked);
+    EXPECT_FLOAT_EQ(player->lock_speed, 3);
+    EXPECT_EQ(player->view_target.noinput_delay, 500u);
+    EXPECT_FLOAT_EQ(set->camera(base_npc_cameras::locked)->blended_limits().yaw.y, 0.5f);
+    support::frames(2);
+
+    player->vs_camera_unlock(player, lock);
+    EXPECT_EQ(player->view_target.target.get(), statue) << "another object's unlock does nothing";
+    player->vs_camera_unlock(statue, lock);
+    EXPECT_EQ(player->view_target.target.get(), nullptr);
+    EXPECT_EQ(player->lock_bits, 0);
+    EXPECT_EQ(set->active_kind(), u32(base_npc_cameras::first_eye));
+    support::frames(2);
 }
 
 TEST_F(player_demo, the_player_hears_the_event_of_a_track_the_game_plays)
@@ -551,12 +609,18 @@ TEST_F(player_demo, linked_triggers_hear_the_torch_a_gold_spend_and_the_death)
     ASSERT_TRUE(player->script_triggers.torch.add(&heard));
     ASSERT_TRUE(player->script_triggers.gold_spend.add(&heard));
     ASSERT_NE(player->torch_lamp(), nullptr) << "the demo player carries its torch";
+    // The level's graph hears the same lists through its player blocks.
+    support::log_capture echoes;
     std::vector<int> states;
     for (int i = 0; i < 2; ++i) {
         player->switch_torch();
         states.push_back(player->torchlignt_activated() ? 1 : 0);
     }
     EXPECT_EQ(heard.torch, states) << "each switch is heard once, with the lamp's state after it";
+    support::frames(2);
+    const int lit = int(std::count(states.begin(), states.end(), 1));
+    EXPECT_EQ(echoes.count("demo: torch on"), lit) << "the graph's torch trigger heard both switches";
+    EXPECT_EQ(echoes.count("demo: torch off"), 2 - lit);
 
     player->money_change(u32(-50), 4);
     ASSERT_EQ(heard.spends.size(), 1u);
@@ -566,8 +630,12 @@ TEST_F(player_demo, linked_triggers_hear_the_torch_a_gold_spend_and_the_death)
 
     hit_info blow;
     blow.power = 1;
+    // A killer object: the graph's die trigger hears only deaths by one.
+    blow.initiator = gtl::weak_ptr<uobject>(g_level->player());
     ASSERT_TRUE(player->die(blow));
     EXPECT_EQ(heard.deaths, 1);
+    support::frames(2);
+    EXPECT_TRUE(echoes.has("demo: player died")) << "the graph's player die trigger heard the death";
     ASSERT_TRUE(player->resurrect());
     player->health = 1;
     support::frames(2);
@@ -600,6 +668,15 @@ TEST_F(player_demo, the_difficulty_survives_a_save_and_its_load)
     ASSERT_NE(player, nullptr) << "the loaded level has its player";
     EXPECT_EQ(player->difficulty_id(), 3);
     EXPECT_EQ(player->stored_difficulty(), 3);
+    // The torch link, read before its torch loaded, still finds it: the
+    // torch key works, and the loaded graph's torch trigger hears it.
+    lamp* torch = player->torch_lamp();
+    ASSERT_NE(torch, nullptr) << "the loaded player's torch link names its torch";
+    EXPECT_EQ(torch->parent.get(), player);
+    support::log_capture echoes;
+    player->switch_torch();
+    support::frames(2);
+    EXPECT_EQ(echoes.count("demo: torch on") + echoes.count("demo: torch off"), 1);
 }
 
 // A hit on the demo player a second into the ramp after a load does the
