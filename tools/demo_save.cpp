@@ -858,12 +858,6 @@ void count_player_echo(const char* line)
         ++s_death_echoes;
 }
 
-cplayer* demo_player()
-{
-    uobject* object = g_level ? g_level->player() : nullptr;
-    return object ? object->dcast_cplayer() : nullptr;
-}
-
 // After the load the player's torch link still names its torch (it was
 // read before the torch loaded), and the loaded level graph's torch
 // trigger hears both switches of the torch key.
@@ -910,8 +904,7 @@ bool death_heard()
 
 bool player_reset_for_next_level()
 {
-    uobject* object = g_level ? g_level->player() : nullptr;
-    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    cplayer* player = demo_player();
     uobject* torch = player ? player->linked(cplayer::torch) : nullptr;
     if (!torch) {
         std::printf("demo_save: nextlevel: the demo player carries no torch\n");
