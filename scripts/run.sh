@@ -474,6 +474,11 @@ if ! grep -qF "frame_capture: the cross hit mark shows at the centre" "$capture_
     exit 1
 fi
 
+if ! grep -qF "frame_capture: the pick-up counter shows one slot with the sum of two pick-ups" "$capture_log"; then
+    echo "run.sh: the HUD did not show the pick-up counter (pickup.png)" >&2
+    exit 1
+fi
+
 check_capture_tracers "$capture_log"
 check_capture_arms "$capture_log"
 check_capture_bolt "$capture_log"
