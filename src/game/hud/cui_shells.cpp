@@ -8,7 +8,7 @@
 #include "core/archive/u_archive.h"
 #include "game/hud/hud_nested.h"
 #include "game/hud/hud_widgets.h"
-#include "game/hud/weapon_widget/weapon_widget_local.h"
+#include "game/hud/hud_items.h"
 #include "objects/base/cplayer.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
@@ -70,20 +70,20 @@ cui_shells& cui_shells::operator=(const cui_shells& other)
 
 void cui_shells::load(u_archive& archive)
 {
-    weapon_widget::load_item(archive, "frame", frame);
+    hud_items::load_item(archive, "frame", frame);
     slot_size = archive.r_vec2f(0, "slot_size");
     font_color = pack_vec4i_color(archive.r_vec4i(0, "font_color"));
     font_name = archive.r_str(0, "font_name");
     slot_life_time = archive.r_u32(0, "slot_life_time");
     slot_fadeout = archive.r_u32(0, "slot_fadeout");
     plus = str_shared("+");
-    m_plus_shown = weapon_widget::display_text(plus.c_str());
+    m_plus_shown = hud_items::display_text(plus.c_str());
     m_font = g_render && font_name.size() ? g_render->create_font(font_name) : nullptr;
 }
 
 void cui_shells::save(u_archive& archive) const
 {
-    weapon_widget::save_item(archive, "frame", frame);
+    hud_items::save_item(archive, "frame", frame);
     archive.w_vec2f(0, "slot_size", "vec2f", slot_size);
     archive.w_vec4i(0, "font_color", "vec4i", unpack_vec4i_color(font_color));
     archive.w_str(0, "font_name", "stringz", font_name);
@@ -102,7 +102,7 @@ void cui_shells::show(const inventory_item* item, u32 count)
         item_slot& slot = m_slots[i];
         if (slot.item_type == type && shells_after(slot.start, now)) {
             slot.count += count;
-            slot.count_text = weapon_widget::count_text(slot.count);
+            slot.count_text = hud_items::count_text(slot.count);
             return;
         }
     }
@@ -114,10 +114,10 @@ void cui_shells::show(const inventory_item* item, u32 count)
     fresh = item_slot{};
     if (const ui_item* icon = item->get_icon()) {
         fresh.icon = *icon;
-        fresh.icon.flags = u16((fresh.icon.flags & ~weapon_widget::placement_bits) | shells_icon_placement);
+        fresh.icon.flags = u16((fresh.icon.flags & ~hud_items::placement_bits) | shells_icon_placement);
     }
     fresh.count = count;
-    fresh.count_text = weapon_widget::count_text(count);
+    fresh.count_text = hud_items::count_text(count);
     fresh.item_type = type;
     fresh.start = now + merge_ms;
 }
@@ -198,7 +198,7 @@ void cui_shells::draw_slot(const item_slot& slot, float x0, float y, float alpha
     ui_item placed = frame;
     placed.rect.x = ui_item::client_to_screen_x(x0);
     placed.rect.y = ui_item::client_to_screen_y(y);
-    placed.flags = u16((placed.flags & ~weapon_widget::placement_bits) | weapon_widget::corner_pixels);
+    placed.flags = u16((placed.flags & ~hud_items::placement_bits) | hud_items::corner_pixels);
     placed.draw(alpha * 0.5f, nullptr, -1.0f);
     ui_item icon = slot.icon;
     const float scale_y = icon.rect.height > 0 ? slot_size.y / icon.rect.height * 0.8f * ui_item::get_scaley(0) : 0;

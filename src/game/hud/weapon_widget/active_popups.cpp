@@ -8,14 +8,14 @@
 
 #include "game/hud/hud_widgets.h"
 #include "game/hud/weapon_widget/cui_weapon.h"
-#include "game/hud/weapon_widget/weapon_widget_local.h"
+#include "game/hud/hud_items.h"
 #include "game/items/inventory.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/window/window.h"
 
-using namespace weapon_widget;
+using namespace hud_items;
 
 namespace {
 

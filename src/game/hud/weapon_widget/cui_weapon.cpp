@@ -7,7 +7,7 @@
 #include "core/log/log.h"
 #include "game/hud/hud_fade.h"
 #include "game/hud/hud_nested.h"
-#include "game/hud/weapon_widget/weapon_widget_local.h"
+#include "game/hud/hud_items.h"
 #include "game/items/inventory.h"
 #include "game/loading/loading_screen_data.h"
 #include "objects/base/cplayer.h"
@@ -22,7 +22,7 @@
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
 
-using namespace weapon_widget;
+using namespace hud_items;
 
 namespace {
 

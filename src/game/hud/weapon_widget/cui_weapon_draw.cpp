@@ -6,12 +6,12 @@
 
 #include "game/hud/hud_fade.h"
 #include "game/hud/weapon_widget/cui_weapon.h"
-#include "game/hud/weapon_widget/weapon_widget_local.h"
+#include "game/hud/hud_items.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "uRender/front/font.h"
 
-using namespace weapon_widget;
+using namespace hud_items;
 
 int cui_weapon::draw(int hud_allowed)
 {

@@ -12,7 +12,7 @@
 #include "game/hud/hud_fade.h"
 #include "game/hud/hud_nested.h"
 #include "game/hud/weapon_widget/cui_weapon.h"
-#include "game/hud/weapon_widget/weapon_widget_local.h"
+#include "game/hud/hud_items.h"
 #include "game/items/inventory.h"
 #include "game/loading/loading_screen_data.h"
 #include "objects/base/human.h"
@@ -23,7 +23,7 @@
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/window/window.h"
 
-using namespace weapon_widget;
+using namespace hud_items;
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "core/archive/u_archive.h"
 #include "game/hud/hud_nested.h"
 #include "game/hud/weapon_widget/cui_weapon.h"
-#include "game/hud/weapon_widget/weapon_widget_local.h"
+#include "game/hud/hud_items.h"
 #include "game/items/inventory.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/window/window.h"
 
-using namespace weapon_widget;
+using namespace hud_items;
 
 namespace {
 

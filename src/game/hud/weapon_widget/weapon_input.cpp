@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "game/hud/weapon_widget/cui_weapon.h"
-#include "game/hud/weapon_widget/weapon_widget_local.h"
+#include "game/hud/hud_items.h"
 #include "game/items/inventory.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "vEdiroz/engine/cengine.h"

@@ -975,7 +975,7 @@ TEST_F(hud_engine, a_medkit_pick_up_brings_the_medkit_row_up_as_a_notice)
     hud->on_medkit_taken(gtl::weak_ptr<uobject>(g_level->player()), 1);
     EXPECT_NE(widget.info().notice_start(0), 0u) << "the medkit notice runs";
     EXPECT_EQ(widget.info().notice_start(1), 0u);
-    support::frames(3);
+    // Closed, the row shows at full opacity from its start.
     ASSERT_TRUE(support::capture_presented());
     const vfx::hud_info_table table = vfx::demo_weapon_widget().info_table;
     EXPECT_GT(changed_in(before, 0, table.frame_pos.y - table.frame_size.y / 2, 1024, table.frame_size.y), 10u)

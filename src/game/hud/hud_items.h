@@ -1,6 +1,7 @@
 #pragma once
-// Helpers the weapon widget's files share (this room and the pick-up
-// counters beside it, which follow the widget's layout).
+// Helpers of the HUD's item widgets: the weapon widget's files and the
+// pick-up counters, which follow the widget's layout. Texts as the HUD font
+// shows them, ui_item sections, pixel placements, interface sounds.
 
 #include <cstdio>
 
@@ -12,7 +13,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/ui_item.h"
 
-namespace weapon_widget {
+namespace hud_items {
 
 // The widget's clock: the engine's real time in milliseconds.
 inline u32 real_now()
@@ -81,4 +82,4 @@ inline void draw_over(const ui_item& item, const ui_rect& rect, u16 placement, f
     drawn.draw(opacity, nullptr, -1.0f, colour, nullptr, fill);
 }
 
-} // namespace weapon_widget
+} // namespace hud_items
