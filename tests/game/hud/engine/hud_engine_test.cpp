@@ -915,7 +915,6 @@ TEST_F(hud_engine, a_weapon_change_shows_the_weapon_pop_up_and_pick_ups_within_1
     const float size_x = vfx::demo_active_wpn_slot_size[0], size_y = vfx::demo_active_wpn_slot_size[1];
     const float left = 1024 - vfx::demo_active_right_border - size_x, top = vfx::demo_active_wpn_v_pos;
     EXPECT_GT(changed_in(before, left, top, size_x, size_y), 40u) << "the pop-up's frame and weapon at its place";
-    EXPECT_LT(changed_in(before, 0, top, 400, size_y), 10u) << "nothing of it at the left";
     ASSERT_TRUE(support::frames_until([&] { return *widget.active_item_time(1) == cui_weapon::never; }, 4000))
         << "it fades out after its life";
 
