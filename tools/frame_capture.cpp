@@ -32,7 +32,10 @@
 // ("hud_benchmark.png"); then a cross hit mark flashes at full power and
 // the frame is written as "hitmark.png": the program fails unless the
 // screen's centre shows its red; the use prompt of "take" is written as
-// "prompt.png" ("the use prompt shows the 'take' icon with its hint"). Then
+// "prompt.png" ("the use prompt shows the 'take' icon with its hint"); two
+// pick-ups of the ammunition box within 100 ms show one counter with
+// their sum above the weapon widget's pop-ups, written as "pickup.png"
+// ("the pick-up counter shows one slot with the sum of two pick-ups"). Then
 // the level's firearm fires a frame-locked
 // burst across the view and the frame with its tracers is written as
 // "tracers.png"; the program fails unless the tracers show. Last, the
@@ -90,6 +93,7 @@
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/window/window.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
@@ -591,6 +595,44 @@ bool capture_hitmark(const presented_frame& before)
     return shown;
 }
 
+// Two pick-ups of the demo's ammunition box within 100 ms, as the player's
+// take reports them: one counter with their sum above the weapon widget's
+// pop-ups, shown once its first 100 ms are over; written as "pickup.png".
+// The counter's frame changes its slot against the frame before.
+bool capture_pickup_counter(const presented_frame& before)
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    uobject* box = g_entities->e_find(str_shared("demo_ammo")).get();
+    const inventory_item* ammo = box ? box->dcast_inventory_item() : nullptr;
+    if (!hud || !ammo || !g_level || !g_level->player()) {
+        std::printf("frame_capture: no ammunition box or player for the pick-up counter\n");
+        return false;
+    }
+    const gtl::weak_ptr<uobject> taker(g_level->player());
+    hud->on_ammo_taken(taker, ammo, 10, true);
+    hud->on_ammo_taken(taker, ammo, 15, true);
+    const u32 shown_from = engine.timing().engine_time() + cui_shells::merge_ms;
+    vfx::demo_frames_until([shown_from] { return s32(engine.timing().engine_time() - shown_from) > 0; }, 400);
+    s_presented.wanted = true;
+    s_presented.rgb.clear();
+    const bool presented = vfx::demo_frames_until([] { return !s_presented.rgb.empty(); }, 20);
+    const bool captured = write_presented(in_frame_folder("pickup.png"), presented && s_presented.width != 0);
+    cui_shells::item_slot slots[cui_shells::max_slots];
+    const u32 held = hud->shells().slots(slots);
+    const cui_weapon& widget = hud->weapon();
+    const float w = vfx::demo_shell_slot_size[0], h = vfx::demo_shell_slot_size[1];
+    const float x0 = 1024 - vfx::demo_active_right_border - w;
+    const float y0 = vfx::demo_active_wpn_v_pos - widget.active_border - h;
+    const region slot = {x0 / 1024, y0 / 768, (x0 + w) / 1024, (y0 + h) / 768};
+    const float change = captured ? difference(mean_of(s_presented, slot), mean_of(before, slot)) : 0;
+    const bool shown = captured && held == 1 && slots[0].count == 25 && change > 3;
+    std::printf("frame_capture: the pick-up counter %s (%u slot%s, +%u, change %.1f)\n",
+                shown ? "shows one slot with the sum of two pick-ups above the weapon pop-up" : "does not show", held,
+                held == 1 ? "" : "s", held ? slots[0].count : 0, double(change));
+    hud->shells().hide_all();
+    return shown;
+}
+
 // The use prompt the player's pick-up step shows for an object offering
 // "take": the demo's icon lights its rectangle (vfx::demo_use_icon_rect)
 // against the frame before, the hint's letters change the strip to its
@@ -916,6 +958,7 @@ int run()
     const bool hud_drawn = written && capture_hud(pictures.frame);
     const bool hitmark = written && capture_hitmark(pictures.frame);
     const bool prompt = written && capture_prompt(pictures.frame);
+    const bool pickup = written && capture_pickup_counter(pictures.frame);
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
                 sun_matches_the_preset() ? "matches" : "does not match");
     const bool bolt = capture_discharge();
@@ -928,7 +971,9 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return right && hint_right && arms && hud_drawn && hitmark && prompt && bolt && burst_shown && carried ? 0 : 1;
+    return right && hint_right && arms && hud_drawn && hitmark && prompt && pickup && bolt && burst_shown && carried
+               ? 0
+               : 1;
 }
 
 } // namespace

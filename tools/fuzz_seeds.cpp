@@ -569,6 +569,41 @@ void weapon_widget_seeds(seed_folder& seeds, const vfx::hud_config& demo)
     }
 }
 
+// The quick-throw cross with nine slots on one direction, level-name lists
+// (one claiming more names than its data holds), zero blink, switch and
+// fade times; an info table and pick-up counters with zero fades and
+// sizes; a slot array claiming more records than the data holds.
+void quick_throw_seeds(seed_folder& seeds, const vfx::hud_config& demo)
+{
+    vfx::hud_config edges = demo;
+    vfx::hud_weapon_widget& w = edges.weapon;
+    vfx::hud_fastdrop_switcher& f = w.fastdrop_switcher;
+    for (u8 i = 0; i < 9; ++i) {
+        vfx::hud_fastdrop_slot slot = f.slots[0];
+        slot.slot_idx = u8(10 + i);
+        slot.slot_id = i;
+        slot.slot_position = 1;
+        slot.dlcs = {i % 2 ? "demo" : "l02", "l03"};
+        f.slots.push_back(slot);
+    }
+    f.slots[1].claimed_dlcs = 5000;
+    f.switch_blink_time = f.disable_blink_time = f.switch_mouse_time = 0;
+    w.active_fadein = w.active_fadeout = w.active_short_life_time = 0;
+    w.mouse_sens = {0, -1};
+    w.info_table.action_show_fade = 0;
+    w.info_table.frame_size = {0, 0};
+    edges.shells.slot_fadeout = 0;
+    edges.shells.slot_size = {0, std::numeric_limits<float>::quiet_NaN()};
+    vfx::hud_config claimed = demo;
+    claimed.weapon.fastdrop_switcher.claimed_slots = 100000;
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)}) {
+        const bytes file = vfx::hud_config_file(edges, options);
+        seeds.add("hud_config", file);
+        seeds.add("hud_config", bytes(file.begin(), file.begin() + file.size() / 2));
+        seeds.add("hud_config", vfx::hud_config_file(claimed, options));
+    }
+}
+
 // A weapon background of every tile flag (0 to 5) in falling draw order,
 // and an item of no size that tiles.
 vfx::hud_config tiled_background_config()
@@ -647,6 +682,7 @@ void hud_config_seeds(seed_folder& seeds)
     seeds.add("hud_config", vfx::hud_config_file(flat_news, 0));
     hit_feedback_seeds(seeds, demo);
     weapon_widget_seeds(seeds, demo);
+    quick_throw_seeds(seeds, demo);
     seeds.add("hud_config", vfx::hud_config_file(tiled_background_config(), 0));
     use_prompt_seeds(seeds, demo);
     dialog_seeds(seeds, demo);

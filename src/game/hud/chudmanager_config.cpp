@@ -64,6 +64,7 @@ enum step_index : u32 {
     step_root_keys = 1,
     step_hitmarker = 2,
     step_weapon = 3,
+    step_shells = 4,
     step_nightvision = 5,
     step_nightvision_lowbat = 6,
     step_nv_light_indicator = 7,
@@ -221,6 +222,8 @@ bool chudmanager::load_section(u32 step, u_archive& section)
         return load_into(section, m_ammo_money);
     case step_weapon:
         return load_into(section, m_weapon);
+    case step_shells:
+        return load_into(section, m_shells);
     default:
         // A widget without a loader yet: its section is taken and dropped.
         return true;
@@ -292,6 +295,9 @@ void chudmanager::save_section(u32 step, u_archive& section) const
         break;
     case step_weapon:
         m_weapon.save(section);
+        break;
+    case step_shells:
+        m_shells.save(section);
         break;
     default:
         break;

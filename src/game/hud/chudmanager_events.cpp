@@ -91,8 +91,8 @@ void chudmanager::on_fire_money()
 
 void chudmanager::force_weapon(int forward)
 {
-    int result = 2;
-    m_weapon.change_weapon(level_human(), forward, result);
+    unsigned result = 2;
+    m_weapon.change_weapon(level_human(), forward, &result);
     if (m_inventory_allowed && result <= 1)
         m_sounds.play(chud_sounds::change_weapon, 1.0f);
 }

@@ -16,12 +16,6 @@ namespace {
 constexpr float mark_faded = 0.001f;
 constexpr float degenerate = 1e-7f;
 
-u8 fraction_byte(float value)
-{
-    const float scaled = value * 255.0f + 0.5f;
-    return scaled <= 0 ? 0 : scaled >= 255 ? 255 : u8(scaled);
-}
-
 // The horizontal part (x, z) of a direction, normalised; false when both
 // components are too small to give one.
 bool horizontal(const _vector& v, _vector& out)
@@ -238,8 +232,7 @@ void cui_hitmarker::draw(const engine_camera& camera)
             const float t = float(animation->keys.size() - 1) * float(age) / float(life);
             const _vec4<float> c = coloranim_calculate(t, animation->length, animation->keys.begin(),
                                                        animation->keys.end(), animation->smooth_type);
-            drawn_colour = u32(fraction_byte(c.w)) << 24 | u32(fraction_byte(c.x)) << 16 | u32(fraction_byte(c.y)) << 8 |
-                           fraction_byte(c.z);
+            drawn_colour = pack_fraction_color(c);
             opacity = c.w;
         }
         const _vector point = source ? source->center() : entry.position;

@@ -58,6 +58,12 @@ u32 calculate_interpolate(float t, u32 a, u32 b)
     return out;
 }
 
+u32 pack_fraction_color(const _vec4<float>& c)
+{
+    return u32(channel(c.w * 255.0f)) << 24 | u32(channel(c.x * 255.0f)) << 16 | u32(channel(c.y * 255.0f)) << 8 |
+           channel(c.z * 255.0f);
+}
+
 // ---- ui_fader ---------------------------------------------------------------------
 
 void ui_fader::load(u_archive& archive)

@@ -163,3 +163,7 @@ private:
 // The channel-by-channel blend of two 0xAARRGGBB colours: a + (b - a) x t,
 // rounded to the nearest and held within 0..255.
 u32 calculate_interpolate(float t, u32 a, u32 b);
+
+// A colour of 0..1 channels (r, g, b, a) as 0xAARRGGBB, each channel
+// rounded to the nearest and held within 0..255.
+u32 pack_fraction_color(const _vec4<float>& rgba);

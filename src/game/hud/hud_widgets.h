@@ -16,6 +16,7 @@
 #include "core/threading/mutex.h"
 #include "core/types.h"
 #include "game/hud/chud_sounds.h"
+#include "game/hud/cui_shells.h"
 #include "game/hud/effects/hit_effects.h"
 #include "game/hud/hit_marks.h"
 #include "game/hud/hud_fade.h"
@@ -30,6 +31,9 @@ class cui_popup_gpad_menu {
 public:
     bool active() const { return false; }
     bool has_keys() const { return false; }
+    // The menu's current opacity (0..1), which dims the weapon widget's
+    // pop-ups and the shell counters.
+    float current_alpha() const { return 0; }
     void activate(cui_weapon_background* background, bool civil, void* owner)
     {
         (void)background, (void)civil, (void)owner;
@@ -53,16 +57,4 @@ public:
     void draw(bool plain, int weapon_result) { (void)plain, (void)weapon_result; }
 };
 
-class cui_shells {
-public:
-    explicit cui_shells(cui_weapon* weapon) : m_weapon(weapon) {}
-    cui_weapon* weapon() const { return m_weapon; }
-    void hide_all() {}
-    void update() {}
-    void draw() {}
-    void show(const inventory_item* item, u32 count) { (void)item, (void)count; }
-
-private:
-    cui_weapon* m_weapon;
-};
 

@@ -197,6 +197,10 @@ public:
     // ---- what the weapon widget asks ----
     // The player's money: the rounds of the money ammunition carried.
     virtual u32 money() const { return 0; }
+    // The quick-throw slot (eslot::no_slot: none), and making a slot the
+    // quick-throw slot.
+    virtual u32 fast_slot() const { return eslot::no_slot; }
+    virtual void fast_slot(u32 slot) { (void)slot; }
     // Before the player goes to the next level: the carried state reset.
     virtual void nl_reset() {}
     // After a carried player was loaded (`player` 1).

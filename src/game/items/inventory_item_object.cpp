@@ -7,6 +7,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
 #include "objects/entities/entities_core.h"
+#include "vEdiroz/game/igame.h"
 
 void inventory_item_object::static_params::load(u_archive& in, u16 version)
 {
@@ -44,6 +45,17 @@ void inventory_item_object::on_keepsakes_max()
 {
     if (g_entities)
         g_entities->e_destroy(object_ref(this), 0);
+}
+
+u32 inventory_item_object::ui_type() const
+{
+    // Static-data keys repeat across classes: the class tells them apart.
+    return params ? params->info.class_id + 0x9E3779B9u * (params->info.static_id + 1) : 0xFFFFFFFF;
+}
+
+const ui_item* inventory_item_object::get_icon() const
+{
+    return g_game ? g_game->item_icon(ui_type()) : nullptr;
 }
 
 void inventory_item_object::on_load_static_data()

@@ -105,6 +105,10 @@ public:
     // The interface draws the item's world model (the weapon widget's
     // slots).
     urender::model* get_ui_entity_model() const override { return model.get(); }
+    // Items of one kind (one class and static-data key) share their
+    // interface type; its icon is the game's.
+    u32 ui_type() const override;
+    const ui_item* get_icon() const override;
     iinventory_item* dcast_iinventory_item() override { return this; }
     u32 inventory_slot() const override { return slot; }
     void on_load_static_data() override;

@@ -76,6 +76,9 @@ public:
     bool select_slot(u32 slot);
     void notify_busy(bool is_busy) override { m_items_busy = is_busy; }
     bool items_busy() const { return m_items_busy; }
+    // The quick-throw slot the weapon widget's selector picks.
+    u32 fast_slot() const override { return m_fast_slot; }
+    void fast_slot(u32 slot) override { m_fast_slot = u8(slot); }
 
     // ---- taking and dropping ----
     void take_task(inventory_item* item) override;
@@ -168,4 +171,5 @@ private:
     str_shared m_taken_point;
     _matrix m_taken_xform;
     u32 m_civil_reasons = 0;
+    u8 m_fast_slot = eslot::no_slot;
 };

@@ -386,6 +386,13 @@ public:
         (void)key, (void)unused, (void)coefficients, (void)ammo;
         return 0;
     }
+    // The icon of an item's interface type (the weapon tables' icon), or
+    // null for a type the game does not know.
+    virtual const ui_item* item_icon(u32 ui_type) const
+    {
+        (void)ui_type;
+        return nullptr;
+    }
     // Whether objects `a` and `b` can be joined, each with its bone (an
     // empty name: none); on true `shell` is the shell to join on, both bone
     // indexes are set and `a` and `b` may have changed places. A refusal

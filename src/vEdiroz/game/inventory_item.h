@@ -98,6 +98,9 @@ public:
     // The icon of the item's interface type (null: none), and how its model
     // sits in an interface rectangle.
     virtual const ui_item* get_icon() const { return nullptr; }
+    // The item's interface type: equal for items of one kind (all ones:
+    // none).
+    virtual u32 ui_type() const { return 0xFFFFFFFF; }
     virtual float get_ui_base_scale() const { return 1.0f; }
     virtual _vec2<float> get_ui_base_offset() const { return {0, 0}; }
     // The weapon can switch its loaded ammunition to the normal kind, or to

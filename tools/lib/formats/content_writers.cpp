@@ -272,6 +272,8 @@ bool write_demo_content(const std::string& folder)
         {"general_hint_3", "Bullets go through thin wood."},
         // The characters of the HUD's benchmark overlay, which draws literal texts.
         {"$hud_benchmark", "fps: aver. time: frame: run: of min. max. total frames: runs: 0123456789"},
+        // The pick-up counters' label, a literal text.
+        {"$hud_pickup_plus", "+"},
     };
     const bytes strings = lng_file(entries);
     if (!write_demo_fonts(config, root, lng_character_map(entries)) || !write_demo_environment(config, root))

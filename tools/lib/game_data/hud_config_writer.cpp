@@ -219,6 +219,8 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
         s.w_fp32(0, "disp_speed_hud", "fp32", c.disp_speed);
     } else if (name == "ui.ui_weapon") {
         write_weapon_widget(s, c.weapon);
+    } else if (name == "ui.ui_shells") {
+        write_shells(s, c.shells);
     } else if (name == "ui.ui_money_icon") {
         money_icon_fields(s, c.money_icon);
     } else if (name == "ui.ui_nightvision") {
@@ -345,14 +347,90 @@ void write_weapon_widget(u_archive& s, const hud_weapon_widget& w)
         write_weapon_ribbon(*section, w.top_ribbon);
     if (u_archive_ptr section = s.do_w_section(0, "ammo_ribbon", "section"))
         write_ammo_ribbon(*section, w.ammo_ribbon);
-    (void)s.do_w_section(0, "fastdrop_switcher", "section");
+    if (u_archive_ptr section = s.do_w_section(0, "fastdrop_switcher", "section"))
+        write_fastdrop_switcher(*section, w.fastdrop_switcher);
     s.w_str(0, "open_sound", "sound", str_shared(w.open_sound.c_str()));
     s.w_str(0, "close_sound", "sound", str_shared(w.close_sound.c_str()));
     write_item_section(s, "background_top", w.background_top);
     write_item_section(s, "background_bottom", w.background_bottom);
     s.w_str(0, "reload_key_xpad", "stringz", str_shared(w.reload_key_xpad.c_str()));
-    (void)s.do_w_section(0, "info_table", "section");
+    if (u_archive_ptr section = s.do_w_section(0, "info_table", "section"))
+        write_info_table(*section, w.info_table);
     write_item_section(s, "light_icon", w.light_icon);
+}
+
+void write_fastdrop_switcher(u_archive& s, const hud_fastdrop_switcher& f)
+{
+    const std::pair<const char*, const hud_ui_item*> items[] = {
+        {"dpad_icon", &f.dpad_icon},
+        {"dpad_icon_ps", &f.dpad_icon_ps},
+        {"mouse_icon", &f.mouse_icon},
+        {"dpad_icon_back", &f.dpad_icon_back},
+        {"dpad_icon_ps_back", &f.dpad_icon_ps_back},
+        {"mouse_icon_back", &f.mouse_icon_back},
+        {"central_segment", &f.central_segment},
+        {"central_glow", &f.central_glow},
+        {"segment_ver", &f.segment_ver},
+        {"segment_hor", &f.segment_hor}};
+    for (const auto& [key, item] : items)
+        write_item_section(s, key, *item);
+    s.w_vec2f(0, "position", "vec2f", f.position);
+    s.w_debug_info_impl(0, "switch_color_anim", "ref_coloranim");
+    s.w_str(0, "switch_color_anim", "stringz", str_shared(f.switch_color_anim.c_str()));
+    s.w_u32(0, "switch_blink_time", "u32", f.switch_blink_time);
+    write_colour(s, "disabled_color", f.disabled_color);
+    s.w_u32(0, "switch_mouse_time", "u32", f.switch_mouse_time);
+    s.w_str(0, "font_name", "stringz", str_shared(f.font_name.c_str()));
+    s.w_fp32(0, "font_size", "fp32", f.font_size);
+    s.w_fp32(0, "offset_segment", "fp32", f.offset_segment);
+    s.w_debug_info_impl(0, "disable_color_anim", "ref_coloranim");
+    s.w_str(0, "disable_color_anim", "stringz", str_shared(f.disable_color_anim.c_str()));
+    s.w_u32(0, "disable_blink_time", "u32", f.disable_blink_time);
+    s.w_str(0, "snd_empty", "sound", str_shared(f.snd_empty.c_str()));
+    auto rows = s.w_array(0, "slots", "rec_%04d", std::max<u32>(f.claimed_slots, u32(f.slots.size())));
+    for (const hud_fastdrop_slot& slot : f.slots) {
+        u_archive& o = **rows->next();
+        o.w_u8(0, "slot_idx", "u8", slot.slot_idx);
+        o.w_u8(0, "slot_id", "u8", slot.slot_id);
+        o.w_u8(0, "slot_position", "u8", slot.slot_position);
+        o.w_str(0, "sound", "sound", str_shared(slot.sound.c_str()));
+        write_item_section(o, "icon", slot.icon);
+        o.w_vec2f(0, "text_offset", "vec2f", slot.text_offset);
+        o.w_vec2f(0, "icon_offset", "vec2f", slot.icon_offset);
+        auto names = o.w_array(0, "dlcs", "rec_%04d", std::max<u32>(slot.claimed_dlcs, u32(slot.dlcs.size())));
+        for (const std::string& level : slot.dlcs)
+            (*names->next())->w_str(0, "name", "stringz", str_shared(level.c_str()));
+    }
+}
+
+void write_info_table(u_archive& s, const hud_info_table& t)
+{
+    s.w_u32(0, "action_show_time", "u32", t.action_show_time);
+    s.w_u32(0, "special_action_show_time", "u32", t.special_action_show_time);
+    s.w_u32(0, "action_show_fade", "u32", t.action_show_fade);
+    write_item_section(s, "health", t.health);
+    write_item_section(s, "filter", t.filter);
+    s.w_vec2f(0, "frame_pos", "vec2f", t.frame_pos);
+    s.w_vec2f(0, "frame_size", "vec2f", t.frame_size);
+    s.w_vec2f(0, "medkit_pos", "vec2f", t.medkit_pos);
+    s.w_vec2f(0, "filter_pos", "vec2f", t.filter_pos);
+    s.w_vec2f(0, "gasmask_pos", "vec2f", t.gasmask_pos);
+    s.w_str(0, "font_name", "stringz", str_shared(t.font_name.c_str()));
+    s.w_fp32(0, "font_size", "fp32", t.font_size);
+    write_colour(s, "color", t.color);
+    s.w_fp32(0, "text_indent", "fp32", t.text_indent);
+    write_item_section(s, "gasmask", t.gasmask);
+    write_item_section(s, "gasmask_empty", t.gasmask_empty);
+}
+
+void write_shells(u_archive& s, const hud_shells& h)
+{
+    write_item_section(s, "frame", h.frame);
+    s.w_vec2f(0, "slot_size", "vec2f", h.slot_size);
+    write_colour(s, "font_color", h.font_color);
+    s.w_str(0, "font_name", "stringz", str_shared(h.font_name.c_str()));
+    s.w_u32(0, "slot_life_time", "u32", h.slot_life_time);
+    s.w_u32(0, "slot_fadeout", "u32", h.slot_fadeout);
 }
 
 namespace {
@@ -665,7 +743,48 @@ hud_weapon_widget demo_weapon_widget()
     const u32 keys[] = {demo_rifle_ammo_static_id, demo_money_static_id};
     for (u32 i = 0; i < std::size(keys); ++i)
         a.slots.push_back({u8(i), u8(i), keys[i]});
+    w.active_wpn_v_pos = demo_active_wpn_v_pos;
+    w.active_wpn_slot_size = {demo_active_wpn_slot_size[0], demo_active_wpn_slot_size[1]};
+    w.active_right_screen_border = demo_active_right_border;
+    hud_fastdrop_switcher& f = w.fastdrop_switcher;
+    f.position = {demo_quick_throw_position[0], demo_quick_throw_position[1]};
+    f.central_segment = atlas_item(hud_atlas_frame, {0, 0, 64, 64}, 0xFFFFFFFF);
+    f.central_glow = atlas_item(hud_atlas_glow, {0, 0, 96, 96}, 0x80FFB040);
+    f.segment_ver = atlas_item(hud_atlas_band, {0, 0, 48, 24}, 0xFFFFFFFF);
+    f.segment_hor = atlas_item(hud_atlas_band, {0, 0, 24, 48}, 0xFFFFFFFF);
+    f.mouse_icon = f.dpad_icon = atlas_item(hud_atlas_empty, {0, 0, 32, 32}, 0xFFFFFFFF);
+    f.mouse_icon_back = f.dpad_icon_back = atlas_item(hud_atlas_glow, {0, 0, 40, 40}, 0xFF404040);
+    f.font_name = "regular";
+    const auto slot = [](u8 idx, u8 id, u8 direction, const hud_atlas_cell& cell) {
+        hud_fastdrop_slot s;
+        s.slot_idx = idx;
+        s.slot_id = id;
+        s.slot_position = direction;
+        s.icon = atlas_item(cell, {0, 0, 24, 48}, 0xFFFFFFFF);
+        s.icon_offset = {direction == 2 ? -40.0f : 40.0f, 0};
+        s.text_offset = {direction == 2 ? -60.0f : 56.0f, 16};
+        return s;
+    };
+    f.slots = {slot(0, demo_quick_throw_left_slot, 2, hud_atlas_ammo_a),
+               slot(1, demo_quick_throw_right_slot, 3, hud_atlas_ammo_b),
+               slot(2, demo_quick_throw_other_slot, 3, hud_atlas_ammo_a)};
+    f.slots[2].dlcs = {demo_quick_throw_other_level};
+    hud_info_table& t = w.info_table;
+    t.health = atlas_item(hud_atlas_glow, {0, 0, 32, 32}, 0xFFFFFFFF);
+    t.filter = atlas_item(hud_atlas_magazine, {0, 0, 32, 8}, 0xFFFFFFFF);
+    t.gasmask = t.gasmask_empty = atlas_item(hud_atlas_empty, {0, 0, 32, 32}, 0xFFFFFFFF);
+    t.font_name = "regular";
     return w;
+}
+
+hud_shells demo_shells()
+{
+    hud_shells s;
+    s.frame = atlas_item(hud_atlas_frame, {0, 0, 0, 0}, 0xFFFFFFFF);
+    s.slot_size = {demo_shell_slot_size[0], demo_shell_slot_size[1]};
+    s.font_name = "regular";
+    s.font_color = 0xFFFFE080;
+    return s;
 }
 
 hud_money_icon demo_money_icon()
@@ -737,6 +856,7 @@ hud_config demo_hud_config()
     c.disp_speed = 8;
     c.weapon = demo_weapon_widget();
     c.money_icon = demo_money_icon();
+    c.shells = demo_shells();
     return c;
 }
 

@@ -6,7 +6,9 @@
 //   hud_config_file    the 24 sections and the six root keys in file order:
 //                      the crosshair's section holds its pieces, colours
 //                      and the HUD's dispersion keys, the weapon widget
-//                      and the money display their fields, the night-vision sections their ui_item
+//                      (its quick-throw selector and info table included),
+//                      the pick-up counters and the money display their
+//                      fields, the night-vision sections their ui_item
 //                      records, the light indicator and the pause label
 //                      their nested records, the news ticker its keys, the
 //                      hit marker, the sound table, the milestone icon, the
@@ -227,8 +229,66 @@ struct hud_ammo_ribbon {
     std::vector<hud_ammo_slot> slots;
 };
 
-// The weapon widget ("ui.ui_weapon"); its quick-throw selector and info
-// table are written as empty sections.
+// One configured slot of the quick-throw selector: the inventory slot of
+// its throwable, its direction (0 up, 1 down, 2 left, 3 right) and the
+// levels in which it wins its direction ("dlcs"). A claimed count above the
+// names written makes a count the data cannot hold.
+struct hud_fastdrop_slot {
+    u8 slot_idx = 0;
+    u8 slot_id = 0;
+    u8 slot_position = 0;
+    std::string sound;
+    hud_ui_item icon;
+    _vec2<float> text_offset{0, 0}, icon_offset{0, 0};
+    std::vector<std::string> dlcs;
+    u32 claimed_dlcs = 0;
+};
+
+// The quick-throw selector ("fastdrop_switcher" of "ui.ui_weapon"). Times in
+// milliseconds; a claimed count above the slots written makes a count the
+// data cannot hold.
+struct hud_fastdrop_switcher {
+    hud_ui_item dpad_icon, dpad_icon_ps, mouse_icon, dpad_icon_back, dpad_icon_ps_back, mouse_icon_back;
+    hud_ui_item central_segment, central_glow, segment_ver, segment_hor;
+    _vec2<float> position{512, 384};
+    std::string switch_color_anim;
+    u32 switch_blink_time = 300;
+    u32 disabled_color = 0xFF606060;
+    u32 switch_mouse_time = 200;
+    std::string font_name;
+    float font_size = 0.025f;
+    float offset_segment = 40;
+    std::string disable_color_anim;
+    u32 disable_blink_time = 300;
+    std::string snd_empty;
+    std::vector<hud_fastdrop_slot> slots;
+    u32 claimed_slots = 0;
+};
+
+// The info table ("info_table" of "ui.ui_weapon").
+struct hud_info_table {
+    u32 action_show_time = 2000, special_action_show_time = 1000, action_show_fade = 250;
+    hud_ui_item health, filter;
+    _vec2<float> frame_pos{0, 330}, frame_size{240, 40};
+    _vec2<float> medkit_pos{-80, 0}, filter_pos{60, 0}, gasmask_pos{0, 0};
+    std::string font_name;
+    float font_size = 0.025f;
+    u32 color = 0xFFFFFFFF;
+    float text_indent = 4;
+    hud_ui_item gasmask, gasmask_empty;
+};
+
+// The pick-up counters ("ui.ui_shells").
+struct hud_shells {
+    hud_ui_item frame;
+    _vec2<float> slot_size{120, 40};
+    u32 font_color = 0xFFFFFFFF;
+    std::string font_name;
+    u32 slot_life_time = 2000;
+    u32 slot_fadeout = 500;
+};
+
+// The weapon widget ("ui.ui_weapon").
 struct hud_weapon_widget {
     hud_ui_item primary_frame, secondary_frame, magazine;
     std::string font_name;
@@ -248,9 +308,11 @@ struct hud_weapon_widget {
     std::string track, track_civil;
     hud_weapon_ribbon top_ribbon;
     hud_ammo_ribbon ammo_ribbon;
+    hud_fastdrop_switcher fastdrop_switcher;
     std::string open_sound, close_sound;
     hud_ui_item background_top, background_bottom;
     std::string reload_key_xpad;
+    hud_info_table info_table;
     hud_ui_item light_icon;
 };
 
@@ -339,6 +401,7 @@ struct hud_config {
     hud_crosshair crosshair;
     hud_money_icon money_icon;
     hud_weapon_widget weapon;
+    hud_shells shells;
     hud_use_icons use_icons;
     hud_dialog dialog;
     // A section of this name is not written.
@@ -359,8 +422,12 @@ void write_hit_effects(u_archive& section, const hud_hit_effects& effects);
 void write_crosshair(u_archive& section, const hud_crosshair& crosshair);
 void write_money_icon(u_archive& section, const hud_money_icon& money);
 
-// The weapon widget's section, as its keys are laid out.
+// The weapon widget's section, as its keys are laid out; its quick-throw
+// selector's and info table's sub-sections; the pick-up counters' section.
 void write_weapon_widget(u_archive& section, const hud_weapon_widget& widget);
+void write_fastdrop_switcher(u_archive& section, const hud_fastdrop_switcher& selector);
+void write_info_table(u_archive& section, const hud_info_table& table);
+void write_shells(u_archive& section, const hud_shells& shells);
 
 // The section names in file order (24).
 const std::vector<std::string>& hud_config_sections();
@@ -413,9 +480,27 @@ inline constexpr float demo_weapon_ribbon_y = 200;
 inline constexpr float demo_ammo_ribbon_y = 560;
 inline constexpr float demo_money_position[2] = {512, 680};
 
+// The demo's quick-throw cross: the demo player's hand grenades (inventory
+// slot 3) on the left, its remote charges (slot 18) on the right; a sticky
+// charge slot (9) for the right named only by another level, so hidden on
+// the demo level. The cross's centre in design units.
+inline constexpr u8 demo_quick_throw_left_slot = 3;
+inline constexpr u8 demo_quick_throw_right_slot = 18;
+inline constexpr u8 demo_quick_throw_other_slot = 9;
+inline constexpr const char* demo_quick_throw_other_level = "l99_elsewhere";
+inline constexpr float demo_quick_throw_position[2] = {880, 420};
+// The closed widget's pop-ups: the active-weapon pop-up's top (design
+// units), size and right border; the pick-up counters stack upwards from
+// its top, each demo_shell_slot_size tall and active_border apart.
+inline constexpr float demo_active_wpn_v_pos = 280;
+inline constexpr float demo_active_wpn_slot_size[2] = {200, 100};
+inline constexpr float demo_active_right_border = 16;
+inline constexpr float demo_shell_slot_size[2] = {120, 40};
+
 // The demo's weapon widget (its pictures in the demo's HUD atlas) and money
 // display.
 hud_weapon_widget demo_weapon_widget();
 hud_money_icon demo_money_icon();
+hud_shells demo_shells();
 
 } // namespace vfx

@@ -13,7 +13,7 @@
 #include "game/hud/hud_fade.h"
 #include "game/hud/hud_nested.h"
 #include "game/hud/weapon_widget/cui_weapon.h"
-#include "game/hud/weapon_widget/weapon_widget_local.h"
+#include "game/hud/hud_items.h"
 #include "game/items/inventory.h"
 #include "game/records/level_table_recs.h"
 #include "game/weapons/magazined/weapon_magazined.h"
@@ -27,7 +27,7 @@
 #include "vEdiroz/services/locale.h"
 #include "vEdiroz/window/window.h"
 
-using namespace weapon_widget;
+using namespace hud_items;
 
 namespace {
 

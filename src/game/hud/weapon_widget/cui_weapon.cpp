@@ -7,7 +7,7 @@
 #include "core/log/log.h"
 #include "game/hud/hud_fade.h"
 #include "game/hud/hud_nested.h"
-#include "game/hud/weapon_widget/weapon_widget_local.h"
+#include "game/hud/hud_items.h"
 #include "game/items/inventory.h"
 #include "game/loading/loading_screen_data.h"
 #include "objects/base/cplayer.h"
@@ -20,13 +20,12 @@
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/level/igame_level.h"
 
-using namespace weapon_widget;
+using namespace hud_items;
 
 namespace {
 
-// Interface sounds: not positioned, not bound to an owner.
-constexpr u32 interface_flags = 0x26;
 // The difficulty at which the widget plays no sound.
 constexpr u8 silent_difficulty = 5;
 
@@ -68,15 +67,6 @@ u8 difficulty(const human* player)
     return part ? part->difficulty_id() : 0;
 }
 
-void play_interface(usound::sound& sound)
-{
-    if (!g_sound)
-        return;
-    usound::play_params params;
-    params.flags = interface_flags;
-    g_sound->play(sound, params);
-}
-
 } // namespace
 
 cui_weapon::cui_weapon(cui_popup_gpad_menu* popup, const bool* map_popup) : m_popup(popup), m_map_popup(map_popup)
@@ -88,6 +78,8 @@ void cui_weapon::adopt_parts()
 {
     m_weapons.owner = this;
     m_ammo.owner = this;
+    m_fastdrop.owner = this;
+    m_info.owner = this;
     for (wpn_slot& slot : m_weapons.slots)
         slot.owner = this;
 }
@@ -133,14 +125,15 @@ void cui_weapon::load(u_archive& archive)
         m_weapons.load(*section);
     if (u_archive_ptr section = archive.do_r_section(0, "ammo_ribbon"))
         m_ammo.load(*section);
-    // The quick-throw selector's section: taken and dropped until it loads.
-    (void)archive.do_r_section(0, "fastdrop_switcher");
+    if (u_archive_ptr section = archive.do_r_section(0, "fastdrop_switcher"))
+        m_fastdrop.load(*section);
     load_sound(open_sound, archive, "open_sound");
     load_sound(close_sound, archive, "close_sound");
     load_item(archive, "background_top", background_top);
     load_item(archive, "background_bottom", background_bottom);
     reload_key_xpad = archive.r_str(0, "reload_key_xpad");
-    (void)archive.do_r_section(0, "info_table");
+    if (u_archive_ptr section = archive.do_r_section(0, "info_table"))
+        m_info.load(this, *section);
     load_item(archive, "light_icon", light_icon);
     reset_after_load();
 }
@@ -199,13 +192,15 @@ void cui_weapon::save(u_archive& archive) const
         m_weapons.save(*section);
     if (u_archive_ptr section = archive.do_w_section(0, "ammo_ribbon", "section"))
         m_ammo.save(*section);
-    (void)archive.do_w_section(0, "fastdrop_switcher", "section");
+    if (u_archive_ptr section = archive.do_w_section(0, "fastdrop_switcher", "section"))
+        m_fastdrop.save(*section);
     save_sound(open_sound, archive, "open_sound");
     save_sound(close_sound, archive, "close_sound");
     save_item(archive, "background_top", background_top);
     save_item(archive, "background_bottom", background_bottom);
     archive.w_str(0, "reload_key_xpad", "stringz", reload_key_xpad);
-    (void)archive.do_w_section(0, "info_table", "section");
+    if (u_archive_ptr section = archive.do_w_section(0, "info_table", "section"))
+        m_info.save(*section);
     save_item(archive, "light_icon", light_icon);
 }
 
@@ -296,6 +291,7 @@ void cui_weapon::deactivate(human* player, int force)
             subtitle_manager::subtitle_visible(1, 0);
         m_active = m_opened_by_player = m_shown = 0;
         m_popup_start[0] = m_popup_start[1] = never;
+        m_info.hide_action(show_medkit | show_gasmask | show_filter);
         return;
     }
     if (m_opened_by_player) {
@@ -370,13 +366,33 @@ void cui_weapon::update(human* player)
     m_weapons.update_ammo(player);
     m_ammo.update(player);
     m_ammo.update_ammo(player);
+    m_fastdrop.update();
+    if (map_popup_shown())
+        m_fastdrop.update_slots(this, player);
+    m_info.update(player);
+    if (!m_shown)
+        update_active();
+}
+
+void cui_weapon::on_map()
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_frame_lock);
+    m_fastdrop.on_map(g_level ? g_level->name() : str_shared::empty);
 }
 
 void cui_weapon::update_slots(human* player, int keep_fastdrop)
 {
     m_player = player;
-    if (keep_fastdrop == 0 && m_active)
-        return;
+    if (keep_fastdrop == 0) {
+        m_fastdrop.update_slots(this, player);
+        if (m_active)
+            return;
+    }
+    rebuild_weapons(player);
+}
+
+void cui_weapon::rebuild_weapons(human* player)
+{
     inventory* items = items_of(player);
     const inventory_item* active = items ? items->active_item(1, 1, 0) : nullptr;
     if (!active) {
@@ -402,17 +418,22 @@ void cui_weapon::on_inventory_action(human* player)
         m_weapons.force_change(u8(active->item_slot()));
 }
 
-void cui_weapon::show_action(human* player, u32 bits, bool)
+void cui_weapon::show_action(human* player, u32 bits, bool highlight)
 {
+    threading::scoped_lock<threading::spin_lock> hold(m_frame_lock);
     m_player = player;
     if (bits & (show_special_ammo | show_money)) {
         m_ammo.update_slots(this, player);
         m_ammo.show_action(player, bits);
     }
+    m_info.update(player);
+    m_info.show_action(bits, highlight);
 }
 
 void cui_weapon::hide_action(u32 bits)
 {
+    threading::scoped_lock<threading::spin_lock> hold(m_frame_lock);
     if (bits & show_special_ammo)
         m_ammo.hide_action(bits);
+    m_info.hide_action(bits & (show_medkit | show_gasmask | show_filter));
 }

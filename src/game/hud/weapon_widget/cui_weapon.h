@@ -21,20 +21,29 @@
 // motion), compared as unsigned 32-bit differences. A fade time of 0
 // completes its fade at once.
 //
-// The quick-throw selector, the info table, the closed-mode pop-ups and the
-// input operations are the next step's: their members are empty until
-// then, their configuration sections are taken and written back empty.
+// Around the ribbons: the quick-throw selector (a cross of four throwable
+// slots, picked with the d-pad or mouse gestures while opened), the info
+// table (medkits, gas mask, filter time), the closed mode's three pop-ups
+// in the top-right corner (active weapon, its ammunition, the quick-throw
+// item) and the input operations.
 //
 // Files: cui_weapon.cpp (configuration, life cycle, shared helpers),
-// cui_weapon_draw.cpp (drawing), wpn_ribbon.cpp, ammo_ribbon.cpp.
+// cui_weapon_draw.cpp (drawing), wpn_ribbon.cpp, ammo_ribbon.cpp,
+// fastdrop_switcher.cpp, info_table.cpp, active_popups.cpp,
+// weapon_input.cpp.
 //
 // Threads: loaded on the loading thread; activated, updated and told of
 // inventory changes on the game thread; drawn on the main thread while the
 // game thread runs its half of the frame: the frame's update (the player,
-// the ribbons' slots and fades) and the draw each hold m_frame_lock. The
+// the ribbons' slots and fades, the cross, the info table, the pop-ups'
+// data), the input operations, the pop-ups' and notices' starts, on_map and
+// the draw each hold m_frame_lock. The closed draw applies the player's
+// pending quick-throw placement (two bytes the game thread's scripts
+// write). The
 // widget keeps a plain pointer to the player's human and never owns it.
 
 #include <string>
+#include <vector>
 
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -94,6 +103,8 @@ public:
     static constexpr u32 never = 0xFFFFFFFF;
     static constexpr u8 no_slot = 255;
     static constexpr u8 knife_slot = 11;
+    // The inventory's "no quick-throw slot".
+    static constexpr u8 no_fastdrop = 22;
     // The input action the gamepad's reload key is bound to while active.
     static constexpr int wpn_reload_action = 31;
 
@@ -262,10 +273,159 @@ public:
         _vec4<float> m_hint_rect{0, 0, 0, 0};
     };
 
-    // The next step's parts: their sections are taken and written back
-    // empty.
-    class fastdrop_switcher {};
-    class info_table {};
+    // ---- the quick-throw selector (fastdrop_switcher.cpp) ----
+    // A cross of four directions (0 up, 1 down, 2 left, 3 right), one
+    // throwable slot each. The configured slots may be more than four: per
+    // level one slot per direction is chosen (the real slots), which a
+    // placement request of the player may move during play.
+    class fastdrop_switcher {
+    public:
+        // Records past these are refused with a "!" line (the ones read
+        // are kept).
+        static constexpr u32 max_slots = 16;
+        static constexpr u32 max_level_names = 16;
+        static constexpr u32 directions = 4;
+        static constexpr u32 none = 0xFFFFFFFF;
+        // An empty pick repeats its sound at most this often while held.
+        static constexpr u32 empty_repeat_ms = 100;
+
+        struct fast_slot {
+            usound::sound sound;
+            ui_item icon;
+            u32 empty_time = 0;
+            _vec2<float> text_offset{0, 0};
+            _vec2<float> icon_offset{0, 0};
+            // Names of the levels in which this slot wins its direction.
+            std::vector<str_shared> dlcs;
+            u32 full_time = never;
+            u8 slot_id = 0;
+            u8 slot_position = 0;
+            u8 slot_idx = 0;
+            u8 hidden = 0;
+        };
+        struct real_fast_slot {
+            u32 count = 0;
+            u32 switch_time = 0;
+            u32 empty_time = 0;
+            str_shared count_text;
+            u32 full_time = never;
+            u8 direction = 0;
+            u8 selected = 0;
+            u32 index = 0;
+        };
+
+        void load(u_archive& archive);
+        void save(u_archive& archive) const;
+        // The level's choice of one slot per direction by its name.
+        void on_map(const str_shared& level_name);
+        void update_slots(cui_weapon* widget, const human* player);
+        void update();
+        // A pick by key code (the d-pad's 257 to 260); whether it was taken.
+        bool action(int key, const human* player, int held, int probe);
+        void activate_slot(u32 index, const human* player);
+        void deactivate_current();
+        // Steps to the next (forward) or previous slot with items.
+        void switch_linear(int forward, const human* player);
+        u32 get_slot_from_pos(u8 direction) const;
+        void show_full(u8 slot_id);
+        void init_real_slot(u32 index, real_fast_slot& slot) const;
+        u32 get_fade_out_time() const;
+        // Applies the player's pending placement (a direction and a slot
+        // id, 255 each when none) and resets it.
+        void apply_placement(u8& direction, u8& slot_id);
+        void draw(float alpha, int compact);
+        // The real slot of an inventory slot id, or null.
+        const real_fast_slot* real_of(u8 slot_id) const;
+        const fast_slot& configured(const real_fast_slot& slot) const { return slots[slot.index]; }
+        s32 current() const { return m_current; }
+        u32 switch_lock() const { return m_lock; }
+
+        cui_weapon_owner owner;
+        fast_slot slots[max_slots];
+        u32 count = 0;
+        real_fast_slot real[max_slots];
+        u32 real_count = 0;
+
+        ui_item dpad_icon, dpad_icon_ps, mouse_icon, dpad_icon_back, dpad_icon_ps_back, mouse_icon_back;
+        ui_item central_segment, central_glow, segment_ver, segment_hor;
+        _vec2<float> position{0, 0};
+        str_shared switch_color_anim;
+        u32 switch_blink_time = 0;
+        u32 disabled_color = 0xFFAAAAAA;
+        u32 switch_mouse_time = 0;
+        str_shared font_name;
+        float font_size = 0;
+        float offset_segment = 0;
+        str_shared disable_color_anim;
+        u32 disable_blink_time = 0;
+        usound::sound snd_empty;
+
+    private:
+        u32 slot_colour(real_fast_slot& slot, float alpha, bool map, u32 now) const;
+        // Places an item at a screen point scaled by the cross's scale
+        // times `scale`; draws it when `draw` is set; its screen rectangle.
+        ui_corners draw_element(const _vec2<float>& pos, float scale, const ui_item& item, float alpha, bool draw,
+                                const u32* colour = nullptr) const;
+
+        s32 m_current = -1;
+        u32 m_lock = 0;
+        gtl::intrusive_ptr<urender::font> m_font;
+    };
+
+    // ---- the info table (info_table.cpp) ----
+    // Medkits, the gas mask and the filter time under the centre weapon
+    // slot; closed, single rows as notices.
+    class info_table {
+    public:
+        // Rows of draw: the notice bits 1, 2, 4 and the frame 8.
+        static constexpr u8 row_medkit = 1, row_gasmask = 2, row_filter = 4, row_frame = 8;
+
+        void load(cui_weapon* widget, u_archive& archive);
+        void save(u_archive& archive) const;
+        void update(const human* player);
+        void draw(float alpha, u8 rows, int with_frame, bool highlight);
+        void draw_actions();
+        void show_action(u32 bits, bool highlight);
+        void hide_action(u32 bits);
+        bool any_notice() const;
+        // The notice start (0 none) of a row: 0 medkit, 1 gas mask, 2
+        // filter, 3 the fourth row.
+        u32 notice_start(u32 row) const { return m_start[row]; }
+        s32 medkits() const { return m_medkits; }
+        s32 filter_seconds() const { return m_seconds; }
+        const std::string& filter_text() const { return m_filter_text; }
+        const str_shared& medkit_text() const { return m_medkit_text; }
+
+        cui_weapon_owner owner;
+        u32 action_show_time = 0, special_action_show_time = 0, action_show_fade = 0;
+        ui_item health, filter;
+        _vec2<float> frame_pos{0, 0}, frame_size{0, 0};
+        _vec2<float> medkit_pos{0, 0}, filter_pos{0, 0}, gasmask_pos{0, 0};
+        str_shared font_name;
+        float font_size = 0;
+        u32 color = 0xFFFFFFFF;
+        float text_indent = 0;
+        ui_item gasmask, gasmask_empty;
+
+    private:
+        enum notice : u32 { n_medkit, n_gasmask, n_filter, n_fourth };
+        float notice_alpha(u32 elapsed) const;
+        // An icon at a row's place at the table's icon height; its right
+        // edge's x for the text.
+        float draw_icon(const ui_item& icon, const _vec2<float>& offset, float x0, float y0, float fh, float opacity,
+                        u32 colour) const;
+
+        s32 m_medkits = -1;
+        str_shared m_medkit_text;
+        s32 m_seconds = -1;
+        std::string m_filter_text;
+        str_shared m_filter_shown;
+        u8 m_gasmask = 0;
+        u32 m_start[4] = {0, 0, 0, 0};
+        u8 m_highlight[4] = {0, 0, 0, 0};
+        u32 m_show = 0;
+        gtl::intrusive_ptr<urender::font> m_font;
+    };
 
     // `map_popup` is the manager's map pop-up flag, read while drawing and
     // closing.
@@ -281,7 +441,8 @@ public:
     void deactivate(human* player, int force);
     void close();
     void set_render_enabled(bool shown, bool civil);
-    void on_map() {}
+    // Per level: the quick-throw slots by the level's name.
+    void on_map();
     void on_load_active();
     void update(human* player);
     // Whether a closed-mode pop-up is visible.
@@ -304,20 +465,40 @@ public:
     u32 reload_key_binding() const { return m_reload_binding; }
     bool reload_key_rebound() const { return m_reload_rebound; }
 
-    // ---- the next step's operations: nothing yet ----
-    void show_active_item(human* player, u32 kind) { (void)player, (void)kind; }
-    void hide_active_item(u32 kind) { (void)kind; }
-    void change_weapon(human* player, int forward, int& result) { (void)player, (void)forward, result = 2; }
-    void next_fastdrop(human* player) { (void)player; }
-    void prev_fastdrop(human* player) { (void)player; }
-    bool action(int action, u32 pressed, human* player, int flag)
-    {
-        (void)action, (void)pressed, (void)player, (void)flag;
-        return false;
-    }
-    void process_mouse(human* player, float x, float y) { (void)player, (void)x, (void)y; }
-    void process_pad(human* player, float x, float y) { (void)player, (void)x, (void)y; }
-    void show_fastdrop_full(u8 slot) { (void)slot; }
+    // ---- the closed mode's pop-ups (active_popups.cpp) ----
+    void show_active_item(human* player, u32 kind);
+    void hide_active_item(u32 kind);
+    // The start time of a pop-up kind (1, 2, 4), null for other values.
+    u32* active_item_time(u32 kind);
+    void update_active();
+    bool draw_active_weapon();
+    bool draw_active_ammo();
+    bool draw_active_fastdrop();
+    // A pop-up's opacity by its start and full-visibility time; a result
+    // below 0 ends it (start = never).
+    float active_alpha(u32& start, u32 life) const;
+    // Re-triggers a pop-up from the opacity it has reached.
+    void update_active_time(u32& start, u32 life) const;
+    u32 active_loaded() const { return m_ammo_loaded; }
+    u32 active_carried() const { return m_ammo_carried; }
+    u32 active_ammo_kind() const { return m_ammo_kind; }
+    u8 active_fastdrop_slot() const { return m_fastdrop_slot; }
+    u32 active_fastdrop_count() const { return m_fastdrop_count; }
+
+    // ---- input (weapon_input.cpp) ----
+    // A key press (held 0) or repeat (held 1); whether it was consumed.
+    bool action(int action_id, int key, human* player, int held);
+    void process_mouse(human* player, float dx, float dy);
+    void process_pad(human* player, float x, float y);
+    // Next (dir 1) or previous (dir 0) weapon; `usable` gets the number of
+    // ribbon slots without the empty mark.
+    void change_weapon(human* player, int dir, unsigned* usable);
+    void next_fastdrop(human* player);
+    void prev_fastdrop(human* player);
+    void show_fastdrop_full(u8 slot) { m_fastdrop.show_full(slot); }
+    // Adds a mouse movement to the accumulators and takes at most one
+    // gesture from them: the d-pad key code it stands for, or 0.
+    static int mouse_gesture(float (&accumulated)[2], float dx, float dy, const _vec2<float>& sens);
 
     // ---- shared with the ribbons ----
     void calculate_wpn_colors(float t, u32& colour, u32& attachment_colour, float& back_alpha) const;
@@ -332,6 +513,8 @@ public:
 
     wpn_ribbon& weapons() { return m_weapons; }
     ammo_ribbon& ammunition() { return m_ammo; }
+    fastdrop_switcher& fastdrop() { return m_fastdrop; }
+    info_table& info() { return m_info; }
 
     // ---- configuration, in file order ----
     ui_item primary_frame, secondary_frame, magazine;
@@ -360,6 +543,10 @@ public:
 
 private:
     void adopt_parts();
+    // The weapon ribbon from the inventory's active item (the knife leaves
+    // it as it is).
+    void rebuild_weapons(human* player);
+    void draw_closed();
     void reset_after_load();
     void restore_reload_key();
     void stop_tracks();
@@ -395,6 +582,16 @@ private:
     u32 m_mouse_frame = 0;
     u32 m_popup_start[3] = {never, never, never};
     u8 m_active_slot_id = no_slot;
+    // The active pop-ups' data.
+    u32 m_ammo_loaded = 0;
+    u32 m_ammo_carried = 0;
+    float m_ammo_fill = 0;
+    u32 m_ammo_kind = never;
+    ui_item m_ammo_icon;
+    str_shared m_loaded_text, m_carried_text;
+    u8 m_fastdrop_slot = no_fastdrop;
+    u32 m_fastdrop_count = 0;
+    str_shared m_fastdrop_text;
     int m_reload_key = 0;
     u32 m_reload_binding = 0;
     bool m_reload_rebound = false;

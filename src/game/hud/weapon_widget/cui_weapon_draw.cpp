@@ -6,10 +6,12 @@
 
 #include "game/hud/hud_fade.h"
 #include "game/hud/weapon_widget/cui_weapon.h"
-#include "game/hud/weapon_widget/weapon_widget_local.h"
+#include "game/hud/hud_items.h"
+#include "objects/base/cplayer.h"
+#include "objects/base/human.h"
 #include "uRender/front/font.h"
 
-using namespace weapon_widget;
+using namespace hud_items;
 
 int cui_weapon::draw(int hud_allowed)
 {
@@ -18,14 +20,31 @@ int cui_weapon::draw(int hud_allowed)
         m_font->set_sizei(font_size, false);
         m_font->set_color(font_color);
     }
-    m_weapons.get_center_slot_pos();
+    // The info table stands under the ribbon's centre slot.
+    m_info.frame_pos.x = m_weapons.get_center_slot_pos().x;
     if (m_shown) {
         draw_opened(hud_allowed);
         return 0;
     }
-    if (hud_allowed && m_player)
-        m_ammo.draw_actions(m_player);
-    return 0;
+    if (!hud_allowed)
+        return 0;
+    const bool weapon = draw_active_weapon();
+    const bool ammo = draw_active_ammo();
+    const bool fastdrop = draw_active_fastdrop();
+    m_info.draw_actions();
+    if (m_player)
+        draw_closed();
+    return weapon || ammo || fastdrop;
+}
+
+void cui_weapon::draw_closed()
+{
+    m_fastdrop.update_slots(this, m_player);
+    m_ammo.update_slots(this, m_player);
+    m_ammo.draw_actions(m_player);
+    if (cplayer* part = m_player->dcast_cplayer())
+        m_fastdrop.apply_placement(part->fast_drop_place, part->vs_new_fast_drop_slot);
+    m_fastdrop.draw(1.0f, 1);
 }
 
 void cui_weapon::draw_opened(int hud_allowed)
@@ -42,6 +61,9 @@ void cui_weapon::draw_opened(int hud_allowed)
         ribbon_drawn = true;
     }
     m_ammo.draw(f, 0, m_player, ribbon_drawn);
+    m_fastdrop.draw(f, 0);
+    m_info.draw(f, info_table::row_medkit | info_table::row_gasmask | info_table::row_filter | info_table::row_frame,
+                hud_allowed || m_civil, false);
     if (m_font)
         m_font->render(urender::font::rm_normal, 0);
 }

@@ -10,7 +10,7 @@
 #include "core/archive/u_archive.h"
 #include "game/hud/hud_fade.h"
 #include "game/hud/weapon_widget/cui_weapon.h"
-#include "game/hud/weapon_widget/weapon_widget_local.h"
+#include "game/hud/hud_items.h"
 #include "game/items/inventory.h"
 #include "game/loading/loading_screen_data.h"
 #include "game/weapons/magazined/weapon_magazined.h"
@@ -23,7 +23,7 @@
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/window/window.h"
 
-using namespace weapon_widget;
+using namespace hud_items;
 
 namespace {
 
@@ -45,7 +45,7 @@ float progress(u32 start, u32 time)
 
 void draw_at(const ui_item& item, const _vec2<float>& centre, const _vec2<float>& size, float opacity)
 {
-    weapon_widget::draw_over(item, {centre.x, centre.y, size.x, size.y}, weapon_widget::centred_pixels, opacity);
+    hud_items::draw_over(item, {centre.x, centre.y, size.x, size.y}, hud_items::centred_pixels, opacity);
 }
 
 } // namespace

@@ -135,6 +135,8 @@ public:
     void on_item_drop() override;
     // The game's ammunition price of the grenade's interface type.
     s32 get_price() const override;
+    // The record's interface type (its price and icon key).
+    u32 ui_type() const override { return record().ui.ui_type; }
     // Drawn on its holder while another item is active: only while it
     // holds units and its record draws it (the "flags" bit, or a holder
     // attach point).

@@ -798,7 +798,8 @@ TEST_F(hud_engine, a_show_menu_block_of_the_levels_graph_finishes_at_every_close
 
 // ---- the weapon selection -------------------------------------------------------------------
 
-// Last in this program: the level's player keeps the two firearms it takes.
+// Near the end of this program: the level's player keeps the two firearms
+// it takes (the cases after it use them).
 TEST_F(hud_engine, the_weapon_selection_shows_both_carried_firearms_and_its_close_switches_to_the_picked_one)
 {
     cplayer& player = *g_level->player()->dcast_cplayer();
@@ -866,6 +867,119 @@ TEST_F(hud_engine, the_weapon_selection_shows_both_carried_firearms_and_its_clos
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->item_slot(), wanted) << "closing switched to the picked weapon";
     EXPECT_FALSE(hud->weapon().active());
+}
+
+
+// ---- around the weapon widget: pop-ups, counters, the quick-throw cross, notices ----------
+
+// The pixels of a design rectangle that differ by more than 30 in red,
+// green or blue between two captures.
+u32 changed_in(const std::vector<u8>& before, float x, float y, float w, float h)
+{
+    const float sx = float(s_pixels.width) / 1024, sy = float(s_pixels.height) / 768;
+    u32 changed = 0;
+    for (float dy = 0; dy < h; dy += 2)
+        for (float dx = 0; dx < w; dx += 2) {
+            const size_t at = size_t(s_pixels.at((x + dx) * sx, (y + dy) * sy) - s_pixels.rgba.data());
+            for (u32 c = 0; c < 3; ++c)
+                if (std::abs(int(before[at + c]) - int(s_pixels.rgba[at + c])) > 30) {
+                    ++changed;
+                    break;
+                }
+        }
+    return changed;
+}
+
+TEST_F(hud_engine, a_weapon_change_shows_the_weapon_pop_up_and_pick_ups_within_100_ms_one_counter)
+{
+    cplayer& player = *g_level->player()->dcast_cplayer();
+    inventory* items = player.player_inventory();
+    ASSERT_NE(items, nullptr);
+    const inventory_item* held = items->active_item(1, 0, 0);
+    ASSERT_NE(held, nullptr) << "the firearms of the case before";
+    cui_weapon& widget = hud->weapon();
+    const presented_frames_scope presented;
+    // The pop-up of the case before's switch fades out at once.
+    widget.hide_active_item(1);
+    ASSERT_TRUE(support::frames_until([&] { return *widget.active_item_time(1) == cui_weapon::never; }, 400));
+    ASSERT_TRUE(support::capture_presented());
+    const std::vector<u8> before = s_pixels.rgba;
+
+    // The other firearm into the hands: the player's weapon change.
+    items->action_slot(held->item_slot() == eslot::secondary ? eslot::primary_1 : eslot::secondary, 0, 0);
+    ASSERT_TRUE(support::frames_until([&] {
+        u32 start = *widget.active_item_time(1);
+        return start != cui_weapon::never && widget.active_alpha(start, widget.active_life_time) >= 1;
+    }, 400));
+    ASSERT_TRUE(support::capture_presented());
+    const float size_x = vfx::demo_active_wpn_slot_size[0], size_y = vfx::demo_active_wpn_slot_size[1];
+    const float left = 1024 - vfx::demo_active_right_border - size_x, top = vfx::demo_active_wpn_v_pos;
+    EXPECT_GT(changed_in(before, left, top, size_x, size_y), 40u) << "the pop-up's frame and weapon at its place";
+    ASSERT_TRUE(support::frames_until([&] { return *widget.active_item_time(1) == cui_weapon::never; }, 4000))
+        << "it fades out after its life";
+
+    // Two pick-ups of one kind within 100 ms: one counter with their sum.
+    uobject* box = g_entities->e_find(str_shared("demo_ammo")).get();
+    const inventory_item* ammo = box ? box->dcast_inventory_item() : items->get_item(eslot::grenade, 0);
+    ASSERT_NE(ammo, nullptr);
+    const gtl::weak_ptr<uobject> taker(g_level->player());
+    hud->on_ammo_taken(taker, ammo, 10, true);
+    hud->on_ammo_taken(taker, ammo, 15, true);
+    const u32 shown_from = engine.timing().engine_time() + cui_shells::merge_ms;
+    cui_shells::item_slot slots[cui_shells::max_slots];
+    ASSERT_EQ(hud->shells().slots(slots), 1u);
+    EXPECT_EQ(slots[0].count, 25u);
+    ASSERT_TRUE(support::frames_until([&] { return s32(engine.timing().engine_time() - shown_from) > 0; }, 400));
+    ASSERT_TRUE(support::capture_presented());
+    ASSERT_EQ(hud->shells().slots(slots), 1u) << "still one after 100 ms";
+    const float slot_w = vfx::demo_shell_slot_size[0], slot_h = vfx::demo_shell_slot_size[1];
+    const float slot_top = top - widget.active_border - slot_h;
+    EXPECT_GT(changed_in(before, 1024 - vfx::demo_active_right_border - slot_w, slot_top, slot_w, slot_h), 20u)
+        << "the counter above the weapon pop-up";
+    hud->shells().hide_all();
+}
+
+TEST_F(hud_engine, a_mouse_gesture_in_the_opened_widget_picks_the_right_quick_throw_slot)
+{
+    cplayer& player = *g_level->player()->dcast_cplayer();
+    inventory* items = player.player_inventory();
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(items->get_item(vfx::demo_quick_throw_right_slot, 0), nullptr) << "the demo player's remote charges";
+    cui_weapon& widget = hud->weapon();
+    // The level's start picks the cross's slots; the cases before read the
+    // configuration again, which drops them.
+    hud->on_map();
+    EXPECT_EQ(widget.fastdrop().real_count, 2u) << "the sticky charges' slot belongs to another level";
+    hud->activate_popup_weapons();
+    hud->show_popup_weapons();
+    ASSERT_TRUE(support::frames_until([&] { return widget.show_fraction() >= 1.0f; }, 400));
+    // A frame without movement has passed since the activation.
+    (void)player.rcv_mouse_move(widget.mouse_sens.x + 1, 0, 0, 0);
+    support::frames(2);
+    EXPECT_EQ(items->fast_slot(), vfx::demo_quick_throw_right_slot) << "the inventory's quick-throw slot follows";
+    const s32 current = widget.fastdrop().current();
+    ASSERT_GE(current, 0);
+    EXPECT_EQ(widget.fastdrop().real[current].direction, 3) << "the right direction";
+    hud->deactivate_popup_weapons();
+    support::frames(2);
+}
+
+TEST_F(hud_engine, a_medkit_pick_up_brings_the_medkit_row_up_as_a_notice)
+{
+    cui_weapon& widget = hud->weapon();
+    ASSERT_TRUE(support::frames_until([&] { return hud->hud_items_drawable(); }, 400));
+    const presented_frames_scope presented;
+    ASSERT_TRUE(support::capture_presented());
+    const std::vector<u8> before = s_pixels.rgba;
+    hud->on_medkit_taken(gtl::weak_ptr<uobject>(g_level->player()), 1);
+    EXPECT_NE(widget.info().notice_start(0), 0u) << "the medkit notice runs";
+    EXPECT_EQ(widget.info().notice_start(1), 0u);
+    // Closed, the row shows at full opacity from its start.
+    ASSERT_TRUE(support::capture_presented());
+    const vfx::hud_info_table table = vfx::demo_weapon_widget().info_table;
+    EXPECT_GT(changed_in(before, 0, table.frame_pos.y - table.frame_size.y / 2, 1024, table.frame_size.y), 10u)
+        << "its row under the ribbon's centre";
+    widget.hide_action(cui_weapon::show_medkit);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "game/hud/cui_crosshair.h"
+#include "game/hud/cui_shells.h"
 #include "game/hud/hud_fade.h"
 #include "game/hud/weapon_widget/cui_weapon.h"
 #include "game/items/inventory.h"
@@ -41,12 +43,14 @@ class carried_item final : public inventory_item {
 public:
     carried_item(u32 slot, u32 type = not_ammo, bool money = false) : m_slot(slot), m_type(type), m_money(money) {}
     bool can_take() const override { return true; }
-    u32 units() const override { return 0; }
+    u32 units() const override { return count; }
     u32 item_slot() const override { return m_slot; }
+    u32 ui_type() const override { return m_slot << 8 | (m_type & 0xFF); }
     u32 ammo_type() const override { return m_type; }
     bool is_money() const override { return m_money; }
     const ui_item* get_icon() const override { return &icon; }
     ui_item icon;
+    u32 count = 0;
 
 private:
     u32 m_slot, m_type;
@@ -78,6 +82,17 @@ public:
         return 0;
     }
     u32 money() const override { return cash; }
+    u32 units_count(u32 slot, int, int) const override
+    {
+        u32 sum = 0;
+        for (carried_item* item : slots)
+            if (item->item_slot() == slot)
+                sum += item->units();
+        return sum;
+    }
+    u32 fast_slot() const override { return quick; }
+    void fast_slot(u32 slot) override { quick = slot; }
+    u32 quick = 22;
     inventory_item* active_item(int, int, int) const override { return hands; }
     void action_slot(u32 slot, int, int) override { switched.push_back(slot); }
 
@@ -98,7 +113,8 @@ public:
 // A level whose class 0 allows the ammunition types listed.
 class class_level final : public igame_level {
 public:
-    const str_shared& name() const override { return str_shared::empty; }
+    const str_shared& name() const override { return level_name; }
+    str_shared level_name;
     uobject* controlled_entity() const override { return nullptr; }
     uobject* player() const override { return the_player; }
     dialog_mode& dialog() override { return m_dialog; }
@@ -549,6 +565,433 @@ TEST_F(weapon_widget, a_zero_select_speed_completes_the_selection_at_once)
     a.update(player.get());
     EXPECT_EQ(a.slots[0].fraction, 0.0f);
     EXPECT_EQ(a.slots[0].select_start, 0u);
+}
+
+} // namespace weapon_widget_test
+
+// ---- the quick-throw selector, info table, pop-ups, input and counters -----------
+
+namespace weapon_widget_test {
+
+constexpr int dpad_up = 257, dpad_left = 259, dpad_right = 260;
+
+vfx::hud_fastdrop_slot quick_slot(u8 id, u8 direction, std::vector<std::string> levels = {})
+{
+    vfx::hud_fastdrop_slot s;
+    s.slot_id = id;
+    s.slot_position = direction;
+    s.dlcs = std::move(levels);
+    return s;
+}
+
+// The widget with the demo's cross (grenades left, remote charges right,
+// sticky charges right on another level only) on level "demo".
+class quick_throw : public weapon_widget {
+protected:
+    void SetUp() override
+    {
+        weapon_widget::SetUp();
+        level.level_name = str_shared("demo");
+        grenade.count = 2;
+        charge.count = 1;
+        medkit.count = 2;
+        filter.count = 3725;
+        player->items.slots.insert(player->items.slots.end(), {&grenade, &charge, &sticky, &medkit, &filter});
+        widget.on_map();
+    }
+    cui_weapon::fastdrop_switcher& cross() { return widget.fastdrop(); }
+    u8 at(u8 direction)
+    {
+        const u32 index = cross().get_slot_from_pos(direction);
+        return index == cui_weapon::fastdrop_switcher::none ? 255 : cross().configured(cross().real[index]).slot_id;
+    }
+    u32 now() const { return engine.timing().real_ms(); }
+
+    carried_item grenade{3}, charge{18}, sticky{9}, medkit{7}, filter{8};
+};
+
+TEST_F(quick_throw, its_sections_read_back_and_the_level_picks_one_slot_per_direction)
+{
+    EXPECT_EQ(saved(widget), vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_weapon_widget(out, widget_fields()); }));
+    EXPECT_EQ(cross().count, 3u);
+    EXPECT_EQ(cross().real_count, 2u) << "the sticky charges are named by another level";
+    EXPECT_EQ(at(2), 3);
+    EXPECT_EQ(at(3), 18);
+
+    struct level_case {
+        const char* what;
+        std::vector<std::string> first, second;
+        const char* level;
+        u8 winner;
+    };
+    for (const level_case& c : {level_case{"neither named: the first", {}, {}, "l01", 3},
+                                level_case{"the second names the level", {}, {"l01"}, "l01", 18},
+                                level_case{"the second names another level", {}, {"l02"}, "l01", 3},
+                                level_case{"the first names the level", {"l01"}, {}, "l01", 3},
+                                level_case{"the first names another level", {"l02"}, {}, "l01", 18}}) {
+        SCOPED_TRACE(c.what);
+        vfx::hud_fastdrop_switcher written;
+        written.slots = {quick_slot(3, 0, c.first), quick_slot(18, 0, c.second)};
+        cui_weapon::fastdrop_switcher selector;
+        load_from(selector, [&](u_archive& out) { vfx::write_fastdrop_switcher(out, written); });
+        selector.on_map(str_shared(c.level));
+        ASSERT_EQ(selector.real_count, 1u);
+        EXPECT_EQ(selector.configured(selector.real[0]).slot_id, c.winner);
+    }
+}
+
+TEST_F(quick_throw, counts_past_the_data_or_the_limits_are_refused_keeping_the_slots_read)
+{
+    vfx::hud_fastdrop_switcher written;
+    written.slots = {quick_slot(3, 0, {"l01", "l02"}), quick_slot(18, 1)};
+    written.slots[0].claimed_dlcs = 1000000;
+    written.claimed_slots = 1000000;
+    support::log_capture log;
+    cui_weapon::fastdrop_switcher selector;
+    const vfx::bytes bytes = vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_fastdrop_switcher(out, written); });
+    u_archive_ptr in = create_u_archive_stream(support::owning_reader(bytes.data(), bytes.size()));
+    selector.load(*in);
+    EXPECT_LE(selector.count, 2u);
+    if (selector.count > 0)
+        EXPECT_EQ(selector.slots[0].slot_id, 3);
+    EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(),
+                            [](const std::string& line) { return !line.empty() && line[0] == '!'; }));
+
+    vfx::hud_fastdrop_switcher many;
+    for (u8 i = 0; i < 20; ++i)
+        many.slots.push_back(quick_slot(i, 0));
+    many.slots[0].dlcs.assign(20, "l01");
+    load_from(selector, [&](u_archive& out) { vfx::write_fastdrop_switcher(out, many); });
+    EXPECT_EQ(selector.count, cui_weapon::fastdrop_switcher::max_slots) << "nine or more on one direction are kept up to the limit";
+    EXPECT_EQ(selector.slots[0].dlcs.size(), cui_weapon::fastdrop_switcher::max_level_names);
+}
+
+TEST_F(quick_throw, a_pick_sets_the_quick_throw_slot_and_the_switch_lock_swallows_the_next)
+{
+    widget.activate(player.get(), 1);
+    cui_weapon::fastdrop_switcher& f = cross();
+    EXPECT_FALSE(f.action(300, player.get(), 0, 0)) << "not a d-pad key";
+    EXPECT_TRUE(f.action(dpad_right, player.get(), 0, 1)) << "a probe is taken";
+    EXPECT_EQ(player->items.quick, 22u) << "without effect";
+    EXPECT_FALSE(f.action(dpad_up, player.get(), 0, 0)) << "no slot is up";
+    ASSERT_TRUE(f.action(dpad_right, player.get(), 0, 0));
+    EXPECT_EQ(player->items.quick, 18u);
+    EXPECT_EQ(f.switch_lock(), now());
+    EXPECT_TRUE(f.action(dpad_left, player.get(), 0, 0)) << "taken while locked";
+    EXPECT_EQ(player->items.quick, 18u) << "but ignored";
+    pass(f.switch_mouse_time + 1);
+    f.update();
+    EXPECT_EQ(f.switch_lock(), 0u);
+    const u32 switched = f.real[f.get_slot_from_pos(3)].switch_time;
+    pass(10);
+    EXPECT_TRUE(f.action(dpad_right, player.get(), 0, 0));
+    EXPECT_EQ(f.real[f.get_slot_from_pos(3)].switch_time, switched) << "the selected slot is picked again: nothing";
+    EXPECT_TRUE(f.action(dpad_left, player.get(), 0, 0));
+    EXPECT_EQ(player->items.quick, 3u);
+    EXPECT_EQ(f.real[f.get_slot_from_pos(3)].selected, 0);
+
+    // An empty slot: taken, its empty pick timed; held, at most every 100 ms.
+    charge.count = 0;
+    f.update_slots(&widget, player.get());
+    EXPECT_TRUE(f.action(dpad_right, player.get(), 1, 0));
+    EXPECT_EQ(player->items.quick, 3u);
+    EXPECT_EQ(f.real[f.get_slot_from_pos(3)].empty_time, now());
+}
+
+TEST_F(quick_throw, a_placement_moves_a_slot_and_a_free_direction_appends_without_removing)
+{
+    cui_weapon::fastdrop_switcher& f = cross();
+    u8 direction = 0, slot = 9;
+    f.apply_placement(direction, slot);
+    EXPECT_EQ(f.real_count, 3u) << "nothing removed";
+    EXPECT_EQ(at(0), 9);
+    EXPECT_EQ(direction, 255);
+    EXPECT_EQ(slot, 255);
+    direction = 3, slot = 3;
+    f.apply_placement(direction, slot);
+    EXPECT_EQ(f.real_count, 3u) << "the right slot gave way";
+    EXPECT_EQ(at(3), 3);
+    direction = 1, slot = 77;
+    f.apply_placement(direction, slot);
+    EXPECT_EQ(direction, 1) << "no configured slot: the request stays";
+    EXPECT_EQ(slot, 77);
+    EXPECT_EQ(f.real_count, 3u);
+}
+
+TEST_F(quick_throw, stepping_skips_empty_slots_and_the_managers_steps_go_the_other_way)
+{
+    grenade.count = 0;
+    widget.update_slots(player.get(), 0);
+    widget.prev_fastdrop(player.get());
+    EXPECT_EQ(player->items.quick, 18u) << "the grenades' slot has none";
+    pass(cross().switch_mouse_time + 1);
+    widget.prev_fastdrop(player.get());
+    EXPECT_EQ(player->items.quick, 18u) << "back at the start: no change";
+    grenade.count = 2;
+    widget.update_slots(player.get(), 0);
+    widget.next_fastdrop(player.get());
+    EXPECT_EQ(player->items.quick, 3u);
+    EXPECT_EQ(cross().current(), s32(cross().get_slot_from_pos(2)));
+}
+
+TEST_F(quick_throw, mouse_gestures_accumulate_one_step_a_call_and_a_zero_threshold_makes_none)
+{
+    const _vec2<float> sens{30, 20};
+    float acc[2] = {0, 0};
+    EXPECT_EQ(cui_weapon::mouse_gesture(acc, 10, 0, sens), 0);
+    EXPECT_EQ(cui_weapon::mouse_gesture(acc, 10, 0, sens), 0);
+    EXPECT_EQ(cui_weapon::mouse_gesture(acc, 10, 0, sens), dpad_right) << "three thirds make one step";
+    EXPECT_NEAR(acc[0], 0, 1e-4f);
+    acc[0] = acc[1] = 0;
+    EXPECT_EQ(cui_weapon::mouse_gesture(acc, -35, 25, sens), dpad_left) << "diagonal: the horizontal gesture";
+    EXPECT_EQ(acc[1], 0.0f) << "which clears the vertical";
+    EXPECT_NEAR(acc[0], -5, 1e-4f);
+    acc[0] = acc[1] = 0;
+    EXPECT_EQ(cui_weapon::mouse_gesture(acc, 0, -21, sens), dpad_up);
+    for (const _vec2<float> bad : {_vec2<float>{0, 0}, _vec2<float>{-5, -5},
+                                   _vec2<float>{std::numeric_limits<float>::quiet_NaN(), 0}}) {
+        acc[0] = acc[1] = 0;
+        EXPECT_EQ(cui_weapon::mouse_gesture(acc, 0, 0, bad), 0) << "no movement, no gesture";
+        EXPECT_EQ(cui_weapon::mouse_gesture(acc, 1, 1, bad), 0);
+    }
+
+    widget.activate(player.get(), 1);
+    widget.process_mouse(player.get(), 500, 0);
+    EXPECT_EQ(player->items.quick, 22u) << "movement in the frame of the activation is dropped";
+}
+
+TEST_F(quick_throw, the_info_table_counts_supplies_and_its_notices_end_each_other)
+{
+    cui_weapon::info_table& t = widget.info();
+    EXPECT_EQ(t.medkits(), -1);
+    EXPECT_EQ(t.filter_seconds(), -1);
+    t.update(player.get());
+    EXPECT_EQ(t.medkits(), 2);
+    EXPECT_EQ(t.filter_text(), "62:05") << "minutes are not limited to two digits";
+    widget.show_action(player.get(), cui_weapon::show_filter, false);
+    EXPECT_NE(t.notice_start(2), 0u);
+    widget.show_action(player.get(), cui_weapon::show_gasmask, true);
+    EXPECT_NE(t.notice_start(1), 0u);
+    EXPECT_EQ(t.notice_start(2), 0u) << "the mask ends the filter notice";
+    widget.show_action(player.get(), cui_weapon::show_filter | cui_weapon::show_medkit | cui_weapon::show_fourth_row,
+                       false);
+    EXPECT_EQ(t.notice_start(1), 0u) << "and the other way round";
+    for (u32 row : {0u, 2u, 3u})
+        EXPECT_NE(t.notice_start(row), 0u) << row;
+    pass(t.action_show_time + 2 * t.action_show_fade - 1);
+    t.draw_actions();
+    EXPECT_NE(t.notice_start(0), 0u);
+    pass(1);
+    t.draw_actions();
+    for (u32 row = 0; row < 4; ++row)
+        EXPECT_EQ(t.notice_start(row), 0u) << "over after show + 2 fades: " << row;
+    widget.show_action(player.get(), cui_weapon::show_medkit, false);
+    widget.hide_action(cui_weapon::show_medkit);
+    EXPECT_EQ(t.notice_start(0), 0u);
+
+    vfx::hud_weapon_widget instant = widget_fields();
+    instant.info_table.action_show_fade = 0;
+    load(instant);
+    widget.show_action(player.get(), cui_weapon::show_medkit, false);
+    render.quads.clear();
+    widget.info().draw_actions();
+    EXPECT_FALSE(render.quads.empty()) << "a zero fade shows the row at once";
+    pass(instant.info_table.action_show_time);
+    widget.info().draw_actions();
+    EXPECT_EQ(widget.info().notice_start(0), 0u);
+}
+
+TEST_F(quick_throw, pop_ups_fade_in_hold_fade_out_and_retrigger_from_the_opacity_reached)
+{
+    vfx::hud_weapon_widget fields = widget_fields();
+    fields.active_fadein = 200, fields.active_life_time = 1000, fields.active_fadeout = 500;
+    load(fields);
+    u32 start = now();
+    const auto alpha_after = [&](u32 ms) {
+        pass(ms);
+        return widget.active_alpha(start, 1000);
+    };
+    EXPECT_NEAR(alpha_after(100), 0.5f, 1e-3f);
+    EXPECT_NEAR(alpha_after(100), 1.0f, 1e-3f);
+    EXPECT_NEAR(alpha_after(1000), 1.0f, 1e-3f);
+    EXPECT_NEAR(alpha_after(250), 0.5f, 1e-3f);
+    widget.update_active_time(start, 1000);
+    EXPECT_NEAR(widget.active_alpha(start, 1000), 0.5f, 1e-2f) << "back in from the opacity reached";
+    pass(100);
+    widget.update_active_time(start, 1000);
+    EXPECT_EQ(start, now() - 200) << "fully visible: the hold restarts";
+    pass(1700);
+    EXPECT_LT(widget.active_alpha(start, 1000), 0.0f);
+    EXPECT_EQ(start, cui_weapon::never) << "ended";
+
+    widget.show_active_item(player.get(), cui_weapon::active_weapon);
+    EXPECT_EQ(*widget.active_item_time(cui_weapon::active_weapon), now());
+    widget.hide_active_item(cui_weapon::active_weapon);
+    pass(250);
+    u32& weapon = *widget.active_item_time(cui_weapon::active_weapon);
+    EXPECT_NEAR(widget.active_alpha(weapon, 1000), 0.5f, 1e-2f) << "hidden: fading out at once";
+    widget.show_active_item(player.get(), cui_weapon::active_fastdrop);
+    EXPECT_EQ(*widget.active_item_time(cui_weapon::active_fastdrop), cui_weapon::never)
+        << "no quick-throw slot: the pop-up ends";
+    player->items.quick = 3;
+    widget.show_active_item(player.get(), cui_weapon::active_fastdrop);
+    EXPECT_EQ(widget.active_fastdrop_count(), 2u);
+    widget.hide_active_item(cui_weapon::active_fastdrop);
+    EXPECT_EQ(*widget.active_item_time(cui_weapon::active_fastdrop), now()) << "not hidden";
+    EXPECT_EQ(widget.active_item_time(3), nullptr);
+
+    engine.network_mode = 1;
+    widget.show_active_item(player.get(), cui_weapon::active_ammo);
+    engine.network_mode = 0;
+    EXPECT_EQ(*widget.active_item_time(cui_weapon::active_ammo), cui_weapon::never) << "none in a network game";
+
+    fields.active_fadein = fields.active_fadeout = 0;
+    load(fields);
+    start = now();
+    EXPECT_EQ(widget.active_alpha(start, 1000), 1.0f) << "a zero fade-in is skipped";
+    pass(1001);
+    EXPECT_LT(widget.active_alpha(start, 1000), 0.0f) << "a zero fade-out ends at once";
+}
+
+TEST_F(quick_throw, weapon_keys_and_stick_steps_follow_the_seven_steps)
+{
+    widget.activate(player.get(), 1);
+    widget.set_render_enabled(true, false);
+    armed();
+    cui_weapon::wpn_ribbon& r = widget.weapons();
+    ASSERT_EQ(r.selected, 0) << "the rifle in the hands";
+    pass(r.change_time + 1);
+    r.update();
+    EXPECT_TRUE(widget.action(26, 0, player.get(), 0)) << "slot 1";
+    EXPECT_EQ(r.selected, 1);
+    ASSERT_TRUE(r.change_active());
+    EXPECT_TRUE(widget.action(25, 0, player.get(), 0)) << "swallowed while fading";
+    EXPECT_EQ(r.selected, 1);
+    EXPECT_FALSE(widget.action(70, 0, player.get(), 0)) << "but popup_weapons passes";
+    pass(r.change_time + 1);
+    r.update();
+    EXPECT_TRUE(widget.action(25, 0, player.get(), 0));
+    EXPECT_EQ(r.selected, 2);
+    pass(r.change_time + 1);
+    r.update();
+    r.slots[0].empty = 1;
+    EXPECT_TRUE(widget.action(64, 0, player.get(), 0)) << "an empty slot's key is consumed";
+    EXPECT_EQ(r.selected, 2) << "and does nothing";
+    for (int step : {71, 72, 3})
+        EXPECT_FALSE(widget.action(step, 0, player.get(), 0)) << "with keyboard and mouse " << step << " passes";
+    EXPECT_TRUE(widget.action(0, dpad_left, player.get(), 0)) << "the d-pad goes to the cross";
+    EXPECT_EQ(player->items.quick, 3u);
+
+    unsigned usable = 0;
+    r.slots[0].empty = 0;
+    widget.change_weapon(player.get(), 1, &usable);
+    EXPECT_EQ(usable, 3u);
+    EXPECT_TRUE(player->items.switched.empty()) << "opened: the switch waits for the close";
+    widget.deactivate(player.get(), 1);
+    widget.change_weapon(player.get(), 1, &usable);
+    EXPECT_EQ(usable, 0u) << "rebuilt closed: the doubles carry no rounds";
+    EXPECT_TRUE(player->items.switched.empty()) << "nothing to switch to";
+}
+
+TEST_F(quick_throw, the_closed_draw_shows_the_pop_ups_and_applies_the_pending_placement)
+{
+    player->fast_drop_place = 0;
+    player->vs_new_fast_drop_slot = 9;
+    player->items.quick = 3;
+    widget.update(player.get());
+    widget.show_active_item(player.get(), cui_weapon::active_fastdrop);
+    pass(widget.active_fadein + 1);
+    render.quads.clear();
+    EXPECT_TRUE(widget.draw(1));
+    EXPECT_EQ(player->fast_drop_place, 255);
+    EXPECT_EQ(player->vs_new_fast_drop_slot, 255);
+    EXPECT_EQ(at(0), 9);
+    // The quick-throw pop-up's frame left of the ammunition pop-up's place.
+    const float w = 0.4f * widget.active_wpn_slot_size.x;
+    const float left = 1024 - widget.active_right_screen_border - widget.active_wpn_slot_size.x -
+                       widget.active_border - w;
+    const float top = widget.active_wpn_v_pos + widget.active_wpn_slot_size.y + widget.active_border;
+    EXPECT_TRUE(std::any_of(render.quads.begin(), render.quads.end(), [&](const auto& q) {
+        return std::abs(q.x - left) < 0.5f && std::abs(q.y - top) < 0.5f && std::abs(q.w - w) < 0.5f;
+    })) << "the frame over the pop-up's rectangle";
+}
+
+// ---- the pick-up counters ------------------------------------------------------------
+
+class shell_counters : public quick_throw {
+protected:
+    void SetUp() override
+    {
+        quick_throw::SetUp();
+        written.frame.force_ready = true;
+        load_from(shells, [&](u_archive& out) { vfx::write_shells(out, written); });
+    }
+    u32 held()
+    {
+        cui_shells::item_slot copy[cui_shells::max_slots];
+        return shells.slots(copy);
+    }
+    cui_shells::item_slot newest()
+    {
+        cui_shells::item_slot copy[cui_shells::max_slots];
+        (void)shells.slots(copy);
+        return copy[0];
+    }
+
+    vfx::hud_shells written = vfx::demo_shells();
+    cui_shells shells{&widget};
+    carried_item kinds[6] = {carried_item{22, 0}, carried_item{22, 1}, carried_item{22, 2},
+                             carried_item{22, 3}, carried_item{22, 4}, carried_item{22, 6}};
+};
+
+TEST_F(shell_counters, pick_ups_merge_in_their_first_100_ms_and_five_slots_push_out_the_oldest)
+{
+    EXPECT_EQ(saved(shells), vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_shells(out, written); }));
+    EXPECT_EQ(shells.plus, str_shared("+"));
+    shells.show(&kinds[0], 0);
+    EXPECT_EQ(held(), 0u) << "a count of 0 adds nothing";
+    shells.show(&kinds[0], 10);
+    pass(99);
+    shells.show(&kinds[0], 15);
+    EXPECT_EQ(held(), 1u);
+    EXPECT_EQ(newest().count, 25u) << "merged within 100 ms";
+    pass(1);
+    shells.show(&kinds[0], 5);
+    EXPECT_EQ(held(), 2u) << "100 ms apart: a slot of its own";
+    for (u32 i = 1; i < 6; ++i)
+        shells.show(&kinds[i], i);
+    EXPECT_EQ(held(), 5u);
+    EXPECT_EQ(newest().item_type, kinds[5].ui_type()) << "the sixth kind lowest";
+
+    pass(written.slot_life_time + written.slot_fadeout + 200);
+    shells.update();
+    EXPECT_EQ(held(), 1u) << "expired slots go, the newest stays";
+    shells.hide_all();
+    EXPECT_EQ(held(), 0u);
+}
+
+TEST_F(shell_counters, slots_stack_upwards_from_the_weapon_pop_up_and_hide_while_the_widget_is_active)
+{
+    shells.show(&kinds[0], 10);
+    render.quads.clear();
+    shells.draw();
+    EXPECT_TRUE(render.quads.empty()) << "hidden for its first 100 ms";
+    pass(100);
+    shells.show(&kinds[1], 4);
+    pass(100);
+    shells.draw();
+    ASSERT_EQ(render.quads.size(), 2u) << "one frame each (the doubles' icons have no size)";
+    const float x0 = 1024 - widget.active_right_screen_border - written.slot_size.x;
+    const float step = widget.active_border + written.slot_size.y;
+    EXPECT_NEAR(render.quads[0].x, x0, 0.01f);
+    EXPECT_NEAR(render.quads[0].y, widget.active_wpn_v_pos - step, 0.01f) << "the newest lowest";
+    EXPECT_NEAR(render.quads[1].y, widget.active_wpn_v_pos - 2 * step, 0.01f);
+    EXPECT_NEAR(render.quads[0].w, written.slot_size.x, 0.01f);
+
+    widget.activate(player.get(), 1);
+    render.quads.clear();
+    shells.draw();
+    EXPECT_TRUE(render.quads.empty()) << "nothing while the widget takes input";
 }
 
 } // namespace weapon_widget_test

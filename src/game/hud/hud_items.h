@@ -1,16 +1,19 @@
 #pragma once
-// Helpers the weapon widget's files share (this room only).
+// Helpers of the HUD's item widgets: the weapon widget's files and the
+// pick-up counters, which follow the widget's layout. Texts as the HUD font
+// shows them, ui_item sections, pixel placements, interface sounds.
 
 #include <cstdio>
 
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "sound/sound_manager.h"
 #include "uRender/fonts/subtitle_manager.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/ui_item.h"
 
-namespace weapon_widget {
+namespace hud_items {
 
 // The widget's clock: the engine's real time in milliseconds.
 inline u32 real_now()
@@ -18,17 +21,35 @@ inline u32 real_now()
     return engine.timing().real_ms();
 }
 
-// A count as the HUD font shows it: its digits through the string table's
-// character map (the font's glyphs are not in ASCII order).
+// A plain text (at most 31 characters) as the HUD font shows it: through
+// the string table's character map (the font's glyphs are not in ASCII
+// order).
+inline str_shared display_text(const char* plain)
+{
+    wchar_t wide[32];
+    u32 i = 0;
+    for (; i + 1 < 32 && plain[i]; ++i)
+        wide[i] = wchar_t(static_cast<unsigned char>(plain[i]));
+    wide[i] = 0;
+    return subtitle_manager::translate_name(wide);
+}
+
+// A count as the HUD font shows it.
 inline str_shared count_text(s64 count)
 {
     char digits[24];
     std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(count));
-    wchar_t wide[24];
-    for (u32 i = 0; i < sizeof digits; ++i)
-        if (!(wide[i] = wchar_t(digits[i])))
-            break;
-    return subtitle_manager::translate_name(wide);
+    return display_text(digits);
+}
+
+// Plays an interface sound: not positioned, not bound to an owner.
+inline void play_interface(usound::sound& sound)
+{
+    if (!g_sound)
+        return;
+    usound::play_params params;
+    params.flags = 0x26;
+    g_sound->play(sound, params);
 }
 
 inline void load_item(u_archive& archive, const char* name, ui_item& item)
@@ -61,4 +82,4 @@ inline void draw_over(const ui_item& item, const ui_rect& rect, u16 placement, f
     drawn.draw(opacity, nullptr, -1.0f, colour, nullptr, fill);
 }
 
-} // namespace weapon_widget
+} // namespace hud_items
