@@ -162,7 +162,7 @@ str_shared chud_item_container::hud_anim_play(bool visible, const motions_t& set
     return hud_anim_play(visible, name, flag, tag);
 }
 
-str_shared chud_item_container::hud_anim_play(bool visible, const str_shared& name, bool, s32 tag)
+str_shared chud_item_container::hud_anim_play(bool visible, const str_shared& name, bool force, s32 tag)
 {
     const static_params* params = hud_params();
     if ((params && params->disable_hud_anim) || name.size() == 0)
@@ -181,7 +181,8 @@ str_shared chud_item_container::hud_anim_play(bool visible, const str_shared& na
         player->remove_callbacks(serializable_callback::bind<&chud_item_container::on_hud_motion_end>(this, 0));
     // A held view model plays it, seen or not (the weapons' state motions
     // end through it while their holder's hud is hidden).
-    const bool played = play_on_view(name, speed, motion_ms, plain);
+    uskeleton::plan plan;
+    const bool played = play_on_view(name, speed, force, plan, motion_ms, plain);
     m_anim_name = name;
     m_anim_tag = tag;
     size_params();
@@ -191,7 +192,7 @@ str_shared chud_item_container::hud_anim_play(bool visible, const str_shared& na
         const gtl::intrusive_ptr<urender::model>& view = params && params->hud_model ? params->hud_model
                                                          : item ? item->hud_model
                                                                 : gtl::intrusive_ptr<urender::model>();
-        known = calc_anim_time(hud_view_sequences(view), m_params, uskeleton::plan(), name, ms, speed);
+        known = calc_anim_time(hud_view_sequences(view), m_params, plan, name, ms, speed);
     }
     const u32 now = engine.timing().engine_time();
     m_timed_end = !played;
@@ -283,7 +284,8 @@ void chud_item_container::hud_anim_remove_gestures(u32 channel, float rate)
         (void)player->fade_motion(channel, 0xFFFF, rate, 1, 0);
 }
 
-bool chud_item_container::play_on_view(const str_shared& name, float speed, u32& ms, bool& plain)
+bool chud_item_container::play_on_view(const str_shared& name, float speed, bool force, uskeleton::plan& plan, u32& ms,
+                                       bool& plain)
 {
     ms = 0;
     plain = false;
@@ -300,6 +302,15 @@ bool chud_item_container::play_on_view(const str_shared& name, float speed, u32&
     // reported by it; any other name is a sequence of the sequence player.
     const u16 id = skeleton->motions ? skeleton->find_motion(name) : uskeleton::no_id;
     if (id == uskeleton::no_id || id >= skeleton->motions->motions.size()) {
+        // A shown item plays through the HUD, which leads it there along
+        // the sequence graph (the plan times the motion) and starts the
+        // same on the other shown items that take it.
+        if (m_hud_item_shown && g_hud_items) {
+            if (m_hud_item->skeleton_adv_find_seq(name) == -1)
+                return false;
+            g_hud_items->anim_play(m_hud_item.get(), name, speed, force, &plan, false);
+            return true;
+        }
         uskeleton::skeleton_adv* sequences = view_sequences();
         const u32 seq = sequences ? sequences->find_seq(name) : uskeleton::skeleton_adv::no_sequence;
         return seq != uskeleton::skeleton_adv::no_sequence &&

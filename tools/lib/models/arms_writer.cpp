@@ -196,6 +196,10 @@ bytes arms_record_bytes(const arms_record_fields& fields, u8 options)
         for (u32 r = 0; r < 4; ++r)
             *rows[r] = {fields.pose.rows[r][0], fields.pose.rows[r][1], fields.pose.rows[r][2], r == 3 ? 1.0f : 0.0f};
         out.w_pose(0, "hud", "pose", pose);
+        out.w_bool(0, "allow_inertion", "bool", false);
+        out.w_fp32(0, "tend_to_speed", "fp32", 0);
+        out.w_fp32(0, "fov_coef_tend", "fp32", 0);
+        out.w_fp32(0, "hud_anim_speed", "fp32", fields.hud_anim_speed);
         out.w_str(0, "anim_idle", "stringz", str_shared(fields.idle.c_str()));
     });
 }

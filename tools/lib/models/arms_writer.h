@@ -42,6 +42,7 @@ struct arms_record_fields {
     std::string hud_model = demo_arms_model;
     bool disable_hud_anim = false;
     arms_pose pose = demo_arms_pose();
+    float hud_anim_speed = 1;
     std::string idle = "idle";
 };
 bytes arms_record_bytes(const arms_record_fields& fields, u8 options = 0);

@@ -2,8 +2,10 @@
 // player_arms: the player's always-carried arms, a hud item container whose
 // hud item is the arms' view model. Its record is the configuration chunk
 // "content\scripts\player_arms.bin": the container's hud part (the view
-// model "hud_model", "disable_hud_anim"), then the view model's pose
-// relative to the camera ("hud") and the motion it idles in ("anim_idle").
+// model "hud_model", "disable_hud_anim"), then the hud item's record (its
+// pose relative to the camera "hud", "allow_inertion", "tend_to_speed",
+// "fov_coef_tend", "hud_anim_speed") and the motion it idles in
+// ("anim_idle").
 // A missing or cut record gives one "!" line and no arms.
 //
 // Threads: the game thread (the HUD's game update drives it); the giving
@@ -20,7 +22,7 @@ class player_arms final : public chud_item_container {
 public:
     struct record {
         static_params hud;
-        _matrix pose = m4f_identity;
+        chud_item::static_params item;
         str_shared idle;
 
         // False (the record as it was) when the archive is cut short.
