@@ -298,19 +298,17 @@ bool chud_item_container::play_on_view(const str_shared& name, float speed, bool
     animated_control* player = control->is_animated();
     if (!player)
         return false;
-    // A plain motion of the skeleton plays on the direct player, its end
-    // reported by it; any other name is a sequence of the sequence player.
+    // A sequence of a shown item plays through the HUD, which leads it
+    // there along the sequence graph (the plan times the motion) and starts
+    // the same on the other shown items that take it. Otherwise a plain
+    // motion of the skeleton plays on the direct player, its end reported
+    // by it, and any other name is a sequence of the sequence player.
+    if (m_hud_item_shown && g_hud_items && m_hud_item->skeleton_adv_find_seq(name) != -1) {
+        g_hud_items->anim_play(m_hud_item.get(), name, speed, force, &plan, false);
+        return true;
+    }
     const u16 id = skeleton->motions ? skeleton->find_motion(name) : uskeleton::no_id;
     if (id == uskeleton::no_id || id >= skeleton->motions->motions.size()) {
-        // A shown item plays through the HUD, which leads it there along
-        // the sequence graph (the plan times the motion) and starts the
-        // same on the other shown items that take it.
-        if (m_hud_item_shown && g_hud_items) {
-            if (m_hud_item->skeleton_adv_find_seq(name) == -1)
-                return false;
-            g_hud_items->anim_play(m_hud_item.get(), name, speed, force, &plan, false);
-            return true;
-        }
         uskeleton::skeleton_adv* sequences = view_sequences();
         const u32 seq = sequences ? sequences->find_seq(name) : uskeleton::skeleton_adv::no_sequence;
         return seq != uskeleton::skeleton_adv::no_sequence &&
