@@ -24,15 +24,30 @@ bool hud_renderstate::add_extra(urender::model* model, const matrix_43T& transfo
     return true;
 }
 
+namespace {
+
+constexpr const char* time_motion_keys[chud_item_container::static_params::time_motion_count] = {
+    "anim_time_in",      "anim_time",         "anim_time_out",         "anim_lighter_time_in",
+    "anim_lighter_time", "anim_lighter_time_out", "anim_lighter_time_out_fast",
+};
+
+} // namespace
+
 void chud_item_container::static_params::load(u_archive& in, u16)
 {
     hud_model = r_model_(in, 0, "hud_model");
+    for (u32 i = 0; i < time_motion_count; ++i) {
+        time_motions[i] = in.r_str(0, time_motion_keys[i]);
+        precache_seqs(hud_model, &time_motions[i], 1);
+    }
     disable_hud_anim = in.r_bool(0, "disable_hud_anim");
 }
 
 void chud_item_container::static_params::save(u_archive& out) const
 {
     w_model_(out, 0, "hud_model", "ref_model", hud_model);
+    for (u32 i = 0; i < time_motion_count; ++i)
+        out.w_str(0, time_motion_keys[i], "stringz", time_motions[i]);
     out.w_bool(0, "disable_hud_anim", "bool", disable_hud_anim);
 }
 
@@ -447,17 +462,30 @@ bool chud_item_container::on_action(u32 kind, u32 flags)
     return true;
 }
 
-void chud_item_container::switch2_time_in(bool lighter, s32 tag)
+void chud_item_container::play_time_motion(u32 motion, s32 tag)
 {
-    (void)hud_anim_play(hud_visible(), str_shared(lighter ? "anim_lighter_time_in" : "anim_time_in"), true, tag);
+    const static_params* params = hud_params();
+    if (!params || params->disable_hud_anim)
+        return;
+    (void)hud_anim_play(hud_visible(), params->time_motions[motion], false, tag);
 }
 
-void chud_item_container::timing(bool lighter, s32 tag)
+void chud_item_container::switch2_time_in(bool lighter, s32)
 {
-    (void)hud_anim_play(hud_visible(), str_shared(lighter ? "anim_lighter_time" : "anim_time"), true, tag);
+    play_time_motion(lighter ? static_params::lighter_time_in : static_params::time_in, -1);
+}
+
+void chud_item_container::timing(bool lighter, s32)
+{
+    play_time_motion(lighter ? static_params::lighter_time : static_params::time, -1);
 }
 
 void chud_item_container::switch2_time_out(bool lighter, s32 tag)
 {
-    (void)hud_anim_play(hud_visible(), str_shared(lighter ? "anim_lighter_time_out" : "anim_time_out"), true, tag);
+    play_time_motion(lighter ? static_params::lighter_time_out : static_params::time_out, tag);
+}
+
+void chud_item_container::switch2_time_out_fast()
+{
+    play_time_motion(static_params::lighter_time_out_fast, -1);
 }

@@ -291,6 +291,15 @@ public:
     struct static_params {
         // The view model: "hud_model" (a model reference).
         gtl::intrusive_ptr<urender::model> hud_model;
+        // The timer display's motions, after the view model: "anim_time_in",
+        // "anim_time", "anim_time_out", "anim_lighter_time_in",
+        // "anim_lighter_time", "anim_lighter_time_out",
+        // "anim_lighter_time_out_fast" (each precached as it is read).
+        static constexpr u32 time_motion_count = 7;
+        enum time_motion : u32 {
+            time_in, time, time_out, lighter_time_in, lighter_time, lighter_time_out, lighter_time_out_fast
+        };
+        str_shared time_motions[time_motion_count];
         // "disable_hud_anim": no hud motions.
         bool disable_hud_anim = false;
 
@@ -444,12 +453,13 @@ public:
     // (and its watch) borrow their hud items.
     void create_player_hands(bool show);
     static void create_player_hands();
-    // The timer display's motions ("anim_time_in", "anim_time",
-    // "anim_time_out", or their "anim_lighter_" forms), tagged with the
-    // state they belong to.
+    // The timer display's motions, the record's "anim_time_in",
+    // "anim_time", "anim_time_out" or their "anim_lighter_" forms; the
+    // holster passes its tag, the others play untagged (-1).
     void switch2_time_in(bool lighter, s32 tag);
     void timing(bool lighter, s32 tag);
     void switch2_time_out(bool lighter, s32 tag);
+    void switch2_time_out_fast();
 
     // Fills `set` from the model: `name`, then `name` followed by 0 to 7,
     // each looked up as a motion of its skeleton, then as a sequence of its
@@ -504,6 +514,9 @@ private:
     // Leaves the view model's player: no end callback or time tag reaches
     // this container any more.
     void stop_listening();
+    // One of the record's timer motions (static_params::time_motion);
+    // nothing without a record or with disable_hud_anim.
+    void play_time_motion(u32 motion, s32 tag);
     // Takes a queued giving-back off the game's serial list.
     void unqueue_destroy();
     // The serial list's entry for this container's giving-back.

@@ -7,6 +7,7 @@
 #include "core/archive/u_archive.h"
 #include "core/math/matrix.h"
 #include "core/math/object_math.h"
+#include "game_data/hud_container_writer.h"
 #include "models/model_writer.h"
 #include "models/motion_writer.h"
 #include "models/sequence_writer.h"
@@ -190,6 +191,7 @@ bytes arms_record_bytes(const arms_record_fields& fields, u8 options)
 {
     return archive_bytes(options, [&](u_archive& out) {
         out.w_str(0, "hud_model", "ref_model", str_shared(fields.hud_model.c_str()));
+        write_hud_time_motions(out, {{fields.time_in}});
         out.w_bool(0, "disable_hud_anim", "bool", fields.disable_hud_anim);
         _matrix pose;
         _vector* rows[4] = {&pose.i, &pose.j, &pose.k, &pose.c};

@@ -57,6 +57,8 @@ void player_arms::set_record(const record& given)
 {
     m_record.hud.hud_model = given.hud.hud_model;
     m_record.hud.disable_hud_anim = given.hud.disable_hud_anim;
+    for (u32 i = 0; i < static_params::time_motion_count; ++i)
+        m_record.hud.time_motions[i] = given.hud.time_motions[i];
     m_record.item = given.item;
     m_record.idle = given.idle;
     m_loaded = true;

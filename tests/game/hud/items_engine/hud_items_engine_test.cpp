@@ -189,7 +189,10 @@ TEST_F(hud_items_engine, a_world_object_hung_on_the_arms_locator_follows_it)
 TEST_F(hud_items_engine, the_arms_time_motion_plays_its_marked_camera_track_and_is_timed)
 {
     const u32 before = engine.timing().engine_time();
-    EXPECT_EQ(arms().hud_anim_play(true, str_shared("arms_time_in"), true, 5), str_shared("arms_time_in"));
+    EXPECT_EQ(arms().hud_params()->time_motions[chud_item_container::static_params::time_in],
+              str_shared("arms_time_in"));
+    arms().switch2_time_in(false, 5);
+    EXPECT_EQ(arms().hud_anim_name(), str_shared("arms_time_in")) << "the record's draw motion";
     EXPECT_TRUE(arms().anim_running());
     EXPECT_GT(arms().anim_end_time(), before) << "timed by its sequence";
     EXPECT_NE(find_camera_track(str_shared(chud_item::time_track)), nullptr) << "\"weapons\\arms_time_in\" plays";
