@@ -26,6 +26,7 @@
 #include "models/anim_graph_writer.h"
 #include "models/arms_writer.h"
 #include "animation/motion/motion_data.h"
+#include "animation/skeleton/variant.h"
 #include "formats/content_writers.h"
 #include "level/entity_list_writer.h"
 #include "game_data/weapon_data_writer.h"
@@ -72,6 +73,7 @@
 #include "graphics/texture_writers.h"
 #include "game_data/throwable_writer.h"
 #include "formats/type_record_writers.h"
+#include "objects/base/chud_item.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_factory.h"
 #include "uRender/backend/shaders/shader_cache.h"
@@ -502,6 +504,31 @@ void hud_container_seeds(seed_folder& seeds)
         seeds.add("hud_container_state",
                   vfx::hud_container_state_bytes({.anim_time = 0, .anim_end_time = 0xFFFFFFFD, .flags0 = 0x03},
                                                  options));
+    }
+}
+
+// A hud item's saved state: as an item writes it, and with value counts of
+// 0, 9 and 70,000 (past the data).
+void hud_item_state_seeds(seed_folder& seeds)
+{
+    gtl::intrusive_ptr<chud_item> item(new chud_item(gtl::intrusive_ptr<urender::model>()));
+    item->active = true;
+    auto with_count = [&](u32 count, u32 written, u8 options) {
+        return vfx::archive_bytes(options, [&](u_archive& out) {
+            item->animated_channeled::save_active(out);
+            out.w_pose(0, "_transform", "pose", item->hud_pose);
+            out.w_pose(0, "_world_transform", "pose", item->transform);
+            out.w_u8(0, "flags0", "bool8", 3);
+            out.w_u32(0, "_param_values", "u32", count);
+            for (u32 i = 0; i < written; ++i)
+                uskeleton::variant::number(float(i)).save(out);
+        });
+    };
+    for (u8 options : {u8(0x00), u8(0x01)}) {
+        seeds.add("hud_item_state", vfx::archive_bytes(options, [&](u_archive& out) { item->save_active(out); }));
+        seeds.add("hud_item_state", with_count(0, 0, options));
+        seeds.add("hud_item_state", with_count(9, 9, options));
+        seeds.add("hud_item_state", with_count(70000, 3, options));
     }
 }
 
@@ -4622,6 +4649,7 @@ int main(int argc, char** argv)
     hud_config_seeds(seeds);
     player_arms_seeds(seeds);
     hud_container_seeds(seeds);
+    hud_item_state_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

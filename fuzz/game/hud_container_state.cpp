@@ -6,37 +6,15 @@
 #include <cstdint>
 
 #include "archive_input.h"
-#include "animation/skeleton/model_value.h"
-#include "animation/skeleton/skeleton.h"
-#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/archive_types.h"
 #include "formats/content_writers.h"
 #include "fuzz_check.h"
+#include "hud_view_model.h"
 #include "objects/base/chud_item.h"
-#include "uRender/models/model.h"
 
 namespace {
 
-class view_skeleton final : public uskeleton::skeleton {
-public:
-    view_skeleton()
-    {
-        model = new uskeleton::model_value;
-        model->skeleton = new uskeleton::skeleton_value;
-        for (const char* name : {"speed", "turn"})
-            (void)model->skeleton->params.push_back({str_shared(name)});
-    }
-};
-
-class view_model final : public urender::model {
-public:
-    const str_shared& name() const override { return m_name; }
-    uskeleton::skeleton* control() override { return &m_skeleton; }
-
-private:
-    str_shared m_name{"view"};
-    view_skeleton m_skeleton;
-};
+using fuzz_hud::view_model;
 
 class state_container final : public chud_item_container {
 public:

@@ -3,6 +3,7 @@
 #include "ai/ai_brain_unit.h"
 
 #include "core/archive/serializable_callback.h"
+#include "game/cameras/ccamera_base.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/items/inventory_player.h"
@@ -78,7 +79,8 @@ void human::die_inventory()
 
 bool human::hud_visible() const
 {
-    return g_level && g_level->player() == this && is_alive();
+    const bool first_eye = !active_camera || !active_camera->params || active_camera->params->first_eye;
+    return g_level && g_level->player() == this && is_alive() && first_eye;
 }
 
 weapon* human::active_weapon(int flag) const

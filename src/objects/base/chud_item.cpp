@@ -24,15 +24,30 @@ bool hud_renderstate::add_extra(urender::model* model, const matrix_43T& transfo
     return true;
 }
 
+namespace {
+
+constexpr const char* time_motion_keys[chud_item_container::static_params::time_motion_count] = {
+    "anim_time_in",      "anim_time",         "anim_time_out",         "anim_lighter_time_in",
+    "anim_lighter_time", "anim_lighter_time_out", "anim_lighter_time_out_fast",
+};
+
+} // namespace
+
 void chud_item_container::static_params::load(u_archive& in, u16)
 {
     hud_model = r_model_(in, 0, "hud_model");
+    for (u32 i = 0; i < time_motion_count; ++i) {
+        time_motions[i] = in.r_str(0, time_motion_keys[i]);
+        precache_seqs(hud_model, &time_motions[i], 1);
+    }
     disable_hud_anim = in.r_bool(0, "disable_hud_anim");
 }
 
 void chud_item_container::static_params::save(u_archive& out) const
 {
     w_model_(out, 0, "hud_model", "ref_model", hud_model);
+    for (u32 i = 0; i < time_motion_count; ++i)
+        out.w_str(0, time_motion_keys[i], "stringz", time_motions[i]);
     out.w_bool(0, "disable_hud_anim", "bool", disable_hud_anim);
 }
 
@@ -162,7 +177,7 @@ str_shared chud_item_container::hud_anim_play(bool visible, const motions_t& set
     return hud_anim_play(visible, name, flag, tag);
 }
 
-str_shared chud_item_container::hud_anim_play(bool visible, const str_shared& name, bool, s32 tag)
+str_shared chud_item_container::hud_anim_play(bool visible, const str_shared& name, bool force, s32 tag)
 {
     const static_params* params = hud_params();
     if ((params && params->disable_hud_anim) || name.size() == 0)
@@ -181,7 +196,8 @@ str_shared chud_item_container::hud_anim_play(bool visible, const str_shared& na
         player->remove_callbacks(serializable_callback::bind<&chud_item_container::on_hud_motion_end>(this, 0));
     // A held view model plays it, seen or not (the weapons' state motions
     // end through it while their holder's hud is hidden).
-    const bool played = play_on_view(name, speed, motion_ms, plain);
+    uskeleton::plan plan;
+    const bool played = play_on_view(name, speed, force, plan, motion_ms, plain);
     m_anim_name = name;
     m_anim_tag = tag;
     size_params();
@@ -191,7 +207,7 @@ str_shared chud_item_container::hud_anim_play(bool visible, const str_shared& na
         const gtl::intrusive_ptr<urender::model>& view = params && params->hud_model ? params->hud_model
                                                          : item ? item->hud_model
                                                                 : gtl::intrusive_ptr<urender::model>();
-        known = calc_anim_time(hud_view_sequences(view), m_params, uskeleton::plan(), name, ms, speed);
+        known = calc_anim_time(hud_view_sequences(view), m_params, plan, name, ms, speed);
     }
     const u32 now = engine.timing().engine_time();
     m_timed_end = !played;
@@ -283,7 +299,8 @@ void chud_item_container::hud_anim_remove_gestures(u32 channel, float rate)
         (void)player->fade_motion(channel, 0xFFFF, rate, 1, 0);
 }
 
-bool chud_item_container::play_on_view(const str_shared& name, float speed, u32& ms, bool& plain)
+bool chud_item_container::play_on_view(const str_shared& name, float speed, bool force, uskeleton::plan& plan, u32& ms,
+                                       bool& plain)
 {
     ms = 0;
     plain = false;
@@ -296,8 +313,15 @@ bool chud_item_container::play_on_view(const str_shared& name, float speed, u32&
     animated_control* player = control->is_animated();
     if (!player)
         return false;
-    // A plain motion of the skeleton plays on the direct player, its end
-    // reported by it; any other name is a sequence of the sequence player.
+    // A sequence of a shown item plays through the HUD, which leads it
+    // there along the sequence graph (the plan times the motion) and starts
+    // the same on the other shown items that take it. Otherwise a plain
+    // motion of the skeleton plays on the direct player, its end reported
+    // by it, and any other name is a sequence of the sequence player.
+    if (m_hud_item_shown && g_hud_items && m_hud_item->skeleton_adv_find_seq(name) != -1) {
+        g_hud_items->anim_play(m_hud_item.get(), name, speed, force, &plan, false);
+        return true;
+    }
     const u16 id = skeleton->motions ? skeleton->find_motion(name) : uskeleton::no_id;
     if (id == uskeleton::no_id || id >= skeleton->motions->motions.size()) {
         uskeleton::skeleton_adv* sequences = view_sequences();
@@ -438,17 +462,30 @@ bool chud_item_container::on_action(u32 kind, u32 flags)
     return true;
 }
 
-void chud_item_container::switch2_time_in(bool lighter, s32 tag)
+void chud_item_container::play_time_motion(u32 motion, s32 tag)
 {
-    (void)hud_anim_play(hud_visible(), str_shared(lighter ? "anim_lighter_time_in" : "anim_time_in"), true, tag);
+    const static_params* params = hud_params();
+    if (!params || params->disable_hud_anim)
+        return;
+    (void)hud_anim_play(hud_visible(), params->time_motions[motion], false, tag);
 }
 
-void chud_item_container::timing(bool lighter, s32 tag)
+void chud_item_container::switch2_time_in(bool lighter, s32)
 {
-    (void)hud_anim_play(hud_visible(), str_shared(lighter ? "anim_lighter_time" : "anim_time"), true, tag);
+    play_time_motion(lighter ? static_params::lighter_time_in : static_params::time_in, -1);
+}
+
+void chud_item_container::timing(bool lighter, s32)
+{
+    play_time_motion(lighter ? static_params::lighter_time : static_params::time, -1);
 }
 
 void chud_item_container::switch2_time_out(bool lighter, s32 tag)
 {
-    (void)hud_anim_play(hud_visible(), str_shared(lighter ? "anim_lighter_time_out" : "anim_time_out"), true, tag);
+    play_time_motion(lighter ? static_params::lighter_time_out : static_params::time_out, tag);
+}
+
+void chud_item_container::switch2_time_out_fast()
+{
+    play_time_motion(static_params::lighter_time_out_fast, -1);
 }

@@ -47,6 +47,8 @@ struct hud_renderstate {
 };
 
 class chud_item;
+class chud_item_container;
+class player_map_hud_item;
 
 // The HUD's registry of the hud items on screen, installed by the HUD
 // manager while it lives (null in programs without a HUD): shown items are
@@ -59,15 +61,54 @@ public:
     virtual void remove_item(chud_item* item) = 0;
     virtual void destroy_item(chud_item* item) = 0;
 
+    // ---- animation requests, forwarded to the registered items ----
+    // `name` starts on `item` (its plan into `plan`, which may be null)
+    // and, unless `exclusive` or the item hangs on another, on every other
+    // active item that takes it; the item becomes the main one unless it
+    // hangs on another. Nothing for an empty name or an unregistered item.
+    virtual void anim_play(chud_item* item, const str_shared& name, float speed, bool force, uskeleton::plan* plan,
+                           bool exclusive) = 0;
+    // A gesture channel of `name` on `item` and every active item that
+    // takes it, its weight scaled by `weight`; removed by mark.
+    virtual void anim_add_gesture(chud_item* item, const str_shared& name, int mode, u32 mark, float weight,
+                                  bool loop) = 0;
+    virtual void anim_remove_gestures(u32 mark, float fade) = 0;
+    // The named animation parameter of every registered item becomes the
+    // number `value` (items whose model lacks it are left alone).
+    virtual void anim_param(const str_shared& name, float value) = 0;
+
 protected:
     ~hud_item_registry() = default;
 };
 extern hud_item_registry* g_hud_items;
 
-class chud_item : public gtl::intrusive_base {
+// The hud item plays its model's sequences as an animated_channeled (bound
+// while shown: init to deinit) and hears its skeleton's time tags as an
+// animated_callback, handing them to the item that shows it.
+class chud_item : public animated_channeled, public uskeleton::animated_callback, public gtl::intrusive_base {
 public:
-    explicit chud_item(const gtl::intrusive_ptr<urender::model>& hud_model) : hud_model(hud_model) {}
-    virtual ~chud_item() = default;
+    // The kind's hud record, loaded with its static data: "hud" (the pose
+    // relative to the camera), "allow_inertion", "tend_to_speed",
+    // "fov_coef_tend" (kept for derived items), "hud_anim_speed". Loading
+    // also finds the model's "default" part (0xFFFF without) and precaches
+    // the camera track "weapons\<name>" of every "_time_" sequence.
+    struct static_params {
+        _matrix hud = m4f_identity;
+        bool allow_inertion = false;
+        float tend_to_speed = 0;
+        float fov_coef_tend = 0;
+        float hud_anim_speed = 1;
+        u16 default_part = 0xFFFF;
+
+        void load(u_archive& in, const gtl::intrusive_ptr<urender::model>& model);
+        void save(u_archive& out) const;
+    };
+
+    explicit chud_item(const gtl::intrusive_ptr<urender::model>& hud_model)
+        : animated_channeled(&param_values), hud_model(hud_model)
+    {
+    }
+    ~chud_item() override = default;
     // The item has its static parameters: no pose yet.
     virtual void on_load_static_data();
     // The item becomes, or stops being, the shown one: registers with the
@@ -78,8 +119,9 @@ public:
     virtual void update_anim_inertion(float turn) { (void)turn; }
     // Derived weapons report aiming: the HUD follows the camera faster.
     virtual bool aiming() const { return false; }
-    // Its holder is put away (chud_item_container::deactivate).
-    virtual void on_deactivate() {}
+    // Its holder is put away (chud_item_container::deactivate): the time
+    // tracks stop.
+    virtual void on_deactivate();
     // Once per HUD frame while shown.
     virtual void update_hud_state() {}
     // Adds the item's own model at its transform; derived items add more.
@@ -138,6 +180,51 @@ public:
     // The animation speed now: anim_speed in survival mode (a speed of 0 or
     // less counts as 1, so nothing divides by it), otherwise 1.
     float force_anim_speed() const;
+
+    // ---- sequences, time tracks and saved state ----
+    // The animated state (with the plan and the channels; the sequence
+    // player's own while bound), "_transform" (the hud pose),
+    // "_world_transform", "flags0" (bit 0 inertia, bit 1 active),
+    // "_param_values" (a count, then the values under "param"). At most the
+    // model's parameter count is kept; a count past the data fails the
+    // archive with a "!" line and leaves the values at 0.
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    // A "_time_" sequence starts its camera track "weapons\<name>" marked
+    // time_track (the one playing before stops); then the container that
+    // shows the item hears the start. The end goes to the container.
+    void on_seq_start(u32 seq) override;
+    void on_seq_end(u32 seq) override;
+    // A time tag of the model's skeleton goes to the listener, or nowhere.
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
+    // Its holder is taken in hand (chud_item_container::activate).
+    virtual void on_activate() {}
+    // Milliseconds left of the current sequence, truncated.
+    virtual u32 cur_seq_remain() const;
+    // The sequence of that name on the bound player; -1 when none.
+    virtual int skeleton_adv_find_seq(const str_shared& name) const { return find_seq(name); }
+    // Animations started through another item reach this one: never while
+    // it hangs on another item's locator.
+    virtual bool valid_for_anim(const str_shared& name) const { return (void)name, !attach_requested; }
+    virtual player_map_hud_item* dcast_player_map_hud_item() { return nullptr; }
+    // Whether the sequence name plays a time track ("_time_" in it); `out`
+    // is cleared.
+    static bool check_camera_track(const str_shared& name, icamera_track*& out);
+    // "weapons\" followed by the sequence name.
+    static str_shared camera_track_name(const str_shared& name);
+    static constexpr const char* time_track = "hud_item_time_track";
+
+    // The item that shows this one hears its time tags (set by the
+    // container while it holds the item); null when none.
+    uskeleton::animated_callback* listener = nullptr;
+    // The container holding the item: it hears sequence starts and ends,
+    // and its world object owns the item's camera tracks.
+    chud_item_container* sequence_owner = nullptr;
+    // One value per animation parameter of the model (the container keeps
+    // the master copy and hands it over when it borrows the item).
+    uskeleton::param_values param_values;
+    // The kind's hud record; null for items made without one.
+    const static_params* item_params = nullptr;
 };
 
 // The hud view: hud space (the camera's axes, x right, y up, z forward, the
@@ -174,6 +261,8 @@ void stop_camera_track(chud_item& item, const str_shared& name);
 // Stops every track of a group sharing a bit with `groups`, with `fade`
 // (divided by the item's animation speed for groups 0x08 and 0x10).
 void stop_camera_tracks(chud_item& item, u32 groups, float fade = -1);
+// Stops every track the item's world object owns (nothing without one).
+void stop_camera_tracks(chud_item& item);
 bool playing_camera_track(const chud_item& item, const str_shared& name);
 
 // The container plays the hud motions of its item on the view model: one
@@ -202,6 +291,15 @@ public:
     struct static_params {
         // The view model: "hud_model" (a model reference).
         gtl::intrusive_ptr<urender::model> hud_model;
+        // The timer display's motions, after the view model: "anim_time_in",
+        // "anim_time", "anim_time_out", "anim_lighter_time_in",
+        // "anim_lighter_time", "anim_lighter_time_out",
+        // "anim_lighter_time_out_fast" (each precached as it is read).
+        static constexpr u32 time_motion_count = 7;
+        enum time_motion : u32 {
+            time_in, time, time_out, lighter_time_in, lighter_time, lighter_time_out, lighter_time_out_fast
+        };
+        str_shared time_motions[time_motion_count];
         // "disable_hud_anim": no hud motions.
         bool disable_hud_anim = false;
 
@@ -355,12 +453,13 @@ public:
     // (and its watch) borrow their hud items.
     void create_player_hands(bool show);
     static void create_player_hands();
-    // The timer display's motions ("anim_time_in", "anim_time",
-    // "anim_time_out", or their "anim_lighter_" forms), tagged with the
-    // state they belong to.
+    // The timer display's motions, the record's "anim_time_in",
+    // "anim_time", "anim_time_out" or their "anim_lighter_" forms; the
+    // holster passes its tag, the others play untagged (-1).
     void switch2_time_in(bool lighter, s32 tag);
     void timing(bool lighter, s32 tag);
     void switch2_time_out(bool lighter, s32 tag);
+    void switch2_time_out_fast();
 
     // Fills `set` from the model: `name`, then `name` followed by 0 to 7,
     // each looked up as a motion of its skeleton, then as a sequence of its
@@ -378,6 +477,15 @@ public:
     // (nothing for an empty prefix); `format` takes a %s and a %d.
     static void precache_track_prefix(const str_shared& prefix, u32 count, const char* format);
 
+    // ---- the borrowed item's sequences ----
+    // A sequence of the hud item starts or ends (the hud item tells).
+    virtual void on_seq_start(u32 seq) { (void)seq; }
+    virtual void on_seq_end(u32 seq) { (void)seq; }
+    // The receiver of the hud item's time tags.
+    virtual uskeleton::animated_callback* dcast_animated_callback() { return this; }
+    // Milliseconds left of the hud item's current sequence; 0 without one.
+    u32 cur_seq_remain() const { return m_hud_item ? m_hud_item->cur_seq_remain() : 0; }
+
 protected:
     gtl::intrusive_ptr<chud_item> m_hud_item;
     bool m_hud_mode = false;
@@ -388,11 +496,12 @@ private:
     static constexpr u32 max_params = 8;
     // Starts the name on the view model: a plain motion of its skeleton on
     // the direct player (`plain` set), else a sequence of its sequence
-    // player. Answers whether it started; `ms` gets a plain motion's time
+    // player (a shown item's through the HUD's anim_play, its plan into
+    // `plan`). Answers whether it started; `ms` gets a plain motion's time
     // at `speed`: 0 when it loops, until_reported when its length is not
     // known.
     static constexpr u32 until_reported = 0xFFFFFFFF;
-    bool play_on_view(const str_shared& name, float speed, u32& ms, bool& plain);
+    bool play_on_view(const str_shared& name, float speed, bool force, uskeleton::plan& plan, u32& ms, bool& plain);
     // The view model's sequence player, or null.
     uskeleton::skeleton_adv* view_sequences() const;
     // Sizes the values to the view model's parameters (once it is known).
@@ -405,6 +514,9 @@ private:
     // Leaves the view model's player: no end callback or time tag reaches
     // this container any more.
     void stop_listening();
+    // One of the record's timer motions (static_params::time_motion);
+    // nothing without a record or with disable_hud_anim.
+    void play_time_motion(u32 motion, s32 tag);
     // Takes a queued giving-back off the game's serial list.
     void unqueue_destroy();
     // The serial list's entry for this container's giving-back.

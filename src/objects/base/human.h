@@ -44,8 +44,9 @@ public:
     void save_active(u_archive& out) override;
 
     // Whether the first-person HUD is shown for this human: it is the
-    // level's player and alive. (The cameras carry no "shows the HUD" mark
-    // yet; every camera of the viewed player counts as showing it.)
+    // level's player, alive, and looks through a first-eye camera (its
+    // record's "first_eye"; a body without cameras counts as looking
+    // through its eyes).
     bool hud_visible() const;
     // The body's step, then the HUD's game update when this human is the
     // level's player (for a level without one the HUD updates itself).

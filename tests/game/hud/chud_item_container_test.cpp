@@ -211,6 +211,22 @@ TEST_F(hud_container, motions_are_timed_by_their_sequence_and_end_once)
     EXPECT_EQ(container.ends.size(), 1u) << "told once";
 }
 
+TEST_F(hud_container, the_timer_motions_are_the_records_and_disable_hud_anim_plays_none)
+{
+    using params_t = chud_item_container::static_params;
+    container.params.time_motions[params_t::time_in] = str_shared("timed");
+    container.params.time_motions[params_t::lighter_time_out] = str_shared("loop");
+    container.switch2_time_in(false, 4);
+    EXPECT_EQ(container.hud_anim_name(), str_shared("timed")) << "the record's name, not its key";
+    EXPECT_EQ(container.hud_anim_tag(), -1);
+    container.switch2_time_out(true, 6);
+    EXPECT_EQ(container.hud_anim_name(), str_shared("loop"));
+    EXPECT_EQ(container.hud_anim_tag(), 6) << "the holster passes its own mark";
+    container.params.disable_hud_anim = true;
+    container.switch2_time_in(false, 4);
+    EXPECT_EQ(container.hud_anim_name(), str_shared("loop")) << "disabled: nothing plays";
+}
+
 TEST_F(hud_container, a_scripts_callback_is_kept_only_for_a_timed_motion)
 {
     const serializable_callback done = serializable_callback::bind<&timed_container::script_done>(&container, 0);

@@ -15,6 +15,9 @@
 #include "network/net_core.h"
 #include "core/math/urandom.h"
 #include "game/cameras/ccamera_track_game.h"
+#include "objects/base/object_doubles.h"
+#include "formats/content_writers.h"
+#include "support/log_capture.h"
 #include "support/plain_game.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -281,7 +284,8 @@ void destroy_track(iconstructable* object)
     delete object;
 }
 
-// A game whose camera manager knows the tracks "t_a", "t_b" and "v_0".
+// A game whose camera manager knows the tracks "t_a", "t_b", "v_0" and
+// "weapons\x_time_in".
 class hud_item_tracks : public hud_items {
 protected:
     void SetUp() override
@@ -291,7 +295,7 @@ protected:
         previous_destroy = std::exchange(engine.factory_destroy, &destroy_track);
         camera_manager::clear_cache();
         std::vector<vfx::camera_track_record> records;
-        for (const char* name : {"t_a", "t_b", "v_0"}) {
+        for (const char* name : {"t_a", "t_b", "v_0", "weapons\\x_time_in"}) {
             vfx::camera_track_record record;
             record.name = name;
             record.time_end = 45;
@@ -372,8 +376,8 @@ TEST(player_arms_record, reads_the_written_record_and_refuses_a_cut_one)
     player_arms::record record;
     ASSERT_TRUE(read(full, record));
     EXPECT_EQ(record.idle, str_shared("idle"));
-    EXPECT_FLOAT_EQ(record.pose.c.x, pose.rows[3][0]);
-    EXPECT_FLOAT_EQ(record.pose.k.z, pose.rows[2][2]);
+    EXPECT_FLOAT_EQ(record.item.hud.c.x, pose.rows[3][0]);
+    EXPECT_FLOAT_EQ(record.item.hud.k.z, pose.rows[2][2]);
 
     for (size_t cut : {size_t(0), size_t(3), full.size() / 2, full.size() - 1}) {
         player_arms::record kept;
@@ -382,6 +386,287 @@ TEST(player_arms_record, reads_the_written_record_and_refuses_a_cut_one)
         EXPECT_FALSE(read(part, kept)) << cut;
         EXPECT_EQ(kept.idle, str_shared("kept")) << cut;
     }
+}
+
+} // namespace
+
+// ---- sequences, gestures, parameters and saved state ----------------------------------------------
+
+namespace {
+
+using object_test::test_model;
+using object_test::test_skeleton;
+
+// A hud model whose sequence player has "idle", "x_time_in" (its track is
+// "weapons\x_time_in"), "y_time_out" (no track) and "loop", the parameters
+// "speed" and "turn", and the part "default" second of two.
+gtl::intrusive_ptr<test_model> sequenced_model(const char* name = "view")
+{
+    auto control = std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root"},
+                                                   std::initializer_list<const char*>{"pt_watch"});
+    uskeleton::skeleton_value& data = *control->model->skeleton;
+    for (const char* param : {"speed", "turn"})
+        EXPECT_TRUE(data.params.push_back({str_shared(param)}));
+    for (const char* part : {"upper", "default"})
+        EXPECT_TRUE(data.partitions.push_back({str_shared(part), {}}));
+    control->animated = true;
+    object_test::test_sequence& sequences = control->player.sequence;
+    for (const char* seq : {"idle", "x_time_in", "y_time_out"})
+        sequences.add_sequence(seq, false);
+    sequences.add_sequence("loop", true);
+    return new test_model(name, std::move(control));
+}
+
+class sequenced_item final : public chud_item {
+public:
+    explicit sequenced_item(const gtl::intrusive_ptr<test_model>& model) : chud_item(model), model(model) {}
+    object_test::test_sequence& sequences() { return model->bones()->player.sequence; }
+
+    gtl::intrusive_ptr<test_model> model;
+};
+
+// Lends its item and records the sequence starts it hears.
+class hearing_container final : public chud_item_container {
+public:
+    explicit hearing_container(chud_item& lent) : lent(lent) {}
+    chud_item* do_create_hud_item() override { return &lent; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return name; }
+    void on_seq_start(u32 seq) override { starts.push_back(seq); }
+
+    chud_item& lent;
+    std::vector<u32> starts;
+    str_shared name{"hearing"};
+};
+
+class hud_item_sequences : public hud_item_tracks {
+protected:
+    void SetUp() override
+    {
+        hud_item_tracks::SetUp();
+        for (auto& item : items)
+            item->init();
+    }
+    void TearDown() override
+    {
+        for (auto& item : items)
+            item->deinit();
+        hud_item_tracks::TearDown();
+    }
+    u32 seq(const char* name) { return items[0]->sequences().find_seq(str_shared(name)); }
+
+    gtl::intrusive_ptr<sequenced_item> items[2] = {new sequenced_item(sequenced_model("arms")),
+                                                  new sequenced_item(sequenced_model("weapon"))};
+    sequenced_item& arms = *items[0];
+    sequenced_item& weapon = *items[1];
+};
+
+TEST_F(hud_item_sequences, only_time_sequences_play_a_marked_camera_track)
+{
+    ASSERT_NE(arms.player(), nullptr) << "init binds the sequence player";
+    hearing_container container(arms);
+    arms.sequence_owner = &container;
+    registry.anim_play(&arms, str_shared("idle"), 1, true, nullptr, true);
+    EXPECT_EQ(arms.current_sequence(), seq("idle"));
+    EXPECT_EQ(find_camera_track(str_shared(chud_item::time_track)), nullptr) << "no \"_time_\" in the name";
+
+    registry.anim_play(&arms, str_shared("x_time_in"), 1, true, nullptr, true);
+    icamera_track* marked = find_camera_track(str_shared(chud_item::time_track));
+    ASSERT_NE(marked, nullptr) << "\"weapons\\x_time_in\" plays, marked";
+    EXPECT_EQ(container.starts, (std::vector<u32>{seq("idle"), seq("x_time_in")})) << "the container hears each start";
+
+    registry.anim_play(&arms, str_shared("y_time_out"), 1, true, nullptr, true);
+    EXPECT_EQ(find_camera_track(str_shared(chud_item::time_track)), nullptr)
+        << "a \"_time_\" sequence without a track stops the last and marks nothing";
+
+    registry.anim_play(&arms, str_shared("x_time_in"), 1, true, nullptr, true);
+    ASSERT_NE(find_camera_track(str_shared(chud_item::time_track)), nullptr);
+    arms.on_deactivate();
+    EXPECT_EQ(find_camera_track(str_shared(chud_item::time_track)), nullptr) << "putting the holder away stops it";
+    arms.sequence_owner = nullptr;
+}
+
+TEST_F(hud_item_sequences, anim_play_reaches_the_active_items_that_take_it_and_sets_the_main_item)
+{
+    counted_item bare;  // no skeleton: passed over
+    bare.init();
+    weapon.active = true;
+    bare.active = true;
+    registry.anim_play(&arms, str_shared("idle"), 1, true, nullptr, false);
+    EXPECT_EQ(arms.current_sequence(), seq("idle"));
+    EXPECT_EQ(weapon.current_sequence(), seq("idle")) << "an active item takes it too";
+    EXPECT_EQ(registry.main_item(), &arms);
+
+    registry.anim_play(&weapon, str_shared("loop"), 1, true, nullptr, true);
+    EXPECT_EQ(weapon.current_sequence(), seq("loop"));
+    EXPECT_EQ(arms.current_sequence(), seq("idle")) << "exclusive: the item alone";
+    EXPECT_EQ(registry.main_item(), &weapon);
+
+    weapon.active = false;
+    registry.anim_play(&arms, str_shared("x_time_in"), 1, true, nullptr, false);
+    EXPECT_EQ(weapon.current_sequence(), seq("loop")) << "an inactive item is left alone";
+
+    weapon.active = true;
+    weapon.request_attach(str_shared("pt_watch"));
+    EXPECT_FALSE(weapon.valid_for_anim(str_shared("idle")));
+    registry.anim_play(&arms, str_shared("idle"), 1, true, nullptr, false);
+    EXPECT_EQ(weapon.current_sequence(), seq("loop")) << "an attached item takes nothing from another";
+    registry.anim_play(&weapon, str_shared("idle"), 1, true, nullptr, false);
+    EXPECT_EQ(weapon.current_sequence(), seq("idle")) << "but plays its own";
+    EXPECT_EQ(registry.main_item(), &arms) << "and never becomes the main item";
+
+    sequenced_item stranger(sequenced_model());
+    registry.anim_play(&stranger, str_shared("idle"), 1, true, nullptr, false);
+    registry.anim_play(&weapon, str_shared(), 1, true, nullptr, false);
+    EXPECT_EQ(stranger.current_sequence(), animated::no_sequence) << "an unregistered item plays nothing";
+    EXPECT_EQ(registry.main_item(), &arms) << "nor does an empty name change the main item";
+    bare.deinit();
+}
+
+TEST_F(hud_item_sequences, gestures_open_marked_channels_and_parameters_reach_the_models_that_have_them)
+{
+    weapon.active = true;
+    registry.anim_add_gesture(&arms, str_shared("loop"), 0, 7, 0.5f, true);
+    ASSERT_EQ(arms.channels().size(), 1u);
+    EXPECT_EQ(arms.channels()[0].mark, 7u);
+    ASSERT_NE(arms.channel_blend(0), nullptr);
+    EXPECT_FLOAT_EQ(arms.channel_blend(0)->weight, 0.5f) << "the blend's weight times the gesture's";
+    EXPECT_EQ(weapon.channels().size(), 1u) << "an active item takes the gesture too";
+    registry.anim_add_gesture(&arms, str_shared("missing"), 0, 8, 1, true);
+    EXPECT_EQ(arms.channels().size(), 1u);
+
+    registry.anim_remove_gestures(7, 1000);
+    EXPECT_EQ(arms.channel_blend(0), nullptr) << "removed by its mark";
+
+    registry.anim_param(str_shared("turn"), 0.75f);
+    registry.anim_param(str_shared("unknown"), 2);
+    ASSERT_EQ(arms.param_values.size(), 2u);
+    EXPECT_FLOAT_EQ(arms.param_values[1].fp32(), 0.75f);
+    EXPECT_FLOAT_EQ(weapon.param_values[1].fp32(), 0.75f);
+    EXPECT_FLOAT_EQ(arms.param_values[0].fp32(), 0.0f);
+}
+
+TEST_F(hud_item_sequences, the_remaining_time_is_truncated_to_milliseconds)
+{
+    arms.sequences().remain = 0.0015f;
+    EXPECT_EQ(arms.cur_seq_remain(), 1u);
+    arms.sequences().remain = 0.25f;
+    EXPECT_EQ(arms.cur_seq_remain(), 250u);
+    counted_item unbound;
+    EXPECT_EQ(unbound.cur_seq_remain(), 0u);
+}
+
+TEST_F(hud_item_sequences, a_borrowed_item_takes_the_containers_values_and_current_motion)
+{
+    hearing_container container(arms);
+    container.hud_anim_set(str_shared("loop"), 3);
+    arms.deinit();
+    ASSERT_EQ(container.create_hud_item(1), &arms);
+    EXPECT_EQ(arms.listener, &container);
+    EXPECT_EQ(arms.sequence_owner, &container);
+    EXPECT_TRUE(arms.active);
+    EXPECT_EQ(arms.current_sequence(), seq("loop")) << "the current motion starts on the item";
+    container.unload_dynamic();
+    EXPECT_EQ(arms.listener, nullptr);
+    EXPECT_EQ(arms.sequence_owner, nullptr);
+    EXPECT_FALSE(arms.active);
+    EXPECT_EQ(arms.player(), nullptr) << "given back, the item lets its player go";
+    arms.init();
+}
+
+vfx::bytes item_state(chud_item& item)
+{
+    return vfx::archive_bytes(0, [&](u_archive& out) { item.save_active(out); });
+}
+
+// The saved item state with "_param_values" replaced by `count` values.
+vfx::bytes state_with_count(chud_item& item, u32 count, u32 written)
+{
+    return vfx::archive_bytes(0, [&](u_archive& out) {
+        item.animated_channeled::save_active(out);
+        out.w_pose(0, "_transform", "pose", item.hud_pose);
+        out.w_pose(0, "_world_transform", "pose", item.transform);
+        out.w_u8(0, "flags0", "bool8", 3);
+        out.w_u32(0, "_param_values", "u32", count);
+        for (u32 i = 0; i < written; ++i)
+            uskeleton::variant::number(float(i + 1)).save(out);
+    });
+}
+
+bool load_item(chud_item& item, const vfx::bytes& bytes)
+{
+    auto reader = gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size())));
+    u_archive_ptr archive = create_u_archive_stream(reader);
+    if (!archive)
+        return false;
+    item.load_active(*archive, 1);
+    return !archive->failed();
+}
+
+TEST_F(hud_item_sequences, the_saved_state_comes_back_and_parameter_counts_are_bounded)
+{
+    arms.hud_pose.c = {0.1f, 0.2f, 0.3f, 1};
+    arms.transform.c = {4, 5, 6, 1};
+    arms.inertia = false;
+    arms.active = true;
+    arms.param_values[1] = uskeleton::variant::number(0.5f);
+    const vfx::bytes saved = item_state(arms);
+    sequenced_item loaded(sequenced_model());
+    loaded.init();
+    ASSERT_TRUE(load_item(loaded, saved));
+    EXPECT_FLOAT_EQ(loaded.hud_pose.c.z, 0.3f);
+    EXPECT_FLOAT_EQ(loaded.transform.c.y, 5);
+    EXPECT_FALSE(loaded.inertia);
+    EXPECT_TRUE(loaded.active);
+    EXPECT_FLOAT_EQ(loaded.param_values[1].fp32(), 0.5f);
+
+    struct count_case {
+        u32 count, written;
+        bool loads;
+    } cases[] = {{0, 0, true}, {9, 9, true}, {70000, 3, false}};
+    for (const count_case& c : cases) {
+        SCOPED_TRACE(c.count);
+        support::log_capture log;
+        loaded.param_values[0] = uskeleton::variant::number(-1);
+        EXPECT_EQ(load_item(loaded, state_with_count(arms, c.count, c.written)), c.loads);
+        ASSERT_EQ(loaded.param_values.size(), 2u) << "at most the model's count is kept";
+        const float first = c.count == 0 ? -1.0f : c.loads ? 1.0f : 0.0f;
+        EXPECT_FLOAT_EQ(loaded.param_values[0].fp32(), first);
+        EXPECT_EQ(log.has("! hud item"), !c.loads);
+    }
+    loaded.deinit();
+}
+
+TEST(hud_item_record, reads_its_five_keys_and_finds_the_default_part)
+{
+    chud_item::static_params written;
+    written.hud.c = {0.25f, -0.5f, 1, 1};
+    written.allow_inertion = true;
+    written.tend_to_speed = 2;
+    written.fov_coef_tend = 3;
+    written.hud_anim_speed = 1.5f;
+    const vfx::bytes bytes = vfx::archive_bytes(0, [&](u_archive& out) { written.save(out); });
+    auto reader = gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size())));
+    u_archive_ptr archive = create_u_archive_stream(reader);
+    ASSERT_NE(archive, nullptr);
+    chud_item::static_params read;
+    read.load(*archive, sequenced_model());
+    EXPECT_FALSE(archive->failed());
+    EXPECT_FLOAT_EQ(read.hud.c.y, -0.5f);
+    EXPECT_TRUE(read.allow_inertion);
+    EXPECT_FLOAT_EQ(read.tend_to_speed, 2);
+    EXPECT_FLOAT_EQ(read.fov_coef_tend, 3);
+    EXPECT_FLOAT_EQ(read.hud_anim_speed, 1.5f);
+    EXPECT_EQ(read.default_part, 1u);
+
+    sequenced_item item(sequenced_model());
+    item.item_params = &read;
+    item.on_load_static_data();
+    EXPECT_FLOAT_EQ(item.anim_speed, 1.5f) << "the survival speed is the record's";
+    item.init();
+    EXPECT_FLOAT_EQ(item.hud_offset.c.x, 0.25f) << "init takes the record's pose";
+    item.deinit();
+    EXPECT_STREQ(chud_item::camera_track_name(str_shared("a_time_b")).c_str(), "weapons\\a_time_b");
 }
 
 } // namespace

@@ -110,6 +110,9 @@ public:
 
     // The sequence on a channel ended by itself.
     void finish(u32 channel) { blends.erase(channel); }
+    float seq_remain() const override { return remain; }
+    // What seq_remain answers (seconds).
+    float remain = 0;
     void precache_synchronize(uskeleton::skeleton_adv* other) override { precache_followed = other; }
 
     struct fade {

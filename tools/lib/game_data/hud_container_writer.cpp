@@ -44,4 +44,13 @@ bytes hud_container_state_bytes(const hud_container_state& state, u8 options)
     });
 }
 
+void write_hud_time_motions(u_archive& out, const hud_time_motions& motions)
+{
+    constexpr const char* keys[7] = {"anim_time_in",          "anim_time",         "anim_time_out",
+                                     "anim_lighter_time_in",  "anim_lighter_time", "anim_lighter_time_out",
+                                     "anim_lighter_time_out_fast"};
+    for (u32 i = 0; i < 7; ++i)
+        out.w_str(0, keys[i], "stringz", str_shared(motions.names[i].c_str()));
+}
+
 } // namespace vfx

@@ -13,6 +13,8 @@
 
 #include "formats/content_writers.h"
 
+class u_archive;
+
 namespace vfx {
 
 struct hud_container_state {
@@ -32,5 +34,14 @@ struct hud_container_state {
 };
 
 bytes hud_container_state_bytes(const hud_container_state& state, u8 options = 0);
+
+// The timer motions every hand item's hud part carries after its view
+// model: "anim_time_in", "anim_time", "anim_time_out",
+// "anim_lighter_time_in", "anim_lighter_time", "anim_lighter_time_out",
+// "anim_lighter_time_out_fast" (empty: none).
+struct hud_time_motions {
+    std::string names[7];
+};
+void write_hud_time_motions(u_archive& out, const hud_time_motions& motions);
 
 } // namespace vfx

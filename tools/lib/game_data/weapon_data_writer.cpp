@@ -8,6 +8,7 @@
 #include "core/fs/compression.h"
 #include "models/model_writer.h"
 #include "formats/static_data_writer.h"
+#include "game_data/hud_container_writer.h"
 #include "game_data/throwable_writer.h"
 #include "objects/spawning/clsid.h"
 
@@ -220,6 +221,7 @@ void write_weapon_part(u_archive& out, const weapon_record_fields& fields)
     write_entity_fields(out, {});
     write_shooting_part(out, fields.shot);
     w_text(out, "hud_model", fields.hud_model, "ref_model");
+    write_hud_time_motions(out, {});
     out.w_bool(0, "disable_hud_anim", "bool", false);
     write_ui_entity(out, fields.ui);
     write_weapon_own(out, fields);
@@ -416,6 +418,7 @@ void write_attachment_part(u_archive& out, const attachment_record_fields& field
     write_object_fields(out, {.caption = fields.caption, .collideable = true});
     write_entity_fields(out, {});
     w_text(out, "hud_model", fields.hud_model, "ref_model");
+    write_hud_time_motions(out, {});
     out.w_bool(0, "disable_hud_anim", "bool", false);
     if (auto section = out.do_w_section(0, "weapon_item_id", "section")) {
         section->w_u8(0, "priority", "u8", fields.priority);

@@ -181,7 +181,18 @@ std::vector<camera_track_record> demo_camera_tracks()
     hit.envelopes.resize(38);
     hit.envelopes[3] = channel({{0, 0}, {3, 0.06f}, {10, 0}});
     hit.envelopes[5] = channel({{0, 0}, {2, -0.05f}, {10, 0}});
-    return {benchmark, start, hit};
+    // The arms' time motion "arms_time_in" (12 frames) nods the view a
+    // little as the wrist comes up: the track a hud item plays with its
+    // "_time_" sequence, relative.
+    camera_track_record arms_time;
+    arms_time.name = "weapons\\arms_time_in";
+    arms_time.inner_name = "arms_time_in";
+    arms_time.time_start = 0;
+    arms_time.time_end = 12;
+    arms_time.flags = 0x8;
+    arms_time.envelopes.resize(38);
+    arms_time.envelopes[3] = channel({{0, 0}, {6, 0.02f}, {12, 0}});
+    return {benchmark, start, hit, arms_time};
 }
 
 } // namespace vfx

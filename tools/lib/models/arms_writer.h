@@ -40,8 +40,11 @@ arms_pose demo_arms_pose();
 // The record's fields, in its order.
 struct arms_record_fields {
     std::string hud_model = demo_arms_model;
+    // The record's "anim_time_in": the arms' time motion.
+    std::string time_in = "arms_time_in";
     bool disable_hud_anim = false;
     arms_pose pose = demo_arms_pose();
+    float hud_anim_speed = 1;
     std::string idle = "idle";
     // The timer's camera track; none in the demo.
     std::string camera_timer_track;

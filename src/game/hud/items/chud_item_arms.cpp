@@ -22,13 +22,14 @@ bool player_arms::record::load(u_archive& in)
 {
     static_params loaded;
     loaded.load(in, 0);
-    const _matrix loaded_pose = in.r_pose(0, "hud");
+    chud_item::static_params loaded_item;
+    loaded_item.load(in, loaded.hud_model);
     const str_shared loaded_idle = in.r_str(0, "anim_idle");
     const str_shared loaded_track = in.r_str(0, "camera_timer_track");
     if (in.failed())
         return false;
     hud = loaded;
-    pose = loaded_pose;
+    item = loaded_item;
     idle = loaded_idle;
     camera_timer_track = loaded_track;
     return true;
@@ -37,7 +38,7 @@ bool player_arms::record::load(u_archive& in)
 void player_arms::record::save(u_archive& out) const
 {
     hud.save(out);
-    out.w_pose(0, "hud", "pose", pose);
+    item.save(out);
     out.w_str(0, "anim_idle", "stringz", idle);
     out.w_str(0, "camera_timer_track", "stringz", camera_timer_track);
 }
@@ -65,7 +66,9 @@ void player_arms::set_record(const record& given)
 {
     m_record.hud.hud_model = given.hud.hud_model;
     m_record.hud.disable_hud_anim = given.hud.disable_hud_anim;
-    m_record.pose = given.pose;
+    for (u32 i = 0; i < static_params::time_motion_count; ++i)
+        m_record.hud.time_motions[i] = given.hud.time_motions[i];
+    m_record.item = given.item;
     m_record.idle = given.idle;
     m_record.camera_timer_track = given.camera_timer_track;
     if (given.camera_timer_track.size())
@@ -102,8 +105,8 @@ chud_item* player_arms::do_create_hud_item()
         return nullptr;
     if (!m_item) {
         m_item = new chud_item(m_record.hud.hud_model);
+        m_item->item_params = &m_record.item;
         m_item->on_load_static_data();
-        m_item->hud_offset = m_record.pose;
     }
     return m_item.get();
 }

@@ -2,9 +2,10 @@
 // player_arms: the player's always-carried arms, a hud item container whose
 // hud item is the arms' view model. Its record is the configuration chunk
 // "content\scripts\player_arms.bin": the container's hud part (the view
-// model "hud_model", "disable_hud_anim"), then the view model's pose
-// relative to the camera ("hud"), the motion it idles in ("anim_idle") and
-// the timer's camera track ("camera_timer_track").
+// model "hud_model", "disable_hud_anim"), then the hud item's record (its
+// pose relative to the camera "hud", "allow_inertion", "tend_to_speed",
+// "fov_coef_tend", "hud_anim_speed"), the motion it idles in ("anim_idle")
+// and the timer's camera track ("camera_timer_track").
 // A missing or cut record gives one "!" line and no arms.
 //
 // Threads: the game thread (the HUD's game update drives it); the giving
@@ -22,7 +23,7 @@ class player_arms final : public chud_item_container {
 public:
     struct record {
         static_params hud;
-        _matrix pose = m4f_identity;
+        chud_item::static_params item;
         str_shared idle;
         // The camera track the arms' timer plays ("camera_timer_track"),
         // precached with the camera manager when the record is read.

@@ -48,15 +48,27 @@ chud_item* chud_item_container::create_hud_item(int flag)
 void chud_item_container::on_hud_item_init()
 {
     m_hud_item_shown = true;
-    m_hud_item->init();
-    m_hud_item->active = true;
+    chud_item& item = *m_hud_item;
+    item.init();
+    // The container's values are the master copy: the item takes them.
+    size_params();
+    for (u32 i = 0; i < item.param_values.size() && i < m_params.size(); ++i)
+        item.param_values[i] = m_params[i];
+    item.listener = dcast_animated_callback();
+    item.sequence_owner = this;
+    item.active = true;
+    if (g_hud_items)
+        g_hud_items->anim_play(&item, m_anim_name, 1.0f, true, nullptr, true);
 }
 
 void chud_item_container::on_hud_item_deinit()
 {
     m_hud_item_shown = false;
-    m_hud_item->active = false;
-    m_hud_item->deinit();
+    chud_item& item = *m_hud_item;
+    item.deinit();
+    item.listener = nullptr;
+    item.sequence_owner = nullptr;
+    item.active = false;
 }
 
 serializable_callback chud_item_container::serial_destroy_callback()

@@ -126,6 +126,65 @@ void chud_item_registry::reset()
     m_changed = true;
 }
 
+// ---- animation requests ---------------------------------------------------------------------------
+
+void chud_item_registry::anim_play(chud_item* item, const str_shared& name, float speed, bool force,
+                                   uskeleton::plan* plan, bool exclusive)
+{
+    if (name.size() == 0 || std::find(m_items.begin(), m_items.end(), item) == m_items.end())
+        return;
+    const bool attached = item->attach_requested;
+    for (chud_item* q : m_items) {
+        const bool takes_part = q == item || (!exclusive && !attached && q->valid_for_anim(name) && q->active);
+        if (!takes_part)
+            continue;
+        const int seq = q->skeleton_adv_find_seq(name);
+        if (seq != -1)
+            q->dest_seq(u32(seq), speed, force, q == item ? plan : nullptr);
+    }
+    if (!attached)
+        m_main = item;
+}
+
+void chud_item_registry::anim_add_gesture(chud_item* item, const str_shared& name, int mode, u32 mark, float weight,
+                                          bool loop)
+{
+    if (name.size() == 0)
+        return;
+    for (chud_item* q : m_items) {
+        if ((q != item && !q->active) || !q->valid_for_anim(name))
+            continue;
+        const int seq = q->skeleton_adv_find_seq(name);
+        if (seq == -1)
+            continue;
+        const int channel = q->add_channel(u32(seq), loop ? 1 : 0, mode, mark, serializable_callback());
+        if (channel == -1)
+            continue;
+        if (uskeleton::sequence_blend* blend = q->channel_blend(u32(channel)))
+            blend->weight *= weight;
+    }
+}
+
+void chud_item_registry::anim_remove_gestures(u32 mark, float fade)
+{
+    for (chud_item* q : m_items)
+        q->remove_marked_channels(mark, fade);
+}
+
+void chud_item_registry::anim_param(const str_shared& name, float value)
+{
+    for (chud_item* q : m_items) {
+        const uskeleton::skeleton_value* skeleton = skeleton_of(*q);
+        if (!skeleton)
+            continue;
+        for (u32 i = 0; i < skeleton->params.size() && i < q->param_values.size(); ++i)
+            if (skeleton->params[i].name == name) {
+                q->param_values[i] = uskeleton::variant::number(value);
+                break;
+            }
+    }
+}
+
 // ---- locators -------------------------------------------------------------------------------------
 
 bool chud_item_registry::calc_attach_matrix(_matrix& out, const str_shared& locator, const matrix_43T& offset) const

@@ -70,6 +70,14 @@ public:
     void remove_item(chud_item* item) override;
     // Keeps a reference until the next serial copy.
     void destroy_item(chud_item* item) override;
+    // Animation requests (objects/base/chud_item.h): items whose model has
+    // no skeleton or no sequence player are passed over.
+    void anim_play(chud_item* item, const str_shared& name, float speed, bool force, uskeleton::plan* plan,
+                   bool exclusive) override;
+    void anim_add_gesture(chud_item* item, const str_shared& name, int mode, u32 mark, float weight,
+                          bool loop) override;
+    void anim_remove_gestures(u32 mark, float fade) override;
+    void anim_param(const str_shared& name, float value) override;
 
     // The transform of `locator` of the first registered item whose model
     // knows it: offset x locator x the item's hud pose. False, `out`

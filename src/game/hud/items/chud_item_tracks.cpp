@@ -6,6 +6,7 @@
 #include "core/math/urandom.h"
 #include "network/net_core.h"
 #include "objects/base/chud_item.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/icamera_track.h"
 #include "vEdiroz/game/igame.h"
@@ -43,6 +44,14 @@ void remove_track(chud_item& item, u32 i)
     item.track_groups[item.track_count] = 0;
 }
 
+// The world object that shows the item owns its tracks; none without a
+// container or for a container that is no world object.
+gtl::weak_ptr<uobject> track_owner(const chud_item& item)
+{
+    uobject* object = item.sequence_owner ? item.sequence_owner->container_object() : nullptr;
+    return gtl::weak_ptr<uobject>(object);
+}
+
 } // namespace
 
 float chud_item::force_anim_speed() const
@@ -72,7 +81,7 @@ icamera_track* play_camera_track(chud_item& item, const str_shared& name, bool r
         (void)manager->stop_tracks(group_speed_blend, -1);
         blend = blend / speed;
     }
-    icamera_track* track = manager->play_track(name, reuse, start, gtl::weak_ptr<uobject>(), flags & group_bits, blend);
+    icamera_track* track = manager->play_track(name, reuse, start, track_owner(item), flags & group_bits, blend);
     if (!track)
         return nullptr;
     if (factor > -0.001f)
@@ -140,6 +149,17 @@ void stop_camera_tracks(chud_item& item, u32 groups, float fade)
         fade = fade / item.force_anim_speed();
     if (camera_manager* manager = cameras())
         (void)manager->stop_tracks(groups, fade);
+}
+
+void stop_camera_tracks(chud_item& item)
+{
+    const gtl::weak_ptr<uobject> owner = track_owner(item);
+    if (!owner.get())
+        return;
+    while (item.track_count > 0)
+        remove_track(item, item.track_count - 1);
+    if (camera_manager* manager = cameras())
+        (void)manager->stop_tracks(owner, -1);
 }
 
 bool playing_camera_track(const chud_item& item, const str_shared& name)

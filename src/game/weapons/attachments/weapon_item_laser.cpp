@@ -312,13 +312,15 @@ void weapon_item_laser_hud_item::update_light()
     }
 }
 
-void weapon_item_laser_hud_item::load_active(u_archive& in, u16)
+void weapon_item_laser_hud_item::load_active(u_archive& in, u16 version)
 {
+    chud_item::load_active(in, version);
     m_aiming = in.r_bool(0, "_aiming");
 }
 
-void weapon_item_laser_hud_item::save_active(u_archive& out) const
+void weapon_item_laser_hud_item::save_active(u_archive& out)
 {
+    chud_item::save_active(out);
     out.w_bool(0, "_aiming", "bool", m_aiming);
 }
 

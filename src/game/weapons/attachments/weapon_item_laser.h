@@ -148,8 +148,8 @@ public:
     bool aiming() const override { return m_aiming; }
     void aiming(bool on) { m_aiming = on; }
     // The active data: "_aiming".
-    void load_active(u_archive& in, u16 version);
-    void save_active(u_archive& out) const;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
 
     const static_params* params = nullptr;
     gtl::intrusive_ptr<urender::light_proxy> light_near;

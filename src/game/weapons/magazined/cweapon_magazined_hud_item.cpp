@@ -256,16 +256,18 @@ void cweapon_magazined_hud_item::render_wms(const engine_camera&)
     font->render(urender::font::rm_normal, 0);
 }
 
-void cweapon_magazined_hud_item::load_active(u_archive& in, u16)
+void cweapon_magazined_hud_item::load_active(u_archive& in, u16 version)
 {
+    weapon_hud_item::load_active(in, version);
     const u8 flags = in.r_bool8(0, "flags0");
     aiming_flag = (flags & aiming_bit) != 0;
     tube_visible = (flags & tube_bit) != 0;
     gun_visible = (flags & gun_bit) != 0;
 }
 
-void cweapon_magazined_hud_item::save_active(u_archive& out) const
+void cweapon_magazined_hud_item::save_active(u_archive& out)
 {
+    weapon_hud_item::save_active(out);
     const u8 flags = u8((aiming_flag ? aiming_bit : 0) | (tube_visible ? tube_bit : 0) | (gun_visible ? gun_bit : 0));
     out.w_bool8_bits(0, "flags0", "bool8", flags);
 }

@@ -99,8 +99,8 @@ public:
     // it is not wanted, while aiming, or without a font.
     void render_wms(const engine_camera& camera);
     // The saved flags: bit 0 aiming, bit 1 tube out, bit 2 gun out.
-    void load_active(u_archive& in, u16 version);
-    void save_active(u_archive& out) const;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
 
     // With the tube or the gun out: the transform of its muzzle locator
     // ("fire_bone_launcher" with the tube, else "fire_bone_shotgun"), or

@@ -202,7 +202,7 @@ void weapon_gatling_hud_item::load_active(u_archive& in, u16 version)
     track = in.r_str(0, "_track");
 }
 
-void weapon_gatling_hud_item::save_active(u_archive& out) const
+void weapon_gatling_hud_item::save_active(u_archive& out)
 {
     cweapon_magazined_hud_item::save_active(out);
     out.w_fp32(0, "_track_modifier", "fp32", track_modifier);

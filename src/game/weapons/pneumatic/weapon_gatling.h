@@ -101,8 +101,8 @@ public:
     }
     // The magazine view model's saved state, then "_track_modifier" and
     // "_track".
-    void load_active(u_archive& in, u16 version);
-    void save_active(u_archive& out) const;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
 
     float track_modifier = 0;
     str_shared track;

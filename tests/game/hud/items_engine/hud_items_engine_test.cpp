@@ -1,0 +1,219 @@
+// The player's arms in the real engine on the packed demo content: their
+// hud item is borrowed while the player looks through its eyes and posed
+// where the arms record's "hud" pose puts it, which the presented frame
+// (read back after the game-UI pass) shows in its lower right; with
+// "hud_inertion" 2 a turn of the camera leaves the pose on the camera, with
+// 1 it lags and comes back; a third-person camera gives the item back at
+// the next serial step and the frame shows none; a world object attached
+// to the arms' locator follows it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "game/hud/chudmanager.h"
+#include "game/hud/items/chud_item_registry.h"
+#include "game/items/player_items.h"
+#include "game/npc/base_npc_cameras.h"
+#include "graphics/shader_cache_writer.h"
+#include "level/entity_list_writer.h"
+#include "models/arms_writer.h"
+#include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
+#include "support/demo_engine.h"
+#include "support/packed_demo_content.h"
+#include "support/presented_pixels.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+// A plain world object the test hangs on the arms' locator.
+constexpr u16 prop_id = 760;
+constexpr const char* prop_name = "hud_prop";
+
+bool write_content_and_shaders(const std::string& root)
+{
+    return support::write_packed_demo_content_with(root, {vfx::script_holder_entity(prop_id, prop_name, {0, 0, 6})}) &&
+           vfx::write_demo_shaders(root);
+}
+
+using vec3 = _vec3<float>;
+
+float distance(const vec3& a, const vec3& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+vec3 xyz(const _vector& v)
+{
+    return {v.x, v.y, v.z};
+}
+
+class hud_items_engine : public support::demo_engine<&write_content_and_shaders> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+        hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+        ASSERT_NE(hud, nullptr);
+        player = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+        ASSERT_NE(player, nullptr) << "the demo level places its player";
+        saved_inertia = g_hud_inertia;
+        look(0);
+        ASSERT_TRUE(support::frames_until([&] { return registered(); }, 200)) << "the arms borrow their hud item";
+    }
+    void TearDown() override
+    {
+        g_hud_inertia = saved_inertia;
+        if (player->cameras())
+            player->cameras()->cam_set(base_npc_cameras::first_eye, 0, 0);
+        demo_engine::TearDown();
+    }
+
+    player_arms& arms() { return player->items().arms(); }
+    chud_item* item() { return arms().hud_item(); }
+    bool registered()
+    {
+        chud_item* shown = item();
+        for (chud_item* entry : hud->hud_items().items())
+            if (entry == shown)
+                return shown != nullptr;
+        return false;
+    }
+    bool drawn()
+    {
+        for (const chud_item* entry : hud->hud_items().render_copy())
+            if (entry->render_active)
+                return true;
+        return false;
+    }
+    void look(float yaw)
+    {
+        g_game->cameras->stop_tracks();
+        player->head_angles(0, yaw, 0);
+    }
+    // Where the item's "hud" pose puts it for the frame's camera.
+    vec3 on_camera()
+    {
+        const engine_camera& camera = engine.camera();
+        const _vector& h = item()->hud_offset.c;
+        return {camera.position.x + camera.right.x * h.x + camera.up.x * h.y + camera.direction.x * h.z,
+                camera.position.y + camera.right.y * h.x + camera.up.y * h.y + camera.direction.y * h.z,
+                camera.position.z + camera.right.z * h.x + camera.up.z * h.y + camera.direction.z * h.z};
+    }
+    float off_camera() { return distance(xyz(item()->transform.c), on_camera()); }
+    // The mean colour change of the frame's lower right when the HUD's items
+    // are left out (bit 0 of its flags).
+    float arms_contrast()
+    {
+        support::presented_frames_scope hook;
+        if (!support::capture_presented())
+            return -1;
+        const auto with = support::presented.mean(768, 576, 205, 154);
+        igame_hud::flags &= ~1u;
+        support::frames(3);
+        const bool captured = support::capture_presented();
+        igame_hud::flags |= 1u;
+        if (!captured)
+            return -1;
+        const auto without = support::presented.mean(768, 576, 205, 154);
+        return std::fabs(with.r - without.r) + std::fabs(with.g - without.g) + std::fabs(with.b - without.b);
+    }
+
+    chudmanager* hud = nullptr;
+    cplayer* player = nullptr;
+    hud_inertia_settings saved_inertia;
+};
+
+TEST_F(hud_items_engine, the_arms_show_where_their_hud_pose_puts_them)
+{
+    const vfx::arms_pose pose = vfx::demo_arms_pose();
+    EXPECT_FLOAT_EQ(item()->hud_offset.c.x, pose.rows[3][0]) << "init takes the record's \"hud\" pose";
+    EXPECT_FLOAT_EQ(item()->hud_offset.c.z, pose.rows[3][2]);
+    g_hud_inertia.inertion = 2;
+    support::frames(3);
+    EXPECT_LT(off_camera(), 1e-3f);
+    EXPECT_TRUE(drawn());
+    EXPECT_GT(arms_contrast(), 30.0f) << "the frame's lower right shows the arms";
+}
+
+TEST_F(hud_items_engine, with_inertia_off_a_turn_leaves_the_arms_on_the_camera_with_inertia_on_they_lag_and_return)
+{
+    g_hud_inertia.inertion = 2;
+    support::frames(3);
+    look(0.4f);
+    support::frames(1);
+    EXPECT_LT(off_camera(), 1e-3f) << "mode 2: on the camera at once";
+
+    g_hud_inertia.inertion = 1;
+    look(0);
+    ASSERT_TRUE(support::frames_until([&] { return off_camera() < 1e-3f; }, 2000)) << "settled";
+    look(0.4f);
+    support::frames(1);
+    const float lag = off_camera();
+    EXPECT_GT(lag, 1e-3f) << "mode 1: the turn leaves the arms behind";
+    EXPECT_TRUE(support::frames_until([&] { return off_camera() < lag / 10; }, 2000)) << "and they come back";
+}
+
+TEST_F(hud_items_engine, a_world_object_hung_on_the_arms_locator_follows_it)
+{
+    uobject* prop = g_entities->e_find(prop_id).get();
+    ASSERT_NE(prop, nullptr);
+    g_hud_inertia.inertion = 2;
+    ASSERT_TRUE(hud->hud_items().attach(gtl::weak_ptr<uobject>(prop), str_shared("pt_watch"), m43f_identity));
+    const auto placed = [&] {
+        _matrix at;
+        if (!hud->hud_items().calc_attach_matrix(at, str_shared("pt_watch"), m43f_identity))
+            return false;
+        _matrix view;
+        make_hud_view_proj(view);
+        xform44p(view, at.c);
+        return distance(xyz(prop->xform.c), xyz(at.c)) < 1e-3f;
+    };
+    support::frames(3);
+    EXPECT_TRUE(placed()) << "at the locator";
+    const vec3 before = xyz(prop->xform.c);
+    look(0.5f);
+    support::frames(3);
+    EXPECT_TRUE(placed()) << "still at the locator after the turn";
+    EXPECT_GT(distance(xyz(prop->xform.c), before), 0.01f) << "having moved with the arms";
+    EXPECT_TRUE(hud->hud_items().detach(gtl::weak_ptr<uobject>(prop)));
+}
+
+TEST_F(hud_items_engine, the_arms_time_motion_plays_its_marked_camera_track_and_is_timed)
+{
+    const u32 before = engine.timing().engine_time();
+    EXPECT_EQ(arms().hud_params()->time_motions[chud_item_container::static_params::time_in],
+              str_shared("arms_time_in"));
+    arms().switch2_time_in(false, 5);
+    EXPECT_EQ(arms().hud_anim_name(), str_shared("arms_time_in")) << "the record's draw motion";
+    EXPECT_TRUE(arms().anim_running());
+    EXPECT_GT(arms().anim_end_time(), before) << "timed by its sequence";
+    EXPECT_NE(find_camera_track(str_shared(chud_item::time_track)), nullptr) << "\"weapons\\arms_time_in\" plays";
+    EXPECT_TRUE(support::frames_until([&] { return !arms().anim_running(); }, 400)) << "and ends";
+    (void)arms().hud_anim_play(true, str_shared("idle"), true, -1);
+}
+
+// Last: the arms are given back and borrowed again.
+TEST_F(hud_items_engine, a_third_person_camera_gives_the_arms_back_at_the_serial_step_and_the_frame_shows_none)
+{
+    ASSERT_NE(player->cameras(), nullptr);
+    player->cameras()->cam_set(base_npc_cameras::look, 0, 0);
+    EXPECT_FALSE(player->hud_visible());
+    ASSERT_TRUE(support::frames_until([&] { return item() == nullptr; }, 20)) << "given back";
+    EXPECT_FALSE(registered());
+    support::frames(2);
+    EXPECT_FALSE(drawn()) << "the render copy holds no arms";
+    EXPECT_LT(arms_contrast(), 5.0f) << "and the frame shows none";
+
+    player->cameras()->cam_set(base_npc_cameras::first_eye, 0, 0);
+    EXPECT_TRUE(support::frames_until([&] { return registered(); }, 20)) << "borrowed again through the eyes";
+}
+
+} // namespace
