@@ -213,8 +213,6 @@ public:
     // ---- what the player's bookkeeping asks ----
     // After a load with moved ids (old to new, entities_core::id_map).
     virtual void correct_links(const void* id_map) { (void)id_map; }
-    // The flamethrower's fire of the static-data id.
-    virtual void make_fucking_hell(u32 id) { (void)id; }
 
     // ---- what a weapon's unload tells ----
     // The carried ammunition changed other than by what the hands did.

@@ -1437,12 +1437,6 @@ public:
     bool ammo_spend(u32 id, u32 count, u32 flags) const { return (void)id, (void)count, (void)flags, true; }
     // The active item's convergence, else the class's.
     float convergence() const override;
-    // The flamethrower's fire starts at `position` once (the next
-    // flamethrower_fire_pos takes it); the inventory hears the id.
-    void make_fucking_hell(const _vec3<float>& position, u32 id);
-    bool flamethrower_fire_pos(_vec3<float>& position);
-    _vec3<float> hell_position = {0, 0, 0};
-    bool hell_pending = false;
     // The body's answer, else an object that is visible to the AI and that
     // the complete brain's visual memory holds as an interest.
     bool is_valid_for_me(const uobject* object) const override;

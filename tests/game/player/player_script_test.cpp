@@ -464,9 +464,9 @@ TEST_F(player_script, the_small_services_answer_as_the_book_says)
     EXPECT_FLOAT_EQ(player->convergence(), 0.3f) << "no active item: the class's convergence";
     EXPECT_TRUE(player->ammo_spend(7, 3, 0));
 
-    _vec3<float> at = {0, 0, 0};
+    _vector at = {0, 0, 0, 1};
     EXPECT_FALSE(player->flamethrower_fire_pos(at));
-    player->make_fucking_hell({1, 2, 3}, 9);
+    player->make_fucking_hell({1, 2, 3, 1}, 9);
     ASSERT_TRUE(player->flamethrower_fire_pos(at));
     EXPECT_FLOAT_EQ(at.y, 2);
     EXPECT_FALSE(player->flamethrower_fire_pos(at)) << "the position is taken once";

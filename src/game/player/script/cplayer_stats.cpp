@@ -298,23 +298,6 @@ float cplayer::convergence() const
     return m_params ? m_params->convergence : static_params::default_convergence;
 }
 
-void cplayer::make_fucking_hell(const _vec3<float>& position, u32 id)
-{
-    hell_position = position;
-    hell_pending = true;
-    if (inventory* items = player_inventory())
-        items->make_fucking_hell(id);
-}
-
-bool cplayer::flamethrower_fire_pos(_vec3<float>& position)
-{
-    if (!hell_pending)
-        return false;
-    position = hell_position;
-    hell_pending = false;
-    return true;
-}
-
 bool cplayer::is_valid_for_me(const uobject* object) const
 {
     if (human::is_valid_for_me(object))
