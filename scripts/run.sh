@@ -419,13 +419,15 @@ check_demo_blast() {
         exit 1
     fi
 }
-# The player's hand grenade explodes where it lands. (Its remote charge's
-# line, "demo_combat: the remote charge stuck and was set off", is printed
-# and held by the sanitized engine test; the release run does not reach it
-# yet, so it is not checked here.)
+# The player's hand grenade explodes where it lands; its remote charge
+# sticks and is set off by the slot's special use.
 check_demo_throws() {
     if ! grep -qE '^demo_combat: the grenade exploded and hit [0-9]+ objects$' "$1"; then
         echo "run.sh: the demo grenade did not explode" >&2
+        exit 1
+    fi
+    if ! grep -qxF 'demo_combat: the remote charge stuck and was set off' "$1"; then
+        echo "run.sh: the demo remote charge did not stick and go off" >&2
         exit 1
     fi
 }

@@ -141,6 +141,9 @@ bool run_until_gone(const spot& s, watch& seen)
         20000);
 }
 
+template <class F>
+bool hand_frames_until(weapon& held, F done, int limit);
+
 class grenade_engine : public support::demo_engine<&write_grenade_content> {
 protected:
     void SetUp() override
@@ -165,6 +168,37 @@ TEST_F(grenade_engine, the_demo_kinds_load_with_their_model_and_record)
         EXPECT_NE(g->model->control(), nullptr) << "a skeletal model";
         EXPECT_NE(g->burn_bone, missile_weapon::no_bone) << "\"fuse\" found on the skeleton";
     }
+}
+
+// The two remote charges the player carries share their record's one view
+// model: neither holds it while carried, and the one brought to the hands
+// takes it (had the first one taken it when it was taken into the
+// inventory, the one in the hands would show nothing and never end its
+// draw motion).
+TEST_F(grenade_engine, only_the_charge_in_the_hands_holds_the_view_model_its_kind_shares)
+{
+    cplayer& player = *g_level->player()->dcast_cplayer();
+    if (inventory_owner* owner = player.dcast_inventory_owner())
+        owner->create_inventory_player();
+    inventory* items = player.player_inventory();
+    ASSERT_NE(items, nullptr);
+    std::vector<dynamite*> charges;
+    for (u16 id = 0; id < 2; ++id) {
+        uobject* object = find("demo_c4_" + std::to_string(id));
+        ASSERT_NE(object, nullptr);
+        charges.push_back(object->dcast_dynamite());
+        ASSERT_NE(charges.back(), nullptr);
+        EXPECT_EQ(charges.back()->hud_item(), nullptr) << "carried, not in the hands";
+    }
+    items->action_slot(vfx::demo_c4_slot, 0, 0);
+    support::frames(2);
+    inventory_item* active = items->active_item(0, 0, 0);
+    dynamite* held = active ? active->dcast_dynamite() : nullptr;
+    ASSERT_TRUE(held == charges[0] || held == charges[1]);
+    EXPECT_NE(held->hud_item(), nullptr) << "the charge in the hands shows its view model";
+    EXPECT_EQ((held == charges[0] ? charges[1] : charges[0])->hud_item(), nullptr);
+    ASSERT_TRUE(hand_frames_until(*held, [&] { return held->current_state() == dynamite::e_idle; }, 2000))
+        << "its draw motion ends";
 }
 
 TEST_F(grenade_engine, a_lit_grenade_explodes_at_its_deadline_and_strikes_the_crate_beside_it)
