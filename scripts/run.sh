@@ -40,6 +40,22 @@ if [[ -z ${VEDIROZ_RUN_BUILT:-} ]]; then
     build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk demo_combat frame_capture
 fi
 
+# expect LOG FAILURE SHOWN [OPTIONS PATTERN]...: LOG holds every PATTERN
+# (grep -q OPTIONS PATTERN); else the run fails saying FAILURE, with LOG's
+# lines that contain SHOWN (none when SHOWN is empty).
+expect() {
+    local log=$1 failure=$2 shown=$3
+    shift 3
+    while (($# >= 2)); do
+        if ! grep -q "$1" -- "$2" "$log"; then
+            echo "run.sh: $failure" >&2
+            [[ -z $shown ]] || grep -F -- "$shown" "$log" >&2 || true
+            exit 1
+        fi
+        shift 2
+    done
+}
+
 # The package index lies beside the executable ("@bundle/").
 rm -rf "$build/demo"
 "$build/tools/demo_content" "$build/demo/tree" "$build/src"
@@ -213,19 +229,13 @@ if [ "$saved" -ne 0 ]; then
     echo "run.sh: the demo save did not load back as it was saved" >&2
     exit 1
 fi
-if ! grep -qxF 'demo_save: the rifle came back with 25 loaded (chamber 1), a burst of 3 and 1 attachment(s)' "$save_log"; then
-    echo "run.sh: the demo rifle's saved state did not come back" >&2
-    exit 1
-fi
-if ! grep -qF 'demo_save: the environment came back blending' "$save_log"; then
-    echo "run.sh: the environment's blend did not come back with the load" >&2
-    exit 1
-fi
-if ! grep -qxF "demo_save: nextlevel: !G nextlevel: players' torch is not attached to player" "$save_log" ||
-   ! grep -qxF 'demo_save: nextlevel: reset 2 then 1, the torch hangs from the player again' "$save_log"; then
-    echo "run.sh: the next-level reset did not put the demo player's torch back on it" >&2
-    exit 1
-fi
+expect "$save_log" "the demo rifle's saved state did not come back" '' \
+    -xF 'demo_save: the rifle came back with 25 loaded (chamber 1), a burst of 3 and 1 attachment(s)'
+expect "$save_log" "the environment's blend did not come back with the load" '' \
+    -F 'demo_save: the environment came back blending'
+expect "$save_log" "the next-level reset did not put the demo player's torch back on it" 'demo_save: nextlevel:' \
+    -xF "demo_save: nextlevel: !G nextlevel: players' torch is not attached to player" \
+    -xF 'demo_save: nextlevel: reset 2 then 1, the torch hangs from the player again'
 
 # A character walked over the demo level's step, ramp and wall: each walk
 # must stop where it should, with a fresh user data folder again.
@@ -237,81 +247,43 @@ walk_log="$build/demo/walk_run/demo_walk.log"
 walked=0
 timeout 600 "$build/tools/demo_walk" "$build/src" > "$walk_log" || walked=$?
 cat "$walk_log"
-if ! grep -qE '^demo_walk: floor: .* \(concrete\)$' "$walk_log"; then
-    echo "run.sh: the demo walk's floor is not of the material \"concrete\"" >&2
-    exit 1
-fi
+expect "$walk_log" 'the demo walk'"'"'s floor is not of the material "concrete"' 'demo_walk: floor:' \
+    -E '^demo_walk: floor: .* \(concrete\)$'
 # The player walks into the walk zone by its commands: the level's player
 # trigger of one reaction echoes once, its NPC trigger never.
-if ! grep -qF 'demo_walk: player: walked, ran, sprinted, jumped and crouched by its commands' "$walk_log"; then
-    echo "run.sh: the demo player did not move as its commands said" >&2
-    grep -F 'demo_walk: player:' "$walk_log" >&2 || true
-    exit 1
-fi
-if ! grep -qF "demo_walk: zone: 'demo_walk_zone' entered 1 time(s), its NPC trigger 0 time(s)" "$walk_log"; then
-    echo "run.sh: the demo walk's zone triggers did not answer as they should" >&2
-    grep -F 'demo_walk: zone:' "$walk_log" >&2 || true
-    exit 1
-fi
+expect "$walk_log" 'the demo player did not move as its commands said' 'demo_walk: player:' \
+    -F 'demo_walk: player: walked, ran, sprinted, jumped and crouched by its commands'
+expect "$walk_log" "the demo walk's zone triggers did not answer as they should" 'demo_walk: zone:' \
+    -F "demo_walk: zone: 'demo_walk_zone' entered 1 time(s), its NPC trigger 0 time(s)"
 # The player took one hit of 0.5 through the registry's hit queue: its
 # health fell and the line names its health band.
-check_demo_player_hit() {
-    if ! grep -qE "^demo_walk: hit: 'demo_player' health [0-9.]+ -> [0-9.]+, band -?[0-9]+$" "$walk_log" ||
-        ! grep -qxF "demo_walk: hit: the player took the hit from the registry's queue" "$walk_log"; then
-        echo "run.sh: the demo player did not take its hit" >&2
-        grep -F 'demo_walk: hit:' "$walk_log" >&2 || true
-        exit 1
-    fi
-}
-check_demo_player_hit
+expect "$walk_log" 'the demo player did not take its hit' 'demo_walk: hit:' \
+    -E "^demo_walk: hit: 'demo_player' health [0-9.]+ -> [0-9.]+, band -?[0-9]+$" \
+    -xF "demo_walk: hit: the player took the hit from the registry's queue"
 # Turned towards the hall's west wall 14 m away, the player's crosshair ray
 # met it: the distance the crosshair shows.
-check_demo_player_sight() {
-    if ! grep -qE '^demo_walk: crosshair: a hit at 1[34]\.[0-9]+ m, no target, no enemy under it$' "$walk_log" ||
-        ! grep -qxF "demo_walk: crosshair: the player's ray met the hall's wall ahead" "$walk_log"; then
-        echo "run.sh: the demo player's crosshair ray did not meet the wall ahead" >&2
-        grep -F 'demo_walk: crosshair:' "$walk_log" >&2 || true
-        exit 1
-    fi
-}
-check_demo_player_sight
+expect "$walk_log" "the demo player's crosshair ray did not meet the wall ahead" 'demo_walk: crosshair:' \
+    -E '^demo_walk: crosshair: a hit at 1[34]\.[0-9]+ m, no target, no enemy under it$' \
+    -xF "demo_walk: crosshair: the player's ray met the hall's wall ahead"
 # Placed before two firearms, the player's pickup chose the one straight
 # ahead over the one 40 degrees off; a short use sent mode 2, a held use
 # mode 3, which took the other firearm into the player's hands.
-check_demo_player_use() {
-    if ! grep -qxF "demo_walk: use: nearest item 'demo_pickup_ahead', turned 40 degrees: 'demo_pickup_side'" "$walk_log" ||
-        ! grep -qxF "demo_walk: use: short use sent mode 2 x1, held use sent mode 3 x1" "$walk_log" ||
-        ! grep -qE "^demo_walk: use: weapon taken 'demo_pickup_side' into slot (1|2|16), in the hands$" "$walk_log"; then
-        echo "run.sh: the demo player did not choose, use and take the firearms in front of it" >&2
-        grep -F 'demo_walk: use:' "$walk_log" >&2 || true
-        exit 1
-    fi
-}
-check_demo_player_use
+expect "$walk_log" 'the demo player did not choose, use and take the firearms in front of it' 'demo_walk: use:' \
+    -xF "demo_walk: use: nearest item 'demo_pickup_ahead', turned 40 degrees: 'demo_pickup_side'" \
+    -xF "demo_walk: use: short use sent mode 2 x1, held use sent mode 3 x1" \
+    -E "^demo_walk: use: weapon taken 'demo_pickup_side' into slot (1|2|16), in the hands$"
 # Holding that firearm, the player faced the pillar 1 m ahead, its edge
 # 0.3 m to the right: the side probes found the edge and the lean began.
-check_demo_player_lean() {
-    if ! grep -qE '^demo_walk: lean: a weapon in the hands, the pillar.s edge found, wall at [01]\.[0-9]+ m, lean state [12] after [0-9]+ frame\(s\)$' "$walk_log" ||
-        ! grep -qxF "demo_walk: lean: the player leans at the pillar's edge" "$walk_log"; then
-        echo "run.sh: the demo player did not lean at the pillar's edge" >&2
-        grep -F 'demo_walk: lean:' "$walk_log" >&2 || true
-        exit 1
-    fi
-}
-check_demo_player_lean
-if ! grep -qF 'demo_walk: every leg ended where it should' "$walk_log"; then
-    echo "run.sh: the demo walk did not end where it should" >&2
-    exit 1
-fi
+expect "$walk_log" "the demo player did not lean at the pillar's edge" 'demo_walk: lean:' \
+    -E '^demo_walk: lean: a weapon in the hands, the pillar.s edge found, wall at [01]\.[0-9]+ m, lean state [12] after [0-9]+ frame\(s\)$' \
+    -xF "demo_walk: lean: the player leans at the pillar's edge"
+expect "$walk_log" 'the demo walk did not end where it should' '' -F 'demo_walk: every leg ended where it should'
 # Then the walker drew, fired, aimed and holstered the demo weapon: the
 # shot enters e_fire and returns to idle, the aim ends in e_aim once its
 # motion has played.
 for change in 'e_showing -> e_idle' 'e_idle -> e_fire' 'e_fire -> e_idle' 'e_aiming -> e_aim' \
               'e_aiming_out -> e_idle' 'e_hiding -> 14'; do
-    if ! grep -qF "demo_walk: weapon: $change" "$walk_log"; then
-        echo "run.sh: the demo weapon did not change \"$change\"" >&2
-        exit 1
-    fi
+    expect "$walk_log" "the demo weapon did not change \"$change\"" 'demo_walk: weapon:' -F "demo_walk: weapon: $change"
 done
 if [ "$walked" -ne 0 ] || ! grep -qF 'demo_walk: the weapon answered fire and aim' "$walk_log"; then
     echo "run.sh: the demo weapon did not answer fire and aim" >&2
@@ -327,38 +299,26 @@ for listed in 'demo_walk: ammo: demo_ammo holds 30 of 100' \
               'demo_walk: rifle: e_idle -> e_aiming' \
               'demo_walk: rifle: e_idle -> e_reload_empty' \
               'demo_walk: the rifle answered aim and reload'; do
-    if ! grep -qxF "$listed" "$walk_log"; then
-        echo "run.sh: the demo walk did not list \"$listed\"" >&2
-        exit 1
-    fi
+    expect "$walk_log" "the demo walk did not list \"$listed\"" '' -xF "$listed"
 done
 # The rifle, loaded from a box of its own, fired a burst of 3 or 4 and
 # was loaded again from the box.
-if ! grep -qxF 'demo_walk: rifle loaded: 30 (chamber 1), its box 30 of 60' "$walk_log" ||
-   ! grep -qxE 'demo_walk: rifle burst: ([34]) shots of a burst of \1, loaded 2[67] of 30' "$walk_log" ||
-   ! grep -qxE 'demo_walk: rifle reload: loaded 3[01] \(chamber 1\), its box 2[5-7] of 60' "$walk_log"; then
-    echo "run.sh: the demo rifle's burst and reload did not count as they should" >&2
-    grep -F 'demo_walk: rifle' "$walk_log" >&2 || true
-    exit 1
-fi
+expect "$walk_log" "the demo rifle's burst and reload did not count as they should" 'demo_walk: rifle' \
+    -xF 'demo_walk: rifle loaded: 30 (chamber 1), its box 30 of 60' \
+    -xE 'demo_walk: rifle burst: ([34]) shots of a burst of \1, loaded 2[67] of 30' \
+    -xE 'demo_walk: rifle reload: loaded 3[01] \(chamber 1\), its box 2[5-7] of 60'
 # The player, before the statue, is offered its use trigger's "take", and
 # the use key's press echoes "demo: used" once, its release the end.
-if ! grep -qxF "demo_walk: use: the player's use chose 'demo_statue' offering 'take'" "$walk_log" ||
-   ! grep -qxF "demo_walk: use: pressed: 'demo: used' 1 time(s), 'demo: use ended' 0 time(s); released: 1, 1" "$walk_log"; then
-    echo "run.sh: the demo statue's use trigger did not echo \"demo: used\" for the use key" >&2
-    grep -F 'demo_walk: use:' "$walk_log" >&2 || true
-    exit 1
-fi
+expect "$walk_log" 'the demo statue'"'"'s use trigger did not echo "demo: used" for the use key' 'demo_walk: use:' \
+    -xF "demo_walk: use: the player's use chose 'demo_statue' offering 'take'" \
+    -xF "demo_walk: use: pressed: 'demo: used' 1 time(s), 'demo: use ended' 0 time(s); released: 1, 1"
 # The grenade launcher, loaded by its reload cycle from a carrier of three
 # grenades, fired one: the throw went to the network core's queue and was
 # applied at the next serial step.
-if ! grep -qxE 'demo_walk: medved loaded [12] of 2 by its reload, [12] grenades left' "$walk_log" ||
-   ! grep -qxE 'demo_walk: medved fired: the throw is queued, the grenade stamped WEAPON_(NOOB_LAUNCHER|MEDVED), launch timer \+1[0-9]{2} ms' "$walk_log" ||
-   ! grep -qxE 'demo_walk: medved grenade: thrown at the serial step \(state 70\), fuse [0-9]+ ms' "$walk_log"; then
-    echo "run.sh: the demo launcher's load, shot or throw went wrong" >&2
-    grep -F 'demo_walk: medved' "$walk_log" >&2 || true
-    exit 1
-fi
+expect "$walk_log" "the demo launcher's load, shot or throw went wrong" 'demo_walk: medved' \
+    -xE 'demo_walk: medved loaded [12] of 2 by its reload, [12] grenades left' \
+    -xE 'demo_walk: medved fired: the throw is queued, the grenade stamped WEAPON_(NOOB_LAUNCHER|MEDVED), launch timer \+1[0-9]{2} ms' \
+    -xE 'demo_walk: medved grenade: thrown at the serial step \(state 70\), fuse [0-9]+ ms'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.
@@ -374,62 +334,18 @@ check_demo_combat() {
         echo "run.sh: the demo burst did not hit the crates" >&2
         exit 1
     fi
-    check_demo_tracers "$combat_log"
-    check_demo_blast "$combat_log"
-    check_demo_throws "$combat_log"
-}
-
-# The firearm's own burst past the view flashes its muzzle light and the
-# level draws its bullets' tracers.
-check_demo_tracers() {
-    if ! grep -qxF 'demo_combat: the burst flashed and showed tracers' "$1"; then
-        echo "run.sh: the demo burst did not flash or show tracers" >&2
-        exit 1
-    fi
-}
-
-# The frame capture's burst drew its tracers into tracers.png.
-check_capture_tracers() {
-    if ! grep -qF "frame_capture: the burst shows its tracers" "$1"; then
-        echo "run.sh: the frame capture's burst showed no tracers (tracers.png)" >&2
-        exit 1
-    fi
-}
-
-# The discharge block's bolt showed in lightning.png.
-check_capture_bolt() {
-    if ! grep -qF "frame_capture: the discharge block's bolt shows" "$1"; then
-        echo "run.sh: the discharge block's bolt did not show (lightning.png)" >&2
-        exit 1
-    fi
-}
-
-# The player's arms showed their view model in frame.png.
-check_capture_arms() {
-    if ! grep -qF "frame_capture: the player's arms show their view model" "$1"; then
-        echo "run.sh: the player's arms showed no view model (frame.png)" >&2
-        exit 1
-    fi
-}
-
-# The placed explosion beside the crates reaches something.
-check_demo_blast() {
-    if ! grep -qE '^demo_combat: the blast hit [1-9][0-9]* objects$' "$1"; then
-        echo "run.sh: the demo blast hit nothing" >&2
-        exit 1
-    fi
-}
-# The player's hand grenade explodes where it lands; its remote charge
-# sticks and is set off by the slot's special use.
-check_demo_throws() {
-    if ! grep -qE '^demo_combat: the grenade exploded and hit [0-9]+ objects$' "$1"; then
-        echo "run.sh: the demo grenade did not explode" >&2
-        exit 1
-    fi
-    if ! grep -qxF 'demo_combat: the remote charge stuck and was set off' "$1"; then
-        echo "run.sh: the demo remote charge did not stick and go off" >&2
-        exit 1
-    fi
+    # The firearm's own burst past the view flashes its muzzle light and the
+    # level draws its bullets' tracers.
+    expect "$combat_log" 'the demo burst did not flash or show tracers' '' \
+        -xF 'demo_combat: the burst flashed and showed tracers'
+    # The placed explosion beside the crates reaches something.
+    expect "$combat_log" 'the demo blast hit nothing' '' -E '^demo_combat: the blast hit [1-9][0-9]* objects$'
+    # The player's hand grenade explodes where it lands; its remote charge
+    # sticks and is set off by the slot's special use.
+    expect "$combat_log" 'the demo grenade did not explode' '' \
+        -E '^demo_combat: the grenade exploded and hit [0-9]+ objects$'
+    expect "$combat_log" 'the demo remote charge did not stick and go off' 'demo_combat: the remote charge' \
+        -xF 'demo_combat: the remote charge stuck and was set off'
 }
 check_demo_combat
 
@@ -446,39 +362,23 @@ if [ "$captured" -ne 0 ]; then
     echo "run.sh: the demo level's frame was not captured" >&2
     exit 1
 fi
-if ! grep -qF "frame_capture: the renderer's sun matches the preset 'demo_evening'" "$capture_log"; then
-    echo "run.sh: the renderer's sun does not follow the preset 'demo_evening'" >&2
-    exit 1
-fi
-if ! grep -qF "frame_capture: the HUD drew the night-vision light indicator" "$capture_log"; then
-    echo "run.sh: the HUD did not draw its night-vision light indicator (hud_frame.png)" >&2
-    exit 1
-fi
-if ! grep -qE "frame_capture: the weapon selection shows its bands, ([0-9]+) of \1 slot frames and the crosshair" \
-    "$capture_log"; then
-    echo "run.sh: the HUD's weapon selection or crosshair did not show (hud_frame.png)" >&2
-    exit 1
-fi
-
-if ! grep -qE "frame_capture: the weapon selection carries ([0-9]+) weapons, \1 with their models, \1 drawn in their slots \(the picked one brighter.*, and [2-9] ammunition kinds" \
-    "$capture_log"; then
-    echo "run.sh: the weapon selection did not show the carried weapons' models and ammunition (hud_frame.png)" >&2
-    exit 1
-fi
-
-if ! grep -qF "frame_capture: the use prompt shows the 'take' icon with its hint" "$capture_log"; then
-    echo "run.sh: the HUD's use prompt did not show (prompt.png)" >&2
-    exit 1
-fi
-
-if ! grep -qF "frame_capture: the cross hit mark shows at the centre" "$capture_log"; then
-    echo "run.sh: the HUD did not show the cross hit mark (hitmark.png)" >&2
-    exit 1
-fi
-
-check_capture_tracers "$capture_log"
-check_capture_arms "$capture_log"
-check_capture_bolt "$capture_log"
+expect "$capture_log" "the renderer's sun does not follow the preset 'demo_evening'" '' \
+    -F "frame_capture: the renderer's sun matches the preset 'demo_evening'"
+expect "$capture_log" 'the HUD did not draw its night-vision light indicator (hud_frame.png)' '' \
+    -F 'frame_capture: the HUD drew the night-vision light indicator'
+expect "$capture_log" "the HUD's weapon selection or crosshair did not show (hud_frame.png)" 'frame_capture: the weapon selection' \
+    -E 'frame_capture: the weapon selection shows its bands, ([0-9]+) of \1 slot frames and the crosshair' \
+    -E "frame_capture: the weapon selection carries ([0-9]+) weapons, \1 with their models, \1 drawn in their slots \(the picked one brighter.*, and [2-9] ammunition kinds"
+expect "$capture_log" "the HUD's use prompt did not show (prompt.png)" '' \
+    -F "frame_capture: the use prompt shows the 'take' icon with its hint"
+expect "$capture_log" 'the HUD did not show the cross hit mark (hitmark.png)' '' \
+    -F 'frame_capture: the cross hit mark shows at the centre'
+expect "$capture_log" "the frame capture's burst showed no tracers (tracers.png)" '' \
+    -F 'frame_capture: the burst shows its tracers'
+expect "$capture_log" "the player's arms showed no view model (frame.png)" '' \
+    -F "frame_capture: the player's arms show their view model"
+expect "$capture_log" "the discharge block's bolt did not show (lightning.png)" '' \
+    -F "frame_capture: the discharge block's bolt shows"
 
 # The memory budget, checked last so that every check above has run.
 limit=${VEDIROZ_PEAK_RSS_LIMIT_MIB:-}

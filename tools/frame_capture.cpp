@@ -71,7 +71,6 @@
 #include "objects/entities/entities_core.h"
 #include "formats/png_writer.h"
 #include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/textures/ogl_tex.h"
 #include "uRender/effects/env_lightning.h"
 #include "uRender/front/crender.h"
@@ -174,8 +173,8 @@ bool sun_matches_the_preset()
 }
 
 // The presented picture: the window's framebuffer read as the frame is
-// handed to the window, rows from the top (its alpha is not a coverage:
-// the picture is opaque).
+// handed to the window, RGB rows from the top (its alpha is not a
+// coverage: the picture is opaque).
 struct presented_frame {
     bool wanted = false;
     u32 width = 0, height = 0;
@@ -185,19 +184,18 @@ struct presented_frame {
     {
         if (!wanted)
             return;
-        using namespace gl;
         wanted = false;
-        width = engine.window().width();
-        height = engine.window().height();
-        std::vector<u8> bottom_up(size_t(width) * height * 3);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
-        const size_t row = size_t(width) * 3;
-        rgb.resize(bottom_up.size());
-        for (u32 y = 0; y < height; ++y)
-            std::copy_n(&bottom_up[(height - 1 - y) * row], row, &rgb[y * row]);
+        vfx::window_pixels window;
+        vfx::read_window_pixels(window);
+        width = window.width;
+        height = window.height;
+        rgb.resize(size_t(width) * height * 3);
+        for (u32 y = 0; y < height; ++y) {
+            const u8* from = &window.rgba[size_t(height - 1 - y) * width * 4];
+            u8* to = &rgb[size_t(y) * width * 3];
+            for (u32 x = 0; x < width; ++x)
+                std::copy_n(from + x * 4, 3, to + x * 3);
+        }
     }
 };
 

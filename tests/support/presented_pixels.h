@@ -11,11 +11,9 @@
 
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
+#include "demo/demo_frames.h"
 #include "support/engine_frames.h"
 #include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/device/gl_api.h"
-#include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/window/window.h"
 
 namespace support {
 
@@ -29,15 +27,12 @@ struct presented_pixels {
     {
         if (!wanted)
             return;
-        using namespace gl;
         wanted = false;
-        width = engine.window().width();
-        height = engine.window().height();
-        rgba.assign(size_t(width) * height * 4, 0);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        vfx::window_pixels window;
+        vfx::read_window_pixels(window);
+        width = window.width;
+        height = window.height;
+        rgba = std::move(window.rgba);
     }
     // The pixel at (x, y) pixels from the top left.
     const u8* at(float x, float y) const

@@ -10,7 +10,9 @@
 #include "core/log/log.h"
 
 #include "game/startup/startup.h"
+#include "uRender/backend/device/gl_api.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 
 namespace vfx {
 
@@ -35,6 +37,18 @@ void end_loader_pause()
 void demo_frame_rest()
 {
     SDL_Delay(1);
+}
+
+void read_window_pixels(window_pixels& out)
+{
+    using namespace gl;
+    out.width = engine.window().width();
+    out.height = engine.window().height();
+    out.rgba.assign(size_t(out.width) * out.height * 4, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, GLsizei(out.width), GLsizei(out.height), GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
 }
 
 namespace {

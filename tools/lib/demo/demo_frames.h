@@ -6,6 +6,10 @@
 //
 // Tools code: the thread that initialised the engine.
 
+#include <vector>
+
+#include "core/types.h"
+
 namespace vfx {
 
 // One engine frame, then end_loader_pause.
@@ -27,6 +31,15 @@ bool demo_frames_until(Done done, int limit)
     }
     return done();
 }
+
+// The window's back buffer as the frame is handed to the window: call it
+// from the device's present hook, on the device's thread. RGBA rows from
+// the bottom, as OpenGL reads them.
+struct window_pixels {
+    u32 width = 0, height = 0;
+    std::vector<u8> rgba;
+};
+void read_window_pixels(window_pixels& out);
 
 // The main of a demo program: argv[1] names the folder of the demo
 // packages; only "!" lines of the log are shown unless the environment
