@@ -94,6 +94,12 @@ void dynamite::do_throw_dynamite(dynamite*& thrown, int from_inventory, int keep
     }
     if (other) {
         deactivate_timer();
+        // The fuse left with the unit that flies: the hand shows the next
+        // grenade unlit.
+        if (dynamite_hud_item* hands = view()) {
+            hands->stop_lighter();
+            hands->stop_burn();
+        }
         if (!keep_state) {
             do_state_switch(e_throw_done, 1);
             target_state(e_idle);
