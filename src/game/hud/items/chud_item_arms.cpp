@@ -2,8 +2,12 @@
 
 #include <cstdio>
 
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
+#include "core/math/matrix4.h"
 #include "core/log/log.h"
+#include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -94,6 +98,24 @@ chud_item* player_arms::do_create_hud_item()
         m_item->hud_offset = m_record.pose;
     }
     return m_item.get();
+}
+
+bool player_arms::throwing_xform(const str_shared& point, _matrix& out)
+{
+    chud_item* item = create_hud_item(0);
+    if (!item)
+        return false;
+    out = item->transform;
+    const uskeleton::skeleton* skeleton = item->hud_model ? item->hud_model->control() : nullptr;
+    const uskeleton::skeleton_value* definition = skeleton && skeleton->model ? skeleton->model->skeleton.get() : nullptr;
+    if (!definition)
+        return true;
+    u16 id = definition->attp_id(point);
+    if (id == uskeleton::no_id)
+        id = skeleton->root_bone();
+    if (id != uskeleton::no_id)
+        out = matrix4::mul(matrix4::from_43T(skeleton->attp_transform(id, 0)), item->transform);
+    return true;
 }
 
 const str_shared& player_arms::debug_name() const

@@ -51,6 +51,13 @@ public:
     // For tests and tools: the record given instead of read.
     void set_record(const record& given);
 
+    // ---- the throwing point ----
+    // Where a thrown weapon leaves the hand: the world transform of the
+    // arms' locator `point` (the root when the model lacks it), its
+    // model-space transform by the view model's current world transform;
+    // the view model is made when there is none. False without arms.
+    bool throwing_xform(const str_shared& point, _matrix& out);
+
 private:
     record m_record;
     bool m_loaded = false;
