@@ -204,6 +204,11 @@ public:
     // Switches the hands to the item of the slot (the widget's pick).
     virtual void action_slot(u32 slot, int a, int b) { (void)slot, (void)a, (void)b; }
 
+    // ---- the holder's unload ----
+    // The holder's dynamic data is unloaded: the keepsakes go (each told
+    // on_keepsakes_max) and are forgotten.
+    virtual void unload_dynamic() {}
+
     // ---- what a weapon's unload tells ----
     // The carried ammunition changed other than by what the hands did.
     virtual void on_ammo_changed() {}

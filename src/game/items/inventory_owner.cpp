@@ -21,3 +21,9 @@ void inventory_owner::destroy_inventory_player()
 }
 
 inventory* inventory_owner::owned_inventory() const { return m_inventory.get(); }
+
+void inventory_owner::unload_inventory()
+{
+    if (m_inventory)
+        m_inventory->unload_dynamic();
+}

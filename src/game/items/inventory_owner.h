@@ -27,6 +27,8 @@ public:
     void destroy_inventory_player();
     // The player's inventory; null while none is made.
     inventory* owned_inventory() const;
+    // The body's dynamic data is unloaded: the inventory's unload.
+    void unload_inventory();
 
 private:
     human& m_body;

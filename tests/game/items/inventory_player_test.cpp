@@ -37,6 +37,10 @@ public:
         return true;
     }
     std::vector<std::pair<u32, u32>> heard;
+    u32 keepsakes_count() const override { return keeps; }
+    void on_keepsakes_max() override { ++told_max; }
+    u32 keeps = 0;
+    int told_max = 0;
 };
 using weapon_object = uobject_t<test_weapon, 1, 25>;
 using weapon_ptr = gtl::intrusive_ptr<weapon_object>;
@@ -323,6 +327,30 @@ TEST_F(player_inventory, a_taken_item_is_settled_and_the_level_players_take_is_c
         EXPECT_EQ(rifle->forced.size(), 1u) << "and takes nothing again";
     }
     level.the_player = player.get();
+}
+
+} // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// An item let go of that its kind keeps is remembered by its slot; the
+// player's unload tells each keepsake to go and forgets them all.
+TEST_F(player_inventory, the_players_unload_sends_its_keepsakes_away)
+{
+    weapon_object& kept = gun(18);
+    kept.keeps = 1;
+    weapon_object& plain = gun(4);
+    for (weapon_object* item : {&kept, &plain}) {
+        take(*item);
+        items().drop(item, false);
+    }
+    ASSERT_NE(items().find_keepsakes(18), nullptr);
+    EXPECT_EQ(items().find_keepsakes(18)->size(), 1u);
+    EXPECT_EQ(items().find_keepsakes(4), nullptr) << "a kind that keeps none";
+    player->unload_dynamic();
+    EXPECT_EQ(kept.told_max, 1) << "told to go";
+    EXPECT_EQ(plain.told_max, 0);
+    EXPECT_EQ(items().find_keepsakes(18), nullptr) << "forgotten";
 }
 
 } // namespace inventory_player_test
