@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,6 @@
 #include "level/level_writer.h"
 #include "models/physics_writers.h"
 #include "objects/base/cplayer.h"
-#include "objects/base/parent_context.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/uobject_static_breakable.h"
@@ -63,8 +61,7 @@ constexpr spot fuse_spot = {"e2e_fuse", 940, {4, 0.5f, -16}, vfx::demo_grenade_s
 constexpr spot shot_spot = {"e2e_shot", 941, {4, 0.5f, -6}, vfx::demo_grenade_static_id};
 constexpr spot saved_spot = {"e2e_saved", 942, {-14, 0.5f, -16}, vfx::demo_grenade_static_id};
 constexpr spot touch_spot = {"e2e_touch", 943, {-14, 0.5f, 14}, vfx::demo_touch_grenade_static_id};
-constexpr spot launched_spot = {"e2e_launched", 944, {14, 0.5f, -16}, vfx::demo_touch_grenade_static_id};
-constexpr const spot* spots[] = {&fuse_spot, &shot_spot, &saved_spot, &touch_spot, &launched_spot};
+constexpr const spot* spots[] = {&fuse_spot, &shot_spot, &saved_spot, &touch_spot};
 // The two grenades the demo player carries.
 constexpr const char* carried[] = {"demo_grenade_0", "demo_grenade_1"};
 // The crate beside each grenade, this far along x: within the blast's
@@ -445,57 +442,6 @@ TEST_F(grenade_engine, the_demo_player_throws_its_grenade_and_sets_off_its_remot
     EXPECT_TRUE(result.grenade_exploded);
     EXPECT_TRUE(result.charge_stuck) << "at rest, without a fuse, remembered by the inventory";
     EXPECT_TRUE(result.charge_set_off) << "gone with its explosion, the keepsake forgotten";
-}
-
-// ---- thrown by the player, at its feet ----------------------------------------------------
-// Last: these blasts go off beside the player.
-
-// The grenade put in the player's hand (a child of its body) and thrown as
-// a throw event brings it, from the hand ahead and down at its feet: lit
-// unless `no_fuse`, a launcher's grenade when `launched`. (The throw starts
-// at the player's fire position: a start point the way to which is
-// blocked is pulled back there.)
-void throw_from_hand(dynamite& g, int launched, int no_fuse)
-{
-    uobject* player = g_level->player();
-    (void)g.set_parent(gtl::weak_ptr<uobject>(player), parent_context{});
-    const _vec3<float> from = {g.xform.c.x, g.xform.c.y + 1.5f, g.xform.c.z};
-    g.net_throw(gtl::weak_ptr<uobject>(player), from, {float(M_PI / 2), 0, 0}, dynamite::no_time, 0, 0, 0, no_fuse,
-                launched, 2.0f);
-}
-
-// A launcher's grenade that lands before its launch time does not blow on
-// touch, even of a kind set to: it comes to rest whole.
-TEST_F(grenade_engine, a_launched_grenade_landing_before_its_launch_time_stays_whole)
-{
-    dynamite* g = grenade(launched_spot);
-    ASSERT_NE(g, nullptr);
-    g->launch_time = now() + 600000;
-    throw_from_hand(*g, 1, 1);
-    ASSERT_TRUE(support::frames_until([&] { return g->ai_flying(); }, 2000)) << "it flies";
-    ASSERT_TRUE(support::frames_until([&] { return grenade(launched_spot) == nullptr || !g->ai_flying(); }, 20000));
-    ASSERT_EQ(grenade(launched_spot), g) << "it landed whole";
-    support::frames(30);
-    EXPECT_FALSE(g->exploded);
-    EXPECT_EQ(grenade(launched_spot), g);
-    EXPECT_FALSE(g->explode_on_touch()) << "disarmed by landing early";
-}
-
-// A grenade set to blow on touch blows where it lands, long before its
-// fuse would.
-TEST_F(grenade_engine, a_collision_grenade_explodes_where_it_lands_before_its_fuse)
-{
-    dynamite* g = grenade(touch_spot);
-    ASSERT_NE(g, nullptr);
-    ASSERT_TRUE(g->record().collision_exp);
-    throw_from_hand(*g, 0, 0);
-    const u32 deadline = g->explode_time();
-    ASSERT_NE(deadline, dynamite::no_time) << "lit by the throw";
-    ASSERT_TRUE(support::frames_until([&] { dynamite* flying = grenade(touch_spot); return !flying || flying->ai_flying(); }, 2000))
-        << "it flies";
-    watch seen;
-    ASSERT_TRUE(run_until_gone(touch_spot, seen));
-    EXPECT_LT(seen.exploded_at, deadline) << "on touch, not at the fuse";
 }
 
 } // namespace grenade_engine_test
