@@ -70,9 +70,17 @@ constexpr float crate_offset = 1.5f;
 
 std::string crate_of(const spot& s) { return std::string(s.name) + "_crate"; }
 
+// A sticky charge the demo player carries here (the demo content carries
+// none).
+constexpr u16 carried_sticky_id = 945;
+constexpr const char* carried_sticky = "e2e_sticky";
+
 std::vector<vfx::entity_fields> grenade_entities()
 {
     std::vector<vfx::entity_fields> list;
+    const float at[3] = {0, 0, 0};
+    list.push_back(vfx::demo_charge_entity(carried_sticky_id, carried_sticky, at, vfx::charge_sticky));
+    list.back().spawn.parent_id = vfx::demo_player_id;
     for (const spot* s : spots) {
         list.push_back(vfx::demo_grenade_entity(s->id, s->name, s->at, s->static_id));
         const float at[3] = {s->at[0] + crate_offset, 0, s->at[2]};
@@ -442,6 +450,40 @@ TEST_F(grenade_engine, the_demo_player_throws_its_grenade_and_sets_off_its_remot
     EXPECT_TRUE(result.grenade_exploded);
     EXPECT_TRUE(result.charge_stuck) << "at rest, without a fuse, remembered by the inventory";
     EXPECT_TRUE(result.charge_set_off) << "gone with its explosion, the keepsake forgotten";
+}
+
+// The sticky charge's aim button: pressed, it is held ready at once (68)
+// without lighting; released, the blank throw (71) lets it go unlit at its
+// tag, and it sticks where it lands, unlit however long it lies.
+TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks_where_it_lands)
+{
+    cplayer& player = *g_level->player()->dcast_cplayer();
+    if (inventory_owner* owner = player.dcast_inventory_owner())
+        owner->create_inventory_player();
+    inventory* items = player.player_inventory();
+    ASSERT_NE(items, nullptr);
+    items->action_slot(vfx::demo_sticky_slot, 0, 0);
+    support::frames(2);
+    inventory_item* active = items->active_item(0, 0, 0);
+    dynamite* held = active ? active->dcast_dynamite() : nullptr;
+    ASSERT_NE(held, nullptr) << "the sticky charge in the hands";
+    ASSERT_TRUE(hand_frames_until(*held, [&] { return held->current_state() == dynamite::e_idle; }, 2000));
+    state_log log(*held);
+    (void)held->action(dynamite::action_aim, dynamite::press, 0);
+    ASSERT_TRUE(hand_frames_until(*held, [&] { return held->current_state() == dynamite::e_attack_idle; }, 200));
+    EXPECT_EQ(held->explode_time(), dynamite::no_time) << "held ready, not lit";
+    (void)held->action(dynamite::action_aim, dynamite::release, 0);
+    ASSERT_TRUE(hand_frames_until(*held, [&] { return held->ai_flying(); }, 2000)) << "it leaves the hand";
+    ASSERT_FALSE(log.states.empty());
+    EXPECT_EQ(log.states[0], dynamite::e_attack_1) << "the blank throw";
+    EXPECT_EQ(held->explode_time(), dynamite::no_time) << "thrown unlit";
+    ASSERT_TRUE(support::frames_until([&] { return find(carried_sticky) == nullptr || !held->ai_flying(); }, 2000));
+    ASSERT_NE(find(carried_sticky), nullptr) << "whole where it landed";
+    EXPECT_EQ(held->missile_state(), missile_weapon::ms_rest);
+    const u32 landed_at = now();
+    ASSERT_TRUE(support::frames_until([&] { return now() > landed_at + 500; }, 2000));
+    EXPECT_EQ(held->explode_time(), dynamite::no_time) << "no fuse however long it lies";
+    EXPECT_FALSE(held->exploded);
 }
 
 } // namespace grenade_engine_test
