@@ -231,6 +231,10 @@ if [ "$saved" -ne 0 ]; then
 fi
 expect "$save_log" "the demo rifle's saved state did not come back" '' \
     -xF 'demo_save: the rifle came back with 25 loaded (chamber 1), a burst of 3 and 1 attachment(s)'
+# The firearm the demo player held at the save is in its hands after the
+# load, without a weapon key.
+expect "$save_log" "the demo player's firearm was not in its hands after the load" '' \
+    -xF 'demo_save: the firearm in the hands came back into them'
 expect "$save_log" "the environment's blend did not come back with the load" '' \
     -F 'demo_save: the environment came back blending'
 expect "$save_log" "the next-level reset did not put the demo player's torch back on it" 'demo_save: nextlevel:' \
@@ -265,6 +269,12 @@ expect "$walk_log" 'the demo player did not take its hit' 'demo_walk: hit:' \
 expect "$walk_log" "the demo player's crosshair ray did not meet the wall ahead" 'demo_walk: crosshair:' \
     -E '^demo_walk: crosshair: a hit at 1[34]\.[0-9]+ m, no target, no enemy under it$' \
     -xF "demo_walk: crosshair: the player's ray met the hall's wall ahead"
+# The crosshair over the enemy body 4 m ahead: alive it is the target and
+# shows the enemy look; dead, no target and the default look.
+expect "$walk_log" "the demo player's crosshair did not tell the live enemy from the dead one" 'demo_walk: crosshair:' \
+    -E "^demo_walk: crosshair: the live enemy: target 'demo_enemy', the enemy look at [0-9]+\.[0-9]+ m$" \
+    -E '^demo_walk: crosshair: the dead enemy: no target, the default look at ' \
+    -xF "demo_walk: crosshair: a live enemy shows the enemy look, a dead one none"
 # Placed before two firearms, the player's pickup chose the one straight
 # ahead over the one 40 degrees off; a short use sent mode 2, a held use
 # mode 3, which took the other firearm into the player's hands.

@@ -25,6 +25,10 @@
 // The level graph's scheduler registration must come back registered and
 // finished ("_do_register", "finish_sig").
 //
+// The demo player holds the firearm "demo_pickup_ahead", taken before the
+// save: after the load it must be in its hands again ("demo_save: the
+// firearm in the hands came back into them").
+//
 // The level's rifle is saved with 25 cartridges and a burst length of 3 and
 // must come back with them and its scope ("demo_save: the rifle came back
 // with 25 loaded (chamber 1), a burst of 3 and 1 attachment(s)").
@@ -75,7 +79,9 @@
 #include "core/log/log.h"
 #include "game/player/script/player_script.h"
 #include "game/startup/startup.h"
+#include "game/items/inventory.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "game/weapons/weapon.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
@@ -223,9 +229,12 @@ level_snapshot snapshot()
         // Dynamic ambient occlusion is a cache the light server recasts from
         // the scene whenever the object is drawn: an object without running
         // state is left to its level record by the save and comes back with
-        // the level's value until it is next seen. Its value is set aside as
-        // the pose is.
-        const bool recast_after_load = !object->has_active_state();
+        // the level's value until it is next seen; an item a player carries
+        // is drawn through its holder, which recasts its value as it draws
+        // the holder. Its value is set aside as the pose is.
+        uobject* holder = object->parent.get();
+        const bool carried = holder && holder->dcast_cplayer();
+        const bool recast_after_load = !object->has_active_state() || carried;
         const u64 occlusion = object->render_word0.load() & renderable::dao_target_bits;
         if (recast_after_load)
             object->change_word0([](u64 word) { return word & ~renderable::dao_target_bits; });
@@ -678,6 +687,80 @@ bool rifle_came_back(const rifle_state& kept)
            gun->attach_flags() == kept.attaches && gun->installed_count() == 1;
 }
 
+// The demo player takes the firearm lying ahead of its start into its
+// hands before the save; after the load the same firearm must be in its
+// hands again, without a weapon key.
+constexpr const char* hands_firearm = "demo_pickup_ahead";
+
+cplayer* demo_player()
+{
+    uobject* object = g_level ? g_level->player() : nullptr;
+    return object ? object->dcast_cplayer() : nullptr;
+}
+
+weapon* firearm_named(const char* name)
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr;
+    return found ? found->dcast_weapon() : nullptr;
+}
+
+// The player's inventory lives while the player is in control: the player
+// takes control for `step`, and gives it back after.
+template <class Step>
+bool in_control(Step step)
+{
+    cplayer* player = demo_player();
+    if (!player)
+        return false;
+    uobject* controlled = g_level->controlled_entity();
+    g_level->control_entity(player);
+    const bool done = step(*player);
+    g_level->control_entity(controlled);
+    return done;
+}
+
+bool take_a_firearm_into_the_hands()
+{
+    return in_control([](cplayer& player) {
+        inventory* items = player.player_inventory();
+        weapon* gun = firearm_named(hands_firearm);
+        if (!items || !gun) {
+            std::printf("demo_save: the demo player cannot take '%s' (%s)\n", hands_firearm,
+                        items ? "no such firearm" : "no inventory");
+            return false;
+        }
+        items->take_task(gun);
+        if (player.active_weapon(0) != gun) {
+            std::printf("demo_save: '%s' did not go into the demo player's hands\n", hands_firearm);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool firearm_back_in_the_hands()
+{
+    weapon* held = nullptr;
+    (void)in_control([&](cplayer& player) {
+        vfx::demo_frames_until(
+            [&] {
+                held = player.active_weapon(0);
+                return held != nullptr;
+            },
+            200);
+        return true;
+    });
+    const weapon* gun = firearm_named(hands_firearm);
+    if (held)
+        std::printf("demo_save: after the load the demo player holds '%s'\n", held->name().c_str());
+    else
+        std::printf("demo_save: after the load the demo player holds nothing in its hands\n");
+    const bool back = gun && held == gun;
+    if (back)
+        std::printf("demo_save: the firearm in the hands came back into them\n");
+    return back;
+}
+
 // The reset the level's player save makes before a level change, on the
 // demo player whose torch a script moved off it: the reset's "!G
 // nextlevel: " lines are printed, the torch must hang from the player
@@ -768,7 +851,7 @@ int run()
     if (!vfx::start_demo_animations())
         return 1;
     rifle_state rifle;
-    if (!load_the_rifle(rifle))
+    if (!load_the_rifle(rifle) || !take_a_firearm_into_the_hands())
         return 1;
     timespec requested{};
     clock_gettime(CLOCK_REALTIME, &requested);
@@ -848,10 +931,11 @@ int run()
     std::printf("demo_save: the animated entity's loaded plan %s\n",
                 walked_on ? "walked on to its second step" : "did not walk on");
     const bool rifle_back = rifle_came_back(rifle);
+    const bool hands_back = firearm_back_in_the_hands();
     const bool reset = player_reset_for_next_level();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return differences || !environment_back || !walked_on || !rifle_back || !reset ? 1 : 0;
+    return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !reset ? 1 : 0;
 }
 
 } // namespace

@@ -217,7 +217,7 @@ bool hit_player()
 }
 
 // The level's player looks at the hall's west wall: what its crosshair
-// ray meets.
+// ray meets; then at the enemy body, alive and dead.
 bool player_sight()
 {
     cplayer* player = level_player();
@@ -226,9 +226,8 @@ bool player_sight()
         return false;
     }
     const bool wall = vfx::print_demo_sight(vfx::demo_sight(*player, vfx::demo_frame));
-    // Told, not yet counted: the enemy body's form answers no ray.
-    (void)vfx::print_demo_enemy_sight(vfx::demo_enemy_sight(*player, vfx::demo_frame));
-    return wall;
+    const bool enemy = vfx::print_demo_enemy_sight(vfx::demo_enemy_sight(*player, vfx::demo_frame));
+    return wall && enemy;
 }
 
 void press_use(bool down) { push_key(SDL_SCANCODE_E, down); }

@@ -57,6 +57,16 @@ public:
     // The attack the next start begins.
     u32 current_attack = 0;
 
+    // What the brain asks of its body's weapon: five values and a flag, all
+    // 0 and false at rest (a death puts the brain there). Only kept so far:
+    // the brain's weapon planning reads them once it is built.
+    struct weapon_wish {
+        u32 values[5] = {0, 0, 0, 0, 0};
+        bool flag = false;
+    };
+    void weapon_state(u32 a, u32 b, u32 c, u32 d, u32 e, bool flag) { weapon = {{a, b, c, d, e}, flag}; }
+    weapon_wish weapon;
+
 private:
     static void stop_script(melee_attack& attack, int interrupted);
 };

@@ -43,6 +43,10 @@ public:
         bool roll_limited = false;
         // The camera sits at the owner's eyes.
         bool first_eye = false;
+        // The control entity's eye is this camera's position and direction
+        // (the player body's eye queries). The class record carries no key
+        // for it yet: false until it does.
+        bool eye_at_camera = false;
     };
 
     // One set of angle limits; soft limiting holds while factor > 0.

@@ -201,6 +201,8 @@ public:
     virtual void nl_reset() {}
     // After a carried player was loaded (`player` 1).
     virtual void on_after_load(int player) { (void)player; }
+    // The holder died: what it drops goes (this base holds nothing).
+    virtual void on_owner_die() {}
     // Switches the hands to the item of the slot (the widget's pick).
     virtual void action_slot(u32 slot, int a, int b) { (void)slot, (void)a, (void)b; }
 

@@ -5,6 +5,12 @@
 // the hands) is kept over the gap, so a body that gives control up and
 // takes it again holds what it held.
 //
+// Its level data is the entity id of the item in the hands ("active_item",
+// 0xFFFF for none), kept here while no player inventory exists (the
+// placement is read before the body takes control) and handed to the
+// inventory, which puts that item back into the hands after a load (also
+// when the body takes control only after the load).
+//
 // Threads: the game thread (control changes and the body's frame).
 
 #include <memory>
@@ -14,6 +20,7 @@
 class human;
 class inventory;
 class inventory_player;
+class u_archive;
 
 class inventory_owner {
 public:
@@ -30,8 +37,20 @@ public:
     // The body's dynamic data is unloaded: the inventory's unload.
     void unload_inventory();
 
+    // u16 "active_item".
+    void load_dynamic(u_archive& in);
+    void save_dynamic(u_archive& out) const;
+    // A saved game's state was loaded: the hands are set from the loaded
+    // active item once the level runs (the inventory's frame update).
+    void loaded_active();
+    // The body's frame: the inventory's update.
+    void update_inventory_owner();
+
 private:
     human& m_body;
     std::unique_ptr<inventory_player> m_inventory;
     u8 m_kept_state;
+    u16 m_kept_active_item;
+    // A load's hands are still to be set when the inventory is made.
+    bool m_kept_after_load = false;
 };

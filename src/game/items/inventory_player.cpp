@@ -98,7 +98,8 @@ inventory_item* find_held(const human& holder, F&& wanted)
 
 } // namespace
 
-inventory_player::inventory_player(human& holder, u8 state) : m_holder(holder), m_state(state)
+inventory_player::inventory_player(human& holder, u8 state, u16 active_item)
+    : m_holder(holder), m_state(state), m_loaded_active_item(active_item)
 {
     reset_taken_weapon_data();
 }
@@ -318,6 +319,33 @@ bool inventory_player::action(u32 id, u32 flags)
     return held && held->action(id, flags, 0);
 }
 
+// ---- the hands after a load -------------------------------------------------------------------
+
+u16 inventory_player::active_item_id() const
+{
+    inventory_item* held = active_item(1, 1, 0);
+    const uobject* object = held ? held->item_object() : nullptr;
+    if (object)
+        return object->id;
+    return m_after_load_due ? m_loaded_active_item : no_item;
+}
+
+void inventory_player::update()
+{
+    if (m_after_load_due && level_running())
+        on_after_load(0);
+}
+
+void inventory_player::on_after_load(int)
+{
+    m_after_load_due = false;
+    uobject* object = m_loaded_active_item != no_item && g_entities ? g_entities->e_find(m_loaded_active_item).get()
+                                                                    : nullptr;
+    const inventory_item* item = object && object->parent.get() == &m_holder ? object->dcast_inventory_item() : nullptr;
+    const u32 slot = item ? item->item_slot() : eslot::none;
+    (void)select_slot(slot == eslot::secondary || slot == eslot::primary_2 ? slot : eslot::primary_1);
+}
+
 // ---- taking and dropping ----------------------------------------------------------------------
 
 bool inventory_player::level_running() const
@@ -368,6 +396,44 @@ void inventory_player::replace_in_slot(u32 slot, const inventory_item& incoming)
         place_dropped(*dropped, in ? in->xform : m_taken_xform);
     }
     reset_taken_weapon_data();
+}
+
+void inventory_player::on_owner_die()
+{
+    // The drop priority by slot: slots 2 and 16 give 3, slot 1 gives 2,
+    // slot 3 gives 1, every other slot 0.
+    const auto priority = [](u32 slot) -> s32 {
+        switch (slot) {
+        case eslot::primary_1:
+        case eslot::primary_2: return 3;
+        case eslot::secondary: return 2;
+        case eslot::grenade: return 1;
+        default: return 0;
+        }
+    };
+    s32 best = 0;
+    inventory_item* first = nullptr;
+    inventory_item* second = nullptr;
+    for (const object_ref& child : m_holder.children) {
+        uobject* object = child.get();
+        inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
+        const iinventory_item* drawn = object ? object->dcast_iinventory_item() : nullptr;
+        if (!item || !drawn || !drawn->draw_inactive() || object->bone_attached())
+            continue;
+        const s32 p = priority(item->item_slot());
+        if (p > best) {
+            best = p;
+            first = item;
+            second = nullptr;
+        } else if (p == best) {
+            (first ? second : first) = item;
+        }
+    }
+    for (inventory_item* chosen : {first, second})
+        if (uobject* object = chosen ? chosen->item_object() : nullptr) {
+            chosen->owner_die_drop();
+            (void)object->set_parent(object_ref(), parent_context{});
+        }
 }
 
 void inventory_player::place_dropped(uobject& dropped, const _matrix& where)

@@ -34,9 +34,11 @@ class human;
 
 class inventory_player final : public inventory {
 public:
+    static constexpr u16 no_item = 0xFFFF;
     // `state` is the state byte to start with (the one the body's inventory
-    // owner kept while it had no player inventory).
-    explicit inventory_player(human& holder, u8 state = eslot::no_slot);
+    // owner kept while it had no player inventory), `active_item` the
+    // entity id of the item loaded as the one in the hands.
+    explicit inventory_player(human& holder, u8 state = eslot::no_slot, u16 active_item = no_item);
 
     // ---- the items held ----
     inventory_item* get_item(u32 slot, int useful_only) const override;
@@ -79,7 +81,27 @@ public:
     void drop(inventory_item* item, bool quiet) override;
     void taken_weapon_data(const gtl::weak_ptr<uobject>& holder, const str_shared& point,
                            const _matrix& transform) override;
+    // The holder's death: of the items drawn on the body while not in the
+    // hands (not those hung at a point of it), the two of the highest drop
+    // priority (the weapons of slots 2 and 16, then slot 1, then the
+    // grenades) are let go, the first found first.
+    void on_owner_die() override;
     void reset_taken_weapon_data();
+
+    // ---- the hands after a load ----
+    // The entity id saved as the item in the hands: the weapon in the hands
+    // (0xFFFF none), or the loaded one while the hands wait for it.
+    u16 active_item_id() const;
+    void loaded_active_item(u16 id) { m_loaded_active_item = id; }
+    // A saved game was loaded: the next update of a running level puts the
+    // loaded item back into the hands.
+    void after_load_due() { m_after_load_due = true; }
+    bool after_load_pending() const { return m_after_load_due; }
+    void update();
+    // The loaded active item goes into the hands: a weapon of slot 1 or 16
+    // into its slot, anything else (none included) gives the first primary
+    // weapon's slot 2. An id that names no item held here counts as none.
+    void on_after_load(int quiet) override;
 
     // ---- the network state ----
     // Nothing: the player's body keeps the received byte itself, and the
@@ -138,6 +160,8 @@ private:
 
     human& m_holder;
     u8 m_state;
+    u16 m_loaded_active_item;
+    bool m_after_load_due = false;
     bool m_items_busy = false;
     gtl::weak_ptr<uobject> m_taken_holder;
     str_shared m_taken_point;

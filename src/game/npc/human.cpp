@@ -4,6 +4,8 @@
 
 #include "core/archive/serializable_callback.h"
 #include "game/items/inventory.h"
+#include "game/items/inventory_owner.h"
+#include "game/items/inventory_player.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
@@ -47,10 +49,29 @@ void human::brain(std::unique_ptr<ai_brain_unit> unit)
 
 bool human::die(const hit_info& h)
 {
-    if (health <= 0 || !base_npc::die(h))
+    if (health <= 0)
+        return false;
+    inventory_dead = false;
+    if (!base_npc::die(h))
         return false;
     on_die();
     return true;
+}
+
+void human::die_end()
+{
+    base_npc::die_end();
+    die_inventory();
+}
+
+void human::die_inventory()
+{
+    if (inventory_dead)
+        return;
+    inventory_dead = true;
+    const cplayer* player = dcast_cplayer();
+    if (::inventory* items = player ? player->player_inventory() : nullptr)
+        items->on_owner_die();
 }
 
 bool human::hud_visible() const
@@ -75,6 +96,8 @@ bool human::need_crosshair() const
 void human::update_xform(u32 dt, _matrix& xform)
 {
     base_npc::update_xform(dt, xform);
+    if (inventory_owner* owner = dcast_inventory_owner())
+        owner->update_inventory_owner();
     if (g_game && g_game->hud && g_level && g_level->player() == this)
         g_game->hud->update(hud_visible(), this, engine.camera());
 }
@@ -90,18 +113,30 @@ void human::load_dynamic(u_archive& in, u16 version)
 {
     base_npc::load_dynamic(in, version);
     physics_body()->load_dynamic(in, version);
+    // Every human's placement holds the inventory part; one without an
+    // inventory owner keeps nothing of it.
+    if (inventory_owner* owner = dcast_inventory_owner())
+        owner->load_dynamic(in);
+    else
+        (void)in.r_u16(0, "active_item");
 }
 
 void human::save_dynamic(u_archive& out)
 {
     base_npc::save_dynamic(out);
     physics_body()->save_dynamic(out);
+    if (inventory_owner* owner = dcast_inventory_owner())
+        owner->save_dynamic(out);
+    else
+        out.w_u16(0, "active_item", "u16", inventory_player::no_item);
 }
 
 void human::load_active(u_archive& in, u16 version)
 {
     base_npc::load_active(in, version);
     physics_body()->load_active(in, version);
+    if (inventory_owner* owner = dcast_inventory_owner())
+        owner->loaded_active();
 }
 
 void human::save_active(u_archive& out)

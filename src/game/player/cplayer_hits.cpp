@@ -15,6 +15,7 @@
 #include "game/items/heap.h"
 #include "game/items/inventory.h"
 #include "game/items/medkit.h"
+#include "game/monsters/ziruver_female.h"
 #include "game/name_tables.h"
 #include "game/weapons/weapon.h"
 #include "game/player/player_static_params.h"
@@ -192,6 +193,8 @@ bool cplayer::base_hit(hit_info& h)
     const bool counts = h.power >= weak_limit;
     if (!is_alive())
         return counts;
+    if (ziruver_female* monster = initiator && initiator->is_alive() ? initiator->dcast_ziruver_female() : nullptr)
+        monster->on_hit_player(this, h);
     damage_gasmask(h, initiator && initiator->is_alive() && initiator->use_monster_hit_power());
     if (!counts)
         return false;
@@ -373,6 +376,7 @@ bool cplayer::die(const hit_info& h)
     dealt_damage.reset();
     if (hud)
         hud->nightvision_on(false);
+    switch_nightvision(false);
     if (controlled && m_params)
         for (const static_params::health_set_rec& band : m_params->health_sets)
             if (band.track.size())
@@ -457,8 +461,10 @@ void cplayer::die_end_final()
     // the dead player, holding the dead player's share of its money.
     const gtl::weak_ptr<uobject>& heap_model = links[cplayer::heap].object;
     uobject* model = heap_model.get();
-    if (!model || !g_level)
+    if (!model || !g_level) {
+        die_inventory();
         return;
+    }
     if (::heap* loot = model->dcast_heap()) {
         loot->money_stor = 0;
         loot->killer_idx = loot->victim_idx = ::heap::no_player;
@@ -474,6 +480,7 @@ void cplayer::die_end_final()
     }
     model->collidable(false);
     g_level->add_serial_clone(heap_model, gtl::weak_ptr<uobject>(this), 1, 0, 1);
+    die_inventory();
 }
 
 bool cplayer::resurrect()

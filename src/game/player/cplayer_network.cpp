@@ -134,13 +134,23 @@ void cplayer::net_apply_use_info(uobject* object, u8)
     if (!object)
         return;
     if (is_enemy(object)) {
+        on_net_enemy();
         danger_activity(58, 0, 0);
         marked_enemy = gtl::weak_ptr<uobject>(object);
         return;
     }
-    const u8 reaction = object->reaction_type();
-    if (reaction == 1)
+    switch (object->reaction_type()) {
+    case 1:
+        on_net_medkit();
         danger_activity(57, 0, 0);
-    else if (reaction == 2)
+        break;
+    case 2:
+        on_net_ammo();
         danger_activity(56, 0, 0);
+        break;
+    case 3: on_net_base_a(); break;
+    case 4: on_net_base_b(); break;
+    case 5: on_net_base_c(); break;
+    default: break;
+    }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/ai_brain_unit.h"
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton_value.h"
@@ -17,6 +18,8 @@
 #include "game/items/inventory_item_object.h"
 #include "game/player/cplayer_movement.h"
 #include "game/weapons/weapon.h"
+#include "network/net_core.h"
+#include "network/net_player.h"
 #include "objects/motion/npc_physics.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/engine/cengine.h"
@@ -306,6 +309,8 @@ bool player_new::load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const 
     received_inventory = in->r_u8();
     if (::inventory* items = player_inventory())
         items->load_network(received_inventory);
+    if (const net_player* record = unet ? unet->find_player(gtl::weak_ptr<uobject>(this)) : nullptr)
+        camera_pos = {record->camera_position.x, record->camera_position.y, record->camera_position.z};
     out = read;
     return true;
 }
@@ -337,6 +342,15 @@ void player_new::save_active(u_archive& out)
     out.w_str(0, "anim_global_playing", "stringz", global_motion);
     serializable_callback::serialize(out, "global_callback", &global_callback);
     out.w_vec3f(0, "camera_pos", "vec3f", camera_pos);
+}
+
+bool player_new::die(const hit_info& h)
+{
+    if (!cplayer::die(h))
+        return false;
+    if (ai_brain_unit* unit = brain())
+        unit->weapon_state(0, 0, 0, 0, 0, false);
+    return true;
 }
 
 bool player_new::resurrect()

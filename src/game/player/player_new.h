@@ -134,6 +134,8 @@ public:
     // (string), "global_callback" and "camera_pos" (vec3f).
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
+    // The player's death, then the brain's weapon wish at rest.
+    bool die(const hit_info& h) override;
     // Both clear the stop flag (the signals "walk2idle_l", "walk2idle_r").
     bool resurrect() override;
     void on_signal(const str_shared& name) override;

@@ -8,6 +8,7 @@
 #include "animation/graph/as_blender_math.h"
 #include "animation/skeleton/ground_pos.h"
 #include "core/archive/serializable_callback.h"
+#include "game/cameras/ccamera_base.h"
 #include "game/hud/chudmanager.h"
 #include "game/name_tables.h"
 #include "game/player/player_new.h"
@@ -152,8 +153,22 @@ void player_new::vs_play_motion_detach(const vs::iaction_play_motion* action)
     delete_rootmover(named_motion(action->animation));
 }
 
+namespace {
+
+// The control entity's camera when its class data puts the eye there.
+const ccamera_base* eye_camera(const player_new& player)
+{
+    const ccamera_base* camera = player.active_camera;
+    const bool control = g_level && g_level->controlled_entity() == &player;
+    return control && camera && camera->params && camera->params->eye_at_camera ? camera : nullptr;
+}
+
+} // namespace
+
 _vector player_new::eye_position() const
 {
+    if (const ccamera_base* camera = eye_camera(*this))
+        return {camera->_position.x, camera->_position.y, camera->_position.z, 1};
     if (remote_peer(*this))
         return {camera_pos.x, camera_pos.y, camera_pos.z, 1};
     return cplayer::eye_position();
@@ -161,6 +176,8 @@ _vector player_new::eye_position() const
 
 _vector player_new::eye_direction() const
 {
+    if (const ccamera_base* camera = eye_camera(*this))
+        return {camera->_direction.x, camera->_direction.y, camera->_direction.z, 0};
     if (!remote_peer(*this))
         return cplayer::eye_direction();
     const float pitch = head.x, yaw = head.y;

@@ -35,7 +35,8 @@ public:
 
     // The entity's layers, then the physics body's: "ph_dying" in the
     // placement; in the save the movement control's state, "_death_anim_on",
-    // "_platform", "_connected2platform".
+    // "_platform", "_connected2platform". Then an inventory owner's part:
+    // "active_item" in the placement (game/items/inventory_owner.h).
     void unload_dynamic() override;
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;
@@ -81,6 +82,14 @@ public:
     // shows the crosshair at `scripted_dispersion` (radians).
     bool scripted_crosshair = false;
     float scripted_dispersion = 0;
+
+    // ---- the inventory learns of the death ----
+    // It learns once a death, through whichever comes first: the end of
+    // dying (die_end, after the body's own) or die_inventory (the player's
+    // final death step). `inventory_dead` records it; `die` clears it.
+    void die_end() override;
+    void die_inventory();
+    bool inventory_dead = false;
 
 private:
     std::unique_ptr<ai_brain_unit> m_brain;

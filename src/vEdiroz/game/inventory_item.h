@@ -118,6 +118,8 @@ public:
     virtual void force_item_take(human* taker, bool silent) { (void)taker, (void)silent; }
     virtual void on_item_take(int flag) { (void)flag; }
     virtual void on_item_drop() {}
+    // The holder died and lets the item fall.
+    virtual void owner_die_drop() {}
 
     // ---- as the holder moves with it in the hands ----
     // Factors of the holder's movement speed and aim sensitivity (a

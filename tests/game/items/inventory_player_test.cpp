@@ -15,11 +15,13 @@
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
 #include "objects/base/parent_context.h"
+#include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
+#include "formats/content_writers.h"
 #include "game_data/weapon_data_writer.h"
 
 namespace inventory_player_test {
@@ -37,6 +39,10 @@ public:
         return true;
     }
     std::vector<std::pair<u32, u32>> heard;
+    bool draw_inactive() const override { return drawn; }
+    void owner_die_drop() override { ++die_drops; }
+    bool drawn = false;
+    int die_drops = 0;
     u32 keepsakes_count() const override { return keeps; }
     void on_keepsakes_max() override { ++told_max; }
     u32 keeps = 0;
@@ -327,6 +333,105 @@ TEST_F(player_inventory, a_taken_item_is_settled_and_the_level_players_take_is_c
         EXPECT_EQ(rifle->forced.size(), 1u) << "and takes nothing again";
     }
     level.the_player = player.get();
+}
+
+// The dying player lets go of the items drawn on its body of the highest
+// drop priority, two at most (slots 2 and 16 rank above slot 1); an item
+// not drawn stays. The inventory hears of a death once.
+TEST_F(player_inventory, a_dying_player_drops_the_drawn_items_of_the_highest_priority_once)
+{
+    struct row {
+        const char* what;
+        std::vector<std::pair<u32, bool>> held; // slot, drawn
+        std::vector<u32> dropped;
+    };
+    const row rows[] = {
+        {"all three drawn", {{1, true}, {2, true}, {16, true}}, {2, 16}},
+        {"the first primary hidden", {{1, true}, {2, false}, {16, true}}, {16}},
+        {"the pistol alone", {{1, true}}, {1}},
+        {"nothing drawn", {{1, false}, {2, false}}, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<weapon_object*> held;
+        for (const auto& [slot, drawn] : r.held) {
+            weapon_object& made = gun(slot);
+            made.drawn = drawn;
+            take(made);
+            held.push_back(&made);
+        }
+        player->inventory_dead = false;
+        player->die_inventory();
+        player->die_inventory();
+        std::vector<u32> dropped;
+        for (size_t i = 0; i < held.size(); ++i) {
+            weapon_object* each = held[i];
+            const bool let_go = each->parent.get() != player.get();
+            if (let_go)
+                dropped.push_back(r.held[i].first);
+            EXPECT_EQ(each->die_drops, let_go ? 1 : 0) << "told once, and only what is dropped";
+            (void)each->set_parent(object_ref(), parent_context{});
+        }
+        EXPECT_EQ(dropped, r.dropped);
+    }
+}
+
+// The placement keeps the entity id of the weapon in the hands; after a
+// saved game's load the first update of a running level puts it back into
+// them: slot 1 and 16 into their slots, anything else (no item, an item not
+// held) gives the first primary weapon's slot 2.
+TEST_F(player_inventory, the_saved_weapon_in_the_hands_comes_back_into_them_after_a_load)
+{
+    entities_core registry;
+    g_entities = &registry;
+    weapon_object& pistol = gun(1);
+    weapon_object& rifle = gun(2);
+    weapon_object& shotgun = gun(16);
+    weapon_object& loose = gun(1);
+    u16 next_id = 701;
+    for (weapon_object* each : {&pistol, &rifle, &shotgun, &loose})
+        ASSERT_TRUE(registry.e_register(object_ref(each), next_id++));
+    take(pistol);
+    take(rifle);
+    take(shotgun);
+    ASSERT_TRUE(items().select_slot(16));
+    const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { player->inventory_owner::save_dynamic(out); });
+    u_archive_ptr reread = create_u_archive_stream(support::owning_reader(saved.data(), saved.size()));
+    EXPECT_EQ(reread->r_u16(0, "active_item"), 703) << "the shotgun in the hands";
+
+    const struct {
+        u16 saved;
+        u32 hands;
+    } rows[] = {{703, 16}, {701, 1}, {702, 2}, {704, 2}, {0xFFFF, 2}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.saved);
+        ASSERT_TRUE(items().select_slot(r.hands == 1 ? 16 : 1));
+        const vfx::bytes placed = vfx::archive_bytes(0, [&](u_archive& out) { out.w_u16(0, "active_item", "u16", r.saved); });
+        player->deinit_control();
+        player->inventory_owner::load_dynamic(*create_u_archive_stream(support::owning_reader(placed.data(), placed.size())));
+        player->init_control();
+        player->inventory_owner::loaded_active();
+        level.frames = 2;
+        items().update();
+        EXPECT_TRUE(items().after_load_pending()) << "not while the level loads";
+        level.frames = 10;
+        items().update();
+        EXPECT_FALSE(items().after_load_pending());
+        EXPECT_EQ(items().active_slot(), r.hands);
+    }
+    // A body that takes control only after the load still gets its hands.
+    ASSERT_TRUE(items().select_slot(1));
+    const vfx::bytes placed = vfx::archive_bytes(0, [&](u_archive& out) { out.w_u16(0, "active_item", "u16", 703); });
+    player->deinit_control();
+    player->inventory_owner::load_dynamic(*create_u_archive_stream(support::owning_reader(placed.data(), placed.size())));
+    player->inventory_owner::loaded_active();
+    player->init_control();
+    items().update();
+    EXPECT_EQ(items().active_slot(), 16u) << "control taken after the load";
+    for (weapon_ptr& each : guns)
+        (void)each->set_parent(object_ref(), parent_context{});
+    registry.disconnect();
+    g_entities = nullptr;
 }
 
 } // namespace inventory_player_test

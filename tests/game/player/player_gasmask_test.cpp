@@ -20,6 +20,7 @@
 #include "game/world/torchlight.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/uobject_t.h"
+#include "physics/world/hit_info.h"
 #include "sound/sound_manager.h"
 #include "support/level_doubles.h"
 #include "support/plain_game.h"
@@ -374,6 +375,19 @@ TEST_F(player_gasmask, ai_vision_takes_an_enemy_npc_near_and_ahead_as_priority)
     }
     u32 priority = 0;
     EXPECT_FALSE(player->vision_priority(*npc, priority)) << "a player that is nobody's enemy";
+}
+
+// The death switches the worn night vision off (the HUD's view of it too).
+TEST_F(player_gasmask, a_death_switches_the_night_vision_off)
+{
+    items.slots[5] = goggles.get();
+    items.nightvision_busy = true;
+    player->switch_nightvision(true);
+    ASSERT_EQ(goggles->nv_flags & nightvision::flag_on, nightvision::flag_on);
+    hit_info blow;
+    blow.power = 1;
+    ASSERT_TRUE(player->die(blow));
+    EXPECT_EQ(goggles->nv_flags & nightvision::flag_on, 0u);
 }
 
 } // namespace player_gasmask_cases

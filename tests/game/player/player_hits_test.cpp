@@ -14,6 +14,7 @@
 #include "game/items/heap.h"
 #include "game/items/inventory.h"
 #include "game/items/medkit.h"
+#include "game/monsters/ziruver_female.h"
 #include "game/player/player_static_params.h"
 #include "game/player/ps_actor_flags.h"
 #include "objects/base/cplayer.h"
@@ -347,6 +348,24 @@ TEST_F(player_hits, revive_triggers_are_each_called_once_and_the_final_step_wait
     player->health = 0.01f;
     ASSERT_TRUE(player->die(blow(1)));
     EXPECT_EQ(player->final_steps, 2) << "the next death ends again";
+}
+
+// A ziruver female's special attack, when it lands, slows the player for
+// its time; its other hits, and a spent attack, do not.
+TEST_F(player_hits, a_ziruver_females_landed_special_attack_slows_the_player)
+{
+    gtl::intrusive_ptr<uobject_t<ziruver_female, 0, 25>> monster(new uobject_t<ziruver_female, 0, 25>);
+    monster->health = 1;
+    hit_info h = blow(0.1f);
+    h.initiator = gtl::weak_ptr<uobject>(monster.get());
+    const float before = player->speed_target.factors[0];
+    ASSERT_TRUE(player->hit(h));
+    EXPECT_EQ(player->speed_target.factors[0], before) << "an ordinary hit";
+    monster->special = {.landing = true, .factor = 0.5f, .blend_ms = 100, .duration_ms = 2000, .reset_blend_ms = 300};
+    ASSERT_TRUE(player->hit(h));
+    EXPECT_LT(player->speed_target.factors[0], before) << "the landed attack slows";
+    EXPECT_FALSE(monster->special.landing) << "and is spent";
+    EXPECT_EQ(player->movement_reset_blend, 300u);
 }
 
 TEST_F(player_hits, hits_that_count_on_the_control_entity_show_the_direction_marker)

@@ -16,6 +16,9 @@
 #include "game/items/inventory.h"
 #include "game/player/cplayer_movement.h"
 #include "game/player/player_new.h"
+#include "game/player/player_brain_unit.h"
+#include "game/cameras/ccamera_base.h"
+#include "physics/world/hit_info.h"
 #include "game/player/sight/cplayer_pickup.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "game/player/sight/cplayer_crosshair.h"
@@ -435,6 +438,7 @@ TEST(player_new, a_remote_copy_shows_what_its_peer_sent_through_its_own_frames)
     unet = &network;
     ASSERT_TRUE(network.join(*sender));
     ASSERT_TRUE(network.join(*copy));
+    network.players[1].camera_position = {4, 5, 6, 1};
     _matrix at = copy->xform;
     for (int i = 0; i < 6; ++i) {
         ASSERT_EQ(network.relay(*sender, *copy), 13u);
@@ -450,6 +454,9 @@ TEST(player_new, a_remote_copy_shows_what_its_peer_sent_through_its_own_frames)
     EXPECT_EQ(copy->net_shots & 7, 0);
     EXPECT_FALSE(copy->remote_trigger) << "released once caught up";
     EXPECT_NEAR(copy->health, 0.498f, 0.001f);
+    EXPECT_EQ(copy->camera_pos.x, 4.0f) << "the camera position of the copy's network record";
+    EXPECT_EQ(copy->camera_pos.y, 5.0f);
+    EXPECT_EQ(copy->camera_pos.z, 6.0f);
 }
 
 // One frame of the peer's word on the copy; while the copy's trigger is
@@ -712,11 +719,40 @@ TEST(player_new, a_remote_players_eye_is_what_its_peer_sent)
     EXPECT_TRUE(copy->should_update_ik());
     level.control_entity(copy.get());
     EXPECT_EQ(copy->eye_position().x, body_eye.x) << "the control entity's is its body's";
+    // A camera whose class data puts the control entity's eye there.
+    ccamera_base camera{gtl::weak_ptr<uobject>(copy.get())};
+    ccamera_base::static_params camera_record;
+    camera.params = &camera_record;
+    camera._position = {7, 8, 9};
+    camera._direction = {0, 1, 0};
+    copy->active_camera = &camera;
+    EXPECT_EQ(copy->eye_position().x, body_eye.x) << "a camera that does not ask for it";
+    camera_record.eye_at_camera = true;
+    EXPECT_EQ(copy->eye_position().x, 7.0f);
+    EXPECT_EQ(copy->eye_position().z, 9.0f);
+    EXPECT_EQ(copy->eye_direction().y, 1.0f);
+    copy->active_camera = nullptr;
     EXPECT_FALSE(copy->should_update_ik());
     engine.network_mode = 0;
     EXPECT_FALSE(copy->should_update_ik());
     g_level = nullptr;
     unet = nullptr;
+}
+
+// The player's death puts its brain's weapon wish at rest.
+TEST(player_new, a_death_puts_the_brains_weapon_wish_at_rest)
+{
+    gtl::intrusive_ptr<uobject_t<player_new, 0, 25>> body(new uobject_t<player_new, 0, 25>);
+    body->brain(std::make_unique<player_brain_unit>());
+    ai_brain_unit& unit = *body->brain();
+    unit.weapon_state(1, 2, 3, 4, 5, true);
+    body->health = 0.01f;
+    hit_info blow;
+    blow.power = 1;
+    ASSERT_TRUE(body->die(blow));
+    for (u32 value : unit.weapon.values)
+        EXPECT_EQ(value, 0u);
+    EXPECT_FALSE(unit.weapon.flag);
 }
 
 // A world object with a reaction type, as a team mate's call-out sees it.

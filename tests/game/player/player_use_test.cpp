@@ -18,6 +18,7 @@
 #include "game/player/player_static_params.h"
 #include "game/startup/single_play_core.h"
 #include "objects/base/cplayer.h"
+#include "objects/vs/player_triggers.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -273,6 +274,42 @@ TEST(player_call_out, is_sent_as_use_mode_11_by_the_reaction_and_marks_an_enemy_
     unet = previous;
 }
 
+// What a player's network-base triggers hear, one letter a notice.
+struct heard_base_uses final : vs::itrigger_net_base_used {
+    void on_enemy() override { heard += 'E'; }
+    void on_ammo() override { heard += 'A'; }
+    void on_medkit() override { heard += 'M'; }
+    void on_base_a() override { heard += 'a'; }
+    void on_base_b() override { heard += 'b'; }
+    void on_base_c() override { heard += 'c'; }
+    std::string heard;
+};
+
+// An applied call-out tells the receiving player's triggers what it named:
+// an enemy, else the object's reaction type.
+TEST(player_call_out, an_applied_call_out_tells_the_triggers_what_it_named)
+{
+    const struct {
+        u8 reaction;
+        bool enemy;
+        const char* heard;
+    } rows[] = {
+        {0, true, "E"}, {1, false, "M"}, {2, false, "A"}, {3, false, "a"},
+        {4, false, "b"}, {5, false, "c"}, {0, false, ""}, {6, false, ""}, {255, false, ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(int(r.reaction));
+        gtl::intrusive_ptr<calling_player> player(new calling_player);
+        player->health = 1;
+        gtl::intrusive_ptr<called_out> object(new called_out(r.reaction));
+        player->foe = r.enemy ? object.get() : nullptr;
+        heard_base_uses triggers;
+        ASSERT_TRUE(player->script_triggers.net_base_used.add(&triggers));
+        player->net_apply_use_info(object.get(), 0);
+        EXPECT_EQ(triggers.heard, r.heard);
+    }
+}
+
 TEST(player_call_out, the_search_takes_the_seen_object_nearest_the_view_below_the_border)
 {
     gtl::intrusive_ptr<calling_player> player(new calling_player);
@@ -301,8 +338,9 @@ TEST(player_call_out, the_search_takes_the_seen_object_nearest_the_view_below_th
                   r.found)
             << r.border;
         p_auto_aim_border = border;
-        if (r.found)
+        if (r.found) {
             EXPECT_NEAR(distance, std::sqrt(16.25f), 1e-4f);
+        }
     }
     _vec3<float> position;
     float distance = 0;

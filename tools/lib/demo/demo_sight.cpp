@@ -23,8 +23,11 @@ namespace {
 // From the level's start of the player, facing -x (the west wall).
 constexpr float sight_from[3] = {-6, 0.05f, -2};
 constexpr int sight_frames = 10;
-// The enemy is looked at from this far, at this height of its body (m).
-constexpr float enemy_view_distance = 4, enemy_aim_height = 1.0f;
+// The enemy is looked at from this far, at this height of its body (m):
+// the statue's collision is its physics model, a wall of stone blocks 0.6 m
+// high (models/physics_model_writer.h), though it shows the ragdoll's body,
+// whose model centre lies near 1.06 m, above the blocks.
+constexpr float enemy_view_distance = 4, enemy_aim_height = 0.3f;
 constexpr float sight_eye_height = 1.66f;
 // Frames the lean probes get to find the pillar's edge.
 constexpr int lean_frames = 120;
@@ -131,11 +134,12 @@ demo_enemy_report demo_enemy_sight(cplayer& player, void (*frame)())
     stand_facing_north(player, from, std::atan2(sight_eye_height - enemy_aim_height, enemy_view_distance), 0);
     sight_run_frames(player, frame, sight_frames);
     report.alive = sight_of(player);
-    // Whether the body's own form answers a ray straight through its centre.
+    // Whether the body's own form answers a ray straight through it, at the
+    // height the crosshair aims at.
     if (icform* form = enemy->physics_form()) {
         uspatial::ray_defs ray;
-        const _vector c = enemy->center();
-        ray.origin = {c.x, c.y, c.z - 3};
+        const _vector c = enemy->xform.c;
+        ray.origin = {c.x, c.y + enemy_aim_height, c.z - 3};
         ray.dir = {0, 0, 1};
         ray.range = 10;
         ray.options = uspatial::ray_defs::option_dynamic_forms;

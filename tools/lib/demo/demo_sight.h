@@ -46,7 +46,9 @@ entity_fields demo_lean_pillar_entity();
 // to 1 m past its edge; the search steps 5 degrees.
 void set_demo_player_lean(player_dynamic_fields& player);
 
-// The player looks at the enemy body from 4 m, then again once it is dead.
+// The player looks at the enemy body from 4 m, 0.3 m above its feet (its
+// collision, the statue's stone blocks, stands 0.6 m high), then again
+// once it is dead.
 struct demo_enemy_report {
     demo_sight_report alive, dead;
     // The body's own collision form answers a ray through its centre.
@@ -54,8 +56,8 @@ struct demo_enemy_report {
 };
 demo_enemy_report demo_enemy_sight(cplayer& player, void (*frame)());
 // "demo_walk: crosshair: ..." lines; true when the live enemy was the
-// target in the enemy look and the dead one gave none. (Not yet: the
-// body's shell form answers no ray, which the last line says.)
+// target in the enemy look and the dead one gave none (a last line tells
+// when the body's form answered no ray).
 bool print_demo_enemy_sight(const demo_enemy_report& report);
 
 // With leaning and auto-lean on, the player stands at demo_lean_from

@@ -597,6 +597,7 @@ void write_player_dynamic(u_archive& out, const player_dynamic_fields& fields)
         "lean_add_height_to_wall",    "lean_add_width_from_corner", "lean_max_head_angle",
         "lean_lock_angle"};
     out.w_bool(0, "ph_dying", "bool", fields.dying);
+    out.w_u16(0, "active_item", "u16", fields.active_item);
     out.w_bool(0, "tired_for_sprint", "bool", fields.tired_for_sprint);
     for (int i = 0; i < 6; ++i)
         out.w_entity_link(0, link_names[i], "entity_link", fields.links[i]);

@@ -502,8 +502,8 @@ struct mixer_state_fields {
 void write_mixer_state(u_archive& out, const mixer_state_fields& fields);
 
 // The player's placement: "reviving" right after the spawn record (before
-// the entity's fields), then after them the body's "ph_dying" and the
-// player's own: "tired_for_sprint", the six links ("players_hands" ...
+// the entity's fields), then after them the body's "ph_dying" and
+// "active_item" and the player's own: "tired_for_sprint", the six links ("players_hands" ...
 // "players_timer_Oska", entity links), "suit_luminocity", "mp_class_type",
 // "def_restore_rate", "private_data" (string array), the arrays
 // "achievement_data", "points_data", "spend_filters", "money_loot_cent",
@@ -544,6 +544,9 @@ struct player_dynamic_fields {
     std::string lean_head_right_track = {};
     bool ignore_factor = false, use_sqr = false, check_static = false;
     std::vector<seen> seen_weapon_items = {};
+    // The body's inventory part, after "ph_dying": "active_item", the
+    // entity id of the item in the hands (0xFFFF none).
+    u16 active_item = 0xFFFF;
 };
 void write_player_head(u_archive& out, const player_dynamic_fields& fields);
 void write_player_dynamic(u_archive& out, const player_dynamic_fields& fields);

@@ -444,7 +444,7 @@ public:
     // "delay_soft_destroy" ms later; the attachments hear of it.
     void on_item_drop() override;
     // The dead owner's reserve fills the magazine.
-    virtual void owner_die_drop() { (void)reload_magazine(0x7FFFFFFF, 0, 0); }
+    void owner_die_drop() override { (void)reload_magazine(0x7FFFFFFF, 0, 0); }
     // The pickup prompt (still empty): the take text when the player has a
     // free weapon slot for it, else the replace text; then the hint from
     // the use of the carried box of the current key, and the HUD's replace

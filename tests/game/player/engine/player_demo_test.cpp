@@ -17,8 +17,11 @@
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "demo/demo_player_walk.h"
+#include "demo/demo_sight.h"
 #include "core/math/frustum.h"
 #include "game/hud/chudmanager.h"
+#include "game/items/inventory_player.h"
+#include "game/weapons/weapon.h"
 #include "game/player/player_cameras.h"
 #include "game/player/player_static_params.h"
 #include "network/net_core.h"
@@ -481,6 +484,50 @@ TEST_F(player_demo, a_zero_frame_changes_nothing)
     p->speed_target.factors[0] = factor;
     p->vs_speed_blend = 0;
     place(*p, {-16, 0.05f, -12}, pi / 2);
+}
+
+// The enemy body in the hall's southwest corner under the crosshair: alive
+// it is the target and shows the enemy look; dead, the crosshair shows
+// none. Its collision form (its physics shell) answers a ray through its
+// centre.
+TEST_F(player_demo, the_crosshair_over_the_live_enemy_shows_the_enemy_look_and_over_the_dead_one_none)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    const vfx::demo_enemy_report report = vfx::demo_enemy_sight(*player, support::frame);
+    EXPECT_TRUE(report.form_answers) << "the enemy body's form answers a ray through its centre";
+    EXPECT_EQ(report.alive.target, "demo_enemy");
+    EXPECT_TRUE(report.alive.enemy) << "the live enemy shows the enemy look";
+    EXPECT_TRUE(report.dead.target.empty()) << report.dead.target;
+    EXPECT_FALSE(report.dead.enemy) << "a dead one shows none";
+}
+
+// A firearm taken into the demo player's hands shows itself and comes to
+// rest by its own frames: its showing motion has no view model to play on
+// and ends at its time.
+TEST_F(player_demo, a_taken_firearm_shows_itself_and_comes_to_rest)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    uobject* controlled = g_level->controlled_entity();
+    g_level->control_entity(player);
+    inventory* items = player->player_inventory();
+    ASSERT_NE(items, nullptr);
+    uobject* found = g_entities->e_find(str_shared("demo_pickup_ahead")).get();
+    weapon* gun = found ? found->dcast_weapon() : nullptr;
+    ASSERT_NE(gun, nullptr);
+    if (gun->parent.get() != player)
+        items->take_task(gun);
+    ASSERT_EQ(gun->parent.get(), player);
+    static_cast<inventory_player*>(items)->select_slot(gun->item_slot());
+    ASSERT_EQ(player->active_weapon(0), gun);
+    int frames = 0;
+    for (; frames < 120 && gun->current_state() != 0; ++frames) {
+        support::frame();
+        gun->update_state(16);
+    }
+    EXPECT_EQ(gun->current_state(), 0u) << "at rest after " << frames << " frame(s)";
+    g_level->control_entity(controlled);
 }
 
 // Test triggers linked to the demo player: each notes what it hears.
