@@ -5,8 +5,9 @@
 // direction set is kept, every sector finds a set however few were read,
 // the blast keeps its limits, the view model's bones are none without a
 // model, and what was kept saves and loads back with as many sets and no
-// failure.
+// failure, and its texts read back the same.
 #include <cstdint>
+#include <cstring>
 
 #include "archive_input.h"
 #include "formats/content_writers.h"
@@ -28,6 +29,10 @@ void holds(const dynamite_static_params& params)
         (void)params.explosion_dir_set(sector.bound, identity, 0.1f, point);
     }
 }
+
+// The same text: a null handle (a read that failed) and the empty node are
+// both the empty text, though different handles.
+bool same_text(const str_shared& a, const str_shared& b) { return std::strcmp(a.c_str(), b.c_str()) == 0; }
 
 } // namespace
 
@@ -57,5 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(!reread.archive->failed());
     holds(second);
     check(second.explosion_dir_sets.size() == first.explosion_dir_sets.size());
+    check(same_text(second.event_blank_throw, first.event_blank_throw));
+    check(same_text(second.anim_blank_throw.name, first.anim_blank_throw.name));
+    check(same_text(second_view.track_burn, first_view.track_burn));
+    check(same_text(second_view.track_throw0, first_view.track_throw0));
     return 0;
 }

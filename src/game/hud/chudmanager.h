@@ -268,6 +268,8 @@ public:
     // grenade's view model pulls its throw back when it is short.
     static constexpr float default_crosshair_distance = 10.0f;
     float crosshair_distance() const { return m_depth; }
+    // Set by what measures the view's depth under the crosshair (and tests).
+    void crosshair_distance(float metres) { m_depth = metres; }
     // The engine frame of the crosshair's last draw (the HUD's frame
     // number): written by the draw, read by the player's crosshair update.
     u32 crosshair_frame() const { return m_last_crosshair_frame.load(std::memory_order_relaxed); }

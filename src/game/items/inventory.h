@@ -214,6 +214,11 @@ public:
     // After a load with moved ids (old to new, entities_core::id_map).
     virtual void correct_links(const void* id_map) { (void)id_map; }
 
+    // ---- the holder's unload ----
+    // The holder's dynamic data is unloaded: the keepsakes go (each told
+    // on_keepsakes_max) and are forgotten.
+    virtual void unload_dynamic() {}
+
     // ---- what a weapon's unload tells ----
     // The carried ammunition changed other than by what the hands did.
     virtual void on_ammo_changed() {}

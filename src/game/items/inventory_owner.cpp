@@ -58,3 +58,9 @@ void inventory_owner::update_inventory_owner()
     if (m_inventory)
         m_inventory->update();
 }
+
+void inventory_owner::unload_inventory()
+{
+    if (m_inventory)
+        m_inventory->unload_dynamic();
+}

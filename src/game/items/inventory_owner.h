@@ -34,6 +34,8 @@ public:
     void destroy_inventory_player();
     // The player's inventory; null while none is made.
     inventory* owned_inventory() const;
+    // The body's dynamic data is unloaded: the inventory's unload.
+    void unload_inventory();
 
     // u16 "active_item".
     void load_dynamic(u_archive& in);

@@ -129,6 +129,7 @@ public:
     // item dropped without quiet joins them.
     const u_vector<gtl::weak_ptr<uobject>>* find_keepsakes(u32 slot) const override { return m_keepsakes.find(slot); }
     void destroy_keepsakes(u32 slot) override { m_keepsakes.destroy(slot); }
+    void unload_dynamic() override { m_keepsakes.unload(); }
     // "wpn_c4": on a press, with a remote charge carried or placed and no
     // transient action, the weapon in the hands is asked for its left-hand
     // action of slot 18 (telling it whether a charge is placed) when a

@@ -49,6 +49,12 @@ public:
     void deinit_control() override { destroy_inventory_player(); }
     ::inventory* player_inventory() const override { return owned_inventory(); }
     inventory_owner* dcast_inventory_owner() override { return this; }
+    // The body's unload, then the inventory's (its keepsakes go).
+    void unload_dynamic() override
+    {
+        cplayer::unload_dynamic();
+        unload_inventory();
+    }
 
     void current_params(const static_params& record) { cplayer::current_params(record); }
     const static_params& new_params() const { return static_cast<const static_params&>(*player_params()); }

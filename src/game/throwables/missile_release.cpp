@@ -2,13 +2,21 @@
 // the release of the item and the throw performed when the queued detach
 // is carried out.
 
+#include "game/items/player_items.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/throwables/missile_weapon.h"
 #include "network/net_core.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
+
+bool missile_weapon::throwing_xform(const uobject* thrower, const str_shared& point, _matrix& out)
+{
+    cplayer* player = thrower ? const_cast<uobject*>(thrower)->dcast_cplayer() : nullptr;
+    return player && player->items().arms().throwing_xform(point, out);
+}
 
 void missile_weapon::throw_me(const gtl::weak_ptr<uobject>& by, float speed, bool no_count)
 {

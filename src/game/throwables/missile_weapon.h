@@ -167,6 +167,9 @@ public:
     // A counted throw: unless `no_count` or the player's unlimited-ammunition
     // flag, "count" drops by one (staying at 0); then fire_me.
     void throw_me(const gtl::weak_ptr<uobject>& by, float speed, bool no_count);
+    // The world transform of the thrower's first-person arms' locator
+    // `point` (the player's arms); false for a thrower without arms.
+    static bool throwing_xform(const uobject* thrower, const str_shared& point, _matrix& out);
     // The throw request: in single play the thrower keeps a copy (when the
     // kind asks for one); the item is marked released, the missile is
     // throwing, the owner's detach from its parent is queued; `by` is

@@ -219,7 +219,9 @@ void weapon::update_visibility()
                 control->attp_visible(id, 0, 1);
         }
     }
-    if (weapon_record().hud_model)
+    // Only a container that wants its view model takes it: the record's one
+    // view model is not held by a carried weapon that is not in the hands.
+    if (weapon_record().hud_model && hud_mode())
         (void)create_hud_item(0);
     if (weapon_hud_item* view = view_model())
         view->update_visibility(bayonet_visible(), noobetube_visible(), noobegun_visible());
@@ -351,7 +353,7 @@ void weapon::on_hud_item_deinit()
 
 cshooting_object* weapon::so_hud_item()
 {
-    if (!hud_item() && weapon_record().hud_model)
+    if (!hud_item() && weapon_record().hud_model && hud_mode())
         (void)create_hud_item(0);
     weapon_hud_item* view = view_model();
     return view ? view->shooting : nullptr;

@@ -43,6 +43,10 @@ public:
     void owner_die_drop() override { ++die_drops; }
     bool drawn = false;
     int die_drops = 0;
+    u32 keepsakes_count() const override { return keeps; }
+    void on_keepsakes_max() override { ++told_max; }
+    u32 keeps = 0;
+    int told_max = 0;
 };
 using weapon_object = uobject_t<test_weapon, 1, 25>;
 using weapon_ptr = gtl::intrusive_ptr<weapon_object>;
@@ -428,6 +432,30 @@ TEST_F(player_inventory, the_saved_weapon_in_the_hands_comes_back_into_them_afte
         (void)each->set_parent(object_ref(), parent_context{});
     registry.disconnect();
     g_entities = nullptr;
+}
+
+} // namespace inventory_player_test
+
+namespace inventory_player_test {
+
+// An item let go of that its kind keeps is remembered by its slot; the
+// player's unload tells each keepsake to go and forgets them all.
+TEST_F(player_inventory, the_players_unload_sends_its_keepsakes_away)
+{
+    weapon_object& kept = gun(18);
+    kept.keeps = 1;
+    weapon_object& plain = gun(4);
+    for (weapon_object* item : {&kept, &plain}) {
+        take(*item);
+        items().drop(item, false);
+    }
+    ASSERT_NE(items().find_keepsakes(18), nullptr);
+    EXPECT_EQ(items().find_keepsakes(18)->size(), 1u);
+    EXPECT_EQ(items().find_keepsakes(4), nullptr) << "a kind that keeps none";
+    player->unload_dynamic();
+    EXPECT_EQ(kept.told_max, 1) << "told to go";
+    EXPECT_EQ(plain.told_max, 0);
+    EXPECT_EQ(items().find_keepsakes(18), nullptr) << "forgotten";
 }
 
 } // namespace inventory_player_test

@@ -19,7 +19,10 @@
 #include "core/containers/u_vector.h"
 #include "formats/content_writers.h"
 #include "support/level_doubles.h"
+#include "game/hud/items/chud_item_arms.h"
 #include "game/items/inventory.h"
+#include "game/items/player_items.h"
+#include "game/throwables/grenades/dynamite_hud_item.h"
 #include "game/throwables/grenades/dynamite.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
@@ -30,6 +33,7 @@
 #include "support/log_capture.h"
 #include "support/plain_game.h"
 #include "support/test_clock.h"
+#include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
@@ -714,6 +718,73 @@ TEST_F(dynamite_hand, a_scripted_flight_lands_with_a_blast_only_when_set_to_blow
         if (c.blows)
             EXPECT_EQ(g->expl_normal.y, 1.0f) << c.name;
         g->physics_shell = nullptr;
+    }
+}
+
+} // namespace dynamite_test
+
+namespace dynamite_test {
+
+// ---- the throw from the arms ------------------------------------------------------------
+
+// A model without a skeleton: the arms' locator falls back to the view
+// model's own transform.
+class plain_model final : public urender::model {
+public:
+    const str_shared& name() const override { return m_name; }
+    uskeleton::skeleton* control() override { return nullptr; }
+
+private:
+    str_shared m_name{"plain_arms"};
+};
+
+// A grenade with a view model of its own (no hands model).
+class viewed : public dynamite {
+public:
+    chud_item* do_create_hud_item() override { return hands.get(); }
+    gtl::intrusive_ptr<dynamite_hud_item> hands{new dynamite_hud_item(gtl::intrusive_ptr<urender::model>())};
+};
+using viewed_grenade = uobject_t<viewed, 1, 25>;
+
+// Leaving a hand that shows it, the grenade's throw matrix comes from the
+// player's arms at "attach_hud_loc", rows (i, j, k) turned to (-j, k, -i);
+// the hand stops its flames and hides the grenade. Without arms the throw
+// matrix stays as it was.
+TEST_F(dynamite_hand, a_grenade_shown_in_the_hand_leaves_from_the_arms_locator)
+{
+    record.attach_hud_loc = str_shared("hand_point");
+    dynamite_hud_item::static_params view_params;
+    for (const bool with_arms : {true, false}) {
+        SCOPED_TRACE(with_arms);
+        gtl::intrusive_ptr<holder> thrower(new holder);
+        thrower->health = 1;
+        thrower->items = &items;
+        if (with_arms) {
+            player_arms::record arms;
+            arms.hud.hud_model = gtl::intrusive_ptr<urender::model>(new plain_model);
+            thrower->cplayer::items().arms().set_record(arms);
+        }
+        _matrix hand = {{0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {5, 6, 7, 1}};
+        if (chud_item* item = thrower->cplayer::items().arms().create_hud_item(0))
+            item->transform = hand;
+        gtl::intrusive_ptr<viewed_grenade> g = make<viewed_grenade>();
+        g->parent = object_ref(thrower.get());
+        g->hands->params = &view_params;
+        (void)g->create_hud_item(0);
+        ASSERT_NE(g->view(), nullptr);
+        const _matrix before = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}};
+        g->throw_xform = before;
+        g->throw_me(object_ref(thrower.get()), 0, 1, 12, 1);
+        const _matrix& m = g->throw_xform;
+        const _matrix expected = with_arms ? _matrix{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}, {5, 6, 7, 1}} : before;
+        for (const auto& [got, want] : {std::pair{m.i, expected.i}, {m.j, expected.j}, {m.k, expected.k}, {m.c, expected.c}}) {
+            EXPECT_FLOAT_EQ(got.x, want.x);
+            EXPECT_FLOAT_EQ(got.y, want.y);
+            EXPECT_FLOAT_EQ(got.z, want.z);
+            EXPECT_FLOAT_EQ(got.w, want.w);
+        }
+        EXPECT_FALSE(g->view()->lighter_on());
+        g->parent = object_ref();
     }
 }
 

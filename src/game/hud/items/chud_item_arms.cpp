@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
-#include "core/archive/u_archive.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/matrix4.h"
 #include "game/records/level_tables.h"
+#include "uRender/models/model.h"
 #include "uRender/models/model_fields.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -111,6 +112,25 @@ chud_item* player_arms::do_create_hud_item()
     return m_item.get();
 }
 
+bool player_arms::throwing_xform(const str_shared& point, _matrix& out)
+{
+    chud_item* item = create_hud_item(0);
+    if (!item)
+        return false;
+    out = item->transform;
+    uskeleton::skeleton* control = item->hud_model ? item->hud_model->control() : nullptr;
+    const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
+    if (!bones)
+        return true;
+    u16 id = bones->attp_id(point);
+    if (id == uskeleton::no_id)
+        id = bones->default_attp();
+    out = matrix4::mul(matrix4::from_43T(control->attp_transform(id, 0)), item->transform);
+    out.i.w = out.j.w = out.k.w = 0;
+    out.c.w = 1;
+    return true;
+}
+
 const str_shared& player_arms::debug_name() const
 {
     static const str_shared name("player_arms");
@@ -131,25 +151,6 @@ const str_shared& player_arms::section_name() const
 {
     static const str_shared name("arms");
     return name;
-}
-
-_matrix player_arms::throwing_xform(const str_shared& point)
-{
-    chud_item* item = m_item ? m_item.get() : do_create_hud_item();
-    if (!item)
-        return m4f_identity;
-    uskeleton::skeleton* control = item->hud_model ? item->hud_model->control() : nullptr;
-    const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
-    if (!bones)
-        return item->transform;
-    u16 id = bones->attp_id(point);
-    if (id == uskeleton::no_id)
-        id = bones->default_attp();
-    const _matrix local = matrix4::from_43T(control->attp_transform(id, 0));
-    _matrix out = matrix4::mul(local, item->transform);
-    out.i.w = out.j.w = out.k.w = 0;
-    out.c.w = 1;
-    return out;
 }
 
 void player_arms::load_suit_visual(u_archive& in, const level_tables* tables)

@@ -61,11 +61,12 @@ public:
     // The arms take no input.
     bool action(u32 id, u32 flags, u32 key) const { return (void)id, (void)flags, (void)key, false; }
     const str_shared& section_name() const;
-    // Where a thrown object starts in the hands: the named point of the view
-    // model (the skeleton's default point for a name it lacks) times the
-    // hud item's transform. The hud item is made first when there is none;
-    // the hud item's transform alone without a view model skeleton.
-    _matrix throwing_xform(const str_shared& point);
+    // Where a thrown object starts in the hands: the world transform of the
+    // view model's point `point` (the skeleton's default point for a name
+    // it lacks), the point's model-space transform by the hud item's
+    // transform; the hud item alone without a view model skeleton. The
+    // hud item is made when there is none; false without one.
+    bool throwing_xform(const str_shared& point, _matrix& out);
     // Dynamic data: "suit_visual", the arms' model for the suit worn. On
     // loading every suit's hud model follows the current arms (with the
     // level's tables) and a different model becomes the view model, made to

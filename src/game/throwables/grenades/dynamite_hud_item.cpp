@@ -181,9 +181,10 @@ void dynamite_hud_item::deinit()
 void dynamite_hud_item::set_visible(u16 bone, bool visible)
 {
     uskeleton::skeleton* skeleton = hud_model ? hud_model->control() : nullptr;
-    // A bone the view model lacks is never asked for.
+    // The record's bones are attach points: a locator shows or hides its
+    // bone, with children. A bone the view model lacks is never asked for.
     if (skeleton && bone != no_bone)
-        skeleton->bone_visible(bone, visible ? 1 : 0, 1);
+        (void)skeleton->attp_visible(bone, visible ? 1 : 0, 1);
 }
 
 void dynamite_hud_item::show() { set_visible(params ? own_params().bone_grenade : no_bone, true); }

@@ -94,6 +94,12 @@ void dynamite::do_throw_dynamite(dynamite*& thrown, int from_inventory, int keep
     }
     if (other) {
         deactivate_timer();
+        // The fuse left with the unit that flies: the hand shows the next
+        // grenade unlit.
+        if (dynamite_hud_item* hands = view()) {
+            hands->stop_lighter();
+            hands->stop_burn();
+        }
         if (!keep_state) {
             do_state_switch(e_throw_done, 1);
             target_state(e_idle);
@@ -154,6 +160,13 @@ void dynamite::throw_me(const object_ref& thrower, int preset2, int no_fuse, flo
     operable_item::do_state_switch(state, 1);
     target_state(state);
     if (hands) {
+        // A body's throw leaves from its arms' hand locator, turned into the
+        // grenade's axes.
+        uobject* by = thrower.get();
+        _matrix a;
+        if (by && by->dcast_base_npc() && missile_weapon::throwing_xform(by, record().attach_hud_loc, a))
+            throw_xform = {{-a.j.x, -a.j.y, -a.j.z, 0}, {a.k.x, a.k.y, a.k.z, 0}, {-a.i.x, -a.i.y, -a.i.z, 0},
+                           {a.c.x, a.c.y, a.c.z, 1}};
         hands->stop_lighter();
         hands->hide();
     }

@@ -85,8 +85,9 @@ TEST_F(player_demo, the_arms_place_a_thrown_object_at_their_point_or_their_defau
     cplayer* player = level_player();
     ASSERT_NE(player, nullptr);
     player_arms& arms = player->items().arms();
-    const _matrix at_watch = arms.throwing_xform(str_shared("pt_watch"));
-    const _matrix fallback = arms.throwing_xform(str_shared("no_such_point"));
+    _matrix at_watch, fallback;
+    ASSERT_TRUE(arms.throwing_xform(str_shared("pt_watch"), at_watch));
+    ASSERT_TRUE(arms.throwing_xform(str_shared("no_such_point"), fallback));
     const float dx = at_watch.c.x - fallback.c.x, dy = at_watch.c.y - fallback.c.y, dz = at_watch.c.z - fallback.c.z;
     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), std::sqrt(0.045f * 0.045f + 0.12f * 0.12f), 1e-3f);
     EXPECT_EQ(fallback.i.w, 0.0f);

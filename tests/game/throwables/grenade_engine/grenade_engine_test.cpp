@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
+#include "core/math/matrix4.h"
 #include "core/u_core.h"
 #include "demo/demo_grenade.h"
 #include "demo/demo_throws.h"
@@ -21,7 +24,9 @@
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/throwables/explosion_manager.h"
+#include "game/hud/chudmanager.h"
 #include "game/throwables/grenades/dynamite.h"
+#include "game/throwables/grenades/dynamite_hud_item.h"
 #include "level/level_writer.h"
 #include "models/physics_writers.h"
 #include "objects/base/cplayer.h"
@@ -32,7 +37,9 @@
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
+#include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/timer_queue.h"
 #include "vEdiroz/game/igame.h"
@@ -63,9 +70,17 @@ constexpr float crate_offset = 1.5f;
 
 std::string crate_of(const spot& s) { return std::string(s.name) + "_crate"; }
 
+// A sticky charge the demo player carries here (the demo content carries
+// none).
+constexpr u16 carried_sticky_id = 945;
+constexpr const char* carried_sticky = "e2e_sticky";
+
 std::vector<vfx::entity_fields> grenade_entities()
 {
     std::vector<vfx::entity_fields> list;
+    const float at[3] = {0, 0, 0};
+    list.push_back(vfx::demo_charge_entity(carried_sticky_id, carried_sticky, at, vfx::charge_sticky));
+    list.back().spawn.parent_id = vfx::demo_player_id;
     for (const spot* s : spots) {
         list.push_back(vfx::demo_grenade_entity(s->id, s->name, s->at, s->static_id));
         const float at[3] = {s->at[0] + crate_offset, 0, s->at[2]};
@@ -141,6 +156,9 @@ bool run_until_gone(const spot& s, watch& seen)
         20000);
 }
 
+template <class F>
+bool hand_frames_until(weapon& held, F done, int limit);
+
 class grenade_engine : public support::demo_engine<&write_grenade_content> {
 protected:
     void SetUp() override
@@ -165,6 +183,37 @@ TEST_F(grenade_engine, the_demo_kinds_load_with_their_model_and_record)
         EXPECT_NE(g->model->control(), nullptr) << "a skeletal model";
         EXPECT_NE(g->burn_bone, missile_weapon::no_bone) << "\"fuse\" found on the skeleton";
     }
+}
+
+// The two remote charges the player carries share their record's one view
+// model: neither holds it while carried, and the one brought to the hands
+// takes it (had the first one taken it when it was taken into the
+// inventory, the one in the hands would show nothing and never end its
+// draw motion).
+TEST_F(grenade_engine, only_the_charge_in_the_hands_holds_the_view_model_its_kind_shares)
+{
+    cplayer& player = *g_level->player()->dcast_cplayer();
+    if (inventory_owner* owner = player.dcast_inventory_owner())
+        owner->create_inventory_player();
+    inventory* items = player.player_inventory();
+    ASSERT_NE(items, nullptr);
+    std::vector<dynamite*> charges;
+    for (u16 id = 0; id < 2; ++id) {
+        uobject* object = find("demo_c4_" + std::to_string(id));
+        ASSERT_NE(object, nullptr);
+        charges.push_back(object->dcast_dynamite());
+        ASSERT_NE(charges.back(), nullptr);
+        EXPECT_EQ(charges.back()->hud_item(), nullptr) << "carried, not in the hands";
+    }
+    items->action_slot(vfx::demo_c4_slot, 0, 0);
+    support::frames(2);
+    inventory_item* active = items->active_item(0, 0, 0);
+    dynamite* held = active ? active->dcast_dynamite() : nullptr;
+    ASSERT_TRUE(held == charges[0] || held == charges[1]);
+    EXPECT_NE(held->hud_item(), nullptr) << "the charge in the hands shows its view model";
+    EXPECT_EQ((held == charges[0] ? charges[1] : charges[0])->hud_item(), nullptr);
+    ASSERT_TRUE(hand_frames_until(*held, [&] { return held->current_state() == dynamite::e_idle; }, 2000))
+        << "its draw motion ends";
 }
 
 TEST_F(grenade_engine, a_lit_grenade_explodes_at_its_deadline_and_strikes_the_crate_beside_it)
@@ -267,8 +316,9 @@ struct state_log final : weapon_state_listener {
     std::vector<u8> states;
 };
 
-// Frames until `done`, the item in the hands stepped after each (the
-// player's frame does not step it yet), as the demo weapons are.
+// Frames until `done`, the item in the hands stepped after each, its view
+// model shown while the player sees through the hud (the player's frame
+// does not step it yet), as the demo weapons are.
 template <class F>
 bool hand_frames_until(weapon& held, F done, int limit)
 {
@@ -277,6 +327,7 @@ bool hand_frames_until(weapon& held, F done, int limit)
             return true;
         support::frame();
         held.update_state(16);
+        static_cast<chud_item_container&>(held).update_state(g_level->player());
     }
     return done();
 }
@@ -296,6 +347,24 @@ dynamite* grenade_in_hands(inventory*& items)
     return held ? held->dcast_dynamite() : nullptr;
 }
 
+// Where the hand's grenade bone stands in the world, as the view model
+// places it.
+_vector grenade_bone_in_world(const dynamite_hud_item& hands)
+{
+    const _matrix attp = matrix4::from_43T(hands.hud_model->control()->attp_transform(hands.own_params().bone_grenade, 0));
+    return transform_point(_vector{attp.c.x, attp.c.y, attp.c.z, 1}, hands.transform);
+}
+
+u16 hand_locator(const dynamite_hud_item& hands, const char* name)
+{
+    const uskeleton::skeleton* skeleton = hands.hud_model->control();
+    return skeleton && skeleton->model ? skeleton->model->skeleton->attp_id(str_shared(name)) : dynamite_hud_item::no_bone;
+}
+
+// The hand shows only the grenade; the lighter's tags switch its flame, the
+// fuse burns in the hand from the "fire" tag until the throw, and with the
+// crosshair 0.5 m ahead the throw starts at the grenade bone pulled back
+// 1.2 m along the view.
 TEST_F(grenade_engine, fire_lights_the_players_grenade_and_the_second_one_flies_lit_while_the_hand_goes_through_72)
 {
     inventory* items = nullptr;
@@ -304,11 +373,43 @@ TEST_F(grenade_engine, fire_lights_the_players_grenade_and_the_second_one_flies_
     ASSERT_TRUE(hand_frames_until(*held, [&] { return held->current_state() == dynamite::e_idle; }, 2000))
         << "state " << unsigned(held->current_state()) << " target " << unsigned(held->target_state()) << " running "
         << held->anim_running() << " end " << held->anim_end_time() << " now " << now() << " view " << (held->hud_item() != nullptr);
+    dynamite_hud_item* hands = held->view();
+    ASSERT_NE(hands, nullptr) << "the demo grenade's view model";
+    ASSERT_NE(hands->hud_model->control(), nullptr);
+    const uskeleton::skeleton& skeleton = *hands->hud_model->control();
+    EXPECT_TRUE(skeleton.attp_visible(hands->own_params().bone_grenade)) << "the grenade shows in the hand";
+    for (const char* point : {"lighter", "burn", "detonator"}) {
+        const u16 id = hand_locator(*hands, point);
+        ASSERT_NE(id, dynamite_hud_item::no_bone) << point;
+        EXPECT_FALSE(skeleton.attp_visible(id)) << point << ": only the grenade shows";
+    }
+    EXPECT_FALSE(hands->lighter_on());
+    EXPECT_FALSE(hands->burn_on());
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    ASSERT_NE(hud, nullptr);
+    hud->crosshair_distance(0.5f);
+
     state_log log(*held);
     EXPECT_TRUE(held->action(dynamite::action_fire, dynamite::press, 0) || true);
+    // The lighting motion's tags, as its player hands them over.
+    held->update_fsm();
+    ASSERT_EQ(held->current_state(), dynamite::e_prepare_attack);
+    const dynamite::static_params& r = held->record();
+    held->on_event({.time = 0, .name = r.event_lighter_start}, 0, 0);
+    EXPECT_TRUE(hands->lighter_on()) << "the lighter's flame at \"lighter_start\"";
+    held->on_event({.time = 0, .name = r.event_lighter_end}, 0, 0);
+    EXPECT_FALSE(hands->lighter_on()) << "and out at \"lighter_end\"";
     ASSERT_TRUE(hand_frames_until(*held, [&] { return held->current_state() == dynamite::e_attack_lit; }, 2000));
     const u32 deadline = held->explode_time();
     ASSERT_NE(deadline, dynamite::no_time) << "lit on the way to 69";
+    EXPECT_TRUE(hands->burn_on()) << "the fuse burns in the hand";
+    _matrix start;
+    hands->update_throw_xform(start);
+    const _vector bone = grenade_bone_in_world(*hands);
+    const _vector& view = engine.camera().direction;
+    EXPECT_NEAR(start.c.x, bone.x - 1.2f * view.x, 1e-3f) << "pulled back 1.7 - 0.5 m along the view";
+    EXPECT_NEAR(start.c.y, bone.y - 1.2f * view.y, 1e-3f);
+    EXPECT_NEAR(start.c.z, bone.z - 1.2f * view.z, 1e-3f);
     (void)held->action(dynamite::action_fire, dynamite::release, 0);
     dynamite* flown = nullptr;
     ASSERT_TRUE(hand_frames_until(
@@ -331,6 +432,11 @@ TEST_F(grenade_engine, fire_lights_the_players_grenade_and_the_second_one_flies_
                                       dynamite::e_throw_done, dynamite::e_idle};
     EXPECT_EQ(log.states, expected);
     EXPECT_EQ(held->explode_time(), dynamite::no_time) << "the hand's own fuse is cancelled";
+    EXPECT_NEAR(flown->throw_xform.c.x, start.c.x, 1e-2f) << "the unit that flies starts where the hand threw";
+    EXPECT_NEAR(flown->throw_xform.c.y, start.c.y, 1e-2f);
+    EXPECT_NEAR(flown->throw_xform.c.z, start.c.z, 1e-2f);
+    EXPECT_FALSE(hands->burn_on()) << "the hand's fuse burn ends with the throw";
+    hud->crosshair_distance(chudmanager::default_crosshair_distance);
 }
 
 // The demo's throws as tools/demo_combat makes them: the player's other
@@ -344,6 +450,40 @@ TEST_F(grenade_engine, the_demo_player_throws_its_grenade_and_sets_off_its_remot
     EXPECT_TRUE(result.grenade_exploded);
     EXPECT_TRUE(result.charge_stuck) << "at rest, without a fuse, remembered by the inventory";
     EXPECT_TRUE(result.charge_set_off) << "gone with its explosion, the keepsake forgotten";
+}
+
+// The sticky charge's aim button: pressed, it is held ready at once (68)
+// without lighting; released, the blank throw (71) lets it go unlit at its
+// tag, and it sticks where it lands, unlit however long it lies.
+TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks_where_it_lands)
+{
+    cplayer& player = *g_level->player()->dcast_cplayer();
+    if (inventory_owner* owner = player.dcast_inventory_owner())
+        owner->create_inventory_player();
+    inventory* items = player.player_inventory();
+    ASSERT_NE(items, nullptr);
+    items->action_slot(vfx::demo_sticky_slot, 0, 0);
+    support::frames(2);
+    inventory_item* active = items->active_item(0, 0, 0);
+    dynamite* held = active ? active->dcast_dynamite() : nullptr;
+    ASSERT_NE(held, nullptr) << "the sticky charge in the hands";
+    ASSERT_TRUE(hand_frames_until(*held, [&] { return held->current_state() == dynamite::e_idle; }, 2000));
+    state_log log(*held);
+    (void)held->action(dynamite::action_aim, dynamite::press, 0);
+    ASSERT_TRUE(hand_frames_until(*held, [&] { return held->current_state() == dynamite::e_attack_idle; }, 200));
+    EXPECT_EQ(held->explode_time(), dynamite::no_time) << "held ready, not lit";
+    (void)held->action(dynamite::action_aim, dynamite::release, 0);
+    ASSERT_TRUE(hand_frames_until(*held, [&] { return held->ai_flying(); }, 2000)) << "it leaves the hand";
+    ASSERT_FALSE(log.states.empty());
+    EXPECT_EQ(log.states[0], dynamite::e_attack_1) << "the blank throw";
+    EXPECT_EQ(held->explode_time(), dynamite::no_time) << "thrown unlit";
+    ASSERT_TRUE(support::frames_until([&] { return find(carried_sticky) == nullptr || !held->ai_flying(); }, 2000));
+    ASSERT_NE(find(carried_sticky), nullptr) << "whole where it landed";
+    EXPECT_EQ(held->missile_state(), missile_weapon::ms_rest);
+    const u32 landed_at = now();
+    ASSERT_TRUE(support::frames_until([&] { return now() > landed_at + 500; }, 2000));
+    EXPECT_EQ(held->explode_time(), dynamite::no_time) << "no fuse however long it lies";
+    EXPECT_FALSE(held->exploded);
 }
 
 } // namespace grenade_engine_test

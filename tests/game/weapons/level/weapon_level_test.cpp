@@ -92,14 +92,21 @@ TEST_F(weapon_level, made_from_its_record_with_skeletal_models_and_points_hidden
     EXPECT_NE(gun->fire_bone, 0xFFFF) << "the shooting part's fire locator";
 
     ASSERT_TRUE(gun->weapon_record().hud_model);
+    // Hidden, it wants no view model: the record's one view model is left
+    // for the weapon of its kind in the hands. Wanted, the attachment
+    // points' update makes it.
+    EXPECT_EQ(gun->view_model(), nullptr) << "hidden: no view model taken";
+    gun->hud_mode(true);
+    gun->update_visibility();
     weapon_hud_item* view = gun->view_model();
-    ASSERT_NE(view, nullptr) << "made with the attachment points' update";
+    ASSERT_NE(view, nullptr) << "made once wanted";
     ASSERT_NE(view->hud_model->control(), nullptr) << "a skeletal view model";
     EXPECT_NE(view->params->fire_bone, 0xFFFF);
     for (u16 part : view->params->parts) {
         ASSERT_NE(part, 0xFFFF);
         EXPECT_FALSE(view->hud_model->control()->attp_visible(part));
     }
+    gun->hud_mode(false);
 }
 
 TEST_F(weapon_level, level_and_saved_game_data_load_back_byte_for_byte)
