@@ -678,8 +678,10 @@ void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 versio
     for (const char* key : {"bolt", "bolt_reload", "clip_in"})
         w_text(out, key, "");
     w_text(out, "clip_out", fields.clip_out);
-    for (const char* key : {"mech_up", "hturn_name", "hturn_aim_name", "hturn_lh_name"})
-        w_text(out, key, "");
+    w_text(out, "mech_up", "");
+    w_text(out, "hturn_name", fields.hturn_name);
+    w_text(out, "hturn_aim_name", fields.hturn_aim_name);
+    w_text(out, "hturn_lh_name", fields.hturn_lh_name);
     out.w_u32(0, "reload_special_interval", "u32", 400);
     out.w_u32(0, "activate_addon_interval", "u32", 600);
     for (const char* key : {"shot_weight", "shot_weight_surv", "aim_shot_weight", "aim_shot_weight_surv"})
@@ -952,7 +954,8 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
             {"aim_out", still({})},
             {"idle", still({})},
             {"idle_aim", still({})},
-            {"reload", still({})},
+            {"reload", still({{.time = end / 3.0f, .name = demo_reload_shells_tag, .value = 1},
+                              {.time = end * 2.0f / 3.0f, .name = demo_reload_finish_tag, .value = 1}})},
             {"reload_empty", still({})},
             {"reload_grenade", still({{.time = end * 0.5f, .name = demo_medved_load_tag, .value = 1}})}};
 }
@@ -1144,6 +1147,8 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .anim_reload = "reload",
                                         .anim_reload_empty = "reload_empty",
                                         .mag_size = 30,
+                                        .shells_reload = demo_reload_shells_tag,
+                                        .finish_reload = demo_reload_finish_tag,
                                         .spawner_keys = {demo_scope_static_id}}));
     const u32 medved = class_id_of("WEAPON_MEDVED");
     // Grenade kinds are keys from version 27 (names before).

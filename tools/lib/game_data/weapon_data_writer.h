@@ -386,6 +386,8 @@ struct firearm_fields {
     // The shot motions: "anim_shoot" and "anim_shoot_aim" (empty: none).
     std::string anim_shoot = {};
     std::string anim_shoot_aim = {};
+    // The hud turn names: the hip's, the aim's and the left hand's.
+    std::string hturn_name = {}, hturn_aim_name = {}, hturn_lh_name = {};
 };
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version);
 void write_firearm_hud_part(u_archive& out, const firearm_fields& fields);
@@ -477,9 +479,13 @@ std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string&
 // "aim_out", "idle", "idle_aim", "reload", "reload_empty" and
 // "reload_grenade", each `frames` frames of a still root (the demo's: 6, a
 // fifth of a second), "draw" with the time tag "draw_done" and
-// "reload_grenade" with demo_medved_load_tag halfway. For the skeleton of weapon_model_files with
-// the locators of weapon_hud_parts.
+// "reload_grenade" with demo_medved_load_tag halfway, "reload" with
+// demo_reload_shells_tag at a third and demo_reload_finish_tag at two
+// thirds (the demo rifle's reload commits there). For the skeleton of
+// weapon_model_files with the locators of weapon_hud_parts.
 std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames = 6);
+inline constexpr const char* demo_reload_shells_tag = "shells_in";
+inline constexpr const char* demo_reload_finish_tag = "reload_done";
 // The motion folder of the demo view model.
 inline constexpr const char* demo_weapon_motion_folder = "demo_weapon_hud";
 // The demo's weapon record: the world model "demo_weapon" and the view

@@ -98,7 +98,9 @@ bool write_content(const std::string& root)
                                                       .reload_empty_camera_track = "reload_empty_track",
                                                       .aim_idle_comp_camera_track = "aim_comp_track",
                                                       .anim_shoot = shots ? "idle" : "",
-                                                      .anim_shoot_aim = shots ? "idle_aim" : ""}));
+                                                      .anim_shoot_aim = shots ? "idle_aim" : "",
+                                                      .hturn_name = shots ? "idle" : "",
+                                                      .hturn_aim_name = shots ? "idle_aim" : ""}));
         }
     }
     // The attachments: a scope (static-data id 1) and a laser sight (1).
@@ -756,6 +758,47 @@ TEST_F(firearm_registry, magazine_weapon_a_shot_adds_its_gesture_and_plays_the_t
     EXPECT_TRUE(skeleton->is_animated()->can_play_motion()) << "a gesture replaces the one before on its channel";
     stop_camera_tracks(*view, 0x3, 1000);
     gun->shot_num = 0;
+    gun->do_hack_state(0);
+    gun->destroy_hud_item();
+}
+
+// The hud turn channel follows the aim: the aim's turn while aiming, the
+// hip's after; the left hand's steps turn only while a left-hand item is
+// there (none here), and a name the view model lacks opens no channel.
+TEST_F(firearm_registry, magazine_weapon_turns_its_view_model_by_the_aim_and_the_left_hand)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    (void)gun->create_hud_item(0);
+    weapon_hud_item* view = gun->view_model();
+    ASSERT_NE(view, nullptr);
+    uskeleton::skeleton* skeleton = view->hud_model ? view->hud_model->control() : nullptr;
+    ASSERT_NE(skeleton, nullptr);
+    const uskeleton::skeleton_value* bones = skeleton->model->skeleton.get();
+    auto turn = [&]() -> const uskeleton::blend* {
+        animated_control* player = skeleton->is_animated();
+        return player ? player->find_motion(chud_item_container::hturn_channel, 0xFFFF) : nullptr;
+    };
+    gun->on_aim_start();
+    ASSERT_NE(turn(), nullptr) << "aiming in turns to the aim's channel";
+    EXPECT_EQ(turn()->motion, bones->find_motion(str_shared("idle_aim")));
+    EXPECT_EQ(view->hturn, str_shared("idle_aim"));
+    gun->on_aim_end();
+    ASSERT_NE(turn(), nullptr);
+    EXPECT_EQ(turn()->motion, bones->find_motion(str_shared("idle"))) << "aiming out: the hip's";
+    EXPECT_TRUE(skeleton->is_animated()->can_play_motion());
+
+    gun->on_aim_start();
+    gun->process_hturn_out();
+    gun->do_hack_state(56);
+    gun->on_animation_end(str_shared(), 56);
+    EXPECT_EQ(view->hturn, str_shared("idle_aim")) << "no left-hand item: the left hand's steps leave the turn";
+
+    gun->add_hturn_channels(str_shared("no_such_motion"));
+    EXPECT_EQ(turn(), nullptr) << "an unknown name removes the open turn and opens none";
+    EXPECT_EQ(view->hturn, str_shared());
+    gun->remove_hturn_channels();
     gun->do_hack_state(0);
     gun->destroy_hud_item();
 }
