@@ -766,6 +766,8 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
             out.w_u32(0, "flame_sdata_key", "u32", firearm.flame_sdata_key);
             write_own_motions(out, firearm, {"anim_mainspring_up"});
         }
+        if (rifle_5_45_class(class_name))
+            write_rifle_part(out, class_name, firearm.rifle, weapon.version);
         write_weapon_hud_part(out, weapon);
         write_firearm_hud_part(out, firearm);
         if (pneumatic_class(class_name))
@@ -807,9 +809,14 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
     entity_fields fields = weapon_entity(id, name, "demo_weapon", position, {.flags0 = flags0}, static_id);
     fields.spawn.class_id = class_id_of(class_name.c_str());
     const bool launcher = class_name == "WEAPON_MEDVED";
-    fields.kind_data = [weapon = fields.kind_data, magazined, launcher](u_archive& out) {
+    const bool rifle = rifle_5_45_class(class_name), padonag = class_name == "WEAPON_PADONAG";
+    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, rifle, padonag](u_archive& out) {
         weapon(out);
         write_magazined_level_part(out, magazined);
+        if (rifle)
+            out.w_u32(0, "bp_flags_c", "u32", magazined.bp_flags_c);
+        if (padonag)
+            out.w_bool(0, "ad_autofire", "bool", ((magazined.attaches >> 14) & 1) != 0);
         // A launcher weapon's level data end with its section "launcher".
         if (launcher)
             if (auto section = out.do_w_section(0, "launcher", "section"))
@@ -956,7 +963,9 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
             {"idle_aim", still({})},
             {"reload", still({{.time = end / 3.0f, .name = demo_reload_shells_tag, .value = 1},
                               {.time = end * 2.0f / 3.0f, .name = demo_reload_finish_tag, .value = 1}})},
-            {"reload_empty", still({})},
+            {"reload_empty", still({{.time = end / 6.0f, .name = demo_reload_clip_tag, .value = 1},
+                                    {.time = end / 3.0f, .name = demo_reload_shells_tag, .value = 1},
+                                    {.time = end * 2.0f / 3.0f, .name = demo_reload_finish_tag, .value = 1}})},
             {"reload_grenade", still({{.time = end * 0.5f, .name = demo_medved_load_tag, .value = 1}})}};
 }
 
@@ -1149,6 +1158,7 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .mag_size = 30,
                                         .shells_reload = demo_reload_shells_tag,
                                         .finish_reload = demo_reload_finish_tag,
+                                        .clip_out = demo_reload_clip_tag,
                                         .spawner_keys = {demo_scope_static_id}}));
     const u32 medved = class_id_of("WEAPON_MEDVED");
     // Grenade kinds are keys from version 27 (names before).

@@ -708,6 +708,12 @@ public:
     // Cartridge bone i shows exactly when capacity - min(loaded, capacity)
     // <= i < capacity (bones 0 to 54 only).
     void update_oboyma_visibility(u32 loaded) override;
+    // The scope's ("ad_scope_bone") and the laser's ("ad_laser_bone")
+    // attachment point shown or hidden with its children, on the view model,
+    // else the world model; nothing for a point the model lacks.
+    virtual void update_optika_visibility(int visible);
+    virtual void update_laser_visibility(int visible);
+    void attach_point_visibility(const str_shared& point, int visible);
 
     // ---- in line with the flags (weapon_attach_sync.cpp) ----
     static constexpr u32 check_items_delay = 64;
