@@ -329,6 +329,9 @@ public:
     void switch_idle2_lh() override;
     // The view model leaves the tube's pose; only in tube mode.
     void hud_on_tube_end();
+    // With an add-on out, the add-ons stop working (the muzzle light goes
+    // with the gun).
+    void stop_addons();
 
     // ---- the hud turn channels ----
     // The HUD's turn channels become `name`'s (removed, then added). With

@@ -268,27 +268,26 @@ void weapon_magazined::start_tubing()
 void weapon_magazined::stop_tubing()
 {
     const u8 s = current_state();
-    if (magazined_states::tubing.has(s) || s == 51) {
-        if (noobetube_visible() || noobegun_visible())
-            for (u32 i = 0; i < installed_count(); ++i)
-                if (weapon_item* item = installed_item(i))
-                    item->working(false);
-        if (noobegun_visible())
-            light_destroy();
-    }
+    if (magazined_states::tubing.has(s) || s == 51)
+        stop_addons();
     tube_flag = false;
+}
+
+void weapon_magazined::stop_addons()
+{
+    if (noobetube_visible() || noobegun_visible())
+        for (u32 i = 0; i < installed_count(); ++i)
+            if (weapon_item* item = installed_item(i))
+                item->working(false);
+    if (noobegun_visible())
+        light_destroy();
 }
 
 void weapon_magazined::switch_idle2_lh()
 {
     const inventory_item* special = left_hand_item();
     if (magazined_states::tubing.has(current_state()) && special && !special->need_LH_end()) {
-        if (noobetube_visible() || noobegun_visible())
-            for (u32 i = 0; i < installed_count(); ++i)
-                if (weapon_item* item = installed_item(i))
-                    item->working(false);
-        if (noobegun_visible())
-            light_destroy();
+        stop_addons();
         hud_on_tube_end();
         input_state(no_state, false);
     }

@@ -417,7 +417,7 @@ void weapon_5_45::load_active(u_archive& in, u16 version)
         return;
     if (kind > ga_golden)
         rlog("!G weapon_5_45 %u: saved golden ammunition %u is no kind: normal cartridges", id, u32(kind));
-    golden_ammo = kind > ga_golden ? ga_normal : kind;
+    golden_ammo = kind > ga_golden ? u8(ga_normal) : kind;
     is_noob_special_reload = exchange;
 }
 
