@@ -382,6 +382,9 @@ TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_
     rifle->parent.reset();
     g_level->player_object = level_player;
     box->box_curr(lying_count);
+    // The frames drawn meanwhile showed this player's HUD: the next ones
+    // draw the level's own before the stand-in goes.
+    support::frames(2);
 }
 
 TEST_F(weapon_level, a_brain_firing_bursts_of_3_to_5_puts_bursts_of_3_or_4_into_the_bullet_queue)

@@ -870,6 +870,8 @@ TEST_F(firearm_registry, a_5_45_rifle_switches_to_golden_on_a_held_reload_key_an
         rifle->parent = {};
         g_level->player_object = level_player;
         g_level->controlled = controlled;
+        // The HUD drew this player meanwhile: the level's own first.
+        support::frames(2);
         for (uobject* object : {made_gun, normal, golden})
             factory_destroy(object);
     }};
