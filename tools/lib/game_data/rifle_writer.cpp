@@ -25,10 +25,7 @@ bool rifle_5_45_class(const std::string& class_name)
 
 void write_rifle_part(u_archive& out, const std::string& class_name, const rifle_fields& fields, u16 version)
 {
-    if (version > 26)
-        out.w_u32(0, "gold_ammo_class", "u32", fields.gold_ammo_class);
-    else
-        w_rifle_text(out, "gold_ammo_class", fields.gold_ammo_class_name);
+    write_data_key(out, "gold_ammo_class", fields.gold_ammo_class, fields.gold_ammo_class_name, version);
     if (auto section = out.do_w_section(0, "gold_ammo_class", "section"))
         write_cartridge(*section, fields.golden_cartridge);
     w_rifle_text(out, "golden_flame_particles", fields.golden_flame_particles);

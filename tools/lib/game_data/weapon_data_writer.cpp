@@ -628,15 +628,20 @@ void write_own_motions(u_archive& out, const firearm_fields& fields, std::initia
 
 } // namespace
 
+void write_data_key(u_archive& out, const char* key, u32 id, const std::string& name, u16 version)
+{
+    if (version > 26)
+        out.w_u32(0, key, "u32", id);
+    else
+        w_text(out, key, name);
+}
+
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version)
 {
     for (const char* key : {"auto_reload", "need_clip_out", "auto_spawn_ammo"})
         out.w_bool(0, key, "bool", true);
     out.w_u32(0, "delay_soft_destroy", "u32", 5000);
-    if (version > 26)
-        out.w_u32(0, "ammo_class", "u32", fields.ammo_class);
-    else
-        w_text(out, "ammo_class", fields.ammo_class_name);
+    write_data_key(out, "ammo_class", fields.ammo_class, fields.ammo_class_name, version);
     if (auto section = out.do_w_section(0, "ammo_class", "section"))
         write_cartridge(*section, fields.cartridge);
     out.w_u8(0, "max_bullets_in_burrel", "u8", fields.max_bullets_in_burrel);

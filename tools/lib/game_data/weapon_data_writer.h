@@ -152,6 +152,8 @@ struct cartridge_fields {
     bool k_shoot_through = false;
 };
 void write_cartridge(u_archive& out, const cartridge_fields& fields);
+// A static-data key: its name up to version 26, its identifier after.
+void write_data_key(u_archive& out, const char* key, u32 id, const std::string& name, u16 version);
 
 // The 5.45 rifles' part (rifle_writer.cpp), after the firearm part: the
 // golden ammunition ("gold_ammo_class" a name up to version 26), its
