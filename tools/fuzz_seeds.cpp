@@ -4026,8 +4026,36 @@ void magazine_weapon_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon,
         for (u16 version : {u16(26), u16(27)}) {
             weapon.version = version;
             seeds.add("weapon_params",
-                      joined({{10}, vfx::firearm_static_record("WEAPON_AK_74", weapon, firearm, options)}));
+                      joined({{10}, vfx::firearm_static_record("WEAPON_AK74", weapon, firearm, options)}));
         }
+}
+
+// The 5.45 rifles' records (kinds 17 to 20) in both key versions, the
+// golden kind named and keyed, an empty golden name, tagged and untagged.
+void rifle_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::firearm_fields firearm)
+{
+    const std::pair<u8, const char*> kinds[] = {
+        {17, "WEAPON_AK_74"}, {18, "WEAPON_PADONAG"}, {19, "WEAPON_VSV"}, {20, "WEAPON_2012"}};
+    firearm.rifle = {.gold_ammo_class = 0x66,
+                     .gold_ammo_class_name = "golden_545",
+                     .golden_cartridge = {.k_power = 4},
+                     .golden_flame_particles = "golden_flame",
+                     .anim_noob_bomb_exchange = "exchange",
+                     .noob_bomb_exchange_track = "exchange_track",
+                     .snd_golden_shoot_prefix = "golden_shot",
+                     .golden_bullet_tex = "patron_gold",
+                     .mask_clear = "mask_clear",
+                     .lock_return = "lock_return",
+                     .anim_reload_empty = "reload_locked"};
+    for (const auto& [kind, name] : kinds)
+        for (u8 options : {u8(0x00), u8(0x01)})
+            for (u16 version : {u16(26), u16(27)}) {
+                weapon.version = version;
+                seeds.add("weapon_params", joined({{kind}, vfx::firearm_static_record(name, weapon, firearm, options)}));
+            }
+    firearm.rifle.gold_ammo_class_name.clear();
+    weapon.version = 26;
+    seeds.add("weapon_params", joined({{17}, vfx::firearm_static_record("WEAPON_AK_74", weapon, firearm, 1)}));
 }
 
 // The standalone shotgun's record (kind 11) in both key versions, its
@@ -4114,6 +4142,7 @@ void ammo_seeds(seed_folder& seeds)
         ++kind;
     }
     magazine_weapon_seeds(seeds, weapon, firearm);
+    rifle_seeds(seeds, weapon, firearm);
     shotgun_seeds(seeds, weapon, firearm);
     pneumatic_seeds(seeds, weapon, firearm);
     launcher_seeds(seeds);
@@ -4272,6 +4301,21 @@ void magazined_seeds(seed_folder& seeds)
                                                                            .queue_size = 3,
                                                                            .shot_num = 1},
                                                                           options)}));
+    // The 5.45 rifles: "golden_loot" placed, a padonag with and without
+    // "ad_autofire"; saved kinds inside and past the four, an exchange
+    // pending, and the two keys cut off.
+    seeds.add("entity_list", vfx::entity_list({vfx::firearm_entity(311, "rifle", "WEAPON_AK_74", at, 1,
+                                                                   {.bp_flags_c = 0xFFFFFFFF})}));
+    for (const u64 autofire : {u64(0), u64(1) << 14})
+        seeds.add("entity_list", vfx::entity_list({vfx::firearm_entity(311, "padonag", "WEAPON_PADONAG", at, 1,
+                                                                       {.attaches = autofire, .bp_flags_c = 4})}));
+    for (const u8 kind : {u8(0), u8(3), u8(4), u8(0xFF)})
+        seeds.add("object_active", joined({{index, 30, 0}, vfx::archive_bytes(0x10, [&](u_archive& out) {
+                                               vfx::write_magazined_active_part(out, {.ammo_loaded = 5});
+                                               out.w_u8(0, "_golden_ammo", "u8", kind);
+                                               out.w_bool(0, "_is_noob_special_reload", "bool", kind == 3);
+                                           })}));
+    seeds.add("object_active", joined({{index, 30, 0}, vfx::magazined_active_data({.ammo_loaded = 5}, 0x10)}));
 }
 
 // One camera track's archive: every key shape and behaviour, tags, sounds

@@ -178,8 +178,10 @@ public:
     virtual void switch_idle2_lh() { do_state_switch(37, 1); }
     virtual void switch_lh2_idle() { (void)left_hand_out(); }
     virtual void play_left_hand() {}
-    virtual bool left_hand_out() const;
-    virtual bool lh2_fp() const { return left_hand_out(); }
+    // Whether the left-hand item goes without a hud idle (the left hand
+    // leaves); the firearms also enter the leaving state.
+    virtual bool left_hand_out();
+    virtual bool lh2_fp() { return weapon::left_hand_out(); }
     void left_hand_end() override;
     virtual void play_anim_idle(bool force);
     virtual void play_anim_friend_idle();

@@ -419,7 +419,7 @@ bool weapon::can_left_hand(u32 slot, bool check_reload) const
     return !(slot == 5 && state_in({16, 17, 18}));
 }
 
-bool weapon::left_hand_out() const
+bool weapon::left_hand_out()
 {
     const inventory_item* item = left_hand_item();
     return item && item->no_hud_idle();

@@ -262,35 +262,55 @@ str_shared chud_item_container::hud_anim_add_gesture(const motions_t& set, u32 c
 
 str_shared chud_item_container::hud_anim_add_gesture(const str_shared& name, u32 channel, float weight)
 {
+    return play_on_channel(name, channel, weight) ? name : str_shared();
+}
+
+uskeleton::blend* chud_item_container::play_on_channel(const str_shared& name, u32 channel, float weight)
+{
     const static_params* params = hud_params();
     if ((params && params->disable_hud_anim) || name.size() == 0)
-        return str_shared();
+        return nullptr;
     uskeleton::skeleton* control = m_hud_item && m_hud_item->hud_model ? m_hud_item->hud_model->control() : nullptr;
     const uskeleton::skeleton_value* skeleton = control && control->model ? control->model->skeleton.get() : nullptr;
     if (!skeleton || !skeleton->motions)
-        return str_shared();
+        return nullptr;
     const u16 id = skeleton->find_motion(name);
     if (id == uskeleton::no_id || id >= skeleton->motions->motions.size())
-        return str_shared();
+        return nullptr;
     if (!control->is_animated())
         control->create_animated(this);
     animated_control* player = control->is_animated();
     if (!player)
-        return str_shared();
-    // The channel's earlier gesture goes at once: a burst would otherwise
+        return nullptr;
+    // The channel's earlier motion goes at once: a burst would otherwise
     // stack one motion a shot until the player holds no more (the state
     // motions among them).
     (void)player->fade_motion(channel, 0xFFFF, uskeleton::fade_at_once, 1, 0);
     if (!player->can_play_motion())
-        return str_shared();
-    // A gesture completes nothing: no end callback, and the state motion
-    // on channel 0 goes on under it.
+        return nullptr;
+    // It completes nothing: no end callback, and the state motion on
+    // channel 0 goes on under it.
     uskeleton::blend* blend = player->play_motion(channel, 0xFFFF, id, serializable_callback(), nullptr, 1.0f,
                                                   uskeleton::fade_at_once, 0.0f);
-    if (!blend)
-        return str_shared();
-    blend->weight = weight;
-    return name;
+    if (blend)
+        blend->weight = weight;
+    return blend;
+}
+
+void chud_item_container::add_hturn_channels(const str_shared& name)
+{
+    remove_hturn_channels();
+    if (m_hud_item && play_on_channel(name, hturn_channel, 1.0f))
+        m_hud_item->hturn = name;
+}
+
+void chud_item_container::remove_hturn_channels()
+{
+    if (!m_hud_item || m_hud_item->hturn.size() == 0)
+        return;
+    m_hud_item->hturn = str_shared();
+    if (animated_control* player = view_player())
+        (void)player->fade_motion(hturn_channel, 0xFFFF, uskeleton::fade_at_once, 1, 0);
 }
 
 void chud_item_container::hud_anim_remove_gestures(u32 channel, float rate)

@@ -29,6 +29,9 @@ class animated_control;
 class icamera_track;
 class u_archive;
 class uobject;
+namespace uskeleton {
+struct blend;
+}
 
 // What a hud item adds to its frame's drawing: extra models, each with its
 // draw transform (transposed 4x3). Both lists hold at most max_extra.
@@ -225,6 +228,10 @@ public:
     uskeleton::param_values param_values;
     // The kind's hud record; null for items made without one.
     const static_params* item_params = nullptr;
+
+    // ---- the turn channel (chud_item_container::add_hturn_channels) ----
+    // The motion its turn channel plays; empty while none is open.
+    str_shared hturn;
 };
 
 // The hud view: hud space (the camera's axes, x right, y up, z forward, the
@@ -434,6 +441,18 @@ public:
     // 1000 or more removes them at once).
     void hud_anim_remove_gestures(u32 channel, float rate);
 
+    // ---- the hud turn channels ----
+    // The turn pose of the held hud item (a firearm's hip, aim or left-hand
+    // turn): a plain motion of its skeleton held on hturn_channel of the
+    // direct player, at full weight under the state motion and the shot
+    // gestures (17, 18). Adding first removes the open one; an empty name,
+    // one the skeleton lacks, disable_hud_anim or no hud item open none.
+    // Removing ends the open one at once. Only the container's own item
+    // turns (an item attached to another's locator has no turn of its own).
+    static constexpr u32 hturn_channel = 19;
+    void add_hturn_channels(const str_shared& name);
+    void remove_hturn_channels();
+
     // ---- saved state ----
     // "_anim_time", "_anim_end_time" (as saved times), "flags0", "_anim",
     // "_anim_mark", "_param_values" (a count, then the values under
@@ -502,6 +521,10 @@ private:
     // known.
     static constexpr u32 until_reported = 0xFFFFFFFF;
     bool play_on_view(const str_shared& name, float speed, bool force, uskeleton::plan& plan, u32& ms, bool& plain);
+    // A plain motion of the held item's skeleton on `channel` of the direct
+    // player at `weight`, replacing the channel's earlier one at once; null
+    // when none plays (see hud_anim_add_gesture).
+    uskeleton::blend* play_on_channel(const str_shared& name, u32 channel, float weight);
     // The view model's sequence player, or null.
     uskeleton::skeleton_adv* view_sequences() const;
     // Sizes the values to the view model's parameters (once it is known).

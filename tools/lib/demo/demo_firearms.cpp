@@ -171,6 +171,9 @@ bool demo_rifle_burst(void (*frame)(), int frame_limit)
     // frame runs meanwhile): any other human's weapon never runs dry.
     uobject* level_player = g_level->player_object;
     g_level->player_object = player.get();
+    // The empty reload above loaded the rifle at its motion's finish tag;
+    // this part counts from an empty rifle and its own box.
+    gun->ammo_loaded(0);
     gun->action_reload();
     std::printf("demo_walk: rifle loaded: %u (chamber %u), its box %d of %d\n", gun->ammo_loaded(), gun->barrel,
                 box->box_curr(), carried);

@@ -631,15 +631,20 @@ void write_own_motions(u_archive& out, const firearm_fields& fields, std::initia
 
 } // namespace
 
+void write_data_key(u_archive& out, const char* key, u32 id, const std::string& name, u16 version)
+{
+    if (version > 26)
+        out.w_u32(0, key, "u32", id);
+    else
+        w_text(out, key, name);
+}
+
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version)
 {
     for (const char* key : {"auto_reload", "need_clip_out", "auto_spawn_ammo"})
         out.w_bool(0, key, "bool", true);
     out.w_u32(0, "delay_soft_destroy", "u32", 5000);
-    if (version > 26)
-        out.w_u32(0, "ammo_class", "u32", fields.ammo_class);
-    else
-        w_text(out, "ammo_class", fields.ammo_class_name);
+    write_data_key(out, "ammo_class", fields.ammo_class, fields.ammo_class_name, version);
     if (auto section = out.do_w_section(0, "ammo_class", "section"))
         write_cartridge(*section, fields.cartridge);
     out.w_u8(0, "max_bullets_in_burrel", "u8", fields.max_bullets_in_burrel);
@@ -681,8 +686,10 @@ void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 versio
     for (const char* key : {"bolt", "bolt_reload", "clip_in"})
         w_text(out, key, "");
     w_text(out, "clip_out", fields.clip_out);
-    for (const char* key : {"mech_up", "hturn_name", "hturn_aim_name", "hturn_lh_name"})
-        w_text(out, key, "");
+    w_text(out, "mech_up", "");
+    w_text(out, "hturn_name", fields.hturn_name);
+    w_text(out, "hturn_aim_name", fields.hturn_aim_name);
+    w_text(out, "hturn_lh_name", fields.hturn_lh_name);
     out.w_u32(0, "reload_special_interval", "u32", 400);
     out.w_u32(0, "activate_addon_interval", "u32", 600);
     for (const char* key : {"shot_weight", "shot_weight_surv", "aim_shot_weight", "aim_shot_weight_surv"})
@@ -766,6 +773,8 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
         if (class_name == "WEAPON_FLAMETHROWER")
             write_flamethrower_part(out, firearm.flamethrower, firearm.flame_sdata_key,
                                     own_motion(firearm, "anim_mainspring_up"));
+        if (rifle_5_45_class(class_name))
+            write_rifle_part(out, class_name, firearm.rifle, weapon.version);
         write_weapon_hud_part(out, weapon);
         write_firearm_hud_part(out, firearm);
         if (pneumatic_class(class_name))
@@ -809,9 +818,14 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
     entity_fields fields = weapon_entity(id, name, "demo_weapon", position, {.flags0 = flags0}, static_id);
     fields.spawn.class_id = class_id_of(class_name.c_str());
     const bool launcher = class_name == "WEAPON_MEDVED";
-    fields.kind_data = [weapon = fields.kind_data, magazined, launcher](u_archive& out) {
+    const bool rifle = rifle_5_45_class(class_name), padonag = class_name == "WEAPON_PADONAG";
+    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, rifle, padonag](u_archive& out) {
         weapon(out);
         write_magazined_level_part(out, magazined);
+        if (rifle)
+            out.w_u32(0, "bp_flags_c", "u32", magazined.bp_flags_c);
+        if (padonag)
+            out.w_bool(0, "ad_autofire", "bool", ((magazined.attaches >> 14) & 1) != 0);
         // A launcher weapon's level data end with its section "launcher".
         if (launcher)
             if (auto section = out.do_w_section(0, "launcher", "section"))
@@ -956,8 +970,11 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
             {"aim_out", still({})},
             {"idle", still({})},
             {"idle_aim", still({})},
-            {"reload", still({})},
-            {"reload_empty", still({})},
+            {"reload", still({{.time = end / 3.0f, .name = demo_reload_shells_tag, .value = 1},
+                              {.time = end * 2.0f / 3.0f, .name = demo_reload_finish_tag, .value = 1}})},
+            {"reload_empty", still({{.time = end / 6.0f, .name = demo_reload_clip_tag, .value = 1},
+                                    {.time = end / 3.0f, .name = demo_reload_shells_tag, .value = 1},
+                                    {.time = end * 2.0f / 3.0f, .name = demo_reload_finish_tag, .value = 1}})},
             {"reload_grenade", still({{.time = end * 0.5f, .name = demo_medved_load_tag, .value = 1}})}};
 }
 
@@ -1148,6 +1165,9 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .anim_reload = "reload",
                                         .anim_reload_empty = "reload_empty",
                                         .mag_size = 30,
+                                        .shells_reload = demo_reload_shells_tag,
+                                        .finish_reload = demo_reload_finish_tag,
+                                        .clip_out = demo_reload_clip_tag,
                                         .spawner_keys = {demo_scope_static_id}}));
     const u32 medved = class_id_of("WEAPON_MEDVED");
     // Grenade kinds are keys from version 27 (names before).

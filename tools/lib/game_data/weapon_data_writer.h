@@ -152,6 +152,29 @@ struct cartridge_fields {
     bool k_shoot_through = false;
 };
 void write_cartridge(u_archive& out, const cartridge_fields& fields);
+// A static-data key: its name up to version 26, its identifier after.
+void write_data_key(u_archive& out, const char* key, u32 id, const std::string& name, u16 version);
+
+// The 5.45 rifles' part (rifle_writer.cpp), after the firearm part: the
+// golden ammunition ("gold_ammo_class" a name up to version 26), its
+// cartridge, particles, the launcher exchange and bolt-fixing motions, the
+// golden shot sound and the four cartridge textures; then the class's own
+// keys ("mask_clear" of the ak74 classes; "lock_return" and
+// "anim_reload_empty" of "WEAPON_PADONAG").
+struct rifle_fields {
+    u32 gold_ammo_class = 0xFFFFFFFF;
+    std::string gold_ammo_class_name = {};
+    cartridge_fields golden_cartridge = {};
+    std::string golden_flame_particles = {}, golden_smoke_particles = {};
+    std::string anim_noob_bomb_exchange = {}, noob_bomb_exchange_track = {}, anim_noob_bolt_fixing = {};
+    std::string noob_shells_reload = {}, snd_golden_shoot_prefix = {};
+    std::string golden_bullet_tex = {}, golden_bullet_bump_tex = {}, normal_bullet_tex = {}, normal_bullet_bump_tex = {};
+    std::string mask_clear = {};
+    std::string lock_return = {}, anim_reload_empty = {};
+};
+// The class names of the 5.45 rifles.
+bool rifle_5_45_class(const std::string& class_name);
+void write_rifle_part(u_archive& out, const std::string& class_name, const rifle_fields& fields, u16 version);
 
 // A cartridge of "metal" whose bullets pierce what their material lets
 // through ("k_shoot_through", "k_pierce" 1).
@@ -387,6 +410,10 @@ struct firearm_fields {
     // The shot motions: "anim_shoot" and "anim_shoot_aim" (empty: none).
     std::string anim_shoot = {};
     std::string anim_shoot_aim = {};
+    // The hud turn names: the hip's, the aim's and the left hand's.
+    std::string hturn_name = {}, hturn_aim_name = {}, hturn_lh_name = {};
+    // The 5.45 rifles' part.
+    rifle_fields rifle = {};
 };
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version);
 void write_firearm_hud_part(u_archive& out, const firearm_fields& fields);
@@ -403,6 +430,10 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
 struct magazined_level_fields {
     u64 attaches = 0;
     u8 bullets_in_burrel = 0;
+    // The 5.45 rifles' "bp_flags_c" (bit 2 "golden_loot") after the
+    // magazine weapon's data ("WEAPON_PADONAG": then "ad_autofire", bit 14
+    // of `attaches`).
+    u32 bp_flags_c = 0;
 };
 void write_magazined_level_part(u_archive& out, const magazined_level_fields& fields);
 // A firearm of class `class_name` (the weapon's level data, then the
@@ -478,9 +509,15 @@ std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string&
 // "aim_out", "idle", "idle_aim", "reload", "reload_empty" and
 // "reload_grenade", each `frames` frames of a still root (the demo's: 6, a
 // fifth of a second), "draw" with the time tag "draw_done" and
-// "reload_grenade" with demo_medved_load_tag halfway. For the skeleton of weapon_model_files with
-// the locators of weapon_hud_parts.
+// "reload_grenade" with demo_medved_load_tag halfway, "reload" with
+// demo_reload_shells_tag at a third and demo_reload_finish_tag at two
+// thirds (the demo rifle's reload commits there), "reload_empty" with
+// demo_reload_clip_tag at a sixth and the same two. For the skeleton of
+// weapon_model_files with the locators of weapon_hud_parts.
 std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames = 6);
+inline constexpr const char* demo_reload_clip_tag = "clip_out_tag";
+inline constexpr const char* demo_reload_shells_tag = "shells_in";
+inline constexpr const char* demo_reload_finish_tag = "reload_done";
 // The motion folder of the demo view model.
 inline constexpr const char* demo_weapon_motion_folder = "demo_weapon_hud";
 // The demo's weapon record: the world model "demo_weapon" and the view

@@ -133,7 +133,7 @@ public:
     // The sum in 64 bits, saturating at 0xFFFFFFFF (a damaged save never
     // wraps it to a small count).
     u32 ammo_loaded() const override { return u32(std::min<u64>(u64(barrel) + magazine, 0xFFFFFFFFu)); }
-    u32 ammo_sdata_key() const override { return current_cartridge.ammo_class; }
+    u32 ammo_sdata_key() const override { return cartridge().ammo_class; }
 
     // ---- the firearm's own ----
     // Fills the barrel first (up to max_bullets_in_burrel), then the
@@ -180,7 +180,7 @@ public:
     virtual u32 units_loaded() const { return ammo_loaded(); }
     virtual u32 ammo_to_fire() const { return 1; }
     virtual const ccartridge& cartridge() const { return current_cartridge; }
-    virtual const u32& ammo_sdata() const { return current_cartridge.ammo_class; }
+    virtual const u32& ammo_sdata() const { return cartridge().ammo_class; }
     virtual u32 get_shot_sound() const { return 1; }
     virtual u32 get_shot_sound_id() const { return get_shot_sound(); }
     // The cartridges a reload will load, shown without loading them.
@@ -323,9 +323,43 @@ public:
     // anew at the next flash, from the data of whichever barrel fires).
     virtual void start_tubing();
     virtual void stop_tubing();
-    // Out of a tubing state to a left-hand item that stays: the add-on's
-    // light goes as in stop_tubing; then the base's switch.
+    // Out of a tubing state to a left-hand item that stays: the add-ons
+    // stop working as in stop_tubing (the light goes with the gun), the
+    // view model leaves the tube and the input is cleared (127); then, in
+    // every case, the left hand comes in (37) and the turn channels take
+    // the left hand's.
     void switch_idle2_lh() override;
+    // The view model leaves the tube's pose; only in tube mode.
+    void hud_on_tube_end();
+    // With an add-on out, the add-ons stop working (the muzzle light goes
+    // with the gun).
+    void stop_addons();
+
+    // ---- the hud turn channels ----
+    // The HUD's turn channels become `name`'s (removed, then added). With
+    // `left_hand_gate` only while the left-hand item exists and does not
+    // ask for the left hand's end.
+    void switch_hturn(const str_shared& name, bool left_hand_gate);
+    // To the left hand's turn, and back to the hip's.
+    void process_hturn_in() { switch_hturn(select_hturn_lh(), true); }
+    void process_hturn_out() { switch_hturn(select_hturn(), true); }
+    // Aiming in takes the aim's turn, aiming out the hip's (no gate).
+    void on_aim_start() override { switch_hturn(select_hturn_aim(), false); }
+    void on_aim_end() override { switch_hturn(select_hturn(), false); }
+    // The base's idle, then the hip's turn.
+    void switch_LH2_idle() override;
+    // When the left hand goes out, the hip's turn.
+    void switch_lh2_idle() override;
+    // The base's; when the left hand goes, the leaving state (39).
+    bool left_hand_out() override;
+    // The base's; when it answers, the lighter's wipe (43).
+    bool lh2_fp() override;
+    // The idle motion, then the base's aim.
+    void aim() override;
+    // The weapon's scheduler flags; a weapon without owner whose flags
+    // hold none of the low 13 bits adds 0x10 while a script fires and
+    // 0x1 with bit 27 of its object flags.
+    u32 update_type() const override;
     virtual void noobe_aim_start() {}
     virtual void noobe_aim_end() {}
     // Action 27 with an under-barrel add-on fitted: asks for its rest (input
@@ -379,7 +413,7 @@ public:
     // With `with_cartridge` the cartridge's "k_disp" scales the weapon's.
     float fire_dispersion(bool with_cartridge) const
     {
-        return weapon::fire_dispersion(with_cartridge ? current_cartridge.k_disp : 1.0f);
+        return weapon::fire_dispersion(with_cartridge ? cartridge().k_disp : 1.0f);
     }
     bool check_triggered(int a, int b, int tube, int gun) const override;
     // Script fire on or off; while on, the fire step runs in any state.
@@ -679,6 +713,12 @@ public:
     // Cartridge bone i shows exactly when capacity - min(loaded, capacity)
     // <= i < capacity (bones 0 to 54 only).
     void update_oboyma_visibility(u32 loaded) override;
+    // The scope's ("ad_scope_bone") and the laser's ("ad_laser_bone")
+    // attachment point shown or hidden with its children, on the view model,
+    // else the world model; nothing for a point the model lacks.
+    virtual void update_optika_visibility(int visible);
+    virtual void update_laser_visibility(int visible);
+    void attach_point_visibility(const str_shared& point, int visible);
 
     // ---- in line with the flags (weapon_attach_sync.cpp) ----
     static constexpr u32 check_items_delay = 64;

@@ -158,7 +158,7 @@ void weapon_magazined::fire_trace(const _vector& point, const _vector& direction
         }
     weapon::fire_trace(point, direction, side, flag);
     const u32 loaded = ammo_loaded();
-    const ccartridge shot_cartridge = current_cartridge;
+    const ccartridge shot_cartridge = cartridge();
     weapon_params shot;
     on_get_shot_params(shot);
     const float dispersion = fire_dispersion(true);

@@ -268,23 +268,98 @@ void weapon_magazined::start_tubing()
 void weapon_magazined::stop_tubing()
 {
     const u8 s = current_state();
-    if (magazined_states::tubing.has(s) || s == 51) {
-        if (noobetube_visible() || noobegun_visible())
-            for (u32 i = 0; i < installed_count(); ++i)
-                if (weapon_item* item = installed_item(i))
-                    item->working(false);
-        if (noobegun_visible())
-            light_destroy();
-    }
+    if (magazined_states::tubing.has(s) || s == 51)
+        stop_addons();
     tube_flag = false;
+}
+
+void weapon_magazined::stop_addons()
+{
+    if (noobetube_visible() || noobegun_visible())
+        for (u32 i = 0; i < installed_count(); ++i)
+            if (weapon_item* item = installed_item(i))
+                item->working(false);
+    if (noobegun_visible())
+        light_destroy();
 }
 
 void weapon_magazined::switch_idle2_lh()
 {
     const inventory_item* special = left_hand_item();
-    if (magazined_states::tubing.has(current_state()) && special && !special->need_LH_end() && noobegun_visible())
-        light_destroy();
+    if (magazined_states::tubing.has(current_state()) && special && !special->need_LH_end()) {
+        stop_addons();
+        hud_on_tube_end();
+        input_state(no_state, false);
+    }
     weapon::switch_idle2_lh();
+    switch_hturn(select_hturn_lh(), true);
+}
+
+void weapon_magazined::hud_on_tube_end()
+{
+    if (!in_tube_mode())
+        return;
+    if (cweapon_magazined_hud_item* view = firearm_view())
+        view->on_tube_end(state2_track(30), state2_track(32));
+}
+
+// ---- the hud turn channels and the left hand ------------------------------------------------
+
+void weapon_magazined::switch_hturn(const str_shared& name, bool left_hand_gate)
+{
+    if (left_hand_gate) {
+        const inventory_item* special = left_hand_item();
+        if (!special || special->need_LH_end())
+            return;
+    }
+    remove_hturn_channels();
+    add_hturn_channels(name);
+}
+
+void weapon_magazined::switch_LH2_idle()
+{
+    weapon::switch_LH2_idle();
+    switch_hturn(select_hturn(), true);
+}
+
+void weapon_magazined::switch_lh2_idle()
+{
+    if (left_hand_out())
+        switch_hturn(select_hturn(), true);
+}
+
+bool weapon_magazined::left_hand_out()
+{
+    const bool out = weapon::left_hand_out();
+    if (out)
+        switch_to(39);
+    return out;
+}
+
+bool weapon_magazined::lh2_fp()
+{
+    const bool out = weapon::lh2_fp();
+    if (out)
+        switch_to(43);
+    return out;
+}
+
+void weapon_magazined::aim()
+{
+    play_anim_idle(false);
+    weapon::aim();
+}
+
+u32 weapon_magazined::update_type() const
+{
+    u32 flags = weapons_stuff::update_type();
+    if ((flags & 0x1FFF) != 0 || owner().get())
+        return flags;
+    if (script_fire)
+        flags |= 0x10;
+    if (object_flags.load(std::memory_order_relaxed) & (1u << 27))
+        flags |= 0x1;
+    return flags;
 }
 
 // ---- entering states ------------------------------------------------------------------------
@@ -467,6 +542,7 @@ void weapon_magazined::on_animation_end(const str_shared& name, s32 tag)
         input_state(51, false);
         update_target_state();
         break;
+    case 56: switch_hturn(select_hturn(), true); break;
     default: break;
     }
     weapon::on_animation_end(name, tag);
@@ -549,7 +625,7 @@ void weapon_magazined::deactivate()
             view->on_aim_end(select_track(0xFFFFFFFF), idle_comp_track(), select_aim_track_accrue());
             do_state_switch(0, 0);
         } else if (in_tube_mode()) {
-            view->on_tube_end(state2_track(30), state2_track(32));
+            hud_on_tube_end();
             do_state_switch(0, 0);
         }
     }

@@ -189,7 +189,7 @@ bool weapon_magazined::npc_unlimited() const
 
 bool weapon_magazined::unlimited_ammo() const
 {
-    if (current_cartridge.flags & unlimited_while_reserve_flag)
+    if (cartridge().flags & unlimited_while_reserve_flag)
         return ammo_available();
     return npc_unlimited();
 }
@@ -210,12 +210,12 @@ void weapon_magazined::vs_unlimited_ammo(bool on)
 
 u32 weapon_magazined::money_count() const
 {
-    return current_cartridge.is_money() ? ammo_loaded() : 0;
+    return cartridge().is_money() ? ammo_loaded() : 0;
 }
 
 void weapon_magazined::money_spend(s32& amount)
 {
-    if (amount <= 0 || !current_cartridge.is_money())
+    if (amount <= 0 || !cartridge().is_money())
         return;
     const u32 loaded = ammo_loaded();
     const u32 paid = std::min(u32(amount), loaded);

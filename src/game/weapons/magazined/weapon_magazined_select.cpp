@@ -505,6 +505,26 @@ void weapon_magazined::update_oboyma_visibility(u32 loaded)
     }
 }
 
+void weapon_magazined::update_optika_visibility(int visible)
+{
+    attach_point_visibility(weapon_record().attach_points[0], visible);
+}
+
+void weapon_magazined::update_laser_visibility(int visible)
+{
+    attach_point_visibility(weapon_record().attach_points[7], visible);
+}
+
+void weapon_magazined::attach_point_visibility(const str_shared& point, int visible)
+{
+    cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr;
+    uskeleton::skeleton* skeleton = cartridge_skeleton(view ? view->hud_model.get() : model.get());
+    const uskeleton::skeleton_value* definition = skeleton && skeleton->model ? skeleton->model->skeleton.get() : nullptr;
+    const u16 id = definition && point.size() ? definition->attp_id(point) : u16(0xFFFF);
+    if (id != 0xFFFF)
+        (void)skeleton->attp_visible(id, visible != 0 ? 1 : 0, 1);
+}
+
 // ---- display hooks --------------------------------------------------------------------------
 
 void weapon_magazined::update_texture_cb()

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai/ai_brain_unit.h"
+#include "animation/player/animated_control.h"
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
@@ -324,6 +325,73 @@ TEST_F(weapon_level, the_level_rifle_reloads_from_the_box_and_a_save_restores_it
     rifle->parent.reset();
     g_level->player_object = level_player;
     box->box_curr(lying_count);
+}
+
+// The rifle's reload motion plays on its view model's real skeleton: its
+// "shells_in" tag passes first and only shows the load, its "reload_done"
+// tag moves the cartridges from the box, and the motion's end returns the
+// rifle to rest.
+TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_finish_tag_only)
+{
+    uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
+    uobject* lying = g_entities->e_find(str_shared("demo_ammo")).get();
+    weapon_magazined* rifle = found ? found->dcast_weapon_magazined() : nullptr;
+    weapon_ammo* box = lying ? lying->dcast_weapon_ammo() : nullptr;
+    ASSERT_TRUE(rifle && box);
+    gtl::intrusive_ptr<carrying_player> player(new carrying_player);
+    player->items.box = box;
+    uobject* level_player = g_level->player_object;
+    g_level->player_object = player.get();
+    rifle->parent = uobject::object_ref(player.get());
+    const s32 lying_count = box->box_curr();
+    const u32 kept_loaded = rifle->ammo_loaded();
+    box->box_curr(100);
+    rifle->ammo_loaded(0);
+    rifle->do_hack_state(9);
+    ASSERT_NE(rifle->create_hud_item(0), nullptr);
+    weapon_hud_item* view = rifle->view_model();
+    uskeleton::skeleton* skeleton = view && view->hud_model ? view->hud_model->control() : nullptr;
+    ASSERT_NE(skeleton, nullptr);
+    ASSERT_EQ(rifle->hud_anim_play(true, rifle->firearm_record().anim_reload, true, 9), str_shared("reload"));
+    animated_control* motions = skeleton->is_animated();
+    ASSERT_NE(motions, nullptr);
+    // The tags' times in the 6-frame motion: a third and two thirds of its
+    // length.
+    const float finish_time = (5.0f / 30.0f) * 2.0f / 3.0f;
+    bool saw_before_finish = false;
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            rifle->update_hud(0, player.get());
+            const uskeleton::blend* playing = motions->find_motion(0, 0xFFFF);
+            if (playing && playing->time < finish_time - 0.01f) {
+                saw_before_finish = true;
+                EXPECT_EQ(rifle->ammo_loaded(), 0u) << "nothing moves before the finish tag, at " << playing->time;
+            }
+            return rifle->ammo_loaded() != 0;
+        },
+        400))
+        << "the finish tag never loaded";
+    EXPECT_TRUE(saw_before_finish) << "the motion was seen before its finish tag";
+    EXPECT_EQ(rifle->ammo_loaded(), 30u) << "a full load at the finish tag";
+    EXPECT_EQ(box->box_curr(), 70);
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            rifle->update_hud(0, player.get());
+            return rifle->current_state() != 9;
+        },
+        400))
+        << "the reload never ended";
+    EXPECT_EQ(rifle->ammo_loaded(), 30u) << "the end loads nothing more";
+
+    rifle->destroy_hud_item();
+    rifle->do_hack_state(0);
+    rifle->ammo_loaded(kept_loaded);
+    rifle->parent.reset();
+    g_level->player_object = level_player;
+    box->box_curr(lying_count);
+    // The frames drawn meanwhile showed this player's HUD: the next ones
+    // draw the level's own before the stand-in goes.
+    support::frames(2);
 }
 
 TEST_F(weapon_level, a_brain_firing_bursts_of_3_to_5_puts_bursts_of_3_or_4_into_the_bullet_queue)

@@ -1,6 +1,7 @@
 // Firearms and ammunition boxes made by class id in the running demo level,
 // whose configuration carries two records (static-data ids 1 and 2) of each
-// of the seven firearm classes and of "WEAPON_AK_74" (a magazine weapon)
+// of the seven firearm classes, of "WEAPON_AK74" (still the plain magazine
+// weapon) and of "WEAPON_AK_74" (a 5.45 rifle)
 // besides the demo's own: one record per key,
 // its file read once, a second key a second record in key order, one
 // holder of a record's view model at a time, every cache cleared when the
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -43,6 +45,7 @@
 #include "game/player/ps_actor_flags.h"
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/firearms.h"
+#include "game/weapons/rifles/rifles.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/attachments/weapon_item_laser.h"
@@ -68,6 +71,9 @@
 
 namespace firearm_registry_test {
 
+// The golden cartridges' box of the 5.45 rifle's records.
+constexpr u32 golden_ammo_static_id = 661;
+
 bool write_content(const std::string& root)
 {
     const std::string tree = root + "tree";
@@ -75,7 +81,9 @@ bool write_content(const std::string& root)
         return false;
     vfx::chunk_file records;
     std::vector<std::string> classes = vfx::firearm_classes();
-    classes.push_back("WEAPON_AK_74");
+    classes.push_back("WEAPON_AK74");
+    for (const char* rifle : {"WEAPON_AK_74", "WEAPON_2012", "WEAPON_PADONAG", "WEAPON_VSV", "WEAPON_SAIGA"})
+        classes.push_back(rifle);
     for (const std::string& name : classes) {
         const u32 id = class_id_of(name.c_str());
         for (u32 static_id : {1u, 2u}) {
@@ -83,14 +91,22 @@ bool write_content(const std::string& root)
             weapon.caption = name + "_" + std::to_string(static_id);
             // The magazine weapon's shots: a gesture of the view model's
             // motions and a camera track by the shot's conditions.
-            const bool shots = name == "WEAPON_AK_74";
+            const bool shots = name == "WEAPON_AK74";
             if (shots)
                 weapon.shot.attack_tracks = {{"aimed_shot", 1, 255, 1, 255},
                                              {"first_shot", 1, 255, 255, 1},
                                              {"later_shot", 1, 255, 255, 255}};
+            // The 5.45 rifle: its reload motions (their tags the record's)
+            // and the golden ammunition of golden_ammo_static_id.
+            const bool rifle = name == "WEAPON_AK_74";
+            // Keys as identifiers (names up to version 26).
+            if (rifle)
+                weapon.version = 30;
             records.chunk(vfx::static_data_chunk_id(id, id, static_id),
                           vfx::firearm_static_record(name, weapon,
-                                                     {.mag_size = 10 * static_id,
+                                                     {.anim_reload = rifle ? "reload" : "",
+                                                      .anim_reload_empty = rifle ? "reload_empty" : "",
+                                                      .mag_size = 10 * static_id,
                                                       .shells_reload = "shells_in",
                                                       .finish_reload = "reload_done",
                                                       .clip_out = "clip_out_tag",
@@ -98,9 +114,19 @@ bool write_content(const std::string& root)
                                                       .reload_empty_camera_track = "reload_empty_track",
                                                       .aim_idle_comp_camera_track = "aim_comp_track",
                                                       .anim_shoot = shots ? "idle" : "",
-                                                      .anim_shoot_aim = shots ? "idle_aim" : ""}));
+                                                      .anim_shoot_aim = shots ? "idle_aim" : "",
+                                                      .hturn_name = shots ? "idle" : "",
+                                                      .hturn_aim_name = shots ? "idle_aim" : "",
+                                                      .rifle = {.gold_ammo_class = golden_ammo_static_id,
+                                                                .golden_cartridge = {.k_power = 7},
+                                                                .golden_flame_particles = "golden_flame",
+                                                                .golden_smoke_particles = "golden_smoke"}}));
         }
     }
+    vfx::ammo_record_fields golden = vfx::demo_ammo_record();
+    golden.caption = "golden_ammo";
+    records.chunk(vfx::static_data_chunk_id(CLSID_AMMO, CLSID_AMMO, golden_ammo_static_id),
+                  vfx::ammo_static_record(golden));
     // The attachments: a scope (static-data id 1) and a laser sight (1).
     vfx::attachment_record_fields scope;
     scope.caption = "scope";
@@ -248,8 +274,7 @@ TEST_F(firearm_registry, each_firearm_is_made_twice_from_one_record_with_one_vie
     made_twice_from_one_record<weapon_flamethrower, weapon_flamethrower_hud_item>(CLSID_WEAPON_FLAMETHROWER,
                                                                                   "flamethrower");
     made_twice_from_one_record<weapon_medved, weapon_medved_hud_item>(CLSID_WEAPON_MEDVED, "medved");
-    made_twice_from_one_record<weapon_magazined, cweapon_magazined_hud_item>(CLSID_WEAPON_AK_74,
-                                                                            "ak_74, a magazine weapon");
+    made_twice_from_one_record<weapon_ak74, weapon_ak74_hud_item>(CLSID_WEAPON_AK_74, "ak_74, a 5.45 rifle");
 }
 
 TEST_F(firearm_registry, leaving_the_level_clears_every_cache_and_the_file_is_read_again)
@@ -275,7 +300,7 @@ TEST_F(firearm_registry, leaving_the_level_clears_every_cache_and_the_file_is_re
 // again when its holder is destroyed without giving it back.
 TEST_F(firearm_registry, a_record_lends_one_view_model_and_makes_a_fresh_one_after_the_last_reference)
 {
-    using record = object_manager_hud<weapon_magazined, cweapon_magazined_hud_item, 0>::object_hud::static_params;
+    using record = object_manager_hud<weapon_ak74, weapon_ak74_hud_item, 0>::object_hud::static_params;
     uobject* first = made(CLSID_WEAPON_AK_74, 1);
     uobject* second = made(CLSID_WEAPON_AK_74, 1);
     ASSERT_TRUE(first && second);
@@ -320,12 +345,17 @@ public:
     public:
         inventory_item* get_item_sdata_key(int key, int) const override
         {
-            return box && box->params->info.static_id == u32(key) ? box : nullptr;
+            for (weapon_ammo* each : {box, second})
+                if (each && each->params->info.static_id == u32(key))
+                    return each;
+            return nullptr;
         }
         u32 how_much(const inventory_item* item, int, int, int, u32, const inventory_item*) const override
         {
-            return item && item == box ? room : 0;
+            return item && (item == box || item == second) ? room : 0;
         }
+        // A second box of another kind (the golden cartridges).
+        weapon_ammo* second = nullptr;
         // The box stands in each filled slot.
         inventory_item* get_item(u32 slot, int) const override
         {
@@ -396,12 +426,14 @@ constexpr const char* special = "weapon_magazined:on_special_action";
 constexpr u32 press = 1, release = 2;
 
 // The engine runs once for the binary, so the weapon's cases share the
-// registry's fixture: each makes an "WEAPON_AK_74" held by a player who
+// registry's fixture: each makes an "WEAPON_AK74" (the plain magazine
+// weapon: the 5.45 rifles take the held reload key for their ammunition
+// switch) held by a player who
 // carries a box of its cartridges, resting in e_idle.
 struct held_magazine_weapon {
     held_magazine_weapon()
     {
-        made_gun = made(CLSID_WEAPON_AK_74, 1);
+        made_gun = made(CLSID_WEAPON_AK74, 1);
         gun = made_gun ? made_gun->dcast_weapon_magazined() : nullptr;
         box = made(CLSID_AMMO, 0);
         if (!gun || !box)
@@ -758,6 +790,267 @@ TEST_F(firearm_registry, magazine_weapon_a_shot_adds_its_gesture_and_plays_the_t
     gun->shot_num = 0;
     gun->do_hack_state(0);
     gun->destroy_hud_item();
+}
+
+// The hud turn channel follows the aim: the aim's turn while aiming, the
+// hip's after; the left hand's steps turn only while a left-hand item is
+// there (none here), and a name the view model lacks opens no channel.
+TEST_F(firearm_registry, magazine_weapon_turns_its_view_model_by_the_aim_and_the_left_hand)
+{
+    held_magazine_weapon held;
+    ASSERT_TRUE(held.ready());
+    weapon_magazined* gun = held.gun;
+    (void)gun->create_hud_item(0);
+    weapon_hud_item* view = gun->view_model();
+    ASSERT_NE(view, nullptr);
+    uskeleton::skeleton* skeleton = view->hud_model ? view->hud_model->control() : nullptr;
+    ASSERT_NE(skeleton, nullptr);
+    const uskeleton::skeleton_value* bones = skeleton->model->skeleton.get();
+    auto turn = [&]() -> const uskeleton::blend* {
+        animated_control* player = skeleton->is_animated();
+        return player ? player->find_motion(chud_item_container::hturn_channel, 0xFFFF) : nullptr;
+    };
+    gun->on_aim_start();
+    ASSERT_NE(turn(), nullptr) << "aiming in turns to the aim's channel";
+    EXPECT_EQ(turn()->motion, bones->find_motion(str_shared("idle_aim")));
+    EXPECT_EQ(view->hturn, str_shared("idle_aim"));
+    gun->on_aim_end();
+    ASSERT_NE(turn(), nullptr);
+    EXPECT_EQ(turn()->motion, bones->find_motion(str_shared("idle"))) << "aiming out: the hip's";
+    EXPECT_TRUE(skeleton->is_animated()->can_play_motion());
+
+    gun->on_aim_start();
+    gun->process_hturn_out();
+    gun->do_hack_state(56);
+    gun->on_animation_end(str_shared(), 56);
+    EXPECT_EQ(view->hturn, str_shared("idle_aim")) << "no left-hand item: the left hand's steps leave the turn";
+
+    gun->add_hturn_channels(str_shared("no_such_motion"));
+    EXPECT_EQ(turn(), nullptr) << "an unknown name removes the open turn and opens none";
+    EXPECT_EQ(view->hturn, str_shared());
+    gun->remove_hturn_channels();
+    gun->do_hack_state(0);
+    gun->destroy_hud_item();
+}
+
+// A player's "WEAPON_AK_74" carrying a normal and a golden box: the held
+// reload key's timer asks for the golden switch, the empty reload's motion
+// plays on the view model's real skeleton (its clip, shells and finish
+// tags), the normal cartridges go back and golden ones are loaded; shots
+// take the golden cartridge, shot sound and flame; once the golden box is
+// empty the next reload falls back to normal cartridges.
+TEST_F(firearm_registry, a_5_45_rifle_switches_to_golden_on_a_held_reload_key_and_falls_back_when_they_run_out)
+{
+    uobject* made_gun = made(CLSID_WEAPON_AK_74, 1);
+    weapon_5_45* rifle = made_gun ? made_gun->dcast_weapon_5_45() : nullptr;
+    uobject* normal = made(CLSID_AMMO, 0);
+    uobject* golden = made(CLSID_AMMO, golden_ammo_static_id);
+    ASSERT_TRUE(rifle && normal && golden);
+    weapon_ammo* normal_box = normal->dcast_weapon_ammo();
+    weapon_ammo* golden_box = golden->dcast_weapon_ammo();
+    ASSERT_EQ(rifle->golden_ammo_sdata_key(), golden_ammo_static_id);
+    normal_box->box_curr(50);
+    golden_box->box_curr(20);
+    gtl::intrusive_ptr<carrying_player> player(new carrying_player);
+    player->items.box = normal_box;
+    player->items.second = golden_box;
+    player->items.room = 100;
+    rifle->parent = uobject::object_ref(player.get());
+    uobject* level_player = g_level->player_object;
+    uobject* controlled = g_level->controlled;
+    g_level->player_object = player.get();
+    // The view model plays for the player whose eyes the engine follows.
+    g_level->controlled = player.get();
+    // Put back however the case ends.
+    struct restore {
+        std::function<void()> undo;
+        ~restore() { undo(); }
+    } undo{[&] {
+        rifle->destroy_hud_item();
+        rifle->parent = {};
+        g_level->player_object = level_player;
+        g_level->controlled = controlled;
+        // The HUD drew this player meanwhile: the level's own first.
+        support::frames(2);
+        for (uobject* object : {made_gun, normal, golden})
+            factory_destroy(object);
+    }};
+    rifle->do_hack_state(0);
+    rifle->input_state(0, false);
+    rifle->update_target_state();
+    rifle->ammo_loaded(5);
+    ASSERT_NE(rifle->create_hud_item(0), nullptr);
+    // Each frame: the weapon's state step and its view model's motions.
+    auto step = [&] {
+        rifle->update_fsm();
+        rifle->update_hud(0, player.get());
+    };
+
+    EXPECT_TRUE(rifle->action(weapon_magazined::reload_action, press, 0));
+    // A long frame may pass the whole motion at once: the pending switch
+    // (1) or its end (3), whichever the frames show.
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            step();
+            return rifle->golden_ammo != weapon_5_45::ga_normal;
+        },
+        4000))
+        << "the held key's timer asked for the golden switch: state " << int(rifle->current_state()) << ", kind "
+        << int(rifle->golden_ammo) << ", golden carried " << rifle->golden_ammo_available() << ", pending "
+        << pending(rifle, special).size();
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            step();
+            return rifle->golden_ammo == weapon_5_45::ga_golden && rifle->current_state() != 49;
+        },
+        4000))
+        << "the reload motion's tags never completed the switch";
+    (void)rifle->action(weapon_magazined::reload_action, release, 0);
+    EXPECT_EQ(normal_box->box_curr(), 55) << "the normal cartridges went back at the clip tag";
+    EXPECT_EQ(rifle->ammo_sdata_key(), golden_ammo_static_id);
+    EXPECT_EQ(rifle->ammo_loaded(), 10u) << "filled from the golden box";
+    EXPECT_EQ(golden_box->box_curr(), 10);
+    EXPECT_FLOAT_EQ(rifle->cartridge().k_power, 7.0f) << "shots take the golden cartridge";
+    EXPECT_EQ(rifle->get_shot_sound(), 2u) << "and the golden shot sound";
+    EXPECT_EQ(rifle->flame_particles(), str_shared("golden_flame"));
+    EXPECT_EQ(rifle->smoke_particles(), str_shared("golden_smoke"));
+    EXPECT_TRUE(rifle->net_add()) << "a remote player sees golden cartridges";
+    g_level->bullets->clear();
+    rifle->fire_trace({0, 1, 0, 1}, {0, 0, 1, 0}, {1, 0, 0, 0}, 0);
+    EXPECT_EQ(rifle->ammo_loaded(), 9u) << "a golden cartridge fired";
+    g_level->bullets->clear();
+
+    golden_box->box_curr(0);
+    rifle->ammo_loaded(0);
+    rifle->do_hack_state(0);
+    rifle->target_reload(false);
+    EXPECT_EQ(rifle->golden_ammo, weapon_5_45::ga_to_normal) << "no golden left: back to normal";
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            step();
+            return rifle->golden_ammo == weapon_5_45::ga_normal && rifle->current_state() != 49;
+        },
+        4000));
+    EXPECT_EQ(rifle->ammo_sdata_key(), 0u);
+    EXPECT_GT(rifle->ammo_loaded(), 0u) << "filled from the normal box";
+    EXPECT_FLOAT_EQ(rifle->cartridge().k_power, rifle->current_cartridge.k_power);
+    EXPECT_EQ(rifle->get_shot_sound(), 1u);
+}
+
+// The rifles answer the script's fire trigger by their kind's bit, the
+// silencer's with "ad_silencer" among the default attachments; the ak74
+// leans and comes back only from a lean; without "ad_autofire" the
+// padonag's fire key asks for single shots.
+TEST_F(firearm_registry, the_5_45_variants_answer_their_trigger_bits_lean_and_fire_single_shots)
+{
+    using namespace rifle_data;
+    struct trigger_row {
+        u32 plain, silenced;
+        u64 defaults;
+        u32 answers;
+    } rows[] = {{t_2012, t_2012_silencer, 0, t_2012},          {t_2012, t_2012_silencer, silencer_flag, t_2012_silencer},
+                {t_ak74, t_ak74_silencer, silencer_flag, t_ak74_silencer}, {t_padonag, t_padonag_silencer, 0, t_padonag},
+                {t_vsv, no_silencer, silencer_flag, t_vsv},        {t_saiga, no_silencer, 0, t_saiga}};
+    for (const trigger_row& r : rows)
+        for (u32 bit = 0; bit < token_count; ++bit)
+            EXPECT_EQ(triggered(int(1u << bit), r.defaults, r.plain, r.silenced), bit == r.answers)
+                << "kind " << r.plain << " bit " << bit;
+    // The records' default attachments hold the scope and the silencer.
+    const struct {
+        u32 class_id, bit;
+    } made_rows[] = {{CLSID_WEAPON_AK_74, t_ak74_silencer}, {CLSID_WEAPON_2012, t_2012_silencer},
+                     {CLSID_WEAPON_PADONAG, t_padonag_silencer}, {CLSID_WEAPON_VSV, t_vsv},
+                     {CLSID_WEAPON_SAIGA, t_saiga}};
+    for (const auto& [class_id, bit] : made_rows) {
+        uobject* object = made(class_id, 1);
+        const weapon* gun = object ? object->dcast_weapon() : nullptr;
+        ASSERT_NE(gun, nullptr);
+        ASSERT_EQ(gun->weapon_record().attach_flags & (scope_flag | silencer_flag), scope_flag | silencer_flag);
+        EXPECT_NE(object->dcast_weapon_5_45(), nullptr) << "a 5.45 rifle";
+        EXPECT_TRUE(gun->is_triggered(int(1u << bit), 0)) << class_id;
+        EXPECT_FALSE(gun->is_triggered(int(1u << t_revolver), 0));
+        factory_destroy(object);
+    }
+
+    uobject* made_ak = made(CLSID_WEAPON_AK_74, 1);
+    weapon_ak74* ak = made_ak ? static_cast<weapon_ak74*>(made_ak->dcast_weapon_5_45()) : nullptr;
+    ASSERT_NE(ak, nullptr);
+    ak->do_hack_state(0);
+    ak->to_idle_from_lean();
+    EXPECT_EQ(ak->current_state(), 0) << "not leaning: nothing";
+    ak->to_lean_right_attack();
+    EXPECT_EQ(ak->lean_side, 2);
+    EXPECT_EQ(ak->target_state(), weapon_ak74::lean_attack_state);
+    ak->do_hack_state(weapon_ak74::lean_attack_state);
+    ak->to_idle_from_lean();
+    EXPECT_EQ(ak->current_state(), 0) << "from the lean: rest at once";
+    EXPECT_EQ(ak->target_state(), 0);
+    factory_destroy(made_ak);
+
+    uobject* made_padonag = made(CLSID_WEAPON_PADONAG, 1);
+    weapon_padonag* padonag = made_padonag ? static_cast<weapon_padonag*>(made_padonag->dcast_weapon_5_45()) : nullptr;
+    ASSERT_NE(padonag, nullptr);
+    for (const bool fitted : {false, true}) {
+        SCOPED_TRACE(fitted);
+        padonag->attachments = fitted ? autofire_flag : 0;
+        padonag->do_hack_state(0);
+        padonag->input_state(0, false);
+        padonag->action_fire_start(false);
+        if (!fitted) {
+            EXPECT_EQ(padonag->input_state() & 0x7F, 6) << "one shot from the hip";
+            padonag->action_fire_end(false, false);
+            EXPECT_EQ(padonag->input_state() & 0x7F, 0) << "the release rests";
+        }
+        padonag->input_state(0, false);
+        padonag->do_hack_state(0);
+    }
+    factory_destroy(made_padonag);
+}
+
+// The saved kind: a byte above 3 from a damaged save reads as normal
+// cartridges with one line; the texture copy is queued once however many
+// frames pass before the game's callbacks run.
+TEST_F(firearm_registry, a_5_45_rifle_reads_a_saved_kind_past_golden_as_normal_and_queues_one_texture_copy)
+{
+    uobject* made_gun = made(CLSID_WEAPON_AK_74, 1);
+    weapon_5_45* rifle = made_gun ? made_gun->dcast_weapon_5_45() : nullptr;
+    ASSERT_NE(rifle, nullptr);
+    struct row {
+        u8 saved;
+        u8 read;
+        bool told;
+    } rows[] = {{0, 0, false}, {1, 1, false}, {2, 2, false}, {3, 3, false}, {4, 0, true}, {255, 0, true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(int(r.saved));
+        rifle->golden_ammo = r.saved;
+        rifle->is_noob_special_reload = true;
+        const vfx::bytes data = vfx::archive_bytes(0x10, [&](u_archive& out) { rifle->save_active(out); });
+        rifle->golden_ammo = 1;
+        support::log_capture log;
+        u_archive_ptr in = create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+        rifle->load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(rifle->golden_ammo, r.read);
+        EXPECT_TRUE(rifle->is_noob_special_reload);
+        EXPECT_EQ(log.count("is no kind"), r.told ? 1 : 0);
+    }
+
+    gtl::intrusive_ptr<carrying_player> player(new carrying_player);
+    rifle->parent = uobject::object_ref(player.get());
+    ASSERT_NE(rifle->create_hud_item(0), nullptr);
+    const serializable_callback copy(static_cast<uobject*>(rifle), serializable_callback::mark_object,
+                                     serializable_calltarget_registry_instance().function(compression::crc32(
+                                         weapon_5_45::textures_call_target, std::strlen(weapon_5_45::textures_call_target))));
+    g_game->frame_callbacks.remove(copy);
+    const u32 before = g_game->frame_callbacks.pending();
+    for (int i = 0; i < 5; ++i)
+        rifle->update_state(16);
+    EXPECT_TRUE(g_game->frame_callbacks.exist(copy));
+    EXPECT_EQ(g_game->frame_callbacks.pending(), before + 1) << "one copy queued for five frames";
+    rifle->destroy_hud_item();
+    rifle->parent = {};
+    factory_destroy(made_gun);
+    EXPECT_FALSE(g_game->frame_callbacks.exist(copy)) << "the destroyed rifle left nothing queued";
 }
 
 TEST_F(firearm_registry, magazine_weapon_aiming_marks_its_view_model_until_aimed_out_or_put_away)
