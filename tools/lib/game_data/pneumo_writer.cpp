@@ -248,7 +248,9 @@ void add_demo_pneumatic_static_data(chunk_file& config)
     const u32 flame = class_id_of("WEAPON_FLAMETHROWER");
     config.chunk(static_data_chunk_id(flame, flame, 0), firearm_static_record("WEAPON_FLAMETHROWER", weapon, firearm));
     const u32 arrow = class_id_of("HELSING_ARROW");
-    config.chunk(static_data_chunk_id(arrow, arrow, 0), arrow_static_record({.caption = "demo_arrow"}));
+    arrow_record arrows;
+    arrows.caption = "demo_arrow";
+    config.chunk(static_data_chunk_id(arrow, arrow, 0), arrow_static_record(arrows));
 }
 
 } // namespace vfx
