@@ -19,13 +19,18 @@ constexpr u32 hand_step_ms = 16;
 
 // Frames until `done` (at most `limit`), the item in the hands stepped
 // after each.
+// False as well when the item went meanwhile (a held grenade can be set
+// off, or thrown as the last of its kind).
 template <class F>
 bool hand_frames_until(void (*frame)(), weapon& held, F done, int limit)
 {
+    const gtl::weak_ptr<uobject> alive(static_cast<uobject*>(&held));
     for (int i = 0; i < limit; ++i) {
         if (done())
             return true;
         frame();
+        if (!alive.get())
+            return false;
         held.update_state(hand_step_ms);
     }
     return done();
