@@ -31,8 +31,6 @@ constexpr float enemy_view_distance = 4, enemy_aim_height = 0.3f;
 constexpr float sight_eye_height = 1.66f;
 // Frames the lean probes get to find the pillar's edge.
 constexpr int lean_frames = 120;
-// The firearm gets this many frames to come to rest before it is put there.
-constexpr int settle_frames = 60;
 constexpr u32 frame_ms = 16;
 
 void sight_run_frames(cplayer& player, void (*frame)(), int count)
@@ -184,10 +182,6 @@ demo_lean_report demo_lean(cplayer& player, void (*frame)())
     // (as the demo's other firearms do); the lean starts from its rest.
     weapon* gun = player.active_weapon(0);
     for (; report.frames < lean_frames && player.lean_state == lean_none; ++report.frames) {
-        if (gun && report.frames == settle_frames && gun->current_state() != 0) {
-            report.forced_rest = gun->current_state();
-            gun->do_state_switch(0, 1);
-        }
         sight_run_frames(player, frame, 1);
         if (gun)
             gun->update_state(frame_ms);
@@ -208,8 +202,6 @@ bool print_demo_lean(const demo_lean_report& r)
                 r.weapon ? "a weapon in the hands" : "no weapon in the hands",
                 r.edge_found ? "the pillar's edge found" : "no edge found", double(r.wall_distance), r.lean_state,
                 r.frames);
-    if (r.forced_rest != 0)
-        std::printf("demo_walk: lean: the firearm stayed in state %u and was put to rest\n", r.forced_rest);
     std::printf("demo_walk: lean: the firearm's state %u\n", r.weapon_state);
     const bool ok = r.weapon && r.edge_found && r.lean_state != lean_none;
     if (ok)

@@ -65,10 +65,8 @@ bool print_demo_enemy_sight(const demo_enemy_report& report);
 // side probes find the pillar's edge and the lean starts.
 struct demo_lean_report {
     bool weapon = false;
-    // The firearm's state at the end, and the state it was taken from to
-    // its rest when it did not come there by itself (0: it did).
+    // The firearm's state at the end (0: at rest).
     unsigned weapon_state = 0;
-    unsigned forced_rest = 0;
     bool edge_found = false;
     float wall_distance = 0;
     unsigned lean_state = 0;

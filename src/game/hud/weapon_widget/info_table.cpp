@@ -210,18 +210,19 @@ void table::draw(float alpha, u8 rows, int with_frame, bool highlight)
             m_font->out(x + gap, y0, "%s", value);
         }
     };
-    if (rows & row_medkit) {
-        const bool some = m_medkits > 0;
+    // A row of an icon and its count: opened, dimmed while there is none;
+    // closed, red while there is none or the row is highlighted.
+    const auto counted = [&](const ui_item& icon, const _vec2<float>& pos, bool some, const char* value) {
         if (opened) {
             const float a = (some ? 1.0f : it_absent_opacity) * alpha;
-            const float right = draw_icon(health, medkit_pos, x0, y0, fh, a, normal);
-            text(right, m_medkit_text.c_str(), it_with_alpha(normal, a));
+            text(draw_icon(icon, pos, x0, y0, fh, a, normal), value, it_with_alpha(normal, a));
         } else {
             const u32 colour = !some || highlight ? it_red : color;
-            const float right = draw_icon(health, medkit_pos, x0, y0, fh, 1.0f, colour);
-            text(right, m_medkit_text.c_str(), colour);
+            text(draw_icon(icon, pos, x0, y0, fh, 1.0f, colour), value, colour);
         }
-    }
+    };
+    if (rows & row_medkit)
+        counted(health, medkit_pos, m_medkits > 0, m_medkit_text.c_str());
     if (rows & row_gasmask) {
         const ui_item& icon = m_gasmask ? gasmask : gasmask_empty;
         if (opened)
@@ -229,18 +230,8 @@ void table::draw(float alpha, u8 rows, int with_frame, bool highlight)
         else
             (void)draw_icon(icon, gasmask_pos, x0, y0, fh, alpha, !m_gasmask || highlight ? it_red : color);
     }
-    if (rows & row_filter) {
-        const bool some = m_seconds > 0;
-        if (opened) {
-            const float a = (some ? 1.0f : it_absent_opacity) * alpha;
-            const float right = draw_icon(filter, filter_pos, x0, y0, fh, a, normal);
-            text(right, m_filter_shown.c_str(), it_with_alpha(normal, a));
-        } else {
-            const u32 colour = !some || highlight ? it_red : color;
-            const float right = draw_icon(filter, filter_pos, x0, y0, fh, 1.0f, colour);
-            text(right, m_filter_shown.c_str(), colour);
-        }
-    }
+    if (rows & row_filter)
+        counted(filter, filter_pos, m_seconds > 0, m_filter_shown.c_str());
     if (m_font)
         m_font->render(urender::font::rm_normal, 0);
 }
