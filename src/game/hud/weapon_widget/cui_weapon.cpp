@@ -217,6 +217,17 @@ bool cui_weapon::ranger_mode(const human* player)
     return part && part->ranger_difficulty();
 }
 
+cui_weapon::player_ref& cui_weapon::player_ref::operator=(human* player)
+{
+    object = gtl::weak_ptr<uobject>(static_cast<uobject*>(player));
+    return *this;
+}
+
+cui_weapon::player_ref::operator human*() const
+{
+    return static_cast<human*>(object.get());
+}
+
 inventory* cui_weapon::items_of(const human* player)
 {
     const cplayer* part = player_part(player);

@@ -561,7 +561,16 @@ private:
     fastdrop_switcher m_fastdrop;
     info_table m_info;
     gtl::intrusive_ptr<urender::font> m_font;
-    human* m_player = nullptr;
+    // The player the widget last served, held weakly: the body can go (an
+    // unload, a test's player) while the widget still draws. Reads as the
+    // human it was set to, or null once it is gone.
+    struct player_ref {
+        gtl::weak_ptr<uobject> object;
+        player_ref& operator=(human* player);
+        operator human*() const;
+        human* operator->() const { return *this; }
+    };
+    player_ref m_player;
     // Held by update (game thread) and draw (main thread). A copy of the
     // widget (the manager loads into one) starts with a lock of its own.
     struct frame_lock : threading::spin_lock {

@@ -39,10 +39,13 @@ int cui_weapon::draw(int hud_allowed)
 
 void cui_weapon::draw_closed()
 {
-    m_fastdrop.update_slots(this, m_player);
-    m_ammo.update_slots(this, m_player);
-    m_ammo.draw_actions(m_player);
-    if (cplayer* part = m_player->dcast_cplayer())
+    human* player = m_player;
+    if (!player)
+        return;
+    m_fastdrop.update_slots(this, player);
+    m_ammo.update_slots(this, player);
+    m_ammo.draw_actions(player);
+    if (cplayer* part = player->dcast_cplayer())
         m_fastdrop.apply_placement(part->fast_drop_place, part->vs_new_fast_drop_slot);
     m_fastdrop.draw(1.0f, 1);
 }
