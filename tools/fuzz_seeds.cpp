@@ -231,7 +231,7 @@ void timer_queue_seeds(seed_folder& seeds)
 
 // A saved callback list of fuzz/objects/callback_list.cpp: an object callback
 // on object 1 and a block callback on block 2, by the codes the target
-// registers.
+// registers; and the engine's own methods on object 0.
 void callback_list_seeds(seed_folder& seeds)
 {
     for (u8 options : {u8(0x00), u8(0x01), u8(0x34)}) {
@@ -248,6 +248,19 @@ void callback_list_seeds(seed_folder& seeds)
             out.w_u16(0, "idx", "u16", 0);
             out.w_u16(0, "block", "u16", 2);
             out.w_u32(0, "code", "u32", crc32_of("fuzz_block:on_end"));
+        }));
+    }
+    // Engine methods of one class aimed at an object of another: the call
+    // must leave it alone.
+    for (const char* code : {"macheta:on_missed", "arrow:do_on_pin_to_static", "base_npc:on_platform_reattach",
+                             "weapon:friend_idle_on", "dynamite:do_on_explode"}) {
+        seeds.add("callback_list", archive_bytes(0x00, [code](u_archive& out) {
+            out.w_u32(0, "cb", "u32", 1);
+            out.w_u8(0, "type", "u8", 2);
+            out.w_u8(0, "valid", "u8", 1);
+            out.w_str(0, "name", "stringz", str_shared("toy"));
+            out.w_u16(0, "entity", "u16", 0);
+            out.w_u32(0, "code", "u32", crc32_of(code));
         }));
     }
 }

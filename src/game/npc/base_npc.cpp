@@ -22,9 +22,21 @@
 
 namespace {
 
+// A target that is no body (a damaged save) is not called.
+void platform_reattach_call(void* target)
+{
+    if (base_npc* body = static_cast<uobject*>(target)->dcast_base_npc())
+        body->on_platform_reattach();
+}
+
 const bool s_call_targets_registered = serializable_calltarget_registry_instance().append(
-    "base_npc:on_platform_reattach", serializable_callback::function_of<&base_npc::on_platform_reattach>(),
-    serializable_callback::kind_object);
+    "base_npc:on_platform_reattach", &platform_reattach_call, serializable_callback::kind_object);
+
+serializable_callback platform_reattach_callback(base_npc& body)
+{
+    return serializable_callback(static_cast<uobject*>(&body), serializable_callback::mark_object,
+                                 &platform_reattach_call);
+}
 
 // The holder and locator of an IK attachment request; false for a request
 // that names none.
@@ -97,7 +109,7 @@ base_npc::~base_npc()
 {
     if (g_game)
         g_game->frame_callbacks.remove(
-            serializable_callback::bind<&base_npc::on_platform_reattach>(this, serializable_callback::mark_object));
+            platform_reattach_callback(*this));
 }
 
 base_npc::static_params::static_params() : cameras(std::make_unique<base_npc_camera_data>()) {}
@@ -252,7 +264,7 @@ void base_npc::queue_platform_reattach()
 {
     if (g_game)
         g_game->frame_callbacks.add(
-            serializable_callback::bind<&base_npc::on_platform_reattach>(this, serializable_callback::mark_object));
+            platform_reattach_callback(*this));
 }
 
 bool base_npc::get_ik_attachment(_quat& rotation, _vector& position, const str_shared& request) const

@@ -10,9 +10,15 @@
 
 namespace {
 
+// A target that is no arrow (a damaged save) is not called.
+void pin_to_static_call(void* target)
+{
+    if (arrow* shaft = static_cast<uobject*>(target)->dcast_arrow())
+        shaft->do_on_pin_to_static();
+}
+
 const bool s_pin_registered = serializable_calltarget_registry_instance().append(
-    "arrow:do_on_pin_to_static", serializable_callback::function_of<&arrow::do_on_pin_to_static>(),
-    serializable_callback::kind_object);
+    "arrow:do_on_pin_to_static", &pin_to_static_call, serializable_callback::kind_object);
 
 } // namespace
 
@@ -63,7 +69,7 @@ void arrow::deactivate_missile()
 
 serializable_callback arrow::on_pin_to_static_cb()
 {
-    return serializable_callback::bind<&arrow::do_on_pin_to_static>(this, serializable_callback::mark_object);
+    return serializable_callback(static_cast<uobject*>(this), serializable_callback::mark_object, &pin_to_static_call);
 }
 
 // ---- the throw -------------------------------------------------------------------------

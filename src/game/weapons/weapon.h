@@ -47,6 +47,7 @@
 
 class human;
 class inventory;
+class macheta;
 class weapon;
 class weapon_hud_item;
 
@@ -404,6 +405,7 @@ public:
     bool is_enemy(const uobject*) const override { return true; }
     weapon* dcast_weapon() override { return this; }
     weapon_magazined* dcast_weapon_magazined() override { return nullptr; }
+    virtual macheta* dcast_macheta() { return nullptr; }
     chud_item_container* dcast_chud_item_container() override { return this; }
     uobject* container_object() override { return this; }
     operable_item* dcast_operable_item() override { return this; }

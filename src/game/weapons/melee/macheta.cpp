@@ -19,9 +19,16 @@ constexpr u32 blow_hit_type = 3;
 // The fast attack tries at most twice.
 constexpr u8 last_fast_blow = 2;
 
+// A target that is no machete (a damaged save) is not called.
+void on_missed_call(void* target)
+{
+    if (weapon* w = static_cast<uobject*>(target)->dcast_weapon())
+        if (macheta* blade = w->dcast_macheta())
+            blade->on_missed();
+}
+
 const bool s_on_missed_registered = serializable_calltarget_registry_instance().append(
-    macheta::on_missed_target, serializable_callback::function_of<&macheta::on_missed>(),
-    serializable_callback::kind_object);
+    macheta::on_missed_target, &on_missed_call, serializable_callback::kind_object);
 
 } // namespace
 
@@ -29,7 +36,7 @@ const bool s_on_missed_registered = serializable_calltarget_registry_instance().
 
 serializable_callback macheta::on_missed_cb()
 {
-    return serializable_callback::bind<&macheta::on_missed>(this, serializable_callback::mark_object);
+    return serializable_callback(static_cast<uobject*>(this), serializable_callback::mark_object, &on_missed_call);
 }
 
 void macheta::cancel_retry() { (void)engine.timing().queue().remove(on_missed_cb()); }

@@ -152,7 +152,7 @@ public:
     using weapon::fire_dispersion;
 
     // ---- the machete's own ----
-    virtual macheta* dcast_macheta() { return this; }
+    macheta* dcast_macheta() override { return this; }
     // The fast attack: the level's player enters 72 at once; any other
     // holder only plays the blade's sound.
     virtual void fast_activate();
