@@ -69,7 +69,7 @@ vfx::face_actor_file bench_actor()
     talk.start = 0;
     talk.end = speech_seconds;
     for (u32 b = 0; b < bone_count; ++b) {
-        file.bones.push_back({"b" + std::to_string(b), {0, 0, float(b)}, {1, 0, 0, 0}});
+        file.bones.push_back({std::string("b").append(std::to_string(b)), {0, 0, float(b)}, {1, 0, 0, 0}});
         vfx::face_track track;
         track.bone = u16(b);
         for (u32 k = 0; k < key_count; ++k) {

@@ -89,7 +89,7 @@ TEST(params, a_full_text_still_has_room_for_the_bench_runs)
 {
     std::vector<std::string> arguments{"/g", "-benchmark"};
     for (int i = 0; i < 100; ++i)
-        arguments.push_back(std::string(99, char('a' + i % 26)));
+        arguments.emplace_back(size_t(99), char('a' + i % 26));
     std::string text = params_of(cmdline(arguments));
     EXPECT_LT(text.size(), size_t(u_core::params_size));
     EXPECT_GT(text.size(), size_t(u_core::params_size) - 120) << "arguments fill the text";

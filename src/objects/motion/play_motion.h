@@ -16,9 +16,9 @@
 #include "objects/vs/eforce_looped.h"
 
 struct play_motion_data {
-    str_shared animation;
+    str_shared animation = {};
     // The bone partition; empty or unknown: partition 0.
-    str_shared bone_part;
+    str_shared bone_part = {};
     // Seconds of blending in.
     float blend = 0;
     // At 30 frames per second.

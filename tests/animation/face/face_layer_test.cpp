@@ -193,8 +193,9 @@ TEST(face_pools, a_freed_block_is_handed_out_again)
         std::memset(a, 0xAB, size);
         fx_free(a, size);
         void* b = fx_alloc_dbg(size, "test");
-        if (fx_pool_block(size))
+        if (fx_pool_block(size)) {
             EXPECT_EQ(a, b) << size << ": last freed, first out";
+        }
         fx_free(b, size);
     }
     EXPECT_GE(fx_pool_chunks(12), 1u);

@@ -48,8 +48,9 @@ TEST(as_blender_math, blend_emits_one_command_per_case_and_nothing_without_both_
         EXPECT_EQ(list.opcodes[0], r.opcode);
         const float w = r.opcode == 20 ? (r.present1 ? 0.25f : 0.75f) : 0.25f;
         EXPECT_EQ(list.operands[0].weight(0), w);
-        if (r.opcode != 20)
+        if (r.opcode != 20) {
             EXPECT_EQ(list.operands[0].weight(1), 0.75f);
+        }
     }
     as::cmds_t list;
     EXPECT_TRUE(as::normalize_weights_add<0>(0.5f, 1, 0.5f, 1, list));

@@ -132,8 +132,9 @@ TEST_F(as_dg_motions, the_bone_list_is_breadth_first_from_the_root_with_its_part
     EXPECT_GE(bones[0].bone->parent_id, pose.skeleton->bones.size());
     std::vector<bool> seen(128);
     for (const dg::bone_descr& each : bones) {
-        if (each.bone->parent_id < 128)
+        if (each.bone->parent_id < 128) {
             EXPECT_TRUE(seen[each.bone->parent_id]) << each.name;
+        }
         seen[each.bone->id] = true;
         EXPECT_FLOAT_EQ(each.weight, each.bone->id % 2 ? 1.0f : 0.2f);
     }
@@ -181,8 +182,9 @@ TEST_F(as_dg_motions, a_walk_into_itself_matches_on_the_diagonal)
     EXPECT_FLOAT_EQ(walk[0].distance, 0.0f);
     for (u32 i = 0; i < walk.size(); ++i) {
         EXPECT_LT(walk[i].distance, 40.0f);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(walk[i - 1].from_frame, walk[i].from_frame);
+        }
     }
     EXPECT_EQ(points[1].size(), 0u) << "a motion without frames gives no points";
     EXPECT_EQ(points[2].size(), 0u) << "no such motion";

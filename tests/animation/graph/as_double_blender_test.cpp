@@ -330,8 +330,9 @@ void unlinked_inputs_answer_nothing(const char* member, bool first_alone)
         EXPECT_EQ(block.calculate_locator(rd, calc, as::bone_mask(), {}, firsts, seconds), any);
 
         EXPECT_EQ(block.total_time_f(rd, calc, value), any);
-        if (any)
+        if (any) {
             EXPECT_FLOAT_EQ(value, 3.0f) << "the linked input alone";
+        }
         EXPECT_EQ(block.length(rd, calc, value), any);
         EXPECT_EQ(block.progress(rd, calc, value), any);
         EXPECT_EQ(block.looped(rd, calc, flag), any);
@@ -462,8 +463,9 @@ TEST_F(as_ik_blender, chain_indexes_come_from_the_names_on_load)
     vfx::anim_state damaged;
     damaged.parent_link = u32(damaged.graph.add(vfx::ik_blender_block({}, {{1.0f, 1.0f, 0, "l_leg"}}, 300)));
     auto short_root = graph_test::load_root(vfx::anim_script(damaged), {posed.skeleton, {}});
-    if (short_root)
+    if (short_root) {
         EXPECT_LE(static_cast<const as::IK_blender_block*>(short_root->start_block())->ik_locks_ex.size(), 300u);
+    }
 }
 
 TEST_F(as_ik_blender, the_editor_adds_and_removes_locks)

@@ -29,7 +29,7 @@ std::string program_of(const as::cmds_t& list, as::eval_failure* failure = nullp
         *failure = stack->failure;
     std::string out;
     for (u32 i = 0; i < n; ++i)
-        out += (i ? " " : "") + std::to_string(program->ops[i]);
+        out.append(i ? " " : "").append(std::to_string(program->ops[i]));
     return out;
 }
 
@@ -127,7 +127,7 @@ TEST_F(as_eval, the_optimiser_applies_its_five_rewrites)
         item.optimize();
         std::string got;
         for (u32 i = 0; i < item.count; ++i)
-            got += (i ? " " : "") + std::to_string(item.ops[i]);
+            got.append(i ? " " : "").append(std::to_string(item.ops[i]));
         EXPECT_EQ(got, r.out);
     }
 }

@@ -359,8 +359,9 @@ TEST_F(as_pose, a_saved_motion_time_that_is_not_a_number_starts_the_motion_again
         runner.load_active(*in, 0);
         EXPECT_FALSE(in->failed()) << r.what;
         EXPECT_EQ(log.count("! saved motion"), r.damaged ? 1 : 0) << r.what;
-        if (r.line)
+        if (r.line) {
             EXPECT_EQ(log.count(r.line), 1) << r.what;
+        }
         ASSERT_NE(runner.root_data(), nullptr) << r.what;
         const auto& record = *static_cast<const as::motion_runtime_data*>(runner.root_data());
         EXPECT_FLOAT_EQ(record.cur_time_f, r.damaged ? 0.0f : 0.25f) << r.what;
@@ -566,8 +567,9 @@ TEST_F(as_pose, a_static_motion_takes_the_speed_that_fires_a_named_tag_after_a_w
         (void)motion.update(rd, step.from, step.to, context, nullptr);
         const as::anim_event* found = events.find(str_shared("step_right"));
         ASSERT_EQ(found != nullptr, step.fired) << step.to;
-        if (found)
+        if (found) {
             EXPECT_EQ(found->offset, step.offset);
+        }
     }
     context.events = nullptr;
 }

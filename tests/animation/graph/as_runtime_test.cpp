@@ -249,8 +249,9 @@ TEST_F(as_runtime, a_damaged_saved_move_ideal_is_dropped)
         as::defaults::load_p2p(rd, *in);
         EXPECT_EQ(rd->p2p_move_ideal, nullptr) << c.what;
         EXPECT_EQ(p2p_move_ideals_in_use(), in_use) << c.what;
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log.has(c.line)) << c.what;
+        }
         graph_test::stop_now(runner);
     }
     uskeleton::move_ideal kept;

@@ -191,8 +191,9 @@ TEST_F(as_state_run, a_transition_due_at_once_starts_at_the_request)
         vfx::derive_transition_lists(script);
         load(vfx::anim_script(script));
         const u32 at = now;
-        if (!forced)
+        if (!forced) {
             ASSERT_TRUE(request("go"));
+        }
         (void)runner->step(at + 1000);
         EXPECT_TRUE(transition_runs(t)) << forced;
         EXPECT_EQ(runner->time(), at) << forced << ": the step ends where the transition starts";

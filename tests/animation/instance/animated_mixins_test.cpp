@@ -257,8 +257,9 @@ TEST_F(planned_sequences, lead_to_a_destination_by_each_road)
         m.dest_seq(t.dest, -1.0f, t.force, nullptr);
         EXPECT_EQ(p.started(), t.started) << t.what;
         EXPECT_EQ(sequences_of(m.plan()), t.plan) << t.what;
-        if (t.started.size() > 1)
+        if (t.started.size() > 1) {
             EXPECT_FLOAT_EQ(p.starts.back().offset, 1.0f) << t.what << ": steps not from the graph";
+        }
     }
 }
 

@@ -420,8 +420,9 @@ TEST(motion, validates_the_bone_set_it_was_made_for)
         log_capture log;
         vfs::reader_base in(data.data(), s32(data.size()));
         EXPECT_EQ(motion::validate(in, c.crc, c.bones, "walk"), c.line == nullptr);
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log.has(c.line));
+        }
     }
 }
 

@@ -180,8 +180,9 @@ TEST_F(model_files, refuse_damaged_files)
         bool loaded = true;
         load(file, loaded);
         EXPECT_FALSE(loaded);
-        if (d.line)
+        if (d.line) {
             EXPECT_TRUE(log.has(d.line));
+        }
     }
 }
 

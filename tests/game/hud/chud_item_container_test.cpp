@@ -153,7 +153,7 @@ TEST_F(hud_container, picks_draw_from_the_containers_own_generator)
     chud_item_container::motions_t set;
     set.count = 8;
     for (u32 i = 0; i < 8; ++i)
-        set.names[i] = str_shared(("n" + std::to_string(i)).c_str());
+        set.names[i] = str_shared(std::string("n").append(std::to_string(i)).c_str());
     EXPECT_EQ(container.hud_anim_play(false, set, true, 0), str_shared()) << "unseen: recorded, not played";
     EXPECT_EQ(container.hud_anim_name(), str_shared("n1")) << "seed 1 draws 41 first";
 

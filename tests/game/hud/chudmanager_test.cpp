@@ -367,8 +367,9 @@ TEST_F(hud_manager, a_damaged_configuration_keeps_the_defaults_from_the_failed_s
         EXPECT_TRUE(log.has(c.named));
         EXPECT_EQ(loaded.ammo_show_delay(), c.root_keys ? 1500u : 1000u);
         EXPECT_EQ(loaded.nightvision().texture == str_shared("ui\\nv"), c.nightvision);
-        if (!c.root_keys)
+        if (!c.root_keys) {
             EXPECT_EQ(loaded.light_indicator().icon_position.x, 0.0f) << "defaults after the failed step";
+        }
     }
 }
 

@@ -332,8 +332,9 @@ TEST_F(hit_feedback, the_marks_colour_blends_between_its_borders)
         clock.advance(100);
         mark.draw(1.0f, 10.0f);
         EXPECT_EQ(mark.icon.color, c.colour);
-        if (c.borders.empty())
+        if (c.borders.empty()) {
             EXPECT_TRUE(mark.borders.empty()) << "nothing to copy";
+        }
     }
 }
 
@@ -427,8 +428,9 @@ TEST_F(hit_feedback, a_marker_turns_toward_its_source_and_draws_its_own_colour_w
         marker.draw(camera);
         ASSERT_EQ(marker.last_drawn().size(), 1u);
         EXPECT_NEAR(std::fabs(marker.last_drawn()[0].angle), std::fabs(c.angle), 1e-5f);
-        if (c.angle != 3.1415927f)
+        if (c.angle != 3.1415927f) {
             EXPECT_NEAR(marker.last_drawn()[0].angle, c.angle, 1e-5f);
+        }
         EXPECT_EQ(marker.last_drawn()[0].color, 0xFF00FF00u);
         EXPECT_EQ(marker.last_drawn()[0].opacity, 1.0f);
     }

@@ -148,8 +148,9 @@ TEST_F(moving_player, forward_eases_up_to_the_running_speed_along_the_facing)
         pm::process_state(player, player.state_real, state, velocity, jump, dt, facing_x, values);
         pm::simulate_accel_physic(player, velocity, dt);
         player.state_real = state;
-        if (frame == 5)
+        if (frame == 5) {
             EXPECT_NEAR(player.move_speed, 6 * 10.0f / 60, 1e-3f) << "10 m/s² for six frames";
+        }
     }
     EXPECT_NEAR(player.move_speed, 6, 1e-4f) << "walk_accel × run_coef";
     EXPECT_NEAR(velocity.x, 6, 1e-3f) << "carried along the transform's forward axis";
@@ -366,8 +367,9 @@ TEST_F(moving_player, an_evade_forces_its_directions_and_ends_once_the_commands_
         pm::process_evade(player, state);
         EXPECT_EQ(state, c.want_state);
         EXPECT_EQ(player.evade_state, c.want_evade);
-        if (c.want_evade == 0)
+        if (c.want_evade == 0) {
             EXPECT_EQ(player.evade_cur_command, c.evade == 0 ? c.forced : 0u);
+        }
     }
     player.evade_start();
     EXPECT_EQ(player.evade_state, 1);

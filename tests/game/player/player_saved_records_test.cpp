@@ -227,10 +227,12 @@ TEST(automove_points, the_walk_loads_whole_or_not_at_all)
         player.load_automove(*in);
         EXPECT_EQ(player.automove_points.size(), r.kept);
         EXPECT_EQ(log.has("!G player:"), r.refused);
-        if (r.count == r.written)
+        if (r.count == r.written) {
             EXPECT_EQ(in->r_u32(0, "after"), sentinel) << "every point read, kept or not";
-        if (r.kept)
+        }
+        if (r.kept) {
             EXPECT_EQ(player.automove_points[r.kept - 1].pos.z, 3.0f);
+        }
     }
 }
 

@@ -217,10 +217,12 @@ TEST(player_class, a_balance_array_keeps_at_most_65535_records_and_never_none)
         EXPECT_EQ(set.size(), r.kept);
         EXPECT_EQ(log.count("!G player: set holds 2 records past the 65535"), r.logged);
         EXPECT_EQ(in->r_u32(0, "after"), 7u) << "the dropped records are read past";
-        if (r.written >= 2)
+        if (r.written >= 2) {
             EXPECT_EQ(set[1].loot, 64) << "0.5 in 1/128 steps";
-        if (r.written == 0)
+        }
+        if (r.written == 0) {
             EXPECT_EQ(set[0].loot, record::one) << "the default record";
+        }
     }
 
     std::vector<record> saved(2);

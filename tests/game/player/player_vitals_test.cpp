@@ -80,8 +80,9 @@ TEST_F(vitals, health_restores_by_its_band_its_pause_and_its_boost)
         player.health_restore(1.0f);
         EXPECT_NEAR(player.health, c.want_health, 1e-5f);
         EXPECT_EQ(player.regen_state, c.want_state);
-        if (c.pending > 0)
+        if (c.pending > 0) {
             EXPECT_FLOAT_EQ(player.regen_pending, c.pending - 1) << "the pause runs down";
+        }
     }
 }
 

@@ -200,8 +200,9 @@ TEST_F(arrows, a_stack_is_useful_only_with_arrows_and_never_taken_in_flight_or_w
         int reason = 7;
         const bool takeable = shot->can_be_taken(c.player ? holder.get() : nullptr, 0, reason, 0, 0);
         EXPECT_EQ(shot->useful(), c.useful) << c.count;
-        if (c.flying || !c.player)
+        if (c.flying || !c.player) {
             EXPECT_FALSE(takeable) << c.flying << " " << c.player;
+        }
         EXPECT_EQ(reason, 0);
         EXPECT_EQ(shot->units(), u32(c.count));
         EXPECT_EQ(shot->slow_on_contact_filter({}), c.flying);

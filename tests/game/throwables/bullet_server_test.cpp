@@ -110,8 +110,9 @@ TEST(bullet_params, damaged_records_give_zero_fields_and_a_line_each)
             EXPECT_FLOAT_EQ(server.min_offset, c.min_offset) << c.what;
             EXPECT_EQ(server.death_wallmark_material, c.wallmark) << c.what;
             EXPECT_EQ(server.whine_count(), c.whines) << c.what;
-            if (c.line)
+            if (c.line) {
                 EXPECT_TRUE(log.has(c.line)) << c.what;
+            }
             if (c.wallmark == 0xFFFF && c.record.fields == 8) {
                 // The unknown name is written back empty.
                 const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { server.save(out); });
@@ -715,8 +716,9 @@ TEST_F(bullet_tracers, a_particle_tracer_is_made_only_for_a_bullet_that_starts_n
         fire({0, 0, 0}, {0, 0, 1}, tracer_shot(c.min_dist), ammo);
         EXPECT_EQ(render.particle_requests, c.requests) << c.what;
         ASSERT_EQ(draw(), c.drawn ? 1u : 0u) << c.what;
-        if (c.drawn)
+        if (c.drawn) {
             EXPECT_EQ(render.draws[0].model, str_shared(c.name));
+        }
         server.clear();
     }
     EXPECT_TRUE(log.has("!failed to load tracer particles [missing]"));

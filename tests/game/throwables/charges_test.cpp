@@ -141,8 +141,9 @@ TEST(charges, their_records_read_back_as_written)
             params.sticky_dynamite::static_params::load(*in, version);
         EXPECT_FALSE(in->failed());
         EXPECT_EQ(params.event_blank_throw, str_shared("leave"));
-        if (kind == vfx::charge_remote)
+        if (kind == vfx::charge_remote) {
             EXPECT_EQ(params.on_explode, str_shared("boom"));
+        }
     }
 }
 

@@ -120,8 +120,9 @@ TEST(dynamite_params, direction_sets_none_few_or_a_count_beyond_the_data)
         load(params, vfx::grenade_record_bytes(record, false));
         EXPECT_EQ(params.explosion_dir_sets.size(), c.loaded) << c.what;
         EXPECT_EQ(log.has("#!explosion dir is empty."), c.warned) << c.what;
-        if (c.warned)
+        if (c.warned) {
             EXPECT_EQ(params.explosion_dir_sets[0].particles_ground.size(), 0u) << "an empty set";
+        }
     }
 }
 

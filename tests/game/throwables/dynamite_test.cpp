@@ -282,8 +282,9 @@ TEST_F(dynamite_hand, the_throw_event_sets_the_fuse_up_to_its_limit_and_refuses_
         EXPECT_EQ(log.count("! dynamite"), c.thrown ? 0 : 1) << c.name;
         const u32 expected = c.deadline_after == cexplosive::no_time ? cexplosive::no_time : now() + c.deadline_after;
         EXPECT_EQ(g->explode_time(), expected) << c.name;
-        if (c.thrown)
+        if (c.thrown) {
             EXPECT_FLOAT_EQ(g->throw_xform.c.y, 1.0f) << c.name;
+        }
     }
 }
 
@@ -715,8 +716,9 @@ TEST_F(dynamite_hand, a_scripted_flight_lands_with_a_blast_only_when_set_to_blow
         g->on_vs_land();
         EXPECT_EQ(body.read_flag(cphysics_base::phf_kinematic) == 0, !c.exploded) << c.name;
         EXPECT_EQ(g->explode_time() == now(), c.blows) << c.name;
-        if (c.blows)
+        if (c.blows) {
             EXPECT_EQ(g->expl_normal.y, 1.0f) << c.name;
+        }
         g->physics_shell = nullptr;
     }
 }

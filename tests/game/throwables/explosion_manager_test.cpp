@@ -245,8 +245,9 @@ TEST_F(explosions, hits_fall_off_from_the_inner_to_the_outer_radius)
     EXPECT_TRUE(h.has(hit_info::explosion));
     EXPECT_TRUE(h.has(hit_info::no_parent));
     // Near the outer radius the power is almost the minimum.
-    if (!outside.hits.empty())
+    if (!outside.hits.empty()) {
         EXPECT_LT(outside.hits[0].power, 12.5f);
+    }
 }
 
 TEST_F(explosions, a_wall_stops_ordinary_rays_but_not_a_propagated_blast)
@@ -341,8 +342,9 @@ TEST_F(explosions, a_grenade_hears_of_its_hit_stage_at_the_next_game_thread_comm
         if (gone_before_commit)
             bomb.reset();
         manager.commit_game_work();
-        if (!gone_before_commit)
+        if (!gone_before_commit) {
             EXPECT_EQ(bomb->last_part_time, engine.timing().engine_time()) << "called at the commit";
+        }
         manager.commit_game_work();
         run_out();
     }

@@ -102,8 +102,9 @@ TEST(explosive_data, huge_times_and_counts_are_cut_with_a_line_and_short_records
         EXPECT_EQ(data.flame_time, c.flame_time) << c.what;
         EXPECT_EQ(data.frags_num, c.frags) << c.what;
         EXPECT_EQ(data.explode_duration_max, c.duration) << c.what;
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log.has(c.line)) << c.what;
+        }
     }
 }
 

@@ -695,8 +695,9 @@ TEST_F(missile_flight, a_dead_npc_close_to_a_wall_is_pinned_to_it)
         EXPECT_FLOAT_EQ(npc.hits[0].power, 10);
         EXPECT_EQ(npc.hits[0].type, 5u);
         EXPECT_EQ(missile.pin_pending() == missile_weapon::pending_pin::npc, c.pending);
-        if (c.pending)
+        if (c.pending) {
             EXPECT_NEAR(missile.npc_pin().gap, c.gap, 1e-3f);
+        }
         // A missile that does not stick leaves along the reflection at 0.3
         // of its speed.
         EXPECT_NEAR(shell.velocity.z, -3, 1e-4f);

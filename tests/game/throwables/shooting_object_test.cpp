@@ -167,10 +167,12 @@ TEST(shooting_scatter, the_axis_weights_bound_where_a_thousand_shots_go)
                 ASSERT_EQ(d.y, 0.0f) << c.what;
                 ASSERT_EQ(d.z, 1.0f) << c.what;
             }
-            if (c.above_only)
+            if (c.above_only) {
                 ASSERT_GE(d.y, 0.0f) << c.what << ": nothing below the aim line";
-            if (c.never_right)
+            }
+            if (c.never_right) {
                 ASSERT_LE(d.x, 0.0f) << c.what;
+            }
             // Square-bounded: each axis strays at most `angle` before the
             // normalisation.
             ASSERT_LE(std::fabs(d.x / d.z), angle * 1.0001f) << c.what;
@@ -178,8 +180,9 @@ TEST(shooting_scatter, the_axis_weights_bound_where_a_thousand_shots_go)
             up_sum += d.y;
             largest = std::max(largest, std::fabs(d.y));
         }
-        if (!c.along_aim && !c.above_only)
+        if (!c.along_aim && !c.above_only) {
             EXPECT_LT(std::fabs(up_sum / 1000), largest / 4) << c.what << ": equal weights centre the pattern";
+        }
     }
 }
 
@@ -381,8 +384,9 @@ protected:
     {
         uscheduler_spu::renderstate state;
         gun.object.update_renderable(state);
-        if (state.slots == 1)
+        if (state.slots == 1) {
             EXPECT_EQ(state.xforms[0], &gun.object.flame_xform);
+        }
         return state.slots;
     }
 

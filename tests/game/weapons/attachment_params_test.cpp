@@ -224,8 +224,9 @@ TEST(attachment_params, counts_beyond_the_data_are_refused_with_a_line)
         EXPECT_TRUE(log.has(c.line)) << c.claimed;
         EXPECT_EQ(r.params.modifiers.size(), 0u) << c.claimed;
         EXPECT_EQ(r.params.attach_hud_loc, str_shared("loc_scope")) << "what was read stays";
-        if (c.options == chunked)
+        if (c.options == chunked) {
             EXPECT_EQ(r.params.magazine_size, c.fails ? 0u : 40u) << c.claimed;
+        }
     }
 }
 

@@ -466,8 +466,9 @@ TEST_F(abzac_queries, the_muzzle_light_goes_when_the_underbarrel_gun_comes_out_o
             gun->switch_idle2_lh();
         EXPECT_EQ(gun->light == nullptr, r.destroyed);
         EXPECT_EQ(gun->light_time_left < 0, r.destroyed);
-        if (r.what == left_hand)
+        if (r.what == left_hand) {
             EXPECT_EQ(gun->current_state(), 37) << "the left hand takes over in every case";
+        }
         gun->parent.reset();
         gun->left_hand_slot = weapon::slot_none;
     }

@@ -152,8 +152,9 @@ TEST(laser_sight, light_pos_counts_beyond_the_data_are_refused_and_later_fields_
         loaded r;
         load(r, vfx::laser_hud_record(fields, 1));
         EXPECT_TRUE(r.params.light_pos.empty()) << claimed;
-        if (!r.failed)
+        if (!r.failed) {
             EXPECT_EQ(r.params.laser_light_radius, 700.0f) << "the fields after the array are read";
+        }
         EXPECT_TRUE(log.has("!")) << claimed;
     }
 }

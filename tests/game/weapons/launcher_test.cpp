@@ -482,8 +482,9 @@ TEST(launcher_block, an_empty_kind_list_gives_the_invalid_key_and_names_become_i
         EXPECT_EQ(block.cartridge.ammo_class, r.first);
         EXPECT_EQ(block.collision_exp_delay, 200u);
         EXPECT_FLOAT_EQ(block.throw_speed, 25);
-        if (r.count == 2)
+        if (r.count == 2) {
             EXPECT_EQ(block.noobe_ammo_sdata_arr[1].value(), r.names.empty() ? 6u : 0xFFFFFFFFu);
+        }
     }
 }
 

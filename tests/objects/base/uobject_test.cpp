@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/ai_engine.h"
+#include "animation/skeleton/ground_pos.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/fs/compression.h"
@@ -465,7 +466,7 @@ TEST(uobject, agents_are_made_and_released_through_the_ai_server)
     ai_server_double server;
     g_uai_server = &server;
     plain_ptr object(new plain);
-    object->create_agents(nullptr, *reinterpret_cast<const ground::pos*>(&server));
+    object->create_agents(nullptr, ground::pos{});
     EXPECT_EQ(server.shape_asked, 0xFFFFFFFFu) << "no shape type: the default shape";
     EXPECT_EQ(server.placed_shape, ai_server_double::handle<iShape>(100));
     EXPECT_EQ(server.placed_owner, object.get());

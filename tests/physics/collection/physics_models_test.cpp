@@ -220,8 +220,9 @@ struct chain_fixture {
             skeleton.bones[i].name = str_shared(names[i]);
             skeleton.bones[i].id = i;
             skeleton.bones[i].t = {0, i ? 1.0f : 0.0f, 0, 0};
-            if (i)
+            if (i) {
                 EXPECT_TRUE(skeleton.bones[i - 1].children.push_back(u8(i)));
+            }
         }
         skeleton.bones[0].calculate_m2b(skeleton.bones.data(), 3, m4f_identity);
         head_shape.local_pose.p = {0, 0.1f, 0};
@@ -765,8 +766,9 @@ TEST(skeleton_slot_may_meet, never_culls_a_ray_that_hits_and_culls_most_that_mis
         uspatial::rq_result result;
         const bool hit = raycast_shape(shape, local, result, {});
         const bool may = skeleton_slot_may_meet(shape, shape_model, origin, dir, range);
-        if (scales)
+        if (scales) {
             EXPECT_TRUE(may) << i;
+        }
         if (hit) {
             ++hits;
             EXPECT_TRUE(may) << "ray " << i << " hits its shape";
@@ -833,9 +835,11 @@ TEST_F(streamed_models, a_streamed_model_rebuilds_its_waiting_shells_at_the_next
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->read_flag(cphysics_base::phf_from_visual_model)) << "its box until the model arrives";
     EXPECT_EQ(first->elements.size(), 1u);
+    wait_downloaded(1);
+    // Counted once the item has arrived: before, it may move from pending to
+    // downloaded between the two reads and count twice.
     EXPECT_EQ(world->ph_models().pending_count() + world->ph_models().downloaded_count(), 1u)
         << "one item for both requests";
-    wait_downloaded(1);
     world->frame_step(0.016f);
     EXPECT_EQ(world->ph_models().model_count(), 1u);
     EXPECT_EQ(first->elements.size(), 15u);

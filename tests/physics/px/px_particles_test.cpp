@@ -352,8 +352,9 @@ TEST_F(px_particles, a_split_over_a_dispatcher_gives_the_stepping_threads_answer
                 serial.push_back(particles->positions()[i * 18]);
             else
                 ASSERT_EQ(particles->positions()[i * 18], serial[i]) << i;
-        if (split)
+        if (split) {
             EXPECT_GT(dispatcher.submitted, 0u);
+        }
         particles->release();
         particles = nullptr;
         world->release();

@@ -58,10 +58,12 @@ TEST(px_sweep, a_capsule_stops_at_the_first_touch_of_each_convex_kind)
         EXPECT_GE(hit.distance, 0);
         EXPECT_LE(hit.distance, c.distance);
         EXPECT_LT(dot(hit.normal, c.direction), 0) << "the normal faces the moving capsule";
-        if (c.expected >= 0)
+        if (c.expected >= 0) {
             EXPECT_NEAR(hit.distance, c.expected, 2e-3f);
-        if (c.normal != vec3{})
+        }
+        if (c.normal != vec3{}) {
             EXPECT_NEAR(dot(hit.normal, c.normal), 1, 1e-3f);
+        }
     }
 }
 

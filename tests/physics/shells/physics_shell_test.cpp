@@ -674,8 +674,9 @@ TEST_F(shell_fixture, bone_lookups_find_shapes_joints_links_and_connections_and_
         EXPECT_EQ(r.element == nullptr, shell->geom_by_bone(r.bone) == nullptr) << r.bone;
         EXPECT_EQ(cphysics_shell::get_link_element(shell, r.bone), r.element) << r.bone;
         EXPECT_EQ(shell->joint_by_bone(r.bone), r.joint) << r.bone;
-        if (r.element)
+        if (r.element) {
             EXPECT_EQ(shell->is_connected(r.element), r.connected) << r.bone;
+        }
     }
     EXPECT_EQ(cphysics_shell::get_link_element(nullptr, 1), nullptr);
     EXPECT_FALSE(shell->is_connected(nullptr));

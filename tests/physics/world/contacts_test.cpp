@@ -312,8 +312,9 @@ TEST_F(contacts_fixture, the_validation_takes_speed_energy_and_distance_from_the
         float speed = -1;
         EXPECT_EQ(world->valid_incoming_contact_unsafe(s0, s1, {r.speed, 0, 0}, speed), r.accepted ? 1 : 0)
             << r.speed;
-        if (r.accepted)
+        if (r.accepted) {
             EXPECT_FLOAT_EQ(speed, r.speed);
+        }
     }
     float speed = 0;
     EXPECT_EQ(world->valid_incoming_contact_unsafe(s0, s0, {9, 0, 0}, speed), 0) << "one owner";

@@ -72,8 +72,9 @@ protected:
     {
         stroke_model_double* model = new stroke_model_double;
         model->bounding_box = {{-0.05f, -height, -0.05f, 1}, {0.05f, 0, 0.05f, 1}};
-        if (with_bolt)
+        if (with_bolt) {
             EXPECT_TRUE(model->add_child(urender::base_ptr(new bolt_double(shader))));
+        }
         return gtl::intrusive_ptr<urender::model>(model);
     }
 

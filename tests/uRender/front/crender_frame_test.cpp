@@ -422,7 +422,7 @@ public:
     void update_begin(const _vec3<float>& position, const _vec3<float>& direction, const _vec3<float>& up,
                       bool) override
     {
-        char line[96];
+        char line[160];
         std::snprintf(line, sizeof line, "begin %g %g %g / %g %g %g / %g %g %g", position.x, position.y, position.z,
                       direction.x, direction.y, direction.z, up.x, up.y, up.z);
         calls.push_back(line);

@@ -220,8 +220,9 @@ TEST(render_items, the_weight_sort_keeps_every_item_whole_on_both_sides_of_the_k
             ASSERT_EQ(items[i].batch_key, u32(items[i].weight * 8.0f)) << count << " item " << i << " is whole";
             ASSERT_FALSE(seen[items[i].material_id]) << count << " item " << i << " twice";
             seen[items[i].material_id] = true;
-            if (i)
+            if (i) {
                 ASSERT_GE(items[i - 1].weight, items[i].weight) << count << " at " << i;
+            }
         }
     }
 }

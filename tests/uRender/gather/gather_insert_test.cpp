@@ -159,8 +159,9 @@ TEST(insert_normal, techniques_are_chosen_by_distance_and_decals_go_to_their_own
         EXPECT_EQ(v.context->items_normal.size(), k.normal) << k.what;
         EXPECT_EQ(v.context->items_decal.size(), k.decal) << k.what;
         EXPECT_EQ(v.context->items_forward.size(), k.forward) << k.what;
-        if (k.normal)
+        if (k.normal) {
             EXPECT_EQ(v.context->items_normal[0].technique, k.technique) << k.what;
+        }
     }
 }
 

@@ -230,8 +230,9 @@ bool casters_land_on_the_map(const scene& s, float focus)
     for (const _aabb3& box : casters.partial)
         for (u32 i = 0; i < 8; ++i) {
             const _vector p = through(m, corner_of(box, i));
-            if (p.w > 0 && on_map({p.x / p.w, p.y / p.w, 0.5f}))
+            if (p.w > 0 && on_map({p.x / p.w, p.y / p.w, 0.5f})) {
                 EXPECT_TRUE(on_map({p.x / p.w, p.y / p.w, p.z / p.w})) << s.name << " " << focus;
+            }
         }
     return std::memcmp(&m, &fit.matrix, sizeof m) != 0;
 }

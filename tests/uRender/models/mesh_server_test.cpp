@@ -70,8 +70,9 @@ TEST_F(mesh_server_test, make_models_of_the_mesh_servers_kinds_only)
         const urender::base_ptr made = server().create_model(kind);
         const bool served = kind <= 5 || kind == 8 || kind == 11 || kind == 12 || kind == 13;
         EXPECT_EQ(bool(made), served) << kind;
-        if (made)
+        if (made) {
             EXPECT_EQ(made->kind(), kind);
+        }
     }
 }
 
@@ -360,8 +361,9 @@ TEST_F(mesh_server_test, read_presets_in_every_version)
         EXPECT_EQ(read->presets[0].items.size(), c.items) << int(c.version);
         EXPECT_STREQ(read->presets[0].hit_preset.c_str(), c.hit_preset);
         EXPECT_STREQ(read->presets[0].voice.c_str(), c.voice);
-        if (c.items)
+        if (c.items) {
             EXPECT_STREQ(read->presets[0].items[0].texture.c_str(), "red_tex") << "lower case";
+        }
         urender::presets_ptr found;
         EXPECT_TRUE(server().find_mpresets(params.name, found));
         EXPECT_EQ(found, read);

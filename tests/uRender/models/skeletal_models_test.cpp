@@ -175,10 +175,12 @@ TEST_F(skeletal_models, lod_chunks_end_in_one_of_three_states_with_their_faults_
         const model_ptr made = load(file, "lods");
         ASSERT_TRUE(made) << c.what;
         EXPECT_EQ(as_hierarchy(made)->get_lod_count(), c.count) << c.what;
-        if (c.count == 1)
+        if (c.count == 1) {
             EXPECT_EQ(made->dcast_model_base()->get_lod(0), made->dcast_model_base()->get_lod(1)) << c.what;
-        if (c.count)
+        }
+        if (c.count) {
             EXPECT_STREQ(made->dcast_model_base()->get_lod(0)->name().c_str(), c.first ? "lods:lod_1" : "lods:lod_2");
+        }
         if (c.line)
             EXPECT_TRUE(log.has(c.line)) << c.what;
         else

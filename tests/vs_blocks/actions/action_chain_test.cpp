@@ -145,8 +145,9 @@ TEST_F(action_chain, queued_steps_never_run_after_the_block_dies_or_unlinks)
         }
         queue().process();
         EXPECT_EQ(queue().pending(), 0u);
-        if (action)
+        if (action) {
             EXPECT_TRUE(action->journal.empty());
+        }
     }
 }
 

@@ -233,8 +233,9 @@ TEST_F(hint_actions, hint_shows_through_the_quick_hint_and_ranger_gates_unless_t
         EXPECT_EQ(shown_key(), "") << "the activation waits for the frame list";
         ranger.frame_callbacks.process();
         EXPECT_EQ(shown_key(), r.shown ? "demo_hint" : "");
-        if (r.shown)
+        if (r.shown) {
             EXPECT_EQ(subtitle_manager::current_hint().background, (r.flags0 & 1) != 0);
+        }
         ranger.frame_callbacks.clear();
     }
     g_game = &game;

@@ -24,11 +24,11 @@ struct hud_container_state {
     u8 flags0 = 0;
     std::string anim = "idle";
     u32 anim_mark = 0xFFFFFFFF;
-    std::vector<float> values;
+    std::vector<float> values = {};
     // The count written before the values; their number when not given.
-    std::optional<u32> value_count;
+    std::optional<u32> value_count = {};
     // The script callback's call target name and object; none when empty.
-    std::string finish_target;
+    std::string finish_target = {};
     std::string finish_object = "weapon";
     u16 finish_entity = 1;
 };

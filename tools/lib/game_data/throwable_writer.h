@@ -134,7 +134,7 @@ struct arrow_record {
     std::string caption = "arrow";
     missile_params_record missile = {.using_action = "", .can_attach = true, .msl_fire_distance = 100,
                                      .msl_speed = 60, .fire_dispersion = 0};
-    ui_entity_record ui;
+    ui_entity_record ui = {};
     std::string arrow_bone = "arrow", bullet_particles = {};
     float direct_hit_distance = 2, k_speed = 1;
     u32 type = 7;

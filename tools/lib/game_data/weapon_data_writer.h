@@ -95,7 +95,7 @@ struct weapon_record_fields {
     float usage_distance = 0;
     // The inventory part.
     item_part_fields item = {.slot = 2, .priority = 1, .sprint2run_time = 300, .run2sprint_time = 300};
-    weapon_shot_fields shot;
+    weapon_shot_fields shot = {};
     // The hud-container part: the view model.
     std::string hud_model = {};
     // The screen part.

@@ -60,18 +60,18 @@ struct skeleton_collection {
 struct skeleton_file {
     u32 version = 8;
     u32 crc = 0;
-    std::string facefx;
-    std::string motions;  // comma-separated motion folders
-    std::vector<skeleton_point> bones;
-    std::vector<skeleton_point> locators;
-    std::vector<skeleton_point> aux_bones;  // written from version 6
-    std::vector<procedural::driven_bone> driven_bones;    // from version 7
-    std::vector<procedural::dynamic_bone> dynamic_bones;  // from version 8
-    std::vector<skeleton_partition> partitions;
-    std::vector<skeleton_ik_chain> ik_chains;
-    std::vector<u16> fixed_bones;
-    std::vector<skeleton_param> params;
-    std::vector<skeleton_collection> collections;
+    std::string facefx = {};
+    std::string motions = {};  // comma-separated motion folders
+    std::vector<skeleton_point> bones = {};
+    std::vector<skeleton_point> locators = {};
+    std::vector<skeleton_point> aux_bones = {};  // written from version 6
+    std::vector<procedural::driven_bone> driven_bones = {};    // from version 7
+    std::vector<procedural::dynamic_bone> dynamic_bones = {};  // from version 8
+    std::vector<skeleton_partition> partitions = {};
+    std::vector<skeleton_ik_chain> ik_chains = {};
+    std::vector<u16> fixed_bones = {};
+    std::vector<skeleton_param> params = {};
+    std::vector<skeleton_collection> collections = {};
 };
 
 // The file in the archive layout `options` (0 plain, 1 with field names).

@@ -652,8 +652,9 @@ TEST_F(quick_throw, counts_past_the_data_or_the_limits_are_refused_keeping_the_s
     u_archive_ptr in = create_u_archive_stream(support::owning_reader(bytes.data(), bytes.size()));
     selector.load(*in);
     EXPECT_LE(selector.count, 2u);
-    if (selector.count > 0)
+    if (selector.count > 0) {
         EXPECT_EQ(selector.slots[0].slot_id, 3);
+    }
     EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(),
                             [](const std::string& line) { return !line.empty() && line[0] == '!'; }));
 

@@ -252,10 +252,12 @@ TEST_F(player_demo, the_player_moves_by_its_command_word)
     for (u32 i = 0; i < 5; ++i) {
         const vfx::demo_player_leg& leg = report.legs[i];
         EXPECT_EQ(leg.states_seen & legs[i].bits, legs[i].bits) << leg.name;
-        if (legs[i].speed > 0)
+        if (legs[i].speed > 0) {
             EXPECT_NEAR(leg.speed, legs[i].speed, 0.05f) << leg.name;
-        if (legs[i].moves)
+        }
+        if (legs[i].moves) {
             EXPECT_GT(leg.x, x + 0.3f) << leg.name;
+        }
         x = leg.x;
     }
     EXPECT_LT(report.legs[2].stamina, report.legs[1].stamina) << "sprinting costs stamina";

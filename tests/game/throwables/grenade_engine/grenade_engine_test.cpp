@@ -163,8 +163,9 @@ class grenade_engine : public support::demo_engine<&write_grenade_content> {
 protected:
     void SetUp() override
     {
-        if (!support::level_running())
+        if (!support::level_running()) {
             ASSERT_TRUE(support::start_demo_level_for_saves()) << "the demo level did not start";
+        }
         ASSERT_TRUE(support::frames_until(blasts_done, 200));
     }
 };

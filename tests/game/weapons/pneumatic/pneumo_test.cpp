@@ -86,8 +86,9 @@ TEST(pneumo, its_record_reads_in_file_order_grows_the_sound_table_and_saves_back
             EXPECT_EQ(r.pump_delay, 200u);
             EXPECT_EQ(r.hud.pump_in_track, str_shared("pump_in_kick"));
             EXPECT_EQ(r.hud.pump_out_track, str_shared("pump_out_kick"));
-            if (version > 26)
+            if (version > 26) {
                 EXPECT_EQ(saved(r, version, options), written(version, options)) << "saved back byte for byte";
+            }
             record again;
             const vfx::bytes once = saved(r, 30, options);
             u_archive_ptr back = reader_of(once);

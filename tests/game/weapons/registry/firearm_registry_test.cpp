@@ -1743,8 +1743,9 @@ TEST_F(firearm_registry, magazine_weapon_the_attachments_motion_for_a_state_foll
             EXPECT_EQ(held.gun->state2_anim(9), chosen);
             EXPECT_EQ(held.gun->attached_state2_track(9), str_shared((std::string(r.expected) + "_track").c_str()));
         }
-        if (r.second_inactive)
+        if (r.second_inactive) {
             EXPECT_TRUE(on.item(1).try_activate(false));
+        }
     }
 }
 
@@ -1804,8 +1805,9 @@ TEST_F(firearm_registry, magazine_weapon_sounds_particles_and_tuning_come_from_t
     EXPECT_EQ(gun->select_particles(1), str_shared("b_flame"));
     EXPECT_EQ(gun->select_particles(7), str_shared()) << "no such kind";
     EXPECT_EQ(gun->flame_particles(), str_shared("b_flame"));
-    if (!gun->particles_data().flame_particles_hud.size())
+    if (!gun->particles_data().flame_particles_hud.size()) {
         EXPECT_EQ(gun->flame_particles_hud(), str_shared("b_flame")) << "no hud flame: the world one";
+    }
     EXPECT_EQ(gun->smoke_particles_hud(), str_shared("c_hud_smoke"));
     EXPECT_EQ(gun->smoke_particles(), gun->weapon::smoke_particles()) << "none gives a world smoke";
 
@@ -1899,10 +1901,12 @@ TEST_F(firearm_registry, magazine_weapon_the_ends_of_the_add_on_and_draw_motions
         gun->do_hack_state(r.state);
         gun->on_animation_end(str_shared("end"), -1);
         EXPECT_EQ(gun->current_state(), r.next);
-        if (r.target != any)
+        if (r.target != any) {
             EXPECT_EQ(gun->target_state(), r.target);
-        if (r.input != any)
+        }
+        if (r.input != any) {
             EXPECT_EQ(gun->input_state() & 0x7F, r.input);
+        }
     }
     const char* target = "weapon_magazined:do_update_textures";
     const serializable_callback textures(static_cast<uobject*>(gun), serializable_callback::mark_object,

@@ -328,8 +328,9 @@ TEST_F(weapon_states, an_outdoor_shot_plays_shot_deafening_layer_and_echo_later)
         support::frames_for(std::chrono::milliseconds(400));
         ASSERT_EQ(sounds.count(echo), outdoors ? 1 : 0) << outdoors;
         for (const sound_double::played& p : sounds.plays)
-            if (p.definition == echo)
+            if (p.definition == echo) {
                 EXPECT_GE(p.time - start, 110u);
+            }
     }
 }
 
@@ -503,7 +504,9 @@ TEST_F(weapon_states, a_shot_near_the_camera_tells_a_visible_owner_and_counts_fo
         gun->xform.c = {camera.x + r.distance, camera.y, camera.z, 1};
         holder->fire_traces = 0;
         gun->fire_trace(gun->xform.c, gun->xform.k, gun->xform.i, 0);
-        ASSERT_TRUE(support::frames_until([&] { return holder->fire_traces != 0; }, 3) || !r.told) << r.distance;
+        // Three frames either way: waiting for a trace that must not come
+        // would wait out the frame helper's least wait.
+        support::frames(3);
         EXPECT_EQ(holder->fire_traces != 0, r.told) << r.distance;
         holder->frame_stamps[0] = engine.frame() - 1;
     }

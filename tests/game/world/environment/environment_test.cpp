@@ -345,8 +345,9 @@ TEST_F(environment_test, saved_records_of_unknown_presets_bad_times_or_short_dat
         support::log_capture log;
         load_saved(environment,
                    vfx::archive_bytes(0, [&c](u_archive& out) { vfx::write_environment_state(out, c.record); }));
-        if (*c.logged)
+        if (*c.logged) {
             EXPECT_TRUE(log.has(c.logged)) << c.what;
+        }
         EXPECT_STREQ(environment.mixer().source_name.c_str(), c.source) << c.what;
         EXPECT_STREQ(environment.mixer().target_name.c_str(), c.target) << c.what;
         EXPECT_GE(environment.mixer().pending_ms, 0) << c.what;

@@ -360,7 +360,7 @@ TEST(game_material_damage, a_pair_table_too_large_to_hold_empties_the_library)
     vfx::material_library file;
     file.materials_only = true;
     for (u32 i = 0; i < 65535; ++i)
-        file.materials.push_back({"m" + std::to_string(i)});
+        file.materials.push_back({std::string("m").append(std::to_string(i))});
     support::log_capture log;
     manager library;
     EXPECT_FALSE(load(library, vfx::material_library_bytes(file, false)));

@@ -155,8 +155,9 @@ TEST_F(gl_buffers, storage_follows_the_bytes_written_and_grows_keeping_them)
         vb->unlock(w.offset, bytes);
         EXPECT_GE(vb->storage_size(), w.offset + bytes);
         EXPECT_GE(vb->storage_size(), storage);
-        if (w.offset + bytes < (1u << 20))
+        if (w.offset + bytes < (1u << 20)) {
             EXPECT_LT(vb->storage_size(), 1u << 20) << "storage made far past the bytes written";
+        }
         storage = vb->storage_size();
         // Everything written so far, this write and the earlier ones.
         for (const write& earlier : writes) {

@@ -1350,8 +1350,9 @@ TEST_F(render_engine, the_far_cascade_throws_the_crates_shadow_from_the_fit_and_
         for (int i = 0; i < 3; ++i) {
             const spot& s = spots[i];
             for (int k = 0; k < 3; ++k)
-                if (k < s.cascade)
+                if (k < s.cascade) {
                     EXPECT_FALSE(on_cascade(rimpl.sun().matrix(k), s.at)) << m.name << " " << s.name << " " << k;
+                }
             EXPECT_TRUE(on_cascade(rimpl.sun().matrix(s.cascade), s.at)) << m.name << " " << s.name;
             const int now = brightness_at(s.at);
             if (s.shadowed)

@@ -56,10 +56,12 @@ bool write_rooms(const std::string& root)
     for (const crate& c : crates)
         entities.push_back(vfx::static_prop_entity(c.id, c.name, c.model, c.at, {.flags = 0x05}));
     bool written = vfx::write_demo_content(tree) && vfx::write_two_room_demo_level(tree, entities);
-    for (const crate& c : crates)
-        written = written && vfx::write_file(std::filesystem::path(tree) / "content" / "meshes" /
-                                                 (std::string(c.model).replace(4, 1, "/") + ".model"),
+    for (const crate& c : crates) {
+        std::string file = std::string(c.model) + ".model";
+        file[4] = '/';
+        written = written && vfx::write_file(std::filesystem::path(tree) / "content" / "meshes" / file,
                                              vfx::render_model_bytes(vfx::demo_crate_render_model()));
+    }
     vfx::package_writer writer(root);
     return written && writer.write_folder(tree) && vfx::write_demo_shaders(root);
 }

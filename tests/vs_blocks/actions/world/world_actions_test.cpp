@@ -55,7 +55,7 @@ public:
     {
         std::string line = "pull";
         for (u32 i = 0; i < action->get_satellites_count(); ++i)
-            line += " " + name_of(action->get_satellite(i));
+            line.append(" ").append(name_of(action->get_satellite(i)));
         journal.push_back(line);
     }
     void vs_attraction_remove(const vs::iaction_attraction*) override { journal.push_back("pull off"); }
