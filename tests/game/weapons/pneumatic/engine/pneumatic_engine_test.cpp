@@ -198,6 +198,8 @@ vfx::bytes gatling_record()
     firearm.gatling.acceleration = 100;
     // Each shot moves the belt: the view model's "idle" stands for it.
     firearm.gatling.anim_lenta_attack = "idle";
+    // Its reload also plays the reload's set on the belt.
+    firearm.anim_reload = "reload";
     return vfx::firearm_static_record("WEAPON_GATLING", weapon, firearm);
 }
 
@@ -254,6 +256,20 @@ TEST_F(pneumatic_engine, a_rotary_gun_spins_up_fires_on_the_tag_of_its_turn_gest
     EXPECT_TRUE(gun->action(fire, release, 0));
     ASSERT_TRUE(support::frames_until([&] { return gun->barrel_speed == 0; }, 3000)) << "never spun down";
     EXPECT_EQ(gun->current_state(), 0);
+
+    // A reload plays the state's set on the belt too, at the view model's
+    // animation speed.
+    gun->do_hack_state(9);
+    gun->play_anim_reload();
+    const uskeleton::blend* reload_belt =
+        motions->find_motion(gatling_data::belt_channel, gun->firearm_record().bone_part_clip);
+    ASSERT_NE(reload_belt, nullptr) << "no belt motion in the reload";
+    const chud_item_container::motions_t* reload_set = gun->select_anim(9);
+    ASSERT_NE(reload_set, nullptr);
+    ASSERT_GT(reload_set->motion_count, 0u);
+    EXPECT_EQ(reload_belt->motion, reload_set->motions[0]);
+    EXPECT_FLOAT_EQ(reload_belt->speed, view->force_anim_speed());
+    gun->do_hack_state(0);
 }
 
 } // namespace pneumatic_engine_cases
