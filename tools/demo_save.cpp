@@ -88,6 +88,7 @@
 #include "game/startup/startup.h"
 #include "game/items/inventory.h"
 #include "game/throwables/missile_weapon.h"
+#include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/pneumatic/weapon_helsing.h"
 #include "game/weapons/weapon.h"
@@ -831,6 +832,48 @@ bool pneumatics_came_back(const pneumatic_state& kept, const pneumatic_state& ba
            back.missile_state == kept.missile_state;
 }
 
+// The rifle with the under-barrel shotgun: its installed shotgun is saved
+// with a shell count of its own ("noobe_ammo_loaded", one more than the
+// level's template holds) and must come back with it.
+constexpr u32 saved_noobgun_shells = vfx::demo_noobgun_loaded + 1;
+
+weapon_item* rifle_noobgun()
+{
+    uobject* rifle = demo_object("demo_noobgun_rifle");
+    weapon_magazined* gun = rifle ? rifle->dcast_weapon_magazined() : nullptr;
+    for (u32 i = 0; gun && i < gun->installed_count(); ++i)
+        if (weapon_item* item = gun->installed_item(i);
+            item && item->params && item->params->info.class_id == CLSID_WEAPON_ITEM_NOOBEGUN)
+            return item;
+    return nullptr;
+}
+
+bool load_the_noobgun()
+{
+    weapon_item* noobgun = nullptr;
+    vfx::demo_frames_until([&] { return (noobgun = rifle_noobgun()) != nullptr; }, 2000);
+    if (!noobgun) {
+        std::printf("demo_save: 'demo_noobgun_rifle' carries no under-barrel shotgun\n");
+        return false;
+    }
+    noobgun->ammo_loaded(saved_noobgun_shells);
+    return true;
+}
+
+bool noobgun_came_back()
+{
+    weapon_item* noobgun = nullptr;
+    vfx::demo_frames_until([&] { return (noobgun = rifle_noobgun()) != nullptr; }, 2000);
+    if (!noobgun) {
+        std::printf("demo_save: the rifle's under-barrel shotgun did not come back\n");
+        return false;
+    }
+    std::printf("demo_save: the rifle's under-barrel shotgun came back with %u shells loaded (saved %u, the "
+                "template holds %u)\n",
+                noobgun->ammo_loaded(), saved_noobgun_shells, vfx::demo_noobgun_loaded);
+    return noobgun->ammo_loaded() == saved_noobgun_shells;
+}
+
 // The reset the level's player save makes before a level change, on the
 // demo player whose torch a script moved off it: the reset's "!G
 // nextlevel: " lines are printed, the torch must hang from the player
@@ -980,6 +1023,8 @@ int run()
     pneumatic_state pneumatics;
     if (!arm_the_crossbow() || !read_pneumatics(pneumatics))
         return 1;
+    if (!load_the_noobgun())
+        return 1;
     timespec requested{};
     clock_gettime(CLOCK_REALTIME, &requested);
     console()->execute("gamesave demo");
@@ -1064,13 +1109,14 @@ int run()
     const bool rifle_back = rifle_came_back(rifle);
     const bool hands_back = firearm_back_in_the_hands();
     const bool pneumatics_back = pneumatics_read && pneumatics_came_back(pneumatics, restored_pneumatics);
+    const bool noobgun_back = noobgun_came_back();
     const bool torch_heard = torch_heard_after_the_load();
     const bool reset = player_reset_for_next_level();
     const bool death = death_heard();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
-                   !torch_heard || !reset || !death
+                   !torch_heard || !reset || !death || !noobgun_back
                ? 1
                : 0;
 }

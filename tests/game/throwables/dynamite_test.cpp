@@ -253,6 +253,25 @@ TEST_F(dynamite_hand, a_grenade_put_away_lit_is_thrown_at_the_end_of_hiding)
     EXPECT_FALSE(first->throw_on_hide());
 }
 
+// What a flamethrower's fire spot asks of the grenade it holds: the flame's
+// lifetime is the explosive data's "flame_time", and the item thrown is
+// thrown as its no-hud drop is (the held unit flies).
+TEST_F(dynamite_hand, a_fire_spot_reads_its_flame_time_and_throws_it)
+{
+    EXPECT_EQ(first->explosion_time_life(), 0) << "no flame";
+    record.explosive.flame_time = 5000;
+    EXPECT_EQ(first->explosion_time_life(), 5000);
+    record.explosive.flame_time = 0xFFFFFFF0u;
+    EXPECT_EQ(first->explosion_time_life(), 0x7FFFFFFF) << "held at the largest lifetime";
+    gtl::intrusive_ptr<grenade> unloaded(new grenade);
+    EXPECT_EQ(unloaded->explosion_time_life(), -1) << "no record: not explosive yet";
+
+    inventory_item* held = first.get();
+    held->throw_item();
+    ASSERT_EQ(core.throws.size(), 1u) << "thrown";
+    EXPECT_EQ(core.throws[0].thrown, first.get());
+}
+
 // A peer's fuse time: up to 29,999 ms sets the deadline, more keeps it;
 // values that are not finite refuse the throw with one line.
 TEST_F(dynamite_hand, the_throw_event_sets_the_fuse_up_to_its_limit_and_refuses_values_not_finite)

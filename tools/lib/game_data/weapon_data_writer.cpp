@@ -1193,6 +1193,45 @@ void add_demo_firearm_static_data(chunk_file& config)
                  laser_static_record(demo_laser_record(), {}, demo_laser_view()));
 }
 
+// ---- the demo rifle with the under-barrel shotgun ---------------------------------------------
+
+std::vector<entity_fields> demo_noobgun_entities()
+{
+    const float rifle_at[3] = {-6, 0, -3}, noobgun_at[3] = {-6, 0, -4}, shells_at[3] = {-6, 0, -5};
+    return {firearm_entity(demo_noobgun_rifle_id, "demo_noobgun_rifle", "WEAPON_AK_74", rifle_at,
+                           demo_noobgun_static_id, {.attaches = u64(1) << 16}),
+            noobegun_entity(demo_noobgun_id, "demo_noobgun", noobgun_at, demo_noobgun_loaded, demo_noobgun_static_id),
+            ammo_entity(demo_shells_id, "demo_shells", shells_at, {.box_value = demo_shells_count},
+                        demo_shells_static_id)};
+}
+
+void add_demo_noobgun_static_data(chunk_file& config)
+{
+    ammo_record_fields shells = demo_ammo_record();
+    shells.caption = "demo_shells";
+    shells.cartridge.type = 2;
+    shells.cartridge.buck_shot = demo_shells_buck_shot;
+    const u32 ammo = class_id_of("AMMO");
+    config.chunk(static_data_chunk_id(ammo, ammo, demo_shells_static_id), ammo_static_record(shells));
+    weapon_record_fields weapon = demo_weapon_record();
+    weapon.caption = "demo_noobgun_rifle";
+    const u32 rifle = class_id_of("WEAPON_AK_74");
+    config.chunk(static_data_chunk_id(rifle, rifle, demo_noobgun_static_id),
+                 firearm_static_record("WEAPON_AK_74", weapon,
+                                       {.cartridge = demo_ammo_record().cartridge,
+                                        .mag_size = 30,
+                                        .spawner_keys = {demo_noobgun_static_id}}));
+    attachment_record_fields noobgun;
+    noobgun.version = 30;
+    noobgun.caption = "demo_noobgun";
+    noobgun.attach_hud_loc = "pt_barrel";
+    noobgun.kinds = {13};
+    noobgun.magazine_size = demo_noobgun_magazine;
+    const u32 item = class_id_of("WEAPON_ITEM_NOOBEGUN");
+    config.chunk(static_data_chunk_id(item, item, demo_noobgun_static_id),
+                 shotgun_item_static_record(noobgun, {.ammo_key = demo_shells_static_id, .cartridge = shells.cartridge}));
+}
+
 void add_demo_weapon_static_data(chunk_file& config)
 {
     const u32 id = class_id_of("WEAPON");

@@ -608,6 +608,23 @@ ammo_record_fields demo_money_record();
 std::vector<entity_fields> demo_firearm_entities();
 void add_demo_firearm_static_data(chunk_file& config);
 
+// ---- the demo rifle with the under-barrel shotgun ----
+// "demo_noobgun_rifle" ("WEAPON_AK_74", id 660, static-data id
+// demo_noobgun_static_id) takes an under-barrel shotgun ("ad_noobgun"):
+// its record clones the level's template "demo_noobgun"
+// ("WEAPON_ITEM_NOOBEGUN", id 661, static-data id demo_noobgun_static_id,
+// at "pt_barrel"), which holds demo_noobgun_magazine shells of the kind
+// "demo_shells" ("AMMO", static-data id demo_shells_static_id, ammunition
+// type 2, demo_shells_buck_shot pellets each) and has
+// demo_noobgun_loaded loaded ("noobe_ammo_loaded"). A box of
+// demo_shells_count shells "demo_shells" (id 662) lies beside the rifle.
+inline constexpr u16 demo_noobgun_rifle_id = 660, demo_noobgun_id = 661, demo_shells_id = 662;
+inline constexpr u32 demo_noobgun_static_id = 660, demo_shells_static_id = 0x1A2;
+inline constexpr u32 demo_noobgun_magazine = 6, demo_noobgun_loaded = 2, demo_shells_buck_shot = 5;
+inline constexpr u16 demo_shells_count = 12;
+std::vector<entity_fields> demo_noobgun_entities();
+void add_demo_noobgun_static_data(chunk_file& config);
+
 // The demo level's weapon "demo_weapon" ("WEAPON", id 150, static-data id
 // 0) beside the puppet that takes the player's control; its record goes
 // into the configuration file and its models below the tree.

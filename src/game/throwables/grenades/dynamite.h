@@ -215,6 +215,18 @@ public:
     void prepare_no_hud() override { switch2_no_hud(); }
     void prepare_no_hud_drop() override { do_state_switch(e_no_hud_drop, 1); }
     void no_hud_drop() override { (void)throw_dynamite(0, 0, 0); }
+    // ---- what a flamethrower's fire spot asks of it (weapon_flamethrower) --
+    // The flame it leaves burns its explosive data's "flame_time" ms (-1
+    // before its record is loaded).
+    s32 explosion_time_life() const override
+    {
+        if (!cexplosive::data)
+            return -1;
+        const u32 life = cexplosive::data->flame_time;
+        return life > 0x7FFFFFFFu ? 0x7FFFFFFF : s32(life);
+    }
+    // Held, it is thrown as its no-hud drop throws it.
+    void throw_item() override { (void)throw_dynamite(0, 0, 0); }
     // Lights the fuse unless it burns already or the grenade exploded;
     // `update_matrix` first takes the throw matrix from the hand.
     void check_timer(int update_matrix);

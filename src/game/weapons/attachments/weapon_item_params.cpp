@@ -340,8 +340,11 @@ const weapon_items_left_hand* weapons_array::current_left_hand(u32 slot) const
 
 const usound::sound* weapons_array::sound(weapon_items::item_sound which) const
 {
+    // The definition's name read in place: every attachment of a firearm
+    // is asked this for every sound the firearm selects.
     const usound::sound& found = sounds[u32(which)];
-    return found.name().size() ? &found : nullptr;
+    const usound::sound_def* bound = found.definition.get();
+    return bound && bound->name.size() ? &found : nullptr;
 }
 
 // ---- the attachment's record ---------------------------------------------------------------------

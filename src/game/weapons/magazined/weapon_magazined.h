@@ -775,7 +775,8 @@ public:
     bool clip_out = false;
     // "ad_magazine_2" was set when the clip was taken out.
     bool clip_out_second = false;
-    // The weapon_item children, in the order they were added.
+    // The weapon_item children, in the order they were added; only
+    // add_attaches adds to it (installed_item relies on that).
     u_vector<object_ref> installed_items;
     // Static-data keys of the attachments being attached or removed.
     u_vector<u32> adding_keys, removing_keys;

@@ -33,8 +33,10 @@ void erase_first(u_vector<u32>& keys, u32 key)
 
 weapon_item* weapon_magazined::installed_item(u32 index) const
 {
+    // Only add_attaches fills the list, with weapon items: a live entry is
+    // one, so the selectors that walk it every query need no virtual cast.
     uobject* item = index < installed_items.size() ? installed_items[index].get() : nullptr;
-    return item ? item->dcast_weapon_item() : nullptr;
+    return static_cast<weapon_item*>(item);
 }
 
 void weapon_magazined::add_attaches(weapon_item* item)

@@ -206,6 +206,9 @@ public:
     // The gauge step starts the shot sound.
     void on_play_snd_shoot(int, int, int) override {}
     void on_hud_shoot() override {}
+    // No scope mount and no laser.
+    void update_optika_visibility(int) override {}
+    void update_laser_visibility(int) override {}
     void update_on_show_anim(u32) override { update_anim_progress(); }
     void update_on_shoot_anim(u32) override {}
 

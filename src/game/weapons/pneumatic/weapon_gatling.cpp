@@ -607,6 +607,35 @@ void weapon_gatling::stop_turn_sound()
         turn_sound.stop();
 }
 
+void weapon_gatling::play_belt_motion(u16 motion, float speed)
+{
+    weapon_gatling_hud_item* view = hud_item() ? gatling_view() : nullptr;
+    uskeleton::skeleton* skeleton = view && view->hud_model ? view->hud_model->control() : nullptr;
+    animated_control* player = skeleton ? skeleton->is_animated() : nullptr;
+    if (!player || !player->can_play_motion() || motion == static_params::none)
+        return;
+    if (uskeleton::blend* started = player->play_motion(belt_channel, firearm_record().bone_part_clip, motion,
+                                                        serializable_callback(), nullptr, 1.0f, 0.0f, 0.0f))
+        started->speed *= speed;
+}
+
+void weapon_gatling::on_hud_shoot()
+{
+    if (weapon_gatling_hud_item* view = hud_item() ? gatling_view() : nullptr)
+        play_belt_motion(view->gatling_params().anim_lenta_attack, 1.0f);
+}
+
+void weapon_gatling::play_anim_reload()
+{
+    weapon_pneumo::play_anim_reload();
+    weapon_gatling_hud_item* view = hud_item() ? gatling_view() : nullptr;
+    const motions_t* set = view ? select_anim(current_state()) : nullptr;
+    if (!set || set->motion_count == 0)
+        return;
+    const u32 count = std::min(set->motion_count, motions_t::max_motions);
+    play_belt_motion(set->motions[next_random() % count], view->force_anim_speed());
+}
+
 void weapon_gatling::update_on_rotate_anim(float speed)
 {
     const static_params::barrel_record* found = gatling_record().barrel_motion(speed);

@@ -34,6 +34,9 @@ inline constexpr u32 max_precached_tracks = 0xFFFF;
 inline constexpr float rest = 1e-7f;
 // The view model's channel of the "anim_turn" gesture.
 inline constexpr u32 turn_gesture_channel = 18;
+// The view model's channel of the belt's motions on "bone_part_clip" (the
+// shot's "anim_lenta_attack" and the reload's state set).
+inline constexpr u32 belt_channel = 1;
 } // namespace gatling_data
 
 struct weapon_gatling_static_params : weapon_pneumo_static_params {
@@ -167,6 +170,16 @@ public:
     bool is_friend_idle() const override;
     void on_item_drop() override;
     void update_on_shoot_anim(u32) override {}
+    // The gun has no scope mount.
+    void update_optika_visibility(int) override {}
+    // Each shot moves the belt: "anim_lenta_attack" on "bone_part_clip" of
+    // the view model at speed 1 (nothing without a view model).
+    void on_hud_shoot() override;
+    // The magazine weapon's reload motion, then the state's motion set on
+    // "bone_part_clip" at the view model's animation speed; the empty
+    // reload does the same.
+    void play_anim_reload() override;
+    void play_anim_reload_empty() override { play_anim_reload(); }
     float select_speed_turn() const override;
     float select_pressure_rotation_drop() const override { return gatling_record().pressure_rotation_drop; }
     float select_spin_sens() const override { return gatling_record().spin_sens; }
@@ -189,6 +202,9 @@ public:
     // changes (none above every record).
     void update_on_rotate_anim(float speed);
     weapon_gatling_hud_item* gatling_view() const;
+    // `motion` on belt_channel of "bone_part_clip" of the view model at
+    // `speed`; nothing for 0xFFFF or without a view model.
+    void play_belt_motion(u16 motion, float speed);
 
     // ---- fields, in order ----
     usound::sound turn_sound;

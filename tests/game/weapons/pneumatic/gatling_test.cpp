@@ -258,6 +258,26 @@ TEST_F(gatling_gun, the_shake_factor_moves_to_its_max_over_the_adjust_time)
     EXPECT_NEAR(view->track_modifier, 1.0f, 1e-6f) << "it moves at once";
 }
 
+// The view model's saved state ends with its shake: the factor and the
+// running track's name come back as saved.
+TEST_F(gatling_gun, the_view_model_saves_its_shake_factor_and_track)
+{
+    auto* view = static_cast<weapon_gatling_hud_item*>(manager::object_hud::check_hud_item(*r));
+    ASSERT_NE(view, nullptr);
+    gtl::intrusive_ptr<chud_item> kept(view);
+    view->track_modifier = 0.7f;
+    view->track = str_shared("spin_2");
+    const vfx::bytes active = vfx::archive_bytes(0x10, [&](u_archive& out) { view->save_active(out); });
+    view->on_show(0, 0.1f);
+    ASSERT_EQ(view->track.size(), 0u);
+    u_archive_ptr in = reader_of(active);
+    view->load_active(*in, 30);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(in->unread(), 0) << "the shake is the last of it";
+    EXPECT_FLOAT_EQ(view->track_modifier, 0.7f);
+    EXPECT_EQ(view->track, str_shared("spin_2"));
+}
+
 TEST_F(gatling_gun, level_data_carries_its_three_flags)
 {
     gun->attachments = engine_flag | stabilizer_flag;

@@ -29,6 +29,9 @@
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_factory.h"
 #include "objects/spawning/object_managers.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/skeleton.h"
+#include "game/weapons/pneumatic/weapon_gatling.h"
 #include "core/archive/u_archive.h"
 #include "game_data/weapon_data_writer.h"
 #include "support/level_doubles.h"
@@ -193,6 +196,10 @@ vfx::bytes gatling_record()
     firearm.gatling.event_fire = vfx::demo_medved_load_tag;
     firearm.gatling.anim_turn = "reload_grenade";
     firearm.gatling.acceleration = 100;
+    // Each shot moves the belt: the view model's "idle" stands for it.
+    firearm.gatling.anim_lenta_attack = "idle";
+    // Its reload also plays the reload's set on the belt.
+    firearm.anim_reload = "reload";
     return vfx::firearm_static_record("WEAPON_GATLING", weapon, firearm);
 }
 
@@ -224,11 +231,45 @@ TEST_F(pneumatic_engine, a_rotary_gun_spins_up_fires_on_the_tag_of_its_turn_gest
     ASSERT_TRUE(support::frames_until([&] { return gun->current_state() == gatling_data::turning_state; }, 3000))
         << "never spun up (state " << int(gun->current_state()) << ", speed " << gun->barrel_speed << ")";
     EXPECT_NEAR(gun->barrel_speed, gun->rpm_fire_calc(gun->pressure_fraction()), 1.0f);
+    // The gesture's one tag fires in the frame that reaches it, however long:
+    // with long frames (a loaded or instrumented run) that can be before
+    // the barrels turned (spinning up, 73, fires nothing). Pressed again
+    // while turning, the trigger plays the gesture anew, whose tag then
+    // finds them turning.
+    if (gun->ammo_loaded() == 100) {
+        EXPECT_TRUE(gun->action(fire, release, 0));
+        EXPECT_TRUE(gun->action(fire, press, 0));
+    }
     ASSERT_TRUE(support::frames_until([&] { return gun->ammo_loaded() < 100; }, 3000))
         << "no shot at the barrel motion's tag";
+    // The shot moved the belt on the view model's clip part.
+    weapon_gatling_hud_item* view = gun->gatling_view();
+    ASSERT_NE(view, nullptr);
+    uskeleton::skeleton* skeleton = view->hud_model ? view->hud_model->control() : nullptr;
+    animated_control* motions = skeleton ? skeleton->is_animated() : nullptr;
+    ASSERT_NE(motions, nullptr);
+    const uskeleton::blend* belt =
+        motions->find_motion(gatling_data::belt_channel, gun->firearm_record().bone_part_clip);
+    ASSERT_NE(belt, nullptr) << "no belt motion after the shot";
+    EXPECT_EQ(belt->motion, view->gatling_params().anim_lenta_attack);
+    EXPECT_NE(belt->motion, 0xFFFF);
     EXPECT_TRUE(gun->action(fire, release, 0));
     ASSERT_TRUE(support::frames_until([&] { return gun->barrel_speed == 0; }, 3000)) << "never spun down";
     EXPECT_EQ(gun->current_state(), 0);
+
+    // A reload plays the state's set on the belt too, at the view model's
+    // animation speed.
+    gun->do_hack_state(9);
+    gun->play_anim_reload();
+    const uskeleton::blend* reload_belt =
+        motions->find_motion(gatling_data::belt_channel, gun->firearm_record().bone_part_clip);
+    ASSERT_NE(reload_belt, nullptr) << "no belt motion in the reload";
+    const chud_item_container::motions_t* reload_set = gun->select_anim(9);
+    ASSERT_NE(reload_set, nullptr);
+    ASSERT_GT(reload_set->motion_count, 0u);
+    EXPECT_EQ(reload_belt->motion, reload_set->motions[0]);
+    EXPECT_FLOAT_EQ(reload_belt->speed, view->force_anim_speed());
+    gun->do_hack_state(0);
 }
 
 } // namespace pneumatic_engine_cases
