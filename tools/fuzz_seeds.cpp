@@ -4532,25 +4532,6 @@ void player_layer_seeds(seed_folder& seeds)
                       joined({{index, u8(fields->version), 0}, vfx::bytes(state.begin(), state.begin() + state.size() / 2)}));
         }
 
-    // The hands' hud state in the player's layer: the arms with a borrowed
-    // item (bit 4) and its state, the plain watch with parameter counts of
-    // 0, 9 and 70,000 (past the data), the survival watch with a script's
-    // finish callback.
-    const gtl::intrusive_ptr<chud_item> hand_item(new chud_item(gtl::intrusive_ptr<urender::model>()));
-    const auto hand_item_state = [hand_item](u_archive& out) { hand_item->save_active(out); };
-    for (u32 count : {0u, 9u, 70000u}) {
-        vfx::player_active_fields hands = plain;
-        hands.hands[0] = {.flags0 = 0x17, .anim = "arms_time_in", .values = {1, 2}, .item_state = hand_item_state};
-        hands.hands[1] = {.values = std::vector<float>(std::min(count, 9u), 0.5f), .value_count = count};
-        hands.hands[2] = {.flags0 = 0x03, .finish_target = "chud_item_container:on_serial_destroy_hud_item"};
-        const vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
-            vfx::write_object_state(out, {.id = 5});
-            vfx::write_player_active(out, hands);
-            vfx::write_player_new_active(out, {.state = 0xE735, .global_motion = "vault", .camera_pos = {1, 2, 3}});
-        });
-        seeds.add("object_active", joined({{index, u8(hands.version), 0}, state}));
-    }
-
     // The registered player carried to the next level, with its state.
     vfx::entity_fields gun;
     gun.spawn = {.class_id = CLSID_ENTITY, .id = 4, .parent_id = 5};

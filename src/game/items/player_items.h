@@ -2,7 +2,7 @@
 // player_items: the items the player always carries, owned by the player
 // and made with it: the arms and the two watch kinds with their worn flags
 // and view models. The items add no fields to the player's class record
-// yet; their hud state is part of the player's active layer.
+// or to its saved layers yet.
 //
 // Threads: the game thread, with its player.
 
@@ -56,9 +56,10 @@ public:
     // core's survival flag is set, otherwise the plain one.
     watch& shown_watch();
 
-    // Saved with the player's active layer: the hud state of the arms, the
-    // plain watch and the survival watch, in that order (each a hud item
-    // container's, objects/base/chud_item.h).
+    // The hud state of the arms, the plain watch and the survival watch, in
+    // that order (each a hud item container's, objects/base/chud_item.h):
+    // the player's active layer has its place for them after
+    // "_survival_mode", not taken yet (see the stop's notes).
     void load_active(u_archive& in, u16 version);
     void save_active(u_archive& out) const;
 

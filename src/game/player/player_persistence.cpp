@@ -469,7 +469,6 @@ void cplayer::load_active(u_archive& in, u16 version)
         const bool survival = in.r_bool(0, "_survival_mode");
         net_core::net_survival_mode(survival);
         load_survival_mode(survival);
-        items().load_active(in, version);
     }
     const u8 f0 = in.r_bool8(0, "flags0");
     const u8 f1 = in.r_bool8(0, "flags1");
@@ -568,10 +567,8 @@ void cplayer::save_active(u_archive& out)
 {
     const u32 at = now();
     human::save_active(out);
-    if (!dlc_level()) {
+    if (!dlc_level())
         out.w_bool(0, "_survival_mode", "bool", net_core::net_survival_mode());
-        items().save_active(out);
-    }
     out.w_bool8_bits(0, "flags0", "bool8", packed_flags0());
     out.w_bool8_bits(0, "flags1", "bool8", packed_flags1());
     out.w_bool8_bits(0, "flags2", "bool8", packed_flags2());

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "level/camera_state_writer.h"
-#include "game_data/hud_container_writer.h"
 #include "formats/content_writers.h"
 #include "level/entity_list_writer.h"
 #include "level/environment_writers.h"
@@ -64,8 +63,7 @@ void write_input_state(u_archive& out, s32 state, const std::vector<s32>& bindin
 // The player's save-game state after the object's (write_object_state):
 // the effect's and the entity's, the body's (the movement control,
 // "_death_anim_on", "_platform", "_connected2platform"), then, unless
-// `dlc` (a level whose name holds "dlc_"), "_survival_mode" and the three
-// hand items' hud states (hud_container_writer.h); the three flag
+// `dlc` (a level whose name holds "dlc_"), "_survival_mode"; the three flag
 // bytes, the camera target and every field to "_vs_new_fast_drop_slot".
 // "rnd_ctrl_0" ... "rnd_ctrl_5" are written when flags0 bit 7 is set.
 // `version` chooses the ammunition sets' form: names up to 26, static-data
@@ -83,9 +81,6 @@ struct player_active_fields {
     bool dlc = false;
     u16 version = 30;
     bool survival = false;
-    // ---- the always-carried items' hud state, after "_survival_mode" ----
-    // The arms', the plain watch's and the survival watch's containers.
-    hud_container_state hands[3] = {};
     u8 flags0 = 0;
     u8 flags1 = 0x88;
     u8 flags2 = 0;

@@ -5,8 +5,8 @@
 // "hud_inertion" 2 a turn of the camera leaves the pose on the camera, with
 // 1 it lags and comes back; a third-person camera gives the item back at
 // the next serial step and the frame shows none; a world object attached
-// to the arms' locator follows it; a save of the player during the arms'
-// "_time_" motion loads with the arms borrowed again; the hands show the
+// to the arms' locator follows it; a save of the player's hands during the
+// arms' "_time_" motion loads with the arms borrowed again; the hands show the
 // survival mode's watch by the network core's flag.
 
 #include <gtest/gtest.h>
@@ -206,10 +206,11 @@ TEST_F(hud_items_engine, the_arms_time_motion_plays_its_marked_camera_track_and_
     (void)arms().hud_anim_play(true, str_shared("idle"), true, -1);
 }
 
-// A save of the player's active layer during the arms' "_time_" motion, as
-// the game's save writes it; loaded over arms given back since, the arms
-// borrow their item again, its time track is marked again, the motion's end
-// is kept and the motion plays on to it.
+// A save of the player's hands (player_items, the arms' container with its
+// borrowed item) during the arms' "_time_" motion, in the game's record
+// form; loaded over arms given back since, the arms borrow their item
+// again, its time track is marked again, the motion's end is kept and the
+// motion plays on to it.
 TEST_F(hud_items_engine, a_save_during_the_time_motion_loads_with_the_arms_borrowed_the_track_marked_and_the_end_kept)
 {
     arms().switch2_time_in(false, 5);
@@ -221,7 +222,7 @@ TEST_F(hud_items_engine, a_save_during_the_time_motion_loads_with_the_arms_borro
     ASSERT_TRUE(arms().anim_running()) << "saved during the motion";
     const u32 end = arms().anim_end_time();
     const s32 tag = arms().hud_anim_tag();
-    const vfx::bytes saved = vfx::archive_bytes(0x30, [&](u_archive& out) { player->save_active(out); });
+    const vfx::bytes saved = vfx::archive_bytes(0x30, [&](u_archive& out) { player->items().save_active(out); });
 
     arms().on_serial_destroy_hud_item();
     g_game->cameras->stop_tracks();
@@ -231,7 +232,7 @@ TEST_F(hud_items_engine, a_save_during_the_time_motion_loads_with_the_arms_borro
     const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(saved.data(), s32(saved.size())));
     u_archive_ptr in = create_u_archive_stream(reader);
     ASSERT_TRUE(in);
-    player->load_active(*in, 30);
+    player->items().load_active(*in, 30);
     EXPECT_FALSE(in->failed());
     ASSERT_NE(item(), nullptr) << "borrowed again by the load";
     EXPECT_TRUE(registered());
