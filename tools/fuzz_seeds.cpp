@@ -7,6 +7,7 @@
 // target reads it (fuzz/<room>/<name>.cpp says how: a leading control byte,
 // a size field, then the data). Exit code 0 when every file was written.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -504,8 +505,13 @@ void player_arms_seeds(seed_folder& seeds)
 // just ahead.
 void hud_container_seeds(seed_folder& seeds)
 {
+    const gtl::intrusive_ptr<chud_item> borrowed(new chud_item(gtl::intrusive_ptr<urender::model>()));
+    const auto borrowed_state = [borrowed](u_archive& out) { borrowed->save_active(out); };
     for (u8 options : {u8(0x00), u8(0x01)}) {
         seeds.add("hud_container_state", vfx::hud_container_state_bytes({.flags0 = 0x13, .values = {1, 2}}, options));
+        seeds.add("hud_container_state",
+                  vfx::hud_container_state_bytes({.flags0 = 0x13, .values = {1, 2}, .item_state = borrowed_state},
+                                                 options));
         seeds.add("hud_container_state", vfx::hud_container_state_bytes({.values = {}}, options));
         seeds.add("hud_container_state",
                   vfx::hud_container_state_bytes({.values = {1, 2, 3, 4, 5, 6, 7, 8, 9}}, options));
@@ -518,6 +524,33 @@ void hud_container_seeds(seed_folder& seeds)
                   vfx::hud_container_state_bytes({.anim_time = 0, .anim_end_time = 0xFFFFFFFD, .flags0 = 0x03},
                                                  options));
     }
+}
+
+// A weapon's left-hand motion record: two sets, none, and one claiming
+// more names than it holds.
+void hud_left_hand_seeds(seed_folder& seeds)
+{
+    const auto record = [](u32 id, const std::vector<const char*>& names, u8 options, int claimed) {
+        return vfx::archive_bytes(options, [&](u_archive& out) {
+            out.w_u32(0, "id", "u32", id);
+            u_vector16<str_shared> motions;
+            for (const char* name : names)
+                (void)motions.push_back(str_shared(name));
+            if (claimed < 0) {
+                out.do_w_str_array(0, "motions", "str_array16", motions);
+                return;
+            }
+            // The array's tags and a count past its names.
+            out.w_u16(0, "motions", "str_array16", u16(claimed));
+            for (const char* name : names)
+                out.w_str(0, "motions", "stringz", str_shared(name));
+        });
+    };
+    for (u8 options : {u8(0x00), u8(0x01)}) {
+        seeds.add("hud_left_hand", record(3, {"lh_idle", "lh_fire"}, options, -1));
+        seeds.add("hud_left_hand", record(0, {}, options, -1));
+    }
+    seeds.add("hud_left_hand", record(5, {"lh_idle"}, 0, 60000));
 }
 
 // A hud item's saved state: as an item writes it, and with value counts of
@@ -4249,6 +4282,13 @@ void weapon_seeds(seed_folder& seeds)
     fields.hud_model.clear();
     for (u8 options : {u8(0x00), u8(0x01), u8(0x10)})
         seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields, options)}));
+    // The hud-container part with its seven timer motions and no hud
+    // animation.
+    vfx::weapon_record_fields timed = fields;
+    timed.hud_motions = {{"time_in", "time", "time_out", "lighter_in", "lighter", "lighter_out", "lighter_fast"}};
+    timed.disable_hud_anim = true;
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(timed, options)}));
     fields.shot.claimed_tracks = 40;
     seeds.add("weapon_params", joined({{0}, vfx::weapon_static_record(fields)}));
     shooting_part_seeds(seeds, fields);
@@ -4707,6 +4747,7 @@ int main(int argc, char** argv)
     player_arms_seeds(seeds);
     hud_container_seeds(seeds);
     hud_item_state_seeds(seeds);
+    hud_left_hand_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

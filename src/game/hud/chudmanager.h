@@ -107,7 +107,8 @@ public:
     _vec2<float> get_cursor_pos_p() const override { return m_cursor.pixel_position(); }
     _vec2<float> get_hotspot_offset() const override { return m_cursor.hotspot_offset(); }
     void update_cursor_move() override { m_cursor.update_move(); }
-    void retranslate() override {}
+    // Every shown map makes its texts again (the render copy's).
+    void retranslate() override;
     bool is_weapon_active() override;
     bool is_weapon_enabled() override;
     bool weapon_shown() override;
@@ -340,6 +341,9 @@ private:
     // Drawn after the finished frame's scene, before the two-dimensional
     // HUD: the serial copy of the hud items under the HUD's projection.
     void draw_hud_items(gather_context& context);
+    // The render copy's shown items draw their own screen content in the
+    // pass they ask for (chud_item::forward_rendering).
+    void render_hud_items_wms(const engine_camera& camera, bool forward);
     // The frame step's pose of the hud items (while the HUD is shown).
     void pose_hud_items();
 

@@ -162,6 +162,7 @@ void chudmanager::render_hud(gather_context& context, const engine_camera&)
 
 void chudmanager::render_wms(const engine_camera& camera, bool forward)
 {
+    render_hud_items_wms(camera, forward);
     if (forward) {
         m_game_news.draw(camera);
         return;

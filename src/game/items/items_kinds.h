@@ -5,6 +5,7 @@
 // placeholder.
 
 #include "game/items/heap.h"
+#include "game/items/player_map_hud_item.h"
 #include "objects/kinds/uobject_zone.h"
 #include "objects/spawning/placeholder_kind.h"
 
@@ -12,7 +13,7 @@ using heap_zone_kind = placeholder_kind<uobject_zone>;
 using player_timer_entity_kind = placeholder_kind<centity>;
 using player_timer_Oska_entity_kind = placeholder_kind<centity>;
 using player_map_kind = placeholder_item<centity>;
-using player_map_hud_item_kind = placeholder_hud_item;
+using player_map_hud_item_kind = player_map_hud_item;
 using heap_kind = heap;
 using heap_hud_item_kind = placeholder_hud_item;
 using lighter_kind = placeholder_item<centity>;

@@ -1,15 +1,15 @@
 #pragma once
 // player_items: the items the player always carries, owned by the player
-// and made with it. Here only what the player's survival mode needs: the
-// two watch kinds with their worn flags. The items add no fields to the
-// player's class record or to its saved layers yet; their parts come with
-// the items themselves, at the places cplayer's layers give them.
+// and made with it: the arms and the two watch kinds with their worn flags
+// and view models. The items add no fields to the player's class record
+// or to its saved layers yet.
 //
 // Threads: the game thread, with its player.
 
 #include "game/hud/items/chud_item_arms.h"
 
 class human;
+class u_archive;
 
 class player_items {
 public:
@@ -25,6 +25,8 @@ public:
         // own place. A suit change puts it there again.
         str_shared locator;
         void reset_timer_loc(const str_shared& at) { locator = at; }
+        // The watch's view model: borrowed with the arms (create_player_hands).
+        player_watch_hud hud;
         // True when the level shown changed.
         bool update_lightmeter(u8 level)
         {
@@ -50,6 +52,16 @@ public:
     // the hud.
     player_arms& arms() { return m_arms; }
     human* owner() const { return m_owner; }
+    // The watch the hands show: the survival mode's while the network
+    // core's survival flag is set, otherwise the plain one.
+    watch& shown_watch();
+
+    // The hud state of the arms, the plain watch and the survival watch, in
+    // that order (each a hud item container's, objects/base/chud_item.h):
+    // the player's active layer has its place for them after
+    // "_survival_mode", not taken yet (see the stop's notes).
+    void load_active(u_archive& in, u16 version);
+    void save_active(u_archive& out) const;
 
 private:
     human* m_owner;

@@ -51,6 +51,31 @@ void chud_item_container::static_params::save(u_archive& out) const
     out.w_bool(0, "disable_hud_anim", "bool", disable_hud_anim);
 }
 
+void chud_item_container::static_params::left_hand_motions::load(u_archive& in,
+                                                                  const gtl::intrusive_ptr<urender::model>& model)
+{
+    id = in.r_u32(0, "id");
+    u_vector16<str_shared> names;
+    (void)in.do_r_str_array(0, "motions", names, 0);
+    sets.clear();
+    for (const str_shared& name : names) {
+        motions_t* set = sets.emplace_back();
+        if (!set)
+            break;
+        load_motions(*set, name, model, true);
+    }
+}
+
+void chud_item_container::static_params::left_hand_motions::save(u_archive& out) const
+{
+    out.w_u32(0, "id", "u32", id);
+    u_vector16<str_shared> names;
+    for (const motions_t& set : sets)
+        if (!names.push_back(set.name))
+            break;
+    out.do_w_str_array(0, "motions", "str_array16", names);
+}
+
 void chud_item_container::load_dynamic(u_archive&, u16)
 {
     m_running = false;

@@ -18,6 +18,7 @@
 #include "animation/player/animated.h"
 #include "animation/player/animated_callback.h"
 #include "core/archive/serializable_callback.h"
+#include "core/containers/u_vector.h"
 #include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
@@ -26,6 +27,7 @@
 #include "uRender/models/model.h"
 
 class animated_control;
+struct engine_camera;
 class icamera_track;
 class u_archive;
 class uobject;
@@ -229,6 +231,13 @@ public:
     // The kind's hud record; null for items made without one.
     const static_params* item_params = nullptr;
 
+    // ---- extra screen content ----
+    // What a shown item draws on the screen itself (a rangefinder's
+    // caption), called by the HUD's world-mesh pass that forward_rendering
+    // selects (true: the forward pass). Main thread, from the render copy.
+    virtual void render_wms(const engine_camera& camera) { (void)camera; }
+    virtual bool forward_rendering() const { return false; }
+
     // ---- the turn channel (chud_item_container::add_hturn_channels) ----
     // The motion its turn channel plays; empty while none is open.
     str_shared hturn;
@@ -312,6 +321,18 @@ public:
 
         void load(u_archive& in, u16 version);
         void save(u_archive& out) const;
+
+        // One record of a weapon's left-hand motion table: the slot "id",
+        // then "motions", a string array of motion-set base names, each set
+        // filled strictly from the view model (load_motions). Saving writes
+        // the id and the base names.
+        struct left_hand_motions {
+            u32 id = 0;
+            u_vector16<motions_t> sets;
+
+            void load(u_archive& in, const gtl::intrusive_ptr<urender::model>& model);
+            void save(u_archive& out) const;
+        };
     };
 
     chud_item_container() = default;
@@ -456,7 +477,10 @@ public:
     // ---- saved state ----
     // "_anim_time", "_anim_end_time" (as saved times), "flags0", "_anim",
     // "_anim_mark", "_param_values" (a count, then the values under
-    // "param"), "_vs_finish". A borrowed item is borrowed again on load.
+    // "param"), "_vs_finish", then the shown item's own state (flags0 bit
+    // 4; an item only lent is not saved): on load it is borrowed again
+    // (shown) and reads that state;
+    // when it cannot be had the archive fails with a "!" line.
     // At most the view model's parameter count is kept; a count past the
     // data fails the archive with a "!" line and leaves the values as
     // they were.
@@ -540,6 +564,10 @@ private:
     // One of the record's timer motions (static_params::time_motion);
     // nothing without a record or with disable_hud_anim.
     void play_time_motion(u32 motion, s32 tag);
+    // Borrows the saved item again and lets it read its state.
+    void load_borrowed_item(u_archive& in, u16 version);
+    // The save holds a borrowed item's state: a shown item's (flags0 bit 4).
+    bool shown_item_saved() const;
     // Takes a queued giving-back off the game's serial list.
     void unqueue_destroy();
     // The serial list's entry for this container's giving-back.

@@ -148,6 +148,40 @@ TEST_F(hud_container, motion_sets_hold_what_the_model_has_strictly_or_keeping_pl
     EXPECT_EQ(set.count, 0u);
 }
 
+TEST_F(hud_container, a_left_hand_record_fills_one_strict_set_per_name_and_saves_the_base_names)
+{
+    using left_hand = chud_item_container::static_params::left_hand_motions;
+    const vfx::bytes bytes = vfx::archive_bytes(0, [](u_archive& out) {
+        out.w_u32(0, "id", "u32", 7);
+        u_vector16<str_shared> names;
+        for (const char* name : {"B", "absent"})
+            ASSERT_TRUE(names.push_back(str_shared(name)));
+        out.do_w_str_array(0, "motions", "str_array16", names);
+    });
+    const auto read = [&](const vfx::bytes& from, left_hand& into) {
+        auto reader = gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(from.data(), s32(from.size())));
+        u_archive_ptr archive = create_u_archive_stream(reader);
+        ASSERT_TRUE(archive);
+        into.load(*archive, container.model);
+        EXPECT_FALSE(archive->failed());
+    };
+    left_hand record;
+    read(bytes, record);
+    EXPECT_EQ(record.id, 7u);
+    ASSERT_EQ(record.sets.size(), 2u);
+    EXPECT_EQ(record.sets[0].count, 3u) << "B, B0 and B2, strictly";
+    EXPECT_EQ(record.sets[1].name, str_shared("absent"));
+    EXPECT_EQ(record.sets[1].count, 0u) << "a name the model lacks gives an empty set";
+
+    left_hand again;
+    read(vfx::archive_bytes(0, [&](u_archive& out) { record.save(out); }), again);
+    EXPECT_EQ(again.id, 7u);
+    ASSERT_EQ(again.sets.size(), 2u);
+    EXPECT_EQ(again.sets[0].name, str_shared("B"));
+    EXPECT_EQ(again.sets[0].count, 3u);
+    EXPECT_EQ(again.sets[1].name, str_shared("absent"));
+}
+
 TEST_F(hud_container, picks_draw_from_the_containers_own_generator)
 {
     chud_item_container::motions_t set;
@@ -282,10 +316,31 @@ TEST_F(hud_container, the_saved_state_comes_back_with_its_times_and_item)
     EXPECT_EQ(loaded.hud_item(), nullptr) << "bit 4 clear: nothing borrowed";
 
     ASSERT_NE(container.create_hud_item(0), nullptr);
+    timed_container lent;
+    ASSERT_TRUE(load(lent, saved(container)));
+    EXPECT_EQ(lent.hud_item(), nullptr) << "an item only lent is not saved as borrowed";
+
+    ASSERT_NE(container.create_hud_item(1), nullptr);
+    container.item->transform.c = {1, 2, 3, 1};
+    container.item->hud_pose.c = {0.25f, -0.5f, 0.75f, 1};
+    const vfx::bytes borrowed = saved(container);
     timed_container borrowing;
-    ASSERT_TRUE(load(borrowing, saved(container)));
+    ASSERT_TRUE(load(borrowing, borrowed));
     EXPECT_EQ(borrowing.hud_item(), borrowing.item.get()) << "bit 4 set: borrowed again";
+    EXPECT_TRUE(borrowing.item->active) << "shown";
+    EXPECT_EQ(borrowing.item->transform.c.y, 2.0f) << "the item read its own state";
+    EXPECT_EQ(borrowing.item->hud_pose.c.z, 0.75f);
+    EXPECT_EQ(borrowing.anim_end_time(), end);
     borrowing.unload_dynamic();
+
+    // The kind's item lent elsewhere: the item's state cannot be read, so
+    // the record stops there with one line.
+    support::log_capture log;
+    timed_container refused;
+    refused.item.reset();
+    EXPECT_FALSE(load(refused, borrowed));
+    EXPECT_EQ(refused.hud_item(), nullptr);
+    EXPECT_EQ(log.count("! hud item container timed: the saved hud item cannot be borrowed"), 1);
     container.unload_dynamic();
 }
 

@@ -18,6 +18,7 @@
 #include "game/hud/hud_benchmark.h"
 #include "game/items/gasmask.h"
 #include "game/items/inventory.h"
+#include "game/items/player_map_hud_item.h"
 #include "game/cameras/ccamera_track_game.h"
 #include "game/weapons/weapon.h"
 #include "game_data/hud_config_writer.h"
@@ -736,6 +737,48 @@ TEST(hud_benchmark, the_results_file_holds_six_lines_and_an_unwritable_one_is_re
     EXPECT_EQ(text, "min_fps 50.00\nmax_fps 100.00\naver_fps 75.00\ntotal_time 3.50\nframes 2\nruns 1\n");
     EXPECT_FALSE(hud_bench::write_results((path + "/under_a_file.txt").c_str(), 1));
     hud_bench::stats = {};
+}
+
+// ---- the hud items' own screen content and the maps' texts ------------------------------
+
+// Counts the screen content it is asked to draw, in the pass it names.
+class screen_item final : public chud_item {
+public:
+    explicit screen_item(bool forward) : chud_item(gtl::intrusive_ptr<urender::model>()), forward(forward) {}
+    void render_wms(const engine_camera&) override { ++drawn; }
+    bool forward_rendering() const override { return forward; }
+
+    bool forward;
+    int drawn = 0;
+};
+
+TEST_F(hud_manager, shown_items_draw_their_screen_content_in_their_own_pass_and_shown_maps_retranslate)
+{
+    const gtl::intrusive_ptr<screen_item> plain(new screen_item(false)), forward(new screen_item(true)),
+        hidden(new screen_item(false));
+    const gtl::intrusive_ptr<player_map_hud_item> map(new player_map_hud_item(gtl::intrusive_ptr<urender::model>()));
+    const gtl::intrusive_ptr<player_map_hud_item> unshown(
+        new player_map_hud_item(gtl::intrusive_ptr<urender::model>()));
+    for (chud_item* item : {static_cast<chud_item*>(plain.get()), static_cast<chud_item*>(forward.get()),
+                            static_cast<chud_item*>(map.get())})
+        item->active = true;
+    for (chud_item* item : {static_cast<chud_item*>(plain.get()), static_cast<chud_item*>(forward.get()),
+                            static_cast<chud_item*>(hidden.get()), static_cast<chud_item*>(map.get())})
+        hud.hud_items().add_item(item);
+    hud.hud_items().serial_copy(true);
+
+    hud.render_wms(engine_camera{}, false);
+    EXPECT_EQ(plain->drawn, 1);
+    EXPECT_EQ(forward->drawn, 0) << "the forward pass's item waits for that pass";
+    EXPECT_EQ(hidden->drawn, 0) << "an item not shown draws nothing";
+
+    hud.retranslate();
+    EXPECT_EQ(map->text_generation(), 1u) << "the render copy's map";
+    EXPECT_EQ(unshown->text_generation(), 0u);
+    for (chud_item* item : {static_cast<chud_item*>(plain.get()), static_cast<chud_item*>(forward.get()),
+                            static_cast<chud_item*>(hidden.get()), static_cast<chud_item*>(map.get())})
+        hud.hud_items().remove_item(item);
+    hud.hud_items().serial_copy(true);
 }
 
 } // namespace

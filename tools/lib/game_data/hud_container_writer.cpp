@@ -31,17 +31,22 @@ void write_finish(u_archive& out, const hud_container_state& state)
 
 bytes hud_container_state_bytes(const hud_container_state& state, u8 options)
 {
-    return archive_bytes(options, [&](u_archive& out) {
-        out.w_u32(0, "_anim_time", "u32", state.anim_time);
-        out.w_u32(0, "_anim_end_time", "u32", state.anim_end_time);
-        out.w_u8(0, "flags0", "bool8", state.flags0);
-        out.w_str(0, "_anim", "stringz", str_shared(state.anim.c_str()));
-        out.w_u32(0, "_anim_mark", "u32", state.anim_mark);
-        out.w_u32(0, "_param_values", "u32", state.value_count.value_or(u32(state.values.size())));
-        for (float value : state.values)
-            write_number(out, value);
-        write_finish(out, state);
-    });
+    return archive_bytes(options, [&](u_archive& out) { write_hud_container_state(out, state); });
+}
+
+void write_hud_container_state(u_archive& out, const hud_container_state& state)
+{
+    out.w_u32(0, "_anim_time", "u32", state.anim_time);
+    out.w_u32(0, "_anim_end_time", "u32", state.anim_end_time);
+    out.w_u8(0, "flags0", "bool8", state.flags0);
+    out.w_str(0, "_anim", "stringz", str_shared(state.anim.c_str()));
+    out.w_u32(0, "_anim_mark", "u32", state.anim_mark);
+    out.w_u32(0, "_param_values", "u32", state.value_count.value_or(u32(state.values.size())));
+    for (float value : state.values)
+        write_number(out, value);
+    write_finish(out, state);
+    if (state.item_state)
+        state.item_state(out);
 }
 
 void write_hud_time_motions(u_archive& out, const hud_time_motions& motions)

@@ -7,6 +7,7 @@
 //
 //   vfx::bytes state = vfx::hud_container_state_bytes({.flags0 = 0x10, .values = {1, 2}});
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,9 +32,14 @@ struct hud_container_state {
     std::string finish_target = {};
     std::string finish_object = "weapon";
     u16 finish_entity = 1;
+    // The borrowed item's own state, written last (flags0 bit 4 says it
+    // follows); nothing when empty.
+    std::function<void(u_archive&)> item_state;
 };
 
 bytes hud_container_state_bytes(const hud_container_state& state, u8 options = 0);
+// The same state written into `out`, as a holder's layer carries it.
+void write_hud_container_state(u_archive& out, const hud_container_state& state);
 
 // The timer motions every hand item's hud part carries after its view
 // model: "anim_time_in", "anim_time", "anim_time_out",

@@ -221,8 +221,8 @@ void write_weapon_part(u_archive& out, const weapon_record_fields& fields)
     write_entity_fields(out, {});
     write_shooting_part(out, fields.shot);
     w_text(out, "hud_model", fields.hud_model, "ref_model");
-    write_hud_time_motions(out, {});
-    out.w_bool(0, "disable_hud_anim", "bool", false);
+    write_hud_time_motions(out, fields.hud_motions);
+    out.w_bool(0, "disable_hud_anim", "bool", fields.disable_hud_anim);
     write_ui_entity(out, fields.ui);
     write_weapon_own(out, fields);
 }

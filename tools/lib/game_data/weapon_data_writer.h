@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "formats/content_writers.h"
+#include "game_data/hud_container_writer.h"
 #include "game_data/pneumo_writer.h"
 #include "level/entity_list_writer.h"
 #include "models/motion_writer.h"
@@ -98,6 +99,10 @@ struct weapon_record_fields {
     weapon_shot_fields shot = {};
     // The hud-container part: the view model.
     std::string hud_model = {};
+    // ---- the rest of the hud-container part ----
+    // Its timer motions and "disable_hud_anim" (none and false by default).
+    hud_time_motions hud_motions = {};
+    bool disable_hud_anim = false;
     // The screen part.
     ui_entity_record ui = {.description = "weapon_desc", .long_description = "weapon_long_desc"};
     // The 13 attachment-slot bools ("ad_scope" ... "ad_envg"), in file order.

@@ -39,7 +39,7 @@ void chud_item_container::save_active(u_archive& out) const
     out.w_u32(0, "_anim_end_time", "u32", encode_time(m_anim_end_time, at));
     const u8 flags = (m_running ? flag_running : 0) | (m_notify ? flag_notify : 0) |
                      (m_hud_mode ? flag_hud_mode : 0) | (m_activated ? flag_activated : 0) |
-                     (m_hud_item ? flag_borrowed : 0);
+                     (shown_item_saved() ? flag_borrowed : 0);
     out.w_u8(0, "flags0", "bool8", flags);
     out.w_str(0, "_anim", "stringz", m_anim_name);
     out.w_u32(0, "_anim_mark", "u32", u32(m_anim_tag));
@@ -47,9 +47,19 @@ void chud_item_container::save_active(u_archive& out) const
     for (const uskeleton::variant& value : m_params)
         value.save(out);
     serializable_callback::serialize(out, "_vs_finish", &m_vs_finish);
+    if (shown_item_saved())
+        m_hud_item->save_active(out);
 }
 
-void chud_item_container::load_active(u_archive& in, u16)
+bool chud_item_container::shown_item_saved() const
+{
+    // A load borrows the item shown, bound to its model's sequences, and so
+    // reads the state of a shown item: one only lent for a moment (never
+    // bound) is not saved as borrowed.
+    return m_hud_item && m_hud_item_shown;
+}
+
+void chud_item_container::load_active(u_archive& in, u16 version)
 {
     const u32 at = container_now();
     m_anim_start_time = decode_time(in.r_u32(0, "_anim_time"), at);
@@ -78,7 +88,22 @@ void chud_item_container::load_active(u_archive& in, u16)
     m_vs_finish = serializable_callback();
     serializable_callback::deserialize(in, "_vs_finish", &m_vs_finish);
     if (!in.failed() && (flags & flag_borrowed))
-        (void)create_hud_item(1);
+        load_borrowed_item(in, version);
+}
+
+void chud_item_container::load_borrowed_item(u_archive& in, u16 version)
+{
+    // The item's state follows in the kind's own layout, which only the
+    // item itself can read: one lent to another container now (a save
+    // holds at most one borrower of a kind, so the data is damaged) leaves
+    // the rest of this record unread.
+    chud_item* item = create_hud_item(1);
+    if (!item) {
+        rlog("! hud item container %s: the saved hud item cannot be borrowed", debug_name().c_str());
+        in.fail("hud item container: the saved hud item is not to be had");
+        return;
+    }
+    item->load_active(in, version);
 }
 
 // ---- the player's hands ----------------------------------------------------------------------------
@@ -95,7 +120,11 @@ void chud_item_container::create_player_hands()
     cplayer* local = player ? player->dcast_cplayer() : nullptr;
     if (!local)
         return;
-    player_arms& arms = local->items().arms();
+    player_items& items = local->items();
+    player_arms& arms = items.arms();
     if (!arms.is_hidden())
         (void)arms.create_hud_item(1);
+    player_watch_hud& watch = items.shown_watch().hud;
+    if (!watch.is_hidden())
+        (void)watch.create_hud_item(1);
 }

@@ -3,6 +3,7 @@
 // projection (chud_item_registry.h says which thread does what).
 
 #include "game/hud/chudmanager.h"
+#include "game/items/player_map_hud_item.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
@@ -34,4 +35,18 @@ void chudmanager::draw_hud_items(gather_context& context)
             g_render->add_model(context, &state.transforms[i], gtl::intrusive_ptr<urender::model>(state.models[i]),
                                 true, true, nullptr);
     }
+}
+
+void chudmanager::render_hud_items_wms(const engine_camera& camera, bool forward)
+{
+    for (chud_item* item : m_hud_items.render_copy())
+        if (item->render_active && item->forward_rendering() == forward)
+            item->render_wms(camera);
+}
+
+void chudmanager::retranslate()
+{
+    for (chud_item* item : m_hud_items.render_copy())
+        if (player_map_hud_item* map = item->dcast_player_map_hud_item())
+            map->retranslate();
 }

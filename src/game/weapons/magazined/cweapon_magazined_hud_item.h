@@ -97,7 +97,7 @@ public:
     // The rangefinder caption in the rangefinder's font, at its place of
     // the design space on the screen (ui_item's plain scale); nothing while
     // it is not wanted, while aiming, or without a font.
-    void render_wms(const engine_camera& camera);
+    void render_wms(const engine_camera& camera) override;
     // The saved flags: bit 0 aiming, bit 1 tube out, bit 2 gun out.
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;

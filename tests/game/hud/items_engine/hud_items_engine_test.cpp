@@ -5,13 +5,18 @@
 // "hud_inertion" 2 a turn of the camera leaves the pose on the camera, with
 // 1 it lags and comes back; a third-person camera gives the item back at
 // the next serial step and the frame shows none; a world object attached
-// to the arms' locator follows it.
+// to the arms' locator follows it; a save of the player's hands during the
+// arms' "_time_" motion loads with the arms borrowed again; the hands show the
+// survival mode's watch by the network core's flag.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "formats/content_writers.h"
 #include "game/hud/chudmanager.h"
 #include "game/hud/items/chud_item_registry.h"
 #include "game/items/player_items.h"
@@ -19,6 +24,7 @@
 #include "graphics/shader_cache_writer.h"
 #include "level/entity_list_writer.h"
 #include "models/arms_writer.h"
+#include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
@@ -198,6 +204,77 @@ TEST_F(hud_items_engine, the_arms_time_motion_plays_its_marked_camera_track_and_
     EXPECT_NE(find_camera_track(str_shared(chud_item::time_track)), nullptr) << "\"weapons\\arms_time_in\" plays";
     EXPECT_TRUE(support::frames_until([&] { return !arms().anim_running(); }, 400)) << "and ends";
     (void)arms().hud_anim_play(true, str_shared("idle"), true, -1);
+}
+
+// A save of the player's hands (player_items, the arms' container with its
+// borrowed item) during the arms' "_time_" motion, in the game's record
+// form; loaded over arms given back since, the arms borrow their item
+// again, its time track is marked again, the motion's end is kept and the
+// motion plays on to it.
+TEST_F(hud_items_engine, a_save_during_the_time_motion_loads_with_the_arms_borrowed_the_track_marked_and_the_end_kept)
+{
+    arms().switch2_time_in(false, 5);
+    ASSERT_TRUE(arms().anim_running());
+    // The sequence starts (and its track with it) as the planner reaches it.
+    ASSERT_TRUE(support::frames_until(
+        [&] { return find_camera_track(str_shared(chud_item::time_track)) != nullptr || !arms().anim_running(); }, 20));
+    ASSERT_NE(find_camera_track(str_shared(chud_item::time_track)), nullptr);
+    ASSERT_TRUE(arms().anim_running()) << "saved during the motion";
+    const u32 end = arms().anim_end_time();
+    const s32 tag = arms().hud_anim_tag();
+    const vfx::bytes saved = vfx::archive_bytes(0x30, [&](u_archive& out) { player->items().save_active(out); });
+
+    arms().on_serial_destroy_hud_item();
+    g_game->cameras->stop_tracks();
+    ASSERT_EQ(item(), nullptr);
+    ASSERT_EQ(find_camera_track(str_shared(chud_item::time_track)), nullptr);
+
+    const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(saved.data(), s32(saved.size())));
+    u_archive_ptr in = create_u_archive_stream(reader);
+    ASSERT_TRUE(in);
+    player->items().load_active(*in, 30);
+    EXPECT_FALSE(in->failed());
+    ASSERT_NE(item(), nullptr) << "borrowed again by the load";
+    EXPECT_TRUE(registered());
+    EXPECT_TRUE(item()->active);
+    EXPECT_EQ(arms().hud_anim_name(), str_shared("arms_time_in"));
+    EXPECT_EQ(arms().hud_anim_tag(), tag);
+    EXPECT_TRUE(arms().anim_running());
+    EXPECT_EQ(arms().anim_end_time(), end) << "loaded at the game time of the save";
+    EXPECT_NE(find_camera_track(str_shared(chud_item::time_track)), nullptr) << "the time track marked again";
+    EXPECT_TRUE(support::frames_until([&] { return !arms().anim_running(); }, 400)) << "and the motion ends";
+    (void)arms().hud_anim_play(true, str_shared("idle"), true, -1);
+}
+
+// The watch the hands show is the survival mode's while the network core's
+// survival flag is set; a watch without a view model borrows nothing.
+TEST_F(hud_items_engine, the_hands_borrow_the_survival_watch_in_survival_mode_and_the_plain_one_otherwise)
+{
+    player_items& items = player->items();
+    const player_arms::record& record = arms().arms_record();
+    items.timer().hud.set_view_model(record.hud.hud_model, record.item);
+    items.timer_Oska().hud.set_view_model(record.hud.hud_model, record.item);
+    const bool survival = net_core::net_survival_mode();
+
+    net_core::net_survival_mode(true);
+    chud_item_container::create_player_hands();
+    EXPECT_NE(items.timer_Oska().hud.hud_item(), nullptr) << "the survival watch";
+    EXPECT_EQ(items.timer().hud.hud_item(), nullptr);
+    items.timer_Oska().hud.unload_dynamic();
+
+    net_core::net_survival_mode(false);
+    chud_item_container::create_player_hands();
+    EXPECT_NE(items.timer().hud.hud_item(), nullptr) << "the plain watch";
+    EXPECT_EQ(items.timer_Oska().hud.hud_item(), nullptr);
+    items.timer().hud.unload_dynamic();
+
+    net_core::net_survival_mode(survival);
+    items.timer().hud.set_view_model(nullptr, record.item);
+    items.timer_Oska().hud.set_view_model(nullptr, record.item);
+    chud_item_container::create_player_hands();
+    EXPECT_EQ(items.timer().hud.hud_item(), nullptr) << "no view model: hidden";
+    EXPECT_EQ(items.timer_Oska().hud.hud_item(), nullptr);
+    support::frames(2);
 }
 
 // Last: the arms are given back and borrowed again.
