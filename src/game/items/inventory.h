@@ -227,4 +227,9 @@ public:
     // Uses the carried item of static-data key `key` at the pending flame
     // point: one unit of it thrown; nothing when none is carried.
     virtual void make_fucking_hell(int key) { (void)key; }
+
+    // ---- the hands' state machine ----
+    // An item in the hands tells of a step of its own: 11 its view model
+    // went, 255 it is put away (inventory_item_object::inventory_step).
+    virtual void on_fsm_step(u32 step) { (void)step; }
 };

@@ -47,6 +47,13 @@ void inventory_item_object::on_keepsakes_max()
         g_entities->e_destroy(object_ref(this), 0);
 }
 
+void inventory_item_object::inventory_step(uobject* holder, u32 step)
+{
+    cplayer* player = holder && holder->dcast_human() ? holder->dcast_cplayer() : nullptr;
+    if (::inventory* items = player ? player->player_inventory() : nullptr)
+        items->on_fsm_step(step);
+}
+
 u32 inventory_item_object::ui_type() const
 {
     // Static-data keys repeat across classes: the class tells them apart.

@@ -34,6 +34,11 @@ public:
     static constexpr u32 max_transition_time = 10000;
     static constexpr u32 no_slot = 22;
 
+    // Tells the inventory of `holder` (a human's: only the player carries
+    // one) of a step of the item's state machine (inventory::on_fsm_step);
+    // nothing for another holder or none.
+    static void inventory_step(uobject* holder, u32 step);
+
     struct static_params : centity::static_params {
         // The slot record: "slot", "priority".
         u32 slot = no_slot;

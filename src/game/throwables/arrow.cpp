@@ -156,6 +156,15 @@ void arrow::show_useless_item()
         hud->show_ammo_full(uobject::params->info.static_id);
 }
 
+s32 arrow::get_price() const { return g_game ? g_game->get_item_cost(arrow_params().ui.ui_type, 0, 1, true) : 0; }
+
+void arrow::on_item_take(int)
+{
+    on_missile_take();
+    if (chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr)
+        hud->on_ammo_taken(parent, this, 0, false);
+}
+
 _vector arrow::spatial_sector_point() const
 {
     return pinned_to_static ? sector_point() : inventory_item_object::spatial_sector_point();

@@ -110,6 +110,21 @@ public:
     u32 ammo_type() const override { return arrow_params().type; }
     u16 magazine_sell() const { return arrow_params().magazine_sell; }
     bool is_boxable() const { return false; }
+    // The game's ammunition cost of the interface type its screen part
+    // names (0 without a game).
+    s32 get_price() const override;
+    // Arrows never join a heap of loot, nor does one pour ammunition into
+    // them: a stack of arrows is its own item.
+    bool can_heap(const uobject* heap, const uobject* taker) const
+    {
+        (void)heap, (void)taker;
+        return false;
+    }
+    void process_ammo_heap(uobject* heap) { (void)heap; }
+    // Taken: the missile's step, then the HUD's ammunition notice for the
+    // arrow's new parent, with a count of 0 (the pick-up notice counted
+    // the arrows already).
+    void on_item_take(int flag) override;
 
     // ---- persistence -----------------------------------------------------
     void on_load_static_data() override;

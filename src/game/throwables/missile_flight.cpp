@@ -15,6 +15,7 @@
 #include "game/throwables/missile_weapon.h"
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
+#include "objects/base/object_sounds.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/cform.h"
 #include "physics/shells/physics_shell.h"
@@ -47,6 +48,8 @@ constexpr float bounce_keep = 0.3f;
 constexpr float still_speed2 = 1e-5f;
 // A hit of this kind is the physics world's contact.
 constexpr ehit_type contact_hit = hit_info::type_collision;
+// How long an impact stays in the hearers' memory (ms).
+constexpr u32 collision_pulse = 5000;
 
 _vector dir_of(const _vec3<float>& v) { return of(v, 0); }
 
@@ -195,7 +198,11 @@ bool missile_weapon::process_query_res(rq_data& data)
         return false;
 
     const _vector normal = dir_of(result.normal);
-    game_material::mtl_play_sound(desc.effect.sound, point(m_owner.xform.c), 1.0f);
+    // The impact is heard as coming from the thrower.
+    const _vector at = point(m_owner.xform.c);
+    game_material::mtl_play_sound(desc.effect.sound, at, 1.0f,
+                                  create_game_data(initiator.get(), at, desc.ai_sound_type,
+                                                   "missile_weapon::play_collision_sound", collision_pulse));
     game_material::mtl_play_particles(desc.effect, impact_pose(data.origin, normal), gtl::weak_ptr<uobject>(hit));
     stop_trace_particles();
 

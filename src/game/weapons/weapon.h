@@ -458,6 +458,8 @@ public:
     bool action_fire(int on);
     u8 net_fire(u8 kind);
     void crosshair_auto_aim(int start, int hold) const;
+    // The owner body (when it is one) hears that a melee attack starts.
+    void notify_melee_src() const;
     void notify_reload();
     bool is_running() const;
     bool is_sprinting() const;

@@ -96,6 +96,13 @@ void weapon::crosshair_auto_aim(int start, int hold) const
         player->crosshair_auto_aim(start, hold);
 }
 
+void weapon::notify_melee_src() const
+{
+    uobject* holder = owner().get();
+    if (base_npc* body = holder ? holder->dcast_base_npc() : nullptr)
+        body->notify_melee_src();
+}
+
 ::inventory* weapon::owner_inventory() const
 {
     const cplayer* player = owner_player();

@@ -97,6 +97,9 @@ public:
     // special hit) or the blast of `grenade`. The body's brain listens; the
     // base hears nothing.
     virtual void notify_is_fire(weapon* gun, dynamite* grenade) { (void)gun, (void)grenade; }
+    // Told that the body's blade begins a melee attack (the machete's
+    // first blow). The body's brain listens; the base hears nothing.
+    virtual void notify_melee_src() {}
 
     // The aim assist may turn a shot's point, direction and side (the
     // player's; bodies keep them).

@@ -379,6 +379,9 @@ public:
     // and call these first.
     virtual void on_hud_item_init();
     virtual void on_hud_item_deinit();
+    // The held item was given back (made again at the next show); the
+    // holder's own step (the machete's inventory step).
+    virtual void on_after_hud_item_destroy() {}
     // The item is attached to or detached from a parent: its giving-back is
     // queued, and the next update_state borrows again when the hud shows.
     void on_after_child() { destroy_hud_item(); }

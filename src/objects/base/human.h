@@ -69,6 +69,10 @@ public:
 
     // A shot of the human's weapon was seen near the camera.
     virtual void on_fire_trace() {}
+    // ---- the machete's notices ----
+    // A fast stab of the human's machete begins (the player's body plays
+    // it); the base does nothing.
+    virtual void on_knife_fast_stab() {}
     // The AI brain's animation state: 0 at rest (a laser sight it holds
     // stays off), else alert or fighting. The brain is not built yet.
     virtual u32 brain_anim_state() const { return 0; }

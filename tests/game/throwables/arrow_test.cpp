@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
 #include "game/throwables/arrow.h"
@@ -21,11 +23,13 @@
 #include "support/box_world.h"
 #include "support/bullet_materials.h"
 #include "support/level_doubles.h"
+#include "support/plain_game.h"
 #include "support/test_clock.h"
 #include "game_data/throwable_writer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/timer_queue.h"
+#include "vEdiroz/game/igame.h"
 
 namespace arrow_test {
 
@@ -253,6 +257,29 @@ TEST_F(arrows, a_fired_arrow_flies_at_most_3000_ms)
 // consumed; with none carried it becomes the stack, of at most the number
 // asked for. A taker without an inventory, or a take of none, goes on as
 // an ordinary take.
+// Its price is the game's for its interface type as ammunition; it joins
+// no heap of loot.
+TEST_F(arrows, its_price_is_the_ammunition_cost_of_its_interface_type_and_it_joins_no_heap)
+{
+    class pricing_game final : public support::plain_game {
+    public:
+        s32 get_item_cost(u32 key, u8, int coefficients, bool ammo) override
+        {
+            asked = {key, coefficients, ammo};
+            return 12;
+        }
+        std::tuple<u32, int, bool> asked = {0, 0, false};
+    } game;
+    EXPECT_EQ(shot->get_price(), 0) << "no game, no price";
+    igame* kept = g_game;
+    publish_game(&game);
+    EXPECT_EQ(shot->get_price(), 12);
+    publish_game(kept);
+    EXPECT_EQ(game.asked, std::make_tuple(shot->arrow_params().ui.ui_type, 1, true));
+    EXPECT_FALSE(shot->can_heap(nullptr, holder.get()));
+    EXPECT_FALSE(shot->is_boxable());
+}
+
 TEST_F(arrows, a_taken_arrow_joins_the_carried_stack_or_becomes_it)
 {
     // What the taker's arrow slot holds when it is asked: nothing, a stack,

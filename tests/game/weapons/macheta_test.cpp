@@ -15,6 +15,9 @@
 #include "game/weapons/melee/macheta.h"
 #include "game/weapons/weapons_kinds.h"
 #include "game_data/macheta_writer.h"
+#include "game/items/inventory.h"
+#include "objects/base/base_npc.h"
+#include "objects/base/cplayer.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "support/level_doubles.h"
@@ -358,6 +361,62 @@ TEST_F(machete_states, its_queries)
     EXPECT_EQ(blade->current_state(), 0) << "no living holder: nothing";
     blade->inventory_hud_destroy();
     EXPECT_EQ(blade->current_state(), 14);
+}
+
+// A body that counts the melee notices of its blade.
+class listening_body final : public base_npc {
+public:
+    void notify_melee_src() override { ++melee_starts; }
+    int melee_starts = 0;
+};
+
+TEST_F(machete_states, the_first_blow_of_a_combo_tells_its_holding_body_that_a_melee_attack_starts)
+{
+    listening_body body;
+    body.health = 100;
+    object->parent = uobject::object_ref(&body);
+    press(fire);
+    EXPECT_EQ(blade->current_state(), macheta_data::first_attack);
+    EXPECT_EQ(body.melee_starts, 1);
+    press(fire);
+    press(fire);
+    while (blade->current_state() != 0 && log.states.size() < 12)
+        end_motion();
+    EXPECT_EQ(body.melee_starts, 1) << "once a combo, at its first blow";
+    press(fire);
+    EXPECT_EQ(body.melee_starts, 2) << "the next combo";
+    while (blade->current_state() != 0 && log.states.size() < 12)
+        end_motion();
+    object->parent = uobject::object_ref();
+    blade->notify_melee_src();
+    EXPECT_EQ(body.melee_starts, 2) << "no holder, no notice";
+}
+
+// A player carrying an inventory that records the steps told to it.
+class step_log final : public inventory {
+public:
+    void on_fsm_step(u32 step) override { steps.push_back(step); }
+    std::vector<u32> steps;
+};
+class stepping_player final : public cplayer {
+public:
+    ::inventory* player_inventory() const override { return const_cast<step_log*>(&items); }
+    step_log items;
+};
+
+TEST_F(machete_states, its_holder_hears_step_255_when_it_is_put_away_and_step_11_when_its_view_model_goes)
+{
+    gtl::intrusive_ptr<stepping_player> holder{new stepping_player};
+    object->parent = uobject::object_ref(holder.get());
+    blade->do_state_switch(13, 1);
+    end_motion();
+    EXPECT_EQ(blade->current_state(), 14);
+    EXPECT_EQ(holder->items.steps, (std::vector<u32>{macheta_data::hidden_step}));
+    blade->on_after_hud_item_destroy();
+    EXPECT_EQ(holder->items.steps, (std::vector<u32>{macheta_data::hidden_step, macheta_data::view_gone_step}));
+    object->parent = uobject::object_ref();
+    blade->on_after_hud_item_destroy();
+    EXPECT_EQ(holder->items.steps.size(), 2u) << "no holder, no step";
 }
 
 } // namespace macheta_test

@@ -4,6 +4,7 @@
 #include "formats/static_data_writer.h"
 #include "game_data/throwable_writer.h"
 #include "game_data/weapon_data_writer.h"
+#include "graphics/material_writers.h"
 #include "objects/spawning/clsid.h"
 
 namespace vfx {
@@ -216,7 +217,8 @@ std::vector<entity_fields> demo_pneumatic_entities()
         for (const char* key : {"ad_engine", "ad_engine_2", "ad_stabilizer"})
             out.w_bool(0, key, "bool", false);
     };
-    entity_fields helsing = firearm_entity(demo_helsing_id, "demo_helsing", "WEAPON_HELSING", helsing_at, 0);
+    entity_fields helsing = firearm_entity(demo_helsing_id, "demo_helsing", "WEAPON_HELSING", helsing_at,
+                                            demo_helsing_static_id);
     helsing.kind_data = [magazined = helsing.kind_data](u_archive& out) {
         magazined(out);
         write_tihar_level_part(out, {.pressure = 2});
@@ -226,6 +228,7 @@ std::vector<entity_fields> demo_pneumatic_entities()
         out.w_u8(0, "flags0", "u8", 0x46);
         out.w_u16(0, "count", "u16", demo_arrow_count);
     };
+    arrows.spawn.static_id = demo_arrow_static_id;
     return {tihar, flame, helsing, arrows};
 }
 
@@ -239,8 +242,13 @@ void add_demo_pneumatic_static_data(chunk_file& config)
                                                           {"WEAPON_HELSING", "demo_helsing"}};
     for (const auto& [class_name, caption] : rifles) {
         const u32 id = class_id_of(class_name);
+        const bool crossbow = id == class_id_of("WEAPON_HELSING");
         weapon.caption = caption;
-        config.chunk(static_data_chunk_id(id, id, 0), firearm_static_record(class_name, weapon, firearm));
+        firearm_fields own = firearm;
+        if (crossbow)
+            own.ammo_class = demo_arrow_static_id;
+        config.chunk(static_data_chunk_id(id, id, crossbow ? demo_helsing_static_id : 0),
+                     firearm_static_record(class_name, weapon, own));
     }
     firearm.mag_size = 100;
     firearm.flamethrower.burn_particles = {{"demo\\flame", 1000}};
@@ -250,7 +258,8 @@ void add_demo_pneumatic_static_data(chunk_file& config)
     const u32 arrow = class_id_of("HELSING_ARROW");
     arrow_record arrows;
     arrows.caption = "demo_arrow";
-    config.chunk(static_data_chunk_id(arrow, arrow, 0), arrow_static_record(arrows));
+    arrows.missile.material = demo_arrow_bullet_collection;
+    config.chunk(static_data_chunk_id(arrow, arrow, demo_arrow_static_id), arrow_static_record(arrows));
 }
 
 } // namespace vfx

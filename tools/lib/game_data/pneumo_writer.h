@@ -133,9 +133,12 @@ void write_tihar_level_part(u_archive& out, const tihar_level_fields& fields);
 // "demo_flamethrower" ("WEAPON_FLAMETHROWER", demo_flamethrower_id) with
 // its flame table; "demo_helsing" ("WEAPON_HELSING", demo_helsing_id) and
 // a stack of demo_arrow_count arrows "demo_arrows" ("HELSING_ARROW",
-// demo_arrows_id). Static-data id 0 each, the demo weapon's models; the
-// records go into the configuration file.
+// demo_arrows_id). The demo weapon's models; the records go into the
+// configuration file. Static-data id 0, but the crossbow's and its
+// arrows' own keys: the carried arrows are found by the key the
+// crossbow's "ammo_class" names, which no other carried kind may share.
 inline constexpr u16 demo_tihar_id = 710, demo_flamethrower_id = 711, demo_helsing_id = 712, demo_arrows_id = 713;
+inline constexpr u32 demo_arrow_static_id = 725, demo_helsing_static_id = 726;
 inline constexpr float demo_tihar_pressure = 2.75f;
 inline constexpr u16 demo_arrow_count = 8;
 std::vector<entity_fields> demo_pneumatic_entities();

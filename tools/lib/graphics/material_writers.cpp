@@ -180,6 +180,11 @@ material_library demo_material_library()
     // the bullet's material: "metal" for the demo cartridges.
     bullets.name = demo_cartridge_bullet_collection;
     library.bullets.push_back(bullets);
+    // The demo arrows' shafts enter every surface they meet.
+    bullets.name = demo_arrow_bullet_collection;
+    for (bullet_record& bullet : bullets.descs)
+        bullet.penetrable = true;
+    library.bullets.push_back(bullets);
     library.melees.push_back(melees);
     library.steps.push_back(steps);
     return library;

@@ -90,13 +90,16 @@ bytes material_library_bytes(const material_library& library, bool tagged);
 // "concrete", "wood", "metal", "stone" and "flesh", every pair with a
 // sound and particles, one melee ("demo_melee") and step ("demo_steps")
 // collection, and two bullet collections with the same records:
-// "demo_bullet" and "metal", the one of the demo cartridges' bullets.
+// "demo_bullet" and "metal", the one of the demo cartridges' bullets;
+// last a third, "wood", the demo arrows' (their material), in which every
+// surface is penetrable.
 material_library demo_material_library();
 
 inline constexpr const char* demo_melee_collection = "demo_melee";
 inline constexpr const char* demo_step_collection = "demo_steps";
 inline constexpr const char* demo_bullet_collection = "demo_bullet";
 inline constexpr const char* demo_cartridge_bullet_collection = "metal";
+inline constexpr const char* demo_arrow_bullet_collection = "wood";
 
 // The particle system and sound names the demo library gives the pair of
 // two materials.

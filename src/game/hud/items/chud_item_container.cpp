@@ -125,6 +125,7 @@ void chud_item_container::on_serial_destroy_hud_item()
     }
     do_destroy_hud_item();
     m_hud_item.reset();
+    on_after_hud_item_destroy();
 }
 
 void chud_item_container::unload_dynamic()

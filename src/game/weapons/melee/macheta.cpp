@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "game/name_tables.h"
 #include "game/throwables/shooting_data.h"
+#include "objects/base/human.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/timer_queue.h"
@@ -112,6 +113,7 @@ void macheta::do_state_switch(u8 state, int flag)
     case first_attack:
         play_attack_motion(anim_attack_0_0, state);
         play_track(track_attack_0_0);
+        notify_melee_src();
         play_knife_sound("macheta::attack_first");
         break;
     case first_recovery:
@@ -201,7 +203,11 @@ void macheta::on_animation_end(const str_shared& name, s32 tag)
         return;
     }
     weapon::on_animation_end(name, tag);
+    if (s == 13 && in(14))
+        inventory_step(parent.get(), macheta_data::hidden_step);
 }
+
+void macheta::on_after_hud_item_destroy() { inventory_step(parent.get(), macheta_data::view_gone_step); }
 
 // ---- motions, tracks and sounds -----------------------------------------------------------------
 
@@ -277,8 +283,11 @@ void macheta::fast_activate()
     uobject* holder = parent.get();
     if (!holder || !holder->is_alive())
         return;
-    if (owner_is_local_player())
+    if (owner_is_local_player()) {
+        if (human* body = holder->dcast_human())
+            body->on_knife_fast_stab();
         switch_to(macheta_data::fast_attack);
+    }
     else
         play_knife_sound("macheta::net_attack_second");
 }

@@ -85,6 +85,9 @@ inline constexpr float blow_speed = 1000000.0f;
 inline constexpr u32 knife_sound_slot = 1;
 inline constexpr u32 melee_sound_slot = 9;
 
+// The holder's inventory steps (inventory_item_object::inventory_step).
+inline constexpr u32 view_gone_step = 11, hidden_step = 255;
+
 } // namespace macheta_data
 
 struct macheta_static_params : weapon_static_params {
@@ -146,15 +149,21 @@ public:
     // The hand attack: a drawn variant of "anim_attack_hand", its camera
     // track and the hand's sound.
     void aim() override;
+    // The end of hiding (13, then 14) asks the holder for inventory step
+    // hidden_step.
     void on_animation_end(const str_shared& name, s32 tag) override;
+    // The view model given back: the holder's inventory step
+    // view_gone_step.
+    void on_after_hud_item_destroy() override;
     // The shooting data's base dispersion, nothing added.
     float fire_dispersion(float factor) const override;
     using weapon::fire_dispersion;
 
     // ---- the machete's own ----
     macheta* dcast_macheta() override { return this; }
-    // The fast attack: the level's player enters 72 at once; any other
-    // holder only plays the blade's sound.
+    // The fast attack: the level's player is told of the fast stab
+    // (human::on_knife_fast_stab) and enters 72 at once; any other holder
+    // only plays the blade's sound.
     virtual void fast_activate();
     virtual void inventory_hud_destroy() { switch_to(14); }
 

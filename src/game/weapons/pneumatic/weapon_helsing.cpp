@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "animation/manager/skeleton_manager.h"
 #include "animation/motion/time_tag.h"
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
@@ -47,10 +48,15 @@ void drum_motions_of(u16 (&out)[drum_motions], const str_shared& prefix, const s
              format.c_str());
         return;
     }
+    uskeleton::skeleton* control = model ? model->control() : nullptr;
     char name[256];
     for (u32 i = 0; i < drum_motions; ++i) {
         std::snprintf(name, sizeof(name), format.c_str(), prefix.c_str(), int(i));
         out[i] = motion_of(model, name);
+        // Loaded with the level's other motions rather than at the first
+        // turn of the drum.
+        if (out[i] != 0xFFFF && control && control->model)
+            g_skeleton->mpf_request(control->model, out[i]);
     }
 }
 
@@ -202,21 +208,34 @@ void weapon_helsing::fire_arrow(const _vector& point)
 
 // ---- reloading and unloading -------------------------------------------------------------------
 
-void weapon_helsing::play_drum_motion(const chud_item_container::motions_t& set, u32 index)
+bool weapon_helsing::play_drum_motion(const chud_item_container::motions_t& set, u32 index)
 {
     if (index >= set.count || index >= chud_item_container::motions_t::max_motions)
-        return;
-    (void)hud_anim_play(hud_visible(), set.names[index], true, -1);
+        return false;
+    const bool asked = hud_anim_play(hud_visible(), set.names[index], true, -1).size() != 0;
     cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr;
     uskeleton::skeleton* skeleton = view && view->hud_model ? view->hud_model->control() : nullptr;
     animated_control* player = skeleton ? skeleton->is_animated() : nullptr;
     if (!player || !player->can_play_motion() || index >= set.motion_count || set.motions[index] == 0xFFFF)
-        return;
+        return asked;
     if (uskeleton::blend* started = player->play_motion(1, firearm_record().bone_part_clip, set.motions[index],
                                                         serializable_callback(), nullptr, 1.0f, 0.0f, 0.0f)) {
         started->flags |= 0x10;
         started->speed *= view->force_anim_speed();
     }
+    return asked;
+}
+
+void weapon_helsing::end_reload_out()
+{
+    if ((input_state() & 0x7F) == 10)
+        input_state(0, false);
+    switch_state_idle(1);
+    to_friend_mode();
+    first_empty_click(0);
+    if ((input_state() & 0x7F) == 9 || (input_state() & 0x7F) == 49)
+        input_state(pneumo_data::e_idle, false);
+    update_target_state();
 }
 
 void weapon_helsing::play_anim_reload()
@@ -335,19 +354,15 @@ void weapon_helsing::on_animation_end(const str_shared& name, s32 tag)
     const u8 state = current_state();
     if (state == 9 || state == 49) {
         (void)reload_magazine(0x7FFFFFFF, 1, 0);
-        play_drum_motion(helsing_record().anim_reload_out, drum_position());
+        const bool out = play_drum_motion(helsing_record().anim_reload_out, drum_position());
         switch_to(10);
+        // No reload-out motion for this place: nothing would ever end 10.
+        if (!out)
+            end_reload_out();
         return;
     }
     if (state == 10) {
-        if ((input_state() & 0x7F) == 10)
-            input_state(0, false);
-        switch_state_idle(1);
-        to_friend_mode();
-        first_empty_click(0);
-        if ((input_state() & 0x7F) == 9 || (input_state() & 0x7F) == 49)
-            input_state(pneumo_data::e_idle, false);
-        update_target_state();
+        end_reload_out();
         return;
     }
     weapon_pneumo::on_animation_end(name, tag);

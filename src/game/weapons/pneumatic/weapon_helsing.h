@@ -107,8 +107,12 @@ public:
     void play_anim_reload() override;
     void play_anim_reload_empty() override { play_anim_reload(); }
     // Motion `index` of `set` on the view model and on the clip part;
-    // nothing for an index past the set's motions.
-    void play_drum_motion(const chud_item_container::motions_t& set, u32 index);
+    // nothing for an index past the set's motions or an empty place.
+    // Whether a motion was asked for (its end comes).
+    bool play_drum_motion(const chud_item_container::motions_t& set, u32 index);
+    // The reload-out's end: back at rest, the input's reload marks cleared.
+    // Right after the reload when its place has no reload-out motion.
+    void end_reload_out();
     // `motion` on the clip part of the view model (the weapon's own model
     // without one); nothing for none.
     void play_clip_motion(u16 motion);

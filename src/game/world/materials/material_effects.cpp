@@ -32,6 +32,11 @@ _vector unit(const _vector& v)
 
 void mtl_play_sound(const usound::sound& sound, const _vector& point, float volume)
 {
+    mtl_play_sound(sound, point, volume, nullptr);
+}
+
+void mtl_play_sound(const usound::sound& sound, const _vector& point, float volume, const usound::user_data_ref& heard)
+{
     if (volume < least_volume || (sound.id == 0 && !sound.definition.get()))
         return;
     // A handle of its own: the description's is shared by every impact.
@@ -43,6 +48,8 @@ void mtl_play_sound(const usound::sound& sound, const _vector& point, float volu
     params.volume = volume;
     params.position = {point.x, point.y, point.z};
     g_sound->play(played, params);
+    if (heard && played.live())
+        played.feedback->game_data(heard);
 }
 
 void mtl_play_particles(const effect_desc& effect, const matrix_43T& where, const gtl::weak_ptr<uobject>& parent)

@@ -30,6 +30,10 @@ inline constexpr float least_volume = 0.001f;
 // Plays the sound at the point; nothing for an empty sound or a volume
 // below least_volume.
 void mtl_play_sound(const usound::sound& sound, const _vector& point, float volume);
+// As above; the playing sound carries the game's record `heard`
+// (create_game_data, objects/base/object_sounds.h), by which the level's
+// hearers notice it. A null record plays the sound unheard.
+void mtl_play_sound(const usound::sound& sound, const _vector& point, float volume, const usound::user_data_ref& heard);
 // Plays one of the effect's particle systems, chosen at random, through the
 // level; nothing without a level or particles.
 void mtl_play_particles(const effect_desc& effect, const matrix_43T& where, const gtl::weak_ptr<uobject>& parent);
