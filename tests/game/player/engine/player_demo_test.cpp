@@ -98,17 +98,30 @@ TEST_F(player_demo, the_arms_place_a_thrown_object_at_their_point_or_their_defau
     EXPECT_EQ(fallback.c.w, 1.0f);
 }
 
+// The level player, its cameras and the statue that the camera cases look
+// at (null where one is missing).
+struct statue_view {
+    cplayer* player = nullptr;
+    base_npc_cameras* set = nullptr;
+    uobject* statue = nullptr;
+};
+
+statue_view statue_view_of_the_level()
+{
+    cplayer* player = level_player();
+    return {player, player ? player->cameras() : nullptr, a_find_entity(vfx::demo_statue_id).get()};
+}
+
 // A script's lock turns the view onto the statue through the locked
 // camera with the action's limits; another object's unlock changes
 // nothing, the statue's gives the first eye back with its class limits.
 TEST_F(player_demo, a_script_locks_the_view_and_only_its_target_unlocks_it)
 {
-    cplayer* player = level_player();
-    ASSERT_NE(player, nullptr);
-    base_npc_cameras* set = player->cameras();
-    ASSERT_NE(set, nullptr);
-    uobject* statue = a_find_entity(vfx::demo_statue_id).get();
-    ASSERT_NE(statue, nullptr);
+    const statue_view view = statue_view_of_the_level();
+    ASSERT_TRUE(view.player && view.set && view.statue);
+    cplayer* player = view.player;
+    base_npc_cameras* set = view.set;
+    uobject* statue = view.statue;
     cplayer::camera_lock_action lock;
     lock.inertion = 3;
     lock.noinput_return_delay = 500;
@@ -146,12 +159,11 @@ struct alignas(8) attach_ends {
 // once; taking the callbacks out of the queue leaves a pending one uncalled.
 TEST_F(player_demo, a_script_attaches_the_view_to_the_statue_and_detaches_it)
 {
-    cplayer* player = level_player();
-    ASSERT_NE(player, nullptr);
-    base_npc_cameras* set = player->cameras();
-    ASSERT_NE(set, nullptr);
-    uobject* statue = a_find_entity(vfx::demo_statue_id).get();
-    ASSERT_NE(statue, nullptr);
+    const statue_view view = statue_view_of_the_level();
+    ASSERT_TRUE(view.player && view.set && view.statue);
+    cplayer* player = view.player;
+    base_npc_cameras* set = view.set;
+    uobject* statue = view.statue;
     const uskeleton::skeleton* control = statue->skeleton();
     const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
     ASSERT_NE(bones, nullptr);
