@@ -8,7 +8,8 @@
 # would, and must shut down cleanly (status 0) within a time limit. Then
 # tools/demo_save runs the engine once more on the same content: it saves the
 # demo level by console lines, loads the save back in place and reports
-# whether every object came back as it was saved; tools/demo_walk walks a
+# whether every object came back as it was saved, then carries the player
+# to the second demo level with "nextlevel"; tools/demo_walk walks a
 # character over the level's step, ramp and wall and reports where each
 # walk stopped, then draws, fires, aims and holsters the demo weapon and
 # prints its state changes; tools/frame_capture writes the frame the level draws as
@@ -251,6 +252,12 @@ expect "$save_log" "the next-level reset did not put the demo player's torch bac
 expect "$save_log" "the level graph's player triggers did not hear the loaded player's torch and death" '' \
     -xF "demo_save: the loaded player's torch 'demo_torch' switched twice, the level graph heard 2" \
     -xF "demo_save: the player's death was heard by the level graph"
+# "nextlevel" carries the demo player to the second demo level: the player
+# save's reset puts the torch a script moved off it back on it, and the
+# carried player takes the place of the yard's own.
+expect "$save_log" "the demo player was not carried to the second demo level as it left" 'demo_save: carried' \
+    -xF "demo_save: carried: !G nextlevel: players' torch is not attached to player" \
+    -xF "demo_save: carried to 'l02_demo_yard': the demo player stands where 'yard_player' stood, its torch on it, the firearm in its hands"
 
 # A character walked over the demo level's step, ramp and wall: each walk
 # must stop where it should, with a fresh user data folder again.

@@ -51,7 +51,11 @@
 // is not attached to player") and the torch must hang from the player
 // again; then it dies by a blow of its own and the graph's player die
 // trigger must echo it ("demo_save: the player's death was heard by the
-// level graph").
+// level graph"). Brought back, it is carried by "nextlevel" to the second
+// demo level, "l02_demo_yard", with its torch moved off it first: the
+// save's reset lines are printed ("demo_save: carried: !G nextlevel: ...")
+// and it must stand where the yard's own player stood, with its torch and
+// its firearm in its hands.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_save <folder of the demo packages>
@@ -971,6 +975,51 @@ bool player_reset_for_next_level()
     return back && first == 2 && second == 1;
 }
 
+// The level change a script's "nextlevel" makes, to the second demo level,
+// after a script moved the torch off the player again: the real player save
+// resets the player and logs the torch ("demo_save: carried: !G nextlevel:
+// players' torch is not attached to player"); on the yard the carried
+// player takes the place of the yard's own, with its torch hanging from it
+// and the firearm in its hands.
+bool carried_to_the_yard()
+{
+    cplayer* player = demo_player();
+    uobject* torch = player ? player->linked(cplayer::torch) : nullptr;
+    if (!torch) {
+        std::printf("demo_save: carried: the demo player carries no torch\n");
+        return false;
+    }
+    torch->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
+    nextlevel_lines().clear();
+    log_add_callback(note_nextlevel_line);
+    // The level change carries the controlled player.
+    g_level->control_entity(player);
+    console()->execute("nextlevel %s", vfx::demo_yard_level_name);
+    const str_shared yard(vfx::demo_yard_level_name);
+    const bool arrived = vfx::demo_frames_until([&] { return g_level && g_level->name() == yard && level_running(10); },
+                                                30000);
+    log_rem_callback(note_nextlevel_line);
+    for (const std::string& line : nextlevel_lines())
+        std::printf("demo_save: carried: %s\n", line.c_str());
+    if (!arrived) {
+        std::printf("demo_save: carried: the level '%s' did not start\n", vfx::demo_yard_level_name);
+        return false;
+    }
+    player = demo_player();
+    torch = player ? player->linked(cplayer::torch) : nullptr;
+    const uobject* gun = demo_object(hands_firearm);
+    const float* spot = vfx::demo_yard_player_position;
+    const bool placed = player && std::fabs(player->xform.c.x - spot[0]) < 1e-3f &&
+                        std::fabs(player->xform.c.z - spot[2]) < 1e-3f;
+    const bool carried = player && player->name() == str_shared("demo_player") && placed &&
+                         !demo_object("yard_player") && torch && torch->parent.get() == player && gun &&
+                         player->active_weapon(0) == gun;
+    std::printf("demo_save: carried to '%s': %s\n", g_level->name().c_str(),
+                carried ? "the demo player stands where 'yard_player' stood, its torch on it, the firearm in its hands"
+                        : "the demo player did not come as it left");
+    return carried;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -1113,10 +1162,11 @@ int run()
     const bool torch_heard = torch_heard_after_the_load();
     const bool reset = player_reset_for_next_level();
     const bool death = death_heard();
+    const bool yard = carried_to_the_yard();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
-                   !torch_heard || !reset || !death || !noobgun_back
+                   !torch_heard || !reset || !death || !noobgun_back || !yard
                ? 1
                : 0;
 }

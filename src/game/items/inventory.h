@@ -213,6 +213,9 @@ public:
     // ---- what the player's bookkeeping asks ----
     // After a load with moved ids (old to new, entities_core::id_map).
     virtual void correct_links(const void* id_map) { (void)id_map; }
+    // The player's network class changed: what the class forbids is
+    // looked at again (single play has no class: nothing here).
+    virtual void update_class_restrictions() {}
 
     // ---- the holder's unload ----
     // The holder's dynamic data is unloaded: the keepsakes go (each told

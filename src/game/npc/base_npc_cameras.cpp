@@ -7,7 +7,10 @@
 #include "core/log/log.h"
 #include "core/math/object_math.h"
 #include "game/cameras/ccamera_first_eye.h"
+#include "core/math/matrix4.h"
+#include "objects/base/attachment.h"
 #include "objects/base/base_npc.h"
+#include "objects/base/human.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -187,4 +190,134 @@ void base_npc_cameras::cam_set_pivot(const _vec3<float>& hpivot, const _vec3<flo
 {
     if (m_station)
         m_station->set_pivot(hpivot, vpivot, hpivot_dist, vpivot_dist);
+}
+
+// ---- the attached view ----
+
+namespace {
+
+constexpr float half_pi = 1.57079632679f;
+constexpr _matrix identity_offset = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+
+void attach_to(ccamera_base& camera, const gtl::weak_ptr<uobject>& target, u16 attp, const _matrix& offset,
+               bool use_rotation, float use_rotation_speed)
+{
+    camera._att_entity = target;
+    camera._att_attp_id = attp;
+    camera._att_offset = offset;
+    camera._use_rotation_target = use_rotation ? 1.0f : 0.0f;
+    camera._use_rotation_speed = use_rotation_speed;
+}
+
+void detach(ccamera_base& camera)
+{
+    camera._att_entity = {};
+    camera._att_attp_id = 0xFFFF;
+    camera._att_offset = identity_offset;
+}
+
+} // namespace
+
+void base_npc_cameras::blend_from_here(float rate)
+{
+    m_from_position = position;
+    m_from_direction = direction;
+    m_from_normal = normal;
+    const u32 now = engine.timing().engine_time();
+    m_blend.start = now;
+    // Above 1000 per second (or no rate) the frame is there at once.
+    const double ms = rate > 1000.0f || rate <= 0.0f ? 0.0 : std::min(1000.0 / double(rate), double(0xFFFFFFFFu - now));
+    m_blend.finish = now + u32(ms);
+}
+
+void base_npc_cameras::call_at_blend_end(const serializable_callback& callback)
+{
+    if (!callback.empty())
+        engine.timing().queue().add(callback, m_blend.finish);
+}
+
+bool base_npc_cameras::cam_set_attach(const gtl::weak_ptr<uobject>& target, u16 attp, const _matrix* offset,
+                                      float accrue, bool use_rotation, float use_rotation_speed,
+                                      const serializable_callback& on_end, bool exclusive, const vs::block* block,
+                                      float rotation_coef)
+{
+    uobject* object = target.get();
+    ccamera_base* active = camera(m_active);
+    if (!object || !object->is_alive() || attp == 0xFFFF || !active)
+        return false;
+    m_attach_exclusive = exclusive;
+    m_attach_block = block;
+    _matrix at = identity_offset;
+    _matrix point;
+    if (offset)
+        at = *offset;
+    else if (attp_world_matrix(object, attp, point))
+        at = matrix4::mul(m_body.xform, matrix4::inverse(point));
+    attach_to(*active, target, attp, at, use_rotation, use_rotation_speed);
+    const bool locked_active = m_active == locked;
+    if (!locked_active && m_cameras[locked])
+        attach_to(*m_cameras[locked], target, attp, at, use_rotation, use_rotation_speed);
+    blend_from_here(accrue);
+    m_on_attach_end = on_end;
+    m_rotation_coef = rotation_coef;
+    call_at_blend_end(on_end);
+    return locked_active;
+}
+
+void base_npc_cameras::cam_unset_attach(float falloff, bool keep_rot, const serializable_callback& on_end,
+                                        const vs::block* block)
+{
+    (void)block;
+    m_attach_block = nullptr;
+    m_attach_exclusive = false;
+    ccamera_base* active = camera(m_active);
+    if (!active)
+        return;
+    if (keep_rot) {
+        const _vec3<float> d = active->_direction;
+        float yaw = 0, pitch = 0;
+        if (d.x == 0 && d.z == 0)
+            pitch = d.y > 0 ? -half_pi : d.y < 0 ? half_pi : 0.0f;
+        else {
+            yaw = std::atan2(d.x, d.z);
+            pitch = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z));
+        }
+        m_body.head_angles(pitch, yaw, m_body.head.z);
+        const uobject* holder = m_body.parent.get();
+        if (human* body = m_body.dcast_human(); body && (!holder || !holder->is_alive()))
+            body->body_angles.y = yaw;
+    }
+    const uobject* attached = active->_att_entity.get();
+    if (!attached || !attached->is_alive()) {
+        rlog("![G]call cam_unset_attach without call cam_set_attach");
+        if (!on_end.empty())
+            on_end();
+        return;
+    }
+    if (m_active != locked && m_cameras[locked])
+        detach(*m_cameras[locked]);
+    detach(*active);
+    blend_from_here(falloff);
+    m_on_detach_end = on_end;
+    call_at_blend_end(on_end);
+}
+
+float base_npc_cameras::cam_change_attach(bool use_rotation, float use_rotation_speed)
+{
+    ccamera_base* active = camera(m_active);
+    for (ccamera_base* each : {active, m_active != locked ? camera(locked) : nullptr})
+        if (each) {
+            each->_use_rotation_target = use_rotation ? 1.0f : 0.0f;
+            each->_use_rotation_speed = use_rotation_speed;
+        }
+    return use_rotation_speed;
+}
+
+void base_npc_cameras::remove_on_end_callback()
+{
+    timer_queue& queue = engine.timing().queue();
+    if (!m_on_attach_end.empty())
+        queue.remove(m_on_attach_end);
+    if (!m_on_detach_end.empty())
+        queue.remove(m_on_detach_end);
 }

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "core/archive/serializable_callback.h"
 #include "core/math/vector.h"
 #include "game/cameras/ccamera_base.h"
 #include "game/cameras/ccamera_look.h"
@@ -25,6 +26,9 @@
 
 class base_npc;
 class u_archive;
+namespace vs {
+class block;
+}
 
 // The class data of the six cameras, each in a section of its own:
 // "actor_firsteye_cam", "actor_ladder_cam", "actor_look_cam",
@@ -83,6 +87,29 @@ public:
     void cam_switch_side_factor_off();
     void cam_set_pivot(const _vec3<float>& hpivot, const _vec3<float>& vpivot, float hpivot_dist, float vpivot_dist);
 
+    // ---- the attached view ----
+    // Attaches the active camera (and the locked one, when another is
+    // active) to the target's point `attp` at `offset`, or, without one, at
+    // the offset that keeps the view where the body is; the frame blends
+    // there at `accrue` (per second; above 1000 at once) and `on_end` comes
+    // through the timer queue when it is there. False for a dead target or
+    // no point, and when the active camera is not the locked one; true
+    // when it is (the caller restarts its camera lock).
+    bool cam_set_attach(const gtl::weak_ptr<uobject>& target, u16 attp, const _matrix* offset, float accrue,
+                        bool use_rotation, float use_rotation_speed, const serializable_callback& on_end,
+                        bool exclusive, const vs::block* block, float rotation_coef);
+    // Lets the view go at `falloff` (per second; above 1000 at once); with
+    // `keep_rot` the body keeps the view's heading. Without an attachment
+    // only a "![G]" line, and `on_end` at once.
+    void cam_unset_attach(float falloff, bool keep_rot, const serializable_callback& on_end, const vs::block* block);
+    // The attached view turns with its point (or not) at that speed, on the
+    // active camera and the locked one; answers the speed.
+    float cam_change_attach(bool use_rotation, float use_rotation_speed);
+    // Takes both end callbacks out of the timer queue (they are kept).
+    void remove_on_end_callback();
+    bool attach_exclusive() const { return m_attach_exclusive; }
+    const vs::block* attach_block() const { return m_attach_block; }
+
     // Null before cam_init.
     ccamera_base* camera(u32 which) const { return which < kind_count ? m_cameras[which].get() : nullptr; }
     u32 active_kind() const { return m_active; }
@@ -105,4 +132,15 @@ private:
     _vec3<float> m_from_position = {0, 0, 0};
     _vec3<float> m_from_direction = {0, 0, 1};
     _vec3<float> m_from_normal = {0, 1, 0};
+
+    // ---- the attached view ----
+    // The set's frame blends from where it is over 1 / `rate` seconds.
+    void blend_from_here(float rate);
+    // Posts `callback` for the end of the current blend (nothing when empty).
+    void call_at_blend_end(const serializable_callback& callback);
+    bool m_attach_exclusive = false;
+    const vs::block* m_attach_block = nullptr;
+    serializable_callback m_on_attach_end;
+    serializable_callback m_on_detach_end;
+    float m_rotation_coef = 1;
 };

@@ -156,3 +156,52 @@ void human::save_active(u_archive& out)
     base_npc::save_active(out);
     physics_body()->save_active(out);
 }
+
+// ---- named integers that scripts set ----
+
+human::property_data* human::find_property_inner(const str_shared& name)
+{
+    for (property_data& entry : properties)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}
+
+human::property_data* human::add_property_inner(const str_shared& name, s32 value)
+{
+    if (!grown(properties.push_back(property_data{name, value}), "human properties"))
+        return nullptr;
+    return &properties.back();
+}
+
+human::property_data* human::find_property(const str_shared& name)
+{
+    property_data* entry = find_property_inner(name);
+    return entry ? entry : add_property_inner(name, 0);
+}
+
+bool human::set_property(const str_shared& name, s32 value)
+{
+    property_data* entry = find_property(name);
+    if (entry)
+        entry->value = value;
+    return entry != nullptr;
+}
+
+bool human::get_property(const str_shared& name, s32& value)
+{
+    const property_data* entry = find_property(name);
+    if (entry)
+        value = entry->value;
+    return entry != nullptr;
+}
+
+bool human::remove_property(const str_shared& name)
+{
+    for (u32 i = 0; i < properties.size(); ++i)
+        if (properties[i].name == name) {
+            properties.erase(i);
+            break;
+        }
+    return true;
+}

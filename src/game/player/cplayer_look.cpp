@@ -366,6 +366,19 @@ bool cplayer::rcv_pad(float move_x_in, float move_y_in, float look_x, float look
 
 float cplayer::def_player_moust_inert() const { return p_mouse_inertion * (1 - p_sick_mouse) + p_sick_mouse; }
 
+void cplayer::override_mouse_inertion(float value, u32 ms)
+{
+    mouse_inert_tgt = value;
+    if (ms == 0) {
+        mouse_inert = value;
+        mouse_inert_blend = 0;
+        return;
+    }
+    mouse_inert_blend = 1000.0f / float(ms);
+}
+
+void cplayer::restore_mouse_inertion(u32 ms) { override_mouse_inertion(def_player_moust_inert(), ms); }
+
 void cplayer::mouse_inert_update(float dt)
 {
     if (std::fabs(dt) < epsilon || !is_alive())

@@ -100,6 +100,7 @@ void cplayer::update_xform(u32 delta_ms, _matrix& xform)
         return;
     }
     const float dt = float(delta_ms) / 1000.0f;
+    process_hit_stats(dt);
     pm::frame_values v = frame_values_of(*this);
     const float step = std::clamp(dt, 0.002f, 1.0f);
     hit_info hit;

@@ -331,14 +331,10 @@ void cplayer::update_timer_device(u32 delta_ms)
     player_timer_entity_base* device = timer_device();
     if (!device)
         return;
-    if (delay_timer.on) {
-        device->set_time(delay_timer.time / 1000, false, delta_ms, player_timer_entity_base::script_delay);
-        return;
-    }
-    const inventory* carried = player_inventory();
-    const bool worn = carried && carried->is_gasmask();
-    device->set_time(worn ? gasmask_time() : 0, spend_filters, delta_ms,
-                     worn ? player_timer_entity_base::gasmask_worn : player_timer_entity_base::no_gasmask);
+    u32 seconds = 0, mode = 0;
+    bool spend = false;
+    update_timer_info(delta_ms, seconds, spend, mode);
+    device->set_time(seconds, spend, delta_ms, mode);
 }
 
 // ---- the stealth job ----

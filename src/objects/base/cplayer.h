@@ -54,6 +54,9 @@ namespace vs {
 class block;
 class itrigger_player_state;
 }
+namespace urender {
+class font;
+}
 
 // The bits of the player's movement state word (cplayer::state_real).
 namespace player_state {
@@ -1164,6 +1167,10 @@ public:
     float mouse_inert_blend = 0, mouse_inert = 0, mouse_inert_tgt = 0;
     // The configured default mouse inertia (game/player/cplayer_look.cpp).
     virtual float def_player_moust_inert() const;
+    // The mouse inertia goes to `value` (restore: the default) over `ms`;
+    // with 0 at once (ladders and script movements).
+    void override_mouse_inertion(float value, u32 ms);
+    void restore_mouse_inertion(u32 ms);
     u32 rnd_ctrl[6] = {};
     _vec3<float> automove_pos = {0, 0, 0};
     // The script speed factors: "walk", "run", "sprint", "crouch", "jump",
@@ -1326,6 +1333,13 @@ public:
         u32 blend_time = 0;
         bool ignore_cam_rot = false;
         bool invert_mouse = false;
+        // The current camera's limits while the movement holds: yaw
+        // (`cam_limit`, none when both are 0) and pitch; a positive mouse
+        // inertia overrides the player's over the blend.
+        _vec2<float> cam_limit = {0, 0};
+        _vec2<float> cam_limit_pitch = {0, 0};
+        float mouse_inertion = 0;
+        bool limits_camera() const { return cam_limit.x != 0 || cam_limit.y != 0; }
     };
     void vs_actor_movement_set(const movement_action& action);
     // Back to the default factors over `ms`; the timer's call (no action)
@@ -1385,6 +1399,16 @@ public:
     // takes over again over the blend.
     using uobject::vs_camera_unlock;
     void vs_camera_unlock(const uobject* target, const camera_lock_action& action);
+    // ---- scripts attach the view (game/player/script/cplayer_script.cpp) ----
+    // The view rides on the living object's attach point named `point`
+    // (base_npc_cameras::cam_set_attach); the camera lock starts over when
+    // the locked camera rides. Nothing without the body's cameras.
+    void vs_camera_attach(uobject* object, const str_shared& point, const _matrix* offset, float accrue,
+                          bool use_rotation, float use_rotation_speed, const serializable_callback& callback,
+                          bool exclusive, const vs::block* block, float rotation_coef);
+    void vs_camera_change_attach(bool use_rotation, float use_rotation_speed);
+    void vs_camera_detach(float falloff, bool keep_rot, const serializable_callback& callback, const vs::block* block);
+    void vs_camera_remove_cbs();
     // A civil mode of a script, only while the player has its torch.
     void vs_custom_civil(int on, int torch_allowed, u32 mask, const vs::block* owner, int weapons_allowed);
     // What the AI reads of the player.
@@ -1444,6 +1468,33 @@ public:
     str_shared timer_suit_locator() const;
     // The active weapon's operable part goes to state 1 (on) or 0.
     void on_friend_idle(bool on);
+    // ---- money, ammunition and achievements: the frame's services (game/player/script/cplayer_stats.cpp) ----
+    // The two hit-statistics records wear off by `dt` seconds at the class's
+    // assist reduction (the transform step's second step).
+    void process_hit_stats(float dt);
+    // What the watch shows: while the script delay shows, its time run down
+    // by `delta_ms` times its boost, in whole seconds, no spend, mode 2;
+    // else the filters' spend flag and, with a mask worn, its time and
+    // mode 1 (0 and mode 0 without).
+    void update_timer_info(u32 delta_ms, u32& seconds, bool& spend, u32& mode);
+    // The debug text: luminosity, health and stamina, the time scale and
+    // what lies ahead of the engine's camera (nothing without a level).
+    void _statistics(urender::font& out);
+    // The network class changed: the inventory's class restrictions follow.
+    void on_mp_class_changed();
+    // ---- properties: the player keeps profile properties only (game/player/script/cplayer_stats.cpp) ----
+    // A profile property (the game's table, kind 4) in the list, its value
+    // refreshed from the profile, added when missing; another kind's entry
+    // is removed and none is answered.
+    property_data* find_property(const str_shared& name) override;
+    // The list's value, then the profile's; false for other names.
+    bool set_property(const str_shared& name, s32 value) override;
+    // Out of the profile (a profile property), then out of the list.
+    bool remove_property(const str_shared& name) override;
+    // The profile's own side, for profile properties only (false else).
+    bool get_profile_prop(const str_shared& name, s32& value) const;
+    bool set_profile_prop(const str_shared& name, s32 value) const;
+    bool remove_profile_prop(const str_shared& name) const;
     // ---- the frame's movement parts (game/player/cplayer_movement.cpp,
     // cplayer_update.cpp) ----
     // The active item hears a movement change as one code, the first that

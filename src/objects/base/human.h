@@ -99,6 +99,26 @@ public:
     void die_inventory();
     bool inventory_dead = false;
 
+    // ---- named integers that scripts set (game/npc/human.cpp) ----
+    struct property_data {
+        str_shared name;
+        s32 value = 0;
+    };
+    u_vector16<property_data> properties;
+    // The entry of that name, or null.
+    property_data* find_property_inner(const str_shared& name);
+    // Appends an entry (null when the list cannot grow).
+    property_data* add_property_inner(const str_shared& name, s32 value);
+    // The entry, made with 0 when missing (the player keeps only profile
+    // properties, game/player/script/cplayer_stats.cpp).
+    virtual property_data* find_property(const str_shared& name);
+    // Stores the value in the entry found or made; false without one.
+    virtual bool set_property(const str_shared& name, s32 value);
+    // Through find_property (reading makes a missing entry with 0).
+    bool get_property(const str_shared& name, s32& value);
+    // Removes the entry when there is one; always true.
+    virtual bool remove_property(const str_shared& name);
+
 private:
     std::unique_ptr<ai_brain_unit> m_brain;
 };

@@ -364,6 +364,20 @@ TEST(hud_item_speed, survival_speed_of_zero_counts_as_one)
     EXPECT_FLOAT_EQ(item.force_anim_speed(), 1);
 }
 
+// The arms are an always-carried item: they take no input and switch
+// states as the carried items' state machine asks.
+TEST(player_arms_item, takes_no_input_and_switches_as_an_operable_item)
+{
+    player_arms arms;
+    player_item& item = arms;
+    EXPECT_FALSE(item.action(1, 1, 0));
+    EXPECT_EQ(item.current_state(), operable_item::no_state);
+    item.do_state_switch(3, 0);
+    EXPECT_EQ(item.current_state(), 3);
+    EXPECT_FALSE(item.busy());
+    EXPECT_EQ(arms.section_name(), str_shared("arms"));
+}
+
 TEST(player_arms_record, reads_the_written_record_and_refuses_a_cut_one)
 {
     const vfx::bytes full = vfx::arms_record_bytes({});

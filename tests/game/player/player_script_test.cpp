@@ -15,6 +15,8 @@
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
 #include "game/cameras/ccamera_base.h"
+#include "game/cgame/cgame.h"
+#include "game/cgame/hit_stats.h"
 #include "game/items/inventory.h"
 #include "game/items/player_items.h"
 #include "game/player/player_brain_unit.h"
@@ -272,6 +274,43 @@ TEST_F(player_script, a_timed_half_speed_holds_then_goes_back_with_its_blend)
     EXPECT_FALSE(player->script_movement);
 }
 
+// A script movement limits the current camera and overrides the mouse
+// inertia over its blend; its own reset gives both back.
+TEST_F(player_script, a_script_movement_limits_the_camera_and_sets_the_mouse_inertia_until_its_reset)
+{
+    ccamera_base::static_params own;
+    own.lim_yaw = {-2, 2};
+    own.lim_pitch = {-1, 1};
+    ccamera_base camera{gtl::weak_ptr<uobject>(player.get())};
+    camera.params = &own;
+    camera.set_limits(own.lim_yaw, {0, 0}, own.lim_pitch, {0, 0}, -1.0f, -1.0f);
+    player->active_camera = &camera;
+    const float usual = player->def_player_moust_inert();
+    player->mouse_inert = player->mouse_inert_tgt = usual;
+
+    cplayer::movement_action walk;
+    walk.blend_time = 500;
+    walk.mouse_inertion = 0.3f;
+    walk.cam_limit = {-0.5f, 0.5f};
+    walk.cam_limit_pitch = {-0.2f, 0.4f};
+    player->vs_actor_movement_set(walk);
+    EXPECT_FLOAT_EQ(player->mouse_inert_tgt, 0.3f);
+    EXPECT_FLOAT_EQ(player->mouse_inert_blend, 2.0f) << "reached over the 500 ms blend";
+    EXPECT_FLOAT_EQ(player->mouse_inert, usual) << "not at once";
+    EXPECT_FLOAT_EQ(camera.blended_limits().yaw.y, 0.5f);
+    EXPECT_FLOAT_EQ(camera.blended_limits().pitch.y, 0.4f);
+
+    player->vs_actor_movement_reset(&walk, 0);
+    EXPECT_FLOAT_EQ(player->mouse_inert, usual) << "0 ms: back at once";
+    EXPECT_FLOAT_EQ(camera.blended_limits().yaw.y, 2.0f) << "the class's limits again";
+
+    cplayer::movement_action plain;
+    player->vs_actor_movement_set(plain);
+    EXPECT_FLOAT_EQ(camera.blended_limits().yaw.y, 2.0f) << "no limits asked: none set";
+    EXPECT_FLOAT_EQ(player->mouse_inert_tgt, usual) << "no inertia asked: none set";
+    player->active_camera = nullptr;
+}
+
 TEST_F(player_script, small_factors_stop_and_slow_speed_ignores_ffff)
 {
     player->vs_actor_movement_set(0.04f, 0);
@@ -489,6 +528,136 @@ TEST_F(player_script, the_small_services_answer_as_the_book_says)
     EXPECT_FALSE(player->is_valid_for_me(&other)) << "nor does an object hidden from the AI";
     player->brain(nullptr);
     other.params = nullptr;
+}
+
+// The watch's figures: the script delay runs down by the frame times its
+// boost (whole milliseconds, never below 0), else the gas mask's.
+TEST_F(player_script, the_watch_runs_the_script_delay_down_by_its_boost)
+{
+    struct step {
+        u32 time;
+        float boost;
+        u32 delta_ms;
+        u32 left, seconds;
+    };
+    for (const step& c : {step{4500, 1, 16, 4484, 4}, step{1500, 2, 300, 900, 0}, step{100, 1, 500, 0, 0},
+                          step{2000, 0.5f, 1001, 1499, 1}, step{UINT32_MAX - 10, -4, 100, UINT32_MAX, UINT32_MAX / 1000}}) {
+        player->delay_timer = {c.time, true, c.boost};
+        u32 seconds = 7, mode = 7;
+        bool spend = true;
+        player->update_timer_info(c.delta_ms, seconds, spend, mode);
+        EXPECT_EQ(player->delay_timer.time, c.left) << c.time << " by " << c.delta_ms << " x " << c.boost;
+        EXPECT_EQ(seconds, c.seconds) << c.time;
+        EXPECT_FALSE(spend);
+        EXPECT_EQ(mode, 2u);
+    }
+    player->delay_timer.on = false;
+    player->spend_filters = true;
+    u32 seconds = 7, mode = 7;
+    bool spend = false;
+    player->update_timer_info(100, seconds, spend, mode);
+    EXPECT_EQ(seconds, 0u) << "no mask worn: no filter time";
+    EXPECT_TRUE(spend);
+    EXPECT_EQ(mode, 0u) << "no mask worn";
+}
+
+// The aim-assist records wear off by the frame's time at the class's
+// reduction (the transform step's second step).
+TEST_F(player_script, hit_statistics_wear_off_at_the_assist_reduction)
+{
+    record.mp_assist_reduce = 2;
+    player->current_params(record);
+    gtl::intrusive_ptr<script_player> shooter(new script_player);
+    player->process_hit_stats(1) /* no records yet */;
+    player->received_damage = std::make_unique<hit_stats>();
+    player->dealt_damage = std::make_unique<hit_stats>();
+    player->received_damage->add(gtl::weak_ptr<uobject>(shooter.get()), 1.0f);
+    player->dealt_damage->add(gtl::weak_ptr<uobject>(shooter.get()), 3.0f);
+    player->process_hit_stats(0.25f);
+    ASSERT_EQ(player->received_damage->stats().size(), 1u);
+    EXPECT_FLOAT_EQ(player->received_damage->stats()[0].value, 0.5f);
+    EXPECT_FLOAT_EQ(player->dealt_damage->stats()[0].value, 2.5f);
+    player->process_hit_stats(0.25f);
+    EXPECT_EQ(player->received_damage->stats().size(), 0u) << "worn off: dropped";
+    ASSERT_EQ(player->dealt_damage->stats().size(), 1u);
+    EXPECT_FLOAT_EQ(player->dealt_damage->stats()[0].value, 2.0f);
+}
+
+// The network class's change reaches the inventory.
+TEST_F(player_script, a_changed_network_class_updates_the_inventorys_restrictions)
+{
+    struct class_inventory final : inventory {
+        void update_class_restrictions() override { ++updates; }
+        int updates = 0;
+    };
+    struct classed_player : cplayer {
+        ::inventory* player_inventory() const override { return const_cast<class_inventory*>(&items); }
+        class_inventory items;
+    };
+    gtl::intrusive_ptr<uobject_t<classed_player, 0, 25>> classed(new uobject_t<classed_player, 0, 25>);
+    classed->on_mp_class_changed();
+    EXPECT_EQ(classed->items.updates, 1);
+    player->on_mp_class_changed();
+}
+
+// The player keeps only profile properties (32-bit rows of the game's
+// property table): their values come from and go to the profile; a script
+// property of another name is never kept by the player.
+TEST_F(player_script, the_player_keeps_profile_properties_and_the_profile_holds_their_values)
+{
+    igame* const before = g_game;
+    cgame game;
+    g_game = &game;
+    std::unique_ptr<xbox_state> made;
+    if (!xbox_state::instance)
+        made = std::make_unique<xbox_state>();
+    xbox_state& profile = *xbox_state::instance;
+    const str_shared points("VICTORY_POINTS"), score("LEADERBOARD_SCORE"), plain("door_opened");
+    const u32 points_id = 0x10000001;
+    profile.remove_property(points_id);
+
+    ASSERT_NE(player->find_property(points), nullptr) << "a profile property is added to the list";
+    EXPECT_EQ(player->find_property(points)->value, 0);
+    ASSERT_TRUE(profile.set_property(points_id, 12));
+    EXPECT_EQ(player->find_property(points)->value, 12) << "refreshed from the profile";
+    EXPECT_TRUE(player->set_property(points, 30));
+    s32 value = 0;
+    ASSERT_TRUE(profile.get_property(points_id, value));
+    EXPECT_EQ(value, 30) << "a set reaches the profile";
+    EXPECT_TRUE(player->get_profile_prop(points, value));
+    EXPECT_EQ(value, 30);
+    EXPECT_TRUE(player->set_profile_prop(points, 31));
+    EXPECT_EQ(player->find_property(points)->value, 31);
+
+    EXPECT_EQ(player->find_property(plain), nullptr);
+    EXPECT_FALSE(player->set_property(plain, 1)) << "the player keeps no script property";
+    EXPECT_EQ(player->find_property(score), nullptr) << "a 64-bit row is no profile property";
+    EXPECT_FALSE(player->get_profile_prop(plain, value));
+    EXPECT_FALSE(player->remove_profile_prop(score));
+    // An entry of another name that got into the list (the human's own
+    // call) is dropped when asked for.
+    ASSERT_NE(player->add_property_inner(plain, 5), nullptr);
+    EXPECT_EQ(player->find_property(plain), nullptr);
+    EXPECT_EQ(player->find_property_inner(plain), nullptr);
+
+    EXPECT_TRUE(player->remove_property(points));
+    EXPECT_EQ(player->find_property_inner(points), nullptr);
+    EXPECT_FALSE(profile.get_property(points_id, value)) << "removed from the profile as well";
+    g_game = before;
+}
+
+TEST(human_properties, a_missing_name_reads_as_a_new_0_and_removing_always_answers_true)
+{
+    gtl::intrusive_ptr<uobject_t<human, 0, 25>> body(new uobject_t<human, 0, 25>);
+    s32 value = 7;
+    EXPECT_TRUE(body->get_property(str_shared("alarm"), value));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(body->set_property(str_shared("alarm"), 3));
+    ASSERT_EQ(body->properties.size(), 1u) << "one entry for the name";
+    EXPECT_EQ(body->properties[0].value, 3);
+    EXPECT_TRUE(body->remove_property(str_shared("alarm")));
+    EXPECT_TRUE(body->properties.empty());
+    EXPECT_TRUE(body->remove_property(str_shared("alarm")));
 }
 
 TEST_F(player_script, points_seen_items_and_grenade_times)

@@ -303,7 +303,7 @@ bool write_demo_content(const std::string& folder)
                       render_model_bytes(demo_trail_render_model())) &&
            write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
            write_demo_weapon(root) && write_demo_grenade(root) && write_demo_arms(root) && write_demo_screen(root) &&
-           write_demo_door(root) && write_demo_cargo(root);
+           write_demo_door(root) && write_demo_cargo(root) && write_demo_yard_level(root);
 }
 
 } // namespace vfx

@@ -609,10 +609,16 @@ collision_mesh_file two_room_collision()
 
 bool write_two_room_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& entities)
 {
+    return write_two_room_level(tree, demo_level_name, entities);
+}
+
+bool write_two_room_level(const std::filesystem::path& tree, const std::string& name,
+                          const std::vector<entity_fields>& entities)
+{
     const two_rooms rooms = two_room_level();
-    const std::filesystem::path folder = level_folder(tree, demo_level_name);
+    const std::filesystem::path folder = level_folder(tree, name);
     const std::string pf = prefetch_text({demo_crate_model});
-    return write_level(tree, demo_level_name,
+    return write_level(tree, name,
                        {.occlusion_stamp = 1,
                         .spawn_data = level_bin_data(level_startup({.view_distance = 150, .environment = demo_environment_state()}), entities),
                         .chunks = rooms.level_chunks}) &&
@@ -621,6 +627,18 @@ bool write_two_room_demo_level(const std::filesystem::path& tree, const std::vec
            write_file(folder / "level.portals",
                       portals_bytes(2, {rooms.door}, sound_occlusion_bytes(1, 2, {rooms.door}))) &&
            write_file(folder / "level.nxcform33x", nxcform_file(two_room_collision()));
+}
+
+// ---- the second demo level, which the demo player is carried to ----------------------
+
+bool write_demo_yard_level(const std::filesystem::path& tree)
+{
+    entity_spawn_fields entity;
+    entity.stamina = 1;
+    entity.friend_type = demo_player_friend_type;
+    return write_two_room_level(
+        tree, demo_yard_level_name,
+        {player_entity(CLSID_PLAYER, demo_yard_player_id, "yard_player", demo_yard_player_position, {}, entity)});
 }
 
 } // namespace vfx

@@ -204,5 +204,18 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
 // data, "level.portals" with its sound block, a collision floor per room
 // whose material names its sector) holding only `entities`.
 bool write_two_room_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& entities);
+// The same two rooms as the level `name`.
+bool write_two_room_level(const std::filesystem::path& tree, const std::string& name,
+                          const std::vector<entity_fields>& entities);
+
+// ---- the second demo level, which the demo player is carried to ----------------------
+// "l02_demo_yard": the two rooms of two_room_level with a player of
+// its own, "yard_player", which the carried demo player takes the place of
+// (tools/demo_save goes there with "nextlevel"). Lower case: the console
+// lowers the level name that "nextlevel" and "change_map" are given.
+inline constexpr const char* demo_yard_level_name = "l02_demo_yard";
+inline constexpr u16 demo_yard_player_id = 640;
+inline constexpr float demo_yard_player_position[3] = {-4, 0, 1};
+bool write_demo_yard_level(const std::filesystem::path& tree);
 
 } // namespace vfx

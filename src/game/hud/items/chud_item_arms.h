@@ -1,6 +1,6 @@
 #pragma once
-// player_arms: the player's always-carried arms, a hud item container whose
-// hud item is the arms' view model. Its record is the configuration chunk
+// player_arms: the player's always-carried arms (a player_item), a hud item
+// container whose hud item is the arms' view model. Its record is the configuration chunk
 // "content\scripts\player_arms.bin": the container's hud part (the view
 // model "hud_model", "disable_hud_anim"), then the hud item's record (its
 // pose relative to the camera "hud", "allow_inertion", "tend_to_speed",
@@ -14,12 +14,13 @@
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "game/items/player_item.h"
 #include "objects/base/chud_item.h"
 
 class level_tables;
 class u_archive;
 
-class player_arms final : public chud_item_container {
+class player_arms final : public player_item {
 public:
     struct record {
         static_params hud;
@@ -59,7 +60,7 @@ public:
 
     // ---- the arms as an always-carried item ----
     // The arms take no input.
-    bool action(u32 id, u32 flags, u32 key) const { return (void)id, (void)flags, (void)key, false; }
+    bool action(u32 id, u32 flags, u32 key) override { return (void)id, (void)flags, (void)key, false; }
     const str_shared& section_name() const;
     // Where a thrown object starts in the hands: the world transform of the
     // view model's point `point` (the skeleton's default point for a name

@@ -149,10 +149,20 @@ int cplayer::nl_player_resets(int carry)
     // The next spatial move places the player anew.
     type_flags.fetch_or(query_flag::sector_dirty, std::memory_order_relaxed);
     sector = no_sector;
+    base_npc_cameras* set = cameras();
+    ccamera_base* current = set ? set->camera(set->active_kind()) : nullptr;
+    if (current)
+        current->reset_attached();
+    if (ccamera_base* second = set && set->active_kind() != base_npc_cameras::locked
+                                   ? set->camera(base_npc_cameras::locked)
+                                   : nullptr)
+        second->reset_attached();
     stop_locking_camera(false);
     view_target.clear();
     lock_bits = 0;
-    if (base_npc_cameras* set = cameras())
+    if (current)
+        camera_class_limits(*current);
+    if (set)
         set->cam_set(0, 1, FLT_MAX);
     return 1;
 }

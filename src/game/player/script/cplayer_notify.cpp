@@ -9,6 +9,7 @@
 #include "game/items/inventory.h"
 #include "game/player/player_static_params.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "game/weapons/rifles/weapon_5_45.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "objects/base/cplayer.h"
 #include "objects/kinds/centity.h"
@@ -201,11 +202,21 @@ void cplayer::notify_weapon_custom(u32 id)
     script_triggers.weapon_customize.tell([&](itrigger_weapon_customize& t) { t.on_trigger(id); });
 }
 
+namespace {
+
+// The golden-ammunition rifle in the hands, or null.
+weapon_5_45* golden_rifle_in_hands(const cplayer& player)
+{
+    weapon* held = player.active_weapon(0);
+    return held ? held->dcast_weapon_5_45() : nullptr;
+}
+
+} // namespace
+
 bool cplayer::vs_check_golden_ammo()
 {
-    // The golden-ammunition rifle is not among the firearms built yet: no
-    // active item answers ready.
-    return false;
+    const weapon_5_45* rifle = golden_rifle_in_hands(*this);
+    return rifle && rifle->golden_ammo_available();
 }
 
 void cplayer::notify_ammo_ready(bool any)
@@ -214,7 +225,9 @@ void cplayer::notify_ammo_ready(bool any)
     if (!ready && !any)
         return;
     constexpr u32 no_ammo = 0xFFFFFFFF;
-    script_triggers.ammo_ready.tell([&](itrigger_ammo_ready& t) { t.on_trigger(ready ? 1 : 0, no_ammo, 0); });
+    const weapon_5_45* rifle = golden_rifle_in_hands(*this);
+    const u32 ammo = rifle ? rifle->ammo_sdata_key() : no_ammo;
+    script_triggers.ammo_ready.tell([&](itrigger_ammo_ready& t) { t.on_trigger(ready ? 1 : 0, ammo, 0); });
 }
 
 void cplayer::notify_weapon_taking(u32 slot)

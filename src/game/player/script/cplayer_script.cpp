@@ -10,6 +10,7 @@
 #include "core/math/urandom.h"
 #include "game/cameras/ccamera_base.h"
 #include "game/items/player_items.h"
+#include "game/name_tables.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/player/player_settings.h"
 #include "game/player/player_static_params.h"
@@ -92,7 +93,17 @@ void cplayer::vs_actor_movement_set(const movement_action& action)
         speed_target.factors[i] = dead_zone(action.speed_factor[i]);
     script_movement = true;
     apply_blend(*this, action.blend_time);
+    if (action.mouse_inertion > 0)
+        override_mouse_inertion(action.mouse_inertion, action.blend_time);
+    if (ccamera_base* camera = action.limits_camera() ? active_camera : nullptr)
+        camera->set_limits(action.cam_limit, {0, 0}, action.cam_limit_pitch, {0, 0}, -1.0f, -1.0f);
     movement_mouse_flags(*this, action.ignore_cam_rot, action.invert_mouse);
+}
+
+void camera_class_limits(ccamera_base& camera)
+{
+    if (camera.params)
+        camera.set_limits(camera.params->lim_yaw, {0, 0}, camera.params->lim_pitch, {0, 0}, -1.0f, -1.0f);
 }
 
 void cplayer::vs_actor_movement_reset(const movement_action* action, u32 ms)
@@ -102,6 +113,10 @@ void cplayer::vs_actor_movement_reset(const movement_action* action, u32 ms)
         return;
     speed_target = def_player_speed();
     apply_blend(*this, ms);
+    if (action && action->limits_camera() && active_camera)
+        camera_class_limits(*active_camera);
+    if (action && action->mouse_inertion > 0)
+        restore_mouse_inertion(ms);
     script_movement = false;
     flags0 = u8(flags0 & ~player_flags0::invert_mouse);
 }
@@ -220,6 +235,8 @@ void cplayer::serial_update_suit()
     const str_shared& third = survival ? suit->survival_third_model : suit->third_model;
     if (third.size())
         replace_model(third);
+    // The body's graph takes the new model's player action.
+    direct_request(actions()->player);
     items().arms().replace_hud_model(suit->hud);
     items().timer().reset_timer_loc(suit->timer_locator);
     items().timer_Oska().reset_timer_loc(suit->timer_locator);
@@ -276,10 +293,47 @@ void cplayer::vs_camera_unlock(const uobject* target, const camera_lock_action& 
     stop_locking_camera(false);
     view_target.clear();
     lock_bits = 0;
-    if (ccamera_base* camera = set->camera(set->active_kind()); camera && camera->params)
-        camera->set_limits(camera->params->lim_yaw, {0, 0}, camera->params->lim_pitch, {0, 0}, -1.0f, -1.0f);
+    if (ccamera_base* camera = set->camera(set->active_kind()))
+        camera_class_limits(*camera);
     if ((action.flags & action.keep_camera) == 0)
         set->cam_set(base_npc_cameras::first_eye, 1, action.blend);
+}
+
+// ---- camera attach ----
+
+void cplayer::vs_camera_attach(uobject* object, const str_shared& point, const _matrix* offset, float accrue,
+                               bool use_rotation, float use_rotation_speed, const serializable_callback& callback,
+                               bool exclusive, const vs::block* block, float rotation_coef)
+{
+    base_npc_cameras* set = cameras();
+    if (!set || !object || !object->is_alive())
+        return;
+    const uskeleton::skeleton* control = object->skeleton();
+    const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
+    const u16 id = bones && point.size() ? bones->attp_id(point) : uskeleton::no_id;
+    const u16 attp = id == uskeleton::no_id ? uobject::no_bone : id;
+    if (set->cam_set_attach(gtl::weak_ptr<uobject>(object), attp, offset, accrue, use_rotation, use_rotation_speed,
+                            callback, exclusive, block, rotation_coef))
+        restart_locking_camera();
+}
+
+void cplayer::vs_camera_change_attach(bool use_rotation, float use_rotation_speed)
+{
+    if (base_npc_cameras* set = cameras())
+        set->cam_change_attach(use_rotation, use_rotation_speed);
+}
+
+void cplayer::vs_camera_detach(float falloff, bool keep_rot, const serializable_callback& callback,
+                               const vs::block* block)
+{
+    if (base_npc_cameras* set = cameras())
+        set->cam_unset_attach(falloff, keep_rot, callback, block);
+}
+
+void cplayer::vs_camera_remove_cbs()
+{
+    if (base_npc_cameras* set = cameras())
+        set->remove_on_end_callback();
 }
 
 void cplayer::vs_custom_civil(int on, int torch_allowed, u32 mask, const vs::block* owner, int weapons_allowed)

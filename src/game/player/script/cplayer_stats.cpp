@@ -2,13 +2,21 @@
 // and points, the attachments it has seen, grenade warning times, the HUD
 // projection, and the steps after a carried player was loaded.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "core/log/log.h"
+#include "game/cgame/hit_stats.h"
+#include "game/items/player_timer_entity.h"
+#include "physics/forms/cform.h"
+#include "physics/world/ray_front.h"
+#include "uRender/front/font.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "core/math/constants.h"
 #include "ai/ai_brain_unit.h"
+#include "game/cgame/cgame.h"
 #include "game/items/inventory.h"
 #include "game/items/operable_item.h"
 #include "game/records/level_table_recs.h"
@@ -321,6 +329,141 @@ void cplayer::on_friend_idle(bool on)
     inventory_item* active = items ? items->active_item(1, 0, 0) : nullptr;
     if (operable_item* operable = active ? active->dcast_operable_item() : nullptr)
         operable->target_state(on ? 1 : 0);
+}
+
+// ---- the frame's services ----
+
+void cplayer::process_hit_stats(float dt)
+{
+    const float rate = m_params ? m_params->mp_assist_reduce : 0.0f;
+    for (hit_stats* stats : {received_damage.get(), dealt_damage.get()})
+        if (stats)
+            stats->update(dt, rate);
+}
+
+void cplayer::update_timer_info(u32 delta_ms, u32& seconds, bool& spend, u32& mode)
+{
+    if (delay_timer.on) {
+        const float run = float(delta_ms) * delay_timer.speed;
+        // Whole milliseconds, never below 0 (nor past the u32 range: a
+        // negative boost runs the time up).
+        const double left = std::clamp(double(delay_timer.time) - double(run), 0.0, double(UINT32_MAX));
+        delay_timer.time = u32(left);
+        seconds = delay_timer.time / 1000;
+        spend = false;
+        mode = player_timer_entity_base::script_delay;
+        return;
+    }
+    const inventory* carried = player_inventory();
+    const bool worn = carried && carried->is_gasmask();
+    // Without a mask worn the watch shows no filter time.
+    seconds = worn ? gasmask_time() : 0;
+    spend = spend_filters;
+    mode = worn ? player_timer_entity_base::gasmask_worn : player_timer_entity_base::no_gasmask;
+}
+
+void cplayer::on_mp_class_changed()
+{
+    if (inventory* items = player_inventory())
+        items->update_class_restrictions();
+}
+
+void cplayer::_statistics(urender::font& out)
+{
+    if (!g_level)
+        return;
+    out.out_next("luminosity:     %1.2f", luminocity(0));
+    out.out_next("health/stamina: %1.2f/%1.2f", health, stamina);
+    out.out_next("slowmo:         %1.2f", engine.timing().calc_slowmo());
+    const engine_camera& view = engine.camera();
+    uspatial::ray_defs ray;
+    ray.origin = {view.position.x, view.position.y, view.position.z};
+    ray.dir = {view.direction.x, view.direction.y, view.direction.z};
+    ray.range = 1000.0f;
+    ray.options = 0x60000;
+    ray.query_flags = 4;
+    uspatial::rq_result hit;
+    uobject* player = g_level->player();
+    if (!uspatial::ray_pick(ray, nullptr, hit, player ? gtl::weak_ptr<uobject>(player) : gtl::weak_ptr<uobject>()))
+        return;
+    const icform* form = hit.form.get();
+    const uobject* owner = form ? form->owner.get() : nullptr;
+    out.out_next("pickdist:  %3.2fm - '%s'", hit.distance, owner ? owner->name().c_str() : "");
+}
+
+// ---- properties ----
+
+namespace {
+
+// The game's property table kind of a profile property.
+constexpr u32 profile_property_kind = 4;
+
+// The profile id of a profile property, or none.
+bool profile_property_id(const str_shared& name, u32& id)
+{
+    const cgame* game = g_game ? g_game->dcast_cgame() : nullptr;
+    const user_property* record = game ? game->find_property(name.c_str()) : nullptr;
+    if (!record || record->size != profile_property_kind)
+        return false;
+    id = record->id;
+    return true;
+}
+
+} // namespace
+
+cplayer::property_data* cplayer::find_property(const str_shared& name)
+{
+    u32 id = 0;
+    const bool profile = profile_property_id(name, id);
+    property_data* entry = find_property_inner(name);
+    if (entry && !profile) {
+        remove_property(name);
+        return nullptr;
+    }
+    if (!profile)
+        return nullptr;
+    s32 value = entry ? entry->value : 0;
+    if (xbox_state::instance)
+        xbox_state::instance->get_property(id, value);
+    if (!entry)
+        return add_property_inner(name, value);
+    entry->value = value;
+    return entry;
+}
+
+bool cplayer::set_property(const str_shared& name, s32 value)
+{
+    u32 id = 0;
+    if (!human::set_property(name, value) || !profile_property_id(name, id))
+        return false;
+    return xbox_state::instance && xbox_state::instance->set_property(id, value);
+}
+
+bool cplayer::remove_property(const str_shared& name)
+{
+    remove_profile_prop(name);
+    return human::remove_property(name);
+}
+
+bool cplayer::get_profile_prop(const str_shared& name, s32& value) const
+{
+    u32 id = 0;
+    return profile_property_id(name, id) && xbox_state::instance && xbox_state::instance->get_property(id, value);
+}
+
+bool cplayer::set_profile_prop(const str_shared& name, s32 value) const
+{
+    u32 id = 0;
+    return profile_property_id(name, id) && xbox_state::instance && xbox_state::instance->set_property(id, value);
+}
+
+bool cplayer::remove_profile_prop(const str_shared& name) const
+{
+    u32 id = 0;
+    if (!profile_property_id(name, id) || !xbox_state::instance)
+        return false;
+    xbox_state::instance->remove_property(id);
+    return true;
 }
 
 // ---- the HUD projection ----

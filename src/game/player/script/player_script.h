@@ -12,6 +12,7 @@
 
 #include "core/math/matrix.h"
 
+class ccamera_base;
 class uobject;
 
 // The projection of first-person HUD models: f = 1 / tan(fov / 2) over the
@@ -28,3 +29,7 @@ int nl_player_resets(int carry);
 // One carried object: its motions stop; without `carry` its children are
 // detached.
 void nl_item_reset(uobject* object, int carry);
+
+// The camera's limits go back to its class's (no soft limits, softness and
+// blend -1): after a script's lock, movement or the next-level reset.
+void camera_class_limits(ccamera_base& camera);

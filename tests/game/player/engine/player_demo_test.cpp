@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "core/fs/os_file.h"
+#include "core/math/matrix4.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/skeleton_value.h"
+#include "objects/base/attachment.h"
 #include "core/u_core.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_sight.h"
@@ -94,17 +98,30 @@ TEST_F(player_demo, the_arms_place_a_thrown_object_at_their_point_or_their_defau
     EXPECT_EQ(fallback.c.w, 1.0f);
 }
 
+// The level player, its cameras and the statue that the camera cases look
+// at (null where one is missing).
+struct statue_view {
+    cplayer* player = nullptr;
+    base_npc_cameras* set = nullptr;
+    uobject* statue = nullptr;
+};
+
+statue_view statue_view_of_the_level()
+{
+    cplayer* player = level_player();
+    return {player, player ? player->cameras() : nullptr, a_find_entity(vfx::demo_statue_id).get()};
+}
+
 // A script's lock turns the view onto the statue through the locked
 // camera with the action's limits; another object's unlock changes
 // nothing, the statue's gives the first eye back with its class limits.
 TEST_F(player_demo, a_script_locks_the_view_and_only_its_target_unlocks_it)
 {
-    cplayer* player = level_player();
-    ASSERT_NE(player, nullptr);
-    base_npc_cameras* set = player->cameras();
-    ASSERT_NE(set, nullptr);
-    uobject* statue = a_find_entity(vfx::demo_statue_id).get();
-    ASSERT_NE(statue, nullptr);
+    const statue_view view = statue_view_of_the_level();
+    ASSERT_TRUE(view.player && view.set && view.statue);
+    cplayer* player = view.player;
+    base_npc_cameras* set = view.set;
+    uobject* statue = view.statue;
     cplayer::camera_lock_action lock;
     lock.inertion = 3;
     lock.noinput_return_delay = 500;
@@ -126,6 +143,69 @@ TEST_F(player_demo, a_script_locks_the_view_and_only_its_target_unlocks_it)
     EXPECT_EQ(player->view_target.target.get(), nullptr);
     EXPECT_EQ(player->lock_bits, 0);
     EXPECT_EQ(set->active_kind(), u32(base_npc_cameras::first_eye));
+    support::frames(2);
+}
+
+// Counts the calls of a camera callback.
+struct alignas(8) attach_ends {
+    void heard() { ++count; }
+    int count = 0;
+};
+
+// A script rides the view on a point of the statue: the active and the
+// locked camera ride it, starting where the body is, and the end callback
+// comes once the view is there; a detach lets both go and calls its own
+// once there; a second detach (nothing attached) calls its callback at
+// once; taking the callbacks out of the queue leaves a pending one uncalled.
+TEST_F(player_demo, a_script_attaches_the_view_to_the_statue_and_detaches_it)
+{
+    const statue_view view = statue_view_of_the_level();
+    ASSERT_TRUE(view.player && view.set && view.statue);
+    cplayer* player = view.player;
+    base_npc_cameras* set = view.set;
+    uobject* statue = view.statue;
+    const uskeleton::skeleton* control = statue->skeleton();
+    const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
+    ASSERT_NE(bones, nullptr);
+    const str_shared point = attp_name(*bones, 1);
+    ASSERT_GT(point.size(), 0u);
+    attach_ends ends;
+    const serializable_callback on_end = serializable_callback::bind<&attach_ends::heard>(&ends, 0);
+
+    player->vs_camera_attach(statue, str_shared("no_such_point"), nullptr, 2, false, 0, on_end, false, nullptr, 1);
+    EXPECT_EQ(set->camera(set->active_kind())->_att_entity.get(), nullptr) << "no point of that name";
+    player->vs_camera_attach(statue, point, nullptr, 2, true, 3, on_end, true, nullptr, 1);
+    ccamera_base* active = set->camera(set->active_kind());
+    EXPECT_EQ(active->_att_entity.get(), statue);
+    EXPECT_EQ(active->_att_attp_id, bones->attp_id(point));
+    EXPECT_EQ(set->camera(base_npc_cameras::locked)->_att_entity.get(), statue) << "the locked camera rides too";
+    EXPECT_FLOAT_EQ(active->_use_rotation_target, 1);
+    EXPECT_TRUE(set->attach_exclusive());
+    _matrix at;
+    ASSERT_TRUE(attp_world_matrix(statue, active->_att_attp_id, at));
+    const _matrix start = matrix4::mul(active->_att_offset, at);
+    EXPECT_NEAR(start.c.x, player->xform.c.x, 1e-3f) << "the attached view starts where the body is";
+    EXPECT_NEAR(start.c.z, player->xform.c.z, 1e-3f);
+    EXPECT_EQ(ends.count, 0);
+    EXPECT_TRUE(support::frames_until([&] { return ends.count == 1; }, 2000)) << "the end came with the blend's";
+
+    EXPECT_FLOAT_EQ(set->cam_change_attach(false, 5), 5);
+    EXPECT_FLOAT_EQ(active->_use_rotation_target, 0);
+    player->vs_camera_detach(1000, false, on_end, nullptr);
+    EXPECT_EQ(active->_att_entity.get(), nullptr);
+    EXPECT_EQ(set->camera(base_npc_cameras::locked)->_att_entity.get(), nullptr);
+    EXPECT_FALSE(set->attach_exclusive());
+    EXPECT_TRUE(support::frames_until([&] { return ends.count == 2; }, 2000));
+    support::log_capture log;
+    player->vs_camera_detach(1000, false, on_end, nullptr);
+    EXPECT_EQ(ends.count, 3) << "nothing attached: at once";
+    EXPECT_TRUE(log.has("![G]call cam_unset_attach without call cam_set_attach"));
+
+    player->vs_camera_attach(statue, point, nullptr, 0.5f, false, 0, on_end, false, nullptr, 1);
+    player->vs_camera_remove_cbs();
+    support::frames(60);
+    EXPECT_EQ(ends.count, 3) << "taken out of the queue";
+    player->vs_camera_detach(2000, false, serializable_callback(), nullptr);
     support::frames(2);
 }
 

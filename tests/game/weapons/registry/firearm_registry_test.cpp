@@ -362,6 +362,11 @@ public:
             return slot < 32 && (filled_slots >> slot) & 1 ? box : nullptr;
         }
         inventory_item* active_item(int, int, int) const override { return active; }
+        weapon* active_weapon(int) const override
+        {
+            uobject* object = active ? active->item_object() : nullptr;
+            return object ? object->dcast_weapon() : nullptr;
+        }
         void on_ammo_changed() override { ++ammo_changes; }
         weapon_ammo* box = nullptr;
         u32 filled_slots = 0;
@@ -405,6 +410,42 @@ TEST_F(firearm_registry, the_level_box_of_30_fills_the_carried_box_of_90_and_kee
     EXPECT_EQ(lying->box_curr(), 20);
     EXPECT_EQ(player->taken, 10u);
     factory_destroy(carried);
+}
+
+// Scripts hear whether golden cartridges are ready for the 5.45 rifle in the
+// hands: ready only while their box is carried, told with the rifle's
+// ammunition; taken ammunition is told only when ready, an activated item
+// always.
+TEST_F(firearm_registry, scripts_hear_golden_ammunition_ready_for_the_5_45_rifle_in_the_hands)
+{
+    struct ready_listener final : vs::itrigger_ammo_ready {
+        void on_trigger(int ready, u32 id, int) override { heard.emplace_back(ready, id); }
+        std::vector<std::pair<int, u32>> heard;
+    } listener;
+    uobject* made_gun = made(CLSID_WEAPON_AK_74, 1);
+    uobject* golden = made(CLSID_AMMO, golden_ammo_static_id);
+    weapon_5_45* rifle = made_gun ? made_gun->dcast_weapon_5_45() : nullptr;
+    ASSERT_TRUE(rifle && golden);
+    golden->dcast_weapon_ammo()->box_curr(5);
+    gtl::intrusive_ptr<carrying_player> player(new carrying_player);
+    rifle->parent = uobject::object_ref(player.get());
+    ASSERT_TRUE(player->script_triggers.ammo_ready.add(&listener));
+    const u32 rifle_ammo = rifle->ammo_sdata_key();
+
+    EXPECT_FALSE(player->vs_check_golden_ammo()) << "nothing in the hands";
+    player->items.active = rifle;
+    EXPECT_FALSE(player->vs_check_golden_ammo()) << "no golden box carried";
+    player->on_take_ammo();
+    player->on_item_activate();
+    player->items.second = golden->dcast_weapon_ammo();
+    EXPECT_TRUE(player->vs_check_golden_ammo());
+    player->on_take_ammo();
+    EXPECT_EQ(listener.heard, (std::vector<std::pair<int, u32>>{{0, rifle_ammo}, {1, rifle_ammo}}));
+
+    player->script_triggers.ammo_ready.remove(&listener);
+    rifle->parent = {};
+    for (uobject* object : {made_gun, golden})
+        factory_destroy(object);
 }
 
 // ---- the magazine weapon's state machine ----
