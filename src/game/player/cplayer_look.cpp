@@ -605,3 +605,13 @@ void cplayer::ladder_reset()
     if (base_npc_cameras* set = cameras())
         set->cam_set(0, 0, 0.0f);
 }
+
+// ---- a mounted gun's mouse inertia ----------------------------------------------------------
+
+void cplayer::override_mouse_inertion(float value, u32 ms)
+{
+    mouse_inert_tgt = value;
+    mouse_inert_blend = ms == 0 ? 1.0f / epsilon : 1000.0f / float(ms);
+}
+
+void cplayer::restore_mouse_inertion(u32 ms) { override_mouse_inertion(def_player_moust_inert(), ms); }

@@ -1164,6 +1164,11 @@ public:
     float mouse_inert_blend = 0, mouse_inert = 0, mouse_inert_tgt = 0;
     // The configured default mouse inertia (game/player/cplayer_look.cpp).
     virtual float def_player_moust_inert() const;
+    // ---- a mounted gun's mouse inertia (game/throwables/kulemet.h) ----
+    // The mouse inertia moves to `value` over `ms` milliseconds; restore
+    // moves it back to the configured default.
+    void override_mouse_inertion(float value, u32 ms);
+    void restore_mouse_inertion(u32 ms);
     u32 rnd_ctrl[6] = {};
     _vec3<float> automove_pos = {0, 0, 0};
     // The script speed factors: "walk", "run", "sprint", "crouch", "jump",
