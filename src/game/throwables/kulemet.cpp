@@ -37,6 +37,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/matrix4.h"
+#include "core/math/saved_pose.h"
 #include "core/math/object_math.h"
 #include "core/math/urandom.h"
 #include "core/strings/u_identifier.h"
@@ -109,17 +110,6 @@ _matrix attp_world(const uobject& object, u16 id)
 }
 
 float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
-
-_matrix clean_pose(const matrix_43T& stored, const _matrix& fallback)
-{
-    _matrix m = matrix4::from_43T(stored);
-    for (const _vector* row : {&m.i, &m.j, &m.k, &m.c})
-        if (!std::isfinite(row->x) || !std::isfinite(row->y) || !std::isfinite(row->z))
-            return fallback;
-    m.i.w = m.j.w = m.k.w = 0;
-    m.c.w = 1;
-    return m;
-}
 
 } // namespace
 
@@ -395,8 +385,8 @@ void kulemet::load_active(u_archive& in, u16 version)
     ammo = in.r_u32(0, "_ammo_num");
     ammo_to_reload = in.r_u32(0, "_ammo_to_reload");
     ammo_to_reload = in.r_u32(0, "_ammo_to_reload");
-    fire_xform = clean_pose(in.r_pose_43T(0, "_firepoint_xform"), xform);
-    shell_xform_ = clean_pose(in.r_pose_43T(0, "_shellpoint_xform"), xform);
+    fire_xform = pose_or(in.r_pose_43T(0, "_firepoint_xform"), xform);
+    shell_xform_ = pose_or(in.r_pose_43T(0, "_shellpoint_xform"), xform);
     const u16 target_id = in.r_u16(0, "_target");
     target = target_id == no_id ? gtl::weak_ptr<uobject>() : uobject_link_base::link(target_id, nullptr);
     target_center_offset = in.r_vec3f(0, "_target_center_offset");
