@@ -92,6 +92,9 @@ public:
     // ---- the world object ------------------------------------------------
     void update_xform(u32 dt, _matrix& xform) override;
     void update_state(u32 dt) override;
+    // The gun steps every frame on the game thread (its heat, aim and
+    // gunner run in its state step).
+    u32 update_type() const override { return (station::update_type() & ~0x2000u) | 0x10u; }
     void on_load_static_data() override;
     void unload_dynamic() override;
     void load_dynamic(u_archive& in, u16 version) override;

@@ -1,0 +1,102 @@
+// The mounted gun in the real engine, on the demo level with a gun of the
+// demo kind (two pellets a cartridge, heat a quarter a shot, no cooling):
+// the level's player takes it through a mode block, its yaw stops at
+// "yaw_max", the first shot goes out on the update after fire starts with
+// both pellets, and the fourth shot overheats with "on_shot", "fire_end",
+// "overheat"; a fifth start clicks.
+//
+// Everything is measured in frames, never in wall time.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "demo/demo_kulemet.h"
+#include "formats/package_writer.h"
+#include "game/throwables/kulemet.h"
+#include "level/level_writer.h"
+#include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
+#include "support/demo_engine.h"
+#include "support/engine_frames.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace kulemet_engine_test {
+
+using strings = std::vector<std::string>;
+
+constexpr const char* gun_name = "e2e_kulemet";
+
+bool write_gun_content(const std::string& root)
+{
+    const std::string tree = root + "tree";
+    vfx::package_writer writer(root);
+    const float at[3] = {6, 0.5f, 10};
+    return vfx::write_demo_content(tree) &&
+           vfx::write_demo_level(tree, {vfx::demo_kulemet_entity(830, gun_name, at)}) && writer.write_folder(tree);
+}
+
+kulemet* the_gun()
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared(gun_name)).get() : nullptr;
+    return found ? found->dcast_kulemet() : nullptr;
+}
+
+// The mode block as the gun sees it: every signal by name.
+class signal_log final : public station_control {
+public:
+    void station_signal(signal_t signal) override
+    {
+        static const char* const names[] = {"fire_start", "fire_end",    "on_shot",     "no_ammo",
+                                            "overheat",   "empty_click", "cooled_down", "cannot_fire"};
+        seen.push_back(names[signal]);
+    }
+    strings seen;
+};
+
+class kulemet_engine : public support::demo_engine<&write_gun_content> {
+protected:
+    void SetUp() override
+    {
+        if (!support::level_running())
+            ASSERT_TRUE(support::frames_until(support::level_running, 20000)) << "the demo level did not start";
+    }
+};
+
+TEST_F(kulemet_engine, the_player_mans_the_gun_and_the_fourth_shot_overheats)
+{
+    kulemet* gun = the_gun();
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(gun->record().cartridge.buck_shot, s32(vfx::demo_kulemet_pellets));
+    EXPECT_EQ(gun->ammo, 50u);
+    cplayer* player = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    ASSERT_NE(player, nullptr);
+    signal_log log;
+    gun->vs_station_mode(&log, true);
+    ASSERT_EQ(gun->player_user().get(), player);
+    EXPECT_TRUE(gun->player_gunner);
+
+    player->head.y = 2.5f;
+    ASSERT_TRUE(support::frames_until([&] { return gun->yaw <= -44.99f; }, 400)) << gun->yaw;
+    EXPECT_GE(gun->yaw, -45.0f) << "held at \"yaw_max\"";
+    player->head.y = 0;
+
+    gun->fire_start();
+    EXPECT_EQ(log.seen, strings{"fire_start"});
+    const float dispersion = gun->dispersion;
+    ASSERT_TRUE(support::frames_until([&] { return gun->heat > 0; }, 5)) << "the first shot on the next update";
+    EXPECT_FLOAT_EQ(gun->heat, 0.25f);
+    EXPECT_GT(gun->dispersion, dispersion) << "the pellets went out";
+    ASSERT_TRUE(support::frames_until([&] { return gun->overheated; }, 600));
+    EXPECT_EQ(gun->ammo, 46u);
+    const strings expected = {"fire_start", "on_shot", "on_shot", "on_shot", "on_shot", "fire_end", "overheat"};
+    EXPECT_EQ(log.seen, expected);
+    gun->fire_start();
+    EXPECT_EQ(log.seen.back(), "empty_click");
+    gun->deactivate();
+    EXPECT_EQ(gun->player_user().get(), nullptr);
+    EXPECT_EQ(gun->control, nullptr);
+}
+
+} // namespace kulemet_engine_test
