@@ -3,7 +3,9 @@
 // the level's player takes it through a mode block, its yaw stops at
 // "yaw_max", the first shot goes out on the update after fire starts with
 // both pellets, and the fourth shot overheats with "on_shot", "fire_end",
-// "overheat"; a fifth start clicks.
+// "overheat"; a fifth start clicks. A saved game keeps the gun's heat,
+// angles, ammunition and burst; the last cartridge gives "on_shot",
+// "fire_end", "no_ammo".
 //
 // Everything is measured in frames, never in wall time.
 
@@ -12,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/fs/os_file.h"
+#include "core/u_core.h"
 #include "demo/demo_kulemet.h"
 #include "formats/package_writer.h"
 #include "game/throwables/kulemet.h"
@@ -20,6 +24,8 @@
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace kulemet_engine_test {
@@ -60,7 +66,7 @@ protected:
     void SetUp() override
     {
         if (!support::level_running())
-            ASSERT_TRUE(support::frames_until(support::level_running, 20000)) << "the demo level did not start";
+            ASSERT_TRUE(support::start_demo_level_for_saves()) << "the demo level did not start";
     }
 };
 
@@ -97,6 +103,58 @@ TEST_F(kulemet_engine, the_player_mans_the_gun_and_the_fourth_shot_overheats)
     gun->deactivate();
     EXPECT_EQ(gun->player_user().get(), nullptr);
     EXPECT_EQ(gun->control, nullptr);
+}
+
+TEST_F(kulemet_engine, a_saved_game_keeps_the_guns_heat_angles_and_ammunition)
+{
+    kulemet* gun = the_gun();
+    ASSERT_NE(gun, nullptr);
+    gun->deactivate();
+    gun->heat = gun->heat_smooth = 0.5f;
+    gun->overheated = false;
+    gun->yaw = 20;
+    gun->pitch = -5;
+    gun->ammo = 33;
+    gun->burst_left = 4;
+    ASSERT_TRUE(support::save_ready());
+    console()->execute("gamesave kulemet");
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    const std::string file = std::string(core.edition().c_str()) + "_kulemet";
+    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    gun->heat = 0;
+    gun->yaw = 0;
+    gun->ammo = 1;
+    console()->execute("gameload kulemet");
+    ASSERT_TRUE(support::frames_until(
+        [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))
+        << "the load did not finish";
+    kulemet* loaded = the_gun();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NEAR(loaded->heat, 0.5f, 1e-4f);
+    EXPECT_NEAR(loaded->yaw, 20, 1e-4f);
+    EXPECT_NEAR(loaded->pitch, -5, 1e-4f);
+    EXPECT_EQ(loaded->ammo, 33u);
+    EXPECT_EQ(loaded->burst_left, 4u);
+    EXPECT_FALSE(loaded->is_working());
+}
+
+TEST_F(kulemet_engine, the_last_cartridge_ends_the_cycle_with_no_ammo)
+{
+    kulemet* gun = the_gun();
+    ASSERT_NE(gun, nullptr);
+    signal_log log;
+    gun->vs_station_mode(&log, true);
+    gun->heat = 0;
+    gun->overheated = false;
+    gun->heat_boost = 0;
+    gun->ammo = 1;
+    gun->fire_start();
+    ASSERT_TRUE(support::frames_until([&] { return gun->ammo == 0 && !gun->is_working(); }, 20));
+    const strings expected = {"fire_start", "on_shot", "fire_end", "no_ammo"};
+    EXPECT_EQ(log.seen, expected);
+    gun->fire_start();
+    EXPECT_EQ(log.seen.back(), "empty_click");
+    gun->deactivate();
 }
 
 } // namespace kulemet_engine_test
