@@ -65,8 +65,9 @@ class kulemet_engine : public support::demo_engine<&write_gun_content> {
 protected:
     void SetUp() override
     {
-        if (!support::level_running())
+        if (!support::level_running()) {
             ASSERT_TRUE(support::start_demo_level_for_saves()) << "the demo level did not start";
+        }
     }
 };
 
