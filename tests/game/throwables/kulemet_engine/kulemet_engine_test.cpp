@@ -5,15 +5,20 @@
 // both pellets, and the fourth shot overheats with "on_shot", "fire_end",
 // "overheat"; a fifth start clicks. A saved game keeps the gun's heat,
 // angles, ammunition and burst; the last cartridge gives "on_shot",
-// "fire_end", "no_ammo".
+// "fire_end", "no_ammo". An NPC gunner (a body of the test's, seated by
+// the station) fires bursts of 3, 4 or 5 without ammunition at its brain's
+// enemy, swings back to rest without one, and its death unseats it.
 //
 // Everything is measured in frames, never in wall time.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ai/ai_brain_unit.h"
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "demo/demo_kulemet.h"
@@ -21,6 +26,8 @@
 #include "game/throwables/kulemet.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/human.h"
+#include "objects/spawning/uobject_t.h"
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
@@ -59,6 +66,16 @@ public:
         seen.push_back(names[signal]);
     }
     strings seen;
+};
+
+class gunner_body : public human {
+public:
+    gunner_body() { health = 100; }
+};
+
+class enemy_body : public centity {
+public:
+    enemy_body() { health = 100; }
 };
 
 class kulemet_engine : public support::demo_engine<&write_gun_content> {
@@ -156,6 +173,47 @@ TEST_F(kulemet_engine, the_last_cartridge_ends_the_cycle_with_no_ammo)
     gun->fire_start();
     EXPECT_EQ(log.seen.back(), "empty_click");
     gun->deactivate();
+}
+
+TEST_F(kulemet_engine, an_npc_gunner_fires_bursts_without_ammunition_and_its_death_unseats_it)
+{
+    kulemet* gun = the_gun();
+    ASSERT_NE(gun, nullptr);
+    gun->deactivate();
+    gun->heat = 0;
+    gun->overheated = false;
+    gun->heat_boost = 0;
+    gun->ammo = 10;
+    gtl::intrusive_ptr<gunner_body> body = new uobject_t<gunner_body, 0, 25>;
+    body->brain(std::make_unique<ai_brain_unit>());
+    ASSERT_TRUE(gun->npc_plus(body.get()));
+    gtl::intrusive_ptr<enemy_body> enemy = new uobject_t<enemy_body, 0, 25>;
+    enemy->xform = gun->xform;
+    enemy->xform.c.z += 20;
+    enemy->xform.c.x += 10;
+    body->brain()->enemy = static_cast<uobject*>(enemy.get());
+    body->brain()->enemy_pos = {enemy->xform.c.x, enemy->xform.c.y, enemy->xform.c.z};
+    const u32 firing = kulemet::npc_control | kulemet::npc_firing;
+    const u32 pausing = kulemet::npc_control | kulemet::npc_pausing;
+    ASSERT_TRUE(support::frames_until([&] { return gun->npc_state == firing; }, 20));
+    ASSERT_TRUE(support::frames_until([&] { return gun->npc_state == pausing; }, 600));
+    EXPECT_LT(gun->yaw, -20.0f) << "turned toward the enemy off to the side";
+    EXPECT_EQ(gun->ammo, 10u) << "an NPC uses no ammunition";
+    ASSERT_TRUE(support::frames_until([&] { return gun->npc_state == firing; }, 600)) << "the pause ends";
+    EXPECT_GE(gun->burst_left, 2u) << "a burst of 3 to 5, its first shot out";
+    EXPECT_LE(gun->burst_left, 4u);
+
+    body->brain()->enemy = nullptr;
+    ASSERT_TRUE(support::frames_until([&] { return gun->npc_state == kulemet::npc_control; }, 20));
+    ASSERT_TRUE(support::frames_until([&] { return std::fabs(gun->yaw) < 1e-3f && std::fabs(gun->pitch) < 1e-3f; },
+                                      200))
+        << "back at rest";
+    EXPECT_FALSE(gun->is_working());
+
+    body->health = 0;
+    ASSERT_TRUE(support::frames_until([&] { return gun->npc_state == 0; }, 20));
+    EXPECT_EQ(gun->npc_user(), nullptr);
+    EXPECT_FALSE(body->brain()->do_nothing_task()->hold);
 }
 
 } // namespace kulemet_engine_test
