@@ -7,7 +7,8 @@
 // angles, ammunition and burst; the last cartridge gives "on_shot",
 // "fire_end", "no_ammo". An NPC gunner (a body of the test's, seated by
 // the station) fires bursts of 3, 4 or 5 without ammunition at its brain's
-// enemy, swings back to rest without one, and its death unseats it.
+// enemy, swings back to rest without one, and its death unseats it; a
+// script's lock keeps its target whatever the brain's enemy is.
 //
 // Everything is measured in frames, never in wall time.
 
@@ -214,6 +215,33 @@ TEST_F(kulemet_engine, an_npc_gunner_fires_bursts_without_ammunition_and_its_dea
     ASSERT_TRUE(support::frames_until([&] { return gun->npc_state == 0; }, 20));
     EXPECT_EQ(gun->npc_user(), nullptr);
     EXPECT_FALSE(body->brain()->do_nothing_task()->hold);
+}
+
+TEST_F(kulemet_engine, a_script_lock_keeps_its_target_over_the_brains_enemy)
+{
+    kulemet* gun = the_gun();
+    ASSERT_NE(gun, nullptr);
+    gun->heat = 0;
+    gun->overheated = false;
+    gun->heat_boost = 0;
+    gtl::intrusive_ptr<gunner_body> body = new uobject_t<gunner_body, 0, 25>;
+    body->brain(std::make_unique<ai_brain_unit>());
+    ASSERT_TRUE(gun->npc_plus(body.get()));
+    gtl::intrusive_ptr<enemy_body> locked = new uobject_t<enemy_body, 0, 25>;
+    gtl::intrusive_ptr<enemy_body> other = new uobject_t<enemy_body, 0, 25>;
+    locked->xform = other->xform = gun->xform;
+    locked->xform.c.z += 15;
+    other->xform.c.x += 15;
+    body->brain()->enemy = static_cast<uobject*>(other.get());
+    gun->vs_lock_on_target(true, static_cast<uobject*>(locked.get()));
+    EXPECT_EQ(gun->npc_state, kulemet::npc_firing);
+    ASSERT_TRUE(support::frames_until([&] { return (gun->npc_state & kulemet::npc_pausing) != 0; }, 600));
+    ASSERT_TRUE(support::frames_until([&] { return gun->npc_state == kulemet::npc_firing; }, 600));
+    EXPECT_EQ(gun->target.get(), static_cast<uobject*>(locked.get())) << "no enemy lookup while locked";
+    gun->vs_no_target();
+    EXPECT_EQ(gun->npc_state, kulemet::npc_control);
+    gun->npc_minus();
+    EXPECT_EQ(gun->npc_state, 0u);
 }
 
 } // namespace kulemet_engine_test
