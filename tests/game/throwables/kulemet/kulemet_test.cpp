@@ -25,6 +25,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
+#include "support/station_signals.h"
 #include "support/plain_game.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
@@ -54,18 +55,7 @@ kulemet::static_params record_of(const vfx::bytes& data)
     return record;
 }
 
-// Names every signal the gun gives.
-class signal_log final : public station_control {
-public:
-    void station_signal(signal_t signal) override
-    {
-        static const char* const names[] = {"fire_start", "fire_end",    "on_shot",     "no_ammo",
-                                            "overheat",   "empty_click", "cooled_down", "cannot_fire"};
-        seen.push_back(names[signal]);
-    }
-    strings take() { return std::exchange(seen, {}); }
-    strings seen;
-};
+using signal_log = support::station_signal_log;
 
 class test_player : public cplayer {
 public:

@@ -32,6 +32,7 @@
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "support/station_signals.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
@@ -57,17 +58,7 @@ kulemet* the_gun()
     return found ? found->dcast_kulemet() : nullptr;
 }
 
-// The mode block as the gun sees it: every signal by name.
-class signal_log final : public station_control {
-public:
-    void station_signal(signal_t signal) override
-    {
-        static const char* const names[] = {"fire_start", "fire_end",    "on_shot",     "no_ammo",
-                                            "overheat",   "empty_click", "cooled_down", "cannot_fire"};
-        seen.push_back(names[signal]);
-    }
-    strings seen;
-};
+using signal_log = support::station_signal_log;
 
 class gunner_body : public human {
 public:
