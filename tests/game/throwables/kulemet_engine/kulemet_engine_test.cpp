@@ -8,12 +8,14 @@
 // "fire_end", "no_ammo". An NPC gunner (a body of the test's, seated by
 // the station) fires bursts of 3, 4 or 5 without ammunition at its brain's
 // enemy, swings back to rest without one, and its death unseats it; a
-// script's lock keeps its target whatever the brain's enemy is.
+// script's lock keeps its target whatever the brain's enemy is; the player
+// lingering in front of the manned gun is warned with "cannot_fire".
 //
 // Everything is measured in frames, never in wall time.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -34,6 +36,8 @@
 #include "support/engine_frames.h"
 #include "support/station_signals.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -233,6 +237,34 @@ TEST_F(kulemet_engine, a_script_lock_keeps_its_target_over_the_brains_enemy)
     EXPECT_EQ(gun->npc_state, kulemet::npc_control);
     gun->npc_minus();
     EXPECT_EQ(gun->npc_state, 0u);
+}
+
+TEST_F(kulemet_engine, the_player_in_front_of_a_manned_gun_hears_cannot_fire)
+{
+    kulemet* gun = the_gun();
+    ASSERT_NE(gun, nullptr);
+    uobject* player = g_level->player();
+    ASSERT_NE(player, nullptr);
+    const _matrix place = gun->xform;
+    gun->xform.c = player->xform.c;
+    gun->xform.c.z += 1.5f;
+    gun->heat_boost = 0;
+    signal_log log;
+    gun->control = &log;
+    gtl::intrusive_ptr<gunner_body> body = new uobject_t<gunner_body, 0, 25>;
+    body->brain(std::make_unique<ai_brain_unit>());
+    ASSERT_TRUE(gun->npc_plus(body.get()));
+    gtl::intrusive_ptr<enemy_body> enemy = new uobject_t<enemy_body, 0, 25>;
+    enemy->xform = gun->xform;
+    enemy->xform.c.z += 20;
+    body->brain()->enemy = static_cast<uobject*>(enemy.get());
+    const u32 start = engine.timing().engine_time();
+    ASSERT_TRUE(support::frames_until(
+        [&] { return std::find(log.seen.begin(), log.seen.end(), "cannot_fire") != log.seen.end(); }, 2000));
+    EXPECT_GE(engine.timing().engine_time() - start, gun->cannot_fire_time) << "not before \"cannot_fire_time\"";
+    gun->npc_minus();
+    gun->control = nullptr;
+    gun->xform = place;
 }
 
 } // namespace kulemet_engine_test
