@@ -3,7 +3,7 @@
 // the level's player takes it through a mode block, its yaw stops at
 // "yaw_max", the first shot goes out on the update after fire starts with
 // both pellets, and the fourth shot overheats with "on_shot", "fire_end",
-// "overheat"; a fifth start clicks. A saved game keeps the gun's heat,
+// "overheat"; a fifth start clicks until it has "cooled_down". A saved game keeps the gun's heat,
 // angles, ammunition and burst; the last cartridge gives "on_shot",
 // "fire_end", "no_ammo". An NPC gunner (a body of the test's, seated by
 // the station) fires bursts of 3, 4 or 5 without ammunition at its brain's
@@ -114,6 +114,10 @@ TEST_F(kulemet_engine, the_player_mans_the_gun_and_the_fourth_shot_overheats)
     EXPECT_EQ(log.seen, expected);
     gun->fire_start();
     EXPECT_EQ(log.seen.back(), "empty_click");
+    gun->heat_fade = 1;
+    ASSERT_TRUE(support::frames_until([&] { return !gun->overheated; }, 600));
+    EXPECT_EQ(log.seen.back(), "cooled_down");
+    gun->heat_fade = 0;
     gun->deactivate();
     EXPECT_EQ(gun->player_user().get(), nullptr);
     EXPECT_EQ(gun->control, nullptr);
