@@ -199,6 +199,12 @@ void kulemet::signal(station_control::signal_t which) const
         control->station_signal(which);
 }
 
+void kulemet::update_renderable(uscheduler_spu::renderstate& state) const
+{
+    cshooting_object::update_renderable(state);
+    station::update_renderable(state);
+}
+
 void kulemet::on_load_static_data()
 {
     station::on_load_static_data();

@@ -95,6 +95,8 @@ public:
     // The gun steps every frame on the game thread (its heat, aim and
     // gunner run in its state step).
     u32 update_type() const override { return (station::update_type() & ~0x2000u) | 0x10u; }
+    // The shooting part's flame, then the station's own models.
+    void update_renderable(uscheduler_spu::renderstate& state) const override;
     void on_load_static_data() override;
     void unload_dynamic() override;
     void load_dynamic(u_archive& in, u16 version) override;
