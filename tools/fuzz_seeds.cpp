@@ -364,6 +364,13 @@ void throwable_params_seeds(seed_folder& seeds)
     for (const vfx::grenade_record& record : {sticky, remote})
         for (bool tagged : {false, true})
             seeds.add("throwable_params", vfx::grenade_static_data(record, tagged));
+    // The mounted gun's record: the ammunition class by name (26) and by
+    // identifier (27), an empty name, plain and tagged.
+    vfx::kulemet_record nameless = {.version = 26};
+    nameless.ammo_class_name.clear();
+    for (const vfx::kulemet_record& record : {vfx::kulemet_record{.version = 26}, vfx::kulemet_record{}, nameless})
+        for (bool tagged : {false, true})
+            seeds.add("throwable_params", vfx::kulemet_static_data(record, tagged));
 }
 
 // A thrown object's saved state: resting, flying with a deadline, an old
@@ -1118,6 +1125,38 @@ void explosion_seeds(seed_folder& seeds)
                                                    vfx::write_object_state(out, {.id = 330});
                                                    vfx::write_explosive_state(out, state, version);
                                                })}));
+}
+
+// Mounted guns: their level data (an ordinary belt, one of four billion
+// cartridges, a bone prefix of 300 characters, an unknown gauge) and their
+// saved state (a target id nobody has, a firing NPC state).
+void kulemet_seeds(seed_folder& seeds)
+{
+    const auto gun = [](u16 id, const vfx::kulemet_level_record& record) {
+        vfx::entity_fields fields;
+        fields.spawn = {.class_id = CLSID_KULEMET, .id = id, .parent_id = 0xFFFF};
+        fields.object.name = "kulemet";
+        fields.is_effect = true;
+        fields.is_entity = true;
+        fields.kind_data = [record](u_archive& out) { vfx::write_kulemet_level_part(out, record); };
+        return fields;
+    };
+    seeds.add("entity_list", vfx::entity_list({gun(820, {})}));
+    seeds.add("entity_list", vfx::entity_list({gun(821, {.ammo_visible = 4000000000u, .gauge = 9999})}));
+    seeds.add("entity_list", vfx::entity_list({gun(822, {.bone_patron_prefix = std::string(300, 'p')})}));
+
+    const u8 index = object_active_class(CLSID_KULEMET);
+    const vfx::kulemet_state_record states[] = {
+        {.target = 9999, .state_npc = 0x11, .npc_fire_burst = 3},
+        {.in_use = true, .player = 9998, .flags0 = 0x7F, .temperature = 5, .ammo_num = 0xFFFFFFFF},
+    };
+    for (const vfx::kulemet_state_record& state : states)
+        seeds.add("object_active", joined({{index, 30, 0}, archive_bytes(0x10, [&](u_archive& out) {
+                                               vfx::write_object_state(out, {.id = 820});
+                                               vfx::write_effect_state(out, {});
+                                               vfx::write_entity_state(out, {});
+                                               vfx::write_kulemet_state_part(out, state);
+                                           })}));
 }
 
 // Restrictors (the mine's zone): shapes in both layouts, a record of an
@@ -4665,6 +4704,7 @@ int main(int argc, char** argv)
     gameplay_entity_seeds(seeds);
     restrictor_seeds(seeds);
     explosion_seeds(seeds);
+    kulemet_seeds(seeds);
     level_kind_seeds(seeds);
     animated_object_seeds(seeds);
     table_seeds(seeds);

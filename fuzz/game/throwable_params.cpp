@@ -5,7 +5,10 @@
 // direction set is kept, every sector finds a set however few were read,
 // the blast keeps its limits, the view model's bones are none without a
 // model, and what was kept saves and loads back with as many sets and no
-// failure, and its texts read back the same.
+// failure, and its texts read back the same. The same bytes are read as a
+// mounted gun's record too (a name for "ammo_class" up to version 26): its
+// cartridge takes the record's class, and what was kept saves (in version
+// 27) and loads back the same.
 #include <cstdint>
 #include <cstring>
 
@@ -15,6 +18,7 @@
 #include "fuzz_check.h"
 #include "game/throwables/grenades/c4.h"
 #include "game/throwables/grenades/dynamite_hud_item.h"
+#include "game/throwables/kulemet.h"
 
 namespace {
 
@@ -34,10 +38,36 @@ void holds(const dynamite_static_params& params)
 // both the empty text, though different handles.
 bool same_text(const str_shared& a, const str_shared& b) { return std::strcmp(a.c_str(), b.c_str()) == 0; }
 
+void gun_record(const uint8_t* data, size_t size)
+{
+    archive_input input(data, size);
+    if (!input.archive)
+        return;
+    const u16 version = input.archive->r_u16(0, "version");
+    kulemet::static_params first;
+    first.load(*input.archive, version);
+    check(first.cartridge.ammo_class == first.ammo_class);
+    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", 27);
+        first.save(out);
+    });
+    archive_input reread(again.data(), again.size());
+    check(reread.archive != nullptr);
+    const u16 saved = reread.archive->r_u16(0, "version");
+    kulemet::static_params second;
+    second.load(*reread.archive, saved);
+    check(!reread.archive->failed());
+    check(second.ammo_class == first.ammo_class);
+    check(second.cartridge.buck_shot == first.cartridge.buck_shot);
+    check(same_text(second.type_kulemet, first.type_kulemet));
+    check(same_text(second.type_idle, first.type_idle));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    gun_record(data, size);
     archive_input input(data, size);
     if (!input.archive)
         return 0;

@@ -24,6 +24,8 @@
 #include "core/memory/intrusive_ptr.h"
 #include "ai/fire_control.h"
 #include "ai/memory/memory_managers.h"
+#include "core/math/vector.h"
+#include "core/strings/str_shared.h"
 #include "core/types.h"
 
 namespace vs {
@@ -92,8 +94,32 @@ public:
     // The cover the brain stands in now; empty for none.
     gtl::weak_ptr<ucover::cover> current_cover;
 
+    // ---- what a mounted gun asks of its gunner's brain ----
+    // The brain's current action by name (a station's gunner gets the
+    // gun's "type_kulemet" and, leaving, its "type_idle"); the three
+    // numbers are the action's options, kept as given.
+    struct action_request {
+        str_shared name;
+        int a = 0, b = 0, c = 0;
+    };
+    void cur_action(const str_shared& name, int a, int b, int c) { current_action = {name, a, b, c}; }
+    action_request current_action;
+    // The do-nothing task: while it holds, the brain's planner leaves the
+    // body where a station seated it.
+    struct do_nothing {
+        bool hold = false;
+    };
+    do_nothing* do_nothing_task() { return &m_do_nothing; }
+    // The enemy the brain has now (empty for none) and where it believes
+    // that enemy is.
+    gtl::weak_ptr<uobject> enemy;
+    _vec3<float> enemy_pos = {0, 0, 0};
+    _vec3<float> enemy_feel_pos() const { return enemy_pos; }
+
 private:
     static void stop_script(melee_attack& attack, int interrupted);
+
+    do_nothing m_do_nothing;
 
     uobject* m_object = nullptr;
 };

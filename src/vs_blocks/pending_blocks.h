@@ -483,10 +483,7 @@ class drezina_check_pumping final : public opaque_block {};
 class drezina_hand_stop final : public opaque_block {};
 class drezina_goto_target final : public opaque_block {};
 class action_npc_state final : public opaque_block {};
-class kulemet_mode final : public opaque_block {};
 class station_stand_mode final : public opaque_block {};
-class kulemet_one_shot final : public opaque_block {};
-class kulemet_lock_target final : public opaque_block {};
 class hfs_set_boss final : public opaque_block {};
 class action_camera_lock final : public opaque_block {};
 class action_attach_camera final : public opaque_block {

@@ -4,6 +4,7 @@
 
 #include "vs_blocks/actions/vs_action_force_field.h"
 #include "vs_blocks/actions/world/vs_hit_actions.h"
+#include "vs_blocks/actions/world/vs_kulemet_actions.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
 #include "vs_blocks/actions/world/vs_look_actions.h"
 #include "vs_blocks/actions/world/vs_physics_actions.h"
@@ -619,10 +620,10 @@ std::span<const vs_block_row> rows()
         row<pending::drezina_hand_stop>("trolley/stop drezina hand", "station/drezina/stop drezina hand"),
         row<pending::drezina_goto_target>("trolley/drezina goto target", "station/drezina/drezina goto target"),
         row<pending::action_npc_state>("actions/request transition", "station/drezina/npc state"),
-        row<pending::kulemet_mode>("trolley/kulemet mode", "station/kulemet/kulemet mode"),
+        row<kulemet_mode>("trolley/kulemet mode", "station/kulemet/kulemet mode"),
         row<pending::station_stand_mode>("trolley/station stand mode", "station/kulemet/station stand mode"),
-        row<pending::kulemet_one_shot>("trolley/kulemet one shot", "station/kulemet/kulemet one shot"),
-        row<pending::kulemet_lock_target>("trolley/lock on target", "station/kulemet/lock on target"),
+        row<kulemet_one_shot>("trolley/kulemet one shot", "station/kulemet/kulemet one shot"),
+        row<kulemet_lock_target>("trolley/lock on target", "station/kulemet/lock on target"),
         row<pending::hfs_set_boss>("fun/set boss", same),
         row<pending::action_camera_lock>("actions/player/lock camera", same),
         row<pending::action_attach_camera>("actions/camera attach", "actions/player/attach camera"),

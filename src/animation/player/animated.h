@@ -117,6 +117,9 @@ public:
     // Held by game code and scripts while they change the object's
     // animation from another thread than its owner's.
     threading::owner_spin_lock& game_lock() { return m_game_lock; }
+    // The owner's parameter values the sequences play at (a gauge's
+    // needle set by the gun it shows); null when the owner keeps none.
+    uskeleton::param_values* param_values_ptr() const { return m_params; }
 
 protected:
     // The name of a sequence of the bound player; empty for none.

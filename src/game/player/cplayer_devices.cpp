@@ -27,7 +27,7 @@
 #include "game/weapons/weapon.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/world/lamp.h"
-#include "game/world/station.h"
+#include "game/throwables/kulemet.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/vs/vs_block.h"

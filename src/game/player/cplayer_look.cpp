@@ -618,3 +618,4 @@ void cplayer::ladder_reset()
     if (base_npc_cameras* set = cameras())
         set->cam_set(0, 0, 0.0f);
 }
+

@@ -9,11 +9,12 @@
 #include "game/throwables/grenades/dynamite_hud_item.h"
 #include "game/throwables/grenades/sticky_dynamite.h"
 #include "game/throwables/explosion.h"
+#include "game/throwables/kulemet.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using claymore_zone_kind = placeholder_restrictor;
 using explosion_kind = explosion;
-using kulemet_kind = placeholder_kind<centity>;
+using kulemet_kind = kulemet;
 using dynamite_kind = dynamite;
 using dynamite_hud_item_kind = dynamite_hud_item;
 using sticky_dynamite_kind = sticky_dynamite;

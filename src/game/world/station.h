@@ -2,20 +2,60 @@
 // What the player asks of the world objects it climbs and mans: a station
 // (a manned gun or seat the player is attached to) takes the player's keys
 // and sticks while manned and gives its aim angles; a mounted gun
-// (kulemet) is a station with a crosshair flag; the ladder is
-// game/world/ladder.h. Only that interface is here: the objects' records, bodies and motion
-// come with their kinds (world_kinds.h still names placeholders), and
-// tests derive from these to answer.
+// (kulemet, game/throwables/kulemet.h) is a station that shoots; the ladder
+// is game/world/ladder.h.
 //
-// Threads: the game thread (the player's input and frame).
+// The station as the mounted gun uses it: a state word (bit 0x10 allows
+// aiming, state 3 refuses station modes), the in-use flag (`manned`), the
+// control block that a script's station mode seats (a station_control,
+// which the block library implements), the player user, the hands, the NPC
+// user, the user's attachment point, the rest direction of the forward
+// locator, and the animated channels and parameters the station's model
+// plays. The station's own motion (its seats, animation graph and the
+// user's attachment) comes with its kind.
+//
+// Level data: the entity's, then "locator_forward" (stringz). Saved state:
+// the entity's, then "_state" (u32), "_in_use" (bool), "_player", "_hands",
+// "_npc" (entity ids, 0xFFFF for none). The control block is not saved: a
+// loaded station mode block seats itself again when its activation runs.
+//
+// Threads: the game thread (the player's input and frame, the scripts).
 
+#include "core/containers/u_vector.h"
+#include "core/strings/str_shared.h"
 #include "objects/kinds/centity.h"
 #include "game/world/ladder.h"
 
 class cplayer;
+class base_npc;
+class station;
+
+// The control block of a station as the station sees it: the script's
+// station mode. The mounted gun's mode block hears the gun's signals.
+class station_control {
+public:
+    enum signal_t : u8 {
+        fire_start,
+        fire_end,
+        on_shot,
+        no_ammo,
+        overheat,
+        empty_click,
+        cooled_down,
+        cannot_fire,
+    };
+    virtual ~station_control() = default;
+    // A kulemet mode block fires its output of that name; another mode
+    // hears nothing.
+    virtual void station_signal(signal_t signal) { (void)signal; }
+};
 
 class station : public centity {
 public:
+    // The state bit that lets the user aim, and the state that refuses modes.
+    static constexpr u32 state_aim_allowed = 0x10;
+    static constexpr u32 state_refuses_modes = 3;
+
     station* dcast_station() override { return this; }
 
     // The player's key input while manned; true when taken.
@@ -30,17 +70,82 @@ public:
         (void)move_x, (void)move_y, (void)look_x, (void)look_y;
         return false;
     }
-    // The station's aim angles (radians).
-    virtual void get_angles(float& pitch, float& yaw) const { pitch = yaw = 0; }
+    // The station's rest angles (radians) from the forward locator's world
+    // transform; without that locator the station's own transform, with
+    // "!Invalid or missing forward locator '%s' for %s" (once a station).
+    virtual void get_angles(float& pitch, float& yaw) const;
+    // The forward locator's world transform; the station's own without it.
+    _matrix forward_xform() const;
 
-    // The player operates it.
+    // The player operates it (the in-use flag).
     bool manned = false;
-};
 
-class kulemet : public station {
-public:
-    kulemet* dcast_kulemet() override { return this; }
+    // ---- the station as the mounted gun uses it ------------------------------
+    void update_state(u32 dt) override;
+    void update_xform(u32 dt, _matrix& xform) override;
+    void unload_dynamic() override;
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
 
-    // The gun shows a crosshair.
-    bool crosshair = false;
+    // The state the station goes to.
+    virtual void next_state(u32 mode) { state = mode; }
+    // Seats an NPC user when none sits there; true when `npc` sits there now.
+    virtual bool npc_plus(base_npc* npc);
+    // Lets the NPC user go.
+    virtual void npc_minus();
+    // A station mode block takes (`on`) or leaves the station. Taking
+    // seats the level's player as the player user under `mode`, the station
+    // in use with aiming allowed; nothing in state 3. Leaving by the seated
+    // mode deactivates.
+    virtual void vs_station_mode(station_control* mode, bool on);
+    // Back to rest: no user, not in use, state 0.
+    virtual void reset();
+    // The user leaves: no player user or hands, not in use, aiming off.
+    virtual void deactivate();
+
+    // a and b wrapped into (-pi, pi], their difference wrapped again.
+    static float angle_difference_precise_signed(float a, float b);
+    // x wrapped into (-pi, pi].
+    static float angle_normalize_precise_signed(float x);
+
+    // Sets the station model's animation parameter `name`.
+    void drezina_anim_param(const str_shared& name, float value);
+    // The parameter's last value; 0 when never set.
+    float anim_param(const str_shared& name) const;
+    // Adds a channel that plays the sequence action `sequence`; its id.
+    u32 add_channel(const str_shared& sequence);
+    // Removes the channel (blend in ms); an unknown id changes nothing.
+    void remove_channel(u32 id, float blend);
+    bool has_channel(u32 id) const;
+
+    const gtl::weak_ptr<cplayer>& player_user() const { return m_player; }
+    base_npc* npc_user() const;
+    bool in_use() const { return manned; }
+
+    u32 state = 0;
+    // Not owned: the block unseats itself before it goes.
+    station_control* control = nullptr;
+    gtl::weak_ptr<uobject> hands;
+    u16 user_attp = 0xFFFF;
+    str_shared forward_locator;
+
+protected:
+    gtl::weak_ptr<cplayer> m_player;
+    gtl::weak_ptr<uobject> m_npc;
+
+private:
+    struct channel {
+        u32 id;
+        str_shared sequence;
+    };
+    struct anim_value {
+        str_shared name;
+        float value;
+    };
+    u_vector<channel> m_channels;
+    u_vector<anim_value> m_params;
+    u32 m_next_channel = 0;
+    mutable bool m_forward_reported = false;
 };

@@ -23,6 +23,7 @@
 #include "animation/ik/ik.h"
 #include "animation/player/scripted.h"
 #include "core/math/vector.h"
+#include "core/threading/owner_spin_lock.h"
 #include "objects/kinds/centity.h"
 #include "objects/motion/motion_holders.h"
 #include "objects/motion/npc_physics.h"
@@ -365,6 +366,19 @@ public:
     void on_request_begin1(const str_shared& name) override { scripted::on_request_begin1(name); }
     void on_request_end(const str_shared& name) override { scripted::on_request_end(name); }
     scripted_control::params& graph_values() { return m_graph_values; }
+
+    // ---- what a mounted gun asks of its gunner (game/throwables/kulemet.h) ----
+    // The shooter's accuracy, the base of the gun's dispersion power (the
+    // player answers with its own).
+    float weapon_accuracy(int aiming) const { return (void)aiming, accuracy; }
+    float accuracy = 0;
+    // The body's dispersion scales: the level's "shoot_dispersion_coef" and
+    // a script's override, which wins while it is not 0.
+    float shoot_dispersion_coef = 1;
+    float dispersion_override = 0;
+    // The body's own lock: calls into its brain from a station are made
+    // under it (a thread that holds it goes on without taking it again).
+    threading::owner_spin_lock body_lock;
 
 protected:
     void tracked_callbacks(serializable_callback& begin0, serializable_callback& begin1,

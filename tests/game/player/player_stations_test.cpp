@@ -17,7 +17,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
 #include "objects/spawning/uobject_t.h"
-#include "game/world/station.h"
+#include "game/throwables/kulemet.h"
 #include "support/plain_game.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"

@@ -7,6 +7,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/strings/str_shared.h"
+#include "formats/static_data_writer.h"
 #include "game_data/weapon_data_writer.h"
 
 namespace vfx {
@@ -427,6 +428,105 @@ bytes throw_event_bytes(const throw_event_record& record)
     const u16 speed = compression::compress::float2half(record.speed);
     put(&speed, sizeof(speed));
     return out;
+}
+
+// ---- the mounted gun ----
+
+void write_kulemet_params(u_archive& out, const kulemet_record& r)
+{
+    write_entity_fields(out, {});
+    write_shooting_part(out, r.shot);
+    write_data_key(out, "ammo_class", r.ammo_class, r.ammo_class_name, r.version);
+    if (auto section = out.do_w_section(0, "ammo_class", "section"))
+        write_cartridge(*section, r.cartridge);
+    out.w_fp32(0, "heat_inertion", "fp32", r.heat_inertion);
+    out.w_fp32(0, "heat_level_cooled", "fp32", r.heat_level_cooled);
+    out.w_str(0, "snd_steam_prefix", "sound", shared_text(r.snd_steam_prefix));
+    out.w_fp32(0, "snd_steam_volume", "fp32", r.snd_steam_volume);
+    out.w_str(0, "type_kulemet", "stringz", shared_text(r.type_kulemet));
+    out.w_str(0, "type_idle", "stringz", shared_text(r.type_idle));
+    out.w_u32(0, "weapon_class", "u32", r.weapon_class);
+    out.w_fp32(0, "aim_accrue", "fp32", r.aim_accrue);
+    out.w_fp32(0, "aim_falloff", "fp32", r.aim_falloff);
+}
+
+bytes kulemet_static_data(const kulemet_record& record, bool tagged)
+{
+    return archive_bytes(options_of(tagged), [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", record.version);
+        write_object_fields(out, {.caption = "kulemet", .collideable = true});
+        write_kulemet_params(out, record);
+    });
+}
+
+void write_kulemet_level_part(u_archive& out, const kulemet_level_record& r)
+{
+    out.w_str(0, "locator_forward", "stringz", shared_text(r.locator_forward));
+    out.w_fp32(0, "inertion_mouse", "fp32", r.inertion_mouse);
+    out.w_fp32(0, "inertion_kulemet", "fp32", r.inertion_kulemet);
+    out.w_fp32(0, "inertion_fov_factor", "fp32", r.inertion_fov_factor);
+    out.w_str(0, "bone_hpivot", "locator_id", shared_text(r.bone_hpivot));
+    out.w_str(0, "bone_vpivot", "locator_id", shared_text(r.bone_vpivot));
+    out.w_fp32(0, "vpivot_height", "fp32", r.vpivot_height);
+    out.w_fp32(0, "yaw", "fp32", r.yaw);
+    out.w_fp32(0, "pitch", "fp32", r.pitch);
+    out.w_fp32(0, "yaw_max", "fp32", r.yaw_max);
+    out.w_str(0, "locator_firepoint", "stringz", shared_text(r.locator_firepoint));
+    out.w_u32(0, "ammo_num", "u32", r.ammo_num);
+    out.w_u32(0, "ammo_visible", "u32", r.ammo_visible);
+    out.w_bool(0, "show_ammo", "bool", r.show_ammo);
+    const std::pair<const char*, float> fire[] = {
+        {"dispersion_base", r.dispersion_base}, {"dispersion_aim", r.dispersion_aim},
+        {"dispersion_move_factor", r.dispersion_move_factor}, {"dispersion_inc", r.dispersion_inc},
+        {"dispersion_min", r.dispersion_min}, {"dispersion_max", r.dispersion_max},
+        {"dispersion_dec", r.dispersion_dec}, {"hit_factor_player", r.hit_factor_player},
+        {"blt_power", r.blt_power}, {"blt_impulse", r.blt_impulse},
+        {"blt_fire_distance", r.blt_fire_distance}, {"blt_speed", r.blt_speed},
+    };
+    for (const auto& [key, value] : fire)
+        out.w_fp32(0, key, "fp32", value);
+    out.w_str(0, "bone_patron_prefix", "stringz", shared_text(r.bone_patron_prefix));
+    out.w_str(0, "track_aim_in", "camera_track, str_shared", shared_text(r.track_aim_in));
+    out.w_str(0, "track_aim_idle", "camera_track, str_shared", shared_text(r.track_aim_idle));
+    out.w_str(0, "track_aim_out", "camera_track, str_shared", shared_text(r.track_aim_out));
+    out.w_entity_link(0, "gauge", "entity_link", r.gauge);
+    out.w_fp32(0, "heat_boost", "fp32", r.heat_boost);
+    out.w_fp32(0, "heat_fade", "fp32", r.heat_fade);
+    out.w_u32(0, "npc_fire_burst_min", "u32", r.npc_fire_burst_min);
+    out.w_u32(0, "npc_fire_burst_max", "u32", r.npc_fire_burst_max);
+    out.w_fp32(0, "npc_fire_pause_min", "fp32", r.npc_fire_pause_min);
+    out.w_fp32(0, "npc_fire_pause_max", "fp32", r.npc_fire_pause_max);
+    out.w_fp32(0, "target_feedforward_time", "fp32", r.target_feedforward_time);
+    out.w_fp32(0, "cannot_fire_distance", "fp32", r.cannot_fire_distance);
+    out.w_u32(0, "cannot_fire_time", "u32", r.cannot_fire_time);
+}
+
+void write_kulemet_state_part(u_archive& out, const kulemet_state_record& r)
+{
+    out.w_u32(0, "_state", "u32", r.station_state);
+    out.w_bool(0, "_in_use", "bool", r.in_use);
+    out.w_entity_link(0, "_player", "entity_link", r.player);
+    out.w_entity_link(0, "_hands", "entity_link", r.hands);
+    out.w_entity_link(0, "_npc", "entity_link", r.npc);
+    out.w_bool8_bits(0, "flags0", "bool8", r.flags0);
+    out.w_fp32(0, "_yaw", "fp32", r.yaw);
+    out.w_fp32(0, "_pitch", "fp32", r.pitch);
+    out.w_fp32(0, "_temperature", "fp32", r.temperature);
+    out.w_fp32(0, "_temperature_smooth", "fp32", r.temperature_smooth);
+    out.w_u32(0, "_ch_yaw", "u32", r.ch_yaw);
+    out.w_u32(0, "_ch_pitch", "u32", r.ch_pitch);
+    out.w_u32(0, "_ammo_num", "u32", r.ammo_num);
+    out.w_u32(0, "_ammo_to_reload", "u32", r.ammo_to_reload);
+    out.w_u32(0, "_ammo_to_reload", "u32", r.ammo_to_reload);
+    out.w_pose_43T(0, "_firepoint_xform", "pose, matrix_43T", r.firepoint);
+    out.w_pose_43T(0, "_shellpoint_xform", "pose, matrix_43T", r.shellpoint);
+    out.w_u16(0, "_target", "u16", r.target);
+    out.w_vec3f(0, "_target_center_offset", "vec3f",
+                {r.target_center_offset[0], r.target_center_offset[1], r.target_center_offset[2]});
+    out.w_fp32(0, "_target_feedforward_time", "fp32", r.target_feedforward_time);
+    out.w_u32(0, "_state_npc", "u32", r.state_npc);
+    out.w_u32(0, "_npc_fire_burst", "u32", r.npc_fire_burst);
+    out.w_fp32(0, "_npc_fire_pause", "fp32", r.npc_fire_pause);
 }
 
 } // namespace vfx

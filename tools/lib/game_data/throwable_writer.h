@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "formats/content_writers.h"
+#include "core/math/constants.h"
+#include "core/math/matrix.h"
 #include "core/types.h"
 #include "game_data/weapon_data_writer.h"
 
@@ -252,5 +254,70 @@ struct throw_event_record {
 };
 inline constexpr u32 throw_event_size = 29;
 bytes throw_event_bytes(const throw_event_record& record);
+
+// ---- the mounted gun ("KULEMET") ----
+// Its record after the "version": the entity's part, the shooting part,
+// "ammo_class" (a name up to version 26) with its cartridge, then the
+// gun's own keys.
+struct kulemet_record {
+    u16 version = 27;
+    weapon_shot_fields shot = {.rpm = 600, .shell_drop = false};
+    u32 ammo_class = 0x4B554C45;
+    std::string ammo_class_name = "ammo_762x54";
+    cartridge_fields cartridge = {.buck_shot = 1};
+    float heat_inertion = 4, heat_level_cooled = 0.3f;
+    std::string snd_steam_prefix = {};
+    float snd_steam_volume = 1;
+    std::string type_kulemet = "kulemet", type_idle = "idle";
+    u32 weapon_class = 0;
+    float aim_accrue = 0.25f, aim_falloff = 0.2f;
+};
+void write_kulemet_params(u_archive& out, const kulemet_record& record);
+// "version", then the parameters: the kind's static data.
+bytes kulemet_static_data(const kulemet_record& record, bool tagged);
+
+// The station's level part ("locator_forward") and the gun's after it.
+struct kulemet_level_record {
+    std::string locator_forward = "forward";
+    float inertion_mouse = 0.5f, inertion_kulemet = 90, inertion_fov_factor = 1;
+    std::string bone_hpivot = "hpivot", bone_vpivot = "vpivot";
+    float vpivot_height = 0.4f;
+    float yaw = 0, pitch = 0, yaw_max = 60;
+    std::string locator_firepoint = "firepoint";
+    u32 ammo_num = 100, ammo_visible = 10;
+    bool show_ammo = true;
+    float dispersion_base = 0.01f, dispersion_aim = 0.005f, dispersion_move_factor = 1;
+    float dispersion_inc = 0.01f, dispersion_min = 0, dispersion_max = 0.1f, dispersion_dec = 0.02f;
+    float hit_factor_player = 1, blt_power = 0.5f, blt_impulse = 1, blt_fire_distance = 300, blt_speed = 600;
+    std::string bone_patron_prefix = "patron_";
+    std::string track_aim_in = {}, track_aim_idle = {}, track_aim_out = {};
+    u16 gauge = 0xFFFF;
+    float heat_boost = 0.05f, heat_fade = 0.1f;
+    u32 npc_fire_burst_min = 3, npc_fire_burst_max = 6;
+    float npc_fire_pause_min = 0.5f, npc_fire_pause_max = 1;
+    float target_feedforward_time = 0, cannot_fire_distance = 3;
+    u32 cannot_fire_time = 2000;
+};
+void write_kulemet_level_part(u_archive& out, const kulemet_level_record& record);
+
+// The station's saved part and the gun's after it.
+struct kulemet_state_record {
+    u32 station_state = 0;
+    bool in_use = false;
+    u16 player = 0xFFFF, hands = 0xFFFF, npc = 0xFFFF;
+    u8 flags0 = 0x20;
+    float yaw = 0, pitch = 0, temperature = 0, temperature_smooth = 0;
+    u32 ch_yaw = 0, ch_pitch = 1, ammo_num = 100;
+    // Written twice, as the format holds it.
+    u32 ammo_to_reload = 100;
+    matrix_43T firepoint = m43f_identity;
+    matrix_43T shellpoint = m43f_identity;
+    u16 target = 0xFFFF;
+    float target_center_offset[3] = {0, 0, 0};
+    float target_feedforward_time = 0;
+    u32 state_npc = 0, npc_fire_burst = 0;
+    float npc_fire_pause = 0;
+};
+void write_kulemet_state_part(u_archive& out, const kulemet_state_record& record);
 
 } // namespace vfx

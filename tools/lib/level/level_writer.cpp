@@ -5,6 +5,7 @@
 #include "core/archive/u_archive.h"
 #include "demo/demo_blast.h"
 #include "demo/demo_grenade.h"
+#include "demo/demo_kulemet.h"
 #include "demo/demo_sight.h"
 #include "demo/demo_use.h"
 #include "level/demo_magnet.h"
@@ -103,6 +104,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_noobgun_static_data(config);
     add_demo_blast_static_data(config);
     add_demo_grenade_static_data(config);
+    add_demo_kulemet_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
 

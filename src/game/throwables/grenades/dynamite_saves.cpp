@@ -6,25 +6,13 @@
 
 #include "core/archive/u_archive.h"
 #include "core/math/matrix4.h"
+#include "core/math/saved_pose.h"
 #include "game/throwables/grenades/dynamite.h"
 #include "objects/kinds/centity.h"
 
 namespace {
 
 constexpr u16 box_none_u16 = 0xFFFF;
-
-// A pose read back from a saved game: finite rows, or the grenade's own
-// place when the save is damaged.
-_matrix clean_pose(const matrix_43T& stored, const _matrix& fallback)
-{
-    _matrix m = matrix4::from_43T(stored);
-    for (const _vector* row : {&m.i, &m.j, &m.k, &m.c})
-        if (!std::isfinite(row->x) || !std::isfinite(row->y) || !std::isfinite(row->z))
-            return fallback;
-    m.i.w = m.j.w = m.k.w = 0;
-    m.c.w = 1;
-    return m;
-}
 
 } // namespace
 
@@ -61,7 +49,7 @@ void dynamite::load_active(u_archive& in, u16 version)
     weapon::load_active(in, version);
     cexplosive::load_active(in, version);
     missile_weapon::load_active(in, version);
-    throw_xform = clean_pose(in.r_pose_43T(0, "_throw_xform"), xform);
+    throw_xform = pose_or(in.r_pose_43T(0, "_throw_xform"), xform);
     const u16 box = in.r_u16(0, "_box_value");
     box_value = box == box_none_u16 ? box_none : box;
     const u32 left = in.r_u32(0, "_launch_timer");

@@ -1,0 +1,190 @@
+#include "vs_blocks/actions/world/vs_kulemet_actions.h"
+
+#include <iterator>
+
+#include "core/archive/u_archive.h"
+#include "core/log/log.h"
+#include "game/throwables/kulemet.h"
+#include "objects/base/uobject.h"
+#include "vs_blocks/refs/target_ref.h"
+
+namespace vs {
+
+namespace {
+
+void log_damaged_kulemet(const block& item)
+{
+    rlog("!G script [%s]: damaged kulemet block, defaults kept", item.dbg_script());
+}
+
+kulemet* gun_of(const gtl::weak_ptr<uobject>& object)
+{
+    uobject* found = object.get();
+    return found ? found->dcast_kulemet() : nullptr;
+}
+
+station* station_of(const gtl::weak_ptr<uobject>& object)
+{
+    uobject* found = object.get();
+    return found ? found->dcast_station() : nullptr;
+}
+
+// A block's bool property: the read value, or `keep` with a line when the
+// data is damaged.
+bool read_flag(u_archive& in, const char* key, bool keep, const block& item)
+{
+    const bool read = in.r_bool(0, key);
+    if (!in.failed())
+        return read;
+    log_damaged_kulemet(item);
+    return keep;
+}
+
+} // namespace
+
+// ---- kulemet_mode ----
+
+kulemet_mode::~kulemet_mode() { unseat_all(); }
+
+void kulemet_mode::unlink()
+{
+    unseat_all();
+    action::unlink();
+}
+
+void kulemet_mode::unseat_all()
+{
+    for (const gtl::weak_ptr<uobject>& each : m_seated)
+        if (station* seat = station_of(each); seat && seat->control == this)
+            seat->vs_station_mode(this, false);
+    m_seated.release();
+}
+
+void kulemet_mode::enumerate_input_pins(input_enumerator each)
+{
+    action::enumerate_input_pins(each);
+    each(reload_in, "reload");
+    each(detach_on_in, "+ detach");
+    each(detach_off_in, "- detach");
+}
+
+void kulemet_mode::enumerate_output_pins(output_enumerator each)
+{
+    action::enumerate_output_pins(each);
+    each(fire_start_out, "fire_start");
+    each(fire_end_out, "fire_end");
+    each(on_shot_out, "on_shot");
+    each(no_ammo_out, "no_ammo");
+    each(overheat_out, "overheat");
+    each(empty_click_out, "empty_click");
+    each(cooled_down_out, "cooled_down");
+    each(cannot_fire_out, "cannot_fire");
+}
+
+void kulemet_mode::execute(const gtl::weak_ptr<uobject>& object)
+{
+    station* seat = station_of(object);
+    if (!seat)
+        return;
+    seat->vs_station_mode(this, true);
+    if (seat->control != this)
+        return;
+    for (const gtl::weak_ptr<uobject>& each : m_seated)
+        if (each.get() == object.get())
+            return;
+    // Without room to note it the station still unseats itself when it
+    // deactivates; only the block's own release misses it.
+    (void)m_seated.push_back(object);
+}
+
+void kulemet_mode::execute_detach(const gtl::weak_ptr<uobject>& object)
+{
+    if (station* seat = station_of(object))
+        seat->vs_station_mode(this, false);
+}
+
+void kulemet_mode::reload()
+{
+    const int count = target_ref::get_targets_count(target, 0);
+    for (int i = 0; i < count; ++i)
+        if (kulemet* gun = gun_of(target_ref::get_target(target, u32(i), 0, 0)))
+            gun->reload();
+}
+
+void kulemet_mode::station_signal(signal_t signal)
+{
+    pin_output* const outputs[] = {&fire_start_out, &fire_end_out,    &on_shot_out,     &no_ammo_out,
+                                   &overheat_out,   &empty_click_out, &cooled_down_out, &cannot_fire_out};
+    if (u32(signal) < std::size(outputs))
+        outputs[signal]->signal();
+}
+
+void kulemet_mode::load_dynamic(u_archive& in, u16 version)
+{
+    action::load_dynamic(in, version);
+    detach = read_flag(in, "detach", detach, *this);
+}
+
+void kulemet_mode::save_dynamic(u_archive& out) const
+{
+    action::save_dynamic(out);
+    out.w_bool(0, "detach", "bool", detach);
+}
+
+// ---- kulemet_lock_target ----
+
+void kulemet_lock_target::enumerate_output_pins(output_enumerator each)
+{
+    action::enumerate_output_pins(each);
+    each(kulemet_out, "kulemet");
+}
+
+template <class Call>
+void kulemet_lock_target::each_gun(Call call) const
+{
+    const int count = target_ref::get_targets_count(kulemet_out, 0);
+    for (int i = 0; i < count; ++i)
+        if (kulemet* gun = gun_of(target_ref::get_target(kulemet_out, u32(i), 0, 0)))
+            call(*gun);
+}
+
+void kulemet_lock_target::execute(const gtl::weak_ptr<uobject>& object)
+{
+    if (!object.get())
+        return;
+    each_gun([&](kulemet& gun) { gun.vs_lock_on_target(fire, object); });
+}
+
+void kulemet_lock_target::execute_detach(const gtl::weak_ptr<uobject>& object)
+{
+    (void)object;
+    each_gun([](kulemet& gun) { gun.vs_no_target(); });
+}
+
+void kulemet_lock_target::load_dynamic(u_archive& in, u16 version)
+{
+    action::load_dynamic(in, version);
+    fire = read_flag(in, "fire", fire, *this);
+}
+
+void kulemet_lock_target::save_dynamic(u_archive& out) const
+{
+    action::save_dynamic(out);
+    out.w_bool(0, "fire", "bool", fire);
+}
+
+// ---- kulemet_one_shot ----
+
+void kulemet_one_shot::enumerate_output_pins(output_enumerator each)
+{
+    action::enumerate_output_pins(each);
+    each(on_shot_out, "on_shot");
+}
+
+void kulemet_one_shot::execute(const gtl::weak_ptr<uobject>& object)
+{
+    if (kulemet* gun = gun_of(object); gun && gun->vs_one_shot(0, 0) != 0)
+        on_shot_out.signal();
+}
+
+} // namespace vs
