@@ -1,6 +1,6 @@
 #pragma once
-// The records of the overheating rifle ("WEAPON_UBLUDOK", "WEAPON_TUMAK",
-// "WEAPON_AK74": the 5.45 rifle's part, then ubludok_fields; its view model
+// The records of the overheating rifle ("WEAPON_UBLUDOK", "WEAPON_TUMAK":
+// the 5.45 rifle's part, then ubludok_fields; its view model
 // part after the firearm view part) and of the revolver ("WEAPON_REVOLVER":
 // revolver_fields after the firearm part, "anim_reload" after the view
 // part); the overheating rifle's level data after the rifle's

@@ -1,6 +1,6 @@
 #pragma once
 // weapon_ubludok: the overheating rifle of the 5.45 family ("WEAPON_UBLUDOK",
-// "WEAPON_TUMAK", "WEAPON_AK74"). Its barrel heats while it fires and cools
+// "WEAPON_TUMAK"). Its barrel heats while it fires and cools
 // while it does not; the heat drives a steam sound (slot 21) and the steam
 // emitters of its view model weapon_ubludok_hud_item. The level player's
 // rifle jams when it reaches full heat: state 67 plays its own sound,
