@@ -14,7 +14,7 @@
 // (0xFFFF) before loading. The flamethrower is its own class
 // (pneumatic/weapon_flamethrower.h).
 //
-// The revolver is its own class (special/weapon_revolver.h). The other
+// The revolver and the abzac are their own classes (special/). The other
 // classes add no behaviour yet: what sets each apart in play
 // belongs to its own class, built later.
 //
@@ -27,6 +27,7 @@
 #include "game/weapons/pneumatic/weapon_flamethrower.h"
 #include "game/weapons/pneumatic/weapon_gatling.h"
 #include "game/weapons/pneumatic/weapon_hellbreath.h"
+#include "game/weapons/special/weapon_abzac.h"
 #include "game/weapons/special/weapon_revolver.h"
 #include "sound/sound.h"
 
@@ -95,11 +96,6 @@ inline constexpr const char* uboynicheg_hud_keys[] = {"anim_shoot_empty"};
 
 // ---- the seven ---------------------------------------------------------------------------------
 
-class weapon_abzac : public weapon_magazined {};
-class weapon_abzac_hud_item final : public cweapon_magazined_hud_item {
-public:
-    using cweapon_magazined_hud_item::cweapon_magazined_hud_item;
-};
 
 
 class weapon_duplet : public weapon_magazined {};

@@ -3,6 +3,9 @@
 #include "game_data/heat_writer.h"
 
 #include "core/archive/u_archive.h"
+#include "formats/static_data_writer.h"
+#include "game_data/weapon_data_writer.h"
+#include "objects/spawning/clsid.h"
 
 namespace vfx {
 
@@ -75,6 +78,53 @@ void write_revolver_part(u_archive& out, const revolver_fields& fields)
 void write_revolver_hud_part(u_archive& out, const revolver_fields& fields)
 {
     w_heat_text(out, "anim_reload", fields.anim_reload, "animation_str");
+}
+
+void write_abzac_part(u_archive& out, const abzac_fields& fields)
+{
+    w_heat_text(out, "shot_attack_meh", fields.shot_attack_meh);
+    out.w_bool(0, "one_shot_mode", "bool", fields.one_shot_mode);
+    out.w_bool(0, "allow_alt_change", "bool", fields.allow_alt_change);
+    out.w_bool(0, "allow_alt_crouch", "bool", fields.allow_alt_crouch);
+    out.w_bool(0, "allow_alt_sprint", "bool", fields.allow_alt_sprint);
+    out.w_bool(0, "allow_alt_jump", "bool", fields.allow_alt_jump);
+    out.w_u8(0, "ugly_fire_count", "u8", fields.ugly_fire_count);
+    out.w_fp32(0, "ugly_rpm", "fp32", fields.ugly_rpm);
+    w_heat_text(out, "ugly_fire_sound_prefix", fields.ugly_fire_sound_prefix, "sound");
+    if (auto section = out.do_w_section(0, "ugly_particles", "section")) {
+        for (const char* key : {"flame_particles_hud", "flame_particles", "smoke_particles_hud", "smoke_particles"})
+            w_heat_text(*section, key, "", "particles, str_shared");
+        w_heat_text(*section, "shot_particles", fields.ugly_shot_particles, "particles, str_shared");
+    }
+    w_heat_text(out, "anim_return_to_normal", fields.anim_return_to_normal);
+}
+
+void write_abzac_hud_part(u_archive& out, const abzac_fields& fields)
+{
+    w_heat_text(out, "ugly_out_track", fields.ugly_out_track, "camera_track, str_shared");
+}
+
+std::vector<entity_fields> demo_heat_entities()
+{
+    const float ubludok_at[3] = {-5.5f, 0, -3}, revolver_at[3] = {-5.5f, 0, -4};
+    return {firearm_entity(demo_ubludok_id, "demo_ubludok", "WEAPON_UBLUDOK", ubludok_at, 0,
+                           {.temperature = demo_ubludok_temperature, .temperature_old = demo_ubludok_temperature}),
+            firearm_entity(demo_revolver_id, "demo_revolver", "WEAPON_REVOLVER", revolver_at, 0)};
+}
+
+void add_demo_heat_static_data(chunk_file& config)
+{
+    weapon_record_fields weapon = demo_weapon_record();
+    weapon.version = 30;
+    firearm_fields firearm = {.cartridge = demo_ammo_record().cartridge, .mag_size = 30};
+    firearm.ubludok.anim_oblom = "aim_in";
+    weapon.caption = "demo_ubludok";
+    const u32 ubludok = class_id_of("WEAPON_UBLUDOK");
+    config.chunk(static_data_chunk_id(ubludok, ubludok, 0), firearm_static_record("WEAPON_UBLUDOK", weapon, firearm));
+    firearm.mag_size = 6;
+    weapon.caption = "demo_revolver";
+    const u32 revolver = class_id_of("WEAPON_REVOLVER");
+    config.chunk(static_data_chunk_id(revolver, revolver, 0), firearm_static_record("WEAPON_REVOLVER", weapon, firearm));
 }
 
 } // namespace vfx

@@ -11,8 +11,10 @@
 // Tools code: plain values in, bytes out.
 
 #include <string>
+#include <vector>
 
 #include "formats/content_writers.h"
+#include "level/entity_list_writer.h"
 
 namespace vfx {
 
@@ -43,6 +45,23 @@ struct revolver_fields {
     std::string anim_reload = {};
 };
 
+// The abzac's part ("WEAPON_ABZAC") after the firearm part, its view
+// model's "ugly_out_track" after the firearm view part; its level data
+// end with "ad_compens" and "ad_autofire" (bits 18 and 14 of `attaches`).
+struct abzac_fields {
+    std::string shot_attack_meh = {};
+    bool one_shot_mode = false, allow_alt_change = false, allow_alt_crouch = false, allow_alt_sprint = false,
+         allow_alt_jump = false;
+    u8 ugly_fire_count = 3;
+    float ugly_rpm = 900;
+    std::string ugly_fire_sound_prefix = {};
+    std::string ugly_shot_particles = {};
+    std::string anim_return_to_normal = {};
+    std::string ugly_out_track = {};
+};
+void write_abzac_part(u_archive& out, const abzac_fields& fields);
+void write_abzac_hud_part(u_archive& out, const abzac_fields& fields);
+
 // The overheating rifle's class names.
 bool ubludok_class(const std::string& class_name);
 void write_ubludok_part(u_archive& out, const ubludok_fields& fields);
@@ -50,5 +69,14 @@ void write_ubludok_hud_part(u_archive& out, const ubludok_fields& fields);
 void write_ubludok_level_part(u_archive& out, float temperature, float temperature_old, bool radiator);
 void write_revolver_part(u_archive& out, const revolver_fields& fields);
 void write_revolver_hud_part(u_archive& out, const revolver_fields& fields);
+
+// The demo level's overheating rifle "demo_ubludok" (placed warm, at
+// demo_ubludok_temperature) and revolver "demo_revolver", their records of
+// static-data id 0 (the demo weapon's models; the rifle's jam motion the
+// view model's "aim_in"; no particle system, so its emitters stay empty).
+inline constexpr u16 demo_ubludok_id = 800, demo_revolver_id = 801;
+inline constexpr float demo_ubludok_temperature = 50;
+std::vector<entity_fields> demo_heat_entities();
+void add_demo_heat_static_data(chunk_file& config);
 
 } // namespace vfx

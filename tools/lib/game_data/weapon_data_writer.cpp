@@ -768,6 +768,8 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
                 write_shotgun_block(*section, firearm.shotgun, weapon.version);
         if (class_name == "WEAPON_REVOLVER")
             write_revolver_part(out, firearm.revolver);
+        if (class_name == "WEAPON_ABZAC")
+            write_abzac_part(out, firearm.abzac);
         if (class_name == "WEAPON_UBOYNICHEG")
             write_own_motions(out, firearm, {"anim_mehanism_shoot"});
         if (class_name == "WEAPON_FLAMETHROWER")
@@ -792,6 +794,8 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
                 write_shotgun_block(*section, firearm.shotgun, weapon.version);
         if (class_name == "WEAPON_REVOLVER")
             write_revolver_hud_part(out, firearm.revolver);
+        if (class_name == "WEAPON_ABZAC")
+            write_abzac_hud_part(out, firearm.abzac);
         if (ubludok_class(class_name))
             write_ubludok_hud_part(out, firearm.ubludok);
         if (class_name == "WEAPON_DUPLET")
@@ -822,9 +826,10 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
     entity_fields fields = weapon_entity(id, name, "demo_weapon", position, {.flags0 = flags0}, static_id);
     fields.spawn.class_id = class_id_of(class_name.c_str());
     const bool launcher = class_name == "WEAPON_MEDVED";
-    const bool ubludok = ubludok_class(class_name);
+    const bool ubludok = ubludok_class(class_name), abzac = class_name == "WEAPON_ABZAC";
     const bool rifle = rifle_5_45_class(class_name) || ubludok, padonag = class_name == "WEAPON_PADONAG";
-    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, rifle, padonag, ubludok](u_archive& out) {
+    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, rifle, padonag, ubludok,
+                        abzac](u_archive& out) {
         weapon(out);
         write_magazined_level_part(out, magazined);
         if (rifle)
@@ -832,6 +837,10 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
         if (ubludok)
             write_ubludok_level_part(out, magazined.temperature, magazined.temperature_old,
                                      ((magazined.attaches >> 20) & 1) != 0);
+        if (abzac) {
+            out.w_bool(0, "ad_compens", "bool", ((magazined.attaches >> 18) & 1) != 0);
+            out.w_bool(0, "ad_autofire", "bool", ((magazined.attaches >> 14) & 1) != 0);
+        }
         if (padonag)
             out.w_bool(0, "ad_autofire", "bool", ((magazined.attaches >> 14) & 1) != 0);
         // A launcher weapon's level data end with its section "launcher".

@@ -418,6 +418,7 @@ struct firearm_fields {
     // The overheating rifle's and the revolver's parts (heat_writer.h).
     ubludok_fields ubludok = {};
     revolver_fields revolver = {};
+    abzac_fields abzac = {};
 };
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version);
 void write_firearm_hud_part(u_archive& out, const firearm_fields& fields);
