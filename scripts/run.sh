@@ -240,6 +240,9 @@ expect "$save_log" "the demo player's firearm was not in its hands after the loa
 # ("_missile_state").
 expect "$save_log" "the demo's pneumatic weapons did not come back as saved" 'demo_save: the air rifle' \
     -E '^demo_save: the air rifle came back at pressure ([0-9.]+) \(saved \1, over-pumped above 2\), the crossbow with its fired arrow, the arrows in missile state 0$'
+# The overheating rifle lies warm ("temperature") beside the revolver.
+expect "$save_log" "the demo's overheating rifle or revolver did not come back as saved" 'demo_save: the overheating rifle' \
+    -E '^demo_save: the overheating rifle came back at temperature ([0-9.]+) \(saved \1, warm above 0\), the revolver with it$'
 expect "$save_log" "the environment's blend did not come back with the load" '' \
     -F 'demo_save: the environment came back blending'
 expect "$save_log" "the next-level reset did not put the demo player's torch back on it" 'demo_save: nextlevel:' \

@@ -53,7 +53,8 @@ struct abzac_fields {
     bool one_shot_mode = false, allow_alt_change = false, allow_alt_crouch = false, allow_alt_sprint = false,
          allow_alt_jump = false;
     u8 ugly_fire_count = 3;
-    float ugly_rpm = 900;
+    // 60 / (60 / 600) is 600 again in single precision.
+    float ugly_rpm = 600;
     std::string ugly_fire_sound_prefix = {};
     std::string ugly_shot_particles = {};
     std::string anim_return_to_normal = {};
