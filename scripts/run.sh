@@ -244,6 +244,9 @@ expect "$save_log" "the demo's pneumatic weapons did not come back as saved" 'de
 # The rifle's under-barrel shotgun keeps its shells ("noobe_ammo_loaded").
 expect "$save_log" "the demo rifle's under-barrel shotgun did not keep its shells" 'demo_save: the rifle' \
     -xF "demo_save: the rifle's under-barrel shotgun came back with 3 shells loaded (saved 3, the template holds 2)"
+# The overheating rifle lies warm ("temperature") beside the revolver.
+expect "$save_log" "the demo's overheating rifle or revolver did not come back as saved" 'demo_save: the overheating rifle' \
+    -E '^demo_save: the overheating rifle came back at temperature ([0-9.]+) \(saved \1, warm above 0\), the revolver with it$'
 expect "$save_log" "the environment's blend did not come back with the load" '' \
     -F 'demo_save: the environment came back blending'
 expect "$save_log" "the next-level reset did not put the demo player's torch back on it" 'demo_save: nextlevel:' \

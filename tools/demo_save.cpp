@@ -95,6 +95,8 @@
 #include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/pneumatic/weapon_helsing.h"
+#include "game/weapons/special/weapon_revolver.h"
+#include "game/weapons/special/weapon_ubludok.h"
 #include "game/weapons/weapon.h"
 #include "game_data/pneumo_writer.h"
 #include "level/level_writer.h"
@@ -147,8 +149,9 @@ struct object_state {
     bool plays_sequences = false;
     // Its motion player plays on (the swing door closing): the same.
     bool plays_motions = false;
-    // An over-pumped pneumatic weapon: its pressure leaks every frame, so
-    // it is compared as the load restored it.
+    // An over-pumped pneumatic weapon or a warm overheating rifle: its
+    // pressure leaks, or its barrel cools, every frame, so it is compared
+    // as the load restored it.
     bool leaks = false;
     _matrix pose = m4f_identity;
     // The model-space transforms of a skeletal object's locators.
@@ -239,6 +242,8 @@ level_snapshot snapshot()
         weapon_magazined* firearm = object->dcast_weapon_magazined();
         const weapon_pneumo* air = firearm ? firearm->dcast_weapon_pneumo() : nullptr;
         state.leaks = air && air->pressure > air->pneumo_record().pressure_normal;
+        if (firearm && state.class_id == CLSID_WEAPON_UBLUDOK)
+            state.leaks = static_cast<weapon_ubludok*>(firearm)->temperature > 0;
         state.walks = object->slow_mov_control() != nullptr;
         if (object->slow_physics_shell() || state.walks) {
             state.physics_pose = !state.walks;
@@ -876,6 +881,34 @@ bool noobgun_came_back()
                 "template holds %u)\n",
                 noobgun->ammo_loaded(), saved_noobgun_shells, vfx::demo_noobgun_loaded);
     return noobgun->ammo_loaded() == saved_noobgun_shells;
+// The overheating rifle lies warm ("temperature") and the revolver beside
+// it; both must come back so.
+struct heat_state {
+    float temperature = -1;
+    bool revolver = false;
+};
+
+bool read_heat(heat_state& out)
+{
+    uobject* rifle = demo_object("demo_ubludok");
+    uobject* revolver = demo_object("demo_revolver");
+    weapon_magazined* rifle_gun = rifle ? rifle->dcast_weapon_magazined() : nullptr;
+    weapon_magazined* revolver_gun = revolver ? revolver->dcast_weapon_magazined() : nullptr;
+    if (!rifle_gun || !rifle->params || rifle->params->info.class_id != CLSID_WEAPON_UBLUDOK || !revolver_gun ||
+        !static_cast<weapon_revolver*>(revolver_gun)->dcast_weapon_revolver()) {
+        std::printf("demo_save: the level lacks 'demo_ubludok' or 'demo_revolver'\n");
+        return false;
+    }
+    out = {static_cast<weapon_ubludok*>(rifle_gun)->temperature, true};
+    return true;
+}
+
+bool heat_came_back(const heat_state& kept, const heat_state& back)
+{
+    std::printf("demo_save: the overheating rifle came back at temperature %.2f (saved %.2f, warm above 0), the "
+                "revolver %s\n",
+                back.temperature, kept.temperature, back.revolver ? "with it" : "missing");
+    return back.temperature == kept.temperature && kept.temperature > 0 && back.revolver && kept.revolver;
 }
 
 // The reset the level's player save makes before a level change, on the
@@ -1072,7 +1105,8 @@ int run()
     pneumatic_state pneumatics;
     if (!arm_the_crossbow() || !read_pneumatics(pneumatics))
         return 1;
-    if (!load_the_noobgun())
+    heat_state heat;
+    if (!load_the_noobgun() || !read_heat(heat))
         return 1;
     timespec requested{};
     clock_gettime(CLOCK_REALTIME, &requested);
@@ -1120,6 +1154,8 @@ int run()
     // As the load restored them, before the rifle leaks on.
     pneumatic_state restored_pneumatics;
     const bool pneumatics_read = read_pneumatics(restored_pneumatics);
+    heat_state restored_heat;
+    const bool heat_read = read_heat(restored_heat);
     if (!registration_kept("after the load") || !motion_records_load_back())
         return 1;
     std::printf("demo_save: the scheduler registration came back on and finished\n");
@@ -1159,6 +1195,7 @@ int run()
     const bool hands_back = firearm_back_in_the_hands();
     const bool pneumatics_back = pneumatics_read && pneumatics_came_back(pneumatics, restored_pneumatics);
     const bool noobgun_back = noobgun_came_back();
+    const bool heat_back = heat_read && heat_came_back(heat, restored_heat);
     const bool torch_heard = torch_heard_after_the_load();
     const bool reset = player_reset_for_next_level();
     const bool death = death_heard();
@@ -1166,7 +1203,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
-                   !torch_heard || !reset || !death || !noobgun_back || !yard
+                   !heat_back || !torch_heard || !reset || !death || !noobgun_back || !yard
                ? 1
                : 0;
 }

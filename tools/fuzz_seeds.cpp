@@ -4143,6 +4143,45 @@ void rifle_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::fire
     seeds.add("weapon_params", joined({{17}, vfx::firearm_static_record("WEAPON_AK_74", weapon, firearm, 1)}));
 }
 
+// The overheating rifle's record (kind 21) tagged and untagged, its heat
+// bounds equal and crossed; the revolver's (kind 5) with chamber bones and
+// drum poses; level data of the overheating rifle warm, jammed, with the
+// radiator and with temperatures that are no numbers.
+void heat_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::firearm_fields firearm)
+{
+    weapon.version = 30;
+    firearm.ubludok.anim_oblom = "oblom";
+    firearm.ubludok.steam_particles = "steam";
+    firearm.ubludok.anim_oboyma_reload_prefix = "clip_reload_";
+    firearm.ubludok.oblom_camera_track = "oblom_track";
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("weapon_params", joined({{21}, vfx::firearm_static_record("WEAPON_UBLUDOK", weapon, firearm, options)}));
+    firearm.ubludok.min_heating = firearm.ubludok.max_heating = 50;
+    seeds.add("weapon_params", joined({{21}, vfx::firearm_static_record("WEAPON_TUMAK", weapon, firearm, 1)}));
+    firearm.ubludok.min_heating = 100;
+    firearm.ubludok.max_heating = 20;
+    seeds.add("weapon_params", joined({{21}, vfx::firearm_static_record("WEAPON_UBLUDOK", weapon, firearm, 1)}));
+    firearm.mag_size = 12;
+    firearm.revolver = {.anim_blank_fire = "blank", .bone_patron_prefix = "patron_", .bone_gilza_prefix = "gilza_",
+                        .anim_oboyma_idle_prefix = "drum_"};
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("weapon_params", joined({{5}, vfx::firearm_static_record("WEAPON_REVOLVER", weapon, firearm, options)}));
+    const float at[3] = {0, 0, 0};
+    const struct {
+        float temperature, temperature_old;
+        u32 flags;
+        u64 attaches;
+    } warm[] = {{50, 50, 0, 0}, {100, 99, 8, u64(1) << 20}, {NAN, INFINITY, 0xFFFFFFFF, ~u64(0)}};
+    for (const auto& row : warm)
+        seeds.add("entity_list",
+                  vfx::entity_list({vfx::firearm_entity(312, "ubludok", "WEAPON_UBLUDOK", at, 1,
+                                                        {.attaches = row.attaches,
+                                                         .bp_flags_c = row.flags,
+                                                         .temperature = row.temperature,
+                                                         .temperature_old = row.temperature_old})}));
+    seeds.add("entity_list", vfx::entity_list({vfx::firearm_entity(313, "revolver", "WEAPON_REVOLVER", at, 1)}));
+}
+
 // The standalone shotgun's record (kind 11) in both key versions, its
 // shells named (an empty name too) and keyed; the under-barrel shotgun's
 // record for the attachment records' target; the under-barrel one's level
@@ -4228,6 +4267,7 @@ void ammo_seeds(seed_folder& seeds)
     }
     magazine_weapon_seeds(seeds, weapon, firearm);
     rifle_seeds(seeds, weapon, firearm);
+    heat_seeds(seeds, weapon, firearm);
     shotgun_seeds(seeds, weapon, firearm);
     pneumatic_seeds(seeds, weapon, firearm);
     launcher_seeds(seeds);

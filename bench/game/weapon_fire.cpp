@@ -23,6 +23,13 @@
 // bullet server), against a plain loop doing the same arithmetic (the
 // pressure drop and floor, the speed's rise and clamp, the shot timer) and
 // writing the same records into a preallocated array. Aim: 1.5.
+//
+// ubludok_heat_frame: 1,000 overheating rifles with view models, firing
+// and steaming, each a frame: the heat step (heat or cool, the clamp, the
+// heat factor, the steam volume, the jam check), the view model's steam
+// level and its ten emitters moved to the valve transform and drawn into a
+// render state, against a plain loop doing the same arithmetic and the
+// same matrix copies into preallocated arrays. Aim: 1.5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,11 +37,16 @@
 #include <vector>
 
 #include "bench_level.h"
+#include "bench_particles.h"
 #include "core/math/urandom.h"
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/pneumatic/weapon_gatling.h"
 #include "game/weapons/pneumatic/weapon_tihar.h"
+#include "game/weapons/special/weapon_ubludok.h"
+#include "uRender/front/server.h"
+#include "vEdiroz/engine/cengine.h"
+#include "core/math/matrix4.h"
 #include "thread_clock.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -332,5 +344,115 @@ void gatling_spin_frame(benchmark::State& state)
 }
 
 BENCHMARK(gatling_spin_frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+class bench_ubludok final : public weapon_ubludok {
+public:
+    chud_item* do_create_hud_item() override { return view.get(); }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return str_shared::empty; }
+    gtl::intrusive_ptr<weapon_ubludok_hud_item> view{new weapon_ubludok_hud_item(nullptr)};
+};
+
+class steam_render final : public urender::server {
+public:
+    gtl::intrusive_ptr<urender::model> model_create_particles(const str_shared&) override
+    {
+        return new bench::still_model;
+    }
+};
+
+struct heat_scene {
+    heat_scene()
+    {
+        record.min_heating = 20;
+        record.max_heating = 100;
+        record.heating_speed = 40;
+        record.cooling_speed = 10;
+        record.snd_steam_max_volume = 1;
+        record.mag_size = 30;
+        (void)record.sounds.resize(ubludok_data::sound_count);
+        previous = g_render;
+        g_render = &render;
+        for (u32 i = 0; i < weapons_count; ++i) {
+            gtl::intrusive_ptr<bench_ubludok> w(new bench_ubludok);
+            w->params = &record;
+            w->on_load_static_data();
+            w->ammo_loaded(30);
+            (void)w->create_hud_item(0);
+            w->view->on_steam_init(str_shared("steam"));
+            w->do_hack_state(5);
+            weapons.push_back(w);
+        }
+        temperatures.resize(weapons_count);
+        levels.resize(weapons_count);
+        placed.resize(weapons_count * ubludok_data::steam_emitters);
+        reset();
+    }
+    ~heat_scene() { g_render = previous; }
+    // Half-way warm and heating: every frame raises the heat.
+    void reset()
+    {
+        for (u32 i = 0; i < weapons_count; ++i) {
+            weapons[i]->temperature = weapons[i]->temperature_old = 60;
+            weapons[i]->view->last_frame = engine.frame() + 1;
+            temperatures[i] = 60;
+        }
+    }
+    void our_frame()
+    {
+        for (const auto& w : weapons) {
+            w->temperature_processing(frame_ms);
+            w->view->last_frame = engine.frame() + 1;
+            w->view->update_steams();
+            hud_renderstate state;
+            w->view->hud_render(state);
+            benchmark::DoNotOptimize(state.model_count);
+        }
+    }
+    void plain_frame()
+    {
+        const float dts = float(frame_ms) / 1000.0f;
+        for (u32 i = 0; i < weapons_count; ++i) {
+            float t = temperatures[i] + dts * record.heating_speed;
+            t = t > record.max_heating ? record.max_heating : t;
+            temperatures[i] = t;
+            const float h = std::fmin(std::fmax((t - 20) / 80, 0.0f), 1.0f);
+            volumes = h * record.snd_steam_max_volume;
+            levels[i] = u32(std::floor(h / 0.1f));
+            const _matrix valve = matrix4::mul(m4f_identity, matrix4::mul(m4f_identity, m4f_identity));
+            const matrix_43T at = matrix4::to_43T(valve);
+            for (u32 e = 0; e < levels[i]; ++e)
+                placed[i * ubludok_data::steam_emitters + e] = at;
+        }
+        benchmark::DoNotOptimize(placed.data());
+        benchmark::DoNotOptimize(volumes);
+    }
+
+    weapon_ubludok::static_params record;
+    steam_render render;
+    urender::server* previous = nullptr;
+    std::vector<gtl::intrusive_ptr<bench_ubludok>> weapons;
+    std::vector<float> temperatures;
+    std::vector<u32> levels;
+    std::vector<matrix_43T> placed;
+    float volumes = 0;
+};
+
+void ubludok_heat_frame(benchmark::State& state)
+{
+    heat_scene scene;
+    bench::paired_times times;
+    for (auto _ : state) {
+        scene.reset();
+        const double ours = bench::thread_time([&] { scene.our_frame(); });
+        const double plain = bench::thread_time([&] { scene.plain_frame(); });
+        times.add(ours, plain);
+    }
+    if (!(scene.weapons[0]->temperature > 60) || scene.weapons[0]->view->started == 0)
+        state.SkipWithError("no rifle heated or steamed");
+    state.counters["ratio"] = times.ratio();
+}
+
+BENCHMARK(ubludok_heat_frame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

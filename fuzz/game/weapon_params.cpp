@@ -6,8 +6,9 @@
 // view model's, 11 the standalone shotgun's with the magazine weapon's view
 // model, 12 the crossbow's arrow, 13 the machete's with its view model's
 // 14 the pneumatic rifle's, 15 the rotary gun's and 16 the crossbow's with
-// their view models', 17 to 20 the 5.45 rifles' (ak74, padonag, vsv, 2012;
-// the first byte counts modulo 21; seeds of the kinds before keep them).
+// their view models', 17 to 20 the 5.45 rifles' (ak74, padonag, vsv, 2012),
+// 21 the overheating rifle's with its view model's (the first byte counts
+// modulo 22; seeds of the kinds before keep them).
 // The rest
 // is the record (its options byte first, then the version but for the
 // cartridge), read against no view model. The saved record then loads back without a fault.
@@ -27,6 +28,7 @@
 #include "game/weapons/pneumatic/weapon_helsing.h"
 #include "game/weapons/pneumatic/weapon_tihar.h"
 #include "game/weapons/rifles/rifles.h"
+#include "game/weapons/special/weapon_ubludok.h"
 #include "objects/spawning/object_managers.h"
 
 namespace {
@@ -164,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!input.archive)
         return 0;
     u_archive& in = *input.archive;
-    switch (data[0] % 21) {
+    switch (data[0] % 22) {
     case 0: return loads_and_saves_back<weapon_record>(in);
     case 1: return loads_and_saves_back<cartridge_record>(in);
     case 2: return loads_and_saves_back<ammo_record>(in);
@@ -185,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 18: return loads_and_saves_back<firearm_record<weapon_padonag, weapon_padonag_hud_item>>(in);
     case 19: return loads_and_saves_back<firearm_record<weapon_vsv, weapon_vsv_hud_item>>(in);
     case 20: return loads_and_saves_back<firearm_record<weapon_2012, weapon_2012_hud_item>>(in);
+    case 21: return loads_and_saves_back<firearm_record<weapon_ubludok, weapon_ubludok_hud_item>>(in);
     default: return loads_and_saves_back<firearm_record<weapon_magazined, cweapon_magazined_hud_item>>(in);
     }
 }

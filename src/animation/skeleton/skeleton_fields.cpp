@@ -119,6 +119,11 @@ u16 bone_named(model_control model, const str_shared& bone)
     return entry ? u16(entry->id & ~uskeleton::nb_flag) : no_id;
 }
 
+u16 motion_named(model_control model, const str_shared& motion)
+{
+    return motion_id(skeleton_of(model), motion);
+}
+
 u16 r_bone(archive_stream& ar, u64 key, const char* name, model_control model)
 {
     return bone_named(model, r_reference(ar, key, name, "bone_id"));

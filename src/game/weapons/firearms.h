@@ -14,7 +14,8 @@
 // (0xFFFF) before loading. The flamethrower is its own class
 // (pneumatic/weapon_flamethrower.h).
 //
-// The other classes add no behaviour yet: what sets each apart in play
+// The revolver and the abzac are their own classes (special/). The other
+// classes add no behaviour yet: what sets each apart in play
 // belongs to its own class, built later.
 //
 // Threads: the thread that updates the weapon (centity.h).
@@ -26,6 +27,8 @@
 #include "game/weapons/pneumatic/weapon_flamethrower.h"
 #include "game/weapons/pneumatic/weapon_gatling.h"
 #include "game/weapons/pneumatic/weapon_hellbreath.h"
+#include "game/weapons/special/weapon_abzac.h"
+#include "game/weapons/special/weapon_revolver.h"
 #include "sound/sound.h"
 
 namespace firearm_parts {
@@ -83,8 +86,6 @@ struct view_part : Base {
     }
 };
 
-inline constexpr const char* revolver_keys[] = {"anim_idle_boyek", "anim_attack_boyek"};
-inline constexpr const char* revolver_hud_keys[] = {"anim_reload"};
 inline constexpr const char* duplet_hud_keys[] = {"anim_draw",          "anim_idle",           "anim_idle_patron",
                                                   "anim_attack_boy_left", "anim_attack_boy_right",
                                                   "anim_attack_boy_dbl",  "anim_boy_idle_left", "anim_boy_idle_right"};
@@ -95,25 +96,7 @@ inline constexpr const char* uboynicheg_hud_keys[] = {"anim_shoot_empty"};
 
 // ---- the seven ---------------------------------------------------------------------------------
 
-class weapon_abzac : public weapon_magazined {};
-class weapon_abzac_hud_item final : public cweapon_magazined_hud_item {
-public:
-    using cweapon_magazined_hud_item::cweapon_magazined_hud_item;
-};
 
-class weapon_revolver : public weapon_magazined {
-public:
-    // "anim_idle_boyek", "anim_attack_boyek".
-    using static_params = firearm_parts::world_part<weapon_magazined::static_params, firearm_parts::revolver_keys>;
-    ~weapon_revolver() override = default;
-};
-class weapon_revolver_hud_item final : public cweapon_magazined_hud_item {
-public:
-    // "anim_reload".
-    using static_params =
-        firearm_parts::view_part<cweapon_magazined_hud_item::static_params, firearm_parts::revolver_hud_keys>;
-    using cweapon_magazined_hud_item::cweapon_magazined_hud_item;
-};
 
 class weapon_duplet : public weapon_magazined {};
 class weapon_duplet_hud_item final : public cweapon_magazined_hud_item {

@@ -767,14 +767,18 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
             if (auto section = out.do_w_section(0, "shotgun", "section"))
                 write_shotgun_block(*section, firearm.shotgun, weapon.version);
         if (class_name == "WEAPON_REVOLVER")
-            write_own_motions(out, firearm, {"anim_idle_boyek", "anim_attack_boyek"});
+            write_revolver_part(out, firearm.revolver);
+        if (class_name == "WEAPON_ABZAC")
+            write_abzac_part(out, firearm.abzac);
         if (class_name == "WEAPON_UBOYNICHEG")
             write_own_motions(out, firearm, {"anim_mehanism_shoot"});
         if (class_name == "WEAPON_FLAMETHROWER")
             write_flamethrower_part(out, firearm.flamethrower, firearm.flame_sdata_key,
                                     own_motion(firearm, "anim_mainspring_up"));
-        if (rifle_5_45_class(class_name))
+        if (rifle_5_45_class(class_name) || ubludok_class(class_name))
             write_rifle_part(out, class_name, firearm.rifle, weapon.version);
+        if (ubludok_class(class_name))
+            write_ubludok_part(out, firearm.ubludok);
         write_weapon_hud_part(out, weapon);
         write_firearm_hud_part(out, firearm);
         if (pneumatic_class(class_name))
@@ -789,7 +793,11 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
             if (auto section = out.do_w_section(0, "shotgun", "section"))
                 write_shotgun_block(*section, firearm.shotgun, weapon.version);
         if (class_name == "WEAPON_REVOLVER")
-            write_own_motions(out, firearm, {"anim_reload"});
+            write_revolver_hud_part(out, firearm.revolver);
+        if (class_name == "WEAPON_ABZAC")
+            write_abzac_hud_part(out, firearm.abzac);
+        if (ubludok_class(class_name))
+            write_ubludok_hud_part(out, firearm.ubludok);
         if (class_name == "WEAPON_DUPLET")
             write_own_motions(out, firearm,
                               {"anim_draw", "anim_idle", "anim_idle_patron", "anim_attack_boy_left",
@@ -818,12 +826,21 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
     entity_fields fields = weapon_entity(id, name, "demo_weapon", position, {.flags0 = flags0}, static_id);
     fields.spawn.class_id = class_id_of(class_name.c_str());
     const bool launcher = class_name == "WEAPON_MEDVED";
-    const bool rifle = rifle_5_45_class(class_name), padonag = class_name == "WEAPON_PADONAG";
-    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, rifle, padonag](u_archive& out) {
+    const bool ubludok = ubludok_class(class_name), abzac = class_name == "WEAPON_ABZAC";
+    const bool rifle = rifle_5_45_class(class_name) || ubludok, padonag = class_name == "WEAPON_PADONAG";
+    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, rifle, padonag, ubludok,
+                        abzac](u_archive& out) {
         weapon(out);
         write_magazined_level_part(out, magazined);
         if (rifle)
             out.w_u32(0, "bp_flags_c", "u32", magazined.bp_flags_c);
+        if (ubludok)
+            write_ubludok_level_part(out, magazined.temperature, magazined.temperature_old,
+                                     ((magazined.attaches >> 20) & 1) != 0);
+        if (abzac) {
+            out.w_bool(0, "ad_compens", "bool", ((magazined.attaches >> 18) & 1) != 0);
+            out.w_bool(0, "ad_autofire", "bool", ((magazined.attaches >> 14) & 1) != 0);
+        }
         if (padonag)
             out.w_bool(0, "ad_autofire", "bool", ((magazined.attaches >> 14) & 1) != 0);
         // A launcher weapon's level data end with its section "launcher".

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "formats/content_writers.h"
+#include "game_data/heat_writer.h"
 #include "game_data/hud_container_writer.h"
 #include "game_data/pneumo_writer.h"
 #include "level/entity_list_writer.h"
@@ -419,6 +420,10 @@ struct firearm_fields {
     std::string hturn_name = {}, hturn_aim_name = {}, hturn_lh_name = {};
     // The 5.45 rifles' part.
     rifle_fields rifle = {};
+    // The overheating rifle's and the revolver's parts (heat_writer.h).
+    ubludok_fields ubludok = {};
+    revolver_fields revolver = {};
+    abzac_fields abzac = {};
 };
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version);
 void write_firearm_hud_part(u_archive& out, const firearm_fields& fields);
@@ -439,6 +444,9 @@ struct magazined_level_fields {
     // magazine weapon's data ("WEAPON_PADONAG": then "ad_autofire", bit 14
     // of `attaches`).
     u32 bp_flags_c = 0;
+    // The overheating rifle's, after "bp_flags_c" ("ad_radiator" is bit 20
+    // of `attaches`).
+    float temperature = 0, temperature_old = 0;
 };
 void write_magazined_level_part(u_archive& out, const magazined_level_fields& fields);
 // A firearm of class `class_name` (the weapon's level data, then the

@@ -21,6 +21,7 @@
 #include "vEdiroz/services/locale.h"
 
 struct engine_camera;
+class weapon_ubludok_hud_item;
 
 class cweapon_magazined_hud_item : public weapons_stuff_hud_item {
 public:
@@ -38,6 +39,8 @@ public:
     // The record's part; the registration points `params` at it.
     const static_params& magazined_params() const { return *static_cast<const static_params*>(params); }
     cweapon_magazined_hud_item* dcast_magazined_hud_item() override { return this; }
+    // The overheating rifle's view model (special/weapon_ubludok.h).
+    virtual weapon_ubludok_hud_item* dcast_ubludok_hud_item() { return nullptr; }
 
     // Camera-track groups of the tracks it starts.
     static constexpr u32 group_tube_shot = 1, group_aim_out = 3, group_aim = 16, group_reload = 32,
