@@ -90,6 +90,7 @@
 #include "game/throwables/missile_weapon.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/pneumatic/weapon_helsing.h"
+#include "game/weapons/rifles/weapon_5_45.h"
 #include "game/weapons/weapon.h"
 #include "game_data/pneumo_writer.h"
 #include "level/level_writer.h"
@@ -705,6 +706,41 @@ bool rifle_came_back(const rifle_state& kept)
            gun->attach_flags() == kept.attaches && gun->installed_count() == 1;
 }
 
+// The level's "demo_golden_ak74" is placed with golden cartridges
+// ("golden_loot"); saved with the normal kind and a grenade exchange
+// pending, it must come back with them: the saved "_golden_ammo" and
+// "_is_noob_special_reload" win over its level data.
+weapon_5_45* demo_golden_rifle()
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared("demo_golden_ak74")).get() : nullptr;
+    return found ? found->dcast_weapon_5_45() : nullptr;
+}
+
+bool set_the_golden_rifle()
+{
+    weapon_5_45* rifle = demo_golden_rifle();
+    if (!rifle || rifle->golden_ammo != weapon_5_45::ga_golden) {
+        std::printf("demo_save: the level has no golden-loot rifle 'demo_golden_ak74' loaded with golden cartridges\n");
+        return false;
+    }
+    rifle->golden_ammo = weapon_5_45::ga_normal;
+    rifle->is_noob_special_reload = true;
+    return true;
+}
+
+bool golden_rifle_came_back()
+{
+    weapon_5_45* rifle = demo_golden_rifle();
+    if (!rifle) {
+        std::printf("demo_save: the golden-loot rifle did not come back\n");
+        return false;
+    }
+    std::printf("demo_save: the golden-loot rifle came back with _golden_ammo %u (saved 0, its level data 3) and "
+                "_is_noob_special_reload %d\n",
+                unsigned(rifle->golden_ammo), int(rifle->is_noob_special_reload));
+    return rifle->golden_ammo == weapon_5_45::ga_normal && rifle->is_noob_special_reload;
+}
+
 // The demo player takes the firearm lying ahead of its start into its
 // hands before the save; after the load the same firearm must be in its
 // hands again, without a weapon key.
@@ -975,7 +1011,7 @@ int run()
     if (!vfx::start_demo_animations())
         return 1;
     rifle_state rifle;
-    if (!load_the_rifle(rifle) || !take_a_firearm_into_the_hands())
+    if (!load_the_rifle(rifle) || !take_a_firearm_into_the_hands() || !set_the_golden_rifle())
         return 1;
     pneumatic_state pneumatics;
     if (!arm_the_crossbow() || !read_pneumatics(pneumatics))
@@ -1061,7 +1097,7 @@ int run()
     const bool environment_back = environment_came_back(saved_environment, restored_environment);
     std::printf("demo_save: the animated entity's loaded plan %s\n",
                 walked_on ? "walked on to its second step" : "did not walk on");
-    const bool rifle_back = rifle_came_back(rifle);
+    const bool rifle_back = rifle_came_back(rifle) && golden_rifle_came_back();
     const bool hands_back = firearm_back_in_the_hands();
     const bool pneumatics_back = pneumatics_read && pneumatics_came_back(pneumatics, restored_pneumatics);
     const bool torch_heard = torch_heard_after_the_load();

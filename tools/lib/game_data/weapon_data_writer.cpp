@@ -683,7 +683,8 @@ void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 versio
         w_text(out, key, "");
     w_text(out, "shells_reload", fields.shells_reload);
     w_text(out, "finish_reload", fields.finish_reload);
-    for (const char* key : {"bolt", "bolt_reload", "clip_in"})
+    w_text(out, "bolt", fields.bolt);
+    for (const char* key : {"bolt_reload", "clip_in"})
         w_text(out, key, "");
     w_text(out, "clip_out", fields.clip_out);
     w_text(out, "mech_up", "");
@@ -775,8 +776,11 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
                                     own_motion(firearm, "anim_mainspring_up"));
         if (rifle_5_45_class(class_name))
             write_rifle_part(out, class_name, firearm.rifle, weapon.version);
+        if (class_name == "WEAPON_ASHOT")
+            write_ashot_part(out, firearm.rifle);
         write_weapon_hud_part(out, weapon);
         write_firearm_hud_part(out, firearm);
+        write_rifle_hud_part(out, class_name, firearm.rifle);
         if (pneumatic_class(class_name))
             write_pneumo_hud_part(out, firearm.pneumo_hud);
         if (gatling_class(class_name))
@@ -819,13 +823,16 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
     fields.spawn.class_id = class_id_of(class_name.c_str());
     const bool launcher = class_name == "WEAPON_MEDVED";
     const bool rifle = rifle_5_45_class(class_name), padonag = class_name == "WEAPON_PADONAG";
-    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, rifle, padonag](u_archive& out) {
+    const bool ventil = ventil_class(class_name);
+    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, rifle, padonag, ventil](u_archive& out) {
         weapon(out);
         write_magazined_level_part(out, magazined);
         if (rifle)
             out.w_u32(0, "bp_flags_c", "u32", magazined.bp_flags_c);
         if (padonag)
             out.w_bool(0, "ad_autofire", "bool", ((magazined.attaches >> 14) & 1) != 0);
+        if (ventil)
+            out.w_bool(0, "ad_flashhider", "bool", ((magazined.attaches >> 19) & 1) != 0);
         // A launcher weapon's level data end with its section "launcher".
         if (launcher)
             if (auto section = out.do_w_section(0, "launcher", "section"))
@@ -975,7 +982,8 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
             {"reload_empty", still({{.time = end / 6.0f, .name = demo_reload_clip_tag, .value = 1},
                                     {.time = end / 3.0f, .name = demo_reload_shells_tag, .value = 1},
                                     {.time = end * 2.0f / 3.0f, .name = demo_reload_finish_tag, .value = 1}})},
-            {"reload_grenade", still({{.time = end * 0.5f, .name = demo_medved_load_tag, .value = 1}})}};
+            {"reload_grenade", still({{.time = end * 0.5f, .name = demo_medved_load_tag, .value = 1}})},
+            {"lock_shoot", still({{.time = end * 0.5f, .name = demo_bolt_tag, .value = 1}})}};
 }
 
 weapon_record_fields demo_weapon_record()
@@ -1168,7 +1176,9 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .shells_reload = demo_reload_shells_tag,
                                         .finish_reload = demo_reload_finish_tag,
                                         .clip_out = demo_reload_clip_tag,
-                                        .spawner_keys = {demo_scope_static_id}}));
+                                        .spawner_keys = {demo_scope_static_id},
+                                        .rifle = {.gold_ammo_class = demo_golden_ammo_static_id(),
+                                                 .gold_ammo_class_name = demo_golden_ammo_key}}));
     const u32 medved = class_id_of("WEAPON_MEDVED");
     // Grenade kinds are keys from version 27 (names before).
     weapon.caption = "demo_medved";

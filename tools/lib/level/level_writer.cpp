@@ -100,6 +100,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
     add_demo_pneumatic_static_data(config);
+    add_demo_rifle_static_data(config);
     add_demo_blast_static_data(config);
     add_demo_grenade_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
@@ -532,6 +533,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(firearm));
     for (entity_fields& pneumatic : demo_pneumatic_entities())
         entities.push_back(std::move(pneumatic));
+    for (entity_fields& rifle : demo_rifle_entities())
+        entities.push_back(std::move(rifle));
     for (entity_fields& pulled : demo_magnet_entities())
         entities.push_back(std::move(pulled));
     // What the player's crosshair and lean are shown on.
