@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "game/weapons/weapon_ammo.h"
 #include "game_data/weapon_data_writer.h"
 #include "level/level_writer.h"
+#include "models/skeleton_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
@@ -38,6 +40,31 @@
 namespace rifles_engine_test {
 
 constexpr const char* aim_reload_track = "levels_tracks\\000_start";
+// The demo view model again with a bone partition "pin" over every bone:
+// the view model of this suite's ashot and padonag, whose firing pin and
+// bolt play their motions ("idle", "aim_in", "aim_out") on it.
+constexpr const char* pin_view_model = "rifle_pin_hud";
+
+bool write_pin_view_model(const std::string& tree)
+{
+    for (auto [path, data] : vfx::weapon_model_files(pin_view_model, vfx::weapon_hud_parts(), vfx::demo_weapon_motion_folder)) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (path.find(".skeleton.bin") != std::string::npos) {
+            std::vector<std::string> all = {"fire", "shell"};
+            for (const std::string& part : vfx::weapon_hud_parts())
+                all.push_back(part);
+            vfx::skeleton_file skeleton = vfx::weapon_skeleton(all);
+            skeleton.motions = vfx::demo_weapon_motion_folder;
+            skeleton.partitions = {{.name = "pin", .infl = std::vector<u8>(skeleton.bones.size(), 1)}};
+            data = vfx::skeleton_bytes(skeleton);
+        }
+        std::ofstream file(tree + "/" + path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        if (!file.good())
+            return false;
+    }
+    return true;
+}
 
 bool write_content(const std::string& root)
 {
@@ -61,9 +88,17 @@ bool write_content(const std::string& root)
         records.chunk(vfx::static_data_chunk_id(id, id, 1), vfx::firearm_static_record(ventil, weapon, firearm));
     }
     firearm.bolt.clear();
-    firearm.rifle = {.reload_empty_track = aim_reload_track,
+    firearm.rifle = {.bone_part_lock = "pin",
+                     .anim_zatvor_in = "aim_in",
+                     .anim_zatvor_out = "aim_out",
+                     .reload_empty_track = aim_reload_track,
+                     .bone_part_boyek = "pin",
                      .anim_aim_reload = "reload_empty",
+                     .ashot_attack_empty = "idle",
                      .reload_aim_track = aim_reload_track};
+    weapon.hud_model = pin_view_model;
+    if (!write_pin_view_model(tree))
+        return false;
     for (const char* gun : {"WEAPON_ASHOT", "WEAPON_PADONAG"}) {
         weapon.caption = gun;
         const u32 id = class_id_of(gun);
@@ -305,6 +340,28 @@ TEST_F(rifles_engine, the_ashot_reloads_without_leaving_its_aim)
     view->on_aim();
     EXPECT_EQ(view->aim_reload_track, str_shared()) << "aiming again forgets the track";
 
+    // The firing pin on "bone_part_boyek" after a dry click and a shot.
+    const weapon_ashot::static_params& record = static_cast<weapon_ashot*>(gun)->ashot_record();
+    ASSERT_NE(record.bone_part_boyek, weapon_ashot::static_params::none) << "the view model's partition \"pin\"";
+    ASSERT_NE(record.ashot_attack_empty, weapon_ashot::static_params::none);
+    animated_control* player = view->hud_model->control()->is_animated();
+    ASSERT_NE(player, nullptr);
+    const auto pin_plays = [&] {
+        const uskeleton::blend* pin = player->find_motion(1, record.bone_part_boyek);
+        return pin && pin->motion == record.ashot_attack_empty;
+    };
+    const auto pin_time = [&] {
+        const uskeleton::blend* pin = player->find_motion(1, record.bone_part_boyek);
+        return pin ? pin->time : -1.0f;
+    };
+    gun->empty_event();
+    EXPECT_TRUE(pin_plays()) << "a dry click";
+    ASSERT_TRUE(held.steps_until([&] { return pin_time() > 0.05f; })) << "the pin's motion runs";
+    const float before = pin_time();
+    gun->play_shot();
+    EXPECT_TRUE(pin_plays()) << "a shot";
+    EXPECT_LT(pin_time(), before) << "the shot started the pin's motion again";
+
     gun->do_hack_state(0);
     gun->input_state(0, false);
     gun->update_target_state();
@@ -332,6 +389,22 @@ TEST_F(rifles_engine, the_padonag_locks_its_bolt_on_the_last_cartridge_and_reloa
     EXPECT_EQ(padonag->state2_track(49), str_shared(aim_reload_track)) << "the state names no track of its own";
     padonag->do_state_switch(49, 1);
     EXPECT_FALSE(padonag->lock_empty) << "the empty reload started";
+
+    // Loaded: each shot drives the bolt in, "lock_return" moves it out.
+    const weapon_padonag_hud_item::static_params& bolt = view->padonag_params();
+    ASSERT_NE(bolt.bone_part_lock, weapon_padonag_hud_item::static_params::none);
+    animated_control* player = view->hud_model->control()->is_animated();
+    ASSERT_NE(player, nullptr);
+    const auto bolt_motion = [&] {
+        const uskeleton::blend* lock = player->find_motion(1, bolt.bone_part_lock);
+        return lock ? lock->motion : uskeleton::no_id;
+    };
+    padonag->ammo_loaded(5);
+    view->on_shoot(5, -1.0f);
+    EXPECT_EQ(bolt_motion(), bolt.anim_zatvor_in);
+    padonag->lock_out();
+    EXPECT_FALSE(padonag->lock_empty);
+    EXPECT_EQ(bolt_motion(), bolt.anim_zatvor_out);
 }
 
 } // namespace rifles_engine_test
