@@ -31,12 +31,27 @@ constexpr u32 firearm_key = 5;
 constexpr u8 reload_state = 9;
 constexpr u8 priorities[attachment_count] = {1, 2, 3, 3, 4, 5};
 
-class bench_magazined final : public weapon_magazined {
+template <class Base>
+class bench_firearm final : public Base {
 public:
     chud_item* do_create_hud_item() override { return nullptr; }
     void do_destroy_hud_item() override {}
     const str_shared& debug_name() const override { return str_shared::empty; }
 };
+using bench_magazined = bench_firearm<weapon_magazined>;
+using bench_rifle = bench_firearm<weapon_5_45>;
+
+// Ours and the plain loop timed alternately; "ratio" the least of ours
+// over the least of the loop's.
+template <class Scene>
+void time_pairs(benchmark::State& state, const Scene& scene)
+{
+    bench::paired_times times;
+    for (auto _ : state)
+        times.add(bench::thread_time([&] { benchmark::DoNotOptimize(scene.ours()); }),
+                  bench::thread_time([&] { benchmark::DoNotOptimize(scene.plain()); }));
+    state.counters["ratio"] = times.ratio();
+}
 
 using attachment_kind = object_manager_hud<weapon_item, weapon_item_hud_item, 0>::object_hud;
 using attachment_object = uobject_t<attachment_kind, 1, 25>;
@@ -158,21 +173,10 @@ void attachment_selectors(benchmark::State& state)
         state.SkipWithError("the attachments do not answer");
         return;
     }
-    bench::paired_times times;
-    for (auto _ : state)
-        times.add(bench::thread_time([&] { benchmark::DoNotOptimize(scene.ours()); }),
-                  bench::thread_time([&] { benchmark::DoNotOptimize(scene.plain()); }));
-    state.counters["ratio"] = times.ratio();
+    time_pairs(state, scene);
 }
 
 BENCHMARK(attachment_selectors)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-
-class bench_rifle final : public weapon_5_45 {
-public:
-    chud_item* do_create_hud_item() override { return nullptr; }
-    void do_destroy_hud_item() override {}
-    const str_shared& debug_name() const override { return str_shared::empty; }
-};
 
 // The answers a shot of each kind reads, as the plain loop holds them.
 struct kind_answers {
@@ -238,11 +242,7 @@ void golden_rifle_selectors(benchmark::State& state)
         state.SkipWithError("the golden rifle does not answer its kind");
         return;
     }
-    bench::paired_times times;
-    for (auto _ : state)
-        times.add(bench::thread_time([&] { benchmark::DoNotOptimize(scene.ours()); }),
-                  bench::thread_time([&] { benchmark::DoNotOptimize(scene.plain()); }));
-    state.counters["ratio"] = times.ratio();
+    time_pairs(state, scene);
 }
 
 BENCHMARK(golden_rifle_selectors)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

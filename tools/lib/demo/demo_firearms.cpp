@@ -244,7 +244,7 @@ const char* golden_kind_text(u8 kind)
 
 bool demo_rifle_golden(void (*frame)(), int frame_limit)
 {
-    const auto [found_gun, level_box] = level_firearm_and_box("demo_ak74", "rifle");
+    const auto [found_gun, level_box] = level_firearm_and_box("demo_golden_ak74", "golden-loot rifle");
     weapon_5_45* rifle = found_gun ? found_gun->dcast_weapon_5_45() : nullptr;
     if (!rifle || !g_level)
         return false;
@@ -270,6 +270,9 @@ bool demo_rifle_golden(void (*frame)(), int frame_limit)
     };
     (void)rifle->activate();
     frames_while([&] { return rifle->current_state() != 0; });
+    // Placed with golden cartridges ("golden_loot"): five normal ones
+    // instead, so that the held key asks for the golden kind.
+    rifle->golden_ammo = weapon_5_45::ga_normal;
     rifle->ammo_loaded(5);
     const u8 before = rifle->golden_ammo;
     // Held: the key's timer asks for the switch, the empty reload carries
@@ -283,9 +286,6 @@ bool demo_rifle_golden(void (*frame)(), int frame_limit)
     std::printf("demo_walk: rifle ammunition: %s -> %s (kind %u), loaded %u, the golden box %d of %u\n",
                 golden_kind_text(before), golden_kind_text(after), unsigned(after), loaded, golden_left,
                 unsigned(demo_golden_ammo_count));
-    // Back to the level's kind for the steps after this one.
-    rifle->golden_ammo = weapon_5_45::ga_normal;
-    rifle->ammo_loaded(0);
     g_level->player_object = level_player;
     rifle->deactivate();
     frames_while([&] { return rifle->current_state() != 14; });

@@ -88,11 +88,15 @@ void write_rifle_hud_part(u_archive& out, const std::string& class_name, const r
 
 u32 demo_golden_ammo_static_id() { return u_identifier(demo_golden_ammo_key).value(); }
 
+u32 demo_golden_ak74_static_id() { return u_identifier("demo_golden_ak74").value(); }
+
 ammo_record_fields demo_golden_ammo_record()
 {
     ammo_record_fields fields = demo_ammo_record();
     fields.caption = demo_golden_ammo_key;
     fields.cartridge.k_power = 2;
+    // A kind of its own in the level's counts (the plain box is type 0).
+    fields.cartridge.type = 2;
     return fields;
 }
 
@@ -111,7 +115,7 @@ std::vector<entity_fields> demo_rifle_entities()
             ammo_entity(demo_golden_ammo_id, "demo_golden_ammo", golden_at, {.box_value = demo_golden_ammo_count},
                         demo_golden_ammo_static_id()),
             firearm_entity(demo_golden_ak74_id, "demo_golden_ak74", "WEAPON_AK_74", golden_rifle_at,
-                           demo_ak74_static_id(), {.bp_flags_c = demo_golden_loot_flag})};
+                           demo_golden_ak74_static_id(), {.bp_flags_c = demo_golden_loot_flag})};
 }
 
 void add_demo_rifle_static_data(chunk_file& config)
@@ -127,6 +131,18 @@ void add_demo_rifle_static_data(chunk_file& config)
                               .mag_size = 10,
                               .shells_reload = demo_reload_shells_tag,
                               .finish_reload = demo_reload_finish_tag};
+    // The golden-loot rifle: the demo rifle's motions and tags, the golden
+    // box's kind (named: its record is of version 1).
+    weapon_record_fields golden_rifle = demo_weapon_record();
+    golden_rifle.caption = "demo_golden_ak74";
+    firearm.mag_size = 30;
+    firearm.clip_out = demo_reload_clip_tag;
+    firearm.rifle = {.gold_ammo_class = demo_golden_ammo_static_id(), .gold_ammo_class_name = demo_golden_ammo_key};
+    const u32 ak74 = class_id_of("WEAPON_AK_74");
+    config.chunk(static_data_chunk_id(ak74, ak74, demo_golden_ak74_static_id()),
+                 firearm_static_record("WEAPON_AK_74", golden_rifle, firearm));
+    firearm.mag_size = 10;
+    firearm.clip_out.clear();
     firearm.bolt = demo_bolt_tag;
     firearm.rifle = demo_ventil_rifle();
     weapon.caption = "demo_ventil";

@@ -1176,9 +1176,7 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .shells_reload = demo_reload_shells_tag,
                                         .finish_reload = demo_reload_finish_tag,
                                         .clip_out = demo_reload_clip_tag,
-                                        .spawner_keys = {demo_scope_static_id},
-                                        .rifle = {.gold_ammo_class = demo_golden_ammo_static_id(),
-                                                 .gold_ammo_class_name = demo_golden_ammo_key}}));
+                                        .spawner_keys = {demo_scope_static_id}}));
     const u32 medved = class_id_of("WEAPON_MEDVED");
     // Grenade kinds are keys from version 27 (names before).
     weapon.caption = "demo_medved";

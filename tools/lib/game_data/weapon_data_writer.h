@@ -634,8 +634,10 @@ void add_demo_firearm_static_data(chunk_file& config);
 // The 5.45 family in the demo level (rifle_writer.cpp): the golden
 // cartridges "demo_golden_ammo" ("AMMO", id 677, static-data id
 // demo_golden_ammo_static_id(), demo_golden_ammo_count of them: the golden
-// kind of "demo_ak74"'s record), a second rifle of that record placed
-// with golden cartridges loaded ("demo_golden_ak74", id 678, "golden_loot"),
+// kind of its rifle), a rifle of the demo rifle's motions whose record
+// takes them as its golden kind, placed with golden cartridges loaded
+// ("demo_golden_ak74", id 678, "golden_loot", static-data id
+// demo_golden_ak74_static_id(), the identifier of its name),
 // the bolt-cycling rifle "demo_ventil" ("WEAPON_VENTIL", id 675: the bolt
 // cycle "lock_shoot" after each shot, ended at demo_bolt_tag) and the
 // padonag "demo_padonag" ("WEAPON_PADONAG", id 676) with "ad_autofire".
@@ -644,6 +646,7 @@ inline constexpr u16 demo_ventil_id = 675, demo_padonag_id = 676, demo_golden_am
 // version 26 or less name it).
 inline constexpr char demo_golden_ammo_key[] = "demo_golden_ammo";
 u32 demo_golden_ammo_static_id();
+u32 demo_golden_ak74_static_id();
 inline constexpr u16 demo_golden_ammo_count = 40;
 inline constexpr u32 demo_golden_loot_flag = 1u << 2;
 ammo_record_fields demo_golden_ammo_record();
