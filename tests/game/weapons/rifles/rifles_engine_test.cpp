@@ -35,6 +35,7 @@
 #include "support/demo_weapon.h"
 #include "support/engine_frames.h"
 #include "support/level_doubles.h"
+#include "support/packed_demo_content.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace rifles_engine_test {
@@ -104,11 +105,7 @@ bool write_content(const std::string& root)
         const u32 id = class_id_of(gun);
         records.chunk(vfx::static_data_chunk_id(id, id, 1), vfx::firearm_static_record(gun, weapon, firearm));
     }
-    std::ofstream config(tree + "/content/config.bin", std::ios::binary | std::ios::app);
-    config.write(reinterpret_cast<const char*>(records.get().data()), std::streamsize(records.get().size()));
-    config.close();
-    vfx::package_writer writer(root);
-    return config.good() && writer.write_folder(tree);
+    return support::pack_demo_tree_with_records(root, records);
 }
 
 // Made outside the entity registry: factory_destroy ends it.
