@@ -232,6 +232,8 @@ if [ "$saved" -ne 0 ]; then
 fi
 expect "$save_log" "the demo rifle's saved state did not come back" '' \
     -xF 'demo_save: the rifle came back with 25 loaded (chamber 1), a burst of 3 and 1 attachment(s)'
+expect "$save_log" "the golden-loot rifle's saved ammunition kind did not come back" '' \
+    -xF 'demo_save: the golden-loot rifle came back with _golden_ammo 0 (saved 0, its level data 3) and _is_noob_special_reload 1'
 # The firearm the demo player held at the save is in its hands after the
 # load, without a weapon key.
 expect "$save_log" "the demo player's firearm was not in its hands after the load" '' \
@@ -342,6 +344,10 @@ expect "$walk_log" "the demo rifle's burst and reload did not count as they shou
     -xF 'demo_walk: rifle loaded: 30 (chamber 1), its box 30 of 60' \
     -xE 'demo_walk: rifle burst: ([34]) shots of a burst of \1, loaded 2[67] of 30' \
     -xE 'demo_walk: rifle reload: loaded 3[01] \(chamber 1\), its box 2[5-7] of 60'
+# Holding the reload key switched the 5.45 rifle to golden cartridges,
+# filled from the golden box.
+expect "$walk_log" "the demo rifle did not switch to golden cartridges on the held reload key" 'demo_walk: rifle ammunition' \
+    -xE 'demo_walk: rifle ammunition: normal -> golden \(kind 3\), loaded 3[01], the golden box [0-9]+ of 40'
 # The player, before the statue, is offered its use trigger's "take", and
 # the use key's press echoes "demo: used" once, its release the end.
 expect "$walk_log" 'the demo statue'"'"'s use trigger did not echo "demo: used" for the use key' 'demo_walk: use:' \

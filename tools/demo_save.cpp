@@ -83,26 +83,30 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
+#include "core/log/log.h"
 #include "core/math/constants.h"
 #include "core/u_core.h"
 #include "demo/demo_animations.h"
 #include "demo/demo_frames.h"
-#include "core/log/log.h"
+#include "demo/demo_motion_records.h"
+#include "game/items/inventory.h"
 #include "game/player/script/player_script.h"
 #include "game/startup/startup.h"
-#include "game/items/inventory.h"
 #include "game/throwables/missile_weapon.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/pneumatic/weapon_helsing.h"
+#include "game/weapons/rifles/weapon_5_45.h"
 #include "game/weapons/special/weapon_revolver.h"
 #include "game/weapons/special/weapon_ubludok.h"
 #include "game/weapons/weapon.h"
-#include "game_data/pneumo_writer.h"
-#include "level/level_writer.h"
 #include "game/world/lamp.h"
+#include "game_data/pneumo_writer.h"
+#include "game_data/weapon_data_writer.h"
+#include "level/demo_swing_door.h"
+#include "level/level_writer.h"
+#include "models/door_writer.h"
 #include "objects/base/cplayer.h"
-#include "physics/world/hit_info.h"
 #include "objects/base/parent_context.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -110,16 +114,13 @@
 #include "objects/vs/object_actions.h"
 #include "objects/vs/vs_core.h"
 #include "physics/shells/physics_shell.h"
+#include "physics/world/hit_info.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
-#include "demo/demo_motion_records.h"
-#include "game_data/weapon_data_writer.h"
-#include "level/demo_swing_door.h"
-#include "models/door_writer.h"
 
 namespace {
 
@@ -715,6 +716,41 @@ bool rifle_came_back(const rifle_state& kept)
            gun->attach_flags() == kept.attaches && gun->installed_count() == 1;
 }
 
+// The level's "demo_golden_ak74" is placed with golden cartridges
+// ("golden_loot"); saved with the normal kind and a grenade exchange
+// pending, it must come back with them: the saved "_golden_ammo" and
+// "_is_noob_special_reload" win over its level data.
+weapon_5_45* demo_golden_rifle()
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared("demo_golden_ak74")).get() : nullptr;
+    return found ? found->dcast_weapon_5_45() : nullptr;
+}
+
+bool set_the_golden_rifle()
+{
+    weapon_5_45* rifle = demo_golden_rifle();
+    if (!rifle || rifle->golden_ammo != weapon_5_45::ga_golden) {
+        std::printf("demo_save: the level has no golden-loot rifle 'demo_golden_ak74' loaded with golden cartridges\n");
+        return false;
+    }
+    rifle->golden_ammo = weapon_5_45::ga_normal;
+    rifle->is_noob_special_reload = true;
+    return true;
+}
+
+bool golden_rifle_came_back()
+{
+    weapon_5_45* rifle = demo_golden_rifle();
+    if (!rifle) {
+        std::printf("demo_save: the golden-loot rifle did not come back\n");
+        return false;
+    }
+    std::printf("demo_save: the golden-loot rifle came back with _golden_ammo %u (saved 0, its level data 3) and "
+                "_is_noob_special_reload %d\n",
+                unsigned(rifle->golden_ammo), int(rifle->is_noob_special_reload));
+    return rifle->golden_ammo == weapon_5_45::ga_normal && rifle->is_noob_special_reload;
+}
+
 // The demo player takes the firearm lying ahead of its start into its
 // hands before the save; after the load the same firearm must be in its
 // hands again, without a weapon key.
@@ -1100,7 +1136,7 @@ int run()
     if (!vfx::start_demo_animations())
         return 1;
     rifle_state rifle;
-    if (!load_the_rifle(rifle) || !take_a_firearm_into_the_hands())
+    if (!load_the_rifle(rifle) || !take_a_firearm_into_the_hands() || !set_the_golden_rifle())
         return 1;
     pneumatic_state pneumatics;
     if (!arm_the_crossbow() || !read_pneumatics(pneumatics))
@@ -1191,7 +1227,7 @@ int run()
     const bool environment_back = environment_came_back(saved_environment, restored_environment);
     std::printf("demo_save: the animated entity's loaded plan %s\n",
                 walked_on ? "walked on to its second step" : "did not walk on");
-    const bool rifle_back = rifle_came_back(rifle);
+    const bool rifle_back = rifle_came_back(rifle) && golden_rifle_came_back();
     const bool hands_back = firearm_back_in_the_hands();
     const bool pneumatics_back = pneumatics_read && pneumatics_came_back(pneumatics, restored_pneumatics);
     const bool noobgun_back = noobgun_came_back();

@@ -297,7 +297,8 @@ int run()
     log_rem_callback(count_zone_lines);
     const bool zoned = print_walk_zone();
     const bool listed = vfx::print_demo_firearms() && vfx::demo_rifle_actions(vfx::demo_frame, 600) &&
-                        vfx::demo_rifle_burst(vfx::demo_frame, 600) && vfx::demo_launcher_fire(vfx::demo_frame, 600);
+                        vfx::demo_rifle_burst(vfx::demo_frame, 600) && vfx::demo_launcher_fire(vfx::demo_frame, 600) &&
+                        vfx::demo_rifle_golden(vfx::demo_frame, 600);
     uobject* found = g_entities->e_find(str_shared("demo_weapon")).get();
     weapon* gun = found ? found->dcast_weapon() : nullptr;
     bool armed = false;

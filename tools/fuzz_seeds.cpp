@@ -4141,6 +4141,26 @@ void rifle_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::fire
     firearm.rifle.gold_ammo_class_name.clear();
     weapon.version = 26;
     seeds.add("weapon_params", joined({{17}, vfx::firearm_static_record("WEAPON_AK_74", weapon, firearm, 1)}));
+    // The bolt-cycling rifle (0xF0), the padonag with its view model's bolt
+    // (0xF1) and the aimed-reload gun (0xF2), named parts and motions that
+    // no model holds, tagged and untagged.
+    firearm.rifle.anim_lock_shoot = "lock_shoot";
+    firearm.rifle.lock_aim_shoot_track = "lock_aim_track";
+    firearm.rifle.event_fire = "event_fire";
+    firearm.rifle.need_lock = true;
+    firearm.rifle.bone_part_lock = "lock";
+    firearm.rifle.anim_zatvor_in = "zatvor_in";
+    firearm.rifle.reload_empty_track = "reload_locked_track";
+    firearm.rifle.bone_part_boyek = "boyek";
+    firearm.rifle.anim_aim_reload = "aim_reload";
+    firearm.rifle.ashot_attack_empty = "attack_empty";
+    firearm.rifle.reload_aim_track = "reload_aim_track";
+    const std::pair<u8, const char*> bolts[] = {{0xF0, "WEAPON_VENTIL"}, {0xF1, "WEAPON_PADONAG"}, {0xF2, "WEAPON_ASHOT"}};
+    for (const auto& [kind, name] : bolts)
+        for (u8 options : {u8(0x00), u8(0x01)}) {
+            weapon.version = 27;
+            seeds.add("weapon_params", joined({{kind}, vfx::firearm_static_record(name, weapon, firearm, options)}));
+        }
 }
 
 // The overheating rifle's record (kind 21) tagged and untagged, its heat
@@ -4441,6 +4461,13 @@ void magazined_seeds(seed_folder& seeds)
     for (const u64 autofire : {u64(0), u64(1) << 14})
         seeds.add("entity_list", vfx::entity_list({vfx::firearm_entity(311, "padonag", "WEAPON_PADONAG", at, 1,
                                                                        {.attaches = autofire, .bp_flags_c = 4})}));
+    // The bolt-cycling rifles with and without "ad_flashhider", and an
+    // aimed-reload gun's level data.
+    for (const char* ventil : {"WEAPON_VENTIL", "WEAPON_VYHLOP"})
+        for (const u64 flashhider : {u64(0), u64(1) << 19})
+            seeds.add("entity_list", vfx::entity_list({vfx::firearm_entity(311, "ventil", ventil, at, 1,
+                                                                           {.attaches = flashhider})}));
+    seeds.add("entity_list", vfx::entity_list({vfx::firearm_entity(311, "ashot", "WEAPON_ASHOT", at, 1, {})}));
     for (const u8 kind : {u8(0), u8(3), u8(4), u8(0xFF)})
         seeds.add("object_active", joined({{index, 30, 0}, vfx::archive_bytes(0x10, [&](u_archive& out) {
                                                vfx::write_magazined_active_part(out, {.ammo_loaded = 5});

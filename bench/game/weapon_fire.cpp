@@ -10,6 +10,10 @@
 // preallocated array. Processor time; "ratio" is the least of ours over the least of
 // the loop's. Aim: 1.5.
 //
+// golden_rifle_fire_frame: the same with 1,000 5.45 rifles loaded with
+// golden cartridges (the shot reads the golden cartridge), against the same
+// loop. Aim: 1.5.
+//
 // pneumo_leak_frame: 1,000 pneumatic rifles, over-pumped and at rest, each
 // taking one pressure step a frame (update_pneumo: the hiss check, the
 // leak toward "pressure_normal", the pressure handed to the view model's
@@ -38,16 +42,17 @@
 
 #include "bench_level.h"
 #include "bench_particles.h"
+#include "core/math/matrix4.h"
 #include "core/math/urandom.h"
 #include "game/throwables/bullet_server.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/pneumatic/weapon_gatling.h"
 #include "game/weapons/pneumatic/weapon_tihar.h"
+#include "game/weapons/rifles/weapon_5_45.h"
 #include "game/weapons/special/weapon_ubludok.h"
+#include "thread_clock.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "core/math/matrix4.h"
-#include "thread_clock.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -58,12 +63,14 @@ constexpr u32 pellets = 8;
 constexpr u32 frame_ms = 100;
 constexpr float seconds_per_shot = 0.1f;
 
-class bench_magazined final : public weapon_magazined {
+template <class Base>
+class bench_firearm final : public Base {
 public:
     chud_item* do_create_hud_item() override { return nullptr; }
     void do_destroy_hud_item() override {}
     const str_shared& debug_name() const override { return str_shared::empty; }
 };
+using bench_magazined = bench_firearm<weapon_magazined>;
 
 // What the plain loop writes for each pellet: the bullet server's inputs.
 struct plain_record {
@@ -72,6 +79,22 @@ struct plain_record {
     u32 cartridge, weapon;
 };
 
+// The 5.45 rifle's golden kind: loaded with golden cartridges, of the
+// same pellets (its shots read the golden cartridge, its sound slot 2).
+template <class Weapon>
+void set_kind(Weapon&, typename Weapon::static_params&)
+{
+}
+void set_kind(bench_firearm<weapon_5_45>& rifle, weapon_5_45::static_params& record)
+{
+    record.golden_cartridge = record.cartridge;
+    record.golden_cartridge.ammo_class = 0x66;
+    record.gold_ammo_class = 0x66;
+    rifle.on_load_static_data();
+    rifle.golden_ammo = weapon_5_45::ga_golden;
+}
+
+template <class Weapon>
 struct fire_scene {
     fire_scene()
     {
@@ -86,9 +109,10 @@ struct fire_scene {
         level.bullets = &server;
         g_level = &level;
         for (u32 i = 0; i < weapons_count; ++i) {
-            gtl::intrusive_ptr<bench_magazined> w(new bench_magazined);
+            gtl::intrusive_ptr<Weapon> w(new Weapon);
             w->params = &record;
             w->on_load_static_data();
+            set_kind(*w, record);
             w->ammo_loaded(30);
             w->xform.c = {float(i), 0, 0, 1};
             w->do_hack_state(5);
@@ -134,10 +158,10 @@ struct fire_scene {
         benchmark::DoNotOptimize(records.data());
     }
 
-    weapon_magazined_static_params record;
+    typename Weapon::static_params record;
     bench::bench_level level;
     bullet_server server;
-    std::vector<gtl::intrusive_ptr<bench_magazined>> weapons;
+    std::vector<gtl::intrusive_ptr<Weapon>> weapons;
     std::vector<plain_record> records;
     float timers[64] = {};
     urandom::normal spread_draws;
@@ -166,12 +190,21 @@ u32 fire_frames(benchmark::State& state, Scene& scene)
 
 void magazined_fire_frame(benchmark::State& state)
 {
-    fire_scene scene;
+    fire_scene<bench_magazined> scene;
     if (fire_frames(state, scene) == 0)
         state.SkipWithError("no weapon fired");
 }
 
 BENCHMARK(magazined_fire_frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void golden_rifle_fire_frame(benchmark::State& state)
+{
+    fire_scene<bench_firearm<weapon_5_45>> scene;
+    if (fire_frames(state, scene) == 0 || !scene.weapons[0]->golden_in_use())
+        state.SkipWithError("no golden rifle fired");
+}
+
+BENCHMARK(golden_rifle_fire_frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 class bench_tihar final : public weapon_tihar {
 public:

@@ -7,12 +7,17 @@
 // 4,096 rounds of the three questions; "ratio" is the least processor time
 // of ours over the least of the loop's, the two timed alternately in one
 // run. Aim: 2.
+//
+// golden_rifle_selectors: a 5.45 rifle loaded with golden cartridges
+// answering its kind's cartridge, shot sound, flame and smoke (4,096
+// rounds), against a plain two-row table. Aim: 2.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "game/weapons/rifles/weapon_5_45.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
 #include "sound/sound.h"
@@ -26,12 +31,27 @@ constexpr u32 firearm_key = 5;
 constexpr u8 reload_state = 9;
 constexpr u8 priorities[attachment_count] = {1, 2, 3, 3, 4, 5};
 
-class bench_magazined final : public weapon_magazined {
+template <class Base>
+class bench_firearm final : public Base {
 public:
     chud_item* do_create_hud_item() override { return nullptr; }
     void do_destroy_hud_item() override {}
     const str_shared& debug_name() const override { return str_shared::empty; }
 };
+using bench_magazined = bench_firearm<weapon_magazined>;
+using bench_rifle = bench_firearm<weapon_5_45>;
+
+// Ours and the plain loop timed alternately; "ratio" the least of ours
+// over the least of the loop's.
+template <class Scene>
+void time_pairs(benchmark::State& state, const Scene& scene)
+{
+    bench::paired_times times;
+    for (auto _ : state)
+        times.add(bench::thread_time([&] { benchmark::DoNotOptimize(scene.ours()); }),
+                  bench::thread_time([&] { benchmark::DoNotOptimize(scene.plain()); }));
+    state.counters["ratio"] = times.ratio();
+}
 
 using attachment_kind = object_manager_hud<weapon_item, weapon_item_hud_item, 0>::object_hud;
 using attachment_object = uobject_t<attachment_kind, 1, 25>;
@@ -153,14 +173,79 @@ void attachment_selectors(benchmark::State& state)
         state.SkipWithError("the attachments do not answer");
         return;
     }
-    bench::paired_times times;
-    for (auto _ : state)
-        times.add(bench::thread_time([&] { benchmark::DoNotOptimize(scene.ours()); }),
-                  bench::thread_time([&] { benchmark::DoNotOptimize(scene.plain()); }));
-    state.counters["ratio"] = times.ratio();
+    time_pairs(state, scene);
 }
 
 BENCHMARK(attachment_selectors)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The answers a shot of each kind reads, as the plain loop holds them.
+struct kind_answers {
+    const ccartridge* cartridge;
+    u32 sound;
+    const str_shared* flame;
+    const str_shared* smoke;
+};
+
+struct golden_scene {
+    golden_scene()
+    {
+        record.golden_flame_particles = str_shared("golden_flame");
+        record.golden_smoke_particles = str_shared("golden_smoke");
+        record.golden_cartridge.k_power = 7;
+        rifle = new bench_rifle;
+        rifle->params = &record;
+        rifle->on_load_static_data();
+        rifle->golden_ammo = weapon_5_45::ga_golden;
+        answers[0] = {&rifle->current_cartridge, 1, &str_shared::empty, &str_shared::empty};
+        answers[1] = {&rifle->golden_cartridge, 2, &record.golden_flame_particles, &record.golden_smoke_particles};
+    }
+
+    u64 ours() const
+    {
+        u64 sum = 0;
+        for (u32 r = 0; r < rounds; ++r) {
+            sum += reinterpret_cast<uintptr_t>(&rifle->cartridge());
+            sum += rifle->get_shot_sound();
+            sum += rifle->flame_particles().size() + rifle->smoke_particles().size();
+        }
+        return sum;
+    }
+
+    u64 plain() const
+    {
+        u64 sum = 0;
+        for (u32 r = 0; r < rounds; ++r) {
+            bool kind = golden;
+            benchmark::DoNotOptimize(kind);
+            const kind_answers& a = answers[kind ? 1 : 0];
+            sum += reinterpret_cast<uintptr_t>(a.cartridge);
+            sum += a.sound;
+            sum += a.flame->size() + a.smoke->size();
+        }
+        return sum;
+    }
+
+    weapon_5_45::static_params record;
+    gtl::intrusive_ptr<bench_rifle> rifle;
+    kind_answers answers[2] = {};
+    bool golden = true;
+};
+
+// A 5.45 rifle loaded with golden cartridges, no attachment: the
+// cartridge, the shot sound's slot, the flame and smoke particles, against
+// a plain loop picking the same four from a two-row table by the kind.
+// Aim: 2.
+void golden_rifle_selectors(benchmark::State& state)
+{
+    golden_scene scene;
+    if (scene.rifle->get_shot_sound() != 2 || scene.rifle->flame_particles() != str_shared("golden_flame")) {
+        state.SkipWithError("the golden rifle does not answer its kind");
+        return;
+    }
+    time_pairs(state, scene);
+}
+
+BENCHMARK(golden_rifle_selectors)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 } // namespace
 

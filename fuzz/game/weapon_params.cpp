@@ -20,15 +20,17 @@
 #include "fuzz_check.h"
 #include "game/throwables/arrow.h"
 #include "game/weapons/firearms.h"
-#include "game/weapons/weapon_ammo.h"
-#include "game/weapons/weapon_hud_item.h"
-#include "game/weapons/weapon_params.h"
 #include "game/weapons/magazined/weapon_shotgun.h"
 #include "game/weapons/melee/macheta.h"
 #include "game/weapons/pneumatic/weapon_helsing.h"
 #include "game/weapons/pneumatic/weapon_tihar.h"
 #include "game/weapons/rifles/rifles.h"
+#include "game/weapons/rifles/weapon_ashot.h"
+#include "game/weapons/rifles/weapon_ventil.h"
 #include "game/weapons/special/weapon_ubludok.h"
+#include "game/weapons/weapon_ammo.h"
+#include "game/weapons/weapon_hud_item.h"
+#include "game/weapons/weapon_params.h"
 #include "objects/spawning/object_managers.h"
 
 namespace {
@@ -166,6 +168,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!input.archive)
         return 0;
     u_archive& in = *input.archive;
+    // The bolt-cycling rifle's, the padonag's with its own view model's and
+    // the aimed-reload gun's: first bytes 0xF0 to 0xF2 (seeds made for them).
+    switch (data[0]) {
+    case 0xF0: return loads_and_saves_back<firearm_record<weapon_ventil, weapon_ventil_hud_item>>(in);
+    case 0xF1: return loads_and_saves_back<firearm_record<weapon_padonag, weapon_padonag_hud_item>>(in);
+    case 0xF2: return loads_and_saves_back<firearm_record<weapon_ashot, weapon_ashot_hud_item>>(in);
+    default: break;
+    }
     switch (data[0] % 22) {
     case 0: return loads_and_saves_back<weapon_record>(in);
     case 1: return loads_and_saves_back<cartridge_record>(in);

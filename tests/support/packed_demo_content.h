@@ -2,6 +2,7 @@
 // The demo content's tree written under a test's root and packed there, as
 // the program is started on it.
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,18 @@ inline bool write_packed_demo_content_with(const std::string& root, const std::v
     const std::string tree = root + "tree";
     vfx::package_writer writer(root);
     return vfx::write_demo_content(tree) && vfx::write_demo_level(tree, extra, player) && writer.write_folder(tree);
+}
+
+// A suite's own records joined to the end of the demo tree's config.bin
+// (a run of chunks) under `root` + "tree", then the tree packed there.
+inline bool pack_demo_tree_with_records(const std::string& root, const vfx::chunk_file& records)
+{
+    const std::string tree = root + "tree";
+    std::ofstream config(tree + "/content/config.bin", std::ios::binary | std::ios::app);
+    config.write(reinterpret_cast<const char*>(records.get().data()), std::streamsize(records.get().size()));
+    config.close();
+    vfx::package_writer writer(root);
+    return config.good() && writer.write_folder(tree);
 }
 
 } // namespace support

@@ -6,19 +6,21 @@
 // weapon with its view model.
 
 #include "game/throwables/arrow.h"
-#include "game/weapons/firearms.h"
-#include "game/weapons/weapon.h"
-#include "game/weapons/weapon_ammo.h"
-#include "game/weapons/weapon_hud_item.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/attachments/weapon_item_laser.h"
 #include "game/weapons/attachments/weapon_item_launcher.h"
+#include "game/weapons/firearms.h"
 #include "game/weapons/magazined/weapon_shotgun.h"
 #include "game/weapons/melee/macheta.h"
 #include "game/weapons/pneumatic/weapon_helsing.h"
 #include "game/weapons/pneumatic/weapon_tihar.h"
 #include "game/weapons/rifles/rifles.h"
+#include "game/weapons/rifles/weapon_ashot.h"
+#include "game/weapons/rifles/weapon_ventil.h"
 #include "game/weapons/special/weapon_ubludok.h"
+#include "game/weapons/weapon.h"
+#include "game/weapons/weapon_ammo.h"
+#include "game/weapons/weapon_hud_item.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using weapon_ammo_kind = weapon_ammo;
@@ -33,12 +35,12 @@ using weapon_ak74_kind = weapon_ak74;
 using weapon_ak74_hud_item_kind = weapon_ak74_hud_item;
 using weapon_kind = weapon;
 using weapon_hud_item_kind = weapon_hud_item;
-using weapon_ashot_kind = weapon_magazined;
-using weapon_ashot_hud_item_kind = cweapon_magazined_hud_item;
+using weapon_ashot_kind = weapon_ashot;
+using weapon_ashot_hud_item_kind = weapon_ashot_hud_item;
 using weapon_vsv_kind = weapon_vsv;
 using weapon_vsv_hud_item_kind = weapon_vsv_hud_item;
-using weapon_ventil_kind = weapon_magazined;
-using weapon_ventil_hud_item_kind = cweapon_magazined_hud_item;
+using weapon_ventil_kind = weapon_ventil;
+using weapon_ventil_hud_item_kind = weapon_ventil_hud_item;
 using weapon_padonag_kind = weapon_padonag;
 using weapon_padonag_hud_item_kind = weapon_padonag_hud_item;
 using weapon_saiga_kind = weapon_saiga;

@@ -9,6 +9,8 @@
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "game/weapons/rifles/weapon_5_45.h"
+#include "game_data/weapon_data_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
@@ -48,9 +50,14 @@ public:
     public:
         inventory_item* get_item_sdata_key(int key, int) const override
         {
-            return box && box->params->info.static_id == u32(key) ? box : nullptr;
+            for (weapon_ammo* each : {box, second})
+                if (each && each->params->info.static_id == u32(key))
+                    return each;
+            return nullptr;
         }
         weapon_ammo* box = nullptr;
+        // A second kind (the 5.45 rifle's golden cartridges).
+        weapon_ammo* second = nullptr;
     };
     ::inventory* player_inventory() const override { return const_cast<carried*>(&items); }
     carried items;
@@ -206,6 +213,92 @@ bool demo_rifle_burst(void (*frame)(), int frame_limit)
         return false;
     }
     return true;
+}
+
+namespace {
+
+// A box of the record `static_id` made by the class registry, holding
+// `count`; null, with a line, when none could be made.
+weapon_ammo* made_box(u32 static_id, s32 count)
+{
+    u32 class_id = CLSID_AMMO;
+    uobject* made = static_cast<uobject*>(factory_create(&class_id, &static_id));
+    weapon_ammo* box = made ? made->dcast_weapon_ammo() : nullptr;
+    if (!box) {
+        std::printf("demo_walk: no box of the record %u could be made\n", static_id);
+        if (made)
+            factory_destroy(made);
+        return nullptr;
+    }
+    box->box_curr(count);
+    return box;
+}
+
+const char* golden_kind_text(u8 kind)
+{
+    static const char* const names[] = {"normal", "to golden", "to normal", "golden"};
+    return kind < 4 ? names[kind] : "unknown";
+}
+
+} // namespace
+
+bool demo_rifle_golden(void (*frame)(), int frame_limit)
+{
+    const auto [found_gun, level_box] = level_firearm_and_box("demo_golden_ak74", "golden-loot rifle");
+    weapon_5_45* rifle = found_gun ? found_gun->dcast_weapon_5_45() : nullptr;
+    if (!rifle || !g_level)
+        return false;
+    weapon_ammo* normal = made_box(level_box->params->info.static_id, 60);
+    weapon_ammo* golden = normal ? made_box(demo_golden_ammo_static_id(), demo_golden_ammo_count) : nullptr;
+    if (!golden) {
+        if (normal)
+            factory_destroy(normal);
+        return false;
+    }
+    gtl::intrusive_ptr<box_carrier> player(new box_carrier);
+    player->items.box = normal;
+    player->items.second = golden;
+    rifle->do_state_switch(14, 1);
+    rifle->parent = uobject::object_ref(player.get());
+    uobject* level_player = g_level->player_object;
+    g_level->player_object = player.get();
+    auto frames_while = [&](auto&& waiting) {
+        for (int i = 0; i < frame_limit && waiting(); ++i) {
+            frame();
+            rifle->update_state(1);
+        }
+    };
+    (void)rifle->activate();
+    frames_while([&] { return rifle->current_state() != 0; });
+    // Placed with golden cartridges ("golden_loot"): five normal ones
+    // instead, so that the held key asks for the golden kind.
+    rifle->golden_ammo = weapon_5_45::ga_normal;
+    rifle->ammo_loaded(5);
+    const u8 before = rifle->golden_ammo;
+    // Held: the key's timer asks for the switch, the empty reload carries
+    // it out at its motion's tags.
+    (void)rifle->action(weapon_magazined::reload_action, 1, 0);
+    frames_while([&] { return rifle->golden_ammo != weapon_5_45::ga_golden || rifle->current_state() != 0; });
+    (void)rifle->action(weapon_magazined::reload_action, 2, 0);
+    const u8 after = rifle->golden_ammo;
+    const u32 loaded = rifle->ammo_loaded();
+    const s32 golden_left = golden->box_curr();
+    std::printf("demo_walk: rifle ammunition: %s -> %s (kind %u), loaded %u, the golden box %d of %u\n",
+                golden_kind_text(before), golden_kind_text(after), unsigned(after), loaded, golden_left,
+                unsigned(demo_golden_ammo_count));
+    g_level->player_object = level_player;
+    rifle->deactivate();
+    frames_while([&] { return rifle->current_state() != 14; });
+    rifle->parent.reset();
+    factory_destroy(golden);
+    factory_destroy(normal);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    const bool switched = before == weapon_5_45::ga_normal && after == weapon_5_45::ga_golden &&
+                          loaded >= rifle->magazine_size() && golden_left == s32(demo_golden_ammo_count - loaded);
+    if (!switched)
+        std::printf("demo_walk: the rifle did not switch to golden cartridges on the held reload key\n");
+    return switched;
 }
 
 bool print_demo_firearms()

@@ -35,4 +35,14 @@ bool demo_rifle_actions(void (*frame)(), int frame_limit);
 // does not fill the magazine from the box.
 bool demo_rifle_burst(void (*frame)(), int frame_limit);
 
+// Then the golden-loot rifle ("demo_golden_ak74"), carried with a box of
+// its normal and one of its golden cartridges ("demo_golden_ammo"), holds
+// the reload key with 5 normal ones loaded:
+// the key's timer asks for golden cartridges and the empty reload loads
+// them, a line
+//   "demo_walk: rifle ammunition: normal -> golden (kind 3), loaded 30, the golden box 10 of 40"
+// false, with a line, when the rifle did not switch and fill from the
+// golden box.
+bool demo_rifle_golden(void (*frame)(), int frame_limit);
+
 } // namespace vfx

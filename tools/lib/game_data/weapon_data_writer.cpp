@@ -683,7 +683,8 @@ void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 versio
         w_text(out, key, "");
     w_text(out, "shells_reload", fields.shells_reload);
     w_text(out, "finish_reload", fields.finish_reload);
-    for (const char* key : {"bolt", "bolt_reload", "clip_in"})
+    w_text(out, "bolt", fields.bolt);
+    for (const char* key : {"bolt_reload", "clip_in"})
         w_text(out, key, "");
     w_text(out, "clip_out", fields.clip_out);
     w_text(out, "mech_up", "");
@@ -779,8 +780,11 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
             write_rifle_part(out, class_name, firearm.rifle, weapon.version);
         if (ubludok_class(class_name))
             write_ubludok_part(out, firearm.ubludok);
+        if (class_name == "WEAPON_ASHOT")
+            write_ashot_part(out, firearm.rifle);
         write_weapon_hud_part(out, weapon);
         write_firearm_hud_part(out, firearm);
+        write_rifle_hud_part(out, class_name, firearm.rifle);
         if (pneumatic_class(class_name))
             write_pneumo_hud_part(out, firearm.pneumo_hud);
         if (gatling_class(class_name))
@@ -828,8 +832,9 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
     const bool launcher = class_name == "WEAPON_MEDVED";
     const bool ubludok = ubludok_class(class_name), abzac = class_name == "WEAPON_ABZAC";
     const bool rifle = rifle_5_45_class(class_name) || ubludok, padonag = class_name == "WEAPON_PADONAG";
-    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, rifle, padonag, ubludok,
-                        abzac](u_archive& out) {
+    const bool ventil = ventil_class(class_name);
+    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, rifle, padonag, ubludok, abzac,
+                        ventil](u_archive& out) {
         weapon(out);
         write_magazined_level_part(out, magazined);
         if (rifle)
@@ -843,6 +848,8 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
         }
         if (padonag)
             out.w_bool(0, "ad_autofire", "bool", ((magazined.attaches >> 14) & 1) != 0);
+        if (ventil)
+            out.w_bool(0, "ad_flashhider", "bool", ((magazined.attaches >> 19) & 1) != 0);
         // A launcher weapon's level data end with its section "launcher".
         if (launcher)
             if (auto section = out.do_w_section(0, "launcher", "section"))
@@ -992,7 +999,8 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
             {"reload_empty", still({{.time = end / 6.0f, .name = demo_reload_clip_tag, .value = 1},
                                     {.time = end / 3.0f, .name = demo_reload_shells_tag, .value = 1},
                                     {.time = end * 2.0f / 3.0f, .name = demo_reload_finish_tag, .value = 1}})},
-            {"reload_grenade", still({{.time = end * 0.5f, .name = demo_medved_load_tag, .value = 1}})}};
+            {"reload_grenade", still({{.time = end * 0.5f, .name = demo_medved_load_tag, .value = 1}})},
+            {"lock_shoot", still({{.time = end * 0.5f, .name = demo_bolt_tag, .value = 1}})}};
 }
 
 weapon_record_fields demo_weapon_record()

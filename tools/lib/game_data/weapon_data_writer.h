@@ -177,10 +177,28 @@ struct rifle_fields {
     std::string golden_bullet_tex = {}, golden_bullet_bump_tex = {}, normal_bullet_tex = {}, normal_bullet_bump_tex = {};
     std::string mask_clear = {};
     std::string lock_return = {}, anim_reload_empty = {};
+    // The bolt-cycling rifles ("WEAPON_VENTIL", "WEAPON_PREVED",
+    // "WEAPON_VYHLOP"): their bolt keys after the rifle's.
+    std::string anim_lock_shoot = {}, anim_lock_aim_shoot = {}, lock_shoot_track = {}, lock_aim_shoot_track = {};
+    std::string event_fire = {};
+    bool need_lock = false;
+    // The padonag's view model after the firearm's: the bolt's part and
+    // motions, the two kept motions and the empty reload's track.
+    std::string bone_part_lock = {}, anim_zatvor_in = {}, anim_zatvor_out = {};
+    std::string hud_anim_reload_empty = {}, hud_anim_reload = {}, reload_empty_track = {};
+    // "WEAPON_ASHOT" (a magazine weapon, no golden part): its firing pin
+    // and aimed reload after the firearm part, its view model's
+    // "reload_aim_track" after the firearm's.
+    std::string bone_part_boyek = {}, anim_aim_reload = {}, ashot_attack_empty = {}, reload_aim_track = {};
 };
 // The class names of the 5.45 rifles.
 bool rifle_5_45_class(const std::string& class_name);
+bool ventil_class(const std::string& class_name);
 void write_rifle_part(u_archive& out, const std::string& class_name, const rifle_fields& fields, u16 version);
+void write_ashot_part(u_archive& out, const rifle_fields& fields);
+// The view models' own parts of the padonag and the ashot (nothing for
+// the other classes).
+void write_rifle_hud_part(u_archive& out, const std::string& class_name, const rifle_fields& fields);
 
 // A cartridge of "metal" whose bullets pierce what their material lets
 // through ("k_shoot_through", "k_pierce" 1).
@@ -424,6 +442,8 @@ struct firearm_fields {
     ubludok_fields ubludok = {};
     revolver_fields revolver = {};
     abzac_fields abzac = {};
+    // The bolt's time tag ("bolt"; empty: none).
+    std::string bolt = {};
 };
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version);
 void write_firearm_hud_part(u_archive& out, const firearm_fields& fields);
@@ -442,7 +462,7 @@ struct magazined_level_fields {
     u8 bullets_in_burrel = 0;
     // The 5.45 rifles' "bp_flags_c" (bit 2 "golden_loot") after the
     // magazine weapon's data ("WEAPON_PADONAG": then "ad_autofire", bit 14
-    // of `attaches`).
+    // of `attaches`; the bolt-cycling rifles: "ad_flashhider", bit 19).
     u32 bp_flags_c = 0;
     // The overheating rifle's, after "bp_flags_c" ("ad_radiator" is bit 20
     // of `attaches`).
@@ -531,6 +551,9 @@ std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames
 inline constexpr const char* demo_reload_clip_tag = "clip_out_tag";
 inline constexpr const char* demo_reload_shells_tag = "shells_in";
 inline constexpr const char* demo_reload_finish_tag = "reload_done";
+// And "lock_shoot", the bolt-cycling rifle's bolt cycle, with the time tag
+// demo_bolt_tag halfway.
+inline constexpr const char* demo_bolt_tag = "bolt_done";
 // The motion folder of the demo view model.
 inline constexpr const char* demo_weapon_motion_folder = "demo_weapon_hud";
 // The demo's weapon record: the world model "demo_weapon" and the view
@@ -637,6 +660,29 @@ inline constexpr u32 demo_noobgun_magazine = 6, demo_noobgun_loaded = 2, demo_sh
 inline constexpr u16 demo_shells_count = 12;
 std::vector<entity_fields> demo_noobgun_entities();
 void add_demo_noobgun_static_data(chunk_file& config);
+// The 5.45 family in the demo level (rifle_writer.cpp): the golden
+// cartridges "demo_golden_ammo" ("AMMO", id 677, static-data id
+// demo_golden_ammo_static_id(), demo_golden_ammo_count of them: the golden
+// kind of its rifle), a rifle of the demo rifle's motions whose record
+// takes them as its golden kind, placed with golden cartridges loaded
+// ("demo_golden_ak74", id 678, "golden_loot", static-data id
+// demo_golden_ak74_static_id(), the identifier of its name),
+// the bolt-cycling rifle "demo_ventil" ("WEAPON_VENTIL", id 675: the bolt
+// cycle "lock_shoot" after each shot, ended at demo_bolt_tag) and the
+// padonag "demo_padonag" ("WEAPON_PADONAG", id 676) with "ad_autofire".
+inline constexpr u16 demo_ventil_id = 675, demo_padonag_id = 676, demo_golden_ammo_id = 677, demo_golden_ak74_id = 678;
+// Its static-data id is the identifier of its key text (records of
+// version 26 or less name it).
+inline constexpr char demo_golden_ammo_key[] = "demo_golden_ammo";
+u32 demo_golden_ammo_static_id();
+u32 demo_golden_ak74_static_id();
+inline constexpr u16 demo_golden_ammo_count = 40;
+inline constexpr u32 demo_golden_loot_flag = 1u << 2;
+ammo_record_fields demo_golden_ammo_record();
+// The bolt-cycling rifle's part of its demo record.
+rifle_fields demo_ventil_rifle();
+std::vector<entity_fields> demo_rifle_entities();
+void add_demo_rifle_static_data(chunk_file& config);
 
 // The demo level's weapon "demo_weapon" ("WEAPON", id 150, static-data id
 // 0) beside the puppet that takes the player's control; its record goes

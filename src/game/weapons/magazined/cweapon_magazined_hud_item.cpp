@@ -178,16 +178,20 @@ namespace {
 
 uskeleton::blend* play_bolt(const cweapon_magazined_hud_item& view, u16 motion)
 {
-    const magazined_hud_static_params& p = view.magazined_params();
-    uskeleton::skeleton* skeleton = view.hud_model ? view.hud_model->control() : nullptr;
-    animated_control* player = skeleton ? skeleton->is_animated() : nullptr;
-    if (!player || !player->can_play_motion() || p.bone_part_bolt == magazined_hud_static_params::none ||
-        motion == magazined_hud_static_params::none)
-        return nullptr;
-    return player->play_motion(1, p.bone_part_bolt, motion, serializable_callback(), nullptr, 1.0f, 0.0f, 0.0f);
+    return play_part_motion(view.hud_model.get(), view.magazined_params().bone_part_bolt, motion);
 }
 
 } // namespace
+
+uskeleton::blend* play_part_motion(urender::model* on, u16 part, u16 motion)
+{
+    uskeleton::skeleton* skeleton = on ? on->control() : nullptr;
+    animated_control* player = skeleton ? skeleton->is_animated() : nullptr;
+    if (!player || !player->can_play_motion() || part == magazined_hud_static_params::none ||
+        motion == magazined_hud_static_params::none)
+        return nullptr;
+    return player->play_motion(1, part, motion, serializable_callback(), nullptr, 1.0f, 0.0f, 0.0f);
+}
 
 void cweapon_magazined_hud_item::on_tube_shoot(int)
 {

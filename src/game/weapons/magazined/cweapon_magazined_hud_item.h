@@ -23,6 +23,11 @@
 struct engine_camera;
 class weapon_ubludok_hud_item;
 
+// `motion` once on the bone part `part` of the model's skeleton (channel
+// 1, weight 1); null without a model, a player ready to play, or with
+// either id none.
+uskeleton::blend* play_part_motion(urender::model* on, u16 part, u16 motion);
+
 class cweapon_magazined_hud_item : public weapons_stuff_hud_item {
 public:
     using static_params = magazined_hud_static_params;

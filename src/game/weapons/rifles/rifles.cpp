@@ -1,8 +1,10 @@
 #include "game/weapons/rifles/rifles.h"
 
 #include "animation/motion/time_tag.h"
+#include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/u_archive.h"
 #include "objects/base/cplayer.h"
+#include "vEdiroz/game/camera_manager.h"
 
 using namespace rifle_data;
 
@@ -186,10 +188,62 @@ void weapon_padonag::on_event(const uskeleton::time_tag& tag, float time, float 
 
 void weapon_padonag::lock_out()
 {
-    if (!has_view_model())
+    cweapon_magazined_hud_item* view = firearm_view();
+    if (!view)
         return;
-    if (ammo_loaded() == 0)
+    if (ammo_loaded() == 0) {
         lock_empty = true;
+        return;
+    }
+    // The registry pairs the padonag with its own view model.
+    auto* padonag_view = static_cast<weapon_padonag_hud_item*>(view);
+    padonag_view->play_lock(padonag_view->padonag_params().anim_zatvor_out);
+}
+
+str_shared weapon_padonag::state2_track(u8 state)
+{
+    cweapon_magazined_hud_item* view = firearm_view();
+    if (!view)
+        return str_shared();
+    str_shared track = weapon_5_45::state2_track(state);
+    if (track.size() || (state != 9 && state != 49))
+        return track;
+    return static_cast<weapon_padonag_hud_item*>(view)->padonag_params().reload_empty_track;
+}
+
+void weapon_padonag_hud_static_params::load(u_archive& in, const gtl::intrusive_ptr<urender::model>& view, u16 version)
+{
+    magazined_hud_static_params::load(in, view, version);
+    bone_part_lock = r_part(in, 0, "bone_part_lock", view);
+    anim_zatvor_in = r_anim(in, 0, "anim_zatvor_in", view);
+    anim_zatvor_out = r_anim(in, 0, "anim_zatvor_out", view);
+    anim_reload_empty = r_anim(in, 0, "anim_reload_empty", view);
+    anim_reload = r_anim(in, 0, "anim_reload", view);
+    reload_empty_track = in.r_str(0, "reload_empty_track");
+    if (reload_empty_track.size())
+        camera_manager::precache_track(reload_empty_track, false);
+}
+
+void weapon_padonag_hud_static_params::save(u_archive& out, const gtl::intrusive_ptr<urender::model>& view) const
+{
+    magazined_hud_static_params::save(out, view);
+    w_part(out, 0, "bone_part_lock", "part_id", view, bone_part_lock);
+    w_anim(out, 0, "anim_zatvor_in", "animation_str", view, anim_zatvor_in);
+    w_anim(out, 0, "anim_zatvor_out", "animation_str", view, anim_zatvor_out);
+    w_anim(out, 0, "anim_reload_empty", "animation_str", view, anim_reload_empty);
+    w_anim(out, 0, "anim_reload", "animation_str", view, anim_reload);
+    out.w_str(0, "reload_empty_track", "stringz", reload_empty_track);
+}
+
+void weapon_padonag_hud_item::on_shoot(u32, float)
+{
+    if (params)
+        play_lock(padonag_params().anim_zatvor_in);
+}
+
+void weapon_padonag_hud_item::play_lock(u16 motion)
+{
+    (void)play_part_motion(hud_model.get(), padonag_params().bone_part_lock, motion);
 }
 
 void weapon_padonag::target_reload(bool modifier)

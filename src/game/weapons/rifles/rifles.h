@@ -153,6 +153,9 @@ public:
     void switch2_reload_empty() override;
     u32 reload_magazine(u32 count, int view, int dry) override;
     const chud_item_container::motions_t* state2_anim(u8 state) const override;
+    // The base's track; else, in 9 and 49, the view model's
+    // "reload_empty_track"; nothing without a view model.
+    str_shared state2_track(u8 state) override;
     u32 weapon_anim_type() const override { return 1; }
     // The rifle's level data, then "ad_autofire" (attachment bit 14).
     void load_dynamic(u_archive& in, u16 version) override;
@@ -161,9 +164,29 @@ public:
     // The bolt stayed back after the last cartridge.
     bool lock_empty = false;
 };
+// The padonag view model's bolt: its part and motions on the view model,
+// and the camera track of reloads whose state has none.
+struct weapon_padonag_hud_static_params : magazined_hud_static_params {
+    u16 bone_part_lock = none;
+    u16 anim_zatvor_in = none, anim_zatvor_out = none;
+    // Kept with the record; nothing plays them.
+    u16 anim_reload_empty = none, anim_reload = none;
+    str_shared reload_empty_track;
+
+    void load(u_archive& in, const gtl::intrusive_ptr<urender::model>& view, u16 version);
+    void save(u_archive& out, const gtl::intrusive_ptr<urender::model>& view) const;
+};
+
 class weapon_padonag_hud_item final : public cweapon_5_45_hud_item {
 public:
+    using static_params = weapon_padonag_hud_static_params;
     using cweapon_5_45_hud_item::cweapon_5_45_hud_item;
+
+    const static_params& padonag_params() const { return *static_cast<const static_params*>(params); }
+    // Each shot drives the bolt forward ("anim_zatvor_in").
+    void on_shoot(u32 loaded, float value) override;
+    // `motion` on "bone_part_lock" (nothing without a ready player).
+    void play_lock(u16 motion);
 };
 
 class weapon_vsv : public weapon_scoped_5_45 {
@@ -179,6 +202,8 @@ public:
 class weapon_vsv_hud_item final : public cweapon_5_45_hud_item {
 public:
     using cweapon_5_45_hud_item::cweapon_5_45_hud_item;
+    // Its laser shows whatever else is out.
+    bool need_laser() const override { return true; }
 };
 
 class weapon_saiga : public weapon_vsv {

@@ -62,6 +62,7 @@
 #include "support/demo_weapon.h"
 #include "support/engine_frames.h"
 #include "support/level_doubles.h"
+#include "support/packed_demo_content.h"
 #include "support/log_capture.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/game/igame.h"
@@ -165,12 +166,7 @@ bool write_content(const std::string& root)
     view.light_pos = {{7, {0, 0, 0.5f}, {0, 0, 0}}};
     records.chunk(vfx::static_data_chunk_id(CLSID_WEAPON_ITEM_LASER, CLSID_WEAPON_ITEM_LASER, 1),
                   vfx::laser_static_record(laser, world, view));
-    // config.bin is a run of chunks: the records join its end.
-    std::ofstream config(tree + "/content/config.bin", std::ios::binary | std::ios::app);
-    config.write(reinterpret_cast<const char*>(records.get().data()), std::streamsize(records.get().size()));
-    config.close();
-    vfx::package_writer writer(root);
-    return config.good() && writer.write_folder(tree);
+    return support::pack_demo_tree_with_records(root, records);
 }
 
 // Made outside the entity registry: factory_destroy ends it.
