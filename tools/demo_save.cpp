@@ -917,6 +917,8 @@ bool noobgun_came_back()
                 "template holds %u)\n",
                 noobgun->ammo_loaded(), saved_noobgun_shells, vfx::demo_noobgun_loaded);
     return noobgun->ammo_loaded() == saved_noobgun_shells;
+}
+
 // The overheating rifle lies warm ("temperature") and the revolver beside
 // it; both must come back so.
 struct heat_state {
