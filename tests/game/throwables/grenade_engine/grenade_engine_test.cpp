@@ -68,7 +68,8 @@ constexpr spot shot_spot = {"e2e_shot", 941, {4, 0.5f, -6}, vfx::demo_grenade_st
 constexpr spot saved_spot = {"e2e_saved", 942, {-14, 0.5f, -16}, vfx::demo_grenade_static_id};
 constexpr spot touch_spot = {"e2e_touch", 943, {-14, 0.5f, 14}, vfx::demo_touch_grenade_static_id};
 constexpr spot launch_spot = {"e2e_launch", 944, {8, 0.5f, 14}, vfx::demo_grenade_static_id};
-constexpr const spot* spots[] = {&fuse_spot, &shot_spot, &saved_spot, &touch_spot, &launch_spot};
+constexpr spot scripted_spot = {"e2e_scripted", 946, {-4, 0.5f, 14}, vfx::demo_touch_grenade_static_id};
+constexpr const spot* spots[] = {&fuse_spot, &shot_spot, &saved_spot, &touch_spot, &launch_spot, &scripted_spot};
 // The two grenades the demo player carries.
 constexpr const char* carried[] = {"demo_grenade_0", "demo_grenade_1"};
 // The crate beside each grenade, this far along x: within the blast's
@@ -523,25 +524,29 @@ TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks
 
 // ---- touch and launched blasts, thrown from the player's eye ----------------------------
 
-// The grenade lying at `s` taken up by the player. Taken into a slot that
-// holds one of its stack already, its unit goes into that one, which is
-// then the one held.
+// The grenade lying at `s` taken up by the player into its emptied grenade
+// slot (taken into a slot that holds a stack already, its unit would go
+// into that one and it would go).
 dynamite* taken_up(const spot& s)
 {
     cplayer& player = *g_level->player()->dcast_cplayer();
     if (inventory_owner* owner = player.dcast_inventory_owner())
         owner->create_inventory_player();
+    inventory* items = player.player_inventory();
     dynamite* g = grenade(s);
-    if (!g)
+    if (!items || !g)
         return nullptr;
+    for (inventory_item* kept = items->get_item(vfx::demo_grenade_slot, 0); kept;
+         kept = items->get_item(vfx::demo_grenade_slot, 0)) {
+        uobject* carried_one = kept->item_object();
+        (void)carried_one->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
+        g_entities->e_destroy(gtl::weak_ptr<uobject>(carried_one), 0);
+    }
+    support::frames(2);
     const gtl::weak_ptr<uobject> taken(static_cast<uobject*>(g));
     (void)g->set_parent(gtl::weak_ptr<uobject>(static_cast<uobject*>(&player)), parent_context{});
     support::frames(2);
-    if (taken.get() && g->parent.get() == &player)
-        return g;
-    inventory* items = player.player_inventory();
-    inventory_item* stack = items ? items->get_item(vfx::demo_grenade_slot, 0) : nullptr;
-    return stack ? stack->dcast_dynamite() : nullptr;
+    return taken.get() && g->parent.get() == &player ? g : nullptr;
 }
 
 // Throws `g` unlit from the player's eye along the view, as a peer's throw
@@ -603,6 +608,26 @@ TEST_F(grenade_engine, a_touch_grenade_thrown_from_the_eye_blows_where_it_lands)
     EXPECT_FALSE(seen.rested) << "never lying whole";
 }
 
+// A script throws a touch grenade at the crate beside a spot: it leaves
+// the hand, is carried there along "motion_5m" and blows when the motion
+// lands it, well before its fuse.
+TEST_F(grenade_engine, a_scripted_throw_carries_a_touch_grenade_to_its_target_and_it_blows_on_landing)
+{
+    dynamite* g = taken_up(scripted_spot);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->record().collision_exp) << "the touch kind in the hand";
+    uobject* crate = find(crate_of(scripted_spot));
+    ASSERT_NE(crate, nullptr);
+    uskeleton::variant target;
+    target.assign(gtl::weak_ptr<uobject>(crate));
+    const u32 thrown_at = now();
+    ASSERT_EQ(g->vs_throw_me(target), 1);
+    watch seen;
+    ASSERT_TRUE(run_until_gone(scripted_spot, seen)) << "it never blew";
+    EXPECT_LT(seen.exploded_at - thrown_at, g_level ? 2500u : 0u) << "on landing, not at its 3 s fuse";
+    EXPECT_LT(health_of(crate_of(scripted_spot)), crate_health) << "where the crate stands";
+}
+
 // A launched grenade blows on touch, but only from its arming time on: one
 // that lands before it lies whole.
 TEST_F(grenade_engine, a_launched_grenade_landing_before_its_arming_time_never_blows)
@@ -623,5 +648,6 @@ TEST_F(grenade_engine, a_launched_grenade_landing_before_its_arming_time_never_b
     ASSERT_NE(alive.get(), nullptr) << "still lying whole";
     EXPECT_FALSE(g->exploded);
 }
+
 
 } // namespace grenade_engine_test
