@@ -10,6 +10,7 @@
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
@@ -81,6 +82,29 @@ bool human::hud_visible() const
 {
     const bool first_eye = !active_camera || !active_camera->params || active_camera->params->first_eye;
     return g_level && g_level->player() == this && is_alive() && first_eye;
+}
+
+void human::fire_params(_vector& pos, _vector& dir) const
+{
+    if (!hud_visible()) {
+        uobject::fire_params(pos, dir);
+        return;
+    }
+    const engine_camera& view = engine.camera();
+    pos = view.position;
+    dir = view.direction;
+    if (engine.network_mode != 0)
+        pos = {pos.x - 0.3f * dir.x, pos.y - 0.3f * dir.y, pos.z - 0.3f * dir.z, pos.w};
+}
+
+void human::fire_params(_vector& pos, _vector& dir, _vector& side) const
+{
+    if (!hud_visible()) {
+        uobject::fire_params(pos, dir, side);
+        return;
+    }
+    fire_params(pos, dir);
+    side = engine.camera().right;
 }
 
 weapon* human::active_weapon(int flag) const

@@ -118,6 +118,13 @@ public:
     bool get_property(const str_shared& name, s32& value);
     // Removes the entry when there is one; always true.
     virtual bool remove_property(const str_shared& name);
+    // ---- where the human fires and throws from ----
+    // While the HUD is shown the human aims through the engine's view
+    // camera (its position and direction, and its right axis for the
+    // three-vector form; in a network game 0.3 m back along the view);
+    // otherwise as any object, from its eye.
+    void fire_params(_vector& pos, _vector& dir) const override;
+    void fire_params(_vector& pos, _vector& dir, _vector& side) const override;
 
 private:
     std::unique_ptr<ai_brain_unit> m_brain;

@@ -113,7 +113,10 @@ void add_demo_grenade_static_data(chunk_file& config)
 
 bool write_demo_grenade(const std::filesystem::path& tree)
 {
-    for (auto [path, data] : weapon_model_files(demo_grenade_model, {burn_bone}, demo_grenade_model)) {
+    // The scripted flight plays "motion_5m" on the "default" part, which
+    // takes the root, "fire", "shell" and the fuse's bone.
+    const std::vector<skeleton_partition> parts = {{"default", {255, 255, 255, 255}}};
+    for (auto [path, data] : weapon_model_files(demo_grenade_model, {burn_bone}, demo_grenade_model, parts)) {
         std::replace(path.begin(), path.end(), '\\', '/');
         if (!write_file(tree / path, data))
             return false;

@@ -18,7 +18,10 @@ namespace {
 constexpr u32 hand_step_ms = 16;
 
 // Frames until `done` (at most `limit`), the item in the hands stepped
-// after each.
+// after each, and its view model's container with it (the player's frame
+// does not step it yet). Once the view model has been shown, its motions
+// play along the HUD's sequences, whose ends only that step notices: an
+// unstepped hand would stay in its motion until its fuse blew it up.
 // False as well when the item went meanwhile (a held grenade can be set
 // off, or thrown as the last of its kind).
 template <class F>
@@ -32,6 +35,8 @@ bool hand_frames_until(void (*frame)(), weapon& held, F done, int limit)
         if (!alive.get())
             return false;
         held.update_state(hand_step_ms);
+        if (uobject* holder = held.parent.get())
+            static_cast<chud_item_container&>(held).update_state(holder);
     }
     return done();
 }

@@ -962,11 +962,13 @@ skeleton_file weapon_skeleton(const std::vector<std::string>& locators)
 
 std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string& name,
                                                               const std::vector<std::string>& locators,
-                                                              const std::string& motion_folder)
+                                                              const std::string& motion_folder,
+                                                              const std::vector<skeleton_partition>& partitions)
 {
     const std::vector<std::string> all = with_fire_and_shell(locators);
     skeleton_file skeleton = weapon_skeleton(all);
     skeleton.motions = motion_folder;
+    skeleton.partitions = partitions;
     model_file model;
     model.skeleton_name = name + ".skeleton";
     model.lod_meshes = std::vector<std::string>{name + "_lod0"};

@@ -534,10 +534,12 @@ std::vector<std::string> weapon_hud_parts();
 skeleton_file weapon_skeleton(const std::vector<std::string>& locators);
 // The files of a skeletal weapon model `name` ("content\meshes\<name>.model",
 // its skeleton "<name>.skeleton.bin" and mesh "<name>_lod0.mesh", a small
-// box on the root) with the locators "fire", "shell" and `locators`.
+// box on the root) with the locators "fire", "shell" and `locators`, and
+// the skeleton's `partitions` (none by default).
 std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string& name,
                                                               const std::vector<std::string>& locators,
-                                                              const std::string& motion_folder = {});
+                                                              const std::string& motion_folder = {},
+                                                              const std::vector<skeleton_partition>& partitions = {});
 // The view model's state motions, by name: "draw", "holster", "aim_in",
 // "aim_out", "idle", "idle_aim", "reload", "reload_empty" and
 // "reload_grenade", each `frames` frames of a still root (the demo's: 6, a

@@ -4,7 +4,11 @@
 // out as use event 5 and comes back through the single-play core's serial
 // step) and its blast strikes the crate beside it; a bullet sets an unlit
 // one off; one saved with its fuse burning loads back and explodes on
-// time. Both demo kinds load with their skeletal model.
+// time. Both demo kinds load with their skeletal model. Thrown from the
+// player's hand: the lit grenade's fuse goes on in the unit that flies,
+// the demo's throws, the sticky charge's blank throw and its contacts, and
+// throws from the player's eye: a touch grenade blows where it lands, a
+// launched one landing before its arming time lies whole.
 //
 // Everything is measured in engine time and frames, never in wall time.
 
@@ -27,9 +31,11 @@
 #include "game/hud/chudmanager.h"
 #include "game/throwables/grenades/dynamite.h"
 #include "game/throwables/grenades/dynamite_hud_item.h"
+#include "game/throwables/grenades/sticky_dynamite.h"
 #include "level/level_writer.h"
 #include "models/physics_writers.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/parent_context.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/uobject_static_breakable.h"
@@ -61,7 +67,9 @@ constexpr spot fuse_spot = {"e2e_fuse", 940, {4, 0.5f, -16}, vfx::demo_grenade_s
 constexpr spot shot_spot = {"e2e_shot", 941, {4, 0.5f, -6}, vfx::demo_grenade_static_id};
 constexpr spot saved_spot = {"e2e_saved", 942, {-14, 0.5f, -16}, vfx::demo_grenade_static_id};
 constexpr spot touch_spot = {"e2e_touch", 943, {-14, 0.5f, 14}, vfx::demo_touch_grenade_static_id};
-constexpr const spot* spots[] = {&fuse_spot, &shot_spot, &saved_spot, &touch_spot};
+constexpr spot launch_spot = {"e2e_launch", 944, {8, 0.5f, 14}, vfx::demo_grenade_static_id};
+constexpr spot scripted_spot = {"e2e_scripted", 946, {-4, 0.5f, 14}, vfx::demo_touch_grenade_static_id};
+constexpr const spot* spots[] = {&fuse_spot, &shot_spot, &saved_spot, &touch_spot, &launch_spot, &scripted_spot};
 // The two grenades the demo player carries.
 constexpr const char* carried[] = {"demo_grenade_0", "demo_grenade_1"};
 // The crate beside each grenade, this far along x: within the blast's
@@ -433,9 +441,12 @@ TEST_F(grenade_engine, fire_lights_the_players_grenade_and_the_second_one_flies_
                                       dynamite::e_throw_done, dynamite::e_idle};
     EXPECT_EQ(log.states, expected);
     EXPECT_EQ(held->explode_time(), dynamite::no_time) << "the hand's own fuse is cancelled";
-    EXPECT_NEAR(flown->throw_xform.c.x, start.c.x, 1e-2f) << "the unit that flies starts where the hand threw";
-    EXPECT_NEAR(flown->throw_xform.c.y, start.c.y, 1e-2f);
-    EXPECT_NEAR(flown->throw_xform.c.z, start.c.z, 1e-2f);
+    // The hand's throw matrix is taken again at the throw's tag, a few
+    // frames after `start` (the body may settle meanwhile): the unit that
+    // flies starts from that one.
+    EXPECT_NEAR(flown->throw_xform.c.x, held->throw_xform.c.x, 1e-3f) << "the unit that flies starts where the hand threw";
+    EXPECT_NEAR(flown->throw_xform.c.y, held->throw_xform.c.y, 1e-3f);
+    EXPECT_NEAR(flown->throw_xform.c.z, held->throw_xform.c.z, 1e-3f);
     EXPECT_FALSE(hands->burn_on()) << "the hand's fuse burn ends with the throw";
     hud->crosshair_distance(chudmanager::default_crosshair_distance);
 }
@@ -446,12 +457,6 @@ TEST_F(grenade_engine, fire_lights_the_players_grenade_and_the_second_one_flies_
 // which forgets it.
 TEST_F(grenade_engine, the_demo_player_throws_its_grenade_and_sets_off_its_remote_charge)
 {
-    // Run after the case above, the demo's grenade (the player's last) does
-    // not explode since the last merges; alone, and in the release
-    // demo_combat from a fresh level (scripts/run.sh checks its lines), it
-    // does. Open: which merged change makes the second throw of a level
-    // differ.
-    GTEST_SKIP() << "the second throw of a level: its grenade does not explode after the lit-grenade case";
     const vfx::demo_throws_result result = vfx::demo_throws(&support::frame, 600);
     ASSERT_EQ(result.missing, "");
     EXPECT_TRUE(result.grenade_exploded);
@@ -491,6 +496,159 @@ TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks
     ASSERT_TRUE(support::frames_until([&] { return now() > landed_at + 500; }, 2000));
     EXPECT_EQ(held->explode_time(), dynamite::no_time) << "no fuse however long it lies";
     EXPECT_FALSE(held->exploded);
+
+    // A physics contact (hit type 2) from its thrower goes to the
+    // thrown-object part only while the fuse burns: the part replays it as
+    // a short flight along the throw (which may knock the charge on) and
+    // marks it handled. Unlit, the contact is not the part's.
+    const auto knock = [&] {
+        hit_info h;
+        h.type = sticky_dynamite::hit_type_knock;
+        h.power = 1;
+        h.initiator = g_level->player();
+        h.point = {held->xform.c.x, held->xform.c.y, held->xform.c.z};
+        return held->hit(h);
+    };
+    const u8 contact_before = held->contact_state;
+    EXPECT_FALSE(knock());
+    EXPECT_EQ(held->contact_state, contact_before) << "unlit: not the thrown-object part's";
+    held->check_timer(0);
+    ASSERT_TRUE(held->fuse_burning());
+    EXPECT_FALSE(knock()) << "a contact, not damage";
+    EXPECT_EQ(held->contact_state, 2) << "lit: the contact replayed by the thrown-object part and handled";
+    support::frames(5);
+    ASSERT_NE(find(carried_sticky), nullptr) << "knocked, not set off";
+    EXPECT_FALSE(held->exploded);
+    held->deactivate_timer();
 }
+
+
+// ---- touch and launched blasts, thrown from the player's eye ----------------------------
+
+// The grenade lying at `s` taken up by the player into its emptied grenade
+// slot (taken into a slot that holds a stack already, its unit would go
+// into that one and it would go).
+dynamite* taken_up(const spot& s)
+{
+    cplayer& player = *g_level->player()->dcast_cplayer();
+    if (inventory_owner* owner = player.dcast_inventory_owner())
+        owner->create_inventory_player();
+    inventory* items = player.player_inventory();
+    dynamite* g = grenade(s);
+    if (!items || !g)
+        return nullptr;
+    for (inventory_item* kept = items->get_item(vfx::demo_grenade_slot, 0); kept;
+         kept = items->get_item(vfx::demo_grenade_slot, 0)) {
+        uobject* carried_one = kept->item_object();
+        (void)carried_one->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
+        g_entities->e_destroy(gtl::weak_ptr<uobject>(carried_one), 0);
+    }
+    support::frames(2);
+    const gtl::weak_ptr<uobject> taken(static_cast<uobject*>(g));
+    (void)g->set_parent(gtl::weak_ptr<uobject>(static_cast<uobject*>(&player)), parent_context{});
+    support::frames(2);
+    return taken.get() && g->parent.get() == &player ? g : nullptr;
+}
+
+// Throws `g` unlit from the player's eye along the view, as a peer's throw
+// event is applied: its flight starts a little ahead of the camera.
+void throw_from_the_eye(dynamite& g, bool launched)
+{
+    const engine_camera& view = engine.camera();
+    const _vec3<float> at = {view.position.x + 0.3f * view.direction.x, view.position.y + 0.3f * view.direction.y,
+                             view.position.z + 0.3f * view.direction.z};
+    g.net_throw(g.parent, at, {0, 0, 0}, dynamite::no_time, 0, 0, 0, 1, launched ? 1 : 0, g.record().throw1_velocity);
+}
+
+// What became of a thrown grenade: whether it flew free of the hand, where
+// it started its flight, and whether it exploded or came to rest whole.
+struct flight {
+    bool flew = false;
+    float start_height = 0;
+    bool exploded = false;
+    bool rested = false;
+};
+
+flight watch_flight(dynamite& thrown, int limit)
+{
+    flight seen;
+    const gtl::weak_ptr<uobject> alive(static_cast<uobject*>(&thrown));
+    (void)support::frames_until(
+        [&] {
+            dynamite* g = alive.get() ? alive.get()->dcast_dynamite() : nullptr;
+            if (!g || g->exploded) {
+                seen.exploded = true;
+                return blasts_done();
+            }
+            if (!seen.flew && g->missile_state() == missile_weapon::ms_flying && !g->throwing) {
+                seen.flew = true;
+                seen.start_height = g->throw_pos.y;
+            }
+            seen.rested = seen.flew && g->missile_state() == missile_weapon::ms_rest && !g->ai_flying();
+            return seen.rested;
+        },
+        limit);
+    return seen;
+}
+
+// The player's eye stands well above its feet: a throw from the hand
+// starts there, not at the floor.
+float feet_height() { return g_level->player()->xform.c.y; }
+
+TEST_F(grenade_engine, a_touch_grenade_thrown_from_the_eye_blows_where_it_lands)
+{
+    dynamite* g = taken_up(touch_spot);
+    ASSERT_NE(g, nullptr) << "a touch grenade in the player's hold";
+    ASSERT_TRUE(g->record().collision_exp);
+    ASSERT_EQ(g->explode_time(), dynamite::no_time) << "unlit: only the touch can set it off";
+    throw_from_the_eye(*g, false);
+    const flight seen = watch_flight(*g, 3000);
+    EXPECT_TRUE(seen.flew) << "it left the hand";
+    EXPECT_GT(seen.start_height, feet_height() + 1.0f) << "from the eye, not the feet";
+    EXPECT_TRUE(seen.exploded) << "it blew on its first touch";
+    EXPECT_FALSE(seen.rested) << "never lying whole";
+}
+
+// A script throws a touch grenade at the crate beside a spot: it leaves
+// the hand, is carried there along "motion_5m" and blows when the motion
+// lands it, well before its fuse.
+TEST_F(grenade_engine, a_scripted_throw_carries_a_touch_grenade_to_its_target_and_it_blows_on_landing)
+{
+    dynamite* g = taken_up(scripted_spot);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->record().collision_exp) << "the touch kind in the hand";
+    uobject* crate = find(crate_of(scripted_spot));
+    ASSERT_NE(crate, nullptr);
+    uskeleton::variant target;
+    target.assign(gtl::weak_ptr<uobject>(crate));
+    const u32 thrown_at = now();
+    ASSERT_EQ(g->vs_throw_me(target), 1);
+    watch seen;
+    ASSERT_TRUE(run_until_gone(scripted_spot, seen)) << "it never blew";
+    EXPECT_LT(seen.exploded_at - thrown_at, g_level ? 2500u : 0u) << "on landing, not at its 3 s fuse";
+    EXPECT_LT(health_of(crate_of(scripted_spot)), crate_health) << "where the crate stands";
+}
+
+// A launched grenade blows on touch, but only from its arming time on: one
+// that lands before it lies whole.
+TEST_F(grenade_engine, a_launched_grenade_landing_before_its_arming_time_never_blows)
+{
+    dynamite* g = taken_up(launch_spot);
+    ASSERT_NE(g, nullptr) << "a grenade in the player's hold";
+    ASSERT_EQ(g->explode_time(), dynamite::no_time);
+    g->launch_time = now() + 600000;
+    throw_from_the_eye(*g, true);
+    const flight seen = watch_flight(*g, 3000);
+    EXPECT_TRUE(seen.flew);
+    EXPECT_GT(seen.start_height, feet_height() + 1.0f);
+    ASSERT_TRUE(seen.rested) << "it came to rest whole";
+    EXPECT_FALSE(g->touch_armed) << "disarmed by landing early";
+    const gtl::weak_ptr<uobject> alive(static_cast<uobject*>(g));
+    const u32 landed_at = now();
+    ASSERT_TRUE(support::frames_until([&] { return !alive.get() || now() > landed_at + 500; }, 2000));
+    ASSERT_NE(alive.get(), nullptr) << "still lying whole";
+    EXPECT_FALSE(g->exploded);
+}
+
 
 } // namespace grenade_engine_test
