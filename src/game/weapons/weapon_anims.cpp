@@ -307,10 +307,7 @@ void weapon::play_bone_part_motion(const motions_t& motions, u16 bone_part, floa
         return;
     // The definition's names are sorted by name handle: a bisection, then
     // the collections for a name that is no motion of its own.
-    uskeleton::motion_id id = uskeleton::no_id;
-    if (definition->motions)
-        if (const auto* found = definition->motions->names.find(motions.name))
-            id = found->second;
+    uskeleton::motion_id id = definition->motions ? definition->motions->find(motions.name) : uskeleton::no_id;
     if (id == uskeleton::no_id)
         id = definition->motion_id_ex(motions.name, nullptr);
     animated_control* player = skeleton->is_animated();
