@@ -355,6 +355,9 @@ TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_
     ASSERT_EQ(rifle->hud_anim_play(true, rifle->firearm_record().anim_reload, true, 9), str_shared("reload"));
     animated_control* motions = skeleton->is_animated();
     ASSERT_NE(motions, nullptr);
+    const uskeleton::blend* started = motions->find_motion(0, 0xFFFF);
+    ASSERT_NE(started, nullptr);
+    const uskeleton::motion_id reload_motion = started->motion;
     // The tags' times in the 6-frame motion: a third and two thirds of its
     // length.
     const float finish_time = (5.0f / 30.0f) * 2.0f / 3.0f;
@@ -362,8 +365,10 @@ TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_
     ASSERT_TRUE(support::frames_until(
         [&] {
             rifle->update_hud(0, player.get());
+            // A long frame may end the reload motion and start the next
+            // one: only the reload motion's own time counts.
             const uskeleton::blend* playing = motions->find_motion(0, 0xFFFF);
-            if (playing && playing->time < finish_time - 0.01f) {
+            if (playing && playing->motion == reload_motion && playing->time < finish_time - 0.01f) {
                 saw_before_finish = true;
                 EXPECT_EQ(rifle->ammo_loaded(), 0u) << "nothing moves before the finish tag, at " << playing->time;
             }
