@@ -34,7 +34,7 @@ struct hud_container_state {
     u16 finish_entity = 1;
     // The borrowed item's own state, written last (flags0 bit 4 says it
     // follows); nothing when empty.
-    std::function<void(u_archive&)> item_state;
+    std::function<void(u_archive&)> item_state = {};
 };
 
 bytes hud_container_state_bytes(const hud_container_state& state, u8 options = 0);

@@ -33,6 +33,7 @@
 #include "support/level_doubles.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "game_data/weapon_data_writer.h"
@@ -348,6 +349,13 @@ TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_
     box->box_curr(100);
     rifle->ammo_loaded(0);
     rifle->do_hack_state(9);
+    // Game time at a quarter: one frame steps at most 50 ms of it, so that
+    // a long frame on a loaded machine cannot carry the 167 ms motion past
+    // its finish tag before the case has looked at it.
+    struct quarter_time {
+        quarter_time() { engine.timing().slowmo(0.25f); }
+        ~quarter_time() { engine.timing().slowmo(1.0f); }
+    } slow;
     ASSERT_NE(rifle->create_hud_item(0), nullptr);
     weapon_hud_item* view = rifle->view_model();
     uskeleton::skeleton* skeleton = view && view->hud_model ? view->hud_model->control() : nullptr;
@@ -362,12 +370,21 @@ TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_
     // length.
     const float finish_time = (5.0f / 30.0f) * 2.0f / 3.0f;
     bool saw_before_finish = false;
+    bool looked = false;
+    std::string first;
     ASSERT_TRUE(support::frames_until(
         [&] {
             rifle->update_hud(0, player.get());
             // A long frame may end the reload motion and start the next
             // one: only the reload motion's own time counts.
             const uskeleton::blend* playing = motions->find_motion(0, 0xFFFF);
+            if (!looked) {
+                looked = true;
+                first = std::string(playing ? "playing" : "none") + " motion " +
+                        std::to_string(playing ? playing->motion : -1) + " of " + std::to_string(reload_motion) +
+                        " at " + std::to_string(playing ? playing->time : -1.0f) + ", loaded " +
+                        std::to_string(rifle->ammo_loaded());
+            }
             if (playing && playing->motion == reload_motion && playing->time < finish_time - 0.01f) {
                 saw_before_finish = true;
                 EXPECT_EQ(rifle->ammo_loaded(), 0u) << "nothing moves before the finish tag, at " << playing->time;
@@ -376,7 +393,7 @@ TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_
         },
         400))
         << "the finish tag never loaded";
-    EXPECT_TRUE(saw_before_finish) << "the motion was seen before its finish tag";
+    EXPECT_TRUE(saw_before_finish) << "the motion was seen before its finish tag; first seen: " << first;
     EXPECT_EQ(rifle->ammo_loaded(), 30u) << "a full load at the finish tag";
     EXPECT_EQ(box->box_curr(), 70);
     ASSERT_TRUE(support::frames_until(
