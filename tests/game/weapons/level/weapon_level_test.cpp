@@ -360,6 +360,9 @@ TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_
     weapon_hud_item* view = rifle->view_model();
     uskeleton::skeleton* skeleton = view && view->hud_model ? view->hud_model->control() : nullptr;
     ASSERT_NE(skeleton, nullptr);
+    // The view model's tracks advance by the time since their last update:
+    // brought up to now first, the motion starts at its beginning.
+    rifle->update_hud(0, player.get());
     ASSERT_EQ(rifle->hud_anim_play(true, rifle->firearm_record().anim_reload, true, 9), str_shared("reload"));
     animated_control* motions = skeleton->is_animated();
     ASSERT_NE(motions, nullptr);
