@@ -3,6 +3,7 @@
 #include "animation/motion/time_tag.h"
 #include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/u_archive.h"
+#include "game/weapons/magazined/single_shot.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/game/camera_manager.h"
 
@@ -153,21 +154,8 @@ void weapon_padonag::action_fire_end(bool friend_idle, bool quiet)
 
 void weapon_padonag::stop_shooting()
 {
-    if (autofire()) {
+    if (autofire() || !release_single_shot(*this))
         weapon_5_45::stop_shooting();
-        return;
-    }
-    const u8 input = input_state() & 0x7F;
-    if (input == 38 || input == 41) {
-        input_state(37, false);
-        update_target_state();
-    } else if (target_state() == 8) {
-        target_state(3);
-    } else if (target_state() == 6) {
-        target_state(0);
-    } else {
-        weapon_5_45::stop_shooting();
-    }
 }
 
 void weapon_padonag::state_fire(float dt_s)

@@ -9,6 +9,7 @@
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
+#include "game/weapons/magazined/single_shot.h"
 #include "sound/sound_fields.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -148,17 +149,8 @@ void weapon_abzac::action_aim_stop(bool, bool quiet)
 
 void weapon_abzac::stop_shooting()
 {
-    if (!autofire()) {
-        const u8 input = input_state() & 0x7F;
-        if (input == 38 || input == 41) {
-            input_state(37, false);
-            update_target_state();
-        } else if (target_state() == 8) {
-            target_state(3);
-        } else if (target_state() == 6) {
-            target_state(0);
-        }
-    }
+    if (!autofire())
+        (void)release_single_shot(*this);
     weapon::stop_shooting();
 }
 
