@@ -19,6 +19,7 @@
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -68,6 +69,16 @@ bool frames_until(Done done, int limit)
     }
     return done();
 }
+
+// Game time slowed for a scope: a frame steps at most max_delta_f() of
+// wall time, so at a tenth a long frame on a loaded machine moves the
+// world by no more than 20 ms of it, as a quiet machine's frames do.
+struct slowed_time {
+    explicit slowed_time(float factor) { engine.timing().slowmo(factor); }
+    ~slowed_time() { engine.timing().slowmo(1.0f); }
+    slowed_time(const slowed_time&) = delete;
+    slowed_time& operator=(const slowed_time&) = delete;
+};
 
 // A level runs, and no save or load is under way.
 inline bool level_running()

@@ -92,6 +92,10 @@ TEST_F(arrow_engine, an_arrow_thrown_at_a_wall_stops_in_it_is_put_into_it_120_ms
     player->head_angles(0, -float(M_PI) / 2, 0);
     player->fire_params(eye, look);
     ASSERT_LT(look.x, -0.9f) << "the player still looks west";
+    // Game time at a tenth from the throw on: a long frame would carry the
+    // arrow's body into the wall and off it within one step, so that the
+    // flight's segment that meets the wall already bends with the bounce.
+    const support::slowed_time slow(0.1f);
     shaft->throw_me(uobject::object_ref(player), 40, true);
     ASSERT_TRUE(support::frames_until(
         [&] { return shaft->parent.get() == nullptr && shaft->missile_state() == missile_weapon::ms_flying; }, 200))

@@ -352,10 +352,7 @@ TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_
     // Game time at a quarter: one frame steps at most 50 ms of it, so that
     // a long frame on a loaded machine cannot carry the 167 ms motion past
     // its finish tag before the case has looked at it.
-    struct quarter_time {
-        quarter_time() { engine.timing().slowmo(0.25f); }
-        ~quarter_time() { engine.timing().slowmo(1.0f); }
-    } slow;
+    const support::slowed_time slow(0.25f);
     ASSERT_NE(rifle->create_hud_item(0), nullptr);
     weapon_hud_item* view = rifle->view_model();
     uskeleton::skeleton* skeleton = view && view->hud_model ? view->hud_model->control() : nullptr;
