@@ -4111,7 +4111,7 @@ void magazine_weapon_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon,
         for (u16 version : {u16(26), u16(27)}) {
             weapon.version = version;
             seeds.add("weapon_params",
-                      joined({{10}, vfx::firearm_static_record("WEAPON_AK74", weapon, firearm, options)}));
+                      joined({{10}, vfx::firearm_static_record("WEAPON_MAGAZINED", weapon, firearm, options)}));
         }
 }
 

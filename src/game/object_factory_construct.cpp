@@ -96,7 +96,7 @@ void object_factory_construct()
     register_manager<object_manager<centity_kind, 1, 25>>(CLSID_PHYSICS_OBJECT_DEPRECATED);
     register_manager<object_manager<ragdoll_kind, 1, 25>>(CLSID_SIMPLE_NPC);
     register_manager<object_manager<ziruver_female_kind, 0, 25>>(CLSID_NOSACH);
-    register_manager<object_manager_hud<weapon_ak74_plain_kind, weapon_ak74_plain_hud_item_kind, 0>>(CLSID_WEAPON_AK74);
+    register_manager<object_manager_hud<weapon_ubludok_kind, weapon_ubludok_hud_item_kind, 0>>(CLSID_WEAPON_AK74);
     register_manager<object_manager_hud<weapon_ak74_kind, weapon_ak74_hud_item_kind, 0>>(CLSID_WEAPON_AK74_DEPRICATED);
     register_manager<object_manager_hud<weapon_kind, weapon_hud_item_kind, 0>>(CLSID_WEAPON);
     register_manager<object_manager_hud<weapon_ak74_kind, weapon_ak74_hud_item_kind, 0>>(CLSID_WEAPON_AK_74);

@@ -227,7 +227,12 @@ void cplayer::stop_any_move()
         apply_state_real(state_real & ~player_state::moving);
 }
 
-void cplayer::sprint_out() { state_target &= ~player_state::sprint; }
+bool cplayer::sprint_out()
+{
+    const bool was_sprinting = state_sprint();
+    state_target &= ~player_state::sprint;
+    return was_sprinting;
+}
 
 void cplayer::force_transform(const _matrix& m, int flag)
 {

@@ -463,7 +463,8 @@ public:
     void notify_reload();
     bool is_running() const;
     bool is_sprinting() const;
-    void sprint_out() const;
+    // The owning player leaves a sprint; true when it was sprinting.
+    bool sprint_out() const;
     // A flame hit at `point`: the owner player leaves a fire spot there
     // with its item of static-data key `key` (nothing for another owner).
     void make_fucking_hell(const _vector& point, u32 key) const;

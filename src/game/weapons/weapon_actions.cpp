@@ -80,10 +80,10 @@ bool weapon::is_sprinting() const
     return player && player->state_sprint();
 }
 
-void weapon::sprint_out() const
+bool weapon::sprint_out() const
 {
-    if (cplayer* player = owner_player())
-        player->sprint_out();
+    cplayer* player = owner_player();
+    return player && player->sprint_out();
 }
 
 bool weapon::hud_visible() const { return owner_is_local_player(); }

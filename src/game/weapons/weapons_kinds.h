@@ -27,10 +27,6 @@ using weapon_ammo_kind = weapon_ammo;
 using arrow_kind = arrow;
 using weapon_ubludok_kind = weapon_ubludok;
 using weapon_ubludok_hud_item_kind = weapon_ubludok_hud_item;
-// "WEAPON_AK74" stays the plain magazine weapon for now: the registry's
-// suite holds its plain firearm under that name.
-using weapon_ak74_plain_kind = weapon_magazined;
-using weapon_ak74_plain_hud_item_kind = cweapon_magazined_hud_item;
 using weapon_ak74_kind = weapon_ak74;
 using weapon_ak74_hud_item_kind = weapon_ak74_hud_item;
 using weapon_kind = weapon;

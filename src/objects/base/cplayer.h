@@ -721,8 +721,9 @@ public:
     bool weapon_lowered_for_friend = false;
     bool friend_idle_wait = false;
     virtual bool is_friend_idle() const;
-    // Ends a sprint (firing, the lighter): the sprint command goes.
-    virtual void sprint_out();
+    // Ends a sprint (firing, the lighter): the sprint command goes; true
+    // when the player was sprinting.
+    virtual bool sprint_out();
     // The aim assist takes (1, 0) when aiming starts and (0, 0) while aimed.
     virtual void crosshair_auto_aim(int start, int hold);
 

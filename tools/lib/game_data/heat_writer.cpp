@@ -20,7 +20,7 @@ void w_heat_text(u_archive& out, const char* key, const std::string& value, cons
 
 bool ubludok_class(const std::string& class_name)
 {
-    return class_name == "WEAPON_UBLUDOK" || class_name == "WEAPON_TUMAK";
+    return class_name == "WEAPON_UBLUDOK" || class_name == "WEAPON_TUMAK" || class_name == "WEAPON_AK74";
 }
 
 void write_ubludok_part(u_archive& out, const ubludok_fields& fields)

@@ -158,6 +158,9 @@ public:
     // The script switch: on remembers the loaded count, off puts it back
     // (nothing when nothing was remembered).
     void vs_unlimited_ammo(bool on) override;
+    // Redraws the cartridges shown on draw once the switch has put the
+    // loaded count back: the magazine's here.
+    virtual void unlim_ammo_update();
     // The loaded count for money ammunition, else 0.
     u32 money_count() const override;
     // Pays what it can of a positive `amount` from a money load; `amount`
@@ -704,6 +707,9 @@ public:
     // The mainspring motion: the first activated attachment's that the
     // model has, else the record's; 0xFFFF for none.
     u16 select_anim_oboyma_idle(urender::model* model) const;
+    // Whether mechanism motions may play on the model: every magazine
+    // weapon lets them.
+    bool allow_newbs() const { return true; }
     // The cartridges' pose and bones after a show or a shot (view model,
     // else world model).
     virtual void update_on_show_anim(u32 loaded);

@@ -205,8 +205,11 @@ void weapon_magazined::vs_unlimited_ammo(bool on)
         return;
     script_unlimited = false;
     ammo_loaded(unlim_ammo_real);
+    unlim_ammo_update();
     unlim_ammo_real = 0xFFFFFFFF;
 }
+
+void weapon_magazined::unlim_ammo_update() { update_on_show_anim(magazine); }
 
 u32 weapon_magazined::money_count() const
 {

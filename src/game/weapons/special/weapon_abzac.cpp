@@ -94,6 +94,9 @@ bool weapon_abzac::action(u32 kind, u32 flags, u32 key)
 {
     if (kind != abzac_fire_action && kind != abzac_aim_action)
         return weapon_magazined::action(kind, flags, key);
+    // An aim press that ends a sprint does only that.
+    if (kind == abzac_aim_action && (flags & abzac_press) && sprint_out())
+        return true;
     if (in_ugly_fire() || reload_target(target_state()))
         return true;
     if (kind == abzac_aim_action && (flags & abzac_press) && is_reloading())
@@ -210,6 +213,7 @@ void weapon_abzac::on_animation_end(const str_shared& name, s32 tag)
         input_state(0, false);
         update_target_state();
         do_state_switch(0, 1);
+        inventory_step(parent.get(), abzac_data::recovered_step);
     } else {
         weapon_magazined::on_animation_end(name, tag);
     }

@@ -17,6 +17,8 @@ namespace abzac_data {
 inline constexpr u8 volley_state = 48, recovery_state = 67;
 inline constexpr u32 ugly_sound = 19, sound_count = 20;
 inline constexpr u64 compens_flag = u64(1) << 18, autofire_flag = u64(1) << 14;
+// The holder's inventory step once the recovery motion has ended.
+inline constexpr u32 recovered_step = 255;
 // The shot motion of a volley draw `r` among `count`; none (count) when
 // the set has no motion.
 u32 volley_motion(u32 r, u32 count);

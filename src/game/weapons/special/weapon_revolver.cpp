@@ -422,6 +422,8 @@ void weapon_revolver::update_on_show_anim(u32 count)
     update_on_idle_boyek();
 }
 
+void weapon_revolver::unlim_ammo_update() { update_on_show_anim(ammo_loaded()); }
+
 bool weapon_revolver::activate()
 {
     update_on_show_anim(ammo_loaded());

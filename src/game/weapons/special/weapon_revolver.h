@@ -104,6 +104,8 @@ public:
     void update_laser_visibility(int) override {}
 
     bool activate() override;
+    // The whole drum, chamber by chamber.
+    void unlim_ammo_update() override;
     void load_dynamic(u_archive& in, u16 version) override;
 
     u8 drum_position = 0;

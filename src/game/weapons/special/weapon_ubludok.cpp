@@ -197,7 +197,7 @@ bool weapon_ubludok::action_left_hand(u32 slot, int unused)
 
 uskeleton::blend* weapon_ubludok::play_part(u16 part, u16 motion, float start) const
 {
-    if (part == static_params::none || motion == static_params::none)
+    if (!allow_newbs() || part == static_params::none || motion == static_params::none)
         return nullptr;
     const chud_item* view = hud_item();
     urender::model* on = view && view->hud_model ? view->hud_model.get() : model.get();

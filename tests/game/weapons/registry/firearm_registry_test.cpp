@@ -1,7 +1,7 @@
 // Firearms and ammunition boxes made by class id in the running demo level,
 // whose configuration carries two records (static-data ids 1 and 2) of each
-// of the seven firearm classes, of "WEAPON_AK74" (still the plain magazine
-// weapon) and of "WEAPON_AK_74" (a 5.45 rifle)
+// of the seven firearm classes, of the suite's own plain magazine weapon
+// and of "WEAPON_AK_74" (a 5.45 rifle)
 // besides the demo's own: one record per key,
 // its file read once, a second key a second record in key order, one
 // holder of a record's view model at a time, every cache cleared when the
@@ -75,14 +75,21 @@ namespace firearm_registry_test {
 // The golden cartridges' box of the 5.45 rifle's records.
 constexpr u32 golden_ammo_static_id = 661;
 
+// The suite's plain magazine weapon: every firearm class the game
+// registers is a kind of its own, so the suite registers the plain one
+// under a class id of its own before the engine starts.
+constexpr const char* plain_class = "WEAPON_PLAIN_TEST";
+const u32 plain_class_id = class_id_of(plain_class);
+
 bool write_content(const std::string& root)
 {
+    register_manager<object_manager_hud<weapon_magazined, cweapon_magazined_hud_item, 0>>(plain_class_id);
     const std::string tree = root + "tree";
     if (!vfx::write_demo_content(tree))
         return false;
     vfx::chunk_file records;
     std::vector<std::string> classes = vfx::firearm_classes();
-    classes.push_back("WEAPON_AK74");
+    classes.push_back(plain_class);
     for (const char* rifle : {"WEAPON_AK_74", "WEAPON_2012", "WEAPON_PADONAG", "WEAPON_VSV", "WEAPON_SAIGA"})
         classes.push_back(rifle);
     for (const std::string& name : classes) {
@@ -92,7 +99,7 @@ bool write_content(const std::string& root)
             weapon.caption = name + "_" + std::to_string(static_id);
             // The magazine weapon's shots: a gesture of the view model's
             // motions and a camera track by the shot's conditions.
-            const bool shots = name == "WEAPON_AK74";
+            const bool shots = name == plain_class;
             if (shots)
                 weapon.shot.attack_tracks = {{"aimed_shot", 1, 255, 1, 255},
                                              {"first_shot", 1, 255, 255, 1},
@@ -463,14 +470,13 @@ constexpr const char* special = "weapon_magazined:on_special_action";
 constexpr u32 press = 1, release = 2;
 
 // The engine runs once for the binary, so the weapon's cases share the
-// registry's fixture: each makes an "WEAPON_AK74" (the plain magazine
-// weapon: the 5.45 rifles take the held reload key for their ammunition
-// switch) held by a player who
+// registry's fixture: each makes the suite's plain magazine weapon (the
+// 5.45 rifles take the held reload key for their ammunition switch) held by a player who
 // carries a box of its cartridges, resting in e_idle.
 struct held_magazine_weapon {
     held_magazine_weapon()
     {
-        made_gun = made(CLSID_WEAPON_AK74, 1);
+        made_gun = made(plain_class_id, 1);
         gun = made_gun ? made_gun->dcast_weapon_magazined() : nullptr;
         box = made(CLSID_AMMO, 0);
         if (!gun || !box)

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "game/items/inventory.h"
 #include "game/weapons/special/weapon_abzac.h"
 #include "game/weapons/weapons_kinds.h"
+#include "objects/base/cplayer.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "special_records.h"
@@ -124,6 +128,43 @@ TEST_F(held_abzac, without_autofire_the_fire_key_asks_single_shots_and_the_aim_k
     EXPECT_FLOAT_EQ(gun->rpm(), 0.1f);
     EXPECT_EQ(gun->get_shot_sound(), ugly_sound);
     EXPECT_EQ(gun->particles_data().shot_particles, str_shared("ugly"));
+}
+
+// A sprinting player whose inventory records the steps told to it.
+class step_log final : public inventory {
+public:
+    void on_fsm_step(u32 step) override { steps.push_back(step); }
+    std::vector<u32> steps;
+};
+class running_player final : public cplayer {
+public:
+    ::inventory* player_inventory() const override { return const_cast<step_log*>(&items); }
+    step_log items;
+};
+
+TEST_F(held_abzac, an_aim_press_that_ends_a_sprint_does_nothing_else)
+{
+    gtl::intrusive_ptr<running_player> holder{new running_player};
+    gun->parent = uobject::object_ref(holder.get());
+    holder->state_real = holder->state_target = player_state::sprint | player_state::forward;
+    EXPECT_TRUE(gun->action(30, 1, 0));
+    EXPECT_EQ(gun->input_state(), 0) << "no volley asked";
+    EXPECT_EQ(holder->state_target & player_state::sprint, 0u) << "the sprint ended";
+    holder->state_real = holder->state_target;  // the next frame walks
+    EXPECT_TRUE(gun->action(30, 1, 0)) << "walking now: the press asks the volley";
+    EXPECT_EQ(gun->input_state(), volley_state);
+    gun->parent = uobject::object_ref();
+}
+
+TEST_F(held_abzac, the_end_of_the_recovery_motion_rests_the_rifle_and_tells_the_holder_step_255)
+{
+    gtl::intrusive_ptr<running_player> holder{new running_player};
+    gun->parent = uobject::object_ref(holder.get());
+    gun->do_hack_state(recovery_state);
+    gun->on_animation_end(str_shared("return_to_normal"), 0);
+    EXPECT_EQ(gun->current_state(), 0);
+    EXPECT_EQ(holder->items.steps, (std::vector<u32>{recovered_step}));
+    gun->parent = uobject::object_ref();
 }
 
 } // namespace abzac_test

@@ -75,7 +75,11 @@ public:
     ::inventory* player_inventory() const override { return items; }
     recording_inventory* items = nullptr;
     bool is_friend_idle() const override { return friends_near; }
-    void sprint_out() override { ++sprints_ended; }
+    bool sprint_out() override
+    {
+        ++sprints_ended;
+        return false;
+    }
     bool friends_near = true;
     int sprints_ended = 0;
 };

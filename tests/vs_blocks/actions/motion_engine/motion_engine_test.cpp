@@ -148,16 +148,22 @@ TEST_F(motion_engine, a_forward_motion_ends_once_and_a_second_fwd_on_its_way_doe
 {
     auto* motion = probe_block<vs::action_motion_control>(probe_motion);
     ASSERT_TRUE(motion && object(animated_id));
-    motion->fwd();
-    ASSERT_TRUE(support::frames_until([] { return channel("default") != nullptr; }, 600)) << "the walk never began";
-    support::frames(10);
-    EXPECT_EQ(logged("probe: motion end"), 0) << "the walk takes longer than ten frames";
-    const float on_its_way = channel("default")->time;
-    EXPECT_GT(on_its_way, 0.0f);
-    motion->fwd();
-    support::frames(2);
-    ASSERT_NE(channel("default"), nullptr);
-    EXPECT_GE(channel("default")->time, on_its_way) << "not restarted";
+    {
+        // Game time at a tenth while the case looks on the walk's way: ten
+        // long frames of a loaded machine stay well inside it.
+        const support::slowed_time slow(0.1f);
+        motion->fwd();
+        ASSERT_TRUE(support::frames_until([] { return channel("default") != nullptr; }, 600))
+            << "the walk never began";
+        support::frames(10);
+        EXPECT_EQ(logged("probe: motion end"), 0) << "the walk takes longer than ten frames";
+        const float on_its_way = channel("default")->time;
+        EXPECT_GT(on_its_way, 0.0f);
+        motion->fwd();
+        support::frames(2);
+        ASSERT_NE(channel("default"), nullptr);
+        EXPECT_GE(channel("default")->time, on_its_way) << "not restarted";
+    }
     ASSERT_TRUE(support::frames_until([] { return logged("probe: motion end") > 0; }, 20000))
         << "the walk never ended";
     support::frames(30);
