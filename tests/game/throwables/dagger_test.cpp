@@ -14,6 +14,7 @@
 #include "formats/content_writers.h"
 #include "game/throwables/dagger.h"
 #include "game/weapons/weapons_kinds.h"
+#include "game_data/macheta_writer.h"
 #include "game_data/throwable_writer.h"
 #include "game/items/inventory.h"
 #include "game/throwables/bullet_server.h"
@@ -182,6 +183,27 @@ TEST(dagger, the_registry_makes_knives_that_share_one_record_and_lend_one_view_m
     second->dcast_chud_item_container()->do_destroy_hud_item();
     factory_destroy(first);
     factory_destroy(second);
+}
+
+TEST(dagger, a_new_knife_or_machete_starts_with_the_update_type_8192)
+{
+    using machete_manager = object_manager_hud<macheta_kind, macheta_hud_item_kind, 0>;
+    machete_manager machetes{CLSID_WEAPON_MACHETA};
+    vfx::weapon_record_fields weapon;
+    weapon.version = 30;
+    ASSERT_NE(machetes.cache().load_static_data({CLSID_WEAPON_MACHETA, 2},
+                                                reader_of(vfx::macheta_static_record(weapon, {}))),
+              nullptr);
+    manager knives{CLSID_WEAPON_DAGGER};
+    ASSERT_NE(knives.cache().load_static_data({CLSID_WEAPON_DAGGER, 2},
+                                              reader_of(vfx::dagger_static_data(knife_record(27), false))),
+              nullptr);
+    for (object_manager_i* kind : {static_cast<object_manager_i*>(&machetes), static_cast<object_manager_i*>(&knives)}) {
+        auto* object = static_cast<uobject*>(kind->object_instance(2));
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->update_type_initial(), 0x2000u);
+        factory_destroy(object);
+    }
 }
 
 TEST(dagger, the_knife_answers_as_a_thrown_missile)

@@ -41,4 +41,15 @@ entity_fields demo_knife_entity(u16 id, const std::string& name, const float (&p
 // The knives the demo player `player_id` carries.
 entity_fields demo_carried_knives(u16 player_id, const float (&at)[3]);
 
+// In the running demo level (tools/demo_combat): the player, 5 m before
+// the hall's west wall and facing it, throws his knives through the throw
+// event until fewer than the slot's limit are left; the first must leave
+// the hands, stick in the wall and, picked up again, join the knives he
+// carries. Empty when it did; else what went
+// wrong. Each wait is at most `frame_limit` frames of `frame`.
+std::string demo_knife_throw(void (*frame)(), int frame_limit);
+// Prints "demo_combat: the knife stuck in the wall and came back" (or what
+// went wrong); true for the first.
+bool print_demo_knife_throw(const std::string& failure);
+
 } // namespace vfx
