@@ -387,6 +387,9 @@ check_demo_combat() {
         -E '^demo_combat: the grenade exploded and hit [0-9]+ objects$'
     expect "$combat_log" 'the demo remote charge did not stick and go off' 'demo_combat: the remote charge' \
         -xF 'demo_combat: the remote charge stuck and was set off'
+    # A thrown knife sticks in the hall's wall and is picked up again.
+    expect "$combat_log" 'the demo knife did not stick and come back' 'demo_combat: the knife' \
+        -xF 'demo_combat: the knife stuck in the wall and came back'
 }
 check_demo_combat
 

@@ -371,6 +371,19 @@ void throwable_params_seeds(seed_folder& seeds)
     for (const vfx::kulemet_record& record : {vfx::kulemet_record{.version = 26}, vfx::kulemet_record{}, nameless})
         for (bool tagged : {false, true})
             seeds.add("throwable_params", vfx::kulemet_static_data(record, tagged));
+    // The throwing knife's whole static data: "ammo_class" by name (26) and
+    // by identifier (27), an empty name, camera tracks with their tagged
+    // names, plain and tagged.
+    vfx::dagger_record knife26, knife27, nameless_knife;
+    knife26.weapon.version = 26;
+    knife27.weapon.version = 27;
+    knife27.own.track_throw_in = knife27.own.track_melee = "knife_track";
+    knife27.own.fly_parts = "knife\\trail";
+    nameless_knife.weapon.version = 26;
+    nameless_knife.own.ammo_class_name.clear();
+    for (const vfx::dagger_record& record : {knife26, knife27, nameless_knife})
+        for (bool tagged : {false, true})
+            seeds.add("throwable_params", vfx::dagger_static_data(record, tagged));
 }
 
 // A thrown object's saved state: resting, flying with a deadline, an old
@@ -1086,6 +1099,37 @@ void arrow_state_seeds(seed_folder& seeds)
             vfx::write_effect_state(out, {});
             vfx::write_entity_state(out, {});
             out.w_u32(0, "flags_active", "u32", 0);
+            vfx::write_missile_state(out, record, 30);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+        state.resize(state.size() - 5);
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+    }
+}
+
+// Throwing knives: a stack lying in the level (the missile's "count", one
+// of none and one of 65,534) and a knife's saved state (flying, damaged,
+// cut inside the missile's part).
+void dagger_seeds(seed_folder& seeds)
+{
+    for (u16 count : {u16(5), u16(0xFFFF), u16(0xFFFE)}) {
+        vfx::entity_fields knife = vfx::weapon_entity(880, "knives", "crate", {0, 0, 0}, {}, 0, "WEAPON_DAGGER");
+        knife.kind_data = [weapon = knife.kind_data, count](u_archive& out) {
+            weapon(out);
+            out.w_u16(0, "count", "u16", count);
+        };
+        seeds.add("entity_list", vfx::entity_list({knife}));
+    }
+    vfx::missile_state_record flying, odd;
+    flying.missile_state = 1;
+    flying.timer_left = 3000;
+    flying.initiator = 5;
+    odd.missile_state = 77;
+    odd.initiator = 9999;
+    const u8 index = object_active_class(CLSID_WEAPON_DAGGER);
+    for (const vfx::missile_state_record& record : {flying, odd}) {
+        vfx::bytes state = archive_bytes(0, [&](u_archive& out) {
+            vfx::write_weapon_active_part(out, {.object = {.id = 880}});
             vfx::write_missile_state(out, record, 30);
         });
         seeds.add("object_active", joined({{index, 30, 0}, state}));
@@ -4772,6 +4816,7 @@ int main(int argc, char** argv)
     restrictor_seeds(seeds);
     explosion_seeds(seeds);
     kulemet_seeds(seeds);
+    dagger_seeds(seeds);
     level_kind_seeds(seeds);
     animated_object_seeds(seeds);
     table_seeds(seeds);

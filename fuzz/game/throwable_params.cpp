@@ -8,7 +8,11 @@
 // failure, and its texts read back the same. The same bytes are read as a
 // mounted gun's record too (a name for "ammo_class" up to version 26): its
 // cartridge takes the record's class, and what was kept saves (in version
-// 27) and loads back the same.
+// 27) and loads back the same. And as a throwing knife's record with its
+// view model's block: the cartridge takes the record's class and its
+// material is always the game material "knife" (none here), the knife bone
+// is none without a model, and what was kept saves (in version 27) and
+// loads back the same.
 #include <cstdint>
 #include <cstring>
 
@@ -16,6 +20,7 @@
 #include "formats/content_writers.h"
 #include "core/math/matrix4.h"
 #include "fuzz_check.h"
+#include "game/throwables/dagger.h"
 #include "game/throwables/grenades/c4.h"
 #include "game/throwables/grenades/dynamite_hud_item.h"
 #include "game/throwables/kulemet.h"
@@ -63,11 +68,45 @@ void gun_record(const uint8_t* data, size_t size)
     check(same_text(second.type_idle, first.type_idle));
 }
 
+void knife_record(const uint8_t* data, size_t size)
+{
+    archive_input input(data, size);
+    if (!input.archive)
+        return;
+    const u16 version = input.archive->r_u16(0, "version");
+    const gtl::intrusive_ptr<urender::model> no_model;
+    dagger::static_params first;
+    dagger_hud_item::static_params first_view;
+    first.load(*input.archive, version);
+    first_view.load(*input.archive, no_model, version);
+    check(first.cartridge.ammo_class == first.ammo_class);
+    check(first.cartridge.material == dagger::static_params::knife_material());
+    check(first_view.weapon_knife_bone == dagger_hud_item::no_bone);
+    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", 27);
+        first.save(out);
+        first_view.save(out, no_model);
+    });
+    archive_input reread(again.data(), again.size());
+    check(reread.archive != nullptr);
+    const u16 saved = reread.archive->r_u16(0, "version");
+    dagger::static_params second;
+    dagger_hud_item::static_params second_view;
+    second.load(*reread.archive, saved);
+    second_view.load(*reread.archive, no_model, saved);
+    check(!reread.archive->failed());
+    check(second.ammo_class == first.ammo_class);
+    check(second.max_in_slot == first.max_in_slot);
+    check(same_text(second.track_fast, first.track_fast));
+    check(same_text(second.fly_parts, first.fly_parts));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     gun_record(data, size);
+    knife_record(data, size);
     archive_input input(data, size);
     if (!input.archive)
         return 0;

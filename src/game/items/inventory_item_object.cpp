@@ -47,10 +47,16 @@ void inventory_item_object::on_keepsakes_max()
         g_entities->e_destroy(object_ref(this), 0);
 }
 
+::inventory* inventory_item_object::holder_inventory(const uobject* holder)
+{
+    uobject* body = const_cast<uobject*>(holder);
+    cplayer* player = body && body->dcast_human() ? body->dcast_cplayer() : nullptr;
+    return player ? player->player_inventory() : nullptr;
+}
+
 void inventory_item_object::inventory_step(uobject* holder, u32 step)
 {
-    cplayer* player = holder && holder->dcast_human() ? holder->dcast_cplayer() : nullptr;
-    if (::inventory* items = player ? player->player_inventory() : nullptr)
+    if (::inventory* items = holder_inventory(holder))
         items->on_fsm_step(step);
 }
 

@@ -38,6 +38,9 @@ public:
     // one) of a step of the item's state machine (inventory::on_fsm_step);
     // nothing for another holder or none.
     static void inventory_step(uobject* holder, u32 step);
+    // The carried items of a human holder (only the player carries any so
+    // far); null for any other holder or none.
+    static ::inventory* holder_inventory(const uobject* holder);
 
     struct static_params : centity::static_params {
         // The slot record: "slot", "priority".

@@ -106,6 +106,12 @@ inventory_player::inventory_player(human& holder, u8 state, u16 active_item)
 
 // ---- the items held ---------------------------------------------------------------------------
 
+void inventory_player::action_hud_drop(u32 slot)
+{
+    if (inventory_item* item = get_item(slot, 0))
+        item->no_hud_drop();
+}
+
 inventory_item* inventory_player::get_item(u32 slot, int useful_only) const
 {
     inventory_item* first = find_held(m_holder, [slot](inventory_item& item, uobject&) {

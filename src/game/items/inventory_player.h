@@ -43,6 +43,9 @@ public:
     // ---- the items held ----
     inventory_item* get_item(u32 slot, int useful_only) const override;
     inventory_item* get_item_sdata_key(int key, int useful_only) const override;
+    // The quick throw's tag: the item of the slot throws without its view
+    // model (a knife of the fast slot).
+    void action_hud_drop(u32 slot) override;
     inventory_item* same(const inventory_item* item) const override;
     u32 units_count(int key, int all) const override;
     u32 units_count(u32 slot, int all, int none_as_minus_one) const override;

@@ -310,10 +310,19 @@ u32 bullet_server::pending_count() const
 
 bool bullet_server::pending_power(u32 index, float& power) const
 {
+    cbullet bullet;
+    if (!pending_bullet(index, bullet))
+        return false;
+    power = bullet.power;
+    return true;
+}
+
+bool bullet_server::pending_bullet(u32 index, cbullet& out) const
+{
     hold locked(m_lock);
     if (index >= m_pending.size())
         return false;
-    power = m_pending[index].power;
+    out = m_pending[index];
     return true;
 }
 

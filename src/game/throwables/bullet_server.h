@@ -302,6 +302,9 @@ public:
     // The power of pending bullet `index` (what a shot handed over); false
     // past the pending list. Any thread.
     bool pending_power(u32 index, float& power) const;
+    // A copy of pending bullet `index`; false past the pending list. Any
+    // thread.
+    bool pending_bullet(u32 index, cbullet& out) const;
     u32 working_count() const { return m_working.size(); }
     u32 whine_count() const;
     // The events not yet committed.

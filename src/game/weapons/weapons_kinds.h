@@ -6,6 +6,7 @@
 // weapon with its view model.
 
 #include "game/throwables/arrow.h"
+#include "game/throwables/dagger.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/attachments/weapon_item_laser.h"
 #include "game/weapons/attachments/weapon_item_launcher.h"
@@ -64,8 +65,8 @@ using weapon_hellbreath_kind = weapon_hellbreath;
 using weapon_hellbreath_hud_item_kind = weapon_hellbreath_hud_item;
 using macheta_kind = macheta;
 using macheta_hud_item_kind = macheta_hud_item;
-using dagger_kind = placeholder_item<centity>;
-using dagger_hud_item_kind = placeholder_hud_item;
+using dagger_kind = dagger;
+using dagger_hud_item_kind = dagger_hud_item;
 using weapon_item_kind = weapon_item;
 using weapon_item_hud_item_kind = weapon_item_hud_item;
 using weapon_item_laser_kind = weapon_item_laser;

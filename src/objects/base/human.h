@@ -73,6 +73,8 @@ public:
     // A fast stab of the human's machete begins (the player's body plays
     // it); the base does nothing.
     virtual void on_knife_fast_stab() {}
+    // A throwing knife left the body's hand (the player hears of it).
+    virtual void on_throw_knife() {}
     // The AI brain's animation state: 0 at rest (a laser sight it holds
     // stays off), else alert or fighting. The brain is not built yet.
     virtual u32 brain_anim_state() const { return 0; }

@@ -163,6 +163,9 @@ public:
     // does when a newer one pushes it out of the list.
     virtual u32 keepsakes_count() const { return 0; }
     virtual void on_keepsakes_max() {}
+    // ---- the slot's limit (the throwing knife's) ----
+    // The most units the item's slot holds; all ones: no limit.
+    virtual u32 slot_max_num() const { return 0xFFFFFFFF; }
 
     // ---- thrown items ----
     // Released: the item was let go by a throw and flies on its own.

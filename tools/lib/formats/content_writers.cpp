@@ -21,6 +21,7 @@
 #include "graphics/color_anim_writer.h"
 #include "models/face_writer.h"
 #include "graphics/font_writer.h"
+#include "game_data/dagger_demo.h"
 #include "game_data/hud_config_writer.h"
 #include "level/level_table_writers.h"
 #include "level/level_writer.h"
@@ -302,7 +303,7 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "trail.model",
                       render_model_bytes(demo_trail_render_model())) &&
            write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
-           write_demo_weapon(root) && write_demo_grenade(root) && write_demo_arms(root) && write_demo_screen(root) &&
+           write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) && write_demo_screen(root) &&
            write_demo_door(root) && write_demo_cargo(root) && write_demo_yard_level(root);
 }
 

@@ -430,6 +430,66 @@ bytes throw_event_bytes(const throw_event_record& record)
     return out;
 }
 
+// ---- the throwing knife ----
+
+weapon_record_fields dagger_weapon()
+{
+    weapon_record_fields fields;
+    fields.caption = "dagger";
+    fields.item.slot = 0;
+    return fields;
+}
+
+void write_dagger_params(u_archive& out, const dagger_record& record)
+{
+    const dagger_own_record& r = record.own;
+    const u16 version = record.weapon.version;
+    write_weapon_part(out, record.weapon);
+    write_missile_params(out, record.missile);
+    out.w_str(0, "anim_fast_attack", "stringz", shared_text(r.anim_fast_attack));
+    w_names(out, "sound",
+            {{"snd_draw", &r.snd_draw},
+             {"snd_holster", &r.snd_holster},
+             {"snd_attack_0", &r.snd_attack_0},
+             {"snd_attack_1", &r.snd_attack_1},
+             {"snd_fast", &r.snd_fast},
+             {"snd_melee_attack", &r.snd_melee_attack}});
+    w_names(out, "stringz",
+            {{"event_throwing_hit", &r.event_throwing_hit},
+             {"event_melee_hit", &r.event_melee_hit},
+             {"event_throw_knife", &r.event_throw_knife},
+             {"show_knife", &r.show_knife}});
+    out.w_fp32(0, "dispersion", "fp32", r.dispersion);
+    out.w_u32(0, "max_in_slot", "u32", r.max_in_slot);
+    write_data_key(out, "ammo_class", r.ammo_class, r.ammo_class_name, version);
+    if (auto section = out.do_w_section(0, "ammo_class", "section"))
+        write_cartridge(*section, r.cartridge);
+    out.w_fp32(0, "melee_power", "fp32", r.melee_power);
+    out.w_fp32(0, "melee_impulse", "fp32", r.melee_impulse);
+    out.w_fp32(0, "melee_distance", "fp32", r.melee_distance);
+    w_names(out, "camera_track, str_shared",
+            {{"track_throw_in", &r.track_throw_in},
+             {"track_throw_out", &r.track_throw_out},
+             {"track_melee", &r.track_melee},
+             {"track_fast", &r.track_fast}});
+    out.w_str(0, "fly_parts", "particles, str_shared", shared_text(r.fly_parts));
+}
+
+void write_dagger_view(u_archive& out, const dagger_record& record)
+{
+    write_weapon_hud_part(out, record.weapon);
+    out.w_str(0, "weapon_knife_bone", "bone_id", shared_text(record.weapon_knife_bone));
+}
+
+bytes dagger_static_data(const dagger_record& record, bool tagged)
+{
+    return archive_bytes(options_of(tagged), [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", record.weapon.version);
+        write_dagger_params(out, record);
+        write_dagger_view(out, record);
+    });
+}
+
 // ---- the mounted gun ----
 
 void write_kulemet_params(u_archive& out, const kulemet_record& r)

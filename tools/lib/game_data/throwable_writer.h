@@ -255,6 +255,41 @@ struct throw_event_record {
 inline constexpr u32 throw_event_size = 29;
 bytes throw_event_bytes(const throw_event_record& record);
 
+// ---- the throwing knife ("WEAPON_DAGGER") ----
+// The knife's record after its "version": the weapon's part (slot 0), the
+// missile's keys, then its 23 keys ("ammo_class" a name up to version 26,
+// the u32 after, with its cartridge section); then the view model's block:
+// the weapon view model's part and "weapon_knife_bone".
+struct dagger_own_record {
+    std::string anim_fast_attack = "fast_attack";
+    std::string snd_draw, snd_holster, snd_attack_0, snd_attack_1, snd_fast, snd_melee_attack;
+    std::string event_throwing_hit = "throwing_hit", event_melee_hit = "melee_hit";
+    std::string event_throw_knife = "throw_knife", show_knife = "show_knife";
+    float dispersion = 0.01f;
+    u32 max_in_slot = 3;
+    u32 ammo_class = 0x4B4E4946;
+    std::string ammo_class_name = "ammo_knife";
+    cartridge_fields cartridge = {.k_material = "metal"};
+    float melee_power = 0.8f, melee_impulse = 40, melee_distance = 1.5f;
+    std::string track_throw_in, track_throw_out, track_melee, track_fast;
+    std::string fly_parts;
+};
+// The defaults of a knife's weapon part: slot 0 (eslot::knife).
+weapon_record_fields dagger_weapon();
+struct dagger_record {
+    weapon_record_fields weapon = dagger_weapon();
+    missile_params_record missile = {.using_action = "", .can_attach = true, .msl_speed = 20, .fire_dispersion = 0};
+    dagger_own_record own;
+    std::string weapon_knife_bone = "weapon_knife_bone";
+};
+// The parameters after the "version" (the version is the weapon's).
+void write_dagger_params(u_archive& out, const dagger_record& record);
+// The view model's block.
+void write_dagger_view(u_archive& out, const dagger_record& record);
+// A kind's whole static data as the class registry reads it: "version",
+// the parameters, then the view model's block.
+bytes dagger_static_data(const dagger_record& record, bool tagged);
+
 // ---- the mounted gun ("KULEMET") ----
 // Its record after the "version": the entity's part, the shooting part,
 // "ammo_class" (a name up to version 26) with its cartridge, then the

@@ -129,7 +129,9 @@ std::string demo_pair_particles(const std::string& a, const std::string& b)
 material_library demo_material_library()
 {
     material_library library;
-    const char* const names[] = {"default", "default_object", "concrete", "wood", "metal", "stone", "flesh"};
+    // "knife" last: the demo knives' stabs (their cartridge's material).
+    const char* const names[] = {"default", "default_object", "concrete", "wood", "metal", "stone", "flesh",
+                                 demo_knife_bullet_collection};
     for (const char* name : names)
         library.materials.push_back({name});
     library.materials[3].damage_factor = 1.5f;  // wood breaks more readily
@@ -179,6 +181,9 @@ material_library demo_material_library()
     // The bullet server finds a bullet's pairs in the collection named after
     // the bullet's material: "metal" for the demo cartridges.
     bullets.name = demo_cartridge_bullet_collection;
+    library.bullets.push_back(bullets);
+    // The demo knives' stabs find their pairs in "knife".
+    bullets.name = demo_knife_bullet_collection;
     library.bullets.push_back(bullets);
     // The demo arrows' shafts enter every surface they meet.
     bullets.name = demo_arrow_bullet_collection;

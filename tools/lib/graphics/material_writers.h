@@ -87,11 +87,12 @@ struct material_library {
 bytes material_library_bytes(const material_library& library, bool tagged);
 
 // The materials of the demo content: "default", "default_object",
-// "concrete", "wood", "metal", "stone" and "flesh", every pair with a
+// "concrete", "wood", "metal", "stone", "flesh" and "knife", every pair with a
 // sound and particles, one melee ("demo_melee") and step ("demo_steps")
 // collection, and two bullet collections with the same records:
 // "demo_bullet" and "metal", the one of the demo cartridges' bullets;
-// last a third, "wood", the demo arrows' (their material), in which every
+// then "knife", the demo knives' stabs' (the material "knife", listed
+// last); last "wood", the demo arrows' (their material), in which every
 // surface is penetrable.
 material_library demo_material_library();
 
@@ -100,6 +101,9 @@ inline constexpr const char* demo_step_collection = "demo_steps";
 inline constexpr const char* demo_bullet_collection = "demo_bullet";
 inline constexpr const char* demo_cartridge_bullet_collection = "metal";
 inline constexpr const char* demo_arrow_bullet_collection = "wood";
+// The game material of the demo knives' stabs, and the bullet collection of
+// its pairs (the same records as "metal").
+inline constexpr const char* demo_knife_bullet_collection = "knife";
 
 // The particle system and sound names the demo library gives the pair of
 // two materials.

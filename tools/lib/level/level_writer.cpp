@@ -19,6 +19,7 @@
 #include "formats/static_data_writer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
+#include "game_data/dagger_demo.h"
 #include "game_data/weapon_data_writer.h"
 
 namespace vfx {
@@ -107,6 +108,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_blast_static_data(config);
     add_demo_grenade_static_data(config);
     add_demo_kulemet_static_data(config);
+    add_demo_knife_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
 
@@ -554,6 +556,7 @@ std::vector<entity_fields> demo_level_entities()
     entities.push_back(demo_player_entity());
     for (entity_fields& carried : demo_carried_throwables(demo_player_id, demo_player_position))
         entities.push_back(std::move(carried));
+    entities.push_back(demo_carried_knives(demo_player_id, demo_player_position));
     return entities;
 }
 

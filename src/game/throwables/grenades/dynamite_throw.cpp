@@ -20,13 +20,6 @@ namespace {
 
 bool all_finite(const _vec3<float>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// The carried items of a holder (only the player carries any so far).
-inventory* holder_inventory(const uobject* holder)
-{
-    cplayer* player = holder ? const_cast<uobject*>(holder)->dcast_cplayer() : nullptr;
-    return player ? player->player_inventory() : nullptr;
-}
-
 } // namespace
 
 _matrix dynamite::rotation_of_angles(const _vec3<float>& a)

@@ -88,7 +88,7 @@ TEST_P(both_forms, the_demo_library_reads_back_what_it_writes)
     ASSERT_TRUE(load(library, vfx::material_library_bytes(vfx::demo_material_library(), GetParam())));
     manager again;
     ASSERT_TRUE(load(again, saved(library)));
-    EXPECT_EQ(again.material_count(false), 7);
+    EXPECT_EQ(again.material_count(false), 8);
     const u16 stone = again.material_index(str_shared("stone")), concrete = again.material_index(str_shared("concrete"));
     EXPECT_EQ(sound_of(again, stone, concrete), vfx::demo_pair_sound("stone", "concrete"));
     EXPECT_NE(again.step_collection(str_shared(vfx::demo_step_collection)), 0xFFFF);
@@ -104,8 +104,14 @@ TEST_P(both_forms, the_demo_library_reads_back_what_it_writes)
     const s32 metal_bullets = again.bullet_collection(str_shared(vfx::demo_cartridge_bullet_collection));
     ASSERT_GE(metal_bullets, 0);
     EXPECT_NE(metal_bullets, bullets);
-    for (u16 m = 0; m < 7; ++m)
+    for (u16 m = 0; m < 8; ++m)
         EXPECT_NE(again.bullet(metal_bullets, m), nullptr) << m;
+    // The demo knives' stabs are of "knife", the last material, with a
+    // collection of its own.
+    EXPECT_EQ(again.material_index(str_shared(vfx::demo_knife_bullet_collection)), 7);
+    const s32 knife_bullets = again.bullet_collection(str_shared(vfx::demo_knife_bullet_collection));
+    ASSERT_GE(knife_bullets, 0);
+    EXPECT_NE(again.bullet(knife_bullets, wood), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(plain_and_tagged, both_forms, ::testing::Bool());
