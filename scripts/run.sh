@@ -387,6 +387,10 @@ check_demo_combat() {
         -E '^demo_combat: the grenade exploded and hit [0-9]+ objects$'
     expect "$combat_log" 'the demo remote charge did not stick and go off' 'demo_combat: the remote charge' \
         -xF 'demo_combat: the remote charge stuck and was set off'
+    # The player mans the level's mounted gun: a quarter of heat a shot,
+    # so the fourth shot overheats it.
+    expect "$combat_log" 'the demo mounted gun did not overheat on its fourth shot' 'demo_combat: the mounted gun' \
+        -xF 'demo_combat: the mounted gun fired 4 shots and overheated'
 }
 check_demo_combat
 
@@ -422,6 +426,8 @@ expect "$capture_log" "the player's arms showed no view model (frame.png)" '' \
     -F "frame_capture: the player's arms show their view model"
 expect "$capture_log" "the discharge block's bolt did not show (lightning.png)" '' \
     -F "frame_capture: the discharge block's bolt shows"
+expect "$capture_log" "the demo arrow thrown into the crate did not show (arrow.png)" 'frame_capture: the stuck arrow' \
+    -F 'frame_capture: the stuck arrow shows in the crate'
 
 # The memory budget, checked last so that every check above has run.
 limit=${VEDIROZ_PEAK_RSS_LIMIT_MIB:-}
