@@ -390,6 +390,10 @@ check_demo_combat() {
     # A thrown knife sticks in the hall's wall and is picked up again.
     expect "$combat_log" 'the demo knife did not stick and come back' 'demo_combat: the knife' \
         -xF 'demo_combat: the knife stuck in the wall and came back'
+    # The player mans the level's mounted gun: a quarter of heat a shot,
+    # so the fourth shot overheats it.
+    expect "$combat_log" 'the demo mounted gun did not overheat on its fourth shot' 'demo_combat: the mounted gun' \
+        -xF 'demo_combat: the mounted gun fired 4 shots and overheated'
 }
 check_demo_combat
 
@@ -425,6 +429,8 @@ expect "$capture_log" "the player's arms showed no view model (frame.png)" '' \
     -F "frame_capture: the player's arms show their view model"
 expect "$capture_log" "the discharge block's bolt did not show (lightning.png)" '' \
     -F "frame_capture: the discharge block's bolt shows"
+expect "$capture_log" "the demo arrow thrown into the crate did not show (arrow.png)" 'frame_capture: the stuck arrow' \
+    -F 'frame_capture: the stuck arrow shows in the crate'
 
 # The memory budget, checked last so that every check above has run.
 limit=${VEDIROZ_PEAK_RSS_LIMIT_MIB:-}

@@ -14,7 +14,9 @@
 // the remote charge stuck and was set off"), tools/lib/demo/demo_throws.h;
 // then the player throws a knife at the hall's wall and picks it up again
 // ("demo_combat: the knife stuck in the wall and came back",
-// tools/lib/game_data/dagger_demo.h); "quit".
+// tools/lib/game_data/dagger_demo.h); then the player mans the level's
+// mounted gun and holds fire until it overheats ("demo_combat: the mounted
+// gun fired 4 shots and overheated", tools/lib/demo/demo_kulemet.h); "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -26,6 +28,7 @@
 #include "demo/demo_blast.h"
 #include "demo/demo_combat.h"
 #include "demo/demo_frames.h"
+#include "demo/demo_kulemet.h"
 #include "demo/demo_throws.h"
 #include "game_data/dagger_demo.h"
 #include "game/startup/startup.h"
@@ -57,6 +60,7 @@ int run()
         std::printf("demo_combat: the level has no %s\n", blast.missing.c_str());
     (void)vfx::print_demo_throws(vfx::demo_throws(vfx::demo_frame, 600));
     (void)vfx::print_demo_knife_throw(vfx::demo_knife_throw(vfx::demo_frame, 600));
+    (void)vfx::print_demo_kulemet(vfx::fire_demo_kulemet(vfx::demo_frame, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

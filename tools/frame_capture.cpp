@@ -41,7 +41,10 @@
 // "tracers.png"; the program fails unless the tracers show. Last, the
 // player takes the two firearms, the cartridges and the money, and the
 // selection with the weapons' silhouettes and the ammunition row is
-// written as "hud_frame.png" over the first.
+// written as "hud_frame.png" over the first. Then the player throws one of
+// the demo's arrows into the row's last crate from beside it, and the view
+// down the row is written as "arrow.png" ("the stuck arrow shows in the
+// crate").
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  frame_capture <folder of the demo packages> <png>
@@ -63,10 +66,12 @@
 #include "game/items/inventory_owner.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/startup/startup.h"
+#include "game/throwables/arrow.h"
 #include "game/throwables/bullet_server.h"
 #include "game/world/environment/environment.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game_data/hud_config_writer.h"
+#include "game_data/pneumo_writer.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
@@ -926,6 +931,128 @@ bool capture_carried_selection()
     return shown && weapons >= 2 && models == weapons && drawn == weapons && brighter && kinds >= 2;
 }
 
+// ---- the stuck arrow ----
+// The player takes the demo's arrows and, standing beside the row, throws
+// one at the last crate's far side; it is put into the crate up to its
+// point, and the view down the row is written as "arrow.png": the shaft
+// (behind the arrow's origin) sticks out of the crate. The pixels round
+// the shaft's middle, projected into the view, against the same view
+// before the throw: true when enough of them changed.
+constexpr u32 least_arrow_pixels = 20;
+constexpr int arrow_changed_by = 30;
+
+// The point's place in the picture (0 .. 1 each way) through the engine's
+// camera with the frame's 60-degree vertical field; false behind the eye.
+bool picture_point(const _vector& point, float aspect, float& x, float& y)
+{
+    const engine_camera& camera = engine.camera();
+    const _vector& d = camera.direction;
+    const _vector r = right_of(d);
+    // The view's up: across the right and the direction, upward.
+    _vector u = {d.y * r.z - d.z * r.y, d.z * r.x - d.x * r.z, d.x * r.y - d.y * r.x, 0};
+    if (u.y < 0)
+        u = {-u.x, -u.y, -u.z, 0};
+    const _vector v = {point.x - camera.position.x, point.y - camera.position.y, point.z - camera.position.z, 0};
+    const float depth = v.x * d.x + v.y * d.y + v.z * d.z;
+    if (depth <= 0)
+        return false;
+    const float t = std::tan(float(M_PI) / 6);
+    x = 0.5f + 0.5f * (v.x * r.x + v.y * r.y + v.z * r.z) / (depth * t * aspect);
+    y = 0.5f - 0.5f * (v.x * u.x + v.y * u.y + v.z * u.z) / (depth * t);
+    return true;
+}
+
+u32 changed_pixels(const presented_frame& before, const presented_frame& after, region part)
+{
+    if (before.rgb.size() != after.rgb.size() || after.width == 0)
+        return 0;
+    const u32 x0 = u32(std::clamp(part.left, 0.0f, 1.0f) * float(after.width));
+    const u32 x1 = u32(std::clamp(part.right, 0.0f, 1.0f) * float(after.width));
+    const u32 y0 = u32(std::clamp(part.top, 0.0f, 1.0f) * float(after.height));
+    const u32 y1 = u32(std::clamp(part.bottom, 0.0f, 1.0f) * float(after.height));
+    u32 count = 0;
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x) {
+            const size_t i = (size_t(y) * after.width + x) * 3;
+            int change = 0;
+            for (u32 c = 0; c < 3; ++c)
+                change += std::abs(int(after.rgb[i + c]) - int(before.rgb[i + c]));
+            count += change >= arrow_changed_by ? 1 : 0;
+        }
+    return count;
+}
+
+// The player at `at` looking west, its view tilted to `target`.
+void aim_west_at(cplayer& player, const _vector& at, const _vector& target)
+{
+    _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {at.x, at.y, at.z, 1}};
+    player.force_transform(place, 0);
+    player.head_angles(0, -float(M_PI) / 2, 0);
+    vfx::demo_frames_until([] { return false; }, 5);
+    _vector eye, look;
+    player.fire_params(eye, look);
+    const _vector want = unit_between(eye, target);
+    float pitch = std::asin(std::clamp(want.y, -1.0f, 1.0f));
+    player.head_angles(pitch, -float(M_PI) / 2, 0);
+    vfx::demo_frames_until([] { return false; }, 5);
+    player.fire_params(eye, look);
+    // The head's pitch may count downward: then the other sign.
+    if ((look.y < 0) != (want.y < 0)) {
+        pitch = -pitch;
+        player.head_angles(pitch, -float(M_PI) / 2, 0);
+        vfx::demo_frames_until([] { return false; }, 5);
+    }
+}
+
+bool capture_stuck_arrow()
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared("demo_arrows")).get() : nullptr;
+    arrow* shaft = found ? found->dcast_arrow() : nullptr;
+    uobject* body = g_level->player();
+    cplayer* player = body ? body->dcast_cplayer() : nullptr;
+    inventory* items = player ? player->player_inventory() : nullptr;
+    if (!shaft || !items) {
+        std::printf("frame_capture: no demo arrows or player inventory for the stuck arrow\n");
+        return false;
+    }
+    if (!look_down_the_row())
+        return false;
+    vfx::demo_frames_until([] { return false; }, 10);
+    if (!capture_presented())
+        return false;
+    const presented_frame before = s_presented;
+    items->take_task(shaft);
+    if (!vfx::demo_frames_until([&] { return shaft->parent.get() == body; }, 200)) {
+        std::printf("frame_capture: the player did not take the demo arrows\n");
+        return false;
+    }
+    const float crate_x = vfx::demo_row_position[0] + vfx::demo_row_spacing * 3;
+    aim_west_at(*player, {crate_x + 3, 0, vfx::demo_row_position[2], 1}, {crate_x, 0.5f, vfx::demo_row_position[2], 1});
+    shaft->throw_me(uobject::object_ref(body), 40, true);
+    const bool pinned =
+        vfx::demo_frames_until([&] { return shaft->parent.get() == nullptr; }, 200) &&
+        vfx::demo_frames_until([&] { return shaft->missile_state() == missile_weapon::ms_rest; }, 2000) &&
+        vfx::demo_frames_until([&] { return shaft->pinned_to_static; }, 2000);
+    if (!look_down_the_row())
+        return false;
+    vfx::demo_frames_until([] { return false; }, 10);
+    const bool captured = write_presented(in_frame_folder("arrow.png"), capture_presented());
+    const float half = vfx::demo_arrow_length * 0.5f;
+    const _vector middle = {shaft->xform.c.x - shaft->xform.k.x * half, shaft->xform.c.y - shaft->xform.k.y * half,
+                            shaft->xform.c.z - shaft->xform.k.z * half, 1};
+    float x = 0, y = 0;
+    const float aspect = float(s_presented.width) / float(std::max(1u, s_presented.height));
+    const bool in_view = captured && picture_point(middle, aspect, x, y);
+    const u32 changed =
+        in_view ? changed_pixels(before, s_presented, {x - 0.05f, y - 0.05f, x + 0.05f, y + 0.05f}) : 0;
+    const bool shown = pinned && changed >= least_arrow_pixels;
+    std::printf("frame_capture: the stuck arrow %s (%s at %.2f %.2f %.2f, %u pixels changed round %.2f %.2f)\n",
+                shown ? "shows in the crate" : "does not show", pinned ? "pinned" : "not pinned",
+                double(shaft->xform.c.x), double(shaft->xform.c.y), double(shaft->xform.c.z), changed, double(x),
+                double(y));
+    return shown;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -966,12 +1093,14 @@ int run()
     std::printf("frame_capture: the lens flare %s\n", shown ? "faded in" : "did not show");
     const bool burst_shown = capture_tracers();
     const bool carried = capture_carried_selection();
+    const bool arrow_shown = capture_stuck_arrow();
     flare = nullptr;
     lamp = nullptr;
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return right && hint_right && arms && hud_drawn && hitmark && prompt && pickup && bolt && burst_shown && carried
+    return right && hint_right && arms && hud_drawn && hitmark && prompt && pickup && bolt && burst_shown && carried &&
+                   arrow_shown
                ? 0
                : 1;
 }

@@ -5,6 +5,7 @@
 #include "core/archive/u_archive.h"
 #include "formats/static_data_writer.h"
 #include "game_data/weapon_data_writer.h"
+#include "graphics/material_writers.h"
 #include "models/motion_writer.h"
 #include "models/physics_model_writer.h"
 #include "objects/spawning/clsid.h"
@@ -95,6 +96,11 @@ grenade_record demo_charge_record(u8 kind)
     r.weapon.item.slot = kind == charge_remote ? demo_c4_slot : demo_sticky_slot;
     r.weapon.item.keepsakes_count = kind == charge_remote ? 1 : 0;
     r.missile.can_attach = true;
+    // The sticky charge sticks where the surface lets thrown objects in:
+    // the demo arrows' collection lets them in everywhere (the remote
+    // charge sticks to every surface by itself).
+    if (kind == charge_sticky)
+        r.missile.material = demo_arrow_bullet_collection;
     r.own.explode_prob = 0;
     return r;
 }

@@ -1,5 +1,6 @@
 #include "demo/demo_throws.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "demo/demo_grenade.h"
@@ -7,6 +8,7 @@
 #include "game/items/inventory_owner.h"
 #include "game/throwables/explosion_manager.h"
 #include "game/throwables/grenades/c4.h"
+#include "level/level_render_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
@@ -99,13 +101,34 @@ void throw_grenade(void (*frame)(), int limit, inventory& items, demo_throws_res
     result.grenade_hits = explosion_manager::instance().hits_delivered() - before;
 }
 
-void throw_charge(void (*frame)(), int limit, inventory& items, demo_throws_result& result)
+// The hall's west wall, and where the player throws at it from.
+constexpr float west_wall_x = -demo_floor_size / 2;
+constexpr float wall_throw_distance = 4;
+
+// The player `distance` before the west wall, looking at it.
+void face_the_west_wall(cplayer& player, float distance)
+{
+    _matrix place = player.xform;
+    place.c.x = west_wall_x + distance;
+    player.force_transform(place, 0);
+    player.head_angles(0, -float(M_PI) / 2, 0);
+}
+
+bool rests_on_the_west_wall(const dynamite& charge)
+{
+    return std::fabs(charge.xform.c.x - west_wall_x) < 0.3f && charge.xform.c.y > 0.3f;
+}
+
+void throw_charge(void (*frame)(), int limit, cplayer& player, inventory& items, demo_throws_result& result)
 {
     dynamite* held = in_hands(items, demo_c4_slot);
     if (!held) {
         result.missing = "remote charge in the player's hands";
         return;
     }
+    const _matrix stood = player.xform;
+    const _vec3<float> looked = player.head;
+    face_the_west_wall(player, wall_throw_distance);
     if (!fire_and_release(frame, *held, limit))
         return;
     // Thrown, it flies until it sticks; the inventory remembers it.
@@ -122,7 +145,19 @@ void throw_charge(void (*frame)(), int limit, inventory& items, demo_throws_resu
         limit);
     inventory_item* item = placed.get() ? placed.get()->dcast_inventory_item() : nullptr;
     dynamite* charge = item ? item->dcast_dynamite() : nullptr;
+    // Stopped at the wall, it is put onto it a moment later.
+    if (charge)
+        (void)hand_frames_until(frame, *held, [&] { return !placed.get() || charge->pinned_to_static; }, limit);
+    charge = placed.get() ? charge : nullptr;
     result.charge_stuck = charge && charge->explode_time() == dynamite::no_time;
+    result.charge_at_wall = result.charge_stuck && rests_on_the_west_wall(*charge);
+    if (charge)
+        for (int axis = 0; axis < 3; ++axis)
+            result.charge_at[axis] = (&charge->xform.c.x)[axis];
+    // Back out of the blast's reach before it goes off.
+    player.force_transform(stood, 0);
+    player.head = looked;
+    frame();
     if (!result.charge_stuck)
         return;
     items.action_special_on(demo_c4_slot);
@@ -151,7 +186,7 @@ demo_throws_result demo_throws(void (*frame)(), int frame_limit)
     }
     throw_grenade(frame, frame_limit, *items, result);
     if (result.missing.empty())
-        throw_charge(frame, frame_limit, *items, result);
+        throw_charge(frame, frame_limit, *player, *items, result);
     return result;
 }
 
@@ -165,11 +200,15 @@ bool print_demo_throws(const demo_throws_result& result)
         std::printf("demo_combat: the grenade exploded and hit %u objects\n", result.grenade_hits);
     else
         std::printf("demo_combat: the grenade did not explode\n");
-    if (result.charge_stuck && result.charge_set_off)
+    if (result.charge_at_wall && result.charge_set_off)
         std::printf("demo_combat: the remote charge stuck and was set off\n");
+    else if (!result.charge_stuck)
+        std::printf("demo_combat: the remote charge did not stick\n");
     else
-        std::printf("demo_combat: the remote charge %s\n", result.charge_stuck ? "stuck but did not go off" : "did not stick");
-    return result.grenade_exploded && result.charge_stuck && result.charge_set_off;
+        std::printf("demo_combat: the remote charge %s (at %.2f %.2f %.2f)\n",
+                    result.charge_at_wall ? "stuck but did not go off" : "came to rest off the wall",
+                    double(result.charge_at[0]), double(result.charge_at[1]), double(result.charge_at[2]));
+    return result.grenade_exploded && result.charge_at_wall && result.charge_set_off;
 }
 
 } // namespace vfx

@@ -2,8 +2,9 @@
 // The demo player's throws: one of its two hand grenades, lit by the fire
 // button and thrown on its release (the other one comes to the hand and
 // flies with the fuse), which explodes where it lands; then one of its two
-// remote charges, thrown ahead, which sticks where it lands and is set off
-// by the slot's special use (the other in the hand is the detonator). The hands are stepped after each frame,
+// remote charges, thrown at the hall's west wall from 4 m before it, which
+// sticks on the wall and is set off by the slot's special use once the
+// player is back where it stood (the other in the hand is the detonator). The hands are stepped after each frame,
 // as the demo weapons are. A line each (tools/demo_combat prints them and
 // scripts/run.sh checks them):
 //   "demo_combat: the grenade exploded and hit N objects"
@@ -24,12 +25,15 @@ struct demo_throws_result {
     bool grenade_exploded = false;
     u32 grenade_hits = 0;
     bool charge_stuck = false;
+    // It rests on the wall, above the floor; where it rests.
+    bool charge_at_wall = false;
+    float charge_at[3] = {0, 0, 0};
     bool charge_set_off = false;
 };
 
 demo_throws_result demo_throws(void (*frame)(), int frame_limit);
-// The two lines; true when the grenade exploded and the charge stuck and
-// went off.
+// The two lines; true when the grenade exploded and the charge stuck on
+// the wall and went off.
 bool print_demo_throws(const demo_throws_result& result);
 
 } // namespace vfx

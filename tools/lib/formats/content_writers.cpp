@@ -12,6 +12,7 @@
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
 #include "demo/demo_grenade.h"
+#include "demo/demo_kulemet.h"
 #include "models/anim_graph_writer.h"
 #include "models/arms_writer.h"
 #include "models/door_writer.h"
@@ -32,6 +33,7 @@
 #include "models/physics_writers.h"
 #include "models/screen_writer.h"
 #include "game_data/player_class_writer.h"
+#include "game_data/pneumo_writer.h"
 #include "models/sequence_writer.h"
 #include "graphics/shader_cache_writer.h"
 #include "models/skeleton_writer.h"
@@ -303,7 +305,8 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "trail.model",
                       render_model_bytes(demo_trail_render_model())) &&
            write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
-           write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) && write_demo_screen(root) &&
+           write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) &&
+           write_demo_screen(root) && write_demo_kulemet(root) && write_demo_arrow(root) &&
            write_demo_door(root) && write_demo_cargo(root) && write_demo_yard_level(root);
 }
 

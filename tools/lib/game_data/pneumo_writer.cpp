@@ -5,6 +5,8 @@
 #include "game_data/throwable_writer.h"
 #include "game_data/weapon_data_writer.h"
 #include "graphics/material_writers.h"
+#include "models/model_writer.h"
+#include "models/skeleton_writer.h"
 #include "objects/spawning/clsid.h"
 
 namespace vfx {
@@ -223,7 +225,8 @@ std::vector<entity_fields> demo_pneumatic_entities()
         magazined(out);
         write_tihar_level_part(out, {.pressure = 2});
     };
-    entity_fields arrows = gameplay_entity(demo_arrows_id, "demo_arrows", "demo_weapon", arrows_at, {}, "HELSING_ARROW");
+    entity_fields arrows =
+        gameplay_entity(demo_arrows_id, "demo_arrows", demo_arrow_model, arrows_at, {}, "HELSING_ARROW");
     arrows.kind_data = [](u_archive& out) {
         out.w_u8(0, "flags0", "u8", 0x46);
         out.w_u16(0, "count", "u16", demo_arrow_count);
@@ -260,6 +263,22 @@ void add_demo_pneumatic_static_data(chunk_file& config)
     arrows.caption = "demo_arrow";
     arrows.missile.material = demo_arrow_bullet_collection;
     config.chunk(static_data_chunk_id(arrow, arrow, demo_arrow_static_id), arrow_static_record(arrows));
+}
+
+bool write_demo_arrow(const std::filesystem::path& tree)
+{
+    const std::filesystem::path meshes = tree / "content" / "meshes";
+    const std::string name = demo_arrow_model;
+    model_file model;
+    model.skeleton_name = name + ".skeleton";
+    model.lod_meshes = std::vector<std::string>{name + "_lod0"};
+    model.hit_preset.clear();
+    const float centre[3] = {0, 0, -demo_arrow_length * 0.5f};
+    const float half[3] = {0.035f, 0.035f, demo_arrow_length * 0.5f};
+    const render_model_file shaft = stretched_skin_box(0, centre, half);
+    return write_file(meshes / (name + ".skeleton.bin"), skeleton_bytes(weapon_skeleton({"fire", "shell"}))) &&
+           write_file(meshes / (name + ".model"), model_bytes(model)) &&
+           write_file(meshes / (name + "_lod0.mesh"), render_model_bytes(skin_mesh_file({shaft}, weapon_skeleton_crc)));
 }
 
 } // namespace vfx

@@ -10,6 +10,7 @@
 // Tools code: plain values in, bytes out.
 
 #include <functional>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -143,5 +144,11 @@ inline constexpr float demo_tihar_pressure = 2.75f;
 inline constexpr u16 demo_arrow_count = 8;
 std::vector<entity_fields> demo_pneumatic_entities();
 void add_demo_pneumatic_static_data(chunk_file& config);
+// The demo arrows' model "demo_arrow": the weapon skeleton with "fire" and
+// "shell", its shaft 0.7 m long lying behind the origin along -z, so that
+// an arrow put into a wall up to its point shows its shaft.
+inline constexpr const char* demo_arrow_model = "demo_arrow";
+inline constexpr float demo_arrow_length = 0.7f;
+bool write_demo_arrow(const std::filesystem::path& tree);
 
 } // namespace vfx

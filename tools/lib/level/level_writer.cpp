@@ -109,6 +109,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_grenade_static_data(config);
     add_demo_kulemet_static_data(config);
     add_demo_knife_static_data(config);
+    add_demo_kulemet_sequences(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
 
@@ -547,6 +548,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(rifle));
     for (entity_fields& pulled : demo_magnet_entities())
         entities.push_back(std::move(pulled));
+    for (entity_fields& mounted : demo_kulemet_entities())
+        entities.push_back(std::move(mounted));
     // What the player's crosshair and lean are shown on.
     entities.push_back(demo_enemy_entity());
     entities.push_back(demo_lean_pillar_entity());

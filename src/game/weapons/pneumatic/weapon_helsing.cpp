@@ -208,9 +208,14 @@ void weapon_helsing::fire_arrow(const _vector& point)
 
 // ---- reloading and unloading -------------------------------------------------------------------
 
+bool weapon_helsing::has_drum_motion(const chud_item_container::motions_t& set, u32 index)
+{
+    return index < set.count && index < chud_item_container::motions_t::max_motions && set.names[index].size() != 0;
+}
+
 bool weapon_helsing::play_drum_motion(const chud_item_container::motions_t& set, u32 index)
 {
-    if (index >= set.count || index >= chud_item_container::motions_t::max_motions)
+    if (!has_drum_motion(set, index))
         return false;
     const bool asked = hud_anim_play(hud_visible(), set.names[index], true, -1).size() != 0;
     cweapon_magazined_hud_item* view = hud_item() ? firearm_view() : nullptr;
@@ -236,6 +241,24 @@ void weapon_helsing::end_reload_out()
     if ((input_state() & 0x7F) == 9 || (input_state() & 0x7F) == 49)
         input_state(pneumo_data::e_idle, false);
     update_target_state();
+}
+
+void weapon_helsing::finish_drum_reload()
+{
+    (void)reload_magazine(0x7FFFFFFF, 1, 0);
+    const bool out = play_drum_motion(helsing_record().anim_reload_out, drum_position());
+    switch_to(10);
+    // No reload-out motion for this place: nothing would ever end 10.
+    if (!out)
+        end_reload_out();
+}
+
+void weapon_helsing::update_state(u32 dt)
+{
+    weapon_pneumo::update_state(dt);
+    const u8 state = current_state();
+    if ((state == 9 || state == 49) && !has_drum_motion(firearm_record().anim_reload, drum_position()))
+        finish_drum_reload();
 }
 
 void weapon_helsing::play_anim_reload()
@@ -353,12 +376,7 @@ void weapon_helsing::on_animation_end(const str_shared& name, s32 tag)
 {
     const u8 state = current_state();
     if (state == 9 || state == 49) {
-        (void)reload_magazine(0x7FFFFFFF, 1, 0);
-        const bool out = play_drum_motion(helsing_record().anim_reload_out, drum_position());
-        switch_to(10);
-        // No reload-out motion for this place: nothing would ever end 10.
-        if (!out)
-            end_reload_out();
+        finish_drum_reload();
         return;
     }
     if (state == 10) {

@@ -110,6 +110,15 @@ public:
     // nothing for an index past the set's motions or an empty place.
     // Whether a motion was asked for (its end comes).
     bool play_drum_motion(const chud_item_container::motions_t& set, u32 index);
+    // Whether `set` names a motion at `index`.
+    static bool has_drum_motion(const chud_item_container::motions_t& set, u32 index);
+    // The reload's end: the drum filled, then its reload-out motion, or
+    // back at rest at once without one.
+    void finish_drum_reload();
+    // The pneumatic weapon's step; then a reload from a place P without a
+    // reload motion (a partly filled drum with a shorter "anim_reload"
+    // set) ends at once: no motion end would ever come to end it.
+    void update_state(u32 dt) override;
     // The reload-out's end: back at rest, the input's reload marks cleared.
     // Right after the reload when its place has no reload-out motion.
     void end_reload_out();

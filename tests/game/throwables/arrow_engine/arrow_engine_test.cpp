@@ -218,6 +218,20 @@ TEST_F(arrow_engine, a_crossbow_with_eight_arrows_carried_fills_its_empty_drum_a
     EXPECT_NE(bow->carried_arrows(), static_cast<inventory_item*>(launched));
     ASSERT_TRUE(support::frames_until([&] { return launched->missile_state() == missile_weapon::ms_rest; }, 2000))
         << "the arrow never landed";
+
+    // From the partly filled drum (place 1) the record has no reload
+    // motion: the reload fills the one empty place and ends at once
+    // (before, it stood in its reload state for ever).
+    inventory_item* left = bow->carried_arrows();
+    ASSERT_NE(left, nullptr);
+    const u32 before = left->units();
+    ASSERT_GT(before, 0u);
+    (void)bow->action(weapon_magazined::reload_action, press, 0);
+    (void)bow->action(weapon_magazined::reload_action, release, 0);
+    ASSERT_TRUE(support::frames_until([&] { return bow->drum_loaded() == drum && bow->current_state() == 0; }, 2000))
+        << "never reloaded from place 1 (state " << int(bow->current_state()) << ", " << bow->drum_loaded()
+        << " loaded)";
+    EXPECT_EQ(left->units(), before - 1) << "one arrow for the one empty place";
 }
 
 } // namespace arrow_engine_cases

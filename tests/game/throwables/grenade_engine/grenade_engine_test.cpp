@@ -3,7 +3,8 @@
 // room: a lit grenade explodes at its fuse's deadline (the explosion goes
 // out as use event 5 and comes back through the single-play core's serial
 // step) and its blast strikes the crate beside it; a bullet sets an unlit
-// one off; one saved with its fuse burning loads back and explodes on
+// one off; one saved with its fuse burning, and one saved while it flies,
+// load back and explode on
 // time. Both demo kinds load with their skeletal model. Thrown from the
 // player's hand: the lit grenade's fuse goes on in the unit that flies,
 // the demo's throws, the sticky charge's blank throw and its contacts, and
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "game/throwables/grenades/dynamite.h"
 #include "game/throwables/grenades/dynamite_hud_item.h"
 #include "game/throwables/grenades/sticky_dynamite.h"
+#include "level/level_render_writer.h"
 #include "level/level_writer.h"
 #include "models/physics_writers.h"
 #include "objects/base/cplayer.h"
@@ -70,6 +73,10 @@ constexpr spot touch_spot = {"e2e_touch", 943, {-14, 0.5f, 14}, vfx::demo_touch_
 constexpr spot launch_spot = {"e2e_launch", 944, {8, 0.5f, 14}, vfx::demo_grenade_static_id};
 constexpr spot scripted_spot = {"e2e_scripted", 946, {-4, 0.5f, 14}, vfx::demo_touch_grenade_static_id};
 constexpr const spot* spots[] = {&fuse_spot, &shot_spot, &saved_spot, &touch_spot, &launch_spot, &scripted_spot};
+// The grenade thrown high and saved while it flies; its crate's id is its
+// own (not the spot's + 20).
+constexpr spot flight_spot = {"e2e_flight", 822, {14, 0.5f, -4}, vfx::demo_grenade_static_id};
+constexpr u16 flight_crate_id = 823;
 // The two grenades the demo player carries.
 constexpr const char* carried[] = {"demo_grenade_0", "demo_grenade_1"};
 // The crate beside each grenade, this far along x: within the blast's
@@ -95,6 +102,10 @@ std::vector<vfx::entity_fields> grenade_entities()
         list.push_back(vfx::static_prop_entity(u16(s->id + 20), crate_of(*s), vfx::demo_crate_model, at,
                                                {.flags = 0x05, .breakable = true, .health = crate_health}));
     }
+    list.push_back(vfx::demo_grenade_entity(flight_spot.id, flight_spot.name, flight_spot.at, flight_spot.static_id));
+    const float beside[3] = {flight_spot.at[0] + crate_offset, 0, flight_spot.at[2]};
+    list.push_back(vfx::static_prop_entity(flight_crate_id, crate_of(flight_spot), vfx::demo_crate_model, beside,
+                                           {.flags = 0x05, .breakable = true, .health = crate_health}));
     return list;
 }
 
@@ -461,12 +472,29 @@ TEST_F(grenade_engine, the_demo_player_throws_its_grenade_and_sets_off_its_remot
     ASSERT_EQ(result.missing, "");
     EXPECT_TRUE(result.grenade_exploded);
     EXPECT_TRUE(result.charge_stuck) << "at rest, without a fuse, remembered by the inventory";
+    EXPECT_TRUE(result.charge_at_wall) << "on the hall's west wall it was thrown at, not at " << result.charge_at[0]
+                                       << " " << result.charge_at[1] << " " << result.charge_at[2];
     EXPECT_TRUE(result.charge_set_off) << "gone with its explosion, the keepsake forgotten";
+}
+
+// The hall's west wall (the floor is demo_floor_size square about the
+// origin).
+constexpr float west_wall_x = -vfx::demo_floor_size / 2;
+
+// The player `distance` before the west wall, looking at it.
+void face_the_west_wall(cplayer& player, float distance)
+{
+    _matrix place = player.xform;
+    place.c.x = west_wall_x + distance;
+    player.force_transform(place, 0);
+    player.head_angles(0, -float(M_PI) / 2, 0);
+    support::frames(3);
 }
 
 // The sticky charge's aim button: pressed, it is held ready at once (68)
 // without lighting; released, the blank throw (71) lets it go unlit at its
-// tag, and it sticks where it lands, unlit however long it lies.
+// tag at the west wall, and it sticks on the wall where it struck, unlit
+// however long it lies.
 TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks_where_it_lands)
 {
     cplayer& player = *g_level->player()->dcast_cplayer();
@@ -480,6 +508,10 @@ TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks
     dynamite* held = active ? active->dcast_dynamite() : nullptr;
     ASSERT_NE(held, nullptr) << "the sticky charge in the hands";
     ASSERT_TRUE(hand_frames_until(*held, [&] { return held->current_state() == dynamite::e_idle; }, 2000));
+    const _matrix stood = player.xform;
+    // The blank throw is slow (6 m/s): from 2 m it strikes the wall well
+    // above the floor.
+    face_the_west_wall(player, 2);
     state_log log(*held);
     (void)held->action(dynamite::action_aim, dynamite::press, 0);
     ASSERT_TRUE(hand_frames_until(*held, [&] { return held->current_state() == dynamite::e_attack_idle; }, 200));
@@ -489,12 +521,26 @@ TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks
     ASSERT_FALSE(log.states.empty());
     EXPECT_EQ(log.states[0], dynamite::e_attack_1) << "the blank throw";
     EXPECT_EQ(held->explode_time(), dynamite::no_time) << "thrown unlit";
-    ASSERT_TRUE(support::frames_until([&] { return find(carried_sticky) == nullptr || !held->ai_flying(); }, 2000));
+    // Put into the wall, its body turns kinematic (the AI still counts it
+    // as flying): its missile state says it has landed.
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            return find(carried_sticky) == nullptr ||
+                   (held->missile_state() == missile_weapon::ms_rest && !held->throwing);
+        },
+        2000));
     ASSERT_NE(find(carried_sticky), nullptr) << "whole where it landed";
     EXPECT_EQ(held->missile_state(), missile_weapon::ms_rest);
+    const _vector stuck = held->xform.c;
+    EXPECT_NEAR(stuck.x, west_wall_x, 0.3f) << "on the wall";
+    EXPECT_GT(stuck.y, 0.3f) << "above the floor";
     const u32 landed_at = now();
     ASSERT_TRUE(support::frames_until([&] { return now() > landed_at + 500; }, 2000));
     EXPECT_EQ(held->explode_time(), dynamite::no_time) << "no fuse however long it lies";
+    EXPECT_NEAR(held->xform.c.y, stuck.y, 0.05f) << "it stays on the wall";
+    EXPECT_TRUE(held->pinned_to_static) << "put into the wall where it struck";
+    player.force_transform(stood, 0);
+    player.head_angles(0, 0, 0);
     EXPECT_FALSE(held->exploded);
 
     // A physics contact (hit type 2) from its thrower goes to the
@@ -631,6 +677,74 @@ TEST_F(grenade_engine, a_scripted_throw_carries_a_touch_grenade_to_its_target_an
 
 // A launched grenade blows on touch, but only from its arming time on: one
 // that lands before it lies whole.
+// Thrown lit and steeply upward from the player's eye (its throw event's
+// angles), the grenade flies for nearly 3 s: the game is saved while it
+// flies with at most 1,200 ms of its fuse left; the load brings it back
+// flying, its time left re-based to the load, and it explodes then, not
+// before.
+TEST_F(grenade_engine, a_grenade_saved_in_flight_with_1200_ms_left_loads_back_flying_and_explodes_on_time)
+{
+    dynamite* g = taken_up(flight_spot);
+    ASSERT_NE(g, nullptr);
+    // The player at the spot, looking 63 degrees up (the head's pitch sign
+    // found from the view).
+    cplayer& player = *g_level->player()->dcast_cplayer();
+    _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {flight_spot.at[0], 0, flight_spot.at[2], 1}};
+    player.force_transform(place, 0);
+    constexpr float up = 1.1f;
+    player.head_angles(up, 0, 0);
+    support::frames(3);
+    if (engine.camera().direction.y < 0) {
+        player.head_angles(-up, 0, 0);
+        support::frames(3);
+    }
+    ASSERT_GT(engine.camera().direction.y, 0.8f) << "the view looks up";
+    constexpr u32 fuse = 2600;
+    const engine_camera& view = engine.camera();
+    const _vec3<float> at = {view.position.x + 0.3f * view.direction.x, view.position.y + 0.3f * view.direction.y,
+                             view.position.z + 0.3f * view.direction.z};
+    g->net_throw(g->parent, at, {0, 0, 0}, fuse, 0, 0, 0, 0, 0, g->record().throw1_velocity);
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            dynamite* flying = grenade(flight_spot);
+            return flying && flying->missile_state() == missile_weapon::ms_flying && !flying->throwing &&
+                   flying->explode_time() - now() <= 1200;
+        },
+        20000))
+        << "never in flight with 1,200 ms left";
+    ASSERT_TRUE(support::save_ready());
+    console()->execute("gamesave grenade_flight");
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    dynamite* at_save = grenade(flight_spot);
+    ASSERT_NE(at_save, nullptr);
+    ASSERT_EQ(at_save->missile_state(), missile_weapon::ms_flying) << "still flying when saved";
+    const u32 left_at_save = at_save->explode_time() - now();
+    const float height_at_save = at_save->xform.c.y;
+    EXPECT_GT(height_at_save, 2.0f) << "high in its lob";
+    const std::string file = std::string(core.edition().c_str()) + "_grenade_flight";
+    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    watch live;
+    ASSERT_TRUE(run_until_gone(flight_spot, live));
+
+    console()->execute("gameload grenade_flight");
+    ASSERT_TRUE(support::frames_until(
+        [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))
+        << "the load did not finish";
+    const u32 loaded_at = now();
+    dynamite* loaded = grenade(flight_spot);
+    ASSERT_NE(loaded, nullptr) << "the grenade came back with the save";
+    EXPECT_FALSE(loaded->exploded);
+    EXPECT_EQ(loaded->missile_state(), missile_weapon::ms_flying) << "it flies on";
+    EXPECT_GT(loaded->xform.c.y, 1.0f) << "in the air, not on the floor";
+    const u32 deadline = loaded->explode_time();
+    ASSERT_NE(deadline, dynamite::no_time) << "its fuse burns on";
+    EXPECT_LE(deadline - loaded_at, left_at_save) << "the time left at the save, less what ran since the load";
+    EXPECT_EQ(explosion_due(*loaded), deadline);
+    watch after;
+    ASSERT_TRUE(run_until_gone(flight_spot, after));
+    EXPECT_GE(after.exploded_at, deadline);
+}
+
 TEST_F(grenade_engine, a_launched_grenade_landing_before_its_arming_time_never_blows)
 {
     dynamite* g = taken_up(launch_spot);

@@ -9,7 +9,10 @@
 // the station) fires bursts of 3, 4 or 5 without ammunition at its brain's
 // enemy, swings back to rest without one, and its death unseats it; a
 // script's lock keeps its target whatever the brain's enemy is; the player
-// lingering in front of the manned gun is warned with "cannot_fire".
+// lingering in front of the manned gun is warned with "cannot_fire". The
+// demo level's own gun, on its writer-made model, hides its belt's
+// cartridges from "patron_0" on as it fires and sets its attached gauge's
+// "temperature" to its heat.
 //
 // Everything is measured in frames, never in wall time.
 
@@ -22,6 +25,8 @@
 #include <vector>
 
 #include "ai/ai_brain_unit.h"
+#include "animation/player/animated.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "demo/demo_kulemet.h"
@@ -269,6 +274,54 @@ TEST_F(kulemet_engine, the_player_in_front_of_a_manned_gun_hears_cannot_fire)
     gun->npc_minus();
     gun->control = nullptr;
     gun->xform = place;
+}
+
+TEST_F(kulemet_engine, the_demo_guns_belt_empties_from_patron_0_and_its_gauge_shows_the_heat)
+{
+    uobject* found = g_entities->e_find(str_shared(vfx::demo_kulemet_name)).get();
+    kulemet* gun = found ? found->dcast_kulemet() : nullptr;
+    ASSERT_NE(gun, nullptr);
+    ASSERT_EQ(gun->patron_bones.size(), vfx::demo_kulemet_belt);
+    for (u16 bone : gun->patron_bones)
+        ASSERT_NE(bone, kulemet::no_id) << "every belt bone of the model is found";
+    EXPECT_NE(gun->hpivot, kulemet::no_id);
+    EXPECT_NE(gun->vpivot, kulemet::no_id);
+    EXPECT_NE(gun->firepoint, kulemet::no_id);
+    uobject* gauge = g_entities->e_find(str_shared((std::string(vfx::demo_kulemet_name) + "_gauge").c_str())).get();
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->parent.get(), static_cast<uobject*>(gun)) << "the gauge hangs on its gun";
+    ASSERT_NE(gauge->dcast_animated_channeled(), nullptr);
+
+    signal_log log;
+    gun->vs_station_mode(&log, true);
+    gun->heat = gun->heat_smooth = 0;
+    gun->overheated = false;
+    gun->heat_boost = 0.1f;
+    gun->ammo = vfx::demo_kulemet_belt;
+    uskeleton::skeleton* bones = gun->skeleton();
+    ASSERT_NE(bones, nullptr);
+    for (u16 bone : gun->patron_bones)
+        bones->bone_visible(bone, 1, 0);
+    gun->fire_start();
+    ASSERT_TRUE(support::frames_until([&] { return gun->ammo <= vfx::demo_kulemet_belt - 2; }, 200));
+    gun->fire_end();
+    const u32 fired = vfx::demo_kulemet_belt - gun->ammo;
+    for (u32 i = 0; i < vfx::demo_kulemet_belt; ++i)
+        EXPECT_EQ(bones->attp_visible(gun->patron_bones[i]), i >= fired) << "patron_" << i << " after " << fired;
+    ASSERT_TRUE(support::frames_until([&] { return gun->heat_smooth > 0.05f; }, 200));
+    support::frames(2);
+    const uskeleton::param_values* values = gauge->dcast_animated_channeled()->param_values_ptr();
+    ASSERT_NE(values, nullptr);
+    const uskeleton::skeleton* shown = gauge->skeleton();
+    ASSERT_TRUE(shown && shown->model && shown->model->skeleton);
+    const auto& names = shown->model->skeleton->params;
+    const auto temperature = std::find_if(names.begin(), names.end(),
+                                          [](const auto& param) { return param.name == str_shared("temperature"); });
+    ASSERT_NE(temperature, names.end()) << "the gauge's parameter \"temperature\"";
+    const size_t index = size_t(temperature - names.begin());
+    ASSERT_LT(index, values->size());
+    EXPECT_NEAR((*values)[index].fp32(), gun->heat_smooth, 0.05f);
+    gun->deactivate();
 }
 
 } // namespace kulemet_engine_test
