@@ -93,6 +93,29 @@ struct cover_settings {
     float offset_t[3] = {0, 0, 0};
 };
 script_block cover_motion_block(const static_motion_settings& motion, const cover_settings& cover);
+// The ideal-move settings as the cover and parametric motions store them.
+void write_move_ideal_fields(u_archive& out, const cover_settings& move);
+
+// ---- the motions chosen at run time ----
+// "source/signal_motion": the static motion's fields, then the three
+// signal names.
+struct signal_names_setting {
+    std::string on_start, on_stop, on_end;
+};
+script_block signal_motion_block(const static_motion_settings& motion, const signal_names_setting& signals);
+// "source/subst_motion": the editor data and "animation".
+script_block subst_motion_block(const std::string& animation);
+// "source/param_motion": the base transition's fields (synchronisation,
+// events), "param" (a parameter name), then the ideal-move settings.
+struct param_motion_settings {
+    u32 synch_type = 0;
+    std::vector<std::string> events;
+    std::string param;
+    cover_settings move;
+};
+script_block param_motion_block(const param_motion_settings& settings);
+// "source/gesture_motion": the editor data, "param", "request".
+script_block gesture_motion_block(const std::string& param, const std::string& request);
 
 // The random chooser's fields ("chooser/random"; the random and
 // distance-grid transitions write the first two rows only). `probs` may
