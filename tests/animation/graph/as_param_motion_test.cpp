@@ -225,6 +225,25 @@ TEST_F(as_param, without_a_mode_x_plays_once_or_looped_to_its_frame)
     EXPECT_EQ(record().trans_frame, 20);
 }
 
+// Kinds 10 and 13 name a motion without options: X, K, M and V read as 0,
+// one play at the motions' own rates.
+TEST_F(as_param, the_u16_and_attachment_kinds_play_once_at_the_motions_rates)
+{
+    for (const variant& value : {variant::uint16(pose_test::walk), variant::attp(pose_test::walk, 7, str_shared("head"))}) {
+        if (rd)
+            block->stop(rd, now, context, 1);
+        values[pose.skeleton->params.size() - 1] = value;
+        start();
+        ASSERT_EQ(motion_of(record().to_data), pose_test::walk) << int(value.kind());
+        const auto& incoming = *static_cast<const as::dynamic_motion_runtime_data*>(record().to_data);
+        EXPECT_EQ(incoming.force_looped, u32(as::force_looped_off));
+        EXPECT_EQ(incoming.force_last_frame, 0);
+        EXPECT_FLOAT_EQ(record().trans_speed, -1.0f);
+        EXPECT_FLOAT_EQ(record().next_trans_speed, -1.0f);
+        EXPECT_FLOAT_EQ(speed(), pose.motion(pose_test::walk).accrue);
+    }
+}
+
 // "tagged" fires "step" at 0.1 s while it comes in; once it goes out
 // (a two-second blend), its tags are not heard.
 TEST_F(as_param, the_outgoing_motions_events_never_reach_the_graph)
