@@ -888,6 +888,55 @@ void write_transition_active(u_archive& out, const record_writer& source, const 
     out.w_fp32(0, "amount", "fp32", amount);
 }
 
+record_writer dynamic_motion_record(const char* motion, float time, u8 force_looped)
+{
+    const std::string name = motion;
+    return [name, time, force_looped](u_archive& out) {
+        write_no_p2p(out);
+        write_static_motion_state(out, 40, time, 1.0f, 1.0f, 0x03);
+        write_dynamic_motion_options(out, -1.0f, 0, name.c_str(), force_looped);
+    };
+}
+
+void write_param_motion_active(u_archive& out, const record_writer& source, const record_writer& target,
+                               const char* cur, const char* next, u16 frame, float speed, float next_speed)
+{
+    write_no_p2p(out);
+    out.w_bool(0, "valid", "bool", true);
+    out.w_bool(0, "valid0", "bool", bool(source));
+    if (source)
+        source(out);
+    out.w_bool(0, "valid1", "bool", bool(target));
+    if (target)
+        target(out);
+    out.w_u32(0, "last_update", "u32", 30);
+    out.w_fp32(0, "amount", "fp32", 0.5f);
+    out.w_str(0, "cur_motion", "animation_str", str_shared(cur));
+    out.w_str(0, "next_motion", "animation_str", str_shared(next));
+    out.w_u16(0, "trans_frame", "u16", frame);
+    out.w_fp32(0, "trans_speed", "fp32", speed);
+    out.w_fp32(0, "next_trans_speed", "fp32", next_speed);
+    write_cover_move(out, 0.25f, 0x20);
+}
+
+void write_gesture_active(u_archive& out, const char* cur, u8 flags, u32 count, u32 datas,
+                          const std::vector<record_writer>& channels)
+{
+    write_no_p2p(out);
+    out.w_str(0, "cur_motion", "animation_str", str_shared(cur));
+    out.w_bool8_bits(0, "flags", "bool8", flags);
+    out.w_u32(0, "count", "u32", count);
+    if (count == 0)
+        return;
+    out.w_u32(0, "datas", "u32", datas);
+    for (u32 i = 0; i < datas; ++i) {
+        const bool valid = i < channels.size() && channels[i];
+        out.w_bool(0, "valid", "bool", valid);
+        if (valid)
+            channels[i](out);
+    }
+}
+
 void write_dg_transition_active(u_archive& out, u32 outer_to, const record_writer& source,
                                 const record_writer& target, u32 source_idx, u32 trans_idx)
 {
