@@ -3270,6 +3270,30 @@ void static_motion_script_seeds(seed_folder& seeds)
     }
 }
 
+// The motions chosen at run time: signal names, a substitution of an
+// unknown motion, parametric and gesture motions over known, unknown and
+// unnamed parameters, each also cut inside its fields.
+void run_time_motion_script_seeds(seed_folder& seeds)
+{
+    const char* params[] = {"speed", "nosuch", ""};
+    for (u32 i = 0; i < 3; ++i) {
+        vfx::anim_state script;
+        vfx::param_motion_settings played;
+        played.param = params[i];
+        played.synch_type = i;
+        played.events = {"step", params[i]};
+        played.move = {params[(i + 1) % 3], params[(i + 2) % 3], "", u8(1u << i)};
+        script.parent_link = u32(script.graph.add(vfx::param_motion_block(played)));
+        script.graph.add(vfx::gesture_motion_block(params[i], i == 2 ? "" : "wave"));
+        script.graph.add(vfx::signal_motion_block({"walk", 0, -1.0f, 0, 0, 1.0f, u8(0x04 * i)},
+                                                  {params[i], std::string(300, 'x'), "done"}));
+        script.graph.add(vfx::subst_motion_block(i == 0 ? "walk" : params[i]));
+        const bytes whole = vfx::anim_script(script);
+        seeds.add("anim_script", whole);
+        seeds.add("anim_script", bytes(whole.begin(), whole.begin() + whole.size() * (i + 1) / 4));
+    }
+}
+
 // Redirectors, locks and choosers over static motions, conditions and
 // constrained bones, with damaged counts.
 void anim_forwarding_seeds(seed_folder& seeds)
@@ -3658,7 +3682,7 @@ void anim_script_seeds(seed_folder& seeds)
 // of two steps, mid-blend with a transition's record in a path node, and
 // damaged (a path of another length than the transitions, a current block
 // that is no child).
-constexpr u32 anim_state_pins = 17;
+constexpr u32 anim_state_pins = 19;
 
 vfx::record_writer leaf_record(u32 value)
 {
@@ -3773,6 +3797,48 @@ void anim_state_seeds(seed_folder& seeds)
                                              [t = t, progress = progress, flags = flags](u_archive& out) {
                                                  vfx::write_p2p_keys(out, t, progress, flags);
                                              }));
+}
+
+// The parametric motion's record on pin 17 (mid-blend, speeds of both
+// marks, not a number, motions the skeleton lacks) and the gesture
+// motion's on pin 18 ("count" 0, eight channels, "datas" 9 and 255, a
+// record cut inside its channels).
+void anim_run_time_motion_seeds(seed_folder& seeds)
+{
+    const u32 none = 0xFFFFFFFFu;
+    const auto on_pin = [](u32 pin, const vfx::record_writer& record) {
+        std::vector<vfx::record_writer> blenders(pin - 6);
+        blenders.push_back(record);
+        return holder_state(anim_state_pins, nullptr, false, false, none, blenders);
+    };
+    const vfx::record_writer walk = vfx::dynamic_motion_record("walk");
+    const vfx::record_writer idle = vfx::dynamic_motion_record("idle", 0.5f, 2);
+    const float nan = std::nanf("");
+    const struct {
+        bool source, target;
+        const char* cur;
+        float speed, next_speed;
+    } params[] = {{true, true, "idle", 5.0f, 2.0f}, {false, true, "walk", -1.0f, -2.0f},
+                  {true, false, "", 1.70141e38f, -1.0f}, {true, true, "no_such_motion", nan, INFINITY}};
+    for (const auto& p : params)
+        seeds.add("anim_state", on_pin(17, [&, p](u_archive& out) {
+                      vfx::write_param_motion_active(out, p.source ? walk : vfx::record_writer{},
+                                                     p.target ? idle : vfx::record_writer{}, p.cur, "walk", 20,
+                                                     p.speed, p.next_speed);
+                  }));
+    const std::vector<vfx::record_writer> eight(8, walk);
+    const std::vector<vfx::record_writer> nine(9, idle);
+    const struct {
+        u32 count, datas;
+        const std::vector<vfx::record_writer>* channels;
+    } gestures[] = {{0, 0, &eight}, {8, 8, &eight}, {8, 9, &nine}, {8, 255, &nine}, {1, 3, &eight}};
+    for (const auto& g : gestures)
+        seeds.add("anim_state", on_pin(18, [&, g](u_archive& out) {
+                      vfx::write_gesture_active(out, "walk", 0x03, g.count, g.datas, *g.channels);
+                  }));
+    bytes cut = on_pin(18, [&](u_archive& out) { vfx::write_gesture_active(out, "walk", 0x01, 8, 8, eight); });
+    cut.resize(cut.size() * 2 / 3);
+    seeds.add("anim_state", cut);
 }
 
 // The runner's own fields before the root's record: a run that moved (a
@@ -4874,7 +4940,9 @@ int main(int argc, char** argv)
     face_seeds(seeds);
     anim_state_seeds(seeds);
     anim_state_head_seeds(seeds);
+    anim_run_time_motion_seeds(seeds);
     static_motion_script_seeds(seeds);
+    run_time_motion_script_seeds(seeds);
     static_motion_state_seeds(seeds);
     dynamic_motion_state_seeds(seeds);
     cover_motion_state_seeds(seeds);

@@ -15,7 +15,9 @@
 // then the kinds of state (state_pins): a locomotion set "walkers" (a
 // parameter blender of two leaves over "speed" as its entry), a detached
 // state of two leaves joined by "walk", and a state of two leaves joined
-// by a distance-grid transition "match" with two points.
+// by a distance-grid transition "match" with two points; last the motions
+// chosen at run time (motion_pins): a parametric motion over "speed" and a
+// gesture motion over "direction" asked for by "wave".
 // The script binds its parameters to the demo skeleton's; the runner runs
 // with set values but no skeleton. Whatever loads steps twice, packing
 // every record into the arena, then once more, long enough for a loaded
@@ -38,7 +40,8 @@ namespace {
 // The holder's pins; tools/fuzz_seeds writes records for the same layout.
 constexpr u32 first_blender_pin = 6;
 constexpr u32 first_state_pin = 14;
-constexpr u32 holder_pins = 17;
+constexpr u32 first_motion_pin = 17;
+constexpr u32 holder_pins = 19;
 
 vfx::anim_state path_state()
 {
@@ -125,6 +128,15 @@ void add_states(vfx::anim_state& script, s16 top)
                       script.graph.add(vfx::anim_state_block(two_leaves("match", "state/dg_transition", match))), 0);
 }
 
+void add_motions(vfx::anim_state& script, s16 top)
+{
+    vfx::param_motion_settings played;
+    played.param = "speed";
+    played.move.switches = 0x03;
+    script.graph.link(top, first_motion_pin, script.graph.add(vfx::param_motion_block(played)), 0);
+    script.graph.link(top, first_motion_pin + 1, script.graph.add(vfx::gesture_motion_block("direction", "wave")), 0);
+}
+
 as::state& graph()
 {
     static std::unique_ptr<as::state> root = [] {
@@ -145,6 +157,7 @@ as::state& graph()
         script.graph.link(choice, 1, script.graph.add(anim_standins::leaf_block()), 0);
         add_blenders(script, top);
         add_states(script, top);
+        add_motions(script, top);
         script.parent_link = u32(top);
         const vfx::bytes chunk = vfx::anim_script(script);
         gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(chunk.data(), s32(chunk.size())));

@@ -44,6 +44,12 @@ struct as_context {
     update_context& context;
 };
 
+// Flags of a running ideal move (uskeleton::move_ideal) that the blocks
+// steering one read: frozen targets survive each update (the processor
+// reads the rest afresh); valid marks a move to report.
+inline constexpr u32 ideal_frozen_targets = 0x40;
+inline constexpr u32 ideal_move_valid = 0x20;
+
 // The settings with their defaults: no offset, no parameters, no switches.
 struct move_ideal_base {
     static constexpr u8 move_to = 0x01;

@@ -56,6 +56,15 @@ public:
     // comes through the skeleton manager with the same registry flags. False
     // when the file is refused or its skeleton cannot be had.
     bool load(vfs::reader_base& in, u32 flags);
+    // The name this model plays `name` under: the replacement of the first
+    // substitution pair that names it, or the name itself.
+    const str_shared& substituted(const str_shared& name) const
+    {
+        for (const auto& pair : substitutions)
+            if (pair.first == name)
+                return pair.second;
+        return name;
+    }
     // Appends the motion names of the skeleton's set, then its collection
     // names; nothing when the skeleton has no motions.
     void motion_names(u_vector<str_shared>& out) const;

@@ -22,16 +22,6 @@ uskeleton::skeleton_value* skeleton_value_of(const uskeleton::skeleton* control)
     return control && control->model ? control->model->skeleton.get() : nullptr;
 }
 
-// The name the model plays `name` under: the first substitution pair that
-// names it, or the name itself.
-const str_shared& substituted(const uskeleton::model_value& model, const str_shared& name)
-{
-    for (const auto& pair : model.substitutions)
-        if (pair.first == name)
-            return pair.second;
-    return name;
-}
-
 u16 part_or_first(const uskeleton::skeleton_value& skeleton, const str_shared& part)
 {
     const u16 id = skeleton.partition_id(part);
@@ -66,7 +56,7 @@ uskeleton::blend* uobject::play_motion(const play_motion_data& data, const play_
     const uskeleton::skeleton_value* bones = skeleton_value_of(control);
     if (!bones || !bones->motions || data.animation.size() == 0)
         return nullptr;
-    const u16 id = bones->find_motion(substituted(*description, data.animation));
+    const u16 id = bones->find_motion(description->substituted(data.animation));
     if (id == uskeleton::no_id)
         return nullptr;
     return play_motion_ex(id, part_or_first(*bones, data.bone_part), data.blend, data.start_frame, data.force_looped,
@@ -79,7 +69,7 @@ const uskeleton::motion* uobject::named_motion(const str_shared& name)
     uskeleton::skeleton_value* bones = skeleton_value_of(control);
     if (!bones || !bones->motions || name.size() == 0)
         return nullptr;
-    const u16 id = bones->find_motion(substituted(*control->model, name));
+    const u16 id = bones->find_motion(control->model->substituted(name));
     return id == uskeleton::no_id ? nullptr : resident_motion(*bones, id);
 }
 

@@ -164,13 +164,7 @@ uskeleton::blend* uobject::vs_mcontrol_play(const str_shared& motion, const str_
     uskeleton::skeleton_value* bones = bones_of(control);
     if (!bones || !bones->motions)
         return nullptr;
-    const str_shared* name = &motion;
-    for (const auto& pair : control->model->substitutions)
-        if (pair.first == motion) {
-            name = &pair.second;
-            break;
-        }
-    const u16 id = bones->find_motion(*name);
+    const u16 id = bones->find_motion(control->model->substituted(motion));
     const uskeleton::motion* played = id == uskeleton::no_id ? nullptr : resident_motion(*bones, id);
     if (!played)
         return nullptr;

@@ -8,7 +8,11 @@
 #include "models/anim_graph_writer.h"
 #include "animation/graph/as_kinds.h"
 #include "animation/graph/motions/as_static_motion.h"
+#include "animation/motion/motions_value.h"
+#include "core/archive/u_archive.h"
+#include "formats/content_writers.h"
 #include "graph_fixtures.h"
+#include "pose_fixtures.h"
 
 namespace {
 
@@ -109,6 +113,106 @@ TEST(as_registry, clone_a_state_with_its_own_children)
     ASSERT_EQ(cloned.transitions().size(), 1u);
     EXPECT_EQ(cloned.transitions()[0], cloned.blocks()[0]);
     EXPECT_EQ(graph_test::save_root(cloned), graph_test::save_root(*root));
+}
+
+// Every row of the table: a fresh block and a copy of it are of the row's
+// kind, and a copy of a copy refers to the block its chain began with.
+TEST(as_registry, every_row_makes_its_kind_and_copies_refer_to_the_first_block)
+{
+    graph_test::ensure_registry();
+    for (const std::string& kind : vfx::anim_block_kinds()) {
+        const auto* maker = maker_of(kind);
+        std::unique_ptr<as::block_data> first(maker->object_instance());
+        std::unique_ptr<as::block_data> copy(maker->clone_instance(first.get()));
+        std::unique_ptr<as::block_data> copy_of_copy(maker->clone_instance(copy.get()));
+        ASSERT_NE(copy_of_copy, nullptr) << kind;
+        EXPECT_EQ(*reinterpret_cast<void**>(copy.get()), *reinterpret_cast<void**>(first.get())) << kind;
+        EXPECT_EQ(copy_of_copy->block_clsid(), id_of(kind)) << kind;
+        // A state's copy is a deep one that owns its blocks: it is its own.
+        if (!first->dcast_state())
+            EXPECT_EQ(copy_of_copy->result_pin().block, first.get()) << kind;
+    }
+}
+
+// The four motions chosen at run time: the defaults of a new block.
+TEST(as_registry, the_run_time_motions_start_from_their_defaults)
+{
+    graph_test::ensure_registry();
+    std::unique_ptr<as::block_data> signal(maker_of("source/signal_motion")->object_instance());
+    std::unique_ptr<as::block_data> subst(maker_of("source/subst_motion")->object_instance());
+    std::unique_ptr<as::block_data> param(maker_of("source/param_motion")->object_instance());
+    std::unique_ptr<as::block_data> gesture(maker_of("source/gesture_motion")->object_instance());
+    const auto& s = static_cast<const as::signal_motion&>(*signal);
+    EXPECT_EQ(s.on_start.size() + s.on_stop.size() + s.on_end.size(), 0u);
+    EXPECT_EQ(s.motion(), 0xFFFF);
+    EXPECT_NE(signal->dcast_motion_info(), nullptr);
+    EXPECT_EQ(static_cast<const as::subst_motion&>(*subst).motion_name.size(), 0u);
+    const auto& p = static_cast<const as::param_motion&>(*param);
+    EXPECT_EQ(p.param, as::block_data::no_param);
+    EXPECT_EQ(p.settings().switches, as::move_ideal::move_to | as::move_ideal::precise_dest);
+    EXPECT_EQ(p.settings().rot_target, as::block_data::no_param);
+    EXPECT_NE(param->dcast_move_ideal(), nullptr);
+    const auto& g = static_cast<const as::gesture_motion&>(*gesture);
+    EXPECT_EQ(g.param, as::block_data::no_param);
+    EXPECT_EQ(g.request_name.size(), 0u);
+}
+
+// Every block of the every-kind script, copied through its row, saves the
+// same fields as the block it copies (the parametric motion's ideal move,
+// the signal names, the gesture's request among them); "process/replace"
+// loads as a double blender and "source/physics" as a static motion.
+TEST(as_registry, a_copy_keeps_every_field_of_every_kind)
+{
+    graph_test::ensure_registry();
+    pose_test::posed_skeleton pose;
+    for (const char* name : {"speed", "direction"}) {
+        uskeleton::param param;
+        param.name = str_shared(name);
+        ASSERT_TRUE(pose.skeleton->params.push_back(param));
+    }
+    const as::ls_context ls{pose.skeleton, nullptr};
+    auto root = graph_test::load_root(vfx::anim_script(vfx::every_kind_script({"idle", "walk"})), ls);
+    ASSERT_NE(root, nullptr);
+    const auto fields = [&](const as::block_data& block) {
+        return vfx::archive_bytes(graph_test::in_place,
+                                  [&](u_archive& out) { block.save_dynamic(root.get(), out, ls); });
+    };
+    u32 copied = 0;
+    for (as::block_data* block : root->blocks()) {
+        const auto* maker = as_object_factory().find(block->block_clsid());
+        ASSERT_NE(maker, nullptr);
+        std::unique_ptr<as::block_data> copy(maker->clone_instance(block));
+        const std::string kind = block->block_clsid_str().c_str();
+        if (!copy->dcast_state())
+            EXPECT_EQ(fields(*copy), fields(*block)) << kind;
+        if (kind == "process/replace")
+            EXPECT_NE(copy->dcast_double_blender_block(), nullptr);
+        if (kind == "source/physics")
+            EXPECT_EQ(*reinterpret_cast<void**>(copy.get()),
+                      *reinterpret_cast<void**>(std::unique_ptr<as::block_data>(maker_of("source/motion")->object_instance()).get()));
+        if (kind == "source/param_motion") {
+            const auto& p = static_cast<const as::param_motion&>(*copy);
+            EXPECT_NE(p.param, as::block_data::no_param);
+            EXPECT_FLOAT_EQ(p.settings().dest_offset_t.z, 0.5f);
+        }
+        if (kind == "source/gesture_motion")
+            EXPECT_STREQ(static_cast<const as::gesture_motion&>(*copy).request_name.c_str(), "gesture");
+        if (kind == "source/signal_motion")
+            EXPECT_STREQ(static_cast<const as::signal_motion&>(*copy).on_end.c_str(), "motion_ended");
+        ++copied;
+    }
+    EXPECT_EQ(copied, 32u);
+}
+
+TEST(as_registry, a_second_registration_of_a_name_keeps_the_first_manager)
+{
+    graph_test::ensure_registry();
+    const auto* first = maker_of("source/gesture_motion");
+    const u32 size = as_object_factory().size();
+    EXPECT_FALSE(as_object_factory().register_constructor(
+        std::make_unique<visual::object_manager<as::empty, as::block_data>>(id_of("source/gesture_motion"), str_shared())));
+    EXPECT_EQ(maker_of("source/gesture_motion"), first);
+    EXPECT_EQ(as_object_factory().size(), size);
 }
 
 } // namespace

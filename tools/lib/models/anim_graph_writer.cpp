@@ -104,22 +104,66 @@ script_block static_motion_block(const static_motion_settings& settings, const s
             }};
 }
 
+void write_move_ideal_fields(u_archive& out, const cover_settings& move)
+{
+    out.w_str(0, "pos_target", "param_id", str_shared(move.pos_target.c_str()));
+    out.w_str(0, "rot_target", "param_id", str_shared(move.rot_target.c_str()));
+    out.w_str(0, "attp_offset", "param_id", str_shared(move.attp_offset.c_str()));
+    out.w_bool(0, "move_to", "bool", (move.switches & 1) != 0);
+    out.w_bool(0, "precise_dest", "bool", (move.switches & 2) != 0);
+    out.w_bool(0, "freeze_posrot_targets", "bool", (move.switches & 4) != 0);
+    out.w_vec4f(0, "dest_offset_Q", "vec4f", {move.offset_q[0], move.offset_q[1], move.offset_q[2], move.offset_q[3]});
+    out.w_vec3f(0, "dest_offset_T", "vec3f", {move.offset_t[0], move.offset_t[1], move.offset_t[2]});
+    out.w_str(0, "target_pose", "stringz", str_shared());
+    out.w_u8(0, "cover_pose", "u8", 6);
+}
+
 script_block cover_motion_block(const static_motion_settings& motion, const cover_settings& cover)
 {
     const script_block fixed = static_motion_block(motion, "source/cover_motion");
     return {fixed.type, [fixed, cover](u_archive& out) {
                 fixed.settings(out);
-                out.w_str(0, "pos_target", "param_id", str_shared(cover.pos_target.c_str()));
-                out.w_str(0, "rot_target", "param_id", str_shared(cover.rot_target.c_str()));
-                out.w_str(0, "attp_offset", "param_id", str_shared(cover.attp_offset.c_str()));
-                out.w_bool(0, "move_to", "bool", (cover.switches & 1) != 0);
-                out.w_bool(0, "precise_dest", "bool", (cover.switches & 2) != 0);
-                out.w_bool(0, "freeze_posrot_targets", "bool", (cover.switches & 4) != 0);
-                out.w_vec4f(0, "dest_offset_Q", "vec4f",
-                            {cover.offset_q[0], cover.offset_q[1], cover.offset_q[2], cover.offset_q[3]});
-                out.w_vec3f(0, "dest_offset_T", "vec3f", {cover.offset_t[0], cover.offset_t[1], cover.offset_t[2]});
-                out.w_str(0, "target_pose", "stringz", str_shared());
-                out.w_u8(0, "cover_pose", "u8", 6);
+                write_move_ideal_fields(out, cover);
+            }};
+}
+
+script_block signal_motion_block(const static_motion_settings& motion, const signal_names_setting& signals)
+{
+    const script_block fixed = static_motion_block(motion, "source/signal_motion");
+    return {fixed.type, [fixed, signals](u_archive& out) {
+                fixed.settings(out);
+                out.w_str(0, "on_start", "stringz", str_shared(signals.on_start.c_str()));
+                out.w_str(0, "on_stop", "stringz", str_shared(signals.on_stop.c_str()));
+                out.w_str(0, "on_end", "stringz", str_shared(signals.on_end.c_str()));
+            }};
+}
+
+script_block subst_motion_block(const std::string& animation)
+{
+    return {"source/subst_motion", [animation](u_archive& out) {
+                write_caption(out);
+                out.w_str(0, "animation", "animation_str", str_shared(animation.c_str()));
+            }};
+}
+
+script_block param_motion_block(const param_motion_settings& settings)
+{
+    return {"source/param_motion", [settings](u_archive& out) {
+                write_caption(out);
+                write_blender_fields(out, settings.synch_type, settings.events);
+                out.w_u16(0, "postox", "u16", 0);
+                out.w_u16(0, "postoy", "u16", 0);
+                out.w_str(0, "param", "param_id", str_shared(settings.param.c_str()));
+                write_move_ideal_fields(out, settings.move);
+            }};
+}
+
+script_block gesture_motion_block(const std::string& param, const std::string& request)
+{
+    return {"source/gesture_motion", [param, request](u_archive& out) {
+                write_caption(out);
+                out.w_str(0, "param", "param_id", str_shared(param.c_str()));
+                out.w_str(0, "request", "stringz", str_shared(request.c_str()));
             }};
 }
 
@@ -488,6 +532,20 @@ anim_state every_kind_script(const std::vector<std::string>& motions)
             cover.switches = 0x03;
             cover.offset_t[0] = 0.25f;
             index = root.graph.add(cover_motion_block({name, 0, 1.0f, 0, 0, 1.0f, 0x52}, cover));
+        } else if (kind == "source/signal_motion") {
+            const std::string name = motions.empty() ? "" : motions[motion_index++ % motions.size()];
+            index = root.graph.add(signal_motion_block({name, 0, -1.0f, 0, 0, 1.0f, 0x04},
+                                                       {"motion_started", "motion_stopped", "motion_ended"}));
+        } else if (kind == "source/subst_motion") {
+            index = root.graph.add(subst_motion_block(motions.empty() ? "" : motions[motion_index++ % motions.size()]));
+        } else if (kind == "source/param_motion") {
+            param_motion_settings played;
+            played.param = "speed";
+            played.move.switches = 0x03;
+            played.move.offset_t[2] = 0.5f;
+            index = root.graph.add(param_motion_block(played));
+        } else if (kind == "source/gesture_motion") {
+            index = root.graph.add(gesture_motion_block("direction", "gesture"));
         } else if (kind == "chooser/random") {
             index = root.graph.add(chooser_block({}));
         } else if (is_transition_kind(kind)) {
@@ -828,6 +886,55 @@ void write_transition_active(u_archive& out, const record_writer& source, const 
         target(out);
     out.w_u32(0, "last_update", "u32", stored_last_update);
     out.w_fp32(0, "amount", "fp32", amount);
+}
+
+record_writer dynamic_motion_record(const char* motion, float time, u8 force_looped)
+{
+    const std::string name = motion;
+    return [name, time, force_looped](u_archive& out) {
+        write_no_p2p(out);
+        write_static_motion_state(out, 40, time, 1.0f, 1.0f, 0x03);
+        write_dynamic_motion_options(out, -1.0f, 0, name.c_str(), force_looped);
+    };
+}
+
+void write_param_motion_active(u_archive& out, const record_writer& source, const record_writer& target,
+                               const char* cur, const char* next, u16 frame, float speed, float next_speed)
+{
+    write_no_p2p(out);
+    out.w_bool(0, "valid", "bool", true);
+    out.w_bool(0, "valid0", "bool", bool(source));
+    if (source)
+        source(out);
+    out.w_bool(0, "valid1", "bool", bool(target));
+    if (target)
+        target(out);
+    out.w_u32(0, "last_update", "u32", 30);
+    out.w_fp32(0, "amount", "fp32", 0.5f);
+    out.w_str(0, "cur_motion", "animation_str", str_shared(cur));
+    out.w_str(0, "next_motion", "animation_str", str_shared(next));
+    out.w_u16(0, "trans_frame", "u16", frame);
+    out.w_fp32(0, "trans_speed", "fp32", speed);
+    out.w_fp32(0, "next_trans_speed", "fp32", next_speed);
+    write_cover_move(out, 0.25f, 0x20);
+}
+
+void write_gesture_active(u_archive& out, const char* cur, u8 flags, u32 count, u32 datas,
+                          const std::vector<record_writer>& channels)
+{
+    write_no_p2p(out);
+    out.w_str(0, "cur_motion", "animation_str", str_shared(cur));
+    out.w_bool8_bits(0, "flags", "bool8", flags);
+    out.w_u32(0, "count", "u32", count);
+    if (count == 0)
+        return;
+    out.w_u32(0, "datas", "u32", datas);
+    for (u32 i = 0; i < datas; ++i) {
+        const bool valid = i < channels.size() && channels[i];
+        out.w_bool(0, "valid", "bool", valid);
+        if (valid)
+            channels[i](out);
+    }
 }
 
 void write_dg_transition_active(u_archive& out, u32 outer_to, const record_writer& source,

@@ -93,6 +93,29 @@ struct cover_settings {
     float offset_t[3] = {0, 0, 0};
 };
 script_block cover_motion_block(const static_motion_settings& motion, const cover_settings& cover);
+// The ideal-move settings as the cover and parametric motions store them.
+void write_move_ideal_fields(u_archive& out, const cover_settings& move);
+
+// ---- the motions chosen at run time ----
+// "source/signal_motion": the static motion's fields, then the three
+// signal names.
+struct signal_names_setting {
+    std::string on_start, on_stop, on_end;
+};
+script_block signal_motion_block(const static_motion_settings& motion, const signal_names_setting& signals);
+// "source/subst_motion": the editor data and "animation".
+script_block subst_motion_block(const std::string& animation);
+// "source/param_motion": the base transition's fields (synchronisation,
+// events), "param" (a parameter name), then the ideal-move settings.
+struct param_motion_settings {
+    u32 synch_type = 0;
+    std::vector<std::string> events;
+    std::string param;
+    cover_settings move;
+};
+script_block param_motion_block(const param_motion_settings& settings);
+// "source/gesture_motion": the editor data, "param", "request".
+script_block gesture_motion_block(const std::string& param, const std::string& request);
 
 // The random chooser's fields ("chooser/random"; the random and
 // distance-grid transitions write the first two rows only). `probs` may
@@ -434,6 +457,21 @@ using record_writer = std::function<void(u_archive&)>;
 // writer: the flag false), "last_update" as stored and "amount".
 void write_transition_active(u_archive& out, const record_writer& source, const record_writer& target,
                              u32 stored_last_update, float amount);
+// A dynamic motion's whole record: no move, the motion record of `time`
+// into a second-long play, then its options (own speed and end, the
+// looping mode given).
+record_writer dynamic_motion_record(const char* motion, float time = 0.25f, u8 force_looped = 1);
+// The parametric motion's record: the base transition's (no move, "valid",
+// each side as a dynamic motion when its writer is set, "last_update" 30
+// and "amount" 0.5), then "cur_motion" and "next_motion" by name,
+// "trans_frame", "trans_speed", "next_trans_speed" and its "move_ideal".
+void write_param_motion_active(u_archive& out, const record_writer& source, const record_writer& target,
+                               const char* cur, const char* next, u16 frame, float speed, float next_speed);
+// The gesture motion's record: no move, "cur_motion" by name, "flags",
+// "count" and (unless it is 0) "datas" as given, then per entry "valid"
+// and the channel's record where `channels` has a writer for it.
+void write_gesture_active(u_archive& out, const char* cur, u8 flags, u32 count, u32 datas,
+                          const std::vector<record_writer>& channels);
 // A distance-grid transition's record mid-blend: "outer_to" (the target's
 // block index), the transition's record as above, then the match it
 // fired at: "source_idx" (the target's list) and "trans_idx" (the point in

@@ -8,10 +8,6 @@ namespace as {
 
 namespace {
 
-// The processor reads the rest of the flags afresh each update.
-constexpr u32 frozen_targets = 0x40;
-constexpr u32 move_valid = 0x20;
-
 cover_motion_runtime_data* cover_record(runtime_data* rd)
 {
     return static_cast<cover_motion_runtime_data*>(rd);
@@ -62,7 +58,7 @@ bool cover_motion_t<Data, Final>::start_ex(runtime_data* rd, u32 time, update_co
 template <class Data, class Final>
 void cover_motion_t<Data, Final>::step_cover(cover_motion_runtime_data& record, update_context& context) const
 {
-    record.cover.flags &= frozen_targets;
+    record.cover.flags &= ideal_frozen_targets;
     (void)ideal_move::processor::update(record.cover, block_move_source(m_move, {*this, &record, context}));
 }
 
@@ -105,7 +101,7 @@ bool cover_motion_t<Data, Final>::calc_move_info(const runtime_data* rd, const c
         return false;
     (void)base::calc_move_info(rd, context, moving, key, ideal, absolute, second, cycle);
     const uskeleton::move_ideal& cover = cover_record(rd)->cover;
-    if (cover.flags & move_valid)
+    if (cover.flags & ideal_move_valid)
         ideal = cover;
     else
         ideal.flags = 0;
@@ -116,7 +112,7 @@ template <class Data, class Final> bool cover_motion_t<Data, Final>::need_start_
 {
     if (this->flags() & base::flag_cover)
         return true;
-    return !(rd && (cover_record(rd)->cover.flags & move_valid));
+    return !(rd && (cover_record(rd)->cover.flags & ideal_move_valid));
 }
 
 // The family's final class.

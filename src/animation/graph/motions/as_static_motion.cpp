@@ -8,6 +8,7 @@
 #include "animation/graph/as_events.h"
 #include "animation/graph/as_move_ideal.h"
 #include "animation/graph/motions/as_cover_motion.h"
+#include "animation/graph/motions/as_signal_motion.h"
 #include "animation/ik/ik_context.h"
 #include "animation/manager/skeleton_manager.h"
 #include "animation/player/locator_motion.h"
@@ -642,5 +643,6 @@ bool static_motion_t<Data, Record, Final>::weight(const runtime_data*, const cal
 // The family's final classes.
 template class static_motion_t<static_motion_data, motion_runtime_data, static_motion>;
 template class static_motion_t<static_motion_data, cover_motion_runtime_data, cover_motion>;
+template class static_motion_t<signal_motion_data, motion_runtime_data, signal_motion>;
 
 } // namespace as

@@ -257,10 +257,15 @@ bool base_transition::start_ex(runtime_data* rd, u32 time, update_context& conte
 bool base_transition::start_ex_one(runtime_data* rd, block_data* block, runtime_data*& slot, u32 time,
                                    update_context& context, const str_shared& name) const
 {
-    if (slot)
-        (void)block->start_ex(slot, time, context, name);
-    else
+    // A record prepared before the start (the parametric motion's) keeps
+    // only its options when its motion cannot start: played on, it would
+    // blend a pose of nothing, so it is released as a failed start is.
+    if (slot) {
+        if (!block->start_ex(slot, time, context, name))
+            block->destroy_runtime_data(slot, context);
+    } else {
         block->start(slot, time, context, name);
+    }
     const calc_context calc = calc_of(context);
     update_data(rd, calc);
     if (synch_type != esynch_type::events)
