@@ -387,6 +387,10 @@ check_demo_combat() {
         -E '^demo_combat: the grenade exploded and hit [0-9]+ objects$'
     expect "$combat_log" 'the demo remote charge did not stick and go off' 'demo_combat: the remote charge' \
         -xF 'demo_combat: the remote charge stuck and was set off'
+    # The player's trip mine, set down before the crates and shot, fires
+    # every pellet of its cartridge ("buck_shot" 16).
+    expect "$combat_log" 'the demo mine did not blow its pellets' 'demo_combat: the mine' \
+        -xF 'demo_combat: the mine blew 16 pellets'
 }
 check_demo_combat
 

@@ -323,11 +323,18 @@ bool claymore::hit(hit_info& h)
 {
     if ((target_byte() & 0x7F) == state_in_use)
         return false;
-    if (!trigger_form && armed && h.type == hit_info::type_collision && missile_state() == ms_flying)
+    if (!trigger_form && armed && physical_impact(h) && missile_state() == ms_flying)
         start_trigger();
     if (!device::hit(h))
         return false;
     return missile_weapon::hit(h) != 0;
+}
+
+// A contact of the mine's body with the level carries its shell's contact
+// type (8); one with another body type 2.
+bool claymore::physical_impact(const hit_info& h) const
+{
+    return h.type == hit_info::type_collision || (physics_shell && h.type == physics_shell->hit_type);
 }
 
 bool claymore::trigger_shape(icform_shape::shape_def& out) const

@@ -214,6 +214,8 @@ public:
     void activate_claymore(bool on);
     void update_light() { update_laser_light(*this); }
     void update_backlight() { update_laser_backlight(*this, armed != 0, false); }
+    // A physical impact on the mine: hit type 2, or its shell's contacts.
+    bool physical_impact(const hit_info& h) const;
     // The trigger box as the form server takes it: the 3x4 pose turned into
     // rows with the translation row's 1, half of "trigger_size"; false
     // (with a "!G" line) for a size that is negative or not finite.
@@ -257,6 +259,8 @@ public:
     gtl::weak_ptr<uobject> water_zone;
     u8 in_water = 0;
     u8 armed = 0;
+    // The pellets the last blast fired here (0 on a client).
+    u32 blast_pellets = 0;
 
 private:
     // The beam this frame: inline on a worker's update, else a job.

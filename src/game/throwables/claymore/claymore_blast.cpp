@@ -142,6 +142,7 @@ void claymore::net_explode(const object_ref& given)
     firepoint_xform = fire_point_xform();
     weapon_params shot = weapon_data().bullet;
     shot.extra = u16((shot.extra & 0xFFu) | 0x02u | (1u << 8));
+    blast_pellets = 0;
     if (authority()) {
         const s32 pellets = r.cartridge.buck_shot;
         if (pellets > max_pellets)
@@ -151,6 +152,7 @@ void claymore::net_explode(const object_ref& given)
         for (s32 i = 0; i < std::min(pellets, max_pellets); ++i)
             fire_bullet(firepoint_xform.c, firepoint_xform.k, firepoint_xform.i, 0.5f, r.cartridge, shot, by, self,
                         false, 0, true);
+        blast_pellets = u32(std::clamp(pellets, 0, max_pellets));
     }
     start_flame_particles();
     start_smoke_particles();
