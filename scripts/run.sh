@@ -394,6 +394,10 @@ check_demo_combat() {
     # so the fourth shot overheats it.
     expect "$combat_log" 'the demo mounted gun did not overheat on its fourth shot' 'demo_combat: the mounted gun' \
         -xF 'demo_combat: the mounted gun fired 4 shots and overheated'
+    # The player's trip mine, set down before the crates and shot, fires
+    # every pellet of its cartridge ("buck_shot" 16).
+    expect "$combat_log" 'the demo mine did not blow its pellets' 'demo_combat: the mine' \
+        -xF 'demo_combat: the mine blew 16 pellets'
 }
 check_demo_combat
 

@@ -12,6 +12,8 @@
 // player throws a hand grenade ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
 // the remote charge stuck and was set off"), tools/lib/demo/demo_throws.h;
+// then the player sets its trip mine down before the crates and shoots it
+// ("demo_combat: the mine blew N pellets", tools/lib/demo/demo_claymore.h);
 // then the player throws a knife at the hall's wall and picks it up again
 // ("demo_combat: the knife stuck in the wall and came back",
 // tools/lib/game_data/dagger_demo.h); then the player mans the level's
@@ -26,6 +28,7 @@
 #include <cstdio>
 
 #include "demo/demo_blast.h"
+#include "demo/demo_claymore.h"
 #include "demo/demo_combat.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_kulemet.h"
@@ -59,6 +62,8 @@ int run()
     else
         std::printf("demo_combat: the level has no %s\n", blast.missing.c_str());
     (void)vfx::print_demo_throws(vfx::demo_throws(vfx::demo_frame, 600));
+    // The trip mine.
+    (void)vfx::print_demo_claymore(vfx::demo_claymore_blast(vfx::demo_frame, 600));
     (void)vfx::print_demo_knife_throw(vfx::demo_knife_throw(vfx::demo_frame, 600));
     (void)vfx::print_demo_kulemet(vfx::fire_demo_kulemet(vfx::demo_frame, 600));
     console()->execute("quit");

@@ -1,20 +1,87 @@
 #pragma once
 // device: the hand-held devices the player finds in its inventory slots,
-// the gas mask (gasmask.h), night vision and the charger. Here the state
-// the player's devices ask of them: activated (the item's activated byte),
-// hiding (being put away) and deactivated (neither). The devices' own
-// records, views and power come with their kinds (items_kinds.h still
-// names placeholders); until then their state is set by whoever makes
-// them.
+// the gas mask (gasmask.h), night vision, the charger and the trip mine
+// (game/throwables/claymore/). Here the state the player's devices ask of
+// them: activated (the item's activated byte), hiding (being put away) and
+// deactivated (neither). The devices' own records, views and power come
+// with their kinds (items_kinds.h still names placeholders); until then
+// their state is set by whoever makes them.
+//
+// The hand device's part every device kind shares: its record (the item's
+// part, the view model's hud part and the screen part, in that order), the
+// operable state (0 and 127 deactivated, 3 activated; a kind adds its own
+// states) kept in step with the item's activated byte, the view model
+// container shown while the holder looks through the hud, and the state in
+// the saved game after the item's ("_device_state").
 //
 // Threads: the game thread (the player's frame and its inventory).
 
 #include "game/items/inventory_item_object.h"
 #include "game/items/operable_item.h"
+#include "game/items/ui_entity_params.h"
+#include "objects/base/chud_item.h"
 
-class device : public inventory_item_object, public operable_item {
+// A device's first-person view model: the hud item of its kind's record.
+class device_hud_item : public chud_item {
 public:
+    struct static_params : chud_item::static_params {
+        void load(u_archive& in, const gtl::intrusive_ptr<urender::model>& model, u16 version)
+        {
+            (void)version;
+            chud_item::static_params::load(in, model);
+        }
+        void save(u_archive& out) const { chud_item::static_params::save(out); }
+    };
+
+    using chud_item::chud_item;
+
+    const static_params* params = nullptr;
+};
+
+class device : public inventory_item_object, public operable_item, public chud_item_container {
+public:
+    static constexpr u8 state_deactivated = 0;
+    static constexpr u8 state_activated = 3;
+
+    struct static_params : inventory_item_object::static_params, chud_item_container::static_params {
+        ui_entity_params ui;
+
+        // The item's part, the hud part, then the screen part.
+        void load(u_archive& in, u16 version);
+        void save(u_archive& out) const;
+    };
+
     device() : operable_item(this) {}
+
+    const static_params& device_params() const { return *static_cast<const static_params*>(params); }
+
+    // The item's step, then the view model follows the holder's hud.
+    void update_state(u32 dt) override;
+    // The operable state, the item's activated byte set in state 3.
+    void do_state_switch(u8 state, int flag) override;
+    void use_begin(const object_ref& user) override { inventory_item_object::use_begin(user); }
+    // Operable state 3; and 0 or none (127). The names say "state": the
+    // item's `activated` byte and the gas mask's deactivated() keep theirs.
+    bool activated_state() const { return current_state() == state_activated; }
+    bool deactivated_state() const { return current_state() == state_deactivated || current_state() == no_state; }
+    void unload_dynamic() override;
+    void load_dynamic(u_archive& in, u16 version) override;
+    // The container keeps no level data.
+    void save_dynamic(u_archive& out) override { inventory_item_object::save_dynamic(out); }
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+
+    // ---- the view model container ----
+    chud_item_container* dcast_chud_item_container() override { return this; }
+    uobject* container_object() override { return this; }
+    // A device of no registered kind has no view model of its own.
+    chud_item* do_create_hud_item() override { return nullptr; }
+    void do_destroy_hud_item() override {}
+    const str_shared& debug_name() const override { return name(); }
+    const chud_item_container::static_params* hud_params() const override
+    {
+        return params ? static_cast<const chud_item_container::static_params*>(&device_params()) : nullptr;
+    }
 
     bool activated_item() const override { return activated != 0; }
     operable_item* dcast_operable_item() override { return this; }

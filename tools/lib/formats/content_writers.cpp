@@ -11,6 +11,7 @@
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
+#include "demo/demo_claymore.h"
 #include "demo/demo_grenade.h"
 #include "demo/demo_kulemet.h"
 #include "models/anim_graph_writer.h"
@@ -306,7 +307,7 @@ bool write_demo_content(const std::string& folder)
                       render_model_bytes(demo_trail_render_model())) &&
            write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
            write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) &&
-           write_demo_screen(root) && write_demo_kulemet(root) && write_demo_arrow(root) &&
+           write_demo_screen(root) && write_demo_kulemet(root) && write_demo_arrow(root) && write_demo_claymore(root) &&
            write_demo_door(root) && write_demo_cargo(root) && write_demo_yard_level(root);
 }
 

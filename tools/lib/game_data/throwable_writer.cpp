@@ -589,4 +589,125 @@ void write_kulemet_state_part(u_archive& out, const kulemet_state_record& r)
     out.w_fp32(0, "_npc_fire_pause", "fp32", r.npc_fire_pause);
 }
 
+// ---- the trip mine and its zone ---------------------------------------------------------------
+
+namespace {
+
+matrix_43T pose_43T_of(const float (&rows)[3][4])
+{
+    matrix_43T pose;
+    for (u32 r = 0; r < 3; ++r)
+        for (u32 c = 0; c < 4; ++c)
+            pose.m[r][c] = rows[r][c];
+    return pose;
+}
+
+void write_sound_key(u_archive& out, const char* key, const std::string& name)
+{
+    out.w_str(0, key, "sound", shared_text(name));
+}
+
+void write_particles_key(u_archive& out, const char* key, const std::string& name)
+{
+    out.w_str(0, key, "particles, str_shared", shared_text(name));
+}
+
+} // namespace
+
+void write_claymore_params(u_archive& out, const claymore_record& r)
+{
+    write_item_fields(out, r.item);
+    write_object_fields(out, {.caption = r.caption, .collideable = true});
+    write_entity_fields(out, {});
+    out.w_str(0, "hud_model", "ref_model", shared_text(r.hud_model));
+    write_hud_time_motions(out, {});
+    out.w_bool(0, "disable_hud_anim", "bool", false);
+    write_ui_entity(out, r.ui);
+    write_shooting_part(out, r.shot);
+    write_missile_params(out, r.missile);
+    write_laser_world_part(out, r.laser);
+    out.w_u32(0, "delay_destroy", "u32", r.delay_destroy);
+    out.w_u32(0, "delay_exp", "u32", r.delay_exp);
+    out.w_fp32(0, "claymore_offset", "fp32", r.claymore_offset);
+    out.w_fp32(0, "claymore_v_offset", "fp32", r.claymore_v_offset);
+    if (auto section = out.do_w_section(0, "ammo_class", "section"))
+        write_cartridge(*section, r.cartridge);
+    write_data_key(out, "ammo_class", r.ammo_class, r.ammo_class_name, r.version);
+    out.w_u32(0, "sound_explode_ai_type", "u32", r.sound_explode_ai_type);
+    write_sound_key(out, "snd_exp", r.snd_exp);
+    write_sound_key(out, "snd_exp_echo", r.snd_exp_echo);
+    write_sound_key(out, "snd_water_exp", r.snd_water_exp);
+    write_sound_key(out, "snd_trigger", r.snd_trigger);
+    write_particles_key(out, "water_flame_particles", r.water_flame_particles);
+    write_particles_key(out, "water_smoke_particles", r.water_smoke_particles);
+    write_particles_key(out, "water_surface_particles", r.water_surface_particles);
+    out.w_str(0, "track_explosion", "camera_track, str_shared", shared_text(r.track_explosion));
+    out.w_fp32(0, "track_explosion_dist", "fp32", r.track_explosion_dist);
+    out.w_fp32(0, "track_explosion_target", "fp32", r.track_explosion_target);
+    out.w_fp32(0, "recoil_power", "fp32", r.recoil_power);
+    out.w_fp32(0, "ff_power", "fp32", r.ff_power);
+    out.w_fp32(0, "ff_velocity", "fp32", r.ff_velocity);
+    out.w_u32(0, "ff_lifetime", "u32", r.ff_lifetime);
+}
+
+void write_claymore_view(u_archive& out)
+{
+    out.w_pose(0, "hud", "pose, matrix", m4f_identity);
+    out.w_bool(0, "allow_inertion", "bool", false);
+    out.w_fp32(0, "tend_to_speed", "fp32", 0);
+    out.w_fp32(0, "fov_coef_tend", "fp32", 0);
+    out.w_fp32(0, "hud_anim_speed", "fp32", 1);
+}
+
+bytes claymore_static_data(const claymore_record& record, bool tagged)
+{
+    return archive_bytes(options_of(tagged), [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", record.version);
+        write_claymore_params(out, record);
+        write_claymore_view(out);
+    });
+}
+
+void write_claymore_level_part(u_archive& out, const claymore_level_record& r)
+{
+    out.w_u16(0, "count", "u16", r.count);
+    out.w_vec3f(0, "trigger_size", "vec3f", vec3_of(r.trigger_size));
+    out.w_pose_43T(0, "trigger_offset", "pose, matrix_43T", pose_43T_of(r.trigger_offset));
+    out.w_bool(0, "active_on_level", "bool", r.active_on_level);
+}
+
+void write_claymore_state_part(u_archive& out, const claymore_state_record& r, u16 version)
+{
+    out.w_u8(0, "_device_state", "u8", r.device_state);
+    write_missile_state(out, r.missile, version);
+    out.w_bool8_bits(0, "flags", "bool8", r.flags);
+    if (r.flags & 1)
+        out.w_u16(0, "_water_zone", "u16", r.water_zone);
+    out.w_pose_43T(0, "_firepoint_xform", "pose, matrix_43T", pose_43T_of(r.firepoint));
+    if (!(r.flags & 4))
+        return;
+    out.w_bool(0, "is_dynamic", "bool", r.form_dynamic);
+    out.w_bool(0, "is_obstacle", "bool", r.form_obstacle);
+}
+
+bytes claymore_net_record_raw(const u16 (&halves)[3], u8 yaw)
+{
+    bytes out;
+    for (u16 h : halves) {
+        out.push_back(u8(h & 0xFF));
+        out.push_back(u8(h >> 8));
+    }
+    out.push_back(yaw);
+    return out;
+}
+
+bytes claymore_net_record(const float (&offset)[3], u8 yaw)
+{
+    const u16 halves[3] = {compression::compress::float2half(offset[0]), compression::compress::float2half(offset[1]),
+                           compression::compress::float2half(offset[2])};
+    return claymore_net_record_raw(halves, yaw);
+}
+
+void write_claymore_zone_state_part(u_archive& out, bool active) { out.w_bool(0, "_active", "bool", active); }
+
 } // namespace vfx

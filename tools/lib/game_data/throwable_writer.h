@@ -355,4 +355,74 @@ struct kulemet_state_record {
 };
 void write_kulemet_state_part(u_archive& out, const kulemet_state_record& record);
 
+// ---- the trip mine ("WEAPON_CLAYMORE") and its zone ("CLAYMORE_ZONE") ----
+// The mine's record after the "version": the device's part (the item's,
+// the view model's hud part, the screen part), the shooting part, the
+// missile's keys, the world laser's "thrd_" keys, then the mine's own;
+// "ammo_class" (its cartridge section, then the class: a name up to
+// version 26).
+struct claymore_record {
+    u16 version = 27;
+    std::string caption = "claymore";
+    item_part_fields item = {.slot = 14, .priority = 1, .using_action = "take"};
+    std::string hud_model = {};
+    ui_entity_record ui = {.id = 62, .description = "claymore_desc", .long_description = "claymore_long_desc"};
+    weapon_shot_fields shot = {.rpm = 60, .fire_bone = "fire", .shell_bone = {}, .shell_drop = false};
+    missile_params_record missile = {.using_action = "", .msl_speed = 1, .fire_dispersion = 0,
+                                     .throw_ang_vel = {0, 0, 0}};
+    laser_world_fields laser = {};
+    u32 delay_destroy = 1500, delay_exp = 300;
+    float claymore_offset = 0.3f, claymore_v_offset = 0.1f;
+    cartridge_fields cartridge = {.buck_shot = 16};
+    u32 ammo_class = 0x434C4159;
+    std::string ammo_class_name = "ammo_claymore";
+    u32 sound_explode_ai_type = 3;
+    std::string snd_exp = {}, snd_exp_echo = {}, snd_water_exp = {}, snd_trigger = {};
+    std::string water_flame_particles = {}, water_smoke_particles = {}, water_surface_particles = {};
+    std::string track_explosion = {};
+    float track_explosion_dist = 30, track_explosion_target = 5;
+    float recoil_power = 20, ff_power = 2, ff_velocity = 3;
+    u32 ff_lifetime = 200;
+};
+void write_claymore_params(u_archive& out, const claymore_record& record);
+// The view model's block after the record: the hud item's part (the pose
+// relative to the camera, identity here).
+void write_claymore_view(u_archive& out);
+// "version", the parameters, then the view model's block.
+bytes claymore_static_data(const claymore_record& record, bool tagged);
+
+// The mine's level data after the item's "flags0": the missile's "count",
+// "trigger_size", "trigger_offset" (3x4, rows of the transposed form) and
+// "active_on_level".
+struct claymore_level_record {
+    u16 count = 1;
+    float trigger_size[3] = {2, 1, 4};
+    float trigger_offset[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0.5f}, {0, 0, 1, 2}};
+    bool active_on_level = false;
+};
+void write_claymore_level_part(u_archive& out, const claymore_level_record& record);
+
+// The mine's saved state after the item's "flags_active": the device's
+// "_device_state", the missile's state, "flags", "_water_zone" (with bit
+// 0), "_firepoint_xform" and, with bit 2, the trigger form's own state
+// ("is_dynamic", "is_obstacle").
+struct claymore_state_record {
+    u8 device_state = 3;
+    missile_state_record missile = {};
+    u8 flags = 0;
+    u16 water_zone = 0xFFFF;
+    float firepoint[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    bool form_dynamic = false, form_obstacle = false;
+};
+void write_claymore_state_part(u_archive& out, const claymore_state_record& record, u16 version);
+
+// The snapshot of a mine, 7 bytes: the position relative to the snapshot
+// origin as three half floats, then the yaw byte.
+bytes claymore_net_record(const float (&offset)[3], u8 yaw);
+// A raw one, the halves as given (NaN halves and the like).
+bytes claymore_net_record_raw(const u16 (&halves)[3], u8 yaw);
+
+// The zone's saved part after the restrictor's: "_active".
+void write_claymore_zone_state_part(u_archive& out, bool active);
+
 } // namespace vfx

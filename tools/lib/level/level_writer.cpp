@@ -4,6 +4,7 @@
 
 #include "core/archive/u_archive.h"
 #include "demo/demo_blast.h"
+#include "demo/demo_claymore.h"
 #include "demo/demo_grenade.h"
 #include "demo/demo_kulemet.h"
 #include "demo/demo_sight.h"
@@ -110,6 +111,8 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_kulemet_static_data(config);
     add_demo_knife_static_data(config);
     add_demo_kulemet_sequences(config);
+    // The trip mine.
+    add_demo_claymore_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
 
@@ -560,6 +563,9 @@ std::vector<entity_fields> demo_level_entities()
     for (entity_fields& carried : demo_carried_throwables(demo_player_id, demo_player_position))
         entities.push_back(std::move(carried));
     entities.push_back(demo_carried_knives(demo_player_id, demo_player_position));
+    // The trip mine the player sets down before the crates.
+    entities.push_back(demo_claymore_entity(demo_carried_claymore_id, demo_carried_claymore_name,
+                                            demo_player_position, demo_player_id));
     return entities;
 }
 

@@ -15,6 +15,7 @@
 #include "physics/world/ray_front.h"
 #include "uRender/front/server.h"
 #include "uRender/models/model_fields.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -238,6 +239,36 @@ void laser::update_laser_backlight(uobject& object, bool on, bool)
     const _matrix locator = on ? laser_locator_world(object.model.get(), object.xform) : object.xform;
     draw_laser_beam(gtl::weak_ptr<uobject>(&object), gtl::weak_ptr<uobject>(object.root()), on, locator);
 }
+
+void laser::queue_backlight(uobject& object, bool on)
+{
+    if (m_beam_queued.exchange(true, std::memory_order_acq_rel))
+        return;
+    m_beam_on = on;
+    m_beam_owner = gtl::weak_ptr<uobject>(&object);
+    m_beam_skip = gtl::weak_ptr<uobject>(object.root());
+    m_beam_locator = on ? laser_locator_world(object.model.get(), object.xform) : object.xform;
+    m_beam_jobs.queued();
+    engine.pool().add(fastdelegate::MakeDelegate<&laser::backlight_job>(this));
+}
+
+// The laser may go once the count is told: that comes last.
+void laser::backlight_job()
+{
+    draw_laser_beam(m_beam_owner, m_beam_skip, m_beam_on, m_beam_locator);
+    m_beam_queued.store(false, std::memory_order_release);
+    m_beam_jobs.finished();
+}
+
+void laser::withdraw_backlight_jobs()
+{
+    threading::taskpool& pool = engine.pool();
+    if (m_beam_jobs.withdraw(pool, fastdelegate::MakeDelegate<&laser::backlight_job>(this)))
+        m_beam_queued.store(false, std::memory_order_release);
+    m_beam_jobs.wait(pool);
+}
+
+void laser::wait_backlight_jobs() { m_beam_jobs.wait(engine.pool()); }
 
 void laser::draw_laser_beam(const gtl::weak_ptr<uobject>& owner, const gtl::weak_ptr<uobject>& skip, bool on,
                             const _matrix& locator)

@@ -14,15 +14,20 @@
 //
 // Threads: lights and the flare are switched and placed on the thread that
 // updates the owner; the beam (trace and overlay) may run on a task-pool
-// worker, one job at a time per laser (the owner keeps the count), reading
-// the lights' records that the owner wrote before queueing it.
+// worker, one job at a time per laser (queue_backlight: m_beam_queued, and
+// m_beam_jobs counts it so that unloading and destruction withdraw or wait
+// for it), reading the lights' records that the owner wrote before queueing
+// it and the m_beam_* fields the owner's thread wrote before the job went
+// into the pool.
 
+#include <atomic>
 #include <cmath>
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/taskpool.h"
 #include "core/types.h"
 #include "uRender/front/flares.h"
 #include "uRender/lights/light_proxy.h"
@@ -119,11 +124,30 @@ public:
 
     bool lights_on() const;
 
+    // The beam of `object` as a task-pool job: what the job draws with is
+    // taken now on this thread; nothing while the last job is still
+    // pending (the beam's length is the job's alone).
+    void queue_backlight(uobject& object, bool on);
+    // Blanks a beam job still waiting in the pool and waits for a running
+    // one; wait_backlight_jobs only waits.
+    void withdraw_backlight_jobs();
+    void wait_backlight_jobs();
+
     light_ptr light;
     light_ptr backlight;
     backlight_data beam;
     flares::instance_ptr flare;
     const static_params* world_params = nullptr;
+
+private:
+    void backlight_job();
+
+    threading::job_count m_beam_jobs;
+    std::atomic<bool> m_beam_queued{false};
+    bool m_beam_on = false;
+    gtl::weak_ptr<uobject> m_beam_owner;
+    gtl::weak_ptr<uobject> m_beam_skip;
+    _matrix m_beam_locator = {};
 };
 
 // The unit vector (the zero vector for a zero length) and the cross

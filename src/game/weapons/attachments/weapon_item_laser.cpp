@@ -370,7 +370,7 @@ void weapon_item_laser::update_state(u32 dt)
 {
     weapon_item::update_state(dt);
     // The last beam job reads the lights that this update moves.
-    m_beam_jobs.wait(engine.pool());
+    wait_backlight_jobs();
     const bool on = laser_active();
     update_laser_state(on);
     if (!on && !laser_was_on)
@@ -379,35 +379,8 @@ void weapon_item_laser::update_state(u32 dt)
     if (root()->update_type() & parallel_update)
         update_backlight();
     else
-        queue_backlight(on);
+        queue_backlight(*this, on);
     laser_was_on = on ? 1 : 0;
-}
-
-void weapon_item_laser::queue_backlight(bool on)
-{
-    if (m_beam_queued.exchange(true, std::memory_order_acq_rel))
-        return;
-    m_beam_on = on;
-    m_beam_skip = object_ref(root());
-    m_beam_locator = on ? laser_locator_world(model.get(), xform) : xform;
-    m_beam_jobs.queued();
-    engine.pool().add(fastdelegate::MakeDelegate<&weapon_item_laser::backlight_job>(this));
-}
-
-// The attachment may go once the count is told: that comes last.
-void weapon_item_laser::backlight_job()
-{
-    draw_laser_beam(object_ref(this), m_beam_skip, m_beam_on, m_beam_locator);
-    m_beam_queued.store(false, std::memory_order_release);
-    m_beam_jobs.finished();
-}
-
-void weapon_item_laser::withdraw_backlight_jobs()
-{
-    threading::taskpool& pool = engine.pool();
-    if (m_beam_jobs.withdraw(pool, fastdelegate::MakeDelegate<&weapon_item_laser::backlight_job>(this)))
-        m_beam_queued.store(false, std::memory_order_release);
-    m_beam_jobs.wait(pool);
 }
 
 void weapon_item_laser::on_hud_item_init()

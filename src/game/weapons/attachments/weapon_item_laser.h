@@ -19,8 +19,8 @@
 // Threads: the game thread (the HUD frame and the attachment's update);
 // lights are written on it through their change protocol
 // (uRender/lights/light.h). The attachment's beam may be traced on a
-// task-pool worker, one job at a time (m_beam_queued), counted in
-// m_beam_jobs so that unloading and the destructor withdraw or wait for it.
+// task-pool worker, one job at a time (laser::queue_backlight), which
+// unloading and the destructor withdraw or wait for.
 // Records are loaded on the class registry's loading thread and read-only
 // afterwards.
 
@@ -218,16 +218,4 @@ public:
 
 private:
     weapon_item_laser_hud_item* laser_view();
-    // Hands the job what it draws with, taken now on this thread.
-    void queue_backlight(bool on);
-    void backlight_job();
-    void withdraw_backlight_jobs();
-
-    threading::job_count m_beam_jobs;
-    // One beam job at a time: the beam's length is the job's alone.
-    std::atomic<bool> m_beam_queued{false};
-    // Written before a job is queued, read by that job alone.
-    bool m_beam_on = false;
-    object_ref m_beam_skip;
-    _matrix m_beam_locator = {};
 };

@@ -1,0 +1,192 @@
+// The trip mine in the real engine, on the demo level: the demo player
+// sets its carried mine down (the end of the view model's motion sends the
+// throw event); it lies upright at his feet facing his way, arms with its
+// box trigger on its first contact and shows its laser; neither the
+// thrower nor a friend sets it off, an enemy body does: the click, then
+// after "delay_exp" - 66 ms every pellet of its cartridge with the class
+// "WEAPON_CLAYMORE", and the mine goes after "delay_destroy". A mine of
+// the level shot to death blows once; a saved game with an armed mine
+// loads with its trigger.
+//
+// The trigger reports and the first contact reach the mine as the physics
+// world's deferred reports deliver them (on_trigger and hit on the game
+// thread): the physics layer reports no contact of the mine's body with
+// the demo floor yet. Everything is
+// measured in frames, never in wall time.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/fs/os_file.h"
+#include "core/u_core.h"
+#include "demo/demo_claymore.h"
+#include "demo/demo_sight.h"
+#include "formats/package_writer.h"
+#include "game/throwables/claymore/claymore.h"
+#include "level/level_writer.h"
+#include "objects/base/cplayer.h"
+#include "objects/base/human.h"
+#include "objects/entities/entities_core.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/uobject_t.h"
+#include "physics/world/hit_info.h"
+#include "physics/world/hit_trigger.h"
+#include "support/demo_engine.h"
+#include "support/engine_frames.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace claymore_engine_test {
+
+constexpr const char* shot_mine = "e2e_mine_shot";
+constexpr const char* saved_mine = "e2e_mine_saved";
+
+bool write_mine_content(const std::string& root)
+{
+    const std::string tree = root + "tree";
+    vfx::package_writer writer(root);
+    const float shot_at[3] = {2, 0.1f, 2}, saved_at[3] = {4, 0.1f, 2};
+    return vfx::write_demo_content(tree) &&
+           vfx::write_demo_level(tree, {vfx::demo_claymore_entity(861, shot_mine, shot_at, 0xFFFF, true),
+                                        vfx::demo_claymore_entity(862, saved_mine, saved_at, 0xFFFF, true)}) &&
+           writer.write_folder(tree);
+}
+
+claymore* mine_named(const char* name)
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr;
+    return found ? found->dcast_claymore() : nullptr;
+}
+
+class test_body : public human {
+public:
+    test_body() { health = 100; }
+};
+using body_object = uobject_t<test_body, 0, 25>;
+
+void report(claymore& mine, uobject* other)
+{
+    hit_trigger t;
+    t.other = uobject::object_ref(other);
+    mine.on_trigger(t);
+}
+
+class claymore_engine : public support::demo_engine<&write_mine_content> {
+protected:
+    void SetUp() override
+    {
+        if (!support::level_running()) {
+            ASSERT_TRUE(support::start_demo_level_for_saves()) << "the demo level did not start";
+        }
+    }
+};
+
+TEST_F(claymore_engine, the_player_sets_it_down_and_an_enemy_sets_it_off)
+{
+    claymore* mine = mine_named(vfx::demo_carried_claymore_name);
+    ASSERT_NE(mine, nullptr);
+    cplayer* player = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(mine->parent.get(), static_cast<uobject*>(player));
+    EXPECT_EQ(mine->record().cartridge.buck_shot, vfx::demo_claymore_pellets);
+    EXPECT_EQ(mine->params->info.class_id, CLSID_WEAPON_CLAYMORE);
+
+    const gtl::weak_ptr<uobject> alive(static_cast<uobject*>(mine));
+    mine->fast_activate();
+    mine->on_animation_end(str_shared(), 0);
+    ASSERT_TRUE(support::frames_until([&] { return !mine->parent.get(); }, 200)) << "not set down";
+    EXPECT_EQ(mine->initiator.get(), static_cast<uobject*>(player)) << "the thrower";
+    ASSERT_EQ(mine->missile_state(), missile_weapon::ms_flying);
+    // Its first contact, as the physics world reports a body's impact.
+    hit_info contact;
+    contact.type = hit_info::type_collision;
+    (void)mine->hit(contact);
+    ASSERT_TRUE(support::frames_until(
+        [&] { return mine->trigger_form && mine->missile_state() == missile_weapon::ms_rest; }, 600))
+        << "no trigger on its first contact: state " << int(mine->missile_state()) << ", health " << mine->health
+        << ", at " << mine->xform.c.y;
+    EXPECT_EQ(mine->armed, 1);
+    EXPECT_NEAR(mine->xform.j.y, 1, 0.05f) << "upright";
+    const float fx = player->xform.k.x, fz = player->xform.k.z, flat = std::sqrt(fx * fx + fz * fz);
+    if (flat > 0.1f)
+        EXPECT_GT((mine->xform.k.x * fx + mine->xform.k.z * fz) / flat, 0.9f) << "facing the player's way";
+    const float dx = mine->xform.c.x - player->xform.c.x, dz = mine->xform.c.z - player->xform.c.z;
+    EXPECT_LT(std::sqrt(dx * dx + dz * dz), 1.5f) << "at his feet";
+    EXPECT_TRUE(support::frames_until([&] { return mine->lights_on(); }, 10)) << "its laser shows";
+
+    // The thrower, a friend and a dead enemy never set it off.
+    gtl::intrusive_ptr<body_object> friendly = new body_object;
+    friendly->friend_type = vfx::demo_player_friend_type;
+    gtl::intrusive_ptr<body_object> dead = new body_object;
+    dead->friend_type = vfx::demo_enemy_friend_type;
+    dead->health = 0;
+    for (uobject* other : {static_cast<uobject*>(player), static_cast<uobject*>(friendly.get()),
+                           static_cast<uobject*>(dead.get())})
+        report(*mine, other);
+    EXPECT_EQ(mine->current_state(), claymore::state_activated);
+
+    gtl::intrusive_ptr<body_object> enemy = new body_object;
+    enemy->friend_type = vfx::demo_enemy_friend_type;
+    const u32 clicked = engine.timing().engine_time();
+    report(*mine, enemy.get());
+    EXPECT_EQ(mine->current_state(), claymore::state_triggered) << "the click";
+    EXPECT_FALSE(mine->trigger_form);
+    EXPECT_EQ(mine->armed, 0);
+    ASSERT_TRUE(support::frames_until([&] { return alive.get() && mine->blast_pellets != 0; }, 600));
+    EXPECT_GE(engine.timing().engine_time() - clicked, mine->record().delay_exp - claymore::click_lead_ms);
+    EXPECT_EQ(mine->blast_pellets, u32(vfx::demo_claymore_pellets));
+    EXPECT_NEAR(mine->firepoint_xform.k.y, mine->xform.k.y, 0.05f) << "along its facing";
+    const u32 blew = engine.timing().engine_time();
+    ASSERT_TRUE(support::frames_until([&] { return !alive.get(); }, 2000)) << "never deleted";
+    EXPECT_GE(engine.timing().engine_time() - blew, vfx::demo_claymore_record().delay_destroy);
+}
+
+TEST_F(claymore_engine, shot_to_death_it_blows_once)
+{
+    claymore* mine = mine_named(shot_mine);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->armed, 1) << "\"active_on_level\"";
+    // Two bullets: the first kills it, the second finds it dead.
+    hit_info h;
+    h.type = hit_info::type_bullet;
+    h.power = 50;
+    h.initiator = uobject::object_ref(g_level->player());
+    (void)mine->hit(h);
+    ASSERT_TRUE(support::frames_until([&] { return mine->blast_pellets != 0; }, 200)) << "health " << mine->health;
+    EXPECT_FALSE(mine->health > 0);
+    EXPECT_EQ(mine->blast_pellets, u32(vfx::demo_claymore_pellets));
+    mine->blast_pellets = 0;
+    (void)mine->hit(h);
+    support::frames(5);
+    EXPECT_EQ(mine->blast_pellets, 0u) << "once";
+}
+
+TEST_F(claymore_engine, a_saved_game_with_an_armed_mine_loads_with_its_trigger)
+{
+    claymore* mine = mine_named(saved_mine);
+    ASSERT_NE(mine, nullptr);
+    mine->fast_activate();
+    mine->start_trigger();
+    ASSERT_TRUE(mine->trigger_form);
+    ASSERT_TRUE(support::save_ready());
+    console()->execute("gamesave claymore");
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    const std::string file = std::string(core.edition().c_str()) + "_claymore";
+    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    console()->execute("gameload claymore");
+    ASSERT_TRUE(support::frames_until(
+        [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))
+        << "the load did not finish";
+    claymore* loaded = mine_named(saved_mine);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->armed, 1);
+    EXPECT_EQ(loaded->current_state(), claymore::state_activated);
+    EXPECT_TRUE(loaded->trigger_form) << "loaded with its trigger";
+}
+
+} // namespace claymore_engine_test

@@ -1,0 +1,58 @@
+#pragma once
+// The demo's trip mine ("WEAPON_CLAYMORE"): its world model "demo_claymore"
+// (a weapon skeleton, so a "fire" locator along the mine's forward axis,
+// and a small physics box), its kind's record (16 pellets, the click 300 ms
+// before the blast, deletion 1.5 s after it), the mine the demo player
+// carries, and the demo's set-down and shot:
+//
+// demo_claymore_blast: the player sets the mine down (the end of the view
+// model's motion, as the hands report it), it lands armed with its
+// trigger, then the player's eye shoots it with the level's firearm until
+// it blows; a line (tools/demo_combat prints it and scripts/run.sh checks
+// it):  "demo_combat: the mine blew N pellets" (N the cartridge's
+// "buck_shot").
+//
+// Content writing, and tools code on the game thread of a running engine
+// whose level has loaded, with the level's player in control.
+
+#include <filesystem>
+#include <string>
+
+#include "core/types.h"
+#include "game_data/throwable_writer.h"
+#include "level/entity_list_writer.h"
+
+namespace vfx {
+
+class chunk_file;
+
+inline constexpr const char* demo_claymore_model = "demo_claymore";
+inline constexpr u32 demo_claymore_static_id = 0;
+inline constexpr s32 demo_claymore_pellets = 16;
+// The inventory slot of trip mines (eslot::claymore).
+inline constexpr u32 demo_claymore_slot = 14;
+// The mine the demo player carries.
+inline constexpr u16 demo_carried_claymore_id = 860;
+inline constexpr const char* demo_carried_claymore_name = "demo_claymore_0";
+
+claymore_record demo_claymore_record();
+void add_demo_claymore_static_data(chunk_file& config);
+// The model, its skeleton and mesh, and its physics model.
+bool write_demo_claymore(const std::filesystem::path& tree);
+// A mine at `position`, its box 2 m wide, 1 m high and 4 m deep in front of
+// it; `parent_id` carries it (0xFFFF: it lies in the level).
+entity_fields demo_claymore_entity(u16 id, const std::string& name, const float (&position)[3],
+                                   u16 parent_id = 0xFFFF, bool active_on_level = false);
+
+struct demo_claymore_result {
+    // Empty when the mine could be set down; else what was missing.
+    std::string missing;
+    bool set_down = false;
+    bool armed = false;
+    bool blew = false;
+    u32 pellets = 0;
+};
+demo_claymore_result demo_claymore_blast(void (*frame)(), int frame_limit);
+bool print_demo_claymore(const demo_claymore_result& result);
+
+} // namespace vfx
