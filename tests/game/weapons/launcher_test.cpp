@@ -28,6 +28,7 @@
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
+#include "vEdiroz/level/igame_level.h"
 #include "support/log_capture.h"
 #include "game_data/weapon_data_writer.h"
 
@@ -565,6 +566,142 @@ TEST_F(launchers, the_medveds_reload_key_starts_its_reload_with_grenades_carried
     (void)medved->action(weapon_magazined::reload_action, 1, 0);
     (void)medved->action(weapon_magazined::reload_action, 2, 0);
     EXPECT_EQ(medved->current_state(), 49) << "the empty reload";
+}
+
+// A dynamite launcher whose charges leave at the fire motion's tag, with
+// the fuse line fitted.
+class dynamite_launcher : public launchers {
+protected:
+    void SetUp() override
+    {
+        launchers::SetUp();
+        vfx::weapon_record_fields weapon;
+        weapon.version = 30;
+        weapon.hud_fire_bone = weapon.hud_shell_bone = "";
+        vfx::firearm_fields firearm;
+        firearm.mag_size = 3;
+        firearm.shells_reload = "grenade_in";
+        firearm.finish_reload = "finish";
+        firearm.grenade_keys = {kind_a, kind_b, kind_c};
+        firearm.medved.event_fire_dynamite = "event_fire_dynamite";
+        medveds.cache().load_static_data({CLSID_WEAPON_MEDVED, 2},
+                                         reader_of(vfx::firearm_static_record("WEAPON_MEDVED", weapon, firearm)));
+        object = static_cast<uobject*>(medveds.object_instance(2));
+        gun = static_cast<weapon_medved*>(object->dcast_weapon_launcher());
+        gun->parent = object_ref(player.get());
+        gun->do_hack_state(0);
+        gun->launcher_base::ammo_type = 0;
+    }
+    void TearDown() override
+    {
+        object->dcast_chud_item_container()->destroy_hud_item();
+        factory_destroy(object);
+        launchers::TearDown();
+    }
+    void tag(const char* name) { gun->on_event({0, str_shared(name), 0}, 0, 0); }
+
+    uobject* object = nullptr;
+    weapon_medved* gun = nullptr;
+};
+
+TEST_F(dynamite_launcher, the_aim_key_cycles_the_fuse_only_with_the_line_and_never_aims)
+{
+    EXPECT_FALSE(gun->action(30, 1, 0)) << "no line: not taken";
+    EXPECT_EQ(gun->fuse_time, 6);
+    gun->line = true;
+    std::vector<s32> fuses;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(gun->action(30, 1, 0));
+        fuses.push_back(gun->fuse_time);
+    }
+    EXPECT_EQ(fuses, (std::vector<s32>{4, 2, 4, 6, 4}));
+    EXPECT_FALSE(gun->is_aimed());
+    EXPECT_TRUE(gun->bayonet_visible());
+    EXPECT_TRUE(gun->is_triggered(1 << 15, 0));
+    EXPECT_FALSE(gun->need_aim_toggle());
+}
+
+TEST_F(dynamite_launcher, a_charge_leaves_at_its_tag_with_the_fuse_and_a_tag_with_none_loaded_fires_nothing)
+{
+    gun->line = true;
+    (void)gun->action(30, 1, 0);
+    ASSERT_EQ(gun->fuse_time, 4);
+    carried(0).units(2);
+    gun->ammo_loaded(2);
+    gun->fire_trace({4, 5, 6, 1}, {0, 0, 1, 0}, {0.1f, 0.2f, 0.3f, 0}, 0);
+    EXPECT_EQ(gun->ammo_loaded(), 2u) << "the trigger only starts the shot's particles";
+    tag("finish");
+    EXPECT_EQ(gun->ammo_loaded(), 2u) << "\"finish_reload\" is ignored";
+    tag("event_fire_dynamite");
+    EXPECT_EQ(gun->ammo_loaded(), 1u);
+    ASSERT_EQ(core.throws.size(), 1u);
+    EXPECT_EQ(core.throws[0].time, 4000u) << "the fuse time in ms";
+    EXPECT_EQ(gun->attach_flags() & (u64(7) << 31), u64(1) << 33) << "one charge left: bit 33 only";
+    gun->ammo_loaded(0);
+    tag("event_fire_dynamite");
+    EXPECT_EQ(gun->ammo_loaded(), 0u) << "never below zero";
+    EXPECT_EQ(core.throws.size(), 1u);
+}
+
+TEST_F(dynamite_launcher, the_clip_parts_by_type_and_count)
+{
+    const struct {
+        u32 type, n;
+        u64 word;
+    } rows[] = {{0, 0, 0},
+                {0, 2, u64(3) << 32},
+                {0, 3, u64(7) << 31},
+                {0, 9, u64(7) << 31},
+                {2, 1, u64(1) << 36},
+                {1, 3, 0},
+                {7, 3, 0}};
+    for (const auto& row : rows)
+        EXPECT_EQ(medved_data::clip_parts(row.type, row.n), row.word) << row.type << " " << row.n;
+    gun->attachments = ~u64(0);
+    gun->launcher_base::ammo_type = 0;
+    gun->update_oboyma_visibility(2);
+    EXPECT_EQ(gun->attach_flags(), u64(3) << 32) << "every other flag cleared";
+}
+
+TEST_F(dynamite_launcher, the_reload_loop_loads_one_charge_a_pass_and_closes)
+{
+    // The level's player's: an NPC's charges never run out.
+    support::player_level level;
+    level.the_player = player.get();
+    g_level = &level;
+    gun->ammo_loaded(1);
+    carried(0).units(1);
+    gun->operable_item::do_state_switch(9, 1);
+    gun->on_animation_end(str_shared::empty, 0);
+    EXPECT_EQ(gun->target_state(), medved_data::load_state);
+    gun->update_fsm();
+    ASSERT_EQ(gun->current_state(), medved_data::load_state);
+    EXPECT_TRUE(gun->is_reloading());
+    tag("grenade_in");
+    EXPECT_EQ(gun->ammo_loaded(), 2u);
+    gun->on_animation_end(str_shared::empty, 0);
+    ASSERT_EQ(gun->current_state(), medved_data::close_state) << "nothing left to load: the clip closes";
+    gun->on_animation_end(str_shared::empty, 0);
+    EXPECT_EQ(gun->current_state(), 0);
+    EXPECT_FALSE(gun->is_reloading());
+    g_level = nullptr;
+}
+
+TEST_F(dynamite_launcher, level_data_keep_the_line_and_reset_the_fuse)
+{
+    gun->line = true;
+    gun->fuse_time = 2;
+    gun->fuse_step = -2;
+    const vfx::bytes level = vfx::archive_bytes(0x10, [&](u_archive& out) { gun->save_dynamic(out); });
+    gun->line = false;
+    u_archive_ptr in = reader_of(level);
+    gun->load_dynamic(*in, 30);
+    ASSERT_FALSE(in->failed());
+    EXPECT_EQ(in->unread(), 0) << "\"line\" last";
+    EXPECT_TRUE(gun->line);
+    EXPECT_EQ(gun->fuse_time, 6);
+    EXPECT_EQ(gun->fuse_step, 2);
+    EXPECT_EQ(gun->burst_min, 1u);
 }
 
 } // namespace launcher_test

@@ -623,12 +623,6 @@ std::string own_motion(const firearm_fields& fields, const char* key)
     return {};
 }
 
-void write_own_motions(u_archive& out, const firearm_fields& fields, std::initializer_list<const char*> keys)
-{
-    for (const char* key : keys)
-        w_text(out, key, own_motion(fields, key), "animation_str");
-}
-
 } // namespace
 
 void write_data_key(u_archive& out, const char* key, u32 id, const std::string& name, u16 version)
@@ -771,8 +765,12 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
             write_revolver_part(out, firearm.revolver);
         if (class_name == "WEAPON_ABZAC")
             write_abzac_part(out, firearm.abzac);
+        if (class_name == "WEAPON_MEDVED")
+            write_medved_part(out, firearm.medved);
+        if (class_name == "WEAPON_DUPLET")
+            write_duplet_part(out, firearm.duplet);
         if (class_name == "WEAPON_UBOYNICHEG")
-            write_own_motions(out, firearm, {"anim_mehanism_shoot"});
+            write_uboynicheg_part(out, firearm.uboynicheg);
         if (class_name == "WEAPON_FLAMETHROWER")
             write_flamethrower_part(out, firearm.flamethrower, firearm.flame_sdata_key,
                                     own_motion(firearm, "anim_mainspring_up"));
@@ -802,13 +800,12 @@ bytes firearm_static_record(const std::string& class_name, const weapon_record_f
             write_abzac_hud_part(out, firearm.abzac);
         if (ubludok_class(class_name))
             write_ubludok_hud_part(out, firearm.ubludok);
+        if (class_name == "WEAPON_MEDVED")
+            write_medved_hud_part(out, firearm.medved);
         if (class_name == "WEAPON_DUPLET")
-            write_own_motions(out, firearm,
-                              {"anim_draw", "anim_idle", "anim_idle_patron", "anim_attack_boy_left",
-                               "anim_attack_boy_right", "anim_attack_boy_dbl", "anim_boy_idle_left",
-                               "anim_boy_idle_right"});
+            write_duplet_hud_part(out, firearm.duplet);
         if (class_name == "WEAPON_UBOYNICHEG")
-            write_own_motions(out, firearm, {"anim_shoot_empty"});
+            write_uboynicheg_hud_part(out, firearm.uboynicheg);
     });
 }
 
@@ -833,8 +830,9 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
     const bool ubludok = ubludok_class(class_name), abzac = class_name == "WEAPON_ABZAC";
     const bool rifle = rifle_5_45_class(class_name) || ubludok, padonag = class_name == "WEAPON_PADONAG";
     const bool ventil = ventil_class(class_name);
-    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, rifle, padonag, ubludok, abzac,
-                        ventil](u_archive& out) {
+    const bool duplet = class_name == "WEAPON_DUPLET";
+    fields.kind_data = [weapon = fields.kind_data, magazined, launcher, rifle, padonag, ubludok, abzac, ventil,
+                        duplet](u_archive& out) {
         weapon(out);
         write_magazined_level_part(out, magazined);
         if (rifle)
@@ -854,6 +852,11 @@ entity_fields firearm_entity(u16 id, const std::string& name, const std::string&
         if (launcher)
             if (auto section = out.do_w_section(0, "launcher", "section"))
                 section->w_u32(0, "noobe_ammo_loaded", "u32", 0);
+        // ---- the shotguns and the dynamite launcher ----
+        if (duplet)
+            write_duplet_level_part(out, magazined.attaches);
+        if (launcher)
+            out.w_bool(0, "line", "bool", magazined.medved_line);
     };
     return fields;
 }

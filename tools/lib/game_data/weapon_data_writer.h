@@ -20,6 +20,7 @@
 #include "game_data/heat_writer.h"
 #include "game_data/hud_container_writer.h"
 #include "game_data/pneumo_writer.h"
+#include "game_data/shotgun_writer.h"
 #include "level/entity_list_writer.h"
 #include "models/motion_writer.h"
 #include "models/skeleton_writer.h"
@@ -444,6 +445,10 @@ struct firearm_fields {
     abzac_fields abzac = {};
     // The bolt's time tag ("bolt"; empty: none).
     std::string bolt = {};
+    // ---- the shotguns' and the dynamite launcher's parts (shotgun_writer.h) ----
+    duplet_fields duplet = {};
+    uboynicheg_fields uboynicheg = {};
+    medved_fields medved = {};
 };
 void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 version);
 void write_firearm_hud_part(u_archive& out, const firearm_fields& fields);
@@ -467,6 +472,10 @@ struct magazined_level_fields {
     // The overheating rifle's, after "bp_flags_c" ("ad_radiator" is bit 20
     // of `attaches`).
     float temperature = 0, temperature_old = 0;
+    // The dynamite launcher's "line" after its section "launcher" (a
+    // "WEAPON_DUPLET" ends with "ad_grip_base" and "ad_grip", bits 26 and
+    // 27 of `attaches`).
+    bool medved_line = false;
 };
 void write_magazined_level_part(u_archive& out, const magazined_level_fields& fields);
 // A firearm of class `class_name` (the weapon's level data, then the

@@ -33,8 +33,6 @@ void chamber_bones(u16 (&bones)[revolver_data::chambers], const str_shared& pref
     }
 }
 
-u8 low_bits(u32 n) { return n >= 8 ? u8(0xFF) : u8((1u << n) - 1); }
-
 } // namespace
 
 // ---- the record --------------------------------------------------------------------------------
@@ -345,7 +343,7 @@ void weapon_revolver::on_shot(int flag, int silent)
 
 void weapon_revolver::sync_shells(u32 loaded)
 {
-    shells = low_bits(loaded);
+    shells = revolver_data::chamber_mask(loaded);
 }
 
 void weapon_revolver::fake_reload()

@@ -19,6 +19,8 @@
 namespace revolver_data {
 inline constexpr u32 chambers = 6;
 inline constexpr u8 hip_fire = 67, lh_in_fire = 68, lh_out_fire = 69, aimed_fire = 70;
+// The lowest `loaded` bits of a chamber byte: never more than eight.
+inline u8 chamber_mask(u32 loaded) { return loaded >= 8 ? u8(0xFF) : u8((1u << loaded) - 1); }
 } // namespace revolver_data
 
 struct weapon_revolver_static_params : weapon_magazined_static_params {

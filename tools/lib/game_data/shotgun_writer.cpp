@@ -1,0 +1,131 @@
+#include "game_data/shotgun_writer.h"
+
+#include "core/archive/u_archive.h"
+
+namespace vfx {
+
+namespace {
+
+void w_shotgun_text(u_archive& out, const char* key, const std::string& value, const char* type = "stringz")
+{
+    out.w_str(0, key, type, str_shared(value.c_str()));
+}
+
+constexpr const char* shotgun_track_type = "camera_track, str_shared";
+
+} // namespace
+
+void write_duplet_part(u_archive& out, const duplet_fields& f)
+{
+    for (const auto& [key, value] :
+         {std::pair{"event_reload_shell_left", &f.event_reload_shell_left},
+          std::pair{"event_reload_shell_right", &f.event_reload_shell_right},
+          std::pair{"event_reload_shell_dbl", &f.event_reload_shell_dbl},
+          std::pair{"event_appear_shell_right", &f.event_appear_shell_right},
+          std::pair{"event_attack_boy_left", &f.event_attack_boy_left},
+          std::pair{"event_attack_boy_right", &f.event_attack_boy_right},
+          std::pair{"event_attack_boy_dbl", &f.event_attack_boy_dbl},
+          std::pair{"event_boy_reload", &f.event_boy_reload}, std::pair{"anim_reload_left", &f.anim_reload_left},
+          std::pair{"anim_reload_right", &f.anim_reload_right}, std::pair{"anim_reload_end", &f.anim_reload_end},
+          std::pair{"anim_reload_double", &f.anim_reload_double}, std::pair{"anim_doubletap", &f.anim_doubletap},
+          std::pair{"anim_doubletap_wick", &f.anim_doubletap_wick}})
+        w_shotgun_text(out, key, *value);
+    for (const auto& [key, value] : {std::pair{"snd_reload_left_prefix", &f.snd_reload_left_prefix},
+                                     std::pair{"snd_reload_right_prefix", &f.snd_reload_right_prefix},
+                                     std::pair{"snd_reload_end_prefix", &f.snd_reload_end_prefix},
+                                     std::pair{"snd_doubletap_prefix", &f.snd_doubletap_prefix},
+                                     std::pair{"snd_dbl_shoot_echo_prefix", &f.snd_dbl_shoot_echo_prefix}})
+        w_shotgun_text(out, key, *value, "sound");
+    if (auto section = out.do_w_section(0, "doubletap_particles", "section"))
+        for (const auto& [key, value] : {std::pair{"flame_particles_hud", &f.doubletap_flame_hud},
+                                         std::pair{"flame_particles", &f.doubletap_flame},
+                                         std::pair{"smoke_particles_hud", &f.doubletap_smoke_hud},
+                                         std::pair{"smoke_particles", &f.doubletap_smoke},
+                                         std::pair{"shot_particles", &f.doubletap_shot}})
+            w_shotgun_text(*section, key, *value, "particles, str_shared");
+}
+
+void write_duplet_hud_part(u_archive& out, const duplet_fields& f)
+{
+    for (const auto& [key, value] : {std::pair{"bone_part_patron_left", &f.bone_part_patron_left},
+                                     std::pair{"bone_part_patron_right", &f.bone_part_patron_right},
+                                     std::pair{"bone_part_boy_left", &f.bone_part_boy_left},
+                                     std::pair{"bone_part_boy_right", &f.bone_part_boy_right}})
+        w_shotgun_text(out, key, *value, "part_id");
+    for (const auto& [key, value] :
+         {std::pair{"anim_draw", &f.anim_draw}, std::pair{"anim_idle", &f.anim_idle},
+          std::pair{"anim_idle_patron", &f.anim_idle_patron}, std::pair{"anim_attack_boy_left", &f.anim_attack_boy_left},
+          std::pair{"anim_attack_boy_right", &f.anim_attack_boy_right},
+          std::pair{"anim_attack_boy_dbl", &f.anim_attack_boy_dbl},
+          std::pair{"anim_boy_idle_left", &f.anim_boy_idle_left},
+          std::pair{"anim_boy_idle_right", &f.anim_boy_idle_right}})
+        w_shotgun_text(out, key, *value, "animation_str");
+    const char* attack[] = {"camera_track_attack_0", "camera_track_attack_1", "camera_track_attack_dbl"};
+    for (u32 i = 0; i < 3; ++i)
+        w_shotgun_text(out, attack[i], f.camera_track_attack[i], shotgun_track_type);
+    const char* reload[] = {"camera_track_reload_0", "camera_track_reload_1", "camera_track_reload_2",
+                            "camera_track_reload_3"};
+    for (u32 i = 0; i < 4; ++i)
+        w_shotgun_text(out, reload[i], f.camera_track_reload[i], shotgun_track_type);
+    w_shotgun_text(out, "particles_smoke", f.particles_smoke, "particles, str_shared");
+    const char* patrons[] = {"patron_left_bone_d", "patron_right_bone_d", "patron_left_bone_u", "patron_right_bone_u"};
+    for (u32 i = 0; i < 4; ++i)
+        w_shotgun_text(out, patrons[i], f.patron_bones[i], "bone_id");
+    const char* shells[] = {"shell_left_bone_d", "shell_right_bone_d", "shell_left_bone_u", "shell_right_bone_u"};
+    for (u32 i = 0; i < 4; ++i)
+        w_shotgun_text(out, shells[i], f.shell_bones[i], "bone_id");
+}
+
+void write_duplet_level_part(u_archive& out, u64 attaches)
+{
+    out.w_bool(0, "ad_grip_base", "bool", ((attaches >> 26) & 1) != 0);
+    out.w_bool(0, "ad_grip", "bool", ((attaches >> 27) & 1) != 0);
+}
+
+void write_uboynicheg_part(u_archive& out, const uboynicheg_fields& f)
+{
+    for (const auto& [key, value] :
+         {std::pair{"anim_reload_left_in", &f.anim_reload_left_in}, std::pair{"anim_reload_right_in", &f.anim_reload_right_in},
+          std::pair{"anim_reload_right_to_left", &f.anim_reload_right_to_left},
+          std::pair{"anim_reload_left_out", &f.anim_reload_left_out},
+          std::pair{"anim_reload_right_out", &f.anim_reload_right_out},
+          std::pair{"anim_reload_fast", &f.anim_reload_fast}, std::pair{"anim_shoot_empty", &f.anim_shoot_empty},
+          std::pair{"anim_reload_shell", &f.anim_reload_shell}, std::pair{"event_reload_shell", &f.event_reload_shell},
+          std::pair{"event_rotate_baraban", &f.event_rotate_baraban}})
+        w_shotgun_text(out, key, *value);
+    w_shotgun_text(out, "bone_patron_shoot", f.bone_patron_shoot, "bone_id");
+    w_shotgun_text(out, "bone_patron_reload", f.bone_patron_reload, "bone_id");
+    w_shotgun_text(out, "bone_part_baraban", f.bone_part_baraban, "part_id");
+    w_shotgun_text(out, "bone_part_patron_shoot", f.bone_part_patron_shoot, "part_id");
+    w_shotgun_text(out, "bone_part_mehanism", f.bone_part_mehanism, "part_id");
+    w_shotgun_text(out, "anim_mehanism_shoot", f.anim_mehanism_shoot, "animation_str");
+    w_shotgun_text(out, "anim_baraban_shoot_prefix", f.anim_baraban_shoot_prefix);
+    w_shotgun_text(out, "anim_patron_shoot_prefix", f.anim_patron_shoot_prefix);
+    w_shotgun_text(out, "anim_oboyma_idle_prefix", f.anim_oboyma_idle_prefix);
+}
+
+void write_uboynicheg_hud_part(u_archive& out, const uboynicheg_fields& f)
+{
+    w_shotgun_text(out, "bone_part_patron_reload", f.bone_part_patron_reload, "part_id");
+    w_shotgun_text(out, "anim_reload_shell", f.hud_anim_reload_shell);
+    w_shotgun_text(out, "anim_shoot_empty", f.hud_anim_shoot_empty, "animation_str");
+}
+
+void write_medved_part(u_archive& out, const medved_fields& f)
+{
+    for (const auto& [key, value] :
+         {std::pair{"event_fire_dynamite", &f.event_fire_dynamite},
+          std::pair{"anim_reload_dynamite", &f.anim_reload_dynamite}, std::pair{"anim_reload_out", &f.anim_reload_out},
+          std::pair{"anim_holster_reload", &f.anim_holster_reload}, std::pair{"anim_clip_prefix", &f.anim_clip_prefix},
+          std::pair{"bone_dulo_prefix", &f.bone_dulo_prefix},
+          std::pair{"anim_oboyma_idle_prefix", &f.anim_oboyma_idle_prefix}})
+        w_shotgun_text(out, key, *value);
+}
+
+void write_medved_hud_part(u_archive& out, const medved_fields& f)
+{
+    w_shotgun_text(out, "reload_dynamite_track", f.reload_dynamite_track, shotgun_track_type);
+    w_shotgun_text(out, "reload_out_track", f.reload_out_track);
+}
+
+} // namespace vfx

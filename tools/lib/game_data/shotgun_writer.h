@@ -1,0 +1,71 @@
+#pragma once
+// The records of the double-barrelled shotgun ("WEAPON_DUPLET"), the drum
+// shotgun ("WEAPON_UBOYNICHEG") and the dynamite launcher
+// ("WEAPON_MEDVED"): each class's part after the firearm part (the
+// launcher block first for the medved) and its view model's after the
+// firearm view part; their level data after the magazine weapon's.
+//
+//   firearm_static_record("WEAPON_DUPLET", weapon, {.mag_size = 2, .duplet = {}})
+//
+// Tools code: plain values in, bytes out.
+
+#include <string>
+
+#include "formats/content_writers.h"
+
+namespace vfx {
+
+struct duplet_fields {
+    std::string event_reload_shell_left = "event_reload_shell_left",
+                event_reload_shell_right = "event_reload_shell_right",
+                event_reload_shell_dbl = "event_reload_shell_dbl", event_appear_shell_right = {},
+                event_attack_boy_left = "event_attack_boy_left", event_attack_boy_right = "event_attack_boy_right",
+                event_attack_boy_dbl = "event_attack_boy_dbl", event_boy_reload = "event_boy_reload";
+    std::string anim_reload_left = {}, anim_reload_right = {}, anim_reload_end = {}, anim_reload_double = {},
+                anim_doubletap = {}, anim_doubletap_wick = {};
+    std::string snd_reload_left_prefix = {}, snd_reload_right_prefix = {}, snd_reload_end_prefix = {},
+                snd_doubletap_prefix = {}, snd_dbl_shoot_echo_prefix = {};
+    // The section "doubletap_particles": flame, hud flame, smoke, hud smoke, shot.
+    std::string doubletap_flame = {}, doubletap_flame_hud = {}, doubletap_smoke = {}, doubletap_smoke_hud = {},
+                doubletap_shot = {};
+    // The view model's part.
+    std::string bone_part_patron_left = {}, bone_part_patron_right = {}, bone_part_boy_left = {},
+                bone_part_boy_right = {};
+    std::string anim_draw = {}, anim_idle = {}, anim_idle_patron = {}, anim_attack_boy_left = {},
+                anim_attack_boy_right = {}, anim_attack_boy_dbl = {}, anim_boy_idle_left = {},
+                anim_boy_idle_right = {};
+    std::string camera_track_attack[3] = {}, camera_track_reload[4] = {};
+    std::string particles_smoke = {};
+    std::string patron_bones[4] = {}, shell_bones[4] = {};
+};
+void write_duplet_part(u_archive& out, const duplet_fields& fields);
+void write_duplet_hud_part(u_archive& out, const duplet_fields& fields);
+// "ad_grip_base" and "ad_grip" (bits 26 and 27 of `attaches`).
+void write_duplet_level_part(u_archive& out, u64 attaches);
+
+struct uboynicheg_fields {
+    std::string anim_reload_left_in = {}, anim_reload_right_in = {}, anim_reload_right_to_left = {},
+                anim_reload_left_out = {}, anim_reload_right_out = {}, anim_reload_fast = {}, anim_shoot_empty = {};
+    std::string anim_reload_shell = {};
+    std::string event_reload_shell = "event_reload_shell", event_rotate_baraban = "event_rotate_baraban";
+    std::string bone_patron_shoot = {}, bone_patron_reload = {};
+    std::string bone_part_baraban = {}, bone_part_patron_shoot = {}, bone_part_mehanism = {};
+    std::string anim_mehanism_shoot = {};
+    std::string anim_baraban_shoot_prefix = {}, anim_patron_shoot_prefix = {}, anim_oboyma_idle_prefix = {};
+    // The view model's part.
+    std::string bone_part_patron_reload = {}, hud_anim_reload_shell = {}, hud_anim_shoot_empty = {};
+};
+void write_uboynicheg_part(u_archive& out, const uboynicheg_fields& fields);
+void write_uboynicheg_hud_part(u_archive& out, const uboynicheg_fields& fields);
+
+struct medved_fields {
+    // Empty: the charge leaves in the trigger.
+    std::string event_fire_dynamite = {};
+    std::string anim_reload_dynamite = {}, anim_reload_out = {}, anim_holster_reload = {};
+    std::string anim_clip_prefix = {}, bone_dulo_prefix = {}, anim_oboyma_idle_prefix = {};
+    std::string reload_dynamite_track = {}, reload_out_track = {};
+};
+void write_medved_part(u_archive& out, const medved_fields& fields);
+void write_medved_hud_part(u_archive& out, const medved_fields& fields);
+
+} // namespace vfx
