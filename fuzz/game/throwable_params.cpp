@@ -20,9 +20,9 @@
 #include "formats/content_writers.h"
 #include "core/math/matrix4.h"
 #include "fuzz_check.h"
-#include "game/throwables/dagger.h"
 #include "game/throwables/grenades/c4.h"
 #include "game/throwables/grenades/dynamite_hud_item.h"
+#include "game/throwables/knife/dagger.h"
 #include "game/throwables/kulemet.h"
 
 namespace {

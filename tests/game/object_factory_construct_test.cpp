@@ -75,7 +75,15 @@ bool landed_blade(u32 id)
     return std::find(std::begin(landed_blades), std::end(landed_blades), id) != std::end(landed_blades);
 }
 
-bool landed_weapon(u32 id) { return landed_firearm(id) || landed_grenade(id) || landed_blade(id); }
+// The throwing knives: weapons that are thrown missiles and stab.
+constexpr u32 landed_knives[] = {CLSID_WEAPON_DAGGER};
+
+bool landed_knife(u32 id)
+{
+    return std::find(std::begin(landed_knives), std::end(landed_knives), id) != std::end(landed_knives);
+}
+
+bool landed_weapon(u32 id) { return landed_firearm(id) || landed_grenade(id) || landed_blade(id) || landed_knife(id); }
 
 class constructed_engine : public engine_fixture_t<content_root> {
 protected:
@@ -175,6 +183,8 @@ TEST_F(constructed_engine, every_registered_class_id_makes_its_kind)
         EXPECT_EQ(object->dcast_dynamite() != nullptr, landed_grenade(entry.class_id))
             << "the grenade classes make grenades: " << std::hex << entry.class_id;
         EXPECT_EQ(object->dcast_weapon_ammo() != nullptr, entry.class_id == CLSID_AMMO) << std::hex << entry.class_id;
+        EXPECT_EQ(object->dcast_dagger() != nullptr, landed_knife(entry.class_id))
+            << "the knife class makes knives: " << std::hex << entry.class_id;
         EXPECT_EQ(object->params->info.class_id, entry.class_id);
         engine.factory_destroy(object);
     }

@@ -1,8 +1,9 @@
 #pragma once
 // A game material library with bullet pairs, installed for the scope of the
-// object: the materials "wood", "metal" and "flesh" (ids 0 to 2) and one
-// bullet collection named "metal", the material of the bullets that tests
-// fire, with one description per material that a test may change.
+// object: the materials "wood", "metal", "flesh" and "knife" (ids 0 to 3)
+// and one bullet collection named "metal", the material of the bullets that
+// tests fire (and "knife", a throwing knife's stab, finds the same), with
+// one description per material that a test may change.
 //
 //   support::bullet_materials library;
 //   library.desc_of(support::bullet_materials::wood).shoot_factor = 0.5f;
@@ -16,11 +17,11 @@ namespace support {
 
 class bullet_materials final : public game_material::library {
 public:
-    static constexpr u16 wood = 0, metal = 1, flesh = 2, count = 3;
+    static constexpr u16 wood = 0, metal = 1, flesh = 2, knife = 3, count = 4;
 
     bullet_materials()
     {
-        const char* names[count] = {"wood", "metal", "flesh"};
+        const char* names[count] = {"wood", "metal", "flesh", "knife"};
         for (u16 i = 0; i < count; ++i) {
             m_materials[i].name = str_shared(names[i]);
             m_materials[i].id = i;
@@ -47,7 +48,10 @@ public:
         for (const game_material::material& m : m_materials)
             (void)out.push_back(m.name);
     }
-    s32 bullet_collection(const str_shared& name) const override { return name == m_materials[metal].name ? 0 : -1; }
+    s32 bullet_collection(const str_shared& name) const override
+    {
+        return name == m_materials[metal].name || name == m_materials[knife].name ? 0 : -1;
+    }
     const game_material::bullet_desc* bullet(s32 collection, u16 material) const override
     {
         return collection == 0 && material < count ? &m_pairs[material] : nullptr;

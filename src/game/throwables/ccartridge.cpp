@@ -1,6 +1,7 @@
 #include "game/throwables/ccartridge.h"
 
 #include "core/archive/u_archive.h"
+#include "core/strings/u_identifier.h"
 #include "game/throwables/shooting_data.h"
 #include "uRender/models/model_fields.h"
 #include "vEdiroz/game/game_material.h"
@@ -128,4 +129,12 @@ void ccartridge::save(u_archive& out) const
     out.w_fp32(0, "k_disp", "fp32", k_disp);
     out.w_s32(0, "buck_shot", "s32", buck_shot);
     out.w_u32(0, "type", "u32", type);
+}
+
+u32 ccartridge::read_ammo_class(u_archive& in, u16 version, u16 last_named)
+{
+    if (version > last_named)
+        return in.r_u32(0, "ammo_class");
+    const str_shared named = in.r_str(0, "ammo_class");
+    return named.size() == 0 ? 0xFFFFFFFF : u_identifier(named).value();
 }

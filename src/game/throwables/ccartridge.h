@@ -83,4 +83,9 @@ struct ccartridge {
     // byte kept.
     static u16 flags_of(u8 file_bits, u16 flags);
     static u8 file_bits_of(u16 flags);
+
+    // The class key "ammo_class" before a cartridge section: a class name up
+    // to `last_named` (its identifier; an empty name is no class, all ones),
+    // the identifier itself after.
+    static u32 read_ammo_class(u_archive& in, u16 version, u16 last_named);
 };

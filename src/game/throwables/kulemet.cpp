@@ -40,7 +40,6 @@
 #include "core/math/saved_pose.h"
 #include "core/math/object_math.h"
 #include "core/math/urandom.h"
-#include "core/strings/u_identifier.h"
 #include "game/npc/base_npc_cameras.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
@@ -119,12 +118,7 @@ void kulemet::static_params::load(u_archive& in, u16 version)
 {
     centity::static_params::load(in, version);
     shooting.load(in, version);
-    if (version > last_named_ammo_class) {
-        ammo_class = in.r_u32(0, "ammo_class");
-    } else {
-        const str_shared named = in.r_str(0, "ammo_class");
-        ammo_class = named.size() == 0 ? 0xFFFFFFFF : u_identifier(named).value();
-    }
+    ammo_class = ccartridge::read_ammo_class(in, version, last_named_ammo_class);
     if (auto section = in.do_r_section(0, "ammo_class"))
         cartridge.load(*section);
     cartridge.ammo_class = ammo_class;

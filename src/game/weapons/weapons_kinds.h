@@ -6,7 +6,7 @@
 // weapon with its view model.
 
 #include "game/throwables/arrow.h"
-#include "game/throwables/dagger.h"
+#include "game/throwables/knife/dagger.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/attachments/weapon_item_laser.h"
 #include "game/weapons/attachments/weapon_item_launcher.h"

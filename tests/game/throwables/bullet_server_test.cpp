@@ -11,12 +11,14 @@
 #include <limits>
 #include <vector>
 
+#include "animation/motion/time_tag.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/math/matrix4.h"
 #include "game/level/level_overlays.h"
 #include "game/throwables/bullet_server.h"
 #include "game/throwables/ccartridge.h"
+#include "game/throwables/knife/dagger.h"
 #include "game/weapons/firearms.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
@@ -368,6 +370,54 @@ TEST_F(bullet_flight, a_burst_from_two_metres_hits_the_box_once_a_bullet)
     EXPECT_EQ(weapon->hit_notices, 30u);
     EXPECT_EQ(weapon->missed_notices, 0u);
     EXPECT_EQ(server.pending_count(), 0u);
+}
+
+// A throwing knife's stab is one bullet of the knife's melee values: it
+// hits a box within its reach and none beyond it.
+TEST_F(bullet_flight, a_knifes_stab_hits_within_its_reach_and_not_beyond)
+{
+    using knives = object_manager_hud<dagger, dagger_hud_item, 0>;
+    knives manager{CLSID_WEAPON_DAGGER};
+    vfx::dagger_record fields;
+    fields.weapon.version = 27;
+    fields.weapon.shot.blt_speed = 300;
+    fields.own.melee_distance = 2;
+    const vfx::bytes data = vfx::dagger_static_data(fields, false);
+    ASSERT_NE(manager.cache().load_static_data(
+                  {CLSID_WEAPON_DAGGER, 1},
+                  create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))))),
+              nullptr);
+    // Each stab from a place of its own (the knife's), 5 m apart.
+    const struct {
+        float x, front;
+    } rows[] = {{0, 0.5f}, {5, 3.0f}};
+    for (const auto& row : rows) {
+        const float front = row.front;
+        SCOPED_TRACE(front);
+        target_box& box = add_box({row.x, 0, front + 0.5f}, {0.5f, 0.5f, 0.5f});
+        gtl::intrusive_ptr<gun> holder = new gun;
+        auto* object = static_cast<uobject*>(manager.object_instance(1));
+        ASSERT_NE(object, nullptr);
+        dagger* knife = object->dcast_dagger();
+        knife->parent = gtl::weak_ptr<uobject>(holder.get());
+        knife->xform.c = {row.x, 0, 0, 1};
+        holder->xform.c = {row.x, 0, 0, 1};
+        uskeleton::time_tag tag;
+        tag.name = str_shared(fields.own.event_melee_hit.c_str());
+        knife->on_event(tag, 0, 0);
+        ASSERT_EQ(server.pending_count(), 1u);
+        const float reach = fields.own.melee_distance * knife->record().cartridge.k_fire_distance;
+        for (u32 i = 0; i < 4; ++i)
+            frame(50);
+        if (front < reach) {
+            ASSERT_EQ(box.hits.size(), 1u) << "reach " << reach;
+            EXPECT_EQ(box.hits[0].type, 5u);
+            EXPECT_EQ(box.hits[0].material, bullet_materials::knife);
+        } else {
+            EXPECT_TRUE(box.hits.empty()) << "reach " << reach;
+        }
+        factory_destroy(object);
+    }
 }
 
 TEST(bullet_steps, short_frames_step_a_bullet_every_fourth_frame)

@@ -12,7 +12,7 @@
 #include "core/archive/u_archive.h"
 #include "core/strings/u_identifier.h"
 #include "formats/content_writers.h"
-#include "game/throwables/dagger.h"
+#include "game/throwables/knife/dagger.h"
 #include "game/weapons/weapons_kinds.h"
 #include "game_data/macheta_writer.h"
 #include "game_data/throwable_writer.h"

@@ -12,7 +12,7 @@
 #include "models/physics_model_writer.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
-#include "game/throwables/dagger.h"
+#include "game/throwables/knife/dagger.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "game/items/inventory.h"
-#include "game/throwables/dagger.h"
+#include "game/throwables/knife/dagger.h"
 #include "game_data/dagger_demo.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"

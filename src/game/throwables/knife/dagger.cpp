@@ -2,7 +2,7 @@
 // stabbing and the quick throw, the time tags that stab and throw, the
 // view model's hooks and the knives it shows.
 
-#include "game/throwables/dagger.h"
+#include "game/throwables/knife/dagger.h"
 
 #include <algorithm>
 

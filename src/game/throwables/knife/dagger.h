@@ -286,5 +286,4 @@ private:
     void start_fast_track();
     void play_stab(const char* label);
     bool fly_particles_playing() const;
-    void stop_fly_particles();
 };

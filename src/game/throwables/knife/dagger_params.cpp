@@ -7,9 +7,8 @@
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "game/name_tables.h"
-#include "game/throwables/dagger.h"
+#include "game/throwables/knife/dagger.h"
 #include "game/throwables/shooting_data.h"
-#include "core/strings/u_identifier.h"
 #include "sound/sound_fields.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -83,13 +82,7 @@ void dagger_static_params::load(u_archive& in, u16 version)
         this->*field.value = in.r_str(0, field.key);
     dispersion = in.r_fp32(0, "dispersion");
     max_in_slot = in.r_u32(0, "max_in_slot");
-    if (version > last_named_ammo_class) {
-        ammo_class = in.r_u32(0, "ammo_class");
-    } else {
-        // An empty name is no class.
-        const str_shared named = in.r_str(0, "ammo_class");
-        ammo_class = named.size() == 0 ? 0xFFFFFFFF : u_identifier(named).value();
-    }
+    ammo_class = ccartridge::read_ammo_class(in, version, last_named_ammo_class);
     if (auto section = in.do_r_section(0, "ammo_class"))
         cartridge.load(*section);
     cartridge.ammo_class = ammo_class;
