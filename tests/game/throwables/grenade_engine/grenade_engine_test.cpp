@@ -531,14 +531,15 @@ TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks
         2000));
     ASSERT_NE(find(carried_sticky), nullptr) << "whole where it landed";
     EXPECT_EQ(held->missile_state(), missile_weapon::ms_rest);
+    // Stopped at the wall, it is put into it where it struck a moment later.
+    ASSERT_TRUE(support::frames_until([&] { return held->pinned_to_static; }, 2000)) << "never put into the wall";
     const _vector stuck = held->xform.c;
     EXPECT_NEAR(stuck.x, west_wall_x, 0.3f) << "on the wall";
     EXPECT_GT(stuck.y, 0.3f) << "above the floor";
     const u32 landed_at = now();
     ASSERT_TRUE(support::frames_until([&] { return now() > landed_at + 500; }, 2000));
     EXPECT_EQ(held->explode_time(), dynamite::no_time) << "no fuse however long it lies";
-    EXPECT_NEAR(held->xform.c.y, stuck.y, 0.05f) << "it stays on the wall";
-    EXPECT_TRUE(held->pinned_to_static) << "put into the wall where it struck";
+    EXPECT_NEAR(held->xform.c.y, stuck.y, 0.01f) << "it stays on the wall";
     player.force_transform(stood, 0);
     player.head_angles(0, 0, 0);
     EXPECT_FALSE(held->exploded);
