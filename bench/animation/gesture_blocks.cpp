@@ -39,22 +39,9 @@ namespace {
 constexpr u32 gesture_records = 1000;
 constexpr u32 channels = as::gesture_motion::channel_count;
 
-gtl::intrusive_ptr<uskeleton::skeleton_value> demo_skeleton()
-{
-    const vfx::skeleton_file file = vfx::demo_body_skeleton();
-    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = bench::skeleton_of(file, u32(file.bones.size()));
-    if (!skeleton)
-        return nullptr;
-    const char* names[2] = {"idle", "walk"};
-    for (u16 id = 0; id < 2; ++id)
-        if (!bench::add_motion(*skeleton, vfx::demo_motion(id == 1), names[id]))
-            return nullptr;
-    return skeleton;
-}
-
 void gesture_blocks(benchmark::State& state)
 {
-    const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = demo_skeleton();
+    const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = bench::demo_body_idle_walk();
     if (!skeleton) {
         state.SkipWithError("the skeleton did not load");
         return;
@@ -123,7 +110,7 @@ constexpr u32 clone_blocks = 500;
 
 void graph_clone(benchmark::State& state)
 {
-    const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = demo_skeleton();
+    const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = bench::demo_body_idle_walk();
     anim_standins::ensure_registry();
     vfx::anim_state script;
     for (u32 i = 0; i < clone_blocks; ++i) {
