@@ -41,4 +41,19 @@ inline bool add_motion(uskeleton::skeleton_value& skeleton, const vfx::motion_fi
     return true;
 }
 
+// The demo skeleton with "idle" (0) and "walk" (1) resident; null when
+// either does not load.
+inline gtl::intrusive_ptr<uskeleton::skeleton_value> demo_body_idle_walk()
+{
+    const vfx::skeleton_file file = vfx::demo_body_skeleton();
+    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = skeleton_of(file, u32(file.bones.size()));
+    if (!skeleton)
+        return nullptr;
+    const char* names[2] = {"idle", "walk"};
+    for (u16 id = 0; id < 2; ++id)
+        if (!add_motion(*skeleton, vfx::demo_motion(id == 1), names[id]))
+            return nullptr;
+    return skeleton;
+}
+
 } // namespace bench

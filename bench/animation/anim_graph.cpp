@@ -638,20 +638,6 @@ BENCHMARK(anim_path_search)->Unit(benchmark::kMicrosecond);
 constexpr u32 step_runners = 256;
 constexpr u32 step_ms = 33;
 
-// The demo skeleton with "idle" and "walk" resident.
-gtl::intrusive_ptr<uskeleton::skeleton_value> stepping_skeleton()
-{
-    const vfx::skeleton_file file = vfx::demo_body_skeleton();
-    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = bench::skeleton_of(file, u32(file.bones.size()));
-    if (!skeleton)
-        return nullptr;
-    const char* names[2] = {"idle", "walk"};
-    for (u16 id = 0; id < 2; ++id)
-        if (!bench::add_motion(*skeleton, vfx::demo_motion(id == 1), names[id]))
-            return nullptr;
-    return skeleton;
-}
-
 // Idle, walk and turn (idle backwards), all looped; forced transitions at 4
 // per second, into walk from any block and from walk into turn, each once
 // its source is 80% done.
@@ -684,7 +670,7 @@ struct plain_runner {
 
 void anim_step(benchmark::State& state)
 {
-    const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = stepping_skeleton();
+    const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = bench::demo_body_idle_walk();
     const std::unique_ptr<as::state> graph = skeleton ? stepping_graph(skeleton) : nullptr;
     if (!graph) {
         state.SkipWithError("the graph did not load");

@@ -181,8 +181,9 @@ TEST_F(as_param, with_a_mode_the_kind_picks_this_changes_speed)
         EXPECT_FLOAT_EQ(record().trans_speed, r.speed) << int(r.k);
         EXPECT_FLOAT_EQ(record().next_trans_speed, -1.0f);
         EXPECT_EQ(static_cast<as::dynamic_motion_runtime_data*>(record().to_data)->force_looped, 1u);
-        if (r.k == 5)
+        if (r.k == 5) {
             EXPECT_EQ(record().from_data, nullptr) << "switched at once";
+        }
     }
 }
 

@@ -129,8 +129,9 @@ TEST(as_registry, every_row_makes_its_kind_and_copies_refer_to_the_first_block)
         EXPECT_EQ(*reinterpret_cast<void**>(copy.get()), *reinterpret_cast<void**>(first.get())) << kind;
         EXPECT_EQ(copy_of_copy->block_clsid(), id_of(kind)) << kind;
         // A state's copy is a deep one that owns its blocks: it is its own.
-        if (!first->dcast_state())
+        if (!first->dcast_state()) {
             EXPECT_EQ(copy_of_copy->result_pin().block, first.get()) << kind;
+        }
     }
 }
 
@@ -183,22 +184,27 @@ TEST(as_registry, a_copy_keeps_every_field_of_every_kind)
         ASSERT_NE(maker, nullptr);
         std::unique_ptr<as::block_data> copy(maker->clone_instance(block));
         const std::string kind = block->block_clsid_str().c_str();
-        if (!copy->dcast_state())
+        if (!copy->dcast_state()) {
             EXPECT_EQ(fields(*copy), fields(*block)) << kind;
-        if (kind == "process/replace")
+        }
+        if (kind == "process/replace") {
             EXPECT_NE(copy->dcast_double_blender_block(), nullptr);
-        if (kind == "source/physics")
+        }
+        if (kind == "source/physics") {
             EXPECT_EQ(*reinterpret_cast<void**>(copy.get()),
                       *reinterpret_cast<void**>(std::unique_ptr<as::block_data>(maker_of("source/motion")->object_instance()).get()));
+        }
         if (kind == "source/param_motion") {
             const auto& p = static_cast<const as::param_motion&>(*copy);
             EXPECT_NE(p.param, as::block_data::no_param);
             EXPECT_FLOAT_EQ(p.settings().dest_offset_t.z, 0.5f);
         }
-        if (kind == "source/gesture_motion")
+        if (kind == "source/gesture_motion") {
             EXPECT_STREQ(static_cast<const as::gesture_motion&>(*copy).request_name.c_str(), "gesture");
-        if (kind == "source/signal_motion")
+        }
+        if (kind == "source/signal_motion") {
             EXPECT_STREQ(static_cast<const as::signal_motion&>(*copy).on_end.c_str(), "motion_ended");
+        }
         ++copied;
     }
     EXPECT_EQ(copied, 32u);

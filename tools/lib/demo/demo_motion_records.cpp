@@ -1,6 +1,7 @@
 #include "demo/demo_motion_records.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "animation/graph/as_kinds.h"
 #include "animation/graph/graph_runner.h"
@@ -27,6 +28,15 @@ as::block_data* first_fixed_motion(as::state& root, bool with_ideal_move)
 {
     for (as::block_data* block : root.blocks())
         if (block && block->dcast_motion_info() && (block->dcast_move_ideal() != nullptr) == with_ideal_move)
+            return block;
+    return nullptr;
+}
+
+// The root's first block of the class `kind`, or null.
+as::block_data* first_of_kind(as::state& root, const char* kind)
+{
+    for (as::block_data* block : root.blocks())
+        if (block && std::strcmp(block->block_clsid_str().c_str(), kind) == 0)
             return block;
     return nullptr;
 }
@@ -104,7 +114,8 @@ private:
     as::runtime_data* m_second = nullptr;
 };
 
-// The three records of one graph; whether it holds the blocks of the two
+// The three records of one graph (and those of the run-time motions it
+// holds); whether it holds the blocks of the two
 // motions fixed in the script.
 bool check_graph(const graph_of& graph, motion_record_check& out)
 {
@@ -124,6 +135,16 @@ bool check_graph(const graph_of& graph, motion_record_check& out)
     for (const bool each : same) {
         ++out.records;
         out.differences += each ? 0 : 1;
+    }
+    // The motions chosen at run time, where the graph has them (the
+    // parametric and gesture motions idle: the check runs no parameters).
+    for (const char* kind :
+         {"source/signal_motion", "source/subst_motion", "source/param_motion", "source/gesture_motion"}) {
+        as::block_data* block = first_of_kind(*graph.root, kind);
+        if (!block)
+            continue;
+        ++out.records;
+        out.differences += record_trip(graph, kind).same_after_load(*block, as_is) ? 0 : 1;
     }
     return true;
 }

@@ -267,16 +267,17 @@ bool gesture_motion::pre_update(runtime_data*& rd, u32 from, u32& to, u32 sync_f
     if (!rd)
         return false;
     update_param(rd, true, from, to, context);
-    bool active = false;
     for (runtime_data*& slot : record(rd).channels) {
         if (!slot)
             continue;
         int end = 0;
-        active |= channel_player.pre_update(slot, from, to, sync_flags, &end, context);
+        (void)channel_player.pre_update(slot, from, to, sync_flags, &end, context);
         if (ended && end)
             *ended = 1;
     }
-    return active;
+    // Active while it has a record, channels or none: it waits for
+    // requests and parameter changes.
+    return true;
 }
 
 bool gesture_motion::update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended)
@@ -286,7 +287,7 @@ bool gesture_motion::update(runtime_data*& rd, u32 from, u32 to, update_context&
     u32 next = to;
     update_param(rd, false, from, next, context);
     const calc_context calc = calc_of(context);
-    bool active = false, released = false;
+    bool released = false;
     for (runtime_data*& slot : record(rd).channels) {
         if (!slot)
             continue;
@@ -296,7 +297,6 @@ bool gesture_motion::update(runtime_data*& rd, u32 from, u32 to, update_context&
             channel_player.stop(slot, to, context, 0);
             released = true;
         } else {
-            active = true;
             int looped = 0;
             if (end && !(channel_player.looped(slot, calc, looped) && looped)) {
                 const uskeleton::motion* m = context.skeleton_data && channel(slot).motion_id != 0xFFFF
@@ -312,7 +312,7 @@ bool gesture_motion::update(runtime_data*& rd, u32 from, u32 to, update_context&
     if (released)
         (void)update_add(rd, calc);
     update_p2p(rd, context);
-    return active;
+    return true;
 }
 
 // ---- the pose --------------------------------------------------------------------

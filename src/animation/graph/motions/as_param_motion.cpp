@@ -208,12 +208,13 @@ bool param_motion::pre_update(runtime_data*& rd, u32 from_time, u32& to_time, u3
     (void)update_amount(rd, 1, from_time, to_time, context);
     record_type& r = own(rd);
     pre_update_context quiet = muted(context);
-    bool active = false;
     if (r.from_data)
-        active |= prev.pre_update(r.from_data, from_time, to_time, sync_flags, nullptr, quiet);
+        (void)prev.pre_update(r.from_data, from_time, to_time, sync_flags, nullptr, quiet);
     if (r.to_data)
-        active |= cur.pre_update(r.to_data, from_time, to_time, sync_flags, ended, context);
-    return active;
+        (void)cur.pre_update(r.to_data, from_time, to_time, sync_flags, ended, context);
+    // Active while it has a record, idle or not: it waits for the
+    // parameter to name a motion.
+    return true;
 }
 
 bool param_motion::update(runtime_data*& rd, u32 from_time, u32 to_time, update_context& context, int* ended)
@@ -228,16 +229,15 @@ bool param_motion::update(runtime_data*& rd, u32 from_time, u32 to_time, update_
     }
     record_type& r = own(rd);
     update_context quiet = muted(context);
-    bool active = false;
     if (r.from_data)
-        active |= prev.update(r.from_data, from_time, to_time, quiet, nullptr);
+        (void)prev.update(r.from_data, from_time, to_time, quiet, nullptr);
     if (r.to_data)
-        active |= cur.update(r.to_data, from_time, to_time, context, ended);
+        (void)cur.update(r.to_data, from_time, to_time, context, ended);
     r.ideal.flags &= ideal_frozen_targets;
     if (r.to_data)
         (void)ideal_move::processor::update(r.ideal, block_move_source(m_move, {cur, r.to_data, context}));
     update_p2p(rd, context);
-    return active;
+    return true;
 }
 
 // ---- movement, events and queries ----------------------------------------------------
