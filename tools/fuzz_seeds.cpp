@@ -4761,6 +4761,78 @@ void player_layer_seeds(seed_folder& seeds)
 // body's three half-float offsets, yaw and pitch codes, then the two light
 // levels; one later snapshot turned across the back, one cut short, one
 // whose offset is no number.
+// ---- the trip mine ----------------------------------------------------------------------
+// Its record with the view model's block (the ammunition class by name in
+// version 26 and by identifier in 27, an empty name, a pellet count far
+// past a blast's), its level data (a trigger size that is no size, armed
+// and not), its saved state (in water with a zone nobody has, activated
+// with the trigger form's own state, cut short), the zone's "_active", and
+// its 7-byte snapshots (NaN halves, yaw bytes 0 and 255, equal times, one
+// cut short).
+void claymore_seeds(seed_folder& seeds)
+{
+    vfx::claymore_record nameless = {.version = 26};
+    nameless.ammo_class_name.clear();
+    vfx::claymore_record greedy;
+    greedy.cartridge.buck_shot = 0x7FFFFFFF;
+    for (const vfx::claymore_record& record : {vfx::claymore_record{.version = 26}, vfx::claymore_record{}, nameless,
+                                              greedy})
+        for (bool tagged : {false, true})
+            seeds.add("throwable_params", vfx::claymore_static_data(record, tagged));
+
+    const auto mine = [](u16 id, const vfx::claymore_level_record& record) {
+        vfx::entity_fields fields;
+        fields.spawn = {.class_id = CLSID_WEAPON_CLAYMORE, .id = id, .parent_id = 0xFFFF};
+        fields.object.name = "claymore";
+        fields.is_effect = true;
+        fields.is_entity = true;
+        fields.kind_data = [record](u_archive& out) {
+            out.w_u8(0, "flags0", "u8", 0x46);
+            vfx::write_claymore_level_part(out, record);
+        };
+        return fields;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    seeds.add("entity_list", vfx::entity_list({mine(860, {.active_on_level = true}), mine(861, {})}));
+    seeds.add("entity_list", vfx::entity_list({mine(862, {.trigger_size = {-1, 1, 1}, .active_on_level = true}),
+                                               mine(863, {.trigger_size = {nan, 1, 1}, .active_on_level = true})}));
+
+    const u8 index = object_active_class(CLSID_WEAPON_CLAYMORE);
+    const vfx::claymore_state_record states[] = {
+        {.flags = 0x03, .water_zone = 9999},
+        {.device_state = 3, .missile = {.missile_state = 1}, .flags = 0x06, .form_dynamic = true},
+        {.device_state = 200, .flags = 0xFF, .water_zone = 0xFFFF},
+    };
+    for (const vfx::claymore_state_record& state : states) {
+        vfx::bytes data = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 860});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            out.w_u32(0, "flags_active", "u32", 0);
+            vfx::write_claymore_state_part(out, state, 30);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, data}));
+        data.resize(data.size() - 3);
+        seeds.add("object_active", joined({{index, 30, 0}, data}));
+    }
+    const u8 zone = object_active_class(CLSID_CLAYMORE_ZONE);
+    for (bool active : {false, true})
+        seeds.add("object_active", joined({{zone, 30, 0}, archive_bytes(0, [active](u_archive& out) {
+                                               vfx::write_object_state(out, {.id = 320});
+                                               out.w_bool(0, "cform_writed", "bool", false);
+                                               vfx::write_claymore_zone_state_part(out, active);
+                                           })}));
+
+    const auto record = [](u32 age, bytes state) { return joined({le(age, 4), {u8(state.size())}, state}); };
+    const bytes ahead = vfx::claymore_net_record({1, 0.5f, -2}, 128);
+    const bytes behind = vfx::claymore_net_record({1, 0.5f, -2}, 255);
+    const bytes turned = vfx::claymore_net_record({0, 0, 0}, 0);
+    const bytes nan_halves = vfx::claymore_net_record_raw({0x7E00, 0x7C00, 0xFE00}, 200);
+    seeds.add("object_net_state", joined({record(90, ahead), record(30, behind), record(30, turned)}));
+    seeds.add("object_net_state", joined({record(40, behind), record(40, turned), record(0, nan_halves)}));
+    seeds.add("object_net_state", joined({record(20, ahead), record(0, bytes(ahead.begin(), ahead.begin() + 6))}));
+}
+
 void player_net_state_seeds(seed_folder& seeds)
 {
     const auto record = [](u32 age, bytes state) { return joined({le(age, 4), {u8(state.size())}, state}); };
@@ -4883,6 +4955,8 @@ int main(int argc, char** argv)
     explosion_seeds(seeds);
     kulemet_seeds(seeds);
     dagger_seeds(seeds);
+    // The trip mine.
+    claymore_seeds(seeds);
     level_kind_seeds(seeds);
     animated_object_seeds(seeds);
     table_seeds(seeds);

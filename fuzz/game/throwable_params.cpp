@@ -12,7 +12,8 @@
 // view model's block: the cartridge takes the record's class and its
 // material is always the game material "knife" (none here), the knife bone
 // is none without a model, and what was kept saves (in version 27) and
-// loads back the same.
+// loads back the same; and as a trip mine's record with its view model's
+// block, likewise.
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +21,7 @@
 #include "formats/content_writers.h"
 #include "core/math/matrix4.h"
 #include "fuzz_check.h"
+#include "game/throwables/claymore/claymore.h"
 #include "game/throwables/grenades/c4.h"
 #include "game/throwables/grenades/dynamite_hud_item.h"
 #include "game/throwables/knife/dagger.h"
@@ -101,12 +103,43 @@ void knife_record(const uint8_t* data, size_t size)
     check(same_text(second.fly_parts, first.fly_parts));
 }
 
+void mine_record(const uint8_t* data, size_t size)
+{
+    archive_input input(data, size);
+    if (!input.archive)
+        return;
+    const u16 version = input.archive->r_u16(0, "version");
+    claymore::static_params first;
+    device_hud_item::static_params first_view;
+    first.load(*input.archive, version);
+    first_view.load(*input.archive, first.hud_model, version);
+    check(first.cartridge.ammo_class == first.ammo_class);
+    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", 27);
+        first.save(out);
+        first_view.save(out);
+    });
+    archive_input reread(again.data(), again.size());
+    check(reread.archive != nullptr);
+    const u16 saved = reread.archive->r_u16(0, "version");
+    claymore::static_params second;
+    device_hud_item::static_params second_view;
+    second.load(*reread.archive, saved);
+    second_view.load(*reread.archive, second.hud_model, saved);
+    check(!reread.archive->failed());
+    check(second.ammo_class == first.ammo_class);
+    check(second.cartridge.buck_shot == first.cartridge.buck_shot);
+    check(second.delay_exp == first.delay_exp && second.delay_destroy == first.delay_destroy);
+    check(same_text(second.track_explosion, first.track_explosion));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     gun_record(data, size);
     knife_record(data, size);
+    mine_record(data, size);
     archive_input input(data, size);
     if (!input.archive)
         return 0;

@@ -5,8 +5,6 @@
 
 #include "formats/static_data_writer.h"
 #include "game/throwables/claymore/claymore.h"
-#include "game/weapons/weapon.h"
-#include "game/weapons/weapon_ammo.h"
 #include "game_data/weapon_data_writer.h"
 #include "models/physics_model_writer.h"
 #include "objects/entities/entities_core.h"
@@ -18,19 +16,6 @@ namespace vfx {
 
 namespace {
 
-physics_model claymore_physics()
-{
-    physics_model m;
-    pm_actor body;
-    body.mass = 20;
-    pm_shape box;
-    box.half_extents = {0.12f, 0.08f, 0.04f};
-    box.position = {0, 0.08f, 0};
-    body.shapes.push_back(box);
-    m.actors.push_back(body);
-    return m;
-}
-
 uobject* named(const char* name) { return g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr; }
 
 claymore* the_mine()
@@ -39,33 +24,21 @@ claymore* the_mine()
     return object ? object->dcast_claymore() : nullptr;
 }
 
-// Shoots the mine from the player's eye with the level's firearm, a bullet
-// a frame, until it blows (or `limit` frames pass).
+// Shoots the mine: a bullet's hit from the player a frame (as the bullet
+// server delivers one), until it blows or `limit` frames pass.
 bool shoot_until_it_blows(void (*frame)(), claymore& mine, uobject& shooter, int limit)
 {
-    uobject* firearm = named("demo_abzac");
-    weapon* gun = firearm ? firearm->dcast_weapon() : nullptr;
-    uobject* box = named("demo_ammo");
-    weapon_ammo* ammo = box ? box->dcast_weapon_ammo() : nullptr;
-    if (!gun || !ammo)
-        return false;
-    weapon_params params;
-    gun->on_get_shot_params(params);
-    params.power = std::max(params.power, 1.0f);
     const gtl::weak_ptr<uobject> alive(static_cast<uobject*>(&mine));
     for (int i = 0; i < limit && alive.get(); ++i) {
-        if (mine.current_state() != claymore::state_deactivated || mine.health > 0) {
-            const _vector eye = shooter.eye_position();
-            const _vector at = mine.center();
-            _vec3<float> to = {at.x - eye.x, at.y - eye.y, at.z - eye.z};
-            const float length = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
-            if (length > 0)
-                to = {to.x / length, to.y / length, to.z / length};
-            gun->fire_bullet({eye.x, eye.y, eye.z}, to, 0.0f, ammo->cartridge(), params,
-                             gtl::weak_ptr<uobject>(&shooter), gtl::weak_ptr<uobject>(firearm), false, false, true);
+        if (mine.health > 0) {
+            hit_info shot;
+            shot.type = hit_info::type_bullet;
+            shot.power = 50;
+            shot.initiator = gtl::weak_ptr<uobject>(&shooter);
+            (void)mine.hit(shot);
         }
         frame();
-        if (mine.blast_pellets != 0 || !(mine.health > 0))
+        if (alive.get() && mine.blast_pellets != 0)
             return true;
     }
     return false;
@@ -102,7 +75,7 @@ bool write_demo_claymore(const std::filesystem::path& tree)
             return false;
     }
     return write_file(tree / "content" / "meshes" / (std::string(demo_claymore_model) + ".pbi33x"),
-                      physics_model_single(claymore_physics()));
+                      physics_model_single(single_box_physics(20, {0.12f, 0.08f, 0.04f}, {0, 0.08f, 0})));
 }
 
 entity_fields demo_claymore_entity(u16 id, const std::string& name, const float (&position)[3], u16 parent_id,

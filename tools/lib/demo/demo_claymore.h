@@ -7,8 +7,8 @@
 //
 // demo_claymore_blast: the player sets the mine down (the end of the view
 // model's motion, as the hands report it), it lands armed with its
-// trigger, then the player's eye shoots it with the level's firearm until
-// it blows; a line (tools/demo_combat prints it and scripts/run.sh checks
+// trigger, then the player shoots it (a bullet's hit a frame) until it
+// blows; a line (tools/demo_combat prints it and scripts/run.sh checks
 // it):  "demo_combat: the mine blew N pellets" (N the cartridge's
 // "buck_shot").
 //

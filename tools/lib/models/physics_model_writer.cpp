@@ -378,19 +378,21 @@ bytes physics_model_single(const physics_model& m)
     return out;
 }
 
-physics_model demo_crate_physics()
+physics_model single_box_physics(float mass, const px::vec3& half, const px::vec3& position)
 {
     physics_model m;
-    pm_actor crate;
-    crate.mass = 20;
+    pm_actor body;
+    body.mass = mass;
     pm_shape box;
-    box.half_extents = {0.5f, 0.5f, 0.5f};
-    // On the actor's origin, like the crate's model and collision meshes.
-    box.position = {0, 0.5f, 0};
-    crate.shapes.push_back(box);
-    m.actors.push_back(crate);
+    box.half_extents = half;
+    box.position = position;
+    body.shapes.push_back(box);
+    m.actors.push_back(body);
     return m;
 }
+
+// On the actor's origin, like the crate's model and collision meshes.
+physics_model demo_crate_physics() { return single_box_physics(20, {0.5f, 0.5f, 0.5f}, {0, 0.5f, 0}); }
 
 std::vector<pm_bone> demo_ragdoll_bones()
 {

@@ -150,6 +150,8 @@ bool demo_ragdoll_skeleton(uskeleton::skeleton_value& out);
 // actors and 14 six-degrees-of-freedom joints, which the one scene's
 // contents instance).
 physics_model demo_crate_physics();
+// One actor of `mass` with one box of half sizes `half` at `position`.
+physics_model single_box_physics(float mass, const px::vec3& half, const px::vec3& position);
 physics_model demo_ragdoll_physics();
 inline constexpr const char* demo_ragdoll_model = "demo_ragdoll";
 // The demo's breakable statue: the ragdoll's actors without joints, which

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "core/archive/u_archive.h"
@@ -31,6 +32,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "physics/world/hit_info.h"
 #include "physics/world/hit_trigger.h"
+#include "support/journal_sounds.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/plain_game.h"
@@ -438,6 +440,32 @@ TEST_F(mine_fixture, shot_to_death_it_blows_once)
     clicked->do_state_switch(claymore::state_triggered, 1);
     EXPECT_TRUE(clicked->die(h));
     EXPECT_EQ(explode_uses(), 0u) << "its blast is due already";
+}
+
+// In water with a live zone: the water sound and no echo; in water whose
+// zone is gone: the normal sound; the click plays "snd_trigger".
+TEST_F(mine_fixture, the_blast_sounds_follow_the_water)
+{
+    support::journal_sounds sounds;
+    sounds.create(record.snd_exp, str_shared("exp"));
+    sounds.create(record.snd_exp_echo, str_shared("echo"));
+    sounds.create(record.snd_water_exp, str_shared("water_exp"));
+    sounds.create(record.snd_trigger, str_shared("click"));
+    gtl::intrusive_ptr<mine_object> zone = new mine_object;
+    hit_info entering;
+    entering.initiator = uobject::object_ref(zone.get());
+    EXPECT_TRUE(mine->enter_to_water(entering));
+    mine->net_explode(uobject::object_ref());
+    EXPECT_EQ(sounds.names(), std::vector<std::string>{"water_exp"});
+    sounds.journal.clear();
+    zone.reset();
+    mine->net_explode(uobject::object_ref());
+    EXPECT_EQ(sounds.names(), std::vector<std::string>{"exp"}) << "the zone is gone";
+    sounds.journal.clear();
+    EXPECT_TRUE(mine->exit_from_water(entering));
+    arm();
+    mine->trigger_explode();
+    EXPECT_EQ(sounds.names(), std::vector<std::string>{"click"});
 }
 
 // A beam job queued for a mine never runs after the mine is gone.
