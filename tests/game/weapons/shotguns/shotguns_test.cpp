@@ -13,6 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
 #include "game/items/inventory.h"
+#include "game/throwables/bullet_server.h"
 #include "game/weapons/firearms.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapons_kinds.h"
@@ -320,9 +321,13 @@ TEST_F(drum, the_loaded_count_sets_the_chamber_mask_and_each_shot_turns_the_drum
     EXPECT_EQ(gun->baraban_idle_idx, 1);
     EXPECT_TRUE(gun->is_triggered(4, 0));
 
-    // A shot: a pellet shot of the chamber under the hammer, the count down.
+    // A shot: the 8 pellets of the chamber under the hammer into the
+    // level's bullet queue, the count down.
+    bullet_server bullets;
+    level.bullets = &bullets;
     gun->ammo_loaded(3);
     gun->fire_trace({0, 0, 0, 1}, {0, 0, 1, 0}, {1, 0, 0, 0}, 0);
+    EXPECT_EQ(bullets.pending_count(), 8u);
     EXPECT_EQ(gun->ammo_loaded(), 2u);
     EXPECT_EQ(gun->shells, 0x03);
     // An empty chamber under the hammer: a dry-fire turn and no shot.
@@ -330,6 +335,8 @@ TEST_F(drum, the_loaded_count_sets_the_chamber_mask_and_each_shot_turns_the_drum
     gun->fire_trace({0, 0, 0, 1}, {0, 0, 1, 0}, {1, 0, 0, 0}, 0);
     EXPECT_EQ(gun->current_state(), uboynicheg_data::dry_turn);
     EXPECT_EQ(gun->ammo_loaded(), 2u);
+    EXPECT_EQ(bullets.pending_count(), 8u) << "the dry turn fires nothing";
+    level.bullets = nullptr;
 }
 
 TEST_F(drum, a_reload_runs_its_steps_and_loads_shell_by_shell_at_its_tag)
