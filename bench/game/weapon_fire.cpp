@@ -221,6 +221,8 @@ struct duplet_scene : fire_scene<bench_firearm<weapon_duplet>> {
         record.mag_size = 2;
         record.max_bullets_in_burrel = 0;
         for (const auto& w : weapons) {
+            // The cartridge is taken from the record again.
+            w->on_load_static_data();
             (void)w->vs_fire(nullptr, 0, 0);
             w->ammo_loaded(2);
             w->do_hack_state(0);
