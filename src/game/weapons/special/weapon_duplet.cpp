@@ -4,6 +4,7 @@
 #include "game/weapons/special/weapon_duplet.h"
 
 #include "animation/motion/time_tag.h"
+#include "animation/player/animated_control.h"
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"

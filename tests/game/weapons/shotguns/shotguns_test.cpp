@@ -435,8 +435,9 @@ TEST(drum_view, camera_tracks_by_name_parts)
     for (const auto& row : rows) {
         u32 flags = 99;
         EXPECT_EQ(weapon_uboynicheg_hud_item::check_camera_track(str_shared(row.name), flags), row.plays) << row.name;
-        if (row.plays)
+        if (row.plays) {
             EXPECT_EQ(flags, row.flags) << row.name;
+        }
     }
 }
 
