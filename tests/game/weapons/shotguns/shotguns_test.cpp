@@ -296,6 +296,26 @@ TEST_F(duplet, presses_it_does_not_take_and_the_level_data_grip_bits)
     }
 }
 
+TEST_F(duplet, without_a_view_model_presses_fire_no_faster_than_the_pause_and_mark_a_side)
+{
+    hold("WEAPON_DUPLET", 2, 0);
+    // An NPC's: held by no player of the level.
+    gun->parent.reset();
+    ASSERT_FALSE(gun->has_view_model());
+    gun->ammo_loaded(2);
+    gun->queue_interval(100000, 100000);
+    gun->next_shot_time = 0;
+    gun->doubletap(0);
+    EXPECT_EQ(gun->ammo_loaded(), 1u) << "the press fires at once";
+    EXPECT_TRUE(gun->shell_fired[0] || gun->shell_fired[1]) << "a side marked fired";
+    EXPECT_GE(gun->next_shot_time, 100000u);
+    gun->doubletap(0);
+    EXPECT_EQ(gun->ammo_loaded(), 1u) << "not before the pause is over";
+    gun->next_shot_time = 0xFFFFFFFFu - 1;
+    gun->doubletap(1);
+    EXPECT_EQ(gun->ammo_loaded(), 1u);
+}
+
 // ---- the drum shotgun --------------------------------------------------------------------------
 
 class drum : public held<drum_manager, weapon_uboynicheg, CLSID_WEAPON_UBOYNICHEG> {
