@@ -249,6 +249,11 @@ expect "$save_log" "the demo rifle's under-barrel shotgun did not keep its shell
 # The overheating rifle lies warm ("temperature") beside the revolver.
 expect "$save_log" "the demo's overheating rifle or revolver did not come back as saved" 'demo_save: the overheating rifle' \
     -E '^demo_save: the overheating rifle came back at temperature ([0-9.]+) \(saved \1, warm above 0\), the revolver with it$'
+# The drum shotgun, loaded to half, keeps its chambers ("_shells"); the
+# double-barrelled gun its grip ("ad_grip"); the dynamite launcher its
+# fuse line ("line").
+expect "$save_log" "the demo's shotguns or dynamite launcher did not come back as saved" 'demo_save: the drum shotgun' \
+    -xF 'demo_save: the drum shotgun came back with its chambers 0x07 (saved 0x07), the double-barrelled gun with its grip, the dynamite launcher with its fuse line'
 expect "$save_log" "the environment's blend did not come back with the load" '' \
     -F 'demo_save: the environment came back blending'
 expect "$save_log" "the next-level reset did not put the demo player's torch back on it" 'demo_save: nextlevel:' \

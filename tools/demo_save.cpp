@@ -97,8 +97,12 @@
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/pneumatic/weapon_helsing.h"
 #include "game/weapons/rifles/weapon_5_45.h"
+#include "game/weapons/attachments/weapon_launcher.h"
+#include "game/weapons/special/weapon_duplet.h"
+#include "game/weapons/special/weapon_medved.h"
 #include "game/weapons/special/weapon_revolver.h"
 #include "game/weapons/special/weapon_ubludok.h"
+#include "game/weapons/special/weapon_uboynicheg.h"
 #include "game/weapons/weapon.h"
 #include "game/world/lamp.h"
 #include "game_data/pneumo_writer.h"
@@ -949,6 +953,44 @@ bool heat_came_back(const heat_state& kept, const heat_state& back)
     return back.temperature == kept.temperature && kept.temperature > 0 && back.revolver && kept.revolver;
 }
 
+// ---- the shotguns and the dynamite launcher ----
+// The drum shotgun is loaded to half its drum before the save; its chamber
+// mask ("_shells"), the double-barrelled gun's grip and the dynamite
+// launcher's fuse line ("line") must come back.
+struct shotgun_state {
+    u8 shells = 0;
+    bool grip = false, line = false;
+};
+
+bool read_shotguns(shotgun_state& out, bool load_half)
+{
+    uobject* duplet = demo_object("demo_duplet");
+    uobject* drum = demo_object("demo_uboynicheg");
+    uobject* medved = demo_object("demo_medved");
+    weapon_magazined* duplet_gun = duplet ? duplet->dcast_weapon_magazined() : nullptr;
+    weapon_magazined* drum_gun = drum ? drum->dcast_weapon_magazined() : nullptr;
+    weapon_launcher* launcher = medved ? medved->dcast_weapon_launcher() : nullptr;
+    if (!duplet_gun || duplet->params->info.class_id != CLSID_WEAPON_DUPLET || !drum_gun ||
+        drum->params->info.class_id != CLSID_WEAPON_UBOYNICHEG || !launcher) {
+        std::printf("demo_save: the level lacks 'demo_duplet', 'demo_uboynicheg' or 'demo_medved'\n");
+        return false;
+    }
+    auto* drum_shotgun = static_cast<weapon_uboynicheg*>(drum_gun);
+    if (load_half)
+        drum_shotgun->ammo_loaded(vfx::demo_uboynicheg_magazine / 2);
+    out = {drum_shotgun->shells, (duplet_gun->attach_flags() & duplet_data::grip_flag) != 0,
+           static_cast<weapon_medved*>(launcher)->line};
+    return true;
+}
+
+bool shotguns_came_back(const shotgun_state& kept, const shotgun_state& back)
+{
+    std::printf("demo_save: the drum shotgun came back with its chambers 0x%02X (saved 0x%02X), the "
+                "double-barrelled gun %s its grip, the dynamite launcher %s its fuse line\n",
+                back.shells, kept.shells, back.grip ? "with" : "without", back.line ? "with" : "without");
+    return back.shells == kept.shells && kept.shells == 0x07 && back.grip && kept.grip && back.line && kept.line;
+}
+
 // The reset the level's player save makes before a level change, on the
 // demo player whose torch a script moved off it: the reset's "!G
 // nextlevel: " lines are printed, the torch must hang from the player
@@ -1146,6 +1188,9 @@ int run()
     heat_state heat;
     if (!load_the_noobgun() || !read_heat(heat))
         return 1;
+    shotgun_state shotguns;
+    if (!read_shotguns(shotguns, true))
+        return 1;
     timespec requested{};
     clock_gettime(CLOCK_REALTIME, &requested);
     console()->execute("gamesave demo");
@@ -1194,6 +1239,8 @@ int run()
     const bool pneumatics_read = read_pneumatics(restored_pneumatics);
     heat_state restored_heat;
     const bool heat_read = read_heat(restored_heat);
+    shotgun_state restored_shotguns;
+    const bool shotguns_read = read_shotguns(restored_shotguns, false);
     if (!registration_kept("after the load") || !motion_records_load_back())
         return 1;
     std::printf("demo_save: the scheduler registration came back on and finished\n");
@@ -1234,6 +1281,7 @@ int run()
     const bool pneumatics_back = pneumatics_read && pneumatics_came_back(pneumatics, restored_pneumatics);
     const bool noobgun_back = noobgun_came_back();
     const bool heat_back = heat_read && heat_came_back(heat, restored_heat);
+    const bool shotguns_back = shotguns_read && shotguns_came_back(shotguns, restored_shotguns);
     const bool torch_heard = torch_heard_after_the_load();
     const bool reset = player_reset_for_next_level();
     const bool death = death_heard();
@@ -1241,7 +1289,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
-                   !heat_back || !torch_heard || !reset || !death || !noobgun_back || !yard
+                   !heat_back || !shotguns_back || !torch_heard || !reset || !death || !noobgun_back || !yard
                ? 1
                : 0;
 }

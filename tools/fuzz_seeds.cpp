@@ -4312,6 +4312,53 @@ void heat_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::firea
     seeds.add("entity_list", vfx::entity_list({vfx::firearm_entity(313, "revolver", "WEAPON_REVOLVER", at, 1)}));
 }
 
+// The double-barrelled shotgun's (kind 6), the drum shotgun's (kind 7) and
+// the dynamite launcher's (kind 9) records with their own parts filled (four
+// barrels, a drum of nine, a format with no integer); their level data (the
+// grips, the fuse line) and the drum's saved indices past its tables.
+void shotgun_class_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, vfx::firearm_fields firearm)
+{
+    weapon.version = 30;
+    firearm.mag_size = 4;
+    firearm.duplet.anim_reload_double = "reload_dbl";
+    firearm.duplet.doubletap_smoke = "dbl_smoke";
+    firearm.duplet.particles_smoke = "barrel_smoke";
+    firearm.duplet.camera_track_reload[0] = "open_track";
+    firearm.duplet.shell_bones[0] = "shell_l";
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("weapon_params", joined({{6}, vfx::firearm_static_record("WEAPON_DUPLET", weapon, firearm, options)}));
+    firearm.mag_size = 9;
+    firearm.uboynicheg = {.anim_reload_shell = "reload_shell",
+                          .anim_baraban_shoot_prefix = "drum_turn_",
+                          .anim_patron_shoot_prefix = "thrown_",
+                          .anim_oboyma_idle_prefix = "drum_",
+                          .hud_anim_reload_shell = "reload_shell"};
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("weapon_params",
+                  joined({{7}, vfx::firearm_static_record("WEAPON_UBOYNICHEG", weapon, firearm, options)}));
+    firearm.mag_size = 3;
+    firearm.medved = {.event_fire_dynamite = "event_fire_dynamite",
+                      .anim_clip_prefix = "clip_",
+                      .bone_dulo_prefix = "dulo_",
+                      .anim_oboyma_idle_prefix = "clip_idle_",
+                      .reload_out_track = "out_track"};
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("weapon_params", joined({{9}, vfx::firearm_static_record("WEAPON_MEDVED", weapon, firearm, options)}));
+    const float at[3] = {0, 0, 0};
+    seeds.add("entity_list",
+              vfx::entity_list({vfx::firearm_entity(314, "duplet", "WEAPON_DUPLET", at, 1, {.attaches = u64(3) << 26}),
+                                vfx::firearm_entity(315, "medved", "WEAPON_MEDVED", at, 1, {.medved_line = true})}));
+    for (const u8 index : {u8(3), u8(6), u8(255)})
+        seeds.add("object_active", joined({{object_active_class(CLSID_WEAPON_UBOYNICHEG), 30, 0},
+                                           vfx::magazined_active_data({.weapon = {.object = {.id = 335}}, .ammo_loaded = 9}),
+                                           archive_bytes(0, [&](u_archive& out) {
+                                               out.w_u8(0, "_shells", "u8", 0xFF);
+                                               out.w_u8(0, "_reload_state", "u8", 19);
+                                               out.w_u8(0, "_shell_to_reload", "u8", index);
+                                               out.w_u8(0, "_baraban_idle_idx", "u8", index);
+                                           })}));
+}
+
 // The standalone shotgun's record (kind 11) in both key versions, its
 // shells named (an empty name too) and keyed; the under-barrel shotgun's
 // record for the attachment records' target; the under-barrel one's level
@@ -4398,6 +4445,7 @@ void ammo_seeds(seed_folder& seeds)
     magazine_weapon_seeds(seeds, weapon, firearm);
     rifle_seeds(seeds, weapon, firearm);
     heat_seeds(seeds, weapon, firearm);
+    shotgun_class_seeds(seeds, weapon, firearm);
     shotgun_seeds(seeds, weapon, firearm);
     pneumatic_seeds(seeds, weapon, firearm);
     launcher_seeds(seeds);

@@ -34,6 +34,12 @@
 // level and its ten emitters moved to the valve transform and drawn into a
 // render state, against a plain loop doing the same arithmetic and the
 // same matrix copies into preallocated arrays. Aim: 1.5.
+//
+// duplet_double_frame: 1,000 NPC double-barrelled shotguns (no view model),
+// each a frame: the aim key's press (the pause check, the next shot's time,
+// the side marked fired) and a double shot of two 4-pellet cartridges, 8
+// bullet records into the level's bullet server, against the same plain
+// loop. Aim: 1.5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -49,6 +55,7 @@
 #include "game/weapons/pneumatic/weapon_gatling.h"
 #include "game/weapons/pneumatic/weapon_tihar.h"
 #include "game/weapons/rifles/weapon_5_45.h"
+#include "game/weapons/special/weapon_duplet.h"
 #include "game/weapons/special/weapon_ubludok.h"
 #include "thread_clock.h"
 #include "uRender/front/server.h"
@@ -205,6 +212,41 @@ void golden_rifle_fire_frame(benchmark::State& state)
 }
 
 BENCHMARK(golden_rifle_fire_frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The double shot: two cartridges of half the pellets each.
+struct duplet_scene : fire_scene<bench_firearm<weapon_duplet>> {
+    duplet_scene()
+    {
+        record.cartridge.buck_shot = pellets / 2;
+        record.mag_size = 2;
+        record.max_bullets_in_burrel = 0;
+        for (const auto& w : weapons) {
+            // The cartridge is taken from the record again.
+            w->on_load_static_data();
+            (void)w->vs_fire(nullptr, 0, 0);
+            w->ammo_loaded(2);
+            w->do_hack_state(0);
+            w->fire_state = duplet_data::fire_double;
+            w->pause_min = w->pause_max = 0;
+        }
+    }
+    void our_frame()
+    {
+        for (const auto& w : weapons) {
+            w->next_shot_time = 0;
+            w->doubletap(1);
+        }
+    }
+};
+
+void duplet_double_frame(benchmark::State& state)
+{
+    duplet_scene scene;
+    if (fire_frames(state, scene) != weapons_count * pellets)
+        state.SkipWithError("not every shotgun fired its double shot");
+}
+
+BENCHMARK(duplet_double_frame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 class bench_tihar final : public weapon_tihar {
 public:

@@ -62,6 +62,7 @@ public:
         return nullptr;
     }
     bool transient_action() const override { return busy; }
+    u32 how_much(const inventory_item*, int, int, int, u32, const inventory_item*) const override { return room; }
     using inventory::units_count;
     u32 units_count(int key, int) const override
     {
@@ -70,6 +71,8 @@ public:
     }
     std::vector<std::pair<u32, inventory_item*>> items;
     bool busy = false;
+    // How many more units any item may take.
+    u32 room = 0;
 };
 
 class grenadier final : public cplayer {
@@ -663,27 +666,44 @@ TEST_F(dynamite_launcher, the_clip_parts_by_type_and_count)
     EXPECT_EQ(gun->attach_flags(), u64(3) << 32) << "every other flag cleared";
 }
 
-TEST_F(dynamite_launcher, the_reload_loop_loads_one_charge_a_pass_and_closes)
+TEST_F(dynamite_launcher, the_reload_loop_without_motions_loads_a_charge_a_pass_and_closes_at_once)
 {
     // The level's player's: an NPC's charges never run out.
     support::player_level level;
     level.the_player = player.get();
     g_level = &level;
-    gun->ammo_loaded(1);
-    carried(0).units(1);
+    gun->ammo_loaded(0);
+    carried(0).units(2);
     gun->operable_item::do_state_switch(9, 1);
     gun->on_animation_end(str_shared::empty, 0);
     EXPECT_EQ(gun->target_state(), medved_data::load_state);
+    // The test's record has no loading or closing motion: nothing would
+    // ever end state 67 or 68.
     gun->update_fsm();
-    ASSERT_EQ(gun->current_state(), medved_data::load_state);
-    EXPECT_TRUE(gun->is_reloading());
-    tag("grenade_in");
-    EXPECT_EQ(gun->ammo_loaded(), 2u);
-    gun->on_animation_end(str_shared::empty, 0);
-    ASSERT_EQ(gun->current_state(), medved_data::close_state) << "nothing left to load: the clip closes";
-    gun->on_animation_end(str_shared::empty, 0);
-    EXPECT_EQ(gun->current_state(), 0);
+    EXPECT_EQ(gun->current_state(), 0) << "the passes and the close ran at once";
+    EXPECT_EQ(gun->ammo_loaded(), 2u) << "one charge a pass while the box had one";
+    EXPECT_EQ(carried(0).units(), 0u);
     EXPECT_FALSE(gun->is_reloading());
+    EXPECT_EQ(gun->attach_flags() & (u64(7) << 31), u64(3) << 32) << "two charges shown";
+    g_level = nullptr;
+}
+
+TEST_F(dynamite_launcher, unloading_fills_the_box_within_its_room_and_loses_the_rest)
+{
+    support::player_level level;
+    level.the_player = player.get();
+    g_level = &level;
+    carried(0).units(1);
+    player->bag.room = 2;
+    gun->ammo_loaded(3);
+    gun->unload_magazine(1, 0);
+    EXPECT_EQ(carried(0).units(), 3u) << "two more, as the box had room for";
+    EXPECT_EQ(gun->ammo_loaded(), 0u) << "the clip emptied";
+    EXPECT_EQ(gun->attach_flags() & (u64(7) << 31), 0u);
+    player->bag.room = 0;
+    gun->ammo_loaded(2);
+    gun->unload_magazine(1, 0);
+    EXPECT_EQ(gun->ammo_loaded(), 2u) << "no room: nothing unloaded";
     g_level = nullptr;
 }
 

@@ -1,6 +1,9 @@
 #include "game_data/shotgun_writer.h"
 
 #include "core/archive/u_archive.h"
+#include "formats/static_data_writer.h"
+#include "game_data/weapon_data_writer.h"
+#include "objects/spawning/clsid.h"
 
 namespace vfx {
 
@@ -126,6 +129,28 @@ void write_medved_hud_part(u_archive& out, const medved_fields& f)
 {
     w_shotgun_text(out, "reload_dynamite_track", f.reload_dynamite_track, shotgun_track_type);
     w_shotgun_text(out, "reload_out_track", f.reload_out_track);
+}
+
+std::vector<entity_fields> demo_shotgun_entities()
+{
+    const float duplet_at[3] = {-6.5f, 0, -3}, uboynicheg_at[3] = {-6.5f, 0, -4};
+    return {firearm_entity(demo_duplet_id, "demo_duplet", "WEAPON_DUPLET", duplet_at, 0, {.attaches = u64(1) << 27}),
+            firearm_entity(demo_uboynicheg_id, "demo_uboynicheg", "WEAPON_UBOYNICHEG", uboynicheg_at, 0)};
+}
+
+void add_demo_shotgun_static_data(chunk_file& config)
+{
+    weapon_record_fields weapon = demo_weapon_record();
+    weapon.version = 30;
+    firearm_fields firearm = {.cartridge = demo_ammo_record().cartridge, .mag_size = demo_duplet_magazine};
+    firearm.max_bullets_in_burrel = 0;
+    weapon.caption = "demo_duplet";
+    const u32 duplet = class_id_of("WEAPON_DUPLET");
+    config.chunk(static_data_chunk_id(duplet, duplet, 0), firearm_static_record("WEAPON_DUPLET", weapon, firearm));
+    firearm.mag_size = demo_uboynicheg_magazine;
+    weapon.caption = "demo_uboynicheg";
+    const u32 drum = class_id_of("WEAPON_UBOYNICHEG");
+    config.chunk(static_data_chunk_id(drum, drum, 0), firearm_static_record("WEAPON_UBOYNICHEG", weapon, firearm));
 }
 
 } // namespace vfx

@@ -10,8 +10,10 @@
 // Tools code: plain values in, bytes out.
 
 #include <string>
+#include <vector>
 
 #include "formats/content_writers.h"
+#include "level/entity_list_writer.h"
 
 namespace vfx {
 
@@ -67,5 +69,14 @@ struct medved_fields {
 };
 void write_medved_part(u_archive& out, const medved_fields& fields);
 void write_medved_hud_part(u_archive& out, const medved_fields& fields);
+
+// The demo level's double-barrelled shotgun "demo_duplet" (with "ad_grip")
+// and drum shotgun "demo_uboynicheg", their records of static-data id 0
+// (the demo weapon's models, the demo's shells); the dynamite launcher is
+// the demo's "demo_medved", placed with its fuse line.
+inline constexpr u16 demo_duplet_id = 840, demo_uboynicheg_id = 841;
+inline constexpr u32 demo_duplet_magazine = 2, demo_uboynicheg_magazine = 6;
+std::vector<entity_fields> demo_shotgun_entities();
+void add_demo_shotgun_static_data(chunk_file& config);
 
 } // namespace vfx

@@ -1104,7 +1104,7 @@ std::vector<entity_fields> demo_firearm_entities()
                            demo_pickup_flags0),
             firearm_entity(demo_pickup_side_id, "demo_pickup_side", "WEAPON_ABZAC",
                            pickup_at(demo_pickup_side_degrees).at, 0, {}, demo_pickup_flags0),
-            firearm_entity(demo_medved_id, "demo_medved", "WEAPON_MEDVED", medved_at, 0, {})};
+            firearm_entity(demo_medved_id, "demo_medved", "WEAPON_MEDVED", medved_at, 0, {.medved_line = true})};
 }
 
 attachment_record_fields demo_scope_record()

@@ -105,6 +105,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_pneumatic_static_data(config);
     add_demo_noobgun_static_data(config);
     add_demo_heat_static_data(config);
+    add_demo_shotgun_static_data(config);
     add_demo_rifle_static_data(config);
     add_demo_blast_static_data(config);
     add_demo_grenade_static_data(config);
@@ -547,6 +548,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(noobgun));
     for (entity_fields& heat : demo_heat_entities())
         entities.push_back(std::move(heat));
+    for (entity_fields& shotgun : demo_shotgun_entities())
+        entities.push_back(std::move(shotgun));
     for (entity_fields& rifle : demo_rifle_entities())
         entities.push_back(std::move(rifle));
     for (entity_fields& pulled : demo_magnet_entities())

@@ -4,6 +4,7 @@
 #include "game/weapons/special/weapon_duplet.h"
 
 #include "animation/motion/time_tag.h"
+#include "animation/player/animated_control.h"
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
@@ -172,9 +173,10 @@ void weapon_duplet::doubletap(int both)
         const u32 now = engine.timing().engine_time();
         if (!can_fire() || now < next_shot_time)
             return;
+        // queue_interval keeps the maximum at least the minimum.
         u32 delay = pause_min;
-        if (pause_max != pause_min)
-            delay += urandom::game.draw() % (pause_max > pause_min ? pause_max - pause_min : pause_min - pause_max);
+        if (pause_max > pause_min)
+            delay += urandom::game.draw() % (pause_max - pause_min);
         const u64 next = u64(now) + delay;
         next_shot_time = next > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(next);
         (void)vs_one_shot(1, 0);

@@ -4,9 +4,7 @@
 #include "game/weapons/special/weapon_medved.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "animation/manager/skeleton_manager.h"
 #include "animation/motion/time_tag.h"
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/skeleton.h"
@@ -14,6 +12,7 @@
 #include "core/archive/u_archive.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
+#include "game/weapons/special/indexed_names.h"
 #include "objects/base/cplayer.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -32,22 +31,6 @@ const str_shared& medved_line_param()
 {
     static const str_shared name("medved_line");
     return name;
-}
-
-void medved_prefix_ids(u16 (&ids)[clip_motions], const str_shared& prefix, const char* format, bool motions,
-                const gtl::intrusive_ptr<urender::model>& view)
-{
-    for (u32 i = 0; i < clip_motions; ++i) {
-        ids[i] = medved_record_t::none;
-        if (!prefix.size() || !format)
-            continue;
-        char text[256];
-        std::snprintf(text, sizeof(text), format, prefix.c_str(), int(i));
-        const str_shared name(text);
-        ids[i] = motions ? motion_named(view, name) : bone_named(view, name);
-        if (motions && g_skeleton && ids[i] != medved_record_t::none)
-            g_skeleton->mpf_request(name);
-    }
 }
 
 str_shared medved_track_read(u_archive& in, const char* key)
@@ -93,9 +76,11 @@ void weapon_medved_static_params::load(u_archive& in, u16 version)
     // A format from data that is not one string then one integer names nothing.
     const char* format =
         s_anim_format.size() && string_then_integer_format(s_anim_format.c_str()) ? s_anim_format.c_str() : nullptr;
-    medved_prefix_ids(clip, anim_clip_prefix, format, true, view);
-    medved_prefix_ids(clip_idle, anim_oboyma_idle_prefix, format, true, view);
-    medved_prefix_ids(dulo, bone_dulo_prefix, "%s%d", false, view);
+    for (u32 i = 0; i < clip_motions; ++i) {
+        clip[i] = indexed_name_id(view, format, anim_clip_prefix, i);
+        clip_idle[i] = indexed_name_id(view, format, anim_oboyma_idle_prefix, i);
+        dulo[i] = indexed_name_id(view, "%s%d", bone_dulo_prefix, i, true);
+    }
 }
 
 void weapon_medved_static_params::save(u_archive& out) const
@@ -387,19 +372,39 @@ void weapon_medved::update_fsm()
 
 void weapon_medved::do_state_switch(u8 state, int flag)
 {
+    motion_played = true;
     if (state == close_state)
         switch2_reload_out();
     else if (state == load_state && can_dynamite_load())
         switch2_dynamite_load();
     weapon_launcher::do_state_switch(state, flag);
+    if ((state == load_state || state == close_state) && !motion_played)
+        steps_without_motions();
+}
+
+void weapon_medved::steps_without_motions()
+{
+    // A record or view model without the loop's motions would stand in 67
+    // or 68 for ever, no motion ever ending: each pass loads its charge at
+    // once and the clip closes at once. A pass that loads nothing closes.
+    while (!motion_played && in(load_state)) {
+        const u32 before = weapon_magazined::ammo_loaded();
+        (void)launcher_base::reload_magazine(1, 0, 0);
+        if (weapon_magazined::ammo_loaded() == before) {
+            do_state_switch(close_state, 1);
+            return;
+        }
+        on_animation_end(str_shared::empty, 0);
+    }
+    if (!motion_played && in(close_state))
+        on_animation_end(str_shared::empty, 0);
 }
 
 void weapon_medved::switch2_dynamite_load()
 {
     noobe_ammo_loaded = weapon_magazined::ammo_loaded();
     const static_params& r = medved_record();
-    if (!r.disable_hud_anim)
-        (void)hud_anim_play(hud_visible(), r.anim_reload_dynamite, false, -1);
+    motion_played = !r.disable_hud_anim && hud_anim_play(hud_visible(), r.anim_reload_dynamite, false, -1).size();
     if (::inventory* carried = owner_inventory())
         carried->on_ammo_changed();
     weapon_medved_hud_item* view = medved_view();
@@ -423,8 +428,8 @@ void weapon_medved::switch2_dynamite_load()
 void weapon_medved::switch2_reload_out()
 {
     noobe_ammo_loaded = weapon_magazined::ammo_loaded();
-    if (!firearm_record().disable_hud_anim)
-        (void)hud_anim_play(hud_visible(), medved_record().anim_reload_out, false, -1);
+    motion_played = !firearm_record().disable_hud_anim &&
+                    hud_anim_play(hud_visible(), medved_record().anim_reload_out, false, -1).size();
     update_on_idle_anim(weapon_magazined::ammo_loaded());
     update_oboyma_visibility(weapon_magazined::ammo_loaded());
     if (weapon_medved_hud_item* view = medved_view())
@@ -443,6 +448,7 @@ void weapon_medved::on_animation_end(const str_shared& name, s32 tag)
     case load_state:
         if (can_dynamite_load()) {
             update_oboyma_visibility(weapon_magazined::ammo_loaded());
+            // Without a motion the loop of steps_without_motions goes on.
             switch2_dynamite_load();
             return;
         }

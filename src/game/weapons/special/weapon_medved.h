@@ -119,6 +119,9 @@ public:
     bool holster_reload = false;
 
 private:
+    // The loop's last step started a motion (one whose end moves it on).
+    bool motion_played = true;
+    void steps_without_motions();
     void play_clip(u16 motion) const;
     weapon_medved_hud_item* medved_view() const;
 };

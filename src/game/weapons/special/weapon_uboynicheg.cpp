@@ -4,10 +4,8 @@
 #include "game/weapons/special/weapon_uboynicheg.h"
 
 #include <bit>
-#include <cstdio>
 #include <cstring>
 
-#include "animation/manager/skeleton_manager.h"
 #include "animation/motion/time_tag.h"
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/model_value.h"
@@ -15,6 +13,7 @@
 #include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
+#include "game/weapons/special/indexed_names.h"
 #include "game/weapons/special/weapon_revolver.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -36,24 +35,6 @@ constexpr drum_name_key drum_motion_name_keys[] = {{"anim_reload_left_in", &drum
                                          {"anim_reload_right_out", &drum_record::anim_reload_right_out},
                                          {"anim_reload_fast", &drum_record::anim_reload_fast},
                                          {"anim_shoot_empty", &drum_record::anim_shoot_empty}};
-
-// Six motion ids of a prefix, each name made by `format` from the prefix
-// and the chamber, prefetched when found.
-void drum_chamber_motions(u16 (&ids)[drum_chambers], const str_shared& prefix, const char* format,
-                     const gtl::intrusive_ptr<urender::model>& view)
-{
-    for (u32 i = 0; i < drum_chambers; ++i) {
-        ids[i] = drum_record::none;
-        if (!prefix.size() || !format)
-            continue;
-        char text[256];
-        std::snprintf(text, sizeof(text), format, prefix.c_str(), int(i));
-        const str_shared name(text);
-        ids[i] = motion_named(view, name);
-        if (g_skeleton && ids[i] != drum_record::none)
-            g_skeleton->mpf_request(name);
-    }
-}
 
 } // namespace
 
@@ -87,11 +68,13 @@ void weapon_uboynicheg_static_params::load(u_archive& in, u16 version)
     for (u32 i = 0; i < std::size(drum_motion_name_keys); ++i)
         names[i] = this->*drum_motion_name_keys[i].value;
     chud_item_container::precache_seqs(view, names, u32(std::size(names)));
-    drum_chamber_motions(baraban_shoot, anim_baraban_shoot_prefix, "%s%d", view);
-    drum_chamber_motions(patron_shoot, anim_patron_shoot_prefix, "%s%d", view);
     // A format from data that is not one string then one integer names no pose.
     const bool formatted = s_anim_format.size() && string_then_integer_format(s_anim_format.c_str());
-    drum_chamber_motions(oboyma_idle, anim_oboyma_idle_prefix, formatted ? s_anim_format.c_str() : nullptr, view);
+    for (u32 i = 0; i < drum_chambers; ++i) {
+        baraban_shoot[i] = indexed_name_id(view, "%s%d", anim_baraban_shoot_prefix, i);
+        patron_shoot[i] = indexed_name_id(view, "%s%d", anim_patron_shoot_prefix, i);
+        oboyma_idle[i] = indexed_name_id(view, formatted ? s_anim_format.c_str() : nullptr, anim_oboyma_idle_prefix, i);
+    }
 }
 
 void weapon_uboynicheg_static_params::save(u_archive& out) const
@@ -293,12 +276,10 @@ bool weapon_uboynicheg::sp_can_fire() const
     return !has_view_model() || bit(0);
 }
 
-void weapon_uboynicheg::enter_dry_turn_or(u8 state)
+void weapon_uboynicheg::dry_turn_if_empty_chamber()
 {
     if (!bit(0) && weapon_magazined::ammo_loaded() != 0)
         do_state_switch(dry_turn, 1);
-    else if (state != no_state)
-        do_state_switch(state, 1);
 }
 
 void weapon_uboynicheg::fire_trace(const _vector& point, const _vector& direction, const _vector& side, int flag)
@@ -310,7 +291,7 @@ void weapon_uboynicheg::fire_trace(const _vector& point, const _vector& directio
     weapon_magazined::fire_trace(point, direction, side, flag);
     if (!has_view_model())
         sync_shells();
-    enter_dry_turn_or(no_state);
+    dry_turn_if_empty_chamber();
 }
 
 void weapon_uboynicheg::do_state_switch(u8 state, int flag)
@@ -319,7 +300,7 @@ void weapon_uboynicheg::do_state_switch(u8 state, int flag)
         aim_end();
     weapon_magazined::do_state_switch(state, flag);
     if (state == 0)
-        enter_dry_turn_or(no_state);
+        dry_turn_if_empty_chamber();
     else if (state == 12 && std::popcount(unsigned(shells)) != int(weapon_magazined::ammo_loaded()))
         sync_shells();
     else if (state == dry_turn)
@@ -344,7 +325,7 @@ void weapon_uboynicheg::switch2_shoot_empty()
 void weapon_uboynicheg::do_hack_state(u8)
 {
     weapon_magazined::do_hack_state(no_state);
-    enter_dry_turn_or(no_state);
+    dry_turn_if_empty_chamber();
 }
 
 void weapon_uboynicheg::update_fsm()
@@ -455,8 +436,9 @@ void weapon_uboynicheg::play_anim_reload()
     case step_shell:
     case step_shell_right:
     case step_shell_third:
-        if (!r.disable_hud_anim && shell_to_reload < r.anim_reload_shell.motion_count)
-            (void)hud_anim_play(hud_visible(), r.anim_reload_shell.name, false, -1);
+        // Entries past the set (a saved index) play nothing.
+        if (!r.disable_hud_anim && shell_to_reload < r.anim_reload_shell.count)
+            (void)hud_anim_play(hud_visible(), r.anim_reload_shell.names[shell_to_reload], false, -1);
         single();
         break;
     case step_left_in: play(r.anim_reload_left_in); break;

@@ -148,5 +148,7 @@ private:
     // Steps 1 to 4 of a reload motion's end.
     void reload_motion_end(bool cut_short);
     void finish_reload_steps();
-    void enter_dry_turn_or(u8 state);
+    // A dry-fire turn when the chamber under the hammer is empty but the
+    // drum holds cartridges.
+    void dry_turn_if_empty_chamber();
 };

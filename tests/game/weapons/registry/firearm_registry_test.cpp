@@ -2003,7 +2003,9 @@ TEST_F(firearm_registry, a_launcher_puts_every_grenade_back_into_the_box_of_its_
         launcher->launcher_base::ammo_type = r.kind;
         box->box_curr(r.box_before);
         gun->ammo_loaded(3);
-        gun->unload_magazine(r.full, 0);
+        // The launcher weapon's rule (the dynamite launcher unloads by its
+        // own, into the player's box within its room).
+        launcher->weapon_launcher::unload_magazine(r.full, 0);
         EXPECT_EQ(gun->ammo_loaded(), r.loaded_after);
         EXPECT_EQ(box->box_curr(), r.box_after);
     }

@@ -13,6 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
 #include "game/items/inventory.h"
+#include "game/throwables/bullet_server.h"
 #include "game/weapons/firearms.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapons_kinds.h"
@@ -295,6 +296,26 @@ TEST_F(duplet, presses_it_does_not_take_and_the_level_data_grip_bits)
     }
 }
 
+TEST_F(duplet, without_a_view_model_presses_fire_no_faster_than_the_pause_and_mark_a_side)
+{
+    hold("WEAPON_DUPLET", 2, 0);
+    // An NPC's: held by no player of the level.
+    gun->parent.reset();
+    ASSERT_FALSE(gun->has_view_model());
+    gun->ammo_loaded(2);
+    gun->queue_interval(100000, 100000);
+    gun->next_shot_time = 0;
+    gun->doubletap(0);
+    EXPECT_EQ(gun->ammo_loaded(), 1u) << "the press fires at once";
+    EXPECT_TRUE(gun->shell_fired[0] || gun->shell_fired[1]) << "a side marked fired";
+    EXPECT_GE(gun->next_shot_time, 100000u);
+    gun->doubletap(0);
+    EXPECT_EQ(gun->ammo_loaded(), 1u) << "not before the pause is over";
+    gun->next_shot_time = 0xFFFFFFFFu - 1;
+    gun->doubletap(1);
+    EXPECT_EQ(gun->ammo_loaded(), 1u);
+}
+
 // ---- the drum shotgun --------------------------------------------------------------------------
 
 class drum : public held<drum_manager, weapon_uboynicheg, CLSID_WEAPON_UBOYNICHEG> {
@@ -320,9 +341,13 @@ TEST_F(drum, the_loaded_count_sets_the_chamber_mask_and_each_shot_turns_the_drum
     EXPECT_EQ(gun->baraban_idle_idx, 1);
     EXPECT_TRUE(gun->is_triggered(4, 0));
 
-    // A shot: a pellet shot of the chamber under the hammer, the count down.
+    // A shot: the 8 pellets of the chamber under the hammer into the
+    // level's bullet queue, the count down.
+    bullet_server bullets;
+    level.bullets = &bullets;
     gun->ammo_loaded(3);
     gun->fire_trace({0, 0, 0, 1}, {0, 0, 1, 0}, {1, 0, 0, 0}, 0);
+    EXPECT_EQ(bullets.pending_count(), 8u);
     EXPECT_EQ(gun->ammo_loaded(), 2u);
     EXPECT_EQ(gun->shells, 0x03);
     // An empty chamber under the hammer: a dry-fire turn and no shot.
@@ -330,6 +355,8 @@ TEST_F(drum, the_loaded_count_sets_the_chamber_mask_and_each_shot_turns_the_drum
     gun->fire_trace({0, 0, 0, 1}, {0, 0, 1, 0}, {1, 0, 0, 0}, 0);
     EXPECT_EQ(gun->current_state(), uboynicheg_data::dry_turn);
     EXPECT_EQ(gun->ammo_loaded(), 2u);
+    EXPECT_EQ(bullets.pending_count(), 8u) << "the dry turn fires nothing";
+    level.bullets = nullptr;
 }
 
 TEST_F(drum, a_reload_runs_its_steps_and_loads_shell_by_shell_at_its_tag)
@@ -428,8 +455,9 @@ TEST(drum_view, camera_tracks_by_name_parts)
     for (const auto& row : rows) {
         u32 flags = 99;
         EXPECT_EQ(weapon_uboynicheg_hud_item::check_camera_track(str_shared(row.name), flags), row.plays) << row.name;
-        if (row.plays)
+        if (row.plays) {
             EXPECT_EQ(flags, row.flags) << row.name;
+        }
     }
 }
 
