@@ -4761,6 +4761,12 @@ void player_layer_seeds(seed_folder& seeds)
     vfx::player_dynamic_fields counted = placed;
     counted.achievement_count = 0x7FFFFFFF;
     seeds.add("entity_list", vfx::entity_list({vfx::player_entity(CLSID_PLAYER, 5, "player", at, counted)}));
+    // The arms of a suit named, and cut short in the name.
+    vfx::player_dynamic_fields suited = placed;
+    suited.suit_visual = "demo_arms_suit";
+    const vfx::bytes suited_list = vfx::entity_list({vfx::player_entity(CLSID_PLAYER, 5, "player", at, suited)});
+    seeds.add("entity_list", suited_list);
+    seeds.add("entity_list", vfx::bytes(suited_list.begin(), suited_list.begin() + suited_list.size() / 2));
 
     const u8 index = object_active_class(CLSID_PLAYER);
     vfx::player_active_fields plain;
@@ -4784,7 +4790,18 @@ void player_layer_seeds(seed_folder& seeds)
     named.version = 26;
     vfx::player_active_fields dlc = full;
     dlc.dlc = true;
-    for (const vfx::player_active_fields* fields : {&plain, &full, &speeds, &named, &dlc})
+    // The watches: one with a borrowed item (bit 4) and its state, then
+    // "_param_values" of 0 with a script callback, 9, and 70,000 (past the
+    // data).
+    vfx::player_active_fields hands = full;
+    const gtl::intrusive_ptr<chud_item> watch_item(new chud_item(gtl::intrusive_ptr<urender::model>()));
+    hands.watches[0] = {.flags0 = 0x1D, .anim = "watch_time_in", .anim_mark = 5, .values = {1, 2},
+                        .item_state = [watch_item](u_archive& out) { watch_item->save_active(out); }};
+    hands.watches[1] = {.flags0 = 0x03, .values = {}, .finish_target = "chud_item_container:on_serial_destroy_hud_item"};
+    vfx::player_active_fields hands_past = hands;
+    hands_past.watches[0] = {.values = {1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    hands_past.watches[1] = {.values = {1, 2, 3}, .value_count = 70000};
+    for (const vfx::player_active_fields* fields : {&plain, &full, &speeds, &named, &dlc, &hands, &hands_past})
         for (const u8 options : {u8(0x10), u8(0x34)}) {
             const vfx::bytes state = archive_bytes(options, [fields](u_archive& out) {
                 vfx::write_object_state(out, {.id = 5});
@@ -4803,6 +4820,10 @@ void player_layer_seeds(seed_folder& seeds)
     vfx::player_data_fields carried{.entities = {vfx::player_entity(CLSID_PLAYER, 5, "player", at, placed), gun}};
     carried.states = std::vector<vfx::carried_state>{vfx::carried_player_state({.id = 5}, full), {.object = {.id = 4}}};
     seeds.add("player_carry", vfx::player_data_chunk(carried));
+    // Carried in a suit, its arms' hud state with it.
+    vfx::player_data_fields suited_carry{.entities = {vfx::player_entity(CLSID_PLAYER, 5, "player", at, suited), gun}};
+    suited_carry.states = std::vector<vfx::carried_state>{vfx::carried_player_state({.id = 5}, hands), {.object = {.id = 4}}};
+    seeds.add("player_carry", vfx::player_data_chunk(suited_carry));
 }
 
 // A remote player's snapshots: {u32 age, u8 length, state}, the state the

@@ -79,6 +79,10 @@ public:
     }
     virtual void on_scheduler_reg() {}
     virtual void on_scheduler_unreg() {}
+    // The next track update advances from now, not from the last one: for a
+    // player that was set aside for a while (a shared view model lent
+    // again), whose motions must not jump ahead by the pause.
+    virtual void restart_tracks_time() {}
 
     // The facial control's frame of this update; the player applies the
     // facial keys when it is not 0.

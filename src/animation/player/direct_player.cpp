@@ -406,6 +406,15 @@ bool direct_player::update_tracks()
     return true;
 }
 
+void direct_player::restart_tracks_time()
+{
+    if (m_last_time != no_time)
+        m_last_time = engine.timing().engine_time();
+    // The sequence player advances the motions in its own updates.
+    if (m_sequence)
+        m_sequence->restart_time();
+}
+
 bool direct_player::at_rest() const
 {
     for (u32 i = 0; i < m_count; ++i) {

@@ -65,6 +65,9 @@ public:
     bool mtrpc_restricted() const override;
     // Always true.
     bool update_tracks() override;
+    // A player with running motions takes now as its last update, and so
+    // does its sequence player; one at rest keeps no time.
+    void restart_tracks_time() override;
     void calculate_bones(const uskeleton::bone_mask& pending, const uskeleton::bone_mask& after_fx) override;
     void do_calc_locators(const uskeleton::bone_mask& locators, const u_svector<_matrix, 128>* matrices) override;
     void calculate_locator(const uskeleton::locator_def* def, int force) override;

@@ -436,6 +436,12 @@ void skeleton_sequence::update_state(const uskeleton::param_values& values)
         m_last_time = -1;
 }
 
+void skeleton_sequence::restart_time()
+{
+    if (m_last_time >= 0)
+        m_last_time = engine.timing().engine_time();
+}
+
 void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& values)
 {
     while (m_blends_used > 0 && m_blends[m_blends_used - 1].state == blend::state_free)

@@ -88,6 +88,9 @@ public:
     uskeleton::sequence_blend* blend_by_idx(u32 index) override;
     void remove_callbacks(const serializable_callback& callback) override;
     void update_state(const uskeleton::param_values& values) override;
+    // The next update advances from now (see control::restart_tracks_time);
+    // a player without a time keeps none.
+    void restart_time();
     void stop() override;
     bool length_seq(u32 seq, float from, float to, const uskeleton::param_values& values, float& length) override;
     bool movement_seq(u32 seq, float from, float to, const uskeleton::param_values& values, _quat& rotation,

@@ -1,5 +1,6 @@
 #include "game/items/player_items.h"
 
+#include "core/archive/u_archive.h"
 #include "network/net_core.h"
 
 player_items::watch& player_items::shown_watch()
@@ -7,16 +8,30 @@ player_items::watch& player_items::shown_watch()
     return net_core::net_survival_mode() ? m_timer_oska : m_timer;
 }
 
+void player_items::load_dynamic(u_archive& in)
+{
+    if (auto arms = in.do_r_section(0, "arms"))
+        m_arms.load_dynamic(*arms, 0);
+    for (watch* each : {&m_timer, &m_timer_oska})
+        if (auto section = in.do_r_section(0, each == &m_timer ? "timer" : "timer_Oska"))
+            each->hud.load_dynamic(*section, 0);
+}
+
+void player_items::save_dynamic(u_archive& out) const
+{
+    m_arms.save_dynamic(out);
+    m_timer.hud.save_dynamic(out);
+    m_timer_oska.hud.save_dynamic(out);
+}
+
 void player_items::load_active(u_archive& in, u16 version)
 {
-    m_arms.load_active(in, version);
     m_timer.hud.load_active(in, version);
     m_timer_oska.hud.load_active(in, version);
 }
 
 void player_items::save_active(u_archive& out) const
 {
-    m_arms.save_active(out);
     m_timer.hud.save_active(out);
     m_timer_oska.hud.save_active(out);
 }

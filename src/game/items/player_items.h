@@ -2,7 +2,7 @@
 // player_items: the items the player always carries, owned by the player
 // and made with it: the arms and the two watch kinds with their worn flags
 // and view models. The items add no fields to the player's class record
-// or to its saved layers yet.
+// yet; the player's two saved layers carry their parts (below).
 //
 // Threads: the game thread, with its player.
 
@@ -56,10 +56,17 @@ public:
     // core's survival flag is set, otherwise the plain one.
     watch& shown_watch();
 
-    // The hud state of the arms, the plain watch and the survival watch, in
-    // that order (each a hud item container's, objects/base/chud_item.h):
-    // the player's active layer has its place for them after
-    // "_survival_mode", not taken yet (see the stop's notes).
+    // The level data, in the player's placement after the human's part:
+    // each item's section in turn ("arms", "timer", "timer_Oska"), read
+    // through the archive's section reader and written inline. Only the
+    // arms hold data ("suit_visual"); a section missing at the end of the
+    // data leaves its item as it is.
+    void load_dynamic(u_archive& in);
+    void save_dynamic(u_archive& out) const;
+    // The hud state of the plain watch, then of the survival watch (each a
+    // hud item container's, objects/base/chud_item.h), in the player's
+    // active layer after "_survival_mode". The arms keep no saved state:
+    // the first frame after a load borrows their item again.
     void load_active(u_archive& in, u16 version);
     void save_active(u_archive& out) const;
 

@@ -121,6 +121,7 @@ public:
     // ---- the level's tables (clevel_tables.cpp) ----
     // Null, with a "!P" line, for an index out of range.
     const mp_class_type_rec* mp_class_type(u32 index) const override { return tables.mp_class_type(index); }
+    const level_tables* type_tables() const override { return &tables; }
     const suit_type_rec* suit_type(u32 index) const override { return tables.suit_type(index); }
     // The suit and multiplayer class tables, read by load_static after the HUD
     // is reset and before the weapon tables.

@@ -230,6 +230,7 @@ void cplayer::load_dynamic(u_archive& in, u16 version)
     reset_for_placement();
     reviving = in.r_bool(0, "reviving");
     human::load_dynamic(in, version);
+    items().load_dynamic(in);
     load_survival_mode(net_core::net_survival_mode());
     if (player_brain_unit* unit = static_cast<player_brain_unit*>(brain()))
         unit->state &= ~player_brain_unit::placed_clear_bit;
@@ -305,6 +306,7 @@ void cplayer::save_dynamic(u_archive& out)
 {
     out.w_bool(0, "reviving", "bool", reviving);
     human::save_dynamic(out);
+    items().save_dynamic(out);
     out.w_bool(0, "tired_for_sprint", "bool", tired_for_sprint);
     save_links(out);
     out.w_fp32(0, "suit_luminocity", "fp32", suit_luminocity);
@@ -469,6 +471,7 @@ void cplayer::load_active(u_archive& in, u16 version)
         const bool survival = in.r_bool(0, "_survival_mode");
         net_core::net_survival_mode(survival);
         load_survival_mode(survival);
+        items().load_active(in, version);
     }
     const u8 f0 = in.r_bool8(0, "flags0");
     const u8 f1 = in.r_bool8(0, "flags1");
@@ -567,8 +570,10 @@ void cplayer::save_active(u_archive& out)
 {
     const u32 at = now();
     human::save_active(out);
-    if (!dlc_level())
+    if (!dlc_level()) {
         out.w_bool(0, "_survival_mode", "bool", net_core::net_survival_mode());
+        items().save_active(out);
+    }
     out.w_bool8_bits(0, "flags0", "bool8", packed_flags0());
     out.w_bool8_bits(0, "flags1", "bool8", packed_flags1());
     out.w_bool8_bits(0, "flags2", "bool8", packed_flags2());

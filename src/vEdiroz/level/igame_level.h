@@ -90,6 +90,7 @@ class trigger_navi_use;
 
 struct mp_class_type_rec;
 struct suit_type_rec;
+class level_tables;
 
 class igame_level : public iconstructable, public uinput::receiver {
 public:
@@ -214,6 +215,8 @@ public:
         (void)index;
         return nullptr;
     }
+    // The level's type tables (suits, classes); null for none.
+    virtual const level_tables* type_tables() const { return nullptr; }
     // The damage factor of the hit type for players of the multiplayer
     // class `index`; 1 when there is no such class or hit type.
     float mp_class_immunity(u32 index, u32 hit_type) const;

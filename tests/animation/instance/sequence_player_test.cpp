@@ -115,6 +115,26 @@ TEST_F(sequence_player, construct_32_blends_with_a_slot_channel_each_from_100)
     EXPECT_STREQ(p.seq_name(12345).c_str(), "");
 }
 
+// A player set aside while a sequence plays (a shared view model between
+// borrowers) advances by the whole pause at its next update, unless its
+// time is restarted first.
+TEST_F(sequence_player, a_restarted_time_leaves_out_the_pause)
+{
+    ASSERT_NE(player().blend_play(0, seq("idle"), {}, 1.0f, -1.0f), nullptr);
+    run(200);
+    ASSERT_EQ(motions(instance).motion_count(), 1u);
+    const uskeleton::blend* idle = motions(instance).motion_at(0);
+    const float before = idle->time;
+    run(100);
+    const float step = idle->time - before;
+    ASSERT_GT(step, 0.0f);
+    clock.advance(700);
+    motions(instance).restart_tracks_time();
+    const float restarted = idle->time;
+    run(100);
+    EXPECT_NEAR(idle->time - restarted, step, 1e-4f) << "the 700 ms before the restart left out";
+}
+
 TEST_F(sequence_player, fade_in_and_out_by_their_rates_and_release_their_motions)
 {
     sequence_blend* b = player().blend_play(0, seq("idle"), {}, 1.0f, -1.0f);

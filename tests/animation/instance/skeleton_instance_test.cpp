@@ -511,6 +511,25 @@ TEST_F(skeleton_instance, time_tags_and_callbacks_fire_as_the_time_passes)
     EXPECT_TRUE(walk->callback.empty());
 }
 
+// A player set aside while its motion runs (a shared view model between
+// borrowers) advances by the whole pause at its next update, unless its
+// time is restarted first.
+TEST_F(skeleton_instance, a_restarted_track_time_leaves_out_the_pause)
+{
+    ASSERT_NE(play("walk"), nullptr);
+    clock.advance(1);
+    ASSERT_TRUE(player().update_tracks());  // the player's clock starts
+    clock.advance(100);
+    player().update_tracks();
+    const uskeleton::blend* walk = player().motion_at(0);
+    ASSERT_NEAR(walk->time, 0.1f, 1e-5f);
+    clock.advance(600);
+    player().restart_tracks_time();
+    clock.advance(20);
+    player().update_tracks();
+    EXPECT_NEAR(walk->time, 0.12f, 1e-5f) << "the 600 ms before the restart left out";
+}
+
 TEST_F(skeleton_instance, a_motion_played_once_holds_its_last_frame)
 {
     uskeleton::blend* walk = play("walk");

@@ -287,6 +287,22 @@ TEST_F(hud_container, a_borrowed_item_plays_sequences_on_its_view_model)
     container.unload_dynamic();
 }
 
+// The view model is shared by its kind and may have waited since its last
+// borrower: each lending restarts its tracks' time, holding it does not.
+TEST_F(hud_container, each_lending_restarts_the_view_models_track_time)
+{
+    const object_test::test_player& player = container.model->bones()->player;
+    ASSERT_NE(container.create_hud_item(0), nullptr);
+    EXPECT_EQ(player.track_restarts, 1);
+    (void)container.create_hud_item(1);
+    EXPECT_EQ(player.track_restarts, 1) << "already held: not lent again";
+    container.unload_dynamic();
+    ASSERT_EQ(container.hud_item(), nullptr);
+    (void)container.create_hud_item(1);
+    EXPECT_EQ(player.track_restarts, 2) << "lent again";
+    container.unload_dynamic();
+}
+
 TEST_F(hud_container, parameters_of_the_model_are_kept_others_are_the_callers)
 {
     container.hud_anim_param(str_shared("turn"), 0.25f);

@@ -229,6 +229,24 @@ TEST_F(player_layers, the_placement_reads_every_field_sets_the_player_up_and_sav
     }
 }
 
+// The arms' section of the placement names the suit's arms model: an
+// empty name keeps the arms, one that cannot be made (no renderer here)
+// keeps them with a line, and either way the fields after it are read.
+TEST_F(player_layers, the_placements_suit_arms_are_read_in_their_place)
+{
+    for (const char* suit : {"", "suit_arms_b"}) {
+        SCOPED_TRACE(suit);
+        vfx::player_dynamic_fields fields;
+        fields.suit_visual = suit;
+        fields.tired_for_sprint = true;
+        gtl::intrusive_ptr<test_player> player = make_player();
+        ASSERT_TRUE(load_placement(*player, placement(fields, 0x10))) << "the fields and no more";
+        EXPECT_TRUE(player->tired_for_sprint) << "read after the arms' section";
+        EXPECT_EQ(player->items().arms().arms_record().hud.hud_model, nullptr) << "the arms kept";
+        player->unload_dynamic();
+    }
+}
+
 TEST_F(player_layers, a_placement_whose_counts_outrun_its_bytes_loads_what_is_there)
 {
     vfx::player_dynamic_fields fields;
@@ -264,6 +282,11 @@ TEST_F(player_layers, the_saved_state_keeps_its_shapes)
     old_subst.version = 26;
     vfx::player_active_fields survival = plain;
     survival.survival = true;
+    vfx::player_active_fields watches = plain;
+    watches.watches[0] = {.flags0 = 0x01, .anim = "watch_time_in", .anim_mark = 5};
+    watches.watches[1] = {.anim = "watch_idle"};
+    vfx::player_active_fields dlc_watches = watches;
+    dlc_watches.dlc = true;
     const row rows[] = {
         {"plain", "l01_intro", 30, plain},
         {"randomised controls", "l01_intro", 30, random},
@@ -272,6 +295,8 @@ TEST_F(player_layers, the_saved_state_keeps_its_shapes)
         {"ammunition by id", "l01_intro", 30, subst},
         {"ammunition by name", "l01_intro", 26, old_subst},
         {"survival", "l01_intro", 30, survival},
+        {"the watches' motions", "l01_intro", 30, watches},
+        {"a dlc level holds no watches", "dlc_tower1", 30, dlc_watches},
     };
     for (const row& r : rows) {
         // A level list's form and a save's.
@@ -287,6 +312,16 @@ TEST_F(player_layers, the_saved_state_keeps_its_shapes)
             EXPECT_EQ(player->crouch_latch, r.fields.state_target != 0);
             EXPECT_EQ(net_core::net_survival_mode(), r.fields.survival);
             EXPECT_EQ(player->items().timer_Oska().worn, r.fields.survival && !r.fields.dlc);
+            player_items& items = player->items();
+            // A dlc level's stream holds no watches: they stay as made; the
+            // arms keep no saved state.
+            const auto name = [](const str_shared& held) { return std::string(held.size() ? held.c_str() : ""); };
+            player_watch_hud& watch = items.timer().hud;
+            EXPECT_EQ(name(watch.hud_anim_name()), r.fields.dlc ? "" : r.fields.watches[0].anim);
+            EXPECT_EQ(watch.hud_anim_tag(), r.fields.dlc ? -1 : s32(r.fields.watches[0].anim_mark));
+            EXPECT_EQ(watch.anim_running(), !r.fields.dlc && (r.fields.watches[0].flags0 & 0x01));
+            EXPECT_EQ(name(items.timer_Oska().hud.hud_anim_name()), r.fields.dlc ? "" : r.fields.watches[1].anim);
+            EXPECT_EQ(name(items.arms().hud_anim_name()), "");
             if (!r.fields.ammo_subst.empty()) {
                 ASSERT_EQ(player->ammo_subst.size(), 2u);
                 const auto* ak = player->ammo_subst.find(str_shared("ak").crc());

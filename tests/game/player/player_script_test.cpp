@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,7 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
+#include "uRender/front/font.h"
 #include "core/math/constants.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -448,6 +451,51 @@ TEST_F(player_script, a_worn_suit_sets_the_luminosity_and_the_step_sounds_of_its
     player->serial_update_suit();
     EXPECT_FLOAT_EQ(player->suit_luminocity, 0.4f) << "a suit the table lacks changes nothing";
     g_level = nullptr;
+}
+
+// A font that keeps the lines queued at its cursor.
+class statistics_font final : public urender::font {
+public:
+    void set_color(u32) override {}
+    void reset_size() override {}
+    float get_size(bool) const override { return 1; }
+    void set_h_alignment(urender::h_alignment) override {}
+    void out_set(float, float) override {}
+    bool out_prev(const char*, ...) override { return true; }
+    void out(float, float, const char*, ...) override {}
+    void render(rendermode, int) override {}
+    bool out_next(const char* format, ...) override
+    {
+        va_list args;
+        va_start(args, format);
+        char line[128];
+        std::vsnprintf(line, sizeof(line), format, args);
+        va_end(args);
+        lines.emplace_back(line);
+        return true;
+    }
+    std::vector<std::string> lines;
+};
+
+// The debug statistics: light, health and stamina, slow motion, and the
+// distance picked along the view only when something lies on it (nothing
+// does here); no level, no lines.
+TEST_F(player_script, the_statistics_show_light_health_stamina_and_slow_motion)
+{
+    statistics_font font;
+    player->_statistics(font);
+    EXPECT_TRUE(font.lines.empty()) << "no level";
+
+    suit_level level;
+    g_level = &level;
+    player->health = 0.5f;
+    player->stamina = 0.25f;
+    player->_statistics(font);
+    g_level = nullptr;
+    ASSERT_EQ(font.lines.size(), 3u) << "nothing picked along the view";
+    EXPECT_EQ(font.lines[0].rfind("luminosity:     ", 0), 0u) << font.lines[0];
+    EXPECT_EQ(font.lines[1], "health/stamina: 0.50/0.25");
+    EXPECT_EQ(font.lines[2].rfind("slowmo:         ", 0), 0u) << font.lines[2];
 }
 
 TEST_F(player_script, standing_still_unaimed_the_dispersion_is_the_base)

@@ -205,6 +205,7 @@ public:
     void init_callback(uskeleton::animated_callback*) override {}
     void stop() override { channels.clear(); }
     animated_control* construct() override { return this; }
+    void restart_tracks_time() override { ++track_restarts; }
     // The state of a player without motions.
     void load_active(u_archive& in, u16) override
     {
@@ -238,6 +239,7 @@ public:
     test_sequence sequence;
     u32 loaded_time = 0;
     u8 loaded_count = 0xFF;
+    int track_restarts = 0;
 };
 
 class test_scripted final : public scripted_control {

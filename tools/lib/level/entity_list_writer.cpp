@@ -598,6 +598,7 @@ void write_player_dynamic(u_archive& out, const player_dynamic_fields& fields)
         "lean_lock_angle"};
     out.w_bool(0, "ph_dying", "bool", fields.dying);
     out.w_u16(0, "active_item", "u16", fields.active_item);
+    out.w_str(0, "suit_visual", "ref_model", str_shared(fields.suit_visual.c_str()));
     out.w_bool(0, "tired_for_sprint", "bool", fields.tired_for_sprint);
     for (int i = 0; i < 6; ++i)
         out.w_entity_link(0, link_names[i], "entity_link", fields.links[i]);

@@ -547,6 +547,10 @@ struct player_dynamic_fields {
     // The body's inventory part, after "ph_dying": "active_item", the
     // entity id of the item in the hands (0xFFFF none).
     u16 active_item = 0xFFFF;
+    // The always-carried items' part, after the body's: the arms' section
+    // ("suit_visual", the arms' model for the suit; empty keeps the arms),
+    // written inline; the watches' sections hold nothing.
+    std::string suit_visual = {};
 };
 void write_player_head(u_archive& out, const player_dynamic_fields& fields);
 void write_player_dynamic(u_archive& out, const player_dynamic_fields& fields);

@@ -110,8 +110,11 @@ void write_player_active(u_archive& out, const player_active_fields& f)
     write_effect_state(out, f.effect);
     write_entity_state(out, f.entity);
     write_npc_body_active(out, f.body);
-    if (!f.dlc)
+    if (!f.dlc) {
         out.w_bool(0, "_survival_mode", "bool", f.survival);
+        for (const hud_container_state& watch : f.watches)
+            write_hud_container_state(out, watch);
+    }
     out.w_bool8_bits(0, "flags0", "bool8", f.flags0);
     out.w_bool8_bits(0, "flags1", "bool8", f.flags1);
     out.w_bool8_bits(0, "flags2", "bool8", f.flags2);

@@ -18,6 +18,7 @@
 
 #include "level/camera_state_writer.h"
 #include "formats/content_writers.h"
+#include "game_data/hud_container_writer.h"
 #include "level/entity_list_writer.h"
 #include "level/environment_writers.h"
 #include "formats/static_data_writer.h"
@@ -63,7 +64,8 @@ void write_input_state(u_archive& out, s32 state, const std::vector<s32>& bindin
 // The player's save-game state after the object's (write_object_state):
 // the effect's and the entity's, the body's (the movement control,
 // "_death_anim_on", "_platform", "_connected2platform"), then, unless
-// `dlc` (a level whose name holds "dlc_"), "_survival_mode"; the three flag
+// `dlc` (a level whose name holds "dlc_"), "_survival_mode" and the two
+// watches' hud container states; the three flag
 // bytes, the camera target and every field to "_vs_new_fast_drop_slot".
 // "rnd_ctrl_0" ... "rnd_ctrl_5" are written when flags0 bit 7 is set.
 // `version` chooses the ammunition sets' form: names up to 26, static-data
@@ -81,6 +83,9 @@ struct player_active_fields {
     bool dlc = false;
     u16 version = 30;
     bool survival = false;
+    // After "_survival_mode" (not in a "dlc_" level): the hud state of the
+    // plain watch, then of the survival watch.
+    hud_container_state watches[2] = {};
     u8 flags0 = 0;
     u8 flags1 = 0x88;
     u8 flags2 = 0;

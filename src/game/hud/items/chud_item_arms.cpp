@@ -4,14 +4,17 @@
 
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/matrix4.h"
 #include "game/records/level_tables.h"
+#include "uRender/front/server.h"
 #include "uRender/models/model.h"
 #include "uRender/models/model_fields.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -155,21 +158,41 @@ const str_shared& player_arms::section_name() const
     return name;
 }
 
+void player_arms::load_dynamic(u_archive& in, u16 version)
+{
+    load_suit_visual(in, g_level ? g_level->type_tables() : nullptr);
+    chud_item_container::load_dynamic(in, version);
+}
+
+void player_arms::save_dynamic(u_archive& out) const
+{
+    save_suit_visual(out);
+    chud_item_container::save_dynamic(out);
+}
+
 void player_arms::load_suit_visual(u_archive& in, const level_tables* tables)
 {
     load_record();
     const gtl::intrusive_ptr<urender::model> current = m_record.hud.hud_model;
     if (tables)
         tables->update_suit_hud_models(current, nullptr);
-    const gtl::intrusive_ptr<urender::model> worn = r_model_(in, 0, "suit_visual");
+    const str_shared worn = archive_fields::r_reference(in, 0, "suit_visual", "ref_model");
     if (in.failed()) {
         rlog("!G player arms: damaged \"suit_visual\", the arms kept");
         return;
     }
-    if (!worn || worn == current)
+    // The same model by name is the arms worn now: making it again would
+    // give a new instance and take the arms' hud item away.
+    if (worn.size() == 0 || (current && current->name() == worn))
         return;
-    level_tables::update_suit_hud_model(current, worn);
-    replace_hud_model(worn);
+    const gtl::intrusive_ptr<urender::model> model =
+        g_render ? g_render->model_create(worn, gtl::intrusive_ptr<vfs::ireader>(), 1) : nullptr;
+    if (!model) {
+        rlog("!G player arms: the suit's arms '%s' cannot be made, the arms kept", worn.c_str());
+        return;
+    }
+    level_tables::update_suit_hud_model(current, model);
+    replace_hud_model(model);
 }
 
 void player_arms::save_suit_visual(u_archive& out) const

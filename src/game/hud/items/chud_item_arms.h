@@ -68,11 +68,14 @@ public:
     // transform; the hud item alone without a view model skeleton. The
     // hud item is made when there is none; false without one.
     bool throwing_xform(const str_shared& point, _matrix& out);
-    // Dynamic data: "suit_visual", the arms' model for the suit worn. On
-    // loading every suit's hud model follows the current arms (with the
-    // level's tables) and a different model becomes the view model, made to
-    // follow too. A cut record keeps the arms as they are, with one "!G"
-    // line.
+    // Dynamic data (the player's level data, its section "arms"):
+    // "suit_visual", the arms' model for the suit worn, then the
+    // container's (nothing). On loading every suit's hud model follows the
+    // current arms (with the level's tables) and a model of another name
+    // becomes the view model, made to follow too. A cut record, or a model
+    // that cannot be made, keeps the arms as they are, with one "!G" line.
+    void load_dynamic(u_archive& in, u16 version);
+    void save_dynamic(u_archive& out) const;
     void load_suit_visual(u_archive& in, const level_tables* tables);
     void save_suit_visual(u_archive& out) const;
 

@@ -5,6 +5,7 @@
 
 #include "objects/base/chud_item.h"
 
+#include "animation/player/animated_control.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
@@ -35,8 +36,15 @@ chud_item_container::~chud_item_container()
 
 chud_item* chud_item_container::create_hud_item(int flag)
 {
-    if (!m_hud_item)
+    if (!m_hud_item) {
         m_hud_item = do_create_hud_item();
+        // A view model shared by its kind may have waited since its last
+        // borrower: its motions go on from the moment it is lent, so the
+        // first one does not jump ahead by the pause (nor its saved age
+        // differ from the time it has been held).
+        if (animated_control* player = view_player())
+            player->restart_tracks_time();
+    }
     if (m_hud_item && flag != 0 && !m_hud_item_shown) {
         // A giving-back still queued would take the item shown now.
         unqueue_destroy();

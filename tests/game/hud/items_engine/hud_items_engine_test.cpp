@@ -206,11 +206,11 @@ TEST_F(hud_items_engine, the_arms_time_motion_plays_its_marked_camera_track_and_
     (void)arms().hud_anim_play(true, str_shared("idle"), true, -1);
 }
 
-// A save of the player's hands (player_items, the arms' container with its
-// borrowed item) during the arms' "_time_" motion, in the game's record
-// form; loaded over arms given back since, the arms borrow their item
-// again, its time track is marked again, the motion's end is kept and the
-// motion plays on to it.
+// A save of the arms' container with its borrowed item during the arms'
+// "_time_" motion, in the game's record form (the form the player's
+// watches keep in the player's saved state); loaded over arms given back
+// since, the arms borrow their item again, its time track is marked again,
+// the motion's end is kept and the motion plays on to it.
 TEST_F(hud_items_engine, a_save_during_the_time_motion_loads_with_the_arms_borrowed_the_track_marked_and_the_end_kept)
 {
     arms().switch2_time_in(false, 5);
@@ -222,7 +222,7 @@ TEST_F(hud_items_engine, a_save_during_the_time_motion_loads_with_the_arms_borro
     ASSERT_TRUE(arms().anim_running()) << "saved during the motion";
     const u32 end = arms().anim_end_time();
     const s32 tag = arms().hud_anim_tag();
-    const vfx::bytes saved = vfx::archive_bytes(0x30, [&](u_archive& out) { player->items().save_active(out); });
+    const vfx::bytes saved = vfx::archive_bytes(0x30, [&](u_archive& out) { arms().save_active(out); });
 
     arms().on_serial_destroy_hud_item();
     g_game->cameras->stop_tracks();
@@ -232,7 +232,7 @@ TEST_F(hud_items_engine, a_save_during_the_time_motion_loads_with_the_arms_borro
     const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(saved.data(), s32(saved.size())));
     u_archive_ptr in = create_u_archive_stream(reader);
     ASSERT_TRUE(in);
-    player->items().load_active(*in, 30);
+    arms().load_active(*in, 30);
     EXPECT_FALSE(in->failed());
     ASSERT_NE(item(), nullptr) << "borrowed again by the load";
     EXPECT_TRUE(registered());
