@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,14 @@
 #include "game/game_actions.h"
 #include "game/hud/chudmanager.h"
 #include "game/hud/gpad_menu/cui_popup_gpad_menu.h"
+#include "game/items/gasmask.h"
 #include "game/items/inventory.h"
+#include "game/items/device.h"
 #include "formats/table_writers.h"
 #include "game_data/hud_config_writer.h"
 #include "menu/ui_mouse_cursor.h"
 #include "objects/base/cplayer.h"
+#include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "support/quad_render.h"
 #include "support/test_clock.h"
@@ -58,6 +62,8 @@ class pack final : public inventory {
 public:
     inventory_item* get_item(u32 slot, int) const override
     {
+        if (const auto found = worn.find(slot); found != worn.end())
+            return found->second;
         for (device* item : items)
             if (item->item_slot() == slot)
                 return item;
@@ -69,12 +75,16 @@ public:
         return item ? item->units() : 0;
     }
     u32 filters_time() const override { return units_count(eslot::filter, 0, 0); }
+    bool can_use_gasmask(int, int) const override { return get_item(eslot::gasmask, 0) != nullptr; }
+    bool can_use_nightvision(int) const override { return get_item(eslot::nightvision, 0) != nullptr; }
     bool can_use_medkit(int) const override { return units_count(eslot::medkit, 0, 0) > 0; }
     bool can_use_filter(int) const override { return units_count(eslot::filter, 0, 0) > 0; }
     bool can_use_lighter() const override { return get_item(eslot::lighter, 0) != nullptr; }
     bool can_use_charger(int) const override { return get_item(eslot::charger, 0) != nullptr; }
     inventory_item* active_item(int, int, int) const override { return hands; }
     std::vector<device*> items;
+    // The player's own devices, by slot.
+    std::map<u32, inventory_item*> worn;
     inventory_item* hands = nullptr;
 };
 
@@ -352,6 +362,24 @@ TEST_F(gpad_menu, the_action_states_follow_the_players_devices)
     filter.count = 0xFFFFFFFFu;
     (void)popup::check_action(53, value, nullptr);
     EXPECT_EQ(value, 0u) << "an item reporting -1 counts none";
+}
+
+TEST_F(gpad_menu, the_gas_mask_and_night_vision_are_on_while_worn_and_off_while_only_carried)
+{
+    using mask_object = uobject_t<gasmask, 0, 25>;
+    using goggles_object = uobject_t<nightvision, 0, 25>;
+    gtl::intrusive_ptr<mask_object> mask(new mask_object);
+    gtl::intrusive_ptr<goggles_object> goggles(new goggles_object);
+    u32 value = 0;
+    EXPECT_EQ(popup::check_action(42, value, nullptr), 0) << "no mask";
+    EXPECT_EQ(popup::check_action(43, value, nullptr), 0) << "no goggles";
+    player->items.worn = {{eslot::gasmask, mask.get()}, {eslot::nightvision, goggles.get()}};
+    EXPECT_EQ(popup::check_action(42, value, nullptr), 2) << "carried";
+    EXPECT_EQ(popup::check_action(43, value, nullptr), 2);
+    mask->activated = goggles->activated = 1;
+    EXPECT_EQ(popup::check_action(42, value, nullptr), 1) << "worn";
+    EXPECT_EQ(popup::check_action(43, value, nullptr), 1);
+    player->items.worn.clear();
 }
 
 // ---- translation -------------------------------------------------------------------
