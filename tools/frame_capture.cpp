@@ -100,6 +100,7 @@
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/input/input.h"
 #include "vEdiroz/window/window.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
 #include "vs_blocks/refs/entity_refs.h"
@@ -638,6 +639,50 @@ bool capture_pickup_counter(const presented_frame& before)
     return shown;
 }
 
+// The gamepad device menu, opened and shown as the player's hold does it in
+// gamepad mode: the small regions at its two controls' centres (the d-pad
+// and buttons pictures) change against the frame before, and the next
+// weapon's icon above the buttons shows the "on" colour (the
+// demo player carries two firearms); written as "devices.png".
+bool capture_device_menu(const presented_frame& before)
+{
+    chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (!hud || !g_input) {
+        std::printf("frame_capture: no HUD or input for the device menu\n");
+        return false;
+    }
+    g_input->simulate_gamepad(true);
+    hud->activate_popup_devices();
+    hud->show_popup_devices();
+    cui_popup_gpad_menu& menu = hud->popup();
+    vfx::demo_frames_until([&menu] { return menu.current_alpha() >= 1.0f; }, 400);
+    s_presented.wanted = true;
+    s_presented.rgb.clear();
+    const bool presented = vfx::demo_frames_until([] { return !s_presented.rgb.empty(); }, 20);
+    const bool captured = write_presented(in_frame_folder("devices.png"), presented && s_presented.width != 0);
+    const vfx::hud_gpad_menu m = vfx::demo_gpad_menu();
+    const auto around = [](const _vec2<float>& at, float half) {
+        return region{(at.x - half) / 1024, (at.y - half) / 768, (at.x + half) / 1024, (at.y + half) / 768};
+    };
+    const float left = captured ? difference(mean_of(s_presented, around(m.base_lctrl_pos, 12)),
+                                             mean_of(before, around(m.base_lctrl_pos, 12)))
+                                : 0;
+    const float right = captured ? difference(mean_of(s_presented, around(m.base_rctrl_pos, 12)),
+                                              mean_of(before, around(m.base_rctrl_pos, 12)))
+                                 : 0;
+    const _vec2<float> above_buttons{m.base_rctrl_pos.x,
+                                     m.base_rctrl_pos.y - float(m.pictures[0].wnd_rect.w) / 2 - m.labels_indent};
+    const mean_rgb next = captured ? mean_of(s_presented, around(above_buttons, 4)) : mean_rgb{};
+    const bool green = next.g > 200 && next.r < 120 && next.b < 120;
+    const bool shown = captured && menu.active() && left > 3 && right > 3 && green;
+    std::printf("frame_capture: the device menu %s (change %.1f %.1f, next weapon %.0f %.0f %.0f)\n",
+                shown ? "shows both controls with their icons in gamepad mode" : "does not show", double(left),
+                double(right), double(next.r), double(next.g), double(next.b));
+    menu.deactivate(1);
+    g_input->simulate_gamepad(false);
+    return shown;
+}
+
 // The use prompt the player's pick-up step shows for an object offering
 // "take": the demo's icon lights its rectangle (vfx::demo_use_icon_rect)
 // against the frame before, the hint's letters change the strip to its
@@ -1093,6 +1138,9 @@ int run()
     std::printf("frame_capture: the lens flare %s\n", shown ? "faded in" : "did not show");
     const bool burst_shown = capture_tracers();
     const bool carried = capture_carried_selection();
+    // After the carried selection: its firearms make the next weapon a
+    // choice.
+    const bool devices = written && capture_device_menu(pictures.frame);
     const bool arrow_shown = capture_stuck_arrow();
     flare = nullptr;
     lamp = nullptr;
@@ -1100,7 +1148,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return right && hint_right && arms && hud_drawn && hitmark && prompt && pickup && bolt && burst_shown && carried &&
-                   arrow_shown
+                   devices && arrow_shown
                ? 0
                : 1;
 }

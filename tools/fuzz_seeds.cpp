@@ -697,6 +697,28 @@ void quick_throw_seeds(seed_folder& seeds, const vfx::hud_config& demo)
     }
 }
 
+// The gamepad device menu: no action icons, 300 of them with empty names,
+// every fade and blink time 0 and a cursor icon of no size; cut short too.
+void gpad_menu_seeds(seed_folder& seeds, const vfx::hud_config& demo)
+{
+    vfx::hud_config none = demo;
+    none.gpad_menu.action_icons.clear();
+    vfx::hud_config many = demo;
+    vfx::hud_gpad_menu& m = many.gpad_menu;
+    m.action_icons.assign(300, vfx::hud_gpad_action_icon{});
+    m.action_icons[1].action = "medkit";
+    m.fade_in_time = m.fade_out_time = m.action_show_fade = m.warning_blink_time = m.disable_blink_time = 0;
+    m.action_show_time = 0;
+    m.gas_table.size = {0, 0};
+    many.cursor_icon.wnd_rect = {0, 0, 0, 0};
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections)}) {
+        seeds.add("hud_config", vfx::hud_config_file(none, options));
+        const bytes file = vfx::hud_config_file(many, options);
+        seeds.add("hud_config", file);
+        seeds.add("hud_config", bytes(file.begin(), file.begin() + file.size() * 3 / 4));
+    }
+}
+
 // A weapon background of every tile flag (0 to 5) in falling draw order,
 // and an item of no size that tiles.
 vfx::hud_config tiled_background_config()
@@ -777,6 +799,7 @@ void hud_config_seeds(seed_folder& seeds)
     weapon_widget_seeds(seeds, demo);
     quick_throw_seeds(seeds, demo);
     seeds.add("hud_config", vfx::hud_config_file(tiled_background_config(), 0));
+    gpad_menu_seeds(seeds, demo);
     use_prompt_seeds(seeds, demo);
     dialog_seeds(seeds, demo);
     vfx::hud_saved saved;
@@ -1445,6 +1468,17 @@ void table_seeds(seed_folder& seeds)
         seeds.add("type_table", joined({{0x80}, users}));
         seeds.add("control_presets", archive_bytes(options, [](u_archive& out) {
             vfx::write_control_presets(out, vfx::demo_control_presets());
+        }));
+        // Pop-up presets with the four stick names and keys no one knows.
+        seeds.add("control_presets", archive_bytes(options, [](u_archive& out) {
+            vfx::control_presets_record presets = vfx::demo_control_presets();
+            presets.popup.push_back({{"pad_up", "", "x_dpad_up", "time", 2, 0},
+                                     {"pad_down", "", "x_dpad_down", "medkit", 3, 0},
+                                     {"pad_left", "", "x_dpad_left", "gasmask", 0, 0},
+                                     {"pad_right", "", "x_dpad_right", "filter", 1, 0},
+                                     {"kNOSUCHKEY", "nosuchaction", "", "", 9, 255},
+                                     {"", "", "", "", 0, 0}});
+            vfx::write_control_presets(out, presets);
         }));
     }
 }

@@ -204,6 +204,10 @@ public:
     {
         return m_popup.translate(action, key, pressed, source);
     }
+    bool popup_translate_pad(const float (&axes)[6], int& action, int& key, int& handled)
+    {
+        return m_popup.translate_pad(axes, action, key, handled);
+    }
     void show_map_popup();
     void hide_map_popup();
     void activate_use_icon(const str_shared& action1, const str_shared& action2, int mode)

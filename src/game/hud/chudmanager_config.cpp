@@ -81,6 +81,7 @@ enum step_index : u32 {
     step_hit_effects = 20,
     step_game_news = 21,
     step_weapon_background = 22,
+    step_popup_gpad_menu = 23,
     step_money_icon = 24,
 };
 
@@ -218,6 +219,11 @@ bool chudmanager::load_section(u32 step, u_archive& section)
         return m_game_news.load(section);
     case step_weapon_background:
         return load_into(section, m_weapon_background);
+    case step_popup_gpad_menu:
+        // The menu keeps locks and cannot be copied: a section cut short
+        // leaves what it read so far (its fields' defaults past the cut).
+        m_popup.load(section);
+        return !section.failed();
     case step_money_icon:
         return load_into(section, m_ammo_money);
     case step_weapon:
@@ -289,6 +295,9 @@ void chudmanager::save_section(u32 step, u_archive& section) const
         break;
     case step_weapon_background:
         m_weapon_background.save(section);
+        break;
+    case step_popup_gpad_menu:
+        m_popup.save(section);
         break;
     case step_money_icon:
         m_ammo_money.save(section);

@@ -6,11 +6,11 @@
 
 #include "core/archive/u_archive.h"
 #include "menu/menu_manager.h"
-#include "menu/mouse_vs_screen.h"
+#include "menu/ui_mouse_cursor.h"
 #include "objects/base/uobject.h"
+#include "physics/forms/cform.h"
 #include "physics/world/ray_front.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/window/window.h"
 
@@ -20,30 +20,30 @@ namespace {
 constexpr float scene_depth = 10.0f;
 constexpr u32 pick_flags = 0x60000;
 constexpr u32 pick_mode = 4;
+// How far the entity pick looks, and what it asks for.
+constexpr float entity_range = 1000.0f;
+constexpr u32 entity_flags = 0x20000;
+
+// What the ray through the pixel hits first within `range` (the level's
+// view entity ignored).
+bool pick_at(const _vec2<float>& pixel, float range, u32 flags, uspatial::rq_result& hit)
+{
+    uspatial::ray_defs ray;
+    if (!ui_mouse_cursor::ray_from_mouse(ray.origin, ray.dir, pixel))
+        return false;
+    ray.range = range;
+    ray.options = flags;
+    ray.query_flags = pick_mode;
+    uobject* viewer = g_level ? g_level->viewed_entity() : nullptr;
+    return uspatial::ray_pick(ray, nullptr, hit, gtl::weak_ptr<uobject>(viewer));
+}
 
 // The distance to what lies under the pixel within scene_depth, else
 // scene_depth.
 float scene_depth_at(const _vec2<float>& pixel)
 {
-    const engine_camera& camera = engine.camera();
-    const float width = ui_item::screen_width(), height = ui_item::screen_height();
-    const intersection::screen_view view = {
-        {camera.position.x, camera.position.y, camera.position.z},
-        {camera.direction.x, camera.direction.y, camera.direction.z},
-        {camera.up.x, camera.up.y, camera.up.z},
-        width,
-        height,
-        camera.fov,
-        r_near_plane,
-    };
-    uspatial::ray_defs ray;
-    intersection::mouse_vs_screen(ray.origin, ray.dir, {int(pixel.x), int(pixel.y)}, view);
-    ray.range = scene_depth;
-    ray.options = pick_flags;
-    ray.query_flags = pick_mode;
     uspatial::rq_result hit;
-    uobject* viewer = g_level ? g_level->viewed_entity() : nullptr;
-    return uspatial::ray_pick(ray, nullptr, hit, gtl::weak_ptr<uobject>(viewer)) ? hit.distance : scene_depth;
+    return pick_at(pixel, scene_depth, pick_flags, hit) ? hit.distance : scene_depth;
 }
 
 } // namespace
@@ -95,6 +95,17 @@ void cui_mouse_cursor::update_move()
     m_at = follow(float(w), float(h), float(gx - wx), float(gy - wy), m_at);
     if (m_at.warp)
         SDL_WarpMouseInWindow(window, int(m_at.warp_to.x), int(m_at.warp_to.y));
+}
+
+bool cui_mouse_cursor::ray_entity(gtl::weak_ptr<uobject>& out) const
+{
+    out = {};
+    uspatial::rq_result hit;
+    if (!pick_at(m_at.pixel, entity_range, entity_flags, hit))
+        return false;
+    const icform* form = hit.form.get();
+    out = form ? form->owner : gtl::weak_ptr<uobject>();
+    return out.get() != nullptr;
 }
 
 float cui_mouse_cursor::depth_under() const

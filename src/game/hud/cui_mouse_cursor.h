@@ -9,10 +9,12 @@
 // cursor pass; the configuration is read on the game thread before any draw.
 
 #include "core/math/vector.h"
+#include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
 #include "vEdiroz/game/ui_item.h"
 
 class u_archive;
+class uobject;
 
 class cui_mouse_cursor {
 public:
@@ -44,6 +46,12 @@ public:
     // The mouse at (mx, my) in a w x h window. A window without size keeps
     // `now` as it is.
     static reading follow(float w, float h, float mx, float my, const reading& now);
+
+    // What the ray through the pixel position hits within 1000 m (the
+    // level's view entity ignored): `out` := the hit object, empty when
+    // nothing is hit; whether `out` refers to a live object. The screens'
+    // cursor pictures (ui_mouse_cursor) pick through it.
+    bool ray_entity(gtl::weak_ptr<uobject>& out) const;
 
     _vec2<float> design_position() const { return m_at.design; }
     _vec2<float> pixel_position() const { return m_at.pixel; }

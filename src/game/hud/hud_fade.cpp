@@ -5,10 +5,12 @@
 #include <cstdlib>
 
 #include "core/archive/u_archive.h"
+#include "core/math/coloranim.h"
 #include "game/hud/hud_nested.h"
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/coloranim_library.h"
 
 namespace {
 
@@ -62,6 +64,24 @@ u32 pack_fraction_color(const _vec4<float>& c)
 {
     return u32(channel(c.w * 255.0f)) << 24 | u32(channel(c.x * 255.0f)) << 16 | u32(channel(c.y * 255.0f)) << 8 |
            channel(c.z * 255.0f);
+}
+
+u32 anim_colour(const str_shared& name, float p)
+{
+    const coloranim* animation = name.size() && canim_lib ? canim_lib->get_animation(name) : nullptr;
+    if (!animation || animation->keys.empty())
+        return 0xFFFFFFFF;
+    const float t = float(animation->keys.size() - 1) * p;
+    return pack_fraction_color(coloranim_calculate(t, animation->length, animation->keys.begin(),
+                                                   animation->keys.end(), animation->smooth_type));
+}
+
+u32 multiply_colour(u32 a, u32 b)
+{
+    u32 out = 0;
+    for (u32 shift = 0; shift < 32; shift += 8)
+        out |= (((a >> shift) & 0xFF) * ((b >> shift) & 0xFF) / 255) << shift;
+    return out;
 }
 
 // ---- ui_fader ---------------------------------------------------------------------

@@ -167,3 +167,12 @@ u32 calculate_interpolate(float t, u32 a, u32 b);
 // A colour of 0..1 channels (r, g, b, a) as 0xAARRGGBB, each channel
 // rounded to the nearest and held within 0..255.
 u32 pack_fraction_color(const _vec4<float>& rgba);
+
+// The named colour animation (the game's library) sampled at a fraction of
+// its keys ((key count - 1) x p), as 0xAARRGGBB; white without the
+// animation or its keys.
+u32 anim_colour(const str_shared& name, float p);
+
+// The channel-by-channel product of two 0xAARRGGBB colours (255 x 255 is
+// 255).
+u32 multiply_colour(u32 a, u32 b);

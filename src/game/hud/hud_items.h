@@ -3,6 +3,7 @@
 // pick-up counters, which follow the widget's layout. Texts as the HUD font
 // shows them, ui_item sections, pixel placements, interface sounds.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/archive/u_archive.h"
@@ -12,6 +13,7 @@
 #include "uRender/fonts/subtitle_manager.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/ui_item.h"
+#include "vEdiroz/window/window.h"
 
 namespace hud_items {
 
@@ -64,6 +66,20 @@ inline void save_item(u_archive& archive, const char* name, const ui_item& item)
         item.save(*section);
 }
 
+// A colour animation's name as the configuration keeps it (a reference
+// stored as its name; empty means none).
+inline str_shared read_anim_name(u_archive& archive, const char* key)
+{
+    archive.r_debug_info_impl(0, key, "ref_coloranim");
+    return archive.r_str(0, key);
+}
+
+inline void write_anim_name(u_archive& archive, const char* key, const str_shared& name)
+{
+    archive.w_debug_info_impl(0, key, "ref_coloranim");
+    archive.w_str(0, key, "stringz", name);
+}
+
 // The placement bits of a ui_item's flags: alignments and fit mode.
 inline constexpr u16 placement_bits = 0x7F << ui_item::flag_h_alignment_shift;
 // Centred both ways on a pixel point, the size in pixels.
@@ -80,6 +96,23 @@ inline void draw_over(const ui_item& item, const ui_rect& rect, u16 placement, f
     drawn.rect = rect;
     drawn.flags = u16((drawn.flags & ~placement_bits) | placement);
     drawn.draw(opacity, nullptr, -1.0f, colour, nullptr, fill);
+}
+
+// Draws `item` (unless `draw` is false) centred on a pixel point, its
+// design size times its icon scale, `scale` and min(W / 1024, H / 768),
+// the width also times the display's aspect factor; returns the rectangle
+// it covers.
+inline ui_corners draw_centred(const _vec2<float>& pos, float scale, const ui_item& item, float alpha, bool draw,
+                               const u32* colour = nullptr)
+{
+    const float u = std::min(ui_item::screen_width() / 1024.0f, ui_item::screen_height() / 768.0f);
+    const float aspect = engine.window().aspect_ratio();
+    const float w = item.rect.width * item.icon_scale.x * u * scale * (aspect != 0 ? aspect : 1);
+    const float h = item.rect.height * item.icon_scale.y * u * scale;
+    const ui_corners rect{pos.x - w / 2, pos.y - h / 2, pos.x + w / 2, pos.y + h / 2};
+    if (draw)
+        draw_over(item, {rect.x0, rect.y0, w, h}, corner_pixels, alpha, colour);
+    return rect;
 }
 
 } // namespace hud_items

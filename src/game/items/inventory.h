@@ -231,6 +231,18 @@ public:
     // point: one unit of it thrown; nothing when none is carried.
     virtual void make_fucking_hell(int key) { (void)key; }
 
+    // ---- what the gamepad device menu asks ----
+    // The filter's remaining seconds (0 without one).
+    virtual u32 filters_time() const { return 0; }
+    // Whether each device may be used now (the flag asks for a use by the
+    // player's own input); the charger in use.
+    virtual bool can_use_nightvision(int flag) const { return (void)flag, false; }
+    virtual bool can_use_medkit(int flag) const { return (void)flag, false; }
+    virtual bool can_use_filter(int flag) const { return (void)flag, false; }
+    virtual bool can_use_lighter() const { return false; }
+    virtual bool can_use_charger(int flag) const { return (void)flag, false; }
+    virtual bool is_charger() const { return false; }
+
     // ---- the hands' state machine ----
     // An item in the hands tells of a step of its own: 11 its view model
     // went, 255 it is put away (inventory_item_object::inventory_step).

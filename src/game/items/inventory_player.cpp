@@ -120,6 +120,29 @@ inventory_item* inventory_player::get_item(u32 slot, int useful_only) const
     return first && useful_only && !first->useful() ? nullptr : first;
 }
 
+// ---- the devices ----
+
+bool inventory_player::can_use_gasmask(int, int) const { return get_item(eslot::gasmask, 1) != nullptr; }
+
+bool inventory_player::can_use_nightvision(int) const { return get_item(eslot::nightvision, 1) != nullptr; }
+
+bool inventory_player::can_use_medkit(int) const { return units_count(eslot::medkit, 0, 0) > 0; }
+
+bool inventory_player::can_use_filter(int) const
+{
+    return get_item(eslot::gasmask, 1) && units_count(eslot::filter, 0, 0) > 0;
+}
+
+bool inventory_player::can_use_lighter() const { return get_item(eslot::lighter, 1) != nullptr; }
+
+bool inventory_player::can_use_charger(int) const { return get_item(eslot::charger, 1) != nullptr; }
+
+bool inventory_player::is_charger() const
+{
+    const inventory_item* device = get_item(eslot::charger, 0);
+    return device && device->activated_item();
+}
+
 inventory_item* inventory_player::get_item_sdata_key(int key, int useful_only) const
 {
     inventory_item* first = find_held(m_holder, [key](inventory_item&, uobject& object) {

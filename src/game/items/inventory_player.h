@@ -83,6 +83,18 @@ public:
     u32 fast_slot() const override { return m_fast_slot; }
     void fast_slot(u32 slot) override { m_fast_slot = u8(slot); }
 
+    // ---- the devices the gamepad device menu shows ----
+    // A device may be used while the player carries it (the medkits and the
+    // filter with units left); the charger is in use while activated.
+    bool can_use_gasmask(int a, int b) const override;
+    u32 filters_time() const override { return units_count(eslot::filter, 0, 0); }
+    bool can_use_nightvision(int flag) const override;
+    bool can_use_medkit(int flag) const override;
+    bool can_use_filter(int flag) const override;
+    bool can_use_lighter() const override;
+    bool can_use_charger(int flag) const override;
+    bool is_charger() const override;
+
     // ---- taking and dropping ----
     void take_task(inventory_item* item) override;
     void take(inventory_item* item) override;

@@ -7,10 +7,15 @@
 // "inactive"; the trade subsystem fills them in. Their configuration sections
 // are taken and dropped by the HUD until they have loaders.
 //
+// Both are driven by mouse or gamepad: each holds the cursor picture it
+// draws (ui_mouse_cursor) and takes stick pushes as d-pad presses
+// (ui_gamepad_analog_event).
+//
 // Threads: update, activate and deactivate on the game thread; the draws on
 // the main thread.
 
 #include "core/types.h"
+#include "menu/ui_mouse_cursor.h"
 
 class cui_weapon_background;
 struct engine_camera;
@@ -19,7 +24,7 @@ namespace vs {
 class itrigger_trade;
 }
 
-class cui_trade_deal {
+class cui_trade_deal : public ui_gamepad_analog_event {
 public:
     bool active() const { return false; }
     void update() {}
@@ -30,9 +35,11 @@ public:
     void deactivate(bool force) { (void)force; }
     // Drops the per-level lists.
     void on_map() {}
+
+    ui_mouse_cursor cursor;
 };
 
-class cui_bullet_exchange {
+class cui_bullet_exchange : public ui_gamepad_analog_event {
 public:
     bool active() const { return false; }
     void update() {}
@@ -41,4 +48,6 @@ public:
     void activate(vs::itrigger_trade* trigger, cui_weapon_background* background) { (void)trigger, (void)background; }
     void deactivate() {}
     void on_map() {}
+
+    ui_mouse_cursor cursor;
 };

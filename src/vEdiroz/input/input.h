@@ -247,6 +247,14 @@ public:
     virtual bool from_gamepad(int key) const { return key >= 257 && key <= 273; }
     virtual bool gamepad_connected() const { return m_gamepad_connected; }
     virtual bool gamepad_mode() const { return m_gamepad_connected && m_gamepad_mode; }
+    // As a pad that connects and moves (on) or goes away (off) sets them:
+    // for the tools and engine tests that play as a pad player, with no pad
+    // on the machine. A pad's or the keyboard's next input sets them again.
+    void simulate_gamepad(bool on)
+    {
+        m_gamepad_connected = on;
+        m_gamepad_mode = on;
+    }
 
     // Sends the top a release of every held key, marked as made up (the
     // modifier argument is the key's state byte with 0x08: 0x09), optionally

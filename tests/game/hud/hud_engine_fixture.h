@@ -169,6 +169,25 @@ inline void look_from_the_row(cplayer& player)
 }
 
 
+// The player's inventory with the demo's two firearms given to it (the
+// body makes its inventory when it takes control; one made stays); the
+// takes land over the next frames. Null without an inventory.
+inline inventory* carry_the_demo_firearms(cplayer& player)
+{
+    if (inventory_owner* owner = player.dcast_inventory_owner())
+        owner->create_inventory_player();
+    inventory* items = player.player_inventory();
+    if (!items)
+        return nullptr;
+    for (const char* name : {"demo_abzac", "demo_ak74"}) {
+        uobject* object = g_entities->e_find(str_shared(name)).get();
+        EXPECT_NE(object, nullptr) << name;
+        if (object)
+            items->take_task(object->dcast_inventory_item());
+    }
+    return items;
+}
+
 using support::presented_frames_scope;
 inline support::presented_pixels& s_pixels = support::presented;
 

@@ -126,7 +126,15 @@ control_presets_record demo_control_presets()
          {"x_left_shoulder", "wpn_aim"}},
     };
     presets.popup = {{{"x_dpad_up", "popup_weapons", "x_dpad_up", "wpn_1", 0, 0},
-                      {"x_dpad_down", "popup_weapons", "x_dpad_down", "wpn_2", 1, 0}}};
+                      {"x_dpad_down", "popup_weapons", "x_dpad_down", "wpn_2", 1, 0},
+                      // The gamepad device menu's devices: the face buttons
+                      // and the left stick.
+                      {"x_a", "", "x_a", "medkit", 3, 1},
+                      {"x_b", "", "x_b", "gasmask", 1, 1},
+                      {"x_x", "", "x_x", "filter", 0, 1},
+                      {"pad_left", "", "x_dpad_left", "nightvision", 0, 0},
+                      {"pad_right", "", "x_dpad_right", "charger", 1, 0},
+                      {"x_y", "", "x_y", "wpn_next", 2, 1}}};
     return presets;
 }
 

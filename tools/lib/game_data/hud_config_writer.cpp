@@ -257,6 +257,8 @@ void write_section(u_archive& out, const hud_config& c, const std::string& name)
         write_use_icons(s, c.use_icons);
     } else if (name == "ui.weapon_background") {
         write_weapon_background(s, c.weapon_background);
+    } else if (name == "ui.ui_popup_gpad_menu") {
+        write_gpad_menu(s, c.gpad_menu);
     } else if (name == "ui.hit_effects") {
         write_hit_effects(s, c.hit_effects);
     } else if (name == "ui.game_news") {
@@ -513,6 +515,92 @@ void write_use_icons(u_archive& s, const hud_use_icons& p)
         write_item(row, icon.icon);
         row.w_str(0, "action_name", "stringz", str_shared(icon.action_name.c_str()));
     }
+}
+
+namespace {
+
+void write_gpad_table(u_archive& out, const char* name, const hud_gpad_info_table& t)
+{
+    u_archive_ptr s = out.do_w_section(0, name, "section");
+    if (!s)
+        return;
+    s->w_vec2f(0, "position", "vec2f", t.position);
+    s->w_vec2f(0, "size", "vec2f", t.size);
+    s->w_vec2f(0, "text_offset", "vec2f", t.text_offset);
+    s->w_fp32(0, "font_size", "fp32", t.font_size);
+    write_colour(*s, "font_color", t.font_color);
+    s->w_str(0, "font_name", "stringz", str_shared(t.font_name.c_str()));
+    write_item_section(*s, "icon", t.icon);
+    write_colour(*s, "frame_color", t.frame_color);
+}
+
+void write_anim_ref(u_archive& out, const char* key, const std::string& name)
+{
+    out.w_debug_info_impl(0, key, "ref_coloranim");
+    out.w_str(0, key, "stringz", str_shared(name.c_str()));
+}
+
+} // namespace
+
+void write_gpad_menu(u_archive& s, const hud_gpad_menu& m)
+{
+    static const char* const keys[] = {"central_segment", "central_glow",      "dpad_icon",    "dpad_icon_back",
+                                       "buttons_icon",    "buttons_icon_back", "dpad_icon_ps", "dpad_icon_ps_back",
+                                       "buttons_icon_ps", "buttons_icon_ps_back"};
+    for (u32 i = 0; i < 10; ++i)
+        write_item_section(s, keys[i], m.pictures[i]);
+    if (u_archive_ptr p = s.do_w_section(0, "devices_popup", "section")) {
+        p->w_vec2f(0, "base_lctrl_pos", "vec2f", m.base_lctrl_pos);
+        p->w_vec2f(0, "base_rctrl_pos", "vec2f", m.base_rctrl_pos);
+        p->w_fp32(0, "labels_indent", "fp32", m.labels_indent);
+        p->w_u32(0, "fade_in_time", "u32", m.fade_in_time);
+        p->w_u32(0, "fade_out_time", "u32", m.fade_out_time);
+    }
+    if (u_archive_ptr l = s.do_w_section(0, "desc_label", "section")) {
+        l->w_vec4i(0, "rect", "vec4i", m.desc_rect);
+        l->w_fp32(0, "font_text_size", "fp32", 0.025f);
+        l->w_fp32(0, "font_sym_size", "fp32", 0.025f);
+        l->w_fp32(0, "font_symt_size", "fp32", 0.025f);
+        l->w_u32(0, "font_text_color", "u32", 0xFFFFFFFF);
+        l->w_u32(0, "font_sym_color", "u32", 0xFFFFFFFF);
+        l->w_u32(0, "font_symt_color", "u32", 0xFFFFFFFF);
+        l->w_u8(0, "h_alignment", "u8", 0);
+        l->w_u8(0, "v_alignment", "u8", 0);
+        l->w_str(0, "caption", "stringz", str_shared(m.desc_caption.c_str()));
+    }
+    write_colour(s, "color_on", m.color_on);
+    write_colour(s, "color_off", m.color_off);
+    write_colour(s, "color_disable", m.color_disable);
+    write_colour(s, "disable_blink_color", m.disable_blink_color);
+    s.w_u32(0, "disable_blink_time", "u32", m.disable_blink_time);
+    write_anim_ref(s, "disable_color_anim", m.disable_color_anim);
+    s.w_u32(0, "devices_draw_delay", "u32", m.devices_draw_delay);
+    {
+        auto rows = s.w_array(0, "action_icons", "rec_%04d", u32(m.action_icons.size()));
+        for (const hud_gpad_action_icon& icon : m.action_icons) {
+            u_archive& o = **rows->next();
+            write_item_section(o, "icon", icon.icon);
+            write_item_section(o, "off_icon", icon.off_icon);
+            write_item_section(o, "disable_icon", icon.disable_icon);
+            o.w_u8(0, "id", "u8", icon.id);
+            o.w_str(0, "action", "stringz", str_shared(icon.action.c_str()));
+            o.w_bool(0, "hide_if_wpn_active", "bool", icon.hide_if_wpn_active);
+        }
+    }
+    write_gpad_table(s, "gas_table", m.gas_table);
+    write_gpad_table(s, "health_table", m.health_table);
+    write_item_section(s, "table_frame", m.table_frame);
+    s.w_str(0, "open_popup_snd", "sound", str_shared(m.open_popup_snd.c_str()));
+    s.w_str(0, "close_popup_snd", "sound", str_shared(m.close_popup_snd.c_str()));
+    write_colour(s, "font_color", m.font_color);
+    s.w_fp32(0, "font_size", "fp32", m.font_size);
+    s.w_fp32(0, "text_offset", "fp32", m.text_offset);
+    s.w_str(0, "font_name", "stringz", str_shared(m.font_name.c_str()));
+    s.w_u32(0, "action_show_time", "u32", m.action_show_time);
+    s.w_u32(0, "action_show_fade", "u32", m.action_show_fade);
+    s.w_u32(0, "warning_blink_time", "u32", m.warning_blink_time);
+    write_anim_ref(s, "warning_color_anim", m.warning_color_anim);
+    s.w_str(0, "warning_sound", "sound", str_shared(m.warning_sound.c_str()));
 }
 
 void write_weapon_background(u_archive& out, const std::vector<hud_background_item>& items)
@@ -823,6 +911,47 @@ hud_use_icons demo_use_icons()
     return p;
 }
 
+hud_gpad_menu demo_gpad_menu()
+{
+    hud_gpad_menu m;
+    m.pictures[0] = atlas_item(hud_atlas_frame, {0, 0, 140, 140}, 0xC0FFFFFF);
+    m.pictures[1] = atlas_item(hud_atlas_glow, {0, 0, 180, 180}, 0x60FFB040);
+    m.pictures[2] = m.pictures[4] = atlas_item(hud_atlas_empty, {0, 0, 48, 48}, 0xFFFFFFFF);
+    m.pictures[3] = m.pictures[5] = atlas_item(hud_atlas_glow, {0, 0, 64, 64}, 0xFF404040);
+    for (u32 i = 6; i < 10; ++i)
+        m.pictures[i] = m.pictures[2 + (i - 6)];
+    m.base_lctrl_pos = {300, 440};
+    m.base_rctrl_pos = {724, 440};
+    m.labels_indent = 24;
+    m.fade_in_time = m.fade_out_time = 150;
+    m.color_on = demo_gpad_color_on;
+    m.color_off = demo_gpad_color_off;
+    m.color_disable = demo_gpad_color_disable;
+    m.disable_blink_time = 600;
+    m.devices_draw_delay = 100;
+    const auto icon = [](const char* action, const hud_atlas_cell& cell, _vec4<s32> window, bool hide) {
+        hud_gpad_action_icon a;
+        a.icon = a.off_icon = a.disable_icon = atlas_item(cell, window, 0xFFFFFFFF);
+        a.action = action;
+        a.hide_if_wpn_active = hide;
+        return a;
+    };
+    // Solid white pictures, so that an icon shows its state's colour.
+    m.action_icons = {icon("medkit", hud_atlas_magazine, {0, 0, 40, 40}, true),
+                      icon("gasmask", hud_atlas_magazine, {0, 0, 40, 40}, false),
+                      icon("filter", hud_atlas_magazine, {0, 0, 24, 40}, false),
+                      icon("nightvision", hud_atlas_magazine, {0, 0, 40, 24}, false),
+                      icon("charger", hud_atlas_magazine, {0, 0, 40, 40}, false),
+                      icon("wpn_next", hud_atlas_magazine, {0, 0, 40, 40}, false)};
+    m.table_frame = atlas_item(hud_atlas_frame, {0, 0, 0, 0}, 0xFFFFFFFF);
+    m.font_name = "regular";
+    m.font_size = 0.03f;
+    m.action_show_time = 2000;
+    m.action_show_fade = 250;
+    m.warning_blink_time = 1000;
+    return m;
+}
+
 hud_config demo_hud_config()
 {
     hud_config c;
@@ -857,6 +986,8 @@ hud_config demo_hud_config()
     c.weapon = demo_weapon_widget();
     c.money_icon = demo_money_icon();
     c.shells = demo_shells();
+    c.gpad_menu = demo_gpad_menu();
+    c.cursor_icon = atlas_item(hud_atlas_magazine, {0, 0, 16, 16}, demo_cursor_colour);
     return c;
 }
 

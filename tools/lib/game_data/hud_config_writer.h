@@ -369,6 +369,54 @@ struct hud_dialog {
 // The dialog section's fields, as the section holds them.
 void write_dialog(u_archive& section, const hud_dialog& dialog);
 
+// The gamepad device menu ("ui.ui_popup_gpad_menu"). Times in
+// milliseconds; colours 0xAARRGGBB.
+struct hud_gpad_action_icon {
+    hud_ui_item icon, off_icon, disable_icon;
+    u8 id = 0;
+    std::string action;
+    bool hide_if_wpn_active = false;
+};
+
+struct hud_gpad_info_table {
+    _vec2<float> position{0, 0}, size{64, 32}, text_offset{0, 0};
+    float font_size = 0.025f;
+    u32 font_color = 0xFFFFFFFF;
+    std::string font_name;
+    hud_ui_item icon;
+    u32 frame_color = 0xFFFFFFFF;
+};
+
+struct hud_gpad_menu {
+    // central_segment, central_glow, dpad_icon, dpad_icon_back,
+    // buttons_icon, buttons_icon_back, dpad_icon_ps, dpad_icon_ps_back,
+    // buttons_icon_ps, buttons_icon_ps_back: the file's order.
+    hud_ui_item pictures[10];
+    // "devices_popup".
+    _vec2<float> base_lctrl_pos{256, 384}, base_rctrl_pos{768, 384};
+    float labels_indent = 8;
+    u32 fade_in_time = 200, fade_out_time = 200;
+    // "desc_label": its rectangle and caption key.
+    _vec4<s32> desc_rect{0, 0, 0, 0};
+    std::string desc_caption;
+    u32 color_on = 0xFF40FF40, color_off = 0xFFFFFFFF, color_disable = 0xFF606060, disable_blink_color = 0xFFFF0000;
+    u32 disable_blink_time = 500;
+    std::string disable_color_anim;
+    u32 devices_draw_delay = 0;
+    std::vector<hud_gpad_action_icon> action_icons;
+    hud_gpad_info_table gas_table, health_table;
+    hud_ui_item table_frame;
+    std::string open_popup_snd, close_popup_snd;
+    u32 font_color = 0xFFFFFFFF;
+    float font_size = 0.025f, text_offset = 0;
+    std::string font_name;
+    u32 action_show_time = 2000, action_show_fade = 250, warning_blink_time = 1000;
+    std::string warning_color_anim, warning_sound;
+};
+
+// The device menu's section, as its keys are laid out.
+void write_gpad_menu(u_archive& section, const hud_gpad_menu& menu);
+
 struct hud_config {
     _vec2<float> disp_limit{0.01f, 0.2f};
     float disp_speed = 1.0f;
@@ -404,6 +452,7 @@ struct hud_config {
     hud_shells shells;
     hud_use_icons use_icons;
     hud_dialog dialog;
+    hud_gpad_menu gpad_menu;
     // A section of this name is not written.
     std::string left_out;
 };
@@ -448,6 +497,18 @@ struct hud_saved {
 };
 
 bytes hud_saved_record(const hud_saved& record, u8 options);
+
+// The demo's device menu: the two controls at design (300, 440) and
+// (724, 440) on the HUD atlas, their segments 140 units across, the icons
+// 24 units off them; icons for the medkit, the gas mask, the filter, night
+// vision, the charger and the next weapon on the atlas's solid white cell,
+// so that each shows its state's colour below; fades of 150 ms.
+inline constexpr u32 demo_gpad_color_on = 0xFF30FF30, demo_gpad_color_off = 0xFFFFFFFF,
+                     demo_gpad_color_disable = 0xFF505050;
+hud_gpad_menu demo_gpad_menu();
+// The demo's mouse cursor: a solid square of this colour, 16 units across,
+// its top left corner at the cursor.
+inline constexpr u32 demo_cursor_colour = 0xFFFF00FF;
 
 // The demo's configuration: hit marks at the centre, a direction marker
 // and the hit sounds (demo_hit_feedback); the night-vision light indicator

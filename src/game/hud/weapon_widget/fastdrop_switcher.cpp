@@ -50,37 +50,6 @@ ui_item* fd_items(switcher& s, u32 index)
     return items[index];
 }
 
-str_shared fd_read_anim(u_archive& archive, const char* key)
-{
-    archive.r_debug_info_impl(0, key, "ref_coloranim");
-    return archive.r_str(0, key);
-}
-
-void fd_write_anim(u_archive& archive, const char* key, const str_shared& name)
-{
-    archive.w_debug_info_impl(0, key, "ref_coloranim");
-    archive.w_str(0, key, "stringz", name);
-}
-
-// The colour of an animation at a fraction of its keys; white without one.
-u32 fd_anim_colour(const str_shared& name, float p)
-{
-    const coloranim* animation = name.size() && canim_lib ? canim_lib->get_animation(name) : nullptr;
-    if (!animation || animation->keys.empty())
-        return 0xFFFFFFFF;
-    const float t = float(animation->keys.size() - 1) * p;
-    return pack_fraction_color(coloranim_calculate(t, animation->length, animation->keys.begin(),
-                                                   animation->keys.end(), animation->smooth_type));
-}
-
-u32 fd_multiply(u32 a, u32 b)
-{
-    u32 out = 0;
-    for (u32 shift = 0; shift < 32; shift += 8)
-        out |= (((a >> shift) & 0xFF) * ((b >> shift) & 0xFF) / 255) << shift;
-    return out;
-}
-
 u32 fd_with_alpha(u32 colour, float alpha)
 {
     return u32(std::clamp(alpha, 0.0f, 1.0f) * 255.0f) << 24 | (colour & 0x00FFFFFF);
@@ -133,14 +102,14 @@ void switcher::load(u_archive& archive)
     for (u32 i = 0; i < std::size(fd_item_keys); ++i)
         load_item(archive, fd_item_keys[i], *fd_items(*this, i));
     position = archive.r_vec2f(0, "position");
-    switch_color_anim = fd_read_anim(archive, "switch_color_anim");
+    switch_color_anim = read_anim_name(archive, "switch_color_anim");
     switch_blink_time = archive.r_u32(0, "switch_blink_time");
     disabled_color = pack_vec4i_color(archive.r_vec4i(0, "disabled_color"));
     switch_mouse_time = archive.r_u32(0, "switch_mouse_time");
     font_name = archive.r_str(0, "font_name");
     font_size = archive.r_fp32(0, "font_size");
     offset_segment = archive.r_fp32(0, "offset_segment");
-    disable_color_anim = fd_read_anim(archive, "disable_color_anim");
+    disable_color_anim = read_anim_name(archive, "disable_color_anim");
     disable_blink_time = archive.r_u32(0, "disable_blink_time");
     load_sound(snd_empty, archive, "snd_empty");
     count = real_count = 0;
@@ -170,14 +139,14 @@ void switcher::save(u_archive& archive) const
     for (u32 i = 0; i < std::size(fd_item_keys); ++i)
         save_item(archive, fd_item_keys[i], *fd_items(const_cast<switcher&>(*this), i));
     archive.w_vec2f(0, "position", "vec2f", position);
-    fd_write_anim(archive, "switch_color_anim", switch_color_anim);
+    write_anim_name(archive, "switch_color_anim", switch_color_anim);
     archive.w_u32(0, "switch_blink_time", "u32", switch_blink_time);
     archive.w_vec4i(0, "disabled_color", "vec4i", unpack_vec4i_color(disabled_color));
     archive.w_u32(0, "switch_mouse_time", "u32", switch_mouse_time);
     archive.w_str(0, "font_name", "stringz", font_name);
     archive.w_fp32(0, "font_size", "fp32", font_size);
     archive.w_fp32(0, "offset_segment", "fp32", offset_segment);
-    fd_write_anim(archive, "disable_color_anim", disable_color_anim);
+    write_anim_name(archive, "disable_color_anim", disable_color_anim);
     archive.w_u32(0, "disable_blink_time", "u32", disable_blink_time);
     save_sound(snd_empty, archive, "snd_empty");
     auto records = archive.w_array(0, "slots", "rec_%04d", count);
@@ -416,14 +385,7 @@ void switcher::apply_placement(u8& direction, u8& slot_id)
 ui_corners switcher::draw_element(const _vec2<float>& pos, float scale, const ui_item& item, float alpha, bool draw,
                                   const u32* colour) const
 {
-    const float u = std::min(ui_item::screen_width() / 1024.0f, ui_item::screen_height() / 768.0f);
-    const float aspect = engine.window().aspect_ratio();
-    const float w = item.rect.width * item.icon_scale.x * u * scale * (aspect != 0 ? aspect : 1);
-    const float h = item.rect.height * item.icon_scale.y * u * scale;
-    const ui_corners rect{pos.x - w / 2, pos.y - h / 2, pos.x + w / 2, pos.y + h / 2};
-    if (draw)
-        draw_over(item, {rect.x0, rect.y0, w, h}, corner_pixels, alpha, colour);
-    return rect;
+    return draw_centred(pos, scale, item, alpha, draw, colour);
 }
 
 u32 switcher::slot_colour(real_fast_slot& slot, float alpha, bool map, u32 now) const
@@ -437,12 +399,12 @@ u32 switcher::slot_colour(real_fast_slot& slot, float alpha, bool map, u32 now) 
             slot.empty_time = 0;
             p = fd_almost_selected;
         }
-        return fd_with_alpha(fd_multiply(disabled_color, fd_anim_colour(disable_color_anim, p)), a2);
+        return fd_with_alpha(multiply_colour(disabled_color, anim_colour(disable_color_anim, p)), a2);
     }
     if (slot.switch_time == 0) {
         if (map)
             return fd_with_alpha(fd_grey, a2);
-        return fd_with_alpha(fd_anim_colour(switch_color_anim, slot.selected ? fd_almost_selected : 0), a2);
+        return fd_with_alpha(anim_colour(switch_color_anim, slot.selected ? fd_almost_selected : 0), a2);
     }
     float p = fd_blink(now - slot.switch_time, switch_blink_time);
     if (p >= 1) {
@@ -451,7 +413,7 @@ u32 switcher::slot_colour(real_fast_slot& slot, float alpha, bool map, u32 now) 
     } else if (!slot.selected) {
         p = std::clamp(1 - p, 0.0f, 1.0f);
     }
-    return fd_with_alpha(fd_anim_colour(switch_color_anim, p), a2);
+    return fd_with_alpha(anim_colour(switch_color_anim, p), a2);
 }
 
 void switcher::draw(float alpha, int compact)

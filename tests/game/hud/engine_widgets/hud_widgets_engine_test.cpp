@@ -281,16 +281,8 @@ TEST_F(hud_engine, a_show_menu_block_of_the_levels_graph_finishes_at_every_close
 TEST_F(hud_engine, the_weapon_selection_shows_both_carried_firearms_and_its_close_switches_to_the_picked_one)
 {
     cplayer& player = *g_level->player()->dcast_cplayer();
-    // The body makes its inventory when it takes control; one made stays.
-    if (inventory_owner* owner = player.dcast_inventory_owner())
-        owner->create_inventory_player();
-    inventory* items = player.player_inventory();
+    inventory* items = carry_the_demo_firearms(player);
     ASSERT_NE(items, nullptr);
-    for (const char* name : {"demo_abzac", "demo_ak74"}) {
-        uobject* object = g_entities->e_find(str_shared(name)).get();
-        ASSERT_NE(object, nullptr) << name;
-        items->take_task(object->dcast_inventory_item());
-    }
     support::frames(5);
     ASSERT_NE(items->get_item(eslot::secondary, 0), nullptr) << "the first firearm in slot 1";
     ASSERT_NE(items->get_item(eslot::primary_1, 0), nullptr) << "the second in slot 2";
