@@ -387,6 +387,10 @@ check_demo_combat() {
         -E '^demo_combat: the grenade exploded and hit [0-9]+ objects$'
     expect "$combat_log" 'the demo remote charge did not stick and go off' 'demo_combat: the remote charge' \
         -xF 'demo_combat: the remote charge stuck and was set off'
+    # The bundle of loot beside the start gives the player's carried rifle
+    # ammunition at once.
+    expect "$combat_log" 'the demo bundle gave no cartridges' 'demo_combat: the bundle gave' \
+        -E '^demo_combat: the bundle gave [1-9][0-9]* cartridges$'
 }
 check_demo_combat
 

@@ -12,7 +12,9 @@
 // player throws a hand grenade ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
 // the remote charge stuck and was set off"), tools/lib/demo/demo_throws.h;
-// "quit".
+// then the player takes the rifle and an empty box of its ammunition and
+// uses the bundle beside the start ("demo_combat: the bundle gave N
+// cartridges", tools/lib/demo/demo_loot.h); "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -24,6 +26,7 @@
 #include "demo/demo_blast.h"
 #include "demo/demo_combat.h"
 #include "demo/demo_frames.h"
+#include "demo/demo_loot.h"
 #include "demo/demo_throws.h"
 #include "game/startup/startup.h"
 #include "vEdiroz/console/console.h"
@@ -53,6 +56,7 @@ int run()
     else
         std::printf("demo_combat: the level has no %s\n", blast.missing.c_str());
     (void)vfx::print_demo_throws(vfx::demo_throws(vfx::demo_frame, 600));
+    (void)vfx::print_demo_loot(vfx::demo_loot(vfx::demo_frame, 120));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

@@ -585,8 +585,7 @@ bool inventory_player::each_heap_ammo(const heap& bundle, F&& each) const
             const weapon* gun = gun_object ? const_cast<uobject*>(gun_object)->dcast_weapon() : nullptr;
             fired = fired || (gun && gun->ammo_sdata_key() == key);
         }
-        inventory_item* box_item = fired ? get_item_sdata_key(int(key), 0) : nullptr;
-        weapon_ammo* box = box_item ? box_item->dcast_weapon_ammo() : nullptr;
+        weapon_ammo* box = fired ? carried_box(*object) : nullptr;
         if (!box || box->room() <= 0)
             continue;
         found = true;
@@ -594,6 +593,16 @@ bool inventory_player::each_heap_ammo(const heap& bundle, F&& each) const
             break;
     }
     return found;
+}
+
+weapon_ammo* inventory_player::carried_box(const uobject& like) const
+{
+    // Of the same record: a static-data key alone names items of other
+    // kinds too (a grenade and a box may share one).
+    inventory_item* held = find_held(m_holder, [&](inventory_item& item, uobject& object) {
+        return object.params == like.params && item.dcast_weapon_ammo() != nullptr;
+    });
+    return held ? held->dcast_weapon_ammo() : nullptr;
 }
 
 bool inventory_player::can_process_heap(const heap* bundle) const
@@ -614,8 +623,7 @@ void inventory_player::process_ammo_heap(heap* bundle)
 u16 inventory_player::heap_ammo(const inventory_item* item, u16 count)
 {
     const uobject* object = item ? const_cast<inventory_item*>(item)->item_object() : nullptr;
-    inventory_item* held = object ? get_item_sdata_key(int(static_key(*object)), 0) : nullptr;
-    weapon_ammo* box = held ? held->dcast_weapon_ammo() : nullptr;
+    weapon_ammo* box = object ? carried_box(*object) : nullptr;
     if (!box)
         return count;
     s32 left = count;

@@ -31,6 +31,7 @@
 #include "game/items/item_keepsakes.h"
 
 class human;
+class weapon_ammo;
 
 class inventory_player final : public inventory {
 public:
@@ -170,6 +171,8 @@ private:
     // carried box of their key has room for; each is told `each`.
     template <class F>
     bool each_heap_ammo(const heap& bundle, F&& each) const;
+    // The carried box of the same kind as the ammunition `like`, or null.
+    weapon_ammo* carried_box(const uobject& like) const;
     // `count` copies of the template for the holder.
     void give_copies(const gtl::weak_ptr<uobject>& item, u32 count);
     // Where single play puts a weapon offered the slot: the first empty

@@ -10,6 +10,7 @@
 #include "formats/static_data_writer.h"
 #include "game_data/weapon_data_writer.h"
 #include "game_data/hud_container_writer.h"
+#include "objects/spawning/clsid.h"
 
 namespace vfx {
 
@@ -575,6 +576,25 @@ void write_heap_level_part(u_archive& out, const heap_level_record& r)
     out.w_u32(0, "money_prop_id", "u32", r.money_prop_id);
     out.w_u32(0, "resp_prop_id", "u32", r.resp_prop_id);
     out.w_vec4f(0, "sphere", "vec4f", {r.sphere[0], r.sphere[1], r.sphere[2], r.sphere[3]});
+}
+
+entity_fields heap_entity(const heap_entity_record& r)
+{
+    entity_fields fields;
+    fields.spawn = {.class_id = CLSID_HEAP, .static_id = r.static_id, .id = r.id, .parent_id = r.parent_id};
+    fields.object.name = r.name;
+    for (u32 axis = 0; axis < 3; ++axis)
+        fields.object.pose[3][axis] = r.position[axis];
+    fields.is_effect = true;
+    fields.is_entity = true;
+    const heap_level_record level = r.heap;
+    const u16 count = r.count;
+    fields.kind_data = [level, count](u_archive& out) {
+        out.w_u8(0, "flags0", "u8", 1u << 6);
+        out.w_u16(0, "count", "u16", count);
+        write_heap_level_part(out, level);
+    };
+    return fields;
 }
 
 bytes siege_bomb_static_data(const siege_bomb_record& r, u8 options)

@@ -16,6 +16,7 @@
 #include "core/types.h"
 #include "game_data/weapon_data_writer.h"
 #include "formats/table_writers.h"
+#include "level/entity_list_writer.h"
 
 class u_archive;
 
@@ -359,6 +360,19 @@ struct heap_level_record {
     float sphere[4] = {0, 0, 0, 1};
 };
 void write_heap_level_part(u_archive& out, const heap_level_record& record);
+// A bundle's whole level record as the entity list holds it ("HEAP"): the
+// entity's part, the item's "flags0" (takeable), the missile's "count",
+// then the bundle's keys.
+struct heap_entity_record {
+    u16 id = 900;
+    u16 parent_id = 0xFFFF;
+    std::string name = "heap";
+    float position[3] = {0, 0, 0};
+    u16 static_id = 0;
+    u16 count = 1;
+    heap_level_record heap = {};
+};
+entity_fields heap_entity(const heap_entity_record& record);
 
 // The objective bomb's record after its "version": the entity's part,
 // then "hr_class", "using_action", the "icon" section and "font_pos".

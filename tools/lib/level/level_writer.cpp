@@ -6,6 +6,7 @@
 #include "demo/demo_blast.h"
 #include "demo/demo_grenade.h"
 #include "demo/demo_kulemet.h"
+#include "demo/demo_loot.h"
 #include "demo/demo_sight.h"
 #include "demo/demo_use.h"
 #include "level/demo_magnet.h"
@@ -107,6 +108,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_blast_static_data(config);
     add_demo_grenade_static_data(config);
     add_demo_kulemet_static_data(config);
+    add_demo_loot_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
 
@@ -554,6 +556,8 @@ std::vector<entity_fields> demo_level_entities()
     entities.push_back(demo_player_entity());
     for (entity_fields& carried : demo_carried_throwables(demo_player_id, demo_player_position))
         entities.push_back(std::move(carried));
+    for (entity_fields& loot : demo_loot_entities())
+        entities.push_back(std::move(loot));
     return entities;
 }
 
