@@ -267,6 +267,11 @@ void siege_bomb::load_dynamic(u_archive& in, u16 version)
 void siege_bomb::load_active(u_archive& in, u16 version)
 {
     centity::load_active(in, version);
+    load_own_active(in);
+}
+
+void siege_bomb::load_own_active(u_archive& in)
+{
     u_vector<u16> ids;
     in.r_u16_array(0, "_sappers", ids);
     sappers.clear();
@@ -289,6 +294,11 @@ void siege_bomb::load_active(u_archive& in, u16 version)
 void siege_bomb::save_active(u_archive& out)
 {
     centity::save_active(out);
+    save_own_active(out);
+}
+
+void siege_bomb::save_own_active(u_archive& out) const
+{
     u_vector<u16> ids;
     for (const object_ref& each : sappers) {
         const uobject* object = each.get();

@@ -132,6 +132,9 @@ public:
     // "!" line and no sappers), "_destroyer", "_bomb_state".
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
+    // The bomb's own three saved keys (after the entity's).
+    void load_own_active(u_archive& in);
+    void save_own_active(u_archive& out) const;
 
     bool armed() const { return bomb_state == state_armed; }
     bool set() const { return bomb_state != state_disarmed; }

@@ -96,9 +96,17 @@ demo_loot_result demo_loot(void (*frame)(), int frame_limit)
     for (int i = 0; i < 3; ++i)
         frame();
     unet->send_use(uobject::object_ref(player), uobject::object_ref(bundle), net_core::use_begin, 0);
-    for (int i = 0; i < frame_limit && box->box_curr() == 0; ++i)
+    const gtl::weak_ptr<uobject> alive(bundle_object);
+    const u32 knives = bundle->count_of(loot_info::knife);
+    // The cartridges go with the use; the knives when its loot event is
+    // applied, a serial step later.
+    for (int i = 0; i < frame_limit && (box->box_curr() == 0 || bundle->count_of(loot_info::knife) == knives); ++i) {
         frame();
+        if (!alive.get())
+            break;
+    }
     result.cartridges = u32(box->box_curr() < 0 ? 0 : box->box_curr());
+    result.knives = alive.get() ? knives - bundle->count_of(loot_info::knife) : 0;
     return result;
 }
 
@@ -109,6 +117,7 @@ bool print_demo_loot(const demo_loot_result& result)
         return false;
     }
     std::printf("demo_combat: the bundle gave %u cartridges\n", result.cartridges);
+    std::printf("demo_combat: its loot event gave %u knives\n", result.knives);
     return result.cartridges > 0;
 }
 

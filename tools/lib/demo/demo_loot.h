@@ -10,7 +10,9 @@
 // and an empty box of its ammunition into his inventory and uses the
 // bundle through the network core's use event; a line
 //   "demo_combat: the bundle gave N cartridges"
-// says what went into the box (scripts/run.sh checks N above 0).
+// says what went into the box (scripts/run.sh checks N above 0), and
+//   "demo_combat: its loot event gave K knives"
+// what the loot event took from the bundle when it was applied.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
@@ -36,6 +38,7 @@ std::vector<entity_fields> demo_loot_entities();
 struct demo_loot_result {
     std::string missing;
     u32 cartridges = 0;
+    u32 knives = 0;
 };
 demo_loot_result demo_loot(void (*frame)(), int frame_limit);
 bool print_demo_loot(const demo_loot_result& result);

@@ -707,4 +707,34 @@ TEST_F(bombs, the_record_sets_the_icons_fit_field_to_one)
     EXPECT_EQ((read.icon.flags >> ui_item::flag_fit_shift) & 7, 1);
     EXPECT_EQ(read.font_pos.x, 0.5f);
 }
+
+// An id that names no live player keeps its place empty; a count the data
+// does not hold gives one line and no users; the state and destroyer come
+// back as saved.
+TEST_F(bombs, saves_keep_the_users_an_unknown_one_empty)
+{
+    bomb->use_begin(object_ref(a.get()));
+    const vfx::bytes data = state_bytes({.sappers = {0xFFFF, 4321}, .destroyer = 1, .bomb_state = 1});
+    u_archive_ptr in = reader_of(data);
+    bomb->load_own_active(*in);
+    EXPECT_FALSE(in->failed());
+    ASSERT_EQ(bomb->sappers.size(), 2u) << "the count is kept";
+    EXPECT_EQ(bomb->sappers[0].get(), nullptr);
+    EXPECT_EQ(bomb->sappers[1].get(), nullptr);
+    EXPECT_EQ(bomb->destroyer, 1);
+    EXPECT_EQ(bomb->bomb_state, siege_bomb::state_armed);
+    const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { bomb->save_own_active(out); });
+    EXPECT_EQ(saved, state_bytes({.sappers = {0xFFFF, 0xFFFF}, .destroyer = 1, .bomb_state = 1}))
+        << "an empty place saves as none";
+
+    vfx::bytes cut = data;
+    cut.resize(3);
+    cut[0] = 0xFF;
+    cut[1] = 0xFF;
+    support::log_capture log;
+    in = reader_of(cut);
+    bomb->load_own_active(*in);
+    EXPECT_TRUE(bomb->sappers.empty());
+    EXPECT_TRUE(log.has("! siege_bomb"));
+}
 } // namespace loot_test
