@@ -380,7 +380,7 @@ struct siege_bomb_record {
     u16 version = 30;
     std::string caption = "bomb";
     std::string hr_class = {}, using_action = "arm";
-    ui_item_record icon = {.texture = "ui\\bomb"};
+    ui_item_record icon;
     float font_pos[2] = {0.5f, 0.5f};
 };
 bytes siege_bomb_static_data(const siege_bomb_record& record, u8 options = 0);
