@@ -403,6 +403,10 @@ check_demo_combat() {
     # every pellet of its cartridge ("buck_shot" 16).
     expect "$combat_log" 'the demo mine did not blow its pellets' 'demo_combat: the mine' \
         -xF 'demo_combat: the mine blew 16 pellets'
+    # The bundle of loot beside the start gives the player's carried rifle
+    # ammunition at once.
+    expect "$combat_log" 'the demo bundle gave no cartridges' 'demo_combat: the bundle gave' \
+        -E '^demo_combat: the bundle gave [1-9][0-9]* cartridges$'
 }
 check_demo_combat
 

@@ -12,6 +12,9 @@
 // player throws a hand grenade ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
 // the remote charge stuck and was set off"), tools/lib/demo/demo_throws.h;
+// then the player takes the rifle and an empty box of its ammunition and
+// uses the bundle beside the start ("demo_combat: the bundle gave N
+// cartridges", tools/lib/demo/demo_loot.h);
 // then the player sets its trip mine down before the crates and shoots it
 // ("demo_combat: the mine blew N pellets", tools/lib/demo/demo_claymore.h);
 // then the player throws a knife at the hall's wall and picks it up again
@@ -32,6 +35,7 @@
 #include "demo/demo_combat.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_kulemet.h"
+#include "demo/demo_loot.h"
 #include "demo/demo_throws.h"
 #include "game_data/dagger_demo.h"
 #include "game/startup/startup.h"
@@ -62,6 +66,7 @@ int run()
     else
         std::printf("demo_combat: the level has no %s\n", blast.missing.c_str());
     (void)vfx::print_demo_throws(vfx::demo_throws(vfx::demo_frame, 600));
+    (void)vfx::print_demo_loot(vfx::demo_loot(vfx::demo_frame, 120));
     // The trip mine.
     (void)vfx::print_demo_claymore(vfx::demo_claymore_blast(vfx::demo_frame, 600));
     (void)vfx::print_demo_knife_throw(vfx::demo_knife_throw(vfx::demo_frame, 600));

@@ -30,6 +30,7 @@
 #include "animation/skeleton/variant.h"
 #include "formats/content_writers.h"
 #include "level/entity_list_writer.h"
+#include "network/net_loot.h"
 #include "game_data/weapon_data_writer.h"
 #include "game_data/macheta_writer.h"
 #include "models/face_writer.h"
@@ -384,6 +385,53 @@ void throwable_params_seeds(seed_folder& seeds)
     for (const vfx::dagger_record& record : {knife26, knife27, nameless_knife})
         for (bool tagged : {false, true})
             seeds.add("throwable_params", vfx::dagger_static_data(record, tagged));
+}
+
+// ---- loot bundles and the objective bomb ----
+// Their records (plain and tagged, a bundle without a view model's
+// locator, a bomb with an icon of another fit), cut short.
+void loot_record_seeds(seed_folder& seeds)
+{
+    vfx::heap_record plain, nameless;
+    nameless.spawn_attp.clear();
+    nameless.anim_heap.clear();
+    for (const vfx::heap_record& record : {plain, nameless})
+        for (u8 tagged : {u8(0), u8(1)})
+            seeds.add("throwable_params", vfx::heap_static_data(record, tagged));
+    vfx::siege_bomb_record bomb, fitted;
+    fitted.icon.scale = 6;
+    fitted.hr_class = "objective";
+    for (const vfx::siege_bomb_record& record : {bomb, fitted})
+        for (u8 tagged : {u8(0), u8(1)})
+            seeds.add("throwable_params", vfx::siege_bomb_static_data(record, tagged));
+    vfx::bytes cut = vfx::heap_static_data(plain, 0);
+    cut.resize(cut.size() / 2);
+    seeds.add("throwable_params", cut);
+}
+
+// A loot event: every count at its field's maximum, a few of each, an
+// event of another kind; cut short.
+void loot_event_seeds(seed_folder& seeds)
+{
+    net_loot::event full, few, other;
+    full.taker = 1;
+    full.bundle = 2;
+    few.taker = 1;
+    few.bundle = 2;
+    for (u32 kind = 0; kind < loot_info::count; ++kind) {
+        full.loot.counts[kind] = net_loot::field_max(kind);
+        few.loot.counts[kind] = kind % 3;
+    }
+    for (const net_loot::event& event : {full, few, other}) {
+        u8 bytes[net_loot::event_size];
+        net_loot::write(event, bytes);
+        seeds.add("loot_event", vfx::bytes(bytes, bytes + sizeof bytes));
+    }
+    u8 bytes[net_loot::event_size];
+    net_loot::write(few, bytes);
+    bytes[0] = 9;
+    seeds.add("loot_event", vfx::bytes(bytes, bytes + sizeof bytes));
+    seeds.add("loot_event", vfx::bytes(bytes, bytes + 13));
 }
 
 // A thrown object's saved state: resting, flying with a deadline, an old
@@ -1224,6 +1272,64 @@ void kulemet_seeds(seed_folder& seeds)
                                                vfx::write_entity_state(out, {});
                                                vfx::write_kulemet_state_part(out, state);
                                            })}));
+}
+
+// Loot bundles: an ordinary one beside a knife template child, an auto
+// bundle active on the level with a huge sphere, a money bundle naming
+// players nobody has; their saved state (the item's, the missile's) and
+// the bomb's saved users (a known id, an unknown one, a count the data
+// lacks).
+void loot_seeds(seed_folder& seeds)
+{
+    vfx::heap_entity_record plain, automatic, money;
+    plain.heap.ammo_loaded = 30;
+    plain.heap.counts[0] = 2;
+    plain.heap.counts[7] = 3;
+    automatic.id = 901;
+    automatic.heap.heap_type = 2;
+    automatic.heap.active_on_level = true;
+    automatic.heap.auto_delivery_timer = 1;
+    automatic.heap.sphere[3] = 1e30f;
+    money.id = 902;
+    money.heap.heap_type = 1;
+    money.heap.money_stor = 0xFFFFFFFF;
+    money.heap.victim_idx = 77;
+    money.heap.killer_idx = 78;
+    money.heap.money_prop_id = 0xFFFFFFF0;
+    vfx::entity_fields knife = vfx::heap_entity({.id = 903, .parent_id = 900, .name = "knife_template"});
+    seeds.add("entity_list", vfx::entity_list({vfx::heap_entity(plain), knife}));
+    seeds.add("entity_list", vfx::entity_list({vfx::heap_entity(automatic)}));
+    seeds.add("entity_list", vfx::entity_list({vfx::heap_entity(money)}));
+
+    const u8 heap_index = object_active_class(CLSID_HEAP);
+    vfx::missile_state_record flying;
+    flying.missile_state = 1;
+    flying.timer_left = 3000;
+    vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+        vfx::write_object_state(out, {.id = 900});
+        vfx::write_effect_state(out, {});
+        vfx::write_entity_state(out, {});
+        out.w_u32(0, "flags_active", "u32", 0);
+        vfx::write_missile_state(out, flying, 30);
+    });
+    seeds.add("object_active", joined({{heap_index, 30, 0}, state}));
+    state.resize(state.size() - 3);
+    seeds.add("object_active", joined({{heap_index, 30, 0}, state}));
+
+    const u8 bomb_index = object_active_class(CLSID_SIEGE_BOMB);
+    for (const vfx::siege_bomb_state_record& users :
+         {vfx::siege_bomb_state_record{.sappers = {900, 0xFFFF, 4321}, .destroyer = 0, .bomb_state = 1},
+          vfx::siege_bomb_state_record{.sappers = {}, .destroyer = 0xFFFFFFFF, .bomb_state = 9}}) {
+        vfx::bytes bomb = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 905});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_siege_bomb_state(out, users);
+        });
+        seeds.add("object_active", joined({{bomb_index, 30, 0}, bomb}));
+        bomb.resize(bomb.size() - 6);
+        seeds.add("object_active", joined({{bomb_index, 30, 0}, bomb}));
+    }
 }
 
 // Restrictors (the mine's zone): shapes in both layouts, a record of an
@@ -5042,6 +5148,8 @@ int main(int argc, char** argv)
     throwable_params_seeds(seeds);
     missile_state_seeds(seeds);
     throw_event_seeds(seeds);
+    loot_record_seeds(seeds);
+    loot_event_seeds(seeds);
     arrow_state_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);
@@ -5060,6 +5168,7 @@ int main(int argc, char** argv)
     dagger_seeds(seeds);
     // The trip mine.
     claymore_seeds(seeds);
+    loot_seeds(seeds);
     level_kind_seeds(seeds);
     animated_object_seeds(seeds);
     table_seeds(seeds);

@@ -12,8 +12,9 @@
 // view model's block: the cartridge takes the record's class and its
 // material is always the game material "knife" (none here), the knife bone
 // is none without a model, and what was kept saves (in version 27) and
-// loads back the same; and as a trip mine's record with its view model's
-// block, likewise.
+// loads back the same; as a trip mine's record with its view model's
+// block, likewise; and as a loot bundle's record with its view model and
+// an objective bomb's (loot_records).
 #include <cstdint>
 #include <cstring>
 
@@ -26,6 +27,8 @@
 #include "game/throwables/grenades/dynamite_hud_item.h"
 #include "game/throwables/knife/dagger.h"
 #include "game/throwables/kulemet.h"
+#include "game/throwables/loot/heap.h"
+#include "game/throwables/siege_bomb.h"
 
 namespace {
 
@@ -133,6 +136,54 @@ void mine_record(const uint8_t* data, size_t size)
     check(same_text(second.track_explosion, first.track_explosion));
 }
 
+// The same bytes as a loot bundle's record with its view model's block, and
+// as an objective bomb's: what was kept saves and loads back the same, the
+// view model's locator is none without a model, and the bomb's icon has
+// its fit field at 1.
+void loot_records(const uint8_t* data, size_t size)
+{
+    const gtl::intrusive_ptr<urender::model> no_model;
+    {
+        archive_input input(data, size);
+        if (!input.archive)
+            return;
+        const u16 version = input.archive->r_u16(0, "version");
+        heap::static_params first;
+        heap_hud_item::static_params first_view;
+        first.load(*input.archive, version);
+        first_view.load(*input.archive, no_model, version);
+        check(first_view.spawn_attp == heap_hud_item::no_attp);
+        const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) {
+            first.save(out);
+            first_view.save(out, no_model);
+        });
+        archive_input reread(again.data(), again.size());
+        check(reread.archive != nullptr);
+        heap::static_params second;
+        heap_hud_item::static_params second_view;
+        second.load(*reread.archive, version);
+        second_view.load(*reread.archive, no_model, version);
+        check(!reread.archive->failed());
+        check(second.delay_drop == first.delay_drop);
+        check(same_text(second.anim_heap, first.anim_heap));
+    }
+    archive_input input(data, size);
+    if (!input.archive)
+        return;
+    const u16 version = input.archive->r_u16(0, "version");
+    siege_bomb::static_params first;
+    first.load(*input.archive, version);
+    check(((first.icon.flags >> ui_item::flag_fit_shift) & 7) == siege_bomb::icon_fit);
+    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) { first.save(out); });
+    archive_input reread(again.data(), again.size());
+    check(reread.archive != nullptr);
+    siege_bomb::static_params second;
+    second.load(*reread.archive, version);
+    check(!reread.archive->failed());
+    check(same_text(second.using_action, first.using_action));
+    check(same_text(second.hr_class, first.hr_class));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -140,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gun_record(data, size);
     knife_record(data, size);
     mine_record(data, size);
+    loot_records(data, size);
     archive_input input(data, size);
     if (!input.archive)
         return 0;

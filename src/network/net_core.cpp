@@ -30,6 +30,21 @@ gtl::weak_ptr<uobject> net_player::entity(int slot)
     return unet->players[u32(slot)].object;
 }
 
+bool net_player::prop_change(u32 property, s32 change)
+{
+    if (property >= 0xFFFF)
+        return false;
+    const u32 before = props.size();
+    if (property >= before) {
+        if (!props.resize(property + 1))
+            return false;
+        for (u32 i = before; i < props.size(); ++i)
+            props[i] = 0;
+    }
+    props[property] = s32(u32(props[property]) + u32(change));
+    return true;
+}
+
 u32 net_core::server_time() const
 {
     const u32 now = engine.timing().engine_time();

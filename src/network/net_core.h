@@ -18,6 +18,7 @@
 #include "network/net_capture.h"
 #include "network/net_clone_item.h"
 #include "network/net_clone_target.h"
+#include "network/net_loot.h"
 #include "network/net_player.h"
 
 struct hit_info;
@@ -217,6 +218,16 @@ public:
             (void)f4, (void)speed;
         return 0;
     }
+    // ---- loot events (net_loot.h) ----
+    // A taker's loot from a loot source: a client sends the 14-byte event
+    // to the server; the server checks it (net_loot::check), queues it and
+    // applies it through the source's net_loot. Nothing here.
+    virtual void send_loot(const gtl::weak_ptr<uobject>& taker, const gtl::weak_ptr<uobject>& bundle,
+                           const loot_info& loot)
+    {
+        (void)taker, (void)bundle, (void)loot;
+    }
+
     // The object enters the network-relevant set: the object model found
     // that it may be there and marked it (objects/base/net_relevance.h,
     // which makes these calls). No set is kept yet.

@@ -43,6 +43,11 @@ public:
     // The values of the network properties, by property position.
     u_vector16<s32> props;
 
+    // Changes a stored property by `change` (the bundle's money when the
+    // victim has no entity): wraps as the 32-bit value does; a property
+    // past the list is grown to (false, nothing changed, when it cannot).
+    bool prop_change(u32 property, s32 change);
+
     // ---- where a remote player stands, as its snapshots tell (written by
     // the network core's receive, read by the local player's crosshair on
     // the game thread) ----

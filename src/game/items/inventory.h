@@ -12,8 +12,10 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
+class heap;
 class inventory_item;
 class uobject;
+struct heap_info;
 class weapon;
 
 // What a take into an inventory asks for: at most `count` units of the
@@ -242,6 +244,40 @@ public:
     virtual bool can_use_lighter() const { return false; }
     virtual bool can_use_charger(int flag) const { return (void)flag, false; }
     virtual bool is_charger() const { return false; }
+    // ---- a bundle of loot (heap.h) ----
+    // Some of the bundle's ammunition can be taken: the base takes none.
+    virtual bool can_process_heap(const heap* bundle) const
+    {
+        (void)bundle;
+        return false;
+    }
+    // Fills, for each kind, the bundle's template child and the count this
+    // inventory takes (at most the bundle's); true when any is above 0. The
+    // base answers true and fills nothing.
+    virtual bool can_heap(const heap* bundle, heap_info& info) const
+    {
+        (void)bundle, (void)info;
+        return true;
+    }
+    // The bundle's ammunition children that the carried weapons use call
+    // back the bundle's heap_ammo. Nothing in the base.
+    virtual void process_ammo_heap(heap* bundle) { (void)bundle; }
+    // Takes what fits of `count` cartridges of the item's ammunition; the
+    // count left (all of it in the base).
+    virtual u16 heap_ammo(const inventory_item* item, u16 count)
+    {
+        (void)item;
+        return count;
+    }
+    // Gives the owner `count` items of the template's kind (the filter:
+    // `count` seconds of filter time). Nothing in the base.
+    virtual void heap_knife(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
+    virtual void heap_filter(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
+    virtual void heap_dynamite(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
+    virtual void heap_arrow(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
+    virtual void heap_medkit(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
+    virtual void heap_claymore(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
+    virtual void heap_c4(const gtl::weak_ptr<uobject>& item, u32 count) { (void)item, (void)count; }
 
     // ---- the hands' state machine ----
     // An item in the hands tells of a step of its own: 11 its view model

@@ -1,10 +1,15 @@
 #include "game/items/inventory_player.h"
 
+#include <algorithm>
+
 #include "core/log/log.h"
 #include "core/math/matrix4.h"
+#include "game/items/heap_info.h"
 #include "game/items/inventory_item_object.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "game/throwables/loot/heap.h"
 #include "game/weapons/weapon.h"
+#include "game/weapons/weapon_ammo.h"
 #include "objects/base/attachment.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
@@ -578,4 +583,105 @@ void inventory_player::load_network(u8) {}
 void inventory_player::save_network(u8& state) const
 {
     state = u8((state & 0xC0) | (m_state & (slot_bits | gasmask_bit)));
+}
+
+// ---- a bundle of loot ----------------------------------------------------------------------
+
+namespace {
+
+constexpr u32 heap_weapon_slots[] = {eslot::secondary, eslot::primary_1, eslot::primary_2};
+// Filter time comes in whole minutes.
+constexpr u32 filter_unit = 60;
+
+} // namespace
+
+template <class F>
+bool inventory_player::each_heap_ammo(const heap& bundle, F&& each) const
+{
+    if (bundle.ammo_loaded == 0)
+        return false;
+    bool found = false;
+    for (const gtl::weak_ptr<uobject>& child : bundle.children) {
+        uobject* object = child.get();
+        weapon_ammo* ammo = object ? object->dcast_weapon_ammo() : nullptr;
+        if (!ammo)
+            continue;
+        const u32 key = static_key(*object);
+        bool fired = false;
+        for (u32 slot : heap_weapon_slots) {
+            inventory_item* held = get_item(slot, 1);
+            const uobject* gun_object = held ? held->item_object() : nullptr;
+            const weapon* gun = gun_object ? const_cast<uobject*>(gun_object)->dcast_weapon() : nullptr;
+            fired = fired || (gun && gun->ammo_sdata_key() == key);
+        }
+        weapon_ammo* box = fired ? carried_box(*object) : nullptr;
+        if (!box || box->room() <= 0)
+            continue;
+        found = true;
+        if (!each(*ammo))
+            break;
+    }
+    return found;
+}
+
+weapon_ammo* inventory_player::carried_box(const uobject& like) const
+{
+    // Of the same record: a static-data key alone names items of other
+    // kinds too (a grenade and a box may share one).
+    inventory_item* held = find_held(m_holder, [&](inventory_item& item, uobject& object) {
+        return object.params == like.params && item.dcast_weapon_ammo() != nullptr;
+    });
+    return held ? held->dcast_weapon_ammo() : nullptr;
+}
+
+bool inventory_player::can_process_heap(const heap* bundle) const
+{
+    return bundle && each_heap_ammo(*bundle, [](weapon_ammo&) { return false; });
+}
+
+void inventory_player::process_ammo_heap(heap* bundle)
+{
+    if (!bundle)
+        return;
+    (void)each_heap_ammo(*bundle, [&](weapon_ammo& ammo) {
+        ammo.process_ammo_heap(bundle, &m_holder);
+        return bundle->ammo_loaded != 0;
+    });
+}
+
+u16 inventory_player::heap_ammo(const inventory_item* item, u16 count)
+{
+    const uobject* object = item ? const_cast<inventory_item*>(item)->item_object() : nullptr;
+    weapon_ammo* box = object ? carried_box(*object) : nullptr;
+    if (!box)
+        return count;
+    s32 left = count;
+    (void)box->recharge_ammo(left);
+    return u16(std::clamp<s32>(left, 0, count));
+}
+
+bool inventory_player::can_heap(const heap* bundle, heap_info& info) const
+{
+    if (!bundle)
+        return false;
+    bundle->find_templates(info.items);
+    bool any = false;
+    for (u32 kind = 0; kind < loot_info::count; ++kind) {
+        uobject* object = info.items[kind].get();
+        inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
+        if (!item || kind == loot_info::c4)
+            continue;
+        u32 count = std::min(bundle->count_of(kind), how_much(item, 0, 0, 0, 0));
+        if (kind == loot_info::filter)
+            count -= count % filter_unit;
+        info.counts[kind] = count;
+        any = any || count != 0;
+    }
+    return any;
+}
+
+void inventory_player::give_copies(const gtl::weak_ptr<uobject>& item, u32 count)
+{
+    if (count != 0 && item.get() && g_level)
+        g_level->add_serial_clone(item, gtl::weak_ptr<uobject>(&m_holder), count, 0, 0);
 }

@@ -31,6 +31,7 @@
 #include "game/items/item_keepsakes.h"
 
 class human;
+class weapon_ammo;
 
 class inventory_player final : public inventory {
 public:
@@ -154,6 +155,24 @@ public:
     void action_special_on(u32 slot) override;
     void action_special_off(u32 slot) override;
 
+    // ---- a bundle of loot (inventory_player.cpp) ----
+    // The bundle's ammunition children of the keys the carried weapons
+    // (slots 1, 2 and 16) fire go to the carried boxes of those keys, as
+    // far as the boxes have room; the other kinds come as copies of the
+    // bundle's templates (igame_level::add_serial_clone), filter time in
+    // whole minutes (one filter for them); remote charges never.
+    bool can_process_heap(const heap* bundle) const override;
+    bool can_heap(const heap* bundle, heap_info& info) const override;
+    void process_ammo_heap(heap* bundle) override;
+    u16 heap_ammo(const inventory_item* item, u16 count) override;
+    void heap_knife(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
+    void heap_filter(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count ? 1 : 0); }
+    void heap_dynamite(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
+    void heap_arrow(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
+    void heap_medkit(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
+    void heap_claymore(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
+    void heap_c4(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
+
 private:
     item_keepsakes m_keepsakes;
 
@@ -163,6 +182,14 @@ private:
     // The useful items of the slot other than `item`: how many, or with
     // `units` their units.
     u32 others_in_slot(const inventory_item& item, u32 slot, bool units) const;
+    // The bundle's ammunition children that a carried weapon fires and a
+    // carried box of their key has room for; each is told `each`.
+    template <class F>
+    bool each_heap_ammo(const heap& bundle, F&& each) const;
+    // The carried box of the same kind as the ammunition `like`, or null.
+    weapon_ammo* carried_box(const uobject& like) const;
+    // `count` copies of the template for the holder.
+    void give_copies(const gtl::weak_ptr<uobject>& item, u32 count);
     // Where single play puts a weapon offered the slot: the first empty
     // weapon slot in the order 1, 2, 16.
     u32 weapon_slot_for(u32 offered, const inventory_item& item) const;

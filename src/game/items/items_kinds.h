@@ -4,18 +4,19 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
-#include "game/items/heap.h"
 #include "game/items/player_map_hud_item.h"
+#include "game/throwables/loot/heap.h"
+#include "game/throwables/loot/heap_zone.h"
 #include "objects/kinds/uobject_zone.h"
 #include "objects/spawning/placeholder_kind.h"
 
-using heap_zone_kind = placeholder_kind<uobject_zone>;
+using heap_zone_kind = heap_zone;
 using player_timer_entity_kind = placeholder_kind<centity>;
 using player_timer_Oska_entity_kind = placeholder_kind<centity>;
 using player_map_kind = placeholder_item<centity>;
 using player_map_hud_item_kind = player_map_hud_item;
 using heap_kind = heap;
-using heap_hud_item_kind = placeholder_hud_item;
+using heap_hud_item_kind = heap_hud_item;
 using lighter_kind = placeholder_item<centity>;
 using lighter_hud_item_kind = placeholder_hud_item;
 using shield_kind = placeholder_item<centity>;

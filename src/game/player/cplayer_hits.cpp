@@ -12,7 +12,7 @@
 #include "game/cgame/hit_stats.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/gasmask.h"
-#include "game/items/heap.h"
+#include "game/throwables/loot/heap.h"
 #include "game/items/inventory.h"
 #include "game/items/medkit.h"
 #include "game/monsters/ziruver_female.h"
@@ -476,7 +476,7 @@ void cplayer::die_end_final()
             loot->victim_idx = unet->find_player_idx(gtl::weak_ptr<uobject>(this));
             loot->killer_idx = unet->find_player_idx(killer_ref);
         }
-        loot->loot_active = true;
+        loot->release_mark(true);
     }
     model->collidable(false);
     g_level->add_serial_clone(heap_model, gtl::weak_ptr<uobject>(this), 1, 0, 1);

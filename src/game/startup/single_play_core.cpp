@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -79,6 +80,7 @@ void single_play_core::update_serial()
     net_core::update_serial();
     apply_uses();
     apply_throws();
+    apply_loots();
 }
 
 void single_play_core::apply_uses()
@@ -156,6 +158,10 @@ void single_play_core::clear_events()
 {
     net_core::clear_events();
     clear_throws();
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_loot_lock);
+        m_loots.clear();
+    }
     threading::scoped_lock<threading::spin_lock> hold(m_use_lock);
     m_uses.clear();
 }
@@ -164,4 +170,68 @@ u32 single_play_core::uses_queued()
 {
     threading::scoped_lock<threading::spin_lock> hold(m_use_lock);
     return m_uses.size();
+}
+
+// ---- loot events ----------------------------------------------------------------------------
+
+u32 single_play_core::find_player_idx(const gtl::weak_ptr<uobject>& object) const
+{
+    return object.get() && find_player(object) ? 0 : 0xFFFFFFFF;
+}
+
+namespace {
+
+u16 entity_of(const gtl::weak_ptr<uobject>& object)
+{
+    const uobject* found = object.get();
+    return found ? found->id : net_loot::no_entity;
+}
+
+} // namespace
+
+void single_play_core::send_loot(const gtl::weak_ptr<uobject>& taker, const gtl::weak_ptr<uobject>& bundle,
+                                 const loot_info& loot)
+{
+    uobject* source = bundle.get();
+    loot_info checked = loot;
+    if (!net_loot::check(taker.get() != nullptr, source ? source->dcast_loot_source() : nullptr, checked))
+        return;
+    net_loot::event packed{u8(m_loot_sequence++ & 7), entity_of(taker), entity_of(bundle), checked};
+    loot_event queued;
+    net_loot::write(packed, queued.bytes);
+    threading::scoped_lock<threading::spin_lock> hold(m_loot_lock);
+    if (!m_loots.push_back(queued))
+        rlog("! net: no room for a loot event, dropped");
+}
+
+bool single_play_core::apply_loot(const u8* data, u32 size)
+{
+    net_loot::event event;
+    if (!net_loot::read(data, size, event))
+        return false;
+    const gtl::weak_ptr<uobject> taker = a_find_entity(event.taker);
+    const gtl::weak_ptr<uobject> bundle = a_find_entity(event.bundle);
+    uobject* object = bundle.get();
+    loot_source* source = object ? object->dcast_loot_source() : nullptr;
+    if (!net_loot::check(taker.get() != nullptr, source, event.loot))
+        return false;
+    source->net_loot(taker, event.loot);
+    return true;
+}
+
+void single_play_core::apply_loots()
+{
+    u_vector<loot_event> due;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_loot_lock);
+        std::swap(due, m_loots);
+    }
+    for (const loot_event& event : due)
+        (void)apply_loot(event.bytes, net_loot::event_size);
+}
+
+u32 single_play_core::loots_queued()
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_loot_lock);
+    return m_loots.size();
 }

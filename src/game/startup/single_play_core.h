@@ -20,6 +20,8 @@
 // net_apply_use_info with its value. An event whose object is gone by then
 // is dropped.
 //
+// Loot events: see send_loot.
+//
 // Throw events: send_throw queues a throw by the level's player (any
 // thrower while the multiplayer mode is 1) as the wire would carry it (the
 // time cut to 16 bits, the speed to a half float); the serial step finds
@@ -30,7 +32,7 @@
 // Threads: the game and main threads set properties (console lines,
 // scripts); the loader reads them while a level loads, when no frame runs.
 // Any thread that updates objects may queue a use event (under m_use_lock)
-// or a throw event (under m_throw_lock); the serial step applies them on
+// a throw event (under m_throw_lock) or a loot event (under m_loot_lock); the serial step applies them on
 // the main thread.
 
 #include "network/net_core.h"
@@ -72,6 +74,20 @@ public:
                    int f4, float speed) override;
     u32 throws_queued();
 
+    // The level's player is slot 0 outside a network game; any other
+    // object none.
+    u32 find_player_idx(const gtl::weak_ptr<uobject>& object) const override;
+
+    // Loot events: packed as the wire carries them (net_loot.h), checked
+    // against the bundle as a server checks them (a taker or bundle that
+    // is gone, or a bundle that is no loot source, drops the event), queued
+    // and applied in the serial step through the bundle's net_loot.
+    void send_loot(const gtl::weak_ptr<uobject>& taker, const gtl::weak_ptr<uobject>& bundle,
+                   const loot_info& loot) override;
+    u32 loots_queued();
+    // Unpacks, checks and applies one event's bytes; false when dropped.
+    static bool apply_loot(const u8* data, u32 size);
+
 private:
     struct use_event {
         gtl::weak_ptr<uobject> user;
@@ -104,4 +120,12 @@ private:
 
     threading::spin_lock m_throw_lock;
     u_vector<throw_event> m_throws;
+
+    struct loot_event {
+        u8 bytes[net_loot::event_size];
+    };
+    void apply_loots();
+    threading::spin_lock m_loot_lock;
+    u_vector<loot_event> m_loots;
+    u8 m_loot_sequence = 0;
 };

@@ -6,6 +6,7 @@
 #include "core/archive/u_archive.h"
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
+#include "game/throwables/loot/heap.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -269,4 +270,10 @@ void weapon_ammo::on_before_independent(const object_ref& old_parent, const pare
     if (!useful() && g_entities)
         g_entities->e_destroy(object_ref(this), 0);
     inventory_item_object::on_before_independent(old_parent, context);
+}
+
+void weapon_ammo::process_ammo_heap(heap* bundle, human* owner)
+{
+    if (bundle)
+        bundle->heap_ammo(owner, this);
 }

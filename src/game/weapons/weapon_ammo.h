@@ -20,6 +20,9 @@
 #include "game/items/inventory_item_object.h"
 #include "game/throwables/ccartridge.h"
 
+class heap;
+class human;
+
 class weapon_ammo : public inventory_item_object {
 public:
     struct static_params : inventory_item_object::static_params {
@@ -122,8 +125,12 @@ public:
     // -1: unset.
     s32 box_count = -1;
 
-private:
-    static weapon_ammo* same_kind(const weapon_ammo& self, inventory_item* item);
     // What fits below box_size: never below 0.
     s32 room() const;
+    // A bundle of loot's ammunition child the owner's weapons fire: the
+    // bundle gives the owner's box what fits (heap::heap_ammo).
+    void process_ammo_heap(heap* bundle, human* owner);
+
+private:
+    static weapon_ammo* same_kind(const weapon_ammo& self, inventory_item* item);
 };

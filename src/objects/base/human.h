@@ -128,6 +128,11 @@ public:
     void fire_params(_vector& pos, _vector& dir) const override;
     void fire_params(_vector& pos, _vector& dir, _vector& side) const override;
 
+    // ---- a thrown bundle of loot (heap) ----
+    // The human threw a bundle (its network throw): the network player body
+    // plays its drop action; nothing for other humans.
+    virtual void on_drop_heap() {}
+
 private:
     std::unique_ptr<ai_brain_unit> m_brain;
 };

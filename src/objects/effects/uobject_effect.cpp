@@ -331,19 +331,26 @@ bool uobject_effect::triggered_use(const cplayer*, int) const
     return false;
 }
 
-void uobject_effect::update_use_flags()
+void uobject_effect::reset_use_flags()
 {
     object_flags &= ~object_flag::useful;
     render_word0 &= ~use_blink;
-    const auto refresh_blink = [this] {
-        const bool blink = (render_word0 & (use_blink | script_blink)) && !(render_word0 & blink_off);
-        // One atomic change: the light server's jobs write the word too.
-        if (blink)
-            render_word0 |= dao_blink;
-        else
-            render_word0 &= ~dao_blink;
-    };
-    refresh_blink();
+    refresh_use_blink();
+}
+
+void uobject_effect::refresh_use_blink()
+{
+    const bool blink = (render_word0 & (use_blink | script_blink)) && !(render_word0 & blink_off);
+    // One atomic change: the light server's jobs write the word too.
+    if (blink)
+        render_word0 |= dao_blink;
+    else
+        render_word0 &= ~dao_blink;
+}
+
+void uobject_effect::update_use_flags()
+{
+    reset_use_flags();
     if (!g_level)
         return;
     uobject* player_object = g_level->player();
@@ -357,7 +364,7 @@ void uobject_effect::update_use_flags()
     if (!triggered_use(player, 0) && parent.get())
         return;
     render_word0 |= use_blink;
-    refresh_blink();
+    refresh_use_blink();
 }
 
 void uobject_effect::on_event(const uskeleton::time_tag& tag, float time, float late)

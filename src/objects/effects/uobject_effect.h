@@ -187,6 +187,11 @@ public:
     // An object without an entity id is not kept in saves.
     bool is_dynamic() const override { return id == no_id; }
     void update_use_flags() override;
+    // The first step of update_use_flags alone: the use bits reset from
+    // the object's own flags (the auto loot bundles stop there).
+    void reset_use_flags();
+    // dao_blink from the use and script blink bits.
+    void refresh_use_blink();
     // Lives 2,000 ms more, restarted whenever the renderer sees it.
     bool on_soft_destroy() override;
     void vs_play_sound(const vs::iaction_play_sound* action, const serializable_callback& on_start,

@@ -11,7 +11,7 @@
 
 #include "game/hud/chudmanager.h"
 #include "game/items/gasmask.h"
-#include "game/items/heap.h"
+#include "game/throwables/loot/heap.h"
 #include "game/items/inventory.h"
 #include "game/items/medkit.h"
 #include "game/monsters/ziruver_female.h"
@@ -457,7 +457,7 @@ TEST_F(player_hits, a_dead_network_players_heap_holds_its_share_of_the_money)
         EXPECT_EQ(model->money_stor, c.want);
         EXPECT_EQ(model->victim_idx, c.counted ? 1u : heap::no_player);
         EXPECT_EQ(model->killer_idx, c.counted ? 0u : heap::no_player);
-        EXPECT_TRUE(model->loot_active);
+        EXPECT_TRUE(model->release_marked()) << "the copy gets one unit";
         ASSERT_TRUE(player->resurrect());
     }
     // A property beyond the record's table counts 0.

@@ -28,6 +28,7 @@
 #include "game/weapons/weapon_ammo.h"
 #include "game_data/weapon_data_writer.h"
 #include "network/net_core.h"
+#include "objects/base/animation_doubles.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/parent_context.h"
 #include "objects/spawning/clsid.h"
@@ -433,9 +434,16 @@ TEST_F(player_script, a_worn_suit_sets_the_luminosity_and_the_step_sounds_of_its
     level.suit.luminocity = 0.4f;
     level.suit.timer_locator = str_shared("suit_watch");
     g_level = &level;
+    // The body's graph: a runner that records the requests sent to it.
+    object_test::test_scripted body_graph;
+    player->on_scripted(&body_graph, nullptr, nullptr, nullptr);
     player->vs_action_wear_suit(2);
     EXPECT_EQ(player->suit_type, 2u);
     player->serial_update_suit();
+    ASSERT_EQ(body_graph.requests.size(), 1u) << "the body's graph is asked for the new model's action";
+    EXPECT_EQ(body_graph.requests[0].name, str_shared("player"));
+    EXPECT_TRUE(body_graph.requests[0].end.empty()) << "untracked";
+    player->on_scripted(nullptr, nullptr, nullptr, nullptr);
     EXPECT_FLOAT_EQ(player->suit_luminocity, 0.4f);
     EXPECT_EQ(player->items().timer().locator, str_shared("suit_watch")) << "both watches sit at the suit's locator";
     EXPECT_EQ(player->items().timer_Oska().locator, str_shared("suit_watch"));

@@ -152,7 +152,8 @@ TEST_F(bomb_blocks, a_red_player_arms_the_bomb_and_a_green_one_disarms_it)
     EXPECT_TRUE(trigger.get_active(ref_of(red), 0, 0)) << "the arming team arms";
     EXPECT_FALSE(trigger.get_active(ref_of(green), 0, 0));
     trigger.can_use(ref_of(red), 0);
-    trigger.begin(ref_of(red), 0);
+    // Arming needs a player using the bomb: its use tells the trigger.
+    bomb->use_begin(ref_of(red));
     arm.on_activate();
     ASSERT_EQ(network.sent.size(), 1u);
     EXPECT_EQ(network.sent[0].user, red.get());
@@ -160,18 +161,18 @@ TEST_F(bomb_blocks, a_red_player_arms_the_bomb_and_a_green_one_disarms_it)
     EXPECT_TRUE(bomb->armed());
     EXPECT_EQ(bomb->destroyer, 0) << "red's slot";
     EXPECT_EQ(arm_done.hits, 1);
-    EXPECT_EQ(fired(outputs), (strings{"armed", "arming", "can use arm"}));
+    // The arming player's use is cut off when the arming completes.
+    EXPECT_EQ(fired(outputs), (strings{"armed", "arming", "arming stop", "can use arm"}));
     reset(outputs);
 
     EXPECT_TRUE(trigger.get_active(ref_of(green), 1, 0)) << "the other team disarms";
     EXPECT_FALSE(trigger.get_active(ref_of(red), 1, 0));
     trigger.can_use(ref_of(green), 1);
-    trigger.begin(ref_of(green), 1);
-    trigger.end(ref_of(green), 1);
+    bomb->use_begin(ref_of(green));
     the_level.the_player = green.get();
     disarm.on_activate();
     ASSERT_EQ(network.sent.size(), 2u);
-    EXPECT_EQ(network.sent[1].user, green.get()) << "no sapper: the level's player";
+    EXPECT_EQ(network.sent[1].user, green.get()) << "the level's player, who uses the bomb";
     EXPECT_EQ(network.sent[1].mode, net_core::use_disarm);
     EXPECT_FALSE(bomb->armed());
     EXPECT_EQ(bomb->destroyer, -1);
@@ -343,6 +344,7 @@ TEST_F(bomb_blocks, the_arm_action_leaves_other_targets_and_clients_alone_and_de
     link(destroyer.target, ref_to(bombs, 950));
     tally& destroyed = tally_on(bombs, destroyer.finish);
     run(bombs);
+    bomb->use_begin(ref_of(red));
     network.client = true;
     on_bomb.on_activate();
     EXPECT_TRUE(network.sent.empty()) << "a client sends nothing";

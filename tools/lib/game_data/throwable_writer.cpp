@@ -9,6 +9,8 @@
 #include "core/strings/str_shared.h"
 #include "formats/static_data_writer.h"
 #include "game_data/weapon_data_writer.h"
+#include "game_data/hud_container_writer.h"
+#include "objects/spawning/clsid.h"
 
 namespace vfx {
 
@@ -709,5 +711,95 @@ bytes claymore_net_record(const float (&offset)[3], u8 yaw)
 }
 
 void write_claymore_zone_state_part(u_archive& out, bool active) { out.w_bool(0, "_active", "bool", active); }
+
+
+// ---- the loot bundle, its zone and the objective bomb ----
+
+bytes heap_static_data(const heap_record& r, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", r.version);
+        write_item_part(out, r.caption, 15);
+        out.w_str(0, "hud_model", "ref_model", shared_text(r.hud_model));
+        write_hud_time_motions(out, {});
+        out.w_bool(0, "disable_hud_anim", "bool", r.disable_hud_anim);
+        write_missile_params(out, r.missile);
+        write_ui_entity(out, r.ui);
+        out.w_u32(0, "delay_drop", "u32", r.delay_drop);
+        out.w_str(0, "anim_heap", "stringz", shared_text(r.anim_heap));
+        out.w_fp32(0, "heap_offset", "fp32", r.heap_offset);
+        out.w_ang3f(0, "throw_orient", "ang3f", vec3_of(r.throw_orient));
+        out.w_fp32(0, "throw_velocity", "fp32", r.throw_velocity);
+        out.w_vec3f(0, "throw_ang_vel", "vec3f", vec3_of(r.throw_ang_vel));
+        out.w_pose(0, "hud", "pose", m4f_identity);
+        out.w_bool(0, "allow_inertion", "bool", false);
+        out.w_fp32(0, "tend_to_speed", "fp32", 0);
+        out.w_fp32(0, "fov_coef_tend", "fp32", 0);
+        out.w_fp32(0, "hud_anim_speed", "fp32", 1);
+        out.w_str(0, "spawn_attp", "locator_id", shared_text(r.spawn_attp));
+    });
+}
+
+void write_heap_level_part(u_archive& out, const heap_level_record& r)
+{
+    static const char* const keys[10] = {"knife",    "filter", "dynamite", "sdynamite", "fdynamite",
+                                         "ldynamite", "arrow", "medkit",   "claymore",  "c4"};
+    static constexpr u32 order[10] = {2, 3, 4, 5, 7, 1, 0, 6, 8, 9};
+    out.w_u32(0, "ammo_loaded", "u32", r.ammo_loaded);
+    for (u32 kind : order)
+        out.w_u32(0, keys[kind], "u32", r.counts[kind]);
+    out.w_u8(0, "heap_type", "u8", r.heap_type);
+    out.w_u32(0, "auto_delivery_timer", "u32", r.auto_delivery_timer);
+    out.w_bool(0, "active_on_level", "bool", r.active_on_level);
+    out.w_u32(0, "money_stor", "u32", r.money_stor);
+    out.w_u32(0, "killer_idx", "u32", r.killer_idx);
+    out.w_u32(0, "victim_idx", "u32", r.victim_idx);
+    out.w_u32(0, "money_prop_id", "u32", r.money_prop_id);
+    out.w_u32(0, "resp_prop_id", "u32", r.resp_prop_id);
+    out.w_vec4f(0, "sphere", "vec4f", {r.sphere[0], r.sphere[1], r.sphere[2], r.sphere[3]});
+}
+
+entity_fields heap_entity(const heap_entity_record& r)
+{
+    entity_fields fields;
+    fields.spawn = {.class_id = CLSID_HEAP, .static_id = r.static_id, .id = r.id, .parent_id = r.parent_id};
+    fields.object.name = r.name;
+    for (u32 axis = 0; axis < 3; ++axis)
+        fields.object.pose[3][axis] = r.position[axis];
+    fields.is_effect = true;
+    fields.is_entity = true;
+    const heap_level_record level = r.heap;
+    const u16 count = r.count;
+    fields.kind_data = [level, count](u_archive& out) {
+        out.w_u8(0, "flags0", "u8", 1u << 6);
+        out.w_u16(0, "count", "u16", count);
+        write_heap_level_part(out, level);
+    };
+    return fields;
+}
+
+bytes siege_bomb_static_data(const siege_bomb_record& r, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", r.version);
+        write_object_fields(out, {.caption = r.caption, .collideable = true});
+        write_entity_fields(out, {});
+        out.w_str(0, "hr_class", "stringz", shared_text(r.hr_class));
+        out.w_str(0, "using_action", "stringz", shared_text(r.using_action));
+        if (auto section = out.do_w_section(0, "icon", "section"))
+            write_ui_item_record(*section, r.icon);
+        out.w_vec2f(0, "font_pos", "vec2f", {r.font_pos[0], r.font_pos[1]});
+    });
+}
+
+void write_siege_bomb_state(u_archive& out, const siege_bomb_state_record& r)
+{
+    u_vector<u16> ids;
+    for (u16 id : r.sappers)
+        (void)ids.push_back(id);
+    out.w_u16_array(0, "_sappers", "u16_array", ids);
+    out.w_u32(0, "_destroyer", "u32", r.destroyer);
+    out.w_u8(0, "_bomb_state", "u8", r.bomb_state);
+}
 
 } // namespace vfx

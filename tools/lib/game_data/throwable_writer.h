@@ -15,6 +15,8 @@
 #include "core/math/matrix.h"
 #include "core/types.h"
 #include "game_data/weapon_data_writer.h"
+#include "formats/table_writers.h"
+#include "level/entity_list_writer.h"
 
 class u_archive;
 
@@ -424,5 +426,77 @@ bytes claymore_net_record_raw(const u16 (&halves)[3], u8 yaw);
 
 // The zone's saved part after the restrictor's: "_active".
 void write_claymore_zone_state_part(u_archive& out, bool active);
+
+// ---- the loot bundle ("HEAP"), its zone and the objective bomb ----
+// The bundle's record after its "version": the item's part (slot 15), the
+// view model holder's, the missile's keys, the screen part, then its six
+// keys; then the view model's block (the hud item's pose keys and
+// "spawn_attp").
+struct heap_record {
+    u16 version = 30;
+    std::string caption = "heap";
+    std::string hud_model = {};
+    bool disable_hud_anim = false;
+    missile_params_record missile = {.using_action = "", .msl_speed = 6};
+    ui_entity_record ui = {};
+    u32 delay_drop = 500;
+    std::string anim_heap = "heap_throw";
+    float heap_offset = 0.5f;
+    float throw_orient[3] = {0, 0, 0};
+    float throw_velocity = 6;
+    float throw_ang_vel[3] = {0, 2, 0};
+    std::string spawn_attp = "spawn";
+};
+bytes heap_static_data(const heap_record& record, u8 options = 0);
+
+// The bundle's 20 level keys after the item's, the missile's ("count")
+// and the view model holder's (none) parts.
+struct heap_level_record {
+    u32 ammo_loaded = 0;
+    // In loot_info's order: knife, filter, dynamite, sdynamite, fdynamite,
+    // ldynamite, arrow, medkit, claymore, c4.
+    u32 counts[10] = {};
+    u8 heap_type = 0;
+    u32 auto_delivery_timer = 0;
+    bool active_on_level = false;
+    u32 money_stor = 0, killer_idx = 0xFFFFFFFF, victim_idx = 0xFFFFFFFF;
+    u32 money_prop_id = 0xFFFFFFFF, resp_prop_id = 0xFFFFFFFF;
+    float sphere[4] = {0, 0, 0, 1};
+};
+void write_heap_level_part(u_archive& out, const heap_level_record& record);
+// A bundle's whole level record as the entity list holds it ("HEAP"): the
+// entity's part, the item's "flags0" (takeable), the missile's "count",
+// then the bundle's keys.
+struct heap_entity_record {
+    u16 id = 900;
+    u16 parent_id = 0xFFFF;
+    std::string name = "heap";
+    float position[3] = {0, 0, 0};
+    u16 static_id = 0;
+    u16 count = 1;
+    heap_level_record heap = {};
+};
+entity_fields heap_entity(const heap_entity_record& record);
+
+// The objective bomb's record after its "version": the entity's part,
+// then "hr_class", "using_action", the "icon" section and "font_pos".
+struct siege_bomb_record {
+    u16 version = 30;
+    std::string caption = "bomb";
+    std::string hr_class = {}, using_action = "arm";
+    ui_item_record icon;
+    float font_pos[2] = {0.5f, 0.5f};
+};
+bytes siege_bomb_static_data(const siege_bomb_record& record, u8 options = 0);
+
+// The bomb's saved keys after the entity's: "_sappers" (entity ids, 0xFFFF
+// for none), "_destroyer", "_bomb_state". `claimed_sappers` above the ids'
+// count writes a count the data lacks.
+struct siege_bomb_state_record {
+    std::vector<u16> sappers;
+    u32 destroyer = 0xFFFFFFFF;
+    u8 bomb_state = 0;
+};
+void write_siege_bomb_state(u_archive& out, const siege_bomb_state_record& record);
 
 } // namespace vfx

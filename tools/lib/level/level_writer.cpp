@@ -7,6 +7,7 @@
 #include "demo/demo_claymore.h"
 #include "demo/demo_grenade.h"
 #include "demo/demo_kulemet.h"
+#include "demo/demo_loot.h"
 #include "demo/demo_sight.h"
 #include "demo/demo_use.h"
 #include "level/demo_magnet.h"
@@ -114,6 +115,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_kulemet_sequences(config);
     // The trip mine.
     add_demo_claymore_static_data(config);
+    add_demo_loot_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
 
@@ -569,6 +571,8 @@ std::vector<entity_fields> demo_level_entities()
     // The trip mine the player sets down before the crates.
     entities.push_back(demo_claymore_entity(demo_carried_claymore_id, demo_carried_claymore_name,
                                             demo_player_position, demo_player_id));
+    for (entity_fields& loot : demo_loot_entities())
+        entities.push_back(std::move(loot));
     return entities;
 }
 

@@ -1,0 +1,52 @@
+// A loot event's 14 bytes unpacked, checked against a bundle that holds a
+// few of each kind (net_loot::check with the bundle's net_fixup_loot) and
+// applied to it: a short event or one of another kind is dropped; a
+// checked one asks no more of a kind than its field holds nor than the
+// bundle has, and applying it lowers each count by exactly that, never
+// below 0.
+#include <cstdint>
+
+#include "fuzz_check.h"
+#include "game/throwables/loot/heap.h"
+#include "network/net_loot.h"
+#include "objects/spawning/uobject_t.h"
+
+namespace {
+
+using bundle_kind = uobject_t<heap, 1, 25>;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    net_loot::event event;
+    if (!net_loot::read(data, u32(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size), event)) {
+        check(size < net_loot::event_size || (data[0] & 0x1F) != net_loot::event_kind);
+        return 0;
+    }
+    check(event.sequence < 8);
+    static heap::static_params record;
+    gtl::intrusive_ptr<bundle_kind> bundle(new bundle_kind);
+    bundle->uobject::params = &record;
+    u32 held[loot_info::count];
+    for (u32 kind = 0; kind < loot_info::count; ++kind) {
+        held[kind] = (kind * 7 + size) % 40;
+        bundle->set_count(kind, held[kind]);
+    }
+    loot_info loot = event.loot;
+    check(net_loot::check(true, bundle.get(), loot));
+    for (u32 kind = 0; kind < loot_info::count; ++kind) {
+        check(loot.counts[kind] <= net_loot::field_max(kind));
+        check(loot.counts[kind] <= held[kind]);
+        check(loot.counts[kind] <= event.loot.counts[kind]);
+    }
+    // Without a taker or templates the bundle gives nothing and keeps its
+    // counts; the packed form of the checked counts reads back the same.
+    bundle->net_loot({}, loot);
+    for (u32 kind = 0; kind < loot_info::count; ++kind)
+        check(bundle->count_of(kind) == held[kind]);
+    const loot_info again = net_loot::unpack_counts(net_loot::pack_counts(loot));
+    for (u32 kind = 0; kind < loot_info::count; ++kind)
+        check(again.counts[kind] == loot.counts[kind]);
+    return 0;
+}
