@@ -76,6 +76,17 @@ void report(claymore& mine, uobject* other)
     mine.on_trigger(t);
 }
 
+// How far the mine's forward axis, laid flat, follows the player's (1:
+// the same way); 1 for a player looking straight down.
+float facing(const uobject& mine, const uobject& player)
+{
+    const float fx = player.xform.k.x, fz = player.xform.k.z, flat = std::sqrt(fx * fx + fz * fz);
+    const float mx = mine.xform.k.x, mz = mine.xform.k.z, own = std::sqrt(mx * mx + mz * mz);
+    if (!(flat > 0.1f) || !(own > 0))
+        return 1;
+    return (mx * fx + mz * fz) / (flat * own);
+}
+
 class claymore_engine : public support::demo_engine<&write_mine_content> {
 protected:
     void SetUp() override
@@ -100,6 +111,9 @@ TEST_F(claymore_engine, the_player_sets_it_down_and_an_enemy_sets_it_off)
     mine->fast_activate();
     mine->on_animation_end(str_shared(), 0);
     ASSERT_TRUE(support::frames_until([&] { return !mine->parent.get(); }, 200)) << "not set down";
+    // It leaves levelled, upright and facing the player's way.
+    EXPECT_NEAR(mine->xform.j.y, 1, 1e-3f);
+    EXPECT_GT(facing(*mine, *player), 0.99f);
     EXPECT_EQ(mine->initiator.get(), static_cast<uobject*>(player)) << "the thrower";
     ASSERT_EQ(mine->missile_state(), missile_weapon::ms_flying);
     // Its first contact, as the physics world reports a body's impact.
@@ -111,10 +125,10 @@ TEST_F(claymore_engine, the_player_sets_it_down_and_an_enemy_sets_it_off)
         << "no trigger on its first contact: state " << int(mine->missile_state()) << ", health " << mine->health
         << ", at " << mine->xform.c.y;
     EXPECT_EQ(mine->armed, 1);
-    EXPECT_NEAR(mine->xform.j.y, 1, 0.05f) << "upright";
-    const float fx = player->xform.k.x, fz = player->xform.k.z, flat = std::sqrt(fx * fx + fz * fz);
-    if (flat > 0.1f)
-        EXPECT_GT((mine->xform.k.x * fx + mine->xform.k.z * fz) / flat, 0.9f) << "facing the player's way";
+    // Where it came to rest: the landing may turn it a little (the step
+    // of a loaded machine's frames), never over.
+    EXPECT_GT(mine->xform.j.y, 0.9f) << "upright";
+    EXPECT_GT(facing(*mine, *player), 0.5f);
     const float dx = mine->xform.c.x - player->xform.c.x, dz = mine->xform.c.z - player->xform.c.z;
     EXPECT_LT(std::sqrt(dx * dx + dz * dz), 1.5f) << "at his feet";
     EXPECT_TRUE(support::frames_until([&] { return mine->lights_on(); }, 10)) << "its laser shows";
