@@ -11,17 +11,17 @@
 // and "demo_combat: the blast hit N objects" says what it reached; then the
 // player throws a hand grenade ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
-// the remote charge stuck and was set off"), tools/lib/demo/demo_throws.h;
+// the remote charge stuck and was set off"), tools/lib/demo/throwables/demo_throws.h;
 // then the player takes the rifle and an empty box of its ammunition and
 // uses the bundle beside the start ("demo_combat: the bundle gave N
-// cartridges", tools/lib/demo/demo_loot.h);
+// cartridges", tools/lib/demo/throwables/demo_loot.h);
 // then the player sets its trip mine down before the crates and shoots it
-// ("demo_combat: the mine blew N pellets", tools/lib/demo/demo_claymore.h);
+// ("demo_combat: the mine blew N pellets", tools/lib/demo/throwables/demo_claymore.h);
 // then the player throws a knife at the hall's wall and picks it up again
 // ("demo_combat: the knife stuck in the wall and came back",
 // tools/lib/game_data/dagger_demo.h); then the player mans the level's
 // mounted gun and holds fire until it overheats ("demo_combat: the mounted
-// gun fired 4 shots and overheated", tools/lib/demo/demo_kulemet.h); "quit".
+// gun fired 4 shots and overheated", tools/lib/demo/throwables/demo_kulemet.h); "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -30,13 +30,13 @@
 // shows every line.
 #include <cstdio>
 
-#include "demo/demo_blast.h"
-#include "demo/demo_claymore.h"
+#include "demo/throwables/demo_blast.h"
+#include "demo/throwables/demo_claymore.h"
 #include "demo/demo_combat.h"
 #include "demo/demo_frames.h"
-#include "demo/demo_kulemet.h"
-#include "demo/demo_loot.h"
-#include "demo/demo_throws.h"
+#include "demo/throwables/demo_kulemet.h"
+#include "demo/throwables/demo_loot.h"
+#include "demo/throwables/demo_throws.h"
 #include "game_data/dagger_demo.h"
 #include "game/startup/startup.h"
 #include "vEdiroz/console/console.h"

@@ -12,7 +12,7 @@
 #include "core/fs/reader.h"
 #include "core/math/coloranim.h"
 #include "core/strings/u_identifier.h"
-#include "demo/demo_blast.h"
+#include "demo/throwables/demo_blast.h"
 #include "game/throwables/bullet_server.h"
 #include "game/throwables/explosion.h"
 #include "game/throwables/explosive.h"

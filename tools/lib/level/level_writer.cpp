@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "core/archive/u_archive.h"
-#include "demo/demo_blast.h"
-#include "demo/demo_claymore.h"
-#include "demo/demo_grenade.h"
-#include "demo/demo_kulemet.h"
-#include "demo/demo_loot.h"
+#include "demo/throwables/demo_blast.h"
+#include "demo/throwables/demo_claymore.h"
+#include "demo/throwables/demo_grenade.h"
+#include "demo/throwables/demo_kulemet.h"
+#include "demo/throwables/demo_loot.h"
 #include "demo/demo_sight.h"
 #include "demo/demo_use.h"
 #include "level/demo_magnet.h"

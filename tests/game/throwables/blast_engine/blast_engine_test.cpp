@@ -21,7 +21,7 @@
 
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
-#include "demo/demo_blast.h"
+#include "demo/throwables/demo_blast.h"
 #include "game/throwables/explosion.h"
 #include "game/throwables/explosion_manager.h"
 #include "game/throwables/explosive.h"

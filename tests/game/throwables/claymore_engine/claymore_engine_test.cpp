@@ -21,7 +21,7 @@
 
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
-#include "demo/demo_claymore.h"
+#include "demo/throwables/demo_claymore.h"
 #include "demo/demo_sight.h"
 #include "formats/package_writer.h"
 #include "game/throwables/claymore/claymore.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "demo/demo_blast.h"
+#include "demo/throwables/demo_blast.h"
 #include "demo/demo_combat.h"
 #include "game/throwables/bullet_server.h"
 #include "game/throwables/explosion_manager.h"

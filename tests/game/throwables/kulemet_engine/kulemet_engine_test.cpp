@@ -29,7 +29,7 @@
 #include "animation/skeleton/skeleton.h"
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
-#include "demo/demo_kulemet.h"
+#include "demo/throwables/demo_kulemet.h"
 #include "formats/package_writer.h"
 #include "game/throwables/kulemet.h"
 #include "level/level_writer.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "demo/demo_grenade.h"
+#include "demo/throwables/demo_grenade.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/throwables/grenades/dynamite.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "demo/demo_blast.h"
+#include "demo/throwables/demo_blast.h"
 #include "level/demo_magnet.h"
 #include "game/world/environment/environment.h"
 #include "level/level_writer.h"

@@ -1,9 +1,9 @@
-#include "demo/demo_throws.h"
+#include "demo/throwables/demo_throws.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "demo/demo_grenade.h"
+#include "demo/throwables/demo_grenade.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/throwables/explosion_manager.h"

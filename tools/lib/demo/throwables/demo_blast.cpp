@@ -1,4 +1,4 @@
-#include "demo/demo_blast.h"
+#include "demo/throwables/demo_blast.h"
 
 #include "formats/content_writers.h"
 #include "game/throwables/explosion_manager.h"

@@ -1,8 +1,8 @@
-#include "demo/demo_loot.h"
+#include "demo/throwables/demo_loot.h"
 
 #include <cstdio>
 
-#include "demo/demo_grenade.h"
+#include "demo/throwables/demo_grenade.h"
 #include "formats/static_data_writer.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"

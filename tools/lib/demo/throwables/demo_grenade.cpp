@@ -1,4 +1,4 @@
-#include "demo/demo_grenade.h"
+#include "demo/throwables/demo_grenade.h"
 
 #include <algorithm>
 

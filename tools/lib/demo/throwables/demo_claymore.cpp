@@ -1,4 +1,4 @@
-#include "demo/demo_claymore.h"
+#include "demo/throwables/demo_claymore.h"
 
 #include <algorithm>
 #include <cstdio>

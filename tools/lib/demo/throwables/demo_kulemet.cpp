@@ -1,4 +1,4 @@
-#include "demo/demo_kulemet.h"
+#include "demo/throwables/demo_kulemet.h"
 
 #include <cstdio>
 
