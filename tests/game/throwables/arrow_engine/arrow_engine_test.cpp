@@ -114,11 +114,13 @@ TEST_F(arrow_engine, an_arrow_thrown_at_a_wall_stops_in_it_is_put_into_it_120_ms
     ASSERT_TRUE(support::frames_until([&] { return shaft->pinned_to_static; }, 2000)) << "never put into the wall";
     EXPECT_GE(now() - stopped_at, 100u) << "the pin waits its 120 ms (frame ends round it)";
     // Its point lies inside the wall, by at most its penetration depth, at
-    // the height it was thrown from (less the sag).
+    // the height it was thrown from less the sag of its 5 m flight (0.1 to
+    // 0.3 m seen: how much depends on how the frames divide the flight).
     const missile_weapon_static_params& p = shaft->missile_weapon::params();
     EXPECT_LE(shaft->xform.c.x, west_wall_x + 1e-3f);
     EXPECT_GE(shaft->xform.c.x, west_wall_x - p.penetrate_depth - 1e-3f);
-    EXPECT_NEAR(shaft->xform.c.y, shaft->throw_pos.y, 0.3f);
+    EXPECT_LE(shaft->xform.c.y, shaft->throw_pos.y + 0.01f);
+    EXPECT_GE(shaft->xform.c.y, shaft->throw_pos.y - 0.45f);
     EXPECT_GT(shaft->throw_pos.y, 1.0f) << "thrown from above the floor";
     EXPECT_NEAR(shaft->xform.k.x, -1, 0.05f) << "pointing into the wall";
     // Stuck still: it stays put, and it can be taken again.

@@ -1,8 +1,8 @@
 #pragma once
-// The demo level's bundle of loot "demo_heap" ("HEAP", id 900, static-data
+// The demo level's bundle of loot "demo_heap" ("HEAP", id 980, static-data
 // id 900) beside the demo start: 30 cartridges of the rifle's ammunition
-// (its ammunition child "demo_heap_ammo", id 901), 2 knives and 3 medkits.
-// Its knife template "demo_heap_knife" (id 902) is a hand grenade of a
+// (its ammunition child "demo_heap_ammo", id 981), 2 knives and 3 medkits.
+// Its knife template "demo_heap_knife" (id 982) is a hand grenade of a
 // record of its own (static-data id 901) whose item "slot" is the knife's
 // (0): the knife's own kind is registered elsewhere.
 //
@@ -25,9 +25,9 @@
 
 namespace vfx {
 
-inline constexpr u16 demo_heap_id = 900;
-inline constexpr u16 demo_heap_ammo_id = 901;
-inline constexpr u16 demo_heap_knife_id = 902;
+inline constexpr u16 demo_heap_id = 980;
+inline constexpr u16 demo_heap_ammo_id = 981;
+inline constexpr u16 demo_heap_knife_id = 982;
 inline constexpr u32 demo_heap_static_id = 900;
 inline constexpr u32 demo_heap_knife_static_id = 901;
 inline constexpr u32 demo_heap_cartridges = 30;
