@@ -12,14 +12,14 @@
 // player throws a hand grenade ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
 // the remote charge stuck and was set off"), tools/lib/demo/throwables/demo_throws.h;
-// then the player takes the rifle and an empty box of its ammunition and
-// uses the bundle beside the start ("demo_combat: the bundle gave N
-// cartridges", tools/lib/demo/throwables/demo_loot.h);
-// then the player sets its trip mine down before the crates and shoots it
-// ("demo_combat: the mine blew N pellets", tools/lib/demo/throwables/demo_claymore.h);
 // then the player throws a knife at the hall's wall and picks it up again
 // ("demo_combat: the knife stuck in the wall and came back",
-// tools/lib/game_data/dagger_demo.h); then the player mans the level's
+// tools/lib/game_data/dagger_demo.h); then the player sets its trip mine
+// down before the crates and shoots it ("demo_combat: the mine blew N
+// pellets", tools/lib/demo/throwables/demo_claymore.h); then the player takes the rifle and
+// an empty box of its ammunition and uses the bundle beside the start
+// ("demo_combat: the bundle gave N cartridges",
+// tools/lib/demo/throwables/demo_loot.h); then the player mans the level's
 // mounted gun and holds fire until it overheats ("demo_combat: the mounted
 // gun fired 4 shots and overheated", tools/lib/demo/throwables/demo_kulemet.h); "quit".
 // The exit status is 0 when it was so.
@@ -66,10 +66,11 @@ int run()
     else
         std::printf("demo_combat: the level has no %s\n", blast.missing.c_str());
     (void)vfx::print_demo_throws(vfx::demo_throws(vfx::demo_frame, 600));
-    (void)vfx::print_demo_loot(vfx::demo_loot(vfx::demo_frame, 120));
+    (void)vfx::print_demo_knife_throw(vfx::demo_knife_throw(vfx::demo_frame, 600));
     // The trip mine.
     (void)vfx::print_demo_claymore(vfx::demo_claymore_blast(vfx::demo_frame, 600));
-    (void)vfx::print_demo_knife_throw(vfx::demo_knife_throw(vfx::demo_frame, 600));
+    // After the knife's step: the bundle's knives join the carried ones.
+    (void)vfx::print_demo_loot(vfx::demo_loot(vfx::demo_frame, 120));
     (void)vfx::print_demo_kulemet(vfx::fire_demo_kulemet(vfx::demo_frame, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);

@@ -191,8 +191,9 @@ TEST(dagger, a_new_knife_or_machete_starts_with_the_update_type_8192)
     machete_manager machetes{CLSID_WEAPON_MACHETA};
     vfx::weapon_record_fields weapon;
     weapon.version = 30;
+    const vfx::macheta_fields machete;
     ASSERT_NE(machetes.cache().load_static_data({CLSID_WEAPON_MACHETA, 2},
-                                                reader_of(vfx::macheta_static_record(weapon, {}))),
+                                                reader_of(vfx::macheta_static_record(weapon, machete))),
               nullptr);
     manager knives{CLSID_WEAPON_DAGGER};
     ASSERT_NE(knives.cache().load_static_data({CLSID_WEAPON_DAGGER, 2},

@@ -119,7 +119,7 @@ struct missile_state_record {
     float throw_right[3] = {1, 0, 0};
     u16 initiator = 0xFFFF;
     u32 weapon_clsid = 0xFFFFFFFF;
-    std::string weapon_class;
+    std::string weapon_class = {};
     float fly_speed = -1;
     u32 timer_left = 0;
     float hit_coef = 1;
