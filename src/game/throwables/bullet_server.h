@@ -25,7 +25,8 @@
 // resizes while jobs run (only update_workload, before queuing, and the
 // destructor, after waiting for them, touch it). The render set is the main
 // thread's: commit_render_set fills it under the lock, render reads it
-// outside.
+// outside; a tracer's shooter, which may be stepping on a pool worker, is
+// read under that object's update lock.
 
 #include <atomic>
 #include <utility>

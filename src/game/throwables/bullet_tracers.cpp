@@ -58,7 +58,13 @@ std::pair<bool, float> cbullet::need_tracer_min_dist() const
         shooter = weapon.get();
     if (!shooter)
         return {true, bound};
-    const _vector& at = shooter->xform.c;
+    // The render reads this while the shooter may step on a pool worker,
+    // whose update writes its transform under the object's update lock.
+    _vector at;
+    {
+        gtl::intrusive_base::owner_lock update_lock(const_cast<uobject&>(*shooter));
+        at = shooter->xform.c;
+    }
     const float dx = pos.x - at.x, dy = pos.y - at.y, dz = pos.z - at.z;
     return {dx * dx + dy * dy + dz * dz > bound, bound};
 }

@@ -916,10 +916,12 @@ hud_gpad_menu demo_gpad_menu()
     hud_gpad_menu m;
     m.pictures[0] = atlas_item(hud_atlas_frame, {0, 0, 140, 140}, 0xC0FFFFFF);
     m.pictures[1] = atlas_item(hud_atlas_glow, {0, 0, 180, 180}, 0x60FFB040);
-    m.pictures[2] = m.pictures[4] = atlas_item(hud_atlas_empty, {0, 0, 48, 48}, 0xFFFFFFFF);
-    m.pictures[3] = m.pictures[5] = atlas_item(hud_atlas_glow, {0, 0, 64, 64}, 0xFF404040);
-    for (u32 i = 6; i < 10; ++i)
-        m.pictures[i] = m.pictures[2 + (i - 6)];
+    // The d-pad's and the buttons' marks (2, 4; their pad-kind twins 6, 8),
+    // each on a dark glow behind it.
+    m.pictures[2] = m.pictures[6] = atlas_item(hud_atlas_dpad, {0, 0, 48, 48}, 0xFFFFFFFF);
+    m.pictures[4] = m.pictures[8] = atlas_item(hud_atlas_buttons, {0, 0, 48, 48}, 0xFFFFFFFF);
+    m.pictures[3] = m.pictures[5] = m.pictures[7] = m.pictures[9] =
+        atlas_item(hud_atlas_glow, {0, 0, 64, 64}, 0xFF404040);
     m.base_lctrl_pos = {300, 440};
     m.base_rctrl_pos = {724, 440};
     m.labels_indent = 24;

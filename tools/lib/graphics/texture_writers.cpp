@@ -638,6 +638,19 @@ rgba_image hud_atlas_image()
         const bool tip = std::hypot(x - w / 2, y - h / 4) < w / 4;
         return tip ? 0xFFFFD000u : body ? 0xFFC0C0C8u : 0x00000000u;
     });
+    // The device menu's controls: a d-pad's cross of four arms, and four
+    // round buttons.
+    fill(hud_atlas_dpad, [](float x, float y, float w, float h) {
+        const bool across = std::abs(y - h / 2) < h / 8, down = std::abs(x - w / 2) < w / 8;
+        const bool hub = std::abs(x - w / 2) < w / 8 && std::abs(y - h / 2) < h / 8;
+        return hub ? 0xFF808080u : across || down ? 0xFFD8D8D8u : 0x00000000u;
+    });
+    fill(hud_atlas_buttons, [](float x, float y, float w, float h) {
+        const float r = w / 8;
+        const bool button = std::hypot(x - w / 2, y - h / 5) < r || std::hypot(x - w / 2, y - 4 * h / 5) < r ||
+                            std::hypot(x - w / 5, y - h / 2) < r || std::hypot(x - 4 * w / 5, y - h / 2) < r;
+        return button ? 0xFFD8D8D8u : 0x00000000u;
+    });
     return image;
 }
 

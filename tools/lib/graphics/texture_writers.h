@@ -141,7 +141,8 @@ std::vector<std::string> demo_static_textures();
 
 // The demo's HUD atlas, hud_atlas_edge texels square: the weapon widget's
 // slot frame, glow, screen band, magazine bar, empty mark and two
-// cartridge icons, each in its cell (texels x, y, width, height).
+// cartridge icons, and the device menu's d-pad and buttons marks, each in
+// its cell (texels x, y, width, height).
 struct hud_atlas_cell {
     s32 x, y, w, h;
 };
@@ -153,6 +154,8 @@ inline constexpr hud_atlas_cell hud_atlas_magazine{192, 0, 64, 16};
 inline constexpr hud_atlas_cell hud_atlas_empty{192, 16, 32, 32};
 inline constexpr hud_atlas_cell hud_atlas_ammo_a{128, 64, 32, 64};
 inline constexpr hud_atlas_cell hud_atlas_ammo_b{160, 64, 32, 64};
+inline constexpr hud_atlas_cell hud_atlas_dpad{0, 128, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_buttons{32, 128, 32, 32};
 rgba_image hud_atlas_image();
 // The one colour of the demo crate's texture "demo\crate" (ARGB), which its
 // props show; its planks are in its bump texture.
