@@ -141,20 +141,16 @@ TEST_F(as_cover, its_move_follows_the_cover_while_the_motion_plays_and_is_report
     EXPECT_EQ(reported.time, cover.time);
     EXPECT_FALSE(block->calc_move_info(nullptr, calc, moving, key, reported, absolute, whole, cycle));
 
-    const auto save = [&](const as::runtime_data* of) {
-        return vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) { block->save_active(of, nullptr, out, ls); });
-    };
-    const vfx::bytes saved = save(rd);
-    as::runtime_data* back = nullptr;
-    u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(saved));
-    block->load_active(back, nullptr, *in, 0, context);
-    ASSERT_FALSE(in->failed());
+    const vfx::bytes saved = graph_test::saved_record(*block, rd, ls);
+    bool failed = true;
+    as::runtime_data* back = graph_test::loaded_record(*block, saved, context, failed);
+    ASSERT_FALSE(failed);
     ASSERT_NE(back, nullptr);
     const auto& back_cover = static_cast<const as::cover_motion_runtime_data*>(back)->cover;
     EXPECT_EQ(back_cover.flags, cover.flags);
     EXPECT_EQ(back_cover.time, cover.time);
     EXPECT_EQ(back_cover.target_position.x, cover.target_position.x);
-    EXPECT_EQ(save(back), saved) << "saved again, the same bytes";
+    EXPECT_EQ(graph_test::saved_record(*block, back, ls), saved) << "saved again, the same bytes";
     block->destroy_runtime_data(back, context);
 }
 

@@ -276,15 +276,10 @@ TEST_F(as_gesture, a_saved_record_loads_back_with_its_channels_and_flags)
         step(50);
     }
     request();
-    const auto save = [&](const as::runtime_data* of) {
-        return vfx::archive_bytes(graph_test::in_place,
-                                  [&](u_archive& out) { block->save_active(of, nullptr, out, ls); });
-    };
-    const vfx::bytes saved = save(rd);
-    as::runtime_data* back = nullptr;
-    u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(saved));
-    block->load_active(back, nullptr, *in, 0, context);
-    ASSERT_FALSE(in->failed());
+    const vfx::bytes saved = graph_test::saved_record(*block, rd, ls);
+    bool failed = true;
+    as::runtime_data* back = graph_test::loaded_record(*block, saved, context, failed);
+    ASSERT_FALSE(failed);
     ASSERT_NE(back, nullptr);
     const auto& own = *static_cast<const record_type*>(back);
     EXPECT_EQ(own.cur_motion, pose_test::walk);
@@ -292,7 +287,7 @@ TEST_F(as_gesture, a_saved_record_loads_back_with_its_channels_and_flags)
     EXPECT_EQ(own.additive, 0);
     for (u32 i = 0; i < 8; ++i)
         EXPECT_EQ(own.channels[i] != nullptr, i < 3) << i;
-    EXPECT_EQ(save(back), saved);
+    EXPECT_EQ(graph_test::saved_record(*block, back, ls), saved);
     block->stop(back, now, context, 1);
 }
 

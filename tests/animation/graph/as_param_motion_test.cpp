@@ -287,15 +287,10 @@ TEST_F(as_param, a_saved_record_loads_back_alike)
     step(300);
     name(pose_test::idle, 0, 1);
     step(50);
-    const auto save = [&](const as::runtime_data* of) {
-        return vfx::archive_bytes(graph_test::in_place,
-                                  [&](u_archive& out) { block->save_active(of, nullptr, out, ls); });
-    };
-    const vfx::bytes saved = save(rd);
-    as::runtime_data* back = nullptr;
-    u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(saved));
-    block->load_active(back, nullptr, *in, 0, context);
-    ASSERT_FALSE(in->failed());
+    const vfx::bytes saved = graph_test::saved_record(*block, rd, ls);
+    bool failed = true;
+    as::runtime_data* back = graph_test::loaded_record(*block, saved, context, failed);
+    ASSERT_FALSE(failed);
     ASSERT_NE(back, nullptr);
     const auto& own = *static_cast<const record_type*>(back);
     EXPECT_EQ(own.cur_motion, pose_test::idle);
@@ -303,7 +298,7 @@ TEST_F(as_param, a_saved_record_loads_back_alike)
     EXPECT_EQ(motion_of(own.to_data), pose_test::idle);
     EXPECT_FLOAT_EQ(own.trans_speed, 5.0f);
     EXPECT_FLOAT_EQ(own.next_trans_speed, 2.0f);
-    EXPECT_EQ(save(back), saved);
+    EXPECT_EQ(graph_test::saved_record(*block, back, ls), saved);
     block->stop(back, now, context, 1);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "formats/content_writers.h"
 #include "models/anim_graph_writer.h"
 #include "animation/graph/graph_runner.h"
 #include "animation/graph/states/as_state.h"
@@ -33,6 +34,24 @@ using anim_standins::holder_record;
 inline gtl::intrusive_ptr<vfs::ireader> reader_of(const vfx::bytes& data)
 {
     return gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size())));
+}
+
+// A block's record as it saves (in place), and a record loaded back from
+// such bytes (version 0): null when the load made none, with the archive's
+// failure in `failed`.
+template <class Block, class Lookups>
+vfx::bytes saved_record(Block& block, const as::runtime_data* rd, Lookups& ls)
+{
+    return vfx::archive_bytes(in_place, [&](u_archive& out) { block.save_active(rd, nullptr, out, ls); });
+}
+template <class Block, class Context>
+as::runtime_data* loaded_record(Block& block, const vfx::bytes& saved, Context& context, bool& failed)
+{
+    as::runtime_data* back = nullptr;
+    u_archive_ptr in = create_u_archive_stream(reader_of(saved));
+    block.load_active(back, nullptr, *in, 0, context);
+    failed = in->failed();
+    return back;
 }
 
 // The root state of a script chunk's bytes, or null when refused.
