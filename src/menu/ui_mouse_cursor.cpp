@@ -27,7 +27,12 @@ void ui_mouse_cursor::draw(float opacity)
 
 bool ui_mouse_cursor::ray_from_mouse(_vec3<float>& origin, _vec3<float>& direction, const _vec2<float>& pixel)
 {
-    const float width = ui_item::screen_width(), height = ui_item::screen_height();
+    return ray_through_viewport(origin, direction, pixel, ui_item::screen_width(), ui_item::screen_height());
+}
+
+bool ui_mouse_cursor::ray_through_viewport(_vec3<float>& origin, _vec3<float>& direction, const _vec2<float>& pixel,
+                                           float width, float height)
+{
     if (!(width > 0) || !(height > 0))
         return false;
     const engine_camera& camera = engine.camera();

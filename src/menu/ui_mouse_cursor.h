@@ -33,6 +33,11 @@ public:
     // the HUD's to find (cui_mouse_cursor::ray_entity): this layer knows no
     // world objects.
     static bool ray_from_mouse(_vec3<float>& origin, _vec3<float>& direction, const _vec2<float>& pixel);
+    // The same ray through a pixel of a viewport of the given size (the
+    // menu input's pick measures the render's): the one place the camera's
+    // ray is built. False, nothing written, when either size is 0.
+    static bool ray_through_viewport(_vec3<float>& origin, _vec3<float>& direction, const _vec2<float>& pixel,
+                                     float width, float height);
 
     ui_item picture;
 };

@@ -158,12 +158,20 @@ bool taskpool::claimed_waiting() const
     return false;
 }
 
-// A job leaves the unfinished count only once it has run, after every job
-// it queued has joined it.
+// A job counts as finished only once it has run, after every job it queued
+// has been counted queued. Release: idle() that sees the count sees what
+// the job did and queued.
 void taskpool::run_main(const job& work)
 {
     run(work);
-    m_unfinished.fetch_sub(1);
+    m_helped_finished.fetch_add(1, std::memory_order_release);
+}
+
+// The worker alone writes its count: a plain store, no locked operation.
+void taskpool::run_worker_job(claimed& own, const job& work)
+{
+    run(work);
+    own.finished.store(own.finished.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 bool taskpool::execute_nrm()
@@ -199,7 +207,17 @@ bool taskpool::execute_sep()
 
 bool taskpool::queued() const { return m_urgent.pending() || m_normal.pending() || claimed_waiting(); }
 bool taskpool::queued_separate() const { return m_separate.pending(); }
-bool taskpool::idle() const { return m_unfinished.load() == 0; }
+// The finished counts are read before the queued one: every job counted
+// finished was counted queued before it ran (and so was each job it
+// queued), so the two are equal only when no counted job is left.
+bool taskpool::idle() const
+{
+    u32 finished = m_helped_finished.load(std::memory_order_acquire);
+    const u32 counted = m_counted.load(std::memory_order_acquire);
+    for (u32 i = 0; i < counted; ++i)
+        finished += m_claimed[i].finished.load(std::memory_order_acquire);
+    return m_queued.load(std::memory_order_acquire) == finished;
+}
 
 bool taskpool::help()
 {
@@ -240,7 +258,7 @@ void taskpool::add(const job* jobs, u32 count, u32 flags)
             pushed = (flags & urgent) ? m_urgent.push(jobs, count, head) : m_normal.push(jobs, count, head);
             // Counted before the lock is left, so before any thread can take them.
             if (pushed != 0)
-                m_unfinished.fetch_add(pushed);
+                m_queued.fetch_add(pushed, std::memory_order_relaxed);
         }
         if (pushed != 0) {
             signal_waiting_workers(pushed);
@@ -342,7 +360,7 @@ void taskpool::run_until_empty(claimed& own)
     for (;;) {
         job work;
         while (take_for_worker(own, work))
-            run_main(work);
+            run_worker_job(own, work);
         if (!execute_sep() && !queued())
             return;
     }
@@ -377,6 +395,8 @@ void taskpool::spawnworkers(u32 processors)
     rlog("* thread pool spawning %d workers", int(count));
     // Written before any worker starts, read by the workers and blank().
     m_sharers.store(count + 1, std::memory_order_relaxed);
+    if (count > m_counted.load(std::memory_order_relaxed))
+        m_counted.store(count, std::memory_order_release);
     auto body = fastdelegate::MakeDelegate<&taskpool::worker>(this);
     for (u32 i = 0; i < count; ++i) {
         if (spawn(0, body, "taskpool-worker", 0, &m_claimed[i]) == nullptr) {

@@ -37,7 +37,16 @@
 // as queued: a thread that finds the rings empty runs them (so a job whose
 // helping wait needs a job held behind it is never stuck), and blank()
 // reaches them. A batch queued with one add() costs one lock and one update
-// of the unfinished count.
+// of the queued count; a job run adds one to the finished count of the
+// thread that ran it (a worker's own, or the helping threads' shared one),
+// so workers share no counter per job.
+//
+// Threads and locks: the rings' slots, head and tail are written under
+// m_lock (urgent, normal) or m_separate_lock (separate); a worker's batch
+// (claimed) under its own lock, taken after m_lock when both are held.
+// m_queued is written under m_lock; a worker's finished count only by that
+// worker; m_helped_finished by any other thread that runs a job; the
+// wake-up counts (m_waiting) by any thread without a lock.
 
 #include <atomic>
 
@@ -163,6 +172,10 @@ private:
         // Changed under the lock.
         std::atomic<u32> left{0};
         job slots[claim_size];
+        // Urgent and normal jobs this worker has run: written by the worker
+        // alone (never reset), read by idle(). A line of its own, apart
+        // from the batch that other threads take from.
+        alignas(64) std::atomic<u32> finished{0};
     };
 
     // Rounds of a processor pause (some tens of nanoseconds each) that an
@@ -172,6 +185,7 @@ private:
     static void run(const job& work);
     bool take_main(job& work, bool urgent_only);
     void run_main(const job& work);
+    void run_worker_job(claimed& own, const job& work);
     bool take_for_worker(claimed& own, job& work);
     bool take_claimed(job& work);
     bool claimed_waiting() const;
@@ -185,9 +199,9 @@ private:
     semaphore m_wake;
     alignas(64) spin_lock m_lock;
     ring<urgent_size> m_urgent;
-    // Urgent and normal jobs queued (also in a worker's batch) and not yet
-    // finished running: one update per batch queued, one per job run.
-    alignas(64) std::atomic<u32> m_unfinished{0};
+    // Urgent and normal jobs ever queued: one update per batch, under
+    // m_lock. The pool is idle when it equals the finished counts' sum.
+    alignas(64) std::atomic<u32> m_queued{0};
     ring<normal_size> m_normal;
     // Workers about to wait or waiting on m_wake that no signal has claimed.
     alignas(64) std::atomic<u32> m_waiting{0};
@@ -201,6 +215,12 @@ private:
     // Workers planned by the last spawnworkers() plus one helping thread;
     // written by spawnworkers() before the workers start.
     std::atomic<u32> m_sharers{1};
+    // The most workers any spawnworkers() planned: idle() sums the finished
+    // counts of that many (a worker's count outlives the worker).
+    std::atomic<u32> m_counted{0};
+    // Urgent and normal jobs run by threads that are not workers (and by
+    // workers helping inside a job's wait).
+    alignas(64) std::atomic<u32> m_helped_finished{0};
     claimed m_claimed[max_workers];
 };
 

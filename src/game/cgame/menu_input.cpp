@@ -8,14 +8,13 @@
 #include "core/u_core.h"
 #include "game/level/input_actions.h"
 #include "game/cameras/ccamera_base.h"
-#include "menu/mouse_vs_screen.h"
+#include "menu/ui_mouse_cursor.h"
 #include "objects/base/base_npc.h"
 #include "objects/kinds/centity.h"
 #include "physics/forms/cform.h"
 #include "physics/world/physics_world.h"
 #include "physics/world/ray_front.h"
 #include "uRender/fonts/subtitle_manager.h"
-#include "uRender/front/render_settings.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
@@ -250,19 +249,8 @@ void menu_input::camera_update(const _vec2<float>& mouse)
 
 void menu_input::ray_from_mouse(_vec3<float>& origin, _vec3<float>& direction, const _vec2<int>& mouse) const
 {
-    if (engine.render_width == 0 || engine.render_height == 0)
-        return;
-    const engine_camera& camera = engine.camera();
-    const intersection::screen_view view = {
-        {camera.position.x, camera.position.y, camera.position.z},
-        {camera.direction.x, camera.direction.y, camera.direction.z},
-        {camera.up.x, camera.up.y, camera.up.z},
-        float(engine.render_width),
-        float(engine.render_height),
-        camera.fov,
-        r_near_plane,
-    };
-    intersection::mouse_vs_screen(origin, direction, mouse, view);
+    (void)ui_mouse_cursor::ray_through_viewport(origin, direction, {float(mouse.x), float(mouse.y)},
+                                                float(engine.render_width), float(engine.render_height));
 }
 
 bool menu_input::ray_entity(gtl::weak_ptr<centity>& out)

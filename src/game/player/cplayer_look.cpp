@@ -311,8 +311,19 @@ void pad_move_bits(cplayer& p, float x, float y)
 
 } // namespace
 
-bool cplayer::rcv_pad(float move_x_in, float move_y_in, float look_x, float look_y, float, float)
+bool cplayer::rcv_pad(float move_x_in, float move_y_in, float look_x, float look_y, float left, float right)
 {
+    // While the device menu is open a stick direction picks a device: the
+    // choice goes to the HUD like a bound key, and neither stick moves or
+    // looks in that call.
+    if (chudmanager* hud = assist_hud(); hud && hud->is_popup_active()) {
+        const float axes[6] = {move_x_in, move_y_in, look_x, look_y, left, right};
+        int action = 0, key = 0, handled = 0;
+        if (hud->popup_translate_pad(axes, action, key, handled)) {
+            (void)hud->change_wpn_slot(action, u32(key), this, 0);
+            move_x_in = move_y_in = look_x = look_y = 0;
+        }
+    }
     if (!camera_rotation_allowed())
         look_x = look_y = 0;
     if (!camera_move_allowed())

@@ -470,6 +470,27 @@ TEST_F(taskpool_test, jobs_from_several_threads_all_run_once)
     EXPECT_EQ(jobs.count, 3 * per_thread);
 }
 
+// The jobs the workers ran stay counted after the workers stop: a pool
+// whose workers restart fewer (or none) still becomes idle once its jobs ran.
+TEST_F(taskpool_test, the_pool_becomes_idle_after_its_workers_restart_fewer)
+{
+    for (u32 processors : {12u, 5u, 4u}) {
+        pool->spawnworkers(processors);
+        counter jobs;
+        signaller last;
+        for (int i = 0; i < 500; ++i)
+            pool->add(jobs.job());
+        pool->add(last.job());
+        pool->wait_signal(last.done);
+        // Bounded: a pool that lost a count would never look idle.
+        for (int i = 0; i < 100000 && !pool->idle(); ++i)
+            pool->help();
+        EXPECT_TRUE(pool->idle()) << processors;
+        EXPECT_EQ(jobs.count, 500) << processors;
+        pool->exitworkers();
+    }
+}
+
 TEST_F(taskpool_test, shutdown_waits_for_exactly_the_workers_started)
 {
     // More processors than the cap: start-up and shut-down must agree on

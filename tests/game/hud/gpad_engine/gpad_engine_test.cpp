@@ -5,7 +5,8 @@
 // colours; a preset key press becomes the medkit and its release after the
 // closing is translated once; a low-battery notice shows the charger's
 // icon once the menu has closed; in menu mode the cursor shows where the
-// mouse is.
+// mouse is. With the menu open a worn gas mask shows on, and a stick
+// direction the preset binds picks its device instead of moving the player.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,10 @@
 #include <cstdlib>
 
 #include "game/hud/hud_engine_fixture.h"
+#include "game/items/gasmask.h"
 #include "game/items/inventory.h"
+#include "objects/base/parent_context.h"
+#include "objects/spawning/uobject_t.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/window/window.h"
 #include "vEdiroz/engine/cengine.h"
@@ -135,6 +139,70 @@ TEST_F(hud_engine, the_device_menu_opens_on_the_hold_and_translates_its_keys_and
         EXPECT_EQ(menu.current_alpha(), 0.0f) << "the menu itself is not drawn";
     }
     menu.deactivate(1);
+}
+
+// A gas mask for the player to wear: the demo has no mask kind, so the case
+// makes one in slot 4, switched on; its own step is the mask kind's and
+// does nothing here.
+class worn_mask : public gasmask {
+public:
+    void update_state(u32) override {}
+};
+using worn_mask_object = uobject_t<worn_mask, 0, 25>;
+
+TEST_F(hud_engine, the_open_device_menu_shows_a_worn_gas_mask_on_and_a_bound_stick_direction_picks_a_device)
+{
+    const gamepad_scope pad;
+    cplayer& player = *g_level->player()->dcast_cplayer();
+    ASSERT_TRUE(support::frames_until([&] { return hud->hud_items_drawable(); }, 400));
+    if (inventory_owner* owner = player.dcast_inventory_owner())
+        owner->create_inventory_player();
+    gtl::intrusive_ptr<worn_mask_object> mask(new worn_mask_object);
+    mask->item_slot(eslot::gasmask);
+    mask->activated = 1;
+    (void)mask->set_parent(gtl::weak_ptr<uobject>(static_cast<uobject*>(&player)), parent_context{});
+    ASSERT_TRUE(player.gasmask_activated()) << "worn";
+
+    cui_popup_gpad_menu& menu = hud->popup();
+    const int hold_key = g_input->key_to_id("x_left_shoulder");
+    (void)player.rcv_key_press(popup_devices, hold_key, 0, 0);
+    ASSERT_TRUE(menu.active());
+    ASSERT_TRUE(support::frames_until([&] { return menu.current_alpha() >= 1.0f; }, 400));
+    u32 value = 0;
+    ASSERT_EQ(popup::check_action(42, value, nullptr), 1) << "the worn mask is on";
+    {
+        const presented_frames_scope presented;
+        ASSERT_TRUE(support::capture_presented());
+        const _vec2<float> gas = icon_anchor(true, 1);
+        EXPECT_TRUE(near(s_pixels.at(gas.x, gas.y), vfx::demo_gpad_color_on)) << "the gas mask in the on colour";
+    }
+
+    // The preset binds the stick's left to night vision: that direction is
+    // the menu's, so neither stick moves nor turns the player; up is bound
+    // to nothing and still walks.
+    namespace ps = player_state;
+    int action = 0, key = 0, handled = 0;
+    const float left_stick[6] = {-0.8f, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(hud->popup_translate_pad(left_stick, action, key, handled));
+    EXPECT_EQ(key, g_input->key_to_id("x_dpad_left"));
+    const float yaw = player.move_y;
+    (void)player.rcv_pad(-0.8f, 0, 0.9f, 0, 0, 0);
+    EXPECT_EQ(player.state_target & ps::moving, 0u) << "no step to the left";
+    EXPECT_EQ(player.move_y, yaw) << "no turn";
+    (void)player.rcv_pad(0, 0.8f, 0, 0, 0, 0);
+    EXPECT_EQ(player.state_target & ps::moving, ps::forward) << "an unbound direction moves";
+    (void)player.rcv_pad(0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(player.state_target & ps::moving, 0u);
+
+    (void)player.rcv_key_release(popup_devices, hold_key, 0, 0);
+    EXPECT_FALSE(menu.active());
+    // Closed, the same stick steps left again.
+    (void)player.rcv_pad(-0.8f, 0, 0, 0, 0, 0);
+    EXPECT_EQ(player.state_target & ps::moving, ps::left);
+    (void)player.rcv_pad(0, 0, 0, 0, 0, 0);
+    (void)mask->set_parent(gtl::weak_ptr<uobject>(), parent_context{});
+    menu.deactivate(1);
+    support::frames(2);
 }
 
 TEST_F(hud_engine, in_menu_mode_the_cursor_shows_where_the_mouse_is)
