@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "animation/graph/as_blender_math.h"
@@ -284,6 +285,7 @@ void skeleton_sequence::blend_started(const blend& b)
     if (index >= m_blends_used)
         m_blends_used = u16(index + 1);
     m_slots_checked[index] = m_control.removals() - 1;
+    m_grids[index].count = 0;
     resolve_corners(b);
 }
 
@@ -524,12 +526,31 @@ void skeleton_sequence::blend_update(blend& b, const uskeleton::param_values& va
         checked = removals;
     }
     const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
-    group_motion corners[max_corners];
-    float top = 0;
-    const u32 count = process_group(seq, values, &b.param_values, corners, top);
+    grid_memo& memo = m_grids[&b - m_blends];
+    const u32 n = std::min<u32>(seq.params.size(), uskeleton::anim_sequence::max_params);
+    float inputs[uskeleton::anim_sequence::max_params] = {};
+    for (u32 j = 0; j < n; ++j)
+        inputs[j] = grid_input(seq, j, values, &b.param_values);
+    // Compared as bytes: a NaN input that stays is no change either.
+    if (memo.count == 0 || std::memcmp(inputs, memo.inputs, sizeof inputs) != 0) {
+        memo.count = process_group(seq, values, &b.param_values, memo.corners, memo.top);
+        std::memcpy(memo.inputs, inputs, sizeof inputs);
+    }
     const float w = uskeleton::smoothstep(b.amount) * b.weight;
-    play_motions(b, corners, std::min<u32>(count, b.motion_blends.size()), b.part_id == 0xFFFF ? 0 : b.part_id, w,
-                 top);
+    play_motions(b, memo.corners, std::min<u32>(memo.count, b.motion_blends.size()),
+                 b.part_id == 0xFFFF ? 0 : b.part_id, w, memo.top);
+}
+
+float skeleton_sequence::grid_input(const uskeleton::anim_sequence& seq, u32 j, const uskeleton::param_values& values,
+                                    const u_vector<uskeleton::sequence_blend::param_value>* overrides)
+{
+    const uskeleton::anim_sequence::param& p = seq.params[j];
+    const u16 i = p.index;
+    if (i == 0xFFFF || p.keys.size() < 2)
+        return 0.0f;
+    if (overrides && i < overrides->size() && (*overrides)[i].use_value)
+        return (*overrides)[i].value;
+    return i < values.size() ? values[i].fp32() : 0.0f;
 }
 
 u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
@@ -550,9 +571,7 @@ u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const 
         const u16 i = p.index;
         if (i == 0xFFFF || p.keys.size() < 2)
             continue;
-        float x = i < values.size() ? values[i].fp32() : 0.0f;
-        if (overrides && i < overrides->size() && (*overrides)[i].use_value)
-            x = (*overrides)[i].value;
+        float x = grid_input(seq, j, values, overrides);
         if (def && i < def->params.size() && std::fabs(def->params[i].loop) >= 1e-7f) {
             const uskeleton::param& sp = def->params[i];
             const float h = sp.loop / 2 - (sp.b + sp.e) / 2;

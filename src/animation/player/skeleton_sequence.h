@@ -118,6 +118,11 @@ public:
     u32 process_group(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
                       const u_vector<uskeleton::sequence_blend::param_value>* overrides, group_motion* corners,
                       float& top) const;
+    // The value parameter j of the sequence's grid is evaluated at (an
+    // override where set), before its wrap; 0 for a parameter the grid
+    // does not use.
+    static float grid_input(const uskeleton::anim_sequence& seq, u32 j, const uskeleton::param_values& values,
+                            const u_vector<uskeleton::sequence_blend::param_value>* overrides);
     // The length of a motion between phases, in seconds; false for an
     // unknown name.
     bool length_motion(const str_shared& name, float from, float to, float& length);
@@ -185,6 +190,16 @@ private:
     // The direct player's removal count when each blend's slots were last
     // checked against it.
     u32 m_slots_checked[max_blends] = {};
+    // Each blend's last grid evaluation and the inputs it was made at: a
+    // grid is evaluated again only when an input moved (or the blend was
+    // set anew: count 0).
+    struct grid_memo {
+        u32 count = 0;
+        float top = 0;
+        float inputs[uskeleton::anim_sequence::max_params] = {};
+        group_motion corners[max_corners];
+    };
+    grid_memo m_grids[max_blends];
     // The no-repeat mask of collection draws.
     u32 m_no_repeat = 0;
 };

@@ -25,6 +25,13 @@
 // Root movement: the level's root walker moves by its walk's extracted
 // root key while its root bone stays in place, and a walk whose ideal
 // move names an entity's locator ends there through the root mover.
+// Motions chosen at run time, on the puppet running a graph of the test's
+// under the scheduler: a parametric motion cross-fades as its packed
+// parameter says (the K table's time, then a derived speed, the outgoing
+// walk muted, a copy of the graph giving the same bones), nine gestures
+// fill eight channels and the ninth replaces the weakest, a signal
+// motion's three signals reach the owner, and a model's pair makes the
+// substitution motion play the replacement.
 
 #include <gtest/gtest.h>
 
@@ -33,12 +40,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "../animation_fixtures.h"
+#include "animation/graph/as_register.h"
 #include "animation/graph/graph_runner.h"
+#include "animation/graph/motions/as_gesture_motion.h"
+#include "animation/graph/motions/as_param_motion.h"
+#include "animation/graph/states/as_state.h"
 #include "animation/ik/ik.h"
 #include "animation/ik/ik_solver.h"
 #include "animation/manager/skeleton_manager_impl.h"
@@ -55,6 +67,7 @@
 #include "core/math/quat_math.h"
 #include "formats/content_writers.h"
 #include "level/level_writer.h"
+#include "models/anim_graph_writer.h"
 #include "models/motion_writer.h"
 #include "formats/package_writer.h"
 #include "models/physics_model_writer.h"
@@ -1121,6 +1134,337 @@ TEST_F(skeleton_demo, an_ideal_move_ends_the_walk_at_the_targets_locator)
     EXPECT_NEAR(at.y, point.c.y, 0.01f);
     EXPECT_NEAR(at.z, point.c.z, 0.01f);
     EXPECT_GT(std::fabs(point.c.x) + std::fabs(point.c.z - 1.4f), 1.0f) << "not where the walk alone ends";
+}
+
+// ---- motions chosen at run time, on the puppet ----
+
+// The puppet runs a graph of the test's in place of its own, fed by its
+// parameters ("speed" and "direction", the demo skeleton's first two) and
+// heard by the puppet (events) and the test (signals); its own graph comes
+// back at the end. Between frames, once the scheduler's workers are done,
+// the game thread alone touches the runner.
+struct signal_log final : uskeleton::scripted_callback {
+    void on_signal(const str_shared& name) override
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        names.emplace_back(name.c_str());
+    }
+    std::vector<std::string> taken()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        return names;
+    }
+    std::mutex lock;
+    std::vector<std::string> names;
+};
+
+class puppet_graph {
+public:
+    explicit puppet_graph(const vfx::anim_state& script)
+    {
+        puppet = g_entities->e_find(str_shared("demo_puppet")).get();
+        entity = puppet ? puppet->dcast_entity_as() : nullptr;
+        instance = puppet && puppet->skeleton() ? puppet->skeleton()->is_cskeleton() : nullptr;
+        if (!entity || !instance)
+            return;
+        const vfx::bytes bytes = vfx::anim_script(script);
+        graph.reset(as::load_script_chunk(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size()))),
+            {instance->model->skeleton, instance->model}, "puppet test"));
+        if (graph)
+            run(graph.get());
+    }
+    ~puppet_graph()
+    {
+        if (!instance)
+            return;
+        g_entities->wait_for_ser();
+        instance->create_scripted(nullptr);
+        bind(nullptr);
+        puppet->apply_update_type();
+    }
+    puppet_graph(const puppet_graph&) = delete;
+    puppet_graph& operator=(const puppet_graph&) = delete;
+
+    // The puppet's skeleton runs `root` (the test's graph or a copy of it).
+    void run(const as::block_data* root)
+    {
+        g_entities->wait_for_ser();
+        instance->create_scripted(root);
+        bind(&signals);
+        if (runner())
+            runner()->start();
+        // A stopped graph may have taken the puppet off the scheduler.
+        puppet->apply_update_type();
+    }
+    graph_runner* runner() const { return instance ? static_cast<graph_runner*>(instance->is_scripted()) : nullptr; }
+    // The record of the state's current block.
+    const as::runtime_data* current() const
+    {
+        const auto* state = static_cast<const as::state_runtime_data*>(runner()->root_data());
+        return state ? state->process_data : nullptr;
+    }
+    uskeleton::motion_id motion(const char* name) const { return instance->model->skeleton->motions->find(str_shared(name)); }
+    void set(u32 param, uskeleton::motion_id motion, u16 x, u8 k, u8 m)
+    {
+        g_entities->wait_for_ser();
+        entity->graph_params[param] = uskeleton::variant_t<6>::packed({motion, x, k, m, 0});
+    }
+    // Frames until `done` answers, asked between frames.
+    template <class Done>
+    bool frames_until(Done done)
+    {
+        return support::frames_until(
+            [&] {
+                g_entities->wait_for_ser();
+                return done();
+            },
+            20000);
+    }
+
+    uobject* puppet = nullptr;
+    entity_as* entity = nullptr;
+    cskeleton* instance = nullptr;
+    std::unique_ptr<as::state> graph;
+    signal_log signals;
+
+private:
+    void bind(uskeleton::scripted_callback* heard)
+    {
+        if (scripted_control* control = instance->is_scripted()) {
+            control->init_params(&entity->graph_params);
+            control->init_callback(entity, heard);
+        }
+    }
+};
+
+// A root state playing `block` from its start.
+vfx::anim_state state_of(const vfx::script_block& block)
+{
+    vfx::anim_state root;
+    root.parent_link = u32(root.graph.add(block));
+    return root;
+}
+
+int count_steps(const std::vector<event_log::record>& heard)
+{
+    return int(std::count_if(heard.begin(), heard.end(),
+                             [](const event_log::record& r) { return r.name.rfind("step_", 0) == 0; }));
+}
+
+// The parametric motion follows "speed" (a packed motion parameter): the
+// first play at the incoming motion's own fade-in, the next at the rate
+// the first reserved (K 2: 5 a second, 0.2 s of game time), the one after
+// at the rate derived from the walk's time left; the walk cross-faded out
+// is muted: its steps never reach the puppet. A copy of the graph, loaded
+// with the runner's state, gives the same bones.
+TEST_F(skeleton_demo, the_puppets_parametric_motion_cross_fades_as_its_parameter_says)
+{
+    start_demo_level();
+    vfx::param_motion_settings settings;
+    settings.param = "speed";
+    g_entities->wait_for_ser();
+    puppet_graph on(state_of(vfx::param_motion_block(settings)));
+    ASSERT_NE(on.runner(), nullptr);
+    const uskeleton::motion_id idle = on.motion("idle"), walk = on.motion("walk");
+    ASSERT_NE(idle, uskeleton::motion_id(0xFFFF));
+    const auto own = [&] { return static_cast<const as::param_motion_runtime_data*>(on.current()); };
+    on.set(0, idle, 0, 2, 0);
+    ASSERT_TRUE(on.frames_until([&] { return own() && own()->cur_motion == idle; }));
+    EXPECT_FLOAT_EQ(own()->trans_speed, -1.0f) << "the first play at the motion's own fade-in";
+    EXPECT_FLOAT_EQ(own()->next_trans_speed, 5.0f) << "K 2 reserves 5 a second";
+    ASSERT_TRUE(on.frames_until([&] { return own()->from_data == nullptr; }));
+
+    {
+        // A frame moves game time by at most 50 ms here.
+        const support::slowed_time slow(0.25f);
+        on.set(0, walk, 10, 4, 0);
+        ASSERT_TRUE(on.frames_until([&] { return own()->cur_motion == walk; }));
+        EXPECT_FLOAT_EQ(own()->trans_speed, 5.0f);
+        EXPECT_FLOAT_EQ(own()->next_trans_speed, as::param_motion_runtime_data::derive_speed);
+        ASSERT_NE(own()->from_data, nullptr) << "cross-fading";
+        const u32 began = on.runner()->time();
+        u32 before_end = began;
+        ASSERT_TRUE(on.frames_until([&] {
+            if (own()->from_data)
+                before_end = on.runner()->time();
+            return own()->from_data == nullptr;
+        }));
+        const u32 ended = on.runner()->time();
+        EXPECT_LE(before_end - began, 200u) << "still blending before 0.2 s";
+        EXPECT_GE(ended - began, 150u) << "the blend took the K table's 0.2 s";
+        EXPECT_LE(ended - began, 300u);
+    }
+
+    on.set(0, idle, 0, 0, 0);
+    ASSERT_TRUE(on.frames_until([&] { return own()->cur_motion == idle; }));
+    EXPECT_GT(own()->trans_speed, 1.5f) << "derived: 1 / ((10/30 s + the walk's time left) / 2)";
+    EXPECT_LE(own()->trans_speed, 6.0f);
+    EXPECT_NE(own()->trans_speed, 5.0f);
+    ASSERT_TRUE(on.frames_until([&] { return own()->from_data == nullptr; }));
+
+    // M 1 K 1: 2 a second, 0.5 s. The walk plays a whole cycle (steps at 0
+    // and half of it), then fades out under the idle: within any half
+    // cycle it would step once.
+    event_log events;
+    ASSERT_TRUE(on.puppet->dcast_uobject_effect()->add_listener(&events));
+    on.set(0, walk, 0, 1, 1);
+    ASSERT_TRUE(on.frames_until([&] { return own()->cur_motion == walk; }));
+    EXPECT_FLOAT_EQ(own()->trans_speed, 2.0f);
+    const u32 walking = on.runner()->time();
+    ASSERT_TRUE(on.frames_until([&] { return on.runner()->time() > walking + 1200; }));
+    const int stepped = count_steps(events.taken());
+    EXPECT_GE(stepped, 2) << "the playing walk's steps reach the puppet";
+    on.set(0, idle, 0, 1, 1);
+    ASSERT_TRUE(on.frames_until([&] { return own()->cur_motion == idle && own()->from_data != nullptr; }));
+    const int at_change = count_steps(events.taken());
+    ASSERT_TRUE(on.frames_until([&] { return own()->from_data == nullptr; }));
+    support::frames(2);
+    g_entities->wait_for_ser();
+    on.puppet->dcast_uobject_effect()->remove_listener(&events);
+    EXPECT_EQ(count_steps(events.taken()), at_change) << "the outgoing walk is muted";
+
+    // Mid-blend, a copy of the graph takes the runner's state and gives the
+    // same bones.
+    on.set(0, walk, 0, 1, 1);
+    ASSERT_TRUE(on.frames_until([&] { return own()->cur_motion == walk && own()->from_data != nullptr; }));
+    const std::vector<u8> saved = runner_bytes(*on.runner());
+    const std::vector<matrix_43T> posed = posed_bones(*on.instance);
+    std::unique_ptr<as::block_data> copy(
+        as_object_factory().find(u_identifier_typed<2>("state/state").value())->clone_instance(on.graph.get()));
+    ASSERT_NE(copy, nullptr);
+    on.run(copy.get());
+    {
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
+        on.runner()->load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+    }
+    EXPECT_EQ(runner_bytes(*on.runner()), saved);
+    const std::vector<matrix_43T> copied = posed_bones(*on.instance);
+    ASSERT_EQ(copied.size(), posed.size());
+    for (size_t b = 0; b < posed.size(); ++b)
+        expect_near(copied[b], posed[b], "a bone of the copy");
+    EXPECT_TRUE(on.frames_until([&] { return own()->from_data == nullptr; })) << "the copy runs on";
+    // The copy's runner goes before the copy.
+    on.run(on.graph.get());
+}
+
+// Nine requests of the gesture ("direction" names the walk, played once)
+// fill the eight channels, and the ninth takes the weakest: the channel of
+// the smallest (1 - progress) x amount.
+TEST_F(skeleton_demo, the_puppets_gestures_fill_eight_channels_and_the_ninth_replaces_the_weakest)
+{
+    start_demo_level();
+    g_entities->wait_for_ser();
+    puppet_graph on(state_of(vfx::gesture_motion_block("direction", "wave")));
+    ASSERT_NE(on.runner(), nullptr);
+    on.set(1, on.motion("walk"), 1, 0, 0);
+    const auto own = [&] { return static_cast<const as::gesture_motion_runtime_data*>(on.current()); };
+    ASSERT_TRUE(on.frames_until([&] { return own() != nullptr; }));
+    const auto record = [&](u32 i) { return static_cast<const as::dynamic_motion_runtime_data*>(own()->channels[i]); };
+    for (u32 i = 0; i < 8; ++i) {
+        ASSERT_TRUE(on.runner()->detached_request(str_shared("wave"))) << i;
+        const u32 asked = on.runner()->time();
+        ASSERT_TRUE(on.frames_until([&] { return record(i) && on.runner()->time() > asked + 30; })) << i;
+    }
+    const as::calc_context calc{on.instance->model->skeleton.get(), on.instance->model.get(), on.instance, 1.0f};
+    float times[8];
+    u32 weakest = 8;
+    float least = 0;
+    for (u32 i = 0; i < 8; ++i) {
+        ASSERT_NE(record(i), nullptr) << i;
+        times[i] = record(i)->cur_time_f;
+        float progress = 0;
+        ASSERT_TRUE(as::gesture_motion::channel_player.progress(record(i), calc, progress));
+        const float strength = (1.0f - progress) * record(i)->amount;
+        if (weakest == 8 || strength < least) {
+            weakest = i;
+            least = strength;
+        }
+    }
+    ASSERT_TRUE(on.runner()->detached_request(str_shared("wave")));
+    const u32 asked = on.runner()->time();
+    ASSERT_TRUE(on.frames_until([&] { return on.runner()->time() > asked; }));
+    for (u32 i = 0; i < 8; ++i) {
+        ASSERT_NE(record(i), nullptr) << "eight channels play";
+        if (i == weakest)
+            EXPECT_LT(record(i)->cur_time_f, times[i]) << "the weakest, played anew";
+        else
+            EXPECT_GT(record(i)->cur_time_f, times[i]) << i << " plays on";
+    }
+    alignas(16) uskeleton::motion_key keys[128];
+    u32 count = 0;
+    as::bone_mask mask;
+    EXPECT_TRUE(on.runner()->evaluate(keys, count, mask));
+}
+
+// The signal motion plays the idle once: its start, its end (on every
+// update once finished) and, stopped by the transition "go", its stop
+// reach the owner's on_signal; the run's own end is silent.
+TEST_F(skeleton_demo, the_puppets_signal_motion_sends_its_three_signals)
+{
+    start_demo_level();
+    vfx::anim_state root;
+    const s16 signal =
+        root.graph.add(vfx::signal_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0}, {"began", "cut", "done"}));
+    const s16 idle = root.graph.add(vfx::static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    root.parent_link = u32(signal);
+    vfx::transition_settings go;
+    go.condition.request = "go";
+    go.speed = 1000.0f;
+    (void)vfx::add_transition(root, go, signal, idle);
+    vfx::derive_transition_lists(root);
+    g_entities->wait_for_ser();
+    puppet_graph on(root);
+    ASSERT_NE(on.runner(), nullptr);
+    ASSERT_TRUE(on.frames_until([&] { return !on.signals.taken().empty(); }));
+    EXPECT_EQ(on.signals.taken().front(), "began");
+    ASSERT_TRUE(on.frames_until([&] {
+        const std::vector<std::string> names = on.signals.taken();
+        return std::count(names.begin(), names.end(), "done") >= 2;
+    })) << "the end signal on every update of the finished play";
+    const size_t before = on.signals.taken().size();
+    ASSERT_TRUE(on.runner()->request(str_shared("go"), 0.0f, {}, {}, {}, false, false));
+    ASSERT_TRUE(on.frames_until([&] {
+        const std::vector<std::string> names = on.signals.taken();
+        return std::find(names.begin() + before, names.end(), "cut") != names.end();
+    }));
+    const std::vector<std::string> names = on.signals.taken();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "began"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "cut"), 1);
+    const size_t heard = names.size();
+    on.runner()->stop();
+    support::frames(3);
+    g_entities->wait_for_ser();
+    EXPECT_EQ(on.signals.taken().size(), heard) << "no signal at the run's end";
+}
+
+// With the pair walk -> idle on the puppet's model, its substitution motion
+// of "walk" plays the idle, and the bones are the idle's.
+TEST_F(skeleton_demo, on_a_model_with_pairs_the_puppets_substitution_plays_the_replacement)
+{
+    start_demo_level();
+    g_entities->wait_for_ser();
+    uobject* puppet = g_entities->e_find(str_shared("demo_puppet")).get();
+    ASSERT_NE(puppet, nullptr);
+    cskeleton* instance = puppet->skeleton() ? puppet->skeleton()->is_cskeleton() : nullptr;
+    ASSERT_NE(instance, nullptr);
+    auto& pairs = instance->model->substitutions;
+    const u32 had = pairs.size();
+    ASSERT_TRUE(pairs.push_back({str_shared("walk"), str_shared("idle")}));
+    {
+        puppet_graph on(state_of(vfx::subst_motion_block("walk")));
+        ASSERT_NE(on.runner(), nullptr);
+        const auto own = [&] { return static_cast<const as::dynamic_motion_runtime_data*>(on.current()); };
+        ASSERT_TRUE(on.frames_until([&] { return own() && on.instance->time() != cskeleton::no_stamp; }));
+        EXPECT_EQ(own()->motion_id, on.motion("idle"));
+        support::frames(2);
+        g_entities->wait_for_ser();
+        expect_bones_of_the_graphs_keys(*on.instance, *on.runner(), "a bone of the replacement");
+    }
+    while (pairs.size() > had)
+        pairs.pop_back();
 }
 
 } // namespace

@@ -187,6 +187,41 @@ TEST_F(sequence_player, blend_grid_corners_in_one_shared_cycle)
     EXPECT_FLOAT_EQ(player().param_max_value_seq(1, seq("move")), 0.0f);
 }
 
+// A grid is evaluated again only when what it reads moves: a blend's own
+// override, set and cleared, is followed at once, and a sequence set anew
+// on the same blend plays its own corners, whatever the inputs.
+TEST_F(sequence_player, the_grid_follows_an_override_and_a_sequence_set_anew)
+{
+    const u16 speed = 0;
+    ASSERT_TRUE(values.resize(2));
+    values[speed] = uskeleton::variant::number(2.5f);
+    sequence_blend* b = player().blend_play(0, seq("move"), {}, 1.0f, -1.0f);
+    ASSERT_NE(b, nullptr);
+    run(300);
+    ASSERT_NE(b->motion_blends[1].motion, nullptr);
+    EXPECT_NEAR(b->motion_blends[1].motion->weight, 0.5f, 1e-4f);
+    ASSERT_TRUE(b->param_values.resize(2));
+    b->param_values[speed] = {true, 5.0f};
+    run(10);
+    EXPECT_NEAR(b->motion_blends[1].motion->weight, 1.0f, 1e-4f) << "the override is followed";
+    b->param_values[speed].use_value = false;
+    run(10);
+    EXPECT_NEAR(b->motion_blends[1].motion->weight, 0.5f, 1e-4f) << "the cleared override";
+
+    // At speed 0 the grid's inputs are those of a sequence without
+    // parameters: "walk", set anew on the blend, still plays the walk.
+    values[speed] = uskeleton::variant::number(0.0f);
+    run(10);
+    (void)player().blend_fade(skeleton_sequence::all_channels, 0, 0, 1);
+    sequence_blend* walk = player().blend_play(0, seq("walk"), {}, 1.0f, -1.0f);
+    ASSERT_EQ(walk, b) << "the same blend, set anew";
+    run(300);
+    const uskeleton::motion_id walk_id = instance->model->skeleton->motions->find(str_shared("walk"));
+    ASSERT_NE(walk->motion_blends[0].motion, nullptr);
+    EXPECT_EQ(walk->motion_blends[0].motion->motion, walk_id);
+    EXPECT_NEAR(walk->motion_blends[0].motion->weight, 1.0f, 1e-4f);
+}
+
 // Walk's root goes forward without turning; idle has no root block. The
 // demo's motions do not carry movement, so the test marks walk as one that
 // does while it runs.
