@@ -262,6 +262,11 @@ expect "$save_log" "the next-level reset did not put the demo player's torch bac
 expect "$save_log" "the level graph's player triggers did not hear the loaded player's torch and death" '' \
     -xF "demo_save: the loaded player's torch 'demo_torch' switched twice, the level graph heard 2" \
     -xF "demo_save: the player's death was heard by the level graph"
+# A grenade the demo player threw lit is saved while it flies: it comes
+# back flying with the time its fuse had left at the save, due on the timer
+# queue, and explodes at its deadline out of the player's reach.
+expect "$save_log" "the grenade saved in flight did not come back flying and explode on time" 'demo_save: the grenade' \
+    -E '^demo_save: the grenade in flight came back flying, its fuse re-based \(([0-9]+) ms left, saved with \1\) and due on the timer queue, and exploded at its deadline out of the player.s reach$'
 # "nextlevel" carries the demo player to the second demo level: the player
 # save's reset puts the torch a script moved off it back on it, and the
 # carried player takes the place of the yard's own.

@@ -57,6 +57,19 @@
 // and it must stand where the yard's own player stood, with its torch and
 // its firearm in its hands.
 //
+// Just before the save the demo player throws one of its grenades lit
+// ("demo_grenade_0", a 15 s fuse) from the middle of the hall towards its
+// empty north-west corner, and the game is saved while it flies, beyond
+// its blast's reach of the player. The load must bring it back flying,
+// high up, its fuse's time left re-based to the load and its explosion due
+// on the timer queue; it is compared by its class, name, parent and pose
+// as the load restored it (it falls on, and its body's awake mark and
+// network registration are taken anew), and once the objects have been
+// compared it must explode, not before its deadline, out of the player's
+// reach ("demo_save: the grenade in flight came back flying ..."). The
+// grenade burning on in the running game may blow while the file is
+// written; the load replaces the level and its blasts.
+//
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_save <folder of the demo packages>
 // (exit status 0 when every object was equal). Only "!" lines of the log
@@ -89,9 +102,12 @@
 #include "demo/demo_animations.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_motion_records.h"
+#include "demo/throwables/demo_blast.h"
+#include "demo/throwables/demo_throws.h"
 #include "game/items/inventory.h"
 #include "game/player/script/player_script.h"
 #include "game/startup/startup.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "game/throwables/missile_weapon.h"
 #include "game/weapons/attachments/weapon_item.h"
 #include "game/weapons/magazined/weapon_magazined.h"
@@ -121,6 +137,7 @@
 #include "physics/world/hit_info.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
@@ -158,6 +175,10 @@ struct object_state {
     // pressure leaks, or its barrel cools, every frame, so it is compared
     // as the load restored it.
     bool leaks = false;
+    // A thrown object in flight: it falls on, or blows, after the load, so
+    // it is compared as the load restored it, by what must come back: its
+    // class, name, parent and the pose of its body.
+    bool flies = false;
     _matrix pose = m4f_identity;
     // The model-space transforms of a skeletal object's locators.
     std::vector<matrix_43T> locators;
@@ -189,6 +210,9 @@ struct object_state {
     }
     bool operator==(const object_state& other) const
     {
+        if (flies && other.flies)
+            return class_id == other.class_id && name == other.name && parent == other.parent &&
+                   poses_match(other);
         return class_id == other.class_id && name == other.name && parent == other.parent && spawn == other.spawn &&
                active == other.active && poses_match(other) && locators_match(other);
     }
@@ -249,6 +273,8 @@ level_snapshot snapshot()
         state.leaks = air && air->pressure > air->pneumo_record().pressure_normal;
         if (firearm && state.class_id == CLSID_WEAPON_UBLUDOK)
             state.leaks = static_cast<weapon_ubludok*>(firearm)->temperature > 0;
+        const missile_weapon* missile = object->dcast_missile_weapon();
+        state.flies = missile && missile->missile_state() == missile_weapon::ms_flying;
         state.walks = object->slow_mov_control() != nullptr;
         if (object->slow_physics_shell() || state.walks) {
             state.physics_pose = !state.walks;
@@ -1133,6 +1159,201 @@ bool carried_to_the_yard()
     return carried;
 }
 
+// ---- the grenade in flight ----
+// One of the demo player's grenades, thrown lit towards the hall's empty
+// north-west corner (yaw -45 degrees, 45 degrees up: it lands some 24 m
+// away), as a peer's throw event is applied; saved while it flies, once
+// it is out of its blast's reach of the player. The body that comes back
+// falls from where it was saved. Its flight is stepped by the physics at
+// most a step a frame, slower than the engine's clock when frames are
+// slow: the fuse is long enough for a slow machine to get it that far.
+constexpr const char* flight_grenade = "demo_grenade_0";
+constexpr u32 flight_fuse_ms = 15000;
+constexpr float flight_pitch = 0.785f;
+constexpr float flight_yaw = -0.785f;
+// The demo grenade's blast reaches this far.
+constexpr float flight_blast_reach = 15;
+constexpr float flight_save_distance = flight_blast_reach + 1;
+
+// How far from the player the grenade is, along the floor.
+float from_the_player(const _vector& at)
+{
+    const cplayer* player = demo_player();
+    return player ? std::hypot(at.x - player->xform.c.x, at.z - player->xform.c.z) : 0;
+}
+
+dynamite* flight_grenade_object()
+{
+    uobject* object = demo_object(flight_grenade);
+    return object ? object->dcast_dynamite() : nullptr;
+}
+
+u32 engine_now() { return engine.timing().engine_time(); }
+
+// What the save and the load see of the grenade in flight.
+struct grenade_flight {
+    bool found = false;
+    bool flying = false;
+    float height = 0;
+    float distance = 0;
+    u32 deadline = dynamite::no_time;
+    u32 left = 0;
+    // The earliest due time of its explosion on the timer queue; 0 for none.
+    u32 due = 0;
+};
+
+grenade_flight grenade_now()
+{
+    grenade_flight seen;
+    dynamite* g = flight_grenade_object();
+    if (!g)
+        return seen;
+    seen.found = true;
+    seen.flying = g->missile_state() == missile_weapon::ms_flying && !g->throwing && !g->exploded;
+    seen.height = g->xform.c.y;
+    seen.distance = from_the_player(g->xform.c);
+    seen.deadline = g->explode_time();
+    const u32 now = engine_now();
+    seen.left = seen.deadline == dynamite::no_time || seen.deadline <= now ? 0 : seen.deadline - now;
+    seen.due = vfx::grenade_explosion_due(*g);
+    return seen;
+}
+
+// The player's view turned along the throw (the pitch's sign is found from
+// the view), the grenade thrown from just ahead of the eye, the view turned
+// back once it flies free of the hand.
+bool throw_the_grenade()
+{
+    cplayer* player = demo_player();
+    dynamite* g = flight_grenade_object();
+    if (!player || !g || g->parent.get() != player) {
+        std::printf("demo_save: the demo player does not carry '%s'\n", flight_grenade);
+        return false;
+    }
+    const _vec3<float> looked = player->head;
+    float pitch = flight_pitch;
+    player->head_angles(pitch, flight_yaw, 0);
+    vfx::demo_frames_until([] { return false; }, 3);
+    if (engine.camera().direction.y < 0) {
+        pitch = -pitch;
+        player->head_angles(pitch, flight_yaw, 0);
+        vfx::demo_frames_until([] { return false; }, 3);
+    }
+    const engine_camera& view = engine.camera();
+    if (!(view.direction.y > 0.5f && view.direction.x < -0.3f && view.direction.z > 0.3f)) {
+        std::printf("demo_save: the view does not look up towards the north-west corner (%.2f %.2f %.2f)\n",
+                    double(view.direction.x), double(view.direction.y), double(view.direction.z));
+        player->head = looked;
+        return false;
+    }
+    const _vec3<float> at = {view.position.x + 0.3f * view.direction.x, view.position.y + 0.3f * view.direction.y,
+                             view.position.z + 0.3f * view.direction.z};
+    g->net_throw(g->parent, at, {0, 0, 0}, flight_fuse_ms, 0, 0, 0, 0, 0, g->record().throw1_velocity);
+    const bool flies = vfx::demo_frames_until([] { return grenade_now().flying; }, 200);
+    player->head = looked;
+    if (!flies)
+        std::printf("demo_save: the thrown grenade '%s' did not fly\n", flight_grenade);
+    return flies;
+}
+
+// The swing door closes a fifth of the way in 0.6 s of engine time and is
+// shut 3 s after it started: it is started once the grenade is due out of
+// its blast's reach within this lead (its pace measured in engine time
+// since the throw), so that both are on their way when the save is built.
+constexpr u32 door_lead_ms = 900;
+
+bool grenade_within_lead_of_its_save_distance()
+{
+    const grenade_flight first = grenade_now();
+    const u32 thrown_at = engine_now();
+    grenade_flight seen = first;
+    const bool due = vfx::demo_frames_until(
+        [&] {
+            seen = grenade_now();
+            const u32 flown_ms = engine_now() - thrown_at;
+            const float pace = flown_ms ? (seen.distance - first.distance) / float(flown_ms) : 0;
+            return !seen.flying || seen.distance >= flight_save_distance ||
+                   (pace > 0 && (flight_save_distance - seen.distance) / pace <= float(door_lead_ms));
+        },
+        5000);
+    if (!due || !seen.flying)
+        std::printf("demo_save: the thrown grenade '%s' came down %.1f m from the player, within its blast's reach\n",
+                    flight_grenade, double(seen.distance));
+    return due && seen.flying;
+}
+
+bool grenade_out_of_reach()
+{
+    grenade_flight seen;
+    const bool far = vfx::demo_frames_until(
+                         [&] {
+                             seen = grenade_now();
+                             return !seen.flying || seen.distance >= flight_save_distance;
+                         },
+                         5000) &&
+                     seen.flying;
+    if (!far)
+        std::printf("demo_save: the thrown grenade '%s' came down %.1f m from the player, within its blast's reach\n",
+                    flight_grenade, double(seen.distance));
+    return far;
+}
+
+// Frames until the grenade has gone and its blast's stages have run: when
+// it exploded (the first frame after which it had, or had gone) and where
+// it last was.
+struct grenade_end {
+    bool gone = false;
+    u32 exploded_at = 0;
+    _vector at = {0, 0, 0, 1};
+};
+
+grenade_end frames_until_the_grenade_has_gone()
+{
+    grenade_end end;
+    // Its fuse burns for seconds after the compare: frames at their own
+    // pace, so many that a slow machine gets there.
+    end.gone = vfx::demo_frames_until(
+        [&] {
+            if (dynamite* g = flight_grenade_object()) {
+                end.at = g->xform.c;
+                if (g->exploded && end.exploded_at == 0)
+                    end.exploded_at = engine_now();
+                return false;
+            }
+            if (end.exploded_at == 0)
+                end.exploded_at = engine_now();
+            return vfx::blasts_delivered();
+        },
+        40000);
+    return end;
+}
+
+// Restored flying, high up, with the time left at the save (re-based to the
+// load's clock) and due on the timer queue at its deadline; then, after the
+// objects were compared, exploded not before that deadline, out of its
+// blast's reach of the player.
+bool grenade_came_back(const grenade_flight& at_save, const grenade_flight& restored)
+{
+    const grenade_end end = frames_until_the_grenade_has_gone();
+    const float from_player = from_the_player(end.at);
+    const bool back = at_save.flying && at_save.deadline != dynamite::no_time && restored.flying &&
+                      restored.height > 1 && restored.deadline != dynamite::no_time && restored.left > 0 &&
+                      restored.left <= at_save.left && restored.due == restored.deadline;
+    const bool on_time = end.gone && end.exploded_at >= restored.deadline && from_player > flight_blast_reach;
+    if (back && on_time) {
+        std::printf("demo_save: the grenade in flight came back flying, its fuse re-based (%u ms left, saved with "
+                    "%u) and due on the timer queue, and exploded at its deadline out of the player's reach\n",
+                    restored.left, at_save.left);
+        return true;
+    }
+    std::printf("demo_save: the grenade in flight came back %s at %.2f m with %u ms left (saved %s with %u), due at "
+                "%u for its deadline %u; %s at %u, %.1f m from the player\n",
+                restored.flying ? "flying" : restored.found ? "not flying" : "missing", double(restored.height),
+                restored.left, at_save.flying ? "flying" : "not flying", at_save.left, restored.due,
+                restored.deadline, end.gone ? "it went" : "it never went", end.exploded_at, double(from_player));
+    return false;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -1158,12 +1379,18 @@ int run()
         std::printf("demo_save: the start-up profile never loaded\n");
         return 1;
     }
+    // The grenade is thrown first: the door is started closing while it
+    // flies, and the save is built while both are on their way.
+    if (!throw_the_grenade() || !grenade_within_lead_of_its_save_distance())
+        return 1;
     if (!start_closing_the_door())
         return 1;
     if (!start_the_night()) {
         std::printf("demo_save: the blend to 'night\\demo_night' did not start\n");
         return 1;
     }
+    if (!grenade_out_of_reach())
+        return 1;
     std::printf("demo_save: level '%s' runs, saving\n", g_level->name().c_str());
     std::fflush(stdout);
     const std::string file = std::string(core.edition().c_str()) + "_demo";
@@ -1202,6 +1429,7 @@ int run()
         return 1;
     }
     saved = snapshot();
+    const grenade_flight grenade_at_save = grenade_now();
     // The demo weapon's level and saved-game data are among those compared.
     if (const auto gun = saved.find(vfx::demo_weapon_id);
         gun == saved.end() || gun->second.class_id != CLSID_WEAPON || gun->second.active.empty()) {
@@ -1234,6 +1462,7 @@ int run()
         return 1;
     }
     const level_snapshot restored = snapshot();
+    const grenade_flight grenade_restored = grenade_now();
     // As the load restored them, before the rifle leaks on.
     pneumatic_state restored_pneumatics;
     const bool pneumatics_read = read_pneumatics(restored_pneumatics);
@@ -1270,9 +1499,13 @@ int run()
             found != restored.end() &&
             (state.runs_graph || state.plays_sequences || found->second.plays_motions || found->second.leaks))
             state = found->second;
+    for (const auto& [id, state] : restored)
+        if (state.flies)
+            loaded[id] = state;
     const int differences = compare(saved, loaded);
     std::printf("demo_save: %s after the load (%d differences)\n", differences ? "objects differ" : "every object equal",
                 differences);
+    const bool grenade_back = grenade_came_back(grenade_at_save, grenade_restored);
     const bool environment_back = environment_came_back(saved_environment, restored_environment);
     std::printf("demo_save: the animated entity's loaded plan %s\n",
                 walked_on ? "walked on to its second step" : "did not walk on");
@@ -1289,7 +1522,8 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
-                   !heat_back || !shotguns_back || !torch_heard || !reset || !death || !noobgun_back || !yard
+                   !heat_back || !shotguns_back || !torch_heard || !reset || !death || !noobgun_back || !yard ||
+                   !grenade_back
                ? 1
                : 0;
 }

@@ -213,12 +213,7 @@ bool blasts_done()
     return explosion_manager::instance().active().empty() && explosion_manager::instance().prepared().empty();
 }
 
-// No blast is left and the hits of the last ones have reached their
-// targets (the registry hands queued hits over in its next physics pass).
-bool blasts_delivered()
-{
-    return blasts_done() && !(g_entities && g_entities->deff_actions_pending());
-}
+using vfx::blasts_delivered;
 
 // What a run of frames saw of one placed explosion.
 struct watch {

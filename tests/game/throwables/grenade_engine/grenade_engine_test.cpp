@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,12 +23,12 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "core/math/matrix4.h"
 #include "core/u_core.h"
+#include "demo/throwables/demo_blast.h"
 #include "demo/throwables/demo_grenade.h"
 #include "demo/throwables/demo_throws.h"
 #include "formats/package_writer.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
-#include "game/throwables/explosion_manager.h"
 #include "game/hud/chudmanager.h"
 #include "game/throwables/grenades/dynamite.h"
 #include "game/throwables/grenades/dynamite_hud_item.h"
@@ -50,7 +49,6 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "vEdiroz/engine/timer_queue.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -138,18 +136,9 @@ float health_of(const std::string& name)
 }
 
 // The due time of the explosion's start on the timer queue; 0 for none.
-u32 explosion_due(dynamite& g)
-{
-    u_vector<u32> times;
-    engine.timing().queue().gettime(g.on_explode_cb(), times);
-    return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
-}
+u32 explosion_due(dynamite& g) { return vfx::grenade_explosion_due(g); }
 
-bool blasts_done()
-{
-    return explosion_manager::instance().active().empty() && explosion_manager::instance().prepared().empty() &&
-           !(g_entities && g_entities->deff_actions_pending());
-}
+bool blasts_done() { return vfx::blasts_delivered(); }
 
 // What a run of frames saw of one grenade: the engine time of the first
 // frame after which it had exploded, and of the first it was gone.

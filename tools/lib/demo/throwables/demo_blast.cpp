@@ -78,4 +78,10 @@ demo_blast_result set_off_demo_blast(void (*frame)(), int frame_limit)
     return result;
 }
 
+bool blasts_delivered()
+{
+    return explosion_manager::instance().active().empty() && explosion_manager::instance().prepared().empty() &&
+           !(g_entities && g_entities->deff_actions_pending());
+}
+
 } // namespace vfx

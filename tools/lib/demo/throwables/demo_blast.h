@@ -8,8 +8,8 @@
 // can over the next frames.
 //
 // demo_blast_entity and add_demo_blast_static_data: content writing.
-// set_off_demo_blast: the game thread of a running engine whose level has
-// loaded.
+// set_off_demo_blast, blasts_delivered: the game thread of a running
+// engine whose level has loaded.
 
 #include <string>
 
@@ -52,5 +52,10 @@ struct demo_blast_result {
 // Sets off "demo_blast" by a script action of the level's player and runs
 // `frame` until the object is gone (at most `frame_limit` frames).
 demo_blast_result set_off_demo_blast(void (*frame)(), int frame_limit);
+
+// No blast is left in the explosion manager and the hits of the last ones
+// have reached their targets (the registry hands queued hits over in its
+// next physics pass). The game thread of a running engine.
+bool blasts_delivered();
 
 } // namespace vfx

@@ -1,5 +1,6 @@
 #include "demo/throwables/demo_throws.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -11,6 +12,9 @@
 #include "level/level_render_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/timer_queue.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -209,6 +213,13 @@ bool print_demo_throws(const demo_throws_result& result)
                     result.charge_at_wall ? "stuck but did not go off" : "came to rest off the wall",
                     double(result.charge_at[0]), double(result.charge_at[1]), double(result.charge_at[2]));
     return result.grenade_exploded && result.charge_at_wall && result.charge_set_off;
+}
+
+u32 grenade_explosion_due(dynamite& grenade)
+{
+    u_vector<u32> times;
+    engine.timing().queue().gettime(grenade.on_explode_cb(), times);
+    return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
 }
 
 } // namespace vfx

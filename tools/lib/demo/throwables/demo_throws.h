@@ -17,6 +17,8 @@
 
 #include "core/types.h"
 
+class dynamite;
+
 namespace vfx {
 
 struct demo_throws_result {
@@ -35,5 +37,9 @@ demo_throws_result demo_throws(void (*frame)(), int frame_limit);
 // The two lines; true when the grenade exploded and the charge stuck on
 // the wall and went off.
 bool print_demo_throws(const demo_throws_result& result);
+
+// The earliest due time of the grenade's explosion on the engine's timer
+// queue; 0 for none.
+u32 grenade_explosion_due(dynamite& grenade);
 
 } // namespace vfx
