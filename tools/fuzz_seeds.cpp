@@ -1176,11 +1176,25 @@ void arrow_state_seeds(seed_folder& seeds)
         state.resize(state.size() - 5);
         seeds.add("object_active", joined({{index, 30, 0}, state}));
     }
+    // Saved in the wall before its pin: the pin's record after the missile's
+    // part, whole, with a value that is no number, and cut inside.
+    vfx::wall_pin_record broken;
+    broken.origin[1] = std::nanf("");
+    for (const vfx::wall_pin_record& pin : {vfx::wall_pin_record{}, broken}) {
+        vfx::bytes state = archive_bytes(0, [&](u_archive& out) {
+            vfx::write_weapon_active_part(out, {.object = {.id = 880}});
+            vfx::write_missile_state(out, {}, 30);
+            vfx::write_wall_pin(out, pin);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+        state.resize(state.size() - 7);
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+    }
 }
 
 // Throwing knives: a stack lying in the level (the missile's "count", one
 // of none and one of 65,534) and a knife's saved state (flying, damaged,
-// cut inside the missile's part).
+// cut inside the missile's part, with a pending wall pin).
 void dagger_seeds(seed_folder& seeds)
 {
     for (u16 count : {u16(5), u16(0xFFFF), u16(0xFFFE)}) {

@@ -214,6 +214,7 @@ void bullet_server::add_bullet(const _vec3<float>& pos, const _vec3<float>& dir,
                                int silent, int world)
 {
     cbullet bullet(pos, dir, weapon_values, ammo, initiator, weapon, silent, world);
+    m_added.fetch_add(1, std::memory_order_relaxed);
     requeue(bullet);
 }
 

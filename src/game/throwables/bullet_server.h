@@ -217,6 +217,9 @@ public:
     void add_bullet(const _vec3<float>& pos, const _vec3<float>& dir, const weapon_params& weapon_values,
                     const ccartridge& ammo, const object_ref& initiator, const object_ref& weapon, int silent,
                     int world);
+    // The bullets add_bullet has been handed since the server was made
+    // (shots, not the steps of their flight). Any thread.
+    u32 bullets_added() const { return m_added.load(std::memory_order_relaxed); }
     // Game thread, once per frame, before the frame's jobs run.
     void update_workload();
     // The serial step (game thread parked, no job running): keeps where the
@@ -344,6 +347,8 @@ private:
     drop_counts m_drops;
     // Jobs queued and not finished; each job's last step counts itself off.
     std::atomic<u32> m_running{0};
+    // Counted by add_bullet on whichever thread shoots.
+    std::atomic<u32> m_added{0};
     // Written only by on_serial.
     _vector m_view_position = {0, 0, 0, 1};
     _vector m_view_direction = {0, 0, 1, 0};

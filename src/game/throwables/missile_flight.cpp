@@ -38,7 +38,6 @@ using missile_vectors::plus;
 using missile_vectors::point;
 using missile_vectors::vec3_of;
 
-constexpr u32 flight_entities = 48;
 // A contact is replayed as a segment this far either side of it (m).
 constexpr float contact_reach = 0.3f;
 // Below this speed (m/s) a bounce off an NPC leaves the velocity alone.
@@ -167,7 +166,7 @@ void missile_weapon::process_flying(const _vector& position)
     ray.dir = vec3_of(data.direction);
     ray.range = length;
     ray.options = missile_weapon::ray_options;
-    ray.query_flags = flight_entities;
+    ray.query_flags = missile_weapon::flight_query_flags;
     uspatial::ray_query(ray, fastdelegate::MakeDelegate<&result_appender::append>(&appender),
                         fastdelegate::MakeDelegate<&missile_test_callback::call>(&filter));
     _shell_sort(results.data(), results.size(),

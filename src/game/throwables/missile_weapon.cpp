@@ -260,3 +260,35 @@ void missile_weapon::save_active(u_archive& out) const
     out.w_u8(0, "_missile_state", "u8", u8(m_state));
     out.w_bool(0, "_throwing", "bool", throwing);
 }
+
+void missile_weapon::save_wall_pin(u_archive& out) const
+{
+    if (!wall_pin_pending())
+        return;
+    out.w_fp32(0, "_pin_flown", "fp32", m_static_pin.flown);
+    out.w_fp32(0, "_pin_range", "fp32", m_static_pin.range);
+    out.w_vec3f(0, "_pin_origin", "vec3f", vec3_of(m_static_pin.origin));
+    out.w_vec3f(0, "_pin_direction", "vec3f", vec3_of(m_static_pin.direction));
+    out.w_vec3f(0, "_pin_normal", "vec3f", vec3_of(m_static_pin.normal));
+}
+
+void missile_weapon::load_wall_pin(u_archive& in)
+{
+    static_pin_record pin;
+    pin.flown = in.r_fp32(0, "_pin_flown");
+    pin.range = in.r_fp32(0, "_pin_range");
+    pin.origin = of(in.r_vec3f(0, "_pin_origin"), 1);
+    pin.direction = of(in.r_vec3f(0, "_pin_direction"), 0);
+    pin.normal = of(in.r_vec3f(0, "_pin_normal"), 0);
+    const float values[] = {pin.flown,       pin.range,       pin.origin.x,    pin.origin.y,
+                            pin.origin.z,    pin.direction.x, pin.direction.y, pin.direction.z,
+                            pin.normal.x,    pin.normal.y,    pin.normal.z};
+    const bool finite = std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); });
+    if (in.failed() || !finite) {
+        rlog("! missile_weapon: a damaged wall pin in the save of '%s': it is not put into the wall",
+             m_owner.name().c_str());
+        return;
+    }
+    m_static_pin = pin;
+    m_pin_pending = pending_pin::wall;
+}

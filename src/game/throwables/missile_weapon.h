@@ -69,6 +69,8 @@ public:
     // The missile's rays ask dynamic and static forms; the start-point
     // and contact checks ask entity mask 2.
     static constexpr u32 ray_options = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
+    // The query flags of the flight's ray tests.
+    static constexpr u32 flight_query_flags = 48;
     static constexpr u32 probe_entities = 2;
     // Segments shorter than this (m) are not queried.
     static constexpr float min_segment = 0.1f;
@@ -250,6 +252,17 @@ public:
     // as none.
     void load_active(u_archive& in, u16 version);
     void save_active(u_archive& out) const;
+    // The record of a wall pin still pending ("_pin_flown", "_pin_range",
+    // "_pin_origin", "_pin_direction", "_pin_normal"), for a kind that keeps
+    // it after its saved state: the timer queue saves the pin's callback,
+    // and without its record the loaded missile would never be put into
+    // the wall. The writer writes nothing when no wall pin is pending, so a
+    // record without one is as before. The reader reads it and makes the
+    // wall pin pending again; a record with a value that is not finite
+    // gets a "!" line and leaves no pin pending.
+    bool wall_pin_pending() const { return m_pin_pending == pending_pin::wall; }
+    void save_wall_pin(u_archive& out) const;
+    void load_wall_pin(u_archive& in);
 
     const static_params& params() const { return *m_params; }
     void params(const static_params* record) { m_params = record; }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "animation/motion/time_tag.h"
@@ -16,6 +17,7 @@
 #include "game/weapons/weapons_kinds.h"
 #include "game_data/macheta_writer.h"
 #include "game_data/throwable_writer.h"
+#include "game_data/weapon_data_writer.h"
 #include "game/items/inventory.h"
 #include "game/throwables/bullet_server.h"
 #include "network/net_core.h"
@@ -617,6 +619,56 @@ TEST_F(held_knife, a_pin_after_a_wall_strike_is_a_saved_call_target_on_the_knife
     gtl::intrusive_ptr<holder> other{new holder};
     cb.function()(static_cast<uobject*>(other.get()));
     EXPECT_FALSE(other->dcast_dagger());
+}
+
+// A knife saved after its wall strike and before its pin keeps the pin's
+// record after its saved state, and loaded it has the pin due again: the
+// call the timer queue brings back puts it into the wall. A state saved
+// without one (as every state before) loads with none; a damaged record
+// gets a "!" line and leaves none.
+TEST_F(held_knife, a_wall_pin_still_due_is_saved_with_the_knife_and_put_into_the_wall_after_the_load)
+{
+    const auto state = [](const vfx::wall_pin_record* pin) {
+        return vfx::archive_bytes(0, [&](u_archive& out) {
+            vfx::write_weapon_active_part(out, {.object = {.id = 880}});
+            vfx::write_missile_state(out, {}, 30);
+            if (pin)
+                vfx::write_wall_pin(out, *pin);
+        });
+    };
+    const auto saved = [](dagger& k) { return vfx::archive_bytes(0, [&](u_archive& out) { k.save_active(out); }); };
+
+    knife->load_active(*reader_of(state(nullptr)), 30);
+    EXPECT_FALSE(knife->wall_pin_pending());
+    const vfx::bytes without = saved(*knife);
+
+    const vfx::wall_pin_record pin;
+    u_archive_ptr in = reader_of(state(&pin));
+    knife->load_active(*in, 30);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(in->unread(), 0) << "the whole record read";
+    ASSERT_TRUE(knife->wall_pin_pending());
+    const vfx::bytes with = saved(*knife);
+    EXPECT_GT(with.size(), without.size()) << "the pin's record after the state";
+
+    dagger* again = make();
+    again->load_active(*reader_of(with), 30);
+    ASSERT_TRUE(again->wall_pin_pending());
+    EXPECT_EQ(saved(*again), with);
+    again->do_on_pin_to_static();
+    EXPECT_TRUE(again->pinned_to_static);
+    EXPECT_FALSE(again->wall_pin_pending());
+    EXPECT_LT(again->xform.c.x, pin.origin[0] - pin.range) << "into the wall, along the throw";
+    EXPECT_NEAR(again->xform.c.z, pin.origin[2], 1e-4f);
+    EXPECT_EQ(saved(*again).size(), without.size()) << "nothing due: nothing after the state";
+
+    vfx::wall_pin_record broken;
+    broken.normal[0] = std::numeric_limits<float>::infinity();
+    support::log_capture log;
+    dagger* damaged = make();
+    damaged->load_active(*reader_of(state(&broken)), 30);
+    EXPECT_FALSE(damaged->wall_pin_pending());
+    EXPECT_TRUE(log.has("a damaged wall pin"));
 }
 
 } // namespace dagger_test

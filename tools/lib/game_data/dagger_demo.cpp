@@ -23,8 +23,13 @@ namespace {
 
 constexpr const char* knife_bone = "weapon_knife_bone";
 constexpr const char* throw_tag = "throwing_hit";
+constexpr const char* stab_tag = "melee_hit";
+constexpr const char* show_tag = "show_knife";
 
-// Still poses of half a second; the quick throw lets the knife go halfway.
+// Still poses of half a second. Drawing shows the knives; the aimed pose is
+// left through "aim_out", which lets the knife go halfway, as the quick
+// throw does; each stab strikes at 40 % of its motion, and the recoveries
+// and the aim cancel carry no tag.
 std::vector<std::pair<std::string, motion_file>> knife_hand_motions()
 {
     // The root, "fire", "shell" and the knife's bone.
@@ -36,10 +41,19 @@ std::vector<std::pair<std::string, motion_file>> knife_hand_motions()
         file.tags = std::move(tags);
         return file;
     };
-    return {{"draw", still({})},
+    auto at = [end](float share, const char* name) { return motion_tag{.time = end * share, .name = name, .value = 1}; };
+    return {{"draw", still({at(0.2f, show_tag)})},
             {"holster", still({})},
             {"idle", still({})},
-            {"fast_attack", still({motion_tag{.time = end * 0.5f, .name = throw_tag, .value = 1}})}};
+            {"aim_in", still({})},
+            {"aim_out", still({at(0.5f, throw_tag)})},
+            {"fast_attack", still({at(0.5f, throw_tag)})},
+            {"melee_combo1", still({at(0.4f, stab_tag)})},
+            {"melee_combo1_end", still({})},
+            {"melee_combo2", still({at(0.4f, stab_tag)})},
+            {"melee_combo2_end", still({})},
+            {"melee_combo3", still({at(0.4f, stab_tag)})},
+            {"aim_cancel", still({})}};
 }
 
 physics_model knife_physics()
@@ -87,8 +101,14 @@ dagger_record demo_knife_record()
     r.weapon.ui.description = "demo_knife_desc";
     r.weapon.ui.long_description = "demo_knife_long_desc";
     r.weapon.hud_model = demo_knife_hud_model;
-    r.weapon.motions = {{"anim_idle", "idle"}, {"anim_draw", "draw"}, {"anim_holster", "holster"}};
+    r.weapon.motions = {{"anim_idle", "idle"},
+                        {"anim_draw", "draw"},
+                        {"anim_holster", "holster"},
+                        {"anim_aim_in", "aim_in"},
+                        {"anim_aim_out", "aim_out"}};
     r.own.event_throwing_hit = throw_tag;
+    r.own.event_melee_hit = stab_tag;
+    r.own.show_knife = show_tag;
     r.own.max_in_slot = 3;
     r.own.melee_distance = 1.5f;
     // A thrown knife enters every surface, as the demo arrows do.

@@ -3,8 +3,10 @@
 // 880): the world model "demo_knife" (a skeleton and one small dynamic box
 // so a thrown knife flies, sticks and lies), the hands "demo_knife_hud"
 // holding the knife at the locator "weapon_knife_bone" with their still
-// motions ("draw", "holster", "idle", "fast_attack" with the tag
-// "throwing_hit" halfway), the record in the configuration file and the
+// motions ("draw" tagged "show_knife", "holster", "idle", "aim_in",
+// "aim_out" and "fast_attack" with the tag "throwing_hit" halfway, the
+// stabs "melee_combo1" to "melee_combo3" tagged "melee_hit", their
+// recoveries and "aim_cancel"), the record in the configuration file and the
 // five knives the demo player carries (object id 880, a child of the
 // player). The slot holds at most three ("max_in_slot"), so the hands show
 // four.

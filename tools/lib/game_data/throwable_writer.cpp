@@ -408,6 +408,15 @@ void write_missile_state(u_archive& out, const missile_state_record& r, u16 vers
     out.w_bool(0, "_throwing", "bool", r.throwing);
 }
 
+void write_wall_pin(u_archive& out, const wall_pin_record& r)
+{
+    out.w_fp32(0, "_pin_flown", "fp32", r.flown);
+    out.w_fp32(0, "_pin_range", "fp32", r.range);
+    out.w_vec3f(0, "_pin_origin", "vec3f", vec3_of(r.origin));
+    out.w_vec3f(0, "_pin_direction", "vec3f", vec3_of(r.direction));
+    out.w_vec3f(0, "_pin_normal", "vec3f", vec3_of(r.normal));
+}
+
 bytes missile_state_bytes(const missile_state_record& record, u16 version, bool tagged)
 {
     return archive_bytes(options_of(tagged), [&](u_archive& out) {

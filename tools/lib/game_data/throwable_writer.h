@@ -127,6 +127,16 @@ struct missile_state_record {
     bool throwing = false;
 };
 void write_missile_state(u_archive& out, const missile_state_record& record, u16 version);
+// The record of a wall pin still pending, which a throwing knife's saved
+// state ends with: "_pin_flown", "_pin_range", "_pin_origin",
+// "_pin_direction", "_pin_normal".
+struct wall_pin_record {
+    float flown = 4.5f, range = 0.3f;
+    float origin[3] = {-19.5f, 1.5f, -6};
+    float direction[3] = {-1, 0, 0};
+    float normal[3] = {1, 0, 0};
+};
+void write_wall_pin(u_archive& out, const wall_pin_record& record);
 // The record after a u16 "version" (as the fuzz target reads it).
 bytes missile_state_bytes(const missile_state_record& record, u16 version, bool tagged);
 

@@ -84,6 +84,24 @@ void dagger::update_fsm()
     weapon::update_fsm();
 }
 
+namespace {
+
+// The view-model motion of each of the knife's own states, from 67 on (the
+// record names none: the view model's motions of these names are content).
+constexpr const char* own_motion_names[] = {"melee_combo1", "melee_combo1_end", "melee_combo2",
+                                            "melee_combo2_end", "melee_combo3", "aim_cancel"};
+
+} // namespace
+
+void dagger::play_own_motion(u8 state)
+{
+    // Interned once, on the thread that updates the knife.
+    static const str_shared names[] = {str_shared(own_motion_names[0]), str_shared(own_motion_names[1]),
+                                       str_shared(own_motion_names[2]), str_shared(own_motion_names[3]),
+                                       str_shared(own_motion_names[4]), str_shared(own_motion_names[5])};
+    (void)hud_anim_play(hud_visible(), names[state - e_melee_combo1], true, state);
+}
+
 void dagger::play_stab(const char* label)
 {
     track_play(record().track_melee);
@@ -117,6 +135,8 @@ void dagger::do_state_switch(u8 state, int flag)
     default:
         break;
     }
+    if (state >= e_melee_combo1 && state <= e_aim_cancel)
+        play_own_motion(state);
 }
 
 void dagger::on_animation_end(const str_shared& name, s32 tag)

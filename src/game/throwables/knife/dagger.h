@@ -11,7 +11,12 @@
 // three strikes (67, 69, 71 with the recoveries 68, 70): presses during the
 // first stab queue the second and third. Aim pressed while aimed cancels
 // (72). A stab is one short bullet with the knife's melee values, hit type
-// 5 and the cartridge's material (the game material "knife"). The target
+// 5 and the cartridge's material (the game material "knife"). Each of the
+// knife's own states (67-72) plays the view model's motion of its name
+// ("melee_combo1", "melee_combo1_end", "melee_combo2", "melee_combo2_end",
+// "melee_combo3", "aim_cancel"): its end moves the combo on, and a stab's
+// motion carries the "event_melee_hit" tag. A view model without the motion
+// ends the state after 100 ms, as for any missing motion. The target
 // state's bit 7 belongs to the base and is masked off wherever the knife
 // compares it. While a friend stands in front the target is driven to
 // state 1 and presses are refused.
@@ -29,9 +34,9 @@
 // knife's 23 keys: "anim_fast_attack", six sounds, four time-tag names,
 // "dispersion", "max_in_slot", "ammo_class" (a name up to version 26, a
 // u32 after) with its cartridge section, the three melee values, four
-// camera tracks and "fly_parts". The knife has no level or saved keys of
-// its own; "max_in_slot" is the most knives its slot holds
-// (slot_max_num).
+// camera tracks and "fly_parts". The knife has no level keys of its own;
+// its saved state ends with the record of a wall pin still pending, when
+// one is. "max_in_slot" is the most knives its slot holds (slot_max_num).
 //
 // Threads: the thread that updates the knife runs its input, state machine
 // and throw; the network core's throw event and the timer queue's call
@@ -148,6 +153,8 @@ public:
     static constexpr u32 action_aim = 30;
     static constexpr u32 action_swallowed = 31;
     static constexpr u32 press = 1;
+    // Flags without the press bit.
+    static constexpr u32 release = 0;
     // The target state's bit that belongs to the base.
     static constexpr u8 target_mask = 0x7F;
     // Weapon sound slots of the stabs, the throw and the melee attack.
@@ -271,6 +278,8 @@ public:
     using missile_weapon::save_dynamic;
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;
+    // The weapon's and the missile part's saved state, then the record of
+    // a wall pin still pending (none without one).
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
     void unload_dynamic() override;
@@ -285,5 +294,7 @@ private:
     u8 target() const { return u8(target_state() & target_mask); }
     void start_fast_track();
     void play_stab(const char* label);
+    // The view model's motion of one of the knife's own states.
+    void play_own_motion(u8 state);
     bool fly_particles_playing() const;
 };

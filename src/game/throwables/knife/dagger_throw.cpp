@@ -282,12 +282,17 @@ void dagger::load_active(u_archive& in, u16 version)
 {
     weapon::load_active(in, version);
     missile_weapon::load_active(in, version);
+    // Saved while its pin into a wall was still due: the timer queue brings
+    // the pin's call back, this its record.
+    if (in.unread() > 0)
+        load_wall_pin(in);
 }
 
 void dagger::save_active(u_archive& out)
 {
     weapon::save_active(out);
     missile_weapon::save_active(out);
+    save_wall_pin(out);
 }
 
 void dagger::unload_dynamic()

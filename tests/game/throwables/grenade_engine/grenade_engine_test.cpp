@@ -43,6 +43,7 @@
 #include "objects/kinds/uobject_static_breakable.h"
 #include "physics/world/hit_info.h"
 #include "support/demo_engine.h"
+#include "support/demo_player.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
 #include "uRender/models/model.h"
@@ -164,8 +165,8 @@ bool run_until_gone(const spot& s, watch& seen)
         20000);
 }
 
-template <class F>
-bool hand_frames_until(weapon& held, F done, int limit);
+using support::hand_frames_until;
+using support::state_log;
 
 class grenade_engine : public support::demo_engine<&write_grenade_content> {
 protected:
@@ -310,36 +311,6 @@ TEST_F(grenade_engine, a_grenade_saved_with_its_fuse_burning_loads_back_and_expl
 }
 
 // ---- thrown from the player's hand ------------------------------------------------------
-
-// The states a weapon enters while the log lives.
-struct state_log final : weapon_state_listener {
-    explicit state_log(weapon& w) : listened(&w) { w.add_state_listener(this); }
-    ~state_log() override
-    {
-        if (listened)
-            listened->remove_state_listener(this);
-    }
-    void on_weapon_state(u8, u8 to) override { states.push_back(to); }
-    void on_weapon_gone(weapon&) override { listened = nullptr; }
-    weapon* listened;
-    std::vector<u8> states;
-};
-
-// Frames until `done`, the item in the hands stepped after each, its view
-// model shown while the player sees through the hud (the player's frame
-// does not step it yet), as the demo weapons are.
-template <class F>
-bool hand_frames_until(weapon& held, F done, int limit)
-{
-    for (int i = 0; i < limit; ++i) {
-        if (done())
-            return true;
-        support::frame();
-        held.update_state(16);
-        static_cast<chud_item_container&>(held).update_state(g_level->player());
-    }
-    return done();
-}
 
 // The level's player carrying both hand grenades, one of them in its hands.
 dynamite* grenade_in_hands(inventory*& items)

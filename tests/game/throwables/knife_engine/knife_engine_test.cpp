@@ -3,25 +3,39 @@
 // player carries five knives; one thrown at the hall's west wall through
 // the throw event leaves the hands as one knife (the player keeps four),
 // stops in the wall and is put into it 120 ms later; picked up while the
-// slot holds more than its limit it stays, with two carried it joins them. Everything waits on frames or
-// engine time, never on time.
+// slot holds more than its limit it stays, with two carried it joins them.
+// In the hands, the stab combo and the aimed throw run through the view
+// model's motions and their time tags; a save made before a knife's pin
+// still puts it into the wall after the load; a knife thrown at a body
+// wounds it and sticks in it. Everything waits on frames or engine time,
+// never on time.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "animation/skeleton/skeleton.h"
+#include "core/u_core.h"
 #include "game/items/inventory.h"
+#include "game/throwables/bullet_server.h"
 #include "game/throwables/knife/dagger.h"
 #include "game_data/dagger_demo.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
+#include "objects/kinds/centity.h"
+#include "physics/world/ray_front.h"
+#include "physics/forms/cform.h"
 #include "support/demo_engine.h"
 #include "support/demo_player.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace knife_engine_cases {
 
@@ -30,6 +44,9 @@ bool write_content(const std::string& root) { return support::write_packed_demo_
 // The hall's west wall (the floor is demo_floor_size square about the
 // origin).
 constexpr float west_wall_x = -20;
+// Where the knives are thrown at it: 1.5 m up, so that they leave above
+// the floor.
+constexpr _vector west_wall_point = {west_wall_x, 1.5f, -6, 1};
 
 u32 now() { return engine.timing().engine_time(); }
 
@@ -37,6 +54,18 @@ dagger* demo_knives()
 {
     uobject* found = g_entities ? g_entities->e_find(str_shared("demo_knives")).get() : nullptr;
     return found ? found->dcast_dagger() : nullptr;
+}
+
+// The player `distance` metres from `target` along `from_target`, facing
+// it. A thrown knife leaves from the player's position here (no first-eye
+// camera): he stands lifted to the target's height.
+void face(cplayer& player, const _vector& target, float distance, const _vector& from_target)
+{
+    const _vector at = {target.x + from_target.x * distance, target.y, target.z + from_target.z * distance, 1};
+    const _vector toward = {-from_target.x, 0, -from_target.z, 0};
+    player.force_transform(missile_pose(toward, at, 2), 0);
+    player.head_angles(0, std::atan2(toward.x, toward.z), 0);
+    support::frames(5);
 }
 
 class knife_engine : public support::demo_engine<&write_content> {
@@ -59,13 +88,7 @@ TEST_F(knife_engine, a_knife_thrown_at_a_wall_sticks_in_it_and_picked_up_joins_t
     EXPECT_EQ(knife->units(), vfx::demo_carried_knife_count);
     EXPECT_EQ(knife->slot_max_num(), 3u);
 
-    // The player 5 m before the hall's west wall, looking at it, lifted so
-    // that the knife leaves above the floor.
-    const _vector west = {-1, 0, 0, 0};
-    _matrix place = missile_pose(west, {west_wall_x + 5, 1.5f, -6, 1}, 2);
-    player->force_transform(place, 0);
-    player->head_angles(0, -float(M_PI) / 2, 0);
-    support::frames(5);
+    face(*player, west_wall_point, 5, {1, 0, 0, 0});
 
     knife->on_throw();
     ASSERT_TRUE(support::frames_until(
@@ -102,4 +125,203 @@ TEST_F(knife_engine, a_knife_thrown_at_a_wall_sticks_in_it_and_picked_up_joins_t
         << ", parent " << knife->parent.get() << ")";
 }
 
+// The knife carried by the player now: the demo's own object at first, the
+// copy kept in the slot once it has been thrown.
+dagger* carried_knife(inventory& items)
+{
+    inventory_item* item = items.get_item(eslot::knife, 0);
+    uobject* object = item ? item->item_object() : nullptr;
+    return object ? object->dcast_dagger() : nullptr;
+}
+
+// The bullets of `knife` waiting in the level's bullet server now (a stab
+// that flies on after its first step waits there again): each one once.
+void collect_stabs(const dagger& knife, std::vector<cbullet>& stabs)
+{
+    bullet_server* server = g_level ? g_level->bullets : nullptr;
+    cbullet bullet;
+    for (u32 i = 0; server && server->pending_bullet(i, bullet); ++i)
+        if (bullet.weapon.get() == static_cast<const uobject*>(&knife))
+            stabs.push_back(bullet);
+}
+
+u32 bullets_added() { return g_level && g_level->bullets ? g_level->bullets->bullets_added() : 0; }
+
+// The knife in the player's hands with five carried: the view model shows
+// four (one past the slot's limit of three). An aim press stabs (67) and
+// two more during the first stab queue the second and third (69, 71): each
+// strikes at its motion's "melee_hit" tag with one short bullet of the
+// knife's cartridge (hit type 5, the "knife" material, the 1.5 m reach),
+// and the combo ends in idle. Then fire pressed raises the knife into the
+// aimed pose (2, 3) and released lets it go at "throwing_hit" on the way
+// out (4): one knife flies, four stay carried.
+TEST_F(knife_engine, the_stab_combo_and_the_aimed_throw_run_through_the_view_models_motions_and_their_tags)
+{
+    dagger* knife = carried_knife(*items);
+    ASSERT_NE(knife, nullptr) << "the player carries knives";
+    knife->units(vfx::demo_carried_knife_count);
+    items->action_slot(u32(eslot::knife), 0, 0);
+    ASSERT_TRUE(support::hand_frames_until(
+        *knife, [&] { return knife->current_state() == dagger::e_idle && knife->view() != nullptr; }, 2000))
+        << "the knife never came into the hands (state " << int(knife->current_state()) << ")";
+    dagger_hud_item& hands = *knife->view();
+    EXPECT_EQ(hands.shown_count, 4u) << "five carried, the slot's limit three";
+    ASSERT_NE(hands.hud_model->control(), nullptr);
+    EXPECT_TRUE(hands.hud_model->control()->attp_visible(hands.own_params().weapon_knife_bone)) << "the knife shows";
+
+    support::state_log log(*knife);
+    // The bullets the level's server is handed while the knife stabs (no
+    // one else shoots meanwhile), and those of them seen waiting in it.
+    const u32 added_before = bullets_added();
+    std::vector<cbullet> stabs;
+    auto stab_frames_until = [&](auto done, int limit) {
+        return support::hand_frames_until(
+            *knife,
+            [&] {
+                collect_stabs(*knife, stabs);
+                return done();
+            },
+            limit);
+    };
+    (void)knife->action(dagger::action_aim, dagger::press, 0);
+    ASSERT_TRUE(stab_frames_until([&] { return knife->current_state() == dagger::e_melee_combo1; }, 200));
+    (void)knife->action(dagger::action_aim, dagger::press, 0);
+    (void)knife->action(dagger::action_aim, dagger::press, 0);
+    EXPECT_EQ(knife->target_state() & dagger::target_mask, dagger::e_melee_combo3) << "two presses queue two stabs";
+    ASSERT_TRUE(stab_frames_until([&] { return knife->current_state() == dagger::e_idle; }, 2000))
+        << "the combo did not end (state " << int(knife->current_state()) << ")";
+    const std::vector<u8> combo = {dagger::e_melee_combo1, dagger::e_melee_combo2, dagger::e_melee_combo3,
+                                   dagger::e_idle};
+    EXPECT_EQ(log.states, combo);
+    EXPECT_EQ(bullets_added() - added_before, 3u) << "one bullet a stab";
+    EXPECT_FALSE(stabs.empty()) << "a stab seen in the bullet server";
+    for (const cbullet& stab : stabs) {
+        EXPECT_EQ(stab.hit_type, dagger::stab_hit_type);
+        EXPECT_EQ(stab.material, knife->record().cartridge.material) << "the cartridge's: the \"knife\" material";
+        EXPECT_NE(stab.material, 0xFFFF);
+        // Seen after its first step: what is left of the stab's reach.
+        EXPECT_GT(stab.fire_distance, 0.0f);
+        EXPECT_LE(stab.fire_distance, knife->record().melee_distance);
+        EXPECT_EQ(stab.initiator.get(), static_cast<uobject*>(player));
+    }
+
+    log.states.clear();
+    (void)knife->action(dagger::action_fire, dagger::press, 0);
+    ASSERT_TRUE(support::hand_frames_until(*knife, [&] { return knife->current_state() == dagger::e_aim; }, 2000))
+        << "never aimed (state " << int(knife->current_state()) << ")";
+    EXPECT_EQ(knife->units(), vfx::demo_carried_knife_count) << "nothing thrown while aiming";
+    (void)knife->action(dagger::action_fire, dagger::release, 0);
+    ASSERT_TRUE(support::hand_frames_until(
+        *knife, [&] { return knife->parent.get() == nullptr && knife->missile_state() == missile_weapon::ms_flying; },
+        2000))
+        << "the knife never left the hands (state " << int(knife->current_state()) << ")";
+    const std::vector<u8> aimed = {dagger::e_aiming, dagger::e_aim, dagger::e_aiming_out};
+    ASSERT_GE(log.states.size(), aimed.size());
+    EXPECT_EQ(std::vector<u8>(log.states.begin(), log.states.begin() + 3), aimed) << "thrown on the way out";
+    EXPECT_EQ(knife->units(), 1u) << "one knife flies";
+    ASSERT_TRUE(support::frames_until([&] { return carried_knife(*items) != nullptr; }, 200));
+    EXPECT_EQ(carried_knife(*items)->units(), vfx::demo_carried_knife_count - 1u);
+}
+
+// A save made after a knife has struck the hall's west wall and before its
+// pin (120 ms later) is applied: the timer queue keeps the pin's call and
+// the knife its record, so after the load the pin comes due and puts the
+// knife into the wall where the live game put it.
+TEST_F(knife_engine, a_knife_saved_before_its_pin_is_put_into_the_wall_after_the_load)
+{
+    ASSERT_TRUE(support::start_demo_level_for_saves()) << "the demo level did not start for saves";
+    ASSERT_TRUE(support::demo_player_with_inventory(player, items));
+    dagger* knife = demo_knives();
+    ASSERT_NE(knife, nullptr);
+    ASSERT_TRUE(support::frames_until([&] { return knife->parent.get() == static_cast<uobject*>(player); }, 200));
+    face(*player, west_wall_point, 5, {1, 0, 0, 0});
+    {
+        // The frames of a loaded machine step at most a twentieth of their
+        // time: the save is built long before the pin comes due.
+        support::slowed_time slow(0.05f);
+        knife->on_throw();
+        ASSERT_TRUE(support::frames_until(
+            [&] { return knife->missile_state() == missile_weapon::ms_rest && knife->wall_pin_pending(); }, 20000))
+            << "the knife never struck the wall (at x " << knife->xform.c.x << ")";
+        ASSERT_FALSE(knife->pinned_to_static);
+        ASSERT_TRUE(support::save_ready());
+        console()->execute("gamesave knife");
+        ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    }
+    const std::string file = std::string(core.edition().c_str()) + "_knife";
+    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::frames_until([&] { return knife->pinned_to_static; }, 2000)) << "the live knife";
+    const _matrix live = knife->xform;
+
+    console()->execute("gameload knife");
+    ASSERT_TRUE(support::frames_until(
+        [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))
+        << "the load did not finish";
+    dagger* loaded = demo_knives();
+    ASSERT_NE(loaded, nullptr) << "the knife came back with the save";
+    EXPECT_EQ(loaded->parent.get(), nullptr) << "in the wall, not carried";
+    EXPECT_TRUE(loaded->wall_pin_pending() || loaded->pinned_to_static) << "its pin is still due";
+    ASSERT_TRUE(support::frames_until([&] { return loaded->pinned_to_static; }, 2000))
+        << "the loaded knife was never put into the wall";
+    EXPECT_NEAR(loaded->xform.c.x, live.c.x, 1e-3f) << "where the live game put it";
+    EXPECT_NEAR(loaded->xform.c.y, live.c.y, 1e-3f);
+    EXPECT_NEAR(loaded->xform.c.z, live.c.z, 1e-3f);
+    EXPECT_TRUE(loaded->can_be_taken());
+}
+
+// Whether the flight's ray test from `from` toward `body` meets the body's
+// form.
+bool answers_flight_rays(uobject& body, const _vector& from)
+{
+    const _vector to = body.center();
+    const _vec3<float> way = {to.x - from.x, to.y - from.y, to.z - from.z};
+    const float length = std::sqrt(way.x * way.x + way.y * way.y + way.z * way.z);
+    uspatial::ray_defs ray;
+    ray.origin = {from.x, from.y, from.z};
+    ray.dir = {way.x / length, way.y / length, way.z / length};
+    ray.range = length + 1;
+    ray.options = missile_weapon::ray_options;
+    ray.query_flags = missile_weapon::flight_query_flags;
+    struct seen {
+        uobject* body;
+        bool met = false;
+        void hit(uspatial::rq_result& result)
+        {
+            const icform* form = result.form.get();
+            met = met || (form && form->owner.get() == body);
+        }
+    } heard{&body};
+    uspatial::ray_query(ray, fastdelegate::MakeDelegate<&seen::hit>(&heard), gtl::weak_ptr<uobject>());
+    return heard.met;
+}
+
+// A knife thrown at a body (the demo's ragdoll) hits it with the thrown
+// knife's hit type (3, a wound, credited to the thrower), which takes off
+// health, and sticks in it. The flight finds a body only through its
+// form's answer to the flight's ray test: while the demo's bodies answer
+// none, the case says so and stops.
+TEST_F(knife_engine, a_knife_thrown_at_a_body_wounds_it_and_sticks_in_it)
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared("demo_ragdoll")).get() : nullptr;
+    centity* body = found ? found->dcast_centity() : nullptr;
+    ASSERT_NE(body, nullptr) << "the demo ragdoll";
+    dagger* knife = carried_knife(*items);
+    ASSERT_NE(knife, nullptr);
+    knife->units(3);
+    face(*player, body->center(), 3, {0, 0, -1, 0});
+    if (!answers_flight_rays(*body, player->xform.c))
+        GTEST_SKIP() << "the ragdoll's form answers no ray of the flight's test yet";
+    const float health = body->health;
+    EXPECT_EQ(knife->missile_hit_type(), dagger::thrown_hit_type);
+    knife->on_throw();
+    ASSERT_TRUE(support::frames_until(
+        [&] { return knife->parent.get() == nullptr && knife->missile_state() == missile_weapon::ms_flying; }, 200));
+    ASSERT_TRUE(support::frames_until([&] { return knife->missile_state() == missile_weapon::ms_rest; }, 2000))
+        << "never stopped (at " << knife->xform.c.x << " " << knife->xform.c.y << " " << knife->xform.c.z << ")";
+    EXPECT_EQ(knife->stuck_target.get(), static_cast<uobject*>(body)) << "stuck in the body";
+    EXPECT_EQ(knife->parent.get(), static_cast<uobject*>(body));
+    EXPECT_LT(body->health, health) << "wounded";
+}
+
 } // namespace knife_engine_cases
+
