@@ -412,6 +412,12 @@ check_demo_combat() {
     # ammunition at once.
     expect "$combat_log" 'the demo bundle gave no cartridges' 'demo_combat: the bundle gave' \
         -E '^demo_combat: the bundle gave [1-9][0-9]* cartridges$'
+    # The player's shotguns fire and reload at their view model's motion
+    # tags: the duplet's barrels one by one and both, the drum shell by shell.
+    expect "$combat_log" 'the demo duplet did not fire its barrels and reload' 'demo_combat: the duplet' \
+        -xF 'demo_combat: the duplet fired left, right and both and reloaded 2 shells'
+    expect "$combat_log" 'the demo drum shotgun did not reload shell by shell' 'demo_combat: the drum shotgun' \
+        -xF 'demo_combat: the drum shotgun loaded 3 shells one by one and fired'
 }
 check_demo_combat
 

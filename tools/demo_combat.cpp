@@ -21,7 +21,12 @@
 // ("demo_combat: the bundle gave N cartridges",
 // tools/lib/demo/throwables/demo_loot.h); then the player mans the level's
 // mounted gun and holds fire until it overheats ("demo_combat: the mounted
-// gun fired 4 shots and overheated", tools/lib/demo/throwables/demo_kulemet.h); "quit".
+// gun fired 4 shots and overheated", tools/lib/demo/throwables/demo_kulemet.h); then the player
+// takes the double-barrelled shotgun, fires its barrels and reloads it, and
+// reloads the drum shotgun shell by shell and fires it ("demo_combat: the
+// duplet fired left, right and both and reloaded 2 shells", "demo_combat:
+// the drum shotgun loaded 3 shells one by one and fired",
+// tools/lib/demo/demo_shotguns.h); "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -34,6 +39,7 @@
 #include "demo/throwables/demo_claymore.h"
 #include "demo/demo_combat.h"
 #include "demo/demo_frames.h"
+#include "demo/demo_shotguns.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "demo/throwables/demo_loot.h"
 #include "demo/throwables/demo_throws.h"
@@ -72,6 +78,7 @@ int run()
     // After the knife's step: the bundle's knives join the carried ones.
     (void)vfx::print_demo_loot(vfx::demo_loot(vfx::demo_frame, 120));
     (void)vfx::print_demo_kulemet(vfx::fire_demo_kulemet(vfx::demo_frame, 600));
+    (void)vfx::print_demo_shotguns(vfx::demo_shotguns(vfx::demo_frame, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

@@ -4511,6 +4511,19 @@ void shotgun_class_seeds(seed_folder& seeds, vfx::weapon_record_fields weapon, v
                                                out.w_u8(0, "_shell_to_reload", "u8", index);
                                                out.w_u8(0, "_baraban_idle_idx", "u8", index);
                                            })}));
+    // A silencer's per-firearm record for the duplet: its double shot's
+    // sound, echo and particles.
+    vfx::attachment_firearm_fields silenced;
+    silenced.weapon_sdata_key = "duplet";
+    silenced.sounds = {"shot", "", "", "", "", "", "", "dbl_echo", "doubletap"};
+    silenced.need_doubletap_particles = true;
+    silenced.need_echo = false;
+    silenced.doubletap_particles.smoke_particles = "silenced_smoke";
+    silenced.doubletap_particles.flame_particles_hud = "silenced_flame";
+    vfx::attachment_record_fields silencer = {.attach_hud_loc = "loc_silencer", .kinds = {1}};
+    silencer.modifiers = {silenced};
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("attachment_params", vfx::attachment_static_record(silencer, options));
 }
 
 // The standalone shotgun's record (kind 11) in both key versions, its

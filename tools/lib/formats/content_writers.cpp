@@ -35,6 +35,7 @@
 #include "models/screen_writer.h"
 #include "game_data/player_class_writer.h"
 #include "game_data/pneumo_writer.h"
+#include "game_data/shotgun_writer.h"
 #include "models/sequence_writer.h"
 #include "graphics/shader_cache_writer.h"
 #include "models/skeleton_writer.h"
@@ -308,7 +309,8 @@ bool write_demo_content(const std::string& folder)
            write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
            write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) &&
            write_demo_screen(root) && write_demo_kulemet(root) && write_demo_arrow(root) && write_demo_claymore(root) &&
-           write_demo_door(root) && write_demo_cargo(root) && write_demo_yard_level(root);
+           write_demo_door(root) && write_demo_cargo(root) && write_demo_yard_level(root) &&
+           write_demo_shotgun_view_model(root);
 }
 
 } // namespace vfx

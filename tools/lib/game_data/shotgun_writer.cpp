@@ -1,8 +1,12 @@
 #include "game_data/shotgun_writer.h"
 
+#include <algorithm>
+
 #include "core/archive/u_archive.h"
 #include "formats/static_data_writer.h"
 #include "game_data/weapon_data_writer.h"
+#include "models/motion_writer.h"
+#include "models/skeleton_writer.h"
 #include "objects/spawning/clsid.h"
 
 namespace vfx {
@@ -142,8 +146,19 @@ void add_demo_shotgun_static_data(chunk_file& config)
 {
     weapon_record_fields weapon = demo_weapon_record();
     weapon.version = 30;
-    firearm_fields firearm = {.cartridge = demo_ammo_record().cartridge, .mag_size = demo_duplet_magazine};
+    weapon.hud_model = demo_shotgun_view_model;
+    // The demo's shells ("demo_shells"): a key no weapon record shares, so
+    // that the player's inventory finds the box by it.
+    firearm_fields firearm = {.ammo_class = demo_shells_static_id,
+                              .cartridge = demo_ammo_record().cartridge,
+                              .anim_reload = "reload_open",
+                              .mag_size = demo_duplet_magazine};
+    firearm.cartridge.type = 2;
+    firearm.cartridge.buck_shot = demo_shells_buck_shot;
     firearm.max_bullets_in_burrel = 0;
+    firearm.anim_shoot = "shoot";
+    firearm.duplet = demo_duplet_fields();
+    firearm.uboynicheg = demo_uboynicheg_fields();
     weapon.caption = "demo_duplet";
     const u32 duplet = class_id_of("WEAPON_DUPLET");
     config.chunk(static_data_chunk_id(duplet, duplet, 0), firearm_static_record("WEAPON_DUPLET", weapon, firearm));
@@ -151,6 +166,122 @@ void add_demo_shotgun_static_data(chunk_file& config)
     weapon.caption = "demo_uboynicheg";
     const u32 drum = class_id_of("WEAPON_UBOYNICHEG");
     config.chunk(static_data_chunk_id(drum, drum, 0), firearm_static_record("WEAPON_UBOYNICHEG", weapon, firearm));
+}
+
+namespace {
+
+const char* const shotgun_cartridge_points[] = {"patron_left_d", "patron_right_d", "patron_left_u", "patron_right_u",
+                                                "shell_left_d",  "shell_right_d",  "shell_left_u",  "shell_right_u"};
+
+std::vector<std::string> shotgun_view_points()
+{
+    std::vector<std::string> points = weapon_hud_parts();
+    points.insert(points.end(), std::begin(shotgun_cartridge_points), std::end(shotgun_cartridge_points));
+    return points;
+}
+
+std::vector<std::pair<std::string, motion_file>> shotgun_view_motions()
+{
+    // The root, "fire", "shell" and one bone per locator.
+    const u16 bones = u16(3 + shotgun_view_points().size());
+    const float middle = float(demo_shotgun_frames - 1) / 30.0f * 0.5f;
+    const auto still = [&](const char* tag) {
+        motion_file file = still_root_motion(weapon_skeleton_crc, bones, demo_shotgun_frames);
+        if (tag)
+            file.tags = {{.time = middle, .name = tag, .value = 1}};
+        return file;
+    };
+    const duplet_fields duplet = demo_duplet_fields();
+    std::vector<std::pair<std::string, motion_file>> motions = {
+        {"draw", still("draw_done")},
+        {"holster", still(nullptr)},
+        {"aim_in", still(nullptr)},
+        {"aim_out", still(nullptr)},
+        {"idle", still(nullptr)},
+        {"idle_aim", still(nullptr)},
+        {"shoot", still(nullptr)},
+        {"boy_idle", still(nullptr)},
+        {"patron_idle", still(nullptr)},
+        {duplet.anim_attack_boy_left, still(duplet.event_attack_boy_left.c_str())},
+        {duplet.anim_attack_boy_right, still(duplet.event_attack_boy_right.c_str())},
+        {duplet.anim_attack_boy_dbl, still(duplet.event_attack_boy_dbl.c_str())},
+        {"reload_open", still(nullptr)},
+        {duplet.anim_reload_left, still(duplet.event_reload_shell_left.c_str())},
+        {duplet.anim_reload_right, still(duplet.event_reload_shell_right.c_str())},
+        {duplet.anim_reload_double, still(duplet.event_reload_shell_dbl.c_str())},
+        {duplet.anim_reload_end, still(nullptr)}};
+    const uboynicheg_fields drum = demo_uboynicheg_fields();
+    for (const std::string* name : {&drum.anim_reload_right_in, &drum.anim_reload_left_in,
+                                    &drum.anim_reload_right_to_left, &drum.anim_reload_left_out,
+                                    &drum.anim_reload_right_out, &drum.anim_shoot_empty})
+        motions.emplace_back(*name, still(nullptr));
+    // An empty drum's fast reload brings its first cartridge in.
+    motions.emplace_back(drum.anim_reload_fast, still(drum.event_reload_shell.c_str()));
+    for (u32 i = 0; i < 6; ++i)
+        motions.emplace_back(drum.anim_reload_shell + std::to_string(i), still(drum.event_reload_shell.c_str()));
+    return motions;
+}
+
+} // namespace
+
+duplet_fields demo_duplet_fields()
+{
+    duplet_fields f;
+    f.anim_reload_left = "reload_left";
+    f.anim_reload_right = "reload_right";
+    f.anim_reload_end = "reload_end";
+    f.anim_reload_double = "reload_dbl";
+    f.doubletap_smoke = f.doubletap_smoke_hud = demo_duplet_smoke;
+    f.bone_part_patron_left = "patron_left";
+    f.bone_part_patron_right = "patron_right";
+    f.bone_part_boy_left = "boy_left";
+    f.bone_part_boy_right = "boy_right";
+    f.anim_draw = "draw";
+    f.anim_idle = "idle";
+    f.anim_idle_patron = "patron_idle";
+    f.anim_attack_boy_left = "boy_left";
+    f.anim_attack_boy_right = "boy_right";
+    f.anim_attack_boy_dbl = "boy_dbl";
+    f.anim_boy_idle_left = f.anim_boy_idle_right = "boy_idle";
+    f.particles_smoke = demo_duplet_smoke;
+    for (u32 i = 0; i < 4; ++i) {
+        f.patron_bones[i] = std::string("b_") + shotgun_cartridge_points[i];
+        f.shell_bones[i] = std::string("b_") + shotgun_cartridge_points[4 + i];
+    }
+    return f;
+}
+
+uboynicheg_fields demo_uboynicheg_fields()
+{
+    uboynicheg_fields f;
+    f.anim_reload_left_in = "drum_left_in";
+    f.anim_reload_right_in = "drum_right_in";
+    f.anim_reload_right_to_left = "drum_right_to_left";
+    f.anim_reload_left_out = "drum_left_out";
+    f.anim_reload_right_out = "drum_right_out";
+    f.anim_reload_fast = "drum_fast";
+    f.anim_shoot_empty = "drum_dry";
+    f.anim_reload_shell = "drum_shell";
+    return f;
+}
+
+bool write_demo_shotgun_view_model(const std::filesystem::path& tree)
+{
+    std::vector<skeleton_partition> parts;
+    const size_t bones = 3 + shotgun_view_points().size();
+    for (const char* part : {"boy_left", "boy_right", "patron_left", "patron_right"})
+        parts.push_back({.name = part, .infl = std::vector<u8>(bones, 255)});
+    for (auto [path, data] :
+         weapon_model_files(demo_shotgun_view_model, shotgun_view_points(), demo_shotgun_view_model, parts)) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!write_file(tree / path, data))
+            return false;
+    }
+    for (const auto& [name, motion] : shotgun_view_motions())
+        if (!write_file(tree / "content" / "motions" / demo_shotgun_view_model / (name + ".m2"),
+                        motion_file_bytes(motion)))
+            return false;
+    return true;
 }
 
 } // namespace vfx

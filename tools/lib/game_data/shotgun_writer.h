@@ -9,6 +9,7 @@
 //
 // Tools code: plain values in, bytes out.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,11 +73,33 @@ void write_medved_hud_part(u_archive& out, const medved_fields& fields);
 
 // The demo level's double-barrelled shotgun "demo_duplet" (with "ad_grip")
 // and drum shotgun "demo_uboynicheg", their records of static-data id 0
-// (the demo weapon's models, the demo's shells); the dynamite launcher is
+// (the world model of the demo weapon, the view model below, the demo's
+// shells "demo_shells" by their key); the dynamite launcher is
 // the demo's "demo_medved", placed with its fuse line.
 inline constexpr u16 demo_duplet_id = 840, demo_uboynicheg_id = 841;
 inline constexpr u32 demo_duplet_magazine = 2, demo_uboynicheg_magazine = 6;
 std::vector<entity_fields> demo_shotgun_entities();
 void add_demo_shotgun_static_data(chunk_file& config);
+
+// The demo shotguns' view model "demo_shotgun_hud": the demo view model's
+// locators and the barrels' cartridge locators (moving "patron_*", seated
+// "shell_*", lower "_d" and upper "_u"), the bone parts "boy_left",
+// "boy_right", "patron_left" and "patron_right" over every bone, and its
+// motions in its own folder, each a still root of demo_shotgun_frames
+// frames with its tags at the middle: the demo's state motions, the
+// hammers' "boy_left", "boy_right" and "boy_dbl" (the shots' tags), the
+// breech's "reload_open", "reload_left", "reload_right", "reload_dbl"
+// (the loads' tags) and "reload_end", and the drum's "drum_right_in",
+// "drum_left_in", "drum_right_to_left", "drum_left_out",
+// "drum_right_out", "drum_fast", "drum_dry" and "drum_shell0" ...
+// "drum_shell5" (each with "event_reload_shell").
+inline constexpr const char* demo_shotgun_view_model = "demo_shotgun_hud";
+inline constexpr u32 demo_shotgun_frames = 6;
+// The smoke name of the demo duplet's opened barrels.
+inline constexpr const char* demo_duplet_smoke = "demo\\duplet_smoke";
+bool write_demo_shotgun_view_model(const std::filesystem::path& tree);
+// The demo records' parts naming those motions, bones and parts.
+duplet_fields demo_duplet_fields();
+uboynicheg_fields demo_uboynicheg_fields();
 
 } // namespace vfx

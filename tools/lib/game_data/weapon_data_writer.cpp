@@ -386,7 +386,7 @@ void write_attachment_firearm(u_archive& out, const attachment_firearm_fields& f
         out.w_fp32(0, tuning_keys[i], "fp32", firearm.tuning[i]);
     w_text(out, "steam_particles", firearm.steam_particles, "particles, str_shared");
     if (auto section = out.do_w_section(0, "doubletap_particles", "section"))
-        write_particles(*section, {});
+        write_particles(*section, firearm.doubletap_particles);
     out.w_bool(0, "need_doubletap_particles", "bool", firearm.need_doubletap_particles);
     const auto& h = firearm.hud;
     const _matrix pose = {{h[0][0], h[0][1], h[0][2], 0},

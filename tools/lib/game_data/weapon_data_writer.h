@@ -264,6 +264,8 @@ struct attachment_firearm_fields {
     float tuning[9] = {};
     std::string steam_particles = {};
     bool need_doubletap_particles = false;
+    // ---- the section "doubletap_particles": the particle names of these shot fields ----
+    weapon_shot_fields doubletap_particles = {};
     float hud[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
     bool need_offset = false, need_echo = true, can_long_idle = true;
     // "jump_idle" ... "lock_aim_shoot", six names.

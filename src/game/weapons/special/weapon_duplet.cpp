@@ -10,6 +10,7 @@
 #include "core/math/urandom.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_item_object.h"
+#include "game/weapons/attachments/weapon_item.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -578,15 +579,47 @@ u32 weapon_duplet::get_echo_sound_id() const
 
 const usound::sound* weapon_duplet::select_sound(u32 slot) const
 {
-    // The attachments have no double-shot sounds of their own here: the
-    // record's slots 19 and 20 answer.
-    if (slot == doubletap_sound || slot == dbl_echo_sound)
-        return slot < duplet_record().sounds.size() ? &duplet_record().sounds[slot] : nullptr;
-    return weapon_magazined::select_sound(slot);
+    if (slot != doubletap_sound && slot != dbl_echo_sound)
+        return weapon_magazined::select_sound(slot);
+    // A working attachment's double-shot sound at once, else the first
+    // passive one's; the last activated attachment may ask for no echo.
+    const u32 key = static_data_key();
+    const usound::sound* found = nullptr;
+    bool no_echo = false;
+    for (u32 i = 0; i < installed_count(); ++i) {
+        const weapon_item* item = installed_item(i);
+        if (!item || !item->params || !item->activated())
+            continue;
+        const weapon_item_static_params& r = item->attachment_params();
+        const bool echo = slot == dbl_echo_sound;
+        no_echo = echo && !r.need_echo(key);
+        const usound::sound* sound = echo ? r.get_dbl_echo_sound(key) : r.get_doubletap_sound(key);
+        if (!sound)
+            continue;
+        if (item->working()) {
+            found = sound;
+            break;
+        }
+        if (item->passive() && !found)
+            found = sound;
+    }
+    if (no_echo)
+        return nullptr;
+    if (found)
+        return found;
+    return slot < duplet_record().sounds.size() ? &duplet_record().sounds[slot] : nullptr;
 }
 
 const shooting_particles_data& weapon_duplet::select_doubletap_particles() const
 {
+    const u32 key = static_data_key();
+    for (u32 i = 0; i < installed_count(); ++i) {
+        const weapon_item* item = installed_item(i);
+        if (!item || !item->params || !item->activated())
+            continue;
+        if (const shooting_particles_data* own = item->attachment_params().doubletap_particles(key))
+            return *own;
+    }
     return duplet_record().doubletap_particles;
 }
 

@@ -3125,4 +3125,59 @@ TEST_F(firearm_registry, the_under_barrel_shotgun_keeps_its_shells_in_level_data
     factory_destroy(made_shotgun);
 }
 
+// A silenced duplet's double shot: slots 19 and 20 and the double shot's
+// particles come from the attachments' records for this firearm before
+// the duplet's own; the last activated attachment may ask for no echo. A
+// single shot keeps the base's choice.
+TEST_F(firearm_registry, a_silenced_duplets_double_shot_takes_the_attachments_sound_echo_and_particles)
+{
+    uobject* made_gun = made(CLSID_WEAPON_DUPLET, 1);
+    weapon_magazined* magazined = made_gun ? made_gun->dcast_weapon_magazined() : nullptr;
+    ASSERT_NE(magazined, nullptr);
+    auto* gun = static_cast<weapon_duplet*>(magazined);
+    {
+        three_attachments on(*gun);
+        ASSERT_TRUE(on.ready());
+        ASSERT_TRUE(on.item(1).activated());
+        using weapon_items::item_sound;
+        using namespace duplet_data;
+        gun->fire_state = fire_double;
+        const auto& own = gun->duplet_record();
+        EXPECT_EQ(gun->select_sound(doubletap_sound), &own.sounds[doubletap_sound]) << "no attachment gives one";
+        EXPECT_EQ(gun->select_sound(dbl_echo_sound), &own.sounds[dbl_echo_sound]);
+        EXPECT_EQ(&gun->particles_data(), &own.doubletap_particles);
+
+        // The silencer (the second) gives the double shot and its echo.
+        on.mine(1).sounds[u32(item_sound::doubletap)] = on.named_sound("silenced_dbl");
+        on.mine(1).sounds[u32(item_sound::dbl_echo)] = on.named_sound("silenced_dbl_echo");
+        on.mine(1).need_doubletap_particles = true;
+        on.mine(1).doubletap_particles.smoke_particles = str_shared("silenced_smoke");
+        on.mine(1).doubletap_particles.flame_particles_hud = str_shared("silenced_flame");
+        ASSERT_NE(gun->select_sound(doubletap_sound), nullptr);
+        EXPECT_EQ(gun->select_sound(doubletap_sound)->name(), str_shared("silenced_dbl"));
+        ASSERT_NE(gun->select_sound(dbl_echo_sound), nullptr);
+        EXPECT_EQ(gun->select_sound(dbl_echo_sound)->name(), str_shared("silenced_dbl_echo"));
+        EXPECT_EQ(&gun->particles_data(), &on.mine(1).doubletap_particles);
+        EXPECT_EQ(gun->select_particles(3), str_shared("silenced_smoke"));
+        EXPECT_EQ(gun->select_particles(2), str_shared("silenced_flame"));
+        EXPECT_EQ(gun->select_particles(5), str_shared()) << "no such kind";
+
+        // The last activated attachment wants no echo: none at all.
+        on.mine(2).need_echo = false;
+        EXPECT_EQ(gun->select_sound(dbl_echo_sound), nullptr);
+        EXPECT_NE(gun->select_sound(doubletap_sound), nullptr) << "the shot itself stays";
+        on.mine(2).need_echo = true;
+        // An inactive silencer counts for nothing.
+        on.item(1).deactivate();
+        EXPECT_EQ(gun->select_sound(doubletap_sound), &own.sounds[doubletap_sound]);
+        EXPECT_EQ(&gun->particles_data(), &own.doubletap_particles);
+        EXPECT_TRUE(on.item(1).try_activate(false));
+
+        // A single shot: the base's particles, untouched by the records.
+        gun->fire_state = fire_left;
+        EXPECT_NE(&gun->particles_data(), &on.mine(1).doubletap_particles);
+    }
+    factory_destroy(made_gun);
+}
+
 } // namespace firearm_registry_test
