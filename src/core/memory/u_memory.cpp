@@ -15,6 +15,27 @@ namespace {
 // What the system heap guarantees without being asked.
 constexpr u32 natural_alignment = 16;
 
+// glibc gives a block of 128 KiB or more a mapping of its own, returned to
+// the system at its free, but raises that threshold to the size of each
+// such block freed, up to 32 MiB: after the start-up video's frames and a
+// level's load buffers, blocks of megabytes (render targets, staging
+// copies) come from the heaps instead, and one freed there stays resident
+// between live ones until the heap's top is free. A fixed threshold keeps
+// large blocks in mappings of their own: some 5 to 20 MiB of the demo's
+// peak, which varied with the threads' timing. At 1 MiB rather than glibc's
+// 128 KiB: the start-up's hundreds of smaller passing blocks (file and
+// compiler buffers) stay in the heaps, whose reuse the start-up time needs,
+// and the peak is the same. The frames make about five mappings a second.
+constexpr int own_mapping_from = 1024 * 1024;
+
+// calloc clears a block that the heap reuses: a zeroed block of hundreds of
+// KiB taken from freed memory was resident whole before anything was
+// written into it (a particle system's arrays at their full capacity, a
+// fluid's slots). From this size a zeroed block is asked at least at the
+// own-mapping size, so it comes as fresh system pages: the rest of the
+// mapping costs address space only.
+constexpr size_t untouched_zeroed_from = 64 * 1024;
+
 void* aligned_allocate(size_t size, u32 alignment)
 {
     void* block = nullptr;
@@ -49,6 +70,8 @@ void* u_memory::main_realloc(void* pointer, size_t size, u32 alignment, const ch
 void* u_memory::main_zeroed(size_t size, const char*, bool)
 {
     // calloc skips the clearing of pages fresh from the system.
+    if (size >= untouched_zeroed_from)
+        size = std::max(size, size_t(own_mapping_from));
     return size == 0 ? nullptr : std::calloc(1, size);
 }
 
@@ -154,19 +177,6 @@ u32 u_memory::_state_pointer()
 }
 
 namespace {
-
-// glibc gives a block of 128 KiB or more a mapping of its own, returned to
-// the system at its free, but raises that threshold to the size of each
-// such block freed, up to 32 MiB: after the start-up video's frames and a
-// level's load buffers, blocks of megabytes (render targets, staging
-// copies) come from the heaps instead, and one freed there stays resident
-// between live ones until the heap's top is free. A fixed threshold keeps
-// large blocks in mappings of their own: some 5 to 20 MiB of the demo's
-// peak, which varied with the threads' timing. At 1 MiB rather than glibc's
-// 128 KiB: the start-up's hundreds of smaller passing blocks (file and
-// compiler buffers) stay in the heaps, whose reuse the start-up time needs,
-// and the peak is the same. The frames make about five mappings a second.
-constexpr int own_mapping_from = 1024 * 1024;
 
 void keep_large_blocks_in_own_mappings() { mallopt(M_MMAP_THRESHOLD, own_mapping_from); }
 

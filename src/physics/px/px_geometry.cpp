@@ -414,9 +414,9 @@ bool raycast(const vec3& origin, const vec3& direction, const geometry_holder& g
 namespace {
 
 // Bullet's narrow phase for single pairs. Its dispatcher keeps pools, so
-// callers take turns.
+// callers take turns; one test holds one pair at a time.
 struct overlap_tester {
-    btDefaultCollisionConfiguration configuration;
+    btDefaultCollisionConfiguration configuration{pooled_construction(4)};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btCollisionWorld world{&dispatcher, &broadphase, &configuration};

@@ -28,6 +28,19 @@ inline btTransform to_bt(const transform& t) { return btTransform(to_bt(t.q), to
 inline transform from_bt(const btTransform& t) { return {from_bt(t.getRotation()), from_bt(t.getOrigin())}; }
 
 // The mesh scale as a matrix applied to mesh points: R S R^-1.
+// Bullet makes its pools of contact manifolds and pair algorithms whole at
+// once and threads a free list through every element, so all their pages
+// are resident: 4096 of each by default, some 4.4 MB a configuration. Past
+// its pool Bullet allocates each one on its own: the capacity stays, only
+// the share made in advance shrinks to `pairs`.
+inline btDefaultCollisionConstructionInfo pooled_construction(int pairs)
+{
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = pairs;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = pairs;
+    return info;
+}
+
 inline vec3 scale_point(const mesh_scale& s, const vec3& v)
 {
     return rotate(s.rotation, mul(s.scale, rotate_inv(s.rotation, v)));

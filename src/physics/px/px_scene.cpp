@@ -27,20 +27,8 @@ namespace {
 // A point this close counts as a touch.
 constexpr float touch_distance = 0.005f;
 
-// Bullet makes its pools of contact manifolds and pair algorithms whole at
-// once and threads a free list through every element, so all their pages
-// are resident: 4096 of each by default, some 4.4 MB a scene. A level's
-// touching pairs are far fewer, and past its pool Bullet allocates each one
-// on its own: the capacity stays, only the share made in advance shrinks.
+// A scene's touching pairs made in advance (pooled_construction).
 constexpr int pooled_pairs = 256;
-
-btDefaultCollisionConstructionInfo pooled_construction()
-{
-    btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = pooled_pairs;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = pooled_pairs;
-    return info;
-}
 
 struct pair_record {
     shape* shapes[2];
@@ -603,7 +591,7 @@ struct scene_impl {
     }
 
     scene& owner;
-    btDefaultCollisionConfiguration configuration{pooled_construction()};
+    btDefaultCollisionConfiguration configuration{pooled_construction(pooled_pairs)};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     solver constraint_solver;

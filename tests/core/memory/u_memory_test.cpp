@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -74,6 +76,36 @@ TEST(main_realloc, giving_free_pages_back_keeps_the_blocks_in_use)
     m.main_realloc(again, 0, 16, "test");
     for (u8* block : kept)
         m.main_realloc(block, 0, 16, "test");
+}
+
+// A zeroed block of hundreds of KiB where the heap has just freed a written
+// one reads as zeros and is not yet resident: its pages cost memory only as
+// they are written (calloc would clear a reused block page by page).
+TEST(main_realloc, a_large_zeroed_block_costs_no_memory_until_written)
+{
+    u_memory& m = memory();
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    for (size_t bytes : {96 * 1024u, 600 * 1024u, 3 * 1024 * 1024u}) {
+        void* written = m.main_realloc(nullptr, bytes, 16, "test");
+        ASSERT_NE(written, nullptr);
+        std::memset(written, 0x5A, bytes);
+        m.main_realloc(written, 0, 16, "test");
+        u8* zeroed = static_cast<u8*>(m.main_zeroed(bytes, "test"));
+        ASSERT_NE(zeroed, nullptr);
+        // The pages wholly inside the block, past its first.
+        u8* first = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(zeroed) + page - 1) / page * page) + page;
+        const size_t pages = (zeroed + bytes - first) / page;
+        std::vector<unsigned char> resident(pages);
+        ASSERT_EQ(mincore(first, pages * page, resident.data()), 0);
+        size_t touched = 0;
+        for (unsigned char r : resident)
+            touched += r & 1;
+        EXPECT_EQ(touched, 0u) << bytes << " bytes";
+        for (size_t at = 0; at < bytes; at += page / 2)
+            ASSERT_EQ(zeroed[at], 0) << bytes << " bytes, byte " << at;
+        ASSERT_EQ(zeroed[bytes - 1], 0);
+        m.main_realloc(zeroed, 0, 16, "test");
+    }
 }
 
 TEST(memory, first_call_makes_the_shared_tables)

@@ -278,15 +278,21 @@ void texture_streamer::commit()
     urender::texture_ref device = backend_OGL.create_mutable_texture(header.format, dims, nullptr);
     if (!device)
         return;
+    // Nothing reads a file's texture back from its staging copy, which goes
+    // once every level is uploaded: the levels are written first and
+    // uploaded after, so that the copy is made once.
+    device->drop_staging_when_uploaded();
     const u8* at = file.data() + dds::header_size;
     u32 width = header.width, height = header.height;
     for (u32 level = 0; level < header.levels; ++level) {
         const u32 bytes = u32(dds::level_size(header.format, width, height));
-        backend_OGL.load_surface_from_RAM(device.get(), level, 0, at, bytes);
+        device->s_write(0, level, 0, at, bytes);
         at += bytes;
         width = width > 1 ? width / 2 : 1;
         height = height > 1 ? height / 2 : 1;
     }
+    for (u32 level = 0; level < header.levels; ++level)
+        device->s_upload(0, level);
     m_texture->set_device_texture(device.get(), nullptr);
     m_texture->set_loaded_kb(u32(file.size()) / 1024);
 }

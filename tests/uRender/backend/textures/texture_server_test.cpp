@@ -85,6 +85,29 @@ TEST_F(texture_server_test, placeholders_by_type_and_format)
     EXPECT_NE(diffuse->device_texture(), nullptr);
 }
 
+// A static texture's file goes to the GPU level by level, and its staging
+// copy, which nothing reads back, goes once every level is uploaded.
+TEST_F(texture_server_test, a_static_texture_reaches_the_gpu_whole_and_gives_its_staging_copy_back)
+{
+    const bytes file = vfx::dds_file(vfx::solid_image(16, 16, 0xFF808080), vfx::dds_format::dxt1);
+    dds::header header;
+    const char* error = nullptr;
+    ASSERT_TRUE(dds::read_dds_header(file.data(), file.size(), header, error)) << error;
+    ASSERT_GT(header.levels, 1u);
+    rtexture* diffuse = gres_texture()->get_placeholder(*gres_texture()->create_texture("rock"));
+    ASSERT_NE(diffuse, nullptr);
+    const urender::ogl_tex* device = diffuse->device_texture();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->staging(), nullptr);
+    u64 at = dds::header_size;
+    for (u32 level = 0, edge = 16; level < header.levels; ++level, edge = edge > 1 ? edge / 2 : 1) {
+        const u32 size = u32(dds::level_size(header.format, edge, edge));
+        const bytes expected(file.begin() + long(at), file.begin() + long(at + size));
+        EXPECT_EQ(gpu_level(*device, level, size), expected) << "level " << level;
+        at += size;
+    }
+}
+
 TEST_F(texture_server_test, a_static_texture_without_its_file_ends_the_wait)
 {
     support::log_capture log;
