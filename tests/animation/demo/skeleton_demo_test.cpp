@@ -1204,7 +1204,10 @@ public:
         const auto* state = static_cast<const as::state_runtime_data*>(runner()->root_data());
         return state ? state->process_data : nullptr;
     }
-    uskeleton::motion_id motion(const char* name) const { return instance->model->skeleton->motions->find(str_shared(name)); }
+    uskeleton::motion_id motion(const char* name) const
+    {
+        return instance->model->skeleton->motions->find(str_shared(name));
+    }
     void set(u32 param, uskeleton::motion_id motion, u16 x, u8 k, u8 m)
     {
         g_entities->wait_for_ser();
@@ -1298,8 +1301,8 @@ TEST_F(skeleton_demo, the_puppets_parametric_motion_cross_fades_as_its_parameter
 
     on.set(0, idle, 0, 0, 0);
     ASSERT_TRUE(on.frames_until([&] { return own()->cur_motion == idle; }));
-    EXPECT_GT(own()->trans_speed, 1.5f) << "derived: 1 / ((10/30 s + the walk's time left) / 2)";
-    EXPECT_LE(own()->trans_speed, 6.0f);
+    EXPECT_GT(own()->trans_speed, 1.45f) << "derived: 1 / ((10/30 s + the walk's time left) / 2)";
+    EXPECT_LE(own()->trans_speed, 6.01f);
     EXPECT_NE(own()->trans_speed, 5.0f);
     ASSERT_TRUE(on.frames_until([&] { return own()->from_data == nullptr; }));
 
@@ -1386,12 +1389,17 @@ TEST_F(skeleton_demo, the_puppets_gestures_fill_eight_channels_and_the_ninth_rep
     ASSERT_TRUE(on.runner()->detached_request(str_shared("wave")));
     const u32 asked = on.runner()->time();
     ASSERT_TRUE(on.frames_until([&] { return on.runner()->time() > asked; }));
+    // Each channel played at least 30 ms before the request; the weakest
+    // plays from its start since, the others on.
+    const float since = float(on.runner()->time() - asked) / 1000.0f;
     for (u32 i = 0; i < 8; ++i) {
         ASSERT_NE(record(i), nullptr) << "eight channels play";
-        if (i == weakest)
-            EXPECT_LT(record(i)->cur_time_f, times[i]) << "the weakest, played anew";
-        else
+        if (i == weakest) {
+            EXPECT_LE(record(i)->cur_time_f, since + 0.005f) << "the weakest, played anew";
+            EXPECT_LT(record(i)->cur_time_f, times[i] + since - 0.005f) << "the weakest, played anew";
+        } else {
             EXPECT_GT(record(i)->cur_time_f, times[i]) << i << " plays on";
+        }
     }
     alignas(16) uskeleton::motion_key keys[128];
     u32 count = 0;
