@@ -78,6 +78,19 @@ TEST(main_realloc, giving_free_pages_back_keeps_the_blocks_in_use)
         m.main_realloc(block, 0, 16, "test");
 }
 
+// ThreadSanitizer's allocator writes every block calloc gives; the system's
+// and AddressSanitizer's hand large ones out as fresh pages.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VEDIROZ_CALLOC_WRITES_PAGES 1
+#endif
+#endif
+#ifdef VEDIROZ_CALLOC_WRITES_PAGES
+constexpr bool calloc_writes_pages = true;
+#else
+constexpr bool calloc_writes_pages = false;
+#endif
+
 // A zeroed block of hundreds of KiB where the heap has just freed a written
 // one reads as zeros and is not yet resident: its pages cost memory only as
 // they are written (calloc would clear a reused block page by page).
@@ -100,7 +113,8 @@ TEST(main_realloc, a_large_zeroed_block_costs_no_memory_until_written)
         size_t touched = 0;
         for (unsigned char r : resident)
             touched += r & 1;
-        EXPECT_EQ(touched, 0u) << bytes << " bytes";
+        if (!calloc_writes_pages)
+            EXPECT_EQ(touched, 0u) << bytes << " bytes";
         for (size_t at = 0; at < bytes; at += page / 2)
             ASSERT_EQ(zeroed[at], 0) << bytes << " bytes, byte " << at;
         ASSERT_EQ(zeroed[bytes - 1], 0);
