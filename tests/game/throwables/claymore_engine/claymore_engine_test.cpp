@@ -8,11 +8,14 @@
 // the level shot to death blows once; a saved game with an armed mine
 // loads with its trigger.
 //
-// The trigger reports and the first contact reach the mine as the physics
-// world's deferred reports deliver them (on_trigger and hit on the game
-// thread): the physics layer reports no contact of the mine's body with
-// the demo floor yet. Everything is
-// measured in frames, never in wall time.
+// The bullet that shoots the level mine to death flies through the level's
+// bullet server and meets its body's form. The first contact and the trigger reports
+// reach the mine as the physics world's deferred reports deliver them (hit
+// and on_trigger on the game thread): the physics world counts no impact
+// of less than 20.25 J, which the demo mine's body (the render model's
+// 3 kg box) landing from its 0.6 m does not reach, and the test bodies are
+// no physics actors.
+// Everything is measured in frames, never in wall time.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@
 #include "demo/throwables/demo_claymore.h"
 #include "demo/demo_sight.h"
 #include "formats/package_writer.h"
+#include "game/throwables/bullet_server.h"
 #include "game/throwables/claymore/claymore.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
@@ -51,9 +55,12 @@ bool write_mine_content(const std::string& root)
     const std::string tree = root + "tree";
     vfx::package_writer writer(root);
     const float shot_at[3] = {2, 0.1f, 2}, saved_at[3] = {4, 0.1f, 2};
+    // The mine to shoot has its body's collision form (0x40), which bullets
+    // meet.
+    vfx::entity_fields shot = vfx::demo_claymore_entity(861, shot_mine, shot_at, 0xFFFF, true);
+    shot.entity.physics_flags |= 0x40;
     return vfx::write_demo_content(tree) &&
-           vfx::write_demo_level(tree, {vfx::demo_claymore_entity(861, shot_mine, shot_at, 0xFFFF, true),
-                                        vfx::demo_claymore_entity(862, saved_mine, saved_at, 0xFFFF, true)}) &&
+           vfx::write_demo_level(tree, {shot, vfx::demo_claymore_entity(862, saved_mine, saved_at, 0xFFFF, true)}) &&
            writer.write_folder(tree);
 }
 
@@ -160,21 +167,43 @@ TEST_F(claymore_engine, the_player_sets_it_down_and_an_enemy_sets_it_off)
     EXPECT_GE(engine.timing().engine_time() - blew, vfx::demo_claymore_record().delay_destroy);
 }
 
+// One bullet of the mine's own cartridge (power 50) from the player,
+// through the level's bullet server, from 3 m west of the middle of the
+// mine's body (its bounds' centre) and 0.5 m above it, aimed there.
+void fire_at(claymore& mine)
+{
+    weapon_params shot = mine.weapon_data().bullet;
+    shot.power = 50;
+    shot.impulse = 1;
+    shot.speed = 300;
+    shot.fire_distance = shot.fire_distance_max = 50;
+    shot.hit_type = hit_info::type_bullet;
+    const _vec3<float> target = mine.placed().center;
+    const _vec3<float> from = {target.x - 3, target.y + 0.5f, target.z};
+    const float length = std::sqrt(9.0f + 0.25f);
+    g_level->bullets->add_bullet(from, {3 / length, -0.5f / length, 0}, shot, mine.record().cartridge,
+                                 uobject::object_ref(g_level->player()), {}, 1, 1);
+}
+
 TEST_F(claymore_engine, shot_to_death_it_blows_once)
 {
     claymore* mine = mine_named(shot_mine);
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(mine->armed, 1) << "\"active_on_level\"";
-    // Two bullets: the first kills it, the second finds it dead.
-    hit_info h;
-    h.type = hit_info::type_bullet;
-    h.power = 50;
-    h.initiator = uobject::object_ref(g_level->player());
-    (void)mine->hit(h);
+    ASSERT_NE(g_level->bullets, nullptr);
+    ASSERT_TRUE(mine->cform) << "its body's form";
+    // It lies on the floor (its level place, its box's half height up);
+    // the bullet flies through the bullet server, which hits what its ray
+    // meets, and kills it; a second bullet's hit finds it dead.
+    fire_at(*mine);
     ASSERT_TRUE(support::frames_until([&] { return mine->blast_pellets != 0; }, 200)) << "health " << mine->health;
     EXPECT_FALSE(mine->health > 0);
     EXPECT_EQ(mine->blast_pellets, u32(vfx::demo_claymore_pellets));
     mine->blast_pellets = 0;
+    hit_info h;
+    h.type = hit_info::type_bullet;
+    h.power = 50;
+    h.initiator = uobject::object_ref(g_level->player());
     (void)mine->hit(h);
     support::frames(5);
     EXPECT_EQ(mine->blast_pellets, 0u) << "once";
