@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -243,6 +244,7 @@ protected:
     template <class Done>
     bool walk_until(Done done, int limit)
     {
+        support::slowed_time slow(0.5f);
         player->state_target = player_state::forward | player_state::walk;
         const bool reached = support::frames_until(
             [&] {
@@ -346,16 +348,26 @@ TEST_F(loot_engine, a_carried_bundle_cannot_be_used_for_a_second_after_a_use_and
     ASSERT_TRUE(support::frames_until([&] { return carried->can_use(); }, 2000)) << "never usable again";
     EXPECT_GE(now() - used_at, heap::use_pause_ms - 1) << "usable again only after its second";
 
-    // Activated and its motion ended: the throw event leaves the player's
-    // centre "heap_offset" ahead along his forward row.
+    // Activated: its motion ("anim_heap") plays, and its end throws it
+    // through the throw event from the player's centre "heap_offset" ahead
+    // along his forward row (the bundle's own once it hangs at an attach
+    // point of his), as the pose stood at that end.
     ASSERT_TRUE(carried->activate());
     EXPECT_EQ(carried->current_state(), heap::e_active);
     EXPECT_FALSE(carried->can_use()) << "the player's heap timer runs (\"delay_drop\")";
-    const _vector centre = player->center();
-    const _vector forward = player->xform.k;
     const float ahead = carried->record().heap_offset;
-    carried->on_animation_end(str_shared(), 0);
-    ASSERT_TRUE(support::frames_until([&] { return carried->parent.get() == nullptr; }, 200)) << "never thrown";
+    _vector centre = {}, forward = {};
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            if (carried->parent.get() == nullptr)
+                return true;
+            const uobject* from = carried->bone_attached() ? static_cast<uobject*>(carried) : player;
+            centre = from->center();
+            forward = from->xform.k;
+            return false;
+        },
+        200))
+        << "never thrown";
     EXPECT_EQ(carried->current_state(), heap::e_idle);
     EXPECT_NEAR(carried->throw_matrix.c.x, centre.x + ahead * forward.x, 1e-3f);
     EXPECT_NEAR(carried->throw_matrix.c.y, centre.y + ahead * forward.y, 1e-3f);
@@ -395,9 +407,14 @@ TEST_F(loot_engine, an_auto_bundle_gives_every_period_to_the_player_walking_into
     automatic->activate_auto_heap(1);
 
     // Each delivery fills the box; emptied after each, the next one shows.
+    // A delivery shows at the end of a frame: the times are exact to the
+    // longest step a frame took.
     std::vector<u32> gifts;
+    u32 last = now(), longest_step = 0;
     const bool three = support::frames_until(
         [&] {
+            longest_step = std::max(longest_step, now() - last);
+            last = now();
             if (box->box_curr() != 0) {
                 gifts.push_back(now());
                 box->box_curr(0);
@@ -407,11 +424,19 @@ TEST_F(loot_engine, an_auto_bundle_gives_every_period_to_the_player_walking_into
         2000);
     ASSERT_TRUE(three) << gifts.size() << " deliveries; inside: " << automatic->touching_count();
     for (u32 i = 1; i < gifts.size(); ++i) {
-        EXPECT_GE(gifts[i] - gifts[i - 1], auto_period_ms - 1) << "delivery " << i;
-        EXPECT_LT(gifts[i] - gifts[i - 1], 2 * auto_period_ms) << "delivery " << i;
+        EXPECT_GE(gifts[i] - gifts[i - 1] + longest_step, auto_period_ms) << "delivery " << i;
+        EXPECT_LT(gifts[i] - gifts[i - 1], 2 * auto_period_ms + longest_step) << "delivery " << i;
     }
     EXPECT_LT(automatic->ammo_loaded, auto_cartridges);
     EXPECT_NE(named(auto_name), nullptr) << "an auto bundle stays";
+
+    // Switched off: no trigger, no more deliveries.
+    automatic->activate_auto_heap(0);
+    EXPECT_FALSE(automatic->trigger_form);
+    const u32 off_at = now();
+    box->box_curr(0);
+    ASSERT_TRUE(support::frames_until([&] { return now() - off_at > 2 * auto_period_ms; }, 2000));
+    EXPECT_EQ(box->box_curr(), 0) << "a delivery after the switch-off";
 }
 
 TEST_F(loot_engine, a_give_once_bundle_gives_once_to_the_player_walking_in_and_goes)
@@ -426,7 +451,8 @@ TEST_F(loot_engine, a_give_once_bundle_gives_once_to_the_player_walking_in_and_g
     const gtl::weak_ptr<uobject> alive(static_cast<uobject*>(once));
     place_player(once_at[0] - 2.5f, once_at[2]);
     support::frames(3);
-    ASSERT_TRUE(walk_until([&] { return !alive.get(); }, 600)) << "the bundle never went";
+    ASSERT_TRUE(walk_until([&] { return !alive.get(); }, 600))
+        << "the bundle never went (player at x " << player->xform.c.x << ", box " << box->box_curr() << ")";
     EXPECT_GT(box->box_curr(), 0) << "it gave once";
 }
 
