@@ -25,9 +25,9 @@ const bool s_network_client_installed = (uskeleton::g_network_client = &network_
 
 gtl::weak_ptr<uobject> net_player::entity(int slot)
 {
-    if (!unet || slot < 0 || u32(slot) >= unet->players.size())
+    if (!unet || slot < 0)
         return {};
-    return unet->players[u32(slot)].object;
+    return unet->player_entity(u32(slot));
 }
 
 bool net_player::prop_change(u32 property, s32 change)

@@ -123,6 +123,12 @@ public:
         (void)object;
         return nullptr;
     }
+    // The entity played from the slot (net_player::entity): the record's
+    // object; empty for a slot outside the table.
+    virtual gtl::weak_ptr<uobject> player_entity(u32 slot) const
+    {
+        return slot < players.size() ? players[slot].object : gtl::weak_ptr<uobject>();
+    }
     // The slot of the network player whose object it is; 0xFFFFFFFF when
     // the object is no network player's.
     virtual u32 find_player_idx(const gtl::weak_ptr<uobject>& object) const

@@ -59,7 +59,11 @@ TEST(single_play_core, the_record_belongs_to_the_level_player)
         engine.network_mode = c.network_mode;
         const net_player* record = core.find_player(object_ref(c.asked));
         EXPECT_EQ(record, c.found ? &core.players[0] : nullptr) << c.what;
+        // And back: record 0 plays the level's player outside a network game.
+        EXPECT_EQ(core.player_entity(0).get(), c.with_level && c.network_mode == 0 ? c.level_player : nullptr)
+            << c.what;
     }
+    EXPECT_EQ(core.player_entity(1).get(), nullptr) << "past the table";
     engine.network_mode = 0;
     g_level = nullptr;
 }

@@ -593,6 +593,19 @@ constexpr u32 heap_weapon_slots[] = {eslot::secondary, eslot::primary_1, eslot::
 // Filter time comes in whole minutes.
 constexpr u32 filter_unit = 60;
 
+// The weapon loads the ammunition of `key`, or its visible add-on does.
+bool fires_heap_ammo(inventory_item* held, u32 key)
+{
+    uobject* object = held ? held->item_object() : nullptr;
+    const weapon* gun = object ? object->dcast_weapon() : nullptr;
+    if (!gun)
+        return false;
+    if (gun->ammo_sdata_key() == key)
+        return true;
+    const weapon_magazined* firearm = held->dcast_weapon_magazined();
+    return firearm && firearm->addon_ammo_sdata_key() == key;
+}
+
 } // namespace
 
 template <class F>
@@ -608,12 +621,8 @@ bool inventory_player::each_heap_ammo(const heap& bundle, F&& each) const
             continue;
         const u32 key = static_key(*object);
         bool fired = false;
-        for (u32 slot : heap_weapon_slots) {
-            inventory_item* held = get_item(slot, 1);
-            const uobject* gun_object = held ? held->item_object() : nullptr;
-            const weapon* gun = gun_object ? const_cast<uobject*>(gun_object)->dcast_weapon() : nullptr;
-            fired = fired || (gun && gun->ammo_sdata_key() == key);
-        }
+        for (u32 slot : heap_weapon_slots)
+            fired = fired || fires_heap_ammo(get_item(slot, 1), key);
         weapon_ammo* box = fired ? carried_box(*object) : nullptr;
         if (!box || box->room() <= 0)
             continue;
@@ -678,6 +687,31 @@ bool inventory_player::can_heap(const heap* bundle, heap_info& info) const
         any = any || count != 0;
     }
     return any;
+}
+
+void inventory_player::heap_knife(const gtl::weak_ptr<uobject>& item, u32 count)
+{
+    const uobject* model = item.get();
+    if (count == 0 || !model)
+        return;
+    inventory_item* stack = find_held(m_holder, [&](inventory_item& held, uobject& object) {
+        return object.params == model->params && held.item_slot() == eslot::knife && held.useful();
+    });
+    if (!stack) {
+        give_copies(item, count);
+        return;
+    }
+    stack->units(u32(std::min<u64>(u64(stack->units()) + count, 0xFFFFFFFFu)));
+}
+
+void inventory_player::heap_filter(const gtl::weak_ptr<uobject>& item, u32 count)
+{
+    uobject* model = item.get();
+    inventory_item* filter = model ? model->dcast_inventory_item() : nullptr;
+    if (count == 0 || !filter)
+        return;
+    filter->units(count);
+    give_copies(item, 1);
 }
 
 void inventory_player::give_copies(const gtl::weak_ptr<uobject>& item, u32 count)

@@ -165,8 +165,11 @@ public:
     bool can_heap(const heap* bundle, heap_info& info) const override;
     void process_ammo_heap(heap* bundle) override;
     u16 heap_ammo(const inventory_item* item, u16 count) override;
-    void heap_knife(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
-    void heap_filter(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count ? 1 : 0); }
+    // The knives join the carried stack of the template's record; without
+    // one they come as copies (each joins the first, as a knife picked up).
+    void heap_knife(const gtl::weak_ptr<uobject>& item, u32 count) override;
+    // The template's time (its units) becomes `count`, and one copy comes.
+    void heap_filter(const gtl::weak_ptr<uobject>& item, u32 count) override;
     void heap_dynamite(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
     void heap_arrow(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }
     void heap_medkit(const gtl::weak_ptr<uobject>& item, u32 count) override { give_copies(item, count); }

@@ -280,6 +280,13 @@ void player_new::on_reload()
         direct_request(reload);
 }
 
+void player_new::on_drop_heap()
+{
+    static const str_shared drop("player_drop_heap");
+    if (is_alive())
+        direct_request(drop);
+}
+
 u8 player_new::inventory_net_state() const
 {
     u8 state = 22;

@@ -113,6 +113,8 @@ public:
     // ("player_reload").
     void on_fire_trace() override;
     void on_reload();
+    // A bundle of loot thrown from the hands: "player_drop_heap".
+    void on_drop_heap() override;
 
     // The body's graph parameter by its name in the skeleton's table;
     // `fallback` when the body has no such parameter.

@@ -23,6 +23,13 @@ const net_player* single_play_core::find_player(const gtl::weak_ptr<uobject>& ob
     return object.get() == level_player ? &players[0] : nullptr;
 }
 
+gtl::weak_ptr<uobject> single_play_core::player_entity(u32 slot) const
+{
+    if (engine.network_mode != 0 || slot != 0 || players.empty() || !g_level)
+        return net_core::player_entity(slot);
+    return gtl::weak_ptr<uobject>(g_level->player());
+}
+
 s32* single_play_core::property_slot(u32 property)
 {
     if (engine.network_mode != 0 || players.empty())

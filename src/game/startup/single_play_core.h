@@ -48,6 +48,9 @@ public:
     // level has no player (or there is no level); null for any other
     // object and in a network game.
     const net_player* find_player(const gtl::weak_ptr<uobject>& object) const override;
+    // The other way round: the level's player for record 0 (the record
+    // keeps no object of its own), outside a network game.
+    gtl::weak_ptr<uobject> player_entity(u32 slot) const override;
     // Outside a network game each sets a property of record 0, whatever
     // the object.
     void net_prop(const gtl::weak_ptr<uobject>& object, u32 property, int value) override;

@@ -27,6 +27,7 @@
 #include "support/level_doubles.h"
 #include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
+#include "objects/base/animation_doubles.h"
 #include "objects/base/object_doubles.h"
 #include "objects/motion/play_motion.h"
 #include "objects/vs/object_actions.h"
@@ -307,6 +308,26 @@ TEST(player_new, the_shot_and_reload_counters_share_one_word)
     player.net_word |= 0x00FF;
     player.net_shot_count(0);
     EXPECT_EQ(player.net_word & 0x00FF, 0xFF) << "the other bits stay";
+}
+
+// The body's actions for what the human does, only while it lives: the
+// throw of a bundle of loot, a shot, a reload.
+TEST(player_new, a_living_body_plays_its_actions_for_a_bundles_throw_a_shot_and_a_reload)
+{
+    player_new player;
+    object_test::test_scripted body_graph;
+    player.on_scripted(&body_graph, nullptr, nullptr, nullptr);
+    player.health = 1;
+    player.on_drop_heap();
+    player.on_fire_trace();
+    player.on_reload();
+    player.health = 0;
+    player.on_drop_heap();
+    player.on_scripted(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(body_graph.requests.size(), 3u) << "a dead body plays nothing";
+    EXPECT_EQ(body_graph.requests[0].name, str_shared("player_drop_heap"));
+    EXPECT_EQ(body_graph.requests[1].name, str_shared("player_shoot"));
+    EXPECT_EQ(body_graph.requests[2].name, str_shared("player_reload"));
 }
 
 // The body's graph takes the speed while it moves; a stop (or a sharp turn)

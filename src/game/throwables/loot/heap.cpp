@@ -72,7 +72,16 @@ void heap::static_params::save(u_archive& out) const
 
 heap::heap() : operable_item(static_cast<uobject*>(this)), missile_weapon(static_cast<uobject&>(*this)) {}
 
-heap::~heap() = default;
+// Its timers hold the bundle by a plain pointer, and its trigger form must
+// go to the world's release queue; a bundle may go without its unload (a
+// give-once bundle destroyed by its use).
+heap::~heap()
+{
+    timer_queue& timers = engine.timing().queue();
+    (void)timers.remove(give_away_cb());
+    (void)timers.remove(activate_me_cb());
+    stop_trigger();
+}
 
 u32 heap::now_ms() { return engine.timing().engine_time(); }
 
@@ -361,6 +370,7 @@ void heap::unload_dynamic()
     chud_item_container::unload_dynamic();
     engine.timing().queue().remove(give_away_cb());
     engine.timing().queue().remove(activate_me_cb());
+    stop_trigger();
 }
 
 void heap::on_was_cloned()

@@ -212,6 +212,9 @@ public:
     void net_throw(const object_ref& thrower, const _vec3<float>& position, const _vec3<float>& angles, u32 time,
                    int f0, int f1, int f2, int f3, int f4, float velocity) override;
     void throw_me(const object_ref& thrower, float velocity, int flag);
+    // The throw event's question: the missile part's (the second flag
+    // forces it).
+    bool can_be_thrown(const uobject* thrower, int f0, int f1, int f2, int f3, int f4) const override;
     void calc_startup_mat(_matrix& out, int& check, const _vector& position) const override;
     void on_before_independent(const object_ref& parent, const parent_context& context) override;
     void set_collision_group() override;

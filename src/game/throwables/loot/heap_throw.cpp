@@ -36,8 +36,10 @@ void heap_hud_item::update_throw_xform(_matrix& out) const
 
 void heap::update_throw_matrix()
 {
+    // A view model without a model (a record that names none) has no pose
+    // of its own: the throw would start at the world's origin.
     if (view() || create_hud_item(0)) {
-        if (const heap_hud_item* hands = view()) {
+        if (const heap_hud_item* hands = view(); hands && hands->hud_model) {
             hands->update_throw_xform(throw_matrix);
             return;
         }
@@ -109,6 +111,11 @@ void heap::net_throw(const object_ref& thrower, const _vec3<float>& position, co
     if (!view() && !create_hud_item(0))
         do_state_switch(e_idle, 1);
     activate_auto_heap(auto_type() ? 1 : 0);
+}
+
+bool heap::can_be_thrown(const uobject* thrower, int, int f1, int, int, int) const
+{
+    return missile_weapon::can_be_thrown(thrower, f1 != 0);
 }
 
 void heap::throw_me(const object_ref& thrower, float velocity, int flag)

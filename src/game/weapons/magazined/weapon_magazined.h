@@ -456,6 +456,9 @@ public:
     // reserve; 0 without one.
     u32 upgrades_ammunition() const;
     void upgrades_ammunition(u32 count);
+    // The static-data key of the visible add-on's ammunition (the
+    // under-barrel launcher's or shotgun's); none (all ones) without one.
+    u32 addon_ammo_sdata_key() const;
     // A player picks the weapon up: each activated attachment takes its
     // part (in tube mode) and hands over its add-on ammunition, then the
     // carried ammunition goes to the taker's box of the current key as far

@@ -141,6 +141,12 @@ void weapon_magazined::upgrades_ammunition(u32 count)
         addon_ammunition[1] = count;
 }
 
+u32 weapon_magazined::addon_ammo_sdata_key() const
+{
+    const weapon_item* addon = noobetube_visible() || noobegun_visible() ? noobe(false) : nullptr;
+    return addon ? addon->ammo_sdata_key() : weapon_items::no_key;
+}
+
 u32 weapon_magazined::apply_ammunition(human* taker, u32 key, u32 loaded)
 {
     ::inventory* items = player_items_of(taker);

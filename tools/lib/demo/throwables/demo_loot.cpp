@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "demo/throwables/demo_grenade.h"
 #include "formats/static_data_writer.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/throwables/loot/heap.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
+#include "game_data/dagger_demo.h"
 #include "game_data/weapon_data_writer.h"
 #include "level/level_writer.h"
 #include "network/net_core.h"
@@ -32,11 +32,6 @@ uobject* level_named(const char* name)
 void add_demo_loot_static_data(chunk_file& config)
 {
     config.chunk(static_data_chunk_id(CLSID_HEAP, CLSID_HEAP, demo_heap_static_id), heap_static_data({}, 0));
-    grenade_record knife = demo_grenade_record(demo_grenade_static_id);
-    knife.weapon.caption = "demo_heap_knife";
-    knife.weapon.item.slot = 0;
-    config.chunk(static_data_chunk_id(CLSID_WEAPON_DYNAMITE, CLSID_WEAPON_DYNAMITE, demo_heap_knife_static_id),
-                 grenade_static_data(knife, false));
 }
 
 std::vector<entity_fields> demo_loot_entities()
@@ -55,7 +50,7 @@ std::vector<entity_fields> demo_loot_entities()
     // which is the demo box's key (0).
     entity_fields ammo = ammo_entity(demo_heap_ammo_id, "demo_heap_ammo", at, {.box_value = 0});
     ammo.spawn.parent_id = demo_heap_id;
-    entity_fields knife = demo_grenade_entity(demo_heap_knife_id, "demo_heap_knife", at, demo_heap_knife_static_id);
+    entity_fields knife = demo_knife_entity(demo_heap_knife_id, "demo_heap_knife", at, 1);
     knife.spawn.parent_id = demo_heap_id;
     return {heap_entity(bundle), ammo, knife};
 }

@@ -2,9 +2,9 @@
 // The demo level's bundle of loot "demo_heap" ("HEAP", id 980, static-data
 // id 900) beside the demo start: 30 cartridges of the rifle's ammunition
 // (its ammunition child "demo_heap_ammo", id 981), 2 knives and 3 medkits.
-// Its knife template "demo_heap_knife" (id 982) is a hand grenade of a
-// record of its own (static-data id 901) whose item "slot" is the knife's
-// (0): the knife's own kind is registered elsewhere.
+// Its knife template "demo_heap_knife" (id 982) is one throwing knife of
+// the demo knives' record (game_data/dagger_demo.h): the knives it gives
+// join the stack the player carries.
 //
 // demo_loot (tools/demo_combat): the level's player takes the level's rifle
 // and an empty box of its ammunition into his inventory and uses the
@@ -29,7 +29,6 @@ inline constexpr u16 demo_heap_id = 980;
 inline constexpr u16 demo_heap_ammo_id = 981;
 inline constexpr u16 demo_heap_knife_id = 982;
 inline constexpr u32 demo_heap_static_id = 900;
-inline constexpr u32 demo_heap_knife_static_id = 901;
 inline constexpr u32 demo_heap_cartridges = 30;
 
 void add_demo_loot_static_data(chunk_file& config);
