@@ -415,7 +415,9 @@ entity_fields demo_low_shelf_entity()
 
 entity_fields demo_ragdoll_entity()
 {
-    entity_fields body = ragdoll_entity(demo_ragdoll_id, "demo_ragdoll", demo_ragdoll_model, demo_ragdoll_position, {});
+    // A collision form, so that bullets and thrown missiles meet the body.
+    entity_fields body = ragdoll_entity(demo_ragdoll_id, "demo_ragdoll", demo_ragdoll_model, demo_ragdoll_position,
+                                        {.physics_flags = 0x40});
     body.object.oflags |= oflag::fixed_sector;
     return body;
 }

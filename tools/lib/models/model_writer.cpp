@@ -614,7 +614,10 @@ model_file demo_ragdoll_skeletal_model()
     model_file file;
     file.embedded_skeleton = skeleton_bytes(demo_ragdoll_skeleton_file());
     file.lod_meshes = std::vector<std::string>{"demo_ragdoll_lod0", "demo_ragdoll_lod1", "demo_ragdoll_lod2"};
-    file.materials.entries = {{0, "flesh"}};
+    // Every bone flesh: a missile or a bullet meeting a bone without a
+    // game material finds no collision pair and glances off.
+    for (u16 bone = 0; bone < 15; ++bone)
+        file.materials.entries.push_back({bone, "flesh"});
     file.physics_models = {demo_ragdoll_model};
     return file;
 }

@@ -2,9 +2,11 @@
 // the demo player's own inventory and the single-play core: the demo's
 // stack of arrows, thrown at the hall's west wall through the real physics
 // world out of the player's hands, stops in the wall and is put into it
-// 120 ms later, and can then be taken; a crossbow with those 8 arrows carried reloads its empty drum of
-// K places (K - L with L = 0) at once and launches one arrow a shot at its
-// view model's tag, through the network core's throw event.
+// 120 ms later, and can then be taken; one thrown through a dead body
+// standing before that wall pins the body to it 120 ms after the hit; a
+// crossbow with those 8 arrows carried reloads its empty drum of K places
+// (K - L with L = 0) at once and launches one arrow a shot at its view
+// model's tag, through the network core's throw event.
 //
 // The crossbow's record is the test's own, under a static-data id of the
 // crossbow's range none of the demo content uses; its arrows are the
@@ -28,19 +30,28 @@
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_factory.h"
 #include "objects/spawning/object_managers.h"
+#include "physics/shells/physics_shell.h"
 #include "physics/world/nx_world.h"
 #include "support/demo_engine.h"
 #include "support/demo_player.h"
 #include "support/engine_frames.h"
 #include "support/level_doubles.h"
 #include "support/packed_demo_content.h"
+#include "support/test_body.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace arrow_engine_cases {
 
-bool write_content(const std::string& root) { return support::write_packed_demo_content(root); }
+// The level id of the test's dead body (support/test_body.h).
+constexpr u16 pin_body_id = 735;
+
+bool write_content(const std::string& root)
+{
+    support::register_test_body();
+    return support::write_packed_demo_content(root);
+}
 
 constexpr u32 press = 1, release = 2, fire = 29;
 // The hall's west wall (the floor is demo_floor_size square about the
@@ -234,6 +245,86 @@ TEST_F(arrow_engine, a_crossbow_with_eight_arrows_carried_fills_its_empty_drum_a
         << "never reloaded from place 1 (state " << int(bow->current_state()) << ", " << bow->drum_loaded()
         << " loaded)";
     EXPECT_EQ(left->units(), before - 1) << "one arrow for the one empty place";
+}
+
+// A dead body standing before the west wall, facing the thrower, its
+// spine 0.9 m before the wall: the arrow thrown through it sticks in it
+// and pins it to the wall 120 ms of engine time after the hit, its struck
+// element joined there and pulled toward the wall. The pin asks that the
+// wall lie behind the body within the one step of the flight that meets
+// the body: the case takes that step (a fast arrow's) itself, from the
+// arrow's place out of the hands through the spine to behind the wall.
+TEST_F(arrow_engine, an_arrow_thrown_through_a_dead_body_before_a_wall_pins_the_body_to_it_120_ms_later)
+{
+    inventory_item* carried = items->get_item(helsing_data::arrow_slot, 0);
+    if (!carried) {
+        arrow* stack = demo_arrows();
+        ASSERT_NE(stack, nullptr);
+        items->take_task(stack);
+        ASSERT_TRUE(support::frames_until([&] { return stack->parent.get() == static_cast<uobject*>(player); }, 200));
+        carried = stack;
+    }
+    arrow* shaft = carried->dcast_arrow();
+    ASSERT_NE(shaft, nullptr);
+
+    const _vector west = {-1, 0, 0, 0}, east = {1, 0, 0, 0};
+    constexpr float lane_z = -3, wall_gap = 0.9f;
+    const float body_x = west_wall_x + wall_gap - support::test_body_spine_front;
+    const _matrix place = missile_pose(west, {west_wall_x + 5, 0, lane_z, 1}, 2);
+    player->force_transform(place, 0);
+    player->head_angles(0, -float(M_PI) / 2, 0);
+    uobject* body = support::spawn_test_body(pin_body_id, {body_x, 0, lane_z});
+    ASSERT_NE(body, nullptr) << "the test's body spawned";
+    ASSERT_NE(body->dcast_base_npc(), nullptr);
+    ASSERT_TRUE(support::frames_until([&] { return bool(body->cform); }, 20)) << "the body's form is in the level";
+    body->force_transform(missile_pose(east, body->xform.c, 2), 0);
+    support::frames(2);
+
+    // At a tenth of game time the dead body hardly sinks while the arrow
+    // leaves the hands. The pin runs at full time: a frame shorter than a
+    // physics step moves no pinned element.
+    u32 hit_at = 0;
+    _matrix at_hit;
+    {
+        const support::slowed_time slow(0.1f);
+        ASSERT_TRUE(support::kill_test_body(*body, *player));
+        ASSERT_TRUE(support::frames_until(
+            [&] { return !body->is_alive() && !body->is_dying() && body->slow_physics_shell(); }, 200))
+            << "the body never lay dead in its shell";
+        shaft->throw_me(uobject::object_ref(player), 40, true);
+        ASSERT_TRUE(support::frames_until(
+            [&] { return shaft->parent.get() == nullptr && shaft->missile_state() == missile_weapon::ms_flying; }, 200))
+            << "the arrow never left the hands";
+        ASSERT_GT(shaft->xform.c.x, body_x + 1) << "the arrow is still short of the body";
+        ASSERT_LT(shaft->throw_dir.x, -0.7f) << "thrown west";
+
+        hit_at = now();
+        support::step_flight_through(
+            *shaft, *shaft, {body_x + support::test_body_spine_front, support::test_body_spine_height, lane_z, 1},
+            wall_gap + 0.3f);
+        ASSERT_EQ(shaft->pin_pending(), missile_weapon::pending_pin::npc)
+            << "the body was never struck for a pin (the arrow at " << shaft->xform.c.x << " " << shaft->xform.c.y
+            << " " << shaft->xform.c.z << ", the body at " << body->xform.c.x << " " << body->xform.c.y << ", stuck "
+            << (shaft->stuck_target.get() == body) << ")";
+        EXPECT_EQ(shaft->stuck_target.get(), body) << "the arrow sticks in the body";
+        EXPECT_EQ(shaft->parent.get(), body);
+        EXPECT_NEAR(shaft->npc_pin().gap, wall_gap, 0.15f) << "the wall behind it";
+        EXPECT_EQ(shaft->npc_pin().joint, nullptr) << "not before 120 ms";
+        ASSERT_TRUE(body->slow_physics_shell()->element_get_nx_xform(shaft->npc_pin().element, at_hit));
+    }
+
+    ASSERT_TRUE(support::frames_until([&] { return shaft->npc_pin().joint != nullptr; }, 2000)) << "never pinned";
+    EXPECT_GE(now() - hit_at, 100u) << "the pin waits its 120 ms (frame ends round it)";
+    _matrix pinned = at_hit;
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            return body->slow_physics_shell()->element_get_nx_xform(shaft->npc_pin().element, pinned) &&
+                   pinned.c.x < at_hit.c.x - 0.2f;
+        },
+        400))
+        << "the element is not pulled toward the wall (at " << pinned.c.x << ", hit at " << at_hit.c.x << ")";
+    EXPECT_GT(pinned.c.x, west_wall_x) << "and not through it";
+    EXPECT_GT(pinned.c.y, 0) << "held above the floor";
 }
 
 } // namespace arrow_engine_cases

@@ -25,12 +25,12 @@
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
-#include "physics/world/ray_front.h"
 #include "physics/forms/cform.h"
 #include "support/demo_engine.h"
 #include "support/demo_player.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
+#include "support/test_body.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/engine/cengine.h"
@@ -39,7 +39,15 @@
 
 namespace knife_engine_cases {
 
-bool write_content(const std::string& root) { return support::write_packed_demo_content(root); }
+// The level id of the test's body the knife is thrown at
+// (support/test_body.h).
+constexpr u16 knife_body_id = 736;
+
+bool write_content(const std::string& root)
+{
+    support::register_test_body();
+    return support::write_packed_demo_content(root);
+}
 
 // The hall's west wall (the floor is demo_floor_size square about the
 // origin).
@@ -271,59 +279,53 @@ TEST_F(knife_engine, a_knife_saved_before_its_pin_is_put_into_the_wall_after_the
     EXPECT_TRUE(loaded->can_be_taken());
 }
 
-// Whether the flight's ray test from `from` toward `body` meets the body's
-// form.
-bool answers_flight_rays(uobject& body, const _vector& from)
+// A knife thrown at a living test body from 3 m hits it in the spine with
+// the thrown knife's hit type (3, a wound, credited to the thrower), which
+// takes off health, and sticks in it; once the body is gone the knife lies
+// free again and is taken back into the carried knives. As the arrow's pin
+// case, the case takes the flight's step through the spine itself.
+TEST_F(knife_engine, a_knife_thrown_at_a_body_wounds_it_sticks_in_it_and_is_taken_back)
 {
-    const _vector to = body.center();
-    const _vec3<float> way = {to.x - from.x, to.y - from.y, to.z - from.z};
-    const float length = std::sqrt(way.x * way.x + way.y * way.y + way.z * way.z);
-    uspatial::ray_defs ray;
-    ray.origin = {from.x, from.y, from.z};
-    ray.dir = {way.x / length, way.y / length, way.z / length};
-    ray.range = length + 1;
-    ray.options = missile_weapon::ray_options;
-    ray.query_flags = missile_weapon::flight_query_flags;
-    struct seen {
-        uobject* body;
-        bool met = false;
-        void hit(uspatial::rq_result& result)
-        {
-            const icform* form = result.form.get();
-            met = met || (form && form->owner.get() == body);
-        }
-    } heard{&body};
-    uspatial::ray_query(ray, fastdelegate::MakeDelegate<&seen::hit>(&heard), gtl::weak_ptr<uobject>());
-    return heard.met;
-}
-
-// A knife thrown at a body (the demo's ragdoll) hits it with the thrown
-// knife's hit type (3, a wound, credited to the thrower), which takes off
-// health, and sticks in it. The flight finds a body only through its
-// form's answer to the flight's ray test: while the demo's bodies answer
-// none, the case says so and stops.
-TEST_F(knife_engine, a_knife_thrown_at_a_body_wounds_it_and_sticks_in_it)
-{
-    uobject* found = g_entities ? g_entities->e_find(str_shared("demo_ragdoll")).get() : nullptr;
-    centity* body = found ? found->dcast_centity() : nullptr;
-    ASSERT_NE(body, nullptr) << "the demo ragdoll";
     dagger* knife = carried_knife(*items);
     ASSERT_NE(knife, nullptr);
     knife->units(3);
-    face(*player, body->center(), 3, {0, 0, -1, 0});
-    if (!answers_flight_rays(*body, player->xform.c))
-        GTEST_SKIP() << "the ragdoll's form answers no ray of the flight's test yet";
+    constexpr float body_at[3] = {6, 0, 8};
+    const _vector feet = {body_at[0], body_at[1], body_at[2], 1};
+    face(*player, {feet.x, 0, feet.z, 1}, 3, {0, 0, -1, 0});
+    uobject* spawned = support::spawn_test_body(knife_body_id, body_at);
+    centity* body = spawned ? spawned->dcast_centity() : nullptr;
+    ASSERT_NE(body, nullptr) << "the test's body spawned";
+    ASSERT_TRUE(support::frames_until([&] { return bool(body->cform); }, 20)) << "the body's form is in the level";
+    const _vector spine = {feet.x, feet.y + support::test_body_spine_height, feet.z - support::test_body_spine_front,
+                           1};
     const float health = body->health;
     EXPECT_EQ(knife->missile_hit_type(), dagger::thrown_hit_type);
+
     knife->on_throw();
     ASSERT_TRUE(support::frames_until(
         [&] { return knife->parent.get() == nullptr && knife->missile_state() == missile_weapon::ms_flying; }, 200));
-    ASSERT_TRUE(support::frames_until([&] { return knife->missile_state() == missile_weapon::ms_rest; }, 2000))
-        << "never stopped (at " << knife->xform.c.x << " " << knife->xform.c.y << " " << knife->xform.c.z << ")";
-    EXPECT_EQ(knife->stuck_target.get(), static_cast<uobject*>(body)) << "stuck in the body";
-    EXPECT_EQ(knife->parent.get(), static_cast<uobject*>(body));
-    EXPECT_LT(body->health, health) << "wounded";
+    dagger* carried = carried_knife(*items);
+    ASSERT_NE(carried, nullptr);
+    EXPECT_EQ(knife->units(), 1u) << "one knife flies";
+    const u32 carried_before = carried->units();
+    support::step_flight_through(*knife, *knife, spine, 0.3f);
+    EXPECT_EQ(knife->missile_state(), missile_weapon::ms_rest) << "stopped by the body";
+    EXPECT_EQ(knife->stuck_target.get(), spawned) << "stuck in the body (at rest at " << knife->xform.c.x << " "
+                                                  << knife->xform.c.y << " " << knife->xform.c.z << ")";
+    EXPECT_EQ(knife->parent.get(), spawned);
+    EXPECT_TRUE(support::frames_until([&] { return body->health < health; }, 20))
+        << "wounded (health " << body->health << ")";
+    EXPECT_TRUE(body->is_alive()) << "one knife does not kill";
+
+    // The world's destroy action takes the body: the knife stuck in it
+    // lies free and is taken back.
+    spawned->vs_destroy(nullptr, {});
+    ASSERT_TRUE(support::frames_until([&] { return knife->parent.get() == nullptr; }, 200))
+        << "the knife went with the body";
+    ASSERT_TRUE(support::frames_until([&] { return knife->can_be_taken(); }, 200)) << "a freed knife is takeable";
+    knife->use_begin(uobject::object_ref(player));
+    ASSERT_TRUE(support::frames_until([&] { return carried->units() == carried_before + 1; }, 200))
+        << "the knife did not join the carried ones (" << carried->units() << ")";
 }
 
 } // namespace knife_engine_cases
-

@@ -1,0 +1,79 @@
+#pragma once
+// A test's own NPC body in the running demo level: no NPC class the game
+// registers is a body (`base_npc`) yet, so the engine cases that throw
+// missiles at a body register this one before the engine starts and spawn
+// it through the entity registry, with the demo ragdoll's skeleton, shell
+// and collision form.
+//
+//   bool write_content(const std::string& root)
+//   {
+//       support::register_test_body();
+//       return support::write_packed_demo_content(root);
+//   }
+//   uobject* body = support::spawn_test_body(735, {x, 0, z});
+
+#include <cmath>
+
+#include "core/archive/u_archive.h"
+#include "formats/content_writers.h"
+#include "game/throwables/missile_weapon.h"
+#include "level/entity_list_writer.h"
+#include "models/physics_model_writer.h"
+#include "objects/base/base_npc.h"
+#include "objects/entities/entities_core.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/object_factory.h"
+#include "objects/spawning/object_managers.h"
+#include "physics/world/hit_info.h"
+#include "support/level_doubles.h"
+
+namespace support {
+
+// `final` cannot be used: the object model derives from the class.
+class test_body : public base_npc {};
+
+inline const char* const test_body_class = "TEST_BODY";
+// Where a missile aimed at the body meets its spine (the demo ragdoll's
+// chain of capsules): the height above its feet and how far before its
+// feet, toward the way it faces.
+inline constexpr float test_body_spine_height = 0.95f, test_body_spine_front = 0.08f;
+
+// Before the engine starts (the content writer of the case is the place).
+inline void register_test_body() { register_manager<object_manager_dynamic<test_body>>(class_id_of(test_body_class)); }
+
+// The body of level id `id` standing with its feet at `at`; null when the
+// registry makes none.
+inline uobject* spawn_test_body(u16 id, const float (&at)[3])
+{
+    const vfx::bytes record = vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) {
+        vfx::write_entity(out, vfx::gameplay_entity(id, "test_body", vfx::demo_ragdoll_model, at,
+                                                    {.physics_flags = 0x40}, test_body_class));
+    });
+    u_archive_ptr in = create_u_archive_stream(owning_reader(record.data(), record.size()));
+    return in ? g_entities->e_spawn(entities_core::list_version, *in, 0, 0, entities_core::no_id).get() : nullptr;
+}
+
+// Kills `body` as a blow of `killer` would.
+inline bool kill_test_body(uobject& body, uobject& killer)
+{
+    hit_info blow;
+    blow.power = 1;
+    blow.initiator = gtl::weak_ptr<uobject>(&killer);
+    return body.die(blow);
+}
+
+// One step of `missile`'s flight from its place now along the line
+// through `through` to `beyond` metres past it, as a fast missile's frame
+// would take it: where a real frame ends (which the machine's load
+// decides) then does not decide what the step meets, and the level's own
+// turning of the player's view does not decide where the line runs.
+inline void step_flight_through(missile_weapon& missile, uobject& owner, const _vector& through, float beyond)
+{
+    const _vector from = owner.xform.c;
+    const float dx = through.x - from.x, dy = through.y - from.y, dz = through.z - from.z;
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float reach = (length + beyond) / length;
+    missile.process_flying({from.x + dx * reach, from.y + dy * reach, from.z + dz * reach, 1});
+}
+
+} // namespace support
