@@ -233,9 +233,9 @@ u32 item_ui_type(const char* class_name, u32 static_id)
     return class_id_of(class_name) + 0x9E3779B9u * (static_id + 1);
 }
 
-// The pictures of the items the demo player's ammunition ribbon shows: the
-// rifle cartridges brass, the money silver with its gold tip, from the
-// demo's HUD atlas.
+// The pictures of the demo's ammunition (the ammunition row's kinds, the
+// pick-up counters): the level's box and the rifle cartridges brass, the
+// money silver with its gold tip, from the demo's HUD atlas.
 std::vector<weapon_info_record> demo_item_icons()
 {
     const auto picture = [](const hud_atlas_cell& cell) {
@@ -247,7 +247,8 @@ std::vector<weapon_info_record> demo_item_icons()
         return icon;
     };
     const ui_item_record cartridges = picture(hud_atlas_ammo_a), money = picture(hud_atlas_ammo_b);
-    return {{"demo_rifle_ammo", item_ui_type("AMMO", demo_rifle_ammo_static_id), cartridges, cartridges, 0,
+    return {{"demo_ammo", item_ui_type("AMMO", 0), cartridges, cartridges, 0, "demo_ammo", "demo_ammo", 0, 0, 0, 0},
+            {"demo_rifle_ammo", item_ui_type("AMMO", demo_rifle_ammo_static_id), cartridges, cartridges, 0,
              "demo_rifle_ammo", "demo_rifle_ammo", 0, 0, 0, 0},
             {"demo_money", item_ui_type("AMMO", demo_money_static_id), money, money, 0, "demo_money", "demo_money", 0,
              0, 0, 0}};

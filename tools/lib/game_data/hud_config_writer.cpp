@@ -862,8 +862,8 @@ hud_weapon_widget demo_weapon_widget()
                slot(2, demo_quick_throw_other_slot, 3, hud_atlas_grenade)};
     f.slots[2].dlcs = {demo_quick_throw_other_level};
     hud_info_table& t = w.info_table;
-    t.health = atlas_item(hud_atlas_glow, {0, 0, 32, 32}, 0xFFFFFFFF);
-    t.filter = atlas_item(hud_atlas_magazine, {0, 0, 32, 8}, 0xFFFFFFFF);
+    t.health = atlas_item(hud_atlas_medkit, {0, 0, 32, 32}, 0xFFFFFFFF);
+    t.filter = atlas_item(hud_atlas_filter, {0, 0, 32, 32}, 0xFFFFFFFF);
     // The table dims and reddens the mask's picture when none is carried.
     t.gasmask = t.gasmask_empty = atlas_item(hud_atlas_gasmask, {0, 0, 32, 32}, 0xFFFFFFFF);
     t.font_name = "regular";
@@ -945,13 +945,13 @@ hud_gpad_menu demo_gpad_menu()
         a.hide_if_wpn_active = hide;
         return a;
     };
-    // Solid white pictures, so that an icon shows its state's colour.
-    m.action_icons = {icon("medkit", hud_atlas_magazine, {0, 0, 40, 40}, true),
-                      icon("gasmask", hud_atlas_magazine, {0, 0, 40, 40}, false),
-                      icon("filter", hud_atlas_magazine, {0, 0, 24, 40}, false),
-                      icon("nightvision", hud_atlas_magazine, {0, 0, 40, 24}, false),
-                      icon("charger", hud_atlas_magazine, {0, 0, 40, 40}, false),
-                      icon("wpn_next", hud_atlas_magazine, {0, 0, 40, 40}, false)};
+    // White pictures, so that an icon shows its state's colour.
+    m.action_icons = {icon("medkit", hud_atlas_medkit, {0, 0, 40, 40}, true),
+                      icon("gasmask", hud_atlas_gasmask, {0, 0, 40, 40}, false),
+                      icon("filter", hud_atlas_filter, {0, 0, 40, 40}, false),
+                      icon("nightvision", hud_atlas_goggles, {0, 0, 40, 40}, false),
+                      icon("charger", hud_atlas_charger, {0, 0, 40, 40}, false),
+                      icon("wpn_next", hud_atlas_next, {0, 0, 40, 40}, false)};
     m.table_frame = atlas_item(hud_atlas_frame, {0, 0, 0, 0}, 0xFFFFFFFF);
     m.font_name = "regular";
     m.font_size = 0.03f;

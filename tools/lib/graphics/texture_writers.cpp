@@ -611,9 +611,9 @@ silhouette_part box(float x0, float y0, float x1, float y1, bool cut = false)
     return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, {0, 0, 0}, cut};
 }
 
-silhouette_part polygon(std::vector<std::array<float, 2>> corners)
+silhouette_part polygon(std::vector<std::array<float, 2>> corners, bool cut = false)
 {
-    return {std::move(corners), {0, 0, 0}, false};
+    return {std::move(corners), {0, 0, 0}, cut};
 }
 
 silhouette_part disc(float x, float y, float r, bool cut = false)
@@ -738,6 +738,32 @@ std::vector<silhouette_part> hand_silhouette()
             polygon({{23, 19}, {29, 12}, {30.5f, 14}, {25, 24}})};
 }
 
+std::vector<silhouette_part> medkit_silhouette()
+{
+    return {box(12, 4, 20, 28), box(4, 12, 28, 20)};
+}
+
+std::vector<silhouette_part> filter_silhouette()
+{
+    return {disc(16, 18, 11), box(12, 3, 20, 9), box(6, 21, 26, 22.5f, true), box(8, 25, 24, 26.5f, true)};
+}
+
+std::vector<silhouette_part> goggles_silhouette()
+{
+    return {disc(9, 17, 7), disc(23, 17, 7), box(9, 13, 23, 21), disc(9, 17, 3.5f, true), disc(23, 17, 3.5f, true),
+            box(2, 15, 4, 19), box(28, 15, 30, 19)};
+}
+
+std::vector<silhouette_part> charger_silhouette()
+{
+    return {box(4, 9, 26, 25), box(26, 13, 29, 21), box(7, 12, 9.5f, 22, true), box(11, 12, 13.5f, 22, true)};
+}
+
+std::vector<silhouette_part> next_silhouette()
+{
+    return {box(4, 11, 18, 21), polygon({{16, 4}, {29, 16}, {16, 28}})};
+}
+
 } // namespace
 
 // The demo's HUD atlas (see texture_writers.h for its cells).
@@ -800,7 +826,10 @@ rgba_image hud_atlas_image()
         {hud_atlas_pistol, pistol_silhouette()},   {hud_atlas_crossbow, crossbow_silhouette()},
         {hud_atlas_knife, knife_silhouette()},     {hud_atlas_grenade, grenade_silhouette()},
         {hud_atlas_mine, mine_silhouette()},       {hud_atlas_charge, charge_silhouette()},
-        {hud_atlas_gasmask, gasmask_silhouette()}, {hud_atlas_hand, hand_silhouette()}};
+        {hud_atlas_gasmask, gasmask_silhouette()}, {hud_atlas_hand, hand_silhouette()},
+        {hud_atlas_medkit, medkit_silhouette()},   {hud_atlas_filter, filter_silhouette()},
+        {hud_atlas_goggles, goggles_silhouette()}, {hud_atlas_charger, charger_silhouette()},
+        {hud_atlas_next, next_silhouette()}};
     for (const auto& picture : pictures) {
         const std::vector<silhouette_part>& parts = picture.second;
         fill(picture.first, [&parts](float x, float y, float, float) { return silhouette_texel(parts, x, y); });

@@ -161,7 +161,9 @@ inline constexpr hud_atlas_cell hud_atlas_buttons{32, 128, 32, 32};
 // them with soft edges, so that an item's colour tints them: the rifle,
 // the shotgun, the pistol, the crossbow, the knife, the grenade, the trip
 // mine, the remote charge, the gas mask and the taking hand of the use
-// prompt.
+// prompt; the device menu's medkit, filter, night-vision goggles, charger
+// and next-weapon arrow, which are solid at their middle (where a state's
+// colour is read off them).
 inline constexpr hud_atlas_cell hud_atlas_rifle{0, 160, 128, 32};
 inline constexpr hud_atlas_cell hud_atlas_shotgun{128, 160, 128, 32};
 inline constexpr hud_atlas_cell hud_atlas_pistol{96, 192, 64, 32};
@@ -172,6 +174,11 @@ inline constexpr hud_atlas_cell hud_atlas_mine{192, 64, 64, 32};
 inline constexpr hud_atlas_cell hud_atlas_charge{128, 128, 32, 32};
 inline constexpr hud_atlas_cell hud_atlas_gasmask{96, 128, 32, 32};
 inline constexpr hud_atlas_cell hud_atlas_hand{64, 128, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_medkit{192, 96, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_filter{224, 96, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_goggles{160, 128, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_charger{192, 128, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_next{224, 128, 32, 32};
 rgba_image hud_atlas_image();
 // The one colour of the demo crate's texture "demo\crate" (ARGB), which its
 // props show; its planks are in its bump texture.

@@ -3,8 +3,9 @@
 // share texels (a later picture would paint over an earlier one), each
 // item picture leaves the ring of texels round its cell clear (the items
 // are drawn a texel in, and filtering reads that ring) while it covers a
-// good share of the cell, and the empty mark is an outline with a clear
-// middle, not a mark over the slot's middle.
+// good share of the cell, the device menu's pictures are solid at their
+// middle, and the empty mark is an outline with a clear middle, not a mark
+// over the slot's middle.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ const std::vector<named_cell>& pictures()
         {"rifle", vfx::hud_atlas_rifle},     {"shotgun", vfx::hud_atlas_shotgun}, {"pistol", vfx::hud_atlas_pistol},
         {"crossbow", vfx::hud_atlas_crossbow}, {"knife", vfx::hud_atlas_knife},   {"grenade", vfx::hud_atlas_grenade},
         {"mine", vfx::hud_atlas_mine},       {"charge", vfx::hud_atlas_charge},   {"gasmask", vfx::hud_atlas_gasmask},
-        {"hand", vfx::hud_atlas_hand}};
+        {"hand", vfx::hud_atlas_hand},       {"medkit", vfx::hud_atlas_medkit},   {"filter", vfx::hud_atlas_filter},
+        {"goggles", vfx::hud_atlas_goggles}, {"charger", vfx::hud_atlas_charger}, {"next", vfx::hud_atlas_next}};
     return cells;
 }
 
@@ -79,6 +81,22 @@ TEST(demo_atlas, item_pictures_fill_their_cells_inside_a_clear_ring)
             }
         EXPECT_EQ(ring, 0u) << picture.name;
         EXPECT_GT(covered, u32(c.w * c.h) / 8) << picture.name << ": a silhouette, not a speck";
+    }
+}
+
+TEST(demo_atlas, the_device_pictures_are_solid_at_their_middle)
+{
+    const vfx::rgba_image image = vfx::hud_atlas_image();
+    for (const named_cell& device : std::vector<named_cell>{{"medkit", vfx::hud_atlas_medkit},
+                                                            {"gasmask", vfx::hud_atlas_gasmask},
+                                                            {"filter", vfx::hud_atlas_filter},
+                                                            {"goggles", vfx::hud_atlas_goggles},
+                                                            {"charger", vfx::hud_atlas_charger},
+                                                            {"next", vfx::hud_atlas_next}}) {
+        const vfx::hud_atlas_cell& c = device.cell;
+        for (s32 y = c.h / 2 - 2; y < c.h / 2 + 2; ++y)
+            for (s32 x = c.w / 2 - 2; x < c.w / 2 + 2; ++x)
+                EXPECT_EQ(alpha_at(image, c.x + x, c.y + y), 255) << device.name << " at " << x << ", " << y;
     }
 }
 
