@@ -274,9 +274,9 @@ bool write_demo_content(const std::string& folder)
         // The news ticker's hints: the one with markup is never shown; the
         // others fit inside the ticker's zone at its font size
         // (hud_config_writer.cpp).
-        {"general_hint_1", "Hard hits break the crates."},
+        {"general_hint_1", "Hard hits break crates."},
         {"general_hint_2", "Press <b>the jump key</b> to jump."},
-        {"general_hint_3", "Bullets go through thin wood."},
+        {"general_hint_3", "Bullets go through wood."},
         // The characters of the HUD's benchmark overlay, which draws literal texts.
         {"$hud_benchmark", "fps: aver. time: frame: run: of min. max. total frames: runs: 0123456789"},
         // The pick-up counters' label, a literal text.

@@ -985,12 +985,12 @@ hud_config demo_hud_config()
     c.hit_effects = demo_hit_effects();
     c.use_icons = demo_use_icons();
     c.game_news.font_name = "regular";
-    // Large enough to read on the demo screen from the capture's view, and
-    // small enough that each hint shown (at most 29 letters of about half
-    // the size each) fits inside the ticker's zone, the screen's 1024
-    // design pixels less their fading edges (80%): at 72 the longest ran
-    // past both edges at once and was never seen whole.
-    c.game_news.font_size = 52;
+    // Large enough to read on the demo screen from the capture's view (at
+    // smaller sizes its thin letters drop out there); the hints are short
+    // enough (at most 25 letters of about 0.45 of the size each) to fit
+    // inside the ticker's zone, the screen's 1024 design pixels less their
+    // fading edges (80%), so that each is seen whole as it passes.
+    c.game_news.font_size = 72;
     c.crosshair = demo_crosshair();
     // Wide enough for a scripted dispersion of half the field of view, and
     // quick to follow it.
