@@ -271,14 +271,20 @@ bool write_demo_content(const std::string& folder)
         {"demo_screen_hint", "Walk up to the crates to look them over."},
         // The use prompt's hint, right of its icon.
         {demo_use_hint_key, "Take it"},
-        // The news ticker's hints: the one with markup is never shown.
-        {"general_hint_1", "Crates break when they are hit hard enough."},
+        // The news ticker's hints: the one with markup is never shown; the
+        // others fit inside the ticker's zone at its font size
+        // (hud_config_writer.cpp).
+        {"general_hint_1", "Hard hits break crates."},
         {"general_hint_2", "Press <b>the jump key</b> to jump."},
-        {"general_hint_3", "Bullets go through thin wood."},
+        {"general_hint_3", "Bullets go through wood."},
         // The characters of the HUD's benchmark overlay, which draws literal texts.
         {"$hud_benchmark", "fps: aver. time: frame: run: of min. max. total frames: runs: 0123456789"},
         // The pick-up counters' label, a literal text.
         {"$hud_pickup_plus", "+"},
+        // The ammunition row's hint beside the money: the key that switches
+        // the loaded kind (keyboard, gamepad).
+        {"$hint_reload", "R"},
+        {"$hint_reload_pad", "X"},
     };
     const bytes strings = lng_file(entries);
     if (!write_demo_fonts(config, root, lng_character_map(entries)) || !write_demo_environment(config, root))

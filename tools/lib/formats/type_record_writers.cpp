@@ -5,6 +5,10 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
+#include "game_data/hud_config_writer.h"
+#include "game_data/weapon_data_writer.h"
+#include "graphics/texture_writers.h"
+#include "objects/spawning/clsid.h"
 
 namespace vfx {
 
@@ -222,7 +226,35 @@ void write_diary_level(u_archive& out, const diary_level_record& record)
 
 namespace {
 
-// Weapons 1 to 3: a pistol, a rifle and a shotgun.
+// An item's key in the icon table: its class and static-data key, as the
+// game's items name their user-interface type.
+u32 item_ui_type(const char* class_name, u32 static_id)
+{
+    return class_id_of(class_name) + 0x9E3779B9u * (static_id + 1);
+}
+
+// The pictures of the demo's ammunition (the ammunition row's kinds, the
+// pick-up counters): the level's box and the rifle cartridges brass, the
+// money silver with its gold tip, from the demo's HUD atlas.
+std::vector<weapon_info_record> demo_item_icons()
+{
+    const auto picture = [](const hud_atlas_cell& cell) {
+        ui_item_record icon;
+        icon.texture = demo_hud_atlas;
+        // A texel in from the cell's edge, as the HUD's own atlas pictures.
+        icon.texture_rect = {cell.x + 1, cell.y + 1, cell.w - 2, cell.h - 2};
+        icon.window_rect = {0, 0, 24, 48};
+        return icon;
+    };
+    const ui_item_record cartridges = picture(hud_atlas_ammo_a), money = picture(hud_atlas_ammo_b);
+    return {{"demo_ammo", item_ui_type("AMMO", 0), cartridges, cartridges, 0, "demo_ammo", "demo_ammo", 0, 0, 0, 0},
+            {"demo_rifle_ammo", item_ui_type("AMMO", demo_rifle_ammo_static_id), cartridges, cartridges, 0,
+             "demo_rifle_ammo", "demo_rifle_ammo", 0, 0, 0, 0},
+            {"demo_money", item_ui_type("AMMO", demo_money_static_id), money, money, 0, "demo_money", "demo_money", 0,
+             0, 0, 0}};
+}
+
+// Weapons 1 to 3: a pistol, a rifle and a shotgun; then the items' icons.
 std::vector<weapon_info_record> demo_weapon_infos()
 {
     ui_item_record icon;
@@ -231,9 +263,13 @@ std::vector<weapon_info_record> demo_weapon_infos()
     icon.window_rect = {0, 0, 128, 64};
     ui_item_record bw = icon;
     bw.texture = "ui_weapons_bw";
-    return {{"pistol", 1, icon, bw, 101, "wpn_pistol_desc", "wpn_pistol_long", 100, 50, 0, 10},
-            {"rifle", 2, icon, bw, 102, "wpn_rifle_desc", "wpn_rifle_long", 250, 120, 1, 11},
-            {"shotgun", 3, icon, bw, 103, "wpn_shotgun_desc", "wpn_shotgun_long", 180, 90, 1, 12}};
+    std::vector<weapon_info_record> records = {
+        {"pistol", 1, icon, bw, 101, "wpn_pistol_desc", "wpn_pistol_long", 100, 50, 0, 10},
+        {"rifle", 2, icon, bw, 102, "wpn_rifle_desc", "wpn_rifle_long", 250, 120, 1, 11},
+        {"shotgun", 3, icon, bw, 103, "wpn_shotgun_desc", "wpn_shotgun_long", 180, 90, 1, 12}};
+    for (weapon_info_record& record : demo_item_icons())
+        records.push_back(std::move(record));
+    return records;
 }
 
 // Both editions' diaries: two levels, the first with two notes (network

@@ -823,11 +823,14 @@ hud_weapon_widget demo_weapon_widget()
     a.slot_base = {0, demo_ammo_ribbon_y};
     a.font_size = 0.03f;
     a.font_position = {-6, 10};
+    // The kind's picture left of the count, which ends at the frame's right.
+    a.icon_offset = {-20, 0};
     a.selected_color = 0xFFFFE080;
     a.unselected_color = 0xFFA0A0A0;
     // The kinds by their items' static-data keys: the rifle cartridges and
     // the money, which no demo firearm loads (the level's box shares its
-    // key 0 with the firearms and goes into them).
+    // key 0 with the firearms and goes into them) and the demo player
+    // carries from the start (demo_carried_ammo).
     const u32 keys[] = {demo_rifle_ammo_static_id, demo_money_static_id};
     for (u32 i = 0; i < std::size(keys); ++i)
         a.slots.push_back({u8(i), u8(i), keys[i]});
@@ -840,7 +843,7 @@ hud_weapon_widget demo_weapon_widget()
     f.central_glow = atlas_item(hud_atlas_glow, {0, 0, 96, 96}, 0x80FFB040);
     f.segment_ver = atlas_item(hud_atlas_band, {0, 0, 48, 24}, 0xFFFFFFFF);
     f.segment_hor = atlas_item(hud_atlas_band, {0, 0, 24, 48}, 0xFFFFFFFF);
-    f.mouse_icon = f.dpad_icon = atlas_item(hud_atlas_empty, {0, 0, 32, 32}, 0xFFFFFFFF);
+    f.mouse_icon = f.dpad_icon = atlas_item(hud_atlas_dpad, {0, 0, 32, 32}, 0xFFFFFFFF);
     f.mouse_icon_back = f.dpad_icon_back = atlas_item(hud_atlas_glow, {0, 0, 40, 40}, 0xFF404040);
     f.font_name = "regular";
     const auto slot = [](u8 idx, u8 id, u8 direction, const hud_atlas_cell& cell) {
@@ -848,19 +851,21 @@ hud_weapon_widget demo_weapon_widget()
         s.slot_idx = idx;
         s.slot_id = id;
         s.slot_position = direction;
-        s.icon = atlas_item(cell, {0, 0, 24, 48}, 0xFFFFFFFF);
+        s.icon = atlas_item(cell, {0, 0, 40, 40}, 0xFFFFFFFF);
         s.icon_offset = {direction == 2 ? -40.0f : 40.0f, 0};
         s.text_offset = {direction == 2 ? -60.0f : 56.0f, 16};
         return s;
     };
-    f.slots = {slot(0, demo_quick_throw_left_slot, 2, hud_atlas_ammo_a),
-               slot(1, demo_quick_throw_right_slot, 3, hud_atlas_ammo_b),
-               slot(2, demo_quick_throw_other_slot, 3, hud_atlas_ammo_a)};
+    // The grenades' slot, the remote charge's and the sticky charge's.
+    f.slots = {slot(0, demo_quick_throw_left_slot, 2, hud_atlas_grenade),
+               slot(1, demo_quick_throw_right_slot, 3, hud_atlas_charge),
+               slot(2, demo_quick_throw_other_slot, 3, hud_atlas_grenade)};
     f.slots[2].dlcs = {demo_quick_throw_other_level};
     hud_info_table& t = w.info_table;
-    t.health = atlas_item(hud_atlas_glow, {0, 0, 32, 32}, 0xFFFFFFFF);
-    t.filter = atlas_item(hud_atlas_magazine, {0, 0, 32, 8}, 0xFFFFFFFF);
-    t.gasmask = t.gasmask_empty = atlas_item(hud_atlas_empty, {0, 0, 32, 32}, 0xFFFFFFFF);
+    t.health = atlas_item(hud_atlas_medkit, {0, 0, 32, 32}, 0xFFFFFFFF);
+    t.filter = atlas_item(hud_atlas_filter, {0, 0, 32, 32}, 0xFFFFFFFF);
+    // The table dims and reddens the mask's picture when none is carried.
+    t.gasmask = t.gasmask_empty = atlas_item(hud_atlas_gasmask, {0, 0, 32, 32}, 0xFFFFFFFF);
     t.font_name = "regular";
     return w;
 }
@@ -896,18 +901,20 @@ hud_use_icons demo_use_icons()
     p.wpn_offset = 8;
     p.hint_offset = 240;
     p.ranger_icons = {"take", "weapon_take", "gasmask_take"};
-    const auto icon = [](const char* action, const char* texture, s32 x, u32 colour) {
+    // The taking hand, a rifle and the gas mask, each in the picture's
+    // aspect, at most twice as wide as the rectangle is high, centred on
+    // its height.
+    const auto icon = [](const char* action, const hud_atlas_cell& cell) {
+        const s32 side = s32(demo_use_icon_rect[3]);
+        const s32 w = std::min(side * cell.w / cell.h, 2 * side), h = w * cell.h / cell.w;
         hud_use_icon i;
         i.action_name = action;
-        i.icon.texture = texture;
-        i.icon.wnd_rect = {x, s32(demo_use_icon_rect[1]), s32(demo_use_icon_rect[2]), s32(demo_use_icon_rect[3])};
-        i.icon.color = colour;
-        i.icon.scale = 0;
+        i.icon = atlas_item(cell, {s32(demo_use_icon_rect[0]), s32(demo_use_icon_rect[1]) + (side - h) / 2, w, h},
+                            0xFFFFFFFF);
         return i;
     };
-    const s32 x = s32(demo_use_icon_rect[0]);
-    p.icons = {icon("take", "demo\\sun", x, 0xFFFFFFFF), icon("weapon_take", "demo\\ragdoll", x, 0xFFFFFFFF),
-               icon("gasmask_take", "demo\\sun", x, 0xFFFFFFFF)};
+    p.icons = {icon("take", hud_atlas_hand), icon("weapon_take", hud_atlas_rifle),
+               icon("gasmask_take", hud_atlas_gasmask)};
     return p;
 }
 
@@ -938,13 +945,13 @@ hud_gpad_menu demo_gpad_menu()
         a.hide_if_wpn_active = hide;
         return a;
     };
-    // Solid white pictures, so that an icon shows its state's colour.
-    m.action_icons = {icon("medkit", hud_atlas_magazine, {0, 0, 40, 40}, true),
-                      icon("gasmask", hud_atlas_magazine, {0, 0, 40, 40}, false),
-                      icon("filter", hud_atlas_magazine, {0, 0, 24, 40}, false),
-                      icon("nightvision", hud_atlas_magazine, {0, 0, 40, 24}, false),
-                      icon("charger", hud_atlas_magazine, {0, 0, 40, 40}, false),
-                      icon("wpn_next", hud_atlas_magazine, {0, 0, 40, 40}, false)};
+    // White pictures, so that an icon shows its state's colour.
+    m.action_icons = {icon("medkit", hud_atlas_medkit, {0, 0, 40, 40}, true),
+                      icon("gasmask", hud_atlas_gasmask, {0, 0, 40, 40}, false),
+                      icon("filter", hud_atlas_filter, {0, 0, 40, 40}, false),
+                      icon("nightvision", hud_atlas_goggles, {0, 0, 40, 40}, false),
+                      icon("charger", hud_atlas_charger, {0, 0, 40, 40}, false),
+                      icon("wpn_next", hud_atlas_next, {0, 0, 40, 40}, false)};
     m.table_frame = atlas_item(hud_atlas_frame, {0, 0, 0, 0}, 0xFFFFFFFF);
     m.font_name = "regular";
     m.font_size = 0.03f;
@@ -978,7 +985,11 @@ hud_config demo_hud_config()
     c.hit_effects = demo_hit_effects();
     c.use_icons = demo_use_icons();
     c.game_news.font_name = "regular";
-    // Large enough to read on the demo screen from the capture's view.
+    // Large enough to read on the demo screen from the capture's view (at
+    // smaller sizes its thin letters drop out there); the hints are short
+    // enough (at most 25 letters of about 0.45 of the size each) to fit
+    // inside the ticker's zone, the screen's 1024 design pixels less their
+    // fading edges (80%), so that each is seen whole as it passes.
     c.game_news.font_size = 72;
     c.crosshair = demo_crosshair();
     // Wide enough for a scripted dispersion of half the field of view, and

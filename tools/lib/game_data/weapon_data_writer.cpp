@@ -963,10 +963,14 @@ skeleton_file weapon_skeleton(const std::vector<std::string>& locators)
     return file;
 }
 
-std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string& name,
-                                                              const std::vector<std::string>& locators,
-                                                              const std::string& motion_folder,
-                                                              const std::vector<skeleton_partition>& partitions)
+namespace {
+
+// weapon_model_files with the mesh's skins given.
+std::vector<std::pair<std::string, bytes>> weapon_model_files_of(const std::string& name,
+                                                                 const std::vector<std::string>& locators,
+                                                                 const std::string& motion_folder,
+                                                                 const std::vector<skeleton_partition>& partitions,
+                                                                 const std::vector<render_model_file>& skins)
 {
     const std::vector<std::string> all = with_fire_and_shell(locators);
     skeleton_file skeleton = weapon_skeleton(all);
@@ -976,11 +980,52 @@ std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string&
     model.skeleton_name = name + ".skeleton";
     model.lod_meshes = std::vector<std::string>{name + "_lod0"};
     model.hit_preset.clear();
-    const float centre[3] = {0, 0, 0.3f};
-    const render_model_file skin = skin_box_model({0}, 0.2f, centre);
     return {{"content\\meshes\\" + name + ".skeleton.bin", skeleton_bytes(skeleton)},
             {"content\\meshes\\" + name + ".model", model_bytes(model)},
-            {"content\\meshes\\" + name + "_lod0.mesh", render_model_bytes(skin_mesh_file({skin}, weapon_skeleton_crc))}};
+            {"content\\meshes\\" + name + "_lod0.mesh", render_model_bytes(skin_mesh_file(skins, weapon_skeleton_crc))}};
+}
+
+// The plain weapon model's mesh: a 20 cm box ahead of the root.
+std::vector<render_model_file> box_skins()
+{
+    const float centre[3] = {0, 0, 0.3f};
+    return {skin_box_model({0}, 0.2f, centre)};
+}
+
+// The demo firearms' world model: a rifle's side view in boxes on the root
+// (x along the barrel, y up, 5 cm thick), where the plain box stood, so
+// that the HUD's slots, which draw the model's outline seen from the side,
+// show a rifle. The receiver and the magazine meet at the middle of the
+// whole, which the slot's centre shows.
+std::vector<render_model_file> rifle_skins()
+{
+    struct part {
+        float x0, y0, x1, y1;
+    };
+    const part parts[] = {{-0.45f, -0.09f, -0.25f, 0.02f},   // the stock
+                          {-0.25f, -0.04f, 0.05f, 0.05f},    // the receiver
+                          {0.05f, -0.02f, 0.2f, 0.04f},      // the handguard
+                          {0.2f, 0.005f, 0.45f, 0.03f},      // the barrel
+                          {0.4f, 0.03f, 0.415f, 0.06f},      // the front sight
+                          {-0.2f, -0.12f, -0.15f, -0.04f},   // the grip
+                          {-0.04f, -0.14f, 0.04f, -0.04f}};  // the magazine
+    std::vector<render_model_file> skins;
+    for (const part& p : parts) {
+        const float centre[3] = {(p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2, 0.3f};
+        const float half[3] = {(p.x1 - p.x0) / 2, (p.y1 - p.y0) / 2, 0.025f};
+        skins.push_back(stretched_skin_box(0, centre, half));
+    }
+    return skins;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string& name,
+                                                              const std::vector<std::string>& locators,
+                                                              const std::string& motion_folder,
+                                                              const std::vector<skeleton_partition>& partitions)
+{
+    return weapon_model_files_of(name, locators, motion_folder, partitions, box_skins());
 }
 
 std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames)
@@ -1082,6 +1127,18 @@ pickup_spot pickup_at(float degrees)
 }
 
 } // namespace
+
+std::vector<entity_fields> demo_carried_ammo(u16 player_id, const float (&at)[3])
+{
+    std::vector<entity_fields> carried = {
+        ammo_entity(demo_carried_rifle_ammo_id, "demo_carried_rifle_ammo", at,
+                    {.box_value = demo_carried_rifle_ammo_count}, demo_rifle_ammo_static_id),
+        ammo_entity(demo_carried_money_id, "demo_carried_money", at, {.box_value = demo_carried_money_amount},
+                    demo_money_static_id)};
+    for (entity_fields& item : carried)
+        item.spawn.parent_id = player_id;
+    return carried;
+}
 
 std::vector<entity_fields> demo_firearm_entities()
 {
@@ -1274,7 +1331,8 @@ bool write_demo_weapon(const std::filesystem::path& tree)
          {std::pair{"demo_weapon", weapon_world_points()}, std::pair{"demo_weapon_hud", weapon_hud_parts()},
           std::pair{demo_laser_view_model, std::vector<std::string>{"loc_laser"}}}) {
         const std::string folder = std::string(model) == "demo_weapon_hud" ? demo_weapon_motion_folder : "";
-        for (auto [path, data] : weapon_model_files(model, points, folder)) {
+        const bool world = std::string(model) == "demo_weapon";
+        for (auto [path, data] : weapon_model_files_of(model, points, folder, {}, world ? rifle_skins() : box_skins())) {
             std::replace(path.begin(), path.end(), '\\', '/');
             if (!write_file(tree / path, data))
                 return false;

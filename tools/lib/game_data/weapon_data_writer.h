@@ -654,6 +654,14 @@ inline constexpr u16 demo_rifle_ammo_count = 60;
 inline constexpr u16 demo_money_amount = 250;
 ammo_record_fields demo_rifle_ammo_record();
 ammo_record_fields demo_money_record();
+// What the demo player carries of both kinds from the start (children of
+// the player: "demo_carried_rifle_ammo", id 780, and "demo_carried_money",
+// id 781), so that every kind its ammunition row lists has its item.
+inline constexpr u16 demo_carried_rifle_ammo_id = 780;
+inline constexpr u16 demo_carried_money_id = 781;
+inline constexpr u16 demo_carried_rifle_ammo_count = 30;
+inline constexpr u16 demo_carried_money_amount = 100;
+std::vector<entity_fields> demo_carried_ammo(u16 player_id, const float (&at)[3]);
 std::vector<entity_fields> demo_firearm_entities();
 void add_demo_firearm_static_data(chunk_file& config);
 
@@ -704,6 +712,9 @@ inline constexpr u16 demo_weapon_id = 150;
 inline constexpr float demo_weapon_position[3] = {-3, 0, -2};
 entity_fields demo_weapon_entity();
 void add_demo_weapon_static_data(chunk_file& config);
+// The world model "demo_weapon", which every demo firearm lies as, is a
+// rifle's side view in boxes (the HUD's slots draw its outline); the view
+// model and the laser's are weapon_model_files' plain box.
 // False, with a line on standard error, when a file cannot be written.
 bool write_demo_weapon(const std::filesystem::path& tree);
 

@@ -1,10 +1,12 @@
 #include "graphics/texture_writers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <squish.h>
 
@@ -596,6 +598,172 @@ rgba_image wallmarks_image()
     return image;
 }
 
+// A picture's part in the texels of its cell: a polygon (its corners in
+// order) or a circle; a cut part clears what the parts before it filled.
+struct silhouette_part {
+    std::vector<std::array<float, 2>> corners;
+    float circle[3] = {0, 0, 0};
+    bool cut = false;
+};
+
+silhouette_part box(float x0, float y0, float x1, float y1, bool cut = false)
+{
+    return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, {0, 0, 0}, cut};
+}
+
+silhouette_part polygon(std::vector<std::array<float, 2>> corners, bool cut = false)
+{
+    return {std::move(corners), {0, 0, 0}, cut};
+}
+
+silhouette_part disc(float x, float y, float r, bool cut = false)
+{
+    return {{}, {x, y, r}, cut};
+}
+
+bool inside(const silhouette_part& part, float x, float y)
+{
+    if (part.corners.empty())
+        return std::hypot(x - part.circle[0], y - part.circle[1]) < part.circle[2];
+    // Even-odd crossings of a ray towards +x.
+    bool in = false;
+    const size_t n = part.corners.size();
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const auto& a = part.corners[i];
+        const auto& b = part.corners[j];
+        if ((a[1] > y) != (b[1] > y) && x < a[0] + (y - a[1]) * (b[0] - a[0]) / (b[1] - a[1]))
+            in = !in;
+    }
+    return in;
+}
+
+// White where the parts cover the texel, its alpha the share of 4 x 4
+// samples covered, so that the edges are soft.
+u32 silhouette_texel(const std::vector<silhouette_part>& parts, float x, float y)
+{
+    u32 covered = 0;
+    for (u32 sy = 0; sy < 4; ++sy)
+        for (u32 sx = 0; sx < 4; ++sx) {
+            const float px = x - 0.5f + (float(sx) + 0.5f) / 4, py = y - 0.5f + (float(sy) + 0.5f) / 4;
+            bool in = false;
+            for (const silhouette_part& part : parts)
+                if (inside(part, px, py))
+                    in = !part.cut;
+            covered += in;
+        }
+    return u32(covered * 255 / 16) << 24 | 0xFFFFFF;
+}
+
+// The items' side views in their cells' texels (texture_writers.h).
+std::vector<silhouette_part> rifle_silhouette()
+{
+    return {polygon({{2, 13}, {28, 10}, {30, 17}, {27, 21}, {4, 27}}),
+            box(27, 9, 72, 17),
+            box(72, 10, 98, 16),
+            box(98, 11.5f, 125, 14),
+            box(115, 7, 118, 12),
+            polygon({{36, 17}, {42, 17}, {40, 27}, {33, 27}}),
+            polygon({{55, 17}, {63, 17}, {70, 28}, {62, 30}})};
+}
+
+std::vector<silhouette_part> shotgun_silhouette()
+{
+    return {polygon({{2, 14}, {32, 11}, {34, 18}, {4, 26}}),
+            box(32, 10, 60, 18),
+            box(60, 10.5f, 125, 14),
+            box(60, 15, 112, 18),
+            box(72, 14, 94, 21),
+            polygon({{38, 18}, {44, 18}, {42, 26}, {36, 26}})};
+}
+
+std::vector<silhouette_part> pistol_silhouette()
+{
+    return {box(8, 6, 58, 14),
+            box(8, 14, 42, 18),
+            polygon({{10, 14}, {22, 14}, {21, 29}, {7, 29}}),
+            box(25, 18, 28, 22)};
+}
+
+std::vector<silhouette_part> crossbow_silhouette()
+{
+    return {polygon({{2, 22}, {40, 20}, {44, 28}, {4, 33}}),
+            box(40, 20, 92, 25),
+            polygon({{74, 3}, {80, 3}, {83, 45}, {77, 45}}),
+            polygon({{30, 26}, {36, 26}, {34, 38}, {28, 38}})};
+}
+
+std::vector<silhouette_part> knife_silhouette()
+{
+    return {polygon({{22, 5}, {60, 7.5f}, {22, 11}}), box(19, 2, 22, 14), box(5, 5, 19, 11), disc(5, 8, 3)};
+}
+
+std::vector<silhouette_part> grenade_silhouette()
+{
+    return {disc(16, 19, 10),
+            box(13, 5, 19, 10),
+            polygon({{19, 6}, {24, 8}, {24, 20}, {22, 20}, {22, 9}}),
+            disc(9, 7, 4),
+            disc(9, 7, 2.2f, true)};
+}
+
+std::vector<silhouette_part> mine_silhouette()
+{
+    return {polygon({{6, 6}, {58, 6}, {54, 22}, {10, 22}}),
+            polygon({{14, 22}, {18, 22}, {12, 30}, {8, 30}}),
+            polygon({{46, 22}, {50, 22}, {56, 30}, {52, 30}}),
+            box(28, 2, 36, 6)};
+}
+
+std::vector<silhouette_part> charge_silhouette()
+{
+    return {box(4, 10, 28, 26), box(4, 17, 28, 18.5f, true), box(11, 6, 21, 10), box(18, 1, 19.5f, 6)};
+}
+
+std::vector<silhouette_part> gasmask_silhouette()
+{
+    return {disc(16, 14, 11),
+            disc(11, 12, 3.5f, true),
+            disc(21, 12, 3.5f, true),
+            disc(16, 25, 5.5f)};
+}
+
+std::vector<silhouette_part> hand_silhouette()
+{
+    return {box(8, 14, 24, 28),
+            disc(16, 23, 7),
+            box(8, 6, 11.5f, 15),
+            box(12.5f, 3, 15.5f, 15),
+            box(16.5f, 3, 19.5f, 15),
+            box(20.5f, 5, 23.5f, 15),
+            polygon({{23, 19}, {29, 12}, {30.5f, 14}, {25, 24}})};
+}
+
+std::vector<silhouette_part> medkit_silhouette()
+{
+    return {box(12, 4, 20, 28), box(4, 12, 28, 20)};
+}
+
+std::vector<silhouette_part> filter_silhouette()
+{
+    return {disc(16, 18, 11), box(12, 3, 20, 9), box(6, 21, 26, 22.5f, true), box(8, 25, 24, 26.5f, true)};
+}
+
+std::vector<silhouette_part> goggles_silhouette()
+{
+    return {disc(9, 17, 7), disc(23, 17, 7), box(9, 13, 23, 21), disc(9, 17, 3.5f, true), disc(23, 17, 3.5f, true),
+            box(2, 15, 4, 19), box(28, 15, 30, 19)};
+}
+
+std::vector<silhouette_part> charger_silhouette()
+{
+    return {box(4, 9, 26, 25), box(26, 13, 29, 21), box(7, 12, 9.5f, 22, true), box(11, 12, 13.5f, 22, true)};
+}
+
+std::vector<silhouette_part> next_silhouette()
+{
+    return {box(4, 11, 18, 21), polygon({{16, 4}, {29, 16}, {16, 28}})};
+}
+
 } // namespace
 
 // The demo's HUD atlas (see texture_writers.h for its cells).
@@ -623,9 +791,11 @@ rgba_image hud_atlas_image()
     // A band darkening towards the screen's edge.
     fill(hud_atlas_band, [](float, float y, float, float h) { return u32(80 + 120 * (1 - y / h)) << 24 | 0x101010; });
     fill(hud_atlas_magazine, [](float, float, float, float) { return 0xFFFFFFFFu; });
-    // A red cross.
-    fill(hud_atlas_empty, [](float x, float y, float w, float) {
-        return std::abs(x - y) < 4 || std::abs(x - (w - y)) < 4 ? 0xFFE02020u : 0x00000000u;
+    // An empty place: a dim dashed outline, clear inside.
+    fill(hud_atlas_empty, [](float x, float y, float w, float h) {
+        const bool edge = x < 3 || y < 3 || x > w - 3 || y > h - 3;
+        const bool dash = (u32(x + y) / 4) % 2 == 0;
+        return edge && dash ? 0x90FFFFFFu : 0x00000000u;
     });
     // Two cartridges: brass, and silver with a gold tip (the money kind).
     fill(hud_atlas_ammo_a, [](float x, float y, float w, float h) {
@@ -651,6 +821,19 @@ rgba_image hud_atlas_image()
                             std::hypot(x - w / 5, y - h / 2) < r || std::hypot(x - 4 * w / 5, y - h / 2) < r;
         return button ? 0xFFD8D8D8u : 0x00000000u;
     });
+    const std::pair<const hud_atlas_cell&, std::vector<silhouette_part>> pictures[] = {
+        {hud_atlas_rifle, rifle_silhouette()},     {hud_atlas_shotgun, shotgun_silhouette()},
+        {hud_atlas_pistol, pistol_silhouette()},   {hud_atlas_crossbow, crossbow_silhouette()},
+        {hud_atlas_knife, knife_silhouette()},     {hud_atlas_grenade, grenade_silhouette()},
+        {hud_atlas_mine, mine_silhouette()},       {hud_atlas_charge, charge_silhouette()},
+        {hud_atlas_gasmask, gasmask_silhouette()}, {hud_atlas_hand, hand_silhouette()},
+        {hud_atlas_medkit, medkit_silhouette()},   {hud_atlas_filter, filter_silhouette()},
+        {hud_atlas_goggles, goggles_silhouette()}, {hud_atlas_charger, charger_silhouette()},
+        {hud_atlas_next, next_silhouette()}};
+    for (const auto& picture : pictures) {
+        const std::vector<silhouette_part>& parts = picture.second;
+        fill(picture.first, [&parts](float x, float y, float, float) { return silhouette_texel(parts, x, y); });
+    }
     return image;
 }
 

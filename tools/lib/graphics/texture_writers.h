@@ -140,9 +140,10 @@ bytes lightmap_file(u32 edge, u8 value);
 std::vector<std::string> demo_static_textures();
 
 // The demo's HUD atlas, hud_atlas_edge texels square: the weapon widget's
-// slot frame, glow, screen band, magazine bar, empty mark and two
-// cartridge icons, and the device menu's d-pad and buttons marks, each in
-// its cell (texels x, y, width, height).
+// slot frame, glow, screen band, magazine bar, empty mark (a dim dashed
+// outline of an empty place) and two cartridge icons, the device menu's
+// d-pad and buttons marks and the items' pictures, each in its cell
+// (texels x, y, width, height).
 struct hud_atlas_cell {
     s32 x, y, w, h;
 };
@@ -156,6 +157,28 @@ inline constexpr hud_atlas_cell hud_atlas_ammo_a{128, 64, 32, 64};
 inline constexpr hud_atlas_cell hud_atlas_ammo_b{160, 64, 32, 64};
 inline constexpr hud_atlas_cell hud_atlas_dpad{0, 128, 32, 32};
 inline constexpr hud_atlas_cell hud_atlas_buttons{32, 128, 32, 32};
+// The items' pictures: white silhouettes seen from the side, clear round
+// them with soft edges, so that an item's colour tints them: the rifle,
+// the shotgun, the pistol, the crossbow, the knife, the grenade, the trip
+// mine, the remote charge, the gas mask and the taking hand of the use
+// prompt; the device menu's medkit, filter, night-vision goggles, charger
+// and next-weapon arrow, which are solid at their middle (where a state's
+// colour is read off them).
+inline constexpr hud_atlas_cell hud_atlas_rifle{0, 160, 128, 32};
+inline constexpr hud_atlas_cell hud_atlas_shotgun{128, 160, 128, 32};
+inline constexpr hud_atlas_cell hud_atlas_pistol{96, 192, 64, 32};
+inline constexpr hud_atlas_cell hud_atlas_crossbow{0, 192, 96, 48};
+inline constexpr hud_atlas_cell hud_atlas_knife{160, 192, 64, 16};
+inline constexpr hud_atlas_cell hud_atlas_grenade{224, 192, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_mine{192, 64, 64, 32};
+inline constexpr hud_atlas_cell hud_atlas_charge{128, 128, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_gasmask{96, 128, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_hand{64, 128, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_medkit{192, 96, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_filter{224, 96, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_goggles{160, 128, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_charger{192, 128, 32, 32};
+inline constexpr hud_atlas_cell hud_atlas_next{224, 128, 32, 32};
 rgba_image hud_atlas_image();
 // The one colour of the demo crate's texture "demo\crate" (ARGB), which its
 // props show; its planks are in its bump texture.

@@ -570,6 +570,9 @@ std::vector<entity_fields> demo_level_entities()
     for (entity_fields& carried : demo_carried_throwables(demo_player_id, demo_player_position))
         entities.push_back(std::move(carried));
     entities.push_back(demo_carried_knives(demo_player_id, demo_player_position));
+    // The kinds of the HUD's ammunition row.
+    for (entity_fields& carried : demo_carried_ammo(demo_player_id, demo_player_position))
+        entities.push_back(std::move(carried));
     // The trip mine the player sets down before the crates.
     entities.push_back(demo_claymore_entity(demo_carried_claymore_id, demo_carried_claymore_name,
                                             demo_player_position, demo_player_id));
