@@ -5,6 +5,9 @@
 // Each iteration also times the least such a step must do, a loop that
 // computes center() and compares it with saved_center; the counter "ratio"
 // is update time / that loop's time, by the thread's processor time.
+// The "_in_cache" pair updates 100 objects ten times per timing, so that
+// the objects stay in the processor's cache and the clock's own cost is
+// spread: what remains is the update's code, not its memory.
 
 #include <benchmark/benchmark.h>
 
@@ -16,15 +19,17 @@
 namespace {
 
 constexpr u32 object_count = 1000;
+constexpr u32 cached_count = 100;
+constexpr u32 cached_passes = 10;
 
 using plain = uobject_t<uobject, 1, 25>;
 using plain_ptr = gtl::intrusive_ptr<plain>;
 
-std::vector<plain_ptr> make_objects()
+std::vector<plain_ptr> make_objects(u32 count)
 {
     std::vector<plain_ptr> objects;
-    objects.reserve(object_count);
-    for (u32 i = 0; i < object_count; ++i) {
+    objects.reserve(count);
+    for (u32 i = 0; i < count; ++i) {
         objects.emplace_back(new plain);
         objects.back()->xform.c = {200.0f + float(i), 0, 200.0f, 1};
         // The first update records where the object is.
@@ -43,35 +48,53 @@ u32 compare_centers(const std::vector<plain_ptr>& objects)
     return moved;
 }
 
-void update_objects(benchmark::State& state, float step)
+// Each timing runs `passes` updates of every object; a moving object moves
+// before each pass (and back in the next). With several passes the moves,
+// a plain add per object, are timed with the updates.
+void update_objects(benchmark::State& state, float step, u32 count = object_count, u32 passes = 1)
 {
-    std::vector<plain_ptr> objects = make_objects();
+    std::vector<plain_ptr> objects = make_objects(count);
     double update_time = 0, baseline_time = 0;
     float direction = step;
-    for (auto _ : state) {
+    auto move = [&] {
         for (const plain_ptr& o : objects)
             o->xform.c.x += direction;
         direction = -direction;
+    };
+    for (auto _ : state) {
+        if (passes == 1)
+            move();
         update_time += bench::thread_time([&] {
-            for (const plain_ptr& o : objects)
-                o->scheduler_update(16);
+            for (u32 pass = 0; pass < passes; ++pass) {
+                if (passes > 1)
+                    move();
+                for (const plain_ptr& o : objects)
+                    o->scheduler_update(16);
+            }
         });
         state.PauseTiming();
         u32 moved = 0;
-        baseline_time += bench::thread_time([&] { moved = compare_centers(objects); });
+        baseline_time += bench::thread_time([&] {
+            for (u32 pass = 0; pass < passes; ++pass)
+                moved += compare_centers(objects);
+        });
         benchmark::DoNotOptimize(moved);
         state.ResumeTiming();
     }
     state.counters["ratio"] = baseline_time > 0 ? update_time / baseline_time : 0;
-    state.counters["ns_per_object"] =
-        benchmark::Counter(update_time * 1e9 / double(object_count), benchmark::Counter::kAvgIterations);
+    state.counters["ns_per_object"] = benchmark::Counter(update_time * 1e9 / double(count * passes),
+                                                         benchmark::Counter::kAvgIterations);
 }
 
 void BM_resting_objects(benchmark::State& state) { update_objects(state, 0); }
 void BM_moving_objects(benchmark::State& state) { update_objects(state, 1); }
+void BM_resting_objects_in_cache(benchmark::State& state) { update_objects(state, 0, cached_count, cached_passes); }
+void BM_moving_objects_in_cache(benchmark::State& state) { update_objects(state, 1, cached_count, cached_passes); }
 
 } // namespace
 
 BENCHMARK(BM_resting_objects);
 BENCHMARK(BM_moving_objects);
+BENCHMARK(BM_resting_objects_in_cache);
+BENCHMARK(BM_moving_objects_in_cache);
 BENCHMARK_MAIN();

@@ -94,7 +94,7 @@ void uobject::static_params::save(u_archive& out) const
 // ---- construction ------------------------------------------------------
 
 uobject::uobject(int)
-    : xform(m4f_identity), att_offset(m43f_identity), saved_center(v3f_max), saved_radius(FLT_MAX)
+    : xform(m4f_identity), saved_center(v3f_max), saved_radius(FLT_MAX), att_offset(m43f_identity)
 {
 }
 

@@ -1052,6 +1052,12 @@ public:
     bool alive_parent_attached() const override;
 
     // ---- fields ----------------------------------------------------------
+    // Ordered for the update: what every update reads (the transform, the
+    // model, the flags, the mover, the graph, the spatial record, the scale,
+    // the attachment, the family) lies in the lines after the update lock;
+    // the rest follows. Only members without a destructor moved, so members
+    // are still destroyed in the same order.
+    //
     // World transform: axis rows (their lengths carry the scale), then the
     // position row.
     _matrix xform;
@@ -1064,29 +1070,29 @@ public:
     u16 id = 0;
     u16 base_id = 0xFFFF;
     std::atomic<u32> object_flags{0};
-    gtl::intrusive_ptr<icform> cform;
-    object_ref parent;
-    u16 att_bone_id = no_bone;
-    _aabb3 bounding_box = {};
-    u_vector<object_ref> children;
-    matrix_43T att_offset;
+    u_object_root_mover* root_mover = nullptr;
+    vs::core* vs_graph = nullptr;
     // The centre at the last spatial update; FLT_MAX components when none.
     _vec3<float> saved_center;
     float saved_radius;
+    _vec3<float> scale = {1, 1, 1};
+    u16 att_bone_id = no_bone;
+    u32 bones_frame = 0xFFFFFFFF;
+    gtl::intrusive_ptr<icform> cform;
+    object_ref parent;
+    u_vector<object_ref> children;
+    _aabb3 bounding_box = {};
+    matrix_43T att_offset;
     u32 saved_time = 0;
     // The sector jobs (calc_spatial_sector_mt) queued and not yet finished:
     // the object withdraws or waits for them before it goes.
     threading::job_count sector_jobs;
-    _vec3<float> scale = {1, 1, 1};
     // Owned by the kind's manager; never null once the manager attached it.
     const static_params* params = nullptr;
     // Made by the first network import; owned.
     network_interp_base* network_interp = nullptr;
     iAgent* agent = nullptr;
     iObstacleSet* obstacles[2] = {nullptr, nullptr};
-    u_object_root_mover* root_mover = nullptr;
-    vs::core* vs_graph = nullptr;
-    u32 bones_frame = 0xFFFFFFFF;
     // The record animating the aux values; null while none animates.
     // Guarded by aux_lock (renderable.h).
     aux_data* aux = nullptr;

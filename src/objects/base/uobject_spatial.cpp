@@ -69,11 +69,14 @@ bool uobject::is_scaled() const
            std::fabs(scale.z - 1.0f) >= 0.005f;
 }
 
+// A resting object sets the same count in every update: the locked
+// exchange is made only when the count changes.
 void uobject::still_count(u32 count)
 {
-    u32 seen = object_flags.load();
-    while (!object_flags.compare_exchange_weak(
-        seen, (seen & ~object_flag::still_count) | ((count << object_flag::still_count_shift) & object_flag::still_count)))
+    const u32 bits = (count << object_flag::still_count_shift) & object_flag::still_count;
+    u32 seen = object_flags.load(std::memory_order_relaxed);
+    while ((seen & object_flag::still_count) != bits &&
+           !object_flags.compare_exchange_weak(seen, (seen & ~object_flag::still_count) | bits))
     {
     }
 }

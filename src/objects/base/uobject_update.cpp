@@ -83,37 +83,67 @@ void uobject::update_xform_rs(u32 time)
     update_xform_held(time);
 }
 
-// Children are walked by index: a step may change the list.
+namespace {
+
+// The walks into the children, apart from the steps themselves so that the
+// steps inline into the update of a childless object (most objects). Each
+// walks by index: a step may change the list.
+void children_xform(uobject& object, u32 time)
+{
+    for (u32 i = 0; i < object.children.size(); ++i)
+        if (uobject* child = object.children[i].get())
+            child->update_xform_rs(time);
+}
+
+void children_state(uobject& object, u32 time)
+{
+    for (u32 i = 0; i < object.children.size(); ++i)
+        if (uobject* child = object.children[i].get())
+            child->update_state_rs(time);
+}
+
+void children_dependencies(uobject& object, u32 time)
+{
+    for (u32 i = 0; i < object.children.size(); ++i)
+        if (uobject* child = object.children[i].get())
+            child->update_dependencies_rs(time);
+}
+
+void children_end(uobject& object)
+{
+    for (u32 i = 0; i < object.children.size(); ++i)
+        if (uobject* child = object.children[i].get())
+            child->update_end_rs();
+}
+
+} // namespace
+
 void uobject::update_xform_held(u32 time)
 {
     update_xform(time, xform);
-    for (u32 i = 0; i < children.size(); ++i)
-        if (uobject* child = children[i].get())
-            child->update_xform_rs(time);
+    if (!children.empty())
+        children_xform(*this, time);
 }
 
 void uobject::update_state_rs(u32 time)
 {
     update_state(time);
-    for (u32 i = 0; i < children.size(); ++i)
-        if (uobject* child = children[i].get())
-            child->update_state_rs(time);
+    if (!children.empty())
+        children_state(*this, time);
 }
 
 void uobject::update_dependencies_rs(u32 time)
 {
     update_dependencies(time);
-    for (u32 i = 0; i < children.size(); ++i)
-        if (uobject* child = children[i].get())
-            child->update_dependencies_rs(time);
+    if (!children.empty())
+        children_dependencies(*this, time);
 }
 
 void uobject::update_end_rs()
 {
     update_end();
-    for (u32 i = 0; i < children.size(); ++i)
-        if (uobject* child = children[i].get())
-            child->update_end_rs();
+    if (!children.empty())
+        children_end(*this);
 }
 
 void uobject::update_xform(u32 time, _matrix& out)
