@@ -300,6 +300,13 @@ void rigid_dynamic::set_cmass_local_pose(const transform& pose)
     shapes_changed();
 }
 
+vec3 rigid_dynamic::cmass_global_position() const
+{
+    if (m_cmass == transform{})
+        return from_bt(actor_access::body(*this)->getWorldTransform().getOrigin());
+    return global_pose().apply(m_cmass.p);
+}
+
 vec3 rigid_dynamic::linear_velocity() const
 {
     return from_bt(actor_access::body(*this)->getLinearVelocity());

@@ -628,9 +628,8 @@ _vec3<float> cnxph_element::com() const
 _vec3<float> nx_com(px::rigid_actor& actor)
 {
     px::scene_read_lock hold(actor.get_scene());
-    const px::transform pose = actor.global_pose();
     const px::rigid_dynamic* d = actor.is_rigid_dynamic();
-    return shell_vec(d ? pose.apply(d->cmass_local_pose().p) : pose.p);
+    return shell_vec(d ? d->cmass_global_position() : actor.global_pose().p);
 }
 
 std::vector<u16> cnxph_element::shape_bones() const
