@@ -551,6 +551,8 @@ public:
     float angular_damping() const { return m_angular_damping; }
     void set_linear_damping(float d);
     void set_angular_damping(float d);
+    // Both at once: Bullet is told once.
+    void set_damping(float linear, float angular);
     float max_angular_velocity() const { return m_max_angular_velocity; }
     void set_max_angular_velocity(float w) { m_max_angular_velocity = w; }
 

@@ -354,6 +354,14 @@ void rigid_dynamic::set_angular_damping(float d)
     body->setDamping(bullet_damping(m_linear_damping), bullet_damping(m_angular_damping));
 }
 
+void rigid_dynamic::set_damping(float linear, float angular)
+{
+    m_linear_damping = linear > 0 ? linear : 0;
+    m_angular_damping = angular > 0 ? angular : 0;
+    btRigidBody* body = actor_access::body(*this);
+    body->setDamping(bullet_damping(m_linear_damping), bullet_damping(m_angular_damping));
+}
+
 void rigid_dynamic::add_force(const vec3& f, force_mode mode, bool wake)
 {
     btRigidBody* body = actor_access::body(*this);
