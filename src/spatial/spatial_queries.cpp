@@ -131,7 +131,8 @@ struct ray {
     {
         const octant_centres c(m, half);
         const __m128 reach = _mm_set1_ps(2 * half);
-        __m128 near_xy = _mm_set1_ps(-intersection::flt_plus_inf), far_xy = _mm_set1_ps(intersection::flt_plus_inf);
+        __m128 near_xy = _mm_set1_ps(-intersection::flt_plus_inf);
+        __m128 far_xy = _mm_set1_ps(intersection::flt_plus_inf);
         narrow(c.x, reach, o.x, q.x, near_xy, far_xy);
         narrow(c.y, reach, o.y, q.y, near_xy, far_xy);
         __m128 near_low = near_xy, far_low = far_xy, near_high = near_xy, far_high = far_xy;
@@ -142,9 +143,11 @@ struct ray {
 
 private:
     // One axis of the slab test for four boxes [c - reach, c + reach].
-    [[gnu::always_inline]] static void narrow(__m128 c, __m128 reach, float origin, float inverse, __m128& t_near, __m128& t_far)
+    [[gnu::always_inline]] static void narrow(__m128 c, __m128 reach, float origin, float inverse, __m128& t_near,
+                                              __m128& t_far)
     {
-        const __m128 inf = _mm_set1_ps(intersection::flt_plus_inf), minus_inf = _mm_set1_ps(-intersection::flt_plus_inf);
+        const __m128 inf = _mm_set1_ps(intersection::flt_plus_inf);
+        const __m128 minus_inf = _mm_set1_ps(-intersection::flt_plus_inf);
         const __m128 org = _mm_set1_ps(origin), inv = _mm_set1_ps(inverse);
         const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(c, reach), org), inv);
         const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(c, reach), org), inv);
@@ -164,7 +167,6 @@ private:
     }
 
 public:
-
     // Whether the segment may meet the entity's sphere.
     bool meets(const entity& e) const
     {
@@ -294,7 +296,8 @@ private:
     // Per lane: whether [c - r, c + r] meets [lo, hi] on one axis.
     static __m128 within(__m128 c, __m128 r, float lo, float hi)
     {
-        return _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(c, r), _mm_set1_ps(hi)), _mm_cmpge_ps(_mm_add_ps(c, r), _mm_set1_ps(lo)));
+        return _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(c, r), _mm_set1_ps(hi)),
+                          _mm_cmpge_ps(_mm_add_ps(c, r), _mm_set1_ps(lo)));
     }
 
     // Whether the cube of half-extent r around c meets the query box.
