@@ -858,9 +858,13 @@ struct overlap_query {
     // Bullet's narrow phase takes the actor's pose.
     bool meets(const rigid_actor& actor, const shape& s)
     {
-        const transform local = actor_access::cmass(actor).inverse() * s.local_pose();
         if (primitive_pair(geometry.type(), s.type())) {
             const btTransform& body = actor_access::body(actor)->getWorldTransform();
+            // Most shapes sit on their body's centre of mass: no product.
+            const transform& cmass = actor_access::cmass(actor);
+            if (cmass == transform{} && s.local_pose() == transform{})
+                return overlap_primitives(geometry, bt_pose, s.geometry(), body);
+            const transform local = cmass.inverse() * s.local_pose();
             return overlap_primitives(geometry, bt_pose, s.geometry(),
                                       local == transform{} ? body : body * to_bt(local));
         }
