@@ -6,19 +6,20 @@
 // btGhostObject per sphere gathering the same bodies through the
 // broadphase, a boolean sphere-box test per pair it met (what a field needs
 // to know of a pair) and applyCentralForce with the same force. The counter
-// "vs_bullet" is our time over Bullet's (aim: 1.3).
+// "vs_bullet" is our time over Bullet's (aim: 1.3), each the processor
+// time of the calling thread, which does both sides' work.
 
 #include <benchmark/benchmark.h>
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "physics_bench.h"
+#include "thread_clock.h"
 #include "physics/force_fields/force_field.h"
 
 namespace {
@@ -29,8 +30,6 @@ constexpr int steps = 200;
 constexpr float half = 0.25f;
 constexpr float radius = 3;
 constexpr float gain = 2, speed = 5;
-
-using clock_type = std::chrono::steady_clock;
 
 btVector3 body_position(int i) { return {float(i % 25) - 12.0f, 1.0f, float(i / 25) - 10.0f}; }
 btVector3 field_position(int i) { return {float(i % 4) * 6.0f - 9.0f, 1.0f, float(i / 4) * 6.0f - 6.0f}; }
@@ -70,11 +69,11 @@ double fields_run()
         at.c = {p.x(), p.y(), p.z(), 1};
         made.back()->update_xform(at);
     }
-    const auto start = clock_type::now();
+    const double start = bench::thread_seconds();
     for (int step = 0; step < steps; ++step)
         for (const auto& field : made)
             field->simulate(1.0f / 60);
-    const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+    const double seconds = bench::thread_seconds() - start;
     for (const auto& field : made)
         field->destroy();
     for (px::rigid_actor*& actor : actors)
@@ -115,7 +114,7 @@ double bullet_run()
         ghosts.back()->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
         world.addCollisionObject(ghosts.back().get());
     }
-    const auto start = clock_type::now();
+    const double start = bench::thread_seconds();
     for (int step = 0; step < steps; ++step) {
         world.updateAabbs();
         world.getBroadphase()->calculateOverlappingPairs(world.getDispatcher());
@@ -135,7 +134,7 @@ double bullet_run()
             }
         }
     }
-    const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+    const double seconds = bench::thread_seconds() - start;
     for (auto& ghost : ghosts)
         world.removeCollisionObject(ghost.get());
     for (auto& body : boxes)

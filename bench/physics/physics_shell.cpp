@@ -4,7 +4,8 @@
 //   matrix products on arrays (counter "vs_raw", aim 1.5);
 // - buoyancy: _update_in_water of 200 floating one-element shells (nine
 //   samples each), vs Bullet's applyForce at the same nine points of 200
-//   bodies with the same damping changes (counter "vs_bullet", aim 1.25).
+//   bodies with the same damping changes (counter "vs_bullet", aim 1.25),
+//   each side the calling thread's processor time.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include "physics/shells/shell_math.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
+#include "thread_clock.h"
 #include "uRender/models/model.h"
 
 namespace {
@@ -156,13 +158,13 @@ void coupling_vs_raw(benchmark::State& state)
 
 double shell_buoyancy(shells_in_world& setup)
 {
-    const auto start = clock_type::now();
+    const double start = bench::thread_seconds();
     for (int round = 0; round < rounds; ++round)
         for (cphysics_shell* shell : setup.shells) {
             ph_write_lock hold(*shell);
             shell->_update_in_water(10.0f);
         }
-    return std::chrono::duration<double>(clock_type::now() - start).count();
+    return bench::thread_seconds() - start;
 }
 
 double bullet_buoyancy()
@@ -177,7 +179,7 @@ double bullet_buoyancy()
         bodies.push_back(std::make_unique<btRigidBody>(info));
         bodies.back()->setLinearVelocity({1, 0, 0});
     }
-    const auto start = clock_type::now();
+    const double start = bench::thread_seconds();
     for (int round = 0; round < rounds; ++round)
         for (auto& b : bodies) {
             const btVector3 v = b->getLinearVelocity();
@@ -205,7 +207,7 @@ double bullet_buoyancy()
                 b->applyForce({0, f, 0}, points[p] - com);
             }
         }
-    const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+    const double seconds = bench::thread_seconds() - start;
     for (auto& b : bodies)
         b->clearForces();
     return seconds;

@@ -4,7 +4,10 @@
 // entities to the caller. Collecting walkers batch 128 entities in their own
 // stack record; nothing is allocated.
 
+#include <xmmintrin.h>
+
 #include <cmath>
+#include <concepts>
 
 #include "core/math/frustum.h"
 #include "spatial/slab_local.h"
@@ -18,6 +21,29 @@ namespace {
 constexpr u32 batch_size = 128;
 
 struct no_state {};
+
+// A walker with no state to narrow may test the loose cubes of all eight
+// octants of a node at once: entered_octants() answers bit i for octant i.
+template <class Walker>
+concept tests_octants = requires(const Walker& w, const _vec3<float>& m, float q) {
+    { w.entered_octants(m, q) } -> std::same_as<u32>;
+};
+
+// The centres of the eight octants of a node centred at m, per axis and in
+// octant order, in two groups of four (octants 0-3, 4-7). The x and y
+// components are the same in both groups.
+struct octant_centres {
+    __m128 x, y, z_low, z_high;
+
+    octant_centres(const _vec3<float>& m, float q)
+    {
+        const __m128 qv = _mm_set1_ps(q);
+        x = _mm_add_ps(_mm_set1_ps(m.x), _mm_mul_ps(_mm_setr_ps(-1, 1, -1, 1), qv));
+        y = _mm_add_ps(_mm_set1_ps(m.y), _mm_mul_ps(_mm_setr_ps(-1, -1, 1, 1), qv));
+        z_low = _mm_sub_ps(_mm_set1_ps(m.z), qv);
+        z_high = _mm_add_ps(_mm_set1_ps(m.z), qv);
+    }
+};
 
 // Walks the entered subtree of `n` (centre m, half-size h) depth first,
 // children in octant order. The walker culls by enter(), takes a node's
@@ -36,15 +62,19 @@ bool walk_entered(const node* n, const _vec3<float>& m, float h, Walker& walker,
     _vec3<float> centres[8];
     State states[8];
     u32 count = 0;
+    u32 entered = 0xFF;
+    if constexpr (tests_octants<Walker>)
+        entered = walker.entered_octants(m, q);
     for (u32 i = 0; i < 8; ++i) {
         const node* child = n->children[i];
-        if (!child)
+        if (!child || !(entered >> i & 1))
             continue;
         const float* sign = uspatial::c_spatial_offset[i];
         centres[count] = {m.x + sign[0] * q, m.y + sign[1] * q, m.z + sign[2] * q};
         states[count] = state;
-        if (!walker.enter(centres[count], q, states[count]))
-            continue;
+        if constexpr (!tests_octants<Walker>)
+            if (!walker.enter(centres[count], q, states[count]))
+                continue;
         __builtin_prefetch(child);
         __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
         inside[count++] = child;
@@ -94,6 +124,49 @@ struct ray {
         return uspatial_local::ray_meets_box(lo, hi, org, inv, length);
     }
 
+    // meets_cube for the eight octants of a node centred at m (each of
+    // half-size `half`), four lanes at a time; the same operations in the same
+    // order, so each lane answers what meets_cube answers.
+    [[gnu::always_inline]] u32 meets_octant_cubes(const _vec3<float>& m, float half) const
+    {
+        const octant_centres c(m, half);
+        const __m128 reach = _mm_set1_ps(2 * half);
+        __m128 near_xy = _mm_set1_ps(-intersection::flt_plus_inf);
+        __m128 far_xy = _mm_set1_ps(intersection::flt_plus_inf);
+        narrow(c.x, reach, o.x, q.x, near_xy, far_xy);
+        narrow(c.y, reach, o.y, q.y, near_xy, far_xy);
+        __m128 near_low = near_xy, far_low = far_xy, near_high = near_xy, far_high = far_xy;
+        narrow(c.z_low, reach, o.z, q.z, near_low, far_low);
+        narrow(c.z_high, reach, o.z, q.z, near_high, far_high);
+        return u32(passes(near_low, far_low)) | u32(passes(near_high, far_high)) << 4;
+    }
+
+private:
+    // One axis of the slab test for four boxes [c - reach, c + reach].
+    [[gnu::always_inline]] static void narrow(__m128 c, __m128 reach, float origin, float inverse, __m128& t_near,
+                                              __m128& t_far)
+    {
+        const __m128 inf = _mm_set1_ps(intersection::flt_plus_inf);
+        const __m128 minus_inf = _mm_set1_ps(-intersection::flt_plus_inf);
+        const __m128 org = _mm_set1_ps(origin), inv = _mm_set1_ps(inverse);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(c, reach), org), inv);
+        const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(c, reach), org), inv);
+        const __m128 nan1 = _mm_cmpunord_ps(t1, t1), nan2 = _mm_cmpunord_ps(t2, t2);
+        const __m128 far1 = _mm_or_ps(_mm_and_ps(nan1, inf), _mm_andnot_ps(nan1, t1));
+        const __m128 far2 = _mm_or_ps(_mm_and_ps(nan2, inf), _mm_andnot_ps(nan2, t2));
+        const __m128 near1 = _mm_or_ps(_mm_and_ps(nan1, minus_inf), _mm_andnot_ps(nan1, t1));
+        const __m128 near2 = _mm_or_ps(_mm_and_ps(nan2, minus_inf), _mm_andnot_ps(nan2, t2));
+        t_far = _mm_min_ps(_mm_max_ps(far1, far2), t_far);
+        t_near = _mm_max_ps(_mm_min_ps(near1, near2), t_near);
+    }
+    int passes(__m128 t_near, __m128 t_far) const
+    {
+        const __m128 ok = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(t_near, t_far), _mm_cmpge_ps(t_far, _mm_setzero_ps())),
+                                     _mm_cmple_ps(t_near, _mm_set1_ps(length)));
+        return _mm_movemask_ps(ok);
+    }
+
+public:
     // Whether the segment may meet the entity's sphere.
     bool meets(const entity& e) const
     {
@@ -121,6 +194,7 @@ public:
     }
 
     bool enter(const _vec3<float>& m, float h, no_state) const { return m_ray.meets_cube(m, h); }
+    u32 entered_octants(const _vec3<float>& m, float q) const { return m_ray.meets_octant_cubes(m, q); }
     bool visit(const node& n)
     {
         for (u32 i = 0; i < n.entities.size(); ++i) {
@@ -150,6 +224,7 @@ public:
     }
 
     bool enter(const _vec3<float>& m, float h, no_state) const { return m_ray.meets_cube(m, h); }
+    u32 entered_octants(const _vec3<float>& m, float q) const { return m_ray.meets_octant_cubes(m, q); }
     // Each entity is fetched into the cache as it is batched: the batch's
     // tests come later and find it there.
     bool visit(const node& n)
@@ -193,6 +268,16 @@ public:
     }
 
     bool enter(const _vec3<float>& m, float h, no_state) const { return overlaps(m, 2 * h); }
+    // enter() for the eight octants of a node centred at m, four at a time.
+    u32 entered_octants(const _vec3<float>& m, float q) const
+    {
+        const octant_centres c(m, q);
+        const __m128 r = _mm_set1_ps(2 * q);
+        const __m128 xy = _mm_and_ps(within(c.x, r, m_lo.x, m_hi.x), within(c.y, r, m_lo.y, m_hi.y));
+        const int low = _mm_movemask_ps(_mm_and_ps(xy, within(c.z_low, r, m_lo.z, m_hi.z)));
+        const int high = _mm_movemask_ps(_mm_and_ps(xy, within(c.z_high, r, m_lo.z, m_hi.z)));
+        return u32(low) | u32(high) << 4;
+    }
     bool visit(const node& n)
     {
         for (u32 i = 0; i < n.entities.size(); ++i) {
@@ -208,6 +293,13 @@ public:
     }
 
 private:
+    // Per lane: whether [c - r, c + r] meets [lo, hi] on one axis.
+    static __m128 within(__m128 c, __m128 r, float lo, float hi)
+    {
+        return _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(c, r), _mm_set1_ps(hi)),
+                          _mm_cmpge_ps(_mm_add_ps(c, r), _mm_set1_ps(lo)));
+    }
+
     // Whether the cube of half-extent r around c meets the query box.
     bool overlaps(const _vec3<float>& c, float r) const
     {

@@ -2,7 +2,6 @@
 // no-leaf tree, compiled once per combination of the collider's flags so
 // that the inner loops carry no flag tests.
 
-#include <algorithm>
 #include <cmath>
 
 #include "spatial/opcode_trees.h"
@@ -82,6 +81,8 @@ public:
         for (;;) {
             if (!self().meets(*n))
                 return;
+            // The neg side is fetched while the pos side is walked.
+            prefetch(n->neg);
             visit(n->pos);
             if (Any && !m_out.hits.empty())
                 return;
@@ -95,6 +96,13 @@ public:
 
 private:
     Walker& self() { return static_cast<Walker&>(*this); }
+    void prefetch(u64 link) const
+    {
+        if (opcode::is_leaf(link))
+            __builtin_prefetch(m_tris + opcode::leaf_primitive(link));
+        else
+            __builtin_prefetch(node_at(link));
+    }
     void visit(u64 link)
     {
         if (opcode::is_leaf(link))
@@ -197,23 +205,31 @@ public:
     using walker_base::record;
 
     box_collider(collider& out, MODEL& model, const _vec3<float>& centre, const _vec3<float>& half)
-        : tree_walk<box_collider, Any>(out, model), m_c{centre.x, centre.y, centre.z}, m_h{half.x, half.y, half.z}
+        : tree_walk<box_collider, Any>(out, model), m_c{centre.x, centre.y, centre.z}, m_h{half.x, half.y, half.z},
+          m_lo{centre.x - half.x, centre.y - half.y, centre.z - half.z},
+          m_hi{centre.x + half.x, centre.y + half.y, centre.z + half.z}
     {
     }
 
+    // Every node of the walk asks this: the box's sides are taken once.
     bool meets(const aabbno_leaf_node& n) const
     {
-        const float c[3] = {m_c.x, m_c.y, m_c.z}, h[3] = {m_h.x, m_h.y, m_h.z};
+        bool out = false;
         for (u32 a = 0; a < 3; ++a)
-            if (n.center[a] - n.extents[a] > c[a] + h[a] || n.center[a] + n.extents[a] < c[a] - h[a])
-                return false;
-        return true;
+            out |= (n.center[a] - n.extents[a] > m_hi[a]) | (n.center[a] + n.extents[a] < m_lo[a]);
+        return !out;
     }
 
-    // Whether the three values all lie beyond r on one side.
-    static bool apart(float p0, float p1, float p2, float r)
+    // Whether the three values all lie beyond r on one side (plain compares
+    // that GCC keeps inline; the first of equal values wins, as in std::min).
+    [[gnu::always_inline]] static bool apart(float p0, float p1, float p2, float r)
     {
-        return std::min({p0, p1, p2}) > r || std::max({p0, p1, p2}) < -r;
+        float least = p0, most = p0;
+        least = p1 < least ? p1 : least;
+        least = p2 < least ? p2 : least;
+        most = most < p1 ? p1 : most;
+        most = most < p2 ? p2 : most;
+        return least > r || most < -r;
     }
 
     bool plane_meets_box(v3 a, v3 b, v3 c) const
@@ -255,6 +271,7 @@ public:
     }
 
     v3 m_c, m_h;
+    float m_lo[3], m_hi[3];
 };
 
 // The walk from the tree's first node, or nothing for a model without one.

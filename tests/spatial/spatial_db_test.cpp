@@ -436,6 +436,37 @@ TEST(spatial_db, queries_find_what_a_brute_force_loop_finds)
     }
 }
 
+// Rays along the axes have infinite inverse components, and an origin on a
+// node's plane gives 0 times infinity in the cube tests: those lanes count
+// as unbounded, so the walk loses nothing a brute-force loop finds.
+TEST(spatial_db, axis_rays_from_node_planes_find_what_a_brute_force_loop_finds)
+{
+    uSpatialDB db;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> place(-200, 200), size(0.5f, 6);
+    things all;
+    for (int i = 0; i < 1500; ++i) {
+        all.push_back(std::make_unique<thing>(db, _vec3<float>{place(random), place(random) / 8, place(random)},
+                                              size(random), u16(1)));
+        all.back()->spatial_register();
+    }
+    const float planes[] = {0, 16, -32, 64, 128, -128, 7.5f};
+    const _vec3<float> axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}, {0, -1, 0},
+                                 {0.6f, 0, 0.8f}, {0, 0.6f, -0.8f}};
+    for (float a : planes)
+        for (float b : planes)
+            for (const _vec3<float>& d : axes) {
+                const _vec3<float> origin = {d.x != 0 ? -250 * d.x : a, d.y != 0 ? -30 * d.y : b / 8,
+                                             d.z != 0 ? -250 * d.z : b};
+                found_set crossed;
+                db.q_ray(crossed.receiver(), 0, 0, origin, d, 500);
+                for (auto& t : all)
+                    if (ray_hits_sphere(origin, d, 500, *t))
+                        EXPECT_TRUE(crossed.found.count(t.get()))
+                            << "ray from " << origin.x << " " << origin.y << " " << origin.z;
+            }
+}
+
 // A frustum of the four sides of the box [-w, w] on x and y, open on z.
 frustum box_sides(float w)
 {

@@ -39,10 +39,9 @@ float segment_distance2(const px::vec3& p, const px::vec3& a, const px::vec3& b)
 // other actor. The caller holds the scene's read lock.
 px::vec3 body_com(px::rigid_actor& actor)
 {
-    const px::transform pose = actor.global_pose();
-    if (px::rigid_dynamic* body = actor.is_rigid_dynamic())
-        return pose.apply(body->cmass_local_pose().p);
-    return pose.p;
+    if (const px::rigid_dynamic* body = actor.is_rigid_dynamic())
+        return body->cmass_global_position();
+    return actor.global_pose().p;
 }
 
 class NxSphereForceFieldShape final : public NxForceFieldShape {

@@ -529,6 +529,10 @@ public:
     // Both at once.
     void set_mass_properties(float mass, const vec3& inertia);
     void set_cmass_local_pose(const transform& pose);
+    // The centre of mass in the world, global_pose().apply(the local centre
+    // of mass). A centre of mass at the actor's origin is read from the body
+    // as it stands, without rebuilding the rotation as a quaternion.
+    vec3 cmass_global_position() const;
 
     vec3 linear_velocity() const;
     vec3 angular_velocity() const;
@@ -547,6 +551,8 @@ public:
     float angular_damping() const { return m_angular_damping; }
     void set_linear_damping(float d);
     void set_angular_damping(float d);
+    // Both at once: Bullet is told once.
+    void set_damping(float linear, float angular);
     float max_angular_velocity() const { return m_max_angular_velocity; }
     void set_max_angular_velocity(float w) { m_max_angular_velocity = w; }
 

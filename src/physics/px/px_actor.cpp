@@ -300,6 +300,13 @@ void rigid_dynamic::set_cmass_local_pose(const transform& pose)
     shapes_changed();
 }
 
+vec3 rigid_dynamic::cmass_global_position() const
+{
+    if (m_cmass == transform{})
+        return from_bt(actor_access::body(*this)->getWorldTransform().getOrigin());
+    return global_pose().apply(m_cmass.p);
+}
+
 vec3 rigid_dynamic::linear_velocity() const
 {
     return from_bt(actor_access::body(*this)->getLinearVelocity());
@@ -343,6 +350,14 @@ void rigid_dynamic::set_linear_damping(float d)
 void rigid_dynamic::set_angular_damping(float d)
 {
     m_angular_damping = d > 0 ? d : 0;
+    btRigidBody* body = actor_access::body(*this);
+    body->setDamping(bullet_damping(m_linear_damping), bullet_damping(m_angular_damping));
+}
+
+void rigid_dynamic::set_damping(float linear, float angular)
+{
+    m_linear_damping = linear > 0 ? linear : 0;
+    m_angular_damping = angular > 0 ? angular : 0;
     btRigidBody* body = actor_access::body(*this);
     body->setDamping(bullet_damping(m_linear_damping), bullet_damping(m_angular_damping));
 }

@@ -858,9 +858,13 @@ struct overlap_query {
     // Bullet's narrow phase takes the actor's pose.
     bool meets(const rigid_actor& actor, const shape& s)
     {
-        const transform local = actor_access::cmass(actor).inverse() * s.local_pose();
         if (primitive_pair(geometry.type(), s.type())) {
             const btTransform& body = actor_access::body(actor)->getWorldTransform();
+            // Most shapes sit on their body's centre of mass: no product.
+            const transform& cmass = actor_access::cmass(actor);
+            if (cmass == transform{} && s.local_pose() == transform{})
+                return overlap_primitives(geometry, bt_pose, s.geometry(), body);
+            const transform local = cmass.inverse() * s.local_pose();
             return overlap_primitives(geometry, bt_pose, s.geometry(),
                                       local == transform{} ? body : body * to_bt(local));
         }
@@ -901,6 +905,7 @@ struct actor_collector : btBroadphaseRayCallback {
         rigid_actor* a = actor_access::of(static_cast<btCollisionObject*>(proxy->m_clientObject));
         if (!a)
             return true;
+        __builtin_prefetch(a);
         if (count < inline_capacity)
             near[count] = a;
         else
@@ -909,6 +914,17 @@ struct actor_collector : btBroadphaseRayCallback {
         return true;
     }
     rigid_actor* at(u32 i) const { return i < inline_capacity ? near[i] : more[i - inline_capacity]; }
+    // Fetches each met actor's first shape before the tests read them one
+    // by one: the actors were fetched as they were met, so the shapes'
+    // misses overlap instead of following each other.
+    void prefetch_first_shapes() const
+    {
+        for (u32 m = 0; m < count; ++m) {
+            shape* first = nullptr;
+            if (at(m)->shapes(&first, 1) && first)
+                __builtin_prefetch(first);
+        }
+    }
 
     static constexpr u32 inline_capacity = 32;
     rigid_actor* near[inline_capacity];
@@ -974,6 +990,7 @@ bool scene::overlap(const geometry_holder& geometry, const transform& pose, cons
     }
     candidates filters{filter, query_flags, callback};
     bool found = false;
+    met.prefetch_first_shapes();
     for (u32 m = 0; m < met.count; ++m) {
         rigid_actor* a = met.at(m);
         if (!kind_wanted(*a, query_flags))

@@ -486,8 +486,8 @@ void cnxph_element::try_move_to(const _matrix& m)
     const float s = px::length(delta);
     {
         px::scene_write_lock hold(element_scene(actor));
-        d->set_angular_damping(std::fabs(0.5f * s) + 0.1f);
-        d->set_linear_damping(std::fabs(32.0f * (1.0f - 0.5f * std::fmin(std::fmax(s, 0.0f), 2.0f))) + 16.0f);
+        d->set_damping(std::fabs(32.0f * (1.0f - 0.5f * std::fmin(std::fmax(s, 0.0f), 2.0f))) + 16.0f,
+                       std::fabs(0.5f * s) + 0.1f);
         px::add_force_at_pos(*d, delta * (950.0f * body_mass), pose.p, px::force_mode::force);
     }
     note_push();
@@ -628,9 +628,8 @@ _vec3<float> cnxph_element::com() const
 _vec3<float> nx_com(px::rigid_actor& actor)
 {
     px::scene_read_lock hold(actor.get_scene());
-    const px::transform pose = actor.global_pose();
     const px::rigid_dynamic* d = actor.is_rigid_dynamic();
-    return shell_vec(d ? pose.apply(d->cmass_local_pose().p) : pose.p);
+    return shell_vec(d ? d->cmass_global_position() : actor.global_pose().p);
 }
 
 std::vector<u16> cnxph_element::shape_bones() const

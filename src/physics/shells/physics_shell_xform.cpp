@@ -219,19 +219,18 @@ bool sample_buoyancy(float mass, float surface_y, float y, float weight, buoyanc
 
 } // namespace
 
-// The element's nine samples are read under one read lock and pushed under
-// one write lock, summed into one force and torque, with the damping of the
-// last submerged sample (which sample-by-sample setting leaves).
+// The element's nine samples are read and pushed under one write lock,
+// summed into one force and torque, with the damping of the last submerged
+// sample (which sample-by-sample setting leaves).
 void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y)
 {
     px::rigid_dynamic* d = element.dynamic();
     if (!d)
         return;
-    px::scene* scene = element.actor->get_scene();
     px::vec3 points[9];
     float mass = 0;
     {
-        px::scene_read_lock hold(scene);
+        px::scene_write_lock hold(element.actor->get_scene());
         px::shape* first = nullptr;
         if (d->is_sleeping() || (d->body_flags() & px::body_flag::kinematic) || element.actor->shapes(&first, 1) == 0)
             return;
@@ -249,24 +248,20 @@ void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y
         for (int c = 0; c < 8; ++c)
             points[c + 1] = pose.apply(corners[c]);
         mass = d->mass();
-    }
-    px::vec3 forces[9], at[9];
-    buoyancy_sample last;
-    u32 pushed = 0;
-    for (int p = 0; p < 9; ++p) {
-        buoyancy_sample sample;
-        if (!sample_buoyancy(mass, surface_y, points[p].y, p == 0 ? 1.0f : 0.0005f, sample))
-            continue;
-        forces[pushed] = {0, sample.force, 0};
-        at[pushed++] = points[p];
-        last = sample;
-    }
-    if (pushed == 0)
-        return;
-    {
-        px::scene_write_lock hold(scene);
-        d->set_linear_damping(last.linear);
-        d->set_angular_damping(last.angular);
+        px::vec3 forces[9], at[9];
+        buoyancy_sample last;
+        u32 pushed = 0;
+        for (int p = 0; p < 9; ++p) {
+            buoyancy_sample sample;
+            if (!sample_buoyancy(mass, surface_y, points[p].y, p == 0 ? 1.0f : 0.0005f, sample))
+                continue;
+            forces[pushed] = {0, sample.force, 0};
+            at[pushed++] = points[p];
+            last = sample;
+        }
+        if (pushed == 0)
+            return;
+        d->set_damping(last.linear, last.angular);
         px::add_forces_at_pos(*d, forces, at, pushed);
     }
     element.note_push();
