@@ -4,7 +4,8 @@
 // box trigger on its first contact and shows its laser; neither the
 // thrower nor a friend sets it off, an enemy body does: the click, then
 // after "delay_exp" - 66 ms every pellet of its cartridge with the class
-// "WEAPON_CLAYMORE", and the mine goes after "delay_destroy". A mine of
+// "WEAPON_CLAYMORE" into the bullet server, the mine is kicked back and
+// goes after "delay_destroy". A mine of
 // the level shot to death blows once; a saved game with an armed mine
 // loads with its trigger.
 //
@@ -179,16 +180,36 @@ TEST_F(claymore_engine, the_player_sets_it_down_and_an_enemy_sets_it_off)
     // A live enemy falls into the box: the physics world reports it.
     gtl::intrusive_ptr<real_body_object> enemy = drop_into_box(*mine, vfx::demo_enemy_friend_type);
     ASSERT_NE(enemy->shell, nullptr);
-    ASSERT_TRUE(support::frames_until([&] { return mine->current_state() == claymore::state_triggered; }, 600))
+    // The click came after the engine time of the frame before it was seen.
+    u32 clicked = engine.timing().engine_time();
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            if (mine->current_state() == claymore::state_triggered)
+                return true;
+            clicked = engine.timing().engine_time();
+            return false;
+        },
+        600))
         << "the enemy in the box was never reported";
-    const u32 clicked = engine.timing().engine_time();
     cphysics_shell::destroy(enemy->shell, 0);
     EXPECT_FALSE(mine->trigger_form);
     EXPECT_EQ(mine->armed, 0);
+    const u32 bullets = g_level->bullets->bullets_added();
     ASSERT_TRUE(support::frames_until([&] { return alive.get() && mine->blast_pellets != 0; }, 600));
     EXPECT_GE(engine.timing().engine_time() - clicked, mine->record().delay_exp - claymore::click_lead_ms);
     EXPECT_EQ(mine->blast_pellets, u32(vfx::demo_claymore_pellets));
+    EXPECT_GE(g_level->bullets->bullets_added() - bullets, u32(vfx::demo_claymore_pellets)) << "into the bullet server";
     EXPECT_NEAR(mine->firepoint_xform.k.y, mine->xform.k.y, 0.05f) << "along its facing";
+    // The blast kicks it back, against its facing.
+    const _vec3<float> facing_way = {mine->xform.k.x, mine->xform.k.y, mine->xform.k.z};
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            const _vec3<float> v = mine->physics_shell->point_velocity(
+                {mine->xform.c.x, mine->xform.c.y, mine->xform.c.z});
+            return v.x * facing_way.x + v.y * facing_way.y + v.z * facing_way.z < -0.01f;
+        },
+        10))
+        << "kicked back";
     const u32 blew = engine.timing().engine_time();
     ASSERT_TRUE(support::frames_until([&] { return !alive.get(); }, 2000)) << "never deleted";
     EXPECT_GE(engine.timing().engine_time() - blew, vfx::demo_claymore_record().delay_destroy);
