@@ -58,6 +58,10 @@ public:
 
     std::vector<played> journal;
 
+    // Every point lies outdoors (echoes play there) while set.
+    bool pick_outdoor(const _vec3<float>&) const override { return outdoor; }
+    bool outdoor = false;
+
 private:
     sound_manager* m_previous;
     std::map<std::string, gtl::intrusive_ptr<usound::sound_def>> m_defs;

@@ -336,7 +336,10 @@ void uobject::load_active(u_archive& in, u16 version)
     base_id = u16(props0 >> 16);
     id = own_id;
     object_flags &= ~object_flag::net_registered;
-    set_object_flag(object_flag::collidable, cform.get() != nullptr);
+    // Collidable as parenting keeps it: an object with a form that lies in
+    // the world; a carried one is not, whatever form it keeps for when it
+    // is dropped.
+    set_object_flag(object_flag::collidable, cform.get() != nullptr && !parent.get());
 
     in.r_u32(0, "vs");
     vs_callback_list graphs;

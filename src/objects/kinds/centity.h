@@ -289,4 +289,7 @@ private:
     void save_fixed_bones(u_archive& out);
     // A dynamic body for an entity that leaves its parent.
     bool wants_runtime_shell(const parent_context& context) const;
+    // A form on the body answers for the shell it was made on: a new
+    // runtime shell gets a new form.
+    void renew_shell_form();
 };

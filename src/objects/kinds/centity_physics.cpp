@@ -192,6 +192,16 @@ void centity::on_before_independent(const object_ref& up, const parent_context& 
     entity_flags = (sleep ? entity_flags | entity_flag::sleeping : entity_flags & ~entity_flag::sleeping) |
                    entity_flag::runtime_shell;
     create_physics_shell(0, collision_group(), {}, nullptr);
+    renew_shell_form();
+}
+
+void centity::renew_shell_form()
+{
+    const u32 shell_form = entity_flag::collision_form | entity_flag::physics;
+    if (!physics_shell || (entity_flags & shell_form) != shell_form)
+        return;
+    destroy_cform();
+    create_cform();
 }
 
 void centity::on_after_attach(const object_ref& up, const parent_context& context)
@@ -232,6 +242,7 @@ void centity::on_detach_physics(const object_ref&, const parent_context& context
     create_physics_shell(0, collision_group(), {}, nullptr);
     if (!physics_shell)
         return;
+    renew_shell_form();
     const bool stay = (entity_flags & entity_flag::kinematic_on_detach) != 0;
     physics_shell->kinematic(stay);
     if (!stay)

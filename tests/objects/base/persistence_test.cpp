@@ -15,6 +15,7 @@
 #include "objects/base/parent_context.h"
 #include "objects/motion/root_mover.h"
 #include "objects/spawning/uobject_t.h"
+#include "physics/forms/cform.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -328,6 +329,42 @@ TEST_F(persistence, the_state_keeps_the_id_and_saves_back_to_its_bytes)
 
     const u32 kept = flags & ~(object_flag::net_registered | object_flag::collidable | object_flag::still_count);
     EXPECT_EQ(state_of(*object), vfx::object_state_data({.id = 12, .base_id = 40, .object_flags = kept}));
+}
+
+// A collision form that answers nothing: what an object holds when it
+// has a form.
+class empty_form final : public icform {
+public:
+    explicit empty_form(const gtl::weak_ptr<uobject>& owner) : icform(owner) {}
+    void destroy(bool) override {}
+    bool _ray_query(const uspatial::ray_defs&, const ray_receiver&) override { return false; }
+    void _box_query(const uspatial::box_defs&, const ray_receiver&) override {}
+    void _overlap_query(const overlap_receiver&) const override {}
+    bool valid() override { return true; }
+    void setup_as_dynamic(bool) override {}
+    bool is_not_empty() const override { return true; }
+    void save_active(u_archive&) const override {}
+};
+
+// An object is collidable while it has a form and lies in the world; a
+// carried one that keeps its form for when it is dropped is not, and its
+// state loads back so (a carried trip mine came back collidable).
+TEST_F(persistence, the_state_makes_an_object_with_a_form_collidable_only_where_it_lies_free)
+{
+    const placed_ptr holder = spawn({.name = "holder"});
+    struct row {
+        bool carried;
+        u32 saved_flags;
+        bool collidable;
+    };
+    for (const row& r : {row{false, 0, true}, row{true, 0, false}, row{true, object_flag::collidable, false}}) {
+        const placed_ptr object = spawn({.name = "mine"});
+        object->cform = new empty_form(gtl::weak_ptr<uobject>(object.get()));
+        if (r.carried)
+            object->set_parent(uobject::object_ref(holder.get()), parent_context{});
+        load_state(*object, {.object_flags = r.saved_flags});
+        EXPECT_EQ((object->object_flags & object_flag::collidable) != 0, r.collidable) << "carried " << r.carried;
+    }
 }
 
 TEST_F(persistence, the_control_state_makes_or_drops_the_root_mover_and_the_fx)

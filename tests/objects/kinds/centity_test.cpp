@@ -11,6 +11,7 @@
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/object_doubles.h"
+#include "objects/base/parent_context.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
 #include "physics_doubles.h"
@@ -624,6 +625,25 @@ TEST_F(entity_fixture, a_motion_end_makes_the_shell_dynamic_again_and_calls_on_o
     // A damaged save may aim the call at another kind: nothing happens.
     restore(static_cast<uobject*>(&make(990)));
     EXPECT_EQ(caller.calls, 1);
+}
+
+// A form of the body answers for the shell it was made on: carried, the
+// entity loses its shell; dropped, it gets a new one and a new form with it.
+TEST_F(entity_fixture, a_dropped_entity_gets_a_body_form_for_its_new_shell)
+{
+    test_entity& holder = make_entity();
+    test_entity& e = make_entity();
+    e.load_dynamic(*spawn_data({.physics_flags = 0x41}), 4);
+    ASSERT_NE(e.physics_shell, nullptr);
+    ASSERT_TRUE(e.cform);
+    const int made = physics.forms.shell_forms;
+    e.set_parent(uobject::object_ref(&holder), parent_context{});
+    EXPECT_EQ(e.physics_shell, nullptr) << "carried";
+    e.set_parent(uobject::object_ref(), parent_context{});
+    ASSERT_NE(e.physics_shell, nullptr) << "its runtime shell";
+    EXPECT_EQ(physics.forms.shell_forms, made + 1);
+    EXPECT_TRUE(e.cform) << "a form for the new shell";
+    EXPECT_TRUE(e.object_flags & object_flag::collidable);
 }
 
 TEST_F(entity_fixture, hard_hits_push_the_shell)

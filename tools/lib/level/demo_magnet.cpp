@@ -15,25 +15,10 @@ namespace {
 constexpr u32 cargo_skeleton_crc = 0xCA60B0C5u;
 constexpr float cargo_half = 0.5f, cargo_mass = 20;
 
+// On the bone, like the mesh: the crate stands on its origin.
 physics_model cargo_physics()
 {
-    pm_actor box;
-    box.name = "root_physical";
-    box.mass = cargo_mass;
-    pm_shape shape;
-    shape.half_extents = {cargo_half, cargo_half, cargo_half};
-    // On the bone, like the mesh: the crate stands on its origin.
-    shape.position = {0, cargo_half, 0};
-    box.shapes.push_back(shape);
-    pm_model model;
-    model.materials = {pm_material{}};
-    model.actors = {box};
-    physics_model file;
-    file.models = {model};
-    pm_scene scene;
-    scene.instances = {0};
-    file.scenes = {scene};
-    return file;
+    return bone_box_physics("root", cargo_mass, {cargo_half, cargo_half, cargo_half}, {0, cargo_half, 0});
 }
 
 entity_fields cargo(u16 index, float dx, float dz)

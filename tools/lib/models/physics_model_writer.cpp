@@ -156,7 +156,7 @@ void write_actor(pm_writer& w, const pm_actor& a, const std::string& header_name
     w.pose(a.position);
     w.byte(a.body ? 1 : 0);
     if (a.body) {
-        w.pose({});
+        w.pose(a.mass_position);
         w.vec({});
         w.f32(a.mass);
         w.vec({});
@@ -389,6 +389,21 @@ physics_model single_box_physics(float mass, const px::vec3& half, const px::vec
     body.shapes.push_back(box);
     m.actors.push_back(body);
     return m;
+}
+
+physics_model bone_box_physics(const std::string& bone, float mass, const px::vec3& half, const px::vec3& position)
+{
+    pm_actor body = single_box_physics(mass, half, position).actors[0];
+    body.name = bone + "_physical";
+    pm_model model;
+    model.materials = {pm_material{}};
+    model.actors = {body};
+    physics_model file;
+    file.models = {model};
+    pm_scene scene;
+    scene.instances = {0};
+    file.scenes = {scene};
+    return file;
 }
 
 // On the actor's origin, like the crate's model and collision meshes.

@@ -44,6 +44,8 @@ struct pm_actor {
     float density = 0;
     u32 body_flags = 0;
     std::vector<pm_shape> shapes;
+    // The body's centre of mass in the actor's frame (its mass pose).
+    px::vec3 mass_position;
 };
 
 struct pm_limit_plane {
@@ -152,6 +154,12 @@ bool demo_ragdoll_skeleton(uskeleton::skeleton_value& out);
 physics_model demo_crate_physics();
 // One actor of `mass` with one box of half sizes `half` at `position`.
 physics_model single_box_physics(float mass, const px::vec3& half, const px::vec3& position);
+// The full form of one model, instanced by the one scene, whose one actor
+// "<bone>_physical" of `mass` carries one box of half sizes `half` at
+// `position`: the shell finds the actor's bone by its name, so the body
+// weighs `mass` (a template actor names no bone, and the shell falls back
+// to the render model's volume).
+physics_model bone_box_physics(const std::string& bone, float mass, const px::vec3& half, const px::vec3& position);
 physics_model demo_ragdoll_physics();
 inline constexpr const char* demo_ragdoll_model = "demo_ragdoll";
 // The demo's breakable statue: the ragdoll's actors without joints, which

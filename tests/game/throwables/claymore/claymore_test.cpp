@@ -19,6 +19,7 @@
 #include "core/fs/reader.h"
 #include "core/containers/u_vector.h"
 #include "core/fs/storage.h"
+#include "core/math/matrix4.h"
 #include "core/strings/u_identifier.h"
 #include "formats/content_writers.h"
 #include "game/throwables/bullet_server.h"
@@ -39,6 +40,7 @@
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace claymore_cases {
 
@@ -101,6 +103,28 @@ public:
     body() { health = 100; }
 };
 using body_object = uobject_t<body, 0, 25>;
+
+// A running level that journals the particle effects played in it.
+class splash_level final : public igame_level {
+public:
+    const str_shared& name() const override { return m_name; }
+    uobject* controlled_entity() const override { return nullptr; }
+    dialog_mode& dialog() override { return m_dialog; }
+    void play_particles(const matrix_43T& where, const _vec3<float>&, const str_shared& effect,
+                        const gtl::weak_ptr<uobject>&, const str_shared&, u32) override
+    {
+        played.push_back({effect.c_str(), matrix4::from_43T(where)});
+    }
+    struct effect {
+        std::string name;
+        _matrix where;
+    };
+    std::vector<effect> played;
+
+private:
+    str_shared m_name{"l01"};
+    support::quiet_dialog m_dialog;
+};
 
 class mine_fixture : public ::testing::Test {
 protected:
@@ -165,7 +189,7 @@ protected:
 
     level_test::manual_clock clock;
     physics_test::installed physics;
-    support::frame_level level;
+    splash_level level;
     support::plain_game game;
     bullet_server server;
     recording_core core;
@@ -466,6 +490,48 @@ TEST_F(mine_fixture, the_blast_sounds_follow_the_water)
     arm();
     mine->trigger_explode();
     EXPECT_EQ(sounds.names(), std::vector<std::string>{"click"});
+}
+
+// The echo plays outdoors only, and never for a blast in water, whose
+// splash (the surface effect) plays where the fire point meets the water
+// and only there.
+TEST_F(mine_fixture, the_echo_plays_outdoors_and_the_splash_only_in_water)
+{
+    support::journal_sounds sounds;
+    sounds.create(record.snd_exp, str_shared("exp"));
+    sounds.create(record.snd_exp_echo, str_shared("echo"));
+    sounds.create(record.snd_water_exp, str_shared("water_exp"));
+    record.water_surface_particles = str_shared("splash");
+    mine->xform.c = {3, 0.5f, -2, 1};
+    gtl::intrusive_ptr<mine_object> zone = new mine_object;
+    hit_info entering;
+    entering.initiator = uobject::object_ref(zone.get());
+    struct row {
+        bool outdoor, in_water;
+        std::vector<std::string> sounds;
+    };
+    for (const row& r : {row{false, false, {"exp"}}, row{true, false, {"exp", "echo"}},
+                         row{true, true, {"water_exp"}}}) {
+        SCOPED_TRACE(std::string(r.outdoor ? "outdoors" : "indoors") + (r.in_water ? ", in water" : ""));
+        sounds.outdoor = r.outdoor;
+        if (r.in_water)
+            EXPECT_TRUE(mine->enter_to_water(entering));
+        else
+            EXPECT_TRUE(mine->exit_from_water(entering));
+        sounds.journal.clear();
+        level.played.clear();
+        mine->net_explode(uobject::object_ref());
+        EXPECT_EQ(sounds.names(), r.sounds);
+        std::vector<std::string> splashes;
+        for (const splash_level::effect& e : level.played)
+            if (e.name == "splash") {
+                splashes.push_back(e.name);
+                EXPECT_NEAR(e.where.c.x, mine->firepoint_xform.c.x, 1e-5f);
+                EXPECT_NEAR(e.where.c.z, mine->firepoint_xform.c.z, 1e-5f);
+            }
+        EXPECT_EQ(splashes.size(), r.in_water ? 1u : 0u);
+        engine.timing().queue().clear();
+    }
 }
 
 // A beam job queued for a mine never runs after the mine is gone.

@@ -4,17 +4,16 @@
 // box trigger on its first contact and shows its laser; neither the
 // thrower nor a friend sets it off, an enemy body does: the click, then
 // after "delay_exp" - 66 ms every pellet of its cartridge with the class
-// "WEAPON_CLAYMORE", and the mine goes after "delay_destroy". A mine of
+// "WEAPON_CLAYMORE" into the bullet server, the mine is kicked back and
+// goes after "delay_destroy". A mine of
 // the level shot to death blows once; a saved game with an armed mine
 // loads with its trigger.
 //
-// The bullet that shoots the level mine to death flies through the level's
-// bullet server and meets its body's form. The first contact and the trigger reports
-// reach the mine as the physics world's deferred reports deliver them (hit
-// and on_trigger on the game thread): the physics world counts no impact
-// of less than 20.25 J, which the demo mine's body (the render model's
-// 3 kg box) landing from its 0.6 m does not reach, and the test bodies are
-// no physics actors.
+// The mine's landing arms it as the physics world reports it; the
+// bullet that shoots the level mine to death flies through the level's
+// bullet server and meets its body's form; the bodies that fall into its
+// box are bodies of the physics world (a 1 m box shell each), which its
+// trigger reports.
 // Everything is measured in frames, never in wall time.
 
 #include <gtest/gtest.h>
@@ -35,6 +34,9 @@
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/uobject_t.h"
+#include "physics/demo/physics_demo.h"
+#include "physics/forms/cform.h"
+#include "physics/shells/physics_shell.h"
 #include "physics/world/hit_info.h"
 #include "physics/world/hit_trigger.h"
 #include "support/demo_engine.h"
@@ -55,12 +57,9 @@ bool write_mine_content(const std::string& root)
     const std::string tree = root + "tree";
     vfx::package_writer writer(root);
     const float shot_at[3] = {2, 0.1f, 2}, saved_at[3] = {4, 0.1f, 2};
-    // The mine to shoot has its body's collision form (0x40), which bullets
-    // meet.
-    vfx::entity_fields shot = vfx::demo_claymore_entity(861, shot_mine, shot_at, 0xFFFF, true);
-    shot.entity.physics_flags |= 0x40;
     return vfx::write_demo_content(tree) &&
-           vfx::write_demo_level(tree, {shot, vfx::demo_claymore_entity(862, saved_mine, saved_at, 0xFFFF, true)}) &&
+           vfx::write_demo_level(tree, {vfx::demo_claymore_entity(861, shot_mine, shot_at, 0xFFFF, true),
+                                        vfx::demo_claymore_entity(862, saved_mine, saved_at, 0xFFFF, true)}) &&
            writer.write_folder(tree);
 }
 
@@ -70,17 +69,34 @@ claymore* mine_named(const char* name)
     return found ? found->dcast_claymore() : nullptr;
 }
 
-class test_body : public human {
-public:
-    test_body() { health = 100; }
-};
-using body_object = uobject_t<test_body, 0, 25>;
-
 void report(claymore& mine, uobject* other)
 {
     hit_trigger t;
     t.other = uobject::object_ref(other);
     mine.on_trigger(t);
+}
+
+// A body of the physics world (its shell the 1 m test box, group 1, which
+// triggers hear) of friend type `friend_type`, dropped from just above
+// the middle of the mine's trigger box (the mine lies upright).
+class real_body : public human {
+public:
+    real_body() { health = 100; }
+    cphysics_shell* slow_physics_shell() const override { return shell; }
+    cphysics_shell* shell = nullptr;
+};
+using real_body_object = uobject_t<real_body, 0, 25>;
+
+gtl::intrusive_ptr<real_body_object> drop_into_box(const claymore& mine, u8 friend_type)
+{
+    // The form's bounds are in the mine's frame.
+    const _aabb3 box = mine.trigger_form->compute_bounds();
+    const float x = (box.min.x + box.max.x) / 2, z = (box.min.z + box.max.z) / 2;
+    const _matrix& m = mine.xform;
+    gtl::intrusive_ptr<real_body_object> body = physics_demo_bodies::box_body<real_body_object>(
+        m.c.x + m.i.x * x + m.k.x * z, m.c.y + box.max.y + 0.1f, m.c.z + m.i.z * x + m.k.z * z, 1);
+    body->friend_type = friend_type;
+    return body;
 }
 
 // How far the mine's forward axis, laid flat, follows the player's (1:
@@ -123,10 +139,11 @@ TEST_F(claymore_engine, the_player_sets_it_down_and_an_enemy_sets_it_off)
     EXPECT_GT(facing(*mine, *player), 0.99f);
     EXPECT_EQ(mine->initiator.get(), static_cast<uobject*>(player)) << "the thrower";
     ASSERT_EQ(mine->missile_state(), missile_weapon::ms_flying);
-    // Its first contact, as the physics world reports a body's impact.
-    hit_info contact;
-    contact.type = hit_info::type_collision;
-    (void)mine->hit(contact);
+    // Its body is its physics model's, on its bone (not the render box's
+    // volume), heavy enough that the physics world reports its landing,
+    // which arms it.
+    ASSERT_NE(mine->physics_shell, nullptr);
+    EXPECT_NEAR(mine->physics_shell->mass(), vfx::demo_claymore_mass, 0.01f);
     ASSERT_TRUE(support::frames_until(
         [&] { return mine->trigger_form && mine->missile_state() == missile_weapon::ms_rest; }, 600))
         << "no trigger on its first contact: state " << int(mine->missile_state()) << ", health " << mine->health
@@ -139,50 +156,63 @@ TEST_F(claymore_engine, the_player_sets_it_down_and_an_enemy_sets_it_off)
     const float dx = mine->xform.c.x - player->xform.c.x, dz = mine->xform.c.z - player->xform.c.z;
     EXPECT_LT(std::sqrt(dx * dx + dz * dz), 1.5f) << "at his feet";
     EXPECT_TRUE(support::frames_until([&] { return mine->lights_on(); }, 10)) << "its laser shows";
+    // Its collision form answers for the body it lies with (made when it
+    // left the hands), not for the one it had before it was carried.
+    ASSERT_TRUE(mine->cform);
+    EXPECT_TRUE(mine->cform->is_not_empty()) << "a form of the body it had";
 
-    // The thrower, a friend and a dead enemy never set it off.
-    gtl::intrusive_ptr<body_object> friendly = new body_object;
-    friendly->friend_type = vfx::demo_player_friend_type;
-    gtl::intrusive_ptr<body_object> dead = new body_object;
-    dead->friend_type = vfx::demo_enemy_friend_type;
-    dead->health = 0;
-    for (uobject* other : {static_cast<uobject*>(player), static_cast<uobject*>(friendly.get()),
-                           static_cast<uobject*>(dead.get())})
-        report(*mine, other);
+    // The thrower never sets it off; nor does a friend or a dead enemy
+    // that falls into its box, each lying there a while.
+    report(*mine, player);
     EXPECT_EQ(mine->current_state(), claymore::state_activated);
+    for (const bool friendly : {true, false}) {
+        gtl::intrusive_ptr<real_body_object> body = drop_into_box(*mine, vfx::demo_player_friend_type);
+        ASSERT_NE(body->shell, nullptr);
+        if (!friendly) {
+            body->friend_type = vfx::demo_enemy_friend_type;
+            body->health = 0;
+        }
+        support::frames(90);
+        EXPECT_EQ(mine->current_state(), claymore::state_activated) << (friendly ? "a friend" : "a dead enemy");
+        cphysics_shell::destroy(body->shell, 0);
+    }
 
-    gtl::intrusive_ptr<body_object> enemy = new body_object;
-    enemy->friend_type = vfx::demo_enemy_friend_type;
-    const u32 clicked = engine.timing().engine_time();
-    report(*mine, enemy.get());
-    EXPECT_EQ(mine->current_state(), claymore::state_triggered) << "the click";
+    // A live enemy falls into the box: the physics world reports it.
+    gtl::intrusive_ptr<real_body_object> enemy = drop_into_box(*mine, vfx::demo_enemy_friend_type);
+    ASSERT_NE(enemy->shell, nullptr);
+    // The click came after the engine time of the frame before it was seen.
+    u32 clicked = engine.timing().engine_time();
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            if (mine->current_state() == claymore::state_triggered)
+                return true;
+            clicked = engine.timing().engine_time();
+            return false;
+        },
+        600))
+        << "the enemy in the box was never reported";
+    cphysics_shell::destroy(enemy->shell, 0);
     EXPECT_FALSE(mine->trigger_form);
     EXPECT_EQ(mine->armed, 0);
+    const u32 bullets = g_level->bullets->bullets_added();
     ASSERT_TRUE(support::frames_until([&] { return alive.get() && mine->blast_pellets != 0; }, 600));
     EXPECT_GE(engine.timing().engine_time() - clicked, mine->record().delay_exp - claymore::click_lead_ms);
     EXPECT_EQ(mine->blast_pellets, u32(vfx::demo_claymore_pellets));
+    EXPECT_GE(g_level->bullets->bullets_added() - bullets, u32(vfx::demo_claymore_pellets)) << "into the bullet server";
     EXPECT_NEAR(mine->firepoint_xform.k.y, mine->xform.k.y, 0.05f) << "along its facing";
+    // The blast kicks it back, against its facing.
+    const _vec3<float> facing_way = {mine->xform.k.x, mine->xform.k.y, mine->xform.k.z};
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            const _vec3<float> v = mine->physics_shell->point_velocity(
+                {mine->xform.c.x, mine->xform.c.y, mine->xform.c.z});
+            return v.x * facing_way.x + v.y * facing_way.y + v.z * facing_way.z < -0.01f;
+        },
+        10))
+        << "kicked back";
     const u32 blew = engine.timing().engine_time();
     ASSERT_TRUE(support::frames_until([&] { return !alive.get(); }, 2000)) << "never deleted";
     EXPECT_GE(engine.timing().engine_time() - blew, vfx::demo_claymore_record().delay_destroy);
-}
-
-// One bullet of the mine's own cartridge (power 50) from the player,
-// through the level's bullet server, from 3 m west of the middle of the
-// mine's body (its bounds' centre) and 0.5 m above it, aimed there.
-void fire_at(claymore& mine)
-{
-    weapon_params shot = mine.weapon_data().bullet;
-    shot.power = 50;
-    shot.impulse = 1;
-    shot.speed = 300;
-    shot.fire_distance = shot.fire_distance_max = 50;
-    shot.hit_type = hit_info::type_bullet;
-    const _vec3<float> target = mine.placed().center;
-    const _vec3<float> from = {target.x - 3, target.y + 0.5f, target.z};
-    const float length = std::sqrt(9.0f + 0.25f);
-    g_level->bullets->add_bullet(from, {3 / length, -0.5f / length, 0}, shot, mine.record().cartridge,
-                                 uobject::object_ref(g_level->player()), {}, 1, 1);
 }
 
 TEST_F(claymore_engine, shot_to_death_it_blows_once)
@@ -195,7 +225,7 @@ TEST_F(claymore_engine, shot_to_death_it_blows_once)
     // It lies on the floor (its level place, its box's half height up);
     // the bullet flies through the bullet server, which hits what its ray
     // meets, and kills it; a second bullet's hit finds it dead.
-    fire_at(*mine);
+    vfx::fire_at_claymore(*mine, *g_level->player());
     ASSERT_TRUE(support::frames_until([&] { return mine->blast_pellets != 0; }, 200)) << "health " << mine->health;
     EXPECT_FALSE(mine->health > 0);
     EXPECT_EQ(mine->blast_pellets, u32(vfx::demo_claymore_pellets));

@@ -1,11 +1,14 @@
 #include "demo/throwables/demo_claymore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "formats/static_data_writer.h"
+#include "game/throwables/bullet_server.h"
 #include "game/throwables/claymore/claymore.h"
 #include "game_data/weapon_data_writer.h"
+#include "models/model_writer.h"
 #include "models/physics_model_writer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
@@ -24,19 +27,15 @@ claymore* the_mine()
     return object ? object->dcast_claymore() : nullptr;
 }
 
-// Shoots the mine: a bullet's hit from the player a frame (as the bullet
-// server delivers one), until it blows or `limit` frames pass.
+// Shoots the mine through the level's bullet server, a bullet every
+// `every` frames while it lives, until it blows or `limit` frames pass.
 bool shoot_until_it_blows(void (*frame)(), claymore& mine, uobject& shooter, int limit)
 {
+    constexpr int every = 10;
     const gtl::weak_ptr<uobject> alive(static_cast<uobject*>(&mine));
     for (int i = 0; i < limit && alive.get(); ++i) {
-        if (mine.health > 0) {
-            hit_info shot;
-            shot.type = hit_info::type_bullet;
-            shot.power = 50;
-            shot.initiator = gtl::weak_ptr<uobject>(&shooter);
-            (void)mine.hit(shot);
-        }
+        if (mine.health > 0 && i % every == 0)
+            fire_at_claymore(mine, shooter);
         frame();
         if (alive.get() && mine.blast_pellets != 0)
             return true;
@@ -45,6 +44,23 @@ bool shoot_until_it_blows(void (*frame)(), claymore& mine, uobject& shooter, int
 }
 
 } // namespace
+
+void fire_at_claymore(claymore& mine, uobject& shooter)
+{
+    if (!g_level || !g_level->bullets)
+        return;
+    weapon_params shot = mine.weapon_data().bullet;
+    shot.power = 50;
+    shot.impulse = 1;
+    shot.speed = 300;
+    shot.fire_distance = shot.fire_distance_max = 50;
+    shot.hit_type = hit_info::type_bullet;
+    const _vec3<float> target = mine.placed().center;
+    const _vec3<float> from = {target.x - 3, target.y + 0.5f, target.z};
+    const float length = std::sqrt(9.0f + 0.25f);
+    g_level->bullets->add_bullet(from, {3 / length, -0.5f / length, 0}, shot, mine.record().cartridge,
+                                 uobject::object_ref(&shooter), {}, 1, 1);
+}
 
 claymore_record demo_claymore_record()
 {
@@ -69,21 +85,34 @@ void add_demo_claymore_static_data(chunk_file& config)
 
 bool write_demo_claymore(const std::filesystem::path& tree)
 {
+    // The mine's box is centred on its root bone, and so is its body: the
+    // shell finds the bone by the actor's name and weighs it at its 20 kg,
+    // whose landing the physics world reports; bullets aimed at what is
+    // drawn meet the body.
+    const float centre[3] = {0, 0, 0}, half[3] = {demo_claymore_half[0], demo_claymore_half[1], demo_claymore_half[2]};
+    const std::string mesh = std::string(demo_claymore_model) + "_lod0.mesh";
     for (auto [path, data] : weapon_model_files(demo_claymore_model, {})) {
         std::replace(path.begin(), path.end(), '\\', '/');
+        if (path.ends_with(mesh))
+            data = render_model_bytes(skin_mesh_file({stretched_skin_box(0, centre, half)}, weapon_skeleton_crc));
         if (!write_file(tree / path, data))
             return false;
     }
+    physics_model body = bone_box_physics("root", demo_claymore_mass, {half[0], half[1], half[2]}, {0, 0, 0});
+    // Its weight sits low, in its legs: a box as thin as the mine would
+    // tip over from the set-down's step forward.
+    body.models[0].actors[0].mass_position = {0, -half[1], 0};
     return write_file(tree / "content" / "meshes" / (std::string(demo_claymore_model) + ".pbi33x"),
-                      physics_model_single(single_box_physics(20, {0.12f, 0.08f, 0.04f}, {0, 0.08f, 0})));
+                      physics_model_file(body));
 }
 
 entity_fields demo_claymore_entity(u16 id, const std::string& name, const float (&position)[3], u16 parent_id,
                                    bool active_on_level)
 {
     entity_spawn_fields entity;
-    // A body of its own while it lies free.
-    entity.physics_flags = 0x01;
+    // A body of its own while it lies free, and its collision form, which
+    // bullets meet.
+    entity.physics_flags = 0x41;
     entity.health = 1;
     entity_fields fields = gameplay_entity(id, name, demo_claymore_model, position, entity, "WEAPON_CLAYMORE");
     fields.spawn.static_id = demo_claymore_static_id;
@@ -111,19 +140,18 @@ demo_claymore_result demo_claymore_blast(void (*frame)(), int frame_limit)
     for (int i = 0; i < frame_limit && alive.get() && mine->parent.get(); ++i)
         frame();
     result.set_down = alive.get() && !mine->parent.get();
-    // Its first contact with the floor, as the physics world reports a
-    // body's impact (the physics layer reports none for the mine's body
-    // yet).
-    if (result.set_down && mine->missile_state() == missile_weapon::ms_flying) {
-        hit_info contact;
-        contact.type = hit_info::type_collision;
-        (void)mine->hit(contact);
-    }
-    for (int i = 0; i < frame_limit && alive.get() && !(mine->trigger_form && mine->missile_state() == 0); ++i)
+    // Its landing on the floor arms it.
+    for (int i = 0; i < frame_limit && alive.get() && !(mine->trigger_form && mine->missile_state() == 0); ++i) {
+        result.health = mine->health;
+        result.pellets = mine->blast_pellets;
         frame();
+    }
     if (!alive.get())
         return result;
+    result.pellets = 0;
     result.armed = mine->armed != 0 && mine->trigger_form;
+    result.missile_state = int(mine->missile_state());
+    result.height = mine->xform.c.y;
     result.blew = shoot_until_it_blows(frame, *mine, *player, frame_limit);
     for (int i = 0; i < frame_limit && alive.get() && mine->blast_pellets == 0; ++i)
         frame();
@@ -138,8 +166,18 @@ bool print_demo_claymore(const demo_claymore_result& result)
         std::printf("demo_combat: the level has no %s\n", result.missing.c_str());
         return false;
     }
-    if (!result.set_down || !result.armed) {
-        std::printf("demo_combat: the mine was %s\n", result.set_down ? "set down but not armed" : "not set down");
+    if (!result.set_down) {
+        std::printf("demo_combat: the mine was not set down\n");
+        return false;
+    }
+    if (!result.armed && result.missile_state < 0) {
+        std::printf("demo_combat: the mine was gone before it armed (health %g, %u pellets fired)\n",
+                    double(result.health), result.pellets);
+        return false;
+    }
+    if (!result.armed) {
+        std::printf("demo_combat: the mine was set down but not armed (missile state %d, at height %.3f)\n",
+                    result.missile_state, double(result.height));
         return false;
     }
     if (result.pellets == 0) {
