@@ -460,10 +460,12 @@ TEST(spatial_db, axis_rays_from_node_planes_find_what_a_brute_force_loop_finds)
                                              d.z != 0 ? -250 * d.z : b};
                 found_set crossed;
                 db.q_ray(crossed.receiver(), 0, 0, origin, d, 500);
-                for (auto& t : all)
-                    if (ray_hits_sphere(origin, d, 500, *t))
+                for (auto& t : all) {
+                    if (ray_hits_sphere(origin, d, 500, *t)) {
                         EXPECT_TRUE(crossed.found.count(t.get()))
                             << "ray from " << origin.x << " " << origin.y << " " << origin.z;
+                    }
+                }
             }
 }
 
