@@ -433,10 +433,13 @@ void chud_item_container::update_hud(u32, uobject*)
         sequences->update_state(m_params);
 }
 
-void chud_item_container::activate(uobject*)
+void chud_item_container::activate(uobject* holder)
 {
     m_activated = true;
-    (void)create_hud_item(0);
+    // Shown at once for a holder that sees through the hud; otherwise only
+    // lent (its motions are timed on it while unseen).
+    m_hud_mode = holder_hud_visible(holder) && !is_hidden();
+    (void)create_hud_item(m_hud_mode ? 1 : 0);
 }
 
 void chud_item_container::size_params()
