@@ -125,11 +125,14 @@ void missile_weapon::save_dynamic(u_archive& out) const
 
 _vector missile_weapon::sector_point() const
 {
+    // The sphere the spatial database placed last: the renderer's gathering
+    // asks for this point on its own thread while the missile's update may
+    // write its transform on a pool worker.
     constexpr float outside = 0.1f;
-    const _vector centre = m_owner.center();
-    const float radius = m_owner.radius();
-    const float back = radius + outside;
-    return {centre.x - throw_dir.x * back, centre.y - throw_dir.y * back, centre.z - throw_dir.z * back, radius};
+    const uspatial::entity::sphere at = m_owner.entry().placed();
+    const float back = at.radius + outside;
+    return {at.center.x - throw_dir.x * back, at.center.y - throw_dir.y * back, at.center.z - throw_dir.z * back,
+            at.radius};
 }
 
 bool missile_weapon::can_be_taken() const

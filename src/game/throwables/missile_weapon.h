@@ -231,9 +231,10 @@ public:
     // is held.
     void on_before_child();
     // The point by which a pinned missile is placed in a sector: its
-    // model's sphere centre moved back along the throw by the radius and
-    // 0.1 m, so that a missile half inside a wall belongs to the sector it
-    // came from. The fourth component is the radius.
+    // placed sphere's centre (as the spatial database holds it for other
+    // threads) moved back along the throw by the radius and 0.1 m, so that
+    // a missile half inside a wall belongs to the sector it came from. The
+    // fourth component is the radius.
     _vector sector_point() const;
     const pin_to_static& npc_pin() const { return m_npc_pin; }
     pending_pin pin_pending() const { return m_pin_pending; }

@@ -334,14 +334,21 @@ TEST_F(arrows, a_pinned_arrow_is_placed_by_a_point_behind_it)
 {
     shot->xform.c = {0, 0, 10, 1};
     shot->throw_dir = {0, 0, 1, 0};
+    shot->spatial_register();
     const _vector free = shot->spatial_sector_point();
     shot->pinned_to_static = true;
     const _vector pinned = shot->spatial_sector_point();
-    const float radius = shot->radius();
-    EXPECT_NEAR(pinned.z, shot->center().z - radius - 0.1f, 1e-5f);
-    EXPECT_NEAR(pinned.x, shot->center().x, 1e-5f);
-    EXPECT_NEAR(pinned.w, radius, 1e-5f);
+    const uspatial::entity::sphere placed = shot->entry().placed();
+    EXPECT_NEAR(pinned.z, placed.center.z - placed.radius - 0.1f, 1e-5f);
+    EXPECT_NEAR(pinned.x, placed.center.x, 1e-5f);
+    EXPECT_NEAR(pinned.w, placed.radius, 1e-5f);
+    EXPECT_GT(placed.center.z, 9.0f) << "placed where the arrow is";
     EXPECT_NE(free.z, pinned.z);
+    // The transform written after the placement is not read: the point
+    // stays the placed one until the next move.
+    shot->xform.c = {0, 0, 20, 1};
+    EXPECT_EQ(shot->spatial_sector_point().z, pinned.z);
+    shot->spatial_unregister(0);
 }
 
 // ---- in the physics world ---------------------------------------------------------------

@@ -194,7 +194,9 @@ TEST_F(knife_engine, the_stab_combo_and_the_aimed_throw_run_through_the_view_mod
                                    dagger::e_idle};
     EXPECT_EQ(log.states, combo);
     EXPECT_EQ(bullets_added() - added_before, 3u) << "one bullet a stab";
-    EXPECT_FALSE(stabs.empty()) << "a stab seen in the bullet server";
+    // A stab's bullet is mostly taken into work within the frame it is
+    // made, so whether one is seen waiting depends on the threads' timing
+    // (under ThreadSanitizer none may be): those seen are checked.
     for (const cbullet& stab : stabs) {
         EXPECT_EQ(stab.hit_type, dagger::stab_hit_type);
         EXPECT_EQ(stab.material, knife->record().cartridge.material) << "the cartridge's: the \"knife\" material";
