@@ -88,16 +88,8 @@ void weapon::update_state(u32 dt)
     inventory_item_object::update_state(dt);
     uobject* holder = parent.get();
     const bool rides_bone = holder && att_bone_id != no_bone;
-    if (!rides_bone) {
-        // Shows the view model while the holder sees through the hud (and
-        // ends a shown motion, which the HUD plays untold, at its time),
-        // and hides it once he no longer does. Unseen, the view model stays
-        // lent: the state motions are timed on it.
-        uobject* viewer = holder && holder->dcast_human() ? holder : nullptr;
-        if (hud_mode() || holder_hud_visible(viewer))
-            chud_item_container::update_state(viewer);
-        chud_item_container::update_hud(dt, viewer);
-    }
+    if (!rides_bone)
+        update_held(dt, holder && holder->dcast_human() ? holder : nullptr);
     update_fsm();
     if ((in(0) || in(1)) && can_long_idle()) {
         if (!long_idle_playing && create_hud_item(0)) {

@@ -429,6 +429,13 @@ void chud_item_container::update_hud(u32, uobject*)
         hud_anim_stop();
     if (animated_control* player = view_player())
         (void)player->update_tracks();
+    // A shown item's sequences are the HUD's to step (its frame poses the
+    // item and advances the player it is bound to): stepping them here too
+    // would play them twice as fast and let the HUD's plan replace the
+    // motion between two of its tags. Its timed motions still end through
+    // update_state.
+    if (m_hud_item_shown && g_hud_items)
+        return;
     if (uskeleton::skeleton_adv* sequences = view_sequences())
         sequences->update_state(m_params);
 }
