@@ -13,7 +13,14 @@
 // against. Motion sets name motions of that view model.
 //
 // Threads: the game thread (the HUD frame and the item's own updates);
-// records are loaded on the class registry's loading thread.
+// records are loaded on the class registry's loading thread. A container's
+// steps (update_held, update_state, update_hud, the hud motions) run in its
+// holder's update, within the level's object updates; a shown item's pose
+// and its sequence player are stepped only by the HUD's frame step, a pool
+// job queued once the frame's object updates have ended (cgame's frame end
+// work), which the next frame's updates wait for (the pool is idle at each
+// frame's boundary). The two never run at once, so neither takes a lock:
+// a container leaves a shown item's sequences to the HUD (update_hud).
 
 #include "animation/player/animated.h"
 #include "animation/player/animated_callback.h"
