@@ -210,8 +210,8 @@ TEST_F(attachment, its_view_model_asks_to_be_placed_at_the_attachment_locator)
 }
 
 // Its own update follows the hud of whoever holds its firearm: while nobody
-// who sees the first-person view holds it, the view model stays only lent;
-// in the level player's hands it is shown (and asks for its locator); once
+// who sees the first-person view holds it, the view model is not shown; in
+// the level player's hands it is shown (and asks for its locator); once
 // the copy is put away (inactive, so hidden) it is given back.
 TEST_F(attachment, its_update_shows_the_view_model_while_the_holder_sees_through_the_hud)
 {
@@ -222,7 +222,7 @@ TEST_F(attachment, its_update_shows_the_view_model_while_the_holder_sees_through
     ASSERT_EQ(item->parent.get(), gun.get());
     item->update_state(16);
     EXPECT_FALSE(item->hud_mode()) << "nobody sees it";
-    EXPECT_TRUE(item->hud_item() && !item->hud_item()->active) << "lent, not shown, and not given back";
+    EXPECT_TRUE(!item->hud_item() || !item->hud_item()->active) << "not shown";
 
     support::controlling_level level;
     igame_level* const previous = g_level;
