@@ -453,6 +453,9 @@ expect "$capture_log" "the frame capture's burst showed no tracers (tracers.png)
     -F 'frame_capture: the burst shows its tracers'
 expect "$capture_log" "the player's arms showed no view model (frame.png)" '' \
     -F "frame_capture: the player's arms show their view model"
+# The player holds the level's firearm: its view model is drawn beside the arms.
+expect "$capture_log" "the held firearm showed no view model (frame.png)" '' \
+    -F 'frame_capture: the held firearm shows its view model'
 expect "$capture_log" "the discharge block's bolt did not show (lightning.png)" '' \
     -F "frame_capture: the discharge block's bolt shows"
 expect "$capture_log" "the demo arrow thrown into the crate did not show (arrow.png)" 'frame_capture: the stuck arrow' \

@@ -2,7 +2,9 @@
 // writes what the window shows as PNG pictures: the start ("-map 000" by
 // default), frames until the level runs, the level's player put with its
 // eyes at 1 m looking down the row of crates (its first-eye camera gives
-// the view), a coloured spot light over the row (demo_scene.h), a few
+// the view) and holding the level's rifle "demo_ak74" (its view model
+// drawn beside the arms: "the held firearm shows its view model", else the
+// program fails), a coloured spot light over the row (demo_scene.h), a few
 // bullet marks left on the floor ahead (nothing in the game shoots yet),
 // frames until the props have been drawn and the sky has loaded, then the
 // window's own framebuffer is read as each frame is presented and written
@@ -424,6 +426,75 @@ bool hud_frames_show_the_hud(chudmanager& hud, const presented_frame& before)
     return hidden_floating && hidden_in_menu && overlay;
 }
 
+// The level's player's inventory: the body makes it when it takes control;
+// one made stays. Null without a player.
+inventory* made_player_inventory()
+{
+    uobject* body = g_level->player();
+    cplayer* player = body ? body->dcast_cplayer() : nullptr;
+    if (inventory_owner* owner = body ? body->dcast_inventory_owner() : nullptr)
+        owner->create_inventory_player();
+    return player ? player->player_inventory() : nullptr;
+}
+
+// ---- the held firearm ----
+// Where the demo view model's pose puts the firearm's body in the picture:
+// below the hand.
+constexpr region held_firearm_region = {0.70f, 0.88f, 0.74f, 0.96f};
+constexpr const char* held_firearm_name = "demo_ak74";
+
+// Before the pictures, the level's player takes the level's rifle
+// "demo_ak74" (without a laser, so the HUD's crosshair stays) and holds
+// it: its view model is shown beside the arms in every frame after. The
+// firearm in the hands, or null with a line.
+weapon* hold_the_firearm()
+{
+    inventory* items = made_player_inventory();
+    uobject* object = g_entities ? g_entities->e_find(str_shared(held_firearm_name)).get() : nullptr;
+    inventory_item* item = object ? object->dcast_inventory_item() : nullptr;
+    human* body = g_level->player() ? g_level->player()->dcast_human() : nullptr;
+    if (!items || !item || !body) {
+        std::printf("frame_capture: the level's player cannot take the firearm '%s'\n", held_firearm_name);
+        return nullptr;
+    }
+    items->take_task(item);
+    vfx::demo_frames_until([] { return false; }, 10);
+    if (!items->active_item(1, 0, 0))
+        items->action_slot(eslot::secondary, 0, 0);
+    // Drawn, then at rest.
+    vfx::demo_frames_until(
+        [body] {
+            const weapon* held = body->active_weapon(0);
+            return held && held->current_state() == 0;
+        },
+        200);
+    return body->active_weapon(0);
+}
+
+// The held firearm in the main frame: the HUD drew its view model (its hud
+// item is among the drawn ones), and the region of the view where its pose
+// puts its body, below the hand, changes when the HUD's items are left out.
+bool held_firearm_shown(const weapon* held, const presented_frame& frame)
+{
+    const chud_item* view = held ? held->hud_item() : nullptr;
+    const bool drawn = view && view->render_active && view->render_state.model_count > 0;
+    const mean_rgb with = mean_of(frame, held_firearm_region);
+    igame_hud::flags &= ~1u;
+    vfx::demo_frames_until([] { return false; }, 3);
+    const bool captured = capture_presented();
+    igame_hud::flags |= 1u;
+    vfx::demo_frames_until([] { return false; }, 3);
+    const mean_rgb without = captured ? mean_of(s_presented, held_firearm_region) : with;
+    const float change = std::fabs(with.r - without.r) + std::fabs(with.g - without.g) + std::fabs(with.b - without.b);
+    const bool shown = drawn && change > 30;
+    std::printf("frame_capture: the held firearm %s (%s, its region %.0f %.0f %.0f, without the hud items %.0f %.0f "
+                "%.0f)\n",
+                shown ? "shows its view model" : "shows no view model",
+                drawn ? "its view model drawn" : "its view model not drawn", double(with.r), double(with.g),
+                double(with.b), double(without.r), double(without.g), double(without.b));
+    return shown;
+}
+
 // The player's arms in the main frame: the HUD drew their hud item, and the
 // lower right of the view, where their pose puts them, changes when the
 // HUD's items are left out of a frame (bit 0 of the HUD's flags).
@@ -683,6 +754,28 @@ bool capture_device_menu(const presented_frame& before)
     return shown;
 }
 
+// How much brighter `part` of `shown` is than of `plain`, per pixel, counting
+// only the pixels that brightened (the sum of their channels' rise over the
+// part's pixel count): letters drawn where another mark went away (the held
+// rifle's crosshair, hidden under the prompt) still count.
+float brightening(const presented_frame& shown, const presented_frame& plain, region part)
+{
+    if (shown.width != plain.width || shown.height != plain.height || shown.rgb.empty() || plain.rgb.empty())
+        return 0;
+    const u32 x0 = u32(part.left * float(shown.width)), x1 = u32(part.right * float(shown.width));
+    const u32 y0 = u32(part.top * float(shown.height)), y1 = u32(part.bottom * float(shown.height));
+    float rise = 0;
+    u32 count = 0;
+    for (u32 y = y0; y < y1 && y < shown.height; ++y)
+        for (u32 x = x0; x < x1 && x < shown.width; ++x, ++count) {
+            const size_t at = (size_t(y) * shown.width + x) * 3;
+            const int lift = int(shown.rgb[at]) + shown.rgb[at + 1] + shown.rgb[at + 2] - plain.rgb[at] -
+                             plain.rgb[at + 1] - plain.rgb[at + 2];
+            rise += float(std::max(lift, 0));
+        }
+    return count ? rise / float(count) : 0;
+}
+
 // The use prompt the player's pick-up step shows for an object offering
 // "take": the demo's icon lights its rectangle (vfx::demo_use_icon_rect)
 // against the frame before, the hint's letters change the strip to its
@@ -706,7 +799,7 @@ bool capture_prompt(const presented_frame& before)
     const region icon = {r[0] / 1024, r[1] / 768, (r[0] + r[2]) / 1024, (r[1] + r[3]) / 768};
     const region hint = {(r[0] + r[2]) / 1024, r[1] / 768, (r[0] + r[2] + 240) / 1024, (r[1] + r[3]) / 768};
     const float lit = captured ? mean_of(s_presented, icon).sum() - mean_of(before, icon).sum() : 0;
-    const float letters = captured ? difference(mean_of(s_presented, hint), mean_of(before, hint)) : 0;
+    const float letters = captured ? brightening(s_presented, before, hint) : 0;
     const bool shown = lit > 60 && letters > 3;
     std::printf("frame_capture: the use prompt %s (icon %+.0f, hint %.1f)\n",
                 shown ? "shows the 'take' icon with its hint" : "does not show", double(lit), double(letters));
@@ -834,16 +927,16 @@ u32 brightened_pixels(const presented_frame& before, const presented_frame& afte
     return count;
 }
 
-// Fires the level's firearm "demo_abzac" across the view in a frame-locked
+// Fires the rifle in the player's hands across the view in a frame-locked
 // burst and writes the frame its tracers are drawn in as "tracers.png"
 // beside the pictures; true when the level drew tracers in that frame and
 // they brightened the picture.
 bool capture_tracers()
 {
-    uobject* firearm = g_entities ? g_entities->e_find(str_shared("demo_abzac")).get() : nullptr;
+    uobject* firearm = g_entities ? g_entities->e_find(str_shared(held_firearm_name)).get() : nullptr;
     weapon_magazined* gun = firearm ? firearm->dcast_weapon_magazined() : nullptr;
     if (!gun || !g_level->bullets) {
-        std::printf("frame_capture: the level has no firearm 'demo_abzac' to fire\n");
+        std::printf("frame_capture: the level has no firearm '%s' to fire\n", held_firearm_name);
         return false;
     }
     if (!capture_presented())
@@ -918,11 +1011,7 @@ bool capture_carried_selection()
 {
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     uobject* body = g_level->player();
-    cplayer* player = body ? body->dcast_cplayer() : nullptr;
-    // The body makes its inventory when it takes control; one made stays.
-    if (inventory_owner* owner = body ? body->dcast_inventory_owner() : nullptr)
-        owner->create_inventory_player();
-    inventory* items = player ? player->player_inventory() : nullptr;
+    inventory* items = made_player_inventory();
     if (!hud || !items) {
         std::printf("frame_capture: the level's player carries no inventory\n");
         return false;
@@ -1115,6 +1204,7 @@ int run()
     if (!lamp)
         std::printf("frame_capture: no spot light over the row\n");
     leave_marks();
+    const weapon* held = hold_the_firearm();
     flares::instance_ptr flare = add_flare();
     const u32 draws = rimpl.instancing().draws();
     const bool drawn = vfx::demo_frames_until([draws] { return rimpl.instancing().draws() > draws + 1; }, 200);
@@ -1127,6 +1217,7 @@ int run()
     const bool right = written && pictures_show_the_scene(pictures);
     const bool hint_right = written && hint_shows_and_goes(pictures.frame);
     const bool arms = written && arms_shown(pictures.frame);
+    const bool firearm_held = written && held_firearm_shown(held, pictures.frame);
     const bool hud_drawn = written && capture_hud(pictures.frame);
     const bool hitmark = written && capture_hitmark(pictures.frame);
     const bool prompt = written && capture_prompt(pictures.frame);
@@ -1147,7 +1238,7 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return right && hint_right && arms && hud_drawn && hitmark && prompt && pickup && bolt && burst_shown && carried &&
+    return right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup && bolt && burst_shown && carried &&
                    devices && arrow_shown
                ? 0
                : 1;

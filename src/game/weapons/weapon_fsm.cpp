@@ -89,7 +89,7 @@ void weapon::update_state(u32 dt)
     uobject* holder = parent.get();
     const bool rides_bone = holder && att_bone_id != no_bone;
     if (!rides_bone)
-        chud_item_container::update_hud(dt, holder && holder->dcast_human() ? holder : nullptr);
+        update_held(dt, holder && holder->dcast_human() ? holder : nullptr);
     update_fsm();
     if ((in(0) || in(1)) && can_long_idle()) {
         if (!long_idle_playing && create_hud_item(0)) {

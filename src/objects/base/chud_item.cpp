@@ -429,14 +429,24 @@ void chud_item_container::update_hud(u32, uobject*)
         hud_anim_stop();
     if (animated_control* player = view_player())
         (void)player->update_tracks();
+    // A shown item's sequences are the HUD's to step (its frame poses the
+    // item and advances the player it is bound to): stepping them here too
+    // would play them twice as fast and let the HUD's plan replace the
+    // motion between two of its tags. Its timed motions still end through
+    // update_state.
+    if (m_hud_item_shown && g_hud_items)
+        return;
     if (uskeleton::skeleton_adv* sequences = view_sequences())
         sequences->update_state(m_params);
 }
 
-void chud_item_container::activate(uobject*)
+void chud_item_container::activate(uobject* holder)
 {
     m_activated = true;
-    (void)create_hud_item(0);
+    // Shown at once for a holder that sees through the hud; otherwise only
+    // lent (its motions are timed on it while unseen).
+    m_hud_mode = holder_hud_visible(holder) && !is_hidden();
+    (void)create_hud_item(m_hud_mode ? 1 : 0);
 }
 
 void chud_item_container::size_params()

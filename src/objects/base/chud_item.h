@@ -13,7 +13,14 @@
 // against. Motion sets name motions of that view model.
 //
 // Threads: the game thread (the HUD frame and the item's own updates);
-// records are loaded on the class registry's loading thread.
+// records are loaded on the class registry's loading thread. A container's
+// steps (update_held, update_state, update_hud, the hud motions) run in its
+// holder's update, within the level's object updates; a shown item's pose
+// and its sequence player are stepped only by the HUD's frame step, a pool
+// job queued once the frame's object updates have ended (cgame's frame end
+// work), which the next frame's updates wait for (the pool is idle at each
+// frame's boundary). The two never run at once, so neither takes a lock:
+// a container leaves a shown item's sequences to the HUD (update_hud).
 
 #include "animation/player/animated.h"
 #include "animation/player/animated_callback.h"
@@ -440,9 +447,18 @@ public:
     const str_shared& hud_anim_name() const { return m_anim_name; }
     s32 hud_anim_tag() const { return m_anim_tag; }
     // The per-frame hud update: the view model's motions advance (their ends
-    // and time tags are told from here).
+    // and time tags are told from here). A shown item's sequences are left
+    // to the HUD's frame, their one owner (see the threads note above).
     void update_hud(u32 dt, uobject* holder);
-    // The view model is made for the holder (shown once the HUD asks).
+    // The per-frame step of a held container (a firearm, an attachment):
+    // while `holder` sees through the hud or the item is shown already,
+    // update_state shows or drops it and ends a shown motion at its time;
+    // then update_hud. Unseen, the item stays only lent (update_state would
+    // give it back every frame while the holder's state motions are timed
+    // on it).
+    void update_held(u32 dt, uobject* holder);
+    // The view model is made for the holder: shown at once when the holder
+    // sees through the hud and the container is not hidden, else only lent.
     void activate(uobject* holder);
     // Named values the hud motions read. A parameter of the view model's
     // skeleton is kept in the container's values (saved, handed to the

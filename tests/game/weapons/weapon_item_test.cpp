@@ -209,6 +209,46 @@ TEST_F(attachment, its_view_model_asks_to_be_placed_at_the_attachment_locator)
     g_level = previous;
 }
 
+// Its own update follows the hud of whoever holds its firearm: while nobody
+// who sees the first-person view holds it, the view model is not shown; in
+// the level player's hands it is shown (and asks for its locator); once
+// the copy is put away (inactive, so hidden) it is given back.
+TEST_F(attachment, its_update_shows_the_view_model_while_the_holder_sees_through_the_hud)
+{
+    kinds({0});
+    adopt(scope_flag);
+    ASSERT_TRUE(item->try_activate(false));
+    ASSERT_TRUE(item->update_visibility());
+    ASSERT_EQ(item->parent.get(), gun.get());
+    item->update_state(16);
+    EXPECT_FALSE(item->hud_mode()) << "nobody sees it";
+    EXPECT_TRUE(!item->hud_item() || !item->hud_item()->active) << "not shown";
+
+    support::controlling_level level;
+    igame_level* const previous = g_level;
+    g_level = &level;
+    gtl::intrusive_ptr<uobject_t<holding_human, 1, 25>> player = new uobject_t<holding_human, 1, 25>;
+    player->health = 1;
+    level.player_object = player.get();
+    gun->parent = uobject::object_ref(player.get());
+    item->update_state(16);
+    EXPECT_TRUE(item->hud_mode());
+    ASSERT_NE(item->hud_item(), nullptr);
+    EXPECT_TRUE(item->hud_item()->active) << "shown in the level player's hands";
+    str_shared locator;
+    EXPECT_TRUE(item->hud_item()->need_attach(locator));
+    EXPECT_EQ(locator, str_shared("loc_scope"));
+
+    item->deactivate();
+    item->update_state(16);
+    EXPECT_FALSE(item->hud_mode());
+    EXPECT_EQ(item->hud_item(), nullptr) << "put away: given back (at once without a game)";
+    item->update_state(16);
+    EXPECT_EQ(item->hud_item(), nullptr) << "and not borrowed again while hidden";
+    gun->parent.reset();
+    g_level = previous;
+}
+
 TEST_F(attachment, any_hit_leaves_one_hundredth_of_health)
 {
     struct row {

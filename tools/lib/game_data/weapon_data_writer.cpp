@@ -963,14 +963,33 @@ skeleton_file weapon_skeleton(const std::vector<std::string>& locators)
     return file;
 }
 
-namespace {
+std::vector<render_model_file> demo_firearm_view_skins()
+{
+    struct part {
+        float centre[3], half[3];
+        const char* texture;
+    };
+    // Along the view (+z) from the lower right, the grip where the arms'
+    // hand is (demo_arms_pose): the stock, the body with its grip and
+    // magazine, the barrel.
+    const part parts[] = {{{0.12f, -0.14f, 0.36f}, {0.011f, 0.022f, 0.06f}, "demo\\crate"},
+                          {{0.12f, -0.125f, 0.52f}, {0.012f, 0.018f, 0.10f}, "demo\\ragdoll"},
+                          {{0.12f, -0.155f, 0.47f}, {0.008f, 0.018f, 0.012f}, "demo\\ragdoll"},
+                          {{0.12f, -0.16f, 0.56f}, {0.009f, 0.03f, 0.016f}, "demo\\ragdoll"},
+                          {{0.12f, -0.12f, 0.72f}, {0.005f, 0.005f, 0.10f}, "demo\\ragdoll"}};
+    std::vector<render_model_file> skins;
+    for (const part& p : parts) {
+        skins.push_back(stretched_skin_box(0, p.centre, p.half));
+        skins.back().texture = p.texture;
+    }
+    return skins;
+}
 
-// weapon_model_files with the mesh's skins given.
-std::vector<std::pair<std::string, bytes>> weapon_model_files_of(const std::string& name,
-                                                                 const std::vector<std::string>& locators,
-                                                                 const std::string& motion_folder,
-                                                                 const std::vector<skeleton_partition>& partitions,
-                                                                 const std::vector<render_model_file>& skins)
+std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string& name,
+                                                              const std::vector<std::string>& locators,
+                                                              const std::string& motion_folder,
+                                                              const std::vector<skeleton_partition>& partitions,
+                                                              std::vector<render_model_file> skins)
 {
     const std::vector<std::string> all = with_fire_and_shell(locators);
     skeleton_file skeleton = weapon_skeleton(all);
@@ -980,17 +999,15 @@ std::vector<std::pair<std::string, bytes>> weapon_model_files_of(const std::stri
     model.skeleton_name = name + ".skeleton";
     model.lod_meshes = std::vector<std::string>{name + "_lod0"};
     model.hit_preset.clear();
+    const float centre[3] = {0, 0, 0.3f};
+    if (skins.empty())
+        skins.push_back(skin_box_model({0}, 0.2f, centre));
     return {{"content\\meshes\\" + name + ".skeleton.bin", skeleton_bytes(skeleton)},
             {"content\\meshes\\" + name + ".model", model_bytes(model)},
             {"content\\meshes\\" + name + "_lod0.mesh", render_model_bytes(skin_mesh_file(skins, weapon_skeleton_crc))}};
 }
 
-// The plain weapon model's mesh: a 20 cm box ahead of the root.
-std::vector<render_model_file> box_skins()
-{
-    const float centre[3] = {0, 0, 0.3f};
-    return {skin_box_model({0}, 0.2f, centre)};
-}
+namespace {
 
 // The demo firearms' world model: a rifle's side view in boxes on the root
 // (x along the barrel, y up, 5 cm thick), where the plain box stood, so
@@ -1019,14 +1036,6 @@ std::vector<render_model_file> rifle_skins()
 }
 
 } // namespace
-
-std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string& name,
-                                                              const std::vector<std::string>& locators,
-                                                              const std::string& motion_folder,
-                                                              const std::vector<skeleton_partition>& partitions)
-{
-    return weapon_model_files_of(name, locators, motion_folder, partitions, box_skins());
-}
 
 std::vector<std::pair<std::string, motion_file>> weapon_state_motions(u32 frames)
 {
@@ -1330,9 +1339,12 @@ bool write_demo_weapon(const std::filesystem::path& tree)
     for (const auto& [model, points] :
          {std::pair{"demo_weapon", weapon_world_points()}, std::pair{"demo_weapon_hud", weapon_hud_parts()},
           std::pair{demo_laser_view_model, std::vector<std::string>{"loc_laser"}}}) {
-        const std::string folder = std::string(model) == "demo_weapon_hud" ? demo_weapon_motion_folder : "";
+        const bool view = std::string(model) == "demo_weapon_hud";
         const bool world = std::string(model) == "demo_weapon";
-        for (auto [path, data] : weapon_model_files_of(model, points, folder, {}, world ? rifle_skins() : box_skins())) {
+        const std::string folder = view ? demo_weapon_motion_folder : "";
+        for (auto [path, data] : weapon_model_files(model, points, folder, {},
+                                                    view ? demo_firearm_view_skins()
+                                                         : world ? rifle_skins() : std::vector<render_model_file>{})) {
             std::replace(path.begin(), path.end(), '\\', '/');
             if (!write_file(tree / path, data))
                 return false;

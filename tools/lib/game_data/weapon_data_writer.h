@@ -23,6 +23,7 @@
 #include "game_data/shotgun_writer.h"
 #include "level/entity_list_writer.h"
 #include "models/motion_writer.h"
+#include "models/model_writer.h"
 #include "models/skeleton_writer.h"
 
 namespace vfx {
@@ -544,13 +545,18 @@ std::vector<std::string> weapon_hud_parts();
 // "b_<locator>" below it at (0, 0, 0.1 * (i + 1)) that carries the locator.
 skeleton_file weapon_skeleton(const std::vector<std::string>& locators);
 // The files of a skeletal weapon model `name` ("content\meshes\<name>.model",
-// its skeleton "<name>.skeleton.bin" and mesh "<name>_lod0.mesh", a small
-// box on the root) with the locators "fire", "shell" and `locators`, and
-// the skeleton's `partitions` (none by default).
+// its skeleton "<name>.skeleton.bin" and mesh "<name>_lod0.mesh": `skins`
+// on the root, a small box without) with the locators "fire", "shell" and
+// `locators`, and the skeleton's `partitions` (none by default).
 std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string& name,
                                                               const std::vector<std::string>& locators,
                                                               const std::string& motion_folder = {},
-                                                              const std::vector<skeleton_partition>& partitions = {});
+                                                              const std::vector<skeleton_partition>& partitions = {},
+                                                              std::vector<render_model_file> skins = {});
+// The demo view model's firearm, in hud space where the demo arms hold it
+// (the view models share it): boxes on the root for the wooden stock, the
+// body with its grip and magazine, and the barrel, along the view.
+std::vector<render_model_file> demo_firearm_view_skins();
 // The view model's state motions, by name: "draw", "holster", "aim_in",
 // "aim_out", "idle", "idle_aim", "reload", "reload_empty" and
 // "reload_grenade", each `frames` frames of a still root (the demo's: 6, a

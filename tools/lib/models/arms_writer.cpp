@@ -18,6 +18,21 @@ namespace vfx {
 
 namespace {
 
+// A point or a direction of the arm's own frame in hud space, where the
+// demo's pose puts the arm (demo_arms_pose).
+_vector in_hud(const _vector& v, bool is_point)
+{
+    const arms_pose pose = demo_arms_pose();
+    _vector out = is_point ? _vector{pose.rows[3][0], pose.rows[3][1], pose.rows[3][2], 0} : _vector{0, 0, 0, 0};
+    const float along[3] = {v.x, v.y, v.z};
+    for (u32 r = 0; r < 3; ++r) {
+        out.x += along[r] * pose.rows[r][0];
+        out.y += along[r] * pose.rows[r][1];
+        out.z += along[r] * pose.rows[r][2];
+    }
+    return out;
+}
+
 skeleton_file arms_skeleton()
 {
     skeleton_file file;
@@ -25,8 +40,10 @@ skeleton_file arms_skeleton()
     file.motions = demo_arms_model;
     file.bones = {{.name = "root", .parent = ""}};
     skeleton_point watch{.name = "pt_watch", .parent = "root"};
-    watch.t[1] = 0.045f;
-    watch.t[2] = 0.12f;
+    const _vector on_wrist = in_hud({0, 0.045f, 0.12f, 0}, true);
+    watch.t[0] = on_wrist.x;
+    watch.t[1] = on_wrist.y;
+    watch.t[2] = on_wrist.z;
     file.locators.push_back(watch);
     return file;
 }
@@ -60,8 +77,14 @@ struct tube {
     u32 band_index;
 };
 
+// The skin's vertices are written in hud space: the arms share it with the
+// view models they hold, whose main one's pose places every shown model.
 skin_vertex skin_point(_vector at, _vector normal, _vector tangent, _vector binormal, float u, float v)
 {
+    at = in_hud(at, true);
+    normal = in_hud(normal, false);
+    tangent = in_hud(tangent, false);
+    binormal = in_hud(binormal, false);
     skin_vertex out;
     out.position[0] = at.x, out.position[1] = at.y, out.position[2] = at.z;
     pack_direction({normal.x, normal.y, normal.z}, out.normal);
@@ -222,7 +245,9 @@ std::vector<std::pair<std::string, bytes>> demo_arms_files()
 
 void add_demo_arms_data(chunk_file& config)
 {
-    config.chunk(config_chunk_id("content\\scripts\\player_arms.bin"), arms_record_bytes({}));
+    // The demo's arms are modelled in hud space (arm_skin): their record
+    // places them at the eye.
+    config.chunk(config_chunk_id("content\\scripts\\player_arms.bin"), arms_record_bytes({.pose = demo_arms_hud_pose}));
     sequence_set sequences;
     sequence_record idle = sequence("idle", {"idle"});
     idle.looped = true;

@@ -36,6 +36,10 @@ struct arms_pose {
     float rows[4][3];
 };
 arms_pose demo_arms_pose();
+// The demo content's arms are modelled at that pose in hud space, shared
+// with the view models they hold (the HUD places every shown model by the
+// main one's pose): their record's "hud" pose is the identity.
+inline constexpr arms_pose demo_arms_hud_pose = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
 
 // The record's fields, in its order.
 struct arms_record_fields {

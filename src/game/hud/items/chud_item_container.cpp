@@ -172,3 +172,10 @@ void chud_item_container::update_state(uobject* holder)
     if (m_hud_item)
         destroy_hud_item();
 }
+
+void chud_item_container::update_held(u32 dt, uobject* holder)
+{
+    if (m_hud_mode || holder_hud_visible(holder))
+        update_state(holder);
+    update_hud(dt, holder);
+}

@@ -126,7 +126,7 @@ void weapon_item::update_state(u32 dt)
     uobject* up = parent.get();
     uobject* carrier = up ? up->parent.get() : nullptr;
     human* holder = carrier ? carrier->dcast_human() : nullptr;
-    update_hud(dt, holder ? static_cast<uobject*>(holder) : nullptr);
+    update_held(dt, holder ? static_cast<uobject*>(holder) : nullptr);
 }
 
 void weapon_item::unload_dynamic()

@@ -139,9 +139,12 @@ protected:
 
 TEST_F(hud_items_engine, the_arms_show_where_their_hud_pose_puts_them)
 {
-    const vfx::arms_pose pose = vfx::demo_arms_pose();
+    // The demo's arms are modelled where their pose puts them in hud space,
+    // so their record's pose is the identity.
+    const vfx::arms_pose pose = vfx::demo_arms_hud_pose;
     EXPECT_FLOAT_EQ(item()->hud_offset.c.x, pose.rows[3][0]) << "init takes the record's \"hud\" pose";
     EXPECT_FLOAT_EQ(item()->hud_offset.c.z, pose.rows[3][2]);
+    EXPECT_FLOAT_EQ(item()->hud_offset.k.z, pose.rows[2][2]);
     g_hud_inertia.inertion = 2;
     support::frames(3);
     EXPECT_LT(off_camera(), 1e-3f);

@@ -22,6 +22,7 @@
 #include "core/u_core.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_sight.h"
+#include "models/arms_writer.h"
 #include "core/math/frustum.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory_player.h"
@@ -82,8 +83,9 @@ TEST_F(player_demo, the_placed_player_is_the_level_player_and_a_human)
 }
 
 // The demo arms' view model has its root bone and the locator "pt_watch"
-// 0.045 m up and 0.12 m on: a thrown object starts at the named point, and
-// at the skeleton's default point (the root) for a name the arms lack.
+// 0.045 m up and 0.12 m on along the forearm, which the content models at
+// its pose in hud space: a thrown object starts at the named point, and at
+// the skeleton's default point (the root) for a name the arms lack.
 TEST_F(player_demo, the_arms_place_a_thrown_object_at_their_point_or_their_default_one)
 {
     cplayer* player = level_player();
@@ -93,7 +95,12 @@ TEST_F(player_demo, the_arms_place_a_thrown_object_at_their_point_or_their_defau
     ASSERT_TRUE(arms.throwing_xform(str_shared("pt_watch"), at_watch));
     ASSERT_TRUE(arms.throwing_xform(str_shared("no_such_point"), fallback));
     const float dx = at_watch.c.x - fallback.c.x, dy = at_watch.c.y - fallback.c.y, dz = at_watch.c.z - fallback.c.z;
-    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), std::sqrt(0.045f * 0.045f + 0.12f * 0.12f), 1e-3f);
+    const vfx::arms_pose pose = vfx::demo_arms_pose();
+    float watch[3];
+    for (u32 c = 0; c < 3; ++c)
+        watch[c] = pose.rows[3][c] + 0.045f * pose.rows[1][c] + 0.12f * pose.rows[2][c];
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz),
+                std::sqrt(watch[0] * watch[0] + watch[1] * watch[1] + watch[2] * watch[2]), 1e-3f);
     EXPECT_EQ(fallback.i.w, 0.0f);
     EXPECT_EQ(fallback.c.w, 1.0f);
 }

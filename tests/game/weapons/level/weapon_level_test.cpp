@@ -405,6 +405,72 @@ TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_
     support::frames(2);
 }
 
+// Shown through the HUD (the level's player sees through it), the same
+// reload plays as the view model's sequence, stepped by the HUD's frame
+// alone (the rifle's held step, run each frame as its update runs it,
+// leaves the sequences to the HUD): its "reload_done" tag still loads the
+// cartridges, once, and its end (told by the container's timer) returns
+// the rifle to rest. Three reloads in a row, each from an empty rifle.
+TEST_F(weapon_level, the_level_rifle_shown_through_the_hud_loads_at_its_reload_tag_every_time)
+{
+    uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
+    uobject* lying = g_entities->e_find(str_shared("demo_ammo")).get();
+    weapon_magazined* rifle = found ? found->dcast_weapon_magazined() : nullptr;
+    weapon_ammo* box = lying ? lying->dcast_weapon_ammo() : nullptr;
+    ASSERT_TRUE(rifle && box && g_hud_items);
+    gtl::intrusive_ptr<carrying_player> player(new carrying_player);
+    player->items.box = box;
+    uobject* level_player = g_level->player_object;
+    g_level->player_object = player.get();
+    rifle->parent = uobject::object_ref(player.get());
+    const s32 lying_count = box->box_curr();
+    const u32 kept_loaded = rifle->ammo_loaded();
+    const support::slowed_time slow(0.25f);
+    rifle->hud_mode(true);
+    weapon_hud_item* view = rifle->view_model();
+    ASSERT_TRUE(view && view->active) << "the view model is shown";
+    // The stand-in's arms are shown in its first frames, and the idle they
+    // start then plays on every shown item that takes it, the rifle's too.
+    support::frames(3);
+    const int reload_seq = view->find_seq(str_shared("reload"));
+    ASSERT_NE(reload_seq, -1) << "the reload motion is a sequence of the view model too";
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        box->box_curr(100);
+        rifle->ammo_loaded(0);
+        rifle->do_hack_state(9);
+        ASSERT_EQ(rifle->hud_anim_play(true, rifle->firearm_record().anim_reload, true, 9), str_shared("reload"));
+        EXPECT_EQ(int(view->current_sequence()), reload_seq) << "the HUD plays it on the shown item";
+        EXPECT_EQ(rifle->ammo_loaded(), 0u) << "nothing moves as the motion starts";
+        EXPECT_TRUE(support::frames_until(
+            [&] {
+                rifle->update_held(0, player.get());
+                return rifle->ammo_loaded() != 0;
+            },
+            400))
+            << "the reload tag never loaded";
+        EXPECT_EQ(rifle->ammo_loaded(), 30u) << "a full load at the tag";
+        EXPECT_EQ(box->box_curr(), 70);
+        EXPECT_TRUE(support::frames_until(
+            [&] {
+                rifle->update_held(0, player.get());
+                return rifle->current_state() != 9;
+            },
+            400))
+            << "the shown reload never ended";
+        EXPECT_EQ(rifle->ammo_loaded(), 30u) << "the end loads nothing more";
+        EXPECT_TRUE(view->active && rifle->hud_mode()) << "still shown";
+    }
+
+    rifle->parent.reset();
+    g_level->player_object = level_player;
+    rifle->hud_mode(false);
+    support::frames(2);
+    rifle->do_hack_state(0);
+    rifle->ammo_loaded(kept_loaded);
+    box->box_curr(lying_count);
+}
+
 TEST_F(weapon_level, a_brain_firing_bursts_of_3_to_5_puts_bursts_of_3_or_4_into_the_bullet_queue)
 {
     uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();

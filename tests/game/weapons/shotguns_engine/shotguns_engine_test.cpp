@@ -106,8 +106,8 @@ TEST_F(shotguns_engine, smoke_rises_from_the_opened_fired_barrels_at_their_lower
     ASSERT_TRUE(view->smokes[0] && view->smokes[1]) << "both effects made at the view model's load";
 
     // Shown on screen: registered with the HUD, whose serial step draws
-    // it each frame (nothing in the engine shows a held firearm's view
-    // model by itself yet).
+    // it each frame (the held firearm shows it itself while its holder
+    // sees through the hud; asked here all the same).
     gun->hud_mode(true);
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     ASSERT_NE(hud, nullptr);
@@ -157,6 +157,37 @@ TEST_F(shotguns_engine, smoke_rises_from_the_opened_fired_barrels_at_their_lower
     EXPECT_EQ(one_left.transform_count, hud_renderstate::max_extra);
     EXPECT_LE(view->smokes_rendered, before + 1) << "at most the one place left";
 
+}
+
+// Held in view, the firearm's view model is shown by the weapon itself; given
+// back and shown again (the kind's model and its motion player stay), its
+// reload still hears the tags of the motions the HUD plays: both barrels load
+// at "event_reload_shell_dbl" and the reload ends.
+TEST_F(shotguns_engine, a_view_model_shown_again_after_its_give_back_still_loads_at_its_reload_tags)
+{
+    auto* gun = static_cast<weapon_duplet*>(vfx::demo_level_firearm("demo_duplet", CLSID_WEAPON_DUPLET));
+    ASSERT_NE(gun, nullptr);
+    ASSERT_NE(vfx::carry_demo_cartridges(gun, 4), nullptr);
+    const support::slowed_time slow(0.25f);
+    ASSERT_TRUE(vfx::hold_demo_firearm(gun, &support::frame, frame_limit)) << "state " << int(gun->current_state());
+    const auto shown = [&] { return gun->hud_item() && gun->hud_item()->active; };
+    ASSERT_TRUE(support::frames_until(shown, frame_limit)) << "the held firearm shows its view model";
+    EXPECT_TRUE(gun->hud_mode());
+
+    // The serial step's giving-back, run at once (the weapon shows it again
+    // in its next update).
+    gun->on_serial_destroy_hud_item();
+    ASSERT_EQ(gun->hud_item(), nullptr) << "given back";
+    ASSERT_TRUE(support::frames_until(shown, frame_limit)) << "shown again";
+
+    gun->ammo_loaded(0);
+    gun->shell_fired[0] = gun->shell_fired[1] = true;
+    (void)gun->action(29, 1, 0);
+    ASSERT_TRUE(support::frames_until([&] { return gun->current_state() == 9; }, frame_limit));
+    EXPECT_TRUE(support::frames_until([&] { return gun->ammo_loaded() == 2; }, frame_limit))
+        << "the tag never loaded; state " << int(gun->current_state());
+    EXPECT_TRUE(support::frames_until([&] { return gun->current_state() == 0; }, frame_limit))
+        << "the reload never ended; state " << int(gun->current_state());
 }
 
 } // namespace shotguns_engine_test
