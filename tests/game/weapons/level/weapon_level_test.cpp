@@ -16,6 +16,7 @@
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
+#include "game/cameras/ccamera_base.h"
 #include "game/items/inventory.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
@@ -331,7 +332,9 @@ TEST_F(weapon_level, the_level_rifle_reloads_from_the_box_and_a_save_restores_it
 // The rifle's reload motion plays on its view model's real skeleton: its
 // "shells_in" tag passes first and only shows the load, its "reload_done"
 // tag moves the cartridges from the box, and the motion's end returns the
-// rifle to rest.
+// rifle to rest. Its holder looks through a camera away from his eyes, so
+// the view model stays lent, unshown (a holder who sees through the hud
+// has it shown: the next case).
 TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_finish_tag_only)
 {
     uobject* found = g_entities->e_find(str_shared("demo_ak74")).get();
@@ -343,6 +346,11 @@ TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_
     player->items.box = box;
     uobject* level_player = g_level->player_object;
     g_level->player_object = player.get();
+    ccamera_base::static_params away_from_eyes;
+    ccamera_base camera{gtl::weak_ptr<uobject>(player.get())};
+    camera.params = &away_from_eyes;
+    player->active_camera = &camera;
+    EXPECT_FALSE(player->hud_visible());
     rifle->parent = uobject::object_ref(player.get());
     const s32 lying_count = box->box_curr();
     const u32 kept_loaded = rifle->ammo_loaded();
@@ -399,6 +407,7 @@ TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_
     rifle->ammo_loaded(kept_loaded);
     rifle->parent.reset();
     g_level->player_object = level_player;
+    player->active_camera = nullptr;
     box->box_curr(lying_count);
     // The frames drawn meanwhile showed this player's HUD: the next ones
     // draw the level's own before the stand-in goes.
