@@ -247,7 +247,9 @@ void add_demo_arms_data(chunk_file& config)
 {
     // The demo's arms are modelled in hud space (arm_skin): their record
     // places them at the eye.
-    config.chunk(config_chunk_id("content\\scripts\\player_arms.bin"), arms_record_bytes({.pose = demo_arms_hud_pose}));
+    arms_record_fields fields;
+    fields.pose = demo_arms_hud_pose;
+    config.chunk(config_chunk_id("content\\scripts\\player_arms.bin"), arms_record_bytes(fields));
     sequence_set sequences;
     sequence_record idle = sequence("idle", {"idle"});
     idle.looped = true;
