@@ -38,9 +38,9 @@
 // pick-ups of the ammunition box within 100 ms show one counter with
 // their sum above the weapon widget's pop-ups, written as "pickup.png"
 // ("the pick-up counter shows one slot with the sum of two pick-ups"). Then
-// the level's firearm fires a frame-locked
-// burst across the view and the frame with its tracers is written as
-// "tracers.png"; the program fails unless the tracers show. Last, the
+// the held rifle fires frame-locked bursts across the view until a frame
+// draws their tracers, written as "tracers.png"; the program fails unless
+// the tracers show. Last, the
 // player takes the two firearms, the cartridges and the money, and the
 // selection with the weapons' silhouettes and the ammunition row is
 // written as "hud_frame.png" over the first. Then the player throws one of
@@ -872,6 +872,8 @@ gtl::intrusive_ptr<urender::light_proxy> light_the_row()
 // at a hundredth of its speed, so that its bullets are still metres from
 // the camera when the frame is drawn.
 constexpr u32 burst_shots = 6;
+// At most this many bursts' worth of shots, until a frame shows a tracer.
+constexpr u32 longest_burst = 4;
 constexpr int frames_between_shots = 2;
 constexpr float burst_time_scale = 0.01f;
 // A pixel is brightened when its red, green and blue rose by this much in
@@ -927,9 +929,9 @@ u32 brightened_pixels(const presented_frame& before, const presented_frame& afte
     return count;
 }
 
-// Fires the rifle in the player's hands across the view in a frame-locked
-// burst and writes the frame its tracers are drawn in as "tracers.png"
-// beside the pictures; true when the level drew tracers in that frame and
+// Fires the rifle in the player's hands across the view in frame-locked
+// bursts and writes the first frame after the first burst that draws
+// tracers as "tracers.png" beside the pictures; true when one did and
 // they brightened the picture.
 bool capture_tracers()
 {
@@ -943,17 +945,27 @@ bool capture_tracers()
         return false;
     const presented_frame before = s_presented;
     engine.timing().slowmo_debug(burst_time_scale);
-    gun->ammo_loaded(std::min(burst_shots, gun->magazine_size()));
-    for (u32 i = 0; i < burst_shots && gun->ammo_loaded() > 0; ++i) {
-        fire_across_the_view(*gun, i);
+    // Which shots carry a tracer is the cartridge's and the firearm's count
+    // of shots, and how far a bullet flies between two frames the
+    // machine's load: the burst goes on, its pattern repeating, until a
+    // frame after its first burst_shots draws one.
+    gun->ammo_loaded(std::min(burst_shots * longest_burst, gun->magazine_size()));
+    u32 tracers = 0, streaks = 0;
+    bool captured = false;
+    const auto seen = [&] { return tracers > 0 && streaks >= least_streak_pixels; };
+    for (u32 i = 0; i < burst_shots * longest_burst && gun->ammo_loaded() > 0 && !seen(); ++i) {
+        fire_across_the_view(*gun, i % burst_shots);
         vfx::demo_frames_until([] { return false; }, frames_between_shots);
+        if (i + 1 < burst_shots)
+            continue;
+        const u32 drawn = g_level->bullets->tracers_drawn();
+        captured = capture_presented();
+        tracers = g_level->bullets->tracers_drawn() - drawn;
+        streaks = captured ? brightened_pixels(before, s_presented) : 0;
     }
-    const u32 drawn = g_level->bullets->tracers_drawn();
-    const bool captured = write_presented(in_frame_folder("tracers.png"), capture_presented());
-    const u32 tracers = g_level->bullets->tracers_drawn() - drawn;
+    captured = captured && write_presented(in_frame_folder("tracers.png"), true);
     engine.timing().slowmo_debug(1);
-    const u32 streaks = captured ? brightened_pixels(before, s_presented) : 0;
-    const bool shown = tracers > 0 && streaks >= least_streak_pixels;
+    const bool shown = captured && seen();
     std::printf("frame_capture: the burst %s (%u tracers in the frame, %u pixels brightened)\n",
                 shown ? "shows its tracers" : "shows no tracers", tracers, streaks);
     return shown;
