@@ -182,6 +182,32 @@ TEST_F(attachment, a_loose_active_copy_is_attached_at_its_locator_once)
 
 class holding_human : public human {};
 
+// For a case's length, the firearm is held by a living human who is the
+// level's player (who sees through the hud).
+class held_by_level_player {
+public:
+    explicit held_by_level_player(uobject& gun) : m_gun(gun)
+    {
+        g_level = &m_level;
+        m_player->health = 1;
+        m_level.player_object = m_player.get();
+        m_gun.parent = uobject::object_ref(m_player.get());
+    }
+    ~held_by_level_player()
+    {
+        m_gun.parent.reset();
+        g_level = m_previous;
+    }
+    held_by_level_player(const held_by_level_player&) = delete;
+    held_by_level_player& operator=(const held_by_level_player&) = delete;
+
+private:
+    uobject& m_gun;
+    support::controlling_level m_level;
+    igame_level* const m_previous = g_level;
+    gtl::intrusive_ptr<uobject_t<holding_human, 1, 25>> m_player = new uobject_t<holding_human, 1, 25>;
+};
+
 TEST_F(attachment, its_view_model_asks_to_be_placed_at_the_attachment_locator)
 {
     kinds({0});
@@ -189,13 +215,7 @@ TEST_F(attachment, its_view_model_asks_to_be_placed_at_the_attachment_locator)
     ASSERT_TRUE(item->activate());
     EXPECT_EQ(item->hud_item(), nullptr) << "nobody who sees the first-person view holds the firearm";
 
-    support::controlling_level level;
-    igame_level* const previous = g_level;
-    g_level = &level;
-    gtl::intrusive_ptr<uobject_t<holding_human, 1, 25>> player = new uobject_t<holding_human, 1, 25>;
-    player->health = 1;
-    level.player_object = player.get();
-    gun->parent = uobject::object_ref(player.get());
+    const held_by_level_player held(*gun);
     EXPECT_TRUE(item->activate());
     EXPECT_NE(item->hud_item(), nullptr) << "the level's player's firearm: activation makes the view model";
     if (item->hud_item()) {
@@ -205,8 +225,6 @@ TEST_F(attachment, its_view_model_asks_to_be_placed_at_the_attachment_locator)
         EXPECT_EQ(locator, str_shared("loc_scope"));
     }
     item->destroy_hud_item();
-    gun->parent.reset();
-    g_level = previous;
 }
 
 // Its own update follows the hud of whoever holds its firearm: while nobody
@@ -224,13 +242,7 @@ TEST_F(attachment, its_update_shows_the_view_model_while_the_holder_sees_through
     EXPECT_FALSE(item->hud_mode()) << "nobody sees it";
     EXPECT_TRUE(!item->hud_item() || !item->hud_item()->active) << "not shown";
 
-    support::controlling_level level;
-    igame_level* const previous = g_level;
-    g_level = &level;
-    gtl::intrusive_ptr<uobject_t<holding_human, 1, 25>> player = new uobject_t<holding_human, 1, 25>;
-    player->health = 1;
-    level.player_object = player.get();
-    gun->parent = uobject::object_ref(player.get());
+    const held_by_level_player held(*gun);
     item->update_state(16);
     EXPECT_TRUE(item->hud_mode());
     ASSERT_NE(item->hud_item(), nullptr);
@@ -245,8 +257,6 @@ TEST_F(attachment, its_update_shows_the_view_model_while_the_holder_sees_through
     EXPECT_EQ(item->hud_item(), nullptr) << "put away: given back (at once without a game)";
     item->update_state(16);
     EXPECT_EQ(item->hud_item(), nullptr) << "and not borrowed again while hidden";
-    gun->parent.reset();
-    g_level = previous;
 }
 
 TEST_F(attachment, any_hit_leaves_one_hundredth_of_health)

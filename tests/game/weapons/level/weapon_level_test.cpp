@@ -329,6 +329,19 @@ TEST_F(weapon_level, the_level_rifle_reloads_from_the_box_and_a_save_restores_it
     box->box_curr(lying_count);
 }
 
+// Frames, each after `step`, until the rifle leaves its reload state (9);
+// false when it is still in it after 400.
+template <class Step>
+bool frames_until_reload_ends(weapon_magazined& rifle, Step step)
+{
+    return support::frames_until(
+        [&] {
+            step();
+            return rifle.current_state() != 9;
+        },
+        400);
+}
+
 // The rifle's reload motion plays on its view model's real skeleton: its
 // "shells_in" tag passes first and only shows the load, its "reload_done"
 // tag moves the cartridges from the box, and the motion's end returns the
@@ -393,12 +406,7 @@ TEST_F(weapon_level, the_level_rifles_reload_motion_moves_the_cartridges_at_its_
         << "the finish tag never loaded";
     EXPECT_EQ(rifle->ammo_loaded(), 30u) << "a full load at the finish tag";
     EXPECT_EQ(box->box_curr(), 70);
-    ASSERT_TRUE(support::frames_until(
-        [&] {
-            rifle->update_hud(0, player.get());
-            return rifle->current_state() != 9;
-        },
-        400))
+    ASSERT_TRUE(frames_until_reload_ends(*rifle, [&] { rifle->update_hud(0, player.get()); }))
         << "the reload never ended";
     EXPECT_EQ(rifle->ammo_loaded(), 30u) << "the end loads nothing more";
 
@@ -460,12 +468,7 @@ TEST_F(weapon_level, the_level_rifle_shown_through_the_hud_loads_at_its_reload_t
             << "the reload tag never loaded";
         EXPECT_EQ(rifle->ammo_loaded(), 30u) << "a full load at the tag";
         EXPECT_EQ(box->box_curr(), 70);
-        EXPECT_TRUE(support::frames_until(
-            [&] {
-                rifle->update_held(0, player.get());
-                return rifle->current_state() != 9;
-            },
-            400))
+        EXPECT_TRUE(frames_until_reload_ends(*rifle, [&] { rifle->update_held(0, player.get()); }))
             << "the shown reload never ended";
         EXPECT_EQ(rifle->ammo_loaded(), 30u) << "the end loads nothing more";
         EXPECT_TRUE(view->active && rifle->hud_mode()) << "still shown";
