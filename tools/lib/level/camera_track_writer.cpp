@@ -192,7 +192,18 @@ std::vector<camera_track_record> demo_camera_tracks()
     arms_time.flags = 0x8;
     arms_time.envelopes.resize(38);
     arms_time.envelopes[3] = channel({{0, 0}, {6, 0.02f}, {12, 0}});
-    return {benchmark, start, hit, arms_time};
+    // A blast's shake: a second of the view's pitch and roll dying away,
+    // relative; the blast weighs it by the viewer's distance.
+    camera_track_record blast;
+    blast.name = demo_blast_track;
+    blast.inner_name = "demo_blast";
+    blast.time_start = 0;
+    blast.time_end = 30;
+    blast.flags = 0x8;
+    blast.envelopes.resize(38);
+    blast.envelopes[3] = channel({{0, 0}, {2, 0.05f}, {5, -0.04f}, {9, 0.02f}, {30, 0}});
+    blast.envelopes[5] = channel({{0, 0}, {3, -0.03f}, {7, 0.02f}, {30, 0}});
+    return {benchmark, start, hit, arms_time, blast};
 }
 
 } // namespace vfx

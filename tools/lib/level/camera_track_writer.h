@@ -92,9 +92,11 @@ bytes camera_track_archive(const camera_track_record& record, u8 options);
 bytes anims_file(const std::vector<camera_track_record>& tracks, u8 options, u32 version = 1,
                  bool in_given_order = false);
 
+// The demo's blast shake, played by the trip mine's explosion.
+inline constexpr const char* demo_blast_track = "levels_tracks\\demo_blast";
 // The demo's tracks: "benchmark" (a flight over the demo level),
 // "level_start" (a short look round at the level's start), the HUD's hit
-// shake and the arms' time track "weapons\arms_time_in".
+// shake, the arms' time track "weapons\arms_time_in" and the blast shake.
 std::vector<camera_track_record> demo_camera_tracks();
 
 } // namespace vfx

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -28,6 +29,7 @@
 #include "formats/package_writer.h"
 #include "game/throwables/bullet_server.h"
 #include "game/throwables/claymore/claymore.h"
+#include "level/camera_track_writer.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
@@ -44,6 +46,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -195,7 +198,16 @@ TEST_F(claymore_engine, the_player_sets_it_down_and_an_enemy_sets_it_off)
     EXPECT_FALSE(mine->trigger_form);
     EXPECT_EQ(mine->armed, 0);
     const u32 bullets = g_level->bullets->bullets_added();
-    ASSERT_TRUE(support::frames_until([&] { return alive.get() && mine->blast_pellets != 0; }, 600));
+    // The blast came after the engine time of the frame before it was seen.
+    u32 blew = engine.timing().engine_time();
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            if (alive.get() && mine->blast_pellets != 0)
+                return true;
+            blew = engine.timing().engine_time();
+            return false;
+        },
+        600));
     EXPECT_GE(engine.timing().engine_time() - clicked, mine->record().delay_exp - claymore::click_lead_ms);
     EXPECT_EQ(mine->blast_pellets, u32(vfx::demo_claymore_pellets));
     EXPECT_GE(g_level->bullets->bullets_added() - bullets, u32(vfx::demo_claymore_pellets)) << "into the bullet server";
@@ -210,7 +222,21 @@ TEST_F(claymore_engine, the_player_sets_it_down_and_an_enemy_sets_it_off)
         },
         10))
         << "kicked back";
-    const u32 blew = engine.timing().engine_time();
+    // The blast shakes the view, weighed by the viewer's distance to the
+    // mine (the weight follows it at the track's next update).
+    camera_manager* cameras = g_game ? g_game->cameras : nullptr;
+    const str_shared shake_name(vfx::demo_blast_track);
+    ASSERT_NE(cameras ? cameras->find_track(shake_name) : nullptr, nullptr) << "the blast plays its camera track";
+    support::frames(1);
+    const icamera_track* shake = cameras->find_track(shake_name);
+    const uobject* viewer = g_level->viewed_entity();
+    ASSERT_TRUE(shake && viewer && alive.get());
+    const _vector &at = mine->xform.c, &eye = viewer->xform.c;
+    const float away = std::sqrt((at.x - eye.x) * (at.x - eye.x) + (at.y - eye.y) * (at.y - eye.y) +
+                                 (at.z - eye.z) * (at.z - eye.z));
+    const float reach = vfx::demo_claymore_shake_reach;
+    const float weight = std::max(std::clamp((reach - away) / reach, 0.0f, 1.0f), vfx::demo_claymore_least_shake);
+    EXPECT_NEAR(shake->factor(), weight, 0.05f) << "at " << away << " m";
     ASSERT_TRUE(support::frames_until([&] { return !alive.get(); }, 2000)) << "never deleted";
     EXPECT_GE(engine.timing().engine_time() - blew, vfx::demo_claymore_record().delay_destroy);
 }

@@ -8,6 +8,7 @@
 #include "game/throwables/bullet_server.h"
 #include "game/throwables/claymore/claymore.h"
 #include "game_data/weapon_data_writer.h"
+#include "level/camera_track_writer.h"
 #include "models/model_writer.h"
 #include "models/physics_model_writer.h"
 #include "objects/entities/entities_core.h"
@@ -72,6 +73,11 @@ claymore_record demo_claymore_record()
     r.delay_destroy = 1500;
     r.claymore_v_offset = 0.6f;
     r.recoil_power = 5;
+    // The view shakes fully at the mine, less further off, a tenth of it
+    // from 20 m on.
+    r.track_explosion = demo_blast_track;
+    r.track_explosion_dist = demo_claymore_shake_reach;
+    r.track_explosion_target = demo_claymore_least_shake;
     return r;
 }
 

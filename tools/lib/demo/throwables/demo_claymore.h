@@ -32,6 +32,9 @@ class chunk_file;
 inline constexpr const char* demo_claymore_model = "demo_claymore";
 inline constexpr u32 demo_claymore_static_id = 0;
 inline constexpr s32 demo_claymore_pellets = 16;
+// Its blast's view shake ("track_explosion_dist", "track_explosion_target"):
+// full at the mine, falling off linearly to this floor at this reach (m).
+inline constexpr float demo_claymore_shake_reach = 20, demo_claymore_least_shake = 0.1f;
 // The half sizes of its box (centred on the root bone) and its body's mass.
 inline constexpr float demo_claymore_half[3] = {0.12f, 0.08f, 0.04f};
 inline constexpr float demo_claymore_mass = 20;
