@@ -120,10 +120,12 @@ px::rigid_actor* base_simple_joint<Type>::my_actor(u32 side) const
 template <px::joint_type Type>
 void base_simple_joint<Type>::move_actor(u32 side, const _matrix& m)
 {
-    cnxph_world* world = physics_world();
+    // Also in a frame shorter than one physics step: the target waits in the
+    // body for the scene's next step, where skipping it would lose a move
+    // made once (a pin's pull on its timer) in every short frame.
     px::rigid_actor* actor = my_actor(side);
     px::rigid_dynamic* body = actor ? actor->is_rigid_dynamic() : nullptr;
-    if (!world || !body || world->frame_delta() < world->step_length())
+    if (!physics_world() || !body)
         return;
     px::scene_write_lock hold(actor->get_scene());
     body->set_kinematic_target(pose_of(m));

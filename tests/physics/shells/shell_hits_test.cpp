@@ -170,6 +170,28 @@ TEST_F(shell_hits, a_spherical_joint_holds_an_element_at_a_point_the_game_moves)
     EXPECT_LT(position(element).y, start.y - 1) << "falls once let go";
 }
 
+// The game moves an anchor once, in a frame shorter than one physics step
+// (a pin's pull on its timer): the move waits for the next step instead of
+// being lost.
+TEST_F(shell_hits, an_anchor_moved_once_in_a_frame_shorter_than_a_step_still_takes_its_element_along)
+{
+    cphysics_shell* body = box({0, 3, 0});
+    ASSERT_NE(body, nullptr);
+    cphysics_joint* joint = body->create_spherical_joint(0xFFFF);
+    ASSERT_NE(joint, nullptr);
+    cnxph_element& element = *body->elements[0];
+    frames(60);
+    const _vec3<float> start = position(element);
+    _matrix to = m4f_identity;
+    to.c = {start.x + 1, start.y, start.z, 1};
+    frames(1, 2);
+    body->move_elem_by_mover(joint, to);
+    frames(1, 2);
+    frames(60);
+    EXPECT_NEAR(position(element).x, start.x + 1, 0.1f) << "the move waited for the next step";
+    body->destroy_joint(joint);
+}
+
 // ---- links ----
 
 TEST_F(shell_hits, distance_links_between_two_shells_are_recorded_in_both_and_released_once)
