@@ -1250,10 +1250,9 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup && bolt && burst_shown && carried &&
-                   devices && arrow_shown
-               ? 0
-               : 1;
+    const bool every_check = right && hint_right && arms && firearm_held && hud_drawn && hitmark && prompt && pickup &&
+                             bolt && burst_shown && carried && devices && arrow_shown;
+    return every_check ? 0 : 1;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 //
 // A test that saves calls end_start_up_profile_load first.
 
+#include <atomic>
 #include <chrono>
 
 #include "core/fs/streaming.h"
@@ -25,8 +26,48 @@
 
 namespace support {
 
+// Engine time that moves by a fixed step at each frame() and never by
+// itself, for a scope: a case that must meet a motion between two of its
+// tags cannot then have one long frame of a loaded machine carry it past
+// both (slowed_time cannot promise that: a frame still moves up to 200 ms).
+// It counts in the process clock's ticks from its value when made, so the
+// timing goes on without a new start; when the scope ends, the first frame
+// takes up the wall time it held back as one clamped frame. Moved by the
+// main thread; other threads may read it.
+class fixed_frame_time final : public timing_host {
+public:
+    explicit fixed_frame_time(u32 step_ms)
+        : m_step(timing_host::frequency() * step_ms / 1000), m_now(timing_host::counter())
+    {
+        s_current = this;
+        engine.timing().set_host(this);
+    }
+    ~fixed_frame_time()
+    {
+        engine.timing().set_host(nullptr);
+        s_current = nullptr;
+    }
+    fixed_frame_time(const fixed_frame_time&) = delete;
+    fixed_frame_time& operator=(const fixed_frame_time&) = delete;
+
+    u64 counter() override { return m_now.load(std::memory_order_relaxed); }
+
+    // The one installed now, or null; frame() moves it before each frame.
+    static void step_current()
+    {
+        if (s_current)
+            s_current->m_now.fetch_add(s_current->m_step, std::memory_order_relaxed);
+    }
+
+private:
+    inline static fixed_frame_time* s_current = nullptr;
+    const u64 m_step;
+    std::atomic<u64> m_now;
+};
+
 inline void frame()
 {
+    fixed_frame_time::step_current();
     vediroz_frame();
     if (g_streamer)
         g_streamer->commit(2);
@@ -70,9 +111,10 @@ bool frames_until(Done done, int limit)
     return done();
 }
 
-// Game time slowed for a scope: a frame steps at most max_delta_f() of
-// wall time, so at a tenth a long frame on a loaded machine moves the
-// world by no more than 20 ms of it, as a quiet machine's frames do.
+// Game time slowed for a scope: at a tenth a frame of a quiet machine moves
+// the world by a millisecond or two. A frame is still clamped only after the
+// slowing, to 200 ms: a loaded machine's two-second frame moves it that far
+// (fixed_frame_time does not).
 struct slowed_time {
     explicit slowed_time(float factor) { engine.timing().slowmo(factor); }
     ~slowed_time() { engine.timing().slowmo(1.0f); }

@@ -15,7 +15,6 @@ namespace {
 
 constexpr u32 any_processor = 0xFFFFFFFFu;
 constexpr u32 stage_stack_size = 65536;
-constexpr s32 stage_count = 3;
 // What destroy() commits per call; it calls again until nothing waits.
 constexpr s32 commit_everything = 0x7fff;
 
@@ -120,7 +119,6 @@ void server::initialize()
 {
     uassert_msg(is_main_thread(), "the streaming server is started on the main thread");
     uassert_msg(m_stop.load(), "the streaming server is already running");
-    m_stopped = 0;
     m_stop = 0;
     const struct {
         void (*loop)(void*);
@@ -132,9 +130,9 @@ void server::initialize()
     };
     // Without its three threads the server would hold every item for good,
     // and destroy() would wait for threads that never run.
-    for (const auto& stage : stages) {
-        const bool started = threading::spawn(any_processor, stage.loop, stage.name, stage_stack_size, this);
-        uassert_msg(started, "cannot start a streaming thread");
+    for (int i = 0; i < stage_count; ++i) {
+        m_stages[i] = threading::spawn_joinable(any_processor, stages[i].loop, stages[i].name, stage_stack_size, this);
+        uassert_msg(m_stages[i], "cannot start a streaming thread");
     }
 }
 
@@ -201,8 +199,8 @@ void server::destroy()
     uassert_msg(is_main_thread(), "the streaming server is stopped on the main thread");
     if (!m_stop.exchange(1)) {
         m_download.push_lo(nullptr);
-        while (m_stopped.load() != stage_count)
-            threading::yield(1);
+        for (SDL_Thread* stage : m_stages)
+            threading::join(stage);
     }
     while (commit(commit_everything) != 0) {
     }
@@ -262,10 +260,9 @@ void server::stop_stage(async_queue<wi*>* next)
     uassert_msg(m_stop.load(), "a null streaming item was queued");
     if (next)
         next->push_lo(nullptr);
-    --m_busy;
     // The last touch of the server: destroy() may return and the server be
-    // deleted as soon as all three stages have counted themselves.
-    ++m_stopped;
+    // deleted as soon as all three stages have ended.
+    --m_busy;
 }
 
 } // namespace streaming

@@ -298,6 +298,7 @@ private:
     // The stop element reached a stage: pass it on to `next` (null for the
     // last stage) and end the thread.
     void stop_stage(async_queue<wi*>* next);
+    static constexpr int stage_count = 3;
     bool is_main_thread() const { return pthread_equal(pthread_self(), m_main_thread) != 0; }
 
     async_queue<wi*> m_download;
@@ -315,7 +316,8 @@ private:
     // Set while the threads are not running: before initialize() and from
     // destroy() on. A null element is only ever queued while it is set.
     std::atomic<s32> m_stop{1};
-    std::atomic<s32> m_stopped{0};
+    // The stage threads, joined by destroy(); main thread only.
+    SDL_Thread* m_stages[stage_count] = {};
     const pthread_t m_main_thread;
 };
 

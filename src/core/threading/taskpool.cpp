@@ -399,7 +399,8 @@ void taskpool::spawnworkers(u32 processors)
         m_counted.store(count, std::memory_order_release);
     auto body = fastdelegate::MakeDelegate<&taskpool::worker>(this);
     for (u32 i = 0; i < count; ++i) {
-        if (spawn(0, body, "taskpool-worker", 0, &m_claimed[i]) == nullptr) {
+        m_threads[i] = spawn_joinable(0, body, "taskpool-worker", 0, &m_claimed[i]);
+        if (m_threads[i] == nullptr) {
             rlog("! taskpool: cannot start worker %u", i);
             break;
         }
@@ -418,6 +419,8 @@ void taskpool::exitworkers()
             add(job());
         yield(1);
     }
+    for (u32 i = 0; i < m_started; ++i)
+        join(m_threads[i]);
     m_started = 0;
 }
 

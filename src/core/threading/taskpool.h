@@ -54,6 +54,8 @@
 #include "core/threading/mutex.h"
 #include "core/types.h"
 
+struct SDL_Thread;
+
 namespace threading {
 
 class taskpool {
@@ -210,8 +212,10 @@ private:
     std::atomic<u32> m_full{0};
     std::atomic<u32> m_exited{0};
     std::atomic<u32> m_exit{0};
-    // Workers started by the last spawnworkers(); owner thread only.
+    // Workers started by the last spawnworkers() and their threads, joined
+    // by exitworkers(); owner thread only.
     u32 m_started = 0;
+    SDL_Thread* m_threads[max_workers] = {};
     // Workers planned by the last spawnworkers() plus one helping thread;
     // written by spawnworkers() before the workers start.
     std::atomic<u32> m_sharers{1};

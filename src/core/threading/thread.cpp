@@ -26,9 +26,7 @@ void free_record(start_record* record)
     memory().main_realloc(record, 0, alignof(start_record), record_tag);
 }
 
-} // namespace
-
-SDL_Thread* spawn(u32 processor, const thread_body& body, const char* name, u32, void* argument)
+SDL_Thread* start(u32 processor, const thread_body& body, const char* name, void* argument)
 {
     void* block = memory().main_realloc(nullptr, sizeof(start_record), alignof(start_record), record_tag);
     if (!block) {
@@ -42,11 +40,26 @@ SDL_Thread* spawn(u32 processor, const thread_body& body, const char* name, u32,
         free_record(record);
         return nullptr;
     }
-    // Nobody waits for engine threads; a detached thread frees its own SDL
-    // bookkeeping when it ends.
-    SDL_DetachThread(thread);
     return thread;
 }
+
+} // namespace
+
+SDL_Thread* spawn(u32 processor, const thread_body& body, const char* name, u32, void* argument)
+{
+    SDL_Thread* thread = start(processor, body, name, argument);
+    // A detached thread frees its own SDL bookkeeping when it ends.
+    if (thread)
+        SDL_DetachThread(thread);
+    return thread;
+}
+
+SDL_Thread* spawn_joinable(u32 processor, const thread_body& body, const char* name, u32, void* argument)
+{
+    return start(processor, body, name, argument);
+}
+
+void join(SDL_Thread* thread) { SDL_WaitThread(thread, nullptr); }
 
 int internal_entry(void* data)
 {

@@ -3,8 +3,12 @@
 //
 // Engine threads (the task pool's workers, the streaming threads, the
 // leaderboard worker...) are made with spawn() and run a delegate as their
-// body. Nobody joins them: they end by leaving their bodies or with the
-// process. spawn() may be called from any thread.
+// body. Threads that their owner stops before the process ends are made
+// with spawn_joinable() and waited for with join(): a thread that has only
+// said it is leaving may still be ending (its thread-local storage freed)
+// while the process's exit handlers run. The others are detached and end by
+// leaving their bodies or with the process. Both may be called from any
+// thread.
 
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
@@ -22,6 +26,14 @@ using thread_body = fastdelegate::FastDelegate<void(void*)>;
 // becomes invalid once the thread has ended. Returns null, with a log line,
 // when the thread cannot be made.
 SDL_Thread* spawn(u32 processor, const thread_body& body, const char* name, u32 stack_size, void* argument);
+
+// Like spawn(), but the thread is not detached: its owner, once it has told
+// the thread to leave its body, must call join() on the handle exactly once.
+SDL_Thread* spawn_joinable(u32 processor, const thread_body& body, const char* name, u32 stack_size, void* argument);
+
+// Waits until the thread made by spawn_joinable() has ended, and frees its
+// handle.
+void join(SDL_Thread* thread);
 
 // The entry function of every spawned thread: takes body and argument out of
 // the start record, frees the record, runs the processor set-up and calls

@@ -317,7 +317,8 @@ private:
     threading::semaphore m_to_secondary;
     threading::semaphore m_to_main;
     std::atomic<bool> m_secondary_exit{false};
-    bool m_secondary_started = false;
+    // Joined by run_unprepare() once it has left its loop; main thread only.
+    SDL_Thread* m_secondary = nullptr;
     iwaiter* m_waiter = nullptr;
     u_vector<str_shared> m_pause_stack;
     gtl::intrusive_ptr<vfs::ireader> m_config;

@@ -216,7 +216,6 @@ void cengine::thread_secondary(void*)
         wait_mtrpc_completition();
         m_to_main.signal();
     }
-    m_secondary_exit = false;
 }
 
 void cengine::run_prepare()
@@ -227,10 +226,10 @@ void cengine::run_prepare()
     m_secondary_exit = false;
     m_frame_halves = true;
     quick_load_parity = false;
-    m_secondary_started = threading::spawn(5, fastdelegate::MakeDelegate<&cengine::thread_secondary>(this),
-                                           "vEdiroz :: Secondary", 262144, nullptr) != nullptr;
+    m_secondary = threading::spawn_joinable(5, fastdelegate::MakeDelegate<&cengine::thread_secondary>(this),
+                                            "vEdiroz :: Secondary", 262144, nullptr);
     // The frame cannot be run by half: the main thread would wait for ever.
-    uassert_msg(m_secondary_started, "the secondary engine thread could not start");
+    uassert_msg(m_secondary, "the secondary engine thread could not start");
     if (g_game)
         g_game->on_app_start();
 }
@@ -240,13 +239,12 @@ void cengine::run_unprepare()
     if (g_game)
         g_game->on_app_end();
     m_pool.exitworkers();
-    if (!m_secondary_started)
+    if (!m_secondary)
         return;
     m_secondary_exit = true;
     m_to_secondary.signal();
-    while (m_secondary_exit)
-        threading::yield(0);
-    m_secondary_started = false;
+    threading::join(m_secondary);
+    m_secondary = nullptr;
 }
 
 void cengine::test_walk()

@@ -84,8 +84,9 @@ bool cleaderboard::start(u32 delay_ms)
         return false;
     m_delay_ms = delay_ms;
     m_stopping = false;
-    if (!threading::spawn(0, threading::thread_body::bind<&cleaderboard::proc>(this), "cleaderboard proc", 0x4000,
-                          nullptr))
+    m_thread = threading::spawn_joinable(0, threading::thread_body::bind<&cleaderboard::proc>(this),
+                                         "cleaderboard proc", 0x4000, nullptr);
+    if (!m_thread)
         return false;
     m_running = true;
     g_running = this;
@@ -99,7 +100,8 @@ void cleaderboard::stop()
     if (m_running) {
         m_stopping = true;
         m_wake.signal();
-        m_finished.wait();
+        threading::join(m_thread);
+        m_thread = nullptr;
         m_running = false;
     }
     cleaderboard* self = this;
@@ -133,7 +135,6 @@ void cleaderboard::proc(void*)
             platform_update_score(u32(command.first));
         }
     }
-    m_finished.signal();
 }
 
 bool cleaderboard::next_command(score_record& out)

@@ -17,6 +17,7 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/threading/mutex.h"
+#include "core/threading/thread.h"
 #include "core/types.h"
 #include "platform/service/service.h"
 #include "vEdiroz/services/locale.h"
@@ -135,8 +136,10 @@ private:
     bool next_command(score_record& out);
     void note_level_start();
 
-    threading::semaphore m_finished;
     std::atomic<bool> m_stopping{false};
+    // The worker, joined by stop(); both written by the starting and
+    // stopping thread only.
+    SDL_Thread* m_thread = nullptr;
     bool m_running = false;
     u32 m_delay_ms = start_delay_ms;
 };

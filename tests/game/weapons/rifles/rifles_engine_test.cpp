@@ -221,11 +221,11 @@ TEST_F(rifles_engine, a_ventil_shot_blocks_reloads_until_its_bolt_tag)
     weapon_ventil* ventil = as_ventil(held.gun);
     ASSERT_TRUE(ventil->ventil_record().need_lock);
     ASSERT_NE(ventil->ventil_record().anim_lock_shoot.count, 0u) << "the demo view model's \"lock_shoot\"";
-    // Game time at a tenth, and the shared view model's tracks brought up
-    // to now (they advance by the time since their last update): one long
-    // frame on a loaded machine cannot carry the cycle's motion past both
-    // its bolt tag and its end before the case looks.
-    const support::slowed_time slow(0.1f);
+    // Game time by 5 ms a frame, and the shared view model's tracks brought
+    // up to now (they advance by the time since their last update): no
+    // frame can carry the cycle's motion past both its bolt tag and its end
+    // before the case looks.
+    const support::fixed_frame_time fixed(5);
     ventil->update_hud(0, held.player.get());
 
     (void)ventil->action_fire(1);
