@@ -85,35 +85,16 @@ void uobject::update_xform_rs(u32 time)
 
 namespace {
 
-// The walks into the children, apart from the steps themselves so that the
-// steps inline into the update of a childless object (most objects). Each
-// walks by index: a step may change the list.
-void children_xform(uobject& object, u32 time)
+// The walk into the children, apart from the steps themselves so that the
+// steps inline into the update of a childless object (most objects). It
+// walks by index: a step may change the list. The step is a template
+// argument, so each walk calls it directly.
+template <auto step, class... Args>
+void walk_children(uobject& object, Args... args)
 {
     for (u32 i = 0; i < object.children.size(); ++i)
         if (uobject* child = object.children[i].get())
-            child->update_xform_rs(time);
-}
-
-void children_state(uobject& object, u32 time)
-{
-    for (u32 i = 0; i < object.children.size(); ++i)
-        if (uobject* child = object.children[i].get())
-            child->update_state_rs(time);
-}
-
-void children_dependencies(uobject& object, u32 time)
-{
-    for (u32 i = 0; i < object.children.size(); ++i)
-        if (uobject* child = object.children[i].get())
-            child->update_dependencies_rs(time);
-}
-
-void children_end(uobject& object)
-{
-    for (u32 i = 0; i < object.children.size(); ++i)
-        if (uobject* child = object.children[i].get())
-            child->update_end_rs();
+            (child->*step)(args...);
 }
 
 } // namespace
@@ -122,28 +103,28 @@ void uobject::update_xform_held(u32 time)
 {
     update_xform(time, xform);
     if (!children.empty())
-        children_xform(*this, time);
+        walk_children<&uobject::update_xform_rs>(*this, time);
 }
 
 void uobject::update_state_rs(u32 time)
 {
     update_state(time);
     if (!children.empty())
-        children_state(*this, time);
+        walk_children<&uobject::update_state_rs>(*this, time);
 }
 
 void uobject::update_dependencies_rs(u32 time)
 {
     update_dependencies(time);
     if (!children.empty())
-        children_dependencies(*this, time);
+        walk_children<&uobject::update_dependencies_rs>(*this, time);
 }
 
 void uobject::update_end_rs()
 {
     update_end();
     if (!children.empty())
-        children_end(*this);
+        walk_children<&uobject::update_end_rs>(*this);
 }
 
 void uobject::update_xform(u32 time, _matrix& out)
