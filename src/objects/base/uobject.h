@@ -104,6 +104,27 @@ inline constexpr u32 still_count = 7u << still_count_shift;
 inline constexpr u32 clone = 1u << 16;
 } // namespace object_flag
 
+// The bits of uobject::base_steps: the update's virtual steps the object's
+// kind keeps from uobject, so that the update calls uobject's own body
+// directly (inlined, no indirect call). uobject_t sets them from its kind
+// at compile time; an object made otherwise keeps 0 and takes every virtual
+// call, which is always right.
+namespace update_step {
+inline constexpr u16 xform = 1u << 0;          // update_xform
+inline constexpr u16 state = 1u << 1;          // update_state
+inline constexpr u16 dependencies = 1u << 2;   // update_dependencies
+inline constexpr u16 end = 1u << 3;            // update_end
+inline constexpr u16 type = 1u << 4;           // update_type
+inline constexpr u16 sleeping = 1u << 5;       // sleeping
+inline constexpr u16 renderable = 1u << 6;     // force_update_renderable
+inline constexpr u16 center = 1u << 7;         // center
+inline constexpr u16 radius = 1u << 8;         // radius
+// update_type_initial is the registration's (uobject_t is the final
+// overrider in every kind): 0x2000 with initial_parallel, else 0.
+inline constexpr u16 initial_known = 1u << 9;
+inline constexpr u16 initial_parallel = 1u << 10;
+} // namespace update_step
+
 class uobject : public iconstructable,
                 public uskeleton::animated_callback,
                 public uskeleton::scripted_callback,
@@ -857,6 +878,8 @@ public:
     void update_state_rs(u32 time);
     void update_dependencies_rs(u32 time);
     void update_end_rs();
+    // The kind keeps uobject's own body of the update_step `step`.
+    bool keeps_step(u16 step) const { return (base_steps & step) != 0; }
     // The skeleton control's work and the visibility data of one model.
     static void update_model(const gtl::intrusive_ptr<urender::model>& handle, const _matrix* scaled_xform);
     // The hierarchy's update type: the reasons of all, 0x2000 only when
@@ -1077,6 +1100,9 @@ public:
     float saved_radius;
     _vec3<float> scale = {1, 1, 1};
     u16 att_bone_id = no_bone;
+    // update_step bits; written once by uobject_t's constructor, before the
+    // object is shared, and only read afterwards.
+    u16 base_steps = 0;
     u32 bones_frame = 0xFFFFFFFF;
     gtl::intrusive_ptr<icform> cform;
     object_ref parent;

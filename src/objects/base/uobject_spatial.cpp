@@ -44,6 +44,18 @@ bool moved_by(const _vector& c, const _vec3<float>& saved, float dist)
            !(std::fabs(c.z - saved.z) < dist);
 }
 
+// The sphere as the kind answers it: uobject's own body, called directly,
+// where the kind keeps it (most kinds; each update asks both).
+_vector kind_center(const uobject& object)
+{
+    return object.keeps_step(update_step::center) ? object.uobject::center() : object.center();
+}
+
+float kind_radius(const uobject& object)
+{
+    return object.keeps_step(update_step::radius) ? object.uobject::radius() : object.radius();
+}
+
 void save_attached_records(uobject& object)
 {
     for (const uobject::object_ref& ref : object.children) {
@@ -243,9 +255,9 @@ void uobject::spatial_move()
 
 bool uobject::spatial_moved(float dist, float rad) const
 {
-    if (!(std::fabs(radius() - saved_radius) < rad))
+    if (!(std::fabs(kind_radius(*this) - saved_radius) < rad))
         return true;
-    if (moved_by(center(), saved_center, dist))
+    if (moved_by(kind_center(*this), saved_center, dist))
         return true;
     for (const object_ref& ref : children) {
         const uobject* child = ref.get();
@@ -265,7 +277,7 @@ void uobject::spatial_update(float dist, float rad)
     if (const uobject* up = parent.get(); up && up->is_alive())
         return;
     const bool was_dirty = (query_flags() & query_flag::sector_dirty) != 0;
-    const bool far_move = moved_by(center(), saved_center, dist);
+    const bool far_move = moved_by(kind_center(*this), saved_center, dist);
     spatial_move();
     // Children never run this step, so their records are kept here; a
     // record left invalid would count as a move in every update, and the
@@ -291,9 +303,9 @@ void uobject::spatial_update(float dist, float rad)
 
 void uobject::spatial_update_saved()
 {
-    const _vector c = center();
+    const _vector c = kind_center(*this);
     saved_center = {c.x, c.y, c.z};
-    saved_radius = radius();
+    saved_radius = kind_radius(*this);
     saved_time = engine.timing().engine_time();
 }
 

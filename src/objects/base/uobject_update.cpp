@@ -47,6 +47,12 @@ bool attach_point_hidden(const uobject& object)
     return control && !control->attp_visible(object.att_bone_id);
 }
 
+bool forced_renderable(const uobject& object)
+{
+    return object.keeps_step(update_step::renderable) ? object.uobject::force_update_renderable()
+                                                      : object.force_update_renderable();
+}
+
 bool async_bones(const uskeleton::skeleton* control)
 {
     return control && (control->mode & uskeleton::skeleton::mode_async_bones);
@@ -66,7 +72,11 @@ uobject* level_view_entity()
 
 // ---- the update ----------------------------------------------------------------
 
-void uobject::scheduler_update(u32 time)
+// Flattened: every direct call below is inlined (the steps a kind keeps
+// from uobject are direct calls), which lets the compiler schedule the
+// whole update as one piece; the calls cost more than a resting object's
+// own work.
+[[gnu::flatten]] void uobject::scheduler_update(u32 time)
 {
     update_lock lock(*this);
     update_xform_held(time);
@@ -85,65 +95,61 @@ void uobject::update_xform_rs(u32 time)
 
 namespace {
 
-// The walks into the children, apart from the steps themselves so that the
-// steps inline into the update of a childless object (most objects). Each
-// walks by index: a step may change the list.
-void children_xform(uobject& object, u32 time)
+// The walk into the children, apart from the steps themselves so that the
+// steps inline into the update of a childless object (most objects). It
+// walks by index: a step may change the list. The step is a template
+// argument, so each walk calls it directly.
+template <auto step, class... Args>
+void walk_children(uobject& object, Args... args)
 {
     for (u32 i = 0; i < object.children.size(); ++i)
         if (uobject* child = object.children[i].get())
-            child->update_xform_rs(time);
-}
-
-void children_state(uobject& object, u32 time)
-{
-    for (u32 i = 0; i < object.children.size(); ++i)
-        if (uobject* child = object.children[i].get())
-            child->update_state_rs(time);
-}
-
-void children_dependencies(uobject& object, u32 time)
-{
-    for (u32 i = 0; i < object.children.size(); ++i)
-        if (uobject* child = object.children[i].get())
-            child->update_dependencies_rs(time);
-}
-
-void children_end(uobject& object)
-{
-    for (u32 i = 0; i < object.children.size(); ++i)
-        if (uobject* child = object.children[i].get())
-            child->update_end_rs();
+            (child->*step)(args...);
 }
 
 } // namespace
 
+// Each step below calls uobject's own body directly where the kind keeps
+// it (a qualified call, inlined here), else the kind's override.
+
 void uobject::update_xform_held(u32 time)
 {
-    update_xform(time, xform);
+    if (keeps_step(update_step::xform))
+        uobject::update_xform(time, xform);
+    else
+        update_xform(time, xform);
     if (!children.empty())
-        children_xform(*this, time);
+        walk_children<&uobject::update_xform_rs>(*this, time);
 }
 
 void uobject::update_state_rs(u32 time)
 {
-    update_state(time);
+    if (keeps_step(update_step::state))
+        uobject::update_state(time);
+    else
+        update_state(time);
     if (!children.empty())
-        children_state(*this, time);
+        walk_children<&uobject::update_state_rs>(*this, time);
 }
 
 void uobject::update_dependencies_rs(u32 time)
 {
-    update_dependencies(time);
+    if (keeps_step(update_step::dependencies))
+        uobject::update_dependencies(time);
+    else
+        update_dependencies(time);
     if (!children.empty())
-        children_dependencies(*this, time);
+        walk_children<&uobject::update_dependencies_rs>(*this, time);
 }
 
 void uobject::update_end_rs()
 {
-    update_end();
+    if (keeps_step(update_step::end))
+        uobject::update_end();
+    else
+        update_end();
     if (!children.empty())
-        children_end(*this);
+        walk_children<&uobject::update_end_rs>(*this);
 }
 
 void uobject::update_xform(u32 time, _matrix& out)
@@ -155,8 +161,10 @@ void uobject::update_xform(u32 time, _matrix& out)
         root_mover->update(out, scale, time);
         return;
     }
+    if (att_bone_id == no_bone)
+        return;
     uobject* up = parent.get();
-    if (att_bone_id == no_bone || !up)
+    if (!up)
         return;
     _matrix parent_xform;
     {
@@ -184,7 +192,8 @@ void uobject::update_state(u32)
 
 void uobject::update_dependencies(u32)
 {
-    update_model(model, is_scaled() ? &xform : nullptr);
+    if (model)
+        update_model(model, is_scaled() ? &xform : nullptr);
 }
 
 void uobject::update_model(const gtl::intrusive_ptr<urender::model>& handle, const _matrix* scaled_xform)
@@ -205,7 +214,9 @@ void uobject::update_end()
 
 u32 uobject::update_type() const
 {
-    u32 t = update_type_initial();
+    u32 t = !keeps_step(update_step::initial_known)       ? update_type_initial()
+            : keeps_step(update_step::initial_parallel) ? off_thread
+                                                        : 0u;
     if (const uskeleton::skeleton* control = skeleton(); control && control->need_update())
         t = control->mtrpc_restricted() ? (t & ~(off_thread | 1u)) | 1u : t | 1u;
     if (t & reason_bits)
@@ -215,7 +226,7 @@ u32 uobject::update_type() const
 
 u32 uobject::update_type_rs() const
 {
-    const u32 own = update_type();
+    const u32 own = keeps_step(update_step::type) ? uobject::update_type() : update_type();
     u32 reasons = own & ~off_thread;
     bool parallel = (own & off_thread) != 0;
     for (const object_ref& ref : children) {
@@ -292,7 +303,7 @@ void uobject::update_uobjectstate_mt()
     const float d2 = dx * dx + dy * dy + dz * dz;
     if (d2 < 121.0f)
         scheduler_rtp_enable("really nearby");
-    else if (d2 < 1089.0f && !sleeping())
+    else if (d2 < 1089.0f && !(keeps_step(update_step::sleeping) ? uobject::sleeping() : sleeping()))
         scheduler_rtp_enable("nearby and moving");
     else if (object_flags & object_flag::force_realtime)
         scheduler_rtp_enable("force realtime");
@@ -306,7 +317,7 @@ void uobject::process_renderable() const
 {
     const bool visible = shown(*this);
     const bool commits = !attach_point_hidden(*this) &&
-                         (visible || force_update_renderable() || !children.empty()) &&
+                         (visible || forced_renderable(*this) || !children.empty()) &&
                          (visible || level_view_entity() == this);
     bool drawn = false;
     if (commits) {
@@ -347,7 +358,7 @@ bool uobject::should_update_renderable_rs() const
 {
     if (attach_point_hidden(*this))
         return false;
-    return shown(*this) || force_update_renderable() || !children.empty();
+    return shown(*this) || forced_renderable(*this) || !children.empty();
 }
 
 void uobject::update_renderable(uscheduler_spu::renderstate& state) const
@@ -403,7 +414,7 @@ bool uobject::update_renderable_attaches(uscheduler_spu::rcommit_list& list, int
         if (!child || child->att_bone_id == no_bone || (control && !control->attp_visible(child->att_bone_id)))
             continue;
         const bool visible = shown(*child);
-        if (visible || child->force_update_renderable() || !child->children.empty())
+        if (visible || forced_renderable(*child) || !child->children.empty())
             any = child->update_renderable_att(list, i, j, self_ref, visible, async) || any;
     }
     return any;

@@ -13,6 +13,7 @@
 #include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
+#include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -241,6 +242,90 @@ TEST_F(pipeline, a_child_takes_its_parents_dao_unless_it_blinks)
     EXPECT_EQ((child->render_word0 >> 28) & 0xFFFF, 0xABCDu);
     EXPECT_EQ(child->render_word0 & renderable::dao_request, 0u);
     EXPECT_EQ(blinking->render_word0, blink_word);
+}
+
+// Kinds that override some of the update's steps, for the update's direct
+// calls of uobject's own steps: each override must still be called,
+// wherever it is declared.
+class own_steps : public uobject {
+public:
+    void update_state(u32 time) override
+    {
+        ++states;
+        uobject::update_state(time);
+    }
+    bool sleeping() const override
+    {
+        ++sleeps;
+        return true;
+    }
+    // A reason of its own: the object joins the scheduler.
+    u32 update_type() const override { return uobject::update_type() | 1u | 0x4000u; }
+
+    int states = 0;
+    mutable int sleeps = 0;
+};
+
+class inherited_steps : public own_steps {};
+
+class hidden_radius : public uobject {
+protected:
+    float radius() const override { return 2.0f; }
+};
+
+class state_elsewhere {
+public:
+    void update_state(u32) {}
+};
+
+class two_bases : public uobject, public state_elsewhere {};
+
+constexpr u16 all_steps = update_step::xform | update_step::state | update_step::dependencies | update_step::end |
+                          update_step::type | update_step::sleeping | update_step::renderable |
+                          update_step::center | update_step::radius | update_step::initial_known;
+constexpr u16 own_overrides = update_step::state | update_step::sleeping | update_step::type;
+
+TEST_F(pipeline, a_kind_keeps_the_update_steps_it_does_not_override)
+{
+    const struct {
+        const char* kind;
+        gtl::intrusive_ptr<uobject> object;
+        u16 steps;
+    } cases[] = {
+        {"plain, parallel", gtl::intrusive_ptr<uobject>(new uobject_t<uobject, 1, 25>),
+         all_steps | update_step::initial_parallel},
+        {"plain, serial", gtl::intrusive_ptr<uobject>(new uobject_t<uobject, 0, 25>), all_steps},
+        {"own steps", gtl::intrusive_ptr<uobject>(new uobject_t<own_steps, 1, 25>),
+         u16((all_steps & ~own_overrides) | update_step::initial_parallel)},
+        {"steps of a base kind", gtl::intrusive_ptr<uobject>(new uobject_t<inherited_steps, 0, 25>),
+         u16(all_steps & ~own_overrides)},
+        {"a protected override", gtl::intrusive_ptr<uobject>(new uobject_t<hidden_radius, 0, 25>),
+         u16(all_steps & ~update_step::radius)},
+        {"a second base's update_state", gtl::intrusive_ptr<uobject>(new uobject_t<two_bases, 0, 25>),
+         u16(all_steps & ~update_step::state)},
+        {"made without uobject_t", gtl::intrusive_ptr<uobject>(new uobject), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.object->base_steps, c.steps) << c.kind;
+}
+
+TEST_F(pipeline, the_update_calls_the_steps_a_kind_overrides)
+{
+    engine.camera().position = {0, 0, 0, 1};
+    engine.camera().fov = r_base_fov;
+    gtl::intrusive_ptr<uobject_t<inherited_steps, 1, 25>> steps(new uobject_t<inherited_steps, 1, 25>);
+    // 20 m away: near enough to ask whether it sleeps.
+    steps->xform.c = {20, 0, 0, 1};
+    steps->scheduler_update(16);
+    EXPECT_EQ(steps->states, 1);
+    EXPECT_EQ(steps->sleeps, 1);
+    EXPECT_TRUE(steps->sched_registered.load()) << "its own update type's reason";
+
+    gtl::intrusive_ptr<uobject_t<hidden_radius, 1, 25>> sphere(new uobject_t<hidden_radius, 1, 25>);
+    sphere->scheduler_update(16);
+    EXPECT_EQ(sphere->saved_radius, 2.0f);
+    sphere->scheduler_update(16);
+    EXPECT_EQ(sphere->still_count(), 1u) << "its own radius is the one saved";
 }
 
 } // namespace
