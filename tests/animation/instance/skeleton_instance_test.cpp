@@ -455,6 +455,42 @@ TEST_F(skeleton_instance, a_parallel_update_holds_a_serial_share_until_its_job_e
     g_entities = saved;
 }
 
+// Inside an update group's job the bone job waits in the group's batch: it
+// runs once the batch ends, and dropping the player there drops it too.
+TEST_F(skeleton_instance, a_bone_job_gathered_in_a_batch_runs_at_its_end_or_goes_with_the_player)
+{
+    entities_core registry;
+    entities_core* const saved = g_entities;
+    g_entities = &registry;
+    instance->mode = cskeleton::mode_scheduled;
+    ASSERT_NE(play("walk"), nullptr);
+    {
+        threading::taskpool::batch gathered(engine.pool());
+        clock.advance(1);
+        instance->mt_update();
+        EXPECT_EQ(registry.ser_jobs.load(), 1);
+        EXPECT_FALSE(engine.pool().queued()) << "held until the group ends";
+        instance->bones()[pelvis].model = {};
+    }
+    while (engine.pool().execute_nrm()) {
+    }
+    EXPECT_EQ(registry.ser_jobs.load(), 0);
+    EXPECT_FALSE(is_zero(instance->bones()[pelvis].model)) << "the job computed the bones";
+
+    {
+        threading::taskpool::batch gathered(engine.pool());
+        clock.advance(1);
+        instance->mt_update();
+        ASSERT_EQ(registry.ser_jobs.load(), 1);
+        instance->bones()[pelvis].model = {};
+        instance->destroy_control(0);
+        EXPECT_EQ(registry.ser_jobs.load(), 0) << "the dropped job's share";
+    }
+    EXPECT_FALSE(engine.pool().queued()) << "nothing left to queue";
+    EXPECT_TRUE(is_zero(instance->bones()[pelvis].model)) << "the dropped job did not run";
+    g_entities = saved;
+}
+
 // ---- the direct player --------------------------------------------------------------
 
 TEST_F(skeleton_instance, motions_fade_in_and_out_at_their_rates)
