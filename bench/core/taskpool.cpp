@@ -131,19 +131,25 @@ void pool_against_inline(benchmark::State& state, Queue queue)
     }
 }
 
+void queue_one_by_one(taskpool& pool, const std::vector<taskpool::job>& jobs)
+{
+    for (const taskpool::job& job : jobs)
+        pool.add(job);
+}
+
+void queue_as_batch(taskpool& pool, const std::vector<taskpool::job>& jobs)
+{
+    pool.add(jobs.data(), u32(jobs.size()));
+}
+
 void BM_pool(benchmark::State& state)
 {
-    pool_against_inline(state, [](taskpool& pool, const std::vector<taskpool::job>& jobs) {
-        for (const taskpool::job& job : jobs)
-            pool.add(job);
-    });
+    pool_against_inline(state, queue_one_by_one);
 }
 
 void BM_pool_batch(benchmark::State& state)
 {
-    pool_against_inline(state, [](taskpool& pool, const std::vector<taskpool::job>& jobs) {
-        pool.add(jobs.data(), u32(jobs.size()));
-    });
+    pool_against_inline(state, queue_as_batch);
 }
 
 template <class Queue>
@@ -193,17 +199,12 @@ void work_against_inline(benchmark::State& state, Queue queue)
 
 void BM_pool_work(benchmark::State& state)
 {
-    work_against_inline(state, [](taskpool& pool, const std::vector<taskpool::job>& jobs) {
-        for (const taskpool::job& job : jobs)
-            pool.add(job);
-    });
+    work_against_inline(state, queue_one_by_one);
 }
 
 void BM_pool_work_batch(benchmark::State& state)
 {
-    work_against_inline(state, [](taskpool& pool, const std::vector<taskpool::job>& jobs) {
-        pool.add(jobs.data(), u32(jobs.size()));
-    });
+    work_against_inline(state, queue_as_batch);
 }
 
 // A batch is twice the separate ring, so half of it overflows and runs on
