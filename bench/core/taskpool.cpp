@@ -8,7 +8,11 @@
 //
 // BM_pool_work runs jobs of about two microseconds: "vs_inline_per_thread"
 // is the pool's time times its threads (workers and the helping one) over
-// the inline time, what a job costs each thread against running it inline.
+// the inline time, what a job costs each thread against running it inline
+// (BM_pool_work_batch queues them as one batch). "processor_vs_inline" is
+// the processor time all threads spent on the pool's runs over the inline
+// runs' own: the same cost without the time a thread waited for a
+// processor that other programs held (a shared machine).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "core/threading/taskpool.h"
+#include "thread_clock.h"
 
 using threading::taskpool;
 
@@ -44,6 +49,14 @@ struct batch_counter {
 };
 
 using clock_type = std::chrono::steady_clock;
+
+// Processor time of all the process's threads.
+double process_seconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 double seconds_since(clock_type::time_point start)
 {
@@ -118,22 +131,29 @@ void pool_against_inline(benchmark::State& state, Queue queue)
     }
 }
 
+void queue_one_by_one(taskpool& pool, const std::vector<taskpool::job>& jobs)
+{
+    for (const taskpool::job& job : jobs)
+        pool.add(job);
+}
+
+void queue_as_batch(taskpool& pool, const std::vector<taskpool::job>& jobs)
+{
+    pool.add(jobs.data(), u32(jobs.size()));
+}
+
 void BM_pool(benchmark::State& state)
 {
-    pool_against_inline(state, [](taskpool& pool, const std::vector<taskpool::job>& jobs) {
-        for (const taskpool::job& job : jobs)
-            pool.add(job);
-    });
+    pool_against_inline(state, queue_one_by_one);
 }
 
 void BM_pool_batch(benchmark::State& state)
 {
-    pool_against_inline(state, [](taskpool& pool, const std::vector<taskpool::job>& jobs) {
-        pool.add(jobs.data(), u32(jobs.size()));
-    });
+    pool_against_inline(state, queue_as_batch);
 }
 
-void BM_pool_work(benchmark::State& state)
+template <class Queue>
+void work_against_inline(benchmark::State& state, Queue queue)
 {
     auto pool = std::make_unique<taskpool>();
     pool->spawnworkers(u32(state.range(0)));
@@ -147,26 +167,44 @@ void BM_pool_work(benchmark::State& state)
     }
     double pool_seconds = 0;
     double inline_seconds = 0;
+    double inline_processor_seconds = 0;
+    const double process_start = process_seconds();
     for (auto _ : state) {
         auto start = clock_type::now();
-        counter.start();
-        for (const taskpool::job& job : jobs)
-            job();
-        counter.done.wait();
+        inline_processor_seconds += bench::thread_time([&] {
+            counter.start();
+            for (const taskpool::job& job : jobs)
+                job();
+            counter.done.wait();
+        });
         inline_seconds += seconds_since(start);
         start = clock_type::now();
         counter.start();
-        for (const taskpool::job& job : jobs)
-            pool->add(job);
+        queue(*pool, jobs);
         pool->wait_signal(counter.done);
         pool_seconds += seconds_since(start);
     }
+    // Every thread's processor time but the inline runs' is the pool's:
+    // the jobs, the queuing, the helping wait and the workers' watching
+    // (also while the next inline run goes on).
+    const double pool_processor_seconds = process_seconds() - process_start - inline_processor_seconds;
     report(state, pool_seconds, inline_seconds);
     state.counters["vs_inline_per_thread"] = pool_seconds * (pool->workers() + 1) / inline_seconds;
+    state.counters["processor_vs_inline"] = pool_processor_seconds / inline_processor_seconds;
     state.counters["ns_per_inline_job"] = inline_seconds / (double(state.iterations()) * batch) * 1e9;
     pool->exitworkers();
     while (pool->execute_nrm()) {
     }
+}
+
+void BM_pool_work(benchmark::State& state)
+{
+    work_against_inline(state, queue_one_by_one);
+}
+
+void BM_pool_work_batch(benchmark::State& state)
+{
+    work_against_inline(state, queue_as_batch);
 }
 
 // A batch is twice the separate ring, so half of it overflows and runs on
@@ -211,6 +249,7 @@ BENCHMARK(BM_inline);
 BENCHMARK(BM_pool)->Apply(processor_counts)->UseRealTime();
 BENCHMARK(BM_pool_batch)->Apply(processor_counts)->UseRealTime();
 BENCHMARK(BM_pool_work)->Apply(processor_counts)->UseRealTime();
+BENCHMARK(BM_pool_work_batch)->Apply(processor_counts)->UseRealTime();
 BENCHMARK(BM_pool_separate)->Apply(processor_counts)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -456,7 +456,8 @@ void cskeleton::post_update_mt(bool need_control)
     if (!shares)
         return;
     shares->fetch_add(1, std::memory_order_acq_rel);
-    engine.pool().add(fastdelegate::MakeDelegate<&cskeleton::control_task_ser>(this));
+    // Gathered with the other bones of the update job's group, when one is open.
+    engine.pool().add_gathered(fastdelegate::MakeDelegate<&cskeleton::control_task_ser>(this));
 }
 
 void cskeleton::control_task_ser()

@@ -13,7 +13,9 @@
 // computed in place, or (parallel mode) in a task-pool job that holds a
 // share of the entity registry's serial-job count until it ends, so that
 // the frame does not pass its synchronisation point before the bones are
-// there. Locators are computed only when asked for: in the parallel mode a
+// there; inside a parallel update group's job the group's bone jobs are
+// gathered and queued together when it ends (taskpool::batch), where
+// drop_jobs still reaches them. Locators are computed only when asked for: in the parallel mode a
 // request without force is answered with the last transform and the
 // locator is computed with the coming bones, and with every update while
 // it stays asked for.

@@ -68,7 +68,7 @@ u32 taskpool::ring<Size>::blank(const job& work)
 
 bool taskpool::claimed::take(job& work)
 {
-    scoped_lock<spin_lock> hold(lock);
+    scoped_lock<pool_lock> hold(lock);
     const u32 waiting = left.load(std::memory_order_relaxed);
     if (waiting == 0)
         return false;
@@ -79,7 +79,7 @@ bool taskpool::claimed::take(job& work)
 
 u32 taskpool::claimed::blank(const job& work)
 {
-    scoped_lock<spin_lock> hold(lock);
+    scoped_lock<pool_lock> hold(lock);
     u32 blanked = 0;
     const u32 end = first + left.load(std::memory_order_relaxed);
     for (u32 i = first; i < end; ++i) {
@@ -89,6 +89,18 @@ u32 taskpool::claimed::blank(const job& work)
         }
     }
     return blanked;
+}
+
+void taskpool::pool_lock::lock_contended()
+{
+    do {
+        for (u32 spins = 1; m_word.load(std::memory_order_relaxed) != 0; ++spins) {
+            if (spins % lock_spins == 0)
+                yield(0);
+            else
+                spin_pause();
+        }
+    } while (!try_lock());
 }
 
 // ---- taking and running jobs ------------------------------------------------
@@ -108,7 +120,7 @@ void taskpool::run(const job& work)
 
 bool taskpool::take_main(job& work, bool urgent_only)
 {
-    scoped_lock<spin_lock> lock(m_lock);
+    scoped_lock<pool_lock> lock(m_lock);
     return m_urgent.pop(work) || (!urgent_only && m_normal.pop(work));
 }
 
@@ -121,14 +133,14 @@ bool taskpool::take_for_worker(claimed& own, job& work)
     if (own.holds() && own.take(work))
         return true;
     {
-        scoped_lock<spin_lock> lock(m_lock);
+        scoped_lock<pool_lock> lock(m_lock);
         if (m_urgent.pop(work))
             return true;
         u32 share = m_normal.count.load(std::memory_order_relaxed) / m_sharers.load(std::memory_order_relaxed);
         share = share < 2 ? 1 : share > claim_size ? claim_size : share;
         if (m_normal.pop(work)) {
             if (share > 1) {
-                scoped_lock<spin_lock> hold(own.lock);
+                scoped_lock<pool_lock> hold(own.lock);
                 own.first = 0;
                 own.left.store(m_normal.pop_some(own.slots, share - 1), std::memory_order_relaxed);
             }
@@ -197,7 +209,7 @@ bool taskpool::execute_sep()
     job work;
     bool took;
     {
-        scoped_lock<spin_lock> lock(m_separate_lock);
+        scoped_lock<pool_lock> lock(m_separate_lock);
         took = m_separate.pop(work);
     }
     if (took)
@@ -225,6 +237,11 @@ bool taskpool::help()
         return execute_nrm();
     if (queued_separate())
         return execute_sep();
+    job work;
+    if (take_held(work)) {
+        run_main(work);
+        return true;
+    }
     yield(0);
     return false;
 }
@@ -233,9 +250,17 @@ bool taskpool::help()
 
 // Each signal claims one waiting worker, taking it off the count, so a
 // burst of jobs posts the semaphore once per sleeping worker rather than
-// once per job for a worker that is already waking.
+// once per job for a worker that is already waking. A worker watching the
+// rings takes one job's place: it sees the jobs (the push's store comes
+// before this load, and a watcher that stops looks again after it has
+// announced itself waiting), so single jobs queued while one watches cost
+// no wake-up.
 void taskpool::signal_waiting_workers(u32 jobs)
 {
+    const u32 watching = m_watching.load();
+    if (jobs <= watching)
+        return;
+    jobs -= watching;
     u32 waiting = m_waiting.load();
     while (waiting != 0) {
         const u32 woken = jobs < waiting ? jobs : waiting;
@@ -254,7 +279,7 @@ void taskpool::add(const job* jobs, u32 count, u32 flags)
     while (count != 0) {
         u32 pushed;
         {
-            scoped_lock<spin_lock> lock(m_lock);
+            scoped_lock<pool_lock> lock(m_lock);
             pushed = (flags & urgent) ? m_urgent.push(jobs, count, head) : m_normal.push(jobs, count, head);
             // Counted before the lock is left, so before any thread can take them.
             if (pushed != 0)
@@ -275,7 +300,7 @@ void taskpool::add_sep(const job& work)
 {
     bool pushed;
     {
-        scoped_lock<spin_lock> lock(m_separate_lock);
+        scoped_lock<pool_lock> lock(m_separate_lock);
         pushed = m_separate.push(&work, 1, false) == 1;
     }
     if (!pushed) {
@@ -290,14 +315,157 @@ u32 taskpool::blank(const job& work)
 {
     u32 blanked;
     {
-        scoped_lock<spin_lock> lock(m_lock);
-        blanked = m_urgent.blank(work) + m_normal.blank(work);
+        scoped_lock<pool_lock> lock(m_lock);
+        blanked = m_urgent.blank(work) + m_normal.blank(work) + blank_held(work);
         const u32 workers_planned = m_sharers.load(std::memory_order_relaxed) - 1;
         for (u32 i = 0; i < workers_planned; ++i)
             blanked += m_claimed[i].blank(work);
     }
-    scoped_lock<spin_lock> lock(m_separate_lock);
+    scoped_lock<pool_lock> lock(m_separate_lock);
     return blanked + m_separate.blank(work);
+}
+
+// ---- gathering batches --------------------------------------------------------
+
+namespace {
+
+// The innermost batch this thread has open, of any pool.
+thread_local taskpool::batch* t_open_batch = nullptr;
+
+} // namespace
+
+taskpool::batch::batch(taskpool& pool) : m_pool(pool), m_outer(t_open_batch)
+{
+    t_open_batch = this;
+}
+
+// Closed before it queues: a job this thread helps with meanwhile gathers
+// into the outer batch, not into one that is ending.
+taskpool::batch::~batch()
+{
+    t_open_batch = m_outer;
+    queue();
+}
+
+// Listed before its first job is held, so that blank() never misses one.
+void taskpool::batch::hold(const job& work)
+{
+    if (!m_listed)
+        list();
+    u32 held;
+    {
+        scoped_lock<pool_lock> own(m_lock);
+        m_jobs[m_count++] = work;
+        held = m_count;
+    }
+    if (held == capacity)
+        queue();
+}
+
+void taskpool::batch::list()
+{
+    scoped_lock<pool_lock> lock(m_pool.m_lock);
+    m_prev = nullptr;
+    m_next = m_pool.m_holding;
+    if (m_next)
+        m_next->m_prev = this;
+    m_pool.m_holding = this;
+    m_pool.m_holding_count.store(m_pool.m_holding_count.load(std::memory_order_relaxed) + 1,
+                                 std::memory_order_relaxed);
+    m_listed = true;
+}
+
+// Under the pool's m_lock.
+void taskpool::batch::unlist()
+{
+    if (m_prev)
+        m_prev->m_next = m_next;
+    else
+        m_pool.m_holding = m_next;
+    if (m_next)
+        m_next->m_prev = m_prev;
+    m_prev = m_next = nullptr;
+    m_pool.m_holding_count.store(m_pool.m_holding_count.load(std::memory_order_relaxed) - 1,
+                                 std::memory_order_relaxed);
+    m_listed = false;
+}
+
+// The jobs move from the batch into the ring under both locks, so that
+// blank() finds each in one of the two. A full ring is helped as add()
+// helps it.
+void taskpool::batch::queue()
+{
+    while (m_listed) {
+        u32 pushed;
+        {
+            scoped_lock<pool_lock> lock(m_pool.m_lock);
+            scoped_lock<pool_lock> own(m_lock);
+            pushed = m_pool.m_normal.push(m_jobs, m_count, false);
+            if (pushed != 0) {
+                m_pool.m_queued.fetch_add(pushed, std::memory_order_relaxed);
+                m_count -= pushed;
+                for (u32 i = 0; i < m_count; ++i)
+                    m_jobs[i] = m_jobs[pushed + i];
+            }
+            if (m_count == 0)
+                unlist();
+        }
+        if (pushed != 0)
+            m_pool.signal_waiting_workers(pushed);
+        else if (m_listed) {
+            m_pool.m_full.fetch_add(1, std::memory_order_relaxed);
+            m_pool.help();
+        }
+    }
+}
+
+u32 taskpool::batch::blank(const job& work)
+{
+    scoped_lock<pool_lock> own(m_lock);
+    u32 kept = 0;
+    for (u32 i = 0; i < m_count; ++i)
+        if (!(m_jobs[i] == work))
+            m_jobs[kept++] = m_jobs[i];
+    const u32 blanked = m_count - kept;
+    m_count = kept;
+    return blanked;
+}
+
+void taskpool::add_gathered(const job& work)
+{
+    batch* open = t_open_batch;
+    if (open && &open->m_pool == this)
+        open->hold(work);
+    else
+        add(work);
+}
+
+// A held job a helper takes is counted queued as it is taken, and then
+// runs as a queued one does. The last held is taken: the rest keep their
+// order.
+bool taskpool::take_held(job& work)
+{
+    if (m_holding_count.load(std::memory_order_relaxed) == 0)
+        return false;
+    scoped_lock<pool_lock> lock(m_lock);
+    for (batch* holding = m_holding; holding; holding = holding->m_next) {
+        scoped_lock<pool_lock> own(holding->m_lock);
+        if (holding->m_count != 0) {
+            work = holding->m_jobs[--holding->m_count];
+            m_queued.fetch_add(1, std::memory_order_relaxed);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Under m_lock.
+u32 taskpool::blank_held(const job& work)
+{
+    u32 blanked = 0;
+    for (batch* holding = m_holding; holding; holding = holding->m_next)
+        blanked += holding->blank(work);
+    return blanked;
 }
 
 // ---- waiting ----------------------------------------------------------------
@@ -341,15 +509,29 @@ bool taskpool::work_waits() const
 
 // A worker that has just emptied the rings watches them a little longer
 // before it sleeps: a thread queuing a batch of jobs then finds it awake,
-// and posts no signal and costs no wake-up for each job.
-bool taskpool::work_arrives_soon() const
+// and posts no signal and costs no wake-up for each job. Only a few watch
+// at once, the others look once and sleep, and a watcher gives up its
+// processor now and then: on a loaded machine the thread that would queue
+// the next jobs may be waiting for it.
+bool taskpool::work_arrives_soon()
 {
-    for (u32 i = 0; i < idle_spins; ++i) {
-        if (work_waits())
-            return true;
-        spin_pause();
+    u32 watching = m_watching.load(std::memory_order_relaxed);
+    do {
+        if (watching >= max_watchers)
+            return work_waits();
+    } while (!m_watching.compare_exchange_weak(watching, watching + 1));
+    bool arrived = false;
+    for (u32 i = 1; i <= idle_spins && !(arrived = work_waits()); ++i) {
+        if (i % yield_spins == 0)
+            yield(0);
+        else
+            spin_pause();
     }
-    return false;
+    // Sequentially consistent, before the waiting count rises: a queuing
+    // thread that still counted this watcher is seen by the look that
+    // sleep_until_work takes after it.
+    m_watching.fetch_sub(1);
+    return arrived;
 }
 
 // Each job is counted finished before the next one is taken: a job may

@@ -41,12 +41,29 @@
 // thread that ran it (a worker's own, or the helping threads' shared one),
 // so workers share no counter per job.
 //
+// Gathering: a thread that works through a group of items whose steps each
+// queue a job (the bones of the objects one update job updates) opens a
+// taskpool::batch on its stack; add_gathered() on that thread then holds
+// the job in the batch, and the batch queues what it holds with one lock
+// when it closes (or fills). The pool lists every batch that holds jobs:
+// blank() reaches them there, and a helping thread that finds nothing
+// queued runs them, so a held job is never stuck behind a wait of the
+// thread that gathers it. Held jobs count as queued once they are queued
+// (or taken by a helper).
+//
+//   taskpool::batch gathered(pool);     // in the group's job
+//   ... pool.add_gathered(job) ...      // deep inside each item's step
+//   // gathered's end queues them all
+//
 // Threads and locks: the rings' slots, head and tail are written under
 // m_lock (urgent, normal) or m_separate_lock (separate); a worker's batch
 // (claimed) under its own lock, taken after m_lock when both are held.
 // m_queued is written under m_lock; a worker's finished count only by that
 // worker; m_helped_finished by any other thread that runs a job; the
-// wake-up counts (m_waiting) by any thread without a lock.
+// wake-up counts (m_waiting, m_watching) by any thread without a lock. A
+// gathering batch's jobs are written under its own lock (taken after
+// m_lock), its place in the pool's list of holding batches (m_holding)
+// under m_lock, by the thread that opened it.
 
 #include <atomic>
 
@@ -59,6 +76,29 @@ struct SDL_Thread;
 namespace threading {
 
 class taskpool {
+    // The pool's locks: spin locks held for a few slots' copy. A waiter that
+    // has spun far longer than that finds the holder off its processor (a
+    // machine with more threads than processors) and gives its own up, so
+    // that the holder runs and lets go, instead of spinning its time away.
+    class pool_lock {
+    public:
+        void lock()
+        {
+            if (!try_lock())
+                lock_contended();
+        }
+        bool try_lock()
+        {
+            u32 expected = 0;
+            return m_word.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+        }
+        void unlock() { m_word.store(0, std::memory_order_release); }
+
+    private:
+        void lock_contended();
+        std::atomic<u32> m_word{0};
+    };
+
 public:
     // An empty job (no object, no function) is taken and counted like any
     // other but calls nothing.
@@ -73,7 +113,7 @@ public:
     static constexpr u32 separate_size = 512;
     static constexpr u32 max_workers = 32;
     // Normal jobs a worker takes at once, when enough wait for all threads.
-    static constexpr u32 claim_size = 8;
+    static constexpr u32 claim_size = 32;
 
     taskpool();
     // The workers must have been stopped (exitworkers) before.
@@ -91,14 +131,54 @@ public:
     // that ring is full.
     void add_sep(const job& work);
 
+    // Jobs this thread gathers while it is open (see Gathering above); made
+    // and destroyed on one thread, innermost first. Its end queues what it
+    // holds at the tail of the normal ring, in the order held.
+    class batch {
+    public:
+        static constexpr u32 capacity = 16;
+
+        explicit batch(taskpool& pool);
+        ~batch();
+        batch(const batch&) = delete;
+        batch& operator=(const batch&) = delete;
+
+        // Queues the jobs held now (helping while the ring is full).
+        void queue();
+
+    private:
+        friend class taskpool;
+        void hold(const job& work);
+        void list();
+        void unlist();
+        u32 blank(const job& work);
+
+        taskpool& m_pool;
+        // The batch this thread had open before this one.
+        batch* m_outer;
+        // Links of the pool's list of holding batches: under the pool's
+        // m_lock, changed only by the opening thread.
+        batch* m_prev = nullptr;
+        batch* m_next = nullptr;
+        bool m_listed = false;
+        pool_lock m_lock;
+        // The held jobs: under m_lock (this batch's).
+        u32 m_count = 0;
+        job m_jobs[capacity];
+    };
+
+    // Holds the job in this thread's open batch of this pool, or queues it
+    // as add() does when none is open.
+    void add_gathered(const job& work);
+
     // Each runs at most one job and returns whether it took one.
     bool execute_nrm();  // urgent ring first, else normal
     bool execute_rtp();  // urgent ring only (the renderer's gathering)
     bool execute_sep();  // separate ring only
 
     // Runs one job: urgent or normal when any is queued, else a separate
-    // one; with nothing queued gives up the processor instead. True when it
-    // ran a job.
+    // one, else one a gathering batch holds; with none of those gives up
+    // the processor instead. True when it ran a job.
     bool help();
 
     // Returns once a signal of `signal` was taken, running queued jobs
@@ -169,7 +249,7 @@ private:
         // Read without the lock: a hint for deciding whether to take.
         bool holds() const { return left.load(std::memory_order_relaxed) != 0; }
 
-        spin_lock lock;
+        pool_lock lock;
         u32 first = 0;
         // Changed under the lock.
         std::atomic<u32> left{0};
@@ -181,8 +261,16 @@ private:
     };
 
     // Rounds of a processor pause (some tens of nanoseconds each) that an
-    // idle worker watches the rings for before it sleeps.
+    // idle worker watches the rings for before it sleeps, giving up its
+    // processor after each yield_spins of them (a thread queuing work may
+    // be waiting for it); and how many workers watch at once, the others
+    // sleeping at once: watchers take no processor from the threads that
+    // queue, and the first jobs of a batch wake the sleepers.
     static constexpr u32 idle_spins = 2000;
+    static constexpr u32 yield_spins = 64;
+    static constexpr u32 max_watchers = 2;
+    // Rounds a lock's waiter spins before it gives up its processor.
+    static constexpr u32 lock_spins = 128;
 
     static void run(const job& work);
     bool take_main(job& work, bool urgent_only);
@@ -190,16 +278,22 @@ private:
     void run_worker_job(claimed& own, const job& work);
     bool take_for_worker(claimed& own, job& work);
     bool take_claimed(job& work);
+    bool take_held(job& work);
+    u32 blank_held(const job& work);
     bool claimed_waiting() const;
     void signal_waiting_workers(u32 jobs);
     void worker(void* own);
     bool work_waits() const;
-    bool work_arrives_soon() const;
+    bool work_arrives_soon();
     void sleep_until_work();
     void run_until_empty(claimed& own);
 
     semaphore m_wake;
-    alignas(64) spin_lock m_lock;
+    alignas(64) pool_lock m_lock;
+    // The batches that hold jobs, newest first, and how many they are (a
+    // hint read without the lock): under m_lock, on its line.
+    batch* m_holding = nullptr;
+    std::atomic<u32> m_holding_count{0};
     ring<urgent_size> m_urgent;
     // Urgent and normal jobs ever queued: one update per batch, under
     // m_lock. The pool is idle when it equals the finished counts' sum.
@@ -207,8 +301,10 @@ private:
     ring<normal_size> m_normal;
     // Workers about to wait or waiting on m_wake that no signal has claimed.
     alignas(64) std::atomic<u32> m_waiting{0};
+    // Workers watching the rings before they sleep (work_arrives_soon).
+    std::atomic<u32> m_watching{0};
     ring<separate_size> m_separate;
-    alignas(64) spin_lock m_separate_lock;
+    alignas(64) pool_lock m_separate_lock;
     std::atomic<u32> m_full{0};
     std::atomic<u32> m_exited{0};
     std::atomic<u32> m_exit{0};

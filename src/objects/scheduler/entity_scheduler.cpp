@@ -578,11 +578,16 @@ void centityscheduler::flush_parallel()
     queue_pending_groups();
 }
 
+// The jobs the group's updates gather (their bones) are queued together
+// when the group ends, before its share is given back.
 void centityscheduler::task::update_mtrpc()
 {
-    for (u32 i = 0; i < group_size; ++i) {
-        if (uobject* object = this[i].object.get())
-            object->scheduler_update(this[i].due);
+    {
+        threading::taskpool::batch gathered(engine.pool());
+        for (u32 i = 0; i < group_size; ++i) {
+            if (uobject* object = this[i].object.get())
+                object->scheduler_update(this[i].due);
+        }
     }
     // Release: whoever sees the count fall sees the updates done.
     g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -424,34 +425,47 @@ TEST_F(skeleton_instance, a_new_direct_player_replaces_the_old_one)
 
 // In the parallel mode the bones come in a task-pool job that holds a share
 // of the registry's serial-job count; a job dropped with the player gives
-// its share back, or the frame would wait for it forever.
+// its share back, or the frame would wait for it forever. Inside an update
+// group's job the bone job waits in the group's batch until the group ends,
+// and dropping the player there drops it too.
 TEST_F(skeleton_instance, a_parallel_update_holds_a_serial_share_until_its_job_ends_or_goes)
 {
     entities_core registry;
     entities_core* const saved = g_entities;
     g_entities = &registry;
-    instance->mode = cskeleton::mode_scheduled;
-    ASSERT_NE(play("walk"), nullptr);
-    clock.advance(1);
-    instance->mt_update();
-    EXPECT_TRUE(instance->mode & cskeleton::mode_async_bones);
-    EXPECT_EQ(registry.ser_jobs.load(), 1);
-    instance->bones()[pelvis].model = {};
-    while (engine.pool().execute_nrm()) {
-    }
-    EXPECT_EQ(registry.ser_jobs.load(), 0);
-    EXPECT_FALSE(is_zero(instance->bones()[pelvis].model)) << "the job computed the bones";
+    for (const bool gathered : {false, true}) {
+        SCOPED_TRACE(gathered ? "gathered in a group's batch" : "queued at once");
+        std::optional<threading::taskpool::batch> group;
+        instance->mode = cskeleton::mode_scheduled;
+        ASSERT_NE(play("walk"), nullptr);
+        if (gathered)
+            group.emplace(engine.pool());
+        clock.advance(1);
+        instance->mt_update();
+        EXPECT_TRUE(instance->mode & cskeleton::mode_async_bones);
+        EXPECT_EQ(registry.ser_jobs.load(), 1);
+        EXPECT_EQ(engine.pool().queued(), !gathered) << "a gathered job is held until the group ends";
+        instance->bones()[pelvis].model = {};
+        group.reset();
+        while (engine.pool().execute_nrm()) {
+        }
+        EXPECT_EQ(registry.ser_jobs.load(), 0);
+        EXPECT_FALSE(is_zero(instance->bones()[pelvis].model)) << "the job computed the bones";
 
-    clock.advance(1);
-    instance->mt_update();
-    ASSERT_EQ(registry.ser_jobs.load(), 1);
-    instance->bones()[pelvis].model = {};
-    instance->destroy_control(0);
-    EXPECT_EQ(registry.ser_jobs.load(), 0) << "the dropped job's share";
-    while (engine.pool().execute_nrm()) {
+        if (gathered)
+            group.emplace(engine.pool());
+        clock.advance(1);
+        instance->mt_update();
+        ASSERT_EQ(registry.ser_jobs.load(), 1);
+        instance->bones()[pelvis].model = {};
+        instance->destroy_control(0);
+        EXPECT_EQ(registry.ser_jobs.load(), 0) << "the dropped job's share";
+        group.reset();
+        while (engine.pool().execute_nrm()) {
+        }
+        EXPECT_TRUE(is_zero(instance->bones()[pelvis].model)) << "the dropped job did not run";
+        EXPECT_EQ(registry.ser_jobs.load(), 0);
     }
-    EXPECT_TRUE(is_zero(instance->bones()[pelvis].model)) << "the dropped job did not run";
-    EXPECT_EQ(registry.ser_jobs.load(), 0);
     g_entities = saved;
 }
 

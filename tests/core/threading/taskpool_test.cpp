@@ -509,3 +509,160 @@ TEST_F(taskpool_test, shutdown_waits_for_exactly_the_workers_started)
     }
     pool.reset();
 }
+
+// ---- gathering batches --------------------------------------------------------
+
+// Held jobs are not queued until their batch ends, then run in the order
+// held; a full batch queues what it holds at once; without an open batch a
+// gathered job is queued at once.
+TEST_F(taskpool_test, gathered_jobs_wait_in_their_batch_and_are_queued_in_order_when_it_ends)
+{
+    recorder jobs;
+    pool->add_gathered(jobs.job(0));
+    EXPECT_TRUE(pool->queued());
+    drain();
+    {
+        taskpool::batch gathered(*pool);
+        for (int id = 1; id <= 3; ++id)
+            pool->add_gathered(jobs.job(id));
+        EXPECT_FALSE(pool->queued());
+        EXPECT_TRUE(pool->idle()) << "held jobs count once they are queued";
+        EXPECT_FALSE(pool->execute_nrm());
+    }
+    EXPECT_FALSE(pool->idle());
+    drain();
+    EXPECT_TRUE(pool->idle());
+    EXPECT_EQ(jobs.order, (std::vector<int>{0, 1, 2, 3}));
+
+    jobs.order.clear();
+    {
+        taskpool::batch gathered(*pool);
+        for (u32 id = 0; id <= taskpool::batch::capacity; ++id)
+            pool->add_gathered(jobs.job(int(id)));
+        EXPECT_TRUE(pool->queued()) << "a full batch is queued before it ends";
+        drain();
+        EXPECT_EQ(jobs.order.size(), taskpool::batch::capacity);
+    }
+    drain();
+    ASSERT_EQ(jobs.order.size(), taskpool::batch::capacity + 1);
+    for (u32 id = 0; id <= taskpool::batch::capacity; ++id)
+        EXPECT_EQ(jobs.order[id], int(id));
+}
+
+// An inner batch queues its own jobs when it ends and the outer one gathers
+// again; a batch of another pool gathers nothing of this one.
+TEST_F(taskpool_test, batches_nest_per_pool)
+{
+    auto other = std::make_unique<taskpool>();
+    recorder jobs;
+    {
+        taskpool::batch outer(*pool);
+        pool->add_gathered(jobs.job(1));
+        {
+            taskpool::batch inner(*pool);
+            pool->add_gathered(jobs.job(2));
+        }
+        EXPECT_TRUE(pool->execute_nrm());
+        EXPECT_FALSE(pool->execute_nrm());
+        {
+            taskpool::batch foreign(*other);
+            pool->add_gathered(jobs.job(3));
+            EXPECT_TRUE(pool->execute_nrm()) << "queued at once: no batch of this pool is innermost";
+        }
+        pool->add_gathered(jobs.job(4));
+        EXPECT_FALSE(pool->queued());
+    }
+    drain();
+    EXPECT_EQ(jobs.order, (std::vector<int>{2, 3, 1, 4}));
+    EXPECT_FALSE(other->queued());
+}
+
+// A helping wait finds a job its own thread holds (as a bone job gathered
+// in an update group whose next object waits for it).
+TEST_F(taskpool_test, a_helping_wait_runs_a_job_held_in_its_own_batch)
+{
+    taskpool::batch gathered(*pool);
+    signaller job;
+    pool->add_gathered(job.job());
+    pool->wait_signal(job.done);
+    EXPECT_EQ(job.ran_on, std::this_thread::get_id());
+    EXPECT_TRUE(pool->idle());
+}
+
+// A batch that meets a full normal ring helps until its jobs fit.
+TEST_F(taskpool_test, a_batch_meeting_a_full_ring_helps_until_its_jobs_fit)
+{
+    counter filler, held;
+    for (u32 i = 0; i < taskpool::normal_size; ++i)
+        pool->add(filler.job());
+    {
+        taskpool::batch gathered(*pool);
+        for (int i = 0; i < 5; ++i)
+            pool->add_gathered(held.job());
+    }
+    EXPECT_GT(pool->full_count(), 0u);
+    drain();
+    EXPECT_TRUE(pool->idle());
+    EXPECT_EQ(filler.count, int(taskpool::normal_size));
+    EXPECT_EQ(held.count, 5);
+}
+
+// blank() reaches the jobs another thread's batch holds, and a job is found
+// either in a batch or in a ring while the batch queues it.
+TEST_F(taskpool_test, blank_reaches_the_jobs_a_batch_holds_on_another_thread)
+{
+    counter gone, kept;
+    threading::semaphore holding, release;
+    std::thread gatherer([&] {
+        taskpool::batch gathered(*pool);
+        for (int i = 0; i < 5; ++i)
+            pool->add_gathered(i % 2 ? kept.job() : gone.job());
+        holding.signal();
+        release.wait();
+    });
+    holding.wait();
+    EXPECT_EQ(pool->blank(gone.job()), 3u);
+    release.signal();
+    gatherer.join();
+    drain();
+    EXPECT_EQ(gone.count, 0);
+    EXPECT_EQ(kept.count, 2);
+
+    // Gatherers, workers and a blanking thread at once: every job runs or is
+    // blanked, once.
+    pool->spawnworkers(6);
+    constexpr int rounds = 2000;
+    std::atomic<int> gone_added{0}, kept_added{0};
+    std::atomic<bool> gathering{true};
+    u32 blanked = 0;
+    std::thread blanker([&] {
+        while (gathering)
+            blanked += pool->blank(gone.job());
+    });
+    std::vector<std::thread> gatherers;
+    for (int t = 0; t < 3; ++t) {
+        gatherers.emplace_back([&, t] {
+            for (int round = 0; round < rounds; ++round) {
+                taskpool::batch gathered(*pool);
+                const int count = 1 + (round + t) % 20;
+                for (int i = 0; i < count; ++i) {
+                    const bool doomed = (i + t) % 3 == 0;
+                    pool->add_gathered(doomed ? gone.job() : kept.job());
+                    ++(doomed ? gone_added : kept_added);
+                }
+                if (round % 5 == 0)
+                    pool->help();
+            }
+        });
+    }
+    for (auto& g : gatherers)
+        g.join();
+    gathering = false;
+    blanker.join();
+    while (!pool->idle())
+        pool->help();
+    pool->exitworkers();
+    drain();
+    EXPECT_EQ(kept.count, 2 + kept_added);
+    EXPECT_EQ(gone.count + int(blanked), gone_added.load());
+}

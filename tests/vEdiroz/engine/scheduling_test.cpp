@@ -416,6 +416,62 @@ TEST_F(scheduler, frames_with_workers_lose_and_repeat_no_update)
     }
 }
 
+// An object whose update gathers a job (as a skeleton's bones are), which
+// notes how many objects of the frame had been updated when it ran.
+class gathering_probe : public probe {
+public:
+    explicit gathering_probe(std::atomic<u32>& updated) : probe(0, true), m_updated(updated) {}
+
+    void scheduler_update(u32 elapsed) override
+    {
+        probe::scheduler_update(elapsed);
+        m_updated.fetch_add(1);
+        engine.pool().add_gathered(fastdelegate::MakeDelegate<&gathering_probe::after_group>(this));
+        // Time for an idle worker to take the job, were it queued now.
+        for (int i = 0; waits_for_its_job && i < 100000 && gathered_runs == 0; ++i)
+            threading::spin_pause();
+    }
+    void after_group()
+    {
+        seen = m_updated.load();
+        ++gathered_runs;
+    }
+
+    std::atomic<u32> seen{0};
+    std::atomic<u32> gathered_runs{0};
+    bool waits_for_its_job = false;
+
+private:
+    std::atomic<u32>& m_updated;
+};
+
+// The jobs a parallel group's updates gather are queued when the group
+// ends: with idle workers free to take any queued job at once (and the test
+// thread not helping, which may take held jobs), none runs before the last
+// of its group's eight objects has updated, though the first one waits.
+TEST_F(scheduler, a_groups_gathered_jobs_run_after_the_whole_group)
+{
+    engine.pool().spawnworkers(8);
+    std::atomic<u32> updated{0};
+    std::vector<gtl::intrusive_ptr<gathering_probe>> objects;
+    for (u32 i = 0; i < centityscheduler::group_size; ++i) {
+        objects.emplace_back(new gathering_probe(updated));
+        sched().run_once(objects.back()->ref());
+    }
+    for (const auto& p : objects)
+        p->waits_for_its_job = true;
+    game_half(2);
+    while (!engine.pool().idle() || registry.ser_jobs.load() != 0)
+        std::this_thread::yield();
+    serial_half();
+    engine.pool().exitworkers();
+    EXPECT_EQ(registry.ser_jobs, 0);
+    for (const auto& p : objects) {
+        EXPECT_EQ(p->gathered_runs, 1u);
+        EXPECT_EQ(p->seen, centityscheduler::group_size) << "ran before its group ended";
+    }
+}
+
 // After every frame the schedule holds each scheduled object once, in the
 // order a full sort of it gives (latest due first; equal due times in any
 // order), while objects come and go and register again at random.
