@@ -51,9 +51,18 @@ player_at() {
     grep -a 'player: at ' "$log" | tail -n 1 | sed -n 's/.*player: at \([-0-9.]*\) \([-0-9.]*\) \([-0-9.]*\) yaw \([-0-9.]*\) pitch \([-0-9.]*\).*/\1 \2 \3 \4 \5/p'
 }
 
-# Holds the key for a second and a half, then waits for the trace to settle.
+# Holds the key as a person would: until the player starts to move (on a
+# loaded machine the program's frames may come seconds apart; at most ten
+# seconds), then a second and a half more; then waits for the trace to
+# settle.
 hold_key() {
+    local start
+    start=$(player_at)
     xdotool keydown "$1"
+    for _ in $(seq 100); do
+        [[ $(player_at) != "$start" ]] && break
+        sleep 0.1
+    done
     sleep 1.5
     xdotool keyup "$1"
     sleep 1
