@@ -41,6 +41,25 @@ TEST(urandom, helpers_form_their_value_from_one_draw)
     EXPECT_EQ(generator.range(-10, -7), -10 + 19169 % 3);
 }
 
+// A run of units is what as many unit() calls give; an empty run steps
+// nothing.
+TEST(urandom, a_run_of_units_is_the_sequence_of_single_units)
+{
+    urandom::simple generator;
+    float none = -1;
+    generator.units(&none, 0);
+    EXPECT_EQ(none, -1.0f);
+    EXPECT_EQ(generator.seed, 1u);
+    float run[5];
+    generator.units(run, 5);
+    urandom::simple alone;
+    for (u32 i = 0; i < 5; ++i) {
+        EXPECT_EQ(run[i], float(sequence_from_1[i]) / 32767.0f) << i;
+        EXPECT_EQ(run[i], alone.unit()) << i;
+    }
+    EXPECT_EQ(generator.seed, alone.seed);
+}
+
 TEST(urandom, empty_integer_range_gives_its_start_and_still_steps)
 {
     urandom::simple generator;
@@ -90,6 +109,40 @@ TEST(urandom, concurrent_draws_share_one_sequence)
     urandom::simple alone;
     for (int i = 0; i < threads * per_thread; ++i)
         expected.push_back(alone.draw());
+    std::sort(all.begin(), all.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(shared.seed, alone.seed);
+}
+
+// Runs of units taken on many threads beside single draws use up the
+// single sequence too.
+TEST(urandom, concurrent_runs_of_units_share_one_sequence)
+{
+    constexpr int threads = 4;
+    constexpr int per_thread = 5000;
+    urandom::simple shared;
+    std::vector<std::vector<float>> drawn(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < per_thread; ++i) {
+                float run[3];
+                shared.units(run, 3);
+                drawn[t].insert(drawn[t].end(), run, run + 3);
+                drawn[t].push_back(shared.unit());
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+
+    std::vector<float> all;
+    for (const auto& d : drawn)
+        all.insert(all.end(), d.begin(), d.end());
+    std::vector<float> expected;
+    urandom::simple alone;
+    for (int i = 0; i < threads * per_thread * 4; ++i)
+        expected.push_back(alone.unit());
     std::sort(all.begin(), all.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(all, expected);
