@@ -11,6 +11,42 @@ namespace {
 // The first ten draws from state 1.
 constexpr u32 sequence_from_1[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
 
+// Calls take(list) `times` times on each of four threads at once; the
+// lists of what each thread took.
+template <class T, class Take>
+std::vector<std::vector<T>> take_on_threads(int times, Take take)
+{
+    std::vector<std::vector<T>> drawn(4);
+    std::vector<std::thread> workers;
+    for (std::vector<T>& list : drawn)
+        workers.emplace_back([&take, &list, times] {
+            for (int i = 0; i < times; ++i)
+                take(list);
+        });
+    for (std::thread& w : workers)
+        w.join();
+    return drawn;
+}
+
+// What threads drew from `shared`, together, is what one generator gives
+// alone (`next` draws one value of it): every value as often, and both end
+// in the same state, so no step was lost or repeated.
+template <class T, class Next>
+void expect_the_single_sequence(const std::vector<std::vector<T>>& drawn, const urandom::simple& shared, Next next)
+{
+    std::vector<T> all;
+    for (const auto& d : drawn)
+        all.insert(all.end(), d.begin(), d.end());
+    std::vector<T> expected;
+    urandom::simple alone;
+    for (size_t i = 0; i < all.size(); ++i)
+        expected.push_back(next(alone));
+    std::sort(all.begin(), all.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(shared.seed, alone.seed);
+}
+
 } // namespace
 
 // Runs first in this binary, before any test steps the globals.
@@ -89,64 +125,24 @@ TEST(urandom, unit_covers_both_ends)
 // lost or repeated.
 TEST(urandom, concurrent_draws_share_one_sequence)
 {
-    constexpr int threads = 4;
-    constexpr int per_thread = 20000;
     urandom::simple shared;
-    std::vector<std::vector<u32>> drawn(threads);
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            for (int i = 0; i < per_thread; ++i)
-                drawn[t].push_back(shared.draw());
-        });
-    for (std::thread& w : workers)
-        w.join();
-
-    std::vector<u32> all;
-    for (const auto& d : drawn)
-        all.insert(all.end(), d.begin(), d.end());
-    std::vector<u32> expected;
-    urandom::simple alone;
-    for (int i = 0; i < threads * per_thread; ++i)
-        expected.push_back(alone.draw());
-    std::sort(all.begin(), all.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(all, expected);
-    EXPECT_EQ(shared.seed, alone.seed);
+    const auto drawn = take_on_threads<u32>(20000, [&](std::vector<u32>& list) { list.push_back(shared.draw()); });
+    expect_the_single_sequence(drawn, shared, [](urandom::simple& g) { return g.draw(); });
 }
 
 // Runs of units taken on many threads beside single draws use up the
 // single sequence too.
 TEST(urandom, concurrent_runs_of_units_share_one_sequence)
 {
-    constexpr int threads = 4;
-    constexpr int per_thread = 5000;
     urandom::simple shared;
-    std::vector<std::vector<float>> drawn(threads);
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            for (int i = 0; i < per_thread; ++i) {
-                float run[3];
-                shared.units(run, 3);
-                drawn[t].insert(drawn[t].end(), run, run + 3);
-                drawn[t].push_back(shared.unit());
-            }
-        });
-    for (std::thread& w : workers)
-        w.join();
-
-    std::vector<float> all;
-    for (const auto& d : drawn)
-        all.insert(all.end(), d.begin(), d.end());
-    std::vector<float> expected;
-    urandom::simple alone;
-    for (int i = 0; i < threads * per_thread * 4; ++i)
-        expected.push_back(alone.unit());
-    std::sort(all.begin(), all.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(all, expected);
-    EXPECT_EQ(shared.seed, alone.seed);
+    const auto drawn = take_on_threads<float>(5000, [&](std::vector<float>& list) {
+        float run[3];
+        shared.units(run, 3);
+        list.insert(list.end(), run, run + 3);
+        list.push_back(shared.unit());
+    });
+    ASSERT_EQ(drawn[0].size(), size_t(5000 * 4));
+    expect_the_single_sequence(drawn, shared, [](urandom::simple& g) { return g.unit(); });
 }
 
 TEST(urandom, normal_first_value_from_1)
