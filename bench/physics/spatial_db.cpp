@@ -96,6 +96,7 @@ worlds& shared_worlds()
 void report(benchmark::State& state, const bench::paired_times& times)
 {
     state.counters["vs_bullet"] = times.ratio();
+    state.counters["nodes"] = shared_worlds().db.nodes();
 }
 
 void box_queries(benchmark::State& state)

@@ -2,7 +2,7 @@
 // 50,000-triangle terrain: 1,000 nearest-hit rays against
 // btBvhTriangleMeshShape::performRaycast with Bullet's exact triangle
 // raycast callback; 1,000 exact box queries against processAllTriangles
-// with Bullet's triangle-box test in the callback; and the tree build
+// with the same exact triangle-box test in the callback; and the tree build
 // (ours on its build thread, waited for) against the shape's quantized BVH
 // build. Each counter "vs_bullet" is the model's least processor time over
 // Bullet's, taken alternately in the same run; the aim is 1.25 or less.
@@ -12,13 +12,13 @@
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-#include <LinearMath/btAabbUtil2.h>
 
 #include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "spatial/triangle_box.h"
 #include "spatial/trimodel.h"
 #include "thread_clock.h"
 
@@ -104,15 +104,23 @@ struct nearest_hit : btTriangleRaycastCallback {
     u32 hits = 0;
 };
 
-// Bullet's triangle-box overlap test over what its tree hands over.
+// The exact triangle-box test the model's box query runs, over what
+// Bullet's tree hands over: Bullet has no exact one (its
+// TestTriangleAgainstAabb2 compares the triangle's bounds only, less work
+// than the query is asked to do).
 struct box_hits : btTriangleCallback {
-    box_hits(const btVector3& lo, const btVector3& hi) : lo(lo), hi(hi) {}
+    box_hits(const btVector3& centre, const btVector3& half)
+        : centre{centre.x(), centre.y(), centre.z()}, half{half.x(), half.y(), half.z()}
+    {
+    }
     void processTriangle(btVector3* triangle, int, int) override
     {
-        if (TestTriangleAgainstAabb2(triangle, lo, hi))
+        const uspatial::v3 a = corner(triangle[0]), b = corner(triangle[1]), c = corner(triangle[2]);
+        if (uspatial::triangle_meets_box(a, b, c, half))
             ++hits;
     }
-    btVector3 lo, hi;
+    uspatial::v3 corner(const btVector3& p) const { return uspatial::v3{p.x(), p.y(), p.z()} - centre; }
+    uspatial::v3 centre, half;
     u32 hits = 0;
 };
 
@@ -157,6 +165,7 @@ void exact_boxes(benchmark::State& state)
 {
     models& m = shared_models();
     bench::paired_times times;
+    bool same = true;
     for (auto _ : state) {
         u32 ours = 0;
         uspatial::collider hits;
@@ -171,15 +180,18 @@ void exact_boxes(benchmark::State& state)
         const double bullet_time = bench::thread_time([&] {
             for (const models::pair& b : m.boxes) {
                 const btVector3 c(b.a.x, b.a.y, b.a.z), h(b.b.x, b.b.y, b.b.z);
-                box_hits callback(c - h, c + h);
+                box_hits callback(c, h);
                 m.shape.processAllTriangles(&callback, c - h, c + h);
                 theirs += callback.hits;
             }
         });
         benchmark::DoNotOptimize(ours + theirs);
         times.add(model_time, bullet_time);
+        same = same && ours == theirs;
     }
     report(state, times);
+    // Both sides found the same triangles.
+    state.counters["same_hits"] = same;
 }
 BENCHMARK(exact_boxes)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 
 #include "spatial/opcode_trees.h"
 #include "spatial/slab_local.h"
+#include "spatial/triangle_box.h"
 #include "spatial/trimodel.h"
 
 using opcode::aabbno_leaf_node;
@@ -15,22 +16,7 @@ namespace {
 
 constexpr float det_epsilon = 1.1920929e-7f;
 
-struct v3 {
-    float x, y, z;
-};
-
-v3 operator-(v3 a, v3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-float dot(v3 a, v3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-v3 cross(v3 a, v3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using uspatial::v3;
 
 const aabbno_leaf_node* node_at(u64 link)
 {
@@ -220,52 +206,13 @@ public:
         return !out;
     }
 
-    // Whether the three values all lie beyond r on one side (plain compares
-    // that GCC keeps inline; the first of equal values wins, as in std::min).
-    [[gnu::always_inline]] static bool apart(float p0, float p1, float p2, float r)
-    {
-        float least = p0, most = p0;
-        least = p1 < least ? p1 : least;
-        least = p2 < least ? p2 : least;
-        most = most < p1 ? p1 : most;
-        most = most < p2 ? p2 : most;
-        return least > r || most < -r;
-    }
-
-    bool plane_meets_box(v3 a, v3 b, v3 c) const
-    {
-        const v3 n = cross(b - a, c - b);
-        const float k = -dot(n, a);
-        const v3 lowest = {n.x > 0 ? -m_h.x : m_h.x, n.y > 0 ? -m_h.y : m_h.y, n.z > 0 ? -m_h.z : m_h.z};
-        const v3 highest = {-lowest.x, -lowest.y, -lowest.z};
-        return !(dot(n, lowest) + k > 0) && !(dot(n, highest) + k < 0);
-    }
-
-    // The nine axes made of a box axis and a triangle edge.
-    bool edges_overlap(v3 a, v3 b, v3 c) const
-    {
-        const v3 edges[3] = {b - a, c - b, a - c};
-        const v3 box_axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        for (const v3& e : edges) {
-            for (const v3& x : box_axes) {
-                const v3 axis = cross(x, e);
-                const float r = m_h.x * std::fabs(axis.x) + m_h.y * std::fabs(axis.y) + m_h.z * std::fabs(axis.z);
-                if (apart(dot(axis, a), dot(axis, b), dot(axis, c), r))
-                    return false;
-            }
-        }
-        return true;
-    }
-
     void _prim(u32 index)
     {
         const uspatial::triangle& t = m_tris[index];
         const v3 a = corner(t, 0) - m_c, b = corner(t, 1) - m_c, c = corner(t, 2) - m_c;
-        if (apart(a.x, b.x, c.x, m_h.x) || apart(a.y, b.y, c.y, m_h.y) || apart(a.z, b.z, c.z, m_h.z))
+        if (!uspatial::triangle_box::bounds_meet(a, b, c, m_h) || !uspatial::triangle_box::plane_meets(a, b, c, m_h))
             return;
-        if (!plane_meets_box(a, b, c))
-            return;
-        if (Exact && !edges_overlap(a, b, c))
+        if (Exact && !uspatial::triangle_box::edges_overlap(a, b, c, m_h))
             return;
         append(record(index));
     }

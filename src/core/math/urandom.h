@@ -34,11 +34,20 @@ struct simple {
     u32 draw();
     // draw / 32767: [0, 1], both ends included.
     float unit() { return float(draw()) / 32767.0f; }
+    // `count` units of consecutive steps, what as many unit() calls give on
+    // one thread, taken by one compare-and-swap (concurrent draws come
+    // before or after the whole run).
+    void units(float* out, u32 count);
     // a + unit * (b - a): [a, b].
     float range(float a, float b) { return a + unit() * (b - a); }
     // a + draw mod (b - a): [a, b). An empty range (b <= a) gives a; it
     // still steps, so the sequence does not depend on the range asked for.
     s32 range(s32 a, s32 b);
+
+private:
+    // Steps the state `count` times in one compare-and-swap; returns the
+    // state it stepped from.
+    u32 advance(u32 count);
 };
 
 // One step of a generator that a single owner keeps in a plain word (a
@@ -60,15 +69,31 @@ struct normal : simple {
     float f();
 };
 
-inline u32 simple::draw()
+inline u32 simple::advance(u32 count)
 {
     std::atomic_ref<u32> state(seed);
     u32 before = state.load(std::memory_order_relaxed);
     u32 after;
     do {
-        after = step(before);
+        after = before;
+        for (u32 i = 0; i < count; ++i)
+            after = step(after);
     } while (!state.compare_exchange_weak(before, after, std::memory_order_relaxed));
-    return draw_of(after);
+    return before;
+}
+
+inline u32 simple::draw()
+{
+    return draw_of(step(advance(1)));
+}
+
+inline void simple::units(float* out, u32 count)
+{
+    u32 state = advance(count);
+    for (u32 i = 0; i < count; ++i) {
+        state = step(state);
+        out[i] = float(draw_of(state)) / 32767.0f;
+    }
 }
 
 inline s32 simple::range(s32 a, s32 b)

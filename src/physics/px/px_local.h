@@ -64,6 +64,8 @@ struct shape_access {
 struct actor_access {
     static btRigidBody* body(const rigid_actor& a) { return static_cast<btRigidBody*>(a.m_object); }
     static btCompoundShape* compound(const rigid_actor& a) { return a.m_compound; }
+    // The actor's list of shapes (null while it has none), for prefetches.
+    static shape* const* shape_list(const rigid_actor& a) { return a.m_shapes; }
     static rigid_actor* of(const btCollisionObject* object)
     {
         return object ? static_cast<rigid_actor*>(object->getUserPointer()) : nullptr;

@@ -915,15 +915,31 @@ struct actor_collector : btBroadphaseRayCallback {
     }
     rigid_actor* at(u32 i) const { return i < inline_capacity ? near[i] : more[i - inline_capacity]; }
     // Fetches each met actor's first shape before the tests read them one
-    // by one: the actors were fetched as they were met, so the shapes'
-    // misses overlap instead of following each other.
+    // by one: the actors were fetched as they were met, so the misses on
+    // their shape lists, then on the shapes, overlap instead of following
+    // each other. Every line of the shape: the test reads its flags (on its
+    // last line) first, then its filter, geometry and pose; and the body's
+    // transform, which the primitive tests read.
     void prefetch_first_shapes() const
     {
+        for (u32 m = 0; m < count; ++m)
+            if (shape* const* list = actor_access::shape_list(*at(m)))
+                __builtin_prefetch(list);
         for (u32 m = 0; m < count; ++m) {
             shape* first = nullptr;
-            if (at(m)->shapes(&first, 1) && first)
-                __builtin_prefetch(first);
+            if (!at(m)->shapes(&first, 1) || !first)
+                continue;
+            prefetch_lines(first, sizeof(shape));
+            if (const btRigidBody* body = actor_access::body(*at(m)))
+                prefetch_lines(&body->getWorldTransform(), sizeof(btTransform));
         }
+    }
+    static void prefetch_lines(const void* at, size_t size)
+    {
+        const char* bytes = static_cast<const char*>(at);
+        for (size_t line = 0; line < size; line += 64)
+            __builtin_prefetch(bytes + line);
+        __builtin_prefetch(bytes + size - 1);
     }
 
     static constexpr u32 inline_capacity = 32;

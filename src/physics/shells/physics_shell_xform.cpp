@@ -205,15 +205,21 @@ struct buoyancy_sample {
     float force, linear, angular;
 };
 
+// The push of a sample at depth d (below zero), its random share of the
+// depth from `unit`.
+buoyancy_sample buoyancy_at(float mass, float d, float weight, float unit)
+{
+    const float r = unit * 0.2f - 0.1f;
+    return {mass * weight * 0.5f * (-d * (1.0f + r) + 4.0f), std::fabs(4.0f * d) + 0.2f,
+            std::fabs(0.5f * d) + 0.2f};
+}
+
 bool sample_buoyancy(float mass, float surface_y, float y, float weight, buoyancy_sample& out)
 {
     const float d = y - surface_y;
     if (d >= 0)
         return false;
-    const float r = urandom::game.unit() * 0.2f - 0.1f;
-    out.force = mass * weight * 0.5f * (-d * (1.0f + r) + 4.0f);
-    out.linear = std::fabs(4.0f * d) + 0.2f;
-    out.angular = std::fabs(0.5f * d) + 0.2f;
+    out = buoyancy_at(mass, d, weight, urandom::game.unit());
     return true;
 }
 
@@ -248,19 +254,26 @@ void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y
         for (int c = 0; c < 8; ++c)
             points[c + 1] = pose.apply(corners[c]);
         mass = d->mass();
-        px::vec3 forces[9], at[9];
-        buoyancy_sample last;
+        // The submerged samples first, so that their random shares are
+        // drawn in one run (one atomic step of the shared generator, the
+        // numbers sample by sample draws would give).
+        u32 under[9];
         u32 pushed = 0;
-        for (int p = 0; p < 9; ++p) {
-            buoyancy_sample sample;
-            if (!sample_buoyancy(mass, surface_y, points[p].y, p == 0 ? 1.0f : 0.0005f, sample))
-                continue;
-            forces[pushed] = {0, sample.force, 0};
-            at[pushed++] = points[p];
-            last = sample;
-        }
+        for (u32 p = 0; p < 9; ++p)
+            if (!(points[p].y - surface_y >= 0))
+                under[pushed++] = p;
         if (pushed == 0)
             return;
+        float shares[9];
+        urandom::game.units(shares, pushed);
+        px::vec3 forces[9], at[9];
+        buoyancy_sample last;
+        for (u32 k = 0; k < pushed; ++k) {
+            const u32 p = under[k];
+            last = buoyancy_at(mass, points[p].y - surface_y, p == 0 ? 1.0f : 0.0005f, shares[k]);
+            forces[k] = {0, last.force, 0};
+            at[k] = points[p];
+        }
         d->set_damping(last.linear, last.angular);
         px::add_forces_at_pos(*d, forces, at, pushed);
     }

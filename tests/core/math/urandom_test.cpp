@@ -11,6 +11,42 @@ namespace {
 // The first ten draws from state 1.
 constexpr u32 sequence_from_1[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
 
+// Calls take(list) `times` times on each of four threads at once; the
+// lists of what each thread took.
+template <class T, class Take>
+std::vector<std::vector<T>> take_on_threads(int times, Take take)
+{
+    std::vector<std::vector<T>> drawn(4);
+    std::vector<std::thread> workers;
+    for (std::vector<T>& list : drawn)
+        workers.emplace_back([&take, &list, times] {
+            for (int i = 0; i < times; ++i)
+                take(list);
+        });
+    for (std::thread& w : workers)
+        w.join();
+    return drawn;
+}
+
+// What threads drew from `shared`, together, is what one generator gives
+// alone (`next` draws one value of it): every value as often, and both end
+// in the same state, so no step was lost or repeated.
+template <class T, class Next>
+void expect_the_single_sequence(const std::vector<std::vector<T>>& drawn, const urandom::simple& shared, Next next)
+{
+    std::vector<T> all;
+    for (const auto& d : drawn)
+        all.insert(all.end(), d.begin(), d.end());
+    std::vector<T> expected;
+    urandom::simple alone;
+    for (size_t i = 0; i < all.size(); ++i)
+        expected.push_back(next(alone));
+    std::sort(all.begin(), all.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(shared.seed, alone.seed);
+}
+
 } // namespace
 
 // Runs first in this binary, before any test steps the globals.
@@ -39,6 +75,25 @@ TEST(urandom, helpers_form_their_value_from_one_draw)
     EXPECT_FLOAT_EQ(generator.range(-1.0f, 3.0f), -1.0f + 6334.0f / 32767.0f * 4.0f);
     EXPECT_EQ(generator.range(0, 100000), 26500);
     EXPECT_EQ(generator.range(-10, -7), -10 + 19169 % 3);
+}
+
+// A run of units is what as many unit() calls give; an empty run steps
+// nothing.
+TEST(urandom, a_run_of_units_is_the_sequence_of_single_units)
+{
+    urandom::simple generator;
+    float none = -1;
+    generator.units(&none, 0);
+    EXPECT_EQ(none, -1.0f);
+    EXPECT_EQ(generator.seed, 1u);
+    float run[5];
+    generator.units(run, 5);
+    urandom::simple alone;
+    for (u32 i = 0; i < 5; ++i) {
+        EXPECT_EQ(run[i], float(sequence_from_1[i]) / 32767.0f) << i;
+        EXPECT_EQ(run[i], alone.unit()) << i;
+    }
+    EXPECT_EQ(generator.seed, alone.seed);
 }
 
 TEST(urandom, empty_integer_range_gives_its_start_and_still_steps)
@@ -70,30 +125,24 @@ TEST(urandom, unit_covers_both_ends)
 // lost or repeated.
 TEST(urandom, concurrent_draws_share_one_sequence)
 {
-    constexpr int threads = 4;
-    constexpr int per_thread = 20000;
     urandom::simple shared;
-    std::vector<std::vector<u32>> drawn(threads);
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            for (int i = 0; i < per_thread; ++i)
-                drawn[t].push_back(shared.draw());
-        });
-    for (std::thread& w : workers)
-        w.join();
+    const auto drawn = take_on_threads<u32>(20000, [&](std::vector<u32>& list) { list.push_back(shared.draw()); });
+    expect_the_single_sequence(drawn, shared, [](urandom::simple& g) { return g.draw(); });
+}
 
-    std::vector<u32> all;
-    for (const auto& d : drawn)
-        all.insert(all.end(), d.begin(), d.end());
-    std::vector<u32> expected;
-    urandom::simple alone;
-    for (int i = 0; i < threads * per_thread; ++i)
-        expected.push_back(alone.draw());
-    std::sort(all.begin(), all.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(all, expected);
-    EXPECT_EQ(shared.seed, alone.seed);
+// Runs of units taken on many threads beside single draws use up the
+// single sequence too.
+TEST(urandom, concurrent_runs_of_units_share_one_sequence)
+{
+    urandom::simple shared;
+    const auto drawn = take_on_threads<float>(5000, [&](std::vector<float>& list) {
+        float run[3];
+        shared.units(run, 3);
+        list.insert(list.end(), run, run + 3);
+        list.push_back(shared.unit());
+    });
+    ASSERT_EQ(drawn[0].size(), size_t(5000 * 4));
+    expect_the_single_sequence(drawn, shared, [](urandom::simple& g) { return g.unit(); });
 }
 
 TEST(urandom, normal_first_value_from_1)
