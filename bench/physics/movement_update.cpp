@@ -126,7 +126,6 @@ struct our_side {
         for (u32 i = 0; i < controls.size(); ++i)
             controls[i]->move_to_pos(target_of(i, index), dt, reached, distance, hit);
         updater.update(listed, g_scheduler.worker_count());
-        updater.record(listed);
         physics_world()->controller_manager()->commitControllersStateUnsafe();
     }
 };

@@ -68,6 +68,7 @@ public:
     // Adds to the velocity of the player's next ground move.
     void add_accel(const _vec3<float>& accel) override;
     _vec3<float> pos() const override;
+    _vec3<float> pos_held() const override { return m_position_vec; }
     void on_after_simulation(_vec3<float>& current, const _vec3<float>& recorded) override;
     // The bone force fields' step (mov_control_nx_ffs.cpp): built while
     // enabled, switched on within 15 m of the view and in view, posed on

@@ -180,19 +180,28 @@ void Controller::move_mt_safe(const px::vec3& displacement, u32 active_groups, f
     volume.radius = shape.radius;
     volume.height = shape.height;
     volume.half_height = shape.height * 0.5f + shape.radius;
-    _move_mt_safe(volume, displacement, active_groups, min_distance, collision_flags, sharpness, surface_normal);
+    move_in_mode(shape.mode, volume, displacement, active_groups, min_distance, collision_flags, sharpness,
+                 surface_normal);
 }
 
 void Controller::_move_mt_safe(SweptVolume& volume, const px::vec3& displacement, u32 active_groups,
                                float min_distance, u32& collision_flags, float sharpness,
                                const px::vec3* surface_normal)
 {
+    move_in_mode(get_mode(), volume, displacement, active_groups, min_distance, collision_flags, sharpness,
+                 surface_normal);
+}
+
+void Controller::move_in_mode(NxControllerMode mode, SweptVolume& volume, const px::vec3& displacement,
+                              u32 active_groups, float min_distance, u32& collision_flags, float sharpness,
+                              const px::vec3* surface_normal)
+{
     // A displacement that is not finite would carry the capsule, and then
     // the body, out of the world.
     if (!is_finite(displacement) || (surface_normal && !is_finite(*surface_normal)))
         return;
     const NxExtendedVec3 start = volume.center;
-    if (get_mode() == mode_free || !m_scratch) {
+    if (mode == mode_free || !m_scratch) {
         if (displacement == px::vec3{})
             return;
         volume.center += displacement;
@@ -324,9 +333,7 @@ void Controller::_move_mt_unsafe()
     if (!m_actor)
         return;
     px::scene_write_lock hold(m_actor->get_scene());
-    px::transform target = m_actor->global_pose();
-    target.p = m_pending_position;
-    m_actor->set_kinematic_target(target);
+    m_actor->set_kinematic_target({m_actor->global_rotation(), m_pending_position});
 }
 
 void Controller::_set_pos_mt_unsafe()

@@ -72,6 +72,9 @@ public:
 
 private:
     void create_actor(px::scene* scene, const NxControllerDesc& desc);
+    // _move_mt_safe's body, the mode read by the caller with the shape.
+    void move_in_mode(NxControllerMode mode, SweptVolume& volume, const px::vec3& displacement, u32 active_groups,
+                      float min_distance, u32& collision_flags, float sharpness, const px::vec3* surface_normal);
     void gather_controllers(u32 active_groups);
     void report_free_controllers();
     void clamp_fall(const px::vec3& start, const px::vec3& displacement, NxExtendedVec3& centre,

@@ -83,6 +83,9 @@ void CharacterControllerManager::commitControllersCreationUnsafe()
 
 void CharacterControllerManager::commitControllersStateUnsafe()
 {
+    // One writer hold for the batch (none without controllers): each
+    // controller's own hold nests in it.
+    px::scene_write_lock hold(m_controllers.empty() ? nullptr : &m_scene);
     for (NxController* controller : m_controllers)
         controller->commit_mt_unsafe();
     if (m_scene_changed.exchange(0, std::memory_order_acq_rel) == 0)

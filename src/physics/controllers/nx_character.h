@@ -35,6 +35,8 @@ public:
     virtual void add_accel(const _vec3<float>& accel) = 0;
     // The foot position, read under the reader lock.
     virtual _vec3<float> pos() const = 0;
+    // The foot position, read by the holder of the writer lock.
+    virtual _vec3<float> pos_held() const = 0;
     virtual _vec3<float> vel() const = 0;
     // After a simulation, under the writer lock: `current` is the
     // controller's foot position now, `recorded` the one before.

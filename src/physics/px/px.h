@@ -52,6 +52,7 @@
 // the previous step's. Triangle meshes and planes belong on static actors.
 
 #include "core/threading/fastdelegate.h"
+#include "core/threading/mutex.h"
 #include "physics/px/px_math.h"
 
 class btCollisionObject;
@@ -358,6 +359,18 @@ private:
     float* m_planes = nullptr;
     u32 m_plane_count = 0;
     btConvexHullShape* m_hull = nullptr;
+    // The mass properties of the hull at the last scale a body of it asked
+    // for (px_actor.cpp): every body made of the mesh asks again, and the
+    // hull behind them is built each time. Any thread, under m_mass_lock.
+    struct mass_memo {
+        mesh_scale scale;
+        float volume = 0;
+        vec3 inertia;
+        transform principal;
+        bool valid = false;
+    };
+    mutable threading::spin_lock m_mass_lock;
+    mutable mass_memo m_mass;
 };
 
 class triangle_mesh {
@@ -452,6 +465,8 @@ public:
     scene* get_scene() const { return m_scene; }
 
     transform global_pose() const;
+    // global_pose().q alone, without the position's rotation.
+    quat global_rotation() const;
     void set_global_pose(const transform& pose, bool wake = true);
 
     // Creates a shape used by this actor alone and attaches it. A mesh or

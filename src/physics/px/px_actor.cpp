@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <LinearMath/btConvexHullComputer.h>
 
@@ -131,6 +132,11 @@ const rigid_dynamic* rigid_actor::is_rigid_dynamic() const
 transform rigid_actor::global_pose() const
 {
     return from_bt(m_object->getWorldTransform()) * actor_access::cmass(*this).inverse();
+}
+
+quat rigid_actor::global_rotation() const
+{
+    return from_bt(m_object->getWorldTransform().getRotation()) * conjugate(actor_access::cmass(*this).q);
 }
 
 void rigid_actor::set_global_pose(const transform& pose, bool wake)
@@ -517,8 +523,10 @@ namespace {
 // A convex hull at density 1, its scale applied: the volume, the centre
 // of mass and principal axes (in the shape's frame) and the inertia per
 // unit mass about them, from the hull's faces (fans of triangles).
-float hull_mass_properties(const convex_mesh_geometry& c, vec3& inertia, transform& principal)
+float computed_hull_mass_properties(const convex_mesh_geometry& c, vec3& inertia, transform& principal)
 {
+    inertia = {};
+    principal = {};
     const u32 count = c.mesh->vertex_count();
     std::vector<vec3> points(count);
     for (u32 i = 0; i < count; ++i)
@@ -546,6 +554,24 @@ float hull_mass_properties(const convex_mesh_geometry& c, vec3& inertia, transfo
     inertia = from_bt(unit);
     principal = {normalized(from_bt(axes.getRotation())), from_bt(axes.getOrigin())};
     return volume;
+}
+
+// computed_hull_mass_properties, once per scale of a mesh.
+float hull_mass_properties(const convex_mesh_geometry& c, vec3& inertia, transform& principal)
+{
+    threading::scoped_lock<threading::spin_lock> hold(mesh_access::mass_lock(*c.mesh));
+    auto& memo = mesh_access::mass(*c.mesh);
+    // The same scale to the bit gives the same hull, so the same answer.
+    if (!memo.valid || std::memcmp(&memo.scale, &c.scale, sizeof(mesh_scale)) != 0) {
+        memo.scale = c.scale;
+        memo.volume = computed_hull_mass_properties(c, memo.inertia, memo.principal);
+        memo.valid = true;
+    }
+    if (memo.volume == 0)
+        return 0;
+    inertia = memo.inertia;
+    principal = memo.principal;
+    return memo.volume;
 }
 
 // Volume and inertia per unit mass of a geometry about its principal axes

@@ -106,6 +106,8 @@ struct mesh_access {
         return m.m_planes;
     }
     static btBvhTriangleMeshShape* bvh(const triangle_mesh& m) { return m.m_shape; }
+    static threading::spin_lock& mass_lock(const convex_mesh& m) { return m.m_mass_lock; }
+    static auto& mass(const convex_mesh& m) { return m.m_mass; }
 };
 
 struct scene_access {

@@ -232,8 +232,9 @@ public:
     // After it: every control once, on this thread and `workers` - 1 pool
     // jobs at once, under the control's write lock: on_after_simulation
     // with its position now and the recorded one (now, when it has none),
-    // then _ffs_update. Returns when every control is done; the waiting
-    // thread runs pool jobs meanwhile.
+    // then _ffs_update, then its position is recorded for the next update
+    // (so record need not follow). Returns when every control is done; the
+    // waiting thread runs pool jobs meanwhile.
     void update(const std::vector<nx_character*>& controls, u32 workers);
 
 private:
@@ -246,6 +247,9 @@ private:
 
     // Counted in 32 bits: every control keeps its record.
     std::vector<position> m_positions;
+    // What each control's update records, written by the job that updated
+    // it (one slot each); the next update's m_positions once all are done.
+    std::vector<position> m_next_positions;
     const std::vector<nx_character*>* m_controls = nullptr;
     std::atomic<s32> m_next{-1};
     std::atomic<u32> m_active{0};

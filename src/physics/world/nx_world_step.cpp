@@ -72,12 +72,16 @@ void mc_updater::work()
     for (s32 index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1; index < s32(controls.size());
          index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1) {
         nx_character& control = *controls[index];
-        _vec3<float> current = control.pos();
         const _vec3<float> before = recorded(u32(index), control);
+        // One lock per control: its position is read, and recorded for the
+        // next update, under the writer lock the update takes anyway.
         control.write_lock();
+        _vec3<float> current = control.pos_held();
         control.on_after_simulation(current, before);
         control._ffs_update();
+        const _vec3<float> after = control.pos_held();
         control.write_unlock();
+        m_next_positions[index] = {&control, after};
     }
     m_active.fetch_sub(1, std::memory_order_acq_rel);
 }
@@ -85,6 +89,7 @@ void mc_updater::work()
 void mc_updater::update(const std::vector<nx_character*>& controls, u32 workers)
 {
     m_controls = &controls;
+    m_next_positions.resize(controls.size());
     m_next.store(-1, std::memory_order_relaxed);
     m_active.store(workers, std::memory_order_release);
     for (u32 i = 1; i < workers; ++i)
@@ -93,6 +98,7 @@ void mc_updater::update(const std::vector<nx_character*>& controls, u32 workers)
     while (m_active.load(std::memory_order_acquire) != 0)
         engine.pool().help();
     m_controls = nullptr;
+    m_positions.swap(m_next_positions);
 }
 
 // ---- the stepper ----
@@ -204,7 +210,6 @@ void cnxph_world::frame_step(float dt)
 void cnxph_world::update_controls()
 {
     m_mc_updater.update(m_controls, g_scheduler.worker_count());
-    m_mc_updater.record(m_controls);
 }
 
 // The poses the last simulation moved go to their elements. Velocities

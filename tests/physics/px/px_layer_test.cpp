@@ -279,6 +279,11 @@ TEST_F(px_layer, mass_helpers_take_a_hulls_own_volume_and_every_shape)
          2,
          {0, 0, 0},
          {2.0f / 12 * 2, 2.0f / 12 * 5, 2.0f / 12 * 5}},
+        // The mesh keeps its answer for the last scale only: another scale
+        // is worked out again, and so is the first one after it.
+        {"the same cube at its own scale", {{}, cube_mesh}, 1, {0, 0, 0}, {1.0f / 6, 1.0f / 6, 1.0f / 6}},
+        {"the same cube stretched again", {{{2, 1, 1}, {0, s, 0, s}}, cube_mesh}, 2, {0, 0, 0},
+         {2.0f / 12 * 2, 2.0f / 12 * 5, 2.0f / 12 * 5}},
     };
     for (const row& r : rows) {
         rigid_dynamic* body = sdk.create_rigid_dynamic({});

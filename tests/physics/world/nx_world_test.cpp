@@ -729,6 +729,7 @@ namespace {
 class moving_control final : public mov_control_nx {
 public:
     _vec3<float> pos() const override { return at; }
+    _vec3<float> pos_held() const override { return at; }
     void on_after_simulation(_vec3<float>& current, const _vec3<float>& recorded) override
     {
         ++updates;
@@ -777,5 +778,18 @@ TEST(physics_mc_updater, each_control_is_updated_once_with_the_position_recorded
         }
         EXPECT_EQ(late.updates.load(), 1);
         EXPECT_FLOAT_EQ(late.seen_recorded.x, 50);
+        // The update recorded where each control ended: the next one starts
+        // from there without a record between.
+        for (auto& control : owned)
+            control->at.x += 1;
+        late.at.x += 1;
+        updater.update(controls, r.workers);
+        for (u32 i = 0; i < r.controls; ++i) {
+            EXPECT_EQ(owned[i]->updates.load(), 2) << r.controls << " " << i;
+            EXPECT_FLOAT_EQ(owned[i]->seen_recorded.x, float(i) + 1);
+            EXPECT_FLOAT_EQ(owned[i]->seen_current.x, float(i) + 2);
+        }
+        EXPECT_FLOAT_EQ(late.seen_recorded.x, 50);
+        EXPECT_FLOAT_EQ(late.seen_current.x, 51);
     }
 }
