@@ -9,11 +9,12 @@
 // the three grids at the same values and setting the corners' weights,
 // both in the same iteration. Aim: a ratio of 1.3.
 //
-// "ratio" is our time over the peer's, both taken in the same iteration.
+// "ratio" is our least processor time of an iteration over the peer's
+// (bench::paired_times): on a shared machine the wall clock of a tenth of
+// a millisecond mostly measures the other programs.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -29,11 +30,10 @@
 #include "core/fs/reader.h"
 #include "engine_clock.h"
 #include "sequence_fixture.h"
+#include "thread_clock.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 constexpr u32 player_count = 100;
 using bench::motion_count;
@@ -105,26 +105,25 @@ void sequence_update(benchmark::State& state)
     }
     uskeleton::param_values values;
     (void)values.resize(2);
-    double ours = 0;
-    double peer = 0;
+    bench::paired_times times;
     u32 frame = 0;
     for (auto _ : state) {
         clock.advance(frame_ms);
         values[0] = uskeleton::variant::number(2.5f + 2.5f * std::sin(0.01f * float(frame)));
         values[1] = uskeleton::variant::number(80.0f * std::cos(0.013f * float(frame++)));
-        const auto a = clock_type::now();
-        for (sequenced& p : players)
-            p.player->update_state(values);
-        const auto b = clock_type::now();
-        for (alone& each : peers) {
-            set_grid_weights(each, values[0].fp32(), values[1].fp32());
-            static_cast<direct_player*>(each.instance->is_animated())->i_update_tracks(float(frame_ms) / 1000.0f);
-        }
-        const auto c = clock_type::now();
-        ours += std::chrono::duration<double>(b - a).count();
-        peer += std::chrono::duration<double>(c - b).count();
+        const double ours = bench::thread_time([&] {
+            for (sequenced& p : players)
+                p.player->update_state(values);
+        });
+        const double peer = bench::thread_time([&] {
+            for (alone& each : peers) {
+                set_grid_weights(each, values[0].fp32(), values[1].fp32());
+                static_cast<direct_player*>(each.instance->is_animated())->i_update_tracks(float(frame_ms) / 1000.0f);
+            }
+        });
+        times.add(ours, peer);
     }
-    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+    state.counters["ratio"] = times.ratio();
     players.clear();
     peers.clear();
 }

@@ -155,7 +155,9 @@ struct sequence_blend {
     // The fraction of a motion's length at which a non-looped sequence
     // reports its end.
     float callback_offset = 1;
-    u_hvector<motion_blend, 1> motion_blends;
+    // Four inline: a grid over two parameters, the common one, keeps its
+    // slots beside the blend the update reads them with.
+    u_hvector<motion_blend, 4> motion_blends;
     // Indexed by skeleton parameter.
     u_vector<param_value> param_values;
     u8 flags = 0;

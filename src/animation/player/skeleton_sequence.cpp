@@ -185,7 +185,7 @@ skeleton_sequence::blend* skeleton_sequence::blend_create()
 
 bool skeleton_sequence::is_active() const
 {
-    for (u32 i = 0; i < m_blend_count; ++i)
+    for (u32 i = 0; i < m_blends_used; ++i)
         if (m_blends[i].state != blend::state_free)
             return true;
     return false;
@@ -293,7 +293,7 @@ void skeleton_sequence::blend_started(const blend& b)
 // sequence plays: it is looked up here once, not at every update.
 void skeleton_sequence::resolve_corners(const blend& b)
 {
-    u_hvector<uskeleton::motion_id, max_corners>& ids = m_grid_motions[&b - m_blends];
+    u_hvector<grid_cell, max_corners>& ids = m_grid_motions[&b - m_blends];
     ids.clear();
     const uskeleton::skeleton_value* def = definition();
     if (b.seq_idx >= m_value->sequences.size() || !def || !def->motions)
@@ -302,7 +302,7 @@ void skeleton_sequence::resolve_corners(const blend& b)
     if (!grown(ids.resize(seq.motions.size()), "sequence motions"))
         return;
     for (u32 i = 0; i < seq.motions.size(); ++i)
-        ids[i] = def->motions->find(seq.motions[i]);
+        ids[i] = {def->motions->find(seq.motions[i]), 0.0f};
 }
 
 uskeleton::sequence_blend* skeleton_sequence::blend_restart(u32 channel, u32 seq, const serializable_callback& callback,
@@ -454,7 +454,12 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
     bool visited = true;
     while (visited && passes < max_passes) {
         visited = false;
-        blend* collected[max_blends];
+        // Each with its weight, the order of the pass (heaviest first).
+        struct collected_blend {
+            float order;
+            blend* b;
+        };
+        collected_blend collected[max_blends];
         u32 count = 0;
         // A callback of the last pass may have started a blend further on.
         for (u32 i = 0; i < m_blends_used; ++i) {
@@ -481,13 +486,12 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
             } else {
                 b.amount = std::min(1.0f, b.amount + b.accrue * dt);
             }
-            collected[count++] = &b;
+            collected[count++] = {uskeleton::smoothstep(b.amount) * b.weight, &b};
         }
-        std::sort(collected, collected + count, [](const blend* a, const blend* b) {
-            return uskeleton::smoothstep(a->amount) * a->weight > uskeleton::smoothstep(b->amount) * b->weight;
-        });
+        std::sort(collected, collected + count,
+                  [](const collected_blend& a, const collected_blend& b) { return a.order > b.order; });
         for (u32 c = 0; c < count; ++c) {
-            blend& b = *collected[c];
+            blend& b = *collected[c].b;
             if (b.state == blend::state_free)
                 continue;
             b.flags |= blend::flag_processed;
@@ -527,13 +531,11 @@ void skeleton_sequence::blend_update(blend& b, const uskeleton::param_values& va
     }
     const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
     grid_memo& memo = m_grids[&b - m_blends];
-    const u32 n = std::min<u32>(seq.params.size(), uskeleton::anim_sequence::max_params);
-    float inputs[uskeleton::anim_sequence::max_params] = {};
-    for (u32 j = 0; j < n; ++j)
-        inputs[j] = grid_input(seq, j, values, &b.param_values);
+    float inputs[uskeleton::anim_sequence::max_params];
+    grid_inputs(seq, values, &b.param_values, inputs);
     // Compared as bytes: a NaN input that stays is no change either.
     if (memo.count == 0 || std::memcmp(inputs, memo.inputs, sizeof inputs) != 0) {
-        memo.count = process_group(seq, values, &b.param_values, memo.corners, memo.top);
+        memo.count = grid_corners(seq, inputs, memo.corners, memo.top);
         std::memcpy(memo.inputs, inputs, sizeof inputs);
     }
     const float w = uskeleton::smoothstep(b.amount) * b.weight;
@@ -557,6 +559,23 @@ u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const 
                                      const u_vector<blend::param_value>* overrides, group_motion* corners,
                                      float& top) const
 {
+    float inputs[uskeleton::anim_sequence::max_params];
+    grid_inputs(seq, values, overrides, inputs);
+    return grid_corners(seq, inputs, corners, top);
+}
+
+void skeleton_sequence::grid_inputs(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
+                                    const u_vector<blend::param_value>* overrides,
+                                    float (&inputs)[uskeleton::anim_sequence::max_params])
+{
+    const u32 n = std::min<u32>(seq.params.size(), uskeleton::anim_sequence::max_params);
+    for (u32 j = 0; j < uskeleton::anim_sequence::max_params; ++j)
+        inputs[j] = j < n ? grid_input(seq, j, values, overrides) : 0.0f;
+}
+
+u32 skeleton_sequence::grid_corners(const uskeleton::anim_sequence& seq, const float* inputs, group_motion* corners,
+                                    float& top) const
+{
     const u32 n = std::min<u32>(seq.params.size(), uskeleton::anim_sequence::max_params);
     if (n == 0) {
         corners[0] = {seq.motions.size() ? &seq.motions[0] : nullptr, 1.0f};
@@ -571,7 +590,7 @@ u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const 
         const u16 i = p.index;
         if (i == 0xFFFF || p.keys.size() < 2)
             continue;
-        float x = grid_input(seq, j, values, overrides);
+        float x = inputs[j];
         if (def && i < def->params.size() && std::fabs(def->params[i].loop) >= 1e-7f) {
             const uskeleton::param& sp = def->params[i];
             const float h = sp.loop / 2 - (sp.b + sp.e) / 2;
@@ -626,22 +645,36 @@ void skeleton_sequence::play_motions(blend& b, const group_motion* corners, u32 
     const bool negligible = top * w < 0.001f;
     const uskeleton::skeleton_value* def = definition();
     float total_weight = 0, total_length = 0;
-    auto default_speed = [&](uskeleton::motion_id id) {
+    // A motion's own speed; 0 while it is not resident (1 is taken then).
+    auto resident_speed = [&](uskeleton::motion_id id) {
         const uskeleton::motion* m = def && id != uskeleton::no_id ? def->motions->resident(id) : nullptr;
-        return m && m->speed > 0 ? m->speed : 1.0f;
+        return m ? (m->speed > 0 ? m->speed : 1.0f) : 0.0f;
+    };
+    auto default_speed = [&](uskeleton::motion_id id) {
+        const float speed = resident_speed(id);
+        return speed > 0 ? speed : 1.0f;
+    };
+    // The speed is the motion file's: kept with the grid cell once known.
+    auto cell_speed = [&](grid_cell* known, uskeleton::motion_id id) {
+        if (!known || known->id != id)
+            return default_speed(id);
+        if (known->speed <= 0)
+            known->speed = resident_speed(id);
+        return known->speed > 0 ? known->speed : 1.0f;
     };
     const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
-    const u_hvector<uskeleton::motion_id, max_corners>& ids = m_grid_motions[&b - m_blends];
+    u_hvector<grid_cell, max_corners>& ids = m_grid_motions[&b - m_blends];
     for (u32 c = 0; c < (negligible ? std::min<u32>(count, 1) : count); ++c) {
         slot& s = b.motion_blends[c];
         const u32 cell = corners[c].motion ? u32(corners[c].motion - seq.motions.data()) : ids.size();
-        const uskeleton::motion_id* direct = cell < ids.size() ? &ids[cell] : nullptr;
-        (void)play_motion(s, corners[c].name(), direct, corners[c].weight * w, part, b.progress, negligible);
+        grid_cell* known = cell < ids.size() ? &ids[cell] : nullptr;
+        (void)play_motion(s, corners[c].name(), known ? &known->id : nullptr, corners[c].weight * w, part, b.progress,
+                          negligible);
         if (b.state == blend::state_free)
             return;
         if (s.motion) {
             total_weight += corners[c].weight;
-            total_length += corners[c].weight * s.motion->length / default_speed(s.motion->motion);
+            total_length += corners[c].weight * s.motion->length / cell_speed(known, s.motion->motion);
         }
     }
     if (total_weight == 0) {

@@ -123,6 +123,13 @@ public:
     // does not use.
     static float grid_input(const uskeleton::anim_sequence& seq, u32 j, const uskeleton::param_values& values,
                             const u_vector<uskeleton::sequence_blend::param_value>* overrides);
+    // grid_input of each of the grid's parameters, 0 past them.
+    static void grid_inputs(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
+                            const u_vector<uskeleton::sequence_blend::param_value>* overrides,
+                            float (&inputs)[uskeleton::anim_sequence::max_params]);
+    // process_group from the grid's inputs.
+    u32 grid_corners(const uskeleton::anim_sequence& seq, const float* inputs, group_motion* corners,
+                     float& top) const;
     // The length of a motion between phases, in seconds; false for an
     // unknown name.
     bool length_motion(const str_shared& name, float from, float to, float& length);
@@ -185,8 +192,14 @@ private:
     u16 m_blends_used = 0;
     // The motion each name of a blend's sequence grid stands for, found
     // when the sequence is set on the blend; no_id for a name that is no
-    // motion (a collection, drawn at each start, or missing).
-    u_hvector<uskeleton::motion_id, max_corners> m_grid_motions[max_blends];
+    // motion (a collection, drawn at each start, or missing). Its own speed
+    // (what the shared cycle divides by) is kept once the motion was
+    // resident at an update; 0 until then.
+    struct grid_cell {
+        uskeleton::motion_id id = uskeleton::no_id;
+        float speed = 0;
+    };
+    u_hvector<grid_cell, max_corners> m_grid_motions[max_blends];
     // The direct player's removal count when each blend's slots were last
     // checked against it.
     u32 m_slots_checked[max_blends] = {};

@@ -281,9 +281,10 @@ private:
     void init_path(path_search& search) const;
     void seed(path_search& search, u32 index) const;
     search_result run_search(path_search& search, u16& level) const;
-    s8 expand_level(path_search& search, u16 new_level) const;
+    s8 expand_level(path_search& search, u16 new_level, bool& reached_cheapest) const;
     void prune_last_level(path_search& search, u16 deepest, s8 cheapest) const;
-    void choose_cheapest(path_search& search, u16 at) const;
+    int choose_cheapest(path_search& search, u16 at, int deeper_cheapest) const;
+    static void remove_dearer(path_search& search, u16 at, int cheapest);
     bool align_chains(path_search& search, u16 deepest, u16& level) const;
     void align_to(path_search& search, u16 first_level) const;
 
@@ -300,6 +301,9 @@ private:
     u_vector<trans_graph> m_trans_graph;
     // One per transition of m_transitions, written only where that list is.
     u_vector<path_facts> m_path_facts;
+    // No transition of the list chooses its target or leads into a
+    // redirector: what a search takes of each at its start is two compares.
+    bool m_path_plain = false;
 };
 
 // The root state of an animation script's chunk: the archive's section

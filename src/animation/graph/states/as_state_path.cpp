@@ -65,6 +65,7 @@ bool leads_into(const path_facts& facts, const block_data* b)
 
 void state::take_path_facts()
 {
+    m_path_plain = false;
     m_path_facts.clear();
     if (!m_path_facts.resize(m_transitions.size())) {
         m_path_facts.clear();  // searches then find nothing: the list and its facts differ
@@ -84,6 +85,9 @@ void state::take_path_facts()
         facts.target_index = block_idx(target);
         facts.weight = item->weight;
     }
+    m_path_plain = true;
+    for (const path_facts& facts : m_path_facts)
+        m_path_plain = m_path_plain && !facts.chooser && !facts.target_redirector;
 }
 
 // One slot per block of the table choose_cheapest keys by block: the
@@ -232,6 +236,18 @@ void state::init_path(path_search& search) const
     const path_facts* facts = m_path_facts.data();
     u8* free = search.free.data();
     u8* starts_here = search.starts_here.data();
+    if (m_path_plain && !forwarder) {
+        // What the loop below finds when no transition chooses or leads
+        // into a redirector and the current block stands for no other.
+        for (u32 i = 0; i < count; ++i) {
+            const bool into_current = current && facts[i].target == current;
+            free[i] = into_current ? 0 : 1;
+            if (into_current)
+                search.path[i].level = state_runtime_data::request_data::already_there;
+            starts_here[i] = !facts[i].from || facts[i].from == current;
+        }
+        return;
+    }
     for (u32 i = 0; i < count; ++i) {
         const path_facts& item = facts[i];
         const block_data* target = item.target;
@@ -327,10 +343,12 @@ state::search_result state::find_transit_path(const block_data* current, const s
 }
 
 // One level more: the transitions that can run before the unreached ones of
-// the frontier, into search.next. The smallest cost given, no_cost when none.
-s8 state::expand_level(path_search& search, u16 new_level) const
+// the frontier, into search.next. The smallest cost given, no_cost when none;
+// `reached_cheapest` tells whether a node of that cost starts here.
+s8 state::expand_level(path_search& search, u16 new_level, bool& reached_cheapest) const
 {
     s8 cheapest = no_cost;
+    reached_cheapest = false;
     u_vector16<u16>& next = search.next;
     next.clear();
     const u32 begin = search.open.size();
@@ -361,8 +379,14 @@ s8 state::expand_level(path_search& search, u16 new_level) const
             (void)next.push_back(u16(e));
             free[e] = 0;
             node.weight = add_costs(facts[e].weight, after);
-            cheapest = node.weight < cheapest ? node.weight : cheapest;
-            if (starts_here[e]) {
+            const bool here = starts_here[e] != 0;
+            if (node.weight < cheapest) {
+                cheapest = node.weight;
+                reached_cheapest = here;
+            } else if (node.weight == cheapest) {
+                reached_cheapest = reached_cheapest || here;
+            }
+            if (here) {
                 node.reached_from = search.current;
                 search.found = true;
             }
@@ -380,15 +404,14 @@ state::search_result state::run_search(path_search& search, u16& level) const
     bool success = false;
     while (!search.frontier.empty() && deepest < 0xFFFE) {
         const u16 new_level = u16(deepest + 1);
-        const s8 level_cost = expand_level(search, new_level);
+        bool reached_cheapest = false;
+        const s8 level_cost = expand_level(search, new_level, reached_cheapest);
         if (search.next.empty())
             break;
         deepest = new_level;
         std::swap(search.frontier, search.next);
         cheapest = level_cost;
-        for (u16 index : search.frontier)
-            if (search.path[index].weight == cheapest && search.reached(index))
-                success = true;
+        success = reached_cheapest;
         if (success)
             break;
     }
@@ -405,8 +428,12 @@ state::search_result state::run_search(path_search& search, u16& level) const
         search.parent[index] = no_parent;
         search.best[index] = no_cost;
     }
+    // Each level's dearer nodes are removed as the next level up keys them;
+    // the last level's here.
+    int level_cheapest = 1000;
     for (u16 at = deepest; at >= 1; --at)
-        choose_cheapest(search, at);
+        level_cheapest = choose_cheapest(search, at, level_cheapest);
+    remove_dearer(search, 1, level_cheapest);
     return align_chains(search, deepest, level) ? search_result::found : search_result::unreached;
 }
 
@@ -426,11 +453,13 @@ void state::prune_last_level(path_search& search, u16 deepest, s8 cheapest) cons
 // Per node of a level, the cheapest chain through it: its own cost when it
 // starts from the current block, else that of the cheapest node one level
 // deeper leading into the block it starts from (ties to the first). Nodes
-// with no such chain, or dearer than the level's cheapest, are removed.
-// The deeper level is keyed once by target block, so that each node finds
-// its candidates without a pass over the whole level; the few deeper
-// transitions that lead into several blocks are asked one by one.
-void state::choose_cheapest(path_search& search, u16 at) const
+// with no such chain are removed; the level's cheapest is returned, and the
+// deeper level's nodes dearer than `deeper_cheapest` (that level's) are
+// removed as they are keyed. The deeper level is keyed once by target
+// block, so that each node finds its candidates without a pass over the
+// whole level; the few deeper transitions that lead into several blocks are
+// asked one by one.
+int state::choose_cheapest(path_search& search, u16 at, int deeper_cheapest) const
 {
     const u32 begin = search.begin_of(at), end = search.end_of(at);
     const u32 deeper_begin = search.begin_of(at + 1), deeper_end = search.end_of(at + 1);
@@ -449,6 +478,10 @@ void state::choose_cheapest(path_search& search, u16 at) const
         const u16 q = open[j];
         if (path[q].level != deeper)
             continue;
+        if (best[q] > deeper_cheapest) {
+            path[q].level = 0;
+            continue;
+        }
         const path_facts& leading = facts[q];
         if (!leading.target && !leading.chooser)
             continue;  // leads nowhere
@@ -494,9 +527,17 @@ void state::choose_cheapest(path_search& search, u16 at) const
         best[p] = best[open[chosen]];
         cheapest = best[p] < cheapest ? best[p] : cheapest;
     }
-    for (u32 i = begin; i < end; ++i)
-        if (path[open[i]].level == at && best[open[i]] > cheapest)
-            path[open[i]].level = 0;
+    return cheapest;
+}
+
+void state::remove_dearer(path_search& search, u16 at, int cheapest)
+{
+    const u32 begin = search.begin_of(at), end = search.end_of(at);
+    for (u32 i = begin; i < end; ++i) {
+        const u16 p = search.open[i];
+        if (search.path[p].level == at && search.best[p] > cheapest)
+            search.path[p].level = 0;
+    }
 }
 
 // The level of the path's first step: the deepest of the cheapest chains
