@@ -99,8 +99,6 @@ if ! grep -q "$loaded" "$log" 2>/dev/null; then
     exit 1
 fi
 sleep 3
-# The peak so far (VmHWM, in KiB): the start-up and the level's first frames.
-peak_kib=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$program/status" 2>/dev/null || true)
 # The lines the level's scripts log (checked below): a slow build (the race
 # checker's, a loaded machine) gets up to 30 seconds more to reach them.
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
@@ -117,6 +115,11 @@ for _ in $(seq 300); do
     kill -0 "$program" 2>/dev/null || break
     sleep 0.1
 done
+# The peak so far (VmHWM, in KiB): the start-up and the level's first frames
+# up to the last of the scripts' lines, the same point of the level on every
+# run (a reading at a fixed time measured how many frames a loaded machine
+# had drawn by then: each first use of a technique links its program).
+peak_kib=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$program/status" 2>/dev/null || true)
 kill -TERM "$program" 2>/dev/null || true
 for _ in $(seq 600); do
     kill -0 "$program" 2>/dev/null || break

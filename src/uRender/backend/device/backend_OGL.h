@@ -355,6 +355,23 @@ private:
     bool m_parked = false;
     SDL_Window* m_link_window = nullptr;
     void* m_link_context = nullptr;
+    // The linked programs by their pair of compiled shaders, under
+    // backend_lock: techniques that differ only by their states (blend,
+    // depth, stencil, culling, samplers) draw with one program, linked once
+    // (the driver keeps about 1 MB per program); `users` counts the linked
+    // records, the last one given back deletes the program.
+    struct shared_program {
+        u32 generation = 0;
+        u32 shaders[2] = {};
+        u32 program = 0;
+        u32 users = 0;
+    };
+    u_vector<shared_program> m_programs;
+    // The program for the record's shaders, linked unless shared; under
+    // backend_lock, in a current context.
+    u32 program_for(const technique_record& record);
+    void link_technique(const technique_record& record);
+    void give_back_program(u32 program);
     float m_applied_gamma = 0;
     rshader_ref m_default_shader;
     std::atomic<u32> m_owner{0};

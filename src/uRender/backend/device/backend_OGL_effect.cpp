@@ -80,19 +80,17 @@ void list_samplers(const technique_record& record)
     }
 }
 
-void link_technique(const technique_record& record)
+GLuint link_program(const GLuint (&shaders)[2])
 {
-    const GLuint shaders[2] = {g_shader_cache.shader(record.shaders[0]), g_shader_cache.shader(record.shaders[1])};
-    record.program = glCreateProgram();
+    const GLuint program = glCreateProgram();
     for (GLuint shader : shaders)
         if (shader)
-            glAttachShader(record.program, shader);
-    glLinkProgram(record.program);
-    bind_blocks(record);
-    list_samplers(record);
+            glAttachShader(program, shader);
+    glLinkProgram(program);
     for (GLuint shader : shaders)
         if (shader)
-            glDetachShader(record.program, shader);
+            glDetachShader(program, shader);
+    return program;
 }
 
 void fill_record(const blob_technique& source, technique_record& record)
@@ -159,6 +157,50 @@ effect_ref cbackend_OGL::effect_create(const gtl::intrusive_ptr<vfs::ireader>& b
         entry.flags = u8((record.flag_a ? utechnique::flag_a : 0) | (record.flag_b ? utechnique::flag_b : 0));
     }
     return effect;
+}
+
+u32 cbackend_OGL::program_for(const technique_record& record)
+{
+    const u32 generation = g_shader_cache.generation();
+    for (shared_program& shared : m_programs)
+        if (shared.generation == generation && shared.shaders[0] == record.shaders[0] &&
+            shared.shaders[1] == record.shaders[1]) {
+            ++shared.users;
+            return shared.program;
+        }
+    const GLuint shaders[2] = {g_shader_cache.shader(record.shaders[0]), g_shader_cache.shader(record.shaders[1])};
+    const GLuint program = link_program(shaders);
+    shared_program made;
+    made.generation = generation;
+    made.shaders[0] = record.shaders[0];
+    made.shaders[1] = record.shaders[1];
+    made.program = program;
+    made.users = 1;
+    // Unlisted, the program is the record's own: it is deleted with it.
+    if (!m_programs.push_back(made))
+        rlog("! [render] no memory to share the program of '%s'", record.name.c_str());
+    return program;
+}
+
+void cbackend_OGL::give_back_program(u32 program)
+{
+    if (program == 0)
+        return;
+    for (u32 i = 0; i < m_programs.size(); ++i)
+        if (m_programs[i].program == program) {
+            if (--m_programs[i].users > 0)
+                return;
+            m_programs.erase_fast(i);
+            break;
+        }
+    glDeleteProgram(program);
+}
+
+void cbackend_OGL::link_technique(const technique_record& record)
+{
+    record.program = program_for(record);
+    bind_blocks(record);
+    list_samplers(record);
 }
 
 bool cbackend_OGL::link_on_first_use(const technique_record& record)
@@ -247,7 +289,7 @@ void cbackend_OGL::effects_destroy(const u_vector<effect_ref>& effects)
             const technique_record& record = effect->techniques[t];
             if (!record.linked.load(std::memory_order_acquire))
                 continue;
-            glDeleteProgram(record.program);
+            give_back_program(record.program);
             record.program = 0;
         }
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Linked effects: what the OpenGL device builds from an effect blob of the
-// shader cache (shader_cache.h), one program per technique.
+// shader cache (shader_cache.h), one program per technique; techniques of
+// any effect that name the same two shaders share one program (they differ
+// only by states the device sets around the draw).
 //
 // An ogl_effect is one allocation: up to 18 technique records, each with its
 // states, its two shaders and the samplers the cache names. The program is
@@ -27,8 +29,9 @@
 // them, the ones past the effect's technique count without a record.
 //
 // Lifetime: the last reference frees the effect and its names; programs are
-// deleted only by the device's effects_destroy (before a reload), so a
-// record's program may outlive nothing but the effect itself.
+// given back only by the device's effects_destroy (before a reload), which
+// deletes a shared program with the last record that uses it, so a record's
+// program may outlive nothing but the effect itself.
 
 #include <atomic>
 

@@ -466,6 +466,7 @@ u32 shader_cache::shader(u32 index)
 
 void shader_cache::delete_shaders()
 {
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
     for (u32 name : m_shaders)
         if (name)
             glDeleteShader(name);
@@ -495,6 +496,7 @@ void shader_cache::release()
     if (backend_OGL.owns_context()) {
         delete_shaders();
     } else {
+        m_generation.fetch_add(1, std::memory_order_acq_rel);
         m_shaders.clear(true);
         m_sources.clear(true);
         m_file = nullptr;

@@ -22,6 +22,8 @@
 // context; lookups take the "shader-cache" mutex and may come from any
 // thread.
 
+#include <atomic>
+
 #include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
 #include "core/fs/reader.h"
@@ -125,6 +127,11 @@ public:
     // cache's shaders. Called with the OpenGL context, under backend_lock.
     u32 shader(u32 index);
     u32 shader_count() const { return m_shaders.size(); }
+    // Moves on whenever the compiled shaders are dropped (a new file taken,
+    // the cache released): the device shares a linked program between the
+    // techniques of one pair of shaders of one generation only, since a
+    // dropped shader's name may come back for another source.
+    u32 generation() const { return m_generation.load(std::memory_order_acquire); }
     const shaders_cache_desc& desc() const { return m_desc; }
 
 private:
@@ -141,6 +148,7 @@ private:
     u_vector32<u32> m_shaders;
     threading::mutex m_lock;
     u_map<u32, gtl::intrusive_ptr<vfs::ireader>> m_blobs;
+    std::atomic<u32> m_generation{0};
 };
 
 extern shader_cache g_shader_cache;

@@ -335,6 +335,55 @@ TEST_F(gl_effects, destroying_effects_deletes_their_programs)
     EXPECT_EQ(effects[0]->techniques[0].program, 0u);
 }
 
+// Techniques that name the same two shaders (here a copy of "normal" with
+// another blend, in two effects) draw with one program, linked once: the
+// driver keeps a linked program's code for each. It lives until the last
+// record that uses it is given back, and a cache loaded again links anew
+// (a dropped shader's name may come back for another source).
+TEST_F(gl_effects, techniques_of_one_pair_of_shaders_share_one_program_until_the_last_is_destroyed)
+{
+    vfx::shader_cache_def cache = vfx::engine_shader_cache(0);
+    cache.effects[0].techniques.push_back(cache.effects[0].techniques[0]);
+    cache.effects[0].techniques[1].name = "normal_blended";
+    cache.effects[0].techniques[1].blend = vfx::blend_additive;
+    m_folder.write(0, cache);
+    ASSERT_TRUE(urender::g_shader_cache.initialize(backend_OGL));
+    u_vector<utechnique> techniques;
+    u_vector<urender::effect_ref> first, second, reloaded;
+    ASSERT_TRUE(first.push_back(create("_default", techniques)));
+    ASSERT_TRUE(second.push_back(create("_default", techniques)));
+    const urender::technique_record& normal = first[0]->techniques[0];
+    const urender::technique_record& blended = first[0]->techniques[1];
+    const urender::technique_record& other = second[0]->techniques[0];
+    for (const urender::technique_record* record : {&normal, &blended, &other})
+        ASSERT_TRUE(backend_OGL.link_on_first_use(*record));
+    EXPECT_NE(normal.program, 0u);
+    EXPECT_EQ(blended.program, normal.program);
+    EXPECT_EQ(other.program, normal.program);
+    EXPECT_EQ(blended.block_mask, normal.block_mask);
+    EXPECT_NE(blended.blend_state, normal.blend_state);
+    const u32 shared = normal.program;
+
+    backend_OGL.effects_destroy(first);
+    EXPECT_EQ(normal.program, 0u);
+    EXPECT_TRUE(glIsProgram(shared));
+    GLint status = 0;
+    glGetProgramiv(other.program, GL_LINK_STATUS, &status);
+    EXPECT_EQ(status, GL_TRUE);
+
+    ASSERT_TRUE(urender::g_shader_cache.initialize(backend_OGL));
+    ASSERT_TRUE(reloaded.push_back(create("_default", techniques)));
+    ASSERT_TRUE(backend_OGL.link_on_first_use(reloaded[0]->techniques[0]));
+    EXPECT_NE(reloaded[0]->techniques[0].program, shared);
+
+    backend_OGL.effects_destroy(second);
+    EXPECT_FALSE(glIsProgram(shared));
+    const u32 relinked = reloaded[0]->techniques[0].program;
+    EXPECT_TRUE(glIsProgram(relinked));
+    backend_OGL.effects_destroy(reloaded);
+    EXPECT_FALSE(glIsProgram(relinked));
+}
+
 // ---- the constant blocks of our GLSL -----------------------------------------------
 
 TEST_F(gl_effects, the_glsl_blocks_match_the_constant_table)
