@@ -26,6 +26,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
+#include "objects/kinds/uobject_static_breakable.h"
 #include "physics/forms/cform.h"
 #include "support/demo_engine.h"
 #include "support/demo_player.h"
@@ -416,6 +417,55 @@ TEST_F(knife_engine, a_friend_in_front_refuses_the_press)
     EXPECT_TRUE(support::hand_frames_until(*knife, [&] { return knife->current_state() == dagger::e_idle; }, 2000))
         << "the aim was not cancelled (state " << int(knife->current_state()) << ")";
     EXPECT_EQ(knife->parent.get(), static_cast<uobject*>(player)) << "cancelled, not thrown";
+}
+
+// The demo's breakable crate (1 m, on the floor) and its health; -1 once
+// it is gone.
+float crate_health()
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared("demo_blast_crate")).get() : nullptr;
+    uobject_static_breakable* crate = found ? found->dcast_uobject_static_breakable() : nullptr;
+    return crate ? crate->health : -1;
+}
+
+// One stab of the knife in the hands with the eyes `pitch` below the
+// level, the player `back` metres before the crate's near face: whether
+// the crate's health fell.
+bool stab_hits_crate(cplayer& player, dagger& knife, float back, float pitch)
+{
+    constexpr float crate_near_face_z = 8.5f;
+    player.force_transform(missile_pose({0, 0, 1, 0}, {6.5f, 0, crate_near_face_z - back, 1}, 2), 0);
+    player.head_angles(pitch, 0, 0);
+    (void)support::hand_frames_until(knife, [] { return false; }, 5);
+    const float before = crate_health();
+    (void)knife.action(dagger::action_aim, dagger::press, 0);
+    (void)support::hand_frames_until(knife, [&] { return knife.current_state() == dagger::e_melee_combo1; }, 200);
+    (void)support::hand_frames_until(knife, [&] { return knife.current_state() == dagger::e_idle; }, 2000);
+    (void)support::hand_frames_until(knife, [&] { return crate_health() < before; }, 30);
+    return crate_health() < before;
+}
+
+// A stab reaches "melee_distance" (1.5 m) along the eyes' line and no
+// further: the crate's face 1.18 m down that line takes the stab, the face
+// 1.96 m down it does not.
+TEST_F(knife_engine, a_stab_hits_a_crate_within_its_reach_and_not_beyond)
+{
+    dagger* knife = carried_knife(*items);
+    ASSERT_NE(knife, nullptr);
+    knife->units(3);
+    ASSERT_GT(crate_health(), 0.0f) << "the demo's breakable crate";
+    if (!(knife->current_state() == dagger::e_idle && knife->view()))
+        items->action_slot(u32(eslot::knife), 0, 0);
+    ASSERT_TRUE(support::hand_frames_until(
+        *knife, [&] { return knife->current_state() == dagger::e_idle && knife->view() != nullptr; }, 2000))
+        << "the knife never came into the hands (state " << int(knife->current_state()) << ")";
+    ASSERT_LE(knife->record().melee_distance, 1.5f);
+    // 0.9 m before the face, 0.7 rad down: the line meets the face 0.9 m
+    // below the eyes' 1.66 m, 1.18 m from them.
+    EXPECT_TRUE(stab_hits_crate(*player, *knife, 0.9f, 0.7f)) << "a crate within reach (health " << crate_health()
+                                                             << ")";
+    // 1.8 m before it, 0.4 rad down: the face 1.96 m along the line.
+    EXPECT_FALSE(stab_hits_crate(*player, *knife, 1.8f, 0.4f)) << "a crate beyond reach";
 }
 
 } // namespace knife_engine_cases
