@@ -20,6 +20,7 @@
 #include "level/entity_list_writer.h"
 #include "models/physics_model_writer.h"
 #include "objects/base/base_npc.h"
+#include "objects/base/human.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_factory.h"
@@ -43,14 +44,43 @@ inline void register_test_body() { register_manager<object_manager_dynamic<test_
 
 // The body of level id `id` standing with its feet at `at`; null when the
 // registry makes none.
-inline uobject* spawn_test_body(u16 id, const float (&at)[3])
+// The object the entity registry spawns from `fields`; null for none.
+inline uobject* spawn_entity(const vfx::entity_fields& fields)
 {
-    const vfx::bytes record = vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) {
-        vfx::write_entity(out, vfx::gameplay_entity(id, "test_body", vfx::demo_ragdoll_model, at,
-                                                    {.physics_flags = 0x40}, test_body_class));
-    });
+    const vfx::bytes record =
+        vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) { vfx::write_entity(out, fields); });
     u_archive_ptr in = create_u_archive_stream(owning_reader(record.data(), record.size()));
     return in ? g_entities->e_spawn(entities_core::list_version, *in, 0, 0, entities_core::no_id).get() : nullptr;
+}
+
+inline uobject* spawn_test_body(u16 id, const float (&at)[3])
+{
+    return spawn_entity(
+        vfx::gameplay_entity(id, "test_body", vfx::demo_ragdoll_model, at, {.physics_flags = 0x40}, test_body_class));
+}
+
+// A standing human of the test's own (class "TEST_HUMAN", registered as
+// the body is): the player's sight takes humans for the NPCs in front, so
+// the cases that need one stand it there. Its placement adds the human's
+// "ph_dying" and "active_item" to the body's.
+class test_human : public human {};
+
+inline const char* const test_human_class = "TEST_HUMAN";
+
+inline void register_test_human()
+{
+    register_manager<object_manager_dynamic<test_human>>(class_id_of(test_human_class));
+}
+
+inline uobject* spawn_test_human(u16 id, const float (&at)[3])
+{
+    vfx::entity_fields fields = vfx::gameplay_entity(id, "test_human", vfx::demo_ragdoll_model, at,
+                                                     {.physics_flags = 0x40}, test_human_class);
+    fields.kind_data = [](u_archive& placement) {
+        placement.w_bool(0, "ph_dying", "bool", false);
+        placement.w_u16(0, "active_item", "u16", 0xFFFF);
+    };
+    return spawn_entity(fields);
 }
 
 // Kills `body` as a blow of `killer` would.

@@ -133,8 +133,13 @@ void ccartridge::save(u_archive& out) const
 
 u32 ccartridge::read_ammo_class(u_archive& in, u16 version, u16 last_named)
 {
+    return read_class_key(in, "ammo_class", version, last_named);
+}
+
+u32 ccartridge::read_class_key(u_archive& in, const char* key, u16 version, u16 last_named)
+{
     if (version > last_named)
-        return in.r_u32(0, "ammo_class");
-    const str_shared named = in.r_str(0, "ammo_class");
-    return named.size() == 0 ? 0xFFFFFFFF : u_identifier(named).value();
+        return in.r_u32(0, key);
+    const str_shared named = in.r_str(0, key);
+    return named.size() == 0 ? u_identifier::invalid : u_identifier(named).value();
 }

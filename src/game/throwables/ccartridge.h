@@ -88,4 +88,6 @@ struct ccartridge {
     // to `last_named` (its identifier; an empty name is no class, all ones),
     // the identifier itself after.
     static u32 read_ammo_class(u_archive& in, u16 version, u16 last_named);
+    // The same for any static-data key.
+    static u32 read_class_key(u_archive& in, const char* key, u16 version, u16 last_named);
 };

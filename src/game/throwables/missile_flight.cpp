@@ -236,6 +236,12 @@ void missile_weapon::process_static(const rq_data& data, const game_material::bu
     if (!params().can_attach)
         return;
     deactivate_ps();
+    // The step that met the surface may have carried the body up to a
+    // physics step past it (a fast missile in a long frame): it waits for
+    // its pin at the face it struck, not behind it.
+    _matrix at_face = m_owner.xform;
+    at_face.c = point(data.point);
+    m_owner.force_transform(at_face, 0);
     m_static_pin = {data.flown, result.distance, data.origin, data.direction, dir_of(result.normal)};
     m_pin_pending = pending_pin::wall;
     queue_pin();

@@ -18,8 +18,10 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
+#include "core/strings/u_identifier.h"
 #include "game/items/inventory.h"
 #include "game/weapons/firearms.h"
+#include "game/weapons/magazined/weapon_magazined_params.h"
 #include "objects/base/cplayer.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/clsid.h"
@@ -173,6 +175,36 @@ TYPED_TEST(firearms, a_record_before_loading_holds_none_and_releases_nothing)
     EXPECT_FALSE(fresh->hud_item);
     EXPECT_EQ(fresh->hud_item_weak.get(), nullptr);
     delete fresh;
+}
+
+// A static-data key (the firearms' ammunition classes, the machete's
+// blows) is a name up to version 26 and an identifier after; an empty name
+// is no key (all ones), not the checksum of no characters (0).
+TEST(static_data_key, is_a_name_up_to_version_26_an_identifier_after_and_none_for_an_empty_name)
+{
+    struct row {
+        u16 version;
+        const char* name;
+        u32 id;
+        u32 expected;
+    };
+    const row rows[] = {{26, "ammo_545", 0, u_identifier("ammo_545").value()},
+                        {26, "", 0, u_identifier::invalid},
+                        {27, nullptr, 0xA110, 0xA110},
+                        {30, nullptr, 0, 0}};
+    for (const row& r : rows)
+        for (u8 options : {u8(0), u8(1)}) {
+            const vfx::bytes data = vfx::archive_bytes(options, [&](u_archive& out) {
+                if (r.name)
+                    out.w_str(0, "gold_ammo_class", "stringz", str_shared(r.name));
+                else
+                    out.w_u32(0, "gold_ammo_class", "u32", r.id);
+            });
+            u_archive_ptr in = reader_of(data);
+            EXPECT_EQ(read_static_data_key(*in, "gold_ammo_class", r.version), r.expected)
+                << r.version << " '" << (r.name ? r.name : "(id)") << "' " << int(options);
+            EXPECT_FALSE(in->failed());
+        }
 }
 
 TYPED_TEST(firearms, both_chains_read_in_file_order_and_save_back)

@@ -113,9 +113,10 @@ TEST(macheta, its_record_reads_in_file_order_in_both_layouts_and_versions_and_sa
             EXPECT_EQ(r.tracks[0], str_shared("macheta_track_0"));
             EXPECT_EQ(r.tracks[7], str_shared("macheta_track_7"));
 
-            // An empty name reads as every firearm's key does (the checksum of
-            // no characters, 0), which stored data and the demo rely on.
-            const u32 named[3] = {u_identifier("ammo_knife").value(), u_identifier("ammo_melee").value(), 0};
+            // An empty name is no class (all ones), as for every firearm's key,
+            // not the checksum of no characters (0).
+            const u32 named[3] = {u_identifier("ammo_knife").value(), u_identifier("ammo_melee").value(),
+                                  u_identifier::invalid};
             const u32 ids[3] = {0xB1, 0xB2, 0xB3};
             const float powers[3] = {3, 1, 5};
             const u16 blow_materials[3] = {melee_materials::macheta_index, melee_materials::melee_index,

@@ -287,7 +287,9 @@ player_class_fields demo_player_class()
                  {"player_vision_light_alert_threshold", 20}, {"player_vision_vis_threshold", 100},
                  {"ghost_max_time", 3000}, {"ghost_strict_time", 2000}, {"ghost_danger_time", 1000},
                  // What lies ahead within 3 m and a 90-degree view is offered for use.
-                 {"feel_distance", 3}, {"feel_angle", 90}};
+                 {"feel_distance", 3}, {"feel_angle", 90},
+                 // A friend in front within 2 m lowers the weapon.
+                 {"feel_friend_distance", 2}};
     // How the player moves: acceleration and braking, the gaits, the jump's
     // phases and power, the stamina.
     const std::pair<const char*, double> movement[] = {

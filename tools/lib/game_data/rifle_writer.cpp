@@ -132,8 +132,10 @@ void add_demo_rifle_static_data(chunk_file& config)
                               .shells_reload = demo_reload_shells_tag,
                               .finish_reload = demo_reload_finish_tag};
     // The golden-loot rifle: the demo rifle's motions and tags, the golden
-    // box's kind (named: its record is of version 1).
+    // box's kind; its normal cartridges are the box of static-data id 0,
+    // which only an identifier names (version 30).
     weapon_record_fields golden_rifle = demo_weapon_record();
+    golden_rifle.version = 30;
     golden_rifle.caption = "demo_golden_ak74";
     firearm.mag_size = 30;
     firearm.clip_out = demo_reload_clip_tag;

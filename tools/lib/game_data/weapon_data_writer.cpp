@@ -1245,6 +1245,9 @@ void add_demo_firearm_static_data(chunk_file& config)
                  ammo_static_record(demo_rifle_ammo_record()));
     config.chunk(static_data_chunk_id(ammo, ammo, demo_money_static_id), ammo_static_record(demo_money_record()));
     weapon_record_fields weapon = demo_weapon_record();
+    // Keys as identifiers: the firearms' cartridges are the box of
+    // static-data id 0, which no name gives (an empty name is no key).
+    weapon.version = 30;
     weapon.caption = "demo_abzac";
     // The abzacs the demo player takes are used from the pickup's reach.
     weapon.usage_distance = 4;
@@ -1268,7 +1271,6 @@ void add_demo_firearm_static_data(chunk_file& config)
     const u32 medved = class_id_of("WEAPON_MEDVED");
     // Grenade kinds are keys from version 27 (names before).
     weapon.caption = "demo_medved";
-    weapon.version = 30;
     config.chunk(static_data_chunk_id(medved, medved, 0),
                  firearm_static_record("WEAPON_MEDVED", weapon,
                                        {.cartridge = demo_ammo_record().cartridge,
@@ -1310,6 +1312,9 @@ void add_demo_noobgun_static_data(chunk_file& config)
     const u32 ammo = class_id_of("AMMO");
     config.chunk(static_data_chunk_id(ammo, ammo, demo_shells_static_id), ammo_static_record(shells));
     weapon_record_fields weapon = demo_weapon_record();
+    // Its cartridges are the box of static-data id 0: a key only as an
+    // identifier.
+    weapon.version = 30;
     weapon.caption = "demo_noobgun_rifle";
     const u32 rifle = class_id_of("WEAPON_AK_74");
     config.chunk(static_data_chunk_id(rifle, rifle, demo_noobgun_static_id),

@@ -412,7 +412,5 @@ void magazined_hud_static_params::save(u_archive& out, const model_ptr& view) co
 
 u32 read_static_data_key(u_archive& in, const char* key, u16 version)
 {
-    if (version > weapon_magazined_static_params::last_named_keys)
-        return in.r_u32(0, key);
-    return u_identifier(in.r_str(0, key)).value();
+    return ccartridge::read_class_key(in, key, version, weapon_magazined_static_params::last_named_keys);
 }

@@ -7,8 +7,9 @@
 // In the hands, the stab combo and the aimed throw run through the view
 // model's motions and their time tags; a save made before a knife's pin
 // still puts it into the wall after the load; a knife thrown at a body
-// wounds it and sticks in it. Everything waits on frames or engine time,
-// never on time.
+// wounds it and sticks in it; a flight step run past the wall leaves the
+// knife at the wall's face; a friend in front refuses the presses.
+// Everything waits on frames or engine time, never on time.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
+#include "objects/kinds/uobject_static_breakable.h"
 #include "physics/forms/cform.h"
 #include "support/demo_engine.h"
 #include "support/demo_player.h"
@@ -42,10 +44,13 @@ namespace knife_engine_cases {
 // The level id of the test's body the knife is thrown at
 // (support/test_body.h).
 constexpr u16 knife_body_id = 736;
+// The level id of the friendly human the press is refused before.
+constexpr u16 knife_friend_id = 918;
 
 bool write_content(const std::string& root)
 {
     support::register_test_body();
+    support::register_test_human();
     return support::write_packed_demo_content(root);
 }
 
@@ -326,6 +331,141 @@ TEST_F(knife_engine, a_knife_thrown_at_a_body_wounds_it_sticks_in_it_and_is_take
     knife->use_begin(uobject::object_ref(player));
     ASSERT_TRUE(support::frames_until([&] { return carried->units() == carried_before + 1; }, 200))
         << "the knife did not join the carried ones (" << carried->units() << ")";
+}
+
+// A thrown knife whose flight step runs a whole physics step (0.67 m at
+// 20 m/s and 30 steps a second) past the wall's face, as a long frame
+// carries it, waits for its pin at the face it struck, not wherever the
+// step left its body; the pin then sets it into the wall there. The case takes that step
+// itself, so the machine's load does not decide where it ends.
+TEST_F(knife_engine, a_knife_whose_step_runs_past_the_wall_waits_at_its_face_for_the_pin)
+{
+    dagger* knife = carried_knife(*items);
+    ASSERT_NE(knife, nullptr);
+    knife->units(3);
+    face(*player, west_wall_point, 5, {1, 0, 0, 0});
+    support::slowed_time slow(0.05f);
+    knife->on_throw();
+    ASSERT_TRUE(support::frames_until(
+        [&] { return knife->parent.get() == nullptr && knife->missile_state() == missile_weapon::ms_flying; }, 200));
+    ASSERT_GT(knife->xform.c.x, west_wall_x + 1) << "still far from the wall";
+    const _vector ahead = {west_wall_x, knife->xform.c.y, knife->xform.c.z, 1};
+    support::step_flight_through(*knife, *knife, ahead, 0.67f);
+    ASSERT_EQ(knife->missile_state(), missile_weapon::ms_rest) << "the step met the wall";
+    ASSERT_TRUE(knife->wall_pin_pending());
+    EXPECT_NEAR(knife->xform.c.x, west_wall_x, 0.05f) << "at the face, not behind it";
+    ASSERT_TRUE(support::frames_until([&] { return knife->pinned_to_static; }, 20000)) << "never put into the wall";
+    EXPECT_NEAR(knife->xform.c.x, west_wall_x, 0.1f) << "set into the wall where it struck";
+}
+
+// A friendly human standing in front of the player within the record's
+// "feel_friend_distance" (the demo player's 2 m): the player's sight
+// reports it, the knife in the hands is lowered (friend idle) and neither
+// the aim press nor the fire press does anything; once the friend is gone
+// the fire press raises the knife again.
+TEST_F(knife_engine, a_friend_in_front_refuses_the_press)
+{
+    dagger* knife = carried_knife(*items);
+    ASSERT_NE(knife, nullptr);
+    knife->units(3);
+    items->action_slot(u32(eslot::knife), 0, 0);
+    ASSERT_TRUE(support::hand_frames_until(
+        *knife, [&] { return knife->current_state() == dagger::e_idle && knife->view() != nullptr; }, 2000))
+        << "the knife never came into the hands (state " << int(knife->current_state()) << ")";
+
+    constexpr float friend_at[3] = {-6, 0, 10};
+    const _vector feet = {friend_at[0], friend_at[1], friend_at[2], 1};
+    face(*player, feet, 0.8f, {0, 0, -1, 0});
+    // The eyes look down at the friend's chest (its box stands from 0.5 to
+    // 1.6 m, below the eyes).
+    player->head_angles(0.4f, 0, 0);
+    support::frames(5);
+    uobject* spawned = support::spawn_test_human(knife_friend_id, friend_at);
+    centity* body = spawned ? spawned->dcast_centity() : nullptr;
+    ASSERT_NE(body, nullptr) << "the friend spawned";
+    const u32 player_side = player->friend_type;
+    player->friend_type = 1;
+    body->friend_type = 1;
+    ASSERT_TRUE(support::hand_frames_until(*knife, [&] { return player->is_friend_idle(); }, 500))
+        << "the sight never reported the friend";
+    ASSERT_TRUE(support::hand_frames_until(
+        *knife, [&] { return knife->current_state() == dagger::e_friend_idle; }, 2000))
+        << "the knife was not lowered (state " << int(knife->current_state()) << ")";
+
+    support::state_log log(*knife);
+    const u32 added_before = bullets_added();
+    (void)knife->action(dagger::action_aim, dagger::press, 0);
+    (void)knife->action(dagger::action_fire, dagger::press, 0);
+    (void)support::hand_frames_until(*knife, [] { return false; }, 20);
+    (void)knife->action(dagger::action_fire, dagger::release, 0);
+    (void)support::hand_frames_until(*knife, [] { return false; }, 20);
+    EXPECT_TRUE(log.states.empty()) << "the presses moved the knife to state " << int(log.states.front());
+    EXPECT_EQ(bullets_added(), added_before) << "no stab";
+    EXPECT_EQ(knife->parent.get(), static_cast<uobject*>(player)) << "nothing thrown";
+
+    // The friend gone, the knife stays lowered until the fire press
+    // raises it (the player tells only firearms' slots of a friend's
+    // leaving); an aim press then cancels the aim back to rest.
+    spawned->vs_destroy(nullptr, {});
+    ASSERT_TRUE(support::hand_frames_until(*knife, [&] { return !player->is_friend_idle(); }, 500))
+        << "the friend went but the player still sees it";
+    player->friend_type = player_side;
+    (void)knife->action(dagger::action_fire, dagger::press, 0);
+    ASSERT_TRUE(support::hand_frames_until(*knife, [&] { return knife->current_state() == dagger::e_aim; }, 2000))
+        << "no friend in front: the fire press aims (state " << int(knife->current_state()) << ")";
+    (void)knife->action(dagger::action_aim, dagger::press, 0);
+    EXPECT_TRUE(support::hand_frames_until(*knife, [&] { return knife->current_state() == dagger::e_idle; }, 2000))
+        << "the aim was not cancelled (state " << int(knife->current_state()) << ")";
+    EXPECT_EQ(knife->parent.get(), static_cast<uobject*>(player)) << "cancelled, not thrown";
+}
+
+// The demo's breakable crate (1 m, on the floor) and its health; -1 once
+// it is gone.
+float crate_health()
+{
+    uobject* found = g_entities ? g_entities->e_find(str_shared("demo_blast_crate")).get() : nullptr;
+    uobject_static_breakable* crate = found ? found->dcast_uobject_static_breakable() : nullptr;
+    return crate ? crate->health : -1;
+}
+
+// One stab of the knife in the hands with the eyes `pitch` below the
+// level, the player `back` metres before the crate's near face: whether
+// the crate's health fell.
+bool stab_hits_crate(cplayer& player, dagger& knife, float back, float pitch)
+{
+    constexpr float crate_near_face_z = 8.5f;
+    player.force_transform(missile_pose({0, 0, 1, 0}, {6.5f, 0, crate_near_face_z - back, 1}, 2), 0);
+    player.head_angles(pitch, 0, 0);
+    (void)support::hand_frames_until(knife, [] { return false; }, 5);
+    const float before = crate_health();
+    (void)knife.action(dagger::action_aim, dagger::press, 0);
+    (void)support::hand_frames_until(knife, [&] { return knife.current_state() == dagger::e_melee_combo1; }, 200);
+    (void)support::hand_frames_until(knife, [&] { return knife.current_state() == dagger::e_idle; }, 2000);
+    (void)support::hand_frames_until(knife, [&] { return crate_health() < before; }, 30);
+    return crate_health() < before;
+}
+
+// A stab reaches "melee_distance" (1.5 m) along the eyes' line and no
+// further: the crate's face 1.18 m down that line takes the stab, the face
+// 1.96 m down it does not.
+TEST_F(knife_engine, a_stab_hits_a_crate_within_its_reach_and_not_beyond)
+{
+    dagger* knife = carried_knife(*items);
+    ASSERT_NE(knife, nullptr);
+    knife->units(3);
+    ASSERT_GT(crate_health(), 0.0f) << "the demo's breakable crate";
+    if (!(knife->current_state() == dagger::e_idle && knife->view()))
+        items->action_slot(u32(eslot::knife), 0, 0);
+    ASSERT_TRUE(support::hand_frames_until(
+        *knife, [&] { return knife->current_state() == dagger::e_idle && knife->view() != nullptr; }, 2000))
+        << "the knife never came into the hands (state " << int(knife->current_state()) << ")";
+    ASSERT_LE(knife->record().melee_distance, 1.5f);
+    // 0.9 m before the face, 0.7 rad down: the line meets the face 0.9 m
+    // below the eyes' 1.66 m, 1.18 m from them.
+    EXPECT_TRUE(stab_hits_crate(*player, *knife, 0.9f, 0.7f)) << "a crate within reach (health " << crate_health()
+                                                             << ")";
+    // 1.8 m before it, 0.4 rad down: the face 1.96 m along the line.
+    EXPECT_FALSE(stab_hits_crate(*player, *knife, 1.8f, 0.4f)) << "a crate beyond reach";
 }
 
 } // namespace knife_engine_cases

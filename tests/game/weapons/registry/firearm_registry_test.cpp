@@ -107,9 +107,9 @@ bool write_content(const std::string& root)
             // The 5.45 rifle: its reload motions (their tags the record's)
             // and the golden ammunition of golden_ammo_static_id.
             const bool rifle = name == "WEAPON_AK_74";
-            // Keys as identifiers (names up to version 26).
-            if (rifle)
-                weapon.version = 30;
+            // Keys as identifiers (names up to version 26): the carried
+            // box's static-data id 0 has no name (an empty one is no key).
+            weapon.version = 30;
             records.chunk(vfx::static_data_chunk_id(id, id, static_id),
                           vfx::firearm_static_record(name, weapon,
                                                      {.anim_reload = rifle ? "reload" : "",
