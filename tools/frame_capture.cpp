@@ -437,6 +437,28 @@ inventory* made_player_inventory()
     return player ? player->player_inventory() : nullptr;
 }
 
+// The design rectangle around a point as a picture region.
+region around(float x, float y, float half_w, float half_h)
+{
+    return {(x - half_w) / 1024, (y - half_h) / 768, (x + half_w) / 1024, (y + half_h) / 768};
+}
+
+float difference(const mean_rgb& a, const mean_rgb& b)
+{
+    return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+}
+
+// The mean colour of `part` in a frame drawn without the HUD's items (bit 0
+// of the HUD's flags); `fallback` when no frame could be read.
+mean_rgb mean_without_hud_items(region part, const mean_rgb& fallback)
+{
+    igame_hud::flags &= ~1u;
+    vfx::demo_frames_until([] { return false; }, 3);
+    const bool captured = capture_presented();
+    igame_hud::flags |= 1u;
+    return captured ? mean_of(s_presented, part) : fallback;
+}
+
 // ---- the held firearm ----
 // Where the demo view model's pose puts the firearm's body in the picture:
 // below the hand.
@@ -479,14 +501,9 @@ bool held_firearm_shown(const weapon* held, const presented_frame& frame)
     const chud_item* view = held ? held->hud_item() : nullptr;
     const bool drawn = view && view->render_active && view->render_state.model_count > 0;
     const mean_rgb with = mean_of(frame, held_firearm_region);
-    igame_hud::flags &= ~1u;
+    const mean_rgb without = mean_without_hud_items(held_firearm_region, with);
     vfx::demo_frames_until([] { return false; }, 3);
-    const bool captured = capture_presented();
-    igame_hud::flags |= 1u;
-    vfx::demo_frames_until([] { return false; }, 3);
-    const mean_rgb without = captured ? mean_of(s_presented, held_firearm_region) : with;
-    const float change = std::fabs(with.r - without.r) + std::fabs(with.g - without.g) + std::fabs(with.b - without.b);
-    const bool shown = drawn && change > 30;
+    const bool shown = drawn && difference(with, without) > 30;
     std::printf("frame_capture: the held firearm %s (%s, its region %.0f %.0f %.0f, without the hud items %.0f %.0f "
                 "%.0f)\n",
                 shown ? "shows its view model" : "shows no view model",
@@ -507,13 +524,8 @@ bool arms_shown(const presented_frame& frame)
             drawn += item->render_active;
     constexpr region lower_right = {0.75f, 0.75f, 0.95f, 0.95f};
     const mean_rgb with = mean_of(frame, lower_right);
-    igame_hud::flags &= ~1u;
-    vfx::demo_frames_until([] { return false; }, 3);
-    const bool captured = capture_presented();
-    igame_hud::flags |= 1u;
-    const mean_rgb without = captured ? mean_of(s_presented, lower_right) : with;
-    const float change = std::fabs(with.r - without.r) + std::fabs(with.g - without.g) + std::fabs(with.b - without.b);
-    const bool shown = drawn > 0 && change > 30;
+    const mean_rgb without = mean_without_hud_items(lower_right, with);
+    const bool shown = drawn > 0 && difference(with, without) > 30;
     std::printf("frame_capture: the player's arms %s (%u hud items drawn, lower right %.0f %.0f %.0f, without "
                 "them %.0f %.0f %.0f)\n",
                 shown ? "show their view model" : "show no view model", drawn, double(with.r), double(with.g),
@@ -552,17 +564,6 @@ private:
     chudmanager& m_hud;
     human& m_player;
 };
-
-// The design rectangle around a point as a picture region.
-region around(float x, float y, float half_w, float half_h)
-{
-    return {(x - half_w) / 1024, (y - half_h) / 768, (x + half_w) / 1024, (y + half_h) / 768};
-}
-
-float difference(const mean_rgb& a, const mean_rgb& b)
-{
-    return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
-}
 
 // What the opened selection shows against the frame before: the top band
 // darkens the sky, each weapon slot's frame changes its place, the

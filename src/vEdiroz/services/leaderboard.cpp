@@ -73,12 +73,12 @@ cleaderboard::~cleaderboard()
 {
     // The worker calls our virtual operations: the most derived class has to
     // stop it before its own part is gone.
-    uassert_msg(!m_running, "cleaderboard destroyed with its worker running");
+    uassert_msg(!m_thread, "cleaderboard destroyed with its worker running");
 }
 
 bool cleaderboard::start(u32 delay_ms)
 {
-    if (m_running)
+    if (m_thread)
         return true;
     if (strcmp(core.edition().c_str(), "Oska") == 0)
         return false;
@@ -88,7 +88,6 @@ bool cleaderboard::start(u32 delay_ms)
                                          "cleaderboard proc", 0x4000, nullptr);
     if (!m_thread)
         return false;
-    m_running = true;
     g_running = this;
     return true;
 }
@@ -97,12 +96,11 @@ void cleaderboard::stop()
 {
     m_enabled = false;
     m_suspended = false;
-    if (m_running) {
+    if (m_thread) {
         m_stopping = true;
         m_wake.signal();
         threading::join(m_thread);
         m_thread = nullptr;
-        m_running = false;
     }
     cleaderboard* self = this;
     g_running.compare_exchange_strong(self, nullptr);

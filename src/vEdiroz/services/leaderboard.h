@@ -137,10 +137,9 @@ private:
     void note_level_start();
 
     std::atomic<bool> m_stopping{false};
-    // The worker, joined by stop(); both written by the starting and
-    // stopping thread only.
+    // The worker while it runs, joined by stop(); written by the starting
+    // and stopping thread only.
     SDL_Thread* m_thread = nullptr;
-    bool m_running = false;
     u32 m_delay_ms = start_delay_ms;
 };
 
