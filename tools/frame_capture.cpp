@@ -69,7 +69,7 @@
 #include "game/player/ps_actor_flags.h"
 #include "game/startup/startup.h"
 #include "game/throwables/arrow.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/world/environment/environment.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game_data/hud_config_writer.h"

@@ -20,7 +20,7 @@
 
 #include "animation/engine_clock.h"
 #include "bench_level.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/ccartridge.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/cnx_mesh.h"

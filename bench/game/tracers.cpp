@@ -19,7 +19,7 @@
 
 #include "bench_level.h"
 #include "core/math/matrix4.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/ccartridge.h"
 #include "graphics/naming_render.h"
 #include "objects/base/uobject.h"

@@ -50,7 +50,7 @@
 #include "bench_particles.h"
 #include "core/math/matrix4.h"
 #include "core/math/urandom.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/pneumatic/weapon_gatling.h"
 #include "game/weapons/pneumatic/weapon_tihar.h"

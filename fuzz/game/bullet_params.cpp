@@ -8,7 +8,7 @@
 #include "archive_input.h"
 #include "formats/content_writers.h"
 #include "fuzz_check.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 
 namespace {
 

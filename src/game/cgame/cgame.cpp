@@ -17,7 +17,7 @@
 #include "game/game_actions.h"
 #include "game/player/player_cameras.h"
 #include "game/records/type_tokens.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/explosion_manager.h"
 #include "game/ugame_libinit.h"
 #include "game/world/materials/game_material_manager.h"

@@ -25,7 +25,7 @@
 #include "game/hud/prompts/hud_dialog_mode.h"
 #include "game/level/level_input_triggers.h"
 #include "game/records/level_tables.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/world/level_environment.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/engine_camera.h"

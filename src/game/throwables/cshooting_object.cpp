@@ -12,7 +12,7 @@
 #include "core/math/coloranim.h"
 #include "core/math/matrix4.h"
 #include "core/math/object_math.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "network/net_core.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"

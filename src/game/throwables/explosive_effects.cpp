@@ -6,7 +6,7 @@
 
 #include "core/math/coloranim.h"
 #include "core/math/urandom.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/explosive.h"
 #include "game/world/waterzone.h"
 #include "objects/base/object_sounds.h"

@@ -10,7 +10,7 @@
 #include "core/log/log.h"
 #include "core/math/matrix4.h"
 #include "core/math/object_math.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/missile_vectors.h"
 #include "game/throwables/missile_weapon.h"
 #include "game/world/materials/game_material_desc.h"

@@ -518,7 +518,7 @@ public:
     // The level-wide mental state of the NPCs (game/level/level_mental_manager.h);
     // reset by on_start(true).
     std::unique_ptr<level_mental_manager> mental;
-    // The level's bullet server (game/throwables/bullet_server.h): owned by
+    // The level's bullet server (game/throwables/bullets/bullet_server.h): owned by
     // the concrete level, which sets this while it lives; null for levels
     // that fly no bullets. Its jobs find it here.
     bullet_server* bullets = nullptr;

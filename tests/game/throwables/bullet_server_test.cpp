@@ -16,7 +16,7 @@
 #include "core/fs/reader.h"
 #include "core/math/matrix4.h"
 #include "game/level/level_overlays.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/ccartridge.h"
 #include "game/throwables/knife/dagger.h"
 #include "game/weapons/firearms.h"

@@ -19,7 +19,7 @@
 #include "game_data/throwable_writer.h"
 #include "game_data/weapon_data_writer.h"
 #include "game/items/inventory.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/clsid.h"

@@ -13,7 +13,7 @@
 #include "core/math/coloranim.h"
 #include "core/strings/u_identifier.h"
 #include "demo/throwables/demo_blast.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/explosion.h"
 #include "game/throwables/explosive.h"
 #include "objects/vs/iaction_hit.h"

@@ -12,7 +12,7 @@
 
 #include "formats/content_writers.h"
 #include "core/archive/u_archive.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/ccartridge.h"
 #include "game/weapons/weapon_ammo.h"
 #include "objects/base/cplayer.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/magazined/weapon_magazined.h"

@@ -9,7 +9,7 @@
 #include "animation/motion/time_tag.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_item_object.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/shooting_data.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"

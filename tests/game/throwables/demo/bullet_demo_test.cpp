@@ -11,7 +11,7 @@
 
 #include "demo/throwables/demo_blast.h"
 #include "demo/demo_combat.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/explosion_manager.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/entities/entities_core.h"

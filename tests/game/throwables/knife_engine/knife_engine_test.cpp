@@ -20,7 +20,7 @@
 #include "animation/skeleton/skeleton.h"
 #include "core/u_core.h"
 #include "game/items/inventory.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/knife/dagger.h"
 #include "game_data/dagger_demo.h"
 #include "objects/base/cplayer.h"

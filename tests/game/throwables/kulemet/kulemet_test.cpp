@@ -16,7 +16,7 @@
 #include "core/math/urandom.h"
 #include "core/strings/u_identifier.h"
 #include "formats/content_writers.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/kulemet.h"
 #include "game_data/throwable_writer.h"
 #include "level/entity_list_writer.h"

@@ -20,7 +20,7 @@
 #include "game/items/inventory.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/magazined/magazined_fire_control.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/weapon_hud_item.h"

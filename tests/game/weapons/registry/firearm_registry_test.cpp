@@ -43,7 +43,7 @@
 #include "core/strings/u_identifier.h"
 #include "core/archive/u_archive.h"
 #include "game/player/ps_actor_flags.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/firearms.h"
 #include "game/weapons/rifles/rifles.h"
 #include "game/weapons/weapon_ammo.h"

@@ -13,7 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
 #include "game/items/inventory.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/firearms.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/weapons_kinds.h"

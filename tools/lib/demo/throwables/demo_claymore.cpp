@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "formats/static_data_writer.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/claymore/claymore.h"
 #include "game_data/weapon_data_writer.h"
 #include "level/camera_track_writer.h"

@@ -10,7 +10,7 @@
 #include "core/log/log.h"
 #include "core/math/matrix4.h"
 #include "core/strings/u_identifier.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/explosion_manager.h"
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"

@@ -6,7 +6,7 @@
 
 #include "core/math/matrix4.h"
 #include "core/math/urandom.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/world/materials/game_material_desc.h"
 #include "game/world/materials/material_effects.h"
 #include "objects/base/base_npc.h"

@@ -7,7 +7,7 @@
 
 #include "core/containers/shell_sort.h"
 #include "core/containers/u_hvector.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/world/materials/game_material_desc.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/object_sounds.h"

@@ -1,4 +1,4 @@
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 
 #include <algorithm>
 #include <cmath>

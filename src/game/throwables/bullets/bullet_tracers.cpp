@@ -8,7 +8,7 @@
 #include "core/math/matrix4.h"
 #include "core/math/object_math.h"
 #include "game/level/level_overlays.h"
-#include "game/throwables/bullet_server.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "objects/base/uobject.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/level/igame_level.h"
