@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "models/anim_graph_writer.h"
 #include "animation/graph/as_kinds.h"
 #include "graph_fixtures.h"
@@ -65,6 +68,36 @@ TEST_F(as_blender_script, every_blender_kind_loads_in_both_layouts_and_saves_aga
             EXPECT_EQ(save_root(*again, options, context), saved) << block.type;
         }
     EXPECT_FALSE(log.has("!")) << lines();
+}
+
+// A blend weight is a fraction of the keys' differences: keys that are not
+// numbers, or so far apart that a difference overflows, would make every
+// pose of the blender one of no numbers. They load as 0, with a line.
+TEST_F(as_blender_script, damaged_keys_load_as_zero_and_keys_far_but_not_too_far_apart_stay)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const auto saved_with = [&](std::vector<float> keys) {
+        auto root = load_one(vfx::blender_block({0, {}, "speed", std::move(keys)}));
+        return root ? save_root(*root, in_place, context) : vfx::bytes{};
+    };
+    const vfx::bytes zeros = saved_with({0.0f, 0.0f, 0.0f});
+    ASSERT_FALSE(zeros.empty());
+    const struct {
+        std::vector<float> keys;
+        bool damaged;
+    } cases[] = {
+        {{0.0f, nan, 2.0f}, true},
+        {{0.0f, 1.0f, inf}, true},
+        {{-inf, 1.0f, 2.0f}, true},
+        {{-3e38f, 0.0f, 3e38f}, true},
+        {{-1.5e38f, 0.0f, 1.5e38f}, false},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        const vfx::bytes saved = saved_with(c.keys);
+        EXPECT_EQ(saved == zeros, c.damaged) << c.keys[0] << " " << c.keys[2];
+        EXPECT_EQ(log.has("! animation blender: its keys are damaged"), c.damaged) << c.keys[0] << " " << c.keys[2];
+    }
 }
 
 } // namespace

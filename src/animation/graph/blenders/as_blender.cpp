@@ -1,5 +1,6 @@
 #include "animation/graph/blenders/as_blender.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "animation/graph/as_blend_pair_local.h"
@@ -406,6 +407,20 @@ bool read_source_count(u_archive& in, const char* key, u32 bytes_each, blender_b
     return true;
 }
 
+// Keys that give every value a weight between 0 and 1: numbers whose
+// spread is one too, so that no difference of two overflows.
+bool usable_keys(const float* k, u32 n)
+{
+    float low = 0.0f, high = 0.0f;
+    for (u32 i = 0; i < n; ++i) {
+        if (!std::isfinite(k[i]))
+            return false;
+        low = i == 0 || k[i] < low ? k[i] : low;
+        high = i == 0 || k[i] > high ? k[i] : high;
+    }
+    return std::isfinite(high - low);
+}
+
 } // namespace
 
 void blender_block::load_dynamic(state* owner, u_archive& in, const ls_context& context)
@@ -419,6 +434,11 @@ void blender_block::load_dynamic(state* owner, u_archive& in, const ls_context& 
     for (u32 i = 0; i < n; ++i) {
         std::snprintf(key, sizeof key, "%s%u", "param_key", i);
         keys[i] = in.r_fp32(0, key);
+    }
+    if (!in.failed() && !usable_keys(keys.data(), n)) {
+        rlog("! animation blender: its keys are damaged (not numbers or too far apart); every key is 0");
+        for (float& k : keys)
+            k = 0.0f;
     }
     if (!read_source_count(in, "blend_cnt", 0, *this))
         return;
