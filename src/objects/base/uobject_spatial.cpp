@@ -8,6 +8,7 @@
 
 #include "animation/skeleton/skeleton.h"
 #include "core/math/object_math.h"
+#include "core/threading/atomic_bits.h"
 #include "objects/base/network_interp.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -245,11 +246,11 @@ namespace {
 // the sector is to be looked up again (false for a frozen, placed sector,
 // whose mark is cleared). The update decides when to mark: most of its
 // moves would otherwise set the mark and clear it at once, two locked
-// writes per move.
+// writes per move. The dao request mostly stands already.
 bool move_entry(uobject& object)
 {
     object.still_count(0);
-    object.render_word0 |= renderable::dao_request;
+    threading::set_bits(object.render_word0, renderable::dao_request);
     object.spatial_update_sphere();
     if ((object.object_flags & object_flag::sector_frozen) && object.sector != uobject::no_sector) {
         take_stale_sector(object);
@@ -261,8 +262,7 @@ bool move_entry(uobject& object)
 
 void mark_stale_sector(uobject& object)
 {
-    if (!(object.type_flags.load(std::memory_order_relaxed) & query_flag::sector_dirty))
-        object.type_flags.fetch_or(query_flag::sector_dirty, std::memory_order_relaxed);
+    threading::set_bits(object.type_flags, query_flag::sector_dirty, std::memory_order_relaxed);
 }
 
 u16 look_up_sector(uobject& object)
@@ -301,7 +301,9 @@ bool uobject::spatial_moved(float dist, float rad) const
 void uobject::spatial_update(float dist, float rad)
 {
     if (!spatial_moved(dist, rad)) {
-        still_count(std::min<u32>(still_count() + 1, 7));
+        // A count at its top stays: most resting updates only read it.
+        if (const u32 count = still_count(); count < 7)
+            still_count(count + 1);
         return;
     }
     still_count(0);
