@@ -204,20 +204,22 @@ void uobject::update_bounding_box()
                     {std::max(b.min.x, b.max.x), std::max(b.min.y, b.max.y), std::max(b.min.z, b.max.z), 0}};
 }
 
+// The sphere as the kind answers it (kind_center, kind_radius): every move
+// of the entry makes it, so a kind that keeps uobject's own pays no call.
 void uobject::spatial_update_sphere()
 {
     _aabb3 box = empty_box;
     _aabb3 own = empty_box;
     int has_own = 0;
     const bool any = spatial_aabb(box, &own, &has_own);
-    const _vector c = has_own ? box_middle(own) : center();
+    const _vector c = has_own ? box_middle(own) : kind_center(*this);
     entry().center = {c.x, c.y, c.z};
     if (any) {
         const _vector m = box_middle(box);
         const float dx = box.max.x - m.x, dy = box.max.y - m.y, dz = box.max.z - m.z;
         entry().radius = std::sqrt(dx * dx + dy * dy + dz * dz);
     } else {
-        entry().radius = radius();
+        entry().radius = kind_radius(*this);
     }
 }
 
