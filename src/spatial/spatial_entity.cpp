@@ -64,10 +64,12 @@ bool entity::verify_sp(const entity& e, const _vec3<float>& centre, float half)
            centre.z - room <= c.z && c.z <= centre.z + room;
 }
 
+// Made from the fields themselves: through the sphere record the value
+// went by way of the stack, stored whole and read back in halves, a stall
+// in every moving object's update.
 _vector entity::spatial_sector_point() const
 {
-    const sphere at = placed();
-    return {at.center.x, at.center.y, at.center.z, at.radius};
+    return {m_placed[0], m_placed[1], m_placed[2], m_placed[3]};
 }
 
 } // namespace uspatial

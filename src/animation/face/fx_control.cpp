@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 #include "animation/face/face.h"
 #include "animation/face/fx_memory.h"
@@ -59,14 +58,16 @@ u32 whole_units(float value)
 // word, held by every update of the skeleton.
 class fx_control::skeleton_hold {
 public:
-    explicit skeleton_hold(const cskeleton& skeleton)
-    {
-        if (uskeleton::iskeleton_owner* up = uskeleton::owner_of(skeleton.owner))
-            m_held.emplace(static_cast<gtl::intrusive_base&>(*up));
-    }
+    explicit skeleton_hold(const cskeleton& skeleton) : m_held(counted_owner(skeleton)) {}
 
 private:
-    std::optional<gtl::intrusive_base::owner_lock> m_held;
+    static gtl::intrusive_base* counted_owner(const cskeleton& skeleton)
+    {
+        uskeleton::iskeleton_owner* up = uskeleton::owner_of(skeleton.owner);
+        return up ? static_cast<gtl::intrusive_base*>(up) : nullptr;
+    }
+
+    gtl::intrusive_base::owner_lock m_held;
 };
 
 fx_control::fx_control(cskeleton& skeleton) : m_skeleton(skeleton) {}

@@ -24,31 +24,23 @@ shared_part_allocator& shared_parts()
 
 } // namespace
 
-u32 intrusive_base::current_thread_id()
+u32 intrusive_base::first_thread_id()
 {
     // The kernel's thread id: unique among live threads and never 0, which
     // lock words use for "free".
-    static thread_local const u32 id = u32(gettid());
-    return id;
+    t_thread_id = u32(gettid());
+    return t_thread_id;
 }
 
-intrusive_base::owner_lock::owner_lock(intrusive_base& object, bool try_only) : m_object(object), m_taken(false)
+void intrusive_base::owner_lock::wait_for_word(u32 self, bool try_only)
 {
-    const u32 self = current_thread_id();
-    // Only this thread writes its id into the word, so a plain read tells a
-    // re-entry without the exchange, which is a locked instruction even
-    // when it fails.
-    if (m_object.m_lock_word.load(std::memory_order_relaxed) == self)
-        return;
     for (;;) {
         u32 owner = 0;
-        if (m_object.m_lock_word.compare_exchange_weak(owner, self, std::memory_order_acquire,
+        if (m_object->m_lock_word.compare_exchange_weak(owner, self, std::memory_order_acquire,
                                                        std::memory_order_relaxed)) {
             m_taken = true;
             return;
         }
-        if (owner == self)
-            return;
         // A weak exchange may fail spuriously with the word free: only a
         // holder makes the try form give up.
         if (try_only && owner != 0) {
@@ -56,12 +48,6 @@ intrusive_base::owner_lock::owner_lock(intrusive_base& object, bool try_only) : 
             return;
         }
     }
-}
-
-intrusive_base::owner_lock::~owner_lock()
-{
-    if (m_taken)
-        m_object.m_lock_word.store(0, std::memory_order_release);
 }
 
 intrusive_base::shared_part_mt* intrusive_base::get_shared_part_mt_cold()

@@ -135,23 +135,60 @@ public:
     // without yielding, so hold it only around a few instructions.
     // The try form (try_only) gives up at once when another thread holds
     // the word; held() tells whether the scope may go on.
+    // The uncontended paths (a re-entry, a free word) are inline: every
+    // world object's update takes one, and the call cost as much as the
+    // exchange.
     class owner_lock {
     public:
-        explicit owner_lock(intrusive_base& object, bool try_only = false);
-        ~owner_lock();
+        explicit owner_lock(intrusive_base& object, bool try_only = false) : m_object(&object) { take(try_only); }
+        // Holds nothing for a null object.
+        explicit owner_lock(intrusive_base* object) : m_object(object)
+        {
+            if (object)
+                take(false);
+        }
+        ~owner_lock()
+        {
+            if (m_taken)
+                m_object->m_lock_word.store(0, std::memory_order_release);
+        }
         owner_lock(const owner_lock&) = delete;
         owner_lock& operator=(const owner_lock&) = delete;
 
         bool held() const { return m_held; }
 
     private:
-        intrusive_base& m_object;
-        bool m_taken;
+        void take(bool try_only)
+        {
+            const u32 self = current_thread_id();
+            // Only this thread writes its id into the word, so a plain read
+            // tells a re-entry without the exchange, which is a locked
+            // instruction even when it fails.
+            if (m_object->m_lock_word.load(std::memory_order_relaxed) == self)
+                return;
+            u32 owner = 0;
+            if (m_object->m_lock_word.compare_exchange_strong(owner, self, std::memory_order_acquire,
+                                                              std::memory_order_relaxed)) {
+                m_taken = true;
+                return;
+            }
+            wait_for_word(self, try_only);
+        }
+        // Another thread holds the word: spins until it is free (or gives
+        // up, for the try form).
+        void wait_for_word(u32 self, bool try_only);
+
+        intrusive_base* m_object;
+        bool m_taken = false;
         bool m_held = true;
     };
 
     // The identifier a thread writes into lock words; never 0.
-    static u32 current_thread_id();
+    static u32 current_thread_id()
+    {
+        const u32 id = t_thread_id;
+        return id ? id : first_thread_id();
+    }
 
 private:
     template <class>
@@ -161,6 +198,12 @@ private:
 
     shared_part_mt* get_shared_part_mt_cold();
     void release_shared_parts_cold();
+    // Reads the kernel's id of the calling thread into t_thread_id.
+    static u32 first_thread_id();
+
+    // The calling thread's id once asked (0 before): each thread writes only
+    // its own.
+    static inline thread_local u32 t_thread_id = 0;
 
     std::atomic<shared_part_mt*> m_shared_part{nullptr};
     std::atomic<u32> m_lock_word{0};   // 0 free, else the owning thread's id

@@ -8,6 +8,7 @@
 
 #include "animation/skeleton/skeleton.h"
 #include "core/math/object_math.h"
+#include "core/threading/atomic_bits.h"
 #include "objects/base/network_interp.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -203,20 +204,22 @@ void uobject::update_bounding_box()
                     {std::max(b.min.x, b.max.x), std::max(b.min.y, b.max.y), std::max(b.min.z, b.max.z), 0}};
 }
 
+// The sphere as the kind answers it (kind_center, kind_radius): every move
+// of the entry makes it, so a kind that keeps uobject's own pays no call.
 void uobject::spatial_update_sphere()
 {
     _aabb3 box = empty_box;
     _aabb3 own = empty_box;
     int has_own = 0;
     const bool any = spatial_aabb(box, &own, &has_own);
-    const _vector c = has_own ? box_middle(own) : center();
+    const _vector c = has_own ? box_middle(own) : kind_center(*this);
     entry().center = {c.x, c.y, c.z};
     if (any) {
         const _vector m = box_middle(box);
         const float dx = box.max.x - m.x, dy = box.max.y - m.y, dz = box.max.z - m.z;
         entry().radius = std::sqrt(dx * dx + dy * dy + dz * dz);
     } else {
-        entry().radius = radius();
+        entry().radius = kind_radius(*this);
     }
 }
 
@@ -239,16 +242,46 @@ void uobject::spatial_unregister(u8 reason)
         g_spatial_space->commit();
 }
 
+namespace {
+
+// A move of the object's entry without the stale-sector mark: true when
+// the sector is to be looked up again (false for a frozen, placed sector,
+// whose mark is cleared). The update decides when to mark: most of its
+// moves would otherwise set the mark and clear it at once, two locked
+// writes per move. The dao request mostly stands already.
+bool move_entry(uobject& object)
+{
+    object.still_count(0);
+    threading::set_bits(object.render_word0, renderable::dao_request);
+    object.spatial_update_sphere();
+    if ((object.object_flags & object_flag::sector_frozen) && object.sector != uobject::no_sector) {
+        take_stale_sector(object);
+        return false;
+    }
+    object.uspatial::entity::spatial_move();
+    return true;
+}
+
+void mark_stale_sector(uobject& object)
+{
+    threading::set_bits(object.type_flags, query_flag::sector_dirty, std::memory_order_relaxed);
+}
+
+u16 look_up_sector(uobject& object)
+{
+    uspatial::collider collider;
+    const u16 found = g_render->get_sector_at_position(collider, object.spatial_sector_point());
+    if (found != uobject::no_sector)
+        object.sector = found;
+    return object.sector;
+}
+
+} // namespace
+
 void uobject::spatial_move()
 {
-    still_count(0);
-    render_word0 |= renderable::dao_request;
-    spatial_update_sphere();
-    if ((object_flags & object_flag::sector_frozen) && sector != no_sector) {
-        type_flags.fetch_and(u16(~query_flag::sector_dirty), std::memory_order_relaxed);
-        return;
-    }
-    spatial_entity::spatial_move();
+    if (move_entry(*this))
+        mark_stale_sector(*this);
 }
 
 // ---- movement tracking -----------------------------------------------------
@@ -270,7 +303,9 @@ bool uobject::spatial_moved(float dist, float rad) const
 void uobject::spatial_update(float dist, float rad)
 {
     if (!spatial_moved(dist, rad)) {
-        still_count(std::min<u32>(still_count() + 1, 7));
+        // A count at its top stays: most resting updates only read it.
+        if (const u32 count = still_count(); count < 7)
+            still_count(count + 1);
         return;
     }
     still_count(0);
@@ -278,22 +313,34 @@ void uobject::spatial_update(float dist, float rad)
         return;
     const bool was_dirty = (query_flags() & query_flag::sector_dirty) != 0;
     const bool far_move = moved_by(kind_center(*this), saved_center, dist);
-    spatial_move();
+    const bool entry_moved = move_entry(*this);
     // Children never run this step, so their records are kept here; a
     // record left invalid would count as a move in every update, and the
     // hierarchy would never rest.
     save_attached_records(*this);
-    if (far_move || sector == no_sector || was_dirty)
+    const bool new_sector = far_move || sector == no_sector || was_dirty;
+    if (new_sector)
         spatial_update_saved();
-    else
-        type_flags.fetch_and(u16(~query_flag::sector_dirty), std::memory_order_relaxed);
+    // A short move keeps its sector: no mark is left. A longer one marks
+    // the sector stale, unless this thread looks it up at once.
+    const bool stale = entry_moved && new_sector;
+    if (!stale)
+        take_stale_sector(*this);
     const _sphere sphere = {entry().center, entry().radius};
-    if (!engine.camera().view.overlap_sphere(sphere))
-        return;
-    if (sched_parallel_update.load(std::memory_order_relaxed) || !g_entities) {
-        calc_spatial_sector();
+    if (!engine.camera().view.overlap_sphere(sphere)) {
+        if (stale)
+            mark_stale_sector(*this);
         return;
     }
+    if (sched_parallel_update.load(std::memory_order_relaxed) || !g_entities) {
+        if (stale) {
+            take_stale_sector(*this);
+            look_up_sector(*this);
+        }
+        return;
+    }
+    if (stale)
+        mark_stale_sector(*this);
     // The job holds a share of the registry's claim, which the frame waits
     // for before objects can go away (taken after a claim held alone ends).
     g_entities->ser_share();
@@ -322,11 +369,7 @@ u16 uobject::calc_spatial_sector()
     // look-up to this thread.
     if (!take_stale_sector(*this))
         return sector;
-    uspatial::collider collider;
-    const u16 found = g_render->get_sector_at_position(collider, spatial_sector_point());
-    if (found != no_sector)
-        sector = found;
-    return sector;
+    return look_up_sector(*this);
 }
 
 // The object may go once sector_jobs is told: that comes last.

@@ -11,6 +11,7 @@
 // root's in scheduler_update, a child's where the walk reaches it.
 
 #include "animation/skeleton/skeleton.h"
+#include "core/threading/atomic_bits.h"
 #include "objects/base/attachment.h"
 #include "objects/base/net_relevance.h"
 #include "objects/base/uobject.h"
@@ -329,11 +330,10 @@ void uobject::process_renderable() const
     // read-modify-write on every update would cost more than the rest of a
     // resting object's update.
     std::atomic<u16>& mask = const_cast<uobject*>(this)->type_flags;
-    const bool marked = (mask.load(std::memory_order_relaxed) & query_flag::drawn) != 0;
-    if (drawn && visible && !marked)
-        mask.fetch_or(query_flag::drawn, std::memory_order_relaxed);
-    else if (!(drawn && visible) && marked)
-        mask.fetch_and(u16(~query_flag::drawn), std::memory_order_relaxed);
+    if (drawn && visible)
+        threading::set_bits(mask, query_flag::drawn, std::memory_order_relaxed);
+    else
+        threading::clear_bits(mask, query_flag::drawn, std::memory_order_relaxed);
 }
 
 // Attachment chains are short; a longer one is a cycle being rebuilt.
