@@ -1,6 +1,7 @@
 #include "animation/player/skeleton_sequence.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -53,7 +54,21 @@ float phase_of(const uskeleton::blend& m)
 {
     if (m.length <= 0)
         return 0;
-    return (m.time - std::trunc(m.time / m.length) * m.length) / m.length;
+    const float turns = m.time / m.length;
+    const float whole = std::trunc(turns);
+    // Within the first turn the remainder is the time itself, so its
+    // quotient is the one just taken (a zero time keeps the long form for
+    // its sign).
+    if (whole == 0 && turns > 0)
+        return turns;
+    return (m.time - whole * m.length) / m.length;
+}
+
+// length / speed, where a motion at its own speed of 1 (the usual case)
+// takes no division: x / 1 is x exactly.
+float at_speed(float length, float speed)
+{
+    return speed == 1.0f ? length : length / speed;
 }
 
 const u_vector<uskeleton::anim_sequence>& no_sequences()
@@ -611,20 +626,28 @@ u32 skeleton_sequence::grid_corners(const uskeleton::anim_sequence& seq, const f
         key[j] = k;
         frac[j] = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
     }
+    // Each parameter's step through the grid's table, taken once for all
+    // corners.
+    u32 strides[uskeleton::anim_sequence::max_params] = {};
+    for (u32 j = 0, stride = 1; j < n; ++j) {
+        strides[j] = stride;
+        stride *= std::max<u32>(seq.params[j].keys.size(), 1);
+    }
     const u32 count = 1u << n;
-    top = 0;
+    // Kept in a register: `top` may lie beside the corners it is written with.
+    float largest = 0;
     for (u32 c = count; c-- > 0;) {
         float weight = 1;
-        u32 index = 0, stride = 1;
+        u32 index = 0;
         for (u32 j = 0; j < n; ++j) {
             const bool upper = (c >> j) & 1;
             weight *= upper ? frac[j] : 1 - frac[j];
-            index += (key[j] + (upper ? 1 : 0)) * stride;
-            stride *= std::max<u32>(seq.params[j].keys.size(), 1);
+            index += (key[j] + (upper ? 1 : 0)) * strides[j];
         }
         corners[c] = {index < seq.motions.size() ? &seq.motions[index] : nullptr, weight};
-        top = std::max(top, weight);
+        largest = std::max(largest, weight);
     }
+    top = largest;
     return count;
 }
 
@@ -668,13 +691,20 @@ void skeleton_sequence::play_motions(blend& b, const group_motion* corners, u32 
         slot& s = b.motion_blends[c];
         const u32 cell = corners[c].motion ? u32(corners[c].motion - seq.motions.data()) : ids.size();
         grid_cell* known = cell < ids.size() ? &ids[cell] : nullptr;
-        (void)play_motion(s, corners[c].name(), known ? &known->id : nullptr, corners[c].weight * w, part, b.progress,
-                          negligible);
-        if (b.state == blend::state_free)
-            return;
+        const float weight = corners[c].weight * w;
+        // The slot plays its cell's motion already: only its weight moves
+        // (what play_motion does then, without its look-ups).
+        if (known && known->id != uskeleton::no_id && s.motion && s.motion->motion == known->id &&
+            corners[c].motion->size() != 0) {
+            s.motion->weight = weight;
+        } else {
+            (void)play_motion(s, corners[c].name(), known ? &known->id : nullptr, weight, part, b.progress, negligible);
+            if (b.state == blend::state_free)
+                return;
+        }
         if (s.motion) {
             total_weight += corners[c].weight;
-            total_length += corners[c].weight * s.motion->length / cell_speed(known, s.motion->motion);
+            total_length += at_speed(corners[c].weight * s.motion->length, cell_speed(known, s.motion->motion));
         }
     }
     if (total_weight == 0) {
@@ -684,15 +714,28 @@ void skeleton_sequence::play_motions(blend& b, const group_motion* corners, u32 
                 first = &s;
         if (!first)
             return;
-        total_length = first->motion->length / default_speed(first->motion->motion);
+        total_length = at_speed(first->motion->length, default_speed(first->motion->motion));
         total_weight = 1;
     }
     const float cycle = total_length / total_weight;
     if (std::fabs(cycle) < 1e-7f)
         return;
-    for (slot& s : b.motion_blends)
-        if (s.motion)
-            s.motion->speed = std::clamp(s.motion->length / cycle * b.speed, 0.001f, 4.0f);
+    // Slots of one length (a grid's motions often share it) share their
+    // speed: each distinct length is divided once.
+    bool divided = false;
+    u32 last_length = 0;
+    float last_speed = 0;
+    for (slot& s : b.motion_blends) {
+        if (!s.motion)
+            continue;
+        const u32 length = std::bit_cast<u32>(s.motion->length);
+        if (!divided || length != last_length) {
+            last_speed = std::clamp(s.motion->length / cycle * b.speed, 0.001f, 4.0f);
+            last_length = length;
+            divided = true;
+        }
+        s.motion->speed = last_speed;
+    }
 }
 
 // A collection keeps the motion it drew while the slot plays it: a new
