@@ -299,7 +299,7 @@ void skeleton_sequence::blend_started(const blend& b)
     const u16 index = u16(&b - m_blends);
     if (index >= m_blends_used)
         m_blends_used = u16(index + 1);
-    m_slots_checked[index] = m_control.removals() - 1;
+    m_grids[index].slots_checked = m_control.removals() - 1;
     m_grids[index].count = 0;
     resolve_corners(b);
 }
@@ -308,7 +308,7 @@ void skeleton_sequence::blend_started(const blend& b)
 // sequence plays: it is looked up here once, not at every update.
 void skeleton_sequence::resolve_corners(const blend& b)
 {
-    u_hvector<grid_cell, max_corners>& ids = m_grid_motions[&b - m_blends];
+    u_hvector<grid_cell, max_corners>& ids = m_grids[&b - m_blends].cells;
     ids.clear();
     const uskeleton::skeleton_value* def = definition();
     if (b.seq_idx >= m_value->sequences.size() || !def || !def->motions)
@@ -536,8 +536,9 @@ void skeleton_sequence::blend_update(blend& b, const uskeleton::param_values& va
     // last check can have dropped one. The count is taken before this
     // update removes any, so that a removal a callback makes meanwhile is
     // checked at the next update.
+    blend_grid& memo = m_grids[&b - m_blends];
     const u32 removals = m_control.removals();
-    u32& checked = m_slots_checked[&b - m_blends];
+    u32& checked = memo.slots_checked;
     if (checked != removals) {
         for (slot& s : b.motion_blends)
             if (s.motion && !m_control.holds(s.motion))
@@ -545,7 +546,6 @@ void skeleton_sequence::blend_update(blend& b, const uskeleton::param_values& va
         checked = removals;
     }
     const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
-    grid_memo& memo = m_grids[&b - m_blends];
     float inputs[uskeleton::anim_sequence::max_params];
     grid_inputs(seq, values, &b.param_values, inputs);
     // Compared as bytes: a NaN input that stays is no change either.
@@ -576,7 +576,11 @@ u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const 
 {
     float inputs[uskeleton::anim_sequence::max_params];
     grid_inputs(seq, values, overrides, inputs);
-    return grid_corners(seq, inputs, corners, top);
+    corner_cell cells[max_corners];
+    const u32 count = grid_corners(seq, inputs, cells, top);
+    for (u32 c = 0; c < count; ++c)
+        corners[c] = {cells[c].cell != no_cell ? &seq.motions[cells[c].cell] : nullptr, cells[c].weight};
+    return count;
 }
 
 void skeleton_sequence::grid_inputs(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
@@ -588,12 +592,12 @@ void skeleton_sequence::grid_inputs(const uskeleton::anim_sequence& seq, const u
         inputs[j] = j < n ? grid_input(seq, j, values, overrides) : 0.0f;
 }
 
-u32 skeleton_sequence::grid_corners(const uskeleton::anim_sequence& seq, const float* inputs, group_motion* corners,
+u32 skeleton_sequence::grid_corners(const uskeleton::anim_sequence& seq, const float* inputs, corner_cell* corners,
                                     float& top) const
 {
     const u32 n = std::min<u32>(seq.params.size(), uskeleton::anim_sequence::max_params);
     if (n == 0) {
-        corners[0] = {seq.motions.size() ? &seq.motions[0] : nullptr, 1.0f};
+        corners[0] = {seq.motions.size() ? 0 : no_cell, 1.0f};
         top = 1;
         return 1;
     }
@@ -644,14 +648,14 @@ u32 skeleton_sequence::grid_corners(const uskeleton::anim_sequence& seq, const f
             weight *= upper ? frac[j] : 1 - frac[j];
             index += (key[j] + (upper ? 1 : 0)) * strides[j];
         }
-        corners[c] = {index < seq.motions.size() ? &seq.motions[index] : nullptr, weight};
+        corners[c] = {index < seq.motions.size() ? index : no_cell, weight};
         largest = std::max(largest, weight);
     }
     top = largest;
     return count;
 }
 
-void skeleton_sequence::play_motions(blend& b, const group_motion* corners, u32 count, u16 part, float w, float top)
+void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 count, u16 part, float w, float top)
 {
     b.progress = 0;
     b.flags &= u8(~(blend::flag_running | blend::flag_reached));
@@ -686,19 +690,19 @@ void skeleton_sequence::play_motions(blend& b, const group_motion* corners, u32 
         return known->speed > 0 ? known->speed : 1.0f;
     };
     const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
-    u_hvector<grid_cell, max_corners>& ids = m_grid_motions[&b - m_blends];
+    u_hvector<grid_cell, max_corners>& ids = m_grids[&b - m_blends].cells;
     for (u32 c = 0; c < (negligible ? std::min<u32>(count, 1) : count); ++c) {
         slot& s = b.motion_blends[c];
-        const u32 cell = corners[c].motion ? u32(corners[c].motion - seq.motions.data()) : ids.size();
+        const u32 cell = corners[c].cell;
         grid_cell* known = cell < ids.size() ? &ids[cell] : nullptr;
+        const str_shared& name = cell != no_cell ? seq.motions[cell] : str_shared::empty;
         const float weight = corners[c].weight * w;
         // The slot plays its cell's motion already: only its weight moves
         // (what play_motion does then, without its look-ups).
-        if (known && known->id != uskeleton::no_id && s.motion && s.motion->motion == known->id &&
-            corners[c].motion->size() != 0) {
+        if (known && known->id != uskeleton::no_id && s.motion && s.motion->motion == known->id && name.size() != 0) {
             s.motion->weight = weight;
         } else {
-            (void)play_motion(s, corners[c].name(), known ? &known->id : nullptr, weight, part, b.progress, negligible);
+            (void)play_motion(s, name, known ? &known->id : nullptr, weight, part, b.progress, negligible);
             if (b.state == blend::state_free)
                 return;
         }
