@@ -317,7 +317,7 @@ void skeleton_sequence::resolve_corners(const blend& b)
     if (!grown(ids.resize(seq.motions.size()), "sequence motions"))
         return;
     for (u32 i = 0; i < seq.motions.size(); ++i)
-        ids[i] = {def->motions->find(seq.motions[i]), 0.0f};
+        ids[i] = {seq.motions[i].size() != 0 ? def->motions->find(seq.motions[i]) : uskeleton::no_id, 0.0f};
 }
 
 uskeleton::sequence_blend* skeleton_sequence::blend_restart(u32 channel, u32 seq, const serializable_callback& callback,
@@ -657,18 +657,21 @@ u32 skeleton_sequence::grid_corners(const uskeleton::anim_sequence& seq, const f
 
 void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 count, u16 part, float w, float top)
 {
-    b.progress = 0;
-    b.flags &= u8(~(blend::flag_running | blend::flag_reached));
+    // Taken in locals and stored once: a store of the flags' byte could
+    // alias any motion's fields the loop reads.
+    float progress = 0;
+    u8 ends = 0;
     for (const slot& s : b.motion_blends) {
         if (!s.motion)
             continue;
         const bool running = (s.motion->flags & uskeleton::blend::flag_time_runs) != 0;
         const bool reached = !running || s.motion->time >= s.motion->length;
-        if (b.progress < 1e-7f)
-            b.progress = phase_of(*s.motion);
-        b.flags = u8((b.flags & ~(blend::flag_running | blend::flag_reached)) | (running ? blend::flag_running : 0) |
-                     (reached ? blend::flag_reached : 0));
+        if (progress < 1e-7f)
+            progress = phase_of(*s.motion);
+        ends = u8((running ? blend::flag_running : 0) | (reached ? blend::flag_reached : 0));
     }
+    b.progress = progress;
+    b.flags = u8((b.flags & ~(blend::flag_running | blend::flag_reached)) | ends);
     const bool negligible = top * w < 0.001f;
     const uskeleton::skeleton_value* def = definition();
     float total_weight = 0, total_length = 0;
@@ -695,13 +698,13 @@ void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 c
         slot& s = b.motion_blends[c];
         const u32 cell = corners[c].cell;
         grid_cell* known = cell < ids.size() ? &ids[cell] : nullptr;
-        const str_shared& name = cell != no_cell ? seq.motions[cell] : str_shared::empty;
         const float weight = corners[c].weight * w;
         // The slot plays its cell's motion already: only its weight moves
         // (what play_motion does then, without its look-ups).
-        if (known && known->id != uskeleton::no_id && s.motion && s.motion->motion == known->id && name.size() != 0) {
+        if (known && known->id != uskeleton::no_id && s.motion && s.motion->motion == known->id) {
             s.motion->weight = weight;
         } else {
+            const str_shared& name = cell != no_cell ? seq.motions[cell] : str_shared::empty;
             (void)play_motion(s, name, known ? &known->id : nullptr, weight, part, b.progress, negligible);
             if (b.state == blend::state_free)
                 return;
@@ -725,7 +728,9 @@ void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 c
     if (std::fabs(cycle) < 1e-7f)
         return;
     // Slots of one length (a grid's motions often share it) share their
-    // speed: each distinct length is divided once.
+    // speed: each distinct length is divided once. The blend's speed is
+    // read once: the motions' stores could alias it.
+    const float speed = b.speed;
     bool divided = false;
     u32 last_length = 0;
     float last_speed = 0;
@@ -734,7 +739,7 @@ void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 c
             continue;
         const u32 length = std::bit_cast<u32>(s.motion->length);
         if (!divided || length != last_length) {
-            last_speed = std::clamp(s.motion->length / cycle * b.speed, 0.001f, 4.0f);
+            last_speed = std::clamp(s.motion->length / cycle * speed, 0.001f, 4.0f);
             last_length = length;
             divided = true;
         }

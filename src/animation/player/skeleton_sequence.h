@@ -199,9 +199,9 @@ private:
     u16 m_blends_used = 0;
     // The motion each name of a blend's sequence grid stands for, found
     // when the sequence is set on the blend; no_id for a name that is no
-    // motion (a collection, drawn at each start, or missing). Its own speed
-    // (what the shared cycle divides by) is kept once the motion was
-    // resident at an update; 0 until then.
+    // motion (empty, a collection, drawn at each start, or missing). Its
+    // own speed (what the shared cycle divides by) is kept once the motion
+    // was resident at an update; 0 until then.
     struct grid_cell {
         uskeleton::motion_id id = uskeleton::no_id;
         float speed = 0;
