@@ -9,12 +9,21 @@
 // the three grids at the same values and setting the corners' weights,
 // both in the same iteration. Aim: a ratio of 1.3.
 //
+// That peer sets weights only. "ratio_synced" is the same work against a
+// peer with direct players of its own that also does what every sequence
+// player must beside the weights: each blend's amount faded in and
+// weighed, the looped "direction" wrapped into the skeleton's range before
+// the grid is read, the phase of each grid's first motion, and the four
+// motions' speeds set so that they share one cycle (the lengths weighed by
+// the corners, divided once per motion).
+//
 // "ratio" is our least processor time of an iteration over the peer's
 // (bench::paired_times): on a shared machine the wall clock of a tenth of
 // a millisecond mostly measures the other programs.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -46,10 +55,13 @@ struct sequenced {
     std::unique_ptr<skeleton_sequence> player;
 };
 
-// The peer's direct player and its 12 motions, four per grid.
+// The peer's direct player and its 12 motions, four per grid; the synced
+// peer's blend amounts and phases too.
 struct alone {
     std::unique_ptr<cskeleton> instance{new cskeleton};
     uskeleton::blend* motions[motion_count] = {};
+    float amounts[3] = {};
+    float phases[3] = {};
 };
 
 float grid_fraction(float x, float from, float to)
@@ -73,6 +85,62 @@ void set_grid_weights(alone& peer, float speed, float direction)
     }
 }
 
+// "direction" loops over 360 degrees (-180..180): the value wrapped into
+// that range, as the sequence player reads a looped parameter.
+float wrapped_direction(float direction)
+{
+    constexpr float loop = 360, h = loop / 2;
+    float f = (direction + h) / loop;
+    if (f < 0 || f > 1) {
+        f -= std::trunc(f);
+        if (f < 0)
+            f += 1;
+        direction = f * loop - h;
+    }
+    return direction;
+}
+
+// The synced peer: set_grid_weights at the blend's weight, its amount, the
+// phase of its first motion, and speeds that share one cycle.
+void set_synced_grids(alone& peer, float speed, float direction, float seconds)
+{
+    const float s = grid_fraction(speed, 0, 5);
+    const float d = grid_fraction(wrapped_direction(direction), -90, 90);
+    for (u32 g = 0; g < 3; ++g) {
+        uskeleton::blend** corner = &peer.motions[g * 4];
+        peer.amounts[g] = std::fmin(1.0f, peer.amounts[g] + 5 * seconds);
+        const float w = uskeleton::smoothstep(peer.amounts[g]);
+        const float weights[4] = {(1 - s) * (1 - d), s * (1 - d), (1 - s) * d, s * d};
+        if (corner[0] && corner[0]->length > 0)
+            peer.phases[g] = std::fmod(corner[0]->time, corner[0]->length) / corner[0]->length;
+        float total_weight = 0, total_length = 0;
+        for (u32 k = 0; k < 4; ++k)
+            if (corner[k]) {
+                corner[k]->weight = weights[k] * w;
+                total_weight += weights[k];
+                total_length += weights[k] * corner[k]->length;
+            }
+        if (total_weight == 0)
+            continue;
+        const float cycle = total_length / total_weight;
+        for (u32 k = 0; k < 4; ++k)
+            if (corner[k])
+                corner[k]->speed = std::clamp(corner[k]->length / cycle, 0.001f, 4.0f);
+    }
+}
+
+// A peer's direct player playing the 12 motions.
+void play_alone(alone& peer, const gtl::intrusive_ptr<uskeleton::model_value>& model)
+{
+    peer.instance->model = model;
+    peer.instance->construct();
+    peer.instance->create_animated(nullptr);
+    direct_player& peer_motions = *static_cast<direct_player*>(peer.instance->is_animated());
+    for (u32 m = 0; m < motion_count; ++m)
+        peer.motions[m] = peer_motions.i_play_motion(100 + m, 0, uskeleton::motion_id(m), 1000, 1000, 1, 1, 0, 0, {},
+                                                nullptr, 1, 1, 0);
+}
+
 void sequence_update(benchmark::State& state)
 {
     bench::engine_clock clock;
@@ -94,18 +162,16 @@ void sequence_update(benchmark::State& state)
         p.player->construct();
         for (u32 s = 0; s < 3; ++s)
             p.player->blend_play(s, s, {}, 1.0f, -1.0f);
-        alone& peer = peers[index++];
-        peer.instance->model = model;
-        peer.instance->construct();
-        peer.instance->create_animated(nullptr);
-        direct_player& peer_motions = *static_cast<direct_player*>(peer.instance->is_animated());
-        for (u32 m = 0; m < motion_count; ++m)
-            peer.motions[m] = peer_motions.i_play_motion(100 + m, 0, uskeleton::motion_id(m), 1000, 1000, 1, 1, 0, 0, {},
-                                                    nullptr, 1, 1, 0);
+        play_alone(peers[index++], model);
     }
+    // A set of its own, made after the others (whose layout stays), so
+    // that it is as far from the cache as the plain peer's when it runs.
+    std::vector<alone> synced_peers(player_count);
+    for (alone& peer : synced_peers)
+        play_alone(peer, model);
     uskeleton::param_values values;
     (void)values.resize(2);
-    bench::paired_times times;
+    bench::paired_times times, synced_times;
     u32 frame = 0;
     for (auto _ : state) {
         clock.advance(frame_ms);
@@ -122,10 +188,19 @@ void sequence_update(benchmark::State& state)
             }
         });
         times.add(ours, peer);
+        const double synced = bench::thread_time([&] {
+            for (alone& each : synced_peers) {
+                set_synced_grids(each, values[0].fp32(), values[1].fp32(), float(frame_ms) / 1000.0f);
+                static_cast<direct_player*>(each.instance->is_animated())->i_update_tracks(float(frame_ms) / 1000.0f);
+            }
+        });
+        synced_times.add(ours, synced);
     }
     state.counters["ratio"] = times.ratio();
+    state.counters["ratio_synced"] = synced_times.ratio();
     players.clear();
     peers.clear();
+    synced_peers.clear();
 }
 BENCHMARK(sequence_update)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "animation/player/skeleton_sequence.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -53,7 +54,21 @@ float phase_of(const uskeleton::blend& m)
 {
     if (m.length <= 0)
         return 0;
-    return (m.time - std::trunc(m.time / m.length) * m.length) / m.length;
+    const float turns = m.time / m.length;
+    const float whole = std::trunc(turns);
+    // Within the first turn the remainder is the time itself, so its
+    // quotient is the one just taken (a zero time keeps the long form for
+    // its sign).
+    if (whole == 0 && turns > 0)
+        return turns;
+    return (m.time - whole * m.length) / m.length;
+}
+
+// length / speed, where a motion at its own speed of 1 (the usual case)
+// takes no division: x / 1 is x exactly.
+float at_speed(float length, float speed)
+{
+    return speed == 1.0f ? length : length / speed;
 }
 
 const u_vector<uskeleton::anim_sequence>& no_sequences()
@@ -284,7 +299,7 @@ void skeleton_sequence::blend_started(const blend& b)
     const u16 index = u16(&b - m_blends);
     if (index >= m_blends_used)
         m_blends_used = u16(index + 1);
-    m_slots_checked[index] = m_control.removals() - 1;
+    m_grids[index].slots_checked = m_control.removals() - 1;
     m_grids[index].count = 0;
     resolve_corners(b);
 }
@@ -293,7 +308,7 @@ void skeleton_sequence::blend_started(const blend& b)
 // sequence plays: it is looked up here once, not at every update.
 void skeleton_sequence::resolve_corners(const blend& b)
 {
-    u_hvector<grid_cell, max_corners>& ids = m_grid_motions[&b - m_blends];
+    u_hvector<grid_cell, max_corners>& ids = m_grids[&b - m_blends].cells;
     ids.clear();
     const uskeleton::skeleton_value* def = definition();
     if (b.seq_idx >= m_value->sequences.size() || !def || !def->motions)
@@ -302,7 +317,7 @@ void skeleton_sequence::resolve_corners(const blend& b)
     if (!grown(ids.resize(seq.motions.size()), "sequence motions"))
         return;
     for (u32 i = 0; i < seq.motions.size(); ++i)
-        ids[i] = {def->motions->find(seq.motions[i]), 0.0f};
+        ids[i] = {seq.motions[i].size() != 0 ? def->motions->find(seq.motions[i]) : uskeleton::no_id, 0.0f};
 }
 
 uskeleton::sequence_blend* skeleton_sequence::blend_restart(u32 channel, u32 seq, const serializable_callback& callback,
@@ -521,8 +536,9 @@ void skeleton_sequence::blend_update(blend& b, const uskeleton::param_values& va
     // last check can have dropped one. The count is taken before this
     // update removes any, so that a removal a callback makes meanwhile is
     // checked at the next update.
+    blend_grid& memo = m_grids[&b - m_blends];
     const u32 removals = m_control.removals();
-    u32& checked = m_slots_checked[&b - m_blends];
+    u32& checked = memo.slots_checked;
     if (checked != removals) {
         for (slot& s : b.motion_blends)
             if (s.motion && !m_control.holds(s.motion))
@@ -530,7 +546,6 @@ void skeleton_sequence::blend_update(blend& b, const uskeleton::param_values& va
         checked = removals;
     }
     const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
-    grid_memo& memo = m_grids[&b - m_blends];
     float inputs[uskeleton::anim_sequence::max_params];
     grid_inputs(seq, values, &b.param_values, inputs);
     // Compared as bytes: a NaN input that stays is no change either.
@@ -561,7 +576,11 @@ u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const 
 {
     float inputs[uskeleton::anim_sequence::max_params];
     grid_inputs(seq, values, overrides, inputs);
-    return grid_corners(seq, inputs, corners, top);
+    corner_cell cells[max_corners];
+    const u32 count = grid_corners(seq, inputs, cells, top);
+    for (u32 c = 0; c < count; ++c)
+        corners[c] = {cells[c].cell != no_cell ? &seq.motions[cells[c].cell] : nullptr, cells[c].weight};
+    return count;
 }
 
 void skeleton_sequence::grid_inputs(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
@@ -573,12 +592,12 @@ void skeleton_sequence::grid_inputs(const uskeleton::anim_sequence& seq, const u
         inputs[j] = j < n ? grid_input(seq, j, values, overrides) : 0.0f;
 }
 
-u32 skeleton_sequence::grid_corners(const uskeleton::anim_sequence& seq, const float* inputs, group_motion* corners,
+u32 skeleton_sequence::grid_corners(const uskeleton::anim_sequence& seq, const float* inputs, corner_cell* corners,
                                     float& top) const
 {
     const u32 n = std::min<u32>(seq.params.size(), uskeleton::anim_sequence::max_params);
     if (n == 0) {
-        corners[0] = {seq.motions.size() ? &seq.motions[0] : nullptr, 1.0f};
+        corners[0] = {seq.motions.size() ? 0 : no_cell, 1.0f};
         top = 1;
         return 1;
     }
@@ -611,37 +630,48 @@ u32 skeleton_sequence::grid_corners(const uskeleton::anim_sequence& seq, const f
         key[j] = k;
         frac[j] = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
     }
+    // Each parameter's step through the grid's table, taken once for all
+    // corners.
+    u32 strides[uskeleton::anim_sequence::max_params] = {};
+    for (u32 j = 0, stride = 1; j < n; ++j) {
+        strides[j] = stride;
+        stride *= std::max<u32>(seq.params[j].keys.size(), 1);
+    }
     const u32 count = 1u << n;
-    top = 0;
+    // Kept in a register: `top` may lie beside the corners it is written with.
+    float largest = 0;
     for (u32 c = count; c-- > 0;) {
         float weight = 1;
-        u32 index = 0, stride = 1;
+        u32 index = 0;
         for (u32 j = 0; j < n; ++j) {
             const bool upper = (c >> j) & 1;
             weight *= upper ? frac[j] : 1 - frac[j];
-            index += (key[j] + (upper ? 1 : 0)) * stride;
-            stride *= std::max<u32>(seq.params[j].keys.size(), 1);
+            index += (key[j] + (upper ? 1 : 0)) * strides[j];
         }
-        corners[c] = {index < seq.motions.size() ? &seq.motions[index] : nullptr, weight};
-        top = std::max(top, weight);
+        corners[c] = {index < seq.motions.size() ? index : no_cell, weight};
+        largest = std::max(largest, weight);
     }
+    top = largest;
     return count;
 }
 
-void skeleton_sequence::play_motions(blend& b, const group_motion* corners, u32 count, u16 part, float w, float top)
+void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 count, u16 part, float w, float top)
 {
-    b.progress = 0;
-    b.flags &= u8(~(blend::flag_running | blend::flag_reached));
+    // Taken in locals and stored once: a store of the flags' byte could
+    // alias any motion's fields the loop reads.
+    float progress = 0;
+    u8 ends = 0;
     for (const slot& s : b.motion_blends) {
         if (!s.motion)
             continue;
         const bool running = (s.motion->flags & uskeleton::blend::flag_time_runs) != 0;
         const bool reached = !running || s.motion->time >= s.motion->length;
-        if (b.progress < 1e-7f)
-            b.progress = phase_of(*s.motion);
-        b.flags = u8((b.flags & ~(blend::flag_running | blend::flag_reached)) | (running ? blend::flag_running : 0) |
-                     (reached ? blend::flag_reached : 0));
+        if (progress < 1e-7f)
+            progress = phase_of(*s.motion);
+        ends = u8((running ? blend::flag_running : 0) | (reached ? blend::flag_reached : 0));
     }
+    b.progress = progress;
+    b.flags = u8((b.flags & ~(blend::flag_running | blend::flag_reached)) | ends);
     const bool negligible = top * w < 0.001f;
     const uskeleton::skeleton_value* def = definition();
     float total_weight = 0, total_length = 0;
@@ -663,18 +693,25 @@ void skeleton_sequence::play_motions(blend& b, const group_motion* corners, u32 
         return known->speed > 0 ? known->speed : 1.0f;
     };
     const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
-    u_hvector<grid_cell, max_corners>& ids = m_grid_motions[&b - m_blends];
+    u_hvector<grid_cell, max_corners>& ids = m_grids[&b - m_blends].cells;
     for (u32 c = 0; c < (negligible ? std::min<u32>(count, 1) : count); ++c) {
         slot& s = b.motion_blends[c];
-        const u32 cell = corners[c].motion ? u32(corners[c].motion - seq.motions.data()) : ids.size();
+        const u32 cell = corners[c].cell;
         grid_cell* known = cell < ids.size() ? &ids[cell] : nullptr;
-        (void)play_motion(s, corners[c].name(), known ? &known->id : nullptr, corners[c].weight * w, part, b.progress,
-                          negligible);
-        if (b.state == blend::state_free)
-            return;
+        const float weight = corners[c].weight * w;
+        // The slot plays its cell's motion already: only its weight moves
+        // (what play_motion does then, without its look-ups).
+        if (known && known->id != uskeleton::no_id && s.motion && s.motion->motion == known->id) {
+            s.motion->weight = weight;
+        } else {
+            const str_shared& name = cell != no_cell ? seq.motions[cell] : str_shared::empty;
+            (void)play_motion(s, name, known ? &known->id : nullptr, weight, part, b.progress, negligible);
+            if (b.state == blend::state_free)
+                return;
+        }
         if (s.motion) {
             total_weight += corners[c].weight;
-            total_length += corners[c].weight * s.motion->length / cell_speed(known, s.motion->motion);
+            total_length += at_speed(corners[c].weight * s.motion->length, cell_speed(known, s.motion->motion));
         }
     }
     if (total_weight == 0) {
@@ -684,15 +721,30 @@ void skeleton_sequence::play_motions(blend& b, const group_motion* corners, u32 
                 first = &s;
         if (!first)
             return;
-        total_length = first->motion->length / default_speed(first->motion->motion);
+        total_length = at_speed(first->motion->length, default_speed(first->motion->motion));
         total_weight = 1;
     }
     const float cycle = total_length / total_weight;
     if (std::fabs(cycle) < 1e-7f)
         return;
-    for (slot& s : b.motion_blends)
-        if (s.motion)
-            s.motion->speed = std::clamp(s.motion->length / cycle * b.speed, 0.001f, 4.0f);
+    // Slots of one length (a grid's motions often share it) share their
+    // speed: each distinct length is divided once. The blend's speed is
+    // read once: the motions' stores could alias it.
+    const float speed = b.speed;
+    bool divided = false;
+    u32 last_length = 0;
+    float last_speed = 0;
+    for (slot& s : b.motion_blends) {
+        if (!s.motion)
+            continue;
+        const u32 length = std::bit_cast<u32>(s.motion->length);
+        if (!divided || length != last_length) {
+            last_speed = std::clamp(s.motion->length / cycle * speed, 0.001f, 4.0f);
+            last_length = length;
+            divided = true;
+        }
+        s.motion->speed = last_speed;
+    }
 }
 
 // A collection keeps the motion it drew while the slot plays it: a new

@@ -127,8 +127,15 @@ public:
     static void grid_inputs(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
                             const u_vector<uskeleton::sequence_blend::param_value>* overrides,
                             float (&inputs)[uskeleton::anim_sequence::max_params]);
-    // process_group from the grid's inputs.
-    u32 grid_corners(const uskeleton::anim_sequence& seq, const float* inputs, group_motion* corners,
+    // One corner of a grid evaluation by its cell in the sequence's grid
+    // table (no_cell past the table) and its weight.
+    static constexpr u32 no_cell = 0xFFFFFFFF;
+    struct corner_cell {
+        u32 cell = no_cell;
+        float weight = 0;
+    };
+    // process_group from the grid's inputs, by cell.
+    u32 grid_corners(const uskeleton::anim_sequence& seq, const float* inputs, corner_cell* corners,
                      float& top) const;
     // The length of a motion between phases, in seconds; false for an
     // unknown name.
@@ -153,7 +160,7 @@ private:
     void remove_slot_motion(slot& s);
     void init(blend& b, u32& slot_channel);
     void blend_update(blend& b, const uskeleton::param_values& values);
-    void play_motions(blend& b, const group_motion* corners, u32 count, u16 part, float w, float top);
+    void play_motions(blend& b, const corner_cell* corners, u32 count, u16 part, float w, float top);
     uskeleton::motion_id play_motion(slot& s, const str_shared& name, const uskeleton::motion_id* direct, float weight,
                                      u16 part, float progress, bool negligible);
     uskeleton::motion_id slot_motion_id(const slot& s, const str_shared& name, const uskeleton::motion_id* resolved);
@@ -192,27 +199,28 @@ private:
     u16 m_blends_used = 0;
     // The motion each name of a blend's sequence grid stands for, found
     // when the sequence is set on the blend; no_id for a name that is no
-    // motion (a collection, drawn at each start, or missing). Its own speed
-    // (what the shared cycle divides by) is kept once the motion was
-    // resident at an update; 0 until then.
+    // motion (empty, a collection, drawn at each start, or missing). Its
+    // own speed (what the shared cycle divides by) is kept once the motion
+    // was resident at an update; 0 until then.
     struct grid_cell {
         uskeleton::motion_id id = uskeleton::no_id;
         float speed = 0;
     };
-    u_hvector<grid_cell, max_corners> m_grid_motions[max_blends];
-    // The direct player's removal count when each blend's slots were last
-    // checked against it.
-    u32 m_slots_checked[max_blends] = {};
-    // Each blend's last grid evaluation and the inputs it was made at: a
-    // grid is evaluated again only when an input moved (or the blend was
-    // set anew: count 0).
-    struct grid_memo {
+    // What the update keeps per blend beside it, in one record so that a
+    // blend's update reads one place: the direct player's removal count
+    // when its slots were last checked against it; its last grid
+    // evaluation and the inputs it was made at (a grid is evaluated again
+    // only when an input moved, or when the blend was set anew: count 0);
+    // its grid's cells. The fields a small grid's update reads come first.
+    struct blend_grid {
+        u32 slots_checked = 0;
         u32 count = 0;
         float top = 0;
         float inputs[uskeleton::anim_sequence::max_params] = {};
-        group_motion corners[max_corners];
+        corner_cell corners[max_corners];
+        u_hvector<grid_cell, max_corners> cells;
     };
-    grid_memo m_grids[max_blends];
+    blend_grid m_grids[max_blends];
     // The no-repeat mask of collection draws.
     u32 m_no_repeat = 0;
 };
