@@ -45,20 +45,20 @@ struct octant_centres {
     }
 };
 
-// Walks the entered subtree of `n` (centre m, half-size h) depth first,
-// children in octant order. The walker culls by enter(), takes a node's
-// entities by visit() (false stops the whole walk) and may narrow a state
-// on the way down. Every child is tested before the first is walked, so
-// that the ones to walk are fetched into the cache meanwhile (nodes are
-// allocated one by one; a node's entity list lies on its second line).
+// Walks the entered subtree of node `n` of `range` (centre m, half-size h)
+// depth first, children in octant order. The walker culls by enter(),
+// takes a node's entities by visit() (false stops the whole walk) and may
+// narrow a state on the way down. Every child is tested before the first is
+// walked, so that the ones to walk are fetched into the cache meanwhile.
 // Returns false when stopped.
 template <class Walker, class State>
-bool walk_entered(const node* n, const _vec3<float>& m, float h, Walker& walker, State state)
+bool walk_entered(const node* range, u32 n, const _vec3<float>& m, float h, Walker& walker, State state)
 {
-    if (!walker.visit(*n))
+    const node& at = range[n];
+    if (!walker.visit(at))
         return false;
     const float q = h * 0.5f;
-    const node* inside[8];
+    u32 inside[8];
     _vec3<float> centres[8];
     State states[8];
     u32 count = 0;
@@ -66,7 +66,7 @@ bool walk_entered(const node* n, const _vec3<float>& m, float h, Walker& walker,
     if constexpr (tests_octants<Walker>)
         entered = walker.entered_octants(m, q);
     for (u32 i = 0; i < 8; ++i) {
-        const node* child = n->children[i];
+        const u32 child = at.children[i];
         if (!child || !(entered >> i & 1))
             continue;
         const float* sign = uspatial::c_spatial_offset[i];
@@ -75,25 +75,26 @@ bool walk_entered(const node* n, const _vec3<float>& m, float h, Walker& walker,
         if constexpr (!tests_octants<Walker>)
             if (!walker.enter(centres[count], q, states[count]))
                 continue;
-        __builtin_prefetch(child);
-        __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
+        __builtin_prefetch(range + child);
         inside[count++] = child;
     }
     for (u32 k = 0; k < count; ++k)
-        if (!walk_entered(inside[k], centres[k], q, walker, states[k]))
+        if (!walk_entered(range, inside[k], centres[k], q, walker, states[k]))
             return false;
     return true;
 }
 
+// Walks the whole tree from its root; an empty range holds nothing.
 template <class Walker, class State>
-bool descend(const node* n, const _vec3<float>& m, float h, Walker& walker, State state)
+void descend(const node* range, u32 root, const _vec3<float>& m, float h, Walker& walker, State state)
 {
-    return !walker.enter(m, h, state) || walk_entered(n, m, h, walker, state);
+    if (range && walker.enter(m, h, state))
+        walk_entered(range, root, m, h, walker, state);
 }
 
-void prefetch_ahead(const decltype(node::entities)& list, u32 i)
+void prefetch_ahead(entity* const* list, u32 count, u32 i)
 {
-    if (i + 2 < list.size())
+    if (i + 2 < count)
         __builtin_prefetch(list[i + 2]);
 }
 
@@ -197,9 +198,10 @@ public:
     u32 entered_octants(const _vec3<float>& m, float q) const { return m_ray.meets_octant_cubes(m, q); }
     bool visit(const node& n)
     {
-        for (u32 i = 0; i < n.entities.size(); ++i) {
-            prefetch_ahead(n.entities, i);
-            entity* e = n.entities[i];
+        entity* const* list = n.list();
+        for (u32 i = 0; i < n.count; ++i) {
+            prefetch_ahead(list, n.count, i);
+            entity* e = list[i];
             if (has_every_bit(*e, m_mask) && m_ray.meets(*e) && m_receiver(e)) {
                 found = true;
                 return false;
@@ -229,7 +231,9 @@ public:
     // tests come later and find it there.
     bool visit(const node& n)
     {
-        for (entity* e : n.entities) {
+        entity* const* list = n.list();
+        for (u32 i = 0; i < n.count; ++i) {
+            entity* e = list[i];
             if (m_count == batch_size)
                 flush();
             __builtin_prefetch(e);
@@ -280,9 +284,10 @@ public:
     }
     bool visit(const node& n)
     {
-        for (u32 i = 0; i < n.entities.size(); ++i) {
-            prefetch_ahead(n.entities, i);
-            entity* e = n.entities[i];
+        entity* const* list = n.list();
+        for (u32 i = 0; i < n.count; ++i) {
+            prefetch_ahead(list, n.count, i);
+            entity* e = list[i];
             if (!has_every_bit(*e, m_mask))
                 continue;
             const entity::sphere sphere = e->placed();
@@ -333,11 +338,12 @@ public:
     }
     bool visit(const node& n)
     {
-        for (u32 i = 0; i < n.entities.size(); ++i) {
-            prefetch_ahead(n.entities, i);
+        entity* const* list = n.list();
+        for (u32 i = 0; i < n.count; ++i) {
+            prefetch_ahead(list, n.count, i);
             if (m_count == batch_size)
                 hand_on();
-            m_batch[m_count++] = n.entities[i];
+            m_batch[m_count++] = list[i];
         }
         return true;
     }
@@ -411,13 +417,13 @@ bool uSpatialDB::q_ray(const entity_receiver& receiver, u32 flags, u32 mask, con
     if (test_mode) {
         ray_tester walker(r, mask, receiver);
         access_rlock();
-        descend(root, root_center, root_half, walker, no_state{});
+        descend(nodes_range, root_node, root_center, root_half, walker, no_state{});
         access_runlock();
         return walker.found;
     }
     ray_collector walker(r, mask, receiver);
     access_rlock();
-    descend(root, root_center, root_half, walker, no_state{});
+    descend(nodes_range, root_node, root_center, root_half, walker, no_state{});
     access_runlock();
     walker.flush();
     return false;
@@ -430,7 +436,7 @@ int uSpatialDB::q_box(const entity_receiver& receiver, u32 flags, u32 mask, cons
         return 0;
     box_walker walker(centre, half, mask, receiver);
     access_rlock();
-    descend(root, root_center, root_half, walker, no_state{});
+    descend(nodes_range, root_node, root_center, root_half, walker, no_state{});
     access_runlock();
     return 0;
 }
@@ -441,7 +447,7 @@ u32 uSpatialDB::q_frustum(const batch_receiver& receiver, u32 flags, u32 mask, c
     frustum_walker walker(*view, flags, mask, point, min_ratio, max_distance, receiver);
     const u32 planes = (1u << view->count) - 1;
     access_rlock();
-    descend(root, root_center, root_half, walker, planes);
+    descend(nodes_range, root_node, root_center, root_half, walker, planes);
     access_runlock();
     walker.hand_on_last();
     return walker.total;
