@@ -647,8 +647,11 @@ void ask_everything(uSpatialDB& db, ordered_record& record, fixed_random& random
     record.add(db.entities());
     for (int q = 0; q < 60; ++q) {
         const _vec3<float> c = {random.in(-900, 900), random.in(-120, 120), random.in(-900, 900)};
-        db.q_box(record.receiver(), 0, random.next() % 3 == 0 ? 1 : 0, c,
-                 {random.in(0, 90), random.in(0, 40), random.in(0, 90)});
+        // Drawn one statement at a time: compilers order a call's arguments
+        // differently.
+        const u32 mask = random.next() % 3 == 0 ? 1 : 0;
+        const _vec3<float> half = {random.in(0, 90), random.in(0, 40), random.in(0, 90)};
+        db.q_box(record.receiver(), 0, mask, c, half);
         record.add(0xA000u + record.calls);
 
         const _vec3<float> axis_or_not[] = {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
