@@ -63,10 +63,11 @@ struct alignas(64) node {
     entity* const* list() const { return count > inline_entities ? overflow.items : inline_list; }
     entity** list() { return count > inline_entities ? overflow.items : inline_list; }
 
+    // First, so that walkers load them as two aligned groups of four.
+    u32 children[8] = {};
     // The parent's index; 0 for the root. A freed node links the next free
     // one here.
     u32 parent = 0;
-    u32 children[8] = {};
     // Counted in 32 bits: a node never refuses an entity for its count, so
     // a later removal always finds it.
     u32 count = 0;
