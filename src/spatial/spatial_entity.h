@@ -132,11 +132,6 @@ public:
     // The node that held it before the last change: a queued removal takes
     // the entity out of this one.
     u32 prev_node = 0;
-    // Type bits written by the owner and tested by query masks.
-    std::atomic<u16> type_flags{0};
-    // Written by whichever thread looks the sector up while others read it
-    // (gatherers, a render light's level-of-detail job).
-    threading::relaxed<u16> sector = no_sector;
     // The frame at which the renderer tests the entity for occlusion again;
     // written by many gathering threads (a lost update repeats a test).
     threading::relaxed<u32> vis_next_test{0};
@@ -154,6 +149,13 @@ public:
     // The loose cube of the node the entity was placed in, cached then.
     _vec3<float> node_center = {0, 0, 0};
     float node_reach = 0;
+    // Type bits written by the owner and tested by query masks. Just before
+    // the placed sphere, so that a query's test of an entity mostly reads
+    // one cache line.
+    std::atomic<u16> type_flags{0};
+    // Written by whichever thread looks the sector up while others read it
+    // (gatherers, a render light's level-of-detail job).
+    threading::relaxed<u16> sector = no_sector;
 
 private:
     void take_sphere();

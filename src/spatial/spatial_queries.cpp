@@ -54,29 +54,36 @@ u32 child_mask(const node& n)
     return ~u32(_mm_movemask_ps(_mm_castsi128_ps(low)) | _mm_movemask_ps(_mm_castsi128_ps(high)) << 4) & 0xFF;
 }
 
+// The entries the walkers' own look-ahead (two ahead) does not fetch.
+void prefetch_first_entities(const node& n)
+{
+    entity* const* list = n.list();
+    for (u32 i = 0; i < n.count && i < 2; ++i)
+        __builtin_prefetch(list[i]);
+}
+
 // Walks the entered subtree of node `n` of `range` (centre m, half-size h)
 // depth first, children in octant order. The walker culls by enter(),
 // takes a node's entities by visit() (false stops the whole walk) and may
-// narrow a state on the way down. Every child is tested before the first is
-// walked, so that the ones to walk are fetched into the cache meanwhile.
-// Returns false when stopped.
+// narrow a state on the way down. The node's first entities and the
+// children to walk are fetched into the cache before the entities are
+// visited, so that they arrive meanwhile; so is the node after each child,
+// most often the child's own first child (a chain of new nodes is made in
+// one run). Returns false when stopped.
 template <class Walker, class State>
 bool walk_entered(const node* range, u32 n, const _vec3<float>& m, float h, Walker& walker, State state)
 {
     const node& at = range[n];
-    if (!walker.visit(at))
-        return false;
-    const u32 with_children = child_mask(at);
-    if (!with_children)
-        return true;
+    prefetch_first_entities(at);
     const float q = h * 0.5f;
     u32 inside[8];
     _vec3<float> centres[8];
     State states[8];
     u32 count = 0;
-    u32 entered = with_children;
+    u32 entered = child_mask(at);
     if constexpr (tests_octants<Walker>)
-        entered &= walker.entered_octants(m, q);
+        if (entered)
+            entered &= walker.entered_octants(m, q);
     for (; entered; entered &= entered - 1) {
         const u32 i = u32(__builtin_ctz(entered));
         const float* sign = uspatial::c_spatial_offset[i];
@@ -87,8 +94,11 @@ bool walk_entered(const node* range, u32 n, const _vec3<float>& m, float h, Walk
                 continue;
         const u32 child = at.children[i];
         __builtin_prefetch(range + child);
+        __builtin_prefetch(range + child + 1);
         inside[count++] = child;
     }
+    if (!walker.visit(at))
+        return false;
     for (u32 k = 0; k < count; ++k)
         if (!walk_entered(range, inside[k], centres[k], q, walker, states[k]))
             return false;
