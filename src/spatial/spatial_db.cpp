@@ -13,18 +13,53 @@ uSpatialDB* g_spatial_space = nullptr;
 
 namespace {
 
-// Returns a list that fell back within the node to the node's own storage.
-void shrink_inside(decltype(node::entities)& list)
+// Node lists past the inline entries: blocks of the main heap.
+entity** list_block(entity** block, u32 capacity)
 {
-    if (list.size() > node::inline_entities || list.capacity() <= node::inline_entities)
+    return static_cast<entity**>(
+        memory().main_realloc(block, size_t(capacity) * sizeof(entity*), alignof(entity*), "spatial node", true));
+}
+
+// Appends e to the node's list; false when the heap refuses a longer list.
+bool list_push(node& n, entity* e)
+{
+    constexpr u32 inline_n = node::inline_entities;
+    if (n.count < inline_n) {
+        n.inline_list[n.count++] = e;
+        return true;
+    }
+    if (n.count == inline_n) {
+        entity** block = list_block(nullptr, 2 * inline_n);
+        if (!block)
+            return false;
+        for (u32 i = 0; i < inline_n; ++i)
+            block[i] = n.inline_list[i];
+        n.overflow = {block, 2 * inline_n};
+    } else if (n.count == n.overflow.capacity) {
+        const u32 capacity = n.overflow.capacity + n.overflow.capacity / 2;
+        entity** block = capacity > n.count ? list_block(n.overflow.items, capacity) : nullptr;
+        if (!block)
+            return false;
+        n.overflow = {block, capacity};
+    }
+    n.overflow.items[n.count++] = e;
+    return true;
+}
+
+// Removes entry i, keeping the order; a list that falls to the inline size
+// moves back into the node.
+void list_erase(node& n, u32 i)
+{
+    entity** items = n.list();
+    for (u32 k = i + 1; k < n.count; ++k)
+        items[k - 1] = items[k];
+    --n.count;
+    if (n.count != node::inline_entities)
         return;
-    entity* keep[node::inline_entities];
-    const u32 n = list.size();
-    for (u32 i = 0; i < n; ++i)
-        keep[i] = list[i];
-    list.release();
-    for (u32 i = 0; i < n; ++i)
-        (void)list.push_back(keep[i]);
+    entity** block = n.overflow.items;
+    for (u32 k = 0; k < node::inline_entities; ++k)
+        n.inline_list[k] = block[k];
+    list_block(block, 0);
 }
 
 u32 octant_of(const _vec3<float>& c, const _vec3<float>& centre)
@@ -38,23 +73,33 @@ u32 octant_of(const _vec3<float>& c, const _vec3<float>& centre)
 
 uSpatialDB::uSpatialDB()
 {
-    root = _node_create(nullptr);
+    // The root is the range's second element, as every reader expects; a
+    // heap that refuses the first range leaves an empty database.
+    if (range_grow()) {
+        range_used = root_node;
+        _node_create(0);
+    }
 }
 
 uSpatialDB::~uSpatialDB()
 {
     queue_count.store(0, std::memory_order_relaxed);
-    if (root)
-        free_subtree(root);
-    root = nullptr;
+    if (node_count)
+        free_subtree(root_node);
+    memory().main_realloc(nodes_range, 0, alignof(node), "spatial nodes");
+    nodes_range = nullptr;
 }
 
-void uSpatialDB::free_subtree(node* n)
+void uSpatialDB::free_subtree(u32 n)
 {
-    for (node*& child : n->children)
+    node& at = nodes_range[n];
+    for (const u32 child : at.children)
         if (child)
             free_subtree(child);
-    entity_count -= n->entities.size();
+    entity_count -= at.count;
+    if (at.count > node::inline_entities)
+        list_block(at.overflow.items, 0);
+    at.count = 0;
     _node_destroy(n);
 }
 
@@ -108,45 +153,68 @@ void uSpatialDB::access_runlock()
 
 void uSpatialDB::access_root(node** out_root, _vec3<float>* centre, float* half, int volatile**)
 {
-    *out_root = root;
+    *out_root = node_count ? nodes_range + root_node : nullptr;
     *centre = root_center;
     *half = root_half;
 }
 
 // ---- nodes -----------------------------------------------------------------
 
-node* uSpatialDB::_node_create(node* parent)
+bool uSpatialDB::range_grow()
 {
-    node* n = node_pool.create(parent);
-    if (n)
-        ++node_count;
+    const u64 size = range_size ? u64(range_size) + range_size / 2 : first_range;
+    if (size > u64(0xFFFFFFFFu))
+        return false;
+    void* grown = memory().main_realloc(nodes_range, size * sizeof(node), alignof(node), "spatial nodes", true);
+    if (!grown)
+        return false;
+    nodes_range = static_cast<node*>(grown);
+    range_size = u32(size);
+    return true;
+}
+
+u32 uSpatialDB::_node_create(u32 parent)
+{
+    u32 n = free_node;
+    if (n) {
+        free_node = nodes_range[n].parent;
+    } else {
+        if (range_used == range_size && !range_grow())
+            return 0;
+        n = range_used++;
+    }
+    new (nodes_range + n) node;
+    nodes_range[n].parent = parent;
+    ++node_count;
     return n;
 }
 
-void uSpatialDB::_node_destroy(node*& n)
+void uSpatialDB::_node_destroy(u32 n)
 {
     --node_count;
-    node_pool.destroy(n);
-    n = nullptr;
+    nodes_range[n].parent = free_node;
+    free_node = n;
 }
 
-void uSpatialDB::_remove(node* parent, node* child)
+void uSpatialDB::_remove(u32 parent, u32 child)
 {
     while (parent) {
-        for (node*& slot : parent->children) {
+        node& at = nodes_range[parent];
+        for (u32& slot : at.children) {
             if (slot == child) {
                 _node_destroy(slot);
+                slot = 0;
                 break;
             }
         }
-        if (!parent->empty())
+        if (!at.empty())
             return;
         child = parent;
-        parent = parent->parent;
+        parent = at.parent;
     }
 }
 
-void uSpatialDB::store(node* at, entity* e, const _vec3<float>& centre, float reach)
+void uSpatialDB::store(u32 at, entity* e, const _vec3<float>& centre, float reach)
 {
     e->prev_node = e->node;
     e->node = at;
@@ -154,20 +222,20 @@ void uSpatialDB::store(node* at, entity* e, const _vec3<float>& centre, float re
     e->node_reach = reach;
     // The count is 32 bits, so only the heap can refuse; the entity then
     // counts as filed here and is not found by queries until it moves.
-    if (grown(at->entities.push_back(e), "spatial node"))
+    if (grown(list_push(nodes_range[at], e), "spatial node"))
         ++entity_count;
 }
 
-void uSpatialDB::unlist(node* at, entity* e)
+void uSpatialDB::unlist(u32 at, entity* e)
 {
     e->prev_node = e->node;
-    e->node = nullptr;
-    auto& list = at->entities;
-    for (u32 i = 0; i < list.size(); ++i) {
+    e->node = 0;
+    node& n = nodes_range[at];
+    entity* const* list = n.list();
+    for (u32 i = 0; i < n.count; ++i) {
         if (list[i] == e) {
-            list.erase(i);
+            list_erase(n, i);
             --entity_count;
-            shrink_inside(list);
             return;
         }
     }
@@ -175,7 +243,7 @@ void uSpatialDB::unlist(node* at, entity* e)
 
 // ---- placement ---------------------------------------------------------------
 
-void uSpatialDB::_insert(node* at, _vec3<float> centre, float h)
+void uSpatialDB::_insert(u32 at, _vec3<float> centre, float h)
 {
     entity* e = pending;
     const entity::sphere sphere = e->placed();
@@ -187,14 +255,16 @@ void uSpatialDB::_insert(node* at, _vec3<float> centre, float h)
         const _vec3<float> child_centre = {centre.x + uspatial::c_spatial_offset[octant][0] * q,
                                            centre.y + uspatial::c_spatial_offset[octant][1] * q,
                                            centre.z + uspatial::c_spatial_offset[octant][2] * q};
-        node*& child = at->children[octant];
-        if (!child)
+        u32 child = nodes_range[at].children[octant];
+        if (!child) {
             child = _node_create(at);
-        // Without a node from the pool the entity stays here: its centre
-        // lies in this node and its radius is below h/2, so its sphere is
-        // inside this node's loose cube too.
-        if (!child)
-            break;
+            // Without a new node the entity stays here: its centre lies in
+            // this node and its radius is below h/2, so its sphere is inside
+            // this node's loose cube too.
+            if (!child)
+                break;
+            nodes_range[at].children[octant] = child;
+        }
         at = child;
         centre = child_centre;
         h = q;
@@ -204,12 +274,14 @@ void uSpatialDB::_insert(node* at, _vec3<float> centre, float h)
 
 void uSpatialDB::place(entity* e)
 {
+    if (!node_count)
+        return;
     if (entity::verify_sp(*e, root_center, root_half)) {
         pending = e;
-        _insert(root, root_center, root_half);
+        _insert(root_node, root_center, root_half);
         pending = nullptr;
     } else {
-        store(root, e, root_center, root_half);
+        store(root_node, e, root_center, root_half);
     }
 }
 
@@ -226,7 +298,7 @@ void uSpatialDB::insert(entity* e)
 void uSpatialDB::remove(entity* e, u8 delay)
 {
     e->prev_node = e->node;
-    e->node = nullptr;
+    e->node = 0;
     enqueue(-s32(delay), e);
 }
 
@@ -288,14 +360,14 @@ void uSpatialDB::_commit(int mode, const entity* given, bool count_down)
                 continue;
             }
         }
-        node* at = kind == 0 ? e->prev_node : e->node;
+        const u32 at = kind == 0 ? e->prev_node : e->node;
         if (!at)
             continue;
         unlist(at, e);
-        if (at->empty())
-            _remove(at->parent, at);
+        if (nodes_range[at].empty())
+            _remove(nodes_range[at].parent, at);
         e->prev_node = e->node;
-        e->node = nullptr;
+        e->node = 0;
         if (kind == 1)
             place(e);
     }

@@ -10,8 +10,11 @@
 // Locks, in this order: the queue lock (removals and moves append under it
 // alone), then the writer lock (insert and commit change the tree under it,
 // after the readers inside have left). Readers (the queries and callers of
-// access_root) never wait for each other. The node pool's own spin lock is
-// taken inside either, for single pushes and pops. All waits spin or yield.
+// access_root) never wait for each other. All waits spin or yield.
+//
+// The nodes live in one range (uspatial::node): it grows, and so may move,
+// only under the writer lock, and freed nodes are kept for reuse; readers
+// take the range's address after they entered.
 //
 // The queue holds 128 changes; a caller that finds 32 changes due queued
 // commits first, so the queue never drops a change. Delayed removals count
@@ -20,7 +23,6 @@
 
 #include <atomic>
 
-#include "core/memory/segregated_storage.h"
 #include "core/threading/mutex.h"
 #include "spatial/spatial_entity.h"
 
@@ -28,7 +30,9 @@ class uSpatialDB : public uspatial::dbase {
 public:
     static constexpr float root_half_size = 2048;
     static constexpr float min_split_half = 4;
-    static constexpr u32 nodes_per_chunk = 128;
+    static constexpr u32 root_node = 1;
+    // The range's first size in nodes; it grows by half.
+    static constexpr u32 first_range = 128;
     static constexpr u32 queue_size = 128;
     static constexpr u16 queue_flush = 32;
 
@@ -74,20 +78,27 @@ private:
     void enqueue(s32 kind, uspatial::entity* e);
     // With the writer lock held: files e from the root.
     void place(uspatial::entity* e);
-    void _insert(uspatial::node* at, _vec3<float> centre, float h);
-    void store(uspatial::node* at, uspatial::entity* e, const _vec3<float>& centre, float reach);
-    void unlist(uspatial::node* at, uspatial::entity* e);
-    uspatial::node* _node_create(uspatial::node* parent);
-    void _node_destroy(uspatial::node*& n);
+    void _insert(u32 at, _vec3<float> centre, float h);
+    void store(u32 at, uspatial::entity* e, const _vec3<float>& centre, float reach);
+    void unlist(u32 at, uspatial::entity* e);
+    // A new node's index, or 0 when the range cannot grow. The range may
+    // move: references into it do not survive the call.
+    u32 _node_create(u32 parent);
+    void _node_destroy(u32 n);
+    bool range_grow();
     // Frees `child` and every ancestor it leaves empty, never the root.
-    void _remove(uspatial::node* parent, uspatial::node* child);
-    void free_subtree(uspatial::node* n);
+    void _remove(u32 parent, u32 child);
+    void free_subtree(u32 n);
 
     std::atomic<s32> write_lock{0};
     std::atomic<s32> readers{0};
-    segregated_storage<uspatial::node, nodes_per_chunk, threading::spin_lock> node_pool;
+    // The node range, its size in nodes, how many were ever handed out, and
+    // the first freed node (0 when none).
+    uspatial::node* nodes_range = nullptr;
+    u32 range_size = 0;
+    u32 range_used = 0;
+    u32 free_node = 0;
     uspatial::entity* pending = nullptr;
-    uspatial::node* root = nullptr;
     _vec3<float> root_center = {0, 0, 0};
     float root_half = root_half_size;
     u32 node_count = 0;

@@ -6,9 +6,9 @@ namespace uspatial {
 
 bool node::empty() const
 {
-    if (!entities.empty())
+    if (count != 0)
         return false;
-    for (const uspatial::node* child : children)
+    for (const u32 child : children)
         if (child)
             return false;
     return true;

@@ -26,7 +26,6 @@
 
 #include <atomic>
 
-#include "core/containers/u_hvector.h"
 #include "core/math/vector.h"
 #include "core/threading/fastdelegate.h"
 #include "core/threading/relaxed.h"
@@ -45,22 +44,43 @@ namespace uspatial {
 class dbase;
 class entity;
 
-// One cell of the octree. Octant index bit 0 is the positive x side, bit 1
-// positive y, bit 2 positive z. A node is empty when its list is empty and
-// it has no child.
-struct node {
-    static constexpr u32 inline_entities = 5;
-
-    explicit node(node* parent) : parent(parent) {}
+// One cell of the octree, one cache line. A database keeps its nodes in one
+// range and they name each other by index into it: index 0 names no node
+// (the range's first element is never used) and the root is index 1, so a
+// walker given the root finds child i at `(&root)[children[i] - 1]`. Octant
+// index bit 0 is the positive x side, bit 1 positive y, bit 2 positive z. A
+// node is empty when its list is empty and it has no child.
+//
+// The entity list keeps its first three entries in the node and moves to a
+// heap block past three (back again when it falls to three), in the order
+// they were added. Only the writer (under the database's writer lock)
+// changes a node.
+struct alignas(64) node {
+    static constexpr u32 inline_entities = 3;
 
     bool empty() const;
+    // The listed entities, `count` of them, in the order they were added.
+    entity* const* list() const { return count > inline_entities ? overflow.items : inline_list; }
+    entity** list() { return count > inline_entities ? overflow.items : inline_list; }
 
-    node* parent;
-    node* children[8] = {};
-    // Counted in 32 bits: a node never refuses an entity it has placed, so
+    // First, so that walkers load them as two aligned groups of four.
+    u32 children[8] = {};
+    // The parent's index; 0 for the root. A freed node links the next free
+    // one here.
+    u32 parent = 0;
+    // Counted in 32 bits: a node never refuses an entity for its count, so
     // a later removal always finds it.
-    u_hvector<entity*, inline_entities, allocator_t, u32> entities;
+    u32 count = 0;
+    struct overflow_list {
+        entity** items;
+        u32 capacity;
+    };
+    union {
+        entity* inline_list[inline_entities] = {};
+        overflow_list overflow;
+    };
 };
+static_assert(sizeof(node) == 64, "a node is one cache line");
 
 // The signs of an octant's offset from its parent's centre, per axis.
 inline constexpr float c_spatial_offset[8][3] = {
@@ -98,7 +118,7 @@ public:
     virtual renderable* dcast_renderable() { return nullptr; }
     virtual void* dcast_light() { return nullptr; }
 
-    bool registered() const { return node != nullptr; }
+    bool registered() const { return node != 0; }
     // Whether the sphere lies within the cached loose cube (inclusive).
     bool spatial_inside() const { return verify_sp(*this, node_center, node_reach); }
     // Whether the entity's sphere lies within the cube of half-extent
@@ -106,16 +126,12 @@ public:
     static bool verify_sp(const entity& e, const _vec3<float>& centre, float half);
 
     dbase* db;
-    // The node that holds the entity; null while unregistered.
-    uspatial::node* node = nullptr;
+    // The index of the node that holds the entity in its database's range;
+    // 0 while unregistered.
+    u32 node = 0;
     // The node that held it before the last change: a queued removal takes
     // the entity out of this one.
-    uspatial::node* prev_node = nullptr;
-    // Type bits written by the owner and tested by query masks.
-    std::atomic<u16> type_flags{0};
-    // Written by whichever thread looks the sector up while others read it
-    // (gatherers, a render light's level-of-detail job).
-    threading::relaxed<u16> sector = no_sector;
+    u32 prev_node = 0;
     // The frame at which the renderer tests the entity for occlusion again;
     // written by many gathering threads (a lost update repeats a test).
     threading::relaxed<u32> vis_next_test{0};
@@ -133,6 +149,13 @@ public:
     // The loose cube of the node the entity was placed in, cached then.
     _vec3<float> node_center = {0, 0, 0};
     float node_reach = 0;
+    // Type bits written by the owner and tested by query masks. Just before
+    // the placed sphere, so that a query's test of an entity mostly reads
+    // one cache line.
+    std::atomic<u16> type_flags{0};
+    // Written by whichever thread looks the sector up while others read it
+    // (gatherers, a render light's level-of-detail job).
+    threading::relaxed<u16> sector = no_sector;
 
 private:
     void take_sphere();

@@ -4,7 +4,7 @@
 // entities to the caller. Collecting walkers batch 128 entities in their own
 // stack record; nothing is allocated.
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <cmath>
 #include <concepts>
@@ -45,55 +45,77 @@ struct octant_centres {
     }
 };
 
-// Walks the entered subtree of `n` (centre m, half-size h) depth first,
-// children in octant order. The walker culls by enter(), takes a node's
-// entities by visit() (false stops the whole walk) and may narrow a state
-// on the way down. Every child is tested before the first is walked, so
-// that the ones to walk are fetched into the cache meanwhile (nodes are
-// allocated one by one; a node's entity list lies on its second line).
-// Returns false when stopped.
-template <class Walker, class State>
-bool walk_entered(const node* n, const _vec3<float>& m, float h, Walker& walker, State state)
+// Bit i for each child the node has.
+u32 child_mask(const node& n)
 {
-    if (!walker.visit(*n))
-        return false;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(n.children)), zero);
+    const __m128i high = _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(n.children + 4)), zero);
+    return ~u32(_mm_movemask_ps(_mm_castsi128_ps(low)) | _mm_movemask_ps(_mm_castsi128_ps(high)) << 4) & 0xFF;
+}
+
+// The entries the walkers' own look-ahead (two ahead) does not fetch.
+void prefetch_first_entities(const node& n)
+{
+    entity* const* list = n.list();
+    for (u32 i = 0; i < n.count && i < 2; ++i)
+        __builtin_prefetch(list[i]);
+}
+
+// Walks the entered subtree of node `n` of `range` (centre m, half-size h)
+// depth first, children in octant order. The walker culls by enter(),
+// takes a node's entities by visit() (false stops the whole walk) and may
+// narrow a state on the way down. The node's first entities and the
+// children to walk are fetched into the cache before the entities are
+// visited, so that they arrive meanwhile; so is the node after each child,
+// most often the child's own first child (a chain of new nodes is made in
+// one run). Returns false when stopped.
+template <class Walker, class State>
+bool walk_entered(const node* range, u32 n, const _vec3<float>& m, float h, Walker& walker, State state)
+{
+    const node& at = range[n];
+    prefetch_first_entities(at);
     const float q = h * 0.5f;
-    const node* inside[8];
+    u32 inside[8];
     _vec3<float> centres[8];
     State states[8];
     u32 count = 0;
-    u32 entered = 0xFF;
+    u32 entered = child_mask(at);
     if constexpr (tests_octants<Walker>)
-        entered = walker.entered_octants(m, q);
-    for (u32 i = 0; i < 8; ++i) {
-        const node* child = n->children[i];
-        if (!child || !(entered >> i & 1))
-            continue;
+        if (entered)
+            entered &= walker.entered_octants(m, q);
+    for (; entered; entered &= entered - 1) {
+        const u32 i = u32(__builtin_ctz(entered));
         const float* sign = uspatial::c_spatial_offset[i];
         centres[count] = {m.x + sign[0] * q, m.y + sign[1] * q, m.z + sign[2] * q};
         states[count] = state;
         if constexpr (!tests_octants<Walker>)
             if (!walker.enter(centres[count], q, states[count]))
                 continue;
-        __builtin_prefetch(child);
-        __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
+        const u32 child = at.children[i];
+        __builtin_prefetch(range + child);
+        __builtin_prefetch(range + child + 1);
         inside[count++] = child;
     }
+    if (!walker.visit(at))
+        return false;
     for (u32 k = 0; k < count; ++k)
-        if (!walk_entered(inside[k], centres[k], q, walker, states[k]))
+        if (!walk_entered(range, inside[k], centres[k], q, walker, states[k]))
             return false;
     return true;
 }
 
+// Walks the whole tree from its root; an empty range holds nothing.
 template <class Walker, class State>
-bool descend(const node* n, const _vec3<float>& m, float h, Walker& walker, State state)
+void descend(const node* range, u32 root, const _vec3<float>& m, float h, Walker& walker, State state)
 {
-    return !walker.enter(m, h, state) || walk_entered(n, m, h, walker, state);
+    if (range && walker.enter(m, h, state))
+        walk_entered(range, root, m, h, walker, state);
 }
 
-void prefetch_ahead(const decltype(node::entities)& list, u32 i)
+void prefetch_ahead(entity* const* list, u32 count, u32 i)
 {
-    if (i + 2 < list.size())
+    if (i + 2 < count)
         __builtin_prefetch(list[i + 2]);
 }
 
@@ -111,6 +133,15 @@ struct ray {
     ray(const _vec3<float>& origin, const _vec3<float>& dir, float len)
         : o(origin), d(dir), q{1.0f / dir.x, 1.0f / dir.y, 1.0f / dir.z}, length(len)
     {
+        const float org[3] = {o.x, o.y, o.z}, inv[3] = {q.x, q.y, q.z};
+        for (int a = 0; a < 3; ++a) {
+            lanes[a].origin = _mm_set1_ps(org[a]);
+            lanes[a].inverse = _mm_set1_ps(inv[a]);
+            lanes[a].inverse_sign = _mm_and_ps(lanes[a].inverse, _mm_set1_ps(-0.0f));
+            // The cubes' bounds are finite (the root's are), so a finite
+            // origin and inverse never make 0 times infinity.
+            lanes[a].plain = std::isfinite(org[a]) && std::isfinite(inv[a]);
+        }
     }
 
     // The slab test against the loose cube of a node.
@@ -133,24 +164,44 @@ struct ray {
         const __m128 reach = _mm_set1_ps(2 * half);
         __m128 near_xy = _mm_set1_ps(-intersection::flt_plus_inf);
         __m128 far_xy = _mm_set1_ps(intersection::flt_plus_inf);
-        narrow(c.x, reach, o.x, q.x, near_xy, far_xy);
-        narrow(c.y, reach, o.y, q.y, near_xy, far_xy);
+        narrow(c.x, reach, lanes[0], near_xy, far_xy);
+        narrow(c.y, reach, lanes[1], near_xy, far_xy);
         __m128 near_low = near_xy, far_low = far_xy, near_high = near_xy, far_high = far_xy;
-        narrow(c.z_low, reach, o.z, q.z, near_low, far_low);
-        narrow(c.z_high, reach, o.z, q.z, near_high, far_high);
+        narrow(c.z_low, reach, lanes[2], near_low, far_low);
+        narrow(c.z_high, reach, lanes[2], near_high, far_high);
         return u32(passes(near_low, far_low)) | u32(passes(near_high, far_high)) << 4;
     }
 
 private:
+    // One axis of the ray, broadcast.
+    struct axis_lanes {
+        __m128 origin, inverse;
+        // The inverse's sign bit in every lane.
+        __m128 inverse_sign;
+        // No lane of this axis can give not-a-number.
+        bool plain;
+    };
+
     // One axis of the slab test for four boxes [c - reach, c + reach].
-    [[gnu::always_inline]] static void narrow(__m128 c, __m128 reach, float origin, float inverse, __m128& t_near,
+    [[gnu::always_inline]] static void narrow(__m128 c, __m128 reach, const axis_lanes& axis, __m128& t_near,
                                               __m128& t_far)
     {
+        if (axis.plain) {
+            // Without not-a-number the near side is the low one for a
+            // positive inverse and the high one for a negative: the reach
+            // takes the inverse's sign, so `c - reach` is the same number
+            // the high side's `c + reach` is (and the other way round).
+            const __m128 signed_reach = _mm_xor_ps(reach, axis.inverse_sign);
+            const __m128 t_in = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(c, signed_reach), axis.origin), axis.inverse);
+            const __m128 t_out = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(c, signed_reach), axis.origin), axis.inverse);
+            t_far = _mm_min_ps(t_out, t_far);
+            t_near = _mm_max_ps(t_in, t_near);
+            return;
+        }
         const __m128 inf = _mm_set1_ps(intersection::flt_plus_inf);
         const __m128 minus_inf = _mm_set1_ps(-intersection::flt_plus_inf);
-        const __m128 org = _mm_set1_ps(origin), inv = _mm_set1_ps(inverse);
-        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(c, reach), org), inv);
-        const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(c, reach), org), inv);
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(c, reach), axis.origin), axis.inverse);
+        const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(c, reach), axis.origin), axis.inverse);
         const __m128 nan1 = _mm_cmpunord_ps(t1, t1), nan2 = _mm_cmpunord_ps(t2, t2);
         const __m128 far1 = _mm_or_ps(_mm_and_ps(nan1, inf), _mm_andnot_ps(nan1, t1));
         const __m128 far2 = _mm_or_ps(_mm_and_ps(nan2, inf), _mm_andnot_ps(nan2, t2));
@@ -165,6 +216,8 @@ private:
                                      _mm_cmple_ps(t_near, _mm_set1_ps(length)));
         return _mm_movemask_ps(ok);
     }
+
+    axis_lanes lanes[3];
 
 public:
     // Whether the segment may meet the entity's sphere.
@@ -197,9 +250,10 @@ public:
     u32 entered_octants(const _vec3<float>& m, float q) const { return m_ray.meets_octant_cubes(m, q); }
     bool visit(const node& n)
     {
-        for (u32 i = 0; i < n.entities.size(); ++i) {
-            prefetch_ahead(n.entities, i);
-            entity* e = n.entities[i];
+        entity* const* list = n.list();
+        for (u32 i = 0; i < n.count; ++i) {
+            prefetch_ahead(list, n.count, i);
+            entity* e = list[i];
             if (has_every_bit(*e, m_mask) && m_ray.meets(*e) && m_receiver(e)) {
                 found = true;
                 return false;
@@ -229,7 +283,9 @@ public:
     // tests come later and find it there.
     bool visit(const node& n)
     {
-        for (entity* e : n.entities) {
+        entity* const* list = n.list();
+        for (u32 i = 0; i < n.count; ++i) {
+            entity* e = list[i];
             if (m_count == batch_size)
                 flush();
             __builtin_prefetch(e);
@@ -280,9 +336,10 @@ public:
     }
     bool visit(const node& n)
     {
-        for (u32 i = 0; i < n.entities.size(); ++i) {
-            prefetch_ahead(n.entities, i);
-            entity* e = n.entities[i];
+        entity* const* list = n.list();
+        for (u32 i = 0; i < n.count; ++i) {
+            prefetch_ahead(list, n.count, i);
+            entity* e = list[i];
             if (!has_every_bit(*e, m_mask))
                 continue;
             const entity::sphere sphere = e->placed();
@@ -333,11 +390,12 @@ public:
     }
     bool visit(const node& n)
     {
-        for (u32 i = 0; i < n.entities.size(); ++i) {
-            prefetch_ahead(n.entities, i);
+        entity* const* list = n.list();
+        for (u32 i = 0; i < n.count; ++i) {
+            prefetch_ahead(list, n.count, i);
             if (m_count == batch_size)
                 hand_on();
-            m_batch[m_count++] = n.entities[i];
+            m_batch[m_count++] = list[i];
         }
         return true;
     }
@@ -411,13 +469,13 @@ bool uSpatialDB::q_ray(const entity_receiver& receiver, u32 flags, u32 mask, con
     if (test_mode) {
         ray_tester walker(r, mask, receiver);
         access_rlock();
-        descend(root, root_center, root_half, walker, no_state{});
+        descend(nodes_range, root_node, root_center, root_half, walker, no_state{});
         access_runlock();
         return walker.found;
     }
     ray_collector walker(r, mask, receiver);
     access_rlock();
-    descend(root, root_center, root_half, walker, no_state{});
+    descend(nodes_range, root_node, root_center, root_half, walker, no_state{});
     access_runlock();
     walker.flush();
     return false;
@@ -430,7 +488,7 @@ int uSpatialDB::q_box(const entity_receiver& receiver, u32 flags, u32 mask, cons
         return 0;
     box_walker walker(centre, half, mask, receiver);
     access_rlock();
-    descend(root, root_center, root_half, walker, no_state{});
+    descend(nodes_range, root_node, root_center, root_half, walker, no_state{});
     access_runlock();
     return 0;
 }
@@ -441,7 +499,7 @@ u32 uSpatialDB::q_frustum(const batch_receiver& receiver, u32 flags, u32 mask, c
     frustum_walker walker(*view, flags, mask, point, min_ratio, max_distance, receiver);
     const u32 planes = (1u << view->count) - 1;
     access_rlock();
-    descend(root, root_center, root_half, walker, planes);
+    descend(nodes_range, root_node, root_center, root_half, walker, planes);
     access_runlock();
     walker.hand_on_last();
     return walker.total;

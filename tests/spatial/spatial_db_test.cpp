@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -583,6 +584,127 @@ TEST(spatial_db, the_sector_point_is_the_placed_sphere_while_the_owner_moves)
         EXPECT_EQ(point.y, 8);
     }
     owner.join();
+}
+
+// ---- the order of results ---------------------------------------------------
+
+// Every query's answers in the order they come, over a random world built,
+// moved, thinned and refilled: a digest of the whole sequence, so a change
+// of how the tree is stored that changes any answer or its order fails here.
+// The numbers come from a fixed integer generator (the same on every
+// standard library) and every float is exact in its construction.
+class ordered_record {
+public:
+    explicit ordered_record(const things& all)
+    {
+        for (u32 i = 0; i < all.size(); ++i)
+            ids[all[i].get()] = i;
+    }
+    bool take(entity* e)
+    {
+        add(ids.at(e));
+        return ++calls == stop_after;
+    }
+    void take_batch(entity** batch, unsigned int n)
+    {
+        add(0xB000u + n);
+        for (unsigned int i = 0; i < n; ++i)
+            add(ids.at(batch[i]));
+    }
+    void add(u32 word)
+    {
+        for (int b = 0; b < 4; ++b)
+            digest = (digest ^ ((word >> (8 * b)) & 0xFF)) * 0x100000001B3ull;
+    }
+    uspatial::dbase::entity_receiver receiver() { return fastdelegate::MakeDelegate<&ordered_record::take>(this); }
+    uspatial::dbase::batch_receiver batch_receiver()
+    {
+        return fastdelegate::MakeDelegate<&ordered_record::take_batch>(this);
+    }
+
+    u64 digest = 0xCBF29CE484222325ull;
+    u32 calls = 0;
+    u32 stop_after = 0;
+
+private:
+    std::map<const entity*, u32> ids;
+};
+
+struct fixed_random {
+    u32 next()
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return u32(state >> 33);
+    }
+    // A multiple of 1/256 in [lo, hi).
+    float in(float lo, float hi) { return lo + float(next() % u32((hi - lo) * 256)) / 256; }
+    u64 state = 12345;
+};
+
+void ask_everything(uSpatialDB& db, ordered_record& record, fixed_random& random)
+{
+    record.add(db.nodes());
+    record.add(db.entities());
+    for (int q = 0; q < 60; ++q) {
+        const _vec3<float> c = {random.in(-900, 900), random.in(-120, 120), random.in(-900, 900)};
+        // Drawn one statement at a time: compilers order a call's arguments
+        // differently.
+        const u32 mask = random.next() % 3 == 0 ? 1 : 0;
+        const _vec3<float> half = {random.in(0, 90), random.in(0, 40), random.in(0, 90)};
+        db.q_box(record.receiver(), 0, mask, c, half);
+        record.add(0xA000u + record.calls);
+
+        const _vec3<float> axis_or_not[] = {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+        _vec3<float> d = {random.in(-1, 1), random.in(-0.25f, 0.25f), random.in(-1, 1)};
+        const float n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        d = q % 5 == 0 ? axis_or_not[q % 3] : _vec3<float>{d.x / n, d.y / n, d.z / n};
+        const float length = random.in(10, 1500);
+        db.q_ray(record.receiver(), 0, q % 4 == 0 ? 2 : 0, c, d, length);
+        record.stop_after = record.calls + 1 + random.next() % 6;
+        record.add(db.q_ray(record.receiver(), 2, 0, c, d, length) ? 0xC001u : 0xC000u);
+        record.stop_after = 0;
+    }
+    const frustum view = box_sides(300);
+    const _vec3<float> eye = {10, 0, 20};
+    record.add(db.q_frustum(record.batch_receiver(), 0, 0, &view, nullptr, 0, 0));
+    record.add(db.q_frustum(record.batch_receiver(), 8, 0x1, &view, &eye, 0.0001f, 700));
+}
+
+TEST(spatial_db, the_answers_and_their_order_hold_over_a_changing_world)
+{
+    uSpatialDB db;
+    fixed_random random;
+    things all;
+    for (u32 i = 0; i < 6000; ++i) {
+        // A tenth in a few crowded spots, so that node lists grow long; some
+        // large enough for the root list, some beyond the root cube.
+        const bool crowded = i % 10 == 0;
+        const _vec3<float> c = crowded ? _vec3<float>{float(i % 7) * 33.5f, 1.5f, float(i % 3) * -40.25f}
+                                       : _vec3<float>{random.in(-1000, 1000), random.in(-125, 125),
+                                                      random.in(-1000, 1000)};
+        const float r = i % 97 == 0 ? random.in(600, 1200) : i % 13 == 0 ? random.in(4, 40) : random.in(0.1f, 5);
+        all.push_back(std::make_unique<thing>(db, i % 211 == 0 ? _vec3<float>{2500, 0, float(i)} : c, r, u16(i & 3)));
+        all.back()->spatial_register();
+    }
+    ordered_record record(all);
+    ask_everything(db, record, random);
+
+    for (int round = 0; round < 6; ++round) {
+        for (u32 i = u32(round); i < all.size(); i += 3) {
+            thing& t = *all[i];
+            t.center = {t.center.x + random.in(-40, 40), t.center.y + random.in(-8, 8), t.center.z + random.in(-40, 40)};
+            t.spatial_move();
+        }
+        for (u32 i = u32(round) * 5; i < all.size(); i += 17) {
+            if (all[i]->registered())
+                all[i]->spatial_unregister(u8(random.next() % 3));
+            else
+                all[i]->spatial_register();
+        }
+        db.commit();
+        ask_everything(db, record, random);
+    }
+    EXPECT_EQ(record.digest, 0x407c2520a0435d2cull) << std::hex << record.digest << std::dec << " after " << record.calls << " answers";
 }
 
 TEST(spatial_db, the_factory_makes_and_destroys_a_database)
