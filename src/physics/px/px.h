@@ -240,6 +240,9 @@ static_assert(sizeof(geometry_holder) == 48 && alignof(geometry_holder) == 4);
 
 // The world box of a geometry at a pose, scaled about its centre.
 bounds3 geometry_world_bounds(const geometry_holder& geometry, const transform& pose, float inflation = 1.01f);
+// The same at the identity pose (the shape's own frame), to the same bits;
+// a box's is worked out without the rotation.
+bounds3 geometry_local_bounds(const geometry_holder& geometry, float inflation = 1.01f);
 
 // ---- stateless queries ----
 

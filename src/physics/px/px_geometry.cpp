@@ -171,6 +171,19 @@ bounds3 geometry_world_bounds(const geometry_holder& geometry, const transform& 
     return b;
 }
 
+bounds3 geometry_local_bounds(const geometry_holder& geometry, float inflation)
+{
+    if (geometry.type() != geometry_type::box)
+        return geometry_world_bounds(geometry, transform{}, inflation);
+    // box_bounds at the identity: its centre is +0 and each extent its
+    // half size plus two zero terms.
+    const vec3 half = geometry.box().half_extents;
+    bounds3 b;
+    b.min = vec3{} - half, b.max = vec3{} + half;
+    b.inflate(inflation);
+    return b;
+}
+
 // ---- rays ----
 
 namespace {

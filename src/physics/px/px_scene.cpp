@@ -897,8 +897,9 @@ struct candidates {
     }
 };
 
-// The actors the broadphase meets: the first few on the stack, more on the
-// heap, so that a query of a sparse region allocates nothing.
+// The actors the broadphase meets: the first 64 on the stack, more on the
+// heap, so that a query of a sparse region allocates nothing (a force
+// field's sphere of 3 m over bodies a metre apart meets about 50).
 struct actor_collector : btBroadphaseRayCallback {
     bool process(const btBroadphaseProxy* proxy) override
     {
@@ -942,7 +943,7 @@ struct actor_collector : btBroadphaseRayCallback {
         __builtin_prefetch(bytes + size - 1);
     }
 
-    static constexpr u32 inline_capacity = 32;
+    static constexpr u32 inline_capacity = 64;
     rigid_actor* near[inline_capacity];
     std::vector<rigid_actor*> more;
     u32 count = 0;

@@ -3,6 +3,7 @@
 // element, placing elements at their bones, the bone callback; and the
 // shell in water.
 
+#include <algorithm>
 #include <cmath>
 
 #include "animation/skeleton/skeleton_value.h"
@@ -175,8 +176,17 @@ bool cphysics_shell::pose_for_bone(u16 bone, _matrix& out) const
 
 // ---- water ----
 
+// One hold of the scene's writer lock for the shell: the mean velocity's
+// reads and each element's push re-enter it (an element in another scene,
+// which a shell never has, would still take its own scene's lock).
 void cphysics_shell::_update_in_water(float surface_y)
 {
+    const auto floating = std::find_if(elements.begin(), elements.end(), [](cnxph_element* element) {
+        return element->read_flag(phf_in_water) && element->dynamic();
+    });
+    if (floating == elements.end())
+        return;
+    px::scene_write_lock hold_all((*floating)->actor->get_scene());
     px::vec3 sum;
     u32 count = 0;
     for (cnxph_element* element : elements) {
@@ -244,7 +254,7 @@ void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y
         const px::transform pose = actor * first->local_pose();
         // The shape's box in its own frame, carried to the world corner by
         // corner: each sample then sits at a corner of the shape itself.
-        const px::bounds3 box = px::geometry_world_bounds(first->geometry(), px::transform{}, 1.01f);
+        const px::bounds3 box = px::geometry_local_bounds(first->geometry(), 1.01f);
         const px::vec3 corners[8] = {
             {box.min.x, box.min.y, box.min.z}, {box.min.x, box.min.y, box.max.z}, {box.max.x, box.min.y, box.max.z},
             {box.max.x, box.min.y, box.min.z}, {box.min.x, box.max.y, box.min.z}, {box.min.x, box.max.y, box.max.z},

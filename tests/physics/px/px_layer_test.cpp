@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -394,6 +395,23 @@ TEST(px_geometry, stateless_overlaps_and_world_boxes)
     b = geometry_world_bounds(capsule_geometry{0.5f, 2}, {}, 1.0f);
     EXPECT_NEAR(b.max.x, 2.5f, 1e-6f);
     EXPECT_NEAR(b.max.y, 0.5f, 1e-6f);
+}
+
+// A shape's own-frame box is its world box at the identity, bit for bit
+// (buoyancy places its samples on it).
+TEST(px_geometry, local_bounds_are_the_world_bounds_at_the_identity)
+{
+    const geometry_holder shapes[] = {
+        box_geometry{{0.25f, 0.5f, 1.5f}}, box_geometry{{0, 0.1f, 3e-7f}}, box_geometry{{1e6f, 7.3f, 0.001f}},
+        sphere_geometry{0.4f},             capsule_geometry{0.35f, 0.55f},
+    };
+    for (const float inflation : {1.0f, 1.01f, 1.5f})
+        for (const geometry_holder& shape : shapes) {
+            const bounds3 local = geometry_local_bounds(shape, inflation);
+            const bounds3 world = geometry_world_bounds(shape, transform{}, inflation);
+            EXPECT_EQ(std::memcmp(&local, &world, sizeof(bounds3)), 0)
+                << int(shape.type()) << " at " << inflation << ": " << local.max.x << " vs " << world.max.x;
+        }
 }
 
 // A mesh scaled 2 along an x axis turned 90 degrees about y: the square
