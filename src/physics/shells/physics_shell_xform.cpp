@@ -243,8 +243,6 @@ void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y
     px::rigid_dynamic* d = element.dynamic();
     if (!d)
         return;
-    px::vec3 points[9];
-    float mass = 0;
     {
         px::scene_write_lock hold(element.actor->get_scene());
         px::shape* first = nullptr;
@@ -255,15 +253,10 @@ void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y
         // The shape's box in its own frame, carried to the world corner by
         // corner: each sample then sits at a corner of the shape itself.
         const px::bounds3 box = px::geometry_local_bounds(first->geometry(), 1.01f);
-        const px::vec3 corners[8] = {
-            {box.min.x, box.min.y, box.min.z}, {box.min.x, box.min.y, box.max.z}, {box.max.x, box.min.y, box.max.z},
-            {box.max.x, box.min.y, box.min.z}, {box.min.x, box.max.y, box.min.z}, {box.min.x, box.max.y, box.max.z},
-            {box.max.x, box.max.y, box.max.z}, {box.max.x, box.max.y, box.min.z},
-        };
+        px::vec3 points[9];
         points[0] = actor.apply(d->cmass_local_pose().p);
-        for (int c = 0; c < 8; ++c)
-            points[c + 1] = pose.apply(corners[c]);
-        mass = d->mass();
+        px::box_corners_at(pose, box, points + 1);
+        const float mass = d->mass();
         // The submerged samples first, so that their random shares are
         // drawn in one run (one atomic step of the shared generator, the
         // numbers sample by sample draws would give).
@@ -276,16 +269,15 @@ void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y
             return;
         float shares[9];
         urandom::game.units(shares, pushed);
-        px::vec3 forces[9], at[9];
+        px::force_sum pushes(*d);
         buoyancy_sample last;
         for (u32 k = 0; k < pushed; ++k) {
             const u32 p = under[k];
             last = buoyancy_at(mass, points[p].y - surface_y, p == 0 ? 1.0f : 0.0005f, shares[k]);
-            forces[k] = {0, last.force, 0};
-            at[k] = points[p];
+            pushes.add({0, last.force, 0}, points[p]);
         }
         d->set_damping(last.linear, last.angular);
-        px::add_forces_at_pos(*d, forces, at, pushed);
+        pushes.apply(*d);
     }
     element.note_push();
 }
