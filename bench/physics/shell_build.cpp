@@ -3,7 +3,10 @@
 // - the demo ragdoll's shell (15 elements, 14 six-degrees-of-freedom
 //   joints) built from its loaded model and released, vs 15 Bullet bodies
 //   and 14 generic six-degrees-of-freedom constraints made in a Bullet
-//   world and removed (counter "vs_bullet", aim 1.5);
+//   world and removed (counter "vs_bullet", aim 1.5). After each build
+//   both worlds take one step, as the game's frame does: ours releases the
+//   actors it deferred four steps before, so the run times the release
+//   too, and Bullet's steps its world the same way;
 // - rays through the skeleton form of the posed ragdoll vs Bullet's
 //   rayTest against the same capsules in a collision world (counter
 //   "rays_vs_bullet", aim 1.25).
@@ -42,6 +45,7 @@ using clock_type = std::chrono::steady_clock;
 
 constexpr int builds = 50;
 constexpr int rays = 2000;
+constexpr float step_length = 1.0f / 60;
 
 class ragdoll_bones final : public uskeleton::skeleton {
 public:
@@ -116,6 +120,7 @@ struct ragdoll_world {
 
 double build_shells(ragdoll_world& w)
 {
+    nx_world_stepper stepper(*w.world->main_scene(), step_length, 1);
     const auto start = clock_type::now();
     for (int i = 0; i < builds; ++i) {
         // No DoNotOptimize on the pointer: the build's effects on the world
@@ -124,6 +129,7 @@ double build_shells(ragdoll_world& w)
         cphysics_shell* shell = w.build();
         cphysics_shell::destroy(shell, 0);
         w.world->flush_queues();
+        stepper.simulate(*w.world, step_length);
     }
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }
@@ -163,6 +169,7 @@ double build_bullet()
             bullet.removeConstraint(joint.get());
         for (auto& body : bodies)
             bullet.removeRigidBody(body.get());
+        bullet.stepSimulation(step_length, 1, step_length);
     }
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }

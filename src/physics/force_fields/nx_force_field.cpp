@@ -152,25 +152,41 @@ private:
 };
 
 // Hands the touched shapes and actors of one gathering to the group's
-// lists; kinematic bodies are never pushed.
+// lists, each once, in the order first met; kinematic bodies are never
+// pushed. One query reports a shape at most once and an actor's shapes one
+// after another, so a shape is looked for only among earlier queries' and
+// an actor besides only at the list's end.
 class touched_collector final : public overlap_receiver {
 public:
     explicit touched_collector(NxForceFieldShapeGroup& group) : m_group(group) {}
+    // Before each query of the gathering.
+    void next_query()
+    {
+        m_shapes_before = m_group.touched_shapes.size();
+        m_actors_before = m_group.touched_actors.size();
+    }
     void on_hit(px::shape& shape, px::rigid_actor& actor) override
     {
-        if (std::find(m_group.touched_shapes.begin(), m_group.touched_shapes.end(), &shape) ==
-            m_group.touched_shapes.end())
+        if (!among_first(m_group.touched_shapes, m_shapes_before, &shape))
             m_group.touched_shapes.push_back(&shape);
         const px::rigid_dynamic* body = actor.is_rigid_dynamic();
         if (body && (body->body_flags() & px::body_flag::kinematic))
             return;
-        if (std::find(m_group.touched_actors.begin(), m_group.touched_actors.end(), &actor) ==
-            m_group.touched_actors.end())
-            m_group.touched_actors.push_back(&actor);
+        std::vector<px::rigid_actor*>& actors = m_group.touched_actors;
+        if ((actors.empty() || actors.back() != &actor) && !among_first(actors, m_actors_before, &actor))
+            actors.push_back(&actor);
     }
 
 private:
+    template <class T>
+    static bool among_first(const std::vector<T*>& list, size_t count, const T* item)
+    {
+        return std::find(list.begin(), list.begin() + std::ptrdiff_t(count), item) != list.begin() + std::ptrdiff_t(count);
+    }
+
     NxForceFieldShapeGroup& m_group;
+    size_t m_shapes_before = 0;
+    size_t m_actors_before = 0;
 };
 
 // The groups of 0-13 that the field's collision group meets.
@@ -393,6 +409,7 @@ void NxForceField::gather_touched(NxForceFieldShapeGroup& group)
         shape->query_geometry(geometry, pose);
         {
             px::scene_read_lock hold(&m_scene);
+            collector.next_query();
             nx_overlap(m_scene, geometry, pose, groups, u16(px::query_flag::dynamics | px::query_flag::any_hit),
                        collector);
         }

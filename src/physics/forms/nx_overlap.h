@@ -3,7 +3,8 @@
 // the bit of its collision group (the low five bits of its simulation
 // filter word 0) is set in the query's group mask, and every shape the
 // geometry overlaps goes to the receiver's on_hit, which decides what to
-// keep. The query itself keeps nothing.
+// keep: each shape once, an actor's shapes one after another. The query
+// itself keeps nothing.
 //
 // Threads: any; the caller holds the scene's read lock around the query
 // and around what on_hit reads of the shapes.

@@ -240,6 +240,14 @@ static_assert(sizeof(geometry_holder) == 48 && alignof(geometry_holder) == 4);
 
 // The world box of a geometry at a pose, scaled about its centre.
 bounds3 geometry_world_bounds(const geometry_holder& geometry, const transform& pose, float inflation = 1.01f);
+// The same at the identity pose (the shape's own frame), to the same bits;
+// a box's is worked out without the rotation.
+bounds3 geometry_local_bounds(const geometry_holder& geometry, float inflation = 1.01f);
+// The eight corners of `box` carried by `pose`, to the bits of pose.apply
+// on each, worked out eight at once: the lower face (least y), then the
+// upper, each as (least x, least z), (least x, most z), (most x, most z),
+// (most x, least z).
+void box_corners_at(const transform& pose, const bounds3& box, vec3 out[8]);
 
 // ---- stateless queries ----
 
@@ -631,9 +639,23 @@ void set_mass_and_update_inertia(rigid_dynamic& body, float mass, const vec3* ce
 // centre of mass.
 void add_force_at_pos(rigid_dynamic& body, const vec3& force, const vec3& position,
                       force_mode mode = force_mode::force, bool wake = true);
-// Forces at points, summed into one force and one torque about the centre
-// of mass and applied once (force mode; wakes the body).
-void add_forces_at_pos(rigid_dynamic& body, const vec3* forces, const vec3* positions, u32 count);
+// Forces at points of one body, summed as they come into one force and one
+// torque about its centre of mass (where it was when the sum began), then
+// applied once (force mode; wakes the body). Holds no scratch arrays, so a
+// caller with a handful of points fills nothing it does not use.
+class force_sum {
+public:
+    explicit force_sum(const rigid_dynamic& body);
+    void add(const vec3& force, const vec3& position)
+    {
+        m_force += force;
+        m_torque += cross(position - m_com, force);
+    }
+    void apply(rigid_dynamic& body) const;
+
+private:
+    vec3 m_com, m_force, m_torque;
+};
 // The world velocity of the body's point at `position`.
 vec3 velocity_at_pos(const rigid_dynamic& body, const vec3& position);
 // The same with the velocities the body had when the last step began.

@@ -702,16 +702,15 @@ void add_force_at_pos(rigid_dynamic& body, const vec3& force, const vec3& positi
     body.add_torque(cross(position - com, force), mode, wake);
 }
 
-void add_forces_at_pos(rigid_dynamic& body, const vec3* forces, const vec3* positions, u32 count)
+force_sum::force_sum(const rigid_dynamic& body)
+    : m_com(from_bt(actor_access::body(body)->getCenterOfMassPosition()))
 {
-    const vec3 com = from_bt(actor_access::body(body)->getCenterOfMassPosition());
-    vec3 force, torque;
-    for (u32 i = 0; i < count; ++i) {
-        force += forces[i];
-        torque += cross(positions[i] - com, forces[i]);
-    }
-    body.add_force(force, force_mode::force, false);
-    body.add_torque(torque, force_mode::force, true);
+}
+
+void force_sum::apply(rigid_dynamic& body) const
+{
+    body.add_force(m_force, force_mode::force, false);
+    body.add_torque(m_torque, force_mode::force, true);
 }
 
 vec3 velocity_at_pos(const rigid_dynamic& body, const vec3& position)

@@ -171,6 +171,51 @@ bounds3 geometry_world_bounds(const geometry_holder& geometry, const transform& 
     return b;
 }
 
+bounds3 geometry_local_bounds(const geometry_holder& geometry, float inflation)
+{
+    if (geometry.type() != geometry_type::box)
+        return geometry_world_bounds(geometry, transform{}, inflation);
+    // box_bounds at the identity: its centre is +0 and each extent its
+    // half size plus two zero terms.
+    const vec3 half = geometry.box().half_extents;
+    bounds3 b;
+    b.min = vec3{} - half, b.max = vec3{} + half;
+    b.inflate(inflation);
+    return b;
+}
+
+namespace {
+
+// Four floats, one per corner of a face: one SSE register, each lane's
+// arithmetic done as the scalar code would do it.
+typedef float face_lanes __attribute__((vector_size(16)));
+
+// rotate(q, v) + p on four points, term by term in its order: t = cross(u,
+// v) * 2, then v + t * w + cross(u, t), then + p.
+void face_corners_at(const transform& pose, face_lanes x, face_lanes y, face_lanes z, vec3* out)
+{
+    const quat& q = pose.q;
+    const face_lanes tx = (q.y * z - q.z * y) * 2.0f;
+    const face_lanes ty = (q.z * x - q.x * z) * 2.0f;
+    const face_lanes tz = (q.x * y - q.y * x) * 2.0f;
+    const face_lanes rx = x + tx * q.w + (q.y * tz - q.z * ty) + pose.p.x;
+    const face_lanes ry = y + ty * q.w + (q.z * tx - q.x * tz) + pose.p.y;
+    const face_lanes rz = z + tz * q.w + (q.x * ty - q.y * tx) + pose.p.z;
+    for (u32 c = 0; c < 4; ++c)
+        out[c] = {rx[c], ry[c], rz[c]};
+}
+
+} // namespace
+
+void box_corners_at(const transform& pose, const bounds3& box, vec3 out[8])
+{
+    const vec3 &lo = box.min, &hi = box.max;
+    const face_lanes x{lo.x, lo.x, hi.x, hi.x};
+    const face_lanes z{lo.z, hi.z, hi.z, lo.z};
+    face_corners_at(pose, x, face_lanes{lo.y, lo.y, lo.y, lo.y}, z, out);
+    face_corners_at(pose, x, face_lanes{hi.y, hi.y, hi.y, hi.y}, z, out + 4);
+}
+
 // ---- rays ----
 
 namespace {

@@ -897,21 +897,26 @@ struct candidates {
     }
 };
 
-// The actors the broadphase meets: the first few on the stack, more on the
-// heap, so that a query of a sparse region allocates nothing.
+// The actors the broadphase meets: the first 64 on the stack, more on the
+// heap, so that a query of a sparse region allocates nothing (a force
+// field's sphere of 3 m over bodies a metre apart meets about 50).
 struct actor_collector : btBroadphaseRayCallback {
     bool process(const btBroadphaseProxy* proxy) override
     {
-        rigid_actor* a = actor_access::of(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        add(*proxy);
+        return true;
+    }
+    void add(const btBroadphaseProxy& proxy)
+    {
+        rigid_actor* a = actor_access::of(static_cast<btCollisionObject*>(proxy.m_clientObject));
         if (!a)
-            return true;
+            return;
         __builtin_prefetch(a);
         if (count < inline_capacity)
             near[count] = a;
         else
             more.push_back(a);
         ++count;
-        return true;
     }
     rigid_actor* at(u32 i) const { return i < inline_capacity ? near[i] : more[i - inline_capacity]; }
     // Fetches each met actor's first shape before the tests read them one
@@ -942,11 +947,32 @@ struct actor_collector : btBroadphaseRayCallback {
         __builtin_prefetch(bytes + size - 1);
     }
 
-    static constexpr u32 inline_capacity = 32;
+    static constexpr u32 inline_capacity = 64;
     rigid_actor* near[inline_capacity];
     std::vector<rigid_actor*> more;
     u32 count = 0;
 };
+
+// The broadphase's proxies whose boxes meet `box`, in the order of
+// btDbvtBroadphase::aabbTest (each of its two trees walked by
+// btDbvt::collideTV), but with the walk and the collector compiled here:
+// no virtual call per leaf met, and none through the box callback.
+class leaf_collector final : public btDbvt::ICollide {
+public:
+    explicit leaf_collector(actor_collector& met) : m_met(met) {}
+    void Process(const btDbvtNode* leaf) override { m_met.add(*static_cast<const btBroadphaseProxy*>(leaf->data)); }
+
+private:
+    actor_collector& m_met;
+};
+
+void collect_box(const btDbvtBroadphase& broadphase, const bounds3& box, actor_collector& met)
+{
+    leaf_collector leaves(met);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(to_bt(box.min), to_bt(box.max));
+    for (const btDbvt& tree : broadphase.m_sets)
+        tree.collideTV(tree.m_root, bounds, leaves);
+}
 
 } // namespace
 
@@ -1002,7 +1028,7 @@ bool scene::overlap(const geometry_holder& geometry, const transform& pose, cons
     actor_collector met;
     {
         std::lock_guard<std::mutex> hold(m_impl->query_lock);
-        m_impl->world.getBroadphase()->aabbTest(to_bt(box.min), to_bt(box.max), met);
+        collect_box(m_impl->broadphase, box, met);
     }
     candidates filters{filter, query_flags, callback};
     bool found = false;
@@ -1039,7 +1065,7 @@ void scene_static_shapes(scene& s, const bounds3& box, std::vector<shape*>& out)
     scene_impl& impl = scene_access::impl(s);
     {
         std::lock_guard<std::mutex> hold(impl.query_lock);
-        impl.world.getBroadphase()->aabbTest(to_bt(box.min), to_bt(box.max), met);
+        collect_box(impl.broadphase, box, met);
     }
     for (u32 m = 0; m < met.count; ++m) {
         rigid_actor* a = met.at(m);

@@ -3,6 +3,7 @@
 // element, placing elements at their bones, the bone callback; and the
 // shell in water.
 
+#include <algorithm>
 #include <cmath>
 
 #include "animation/skeleton/skeleton_value.h"
@@ -175,8 +176,17 @@ bool cphysics_shell::pose_for_bone(u16 bone, _matrix& out) const
 
 // ---- water ----
 
+// One hold of the scene's writer lock for the shell: the mean velocity's
+// reads and each element's push re-enter it (an element in another scene,
+// which a shell never has, would still take its own scene's lock).
 void cphysics_shell::_update_in_water(float surface_y)
 {
+    const auto floating = std::find_if(elements.begin(), elements.end(), [](cnxph_element* element) {
+        return element->read_flag(phf_in_water) && element->dynamic();
+    });
+    if (floating == elements.end())
+        return;
+    px::scene_write_lock hold_all((*floating)->actor->get_scene());
     px::vec3 sum;
     u32 count = 0;
     for (cnxph_element* element : elements) {
@@ -233,8 +243,6 @@ void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y
     px::rigid_dynamic* d = element.dynamic();
     if (!d)
         return;
-    px::vec3 points[9];
-    float mass = 0;
     {
         px::scene_write_lock hold(element.actor->get_scene());
         px::shape* first = nullptr;
@@ -244,16 +252,11 @@ void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y
         const px::transform pose = actor * first->local_pose();
         // The shape's box in its own frame, carried to the world corner by
         // corner: each sample then sits at a corner of the shape itself.
-        const px::bounds3 box = px::geometry_world_bounds(first->geometry(), px::transform{}, 1.01f);
-        const px::vec3 corners[8] = {
-            {box.min.x, box.min.y, box.min.z}, {box.min.x, box.min.y, box.max.z}, {box.max.x, box.min.y, box.max.z},
-            {box.max.x, box.min.y, box.min.z}, {box.min.x, box.max.y, box.min.z}, {box.min.x, box.max.y, box.max.z},
-            {box.max.x, box.max.y, box.max.z}, {box.max.x, box.max.y, box.min.z},
-        };
+        const px::bounds3 box = px::geometry_local_bounds(first->geometry(), 1.01f);
+        px::vec3 points[9];
         points[0] = actor.apply(d->cmass_local_pose().p);
-        for (int c = 0; c < 8; ++c)
-            points[c + 1] = pose.apply(corners[c]);
-        mass = d->mass();
+        px::box_corners_at(pose, box, points + 1);
+        const float mass = d->mass();
         // The submerged samples first, so that their random shares are
         // drawn in one run (one atomic step of the shared generator, the
         // numbers sample by sample draws would give).
@@ -266,16 +269,15 @@ void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y
             return;
         float shares[9];
         urandom::game.units(shares, pushed);
-        px::vec3 forces[9], at[9];
+        px::force_sum pushes(*d);
         buoyancy_sample last;
         for (u32 k = 0; k < pushed; ++k) {
             const u32 p = under[k];
             last = buoyancy_at(mass, points[p].y - surface_y, p == 0 ? 1.0f : 0.0005f, shares[k]);
-            forces[k] = {0, last.force, 0};
-            at[k] = points[p];
+            pushes.add({0, last.force, 0}, points[p]);
         }
         d->set_damping(last.linear, last.angular);
-        px::add_forces_at_pos(*d, forces, at, pushed);
+        pushes.apply(*d);
     }
     element.note_push();
 }

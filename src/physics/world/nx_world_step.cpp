@@ -66,23 +66,32 @@ _vec3<float> mc_updater::recorded(u32 index, nx_character& control) const
     return control.pos();
 }
 
+namespace {
+// Controls are claimed a run at a time (m_next is the first of the next
+// run): fewer steps of the shared counter, and neighbouring records
+// written by one job.
+constexpr s32 claim_run = 8;
+} // namespace
+
 void mc_updater::work()
 {
     const std::vector<nx_character*>& controls = *m_controls;
-    for (s32 index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1; index < s32(controls.size());
-         index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1) {
-        nx_character& control = *controls[index];
-        const _vec3<float> before = recorded(u32(index), control);
-        // One lock per control: its position is read, and recorded for the
-        // next update, under the writer lock the update takes anyway.
-        control.write_lock();
-        _vec3<float> current = control.pos_held();
-        control.on_after_simulation(current, before);
-        control._ffs_update();
-        const _vec3<float> after = control.pos_held();
-        control.write_unlock();
-        m_next_positions[index] = {&control, after};
-    }
+    const s32 count = s32(controls.size());
+    for (s32 first = m_next.fetch_add(claim_run, std::memory_order_acq_rel); first < count;
+         first = m_next.fetch_add(claim_run, std::memory_order_acq_rel))
+        for (s32 index = first; index < std::min(count, first + claim_run); ++index) {
+            nx_character& control = *controls[index];
+            const _vec3<float> before = recorded(u32(index), control);
+            // One lock per control: its position is read, and recorded for
+            // the next update, under the writer lock the update takes anyway.
+            control.write_lock();
+            _vec3<float> current = control.pos_held();
+            control.on_after_simulation(current, before);
+            control._ffs_update();
+            const _vec3<float> after = control.pos_held();
+            control.write_unlock();
+            m_next_positions[index] = {&control, after};
+        }
     m_active.fetch_sub(1, std::memory_order_acq_rel);
 }
 
@@ -90,7 +99,7 @@ void mc_updater::update(const std::vector<nx_character*>& controls, u32 workers)
 {
     m_controls = &controls;
     m_next_positions.resize(controls.size());
-    m_next.store(-1, std::memory_order_relaxed);
+    m_next.store(0, std::memory_order_relaxed);
     m_active.store(workers, std::memory_order_release);
     for (u32 i = 1; i < workers; ++i)
         engine.pool().add(fastdelegate::MakeDelegate<&mc_updater::work>(this));

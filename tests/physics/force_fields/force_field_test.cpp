@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -309,6 +310,45 @@ TEST_F(ff_world, a_field_pushes_the_bodies_in_its_volume_and_never_a_kinematic_o
     EXPECT_EQ(velocity(kinematic), (px::vec3{}));
     NxForceField* nx = field->is_base_force_field()->first_field();
     EXPECT_EQ(nx->getIncludeShapeGroup().touched_actors.size(), 1u) << "the kinematic body is never listed";
+}
+
+// Two spheres of the field meet the same bodies, and one body has two
+// shapes: the gathering lists each shape and each body once.
+TEST_F(ff_world, a_gathering_lists_every_touched_shape_and_body_once)
+{
+    icform_shape::shape_list shapes = sphere(3);
+    icform_shape::shape_def* second = shapes.emplace_back();
+    second->kind = force_field_data::shape_sphere;
+    second->center = {1, 0, 0};
+    second->radius = 3;
+    gtl::intrusive_ptr<uphysics::i_ph_force_field> field(world->invoke_mc_field(shapes, 50, {4, 0, 0}, 1, 0, 0));
+    ASSERT_TRUE(field);
+    field->activate(1);
+    std::vector<px::rigid_dynamic*> inside;
+    for (int i = -2; i <= 2; ++i)
+        inside.push_back(body({float(i), 0, 1}));
+    {
+        px::scene_write_lock hold(world->main_scene());
+        px::shape* top = inside[2]->create_shape(px::box_geometry{{0.1f, 0.1f, 0.1f}}, world->mtrl_preset2mtrl(1),
+                                                 px::shape_flag::simulation | px::shape_flag::scene_query,
+                                                 {{}, {0, 0.3f, 0}});
+        ASSERT_NE(top, nullptr);
+        px::filter_data body_group;
+        body_group.word0 = uphysics::clg_body;
+        top->set_simulation_filter_data(body_group);
+    }
+    step();
+    const NxForceFieldShapeGroup& group = field->is_base_force_field()->first_field()->getIncludeShapeGroup();
+    std::vector<px::rigid_actor*> actors = group.touched_actors;
+    std::vector<px::shape*> touched = group.touched_shapes;
+    EXPECT_EQ(actors.size(), inside.size());
+    EXPECT_EQ(touched.size(), inside.size() + 1) << "the second shape of the middle body";
+    std::sort(actors.begin(), actors.end());
+    std::sort(touched.begin(), touched.end());
+    EXPECT_EQ(std::adjacent_find(actors.begin(), actors.end()), actors.end());
+    EXPECT_EQ(std::adjacent_find(touched.begin(), touched.end()), touched.end());
+    for (px::rigid_dynamic* b : inside)
+        EXPECT_TRUE(std::binary_search(actors.begin(), actors.end(), static_cast<px::rigid_actor*>(b)));
 }
 
 TEST_F(ff_world, interactions_follow_the_records_bits)

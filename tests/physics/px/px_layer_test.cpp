@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -396,6 +397,53 @@ TEST(px_geometry, stateless_overlaps_and_world_boxes)
     EXPECT_NEAR(b.max.y, 0.5f, 1e-6f);
 }
 
+// A shape's own-frame box is its world box at the identity, bit for bit
+// (buoyancy places its samples on it).
+TEST(px_geometry, local_bounds_are_the_world_bounds_at_the_identity)
+{
+    const geometry_holder shapes[] = {
+        box_geometry{{0.25f, 0.5f, 1.5f}}, box_geometry{{0, 0.1f, 3e-7f}}, box_geometry{{1e6f, 7.3f, 0.001f}},
+        sphere_geometry{0.4f},             capsule_geometry{0.35f, 0.55f},
+    };
+    for (const float inflation : {1.0f, 1.01f, 1.5f})
+        for (const geometry_holder& shape : shapes) {
+            const bounds3 local = geometry_local_bounds(shape, inflation);
+            const bounds3 world = geometry_world_bounds(shape, transform{}, inflation);
+            EXPECT_EQ(std::memcmp(&local, &world, sizeof(bounds3)), 0)
+                << int(shape.type()) << " at " << inflation << ": " << local.max.x << " vs " << world.max.x;
+        }
+}
+
+// The eight corners worked out at once are pose.apply's, bit for bit and in
+// the declared order (buoyancy's samples, and so its forces, sit on them).
+TEST(px_geometry, box_corners_at_a_pose_are_the_pose_applied_to_each_corner)
+{
+    const transform poses[] = {
+        {},
+        {axis_angle({0, 0, 1}, 0.7853982f), {10, -2, 0.5f}},
+        {normalized(quat{0.3f, -0.1f, 0.7f, 1}), {-3.25f, 9.7f, 1e4f}},
+        {normalized(quat{-0.9f, 0.2f, 0.05f, -0.4f}), {1e-7f, 0, -0}},
+    };
+    const bounds3 boxes[] = {
+        {{-0.25f, -0.25f, -0.25f}, {0.25f, 0.25f, 0.25f}},
+        {{-1.5f, 0.1f, -3e-7f}, {0.5f, 2.75f, 7}},
+    };
+    for (const transform& pose : poses)
+        for (const bounds3& box : boxes) {
+            const vec3 &lo = box.min, &hi = box.max;
+            const vec3 expected[8] = {
+                pose.apply({lo.x, lo.y, lo.z}), pose.apply({lo.x, lo.y, hi.z}), pose.apply({hi.x, lo.y, hi.z}),
+                pose.apply({hi.x, lo.y, lo.z}), pose.apply({lo.x, hi.y, lo.z}), pose.apply({lo.x, hi.y, hi.z}),
+                pose.apply({hi.x, hi.y, hi.z}), pose.apply({hi.x, hi.y, lo.z}),
+            };
+            vec3 corners[8];
+            box_corners_at(pose, box, corners);
+            for (u32 c = 0; c < 8; ++c)
+                EXPECT_EQ(std::memcmp(&corners[c], &expected[c], sizeof(vec3)), 0)
+                    << "corner " << c << ": " << corners[c].x << " " << corners[c].y << " " << corners[c].z << " vs "
+                    << expected[c].x << " " << expected[c].y << " " << expected[c].z;
+        }
+}
 // A mesh scaled 2 along an x axis turned 90 degrees about y: the square
 // of +-1 reaches z = +-2 and x = +-1 (the unturned scale would stretch x).
 TEST(px_geometry, a_triangle_mesh_scaled_along_turned_axes_collides_where_the_scale_puts_it)
