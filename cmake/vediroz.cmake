@@ -109,6 +109,7 @@ function(vediroz_test_binaries root)
     target_link_libraries(test_${suffix} PRIVATE vediroz_engine vediroz_tools GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(test_${suffix} PRIVATE ${root})
     vediroz_test_headers(test_${suffix})
+    vediroz_test_unoptimised(test_${suffix})
     vediroz_add_test(test_${suffix})
   endforeach()
 endfunction()
@@ -136,6 +137,20 @@ macro(vediroz_test_headers binary)
     else()
       target_precompile_headers(${binary} REUSE_FROM ${pch_owner})
     endif()
+  endif()
+endmacro()
+
+# Part of vediroz_test_binaries: in the sanitized build the tests' own
+# sources are compiled unoptimised and without libFuzzer's coverage (which
+# only the fuzz targets' readers need), with both sanitizers still on: that
+# more than halves their compile, some three fifths of the build. The engine
+# and the tools they test keep -O1 (and the engine its coverage), so a
+# test's run, most of it in the engine's code, changes little. The
+# precompiled header is compiled with the same options (they are the
+# binary's), so every test binary still reuses it.
+macro(vediroz_test_unoptimised binary)
+  if(VEDIROZ_SANITIZE AND VEDIROZ_CLANG)
+    target_compile_options(${binary} PRIVATE -O0 -fno-sanitize=fuzzer-no-link)
   endif()
 endmacro()
 
