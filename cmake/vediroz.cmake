@@ -109,33 +109,55 @@ function(vediroz_test_binaries root)
     target_link_libraries(test_${suffix} PRIVATE vediroz_engine vediroz_tools GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(test_${suffix} PRIVATE ${root})
     vediroz_test_headers(test_${suffix})
+    vediroz_test_unoptimised(test_${suffix})
     vediroz_add_test(test_${suffix})
   endforeach()
 endfunction()
 
 # Part of vediroz_test_binaries: the headers nearly every test batch parses
-# (GoogleTest, GoogleMock and the standard headers the tests include most)
-# are precompiled once, by the first test binary, and every other one
-# reuses that file (their flags are the same). Only headers of libraries:
-# the project's own headers stay included where they are used, so that a
-# test still names what it needs (scripts/check_alone.sh compiles without
-# this header set).
+# (GoogleTest, GoogleMock and the standard headers the tests include most).
 macro(vediroz_test_headers binary)
-  if(VEDIROZ_TEST_PCH)
-    # ccache hashes a precompiled header by its contents only when clang
-    # leaves the build time out of it (and scripts/lib.sh sets ccache's
-    # sloppiness for precompiled headers).
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      target_compile_options(${binary} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
-    endif()
-    if(NOT DEFINED pch_owner)
-      target_precompile_headers(${binary} PRIVATE
-        <gtest/gtest.h> <gmock/gmock.h>
-        <algorithm> <atomic> <cmath> <cstdio> <cstring> <limits> <memory> <string> <thread> <vector>)
-      set(pch_owner ${binary})
-    else()
-      target_precompile_headers(${binary} REUSE_FROM ${pch_owner})
-    endif()
+  vediroz_shared_headers(${binary} tests
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <atomic> <cmath> <cstdio> <cstring> <limits> <memory> <string> <thread> <vector>)
+endmacro()
+
+# vediroz_shared_headers(<binary> <kind> <headers...>): the headers are
+# precompiled once, by the first binary of its kind (tests, benchmarks,
+# fuzz targets), and every other one reuses that file (their flags are the
+# same). Only headers of libraries: the project's own headers stay included
+# where they are used, so that a source still names what it needs
+# (scripts/check_alone.sh compiles without these header sets).
+function(vediroz_shared_headers binary kind)
+  if(NOT VEDIROZ_PCH)
+    return()
+  endif()
+  # ccache hashes a precompiled header by its contents only when clang
+  # leaves the build time out of it (and scripts/lib.sh sets ccache's
+  # sloppiness for precompiled headers).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${binary} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+  get_property(owner GLOBAL PROPERTY vediroz_pch_owner_${kind})
+  if(owner)
+    target_precompile_headers(${binary} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${binary} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY vediroz_pch_owner_${kind} ${binary})
+  endif()
+endfunction()
+
+# Part of vediroz_test_binaries: in the sanitized build the tests' own
+# sources are compiled unoptimised and without libFuzzer's coverage (which
+# only the fuzz targets' readers need), with both sanitizers still on: that
+# more than halves their compile, some three fifths of the build. The engine
+# and the tools they test keep -O1 (and the engine its coverage), so a
+# test's run, most of it in the engine's code, changes little. The
+# precompiled header is compiled with the same options (they are the
+# binary's), so every test binary still reuses it.
+macro(vediroz_test_unoptimised binary)
+  if(VEDIROZ_SANITIZE AND VEDIROZ_CLANG)
+    target_compile_options(${binary} PRIVATE -O0 -fno-sanitize=fuzzer-no-link)
   endif()
 endmacro()
 

@@ -30,12 +30,16 @@ if ((${#files[@]} == 0)); then
   exit 0
 fi
 
-# The compile command of the unity batch that includes a source, or of a
-# test batch (whose include folders reach every header) for a header.
+# The compile command of the unity batch that includes a source (or the
+# source's own), or of a test batch (whose include folders reach every
+# header) for a header.
 command_for() {
   local file=$1 batch
   if [[ $file == *.cpp ]]; then
     batch=$(grep -rlF "/$file\"" "$sanitized_dir" --include='*.cpp' | grep /unity/ | head -n 1)
+    # A source compiled on its own (a benchmark, a fuzz target): its own
+    # command, which the precompiled header may also hide a missing include from.
+    [[ -n $batch ]] || batch="$root/$file"
   else
     batch=$(find "$sanitized_dir/tests/unity" -name '*.cpp' | head -n 1)
   fi
@@ -48,12 +52,12 @@ command_for() {
 check() {
   local file=$1 command
   if ! command=$(command_for "$file") || [[ -z $command ]]; then
-    echo "check_alone: $file is in no batch of $sanitized_dir (a file of its own, or not built)"
+    echo "check_alone: $file is not built in $sanitized_dir"
     return 0
   fi
   local language=""
   [[ $file == *.h ]] && language="-x c++ -Wno-pragma-once-outside-header -Wno-unused-const-variable"
-  # Without the test binaries' precompiled header, which would hide a
+  # Without the precompiled headers (cmake/vediroz.cmake), which would hide a
   # missing include of GoogleTest or the standard library.
   command=$(sed "s| -o [^ ]* -c [^ ]*$| -fsyntax-only $language $root/$file|; s| -Xclang -include-pch -Xclang [^ ]*||; s| -Xclang -include -Xclang [^ ]*cmake_pch[^ ]*||; s| -Winvalid-pch||" <<<"$command")
   (cd "$sanitized_dir" && eval "$command")

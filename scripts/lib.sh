@@ -15,8 +15,9 @@
 # configuration so that every clone behaves the same.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
-# The test binaries share one precompiled header (cmake/vediroz.cmake):
-# ccache caches the compilations that use it only with this sloppiness.
+# The test, benchmark and fuzz binaries share precompiled headers, one for
+# each kind (cmake/vediroz.cmake):
+# ccache caches the compilations that use them only with this sloppiness.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 # Compile jobs: every processor unless VEDIROZ_JOBS says otherwise.
