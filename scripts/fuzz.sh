@@ -40,8 +40,12 @@ fi
 bin="$sanitized_dir/fuzz"
 if ((${#names[@]} == 0)); then
   shopt -s nullglob
+  # Programs only: the build also leaves folders of that name there (a
+  # shared precompiled header's object folder).
   for target in "$bin"/fuzz_*; do
-    names+=("$(basename "$target")")
+    if [[ -f $target && -x $target ]]; then
+      names+=("$(basename "$target")")
+    fi
   done
 fi
 if ((${#names[@]} == 0)); then
