@@ -233,14 +233,14 @@ void update_p2p(const block_data& block, runtime_data* rd, update_context& conte
     if (block.progress(rd, calc, progress)) {
         // What a block answers from its own (loaded) record may not be a
         // number: such a progress counts as 0, such a movement as none, so
-        // the move stays one that saves and loads.
+        // the move stays one that saves and loads. So does a movement whose
+        // key relative to the loaded one overflows (keys of huge numbers).
         ideal.time = std::isfinite(progress) ? progress : 0.0f;
         ideal.flags |= p2p_current_given;
         uskeleton::motion_key moved;
-        if (block.movement(rd, context, moved, ideal.time) && finite_key(moved))
-            ideal.current = ideal_move::relative_key(ideal.key1, moved);
-        else
-            ideal.current = ideal.key1;
+        const bool given = block.movement(rd, context, moved, ideal.time) && finite_key(moved);
+        const uskeleton::motion_key relative = given ? ideal_move::relative_key(ideal.key1, moved) : ideal.key1;
+        ideal.current = finite_key(relative) ? relative : ideal.key1;
     }
     if (ideal.time > 1.0f - 0.001f && ideal.time < 1.0f + 0.001f)
         destroy_p2p_move_ideal(*rd);

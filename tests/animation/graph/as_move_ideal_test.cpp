@@ -258,6 +258,13 @@ TEST_F(graph_move, a_running_move_takes_no_progress_or_movement_that_is_not_a_nu
     ASSERT_TRUE(block.update(slot, 16, 32, env.context, nullptr));
     EXPECT_EQ(record.p2p_move_ideal->time, 0.5f);
     EXPECT_EQ(record.p2p_move_ideal->current.position.z, 0.5f) << "no movement: key 3 is key 1";
+    // Loaded keys of huge numbers, each finite, whose key relative to the
+    // block's movement overflows: no movement either.
+    record.p2p_move_ideal->key1.position = {0, 0, -3e38f, 0};
+    block.whole_move = {0, 0, 3e38f, 0};
+    ASSERT_TRUE(block.update(slot, 32, 48, env.context, nullptr));
+    EXPECT_TRUE(finite(record.p2p_move_ideal->current.position));
+    EXPECT_EQ(record.p2p_move_ideal->current.position.z, -3e38f) << "no movement: key 3 is key 1";
     destroy_p2p_move_ideal(record);
 }
 
