@@ -482,6 +482,31 @@ TEST_F(player_look, a_lock_whose_target_goes_ends_without_turning_the_view)
     EXPECT_EQ(player.head.y, 1.2f);
 }
 
+// The view turns to where the spatial database placed the target, not to
+// a transform written since: the target's own update may write it on
+// another pool worker while the player's update runs. A target never
+// placed is turned to by its centre.
+TEST_F(player_look, a_lock_turns_to_the_targets_placed_centre)
+{
+    const auto angles_to = [&](const uobject& target) {
+        player.view_target.target = gtl::weak_ptr<uobject>(const_cast<uobject*>(&target));
+        float pitch = 0, yaw = 0;
+        player.update_camera_target(pitch, yaw);
+        player.view_target.clear();
+        return std::pair{pitch, yaw};
+    };
+    test_player unplaced;
+    unplaced.xform.c = {3, 2, 10, 1};
+    test_player placed;
+    placed.xform.c = unplaced.xform.c;
+    placed.spatial_register();
+    placed.xform.c = {-8, 0, 1, 1};
+    const auto expected = angles_to(unplaced);
+    EXPECT_NE(expected.second, 0.0f);
+    EXPECT_EQ(angles_to(placed), expected) << "the placed centre, not the transform written after it";
+    placed.spatial_unregister(0);
+}
+
 // A scripted walk that respects the camera lock is dropped while the lock
 // holds the view: while it centres, or while locked onto a living target
 // once the free-look timeout ran out since the last look input.
