@@ -251,7 +251,8 @@ private:
     // it (one slot each); the next update's m_positions once all are done.
     std::vector<position> m_next_positions;
     const std::vector<nx_character*>* m_controls = nullptr;
-    std::atomic<s32> m_next{-1};
+    // The first control of the next run a job claims.
+    std::atomic<s32> m_next{0};
     std::atomic<u32> m_active{0};
 };
 
