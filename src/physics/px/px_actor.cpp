@@ -10,6 +10,7 @@
 
 #include <LinearMath/btConvexHullComputer.h>
 
+#include "core/containers/u_hvector.h"
 #include "physics/px/px_local.h"
 
 namespace px {
@@ -623,24 +624,24 @@ struct mass_properties {
 mass_properties shape_mass(const rigid_actor& actor, const vec3* center)
 {
     const u32 n = actor.shape_count();
-    std::vector<shape*> shapes(n);
-    if (n)
-        actor.shapes(shapes.data(), n);
     struct part {
         float mass;
         transform pose;
         vec3 inertia;
     };
-    std::vector<part> parts(n);
+    // Most actors have one shape or a few: their parts stay on the stack.
+    u_hvector<part, 4, allocator_t, u32> parts;
     mass_properties out;
+    if (!parts.resize(n))
+        return out;
     vec3 weighted;
     for (u32 i = 0; i < n; ++i) {
+        shape* s = nullptr;
+        actor.shapes(&s, 1, i);
         vec3 unit;
         transform principal;
-        float v = shapes[i]->flags() & shape_flag::simulation
-                      ? unit_mass_properties(shapes[i]->geometry(), unit, principal)
-                      : 0;
-        parts[i] = {v, shapes[i]->local_pose() * principal, unit * v};
+        float v = s->flags() & shape_flag::simulation ? unit_mass_properties(s->geometry(), unit, principal) : 0;
+        parts[i] = {v, s->local_pose() * principal, unit * v};
         out.mass += v;
         weighted += parts[i].pose.p * v;
     }
