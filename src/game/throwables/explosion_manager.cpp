@@ -267,6 +267,15 @@ void explosion_manager::process()
         process(m_prepared, stage_hits);
 }
 
+bool explosion_manager::delivering_hits()
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    for (const regdata& reg : m_queue)
+        if (reg.apply_hits)
+            return true;
+    return !m_active.empty();
+}
+
 explosion_manager::workdata* explosion_manager::find_data(const work_list& list, u32 key)
 {
     for (workdata* w : list)

@@ -182,6 +182,10 @@ public:
 
     // Hits delivered since start-up (what a demo reports).
     u32 hits_delivered() const { return m_hits.load(std::memory_order_relaxed); }
+    // Game thread, between frames (the pool drained): whether a blast set
+    // off still has hits to deliver, queued or under way. A prepared blast,
+    // waiting for its set-off, does not count.
+    bool delivering_hits();
     const work_list& active() const { return m_active; }
     const work_list& prepared() const { return m_prepared; }
 

@@ -215,6 +215,23 @@ TEST_F(explosions, one_ordinary_blast_advances_a_frame_and_the_prepared_list_wai
     EXPECT_EQ(manager.active()[3]->data.key, 9u);
 }
 
+// A set-off blast delivers hits from its registration until its last
+// stage; a prepared one, waiting for its set-off, does not.
+TEST_F(explosions, a_blast_is_delivering_hits_from_its_registration_to_its_end)
+{
+    crate& reached = add_crate({0, 0, 1});
+    blast(blast_at({0, 0, 0}, blast_wave(), 9), 0);
+    frame();
+    EXPECT_FALSE(manager.delivering_hits()) << "prepared";
+    blast(blast_at({0, 0, 0}, blast_wave(), 9), 1);
+    EXPECT_TRUE(manager.delivering_hits()) << "queued with its hits";
+    frame();
+    EXPECT_TRUE(manager.delivering_hits()) << "under way";
+    (void)run_out();
+    EXPECT_FALSE(manager.delivering_hits()) << "every hit delivered";
+    EXPECT_EQ(reached.hits.size(), 1u);
+}
+
 TEST_F(explosions, a_blast_with_nothing_in_reach_ends_after_its_gather_stage)
 {
     add_crate({20, 0, 0});

@@ -74,6 +74,16 @@ bool fire_and_release(void (*frame)(), dynamite& held, int limit)
     return true;
 }
 
+// Frames until every blast set off has delivered its hits. Its stages run
+// a frame at a time, while the next steps wait on game time: in long frames
+// (a loaded machine) they would otherwise set down what they carry into a
+// blast still under way.
+void finish_blasts(void (*frame)(), int limit)
+{
+    for (int i = 0; i < limit && explosion_manager::instance().delivering_hits(); ++i)
+        frame();
+}
+
 void throw_grenade(void (*frame)(), int limit, inventory& items, demo_throws_result& result)
 {
     dynamite* held = in_hands(items, demo_grenade_slot);
@@ -98,9 +108,7 @@ void throw_grenade(void (*frame)(), int limit, inventory& items, demo_throws_res
         return;
     for (int i = 0; i < limit && flown.get(); ++i)
         frame();
-    // The blast's last stages run a few frames after the grenade went.
-    for (int i = 0; i < 30; ++i)
-        frame();
+    finish_blasts(frame, limit);
     result.grenade_exploded = !flown.get();
     result.grenade_hits = explosion_manager::instance().hits_delivered() - before;
 }
@@ -167,6 +175,7 @@ void throw_charge(void (*frame)(), int limit, cplayer& player, inventory& items,
     items.action_special_on(demo_c4_slot);
     for (int i = 0; i < limit && placed.get(); ++i)
         frame();
+    finish_blasts(frame, limit);
     result.charge_set_off = !placed.get() && items.find_keepsakes(demo_c4_slot) == nullptr;
 }
 
