@@ -701,10 +701,13 @@ TEST(spatial_db, the_answers_and_their_order_hold_over_a_changing_world)
             else
                 all[i]->spatial_register();
         }
+        // Before the commit too: moved entities still sit in their old
+        // nodes, some with spheres beyond those nodes' cubes.
+        ask_everything(db, record, random);
         db.commit();
         ask_everything(db, record, random);
     }
-    EXPECT_EQ(record.digest, 0x407c2520a0435d2cull) << std::hex << record.digest << std::dec << " after " << record.calls << " answers";
+    EXPECT_EQ(record.digest, 0x1630ea4fd1d21d3eull) << std::hex << record.digest << std::dec << " after " << record.calls << " answers";
 }
 
 TEST(spatial_db, the_factory_makes_and_destroys_a_database)
