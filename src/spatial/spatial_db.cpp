@@ -189,7 +189,7 @@ uSpatialDB::uSpatialDB()
     // heap that refuses the first range leaves an empty database.
     if (range_grow()) {
         range_used = root_node;
-        _node_create(0);
+        _node_create(0, 0);
     }
 }
 
@@ -294,7 +294,7 @@ bool uSpatialDB::range_grow()
     return true;
 }
 
-u32 uSpatialDB::_node_create(u32 parent)
+u32 uSpatialDB::_node_create(u32 parent, u32 octant)
 {
     u32 n = free_node;
     if (n) {
@@ -307,6 +307,7 @@ u32 uSpatialDB::_node_create(u32 parent)
     new (nodes_range + n) node;
     nodes_range[n].parent = parent;
     bounds_clear(bounds_range[n]);
+    bounds_range[n].octant = u8(octant);
     ++node_count;
     return n;
 }
@@ -349,7 +350,9 @@ void uSpatialDB::store(u32 at, entity* e, const _vec3<float>& centre, float reac
     // counts as filed here and is not found by queries until it moves.
     if (grown(list_push(nodes_range[at], e), "spatial node")) {
         ++entity_count;
-        bounds_refresh(at);
+        // A node that listed entities before already counts whole.
+        if (nodes_range[at].count == 1)
+            bounds_refresh(at);
     }
 }
 
@@ -366,15 +369,6 @@ void uSpatialDB::unlist(u32 at, entity* e)
             return;
         }
     }
-}
-
-u32 uSpatialDB::octant_in_parent(u32 n) const
-{
-    const u32 parent = nodes_range[n].parent;
-    u32 octant = 0;
-    while (parent && octant < 8 && nodes_range[parent].children[octant] != n)
-        ++octant;
-    return parent ? octant : 8;
 }
 
 // Each step up knows n's box, or only what it gained: a box that only grew
@@ -413,7 +407,7 @@ void uSpatialDB::_insert(u32 at, _vec3<float> centre, float h)
                                            centre.z + uspatial::c_spatial_offset[octant][2] * q};
         u32 child = nodes_range[at].children[octant];
         if (!child) {
-            child = _node_create(at);
+            child = _node_create(at, octant);
             // Without a new node the entity stays here: its centre lies in
             // this node and its radius is below h/2, so its sphere is inside
             // this node's loose cube too.
@@ -539,7 +533,7 @@ void uSpatialDB::_commit(int mode, const entity* given, bool count_down)
         unlist(at, e);
         if (nodes_range[at].empty())
             _remove(nodes_range[at].parent, at);
-        else
+        else if (nodes_range[at].count == 0)
             bounds_refresh(at);
         e->prev_node = e->node;
         e->node = 0;

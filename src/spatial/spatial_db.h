@@ -39,7 +39,9 @@ namespace uspatial {
 // child's half-size up from the low side of the child's loose cube: from 0
 // to 128 (the whole cube), rounded outwards; low 255 and high 0 on every
 // axis for a child with no entity below it. Each position a step gives is
-// exact in a float. Only the writer changes them, under the writer lock.
+// exact in a float. Beside them, the node's own octant in its parent, so
+// that the writer climbing the tree to keep them need not search the
+// parent's children. Only the writer changes them, under the writer lock.
 struct alignas(64) child_bounds {
     static constexpr u8 whole_cube = 128;
     static constexpr u8 none_low = 255;
@@ -49,6 +51,7 @@ struct alignas(64) child_bounds {
         u8 hi[8];
     };
     sides axis[3];
+    u8 octant;
 };
 
 } // namespace uspatial
@@ -110,7 +113,7 @@ private:
     void unlist(u32 at, uspatial::entity* e);
     // A new node's index, or 0 when the range cannot grow. The range may
     // move: references into it do not survive the call.
-    u32 _node_create(u32 parent);
+    u32 _node_create(u32 parent, u32 octant);
     void _node_destroy(u32 n);
     bool range_grow();
     // Frees `child` and every ancestor it leaves empty, never the root.
@@ -120,7 +123,7 @@ private:
     // first that does not change.
     void bounds_refresh(u32 n);
     // n's octant in its parent; 8 for the root.
-    u32 octant_in_parent(u32 n) const;
+    u32 octant_in_parent(u32 n) const { return nodes_range[n].parent ? bounds_range[n].octant : 8; }
     void free_subtree(u32 n);
     // With the writer lock held, after the tree changed.
     void walk_start_update();
