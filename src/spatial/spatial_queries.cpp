@@ -4,8 +4,8 @@
 // entities to the caller. Ray and box walkers start below the root's chain
 // of empty single children (the database's walk start) and pass by a child
 // whose bounds (child_bounds) they miss, without fetching it: neither
-// changes what they visit or its order. Collecting walkers
-// batch 128 entities in their own stack record; nothing is allocated.
+// changes what they visit or its order. Collecting walkers batch 128
+// entities in their own stack record; nothing is allocated.
 
 #include <emmintrin.h>
 
