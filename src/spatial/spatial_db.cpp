@@ -1,11 +1,13 @@
 #include "spatial/spatial_db.h"
 
+#include <algorithm>
 #include <new>
 #include <sched.h>
 
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 
+using uspatial::child_bounds;
 using uspatial::entity;
 using uspatial::node;
 
@@ -62,6 +64,116 @@ void list_erase(node& n, u32 i)
     list_block(block, 0);
 }
 
+// A subtree's box in its own node's steps (child_bounds).
+struct subtree_box {
+    u8 lo[3], hi[3];
+
+    bool operator==(const subtree_box&) const = default;
+};
+
+constexpr subtree_box no_box = {{child_bounds::none_low, child_bounds::none_low, child_bounds::none_low}, {0, 0, 0}};
+constexpr subtree_box whole_cube = {{0, 0, 0}, {child_bounds::whole_cube, child_bounds::whole_cube, child_bounds::whole_cube}};
+
+void bounds_clear(child_bounds& b)
+{
+    for (child_bounds::sides& axis : b.axis)
+        for (u32 i = 0; i < 8; ++i) {
+            axis.lo[i] = no_box.lo[0];
+            axis.hi[i] = no_box.hi[0];
+        }
+}
+
+subtree_box slot_box(const child_bounds& b, u32 octant)
+{
+    subtree_box box;
+    for (u32 a = 0; a < 3; ++a) {
+        box.lo[a] = b.axis[a].lo[octant];
+        box.hi[a] = b.axis[a].hi[octant];
+    }
+    return box;
+}
+
+// False when the slot already held the box.
+bool slot_set(child_bounds& b, u32 octant, const subtree_box& box)
+{
+    if (slot_box(b, octant) == box)
+        return false;
+    for (u32 a = 0; a < 3; ++a) {
+        b.axis[a].lo[octant] = box.lo[a];
+        b.axis[a].hi[octant] = box.hi[a];
+    }
+    return true;
+}
+
+bool is_empty(const subtree_box& box)
+{
+    return box.lo[0] > box.hi[0];
+}
+
+// Whether `outer` holds all of `inner`.
+bool holds(const subtree_box& outer, const subtree_box& inner)
+{
+    for (u32 a = 0; a < 3; ++a)
+        if (outer.lo[a] > inner.lo[a] || outer.hi[a] < inner.hi[a])
+            return false;
+    return true;
+}
+
+// The box that holds both.
+subtree_box merged(subtree_box a, const subtree_box& b)
+{
+    for (u32 k = 0; k < 3; ++k) {
+        a.lo[k] = std::min(a.lo[k], b.lo[k]);
+        a.hi[k] = std::max(a.hi[k], b.hi[k]);
+    }
+    return a;
+}
+
+// The box of a node's child in the given octant, in the node's steps. The
+// child's cube is the half of the node's that starts 16 of the node's steps
+// up from its low side (negative octant) or 48 (positive), and the child's
+// step is half the node's, so its sides halve into the node's steps,
+// rounded outwards.
+subtree_box in_parent_steps(const subtree_box& child, u32 octant)
+{
+    if (is_empty(child))
+        return no_box;
+    subtree_box box;
+    for (u32 a = 0; a < 3; ++a) {
+        const u32 offset = uspatial::c_spatial_offset[octant][a] < 0 ? 16 : 48;
+        box.lo[a] = u8(offset + child.lo[a] / 2);
+        box.hi[a] = u8(offset + (child.hi[a] + 1u) / 2);
+    }
+    return box;
+}
+
+// The box of node n's subtree in n's own steps: its whole loose cube when
+// it lists entities, otherwise its children's boxes.
+subtree_box subtree_of(const node& n, const child_bounds& children)
+{
+    if (n.count)
+        return whole_cube;
+    subtree_box box = no_box;
+    for (u32 i = 0; i < 8; ++i)
+        if (n.children[i])
+            box = merged(box, in_parent_steps(slot_box(children, i), i));
+    return box;
+}
+
+// The octant of a node's one child; 8 when it has none or several.
+u32 only_child(const node& n)
+{
+    u32 only = 8;
+    for (u32 i = 0; i < 8; ++i) {
+        if (!n.children[i])
+            continue;
+        if (only != 8)
+            return 8;
+        only = i;
+    }
+    return only;
+}
+
 u32 octant_of(const _vec3<float>& c, const _vec3<float>& centre)
 {
     return (c.x > centre.x ? 1u : 0u) | (c.y > centre.y ? 2u : 0u) | (c.z > centre.z ? 4u : 0u);
@@ -77,7 +189,7 @@ uSpatialDB::uSpatialDB()
     // heap that refuses the first range leaves an empty database.
     if (range_grow()) {
         range_used = root_node;
-        _node_create(0);
+        _node_create(0, 0);
     }
 }
 
@@ -87,7 +199,9 @@ uSpatialDB::~uSpatialDB()
     if (node_count)
         free_subtree(root_node);
     memory().main_realloc(nodes_range, 0, alignof(node), "spatial nodes");
+    memory().main_realloc(bounds_range, 0, alignof(child_bounds), "spatial bounds");
     nodes_range = nullptr;
+    bounds_range = nullptr;
 }
 
 void uSpatialDB::free_subtree(u32 n)
@@ -165,6 +279,13 @@ bool uSpatialDB::range_grow()
     const u64 size = range_size ? u64(range_size) + range_size / 2 : first_range;
     if (size > u64(0xFFFFFFFFu))
         return false;
+    // The bounds first: when the nodes' range then cannot grow, the bounds'
+    // range is only larger than it needs to be.
+    void* bounds = memory().main_realloc(bounds_range, size * sizeof(child_bounds), alignof(child_bounds),
+                                         "spatial bounds", true);
+    if (!bounds)
+        return false;
+    bounds_range = static_cast<child_bounds*>(bounds);
     void* grown = memory().main_realloc(nodes_range, size * sizeof(node), alignof(node), "spatial nodes", true);
     if (!grown)
         return false;
@@ -173,7 +294,7 @@ bool uSpatialDB::range_grow()
     return true;
 }
 
-u32 uSpatialDB::_node_create(u32 parent)
+u32 uSpatialDB::_node_create(u32 parent, u32 octant)
 {
     u32 n = free_node;
     if (n) {
@@ -185,6 +306,8 @@ u32 uSpatialDB::_node_create(u32 parent)
     }
     new (nodes_range + n) node;
     nodes_range[n].parent = parent;
+    bounds_clear(bounds_range[n]);
+    bounds_range[n].octant = u8(octant);
     ++node_count;
     return n;
 }
@@ -200,15 +323,18 @@ void uSpatialDB::_remove(u32 parent, u32 child)
 {
     while (parent) {
         node& at = nodes_range[parent];
-        for (u32& slot : at.children) {
-            if (slot == child) {
-                _node_destroy(slot);
-                slot = 0;
+        for (u32 i = 0; i < 8; ++i) {
+            if (at.children[i] == child) {
+                _node_destroy(child);
+                at.children[i] = 0;
+                slot_set(bounds_range[parent], i, no_box);
                 break;
             }
         }
-        if (!at.empty())
+        if (!at.empty()) {
+            bounds_refresh(parent);
             return;
+        }
         child = parent;
         parent = at.parent;
     }
@@ -222,8 +348,12 @@ void uSpatialDB::store(u32 at, entity* e, const _vec3<float>& centre, float reac
     e->node_reach = reach;
     // The count is 32 bits, so only the heap can refuse; the entity then
     // counts as filed here and is not found by queries until it moves.
-    if (grown(list_push(nodes_range[at], e), "spatial node"))
+    if (grown(list_push(nodes_range[at], e), "spatial node")) {
         ++entity_count;
+        // A node that listed entities before already counts whole.
+        if (nodes_range[at].count == 1)
+            bounds_refresh(at);
+    }
 }
 
 void uSpatialDB::unlist(u32 at, entity* e)
@@ -238,6 +368,26 @@ void uSpatialDB::unlist(u32 at, entity* e)
             --entity_count;
             return;
         }
+    }
+}
+
+// Each step up knows n's box, or only what it gained: a box that only grew
+// makes the parent's box grow by it, without gathering the parent's other
+// children again.
+void uSpatialDB::bounds_refresh(u32 n)
+{
+    subtree_box box = subtree_of(nodes_range[n], bounds_range[n]);
+    bool only_gained = false;
+    for (u32 octant = octant_in_parent(n); octant < 8; octant = octant_in_parent(n)) {
+        const u32 parent = nodes_range[n].parent;
+        child_bounds& slots = bounds_range[parent];
+        const subtree_box old = slot_box(slots, octant);
+        const subtree_box now = only_gained ? merged(old, box) : box;
+        if (!slot_set(slots, octant, now))
+            return;
+        only_gained = holds(now, old) && nodes_range[parent].count == 0;
+        box = only_gained ? in_parent_steps(now, octant) : subtree_of(nodes_range[parent], slots);
+        n = parent;
     }
 }
 
@@ -257,7 +407,7 @@ void uSpatialDB::_insert(u32 at, _vec3<float> centre, float h)
                                            centre.z + uspatial::c_spatial_offset[octant][2] * q};
         u32 child = nodes_range[at].children[octant];
         if (!child) {
-            child = _node_create(at);
+            child = _node_create(at, octant);
             // Without a new node the entity stays here: its centre lies in
             // this node and its radius is below h/2, so its sphere is inside
             // this node's loose cube too.
@@ -290,7 +440,24 @@ void uSpatialDB::insert(entity* e)
     _commit(1, e, true);
     write_lock_take();
     place(e);
+    walk_start_update();
     write_lock_release();
+}
+
+void uSpatialDB::walk_start_update()
+{
+    start_node start = {root_node, root_center, root_half};
+    while (node_count) {
+        const node& at = nodes_range[start.n];
+        const u32 only = at.count ? 8 : only_child(at);
+        if (only == 8)
+            break;
+        const float q = start.half * 0.5f;
+        const float* sign = uspatial::c_spatial_offset[only];
+        start = {at.children[only],
+                 {start.centre.x + sign[0] * q, start.centre.y + sign[1] * q, start.centre.z + sign[2] * q}, q};
+    }
+    walk_start = start;
 }
 
 // ---- the queue -------------------------------------------------------------
@@ -366,6 +533,8 @@ void uSpatialDB::_commit(int mode, const entity* given, bool count_down)
         unlist(at, e);
         if (nodes_range[at].empty())
             _remove(nodes_range[at].parent, at);
+        else if (nodes_range[at].count == 0)
+            bounds_refresh(at);
         e->prev_node = e->node;
         e->node = 0;
         if (kind == 1)
@@ -378,6 +547,7 @@ void uSpatialDB::_commit(int mode, const entity* given, bool count_down)
     }
     queue_due.store(due, std::memory_order_relaxed);
     queue_count.store(kept_count, std::memory_order_release);
+    walk_start_update();
     write_lock_release();
     queue_lock.unlock();
 }

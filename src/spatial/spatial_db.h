@@ -12,9 +12,10 @@
 // after the readers inside have left). Readers (the queries and callers of
 // access_root) never wait for each other. All waits spin or yield.
 //
-// The nodes live in one range (uspatial::node): it grows, and so may move,
-// only under the writer lock, and freed nodes are kept for reuse; readers
-// take the range's address after they entered.
+// The nodes live in one range (uspatial::node), their children's bounds
+// (uspatial::child_bounds) in a second one of the same size and index: both
+// grow, and so may move, only under the writer lock, and freed nodes are
+// kept for reuse; readers take the ranges' addresses after they entered.
 //
 // The queue holds 128 changes; a caller that finds 32 changes due queued
 // commits first, so the queue never drops a change. Delayed removals count
@@ -25,6 +26,35 @@
 
 #include "core/threading/mutex.h"
 #include "spatial/spatial_entity.h"
+
+namespace uspatial {
+
+// For each child of a node, a box that holds the loose cube of every node
+// of the child's subtree that lists entities. A ray or box walk that misses
+// the box would visit nothing below that child, so it passes the child by
+// without fetching it; the walk still tests every cube it enters as before,
+// so its answers and their order stay those of the plain walk.
+//
+// Per axis and octant, the box's low and high sides in steps of 1/32 of the
+// child's half-size up from the low side of the child's loose cube: from 0
+// to 128 (the whole cube), rounded outwards; low 255 and high 0 on every
+// axis for a child with no entity below it. Each position a step gives is
+// exact in a float. Beside them, the node's own octant in its parent, so
+// that the writer climbing the tree to keep them need not search the
+// parent's children. Only the writer changes them, under the writer lock.
+struct alignas(64) child_bounds {
+    static constexpr u8 whole_cube = 128;
+    static constexpr u8 none_low = 255;
+
+    struct sides {
+        u8 lo[8];
+        u8 hi[8];
+    };
+    sides axis[3];
+    u8 octant;
+};
+
+} // namespace uspatial
 
 class uSpatialDB : public uspatial::dbase {
 public:
@@ -83,24 +113,44 @@ private:
     void unlist(u32 at, uspatial::entity* e);
     // A new node's index, or 0 when the range cannot grow. The range may
     // move: references into it do not survive the call.
-    u32 _node_create(u32 parent);
+    u32 _node_create(u32 parent, u32 octant);
     void _node_destroy(u32 n);
     bool range_grow();
     // Frees `child` and every ancestor it leaves empty, never the root.
     void _remove(u32 parent, u32 child);
+    // After node n's list or children changed: brings the bounds of n in its
+    // parent up to date, and those of each ancestor in turn, up to the
+    // first that does not change.
+    void bounds_refresh(u32 n);
+    // n's octant in its parent; 8 for the root.
+    u32 octant_in_parent(u32 n) const { return nodes_range[n].parent ? bounds_range[n].octant : 8; }
     void free_subtree(u32 n);
+    // With the writer lock held, after the tree changed.
+    void walk_start_update();
 
     std::atomic<s32> write_lock{0};
     std::atomic<s32> readers{0};
-    // The node range, its size in nodes, how many were ever handed out, and
-    // the first freed node (0 when none).
+    // The node range and its children's bounds, their size in nodes, how
+    // many were ever handed out, and the first freed node (0 when none).
     uspatial::node* nodes_range = nullptr;
+    uspatial::child_bounds* bounds_range = nullptr;
     u32 range_size = 0;
     u32 range_used = 0;
     u32 free_node = 0;
     uspatial::entity* pending = nullptr;
     _vec3<float> root_center = {0, 0, 0};
     float root_half = root_half_size;
+    // Where ray and box walks start: the first node down from the root that
+    // lists entities or has other than one child, with its centre and
+    // half-size. The nodes above it hold nothing but the way to it, and each
+    // one's loose cube holds its child's, so a walk that meets this node's
+    // cube would have passed all of theirs. Written with the writer lock.
+    struct start_node {
+        u32 n;
+        _vec3<float> centre;
+        float half;
+    };
+    start_node walk_start = {root_node, {0, 0, 0}, root_half_size};
     u32 node_count = 0;
     u32 entity_count = 0;
     threading::spin_lock queue_lock;

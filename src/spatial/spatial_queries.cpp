@@ -1,8 +1,11 @@
 // The queries of the spatial database: rays, boxes and frustums walk the
 // loose octree from the root under the reader lock, cull whole subtrees by
 // each node's loose cube (centre m, half-extent 2h) and hand the surviving
-// entities to the caller. Collecting walkers batch 128 entities in their own
-// stack record; nothing is allocated.
+// entities to the caller. Ray and box walkers start below the root's chain
+// of empty single children (the database's walk start) and pass by a child
+// whose bounds (child_bounds) they miss, without fetching it: neither
+// changes what they visit or its order. Collecting walkers batch 128
+// entities in their own stack record; nothing is allocated.
 
 #include <emmintrin.h>
 
@@ -13,6 +16,7 @@
 #include "spatial/slab_local.h"
 #include "spatial/spatial_db.h"
 
+using uspatial::child_bounds;
 using uspatial::entity;
 using uspatial::node;
 
@@ -22,11 +26,12 @@ constexpr u32 batch_size = 128;
 
 struct no_state {};
 
-// A walker with no state to narrow may test the loose cubes of all eight
-// octants of a node at once: entered_octants() answers bit i for octant i.
+// A walker with no state to narrow may test all eight octants of a node at
+// once, by their loose cubes and the node's children's bounds:
+// entered_octants() answers bit i for octant i.
 template <class Walker>
-concept tests_octants = requires(const Walker& w, const _vec3<float>& m, float q) {
-    { w.entered_octants(m, q) } -> std::same_as<u32>;
+concept tests_octants = requires(const Walker& w, const _vec3<float>& m, float q, const child_bounds& b) {
+    { w.entered_octants(m, q, b) } -> std::same_as<u32>;
 };
 
 // The centres of the eight octants of a node centred at m, per axis and in
@@ -42,6 +47,53 @@ struct octant_centres {
         y = _mm_add_ps(_mm_set1_ps(m.y), _mm_mul_ps(_mm_setr_ps(-1, -1, 1, 1), qv));
         z_low = _mm_sub_ps(_mm_set1_ps(m.z), qv);
         z_high = _mm_add_ps(_mm_set1_ps(m.z), qv);
+    }
+
+    // Axis a of octants 0-3 (group 0) or 4-7 (group 1).
+    __m128 axis(int a, int group) const { return a == 0 ? x : a == 1 ? y : group ? z_high : z_low; }
+};
+
+// The sides on one axis of the bounds of a node's eight children, as
+// positions, in octant order in two groups of four. `low_side` is the low
+// side of each child's loose cube on that axis (per group) and `step` 1/32
+// of the children's half-size; each position is exact (child_bounds).
+struct octant_sides {
+    __m128 lo[2], hi[2];
+
+    octant_sides(const child_bounds::sides& s, const __m128 low_side[2], __m128 step)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i codes = _mm_load_si128(reinterpret_cast<const __m128i*>(&s));
+        const __m128i lo_codes = _mm_unpacklo_epi8(codes, zero), hi_codes = _mm_unpackhi_epi8(codes, zero);
+        lo[0] = position(_mm_unpacklo_epi16(lo_codes, zero), low_side[0], step);
+        lo[1] = position(_mm_unpackhi_epi16(lo_codes, zero), low_side[1], step);
+        hi[0] = position(_mm_unpacklo_epi16(hi_codes, zero), low_side[0], step);
+        hi[1] = position(_mm_unpackhi_epi16(hi_codes, zero), low_side[1], step);
+    }
+
+    static __m128 position(__m128i codes, __m128 low_side, __m128 step)
+    {
+        return _mm_add_ps(low_side, _mm_mul_ps(_mm_cvtepi32_ps(codes), step));
+    }
+};
+static_assert(sizeof(child_bounds::sides) == 16 && alignof(child_bounds) % 16 == 0, "one aligned load per axis");
+
+// The sides of all eight children's bounds of a node centred at m, whose
+// children have half-size q.
+struct octant_bounds {
+    octant_sides axis[3];
+
+    octant_bounds(const octant_centres& c, float q, const child_bounds& b)
+        : axis{sides(c, 0, q, b), sides(c, 1, q, b), sides(c, 2, q, b)}
+    {
+    }
+
+private:
+    static octant_sides sides(const octant_centres& c, int a, float q, const child_bounds& b)
+    {
+        const __m128 reach = _mm_set1_ps(2 * q);
+        const __m128 low_side[2] = {_mm_sub_ps(c.axis(a, 0), reach), _mm_sub_ps(c.axis(a, 1), reach)};
+        return octant_sides(b.axis[a], low_side, _mm_set1_ps(q / 32));
     }
 };
 
@@ -63,7 +115,8 @@ void prefetch_first_entities(const node& n)
 }
 
 // Walks the entered subtree of node `n` of `range` (centre m, half-size h)
-// depth first, children in octant order. The walker culls by enter(),
+// depth first, children in octant order; `bounds` is the range's children's
+// bounds. The walker culls by enter() or entered_octants(),
 // takes a node's entities by visit() (false stops the whole walk) and may
 // narrow a state on the way down. The node's first entities and the
 // children to walk are fetched into the cache before the entities are
@@ -71,7 +124,8 @@ void prefetch_first_entities(const node& n)
 // most often the child's own first child (a chain of new nodes is made in
 // one run). Returns false when stopped.
 template <class Walker, class State>
-bool walk_entered(const node* range, u32 n, const _vec3<float>& m, float h, Walker& walker, State state)
+bool walk_entered(const node* range, const child_bounds* bounds, u32 n, const _vec3<float>& m, float h,
+                  Walker& walker, State state)
 {
     const node& at = range[n];
     prefetch_first_entities(at);
@@ -83,7 +137,7 @@ bool walk_entered(const node* range, u32 n, const _vec3<float>& m, float h, Walk
     u32 entered = child_mask(at);
     if constexpr (tests_octants<Walker>)
         if (entered)
-            entered &= walker.entered_octants(m, q);
+            entered &= walker.entered_octants(m, q, bounds[n]);
     for (; entered; entered &= entered - 1) {
         const u32 i = u32(__builtin_ctz(entered));
         const float* sign = uspatial::c_spatial_offset[i];
@@ -95,22 +149,26 @@ bool walk_entered(const node* range, u32 n, const _vec3<float>& m, float h, Walk
         const u32 child = at.children[i];
         __builtin_prefetch(range + child);
         __builtin_prefetch(range + child + 1);
+        if constexpr (tests_octants<Walker>)
+            __builtin_prefetch(bounds + child);
         inside[count++] = child;
     }
     if (!walker.visit(at))
         return false;
     for (u32 k = 0; k < count; ++k)
-        if (!walk_entered(range, inside[k], centres[k], q, walker, states[k]))
+        if (!walk_entered(range, bounds, inside[k], centres[k], q, walker, states[k]))
             return false;
     return true;
 }
 
-// Walks the whole tree from its root; an empty range holds nothing.
+// Walks the tree from node `start` (the root, or the database's walk start
+// below it); an empty range holds nothing.
 template <class Walker, class State>
-void descend(const node* range, u32 root, const _vec3<float>& m, float h, Walker& walker, State state)
+void descend(const node* range, const child_bounds* bounds, u32 start, const _vec3<float>& m, float h,
+             Walker& walker, State state)
 {
     if (range && walker.enter(m, h, state))
-        walk_entered(range, root, m, h, walker, state);
+        walk_entered(range, bounds, start, m, h, walker, state);
 }
 
 void prefetch_ahead(entity* const* list, u32 count, u32 i)
@@ -157,10 +215,17 @@ struct ray {
 
     // meets_cube for the eight octants of a node centred at m (each of
     // half-size `half`), four lanes at a time; the same operations in the same
-    // order, so each lane answers what meets_cube answers.
-    [[gnu::always_inline]] u32 meets_octant_cubes(const _vec3<float>& m, float half) const
+    // order, so each lane answers what meets_cube answers. Octants whose
+    // children's bounds the ray misses are left out.
+    [[gnu::always_inline]] u32 meets_octants(const _vec3<float>& m, float half, const child_bounds& b) const
     {
         const octant_centres c(m, half);
+        return meets_cubes(c, half) & meets_bounds(octant_bounds(c, half, b));
+    }
+
+private:
+    [[gnu::always_inline]] u32 meets_cubes(const octant_centres& c, float half) const
+    {
         const __m128 reach = _mm_set1_ps(2 * half);
         __m128 near_xy = _mm_set1_ps(-intersection::flt_plus_inf);
         __m128 far_xy = _mm_set1_ps(intersection::flt_plus_inf);
@@ -172,7 +237,22 @@ struct ray {
         return u32(passes(near_low, far_low)) | u32(passes(near_high, far_high)) << 4;
     }
 
-private:
+    // The slab test against the children's bounds. A larger box gives each
+    // axis a nearer entry and a farther exit, so a bound that holds a cube
+    // the ray meets is met too.
+    [[gnu::always_inline]] u32 meets_bounds(const octant_bounds& b) const
+    {
+        u32 met = 0;
+        for (int group = 0; group < 2; ++group) {
+            __m128 t_near = _mm_set1_ps(-intersection::flt_plus_inf);
+            __m128 t_far = _mm_set1_ps(intersection::flt_plus_inf);
+            for (int a = 0; a < 3; ++a)
+                narrow_sides(b.axis[a].lo[group], b.axis[a].hi[group], lanes[a], t_near, t_far);
+            met |= u32(passes(t_near, t_far)) << (4 * group);
+        }
+        return met;
+    }
+
     // One axis of the ray, broadcast.
     struct axis_lanes {
         __m128 origin, inverse;
@@ -198,10 +278,30 @@ private:
             t_near = _mm_max_ps(t_in, t_near);
             return;
         }
-        const __m128 inf = _mm_set1_ps(intersection::flt_plus_inf);
-        const __m128 minus_inf = _mm_set1_ps(-intersection::flt_plus_inf);
         const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(c, reach), axis.origin), axis.inverse);
         const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(c, reach), axis.origin), axis.inverse);
+        narrow_unbounded(t1, t2, t_near, t_far);
+    }
+    // One axis of the slab test for four boxes [lo, hi]. Without
+    // not-a-number the nearer of the two sides' times is the entry.
+    [[gnu::always_inline]] static void narrow_sides(__m128 lo, __m128 hi, const axis_lanes& axis, __m128& t_near,
+                                                    __m128& t_far)
+    {
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(lo, axis.origin), axis.inverse);
+        const __m128 t2 = _mm_mul_ps(_mm_sub_ps(hi, axis.origin), axis.inverse);
+        if (axis.plain) {
+            t_far = _mm_min_ps(_mm_max_ps(t1, t2), t_far);
+            t_near = _mm_max_ps(_mm_min_ps(t1, t2), t_near);
+            return;
+        }
+        narrow_unbounded(t1, t2, t_near, t_far);
+    }
+    // The sides' times t1 and t2 of an axis that may give not-a-number: such
+    // a lane counts as unbounded on that side.
+    [[gnu::always_inline]] static void narrow_unbounded(__m128 t1, __m128 t2, __m128& t_near, __m128& t_far)
+    {
+        const __m128 inf = _mm_set1_ps(intersection::flt_plus_inf);
+        const __m128 minus_inf = _mm_set1_ps(-intersection::flt_plus_inf);
         const __m128 nan1 = _mm_cmpunord_ps(t1, t1), nan2 = _mm_cmpunord_ps(t2, t2);
         const __m128 far1 = _mm_or_ps(_mm_and_ps(nan1, inf), _mm_andnot_ps(nan1, t1));
         const __m128 far2 = _mm_or_ps(_mm_and_ps(nan2, inf), _mm_andnot_ps(nan2, t2));
@@ -247,7 +347,10 @@ public:
     }
 
     bool enter(const _vec3<float>& m, float h, no_state) const { return m_ray.meets_cube(m, h); }
-    u32 entered_octants(const _vec3<float>& m, float q) const { return m_ray.meets_octant_cubes(m, q); }
+    u32 entered_octants(const _vec3<float>& m, float q, const child_bounds& b) const
+    {
+        return m_ray.meets_octants(m, q, b);
+    }
     bool visit(const node& n)
     {
         entity* const* list = n.list();
@@ -278,7 +381,10 @@ public:
     }
 
     bool enter(const _vec3<float>& m, float h, no_state) const { return m_ray.meets_cube(m, h); }
-    u32 entered_octants(const _vec3<float>& m, float q) const { return m_ray.meets_octant_cubes(m, q); }
+    u32 entered_octants(const _vec3<float>& m, float q, const child_bounds& b) const
+    {
+        return m_ray.meets_octants(m, q, b);
+    }
     // Each entity is fetched into the cache as it is batched: the batch's
     // tests come later and find it there.
     bool visit(const node& n)
@@ -324,15 +430,25 @@ public:
     }
 
     bool enter(const _vec3<float>& m, float h, no_state) const { return overlaps(m, 2 * h); }
-    // enter() for the eight octants of a node centred at m, four at a time.
-    u32 entered_octants(const _vec3<float>& m, float q) const
+    // enter() for the eight octants of a node centred at m, four at a time,
+    // leaving out those whose children's bounds miss the query box.
+    u32 entered_octants(const _vec3<float>& m, float q, const child_bounds& b) const
     {
         const octant_centres c(m, q);
+        const octant_bounds bounds(c, q, b);
         const __m128 r = _mm_set1_ps(2 * q);
-        const __m128 xy = _mm_and_ps(within(c.x, r, m_lo.x, m_hi.x), within(c.y, r, m_lo.y, m_hi.y));
-        const int low = _mm_movemask_ps(_mm_and_ps(xy, within(c.z_low, r, m_lo.z, m_hi.z)));
-        const int high = _mm_movemask_ps(_mm_and_ps(xy, within(c.z_high, r, m_lo.z, m_hi.z)));
-        return u32(low) | u32(high) << 4;
+        const float lo[3] = {m_lo.x, m_lo.y, m_lo.z}, hi[3] = {m_hi.x, m_hi.y, m_hi.z};
+        u32 met = 0;
+        for (int group = 0; group < 2; ++group) {
+            __m128 in = _mm_castsi128_ps(_mm_set1_epi32(-1));
+            for (int a = 0; a < 3; ++a) {
+                const __m128 centre = c.axis(a, group);
+                in = _mm_and_ps(in, spans(_mm_sub_ps(centre, r), _mm_add_ps(centre, r), lo[a], hi[a]));
+                in = _mm_and_ps(in, spans(bounds.axis[a].lo[group], bounds.axis[a].hi[group], lo[a], hi[a]));
+            }
+            met |= u32(_mm_movemask_ps(in)) << (4 * group);
+        }
+        return met;
     }
     bool visit(const node& n)
     {
@@ -350,11 +466,10 @@ public:
     }
 
 private:
-    // Per lane: whether [c - r, c + r] meets [lo, hi] on one axis.
-    static __m128 within(__m128 c, __m128 r, float lo, float hi)
+    // Per lane: whether [low, high] meets [lo, hi] on one axis.
+    static __m128 spans(__m128 low, __m128 high, float lo, float hi)
     {
-        return _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(c, r), _mm_set1_ps(hi)),
-                          _mm_cmpge_ps(_mm_add_ps(c, r), _mm_set1_ps(lo)));
+        return _mm_and_ps(_mm_cmple_ps(low, _mm_set1_ps(hi)), _mm_cmpge_ps(high, _mm_set1_ps(lo)));
     }
 
     // Whether the cube of half-extent r around c meets the query box.
@@ -469,13 +584,13 @@ bool uSpatialDB::q_ray(const entity_receiver& receiver, u32 flags, u32 mask, con
     if (test_mode) {
         ray_tester walker(r, mask, receiver);
         access_rlock();
-        descend(nodes_range, root_node, root_center, root_half, walker, no_state{});
+        descend(nodes_range, bounds_range, walk_start.n, walk_start.centre, walk_start.half, walker, no_state{});
         access_runlock();
         return walker.found;
     }
     ray_collector walker(r, mask, receiver);
     access_rlock();
-    descend(nodes_range, root_node, root_center, root_half, walker, no_state{});
+    descend(nodes_range, bounds_range, walk_start.n, walk_start.centre, walk_start.half, walker, no_state{});
     access_runlock();
     walker.flush();
     return false;
@@ -488,7 +603,7 @@ int uSpatialDB::q_box(const entity_receiver& receiver, u32 flags, u32 mask, cons
         return 0;
     box_walker walker(centre, half, mask, receiver);
     access_rlock();
-    descend(nodes_range, root_node, root_center, root_half, walker, no_state{});
+    descend(nodes_range, bounds_range, walk_start.n, walk_start.centre, walk_start.half, walker, no_state{});
     access_runlock();
     return 0;
 }
@@ -499,7 +614,7 @@ u32 uSpatialDB::q_frustum(const batch_receiver& receiver, u32 flags, u32 mask, c
     frustum_walker walker(*view, flags, mask, point, min_ratio, max_distance, receiver);
     const u32 planes = (1u << view->count) - 1;
     access_rlock();
-    descend(nodes_range, root_node, root_center, root_half, walker, planes);
+    descend(nodes_range, bounds_range, root_node, root_center, root_half, walker, planes);
     access_runlock();
     walker.hand_on_last();
     return walker.total;

@@ -641,16 +641,31 @@ struct fixed_random {
     u64 state = 12345;
 };
 
-void ask_everything(uSpatialDB& db, ordered_record& record, fixed_random& random)
+// Where a world of the digest test lies: its places are offset + scale x
+// the drawn ones, its sizes scale x the drawn ones (a power of two, so every
+// float stays exact).
+struct world_frame {
+    _vec3<float> offset;
+    float scale;
+    u64 digest;
+
+    _vec3<float> place(const _vec3<float>& p) const
+    {
+        return {offset.x + p.x * scale, offset.y + p.y * scale, offset.z + p.z * scale};
+    }
+    _vec3<float> size(const _vec3<float>& p) const { return {p.x * scale, p.y * scale, p.z * scale}; }
+};
+
+void ask_everything(uSpatialDB& db, ordered_record& record, fixed_random& random, const world_frame& frame)
 {
     record.add(db.nodes());
     record.add(db.entities());
     for (int q = 0; q < 60; ++q) {
-        const _vec3<float> c = {random.in(-900, 900), random.in(-120, 120), random.in(-900, 900)};
+        const _vec3<float> c = frame.place({random.in(-900, 900), random.in(-120, 120), random.in(-900, 900)});
         // Drawn one statement at a time: compilers order a call's arguments
         // differently.
         const u32 mask = random.next() % 3 == 0 ? 1 : 0;
-        const _vec3<float> half = {random.in(0, 90), random.in(0, 40), random.in(0, 90)};
+        const _vec3<float> half = frame.size({random.in(0, 90), random.in(0, 40), random.in(0, 90)});
         db.q_box(record.receiver(), 0, mask, c, half);
         record.add(0xA000u + record.calls);
 
@@ -658,7 +673,7 @@ void ask_everything(uSpatialDB& db, ordered_record& record, fixed_random& random
         _vec3<float> d = {random.in(-1, 1), random.in(-0.25f, 0.25f), random.in(-1, 1)};
         const float n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         d = q % 5 == 0 ? axis_or_not[q % 3] : _vec3<float>{d.x / n, d.y / n, d.z / n};
-        const float length = random.in(10, 1500);
+        const float length = random.in(10, 1500) * frame.scale;
         db.q_ray(record.receiver(), 0, q % 4 == 0 ? 2 : 0, c, d, length);
         record.stop_after = record.calls + 1 + random.next() % 6;
         record.add(db.q_ray(record.receiver(), 2, 0, c, d, length) ? 0xC001u : 0xC000u);
@@ -670,41 +685,57 @@ void ask_everything(uSpatialDB& db, ordered_record& record, fixed_random& random
     record.add(db.q_frustum(record.batch_receiver(), 8, 0x1, &view, &eye, 0.0001f, 700));
 }
 
+// The first world spreads around the root's centre, some of it beyond the
+// root cube; the second lies in one corner, below a chain of nodes that
+// hold nothing but one child each.
 TEST(spatial_db, the_answers_and_their_order_hold_over_a_changing_world)
 {
-    uSpatialDB db;
-    fixed_random random;
-    things all;
-    for (u32 i = 0; i < 6000; ++i) {
-        // A tenth in a few crowded spots, so that node lists grow long; some
-        // large enough for the root list, some beyond the root cube.
-        const bool crowded = i % 10 == 0;
-        const _vec3<float> c = crowded ? _vec3<float>{float(i % 7) * 33.5f, 1.5f, float(i % 3) * -40.25f}
-                                       : _vec3<float>{random.in(-1000, 1000), random.in(-125, 125),
-                                                      random.in(-1000, 1000)};
-        const float r = i % 97 == 0 ? random.in(600, 1200) : i % 13 == 0 ? random.in(4, 40) : random.in(0.1f, 5);
-        all.push_back(std::make_unique<thing>(db, i % 211 == 0 ? _vec3<float>{2500, 0, float(i)} : c, r, u16(i & 3)));
-        all.back()->spatial_register();
-    }
-    ordered_record record(all);
-    ask_everything(db, record, random);
+    const world_frame frames[] = {
+        {{0, 0, 0}, 1, 0x1630ea4fd1d21d3eull},
+        {{300, 300, 300}, 0.125f, 0x79a715f94c938f42ull},
+    };
+    for (const world_frame& frame : frames) {
+        uSpatialDB db;
+        fixed_random random;
+        things all;
+        for (u32 i = 0; i < 6000; ++i) {
+            // A tenth in a few crowded spots, so that node lists grow long;
+            // some large enough for the root list, some beyond the root cube.
+            const bool crowded = i % 10 == 0;
+            const _vec3<float> c = crowded ? _vec3<float>{float(i % 7) * 33.5f, 1.5f, float(i % 3) * -40.25f}
+                                           : _vec3<float>{random.in(-1000, 1000), random.in(-125, 125),
+                                                          random.in(-1000, 1000)};
+            const float r = i % 97 == 0 ? random.in(600, 1200) : i % 13 == 0 ? random.in(4, 40) : random.in(0.1f, 5);
+            all.push_back(std::make_unique<thing>(
+                db, frame.place(i % 211 == 0 ? _vec3<float>{2500, 0, float(i)} : c), r * frame.scale, u16(i & 3)));
+            all.back()->spatial_register();
+        }
+        ordered_record record(all);
+        ask_everything(db, record, random, frame);
 
-    for (int round = 0; round < 6; ++round) {
-        for (u32 i = u32(round); i < all.size(); i += 3) {
-            thing& t = *all[i];
-            t.center = {t.center.x + random.in(-40, 40), t.center.y + random.in(-8, 8), t.center.z + random.in(-40, 40)};
-            t.spatial_move();
+        for (int round = 0; round < 6; ++round) {
+            for (u32 i = u32(round); i < all.size(); i += 3) {
+                thing& t = *all[i];
+                const _vec3<float> step =
+                    frame.size({random.in(-40, 40), random.in(-8, 8), random.in(-40, 40)});
+                t.center = {t.center.x + step.x, t.center.y + step.y, t.center.z + step.z};
+                t.spatial_move();
+            }
+            for (u32 i = u32(round) * 5; i < all.size(); i += 17) {
+                if (all[i]->registered())
+                    all[i]->spatial_unregister(u8(random.next() % 3));
+                else
+                    all[i]->spatial_register();
+            }
+            // Before the commit too: moved entities still sit in their old
+            // nodes, some with spheres beyond those nodes' cubes.
+            ask_everything(db, record, random, frame);
+            db.commit();
+            ask_everything(db, record, random, frame);
         }
-        for (u32 i = u32(round) * 5; i < all.size(); i += 17) {
-            if (all[i]->registered())
-                all[i]->spatial_unregister(u8(random.next() % 3));
-            else
-                all[i]->spatial_register();
-        }
-        db.commit();
-        ask_everything(db, record, random);
+        EXPECT_EQ(record.digest, frame.digest)
+            << std::hex << record.digest << std::dec << " after " << record.calls << " answers, scale " << frame.scale;
     }
-    EXPECT_EQ(record.digest, 0x407c2520a0435d2cull) << std::hex << record.digest << std::dec << " after " << record.calls << " answers";
 }
 
 TEST(spatial_db, the_factory_makes_and_destroys_a_database)
