@@ -8,6 +8,10 @@
 // The "_in_cache" pair updates 100 objects ten times per timing, so that
 // the objects stay in the processor's cache and the clock's own cost is
 // spread: what remains is the update's code, not its memory.
+// The "_model_objects_in_cache" pair is the in-cache pair for objects with
+// a model (without skeleton), as most objects of a level have: the sphere
+// and the box come from the model, so the update and the plain loop work
+// out the centre from the transform.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +19,7 @@
 
 #include "thread_clock.h"
 #include "objects/spawning/uobject_t.h"
+#include "uRender/models/model.h"
 
 namespace {
 
@@ -25,13 +30,29 @@ constexpr u32 cached_passes = 10;
 using plain = uobject_t<uobject, 1, 25>;
 using plain_ptr = gtl::intrusive_ptr<plain>;
 
-std::vector<plain_ptr> make_objects(u32 count)
+class crate_model final : public urender::model {
+public:
+    crate_model()
+    {
+        bounding_sphere = {{0, 0.5f, 0}, 0.9f};
+        bounding_box = {{-0.5f, 0, -0.5f, 0}, {0.5f, 1, 0.5f, 0}};
+    }
+    const str_shared& name() const override { return m_name; }
+    uskeleton::skeleton* control() override { return nullptr; }
+
+private:
+    str_shared m_name{"bench_crate"};
+};
+
+std::vector<plain_ptr> make_objects(u32 count, bool with_model = false)
 {
+    const gtl::intrusive_ptr<urender::model> model(with_model ? new crate_model : nullptr);
     std::vector<plain_ptr> objects;
     objects.reserve(count);
     for (u32 i = 0; i < count; ++i) {
         objects.emplace_back(new plain);
         objects.back()->xform.c = {200.0f + float(i), 0, 200.0f, 1};
+        objects.back()->model = model;
         // The first update records where the object is.
         objects.back()->scheduler_update(16);
     }
@@ -51,9 +72,10 @@ u32 compare_centers(const std::vector<plain_ptr>& objects)
 // Each timing runs `passes` updates of every object; a moving object moves
 // before each pass (and back in the next). With several passes the moves,
 // a plain add per object, are timed with the updates.
-void update_objects(benchmark::State& state, float step, u32 count = object_count, u32 passes = 1)
+void update_objects(benchmark::State& state, float step, u32 count = object_count, u32 passes = 1,
+                    bool with_model = false)
 {
-    std::vector<plain_ptr> objects = make_objects(count);
+    std::vector<plain_ptr> objects = make_objects(count, with_model);
     double update_time = 0, baseline_time = 0;
     float direction = step;
     auto move = [&] {
@@ -90,6 +112,14 @@ void BM_resting_objects(benchmark::State& state) { update_objects(state, 0); }
 void BM_moving_objects(benchmark::State& state) { update_objects(state, 1); }
 void BM_resting_objects_in_cache(benchmark::State& state) { update_objects(state, 0, cached_count, cached_passes); }
 void BM_moving_objects_in_cache(benchmark::State& state) { update_objects(state, 1, cached_count, cached_passes); }
+void BM_resting_model_objects_in_cache(benchmark::State& state)
+{
+    update_objects(state, 0, cached_count, cached_passes, true);
+}
+void BM_moving_model_objects_in_cache(benchmark::State& state)
+{
+    update_objects(state, 1, cached_count, cached_passes, true);
+}
 
 } // namespace
 
@@ -97,4 +127,6 @@ BENCHMARK(BM_resting_objects);
 BENCHMARK(BM_moving_objects);
 BENCHMARK(BM_resting_objects_in_cache);
 BENCHMARK(BM_moving_objects_in_cache);
+BENCHMARK(BM_resting_model_objects_in_cache);
+BENCHMARK(BM_moving_model_objects_in_cache);
 BENCHMARK_MAIN();

@@ -96,21 +96,26 @@ inline bool finite_pose(const _matrix& m)
 }
 
 // The axis-aligned box of `local` carried by the rows of `m` (axes, then
-// origin).
+// origin). The bounds are summed in locals and the box made at the end:
+// sums stored one float at a time into the box, which the caller then
+// reads whole, stalled its loads.
 inline _aabb3 carried_box(const _matrix& m, const _aabb3& local)
 {
     const _vector p = transform_point(m, local.min.x, local.min.y, local.min.z, 1.0f);
-    _aabb3 box = {p, p};
+    float low[3] = {p.x, p.y, p.z};
+    float high[3] = {p.x, p.y, p.z};
     const float size[3] = {local.max.x - local.min.x, local.max.y - local.min.y, local.max.z - local.min.z};
     const _vector* rows[3] = {&m.i, &m.j, &m.k};
-    float* low[3] = {&box.min.x, &box.min.y, &box.min.z};
-    float* high[3] = {&box.max.x, &box.max.y, &box.max.z};
     for (u32 axis = 0; axis < 3; ++axis) {
         const float d[3] = {size[axis] * rows[axis]->x, size[axis] * rows[axis]->y, size[axis] * rows[axis]->z};
-        for (u32 k = 0; k < 3; ++k)
-            *(d[k] > 0 ? high[k] : low[k]) += d[k];
+        for (u32 k = 0; k < 3; ++k) {
+            if (d[k] > 0)
+                high[k] += d[k];
+            else
+                low[k] += d[k];
+        }
     }
-    return box;
+    return {{low[0], low[1], low[2], p.w}, {high[0], high[1], high[2], p.w}};
 }
 
 // `box` grown to hold `other`.

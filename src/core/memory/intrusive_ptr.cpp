@@ -32,21 +32,16 @@ u32 intrusive_base::first_thread_id()
     return t_thread_id;
 }
 
-void intrusive_base::owner_lock::wait_for_word(u32 self, bool try_only)
+bool intrusive_base::owner_lock::wait_for_word(std::atomic<u32>& word, u32 self, bool try_only)
 {
     for (;;) {
         u32 owner = 0;
-        if (m_object->m_lock_word.compare_exchange_weak(owner, self, std::memory_order_acquire,
-                                                       std::memory_order_relaxed)) {
-            m_taken = true;
-            return;
-        }
+        if (word.compare_exchange_weak(owner, self, std::memory_order_acquire, std::memory_order_relaxed))
+            return true;
         // A weak exchange may fail spuriously with the word free: only a
         // holder makes the try form give up.
-        if (try_only && owner != 0) {
-            m_held = false;
-            return;
-        }
+        if (try_only && owner != 0)
+            return false;
     }
 }
 

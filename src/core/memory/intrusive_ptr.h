@@ -137,7 +137,8 @@ public:
     // the word; held() tells whether the scope may go on.
     // The uncontended paths (a re-entry, a free word) are inline: every
     // world object's update takes one, and the call cost as much as the
-    // exchange.
+    // exchange. The spin is a function of the word alone, so the guard
+    // never leaves the caller's registers for it.
     class owner_lock {
     public:
         explicit owner_lock(intrusive_base& object, bool try_only = false) : m_object(&object) { take(try_only); }
@@ -172,11 +173,12 @@ public:
                 m_taken = true;
                 return;
             }
-            wait_for_word(self, try_only);
+            m_taken = wait_for_word(m_object->m_lock_word, self, try_only);
+            m_held = m_taken;
         }
-        // Another thread holds the word: spins until it is free (or gives
-        // up, for the try form).
-        void wait_for_word(u32 self, bool try_only);
+        // Another thread holds the word: spins until it is free and takes
+        // it (true), or gives up at once for the try form (false).
+        static bool wait_for_word(std::atomic<u32>& word, u32 self, bool try_only);
 
         intrusive_base* m_object;
         bool m_taken = false;

@@ -68,7 +68,8 @@ void save_attached_records(uobject& object)
     }
 }
 
-// The rotation rows as center() uses them: unit rows for a scaled object.
+// The rotation rows as center() and the box use them: unit rows for a
+// scaled object.
 _matrix placement_of(const uobject& object)
 {
     return object.is_scaled() ? unit_axes_of(object.xform) : object.xform;
@@ -132,12 +133,16 @@ bool uobject::is_controlled_player() const
 
 // ---- sphere and boxes ------------------------------------------------------
 
+// An unscaled object's transform is used where it lies: each update asks,
+// and a copy of the matrix cost as much as the product.
 _vector uobject::center() const
 {
     if (!model)
         return xform.c;
     const _vec3<float>& c = model->bounding_sphere.c;
-    return transform_point(placement_of(*this), c.x, c.y, c.z, 1.0f);
+    if (!is_scaled())
+        return transform_point(xform, c.x, c.y, c.z, 1.0f);
+    return transform_point(unit_axes_of(xform), c.x, c.y, c.z, 1.0f);
 }
 
 float uobject::radius() const
@@ -204,23 +209,36 @@ void uobject::update_bounding_box()
                     {std::max(b.min.x, b.max.x), std::max(b.min.y, b.max.y), std::max(b.min.z, b.max.z), 0}};
 }
 
-// The sphere as the kind answers it (kind_center, kind_radius): every move
-// of the entry makes it, so a kind that keeps uobject's own pays no call.
-void uobject::spatial_update_sphere()
+namespace {
+
+// The entry's sphere: around the boxes of the object and its attached
+// children, or the kind's sphere where there is no box. `center` and
+// `radius` answer the kind's, each asked only when it is used.
+template <class Center, class Radius>
+void place_sphere(uobject& object, const Center& center, const Radius& radius)
 {
     _aabb3 box = empty_box;
     _aabb3 own = empty_box;
     int has_own = 0;
-    const bool any = spatial_aabb(box, &own, &has_own);
-    const _vector c = has_own ? box_middle(own) : kind_center(*this);
-    entry().center = {c.x, c.y, c.z};
+    const bool any = object.spatial_aabb(box, &own, &has_own);
+    const _vector c = has_own ? box_middle(own) : center();
+    object.entry().center = {c.x, c.y, c.z};
     if (any) {
         const _vector m = box_middle(box);
         const float dx = box.max.x - m.x, dy = box.max.y - m.y, dz = box.max.z - m.z;
-        entry().radius = std::sqrt(dx * dx + dy * dy + dz * dz);
+        object.entry().radius = std::sqrt(dx * dx + dy * dy + dz * dz);
     } else {
-        entry().radius = kind_radius(*this);
+        object.entry().radius = radius();
     }
+}
+
+} // namespace
+
+// The sphere as the kind answers it (kind_center, kind_radius): every move
+// of the entry makes it, so a kind that keeps uobject's own pays no call.
+void uobject::spatial_update_sphere()
+{
+    place_sphere(*this, [this] { return kind_center(*this); }, [this] { return kind_radius(*this); });
 }
 
 // ---- registration and moves -----------------------------------------------
@@ -249,11 +267,12 @@ namespace {
 // whose mark is cleared). The update decides when to mark: most of its
 // moves would otherwise set the mark and clear it at once, two locked
 // writes per move. The dao request mostly stands already.
-bool move_entry(uobject& object)
+template <class Center, class Radius>
+bool move_entry(uobject& object, const Center& center, const Radius& radius)
 {
     object.still_count(0);
     threading::set_bits(object.render_word0, renderable::dao_request);
-    object.spatial_update_sphere();
+    place_sphere(object, center, radius);
     if ((object.object_flags & object_flag::sector_frozen) && object.sector != uobject::no_sector) {
         take_stale_sector(object);
         return false;
@@ -280,7 +299,7 @@ u16 look_up_sector(uobject& object)
 
 void uobject::spatial_move()
 {
-    if (move_entry(*this))
+    if (move_entry(*this, [this] { return kind_center(*this); }, [this] { return kind_radius(*this); }))
         mark_stale_sector(*this);
 }
 
@@ -300,60 +319,80 @@ bool uobject::spatial_moved(float dist, float rad) const
     return false;
 }
 
-void uobject::spatial_update(float dist, float rad)
+namespace {
+
+void save_sphere(uobject& object, const _vector& center, float radius)
 {
-    if (!spatial_moved(dist, rad)) {
-        // A count at its top stays: most resting updates only read it.
-        if (const u32 count = still_count(); count < 7)
-            still_count(count + 1);
+    object.saved_center = {center.x, center.y, center.z};
+    object.saved_radius = radius;
+    object.saved_time = engine.timing().engine_time();
+}
+
+// The update of an object whose sphere moved. The kind's sphere is asked
+// once for the test of a far move, the entry's move and the saved record
+// (the update holds the object, so it cannot change meanwhile). Out of
+// line, so that the far more common resting update keeps its few values in
+// registers; flattened as the update is.
+[[gnu::noinline, gnu::flatten]] void track_move(uobject& object, float dist)
+{
+    const _vector center = kind_center(object);
+    const float radius = kind_radius(object);
+    object.still_count(0);
+    if (const uobject* up = object.parent.get(); up && up->is_alive())
         return;
-    }
-    still_count(0);
-    if (const uobject* up = parent.get(); up && up->is_alive())
-        return;
-    const bool was_dirty = (query_flags() & query_flag::sector_dirty) != 0;
-    const bool far_move = moved_by(kind_center(*this), saved_center, dist);
-    const bool entry_moved = move_entry(*this);
+    const bool was_dirty = (object.query_flags() & query_flag::sector_dirty) != 0;
+    const bool far_move = moved_by(center, object.saved_center, dist);
+    const bool entry_moved = move_entry(object, [&] { return center; }, [&] { return radius; });
     // Children never run this step, so their records are kept here; a
     // record left invalid would count as a move in every update, and the
     // hierarchy would never rest.
-    save_attached_records(*this);
-    const bool new_sector = far_move || sector == no_sector || was_dirty;
+    save_attached_records(object);
+    const bool new_sector = far_move || object.sector == uobject::no_sector || was_dirty;
     if (new_sector)
-        spatial_update_saved();
+        save_sphere(object, center, radius);
     // A short move keeps its sector: no mark is left. A longer one marks
     // the sector stale, unless this thread looks it up at once.
     const bool stale = entry_moved && new_sector;
     if (!stale)
-        take_stale_sector(*this);
-    const _sphere sphere = {entry().center, entry().radius};
+        take_stale_sector(object);
+    const _sphere sphere = {object.entry().center, object.entry().radius};
     if (!engine.camera().view.overlap_sphere(sphere)) {
         if (stale)
-            mark_stale_sector(*this);
+            mark_stale_sector(object);
         return;
     }
-    if (sched_parallel_update.load(std::memory_order_relaxed) || !g_entities) {
+    if (object.sched_parallel_update.load(std::memory_order_relaxed) || !g_entities) {
         if (stale) {
-            take_stale_sector(*this);
-            look_up_sector(*this);
+            take_stale_sector(object);
+            look_up_sector(object);
         }
         return;
     }
     if (stale)
-        mark_stale_sector(*this);
+        mark_stale_sector(object);
     // The job holds a share of the registry's claim, which the frame waits
     // for before objects can go away (taken after a claim held alone ends).
     g_entities->ser_share();
-    sector_jobs.queued();
-    engine.pool().add(fastdelegate::MakeDelegate<&uobject::calc_spatial_sector_mt>(this));
+    object.sector_jobs.queued();
+    engine.pool().add(fastdelegate::MakeDelegate<&uobject::calc_spatial_sector_mt>(&object));
+}
+
+} // namespace
+
+void uobject::spatial_update(float dist, float rad)
+{
+    if (spatial_moved(dist, rad)) [[unlikely]] {
+        track_move(*this, dist);
+        return;
+    }
+    // A count at its top stays: most resting updates only read it.
+    if (const u32 count = still_count(); count < 7)
+        still_count(count + 1);
 }
 
 void uobject::spatial_update_saved()
 {
-    const _vector c = kind_center(*this);
-    saved_center = {c.x, c.y, c.z};
-    saved_radius = kind_radius(*this);
-    saved_time = engine.timing().engine_time();
+    save_sphere(*this, kind_center(*this), kind_radius(*this));
 }
 
 void uobject::spatial_invalidate_saved()

@@ -111,45 +111,48 @@ void walk_children(uobject& object, Args... args)
 } // namespace
 
 // Each step below calls uobject's own body directly where the kind keeps
-// it (a qualified call, inlined here), else the kind's override.
+// it (a qualified call, inlined here), else the kind's override. The
+// branch hints tell the compiler which way the common object (a kind that
+// keeps the step, no children) goes, so that it keeps that path's values
+// in registers and lays it out straight.
 
 void uobject::update_xform_held(u32 time)
 {
-    if (keeps_step(update_step::xform))
+    if (keeps_step(update_step::xform)) [[likely]]
         uobject::update_xform(time, xform);
     else
         update_xform(time, xform);
-    if (!children.empty())
+    if (!children.empty()) [[unlikely]]
         walk_children<&uobject::update_xform_rs>(*this, time);
 }
 
 void uobject::update_state_rs(u32 time)
 {
-    if (keeps_step(update_step::state))
+    if (keeps_step(update_step::state)) [[likely]]
         uobject::update_state(time);
     else
         update_state(time);
-    if (!children.empty())
+    if (!children.empty()) [[unlikely]]
         walk_children<&uobject::update_state_rs>(*this, time);
 }
 
 void uobject::update_dependencies_rs(u32 time)
 {
-    if (keeps_step(update_step::dependencies))
+    if (keeps_step(update_step::dependencies)) [[likely]]
         uobject::update_dependencies(time);
     else
         update_dependencies(time);
-    if (!children.empty())
+    if (!children.empty()) [[unlikely]]
         walk_children<&uobject::update_dependencies_rs>(*this, time);
 }
 
 void uobject::update_end_rs()
 {
-    if (keeps_step(update_step::end))
+    if (keeps_step(update_step::end)) [[likely]]
         uobject::update_end();
     else
         update_end();
-    if (!children.empty())
+    if (!children.empty()) [[unlikely]]
         walk_children<&uobject::update_end_rs>(*this);
 }
 
@@ -213,24 +216,28 @@ void uobject::update_end()
 
 // ---- entering and leaving the scheduler ---------------------------------------------
 
-u32 uobject::update_type() const
+namespace {
+
+// uobject's own update type, for the object's skeleton control `control`
+// (its model's, asked by the caller).
+u32 base_update_type(const uobject& object, const uskeleton::skeleton* control)
 {
-    u32 t = !keeps_step(update_step::initial_known)       ? update_type_initial()
-            : keeps_step(update_step::initial_parallel) ? off_thread
-                                                        : 0u;
-    if (const uskeleton::skeleton* control = skeleton(); control && control->need_update())
+    u32 t = !object.keeps_step(update_step::initial_known)       ? object.update_type_initial()
+            : object.keeps_step(update_step::initial_parallel) ? off_thread
+                                                               : 0u;
+    if (control && control->need_update())
         t = control->mtrpc_restricted() ? (t & ~(off_thread | 1u)) | 1u : t | 1u;
     if (t & reason_bits)
-        t |= root_mover ? scheduled_root_mover : scheduled;
+        t |= object.root_mover ? scheduled_root_mover : scheduled;
     return t;
 }
 
-u32 uobject::update_type_rs() const
+// The hierarchy's update type, the object's own being `own`.
+u32 hierarchy_update_type(const uobject& object, u32 own)
 {
-    const u32 own = keeps_step(update_step::type) ? uobject::update_type() : update_type();
     u32 reasons = own & ~off_thread;
     bool parallel = (own & off_thread) != 0;
-    for (const object_ref& ref : children) {
+    for (const uobject::object_ref& ref : object.children) {
         if (const uobject* child = ref.get()) {
             const u32 t = child->update_type_rs();
             reasons |= t & ~off_thread;
@@ -240,9 +247,25 @@ u32 uobject::update_type_rs() const
     return reasons | (parallel ? off_thread : 0);
 }
 
+} // namespace
+
+u32 uobject::update_type() const
+{
+    return base_update_type(*this, skeleton());
+}
+
+u32 uobject::update_type_rs() const
+{
+    return hierarchy_update_type(*this, keeps_step(update_step::type) ? uobject::update_type() : update_type());
+}
+
+// The skeleton control is asked once (a virtual call of the model): for
+// uobject's own update type, where the kind keeps it, and for the mode.
 void uobject::apply_update_type()
 {
-    const u32 t = update_type_rs();
+    uskeleton::skeleton* control = skeleton();
+    const u32 t = hierarchy_update_type(
+        *this, keeps_step(update_step::type) ? base_update_type(*this, control) : update_type());
     // A weak pointer to the object costs a reference on its shared part:
     // made only for a registration that changes, which most updates lack.
     if ((t & reason_bits) && !(object_flags & object_flag::scheduler_disabled)) {
@@ -261,7 +284,7 @@ void uobject::apply_update_type()
             update_once();
         }
     }
-    if (uskeleton::skeleton* control = skeleton()) {
+    if (control) {
         const u8 mode = t & scheduled_root_mover ? uskeleton::skeleton::mode_root_mover
                         : t & scheduled          ? uskeleton::skeleton::mode_scheduled
                                                  : uskeleton::skeleton::mode_not_updated;
@@ -403,9 +426,14 @@ bool uobject::update_renderable_rs(uscheduler_spu::rcommit_list& list, int i, in
     return attaches || free_children || own;
 }
 
+// Without children (most objects) neither walk asks the skeleton control
+// (a virtual call of the model) or makes the weak reference to `self` (two
+// locked writes on its shared part).
 bool uobject::update_renderable_attaches(uscheduler_spu::rcommit_list& list, int i, int j, const uobject* self,
                                          bool async) const
 {
+    if (children.empty())
+        return false;
     const uskeleton::skeleton* control = skeleton();
     const object_ref self_ref(const_cast<uobject*>(self));
     bool any = false;
@@ -423,6 +451,8 @@ bool uobject::update_renderable_attaches(uscheduler_spu::rcommit_list& list, int
 bool uobject::update_renderable_children(uscheduler_spu::rcommit_list& list, int i, int j, const uobject* self,
                                          bool async) const
 {
+    if (children.empty())
+        return false;
     const object_ref self_ref(const_cast<uobject*>(self));
     bool any = false;
     for (u32 n = 0; n < children.size(); ++n) {
