@@ -118,13 +118,34 @@ public:
     u32 process_group(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
                       const u_vector<uskeleton::sequence_blend::param_value>* overrides, group_motion* corners,
                       float& top) const;
-    // The value parameter j of the sequence's grid is evaluated at (an
-    // override where set), before its wrap; 0 for a parameter the grid
-    // does not use.
-    static float grid_input(const uskeleton::anim_sequence& seq, u32 j, const uskeleton::param_values& values,
-                            const u_vector<uskeleton::sequence_blend::param_value>* overrides);
-    // grid_input of each of the grid's parameters, 0 past them.
-    static void grid_inputs(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
+    // One parameter of a grid as its evaluation reads it: its keys (null
+    // when the parameter takes no part: no skeleton parameter, or fewer
+    // than two keys; its input is 0 then), the step through the grid's
+    // table, and a looped skeleton parameter's wrap (the value plus `shift`
+    // taken modulo `loop`, then less `shift`).
+    struct grid_axis {
+        const float* keys = nullptr;
+        // The last interval between keys.
+        u32 last_key = 0;
+        u32 stride = 1;
+        u16 index = 0xFFFF;
+        bool looped = false;
+        float loop = 0;
+        float shift = 0;
+    };
+    // A sequence's grid, its parameters read once: from the sequence and
+    // the skeleton's parameters, neither of which changes after loading.
+    // The keys point into the sequence.
+    struct grid_shape {
+        u32 axes = 0;
+        u32 cells = 0;
+        grid_axis axis[uskeleton::anim_sequence::max_params];
+    };
+    void shape_of(const uskeleton::anim_sequence& seq, grid_shape& shape) const;
+    // The value each parameter of the grid is evaluated at (an override,
+    // indexed by skeleton parameter, where set), before its wrap; 0 for
+    // one that takes no part and past the grid's parameters.
+    static void grid_inputs(const grid_shape& shape, const uskeleton::param_values& values,
                             const u_vector<uskeleton::sequence_blend::param_value>* overrides,
                             float (&inputs)[uskeleton::anim_sequence::max_params]);
     // One corner of a grid evaluation by its cell in the sequence's grid
@@ -135,8 +156,7 @@ public:
         float weight = 0;
     };
     // process_group from the grid's inputs, by cell.
-    u32 grid_corners(const uskeleton::anim_sequence& seq, const float* inputs, corner_cell* corners,
-                     float& top) const;
+    static u32 grid_corners(const grid_shape& shape, const float* inputs, corner_cell* corners, float& top);
     // The length of a motion between phases, in seconds; false for an
     // unknown name.
     bool length_motion(const str_shared& name, float from, float to, float& length);
@@ -161,6 +181,15 @@ private:
     void init(blend& b, u32& slot_channel);
     void blend_update(blend& b, const uskeleton::param_values& values);
     void play_motions(blend& b, const corner_cell* corners, u32 count, u16 part, float w, float top);
+    struct blend_grid;
+    // play_motions when each of the blend's slots plays its corner's
+    // motion already: false (play_motions to run) when one does not.
+    bool play_settled(blend& b, blend_grid& memo, u32 count, float w);
+    // The speeds of the blend's motions, sharing one cycle of the weighed
+    // lengths.
+    void share_cycle(blend& b, float total_weight, float total_length);
+    // A motion's own speed (1 for none); 0 while it is not resident.
+    float motion_speed(uskeleton::motion_id id) const;
     uskeleton::motion_id play_motion(slot& s, const str_shared& name, const uskeleton::motion_id* direct, float weight,
                                      u16 part, float progress, bool negligible);
     uskeleton::motion_id slot_motion_id(const slot& s, const str_shared& name, const uskeleton::motion_id* resolved);
@@ -211,13 +240,15 @@ private:
     // when its slots were last checked against it; its last grid
     // evaluation and the inputs it was made at (a grid is evaluated again
     // only when an input moved, or when the blend was set anew: count 0);
-    // its grid's cells. The fields a small grid's update reads come first.
+    // its grid's shape and cells. The fields a small grid's update reads
+    // come first.
     struct blend_grid {
         u32 slots_checked = 0;
         u32 count = 0;
         float top = 0;
         float inputs[uskeleton::anim_sequence::max_params] = {};
         corner_cell corners[max_corners];
+        grid_shape shape;
         u_hvector<grid_cell, max_corners> cells;
     };
     blend_grid m_grids[max_blends];

@@ -174,6 +174,18 @@ TEST_F(sequence_player, blend_grid_corners_in_one_shared_cycle)
     EXPECT_NEAR(walk.weight, 0.5f, 1e-4f);
     EXPECT_FLOAT_EQ(idle.length / idle.speed, walk.length / walk.speed) << "one cycle";
 
+    // A corner's motion dropped by the direct player after the first
+    // corner was weighed: the update starts it again at the blend's phase,
+    // in the same cycle.
+    motions(instance).remove_blend(b->motion_blends[1].motion);
+    run(10);
+    ASSERT_NE(b->motion_blends[1].motion, nullptr) << "started again";
+    const uskeleton::blend& again = *b->motion_blends[1].motion;
+    EXPECT_NEAR(b->motion_blends[0].motion->weight, 0.5f, 1e-4f);
+    EXPECT_NEAR(again.weight, 0.5f, 1e-4f);
+    EXPECT_NEAR(again.time / again.length, b->progress, 1e-4f);
+    EXPECT_FLOAT_EQ(idle.length / idle.speed, again.length / again.speed) << "one cycle";
+
     values[speed] = uskeleton::variant::number(5.0f);
     run(10);
     EXPECT_NEAR(b->motion_blends[1].motion->weight, 1.0f, 1e-4f);
