@@ -84,6 +84,32 @@ float at_speed(float length, float speed)
     return speed == 1.0f ? length : length / speed;
 }
 
+// The 2^N corners of a grid of N parameters from each parameter's factor
+// and table offset per side (grid_corners), N known here so that the loops
+// unroll. A weight is the product of its factors in parameter order,
+// starting from the first (1 times it, which is itself); `top` is the
+// largest.
+template <u32 N>
+u32 weigh_corners(const float (*factor)[2], const u32 (*offset)[2], u32 cells,
+                  skeleton_sequence::corner_cell* corners, float& top)
+{
+    constexpr u32 count = 1u << N;
+    // Kept in a register: `top` may lie beside the corners it is written with.
+    float largest = 0;
+    for (u32 c = count; c-- > 0;) {
+        float weight = factor[0][c & 1];
+        u32 index = offset[0][c & 1];
+        for (u32 j = 1; j < N; ++j) {
+            weight *= factor[j][(c >> j) & 1];
+            index += offset[j][(c >> j) & 1];
+        }
+        corners[c] = {index < cells ? index : skeleton_sequence::no_cell, weight};
+        largest = std::max(largest, weight);
+    }
+    top = largest;
+    return count;
+}
+
 const u_vector<uskeleton::anim_sequence>& no_sequences()
 {
     static const u_vector<uskeleton::anim_sequence> empty;
@@ -641,12 +667,20 @@ u32 skeleton_sequence::grid_corners(const grid_shape& shape, const float* inputs
         top = 1;
         return 1;
     }
-    u32 key[uskeleton::anim_sequence::max_params] = {};
-    float frac[uskeleton::anim_sequence::max_params] = {};
+    // Per parameter the factor and the table offset of its lower and its
+    // upper key: corner c takes side (c >> j) & 1 of parameter j. A
+    // parameter that takes no part stays at its first key.
+    float factor[uskeleton::anim_sequence::max_params][2];
+    u32 offset[uskeleton::anim_sequence::max_params][2];
     for (u32 j = n; j-- > 0;) {
         const grid_axis& axis = shape.axis[j];
-        if (!axis.keys)
+        if (!axis.keys) {
+            factor[j][0] = 1;
+            factor[j][1] = 0;
+            offset[j][0] = 0;
+            offset[j][1] = axis.stride;
             continue;
+        }
         float x = inputs[j];
         if (axis.looped) {
             float f = (x + axis.shift) / axis.loop;
@@ -663,25 +697,22 @@ u32 skeleton_sequence::grid_corners(const grid_shape& shape, const float* inputs
         float t = fraction();
         while (k < axis.last_key && t > 1)
             t = (++k, fraction());
-        key[j] = k;
-        frac[j] = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
+        const float frac = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
+        factor[j][0] = 1 - frac;
+        factor[j][1] = frac;
+        offset[j][0] = k * axis.stride;
+        offset[j][1] = offset[j][0] + axis.stride;
     }
-    const u32 count = 1u << n;
-    // Kept in a register: `top` may lie beside the corners it is written with.
-    float largest = 0;
-    for (u32 c = count; c-- > 0;) {
-        float weight = 1;
-        u32 index = 0;
-        for (u32 j = 0; j < n; ++j) {
-            const bool upper = (c >> j) & 1;
-            weight *= upper ? frac[j] : 1 - frac[j];
-            index += (key[j] + (upper ? 1 : 0)) * shape.axis[j].stride;
-        }
-        corners[c] = {index < shape.cells ? index : no_cell, weight};
-        largest = std::max(largest, weight);
+    switch (n) {
+    case 1:
+        return weigh_corners<1>(factor, offset, shape.cells, corners, top);
+    case 2:
+        return weigh_corners<2>(factor, offset, shape.cells, corners, top);
+    case 3:
+        return weigh_corners<3>(factor, offset, shape.cells, corners, top);
+    default:
+        return weigh_corners<4>(factor, offset, shape.cells, corners, top);
     }
-    top = largest;
-    return count;
 }
 
 float skeleton_sequence::motion_speed(uskeleton::motion_id id) const
