@@ -182,6 +182,8 @@ void sequence_blend::rewind(const skeleton* of, float p)
 
 } // namespace uskeleton
 
+const skeleton_sequence::grid_shape skeleton_sequence::no_shape;
+
 // ---- life ------------------------------------------------------------------------------
 
 skeleton_sequence::skeleton_sequence(uskeleton::skeleton& skeleton, direct_player& control,
@@ -349,14 +351,19 @@ void skeleton_sequence::blend_started(const blend& b)
 void skeleton_sequence::resolve_corners(const blend& b)
 {
     blend_grid& memo = m_grids[&b - m_blends];
-    u_hvector<grid_cell, max_corners>& ids = memo.cells;
+    grid_cells& ids = memo.cells;
     ids.clear();
-    memo.shape = {};
+    memo.shape = &no_shape;
     if (b.seq_idx >= m_value->sequences.size())
         return;
     const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
-    shape_of(seq, memo.shape);
     const uskeleton::skeleton_value* def = definition();
+    memo.shape = m_value->loaded_shape(b.seq_idx, def);
+    if (!memo.shape) {
+        grid_shape& own = m_own_shapes[&b - m_blends];
+        skeleton_sequence_value::shape_of(seq, def, own);
+        memo.shape = &own;
+    }
     if (!def || !def->motions)
         return;
     if (!grown(ids.resize(seq.motions.size()), "sequence motions"))
@@ -591,10 +598,10 @@ void skeleton_sequence::blend_update(blend& b, const uskeleton::param_values& va
         checked = removals;
     }
     float inputs[uskeleton::anim_sequence::max_params];
-    grid_inputs(memo.shape, values, &b.param_values, inputs);
+    grid_inputs(*memo.shape, values, &b.param_values, inputs);
     // Compared as bytes: a NaN input that stays is no change either.
     if (memo.count == 0 || std::memcmp(inputs, memo.inputs, sizeof inputs) != 0) {
-        memo.count = grid_corners(memo.shape, inputs, memo.corners, memo.top);
+        memo.count = grid_corners(*memo.shape, inputs, memo.corners, memo.top);
         std::memcpy(memo.inputs, inputs, sizeof inputs);
     }
     const float w = uskeleton::smoothstep(b.amount) * b.weight;
@@ -603,37 +610,12 @@ void skeleton_sequence::blend_update(blend& b, const uskeleton::param_values& va
         play_motions(b, memo.corners, count, b.part_id == 0xFFFF ? 0 : b.part_id, w, memo.top);
 }
 
-void skeleton_sequence::shape_of(const uskeleton::anim_sequence& seq, grid_shape& shape) const
-{
-    shape.axes = std::min<u32>(seq.params.size(), uskeleton::anim_sequence::max_params);
-    shape.cells = seq.motions.size();
-    const uskeleton::skeleton_value* def = definition();
-    for (u32 j = 0, stride = 1; j < shape.axes; ++j) {
-        const uskeleton::anim_sequence::param& p = seq.params[j];
-        grid_axis& axis = shape.axis[j];
-        axis = {};
-        axis.stride = stride;
-        stride *= std::max<u32>(p.keys.size(), 1);
-        axis.index = p.index;
-        if (p.index == 0xFFFF || p.keys.size() < 2)
-            continue;
-        axis.keys = p.keys.data();
-        axis.last_key = p.keys.size() - 2u;
-        if (def && p.index < def->params.size() && std::fabs(def->params[p.index].loop) >= 1e-7f) {
-            const uskeleton::param& sp = def->params[p.index];
-            axis.looped = true;
-            axis.loop = sp.loop;
-            axis.shift = sp.loop / 2 - (sp.b + sp.e) / 2;
-        }
-    }
-}
-
 u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
                                      const u_vector<blend::param_value>* overrides, group_motion* corners,
                                      float& top) const
 {
     grid_shape shape;
-    shape_of(seq, shape);
+    skeleton_sequence_value::shape_of(seq, definition(), shape);
     float inputs[uskeleton::anim_sequence::max_params];
     grid_inputs(shape, values, overrides, inputs);
     corner_cell cells[max_corners];
@@ -784,7 +766,7 @@ void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 c
         return known->speed > 0 ? known->speed : 1.0f;
     };
     const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
-    u_hvector<grid_cell, max_corners>& ids = m_grids[&b - m_blends].cells;
+    grid_cells& ids = m_grids[&b - m_blends].cells;
     for (u32 c = 0; c < (negligible ? std::min<u32>(count, 1) : count); ++c) {
         slot& s = b.motion_blends[c];
         const u32 cell = corners[c].cell;

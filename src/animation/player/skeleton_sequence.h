@@ -118,30 +118,8 @@ public:
     u32 process_group(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
                       const u_vector<uskeleton::sequence_blend::param_value>* overrides, group_motion* corners,
                       float& top) const;
-    // One parameter of a grid as its evaluation reads it: its keys (null
-    // when the parameter takes no part: no skeleton parameter, or fewer
-    // than two keys; its input is 0 then), the step through the grid's
-    // table, and a looped skeleton parameter's wrap (the value plus `shift`
-    // taken modulo `loop`, then less `shift`).
-    struct grid_axis {
-        const float* keys = nullptr;
-        // The last interval between keys.
-        u32 last_key = 0;
-        u32 stride = 1;
-        u16 index = 0xFFFF;
-        bool looped = false;
-        float loop = 0;
-        float shift = 0;
-    };
-    // A sequence's grid, its parameters read once: from the sequence and
-    // the skeleton's parameters, neither of which changes after loading.
-    // The keys point into the sequence.
-    struct grid_shape {
-        u32 axes = 0;
-        u32 cells = 0;
-        grid_axis axis[uskeleton::anim_sequence::max_params];
-    };
-    void shape_of(const uskeleton::anim_sequence& seq, grid_shape& shape) const;
+    using grid_axis = skeleton_sequence_value::grid_axis;
+    using grid_shape = skeleton_sequence_value::grid_shape;
     // The value each parameter of the grid is evaluated at (an override,
     // indexed by skeleton parameter, where set), before its wrap; 0 for
     // one that takes no part and past the grid's parameters.
@@ -235,23 +213,32 @@ private:
         uskeleton::motion_id id = uskeleton::no_id;
         float speed = 0;
     };
+    // A 2 x 2 grid's four cells stay inline, beside the record's other
+    // fields; a larger grid's are on the heap.
+    using grid_cells = u_hvector<grid_cell, 4>;
     // What the update keeps per blend beside it, in one record so that a
     // blend's update reads one place: the direct player's removal count
     // when its slots were last checked against it; its last grid
     // evaluation and the inputs it was made at (a grid is evaluated again
     // only when an input moved, or when the blend was set anew: count 0);
-    // its grid's shape and cells. The fields a small grid's update reads
-    // come first.
-    struct blend_grid {
+    // its grid's shape (the description's, or its own when the description
+    // has none for this skeleton) and cells. What a 2 x 2 grid's update
+    // reads fills the record's first two cache lines.
+    struct alignas(64) blend_grid {
         u32 slots_checked = 0;
         u32 count = 0;
         float top = 0;
+        const grid_shape* shape = &no_shape;
         float inputs[uskeleton::anim_sequence::max_params] = {};
+        grid_cells cells;
         corner_cell corners[max_corners];
-        grid_shape shape;
-        u_hvector<grid_cell, max_corners> cells;
     };
+    static const grid_shape no_shape;
     blend_grid m_grids[max_blends];
+    // The shapes of blends whose grids the description has no shape for:
+    // a player whose skeleton is not the one the description was loaded
+    // with, or a description not loaded.
+    grid_shape m_own_shapes[max_blends];
     // The no-repeat mask of collection draws.
     u32 m_no_repeat = 0;
 };
