@@ -64,11 +64,50 @@ float phase_of(const uskeleton::blend& m)
     return (m.time - whole * m.length) / m.length;
 }
 
+// A slot's motion read into its blend's phase (that of the first motion
+// with one) and end flags (those of the last: it runs, it has reached its
+// end).
+void note_slot(const uskeleton::blend& m, float& progress, u8& ends)
+{
+    using owner = uskeleton::sequence_blend;
+    const bool running = (m.flags & uskeleton::blend::flag_time_runs) != 0;
+    const bool reached = !running || m.time >= m.length;
+    if (progress < 1e-7f)
+        progress = phase_of(m);
+    ends = u8((running ? owner::flag_running : 0) | (reached ? owner::flag_reached : 0));
+}
+
 // length / speed, where a motion at its own speed of 1 (the usual case)
 // takes no division: x / 1 is x exactly.
 float at_speed(float length, float speed)
 {
     return speed == 1.0f ? length : length / speed;
+}
+
+// The 2^N corners of a grid of N parameters from each parameter's factor
+// and table offset per side (grid_corners), N known here so that the loops
+// unroll. A weight is the product of its factors in parameter order,
+// starting from the first (1 times it, which is itself); `top` is the
+// largest.
+template <u32 N>
+u32 weigh_corners(const float (*factor)[2], const u32 (*offset)[2], u32 cells,
+                  skeleton_sequence::corner_cell* corners, float& top)
+{
+    constexpr u32 count = 1u << N;
+    // Kept in a register: `top` may lie beside the corners it is written with.
+    float largest = 0;
+    for (u32 c = count; c-- > 0;) {
+        float weight = factor[0][c & 1];
+        u32 index = offset[0][c & 1];
+        for (u32 j = 1; j < N; ++j) {
+            weight *= factor[j][(c >> j) & 1];
+            index += offset[j][(c >> j) & 1];
+        }
+        corners[c] = {index < cells ? index : skeleton_sequence::no_cell, weight};
+        largest = std::max(largest, weight);
+    }
+    top = largest;
+    return count;
 }
 
 const u_vector<uskeleton::anim_sequence>& no_sequences()
@@ -142,6 +181,8 @@ void sequence_blend::rewind(const skeleton* of, float p)
 }
 
 } // namespace uskeleton
+
+const skeleton_sequence::grid_shape skeleton_sequence::no_shape;
 
 // ---- life ------------------------------------------------------------------------------
 
@@ -304,16 +345,27 @@ void skeleton_sequence::blend_started(const blend& b)
     resolve_corners(b);
 }
 
-// A name that is a motion of the skeleton stays that motion while the
-// sequence plays: it is looked up here once, not at every update.
+// The grid's shape, and the motion each name that is a motion of the
+// skeleton stands for, stay while the sequence plays: they are read here
+// once, not at every update.
 void skeleton_sequence::resolve_corners(const blend& b)
 {
-    u_hvector<grid_cell, max_corners>& ids = m_grids[&b - m_blends].cells;
+    blend_grid& memo = m_grids[&b - m_blends];
+    grid_cells& ids = memo.cells;
     ids.clear();
-    const uskeleton::skeleton_value* def = definition();
-    if (b.seq_idx >= m_value->sequences.size() || !def || !def->motions)
+    memo.shape = &no_shape;
+    if (b.seq_idx >= m_value->sequences.size())
         return;
     const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
+    const uskeleton::skeleton_value* def = definition();
+    memo.shape = m_value->loaded_shape(b.seq_idx, def);
+    if (!memo.shape) {
+        grid_shape& own = m_own_shapes[&b - m_blends];
+        skeleton_sequence_value::shape_of(seq, def, own);
+        memo.shape = &own;
+    }
+    if (!def || !def->motions)
+        return;
     if (!grown(ids.resize(seq.motions.size()), "sequence motions"))
         return;
     for (u32 i = 0; i < seq.motions.size(); ++i)
@@ -545,114 +597,147 @@ void skeleton_sequence::blend_update(blend& b, const uskeleton::param_values& va
                 s.motion = nullptr;
         checked = removals;
     }
-    const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
     float inputs[uskeleton::anim_sequence::max_params];
-    grid_inputs(seq, values, &b.param_values, inputs);
+    grid_inputs(*memo.shape, values, &b.param_values, inputs);
     // Compared as bytes: a NaN input that stays is no change either.
     if (memo.count == 0 || std::memcmp(inputs, memo.inputs, sizeof inputs) != 0) {
-        memo.count = grid_corners(seq, inputs, memo.corners, memo.top);
+        memo.count = grid_corners(*memo.shape, inputs, memo.corners, memo.top);
         std::memcpy(memo.inputs, inputs, sizeof inputs);
     }
     const float w = uskeleton::smoothstep(b.amount) * b.weight;
-    play_motions(b, memo.corners, std::min<u32>(memo.count, b.motion_blends.size()),
-                 b.part_id == 0xFFFF ? 0 : b.part_id, w, memo.top);
-}
-
-float skeleton_sequence::grid_input(const uskeleton::anim_sequence& seq, u32 j, const uskeleton::param_values& values,
-                                    const u_vector<uskeleton::sequence_blend::param_value>* overrides)
-{
-    const uskeleton::anim_sequence::param& p = seq.params[j];
-    const u16 i = p.index;
-    if (i == 0xFFFF || p.keys.size() < 2)
-        return 0.0f;
-    if (overrides && i < overrides->size() && (*overrides)[i].use_value)
-        return (*overrides)[i].value;
-    return i < values.size() ? values[i].fp32() : 0.0f;
+    const u32 count = std::min<u32>(memo.count, b.motion_blends.size());
+    if (!play_settled(b, memo, count, w))
+        play_motions(b, memo.corners, count, b.part_id == 0xFFFF ? 0 : b.part_id, w, memo.top);
 }
 
 u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
                                      const u_vector<blend::param_value>* overrides, group_motion* corners,
                                      float& top) const
 {
+    grid_shape shape;
+    skeleton_sequence_value::shape_of(seq, definition(), shape);
     float inputs[uskeleton::anim_sequence::max_params];
-    grid_inputs(seq, values, overrides, inputs);
+    grid_inputs(shape, values, overrides, inputs);
     corner_cell cells[max_corners];
-    const u32 count = grid_corners(seq, inputs, cells, top);
+    const u32 count = grid_corners(shape, inputs, cells, top);
     for (u32 c = 0; c < count; ++c)
         corners[c] = {cells[c].cell != no_cell ? &seq.motions[cells[c].cell] : nullptr, cells[c].weight};
     return count;
 }
 
-void skeleton_sequence::grid_inputs(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
+void skeleton_sequence::grid_inputs(const grid_shape& shape, const uskeleton::param_values& values,
                                     const u_vector<blend::param_value>* overrides,
                                     float (&inputs)[uskeleton::anim_sequence::max_params])
 {
-    const u32 n = std::min<u32>(seq.params.size(), uskeleton::anim_sequence::max_params);
-    for (u32 j = 0; j < uskeleton::anim_sequence::max_params; ++j)
-        inputs[j] = j < n ? grid_input(seq, j, values, overrides) : 0.0f;
+    for (u32 j = 0; j < uskeleton::anim_sequence::max_params; ++j) {
+        const grid_axis& axis = shape.axis[j];
+        const u16 i = axis.index;
+        if (j >= shape.axes || !axis.keys)
+            inputs[j] = 0.0f;
+        else if (overrides && i < overrides->size() && (*overrides)[i].use_value)
+            inputs[j] = (*overrides)[i].value;
+        else
+            inputs[j] = i < values.size() ? values[i].fp32() : 0.0f;
+    }
 }
 
-u32 skeleton_sequence::grid_corners(const uskeleton::anim_sequence& seq, const float* inputs, corner_cell* corners,
-                                    float& top) const
+u32 skeleton_sequence::grid_corners(const grid_shape& shape, const float* inputs, corner_cell* corners, float& top)
 {
-    const u32 n = std::min<u32>(seq.params.size(), uskeleton::anim_sequence::max_params);
+    const u32 n = shape.axes;
     if (n == 0) {
-        corners[0] = {seq.motions.size() ? 0 : no_cell, 1.0f};
+        corners[0] = {shape.cells ? 0 : no_cell, 1.0f};
         top = 1;
         return 1;
     }
-    const uskeleton::skeleton_value* def = definition();
-    u32 key[uskeleton::anim_sequence::max_params] = {};
-    float frac[uskeleton::anim_sequence::max_params] = {};
+    // Per parameter the factor and the table offset of its lower and its
+    // upper key: corner c takes side (c >> j) & 1 of parameter j. A
+    // parameter that takes no part stays at its first key.
+    float factor[uskeleton::anim_sequence::max_params][2];
+    u32 offset[uskeleton::anim_sequence::max_params][2];
     for (u32 j = n; j-- > 0;) {
-        const uskeleton::anim_sequence::param& p = seq.params[j];
-        const u16 i = p.index;
-        if (i == 0xFFFF || p.keys.size() < 2)
+        const grid_axis& axis = shape.axis[j];
+        if (!axis.keys) {
+            factor[j][0] = 1;
+            factor[j][1] = 0;
+            offset[j][0] = 0;
+            offset[j][1] = axis.stride;
             continue;
+        }
         float x = inputs[j];
-        if (def && i < def->params.size() && std::fabs(def->params[i].loop) >= 1e-7f) {
-            const uskeleton::param& sp = def->params[i];
-            const float h = sp.loop / 2 - (sp.b + sp.e) / 2;
-            float f = (x + h) / sp.loop;
+        if (axis.looped) {
+            float f = (x + axis.shift) / axis.loop;
             if (f < 0 || f > 1) {
                 f -= std::trunc(f);
                 if (f < 0)
                     f += 1;
-                x = f * sp.loop - h;
+                x = f * axis.loop - axis.shift;
             }
         }
+        const float* keys = axis.keys;
         u32 k = 0;
-        const u32 last = p.keys.size() - 2;
-        auto fraction = [&] { return (x - p.keys[k]) / (p.keys[k + 1] - p.keys[k]); };
+        auto fraction = [&] { return (x - keys[k]) / (keys[k + 1] - keys[k]); };
         float t = fraction();
-        while (k < last && t > 1)
+        while (k < axis.last_key && t > 1)
             t = (++k, fraction());
-        key[j] = k;
-        frac[j] = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
+        const float frac = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
+        factor[j][0] = 1 - frac;
+        factor[j][1] = frac;
+        offset[j][0] = k * axis.stride;
+        offset[j][1] = offset[j][0] + axis.stride;
     }
-    // Each parameter's step through the grid's table, taken once for all
-    // corners.
-    u32 strides[uskeleton::anim_sequence::max_params] = {};
-    for (u32 j = 0, stride = 1; j < n; ++j) {
-        strides[j] = stride;
-        stride *= std::max<u32>(seq.params[j].keys.size(), 1);
+    switch (n) {
+    case 1:
+        return weigh_corners<1>(factor, offset, shape.cells, corners, top);
+    case 2:
+        return weigh_corners<2>(factor, offset, shape.cells, corners, top);
+    case 3:
+        return weigh_corners<3>(factor, offset, shape.cells, corners, top);
+    default:
+        return weigh_corners<4>(factor, offset, shape.cells, corners, top);
     }
-    const u32 count = 1u << n;
-    // Kept in a register: `top` may lie beside the corners it is written with.
-    float largest = 0;
-    for (u32 c = count; c-- > 0;) {
-        float weight = 1;
-        u32 index = 0;
-        for (u32 j = 0; j < n; ++j) {
-            const bool upper = (c >> j) & 1;
-            weight *= upper ? frac[j] : 1 - frac[j];
-            index += (key[j] + (upper ? 1 : 0)) * strides[j];
-        }
-        corners[c] = {index < seq.motions.size() ? index : no_cell, weight};
-        largest = std::max(largest, weight);
+}
+
+float skeleton_sequence::motion_speed(uskeleton::motion_id id) const
+{
+    const uskeleton::skeleton_value* def = definition();
+    const uskeleton::motion* m = def && id != uskeleton::no_id ? def->motions->resident(id) : nullptr;
+    return m ? (m->speed > 0 ? m->speed : 1.0f) : 0.0f;
+}
+
+// What play_motions does when every slot plays its corner's motion at a
+// weight that is not negligible, in one pass: the phase and end flags, the
+// weights and the cycle's sums. False at the first slot that does not: its
+// weights set so far are those play_motions sets again, and the phase and
+// flags are not set yet.
+bool skeleton_sequence::play_settled(blend& b, blend_grid& memo, u32 count, float w)
+{
+    const u32 slots = b.motion_blends.size();
+    if (count != slots || memo.top * w < 0.001f)
+        return false;
+    slot* const slot_of = b.motion_blends.data();
+    float progress = 0;
+    u8 ends = 0;
+    float total_weight = 0, total_length = 0;
+    for (u32 c = 0; c < slots; ++c) {
+        const corner_cell& corner = memo.corners[c];
+        uskeleton::blend* const playing = slot_of[c].motion;
+        if (corner.cell >= memo.cells.size() || !playing)
+            return false;
+        grid_cell& cell = memo.cells[corner.cell];
+        if (cell.id == uskeleton::no_id || playing->motion != cell.id)
+            return false;
+        uskeleton::blend& m = *playing;
+        note_slot(m, progress, ends);
+        m.weight = corner.weight * w;
+        if (cell.speed <= 0)
+            cell.speed = motion_speed(cell.id);
+        total_weight += corner.weight;
+        total_length += at_speed(corner.weight * m.length, cell.speed > 0 ? cell.speed : 1.0f);
     }
-    top = largest;
-    return count;
+    b.progress = progress;
+    b.flags = u8((b.flags & ~(blend::flag_running | blend::flag_reached)) | ends);
+    share_cycle(b, total_weight, total_length);
+    return true;
 }
 
 void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 count, u16 part, float w, float top)
@@ -661,27 +746,15 @@ void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 c
     // alias any motion's fields the loop reads.
     float progress = 0;
     u8 ends = 0;
-    for (const slot& s : b.motion_blends) {
-        if (!s.motion)
-            continue;
-        const bool running = (s.motion->flags & uskeleton::blend::flag_time_runs) != 0;
-        const bool reached = !running || s.motion->time >= s.motion->length;
-        if (progress < 1e-7f)
-            progress = phase_of(*s.motion);
-        ends = u8((running ? blend::flag_running : 0) | (reached ? blend::flag_reached : 0));
-    }
+    for (const slot& s : b.motion_blends)
+        if (s.motion)
+            note_slot(*s.motion, progress, ends);
     b.progress = progress;
     b.flags = u8((b.flags & ~(blend::flag_running | blend::flag_reached)) | ends);
     const bool negligible = top * w < 0.001f;
-    const uskeleton::skeleton_value* def = definition();
     float total_weight = 0, total_length = 0;
-    // A motion's own speed; 0 while it is not resident (1 is taken then).
-    auto resident_speed = [&](uskeleton::motion_id id) {
-        const uskeleton::motion* m = def && id != uskeleton::no_id ? def->motions->resident(id) : nullptr;
-        return m ? (m->speed > 0 ? m->speed : 1.0f) : 0.0f;
-    };
     auto default_speed = [&](uskeleton::motion_id id) {
-        const float speed = resident_speed(id);
+        const float speed = motion_speed(id);
         return speed > 0 ? speed : 1.0f;
     };
     // The speed is the motion file's: kept with the grid cell once known.
@@ -689,11 +762,11 @@ void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 c
         if (!known || known->id != id)
             return default_speed(id);
         if (known->speed <= 0)
-            known->speed = resident_speed(id);
+            known->speed = motion_speed(id);
         return known->speed > 0 ? known->speed : 1.0f;
     };
     const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
-    u_hvector<grid_cell, max_corners>& ids = m_grids[&b - m_blends].cells;
+    grid_cells& ids = m_grids[&b - m_blends].cells;
     for (u32 c = 0; c < (negligible ? std::min<u32>(count, 1) : count); ++c) {
         slot& s = b.motion_blends[c];
         const u32 cell = corners[c].cell;
@@ -714,6 +787,12 @@ void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 c
             total_length += at_speed(corners[c].weight * s.motion->length, cell_speed(known, s.motion->motion));
         }
     }
+    share_cycle(b, total_weight, total_length);
+}
+
+// Without a weight the first motion sets the cycle.
+void skeleton_sequence::share_cycle(blend& b, float total_weight, float total_length)
+{
     if (total_weight == 0) {
         const slot* first = nullptr;
         for (const slot& s : b.motion_blends)
@@ -721,7 +800,8 @@ void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 c
                 first = &s;
         if (!first)
             return;
-        total_length = at_speed(first->motion->length, default_speed(first->motion->motion));
+        const float speed = motion_speed(first->motion->motion);
+        total_length = at_speed(first->motion->length, speed > 0 ? speed : 1.0f);
         total_weight = 1;
     }
     const float cycle = total_length / total_weight;

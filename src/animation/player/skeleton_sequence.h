@@ -118,13 +118,12 @@ public:
     u32 process_group(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
                       const u_vector<uskeleton::sequence_blend::param_value>* overrides, group_motion* corners,
                       float& top) const;
-    // The value parameter j of the sequence's grid is evaluated at (an
-    // override where set), before its wrap; 0 for a parameter the grid
-    // does not use.
-    static float grid_input(const uskeleton::anim_sequence& seq, u32 j, const uskeleton::param_values& values,
-                            const u_vector<uskeleton::sequence_blend::param_value>* overrides);
-    // grid_input of each of the grid's parameters, 0 past them.
-    static void grid_inputs(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
+    using grid_axis = skeleton_sequence_value::grid_axis;
+    using grid_shape = skeleton_sequence_value::grid_shape;
+    // The value each parameter of the grid is evaluated at (an override,
+    // indexed by skeleton parameter, where set), before its wrap; 0 for
+    // one that takes no part and past the grid's parameters.
+    static void grid_inputs(const grid_shape& shape, const uskeleton::param_values& values,
                             const u_vector<uskeleton::sequence_blend::param_value>* overrides,
                             float (&inputs)[uskeleton::anim_sequence::max_params]);
     // One corner of a grid evaluation by its cell in the sequence's grid
@@ -135,8 +134,7 @@ public:
         float weight = 0;
     };
     // process_group from the grid's inputs, by cell.
-    u32 grid_corners(const uskeleton::anim_sequence& seq, const float* inputs, corner_cell* corners,
-                     float& top) const;
+    static u32 grid_corners(const grid_shape& shape, const float* inputs, corner_cell* corners, float& top);
     // The length of a motion between phases, in seconds; false for an
     // unknown name.
     bool length_motion(const str_shared& name, float from, float to, float& length);
@@ -161,6 +159,15 @@ private:
     void init(blend& b, u32& slot_channel);
     void blend_update(blend& b, const uskeleton::param_values& values);
     void play_motions(blend& b, const corner_cell* corners, u32 count, u16 part, float w, float top);
+    struct blend_grid;
+    // play_motions when each of the blend's slots plays its corner's
+    // motion already: false (play_motions to run) when one does not.
+    bool play_settled(blend& b, blend_grid& memo, u32 count, float w);
+    // The speeds of the blend's motions, sharing one cycle of the weighed
+    // lengths.
+    void share_cycle(blend& b, float total_weight, float total_length);
+    // A motion's own speed (1 for none); 0 while it is not resident.
+    float motion_speed(uskeleton::motion_id id) const;
     uskeleton::motion_id play_motion(slot& s, const str_shared& name, const uskeleton::motion_id* direct, float weight,
                                      u16 part, float progress, bool negligible);
     uskeleton::motion_id slot_motion_id(const slot& s, const str_shared& name, const uskeleton::motion_id* resolved);
@@ -206,21 +213,32 @@ private:
         uskeleton::motion_id id = uskeleton::no_id;
         float speed = 0;
     };
+    // A 2 x 2 grid's four cells stay inline, beside the record's other
+    // fields; a larger grid's are on the heap.
+    using grid_cells = u_hvector<grid_cell, 4>;
     // What the update keeps per blend beside it, in one record so that a
     // blend's update reads one place: the direct player's removal count
     // when its slots were last checked against it; its last grid
     // evaluation and the inputs it was made at (a grid is evaluated again
     // only when an input moved, or when the blend was set anew: count 0);
-    // its grid's cells. The fields a small grid's update reads come first.
-    struct blend_grid {
+    // its grid's shape (the description's, or its own when the description
+    // has none for this skeleton) and cells. What a 2 x 2 grid's update
+    // reads fills the record's first two cache lines.
+    struct alignas(64) blend_grid {
         u32 slots_checked = 0;
         u32 count = 0;
         float top = 0;
+        const grid_shape* shape = &no_shape;
         float inputs[uskeleton::anim_sequence::max_params] = {};
+        grid_cells cells;
         corner_cell corners[max_corners];
-        u_hvector<grid_cell, max_corners> cells;
     };
+    static const grid_shape no_shape;
     blend_grid m_grids[max_blends];
+    // The shapes of blends whose grids the description has no shape for:
+    // a player whose skeleton is not the one the description was loaded
+    // with, or a description not loaded.
+    grid_shape m_own_shapes[max_blends];
     // The no-repeat mask of collection draws.
     u32 m_no_repeat = 0;
 };

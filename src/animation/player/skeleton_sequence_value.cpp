@@ -294,9 +294,48 @@ bool skeleton_sequence_value::load(u_archive* in, const model_ref& model)
     const bool read = in && load_sequences(*in, model);
     add_default_sequences(model);
     build_indexes();
+    build_shapes(model->skeleton.get());
     if (read)
         load_graph(*in, model);
     return read;
+}
+
+void skeleton_sequence_value::build_shapes(const uskeleton::skeleton_value* skeleton)
+{
+    m_shapes.clear();
+    m_shaped_for = nullptr;
+    if (!grown(m_shapes.resize(sequences.size()), "sequence grid shapes")) {
+        m_shapes.clear();
+        return;
+    }
+    for (u32 i = 0; i < sequences.size(); ++i)
+        shape_of(sequences[i], skeleton, m_shapes[i]);
+    m_shaped_for = skeleton;
+}
+
+void skeleton_sequence_value::shape_of(const uskeleton::anim_sequence& seq, const uskeleton::skeleton_value* skeleton,
+                                       grid_shape& shape)
+{
+    shape = {};
+    shape.axes = std::min<u32>(seq.params.size(), uskeleton::anim_sequence::max_params);
+    shape.cells = seq.motions.size();
+    for (u32 j = 0, stride = 1; j < shape.axes; ++j) {
+        const uskeleton::anim_sequence::param& p = seq.params[j];
+        grid_axis& axis = shape.axis[j];
+        axis.stride = stride;
+        stride *= std::max<u32>(p.keys.size(), 1);
+        axis.index = p.index;
+        if (p.index == 0xFFFF || p.keys.size() < 2)
+            continue;
+        axis.keys = p.keys.data();
+        axis.last_key = p.keys.size() - 2u;
+        if (skeleton && p.index < skeleton->params.size() && std::fabs(skeleton->params[p.index].loop) >= 1e-7f) {
+            const uskeleton::param& sp = skeleton->params[p.index];
+            axis.looped = true;
+            axis.loop = sp.loop;
+            axis.shift = sp.loop / 2 - (sp.b + sp.e) / 2;
+        }
+    }
 }
 
 void skeleton_sequence_value::save(u_archive& out, const model_ref& model)

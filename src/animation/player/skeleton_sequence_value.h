@@ -28,7 +28,8 @@
 //
 // Shared by every player of the model. Built on the thread that makes
 // players; make_ready and the saved part write into the shared table from
-// the players' update and load steps, without a lock.
+// the players' update and load steps, without a lock. The grid shapes are
+// written by load alone and only read after it.
 
 #include "animation/player/skeleton_adv.h"
 #include "animation/skeleton/model_value.h"
@@ -45,6 +46,40 @@ public:
     using model_ref = gtl::intrusive_ptr<uskeleton::model_value>;
     // A fade rate this large is instant.
     static constexpr float instant_rate = 3.4028235e37f;
+
+    // One parameter of a grid as the players evaluate it: its keys (null
+    // when the parameter takes no part: no skeleton parameter, or fewer
+    // than two keys; its input is 0 then), the step through the grid's
+    // table, and a looped skeleton parameter's wrap (the value plus `shift`
+    // taken modulo `loop`, then less `shift`).
+    struct grid_axis {
+        const float* keys = nullptr;
+        // The last interval between keys.
+        u32 last_key = 0;
+        u32 stride = 1;
+        u16 index = 0xFFFF;
+        bool looped = false;
+        float loop = 0;
+        float shift = 0;
+    };
+    // A sequence's grid, its parameters read once: from the sequence and
+    // the skeleton's parameters, neither of which changes after loading.
+    // The keys point into the sequence.
+    struct grid_shape {
+        u32 axes = 0;
+        u32 cells = 0;
+        grid_axis axis[uskeleton::anim_sequence::max_params];
+    };
+    // The shape of the sequence's grid over that skeleton's parameters
+    // (null: none of them loops).
+    static void shape_of(const uskeleton::anim_sequence& seq, const uskeleton::skeleton_value* skeleton,
+                         grid_shape& shape);
+    // The shape load made for the sequence, when the player's skeleton is
+    // the one it was made with; null otherwise (the player makes its own).
+    const grid_shape* loaded_shape(u32 seq, const uskeleton::skeleton_value* skeleton) const
+    {
+        return skeleton == m_shaped_for && seq < m_shapes.size() ? &m_shapes[seq] : nullptr;
+    }
 
     struct name_entry {
         str_shared name;
@@ -95,10 +130,17 @@ public:
     u32 max_param_cnt = 0;
 
 private:
+    void build_shapes(const uskeleton::skeleton_value* skeleton);
     bool load_sequences(u_archive& in, const model_ref& model);
     void add_default_sequences(const model_ref& model);
     void build_indexes();
     void load_graph(u_archive& in, const model_ref& model);
     void add_variant_edges(const str_shared& src, const str_shared& dst, float overlap,
                            const model_ref& model);
+
+    // One shape per sequence, read by every player of `m_shaped_for` (the
+    // model's skeleton at load) at every update: kept apart from the
+    // players so that the lines stay in cache from one player to the next.
+    u_vector<grid_shape> m_shapes;
+    const uskeleton::skeleton_value* m_shaped_for = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -174,6 +175,18 @@ TEST_F(sequence_player, blend_grid_corners_in_one_shared_cycle)
     EXPECT_NEAR(walk.weight, 0.5f, 1e-4f);
     EXPECT_FLOAT_EQ(idle.length / idle.speed, walk.length / walk.speed) << "one cycle";
 
+    // A corner's motion dropped by the direct player after the first
+    // corner was weighed: the update starts it again at the blend's phase,
+    // in the same cycle.
+    motions(instance).remove_blend(b->motion_blends[1].motion);
+    run(10);
+    ASSERT_NE(b->motion_blends[1].motion, nullptr) << "started again";
+    const uskeleton::blend& again = *b->motion_blends[1].motion;
+    EXPECT_NEAR(b->motion_blends[0].motion->weight, 0.5f, 1e-4f);
+    EXPECT_NEAR(again.weight, 0.5f, 1e-4f);
+    EXPECT_NEAR(again.time / again.length, b->progress, 1e-4f);
+    EXPECT_FLOAT_EQ(idle.length / idle.speed, again.length / again.speed) << "one cycle";
+
     values[speed] = uskeleton::variant::number(5.0f);
     run(10);
     EXPECT_NEAR(b->motion_blends[1].motion->weight, 1.0f, 1e-4f);
@@ -185,6 +198,72 @@ TEST_F(sequence_player, blend_grid_corners_in_one_shared_cycle)
     EXPECT_FLOAT_EQ(valid, 5.0f);
     EXPECT_FLOAT_EQ(player().param_max_value_seq(speed, seq("move")), 5.0f);
     EXPECT_FLOAT_EQ(player().param_max_value_seq(1, seq("move")), 0.0f);
+}
+
+// Grids of one to four parameters (and one whose middle parameter takes no
+// part: it stays at its first key): corner c takes the upper key of
+// parameter j when bit j of c is set, its motion the grid's cell at the
+// keys' position in the table (the first parameter's keys the fastest),
+// its weight the product of the parameters' fractions.
+TEST_F(sequence_player, weigh_each_corner_of_grids_up_to_four_parameters)
+{
+    struct axis {
+        u16 index;
+        std::vector<float> keys;
+        float value;
+        // Where the value lies: the lower key and the fraction to the next.
+        u32 key;
+        float fraction;
+    };
+    const u16 none = 0xFFFF;
+    const std::vector<std::vector<axis>> grids = {
+        {{10, {0, 1, 2}, 1.25f, 1, 0.25f}},
+        {{10, {0, 5}, 2.5f, 0, 0.5f}, {11, {-90, 90}, 45, 0, 0.75f}},
+        {{10, {0, 1, 2}, 1.5f, 1, 0.5f}, {11, {0, 10}, 2.5f, 0, 0.25f}, {12, {-1, 1}, 0, 0, 0.5f}},
+        {{10, {0, 1}, 0.5f, 0, 0.5f},
+         {11, {0, 1, 2}, 2, 1, 1},
+         {12, {0, 4}, 1, 0, 0.25f},
+         {13, {0, 2}, 1.5f, 0, 0.75f}},
+        {{10, {0, 1}, 0.5f, 0, 0.5f}, {none, {0, 1}, 0.5f, 0, 0}, {12, {0, 1}, 0.25f, 0, 0.25f}},
+    };
+    ASSERT_TRUE(values.resize(14));
+    for (const std::vector<axis>& grid : grids) {
+        const bool idle_second = grid.size() > 1 && grid[1].index == none;
+        SCOPED_TRACE(testing::Message() << grid.size() << " parameters" << (idle_second ? ", the second idle" : ""));
+        uskeleton::anim_sequence seq;
+        u32 cells = 1;
+        for (const axis& a : grid) {
+            uskeleton::anim_sequence::param p;
+            p.index = a.index;
+            for (float k : a.keys)
+                ASSERT_TRUE(p.keys.push_back(k));
+            ASSERT_TRUE(seq.params.push_back(p));
+            if (a.index != none)
+                values[a.index] = uskeleton::variant::number(a.value);
+            cells *= u32(a.keys.size());
+        }
+        for (u32 c = 0; c < cells; ++c)
+            ASSERT_TRUE(seq.motions.push_back(str_shared(("cell" + std::to_string(c)).c_str())));
+        skeleton_sequence::group_motion corners[skeleton_sequence::max_corners];
+        float top = 0;
+        const u32 count = player().process_group(seq, values, nullptr, corners, top);
+        ASSERT_EQ(count, 1u << grid.size());
+        float largest = 0;
+        for (u32 c = 0; c < count; ++c) {
+            u32 cell = 0, stride = 1;
+            float weight = 1;
+            for (u32 j = 0; j < grid.size(); ++j) {
+                const bool upper = (c >> j) & 1;
+                cell += (grid[j].key + (upper ? 1 : 0)) * stride;
+                stride *= u32(grid[j].keys.size());
+                weight *= upper ? grid[j].fraction : 1 - grid[j].fraction;
+            }
+            EXPECT_STREQ(corners[c].name().c_str(), ("cell" + std::to_string(cell)).c_str()) << "corner " << c;
+            EXPECT_FLOAT_EQ(corners[c].weight, weight) << "corner " << c;
+            largest = std::max(largest, weight);
+        }
+        EXPECT_FLOAT_EQ(top, largest);
+    }
 }
 
 // A grid is evaluated again only when what it reads moves: a blend's own

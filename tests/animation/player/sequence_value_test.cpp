@@ -171,6 +171,39 @@ TEST_F(sequence_descriptions, write_back_what_they_read_byte_for_byte_in_both_la
     }
 }
 
+// The players of the skeleton a description was loaded with share its grid
+// shapes; a player of any other skeleton makes its own, since a parameter's
+// loop is the skeleton's.
+TEST_F(sequence_descriptions, shape_their_grids_for_the_skeleton_they_were_loaded_with)
+{
+    vfx::sequence_set file;
+    file.sequences = {grid_sequence()};
+    const value_ptr value = load(file);
+    const u32 index = value->find_seq(str_shared("move"));
+    const uskeleton::anim_sequence& move = seq(value, "move");
+    const skeleton_sequence_value::grid_shape* shape = value->loaded_shape(index, model->skeleton.get());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->axes, 2u);
+    EXPECT_EQ(shape->cells, 6u);
+    const skeleton_sequence_value::grid_axis& speed = shape->axis[0];
+    const skeleton_sequence_value::grid_axis& direction = shape->axis[1];
+    EXPECT_EQ(speed.keys, move.params[0].keys.data());
+    EXPECT_EQ(speed.last_key, 1u);
+    EXPECT_EQ(speed.stride, 1u);
+    EXPECT_FALSE(speed.looped);
+    EXPECT_EQ(direction.stride, 3u);
+    EXPECT_TRUE(direction.looped);
+    EXPECT_FLOAT_EQ(direction.loop, 360.0f);
+    EXPECT_FLOAT_EQ(direction.shift, 180.0f);
+
+    EXPECT_EQ(value->loaded_shape(index, nullptr), nullptr) << "another skeleton";
+    EXPECT_EQ(value->loaded_shape(value->sequences.size(), model->skeleton.get()), nullptr);
+    skeleton_sequence_value::grid_shape own;
+    skeleton_sequence_value::shape_of(move, nullptr, own);
+    EXPECT_FALSE(own.axis[1].looped) << "no skeleton, no loop";
+    EXPECT_EQ(own.axis[1].stride, 3u);
+}
+
 TEST_F(sequence_descriptions, drop_sequences_they_cannot_index_with_a_line_each)
 {
     struct bad_case {
