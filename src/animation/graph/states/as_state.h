@@ -281,9 +281,11 @@ private:
     void init_path(path_search& search) const;
     void seed(path_search& search, u32 index) const;
     search_result run_search(path_search& search, u16& level) const;
-    s8 expand_level(path_search& search, u16 new_level, bool& reached_cheapest) const;
+    template <bool Plain>
+    bool expand_levels(path_search& search, u16& deepest, s8& cheapest) const;
     void prune_last_level(path_search& search, u16 deepest, s8 cheapest) const;
     int choose_cheapest(path_search& search, u16 at, int deeper_cheapest) const;
+    int choose_by_expansion(path_search& search, u16 deepest) const;
     static void remove_dearer(path_search& search, u16 at, int cheapest);
     bool align_chains(path_search& search, u16 deepest, u16& level) const;
     void align_to(path_search& search, u16 first_level) const;
@@ -304,6 +306,9 @@ private:
     // No transition of the list chooses its target or leads into a
     // redirector: what a search takes of each at its start is two compares.
     bool m_path_plain = false;
+    // Besides, the transition graph lists every transition only under the
+    // block it leads into (as an editor derives it).
+    bool m_path_keyed = false;
 };
 
 // The root state of an animation script's chunk: the archive's section
