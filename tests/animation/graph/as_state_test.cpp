@@ -428,6 +428,15 @@ TEST_F(as_state_run, path_costs_saturate_rather_than_wrap)
     }
 }
 
+// The position of the transition block `block` in the script's list.
+u32 trans_position(const vfx::anim_state& script, s16 block)
+{
+    for (u32 i = 0; i < script.trans.size(); ++i)
+        if (script.trans[i] == u32(block))
+            return i;
+    return u32(0xFFFFFFFF);
+}
+
 // The search's edge cases, each a small graph searched from block A for
 // "n": the transitions' expected path levels (0 not on the path, 0xFFFF
 // never usable; a level above the path's is never fired) and the level of
@@ -481,12 +490,7 @@ TEST_F(as_state_run, the_path_search_keeps_to_its_edge_cases)
         for (const edge& e : c.edges)
             made.push_back(vfx::add_transition(script, gate("x", e.request, e.weight), blocks[e.from], blocks[e.to]));
         vfx::derive_transition_lists(script);
-        auto position = [&](s16 block) {
-            for (u32 i = 0; i < script.trans.size(); ++i)
-                if (script.trans[i] == u32(block))
-                    return i;
-            return u32(0xFFFFFFFF);
-        };
+        auto position = [&](s16 block) { return trans_position(script, block); };
         for (const auto& [block, e] : c.into)
             script.trans_graph[u32(blocks[block])].push_back(position(made[u32(e)]));
         if (c.empty_graph)
@@ -568,12 +572,7 @@ pinned_search search_pinned(const pinned_graph& g)
         made.push_back(
             vfx::add_transition(script, gate("x", e.request, e.weight), blocks[u32(e.from)], blocks[u32(e.to)]));
     vfx::derive_transition_lists(script);
-    auto position = [&](s16 block) {
-        for (u32 i = 0; i < script.trans.size(); ++i)
-            if (script.trans[i] == u32(block))
-                return i;
-        return u32(0xFFFFFFFF);
-    };
+    auto position = [&](s16 block) { return trans_position(script, block); };
     for (const auto& [block, e] : g.into)
         script.trans_graph[u32(blocks[u32(block)])].push_back(position(made[u32(e)]));
     pinned_search out;

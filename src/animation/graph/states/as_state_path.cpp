@@ -517,31 +517,28 @@ int state::choose_cheapest(path_search& search, u16 at, int deeper_cheapest) con
         const u16 p = open[i];
         if (path[p].level != at)
             continue;
-        if (path[p].reached_from) {
-            best[p] = path[p].weight;
-            cheapest = best[p] < cheapest ? best[p] : cheapest;
-            continue;
-        }
-        const block_data* from = facts[p].from;
-        const u32 from_index = facts[p].from_index;
+        // The deeper node p follows: the cheapest leading where it starts.
         u32 chosen = unchosen;
-        if (from_index < keyed && into[from_index].stamp == search.stamp)
-            chosen = into[from_index].at;
-        for (u32 j : search.wide) {
-            const u16 q = open[j];
-            if (!leads_into(facts[q], from))
-                continue;
-            if (chosen == unchosen || best[q] < best[open[chosen]] ||
-                (best[q] == best[open[chosen]] && j < chosen))
-                chosen = j;
+        if (!path[p].reached_from) {
+            const u32 from_index = facts[p].from_index;
+            if (from_index < keyed && into[from_index].stamp == search.stamp)
+                chosen = into[from_index].at;
+            for (u32 j : search.wide) {
+                const u16 q = open[j];
+                if (leads_into(facts[q], facts[p].from) &&
+                    (chosen == unchosen || best[q] < best[open[chosen]] ||
+                     (best[q] == best[open[chosen]] && j < chosen)))
+                    chosen = j;
+            }
         }
-        if (chosen == unchosen) {
+        if (path[p].reached_from)
+            best[p] = path[p].weight;
+        else if (chosen != unchosen)
+            best[p] = best[parent[p] = open[chosen]];
+        else
             path[p].level = 0;
-            continue;
-        }
-        parent[p] = open[chosen];
-        best[p] = best[open[chosen]];
-        cheapest = best[p] < cheapest ? best[p] : cheapest;
+        if (path[p].level != 0)
+            cheapest = best[p] < cheapest ? best[p] : cheapest;
     }
     return cheapest;
 }
