@@ -85,6 +85,10 @@ void state::take_path_facts()
         facts.target_index = block_idx(target);
         facts.weight = item->weight;
     }
+    if (!take_path_edges()) {
+        m_path_facts.clear();
+        return;
+    }
     m_path_plain = true;
     for (const path_facts& facts : m_path_facts)
         m_path_plain = m_path_plain && !facts.chooser && !facts.target_redirector;
@@ -92,6 +96,27 @@ void state::take_path_facts()
     for (u32 b = 0; b < m_trans_graph.size() && m_path_keyed; ++b)
         for (u32 e : m_trans_graph[b].trans_idx)
             m_path_keyed = m_path_keyed && (e >= m_path_facts.size() || m_path_facts[e].target_index == b);
+}
+
+// The lists expand_levels reads, from the transition graph and "pure_from".
+bool state::take_path_edges()
+{
+    m_path_edges.clear();
+    m_path_edge_begin.clear();
+    m_path_expand_from.clear();
+    const u32 count = m_path_facts.size(), blocks = m_trans_graph.size();
+    if (!m_path_expand_from.resize(count) || !m_path_edge_begin.reserve(blocks + 1))
+        return false;
+    for (u32 t = 0; t < count; ++t)
+        m_path_expand_from[t] = t < m_pure_from.size() && m_pure_from[t] < blocks ? m_pure_from[t] : block_data::no_index;
+    for (const trans_graph& entry : m_trans_graph) {
+        (void)m_path_edge_begin.push_back(m_path_edges.size());  // room reserved
+        for (u32 e : entry.trans_idx)
+            if (e < count && !m_path_edges.push_back({m_path_facts[e].from, u16(e), m_path_facts[e].weight}))
+                return false;
+    }
+    (void)m_path_edge_begin.push_back(m_path_edges.size());
+    return true;
 }
 
 // One slot per block of the table choose_cheapest keys by block: the
@@ -128,6 +153,9 @@ struct path_scratch {
     // deeper it follows, and the chain's cost.
     u_vector<u16> parent;
     u_vector<s8> best;
+    // Per level, the cost of its cheapest chain: its dearer nodes are not
+    // on the path.
+    u_vector<s16> level_cheapest;
     // The block-keyed table (a slot per block) and the stamp of the level
     // it was last filled for; the deeper level's choosers, forwarders
     // (which lead into several blocks) and transitions into a block that is
@@ -150,7 +178,8 @@ thread_local path_scratch t_scratch;
 struct path_search {
     path_search(const block_data* from, state_runtime_data::path_type& nodes, const u_vector<path_facts>& list)
         : current(from), path(nodes), facts(list), starts_here(t_scratch.starts_here), open(t_scratch.open),
-          level_begin(t_scratch.level_begin), parent(t_scratch.parent), best(t_scratch.best), into(t_scratch.into),
+          level_begin(t_scratch.level_begin), parent(t_scratch.parent), best(t_scratch.best),
+          level_cheapest(t_scratch.level_cheapest), into(t_scratch.into),
           stamp(t_scratch.stamp), wide(t_scratch.wide), expanded(t_scratch.expanded),
           search_stamp(t_scratch.search_stamp)
     {
@@ -166,6 +195,7 @@ struct path_search {
     u_vector16<u16>& level_begin;
     u_vector<u16>& parent;
     u_vector<s8>& best;
+    u_vector<s16>& level_cheapest;
     u_vector<into_slot>& into;
     u32& stamp;
     u_vector<u32>& wide;
@@ -361,19 +391,18 @@ state::search_result state::find_transit_path(const block_data* current, const s
 template <bool Plain>
 bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
 {
-    const u32 count = search.path.size();
     // Plain copies: the nodes' costs are bytes, whose stores the compiler
     // would otherwise take to change anything it reads through the search.
     // The open list has room for every transition (make_room), each given a
-    // level once.
+    // level once; every edge's transition is one of the path's nodes
+    // (init_path checked the lists' sizes).
     path_node* path = search.path.data();
     u16* open = search.open.data();
-    const path_facts* facts = search.facts.data();
     const u8* starts_here = search.starts_here.data();
     const block_data* current = search.current;
-    const u32* pure_from = m_pure_from.data();
-    const u32 pure_count = m_pure_from.size(), graph_count = m_trans_graph.size();
-    const trans_graph* graph = m_trans_graph.data();
+    const u32* expand_from = m_path_expand_from.data();
+    const path_edge* edges = m_path_edges.data();
+    const u32* edge_begin = m_path_edge_begin.data();
     block_expansion* expanded = search.expanded.data();
     const u32 stamp = search.search_stamp;
     u32 frontier_begin = search.begin_of(deepest), added = search.open.size();
@@ -387,20 +416,22 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
             const u16 t = open[i];
             if (path[t].reached_from)
                 continue;
-            const u32 from = t < pure_count ? pure_from[t] : block_data::no_index;
-            if (from >= graph_count || expanded[from].stamp == stamp)
+            const u32 from = expand_from[t];
+            if (from == block_data::no_index || expanded[from].stamp == stamp)
                 continue;
             const u32 first = added;
             const s8 after = path[t].weight;
-            for (u32 e : graph[from].trans_idx) {
-                if (e >= count || path[e].level != 0)
+            for (u32 k = edge_begin[from]; k < edge_begin[from + 1]; ++k) {
+                const path_edge& edge = edges[k];
+                const u16 e = edge.index;
+                if (path[e].level != 0)
                     continue;
                 path_node& node = path[e];
                 node.level = new_level;
-                open[added++] = u16(e);
-                const s8 cost = add_costs(facts[e].weight, after);
+                open[added++] = e;
+                const s8 cost = add_costs(edge.weight, after);
                 node.weight = cost;
-                const bool here = Plain ? !facts[e].from || facts[e].from == current : starts_here[e] != 0;
+                const bool here = Plain ? !edge.from || edge.from == current : starts_here[e] != 0;
                 if (cost < level_cost) {
                     level_cost = cost;
                     reached_cheapest = here;
@@ -443,15 +474,18 @@ state::search_result state::run_search(path_search& search, u16& level) const
     // own level's choice before anything reads them.
     if (!search.parent.resize(count) || !search.best.resize(count))
         return search_result::unreached;
-    // Each level's dearer nodes are removed as the next level up keys them;
-    // the last level's here.
-    int level_cheapest = 1000;
-    if (search.keyed)
-        level_cheapest = choose_by_expansion(search, deepest);
-    else
+    // Each level's dearer nodes are removed as align_chains goes through
+    // the open list (and, for a search that is not keyed, as the next level
+    // up keys them).
+    if (!search.level_cheapest.resize(u32(deepest) + 1))
+        return search_result::unreached;
+    if (search.keyed) {
+        choose_by_expansion(search, deepest);
+    } else {
+        int level_cheapest = 1000;
         for (u16 at = deepest; at >= 1; --at)
-            level_cheapest = choose_cheapest(search, at, level_cheapest);
-    remove_dearer(search, 1, level_cheapest);
+            search.level_cheapest[at] = s16(level_cheapest = choose_cheapest(search, at, level_cheapest));
+    }
     return align_chains(search, deepest, level) ? search_result::found : search_result::unreached;
 }
 
@@ -545,8 +579,12 @@ int state::choose_cheapest(path_search& search, u16 at, int deeper_cheapest) con
 
 // What choose_cheapest chooses, level by level from `deepest` up, for a
 // keyed search: the deeper nodes leading into a block are those its
-// expansion gave a level, in open order. Returns level 1's cheapest.
-int state::choose_by_expansion(path_search& search, u16 deepest) const
+// expansion gave a level, in open order. Each level's cheapest is kept in
+// level_cheapest; its dearer nodes stay until align_chains removes them, so
+// a node whose cheapest candidate is dearer than its level's has no chain
+// (the candidates left after removing them would be none, and the first of
+// the cheapest is the same either way).
+void state::choose_by_expansion(path_search& search, u16 deepest) const
 {
     // Plain pointers: nothing here grows or shrinks a list.
     s8* best = search.best.data();
@@ -556,17 +594,13 @@ int state::choose_by_expansion(path_search& search, u16 deepest) const
     const path_facts* facts = search.facts.data();
     const block_expansion* expanded = search.expanded.data();
     const u32 blocks = search.expanded.size(), stamp = search.search_stamp;
+    s16* level_cheapest = search.level_cheapest.data();
     constexpr u32 unchosen = 0xFFFFFFFF;
     int deeper_cheapest = 1000;
-    u32 deeper_begin = search.open.size(), deeper_end = search.open.size();
+    u32 deeper_begin = search.open.size();
     for (u16 at = deepest; at >= 1; --at) {
         const u32 begin = search.begin_of(at), end = deeper_begin;
         const u16 deeper = u16(at + 1);
-        for (u32 j = deeper_begin; j < deeper_end; ++j) {
-            const u16 q = open[j];
-            if (path[q].level == deeper && best[q] > deeper_cheapest)
-                path[q].level = 0;
-        }
         int cheapest = 1000;
         for (u32 i = begin; i < end; ++i) {
             const u16 p = open[i];
@@ -586,7 +620,7 @@ int state::choose_by_expansion(path_search& search, u16 deepest) const
                         chosen = j;
                 }
             }
-            if (chosen == unchosen) {
+            if (chosen == unchosen || best[open[chosen]] > deeper_cheapest) {
                 path[p].level = 0;
                 continue;
             }
@@ -594,33 +628,30 @@ int state::choose_by_expansion(path_search& search, u16 deepest) const
             best[p] = best[open[chosen]];
             cheapest = best[p] < cheapest ? best[p] : cheapest;
         }
+        level_cheapest[at] = s16(cheapest);
         deeper_cheapest = cheapest;
         deeper_begin = begin;
-        deeper_end = end;
-    }
-    return deeper_cheapest;
-}
-
-void state::remove_dearer(path_search& search, u16 at, int cheapest)
-{
-    const u32 begin = search.begin_of(at), end = search.end_of(at);
-    for (u32 i = begin; i < end; ++i) {
-        const u16 p = search.open[i];
-        if (search.path[p].level == at && search.best[p] > cheapest)
-            search.path[p].level = 0;
     }
 }
 
 // The level of the path's first step: the deepest of the cheapest chains
 // that start from the current block; chains of equal cost but other lengths
-// are made to start at that level too.
+// are made to start at that level too. First each level's nodes dearer than
+// its cheapest are removed.
 bool state::align_chains(path_search& search, u16 deepest, u16& level) const
 {
     int cheapest = 1000;
     u16 first_level = 0;
     bool align = false;
+    const s16* level_cheapest = search.level_cheapest.data();
     for (u16 p : search.open) {
-        if (!search.live(p) || !search.reached(p))
+        if (!search.live(p))
+            continue;
+        if (search.best[p] > level_cheapest[search.path[p].level]) {
+            search.remove(p);
+            continue;
+        }
+        if (!search.reached(p))
             continue;
         if (search.best[p] < cheapest) {
             cheapest = search.best[p];
