@@ -289,7 +289,7 @@ private:
     void init_path(path_search& search) const;
     void seed(path_search& search, u32 index) const;
     search_result run_search(path_search& search, u16& level) const;
-    template <bool Plain>
+    template <bool Plain, bool Saturate>
     bool expand_levels(path_search& search, u16& deepest, s8& cheapest) const;
     void prune_last_level(path_search& search, u16 deepest, s8 cheapest) const;
     int choose_cheapest(path_search& search, u16 at, int deeper_cheapest) const;
@@ -316,6 +316,10 @@ private:
     // Besides, the transition graph lists every transition only under the
     // block it leads into (as an editor derives it).
     bool m_path_keyed = false;
+    // The transitions' gains together come to 126 at most and their losses
+    // to -128 at least: a chain, which passes each transition once, has a
+    // cost that needs no saturating.
+    bool m_path_sums_fit = false;
     // The transition graph in one list, its entries bounded by the
     // transition list: block b's are m_path_edges[m_path_edge_begin[b]] up
     // to m_path_edge_begin[b + 1]. Per transition, its "pure_from" when

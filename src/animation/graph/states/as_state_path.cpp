@@ -66,6 +66,7 @@ bool leads_into(const path_facts& facts, const block_data* b)
 void state::take_path_facts()
 {
     m_path_plain = false;
+    m_path_sums_fit = false;
     m_path_facts.clear();
     if (!m_path_facts.resize(m_transitions.size())) {
         m_path_facts.clear();  // searches then find nothing: the list and its facts differ
@@ -93,6 +94,10 @@ void state::take_path_facts()
     for (const path_facts& facts : m_path_facts)
         m_path_plain = m_path_plain && !facts.chooser && !facts.target_redirector;
     m_path_keyed = m_path_plain;
+    int gains = 0, losses = 0;
+    for (const path_facts& facts : m_path_facts)
+        (facts.weight > 0 ? gains : losses) += facts.weight;
+    m_path_sums_fit = gains <= 126 && losses >= -128;
     for (u32 b = 0; b < m_trans_graph.size() && m_path_keyed; ++b)
         for (u32 e : m_trans_graph[b].trans_idx)
             m_path_keyed = m_path_keyed && (e >= m_path_facts.size() || m_path_facts[e].target_index == b);
@@ -209,6 +214,8 @@ struct path_search {
     // leads into that block: a block's expansion is all that leads into it
     // from one level deeper.
     bool keyed = false;
+    // No chain's cost can saturate: see m_path_sums_fit.
+    bool sums_fit = false;
     bool found = false;
     s8 cheapest_seed = no_cost;
     bool seeded = false;
@@ -283,6 +290,7 @@ void state::init_path(path_search& search) const
     u8* starts_here = search.starts_here.data();
     search.plain = m_path_plain && !forwarder;
     search.keyed = m_path_keyed;
+    search.sums_fit = m_path_sums_fit;
     if (search.plain) {
         // What the loop below finds when no transition chooses or leads
         // into a redirector and the current block stands for no other.
@@ -387,8 +395,9 @@ state::search_result state::find_transit_path(const block_data* current, const s
 // the open list, until a level adds none or its cheapest node starts here.
 // `deepest` is the last level given and `cheapest` that level's smallest
 // cost; true when a node of that cost starts here. `Plain` is the search's
-// plain.
-template <bool Plain>
+// plain; `Saturate` is false when no chain's cost can saturate, so that
+// costs add as they are.
+template <bool Plain, bool Saturate>
 bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
 {
     // Plain copies: the nodes' costs are bytes, whose stores the compiler
@@ -429,7 +438,7 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
                 path_node& node = path[e];
                 node.level = new_level;
                 open[added++] = e;
-                const s8 cost = add_costs(edge.weight, after);
+                const s8 cost = Saturate ? add_costs(edge.weight, after) : s8(edge.weight + after);
                 node.weight = cost;
                 const bool here = Plain ? !edge.from || edge.from == current : starts_here[e] != 0;
                 if (cost < level_cost) {
@@ -462,8 +471,9 @@ state::search_result state::run_search(path_search& search, u16& level) const
 {
     u16 deepest = 1;
     s8 cheapest = no_cost;
-    const bool success =
-        search.plain ? expand_levels<true>(search, deepest, cheapest) : expand_levels<false>(search, deepest, cheapest);
+    const bool success = !search.plain    ? expand_levels<false, true>(search, deepest, cheapest)
+                         : search.sums_fit ? expand_levels<true, false>(search, deepest, cheapest)
+                                           : expand_levels<true, true>(search, deepest, cheapest);
     if (!success)
         cheapest = no_cost;
     if (!search.found)
