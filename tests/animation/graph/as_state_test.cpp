@@ -428,6 +428,15 @@ TEST_F(as_state_run, path_costs_saturate_rather_than_wrap)
     }
 }
 
+// The position of the transition block `block` in the script's list.
+u32 trans_position(const vfx::anim_state& script, s16 block)
+{
+    for (u32 i = 0; i < script.trans.size(); ++i)
+        if (script.trans[i] == u32(block))
+            return i;
+    return u32(0xFFFFFFFF);
+}
+
 // The search's edge cases, each a small graph searched from block A for
 // "n": the transitions' expected path levels (0 not on the path, 0xFFFF
 // never usable; a level above the path's is never fired) and the level of
@@ -481,12 +490,7 @@ TEST_F(as_state_run, the_path_search_keeps_to_its_edge_cases)
         for (const edge& e : c.edges)
             made.push_back(vfx::add_transition(script, gate("x", e.request, e.weight), blocks[e.from], blocks[e.to]));
         vfx::derive_transition_lists(script);
-        auto position = [&](s16 block) {
-            for (u32 i = 0; i < script.trans.size(); ++i)
-                if (script.trans[i] == u32(block))
-                    return i;
-            return u32(0xFFFFFFFF);
-        };
+        auto position = [&](s16 block) { return trans_position(script, block); };
         for (const auto& [block, e] : c.into)
             script.trans_graph[u32(blocks[block])].push_back(position(made[u32(e)]));
         if (c.empty_graph)
@@ -511,6 +515,169 @@ TEST_F(as_state_run, the_path_search_keeps_to_its_edge_cases)
         EXPECT_EQ(copied_level, c.level) << c.what << ", copied";
         for (u32 i = 0; i < c.levels.size(); ++i)
             EXPECT_EQ(copied[position(made[i])].level, c.levels[i]) << c.what << ", copied, edge " << i;
+    }
+}
+
+// The search's choices pinned whole: per transition its level, the levels
+// firing it advances, its chain cost and whether it starts from the current
+// block, and the level of the path's first step. Blocks 0 to `beacons` - 1
+// are beacons; then a chooser of beacons 1 and 3 and a redirector standing
+// for beacon 2. The searches start from `start` and look for "n".
+struct pinned_node {
+    u16 level;
+    u8 hop;
+    s8 weight;
+    bool reached;
+    bool operator==(const pinned_node&) const = default;
+};
+
+struct pinned_edge {
+    int from, to;
+    const char* request;
+    s32 weight;
+};
+
+struct pinned_graph {
+    int beacons;
+    int start;
+    std::vector<pinned_edge> edges;
+    // Extra "trans_graph" entries (block, edge), as an editor lists a
+    // transition into a chooser or a redirector under the blocks it stands
+    // for.
+    std::vector<std::pair<int, int>> into;
+};
+
+struct pinned_search {
+    as::state::search_result result = as::state::search_result::no_seed;
+    u16 level = 0;
+    std::vector<pinned_node> nodes;  // by edge
+};
+
+pinned_search search_pinned(const pinned_graph& g)
+{
+    vfx::anim_state script;
+    std::vector<s16> blocks;
+    for (int b = 0; b < g.beacons; ++b)
+        blocks.push_back(script.graph.add(vfx::anim_block("test/beacon")));
+    const s16 chooser = script.graph.add(vfx::chooser_block(vfx::chooser_settings{}));
+    script.graph.link(chooser, 0, blocks[1], 0);
+    script.graph.link(chooser, 1, blocks[3], 0);
+    blocks.push_back(chooser);
+    const s16 redirector = script.graph.add(vfx::anim_block("state/redir"));
+    script.graph.link(redirector, 0, blocks[2], 0);
+    blocks.push_back(redirector);
+    script.parent_link = u32(blocks[0]);
+    std::vector<s16> made;
+    for (const pinned_edge& e : g.edges)
+        made.push_back(
+            vfx::add_transition(script, gate("x", e.request, e.weight), blocks[u32(e.from)], blocks[u32(e.to)]));
+    vfx::derive_transition_lists(script);
+    auto position = [&](s16 block) { return trans_position(script, block); };
+    for (const auto& [block, e] : g.into)
+        script.trans_graph[u32(blocks[u32(block)])].push_back(position(made[u32(e)]));
+    pinned_search out;
+    const std::unique_ptr<as::state> graph = load_root(vfx::anim_script(script));
+    if (!graph)
+        return out;
+    const as::block_data* current = graph->block_by_idx(u32(blocks[u32(g.start)]));
+    as::state_runtime_data::path_type path;
+    out.result = graph->find_named_path(current, str_shared("n"), path, out.level);
+    for (s16 block : made) {
+        const u32 at = position(block);
+        if (at >= path.size()) {
+            out.nodes.push_back({0, 0, 0, false});
+            continue;
+        }
+        const as::state::path_node& node = path[at];
+        out.nodes.push_back({node.level, node.level_hop, node.weight, node.reached_from == current});
+    }
+    return out;
+}
+
+TEST_F(as_state_run, the_path_search_chooses_the_same_chains_as_ever)
+{
+    constexpr u16 unusable = as::state_runtime_data::request_data::already_there;
+    using sr = as::state::search_result;
+    struct search_case {
+        const char* what;
+        pinned_graph graph;
+        sr result;
+        u16 level;
+        std::vector<pinned_node> nodes;
+    };
+    // Chooser 9 (of 1 and 3) and redirector 10 (for 2) where beacons = 9.
+    const search_case cases[] = {
+        {"a ladder of steps of one and two blocks of equal cost per block: every cheapest chain, aligned",
+            {9, 0,
+                {{0, 1, "", 1}, {0, 2, "", 2}, {1, 2, "", 1}, {1, 3, "", 2}, {2, 3, "", 1}, {2, 4, "", 2},
+                    {3, 4, "", 1}, {3, 5, "", 2}, {4, 5, "", 1}, {4, 6, "", 2}, {5, 6, "", 1}, {5, 7, "", 2},
+                    {6, 7, "", 1}, {6, 8, "n", 2}, {7, 8, "n", 1}, {8, 0, "", 1}},
+                {}},
+            sr::found, 5,
+            {{5, 1, 8, true}, {5, 2, 8, true}, {4, 1, 7, false}, {4, 1, 7, false}, {0, 0, 6, false}, {3, 1, 6, false},
+                {3, 1, 5, false}, {3, 1, 5, false}, {0, 0, 4, false}, {2, 1, 4, false}, {2, 1, 3, false},
+                {2, 1, 3, false}, {0, 0, 2, false}, {1, 1, 2, false}, {1, 1, 1, false}, {unusable, 0, 127, false}}},
+        {"a ladder whose long steps cost as much as short ones: the fewest steps",
+            {9, 0,
+                {{0, 1, "", 1}, {0, 2, "", 1}, {1, 2, "", 1}, {1, 3, "", 1}, {2, 3, "", 1}, {2, 4, "", 1},
+                    {3, 4, "", 1}, {3, 5, "", 1}, {4, 5, "", 1}, {4, 6, "", 1}, {5, 6, "", 1}, {5, 7, "", 1},
+                    {6, 7, "", 1}, {6, 8, "n", 1}, {7, 8, "n", 1}, {8, 0, "", 1}},
+                {}},
+            sr::found, 4,
+            {{0, 0, 127, false}, {4, 0, 4, true}, {0, 0, 4, false}, {0, 0, 4, false}, {0, 0, 4, false},
+                {3, 0, 3, false}, {0, 0, 3, false}, {0, 0, 3, false}, {0, 0, 3, false}, {2, 0, 2, false},
+                {0, 0, 2, false}, {0, 0, 2, false}, {0, 0, 2, false}, {1, 0, 1, false}, {0, 0, 1, false},
+                {unusable, 0, 127, false}}},
+        {"branches of equal cost are both kept",
+            {9, 0, {{0, 1, "", 1}, {0, 3, "", 1}, {1, 4, "", 1}, {3, 4, "", 1}, {4, 5, "n", 1}, {0, 5, "", 4}}, {}},
+            sr::found, 3,
+            {{3, 0, 3, true}, {3, 0, 3, true}, {2, 0, 2, false}, {2, 0, 2, false}, {1, 0, 1, false},
+                {0, 0, 127, false}}},
+        {"negative costs add up, saturating at -128",
+            {9, 0, {{0, 1, "", -100}, {1, 2, "", -100}, {2, 3, "n", -100}, {0, 3, "n", 120}, {1, 3, "n", 100}}, {}},
+            sr::found, 2,
+            {{2, 0, 0, true}, {0, 0, -128, false}, {0, 0, -100, false}, {0, 0, 120, true}, {1, 0, 100, false}}},
+        {"named transitions of several costs: the cheapest chain beats the direct one",
+            {9, 0,
+                {{0, 4, "n", 9}, {1, 4, "n", 1}, {0, 1, "", 3}, {2, 4, "n", 0}, {0, 2, "", 5}, {3, 2, "", 1},
+                    {0, 3, "", 1}},
+                {}},
+            sr::found, 3,
+            {{0, 0, 9, true}, {0, 0, 1, false}, {0, 0, 4, true}, {1, 0, 0, false}, {0, 0, 5, true}, {2, 0, 1, false},
+                {3, 0, 2, true}}},
+        {"a chain through the chooser goes on from both its sources",
+            {9, 0, {{0, 9, "", 2}, {1, 5, "n", 1}, {3, 5, "n", 3}, {0, 5, "n", 10}}, {{1, 0}, {3, 0}}}, sr::found, 2,
+            {{2, 0, 3, true}, {1, 0, 1, false}, {1, 0, 3, false}, {0, 0, 10, true}}},
+        {"a chain through the redirector goes on from the block it stands for",
+            {9, 0, {{0, 10, "", 1}, {2, 5, "n", 1}, {0, 5, "n", 4}}, {{2, 0}}}, sr::found, 2,
+            {{2, 0, 2, true}, {1, 0, 1, false}, {0, 0, 4, true}}},
+        {"from the chooser: chains start from either source, never into one",
+            {9, 9, {{1, 4, "", 1}, {3, 4, "", 2}, {4, 5, "n", 1}, {0, 1, "n", 1}, {3, 6, "", 1}, {6, 5, "n", 0}}, {}},
+            sr::found, 2,
+            {{0, 0, 2, true}, {0, 0, 3, true}, {0, 0, 1, false}, {unusable, 0, 127, false}, {2, 0, 1, true},
+                {1, 0, 0, false}}},
+        {"from the redirector: chains start from the block it stands for",
+            {9, 10, {{2, 4, "", 1}, {4, 5, "n", 1}, {0, 2, "", 1}, {0, 4, "", 1}}, {}}, sr::found, 2,
+            {{2, 0, 2, true}, {1, 0, 1, false}, {unusable, 0, 127, false}, {0, 0, 2, false}}},
+        {"no chain leaves the current block", {9, 0, {{1, 2, "n", 1}, {3, 1, "", 1}, {1, 3, "", 1}}, {}}, sr::unreached,
+            0, {{1, 0, 1, false}, {2, 0, 2, false}, {3, 0, 3, false}}},
+        {"a cycle is walked once",
+            {9, 0, {{0, 1, "", 1}, {1, 0, "", 1}, {1, 2, "", 1}, {2, 1, "", 1}, {2, 3, "n", 1}, {3, 0, "n", 5}}, {}},
+            sr::found, 3,
+            {{3, 0, 3, true}, {unusable, 0, 127, false}, {2, 0, 2, false}, {0, 0, 3, false}, {1, 0, 1, false},
+                {unusable, 0, 127, false}}},
+    };
+    for (const search_case& c : cases) {
+        const pinned_search got = search_pinned(c.graph);
+        EXPECT_EQ(got.result, c.result) << c.what;
+        EXPECT_EQ(got.level, c.level) << c.what;
+        EXPECT_EQ(got.nodes.size(), c.nodes.size()) << c.what;
+        if (got.nodes.size() != c.nodes.size())
+            continue;
+        for (u32 i = 0; i < c.nodes.size(); ++i)
+            EXPECT_EQ(got.nodes[i], c.nodes[i])
+                << c.what << ", edge " << i << ": level " << got.nodes[i].level << " hop " << int(got.nodes[i].hop)
+                << " weight " << int(got.nodes[i].weight) << " reached " << got.nodes[i].reached;
     }
 }
 

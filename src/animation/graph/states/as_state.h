@@ -144,6 +144,13 @@ public:
         u32 target_index = block_data::no_index;
         s8 weight = 0;
     };
+    // One entry of the transition graph as the search expands it: a
+    // transition listed under a block, with its source and weight.
+    struct path_edge {
+        const block_data* from = nullptr;
+        u16 index = 0;
+        s8 weight = 0;
+    };
 
     static constexpr u16 save_version = 2;
     static constexpr u32 max_nesting = 32;
@@ -278,13 +285,15 @@ private:
     void save_path(const runtime_data* rd, u_archive& out, const ls_context& context) const;
     // The list's path_facts, from the transitions as they now stand.
     void take_path_facts();
+    bool take_path_edges();
     void init_path(path_search& search) const;
     void seed(path_search& search, u32 index) const;
     search_result run_search(path_search& search, u16& level) const;
-    s8 expand_level(path_search& search, u16 new_level, bool& reached_cheapest) const;
+    template <bool Plain, bool Saturate>
+    bool expand_levels(path_search& search, u16& deepest, s8& cheapest) const;
     void prune_last_level(path_search& search, u16 deepest, s8 cheapest) const;
     int choose_cheapest(path_search& search, u16 at, int deeper_cheapest) const;
-    static void remove_dearer(path_search& search, u16 at, int cheapest);
+    void choose_by_expansion(path_search& search, u16 deepest) const;
     bool align_chains(path_search& search, u16 deepest, u16& level) const;
     void align_to(path_search& search, u16 first_level) const;
 
@@ -304,6 +313,21 @@ private:
     // No transition of the list chooses its target or leads into a
     // redirector: what a search takes of each at its start is two compares.
     bool m_path_plain = false;
+    // Besides, the transition graph lists every transition only under the
+    // block it leads into (as an editor derives it).
+    bool m_path_keyed = false;
+    // The transitions' gains together come to 126 at most and their losses
+    // to -128 at least: a chain, which passes each transition once, has a
+    // cost that needs no saturating.
+    bool m_path_sums_fit = false;
+    // The transition graph in one list, its entries bounded by the
+    // transition list: block b's are m_path_edges[m_path_edge_begin[b]] up
+    // to m_path_edge_begin[b + 1]. Per transition, its "pure_from" when
+    // that is a block of the graph, else block_data::no_index. Written
+    // with m_path_facts.
+    u_vector<path_edge> m_path_edges;
+    u_vector<u32> m_path_edge_begin;
+    u_vector<u32> m_path_expand_from;
 };
 
 // The root state of an animation script's chunk: the archive's section

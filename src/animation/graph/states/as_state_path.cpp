@@ -66,6 +66,7 @@ bool leads_into(const path_facts& facts, const block_data* b)
 void state::take_path_facts()
 {
     m_path_plain = false;
+    m_path_sums_fit = false;
     m_path_facts.clear();
     if (!m_path_facts.resize(m_transitions.size())) {
         m_path_facts.clear();  // searches then find nothing: the list and its facts differ
@@ -85,9 +86,42 @@ void state::take_path_facts()
         facts.target_index = block_idx(target);
         facts.weight = item->weight;
     }
+    if (!take_path_edges()) {
+        m_path_facts.clear();
+        return;
+    }
     m_path_plain = true;
     for (const path_facts& facts : m_path_facts)
         m_path_plain = m_path_plain && !facts.chooser && !facts.target_redirector;
+    m_path_keyed = m_path_plain;
+    int gains = 0, losses = 0;
+    for (const path_facts& facts : m_path_facts)
+        (facts.weight > 0 ? gains : losses) += facts.weight;
+    m_path_sums_fit = gains <= 126 && losses >= -128;
+    for (u32 b = 0; b < m_trans_graph.size() && m_path_keyed; ++b)
+        for (u32 e : m_trans_graph[b].trans_idx)
+            m_path_keyed = m_path_keyed && (e >= m_path_facts.size() || m_path_facts[e].target_index == b);
+}
+
+// The lists expand_levels reads, from the transition graph and "pure_from".
+bool state::take_path_edges()
+{
+    m_path_edges.clear();
+    m_path_edge_begin.clear();
+    m_path_expand_from.clear();
+    const u32 count = m_path_facts.size(), blocks = m_trans_graph.size();
+    if (!m_path_expand_from.resize(count) || !m_path_edge_begin.reserve(blocks + 1))
+        return false;
+    for (u32 t = 0; t < count; ++t)
+        m_path_expand_from[t] = t < m_pure_from.size() && m_pure_from[t] < blocks ? m_pure_from[t] : block_data::no_index;
+    for (const trans_graph& entry : m_trans_graph) {
+        (void)m_path_edge_begin.push_back(m_path_edges.size());  // room reserved
+        for (u32 e : entry.trans_idx)
+            if (e < count && !m_path_edges.push_back({m_path_facts[e].from, u16(e), m_path_facts[e].weight}))
+                return false;
+    }
+    (void)m_path_edge_begin.push_back(m_path_edges.size());
+    return true;
 }
 
 // One slot per block of the table choose_cheapest keys by block: the
@@ -99,23 +133,34 @@ struct into_slot {
     u32 at = 0;
 };
 
+// A block's expansion in one search: the transitions leading into it that
+// the search gave `level`, open[begin] to open[end - 1]. A record holds
+// while its stamp is the search's.
+struct block_expansion {
+    u32 stamp = 0;
+    u16 level = 0;
+    u16 begin = 0;
+    u16 end = 0;
+};
+
 // The working lists of a search, kept per thread (no search starts inside
 // another); each is cleared, never freed, at the start of a search.
 struct path_scratch {
-    // One per transition: whether it may still be given a level, and
-    // whether it can start from the current block.
-    u_vector<u8> free;
+    // One per transition: whether it can start from the current block,
+    // taken at the start when that asks more than a compare.
     u_vector<u8> starts_here;
     // Every transition given a level, in the order given, so by level: the
-    // nodes of level l (from 1) begin at open[level_begin[l - 1]].
+    // nodes of level l (from 1) begin at open[level_begin[l - 1]]. The
+    // last level's are the frontier the next expansion starts from.
     u_vector16<u16> open;
     u_vector16<u16> level_begin;
-    u_vector16<u16> frontier;
-    u_vector16<u16> next;
     // Per transition, the cheapest chain through it: the node one level
     // deeper it follows, and the chain's cost.
     u_vector<u16> parent;
     u_vector<s8> best;
+    // Per level, the cost of its cheapest chain: its dearer nodes are not
+    // on the path.
+    u_vector<s16> level_cheapest;
     // The block-keyed table (a slot per block) and the stamp of the level
     // it was last filled for; the deeper level's choosers, forwarders
     // (which lead into several blocks) and transitions into a block that is
@@ -123,9 +168,9 @@ struct path_scratch {
     u_vector<into_slot> into;
     u32 stamp = 0;
     u_vector<u32> wide;
-    // Per block, the search that went through the transitions leading into
-    // it: once gone through, none of them is free again in that search.
-    u_vector<u32> expanded;
+    // Per block, its expansion: once gone through, none of the transitions
+    // leading into it is free again in that search.
+    u_vector<block_expansion> expanded;
     u32 search_stamp = 0;
 };
 
@@ -137,34 +182,40 @@ thread_local path_scratch t_scratch;
 
 struct path_search {
     path_search(const block_data* from, state_runtime_data::path_type& nodes, const u_vector<path_facts>& list)
-        : current(from), path(nodes), facts(list), free(t_scratch.free), starts_here(t_scratch.starts_here),
-          open(t_scratch.open),
-          level_begin(t_scratch.level_begin), frontier(t_scratch.frontier), next(t_scratch.next),
-          parent(t_scratch.parent), best(t_scratch.best), into(t_scratch.into), stamp(t_scratch.stamp),
-          wide(t_scratch.wide), expanded(t_scratch.expanded), search_stamp(t_scratch.search_stamp)
+        : current(from), path(nodes), facts(list), starts_here(t_scratch.starts_here), open(t_scratch.open),
+          level_begin(t_scratch.level_begin), parent(t_scratch.parent), best(t_scratch.best),
+          level_cheapest(t_scratch.level_cheapest), into(t_scratch.into),
+          stamp(t_scratch.stamp), wide(t_scratch.wide), expanded(t_scratch.expanded),
+          search_stamp(t_scratch.search_stamp)
     {
         open.clear();
         level_begin.clear();
-        frontier.clear();
-        next.clear();
     }
 
     const block_data* current;
     state_runtime_data::path_type& path;
     const u_vector<path_facts>& facts;
-    u_vector<u8>& free;
     u_vector<u8>& starts_here;
     u_vector16<u16>& open;
     u_vector16<u16>& level_begin;
-    u_vector16<u16>& frontier;
-    u_vector16<u16>& next;
     u_vector<u16>& parent;
     u_vector<s8>& best;
+    u_vector<s16>& level_cheapest;
     u_vector<into_slot>& into;
     u32& stamp;
     u_vector<u32>& wide;
-    u_vector<u32>& expanded;
+    u_vector<block_expansion>& expanded;
     u32& search_stamp;
+    // No transition chooses or leads into a redirector and the current
+    // block stands for no other: a transition starts here when its "from"
+    // is unset or the current block.
+    bool plain = false;
+    // Besides, every transition the transition graph lists under a block
+    // leads into that block: a block's expansion is all that leads into it
+    // from one level deeper.
+    bool keyed = false;
+    // No chain's cost can saturate: see m_path_sums_fit.
+    bool sums_fit = false;
     bool found = false;
     s8 cheapest_seed = no_cost;
     bool seeded = false;
@@ -173,6 +224,13 @@ struct path_search {
     u32 begin_of(u32 l) const { return l >= 1 && l <= level_begin.size() ? level_begin[l - 1] : open.size(); }
     u32 end_of(u32 l) const { return l < level_begin.size() ? level_begin[l] : open.size(); }
     bool reached(u32 index) const { return path[index].reached_from != nullptr; }
+    // A transition is free (may still be given a level) while its level is
+    // 0: init_path gives the unusable ones another.
+    bool is_free(u32 index) const { return index < path.size() && path[index].level == 0; }
+    bool starts_from_here(u32 index) const
+    {
+        return plain ? !facts[index].from || facts[index].from == current : starts_here[index] != 0;
+    }
     bool live(u32 index) const { return path[index].level != 0; }
     void remove(u32 index) { path[index].level = 0; }
     // Room for every transition in each list, so that no push fails or
@@ -182,20 +240,14 @@ struct path_search {
     // state's.
     bool make_room(u32 count, u32 blocks, u32 keyed)
     {
-        if (!free.resize(count) || !starts_here.resize(count) || !open.reserve(count) || !level_begin.reserve(count) ||
-            !frontier.reserve(count) || !next.reserve(count) || !wide.reserve(count) ||
-            (into.size() < keyed && !into.resize(keyed)))
+        if (!starts_here.resize(count) || !open.reserve(count) || !level_begin.reserve(count) ||
+            !wide.reserve(count) || (into.size() < keyed && !into.resize(keyed)))
             return false;
-        const u32 had = expanded.size();
-        if (blocks > had) {
-            if (!expanded.resize(blocks))
-                return false;
-            for (u32 b = had; b < blocks; ++b)
-                expanded[b] = 0;
-        }
+        if (blocks > expanded.size() && !expanded.resize(blocks))
+            return false;
         if (++search_stamp == 0) {
-            for (u32& each : expanded)
-                each = 0;
+            for (block_expansion& each : expanded)
+                each.stamp = 0;
             search_stamp = 1;
         }
         return true;
@@ -234,18 +286,17 @@ void state::init_path(path_search& search) const
     const block_data* current = search.current;
     const redirector* forwarder = current ? const_cast<block_data*>(current)->dcast_redirector() : nullptr;
     const path_facts* facts = m_path_facts.data();
-    u8* free = search.free.data();
+    path_node* path = search.path.data();
     u8* starts_here = search.starts_here.data();
-    if (m_path_plain && !forwarder) {
+    search.plain = m_path_plain && !forwarder;
+    search.keyed = m_path_keyed;
+    search.sums_fit = m_path_sums_fit;
+    if (search.plain) {
         // What the loop below finds when no transition chooses or leads
         // into a redirector and the current block stands for no other.
-        for (u32 i = 0; i < count; ++i) {
-            const bool into_current = current && facts[i].target == current;
-            free[i] = into_current ? 0 : 1;
-            if (into_current)
-                search.path[i].level = state_runtime_data::request_data::already_there;
-            starts_here[i] = !facts[i].from || facts[i].from == current;
-        }
+        for (u32 i = 0; i < count; ++i)
+            if (current && facts[i].target == current)
+                path[i].level = state_runtime_data::request_data::already_there;
         return;
     }
     for (u32 i = 0; i < count; ++i) {
@@ -259,9 +310,8 @@ void state::init_path(path_search& search) const
                                       (item.target_redirector && item.target_redirector->is_target(current)));
         const bool into_current =
             current && (leads_to_current || (target && forwarder && forwarder->is_target(target)));
-        free[i] = into_current ? 0 : 1;
         if (into_current)
-            search.path[i].level = state_runtime_data::request_data::already_there;
+            path[i].level = state_runtime_data::request_data::already_there;
         // The transition's check_from.
         starts_here[i] = !item.from || item.from == current || (forwarder && forwarder->is_target(item.from));
     }
@@ -269,7 +319,7 @@ void state::init_path(path_search& search) const
 
 void state::seed(path_search& search, u32 index) const
 {
-    if (index >= search.free.size() || !search.free[index])
+    if (!search.is_free(index))
         return;
     if (search.level_begin.empty())
         (void)search.level_begin.push_back(0);
@@ -277,9 +327,7 @@ void state::seed(path_search& search, u32 index) const
     node.level = 1;
     node.weight = search.facts[index].weight;
     (void)search.open.push_back(u16(index));
-    (void)search.frontier.push_back(u16(index));
-    search.free[index] = 0;
-    if (search.starts_here[index]) {
+    if (search.starts_from_here(index)) {
         node.reached_from = search.current;
         search.found = true;
     }
@@ -302,7 +350,7 @@ state::search_result state::find_named_path(const block_data* current, const str
     if (search.open.empty())
         return search_result::no_seed;
     // The cheapest seed starts here: no chain can be cheaper.
-    if (search.found && check_reached(current, path, search.frontier, search.cheapest_seed)) {
+    if (search.found && check_reached(current, path, search.open, search.cheapest_seed)) {
         for (u16 index : search.open)
             if (!search.reached(index) || path[index].weight > search.cheapest_seed)
                 search.remove(index);
@@ -342,111 +390,123 @@ state::search_result state::find_transit_path(const block_data* current, const s
     return run_search(search, level);
 }
 
-// One level more: the transitions that can run before the unreached ones of
-// the frontier, into search.next. The smallest cost given, no_cost when none;
-// `reached_cheapest` tells whether a node of that cost starts here.
-s8 state::expand_level(path_search& search, u16 new_level, bool& reached_cheapest) const
+// Level after level, the transitions that can run before the unreached
+// ones of the frontier (the last level's part of the open list), appended to
+// the open list, until a level adds none or its cheapest node starts here.
+// `deepest` is the last level given and `cheapest` that level's smallest
+// cost; true when a node of that cost starts here. `Plain` is the search's
+// plain; `Saturate` is false when no chain's cost can saturate, so that
+// costs add as they are.
+template <bool Plain, bool Saturate>
+bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
 {
-    s8 cheapest = no_cost;
-    reached_cheapest = false;
-    u_vector16<u16>& next = search.next;
-    next.clear();
-    const u32 begin = search.open.size();
-    const u32 count = search.free.size();
-    // Plain pointers: the lists' pushes cannot move what these point at.
+    // Plain copies: the nodes' costs are bytes, whose stores the compiler
+    // would otherwise take to change anything it reads through the search.
+    // The open list has room for every transition (make_room), each given a
+    // level once; every edge's transition is one of the path's nodes
+    // (init_path checked the lists' sizes).
     path_node* path = search.path.data();
-    u8* free = search.free.data();
-    const path_facts* facts = search.facts.data();
+    u16* open = search.open.data();
     const u8* starts_here = search.starts_here.data();
-    const u32* pure_from = m_pure_from.data();
-    const u32 pure_count = m_pure_from.size(), graph_count = m_trans_graph.size();
-    u32* expanded = search.expanded.data();
+    const block_data* current = search.current;
+    const u32* expand_from = m_path_expand_from.data();
+    const path_edge* edges = m_path_edges.data();
+    const u32* edge_begin = m_path_edge_begin.data();
+    block_expansion* expanded = search.expanded.data();
     const u32 stamp = search.search_stamp;
-    for (u16 t : search.frontier) {
-        if (path[t].reached_from)
-            continue;
-        const u32 from = t < pure_count ? pure_from[t] : block_data::no_index;
-        if (from >= graph_count || expanded[from] == stamp)
-            continue;
-        expanded[from] = stamp;
-        const s8 after = path[t].weight;
-        for (u32 e : m_trans_graph[from].trans_idx) {
-            if (e >= count || !free[e])
+    u32 frontier_begin = search.begin_of(deepest), added = search.open.size();
+    bool found = search.found, success = false;
+    while (deepest < 0xFFFE && !success) {
+        const u16 new_level = u16(deepest + 1);
+        const u32 frontier_end = added;
+        s8 level_cost = no_cost;
+        bool reached_cheapest = false;
+        for (u32 i = frontier_begin; i < frontier_end; ++i) {
+            const u16 t = open[i];
+            if (path[t].reached_from)
                 continue;
-            path_node& node = path[e];
-            node.level = new_level;
-            (void)search.open.push_back(u16(e));
-            (void)next.push_back(u16(e));
-            free[e] = 0;
-            node.weight = add_costs(facts[e].weight, after);
-            const bool here = starts_here[e] != 0;
-            if (node.weight < cheapest) {
-                cheapest = node.weight;
-                reached_cheapest = here;
-            } else if (node.weight == cheapest) {
-                reached_cheapest = reached_cheapest || here;
+            const u32 from = expand_from[t];
+            if (from == block_data::no_index || expanded[from].stamp == stamp)
+                continue;
+            const u32 first = added;
+            const s8 after = path[t].weight;
+            for (u32 k = edge_begin[from]; k < edge_begin[from + 1]; ++k) {
+                const path_edge& edge = edges[k];
+                const u16 e = edge.index;
+                if (path[e].level != 0)
+                    continue;
+                path_node& node = path[e];
+                node.level = new_level;
+                open[added++] = e;
+                const s8 cost = Saturate ? add_costs(edge.weight, after) : s8(edge.weight + after);
+                node.weight = cost;
+                const bool here = Plain ? !edge.from || edge.from == current : starts_here[e] != 0;
+                if (cost < level_cost) {
+                    level_cost = cost;
+                    reached_cheapest = here;
+                } else if (cost == level_cost) {
+                    reached_cheapest = reached_cheapest || here;
+                }
+                if (here) {
+                    node.reached_from = current;
+                    found = true;
+                }
             }
-            if (here) {
-                node.reached_from = search.current;
-                search.found = true;
-            }
+            expanded[from] = {stamp, new_level, u16(first), u16(added)};
         }
+        if (added == frontier_end)
+            break;
+        (void)search.level_begin.push_back(u16(frontier_end));
+        deepest = new_level;
+        cheapest = level_cost;
+        success = reached_cheapest;
+        frontier_begin = frontier_end;
     }
-    if (!next.empty())
-        (void)search.level_begin.push_back(u16(begin));
-    return cheapest;
+    (void)search.open.resize(added);  // within the room made: it counts what was written
+    search.found = found;
+    return success;
 }
 
 state::search_result state::run_search(path_search& search, u16& level) const
 {
     u16 deepest = 1;
     s8 cheapest = no_cost;
-    bool success = false;
-    while (!search.frontier.empty() && deepest < 0xFFFE) {
-        const u16 new_level = u16(deepest + 1);
-        bool reached_cheapest = false;
-        const s8 level_cost = expand_level(search, new_level, reached_cheapest);
-        if (search.next.empty())
-            break;
-        deepest = new_level;
-        std::swap(search.frontier, search.next);
-        cheapest = level_cost;
-        success = reached_cheapest;
-        if (success)
-            break;
-    }
+    const bool success = !search.plain    ? expand_levels<false, true>(search, deepest, cheapest)
+                         : search.sums_fit ? expand_levels<true, false>(search, deepest, cheapest)
+                                           : expand_levels<true, true>(search, deepest, cheapest);
     if (!success)
         cheapest = no_cost;
     if (!search.found)
         return search_result::unreached;
     prune_last_level(search, deepest, cheapest);
     const u32 count = search.path.size();
+    // Each node's best and parent are written (or the node removed) by its
+    // own level's choice before anything reads them.
     if (!search.parent.resize(count) || !search.best.resize(count))
         return search_result::unreached;
-    // Only the nodes given a level are read from here on.
-    for (u16 index : search.open) {
-        search.parent[index] = no_parent;
-        search.best[index] = no_cost;
+    // Each level's dearer nodes are removed as align_chains goes through
+    // the open list (and, for a search that is not keyed, as the next level
+    // up keys them).
+    if (!search.level_cheapest.resize(u32(deepest) + 1))
+        return search_result::unreached;
+    if (search.keyed) {
+        choose_by_expansion(search, deepest);
+    } else {
+        int level_cheapest = 1000;
+        for (u16 at = deepest; at >= 1; --at)
+            search.level_cheapest[at] = s16(level_cheapest = choose_cheapest(search, at, level_cheapest));
     }
-    // Each level's dearer nodes are removed as the next level up keys them;
-    // the last level's here.
-    int level_cheapest = 1000;
-    for (u16 at = deepest; at >= 1; --at)
-        level_cheapest = choose_cheapest(search, at, level_cheapest);
-    remove_dearer(search, 1, level_cheapest);
     return align_chains(search, deepest, level) ? search_result::found : search_result::unreached;
 }
 
+// Removed nodes stay in the open list with level 0, so that every position
+// the expansions recorded still holds.
 void state::prune_last_level(path_search& search, u16 deepest, s8 cheapest) const
 {
-    for (u32 i = search.open.size(); i-- > 0;) {
+    for (u32 i = search.begin_of(deepest); i < search.open.size(); ++i) {
         const u16 index = search.open[i];
-        if (search.path[index].level != deepest)
-            break;
-        if (!search.reached(index) || search.path[index].weight > cheapest) {
+        if (!search.reached(index) || search.path[index].weight > cheapest)
             search.remove(index);
-            search.open.erase(i);
-        }
     }
 }
 
@@ -501,55 +561,107 @@ int state::choose_cheapest(path_search& search, u16 at, int deeper_cheapest) con
         const u16 p = open[i];
         if (path[p].level != at)
             continue;
-        if (path[p].reached_from) {
-            best[p] = path[p].weight;
-            cheapest = best[p] < cheapest ? best[p] : cheapest;
-            continue;
-        }
-        const block_data* from = facts[p].from;
-        const u32 from_index = facts[p].from_index;
+        // The deeper node p follows: the cheapest leading where it starts.
         u32 chosen = unchosen;
-        if (from_index < keyed && into[from_index].stamp == search.stamp)
-            chosen = into[from_index].at;
-        for (u32 j : search.wide) {
-            const u16 q = open[j];
-            if (!leads_into(facts[q], from))
-                continue;
-            if (chosen == unchosen || best[q] < best[open[chosen]] ||
-                (best[q] == best[open[chosen]] && j < chosen))
-                chosen = j;
+        if (!path[p].reached_from) {
+            const u32 from_index = facts[p].from_index;
+            if (from_index < keyed && into[from_index].stamp == search.stamp)
+                chosen = into[from_index].at;
+            for (u32 j : search.wide) {
+                const u16 q = open[j];
+                if (leads_into(facts[q], facts[p].from) &&
+                    (chosen == unchosen || best[q] < best[open[chosen]] ||
+                     (best[q] == best[open[chosen]] && j < chosen)))
+                    chosen = j;
+            }
         }
-        if (chosen == unchosen) {
+        if (path[p].reached_from)
+            best[p] = path[p].weight;
+        else if (chosen != unchosen)
+            best[p] = best[parent[p] = open[chosen]];
+        else
             path[p].level = 0;
-            continue;
-        }
-        parent[p] = open[chosen];
-        best[p] = best[open[chosen]];
-        cheapest = best[p] < cheapest ? best[p] : cheapest;
+        if (path[p].level != 0)
+            cheapest = best[p] < cheapest ? best[p] : cheapest;
     }
     return cheapest;
 }
 
-void state::remove_dearer(path_search& search, u16 at, int cheapest)
+// What choose_cheapest chooses, level by level from `deepest` up, for a
+// keyed search: the deeper nodes leading into a block are those its
+// expansion gave a level, in open order. Each level's cheapest is kept in
+// level_cheapest; its dearer nodes stay until align_chains removes them, so
+// a node whose cheapest candidate is dearer than its level's has no chain
+// (the candidates left after removing them would be none, and the first of
+// the cheapest is the same either way).
+void state::choose_by_expansion(path_search& search, u16 deepest) const
 {
-    const u32 begin = search.begin_of(at), end = search.end_of(at);
-    for (u32 i = begin; i < end; ++i) {
-        const u16 p = search.open[i];
-        if (search.path[p].level == at && search.best[p] > cheapest)
-            search.path[p].level = 0;
+    // Plain pointers: nothing here grows or shrinks a list.
+    s8* best = search.best.data();
+    u16* parent = search.parent.data();
+    path_node* path = search.path.data();
+    const u16* open = search.open.data();
+    const path_facts* facts = search.facts.data();
+    const block_expansion* expanded = search.expanded.data();
+    const u32 blocks = search.expanded.size(), stamp = search.search_stamp;
+    s16* level_cheapest = search.level_cheapest.data();
+    constexpr u32 unchosen = 0xFFFFFFFF;
+    int deeper_cheapest = 1000;
+    u32 deeper_begin = search.open.size();
+    for (u16 at = deepest; at >= 1; --at) {
+        const u32 begin = search.begin_of(at), end = deeper_begin;
+        const u16 deeper = u16(at + 1);
+        int cheapest = 1000;
+        for (u32 i = begin; i < end; ++i) {
+            const u16 p = open[i];
+            if (path[p].level != at)
+                continue;
+            if (path[p].reached_from) {
+                best[p] = path[p].weight;
+                cheapest = best[p] < cheapest ? best[p] : cheapest;
+                continue;
+            }
+            const u32 from = facts[p].from_index;
+            u32 chosen = unchosen;
+            if (from < blocks && expanded[from].stamp == stamp && expanded[from].level == deeper) {
+                for (u32 j = expanded[from].begin; j < expanded[from].end; ++j) {
+                    const u16 q = open[j];
+                    if (path[q].level == deeper && (chosen == unchosen || best[q] < best[open[chosen]]))
+                        chosen = j;
+                }
+            }
+            if (chosen == unchosen || best[open[chosen]] > deeper_cheapest) {
+                path[p].level = 0;
+                continue;
+            }
+            parent[p] = open[chosen];
+            best[p] = best[open[chosen]];
+            cheapest = best[p] < cheapest ? best[p] : cheapest;
+        }
+        level_cheapest[at] = s16(cheapest);
+        deeper_cheapest = cheapest;
+        deeper_begin = begin;
     }
 }
 
 // The level of the path's first step: the deepest of the cheapest chains
 // that start from the current block; chains of equal cost but other lengths
-// are made to start at that level too.
+// are made to start at that level too. First each level's nodes dearer than
+// its cheapest are removed.
 bool state::align_chains(path_search& search, u16 deepest, u16& level) const
 {
     int cheapest = 1000;
     u16 first_level = 0;
     bool align = false;
+    const s16* level_cheapest = search.level_cheapest.data();
     for (u16 p : search.open) {
-        if (!search.live(p) || !search.reached(p))
+        if (!search.live(p))
+            continue;
+        if (search.best[p] > level_cheapest[search.path[p].level]) {
+            search.remove(p);
+            continue;
+        }
+        if (!search.reached(p))
             continue;
         if (search.best[p] < cheapest) {
             cheapest = search.best[p];
