@@ -87,8 +87,21 @@ function(vediroz_module name)
   vediroz_sources(vediroz_${name} ${sources})
   target_include_directories(vediroz_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vediroz_${name} PUBLIC vediroz_deps)
+  vediroz_engine_headers(vediroz_${name})
   target_sources(vediroz_engine PRIVATE $<TARGET_OBJECTS:vediroz_${name}>)
 endfunction()
+
+# Part of vediroz_module: in the sanitized build every module shares one
+# precompiled header of the standard headers the engine includes most: at
+# -O1 with the sanitizers they were an eighth of a batch's compile, <atomic>
+# half of that. The release build, whose program the run measures, is
+# compiled as it was.
+macro(vediroz_engine_headers module)
+  if(VEDIROZ_SANITIZE)
+    vediroz_shared_headers(${module} engine
+      <algorithm> <atomic> <cmath> <cstdio> <cstring> <limits> <memory> <utility> <vector>)
+  endif()
+endmacro()
 
 # Every folder below tests/ that holds .cpp files becomes one GoogleTest
 # binary, named after its path (tests/core/memory -> test_core_memory).
@@ -123,11 +136,11 @@ macro(vediroz_test_headers binary)
 endmacro()
 
 # vediroz_shared_headers(<binary> <kind> <headers...>): the headers are
-# precompiled once, by the first binary of its kind (tests, benchmarks,
-# fuzz targets), and every other one reuses that file (their flags are the
-# same). Only headers of libraries: the project's own headers stay included
-# where they are used, so that a source still names what it needs
-# (scripts/check_alone.sh compiles without these header sets).
+# precompiled once, by the first binary of its kind (the engine's modules,
+# tests, benchmarks, fuzz targets), and every other one reuses that file
+# (their flags are the same). Only headers of libraries: the project's own
+# headers stay included where they are used, so that a source still names
+# what it needs (scripts/check_alone.sh compiles without these header sets).
 function(vediroz_shared_headers binary kind)
   if(NOT VEDIROZ_PCH)
     return()
