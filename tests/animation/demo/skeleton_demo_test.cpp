@@ -85,6 +85,7 @@
 #include "sound/sound_manager.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "support/packed_demo_content.h"
 #include "support/log_capture.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -103,7 +104,7 @@ bool write_content(const std::string& root)
 {
     const std::string tree = root + "tree";
     vfx::package_writer writer(root);
-    return vfx::write_demo_content(tree) &&
+    return support::write_demo_tree(tree) &&
            vfx::write_file(std::filesystem::path(tree) / "content" / "motions" / "demo" / "nod_add.m2",
                            vfx::motion_file_bytes(vfx::demo_nod_motion())) &&
            vfx::write_file(std::filesystem::path(tree) / "content" / "motions" / "demo" / "walk_ideal.m2",

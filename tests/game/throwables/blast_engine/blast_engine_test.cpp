@@ -38,6 +38,7 @@
 #include "objects/spawning/clsid.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -157,7 +158,7 @@ bool write_blast_content(const std::string& root)
 {
     const std::string tree = root + "tree";
     vfx::package_writer writer(root);
-    return vfx::write_demo_content(tree) && vfx::write_demo_level(tree, blast_entities()) && write_test_crate(tree) &&
+    return support::write_demo_tree(tree) && vfx::write_demo_level(tree, blast_entities()) && write_test_crate(tree) &&
            writer.write_folder(tree);
 }
 

@@ -43,6 +43,7 @@
 #include "physics/world/hit_trigger.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -60,7 +61,7 @@ bool write_mine_content(const std::string& root)
     const std::string tree = root + "tree";
     vfx::package_writer writer(root);
     const float shot_at[3] = {2, 0.1f, 2}, saved_at[3] = {4, 0.1f, 2};
-    return vfx::write_demo_content(tree) &&
+    return support::write_demo_tree(tree) &&
            vfx::write_demo_level(tree, {vfx::demo_claymore_entity(861, shot_mine, shot_at, 0xFFFF, true),
                                         vfx::demo_claymore_entity(862, saved_mine, saved_at, 0xFFFF, true)}) &&
            writer.write_folder(tree);

@@ -45,6 +45,7 @@
 #include "support/demo_engine.h"
 #include "support/demo_player.h"
 #include "support/engine_frames.h"
+#include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
@@ -112,7 +113,7 @@ bool write_grenade_content(const std::string& root)
 {
     const std::string tree = root + "tree";
     vfx::package_writer writer(root);
-    return vfx::write_demo_content(tree) && vfx::write_demo_level(tree, grenade_entities()) &&
+    return support::write_demo_tree(tree) && vfx::write_demo_level(tree, grenade_entities()) &&
            writer.write_folder(tree);
 }
 

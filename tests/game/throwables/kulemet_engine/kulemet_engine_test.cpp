@@ -39,6 +39,7 @@
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "support/packed_demo_content.h"
 #include "support/station_signals.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -57,7 +58,7 @@ bool write_gun_content(const std::string& root)
     const std::string tree = root + "tree";
     vfx::package_writer writer(root);
     const float at[3] = {6, 0.5f, 10};
-    return vfx::write_demo_content(tree) &&
+    return support::write_demo_tree(tree) &&
            vfx::write_demo_level(tree, {vfx::demo_kulemet_entity(830, gun_name, at)}) && writer.write_folder(tree);
 }
 

@@ -155,7 +155,7 @@ bool write_content(const std::string& root)
                   vfx::static_data_record({.caption = "HEAP_ZONE"}));
     records.chunk(vfx::static_data_chunk_id(CLSID_SIEGE_BOMB, CLSID_SIEGE_BOMB, 0),
                   vfx::siege_bomb_static_data(vfx::siege_bomb_record{}));
-    return vfx::write_demo_content(tree) && vfx::write_demo_level(tree, suite_entities()) &&
+    return support::write_demo_tree(tree) && vfx::write_demo_level(tree, suite_entities()) &&
            support::pack_demo_tree_with_records(root, records);
 }
 

@@ -85,7 +85,7 @@ bool write_content(const std::string& root)
 {
     register_manager<object_manager_hud<weapon_magazined, cweapon_magazined_hud_item, 0>>(plain_class_id);
     const std::string tree = root + "tree";
-    if (!vfx::write_demo_content(tree))
+    if (!support::write_demo_tree(tree))
         return false;
     vfx::chunk_file records;
     std::vector<std::string> classes = vfx::firearm_classes();

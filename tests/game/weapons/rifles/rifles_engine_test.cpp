@@ -70,7 +70,7 @@ bool write_pin_view_model(const std::string& tree)
 bool write_content(const std::string& root)
 {
     const std::string tree = root + "tree";
-    if (!vfx::write_demo_content(tree))
+    if (!support::write_demo_tree(tree))
         return false;
     vfx::chunk_file records;
     vfx::weapon_record_fields weapon = vfx::demo_weapon_record();

@@ -19,6 +19,7 @@
 #include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "support/packed_demo_content.h"
 #include "support/log_capture.h"
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/device/matrix4.h"
@@ -55,7 +56,7 @@ bool write_rooms(const std::string& root)
     std::vector<vfx::entity_fields> entities;
     for (const crate& c : crates)
         entities.push_back(vfx::static_prop_entity(c.id, c.name, c.model, c.at, {.flags = 0x05}));
-    bool written = vfx::write_demo_content(tree) && vfx::write_two_room_demo_level(tree, entities);
+    bool written = support::write_demo_tree(tree) && vfx::write_two_room_demo_level(tree, entities);
     for (const crate& c : crates) {
         std::string file = std::string(c.model) + ".model";
         file[4] = '/';
