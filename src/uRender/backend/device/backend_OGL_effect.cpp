@@ -170,6 +170,10 @@ u32 cbackend_OGL::program_for(const technique_record& record)
         }
     const GLuint shaders[2] = {g_shader_cache.shader(record.shaders[0]), g_shader_cache.shader(record.shaders[1])};
     const GLuint program = link_program(shaders);
+    // The program holds what it linked; a later link of either shader
+    // compiles it again.
+    g_shader_cache.drop_compiled(record.shaders[0]);
+    g_shader_cache.drop_compiled(record.shaders[1]);
     shared_program made;
     made.generation = generation;
     made.shaders[0] = record.shaders[0];

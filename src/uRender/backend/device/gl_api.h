@@ -126,6 +126,7 @@
     X(PFNGLISENABLEDPROC, glIsEnabled)                                       \
     X(PFNGLGETBOOLEANVPROC, glGetBooleanv)                                   \
     X(PFNGLISPROGRAMPROC, glIsProgram)                                       \
+    X(PFNGLISSHADERPROC, glIsShader)                                         \
     X(PFNGLGETUNIFORMINDICESPROC, glGetUniformIndices)                       \
     X(PFNGLGETACTIVEUNIFORMSIVPROC, glGetActiveUniformsiv)                   \
     X(PFNGLGETACTIVEUNIFORMBLOCKIVPROC, glGetActiveUniformBlockiv)           \

@@ -464,6 +464,14 @@ u32 shader_cache::shader(u32 index)
     return m_shaders[index];
 }
 
+void shader_cache::drop_compiled(u32 index)
+{
+    if (index >= m_shaders.size() || m_shaders[index] == 0)
+        return;
+    glDeleteShader(m_shaders[index]);
+    m_shaders[index] = 0;
+}
+
 void shader_cache::delete_shaders()
 {
     m_generation.fetch_add(1, std::memory_order_acq_rel);

@@ -126,6 +126,12 @@ public:
     // the driver keeps what it compiles, and the frames use a few of the
     // cache's shaders. Called with the OpenGL context, under backend_lock.
     u32 shader(u32 index);
+    // Deletes the compiled shader at a cache index, once a link has taken
+    // it: a linked program keeps what it needs, while a live shader object
+    // keeps the driver's compiled form of it (in the demo some 5 MiB for
+    // the start's shaders). Its next request compiles it again from the
+    // source. Called with the OpenGL context, under backend_lock.
+    void drop_compiled(u32 index);
     u32 shader_count() const { return m_shaders.size(); }
     // Moves on whenever the compiled shaders are dropped (a new file taken,
     // the cache released): the device shares a linked program between the

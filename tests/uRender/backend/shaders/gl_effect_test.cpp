@@ -340,6 +340,36 @@ TEST_F(gl_effects, destroying_effects_deletes_their_programs)
 // driver keeps a linked program's code for each. It lives until the last
 // record that uses it is given back, and a cache loaded again links anew
 // (a dropped shader's name may come back for another source).
+// The shader objects go once linked (the driver keeps a compiled form for
+// each live one); a link after the program is gone compiles them again.
+TEST_F(gl_effects, a_link_gives_its_compiled_shaders_back_and_a_later_link_compiles_them_again)
+{
+    u_vector<utechnique> techniques;
+    u_vector<urender::effect_ref> first, second;
+    ASSERT_TRUE(first.push_back(create("_default", techniques)));
+    const urender::technique_record& record = first[0]->techniques[0];
+    const u32 vertex = urender::g_shader_cache.shader(record.shaders[0]);
+    const u32 fragment = urender::g_shader_cache.shader(record.shaders[1]);
+    ASSERT_TRUE(glIsShader(vertex));
+    ASSERT_TRUE(glIsShader(fragment));
+    ASSERT_TRUE(backend_OGL.link_on_first_use(record));
+    EXPECT_FALSE(glIsShader(vertex));
+    EXPECT_FALSE(glIsShader(fragment));
+    GLint status = 0;
+    glGetProgramiv(record.program, GL_LINK_STATUS, &status);
+    EXPECT_EQ(status, GL_TRUE);
+
+    backend_OGL.effects_destroy(first);
+    ASSERT_TRUE(second.push_back(create("_default", techniques)));
+    const urender::technique_record& again = second[0]->techniques[0];
+    ASSERT_TRUE(backend_OGL.link_on_first_use(again));
+    status = 0;
+    glGetProgramiv(again.program, GL_LINK_STATUS, &status);
+    EXPECT_EQ(status, GL_TRUE);
+    EXPECT_EQ(again.block_mask, record.block_mask);
+    backend_OGL.effects_destroy(second);
+}
+
 TEST_F(gl_effects, techniques_of_one_pair_of_shaders_share_one_program_until_the_last_is_destroyed)
 {
     vfx::shader_cache_def cache = vfx::engine_shader_cache(0);
