@@ -4,8 +4,8 @@
 //
 // Writing the tree costs seconds of processor time in the sanitized build
 // (its textures are compressed), and some forty engine suites start on it:
-// the first process writes it once into a folder shared under /tmp, keyed
-// by the library that holds the writer (its path, size and time), and every
+// the first process writes it once into a folder beside the library that
+// holds the writer, keyed by that library's size and time, and every
 // process copies that tree into its own root, where it may change it. A
 // process run alone, or the first of a build, writes the tree itself.
 
@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,8 +28,10 @@ namespace support {
 
 namespace demo_tree_cache {
 
-// The file that holds the writer's code, and the name its current build
-// gives the shared tree; false when the writer's file cannot be told.
+// The folder of shared trees beside the file that holds the writer's code
+// (in the build's own tree, not a folder of the machine's that another user
+// could have made first), and the name its current build gives the shared
+// tree; false when the writer's file cannot be told.
 inline bool writer_key(std::string& slot, std::string& key)
 {
     Dl_info info{};
@@ -38,8 +39,8 @@ inline bool writer_key(std::string& slot, std::string& key)
     if (!dladdr(reinterpret_cast<const void*>(&vfx::write_demo_content), &info) || !info.dli_fname ||
         stat(info.dli_fname, &status) != 0)
         return false;
-    const std::string path = std::filesystem::weakly_canonical(info.dli_fname).string();
-    slot = "/tmp/vediroz_demo_tree_" + std::to_string(std::hash<std::string>{}(path));
+    const std::filesystem::path file = std::filesystem::weakly_canonical(info.dli_fname);
+    slot = (file.parent_path() / ("demo_tree_cache_" + file.filename().string())).string();
     key = std::to_string(status.st_size) + "_" + std::to_string(status.st_mtim.tv_sec) + "_" +
           std::to_string(status.st_mtim.tv_nsec) + "_" + std::to_string(status.st_ino);
     return true;
