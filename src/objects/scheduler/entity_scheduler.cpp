@@ -422,17 +422,21 @@ void centityscheduler::process_sheduled(u32 now)
         object->sched_scheduled.store(false);
         if (!object->sched_registered.load())
             continue;
-        process_entity(item.object, now, 0, 0);
-        item.due = next_due(*object, now, camera, zoom);
+        // An update handed to a parallel group may run on a worker at once
+        // and move the object: its next due time is taken from where it
+        // stood before. One run here is taken from where it stands after.
+        const _vector stood = object->xform.c;
+        const bool handed_over = process_entity(item.object, now, 0, 0);
+        item.due = next_due(handed_over ? stood : object->xform.c, now, camera, zoom);
         if (!m_requeue.push_back(std::move(item)))
             rlog("! scheduler: the re-queue list is full, an object leaves the schedule");
     }
     engine.pool().add(fastdelegate::MakeDelegate<&centityscheduler::process_post_reg>(this));
 }
 
-u32 centityscheduler::next_due(const uobject& object, u32 now, const _vector& camera, float zoom)
+u32 centityscheduler::next_due(const _vector& position, u32 now, const _vector& camera, float zoom)
 {
-    const float distance = std::sqrt(distance2(object.xform.c, camera));
+    const float distance = std::sqrt(distance2(position, camera));
     const float k = std::clamp(distance * zoom / due_far_distance, 0.0f, 1.0f);
     const u32 t = u32(k * due_span_ms);
     const u32 spread = (t + due_min_ms) * 10 / 100 + 1;
@@ -503,20 +507,21 @@ void centityscheduler::merge_requeued(u32 first)
     }
 }
 
-void centityscheduler::process_entity(const object_ref& ref, u32 now, int real_time, int force)
+bool centityscheduler::process_entity(const object_ref& ref, u32 now, int real_time, int force)
 {
     uobject* object = ref.get();
     if (!object || (!force && !object->sched_registered.load(relaxed)))
-        return;
+        return false;
     const u32 elapsed = now - object->sched_last_update.load(relaxed);
     object->sched_last_update.store(now, relaxed);
     object->sched_rt_request.store(false, relaxed);
+    bool handed_over = false;
     if (elapsed != 0) {
         // Jobs are counted by the entity registry, which the next pass waits
         // on; without one the update runs here.
         if (object->sched_parallel_update.load(relaxed) && g_entities) {
             ++m_stats.parallel;
-            add_parallel(ref, *object, elapsed);
+            handed_over = add_parallel(ref, *object, elapsed);
         } else {
             object->scheduler_update(elapsed);
         }
@@ -525,15 +530,16 @@ void centityscheduler::process_entity(const object_ref& ref, u32 now, int real_t
         ++m_stats.realtime;
     else
         ++m_stats.scheduled;
+    return handed_over;
 }
 
 // ---- parallel updates ---------------------------------------------------------
 
-void centityscheduler::add_parallel(const object_ref& ref, uobject& object, u32 elapsed)
+bool centityscheduler::add_parallel(const object_ref& ref, uobject& object, u32 elapsed)
 {
     if (m_slot_count >= parallel_slots) {
         object.scheduler_update(elapsed);
-        return;
+        return false;
     }
     task& slot = m_slots[m_slot_count++];
     slot.object = ref;
@@ -542,6 +548,7 @@ void centityscheduler::add_parallel(const object_ref& ref, uobject& object, u32 
     // more objects on one worker.
     if (object.scheduler_slow_mtrpc() || m_slot_count % group_size == 0)
         pad_and_queue_group();
+    return true;
 }
 
 // Ends the open group with empty slots; every groups_per_batch groups are

@@ -168,8 +168,9 @@ public:
     void update();
     void process_sheduled(u32 now);
     // One object's update: nothing when it is gone, or when `force` is 0
-    // and it is not registered.
-    void process_entity(const object_ref& object, u32 now, int real_time, int force);
+    // and it is not registered. True when the update was handed to a
+    // parallel group, which a worker may run from then on.
+    bool process_entity(const object_ref& object, u32 now, int real_time, int force);
     // Task-pool job: the tasks of the last scheduled pass back into the
     // schedule, in order.
     void process_post_reg();
@@ -216,8 +217,9 @@ private:
     void schedule_insert(task&& item);
     u32 keep_requeued();
     void merge_requeued(u32 first);
-    static u32 next_due(const uobject& object, u32 now, const _vector& camera, float zoom);
-    void add_parallel(const object_ref& ref, uobject& object, u32 elapsed);
+    static u32 next_due(const _vector& position, u32 now, const _vector& camera, float zoom);
+    // False when the update ran at once (every slot taken).
+    bool add_parallel(const object_ref& ref, uobject& object, u32 elapsed);
     void pad_and_queue_group();
     void queue_pending_groups();
     void flush_parallel();

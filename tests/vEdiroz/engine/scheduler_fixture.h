@@ -37,6 +37,8 @@ public:
         updates.fetch_add(1);
         if (reregister)
             g_entity_scheduler.register_(this);
+        if (moves)
+            xform.c.x = moves_to;
     }
     bool sleeping() const override { return resting; }
     void update_bounding_box() override { ++bounds; }
@@ -49,6 +51,9 @@ public:
     std::atomic<u32> thread{0};
     bool resting = false;
     bool reregister = false;
+    // Each update moves the object to x = moves_to.
+    bool moves = false;
+    float moves_to = 0;
     u32 bounds = 0;
 };
 

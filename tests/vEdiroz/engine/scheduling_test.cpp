@@ -60,6 +60,28 @@ TEST_F(scheduler, due_time_grows_with_distance_and_shrinks_with_zoom)
     }
 }
 
+// An update handed to a parallel group may move its object on a worker
+// while the pass goes on: the object is due again by where it stood before
+// the update; one updated on the pass's thread by where it stands after.
+TEST_F(scheduler, a_moved_object_is_due_again_by_where_its_update_left_it_or_a_worker_found_it)
+{
+    for (const bool parallel : {true, false}) {
+        SCOPED_TRACE(parallel ? "parallel" : "on the pass's thread");
+        probe_ptr object(new probe(0, parallel));
+        object->moves = true;
+        object->moves_to = 1000;
+        sched().register_(object->ref());
+        frame(2);
+        ASSERT_EQ(object->updates, 1u);
+        ASSERT_EQ(sched().schedule().size(), 1u);
+        const u32 due = sched().schedule().back().due - now();
+        EXPECT_GE(due, parallel ? 20u : 1000u);
+        EXPECT_LE(due, parallel ? 22u : 1100u);
+        sched().unregister_(object->ref());
+        sched().destroy();
+    }
+}
+
 TEST_F(scheduler, first_update_comes_at_the_next_pass)
 {
     probe_ptr object(new probe);
