@@ -179,6 +179,11 @@ bool cnx_terrain::ray_query(const uspatial::ray_defs& ray, const rq_receiver& re
                            uspatial::ray_defs::flag_one_sided;
     if (ray.query_flags & entry_only)
         return true;
+    // The exit lies beyond the entry, and R - t2 never exceeds R: once the
+    // receiver has shortened the range to the entry (a pick keeps its
+    // nearest hit so), no exit can be reported and the cast back is spared.
+    if (!(ray.range > hit.distance + ray_epsilon))
+        return true;
     const px::vec3 end = to_px(ray.origin) + dir * ray.range;
     px::ray_hit exit;
     if (px::raycast(end, -dir, m_copy.geometry, m_copy.pose, ray.range, flags, exit) && exit.distance >= ray_epsilon &&

@@ -170,6 +170,15 @@ TEST_F(static_collision, the_nearest_hit_is_the_platform_and_first_hit_stops_ear
     // A two-sided query that wants more than the entry gets each mesh's exit
     // too: the floor, a plane, has none beyond its entry.
     EXPECT_EQ(all.hits.size(), 3u) << "the platform entered and left, then the floor";
+    // A pick shortens its ray to each nearer hit as it comes, so its hit
+    // delegate never sees the platform's exit.
+    hit_list seen;
+    ASSERT_TRUE(uspatial::ray_pick(down_from(0, 10, 0), nullptr, hit,
+                                   uspatial::ray_filter(&uspatial::test_callback_t::empty), seen.receiver()));
+    EXPECT_NEAR(hit.distance, 7.5, 1e-4);
+    ASSERT_FALSE(seen.hits.empty());
+    for (const uspatial::rq_result& each : seen.hits)
+        EXPECT_GT(std::fabs(each.distance - 8.5f), 1e-3f) << "the platform's bottom, where the ray leaves it";
     all.hits.clear();
     EXPECT_TRUE(
         level()._ray_query(down_from(0, 10, 0, 0x60000, uspatial::ray_defs::flag_first_hit), all.receiver()));
