@@ -151,6 +151,15 @@ public:
         u16 index = 0;
         s8 weight = 0;
     };
+    // Where the search goes on from a transition: the block it starts from
+    // ("pure_from", when that is a block of the transition graph, else
+    // block_data::no_index) and that block's entries, m_path_edges[begin]
+    // to m_path_edges[end - 1].
+    struct path_expansion {
+        u32 block = block_data::no_index;
+        u32 begin = 0;
+        u32 end = 0;
+    };
 
     static constexpr u16 save_version = 2;
     static constexpr u32 max_nesting = 32;
@@ -292,8 +301,7 @@ private:
     template <bool Plain, bool Saturate>
     bool expand_levels(path_search& search, u16& deepest, s8& cheapest) const;
     void prune_last_level(path_search& search, u16 deepest, s8 cheapest) const;
-    int choose_cheapest(path_search& search, u16 at, int deeper_cheapest) const;
-    void choose_by_expansion(path_search& search, u16 deepest) const;
+    void choose_chains(path_search& search, u16 deepest) const;
     bool align_chains(path_search& search, u16 deepest, u16& level) const;
     void align_to(path_search& search, u16 first_level) const;
 
@@ -313,21 +321,15 @@ private:
     // No transition of the list chooses its target or leads into a
     // redirector: what a search takes of each at its start is two compares.
     bool m_path_plain = false;
-    // Besides, the transition graph lists every transition only under the
-    // block it leads into (as an editor derives it).
-    bool m_path_keyed = false;
     // The transitions' gains together come to 126 at most and their losses
     // to -128 at least: a chain, which passes each transition once, has a
     // cost that needs no saturating.
     bool m_path_sums_fit = false;
-    // The transition graph in one list, its entries bounded by the
-    // transition list: block b's are m_path_edges[m_path_edge_begin[b]] up
-    // to m_path_edge_begin[b + 1]. Per transition, its "pure_from" when
-    // that is a block of the graph, else block_data::no_index. Written
-    // with m_path_facts.
+    // The transition graph in one list, block after block, its entries
+    // bounded by the transition list, and per transition where the search
+    // goes on from it. Written with m_path_facts.
     u_vector<path_edge> m_path_edges;
-    u_vector<u32> m_path_edge_begin;
-    u_vector<u32> m_path_expand_from;
+    u_vector<path_expansion> m_path_expand;
 };
 
 // The root state of an animation script's chunk: the archive's section

@@ -44,6 +44,16 @@ s8 add_costs(s8 a, s8 b)
     return s8(sum > 126 ? 126 : (sum < -128 ? -128 : sum));
 }
 
+// The path emptied and counted to n nodes, left for the caller to write
+// (null when refused: more than a path holds, or no room).
+state::path_node* unset_nodes(state_runtime_data::path_type& path, u32 n)
+{
+    path.clear();
+    if (n > 0xFFFF || !path.reserve_uninit(n))
+        return nullptr;
+    return path.extend_unset(n);
+}
+
 } // namespace
 
 namespace {
@@ -93,54 +103,43 @@ void state::take_path_facts()
     m_path_plain = true;
     for (const path_facts& facts : m_path_facts)
         m_path_plain = m_path_plain && !facts.chooser && !facts.target_redirector;
-    m_path_keyed = m_path_plain;
     int gains = 0, losses = 0;
     for (const path_facts& facts : m_path_facts)
         (facts.weight > 0 ? gains : losses) += facts.weight;
     m_path_sums_fit = gains <= 126 && losses >= -128;
-    for (u32 b = 0; b < m_trans_graph.size() && m_path_keyed; ++b)
-        for (u32 e : m_trans_graph[b].trans_idx)
-            m_path_keyed = m_path_keyed && (e >= m_path_facts.size() || m_path_facts[e].target_index == b);
 }
 
 // The lists expand_levels reads, from the transition graph and "pure_from".
 bool state::take_path_edges()
 {
     m_path_edges.clear();
-    m_path_edge_begin.clear();
-    m_path_expand_from.clear();
+    m_path_expand.clear();
     const u32 count = m_path_facts.size(), blocks = m_trans_graph.size();
-    if (!m_path_expand_from.resize(count) || !m_path_edge_begin.reserve(blocks + 1))
+    u_vector<u32> edge_begin;
+    if (!m_path_expand.resize(count) || !edge_begin.reserve(blocks + 1))
         return false;
-    for (u32 t = 0; t < count; ++t)
-        m_path_expand_from[t] = t < m_pure_from.size() && m_pure_from[t] < blocks ? m_pure_from[t] : block_data::no_index;
     for (const trans_graph& entry : m_trans_graph) {
-        (void)m_path_edge_begin.push_back(m_path_edges.size());  // room reserved
+        (void)edge_begin.push_back(m_path_edges.size());  // room reserved
         for (u32 e : entry.trans_idx)
             if (e < count && !m_path_edges.push_back({m_path_facts[e].from, u16(e), m_path_facts[e].weight}))
                 return false;
     }
-    (void)m_path_edge_begin.push_back(m_path_edges.size());
+    (void)edge_begin.push_back(m_path_edges.size());
+    for (u32 t = 0; t < count; ++t) {
+        const u32 from = t < m_pure_from.size() ? m_pure_from[t] : block_data::no_index;
+        if (from < blocks)
+            m_path_expand[t] = {from, edge_begin[from], edge_begin[from + 1]};
+    }
     return true;
 }
 
-// One slot per block of the table choose_cheapest keys by block: the
+// One slot per block of the table choose_chains keys by block: the
 // cheapest node of a level (its position in the open list) among the
 // transitions whose one target is that block. A slot holds while its stamp
 // is the level's.
 struct into_slot {
     u32 stamp = 0;
     u32 at = 0;
-};
-
-// A block's expansion in one search: the transitions leading into it that
-// the search gave `level`, open[begin] to open[end - 1]. A record holds
-// while its stamp is the search's.
-struct block_expansion {
-    u32 stamp = 0;
-    u16 level = 0;
-    u16 begin = 0;
-    u16 end = 0;
 };
 
 // The working lists of a search, kept per thread (no search starts inside
@@ -158,9 +157,13 @@ struct path_scratch {
     // deeper it follows, and the chain's cost.
     u_vector<u16> parent;
     u_vector<s8> best;
-    // Per level, the cost of its cheapest chain: its dearer nodes are not
-    // on the path.
+    // Per level, the cost of its cheapest chain (its dearer nodes are not
+    // on the path), and whether a node of that cost starts here.
     u_vector<s16> level_cheapest;
+    u_vector<u8> level_reached;
+    // The open positions of the last level chosen whose nodes have a
+    // chain, in open order: the deeper level of the next choice.
+    u_vector<u32> chained;
     // The block-keyed table (a slot per block) and the stamp of the level
     // it was last filled for; the deeper level's choosers, forwarders
     // (which lead into several blocks) and transitions into a block that is
@@ -168,9 +171,10 @@ struct path_scratch {
     u_vector<into_slot> into;
     u32 stamp = 0;
     u_vector<u32> wide;
-    // Per block, its expansion: once gone through, none of the transitions
-    // leading into it is free again in that search.
-    u_vector<block_expansion> expanded;
+    // Per block, the stamp of the last search that expanded it: once gone
+    // through, none of the transitions leading into it is free again in
+    // that search.
+    u_vector<u32> expanded;
     u32 search_stamp = 0;
 };
 
@@ -184,7 +188,8 @@ struct path_search {
     path_search(const block_data* from, state_runtime_data::path_type& nodes, const u_vector<path_facts>& list)
         : current(from), path(nodes), facts(list), starts_here(t_scratch.starts_here), open(t_scratch.open),
           level_begin(t_scratch.level_begin), parent(t_scratch.parent), best(t_scratch.best),
-          level_cheapest(t_scratch.level_cheapest), into(t_scratch.into),
+          level_cheapest(t_scratch.level_cheapest), level_reached(t_scratch.level_reached),
+          chained(t_scratch.chained), into(t_scratch.into),
           stamp(t_scratch.stamp), wide(t_scratch.wide), expanded(t_scratch.expanded),
           search_stamp(t_scratch.search_stamp)
     {
@@ -201,19 +206,17 @@ struct path_search {
     u_vector<u16>& parent;
     u_vector<s8>& best;
     u_vector<s16>& level_cheapest;
+    u_vector<u8>& level_reached;
+    u_vector<u32>& chained;
     u_vector<into_slot>& into;
     u32& stamp;
     u_vector<u32>& wide;
-    u_vector<block_expansion>& expanded;
+    u_vector<u32>& expanded;
     u32& search_stamp;
     // No transition chooses or leads into a redirector and the current
     // block stands for no other: a transition starts here when its "from"
     // is unset or the current block.
     bool plain = false;
-    // Besides, every transition the transition graph lists under a block
-    // leads into that block: a block's expansion is all that leads into it
-    // from one level deeper.
-    bool keyed = false;
     // No chain's cost can saturate: see m_path_sums_fit.
     bool sums_fit = false;
     bool found = false;
@@ -241,13 +244,13 @@ struct path_search {
     bool make_room(u32 count, u32 blocks, u32 keyed)
     {
         if (!starts_here.resize(count) || !open.reserve(count) || !level_begin.reserve(count) ||
-            !wide.reserve(count) || (into.size() < keyed && !into.resize(keyed)))
+            !wide.resize(count) || !chained.reserve(count) || (into.size() < keyed && !into.resize(keyed)))
             return false;
         if (blocks > expanded.size() && !expanded.resize(blocks))
             return false;
         if (++search_stamp == 0) {
-            for (block_expansion& each : expanded)
-                each.stamp = 0;
+            for (u32& each : expanded)
+                each = 0;
             search_stamp = 1;
         }
         return true;
@@ -277,7 +280,7 @@ bool state::check_reached(const block_data* current, const state_runtime_data::p
 void state::init_path(path_search& search) const
 {
     const u32 count = m_transitions.size();
-    state_runtime_data::request_data::init_path(search.path, count);
+    path_node* path = unset_nodes(search.path, count);
     if (search.path.size() != count || m_path_facts.size() != count ||
         !search.make_room(count, m_trans_graph.size(), m_blocks.size())) {
         search.path.clear();
@@ -286,17 +289,17 @@ void state::init_path(path_search& search) const
     const block_data* current = search.current;
     const redirector* forwarder = current ? const_cast<block_data*>(current)->dcast_redirector() : nullptr;
     const path_facts* facts = m_path_facts.data();
-    path_node* path = search.path.data();
     u8* starts_here = search.starts_here.data();
     search.plain = m_path_plain && !forwarder;
-    search.keyed = m_path_keyed;
     search.sums_fit = m_path_sums_fit;
+    constexpr path_node fresh{};
+    path_node there{};
+    there.level = state_runtime_data::request_data::already_there;
     if (search.plain) {
         // What the loop below finds when no transition chooses or leads
         // into a redirector and the current block stands for no other.
         for (u32 i = 0; i < count; ++i)
-            if (current && facts[i].target == current)
-                path[i].level = state_runtime_data::request_data::already_there;
+            path[i] = current && facts[i].target == current ? there : fresh;
         return;
     }
     for (u32 i = 0; i < count; ++i) {
@@ -310,8 +313,7 @@ void state::init_path(path_search& search) const
                                       (item.target_redirector && item.target_redirector->is_target(current)));
         const bool into_current =
             current && (leads_to_current || (target && forwarder && forwarder->is_target(target)));
-        if (into_current)
-            path[i].level = state_runtime_data::request_data::already_there;
+        path[i] = into_current ? there : fresh;
         // The transition's check_from.
         starts_here[i] = !item.from || item.from == current || (forwarder && forwarder->is_target(item.from));
     }
@@ -407,30 +409,33 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
     // (init_path checked the lists' sizes).
     path_node* path = search.path.data();
     u16* open = search.open.data();
+    u16* level_begin = search.level_begin.data();
     const u8* starts_here = search.starts_here.data();
     const block_data* current = search.current;
-    const u32* expand_from = m_path_expand_from.data();
+    const path_expansion* expand = m_path_expand.data();
     const path_edge* edges = m_path_edges.data();
-    const u32* edge_begin = m_path_edge_begin.data();
-    block_expansion* expanded = search.expanded.data();
+    u32* expanded = search.expanded.data();
     const u32 stamp = search.search_stamp;
-    u32 frontier_begin = search.begin_of(deepest), added = search.open.size();
+    u16 level = deepest;
+    u32 levels = search.level_begin.size(), frontier_begin = search.begin_of(level), added = search.open.size();
     bool found = search.found, success = false;
-    while (deepest < 0xFFFE && !success) {
-        const u16 new_level = u16(deepest + 1);
+    while (level < 0xFFFE && !success) {
+        const u16 new_level = u16(level + 1);
         const u32 frontier_end = added;
+        // The level's cheapest cost, and the cheapest of its nodes that
+        // start here (1000 while there is none).
         s8 level_cost = no_cost;
-        bool reached_cheapest = false;
+        int reached_cost = 1000;
         for (u32 i = frontier_begin; i < frontier_end; ++i) {
             const u16 t = open[i];
             if (path[t].reached_from)
                 continue;
-            const u32 from = expand_from[t];
-            if (from == block_data::no_index || expanded[from].stamp == stamp)
+            const path_expansion& from = expand[t];
+            if (from.block == block_data::no_index || expanded[from.block] == stamp)
                 continue;
-            const u32 first = added;
+            expanded[from.block] = stamp;
             const s8 after = path[t].weight;
-            for (u32 k = edge_begin[from]; k < edge_begin[from + 1]; ++k) {
+            for (u32 k = from.begin; k < from.end; ++k) {
                 const path_edge& edge = edges[k];
                 const u16 e = edge.index;
                 if (path[e].level != 0)
@@ -440,29 +445,26 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
                 open[added++] = e;
                 const s8 cost = Saturate ? add_costs(edge.weight, after) : s8(edge.weight + after);
                 node.weight = cost;
-                const bool here = Plain ? !edge.from || edge.from == current : starts_here[e] != 0;
-                if (cost < level_cost) {
-                    level_cost = cost;
-                    reached_cheapest = here;
-                } else if (cost == level_cost) {
-                    reached_cheapest = reached_cheapest || here;
-                }
-                if (here) {
+                level_cost = cost < level_cost ? cost : level_cost;
+                if (Plain ? !edge.from || edge.from == current : starts_here[e] != 0) {
                     node.reached_from = current;
-                    found = true;
+                    reached_cost = cost < reached_cost ? cost : reached_cost;
                 }
             }
-            expanded[from] = {stamp, new_level, u16(first), u16(added)};
         }
         if (added == frontier_end)
             break;
-        (void)search.level_begin.push_back(u16(frontier_end));
-        deepest = new_level;
+        level_begin[levels++] = u16(frontier_end);  // room for a level per transition (make_room)
+        level = new_level;
         cheapest = level_cost;
-        success = reached_cheapest;
+        found = found || reached_cost != 1000;
+        success = reached_cost == level_cost;
         frontier_begin = frontier_end;
     }
-    (void)search.open.resize(added);  // within the room made: it counts what was written
+    // Within the room made: they count what was written.
+    (void)search.open.resize(added);
+    (void)search.level_begin.resize(levels);
+    deepest = level;
     search.found = found;
     return success;
 }
@@ -482,25 +484,15 @@ state::search_result state::run_search(path_search& search, u16& level) const
     const u32 count = search.path.size();
     // Each node's best and parent are written (or the node removed) by its
     // own level's choice before anything reads them.
-    if (!search.parent.resize(count) || !search.best.resize(count))
+    if (!search.parent.resize(count) || !search.best.resize(count) ||
+        !search.level_cheapest.resize(u32(deepest) + 1) || !search.level_reached.resize(u32(deepest) + 1))
         return search_result::unreached;
-    // Each level's dearer nodes are removed as align_chains goes through
-    // the open list (and, for a search that is not keyed, as the next level
-    // up keys them).
-    if (!search.level_cheapest.resize(u32(deepest) + 1))
-        return search_result::unreached;
-    if (search.keyed) {
-        choose_by_expansion(search, deepest);
-    } else {
-        int level_cheapest = 1000;
-        for (u16 at = deepest; at >= 1; --at)
-            search.level_cheapest[at] = s16(level_cheapest = choose_cheapest(search, at, level_cheapest));
-    }
+    choose_chains(search, deepest);
     return align_chains(search, deepest, level) ? search_result::found : search_result::unreached;
 }
 
-// Removed nodes stay in the open list with level 0, so that every position
-// the expansions recorded still holds.
+// Removed nodes stay in the open list with level 0, so that the open
+// positions kept while choosing still hold.
 void state::prune_last_level(path_search& search, u16 deepest, s8 cheapest) const
 {
     for (u32 i = search.begin_of(deepest); i < search.open.size(); ++i) {
@@ -510,169 +502,127 @@ void state::prune_last_level(path_search& search, u16 deepest, s8 cheapest) cons
     }
 }
 
-// Per node of a level, the cheapest chain through it: its own cost when it
-// starts from the current block, else that of the cheapest node one level
-// deeper leading into the block it starts from (ties to the first). Nodes
-// with no such chain are removed; the level's cheapest is returned, and the
-// deeper level's nodes dearer than `deeper_cheapest` (that level's) are
-// removed as they are keyed. The deeper level is keyed once by target
-// block, so that each node finds its candidates without a pass over the
-// whole level; the few deeper transitions that lead into several blocks are
-// asked one by one.
-int state::choose_cheapest(path_search& search, u16 at, int deeper_cheapest) const
+// Level by level from `deepest` up, per node, the cheapest chain through
+// it: its own cost when it starts from the current block, else that of the
+// cheapest node one level deeper leading into the block it starts from
+// (ties to the first). Nodes with no such chain are removed. Each level's
+// cheapest is kept in level_cheapest, and its nodes with a chain in
+// `chained`; the next level up keys those once by target block, so that
+// each node finds its candidates without a pass over the deeper level,
+// removes those dearer than their level's cheapest instead, and asks the
+// few that lead into several blocks one by one.
+void state::choose_chains(path_search& search, u16 deepest) const
 {
-    const u32 begin = search.begin_of(at), end = search.end_of(at);
-    const u32 deeper_begin = search.begin_of(at + 1), deeper_end = search.end_of(at + 1);
     // Plain pointers: nothing here grows or shrinks a list.
     s8* best = search.best.data();
     u16* parent = search.parent.data();
     path_node* path = search.path.data();
     const u16* open = search.open.data();
     const path_facts* facts = search.facts.data();
-    const u16 deeper = u16(at + 1);
     into_slot* into = search.into.data();
+    u32* chained = search.chained.data();
+    u32* wide = search.wide.data();
+    s16* level_cheapest = search.level_cheapest.data();
+    u8* level_reached = search.level_reached.data();
     const u32 keyed = m_blocks.size();
-    search.restamp();
-    search.wide.clear();
-    for (u32 j = deeper_begin; j < deeper_end; ++j) {
-        const u16 q = open[j];
-        if (path[q].level != deeper)
-            continue;
-        if (best[q] > deeper_cheapest) {
-            path[q].level = 0;
-            continue;
-        }
-        const path_facts& leading = facts[q];
-        if (!leading.target && !leading.chooser)
-            continue;  // leads nowhere
-        if (leading.chooser || leading.forwarder || leading.target_index >= keyed) {
-            (void)search.wide.push_back(j);  // room made for every transition
-            continue;
-        }
-        into_slot& slot = into[leading.target_index];
-        if (slot.stamp != search.stamp)
-            slot = {search.stamp, j};
-        else if (best[q] < best[open[slot.at]])
-            slot.at = j;
-    }
     constexpr u32 unchosen = 0xFFFFFFFF;
-    int cheapest = 1000;
-    for (u32 i = end; i-- > begin;) {
-        const u16 p = open[i];
-        if (path[p].level != at)
-            continue;
-        // The deeper node p follows: the cheapest leading where it starts.
-        u32 chosen = unchosen;
-        if (!path[p].reached_from) {
+    u32 chains = 0;
+    int deeper_cheapest = 1000;
+    for (u16 at = deepest; at >= 1; --at) {
+        search.restamp();
+        const u32 stamp = search.stamp;
+        u32 wides = 0;
+        for (u32 c = 0; c < chains; ++c) {
+            const u32 j = chained[c];
+            const u16 q = open[j];
+            if (best[q] > deeper_cheapest) {
+                path[q].level = 0;
+                continue;
+            }
+            const path_facts& leading = facts[q];
+            if (!leading.target && !leading.chooser)
+                continue;  // leads nowhere
+            if (leading.chooser || leading.forwarder || leading.target_index >= keyed) {
+                wide[wides++] = j;
+                continue;
+            }
+            into_slot& slot = into[leading.target_index];
+            if (slot.stamp != stamp)
+                slot = {stamp, j};
+            else if (best[q] < best[open[slot.at]])
+                slot.at = j;
+        }
+        chains = 0;
+        int cheapest = 1000, reached_cheapest = 1000;
+        const u32 end = search.end_of(at);
+        for (u32 i = search.begin_of(at); i < end; ++i) {
+            const u16 p = open[i];
+            if (path[p].level != at)
+                continue;
+            if (path[p].reached_from) {
+                best[p] = path[p].weight;
+                reached_cheapest = best[p] < reached_cheapest ? best[p] : reached_cheapest;
+                chained[chains++] = i;
+                continue;
+            }
+            // The deeper node p follows: the cheapest leading where it
+            // starts.
+            u32 chosen = unchosen;
             const u32 from_index = facts[p].from_index;
-            if (from_index < keyed && into[from_index].stamp == search.stamp)
+            if (from_index < keyed && into[from_index].stamp == stamp)
                 chosen = into[from_index].at;
-            for (u32 j : search.wide) {
+            for (u32 w = 0; w < wides; ++w) {
+                const u32 j = wide[w];
                 const u16 q = open[j];
                 if (leads_into(facts[q], facts[p].from) &&
                     (chosen == unchosen || best[q] < best[open[chosen]] ||
                      (best[q] == best[open[chosen]] && j < chosen)))
                     chosen = j;
             }
-        }
-        if (path[p].reached_from)
-            best[p] = path[p].weight;
-        else if (chosen != unchosen)
-            best[p] = best[parent[p] = open[chosen]];
-        else
-            path[p].level = 0;
-        if (path[p].level != 0)
-            cheapest = best[p] < cheapest ? best[p] : cheapest;
-    }
-    return cheapest;
-}
-
-// What choose_cheapest chooses, level by level from `deepest` up, for a
-// keyed search: the deeper nodes leading into a block are those its
-// expansion gave a level, in open order. Each level's cheapest is kept in
-// level_cheapest; its dearer nodes stay until align_chains removes them, so
-// a node whose cheapest candidate is dearer than its level's has no chain
-// (the candidates left after removing them would be none, and the first of
-// the cheapest is the same either way).
-void state::choose_by_expansion(path_search& search, u16 deepest) const
-{
-    // Plain pointers: nothing here grows or shrinks a list.
-    s8* best = search.best.data();
-    u16* parent = search.parent.data();
-    path_node* path = search.path.data();
-    const u16* open = search.open.data();
-    const path_facts* facts = search.facts.data();
-    const block_expansion* expanded = search.expanded.data();
-    const u32 blocks = search.expanded.size(), stamp = search.search_stamp;
-    s16* level_cheapest = search.level_cheapest.data();
-    constexpr u32 unchosen = 0xFFFFFFFF;
-    int deeper_cheapest = 1000;
-    u32 deeper_begin = search.open.size();
-    for (u16 at = deepest; at >= 1; --at) {
-        const u32 begin = search.begin_of(at), end = deeper_begin;
-        const u16 deeper = u16(at + 1);
-        int cheapest = 1000;
-        for (u32 i = begin; i < end; ++i) {
-            const u16 p = open[i];
-            if (path[p].level != at)
-                continue;
-            if (path[p].reached_from) {
-                best[p] = path[p].weight;
-                cheapest = best[p] < cheapest ? best[p] : cheapest;
-                continue;
-            }
-            const u32 from = facts[p].from_index;
-            u32 chosen = unchosen;
-            if (from < blocks && expanded[from].stamp == stamp && expanded[from].level == deeper) {
-                for (u32 j = expanded[from].begin; j < expanded[from].end; ++j) {
-                    const u16 q = open[j];
-                    if (path[q].level == deeper && (chosen == unchosen || best[q] < best[open[chosen]]))
-                        chosen = j;
-                }
-            }
-            if (chosen == unchosen || best[open[chosen]] > deeper_cheapest) {
+            if (chosen == unchosen) {
                 path[p].level = 0;
                 continue;
             }
-            parent[p] = open[chosen];
-            best[p] = best[open[chosen]];
+            best[p] = best[parent[p] = open[chosen]];
             cheapest = best[p] < cheapest ? best[p] : cheapest;
+            chained[chains++] = i;
         }
-        level_cheapest[at] = s16(cheapest);
-        deeper_cheapest = cheapest;
-        deeper_begin = begin;
+        level_reached[at] = reached_cheapest <= cheapest && reached_cheapest != 1000;
+        deeper_cheapest = reached_cheapest < cheapest ? reached_cheapest : cheapest;
+        level_cheapest[at] = s16(deeper_cheapest);
     }
+    (void)search.chained.resize(chains);  // within the room made: it counts what was written
 }
 
 // The level of the path's first step: the deepest of the cheapest chains
 // that start from the current block; chains of equal cost but other lengths
-// are made to start at that level too. First each level's nodes dearer than
-// its cheapest are removed.
+// are made to start at that level too. First level 1's nodes dearer than
+// its cheapest are removed, as the deeper levels' were while choosing.
 bool state::align_chains(path_search& search, u16 deepest, u16& level) const
 {
+    const s16* level_cheapest = search.level_cheapest.data();
+    const u8* level_reached = search.level_reached.data();
+    for (u32 i : search.chained)
+        if (search.best[search.open[i]] > level_cheapest[1])
+            search.remove(search.open[i]);
+    // The levels in open order: the first to hold the cheapest of all,
+    // then the deepest of equal cost.
     int cheapest = 1000;
     u16 first_level = 0;
     bool align = false;
-    const s16* level_cheapest = search.level_cheapest.data();
-    for (u16 p : search.open) {
-        if (!search.live(p))
+    for (u16 at = 1; at <= deepest; ++at) {
+        if (!level_reached[at])
             continue;
-        if (search.best[p] > level_cheapest[search.path[p].level]) {
-            search.remove(p);
-            continue;
-        }
-        if (!search.reached(p))
-            continue;
-        if (search.best[p] < cheapest) {
-            cheapest = search.best[p];
-            first_level = search.path[p].level;
-        } else if (search.best[p] == cheapest && search.path[p].level > first_level) {
-            first_level = search.path[p].level;
+        if (level_cheapest[at] < cheapest) {
+            cheapest = level_cheapest[at];
+            first_level = at;
+        } else if (level_cheapest[at] == cheapest) {
+            first_level = at;
             align = true;
         }
     }
     level = 0;
-    if (first_level == 0 || first_level > deepest)
+    if (first_level == 0)
         return false;
     if (align)
         align_to(search, first_level);
