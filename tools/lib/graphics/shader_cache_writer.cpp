@@ -105,7 +105,8 @@ std::vector<cache_sampler_def> engine_samplers()
     cache_sampler_def point{"point_clamp"};
     cache_sampler_def linear{"linear_wrap", 255, {0, 0, 0}, 0, 1, 1, 0};
     cache_sampler_def anisotropic{"anisotropic", 255, {0, 0, 0}, 3, 3, 1, 2};
-    return {point, linear, anisotropic};
+    cache_sampler_def trilinear{"trilinear_wrap", 255, {0, 0, 0}, 0, 1, 1, 2};
+    return {point, linear, anisotropic, trilinear};
 }
 
 cache_blend_def blend_of(u8 enable, u8 mask, std::initializer_list<u8> factors)
@@ -745,8 +746,12 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     const u16 fs_clouds = add_shader(cache, glsl_source("sky.frag", quality, "#define CLOUDS 1\n"), true);
     const std::vector<std::string> cubes = {"t_sky_skydefs", "t_sky_skydefs2"};
     cache_technique_def sky = screen_technique("sky", vs_sky, fs_sky, blend_opaque, cubes);
+    // The cloud layer is looked at along the dome squeezed twenty times, so
+    // nearly all of it at a grazing angle: an anisotropic sampler would take
+    // its most samples over the whole layer (a third of a frame's fill in a
+    // software rasterizer), where the layer thins out anyway.
     cache_technique_def clouds =
-        textured_technique("clouds", vs_dome, fs_clouds, {{"t_clouds", sampler_anisotropic}});
+        textured_technique("clouds", vs_dome, fs_clouds, {{"t_clouds", sampler_trilinear_wrap}});
     clouds.blend = blend_alpha;
     // Neither writes depth, and the clouds pass where the cleared far depth
     // is still there: far out, their squeezed depth rounds to 1 itself.

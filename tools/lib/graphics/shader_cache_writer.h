@@ -142,7 +142,7 @@ enum cache_depth_stencil : u16 {
     ds_count
 };
 enum cache_cull : u16 { cull_none, cull_back, cull_front };
-enum cache_sampler : u8 { sampler_point_clamp, sampler_linear_wrap, sampler_anisotropic };
+enum cache_sampler : u8 { sampler_point_clamp, sampler_linear_wrap, sampler_anisotropic, sampler_trilinear_wrap };
 
 // "_default" ("normal": one colour, "g_color"), "video" ("normal": the
 // texture "t_image" of Y, U and V as colour over the screen, letterboxed

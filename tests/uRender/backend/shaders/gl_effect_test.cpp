@@ -61,7 +61,7 @@ TEST_F(gl_shader_cache, the_quality_levels_file_fills_the_device)
         EXPECT_EQ(compiled, GL_TRUE) << i;
     }
     EXPECT_EQ(m_cache.shader(7), 0u);
-    EXPECT_EQ(backend_OGL.samplers().size(), 3u);
+    EXPECT_EQ(backend_OGL.samplers().size(), 4u);
     EXPECT_EQ(backend_OGL.blends().size(), 5u);
     EXPECT_EQ(backend_OGL.depth_stencils().size(), u32(vfx::ds_count));
     EXPECT_EQ(backend_OGL.depth_stencils()[vfx::ds_stencil_write].bytes[4], 7u);
@@ -96,6 +96,7 @@ TEST_F(gl_shader_cache, samplers_get_their_filters_wraps_and_anisotropy)
         const u32 point = samplers[vfx::sampler_point_clamp].object;
         const u32 linear = samplers[vfx::sampler_linear_wrap].object;
         const u32 anisotropic = samplers[vfx::sampler_anisotropic].object;
+        const u32 trilinear = samplers[vfx::sampler_trilinear_wrap].object;
         EXPECT_EQ(sampler_int(point, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
         EXPECT_EQ(sampler_int(point, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
         EXPECT_EQ(sampler_int(point, GL_TEXTURE_COMPARE_MODE), GL_COMPARE_REF_TO_TEXTURE);
@@ -107,6 +108,8 @@ TEST_F(gl_shader_cache, samplers_get_their_filters_wraps_and_anisotropy)
         EXPECT_EQ(sampler_int(linear, GL_TEXTURE_COMPARE_MODE), GL_NONE);
         EXPECT_EQ(sampler_float(linear, 0x84FE), 1.0f);  // no anisotropy asked for
         EXPECT_EQ(sampler_int(anisotropic, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+        EXPECT_EQ(sampler_int(trilinear, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+        EXPECT_EQ(sampler_float(trilinear, 0x84FE), 1.0f);
         GLfloat most = 0;
         glGetFloatv(0x84FF, &most);  // the device's maximum anisotropy
         const float wanted = high ? 8.0f : 4.0f;

@@ -44,7 +44,7 @@ TEST(shader_cache_file, the_engine_cache_parses_into_its_tables)
     EXPECT_FALSE(file.shaders[0].fragment);
     EXPECT_NE(std::string(file.shaders[0].text, file.shaders[0].length).find("#define QUALITY_LEVEL 1"),
               std::string::npos);
-    EXPECT_EQ(file.samplers.size(), 3u);
+    EXPECT_EQ(file.samplers.size(), 4u);
     EXPECT_EQ(file.blends.size(), 5u);
     EXPECT_EQ(file.blends[vfx::blend_red_only].write_masks & 0xF, 4u);
     EXPECT_EQ(file.depth_stencils.size(), u32(vfx::ds_count));
@@ -117,7 +117,7 @@ TEST(shader_cache_file, indices_and_counts_beyond_the_tables_are_refused)
          [](shader_cache_def& c) { c.effects[0].techniques[0].depth_stencil = u16(c.depth_stencils.size()); }},
         {"a rasterizer index past the table", [](shader_cache_def& c) { c.effects[0].techniques[0].rasterizer = 3; }},
         {"a sampler state past the samplers",
-         [](shader_cache_def& c) { c.effects[3].techniques[0].samplers[0].second = 3; }},
+         [](shader_cache_def& c) { c.effects[3].techniques[0].samplers[0].second = u8(c.samplers.size()); }},
         {"a sampler state past the 16 the device keeps",
          [](shader_cache_def& c) {
              c.samplers.resize(17);
