@@ -548,9 +548,17 @@ void NxForceField::push_rigid(NxForceFieldShapeGroup& group, const nx_pose& worl
     }
     if (m_pushes.empty())
         return;
+    // A zero torque given as a force leaves the body's torque sum as it
+    // was, to the bit (a sum that starts at +0 never becomes -0, and a zero
+    // added to anything else keeps it), and waking twice wakes once: such a
+    // push is its force alone.
     px::scene_write_lock hold(&m_scene);
     for (const rigid_push& push : m_pushes) {
-        push.body->add_force(push.force, mode, true);
+        if (mode == px::force_mode::force && push.torque == px::vec3{}) {
+            push.body->add_force(push.force, mode, true);
+            continue;
+        }
+        push.body->add_force(push.force, mode, false);
         push.body->add_torque(push.torque, mode, true);
     }
 }
