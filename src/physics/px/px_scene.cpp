@@ -603,6 +603,8 @@ struct scene_impl {
 
     std::unordered_map<u64, actor_pair> pairs;
     // The keys of each actor's pairs, by the actor's place in `actors`.
+    // Places past the last actor keep the (empty) lists of actors that
+    // left, with their room, for the actors that come next.
     std::vector<std::vector<u64>> keys_of;
     struct cached_pair {
         u64 key = 0;
@@ -708,7 +710,8 @@ void scene::add_actor(rigid_actor& actor)
     actor_access::scene_index(actor) = u32(impl.actors.size());
     impl.actors.push_back(&actor);
     // Room for a few neighbours before the first growth.
-    impl.keys_of.emplace_back().reserve(4);
+    if (impl.keys_of.size() < impl.actors.size())
+        impl.keys_of.emplace_back().reserve(4);
     impl.attach(actor);
     rigid_dynamic* body = actor.is_rigid_dynamic();
     actor_access::was_sleeping(actor) = body && body->is_sleeping();
@@ -729,11 +732,12 @@ void scene::remove_actor(rigid_actor& actor)
     impl.detach(actor, true);
     impl.scrub(actor);
     u32 index = actor_access::scene_index(actor);
-    impl.actors[index] = impl.actors.back();
-    impl.keys_of[index].swap(impl.keys_of.back());
+    const u32 last = u32(impl.actors.size() - 1);
+    impl.actors[index] = impl.actors[last];
+    impl.keys_of[index].swap(impl.keys_of[last]);
     actor_access::scene_index(*impl.actors[index]) = index;
     impl.actors.pop_back();
-    impl.keys_of.pop_back();
+    impl.keys_of[last].clear();
     actor_access::set_scene(actor, nullptr);
 }
 
