@@ -178,10 +178,15 @@ public:
     }
 
 private:
+    // A plain loop: the earlier queries' part is mostly empty (one shape per
+    // group), where std::find's unrolled setup cost more than the search.
     template <class T>
     static bool among_first(const std::vector<T*>& list, size_t count, const T* item)
     {
-        return std::find(list.begin(), list.begin() + std::ptrdiff_t(count), item) != list.begin() + std::ptrdiff_t(count);
+        for (size_t i = 0; i < count; ++i)
+            if (list[i] == item)
+                return true;
+        return false;
     }
 
     NxForceFieldShapeGroup& m_group;
