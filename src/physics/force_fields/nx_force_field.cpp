@@ -178,10 +178,15 @@ public:
     }
 
 private:
+    // A plain loop: the earlier queries' part is mostly empty (one shape per
+    // group), where std::find's unrolled setup cost more than the search.
     template <class T>
     static bool among_first(const std::vector<T*>& list, size_t count, const T* item)
     {
-        return std::find(list.begin(), list.begin() + std::ptrdiff_t(count), item) != list.begin() + std::ptrdiff_t(count);
+        for (size_t i = 0; i < count; ++i)
+            if (list[i] == item)
+                return true;
+        return false;
     }
 
     NxForceFieldShapeGroup& m_group;
@@ -548,9 +553,17 @@ void NxForceField::push_rigid(NxForceFieldShapeGroup& group, const nx_pose& worl
     }
     if (m_pushes.empty())
         return;
+    // A zero torque given as a force leaves the body's torque sum as it
+    // was, to the bit (a sum that starts at +0 never becomes -0, and a zero
+    // added to anything else keeps it), and waking twice wakes once: such a
+    // push is its force alone.
     px::scene_write_lock hold(&m_scene);
     for (const rigid_push& push : m_pushes) {
-        push.body->add_force(push.force, mode, true);
+        if (mode == px::force_mode::force && push.torque == px::vec3{}) {
+            push.body->add_force(push.force, mode, true);
+            continue;
+        }
+        push.body->add_force(push.force, mode, false);
         push.body->add_torque(push.torque, mode, true);
     }
 }

@@ -630,6 +630,17 @@ private:
     vec3 m_held_torque;
 };
 
+// Inline: every query and every force-field push asks it of each actor.
+inline rigid_dynamic* rigid_actor::is_rigid_dynamic()
+{
+    return m_type == actor_type::rigid_dynamic ? static_cast<rigid_dynamic*>(this) : nullptr;
+}
+
+inline const rigid_dynamic* rigid_actor::is_rigid_dynamic() const
+{
+    return m_type == actor_type::rigid_dynamic ? static_cast<const rigid_dynamic*>(this) : nullptr;
+}
+
 // Mass helpers: the mass, centre of mass and inertia of a dynamic actor
 // from its shapes, by density or by total mass. `center` (in the actor's
 // frame) replaces the computed centre when given.

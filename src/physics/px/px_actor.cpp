@@ -120,16 +120,6 @@ rigid_actor::~rigid_actor()
     delete m_compound;
 }
 
-rigid_dynamic* rigid_actor::is_rigid_dynamic()
-{
-    return m_type == actor_type::rigid_dynamic ? static_cast<rigid_dynamic*>(this) : nullptr;
-}
-
-const rigid_dynamic* rigid_actor::is_rigid_dynamic() const
-{
-    return m_type == actor_type::rigid_dynamic ? static_cast<const rigid_dynamic*>(this) : nullptr;
-}
-
 transform rigid_actor::global_pose() const
 {
     return from_bt(m_object->getWorldTransform()) * actor_access::cmass(*this).inverse();
@@ -309,7 +299,7 @@ void rigid_dynamic::set_cmass_local_pose(const transform& pose)
 
 vec3 rigid_dynamic::cmass_global_position() const
 {
-    if (m_cmass == transform{})
+    if (identity_pose(m_cmass))
         return from_bt(actor_access::body(*this)->getWorldTransform().getOrigin());
     return global_pose().apply(m_cmass.p);
 }

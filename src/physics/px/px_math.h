@@ -85,6 +85,15 @@ struct transform {
 };
 static_assert(sizeof(transform) == 28);
 
+// Whether the pose is the identity, as `pose == transform{}` answers: the
+// identity's own bits are compared first (a few instructions where seven
+// float compares were), and any other bits (a signed zero) by value.
+inline bool identity_pose(const transform& pose)
+{
+    constexpr transform identity{};
+    return __builtin_memcmp(&pose, &identity, sizeof pose) == 0 || pose == identity;
+}
+
 struct bounds3 {
     vec3 min{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
     vec3 max{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};

@@ -13,6 +13,8 @@
 // touch_distance) are compared with the previous step's: new ones are
 // found, missing ones lost. Reports wait for fetch_results.
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cassert>
 
@@ -601,6 +603,8 @@ struct scene_impl {
 
     std::unordered_map<u64, actor_pair> pairs;
     // The keys of each actor's pairs, by the actor's place in `actors`.
+    // Places past the last actor keep the (empty) lists of actors that
+    // left, with their room, for the actors that come next.
     std::vector<std::vector<u64>> keys_of;
     struct cached_pair {
         u64 key = 0;
@@ -706,7 +710,8 @@ void scene::add_actor(rigid_actor& actor)
     actor_access::scene_index(actor) = u32(impl.actors.size());
     impl.actors.push_back(&actor);
     // Room for a few neighbours before the first growth.
-    impl.keys_of.emplace_back().reserve(4);
+    if (impl.keys_of.size() < impl.actors.size())
+        impl.keys_of.emplace_back().reserve(4);
     impl.attach(actor);
     rigid_dynamic* body = actor.is_rigid_dynamic();
     actor_access::was_sleeping(actor) = body && body->is_sleeping();
@@ -727,11 +732,12 @@ void scene::remove_actor(rigid_actor& actor)
     impl.detach(actor, true);
     impl.scrub(actor);
     u32 index = actor_access::scene_index(actor);
-    impl.actors[index] = impl.actors.back();
-    impl.keys_of[index].swap(impl.keys_of.back());
+    const u32 last = u32(impl.actors.size() - 1);
+    impl.actors[index] = impl.actors[last];
+    impl.keys_of[index].swap(impl.keys_of[last]);
     actor_access::scene_index(*impl.actors[index]) = index;
     impl.actors.pop_back();
-    impl.keys_of.pop_back();
+    impl.keys_of[last].clear();
     actor_access::set_scene(actor, nullptr);
 }
 
@@ -862,11 +868,11 @@ struct overlap_query {
             const btTransform& body = actor_access::body(actor)->getWorldTransform();
             // Most shapes sit on their body's centre of mass: no product.
             const transform& cmass = actor_access::cmass(actor);
-            if (cmass == transform{} && s.local_pose() == transform{})
+            if (identity_pose(cmass) && identity_pose(s.local_pose()))
                 return overlap_primitives(geometry, bt_pose, s.geometry(), body);
             const transform local = cmass.inverse() * s.local_pose();
             return overlap_primitives(geometry, bt_pose, s.geometry(),
-                                      local == transform{} ? body : body * to_bt(local));
+                                      identity_pose(local) ? body : body * to_bt(local));
         }
         if (!bt_shape)
             bt_shape.reset(make_bt_shape(geometry));
@@ -953,25 +959,102 @@ struct actor_collector : btBroadphaseRayCallback {
     u32 count = 0;
 };
 
-// The broadphase's proxies whose boxes meet `box`, in the order of
-// btDbvtBroadphase::aabbTest (each of its two trees walked by
-// btDbvt::collideTV), but with the walk and the collector compiled here:
-// no virtual call per leaf met, and none through the box callback.
-class leaf_collector final : public btDbvt::ICollide {
+// The nodes still to visit: the first 64 on the stack, deeper ones (a tree
+// grown lopsided) on the heap.
+class node_stack {
 public:
-    explicit leaf_collector(actor_collector& met) : m_met(met) {}
-    void Process(const btDbvtNode* leaf) override { m_met.add(*static_cast<const btBroadphaseProxy*>(leaf->data)); }
+    bool empty() const { return m_count == 0; }
+    void push(const btDbvtNode* node)
+    {
+        if (m_count < inline_capacity)
+            m_near[m_count] = node;
+        else
+            m_more.push_back(node);
+        ++m_count;
+    }
+    const btDbvtNode* pop()
+    {
+        if (--m_count < inline_capacity)
+            return m_near[m_count];
+        const btDbvtNode* node = m_more.back();
+        m_more.pop_back();
+        return node;
+    }
 
 private:
-    actor_collector& m_met;
+    static constexpr u32 inline_capacity = 64;
+    const btDbvtNode* m_near[inline_capacity];
+    std::vector<const btDbvtNode*> m_more;
+    u32 m_count = 0;
 };
 
+// The query's box in four lanes (the fourth is never read).
+struct lane_box {
+    explicit lane_box(const btDbvtVolume& box)
+        : min(_mm_loadu_ps(&box.Mins().x())), max(_mm_loadu_ps(&box.Maxs().x()))
+    {
+    }
+    __m128 min, max;
+};
+
+// Bullet's Intersect of a node's box with the query's, in the generic form
+// this build of Bullet compiles (each side's least <= the other's most),
+// as four lanes: the same answer, a NaN included (its compares are false),
+// without a branch per side.
+bool meets(const btDbvtNode& node, const lane_box& box)
+{
+    const __m128 least = _mm_loadu_ps(&node.volume.Mins().x());
+    const __m128 most = _mm_loadu_ps(&node.volume.Maxs().x());
+    const __m128 sides = _mm_and_ps(_mm_cmple_ps(least, box.max), _mm_cmpge_ps(most, box.min));
+    return (_mm_movemask_ps(sides) & 7) == 7;
+}
+
+// The leaves of one tree whose boxes meet `bounds`, in the order of
+// btDbvt::collideTV (depth first, a node's second child before its
+// first). collideTV tests a node once it is taken off its stack, so each
+// step waits on the load of one node; here a node's two children are
+// tested together before either is stacked, and the children of a stacked
+// inner node are fetched while the walk goes down its sibling: the same
+// leaves, in the same order, with the node loads overlapping.
+void collect_tree(const btDbvt& tree, const btDbvtVolume& bounds, actor_collector& met)
+{
+    const btDbvtNode* root = tree.m_root;
+    const lane_box box(bounds);
+    if (!root || !meets(*root, box))
+        return;
+    node_stack stack;
+    stack.push(root);
+    while (!stack.empty()) {
+        const btDbvtNode* node = stack.pop();
+        if (node->isleaf()) {
+            met.add(*static_cast<const btBroadphaseProxy*>(node->data));
+            continue;
+        }
+        const btDbvtNode* first = node->childs[0];
+        const btDbvtNode* second = node->childs[1];
+        const bool first_met = meets(*first, box);
+        const bool second_met = meets(*second, box);
+        if (first_met) {
+            if (first->isinternal()) {
+                __builtin_prefetch(first->childs[0]);
+                __builtin_prefetch(first->childs[1]);
+            }
+            stack.push(first);
+        }
+        if (second_met)
+            stack.push(second);
+    }
+}
+
+// The broadphase's proxies whose boxes meet `box`, in the order of
+// btDbvtBroadphase::aabbTest (each of its two trees walked as
+// btDbvt::collideTV walks it), with the walk and the collector compiled
+// here: no virtual call per leaf met, and none through the box callback.
 void collect_box(const btDbvtBroadphase& broadphase, const bounds3& box, actor_collector& met)
 {
-    leaf_collector leaves(met);
     const btDbvtVolume bounds = btDbvtVolume::FromMM(to_bt(box.min), to_bt(box.max));
     for (const btDbvt& tree : broadphase.m_sets)
-        tree.collideTV(tree.m_root, bounds, leaves);
+        collect_tree(tree, bounds, met);
 }
 
 } // namespace

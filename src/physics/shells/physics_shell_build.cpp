@@ -309,9 +309,13 @@ int cphysics_shell::build_from_file(const str_shared& name, int kinematic, int b
         base_empty_notify extra_joints;
         instantiate_ph_model(*extra, &extra_joints, &create);
     }
-    u_vector16<empty_notify::received_actor> sorted(notify.actors);
+    // The received actors are sorted where they lie (nothing reads them in
+    // their order of arrival), and the groups, one actor at least each,
+    // are given their room at once.
+    u_vector16<empty_notify::received_actor>& sorted = notify.actors;
     sort_actors_by_bone(sorted.data(), sorted.size());
     u_vector16<elem_desc*> groups;
+    (void)groups.reserve(sorted.size());
     collect_elems(*def, def->root, sorted, notify.joints, nullptr, groups);
     const owner_fit fit = fit_of(*holder, build_option);
     for (elem_desc* group : groups)
