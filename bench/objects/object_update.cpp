@@ -5,6 +5,11 @@
 // Each iteration also times the least such a step must do, a loop that
 // computes center() and compares it with saved_center; the counter "ratio"
 // is update time / that loop's time, by the thread's processor time.
+// "least_ns_per_object" and "least_ratio" take the least wall-clock times
+// of the update and of the loop over the run's iterations instead of their
+// totals: on a loaded machine the totals swing by half between runs, the
+// least times far less. (The thread clock is too coarse for them: now and
+// then it reports half of such a timing.)
 // The "_in_cache" pair updates 100 objects ten times per timing, so that
 // the objects stay in the processor's cache and the clock's own cost is
 // spread: what remains is the update's code, not its memory.
@@ -77,6 +82,7 @@ void update_objects(benchmark::State& state, float step, u32 count = object_coun
 {
     std::vector<plain_ptr> objects = make_objects(count, with_model);
     double update_time = 0, baseline_time = 0;
+    bench::paired_times least;
     float direction = step;
     auto move = [&] {
         for (const plain_ptr& o : objects)
@@ -86,26 +92,34 @@ void update_objects(benchmark::State& state, float step, u32 count = object_coun
     for (auto _ : state) {
         if (passes == 1)
             move();
+        double updates_wall = 0, baseline_wall = 0;
         update_time += bench::thread_time([&] {
-            for (u32 pass = 0; pass < passes; ++pass) {
-                if (passes > 1)
-                    move();
-                for (const plain_ptr& o : objects)
-                    o->scheduler_update(16);
-            }
+            updates_wall = bench::wall_time([&] {
+                for (u32 pass = 0; pass < passes; ++pass) {
+                    if (passes > 1)
+                        move();
+                    for (const plain_ptr& o : objects)
+                        o->scheduler_update(16);
+                }
+            });
         });
         state.PauseTiming();
         u32 moved = 0;
         baseline_time += bench::thread_time([&] {
-            for (u32 pass = 0; pass < passes; ++pass)
-                moved += compare_centers(objects);
+            baseline_wall = bench::wall_time([&] {
+                for (u32 pass = 0; pass < passes; ++pass)
+                    moved += compare_centers(objects);
+            });
         });
+        least.add(updates_wall, baseline_wall);
         benchmark::DoNotOptimize(moved);
         state.ResumeTiming();
     }
     state.counters["ratio"] = baseline_time > 0 ? update_time / baseline_time : 0;
     state.counters["ns_per_object"] = benchmark::Counter(update_time * 1e9 / double(count * passes),
                                                          benchmark::Counter::kAvgIterations);
+    state.counters["least_ratio"] = least.ratio();
+    state.counters["least_ns_per_object"] = least.work * 1e9 / double(count * passes);
 }
 
 void BM_resting_objects(benchmark::State& state) { update_objects(state, 0); }

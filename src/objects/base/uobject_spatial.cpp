@@ -68,13 +68,6 @@ void save_attached_records(uobject& object)
     }
 }
 
-// The rotation rows as center() and the box use them: unit rows for a
-// scaled object.
-_matrix placement_of(const uobject& object)
-{
-    return object.is_scaled() ? unit_axes_of(object.xform) : object.xform;
-}
-
 } // namespace
 
 bool uobject::is_scaled() const
@@ -168,27 +161,37 @@ bool uobject::extended_bounding_box(_aabb3& box) const
     return true;
 }
 
+// The box is carried by the rotation rows as center() uses them: unit rows
+// for a scaled object, else the transform where it lies (a copy of the
+// matrix, read back float by float, cost as much as the product).
 bool uobject::spatial_bounding_box(_aabb3& box) const
 {
     _aabb3 local;
     if (!extended_bounding_box(local))
         return false;
-    box = object_math::carried_box(placement_of(*this), local);
+    box = is_scaled() ? object_math::carried_box(unit_axes_of(xform), local) : object_math::carried_box(xform, local);
     return true;
 }
 
+// The grown box goes from registers into `own` and `box`: a copy of `box`
+// made after the grow, whose floats were stored one at a time, stalled its
+// wide loads.
 bool uobject::spatial_aabb(_aabb3& box, _aabb3* own, int* has_own) const
 {
     _aabb3 b;
     const bool self = spatial_bounding_box(b);
     if (self) {
-        grow_box(box, b.min);
-        grow_box(box, b.max);
+        _aabb3 grown = box;
+        grow_box(grown, b.min);
+        grow_box(grown, b.max);
+        if (own)
+            *own = grown;
+        box = grown;
+    } else if (own) {
+        *own = box;
     }
     if (has_own)
         *has_own = self ? 1 : 0;
-    if (own)
-        *own = box;
     bool any = self;
     for (const object_ref& ref : children) {
         const uobject* child = ref.get();
@@ -266,11 +269,11 @@ namespace {
 // the sector is to be looked up again (false for a frozen, placed sector,
 // whose mark is cleared). The update decides when to mark: most of its
 // moves would otherwise set the mark and clear it at once, two locked
-// writes per move. The dao request mostly stands already.
+// writes per move. The dao request mostly stands already. The caller has
+// set the still count to 0.
 template <class Center, class Radius>
 bool move_entry(uobject& object, const Center& center, const Radius& radius)
 {
-    object.still_count(0);
     threading::set_bits(object.render_word0, renderable::dao_request);
     place_sphere(object, center, radius);
     if ((object.object_flags & object_flag::sector_frozen) && object.sector != uobject::no_sector) {
@@ -299,6 +302,7 @@ u16 look_up_sector(uobject& object)
 
 void uobject::spatial_move()
 {
+    still_count(0);
     if (move_entry(*this, [this] { return kind_center(*this); }, [this] { return kind_radius(*this); }))
         mark_stale_sector(*this);
 }

@@ -113,8 +113,9 @@ void walk_children(uobject& object, Args... args)
 // Each step below calls uobject's own body directly where the kind keeps
 // it (a qualified call, inlined here), else the kind's override. The
 // branch hints tell the compiler which way the common object (a kind that
-// keeps the step, no children) goes, so that it keeps that path's values
-// in registers and lays it out straight.
+// keeps the step, no children, and a root, as every scheduled object is: no
+// parent, no attach bone, no root mover) goes, so that it keeps that path's
+// values in registers and lays it out straight.
 
 void uobject::update_xform_held(u32 time)
 {
@@ -158,14 +159,14 @@ void uobject::update_end_rs()
 
 void uobject::update_xform(u32 time, _matrix& out)
 {
-    if (root_mover) {
+    if (root_mover) [[unlikely]] {
         if (uskeleton::skeleton* control = skeleton())
             control->serial_update("has_rootmover");
         root_mover->pre_update();
         root_mover->update(out, scale, time);
         return;
     }
-    if (att_bone_id == no_bone)
+    if (att_bone_id == no_bone) [[likely]]
         return;
     uobject* up = parent.get();
     if (!up)
@@ -311,7 +312,7 @@ bool uobject::sleeping() const
 
 void uobject::update_uobjectstate_mt()
 {
-    if (const uobject* up = parent.get()) {
+    if (const uobject* up = parent.get()) [[unlikely]] {
         inherit_dao(*up);
         return;
     }
