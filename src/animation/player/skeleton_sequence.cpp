@@ -705,38 +705,46 @@ float skeleton_sequence::motion_speed(uskeleton::motion_id id) const
 }
 
 // What play_motions does when every slot plays its corner's motion at a
-// weight that is not negligible, in one pass: the phase and end flags, the
-// weights and the cycle's sums. False at the first slot that does not: its
-// weights set so far are those play_motions sets again, and the phase and
-// flags are not set yet.
+// weight that is not negligible, in one pass: the weights and the cycle's
+// sums. False at the first slot that does not: its weights set so far are
+// those play_motions sets again, and the phase and flags are not set yet.
+// Every slot then holds a motion, so the phase is the first one's (the
+// next one's while it is 0) and the end flags are the last one's: the
+// others need not be read for them.
 bool skeleton_sequence::play_settled(blend& b, blend_grid& memo, u32 count, float w)
 {
     const u32 slots = b.motion_blends.size();
-    if (count != slots || memo.top * w < 0.001f)
+    if (count != slots || slots == 0 || memo.top * w < 0.001f)
         return false;
     slot* const slot_of = b.motion_blends.data();
-    float progress = 0;
-    u8 ends = 0;
+    // In locals: the motions' stores could alias the record's vector.
+    grid_cell* const cells = memo.cells.data();
+    const u32 cell_count = memo.cells.size();
+    uskeleton::blend* playing_motions[max_corners];
     float total_weight = 0, total_length = 0;
     for (u32 c = 0; c < slots; ++c) {
         const corner_cell& corner = memo.corners[c];
         uskeleton::blend* const playing = slot_of[c].motion;
-        if (corner.cell >= memo.cells.size() || !playing)
+        if (corner.cell >= cell_count || !playing)
             return false;
-        grid_cell& cell = memo.cells[corner.cell];
+        playing_motions[c] = playing;
+        grid_cell& cell = cells[corner.cell];
         if (cell.id == uskeleton::no_id || playing->motion != cell.id)
             return false;
-        uskeleton::blend& m = *playing;
-        note_slot(m, progress, ends);
-        m.weight = corner.weight * w;
+        playing->weight = corner.weight * w;
         if (cell.speed <= 0)
             cell.speed = motion_speed(cell.id);
         total_weight += corner.weight;
-        total_length += at_speed(corner.weight * m.length, cell.speed > 0 ? cell.speed : 1.0f);
+        total_length += at_speed(corner.weight * playing->length, cell.speed > 0 ? cell.speed : 1.0f);
     }
+    float progress = 0;
+    u8 ends = 0;
+    for (u32 c = 0; c < slots && progress < 1e-7f; ++c)
+        note_slot(*playing_motions[c], progress, ends);
+    note_slot(*playing_motions[slots - 1], progress, ends);
     b.progress = progress;
     b.flags = u8((b.flags & ~(blend::flag_running | blend::flag_reached)) | ends);
-    share_cycle(b, total_weight, total_length);
+    share_cycle(b.speed, playing_motions, slots, total_weight, total_length);
     return true;
 }
 
@@ -787,43 +795,40 @@ void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 c
             total_length += at_speed(corners[c].weight * s.motion->length, cell_speed(known, s.motion->motion));
         }
     }
-    share_cycle(b, total_weight, total_length);
+    uskeleton::blend* playing[max_corners];
+    u32 playing_count = 0;
+    for (const slot& s : b.motion_blends)
+        if (s.motion && playing_count < max_corners)
+            playing[playing_count++] = s.motion;
+    share_cycle(b.speed, playing, playing_count, total_weight, total_length);
 }
 
 // Without a weight the first motion sets the cycle.
-void skeleton_sequence::share_cycle(blend& b, float total_weight, float total_length)
+void skeleton_sequence::share_cycle(float blend_speed, uskeleton::blend* const* motions, u32 count, float total_weight,
+                                    float total_length) const
 {
+    if (count == 0)
+        return;
     if (total_weight == 0) {
-        const slot* first = nullptr;
-        for (const slot& s : b.motion_blends)
-            if (s.motion && !first)
-                first = &s;
-        if (!first)
-            return;
-        const float speed = motion_speed(first->motion->motion);
-        total_length = at_speed(first->motion->length, speed > 0 ? speed : 1.0f);
+        const float speed = motion_speed(motions[0]->motion);
+        total_length = at_speed(motions[0]->length, speed > 0 ? speed : 1.0f);
         total_weight = 1;
     }
     const float cycle = total_length / total_weight;
     if (std::fabs(cycle) < 1e-7f)
         return;
-    // Slots of one length (a grid's motions often share it) share their
-    // speed: each distinct length is divided once. The blend's speed is
-    // read once: the motions' stores could alias it.
-    const float speed = b.speed;
-    bool divided = false;
-    u32 last_length = 0;
-    float last_speed = 0;
-    for (slot& s : b.motion_blends) {
-        if (!s.motion)
-            continue;
-        const u32 length = std::bit_cast<u32>(s.motion->length);
-        if (!divided || length != last_length) {
-            last_speed = std::clamp(s.motion->length / cycle * speed, 0.001f, 4.0f);
+    // Motions of one length (a grid's motions often share it) share their
+    // speed: each distinct length is divided once.
+    u32 last_length = std::bit_cast<u32>(motions[0]->length);
+    float last_speed = std::clamp(motions[0]->length / cycle * blend_speed, 0.001f, 4.0f);
+    for (u32 c = 0; c < count; ++c) {
+        uskeleton::blend& m = *motions[c];
+        const u32 length = std::bit_cast<u32>(m.length);
+        if (length != last_length) {
+            last_speed = std::clamp(m.length / cycle * blend_speed, 0.001f, 4.0f);
             last_length = length;
-            divided = true;
         }
-        s.motion->speed = last_speed;
+        m.speed = last_speed;
     }
 }
 

@@ -163,9 +163,10 @@ private:
     // play_motions when each of the blend's slots plays its corner's
     // motion already: false (play_motions to run) when one does not.
     bool play_settled(blend& b, blend_grid& memo, u32 count, float w);
-    // The speeds of the blend's motions, sharing one cycle of the weighed
-    // lengths.
-    void share_cycle(blend& b, float total_weight, float total_length);
+    // The speeds of a blend's motions (those its slots hold, in slot
+    // order), sharing one cycle of the weighed lengths at the blend's speed.
+    void share_cycle(float blend_speed, uskeleton::blend* const* motions, u32 count, float total_weight,
+                     float total_length) const;
     // A motion's own speed (1 for none); 0 while it is not resident.
     float motion_speed(uskeleton::motion_id id) const;
     uskeleton::motion_id play_motion(slot& s, const str_shared& name, const uskeleton::motion_id* direct, float weight,
