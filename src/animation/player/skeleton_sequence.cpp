@@ -625,9 +625,10 @@ u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const 
     return count;
 }
 
-void skeleton_sequence::grid_inputs(const grid_shape& shape, const uskeleton::param_values& values,
-                                    const u_vector<blend::param_value>* overrides,
-                                    float (&inputs)[uskeleton::anim_sequence::max_params])
+[[gnu::always_inline]] inline void skeleton_sequence::grid_inputs(const grid_shape& shape,
+                                                                  const uskeleton::param_values& values,
+                                                                  const u_vector<blend::param_value>* overrides,
+                                                                  float (&inputs)[uskeleton::anim_sequence::max_params])
 {
     for (u32 j = 0; j < uskeleton::anim_sequence::max_params; ++j) {
         const grid_axis& axis = shape.axis[j];
@@ -711,7 +712,7 @@ float skeleton_sequence::motion_speed(uskeleton::motion_id id) const
 // Every slot then holds a motion, so the phase is the first one's (the
 // next one's while it is 0) and the end flags are the last one's: the
 // others need not be read for them.
-bool skeleton_sequence::play_settled(blend& b, blend_grid& memo, u32 count, float w)
+[[gnu::always_inline]] inline bool skeleton_sequence::play_settled(blend& b, blend_grid& memo, u32 count, float w)
 {
     const u32 slots = b.motion_blends.size();
     if (count != slots || slots == 0 || memo.top * w < 0.001f)
@@ -804,8 +805,9 @@ void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 c
 }
 
 // Without a weight the first motion sets the cycle.
-void skeleton_sequence::share_cycle(float blend_speed, uskeleton::blend* const* motions, u32 count, float total_weight,
-                                    float total_length) const
+[[gnu::always_inline]] inline void skeleton_sequence::share_cycle(float blend_speed, uskeleton::blend* const* motions,
+                                                                  u32 count, float total_weight,
+                                                                  float total_length) const
 {
     if (count == 0)
         return;
