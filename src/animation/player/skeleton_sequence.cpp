@@ -110,6 +110,54 @@ u32 weigh_corners(const float (*factor)[2], const u32 (*offset)[2], u32 cells,
     return count;
 }
 
+// One parameter of a grid at its input: the factor and the table offset
+// of its lower and its upper key (corner c takes side (c >> j) & 1 of
+// parameter j). A parameter that takes no part stays at its first key.
+[[gnu::always_inline]] inline void weigh_axis(const skeleton_sequence_value::grid_axis& axis, float x, float (&factor)[2],
+                                              u32 (&offset)[2])
+{
+    if (!axis.keys) {
+        factor[0] = 1;
+        factor[1] = 0;
+        offset[0] = 0;
+        offset[1] = axis.stride;
+        return;
+    }
+    if (axis.looped) {
+        float f = (x + axis.shift) / axis.loop;
+        if (f < 0 || f > 1) {
+            f -= std::trunc(f);
+            if (f < 0)
+                f += 1;
+            x = f * axis.loop - axis.shift;
+        }
+    }
+    const float* keys = axis.keys;
+    u32 k = 0;
+    auto fraction = [&] { return (x - keys[k]) / (keys[k + 1] - keys[k]); };
+    float t = fraction();
+    while (k < axis.last_key && t > 1)
+        t = (++k, fraction());
+    const float frac = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
+    factor[0] = 1 - frac;
+    factor[1] = frac;
+    offset[0] = k * axis.stride;
+    offset[1] = offset[0] + axis.stride;
+}
+
+// The corners of a grid of N parameters (grid_corners), N known here so
+// that the parameters' factors and offsets stay in registers.
+template <u32 N>
+u32 weigh_grid(const skeleton_sequence_value::grid_shape& shape, const float* inputs,
+               skeleton_sequence::corner_cell* corners, float& top)
+{
+    float factor[N][2];
+    u32 offset[N][2];
+    for (u32 j = 0; j < N; ++j)
+        weigh_axis(shape.axis[j], inputs[j], factor[j], offset[j]);
+    return weigh_corners<N>(factor, offset, shape.cells, corners, top);
+}
+
 const u_vector<uskeleton::anim_sequence>& no_sequences()
 {
     static const u_vector<uskeleton::anim_sequence> empty;
@@ -644,57 +692,19 @@ u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const 
 
 u32 skeleton_sequence::grid_corners(const grid_shape& shape, const float* inputs, corner_cell* corners, float& top)
 {
-    const u32 n = shape.axes;
-    if (n == 0) {
+    switch (shape.axes) {
+    case 0:
         corners[0] = {shape.cells ? 0 : no_cell, 1.0f};
         top = 1;
         return 1;
-    }
-    // Per parameter the factor and the table offset of its lower and its
-    // upper key: corner c takes side (c >> j) & 1 of parameter j. A
-    // parameter that takes no part stays at its first key.
-    float factor[uskeleton::anim_sequence::max_params][2];
-    u32 offset[uskeleton::anim_sequence::max_params][2];
-    for (u32 j = n; j-- > 0;) {
-        const grid_axis& axis = shape.axis[j];
-        if (!axis.keys) {
-            factor[j][0] = 1;
-            factor[j][1] = 0;
-            offset[j][0] = 0;
-            offset[j][1] = axis.stride;
-            continue;
-        }
-        float x = inputs[j];
-        if (axis.looped) {
-            float f = (x + axis.shift) / axis.loop;
-            if (f < 0 || f > 1) {
-                f -= std::trunc(f);
-                if (f < 0)
-                    f += 1;
-                x = f * axis.loop - axis.shift;
-            }
-        }
-        const float* keys = axis.keys;
-        u32 k = 0;
-        auto fraction = [&] { return (x - keys[k]) / (keys[k + 1] - keys[k]); };
-        float t = fraction();
-        while (k < axis.last_key && t > 1)
-            t = (++k, fraction());
-        const float frac = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
-        factor[j][0] = 1 - frac;
-        factor[j][1] = frac;
-        offset[j][0] = k * axis.stride;
-        offset[j][1] = offset[j][0] + axis.stride;
-    }
-    switch (n) {
     case 1:
-        return weigh_corners<1>(factor, offset, shape.cells, corners, top);
+        return weigh_grid<1>(shape, inputs, corners, top);
     case 2:
-        return weigh_corners<2>(factor, offset, shape.cells, corners, top);
+        return weigh_grid<2>(shape, inputs, corners, top);
     case 3:
-        return weigh_corners<3>(factor, offset, shape.cells, corners, top);
+        return weigh_grid<3>(shape, inputs, corners, top);
     default:
-        return weigh_corners<4>(factor, offset, shape.cells, corners, top);
+        return weigh_grid<4>(shape, inputs, corners, top);
     }
 }
 
