@@ -6,16 +6,21 @@
 // (the direct player advanced, the blends' amounts, each grid evaluated,
 // the corners' weights and shared-cycle speeds set), against the direct
 // player alone advancing the same 12 motions plus a plain loop evaluating
-// the three grids at the same values and setting the corners' weights,
-// both in the same iteration. Aim: a ratio of 1.3.
+// the three grids at the same values, each from its own sequence's keys
+// (the looped "direction" wrapped into the skeleton's range before a grid
+// is read, as every grid evaluation does), and setting the corners'
+// weights, both in the same iteration.
+// Aim: a ratio of 1.3.
 //
 // That peer sets weights only. "ratio_synced" is the same work against a
 // peer with direct players of its own that also does what every sequence
-// player must beside the weights: each blend's amount faded in and
-// weighed, the looped "direction" wrapped into the skeleton's range before
-// the grid is read, the phase of each grid's first motion, and the four
-// motions' speeds set so that they share one cycle (the lengths weighed by
-// the corners, divided once per motion).
+// player must beside the weights: each blend's amount faded in (its state
+// kept: fading in until the amount reaches 1) and weighed with the blend's
+// own weight, the phase of the grid's cycle (its first motion's, the next
+// one's while that is 0) and its end flags (whether its last motion runs
+// and whether it has reached its length: what reports a sequence's end),
+// and the four motions' speeds set so that they share one cycle (the
+// lengths weighed by the corners, divided once per motion).
 //
 // "ratio" is our least processor time of an iteration over the peer's
 // (bench::paired_times): on a shared machine the wall clock of a tenth of
@@ -56,33 +61,29 @@ struct sequenced {
 };
 
 // The peer's direct player and its 12 motions, four per grid; the synced
-// peer's blend amounts and phases too.
+// peer's blends too: amounts, states, weights, phases and end flags.
 struct alone {
     std::unique_ptr<cskeleton> instance{new cskeleton};
     uskeleton::blend* motions[motion_count] = {};
     float amounts[3] = {};
+    bool faded_in[3] = {};
+    float weights[3] = {1, 1, 1};
     float phases[3] = {};
+    bool running[3] = {};
+    bool reached[3] = {};
 };
 
-float grid_fraction(float x, float from, float to)
-{
-    const float t = (x - from) / (to - from);
-    return t < 0 ? 0 : t > 1 ? 1 : t;
-}
+// Each grid's keys as its sequence defines them, "speed" then
+// "direction", copied from the description: each grid is evaluated from its
+// own keys, as three grids of different sequences are.
+struct grid_keys {
+    float keys[2][2] = {};
+};
 
-// Bilinear weights of a 2 x 2 grid over "speed" (0..5) and "direction"
-// (-90..90), as the sequences define them.
-void set_grid_weights(alone& peer, float speed, float direction)
+float grid_fraction(float x, const float (&keys)[2])
 {
-    const float s = grid_fraction(speed, 0, 5);
-    const float d = grid_fraction(direction, -90, 90);
-    for (u32 g = 0; g < 3; ++g) {
-        uskeleton::blend** corner = &peer.motions[g * 4];
-        const float weights[4] = {(1 - s) * (1 - d), s * (1 - d), (1 - s) * d, s * d};
-        for (u32 k = 0; k < 4; ++k)
-            if (corner[k])
-                corner[k]->weight = weights[k];
-    }
+    const float t = (x - keys[0]) / (keys[1] - keys[0]);
+    return t < 0 ? 0 : t > 1 ? 1 : t;
 }
 
 // "direction" loops over 360 degrees (-180..180): the value wrapped into
@@ -100,19 +101,63 @@ float wrapped_direction(float direction)
     return direction;
 }
 
-// The synced peer: set_grid_weights at the blend's weight, its amount, the
-// phase of its first motion, and speeds that share one cycle.
-void set_synced_grids(alone& peer, float speed, float direction, float seconds)
+// Bilinear weights of each 2 x 2 grid over "speed" (0..5) and "direction"
+// (-90..90).
+void set_grid_weights(alone& peer, const grid_keys* grids, float speed, float direction)
 {
-    const float s = grid_fraction(speed, 0, 5);
-    const float d = grid_fraction(wrapped_direction(direction), -90, 90);
+    direction = wrapped_direction(direction);
     for (u32 g = 0; g < 3; ++g) {
+        const float s = grid_fraction(speed, grids[g].keys[0]);
+        const float d = grid_fraction(direction, grids[g].keys[1]);
+        uskeleton::blend** corner = &peer.motions[g * 4];
+        const float weights[4] = {(1 - s) * (1 - d), s * (1 - d), (1 - s) * d, s * d};
+        for (u32 k = 0; k < 4; ++k)
+            if (corner[k])
+                corner[k]->weight = weights[k];
+    }
+}
+
+// A motion's phase in its cycle: its time less its whole lengths, over
+// its length.
+float phase_in_cycle(const uskeleton::blend& m)
+{
+    return m.length > 0 ? (m.time - std::trunc(m.time / m.length) * m.length) / m.length : 0.0f;
+}
+
+// A grid's phase (that of its first motion, the next one's while that is
+// 0) and its end flags (those of its last motion: it runs, it has reached
+// its length).
+void note_grid(alone& peer, u32 g)
+{
+    uskeleton::blend** corner = &peer.motions[g * 4];
+    float phase = 0;
+    bool running = false, reached = false;
+    for (u32 k = 0; k < 4; ++k)
+        if (corner[k]) {
+            running = (corner[k]->flags & uskeleton::blend::flag_time_runs) != 0;
+            reached = !running || corner[k]->time >= corner[k]->length;
+            if (phase < 1e-7f)
+                phase = phase_in_cycle(*corner[k]);
+        }
+    peer.phases[g] = phase;
+    peer.running[g] = running;
+    peer.reached[g] = reached;
+}
+
+// The synced peer: set_grid_weights at the blend's weight and amount, the
+// grid's phase and end flags, and speeds that share one cycle.
+void set_synced_grids(alone& peer, const grid_keys* grids, float speed, float direction, float seconds)
+{
+    direction = wrapped_direction(direction);
+    for (u32 g = 0; g < 3; ++g) {
+        const float s = grid_fraction(speed, grids[g].keys[0]);
+        const float d = grid_fraction(direction, grids[g].keys[1]);
         uskeleton::blend** corner = &peer.motions[g * 4];
         peer.amounts[g] = std::fmin(1.0f, peer.amounts[g] + 5 * seconds);
-        const float w = uskeleton::smoothstep(peer.amounts[g]);
+        peer.faded_in[g] = peer.amounts[g] >= 1;
+        const float w = uskeleton::smoothstep(peer.amounts[g]) * peer.weights[g];
         const float weights[4] = {(1 - s) * (1 - d), s * (1 - d), (1 - s) * d, s * d};
-        if (corner[0] && corner[0]->length > 0)
-            peer.phases[g] = std::fmod(corner[0]->time, corner[0]->length) / corner[0]->length;
+        note_grid(peer, g);
         float total_weight = 0, total_length = 0;
         for (u32 k = 0; k < 4; ++k)
             if (corner[k]) {
@@ -169,6 +214,11 @@ void sequence_update(benchmark::State& state)
     std::vector<alone> synced_peers(player_count);
     for (alone& peer : synced_peers)
         play_alone(peer, model);
+    grid_keys grids[3];
+    for (u32 g = 0; g < 3; ++g)
+        for (u32 j = 0; j < 2; ++j)
+            for (u32 k = 0; k < 2; ++k)
+                grids[g].keys[j][k] = value->sequences[g].params[j].keys[k];
     uskeleton::param_values values;
     (void)values.resize(2);
     bench::paired_times times, synced_times;
@@ -183,14 +233,14 @@ void sequence_update(benchmark::State& state)
         });
         const double peer = bench::thread_time([&] {
             for (alone& each : peers) {
-                set_grid_weights(each, values[0].fp32(), values[1].fp32());
+                set_grid_weights(each, grids, values[0].fp32(), values[1].fp32());
                 static_cast<direct_player*>(each.instance->is_animated())->i_update_tracks(float(frame_ms) / 1000.0f);
             }
         });
         times.add(ours, peer);
         const double synced = bench::thread_time([&] {
             for (alone& each : synced_peers) {
-                set_synced_grids(each, values[0].fp32(), values[1].fp32(), float(frame_ms) / 1000.0f);
+                set_synced_grids(each, grids, values[0].fp32(), values[1].fp32(), float(frame_ms) / 1000.0f);
                 static_cast<direct_player*>(each.instance->is_animated())->i_update_tracks(float(frame_ms) / 1000.0f);
             }
         });

@@ -110,6 +110,54 @@ u32 weigh_corners(const float (*factor)[2], const u32 (*offset)[2], u32 cells,
     return count;
 }
 
+// One parameter of a grid at its input: the factor and the table offset
+// of its lower and its upper key (corner c takes side (c >> j) & 1 of
+// parameter j). A parameter that takes no part stays at its first key.
+[[gnu::always_inline]] inline void weigh_axis(const skeleton_sequence_value::grid_axis& axis, float x, float (&factor)[2],
+                                              u32 (&offset)[2])
+{
+    if (!axis.keys) {
+        factor[0] = 1;
+        factor[1] = 0;
+        offset[0] = 0;
+        offset[1] = axis.stride;
+        return;
+    }
+    if (axis.looped) {
+        float f = (x + axis.shift) / axis.loop;
+        if (f < 0 || f > 1) {
+            f -= std::trunc(f);
+            if (f < 0)
+                f += 1;
+            x = f * axis.loop - axis.shift;
+        }
+    }
+    const float* keys = axis.keys;
+    u32 k = 0;
+    auto fraction = [&] { return (x - keys[k]) / (keys[k + 1] - keys[k]); };
+    float t = fraction();
+    while (k < axis.last_key && t > 1)
+        t = (++k, fraction());
+    const float frac = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
+    factor[0] = 1 - frac;
+    factor[1] = frac;
+    offset[0] = k * axis.stride;
+    offset[1] = offset[0] + axis.stride;
+}
+
+// The corners of a grid of N parameters (grid_corners), N known here so
+// that the parameters' factors and offsets stay in registers.
+template <u32 N>
+u32 weigh_grid(const skeleton_sequence_value::grid_shape& shape, const float* inputs,
+               skeleton_sequence::corner_cell* corners, float& top)
+{
+    float factor[N][2];
+    u32 offset[N][2];
+    for (u32 j = 0; j < N; ++j)
+        weigh_axis(shape.axis[j], inputs[j], factor[j], offset[j]);
+    return weigh_corners<N>(factor, offset, shape.cells, corners, top);
+}
+
 const u_vector<uskeleton::anim_sequence>& no_sequences()
 {
     static const u_vector<uskeleton::anim_sequence> empty;
@@ -625,9 +673,10 @@ u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const 
     return count;
 }
 
-void skeleton_sequence::grid_inputs(const grid_shape& shape, const uskeleton::param_values& values,
-                                    const u_vector<blend::param_value>* overrides,
-                                    float (&inputs)[uskeleton::anim_sequence::max_params])
+[[gnu::always_inline]] inline void skeleton_sequence::grid_inputs(const grid_shape& shape,
+                                                                  const uskeleton::param_values& values,
+                                                                  const u_vector<blend::param_value>* overrides,
+                                                                  float (&inputs)[uskeleton::anim_sequence::max_params])
 {
     for (u32 j = 0; j < uskeleton::anim_sequence::max_params; ++j) {
         const grid_axis& axis = shape.axis[j];
@@ -643,57 +692,19 @@ void skeleton_sequence::grid_inputs(const grid_shape& shape, const uskeleton::pa
 
 u32 skeleton_sequence::grid_corners(const grid_shape& shape, const float* inputs, corner_cell* corners, float& top)
 {
-    const u32 n = shape.axes;
-    if (n == 0) {
+    switch (shape.axes) {
+    case 0:
         corners[0] = {shape.cells ? 0 : no_cell, 1.0f};
         top = 1;
         return 1;
-    }
-    // Per parameter the factor and the table offset of its lower and its
-    // upper key: corner c takes side (c >> j) & 1 of parameter j. A
-    // parameter that takes no part stays at its first key.
-    float factor[uskeleton::anim_sequence::max_params][2];
-    u32 offset[uskeleton::anim_sequence::max_params][2];
-    for (u32 j = n; j-- > 0;) {
-        const grid_axis& axis = shape.axis[j];
-        if (!axis.keys) {
-            factor[j][0] = 1;
-            factor[j][1] = 0;
-            offset[j][0] = 0;
-            offset[j][1] = axis.stride;
-            continue;
-        }
-        float x = inputs[j];
-        if (axis.looped) {
-            float f = (x + axis.shift) / axis.loop;
-            if (f < 0 || f > 1) {
-                f -= std::trunc(f);
-                if (f < 0)
-                    f += 1;
-                x = f * axis.loop - axis.shift;
-            }
-        }
-        const float* keys = axis.keys;
-        u32 k = 0;
-        auto fraction = [&] { return (x - keys[k]) / (keys[k + 1] - keys[k]); };
-        float t = fraction();
-        while (k < axis.last_key && t > 1)
-            t = (++k, fraction());
-        const float frac = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
-        factor[j][0] = 1 - frac;
-        factor[j][1] = frac;
-        offset[j][0] = k * axis.stride;
-        offset[j][1] = offset[j][0] + axis.stride;
-    }
-    switch (n) {
     case 1:
-        return weigh_corners<1>(factor, offset, shape.cells, corners, top);
+        return weigh_grid<1>(shape, inputs, corners, top);
     case 2:
-        return weigh_corners<2>(factor, offset, shape.cells, corners, top);
+        return weigh_grid<2>(shape, inputs, corners, top);
     case 3:
-        return weigh_corners<3>(factor, offset, shape.cells, corners, top);
+        return weigh_grid<3>(shape, inputs, corners, top);
     default:
-        return weigh_corners<4>(factor, offset, shape.cells, corners, top);
+        return weigh_grid<4>(shape, inputs, corners, top);
     }
 }
 
@@ -705,38 +716,46 @@ float skeleton_sequence::motion_speed(uskeleton::motion_id id) const
 }
 
 // What play_motions does when every slot plays its corner's motion at a
-// weight that is not negligible, in one pass: the phase and end flags, the
-// weights and the cycle's sums. False at the first slot that does not: its
-// weights set so far are those play_motions sets again, and the phase and
-// flags are not set yet.
-bool skeleton_sequence::play_settled(blend& b, blend_grid& memo, u32 count, float w)
+// weight that is not negligible, in one pass: the weights and the cycle's
+// sums. False at the first slot that does not: its weights set so far are
+// those play_motions sets again, and the phase and flags are not set yet.
+// Every slot then holds a motion, so the phase is the first one's (the
+// next one's while it is 0) and the end flags are the last one's: the
+// others need not be read for them.
+[[gnu::always_inline]] inline bool skeleton_sequence::play_settled(blend& b, blend_grid& memo, u32 count, float w)
 {
     const u32 slots = b.motion_blends.size();
-    if (count != slots || memo.top * w < 0.001f)
+    if (count != slots || slots == 0 || memo.top * w < 0.001f)
         return false;
     slot* const slot_of = b.motion_blends.data();
-    float progress = 0;
-    u8 ends = 0;
+    // In locals: the motions' stores could alias the record's vector.
+    grid_cell* const cells = memo.cells.data();
+    const u32 cell_count = memo.cells.size();
+    uskeleton::blend* playing_motions[max_corners];
     float total_weight = 0, total_length = 0;
     for (u32 c = 0; c < slots; ++c) {
         const corner_cell& corner = memo.corners[c];
         uskeleton::blend* const playing = slot_of[c].motion;
-        if (corner.cell >= memo.cells.size() || !playing)
+        if (corner.cell >= cell_count || !playing)
             return false;
-        grid_cell& cell = memo.cells[corner.cell];
+        playing_motions[c] = playing;
+        grid_cell& cell = cells[corner.cell];
         if (cell.id == uskeleton::no_id || playing->motion != cell.id)
             return false;
-        uskeleton::blend& m = *playing;
-        note_slot(m, progress, ends);
-        m.weight = corner.weight * w;
+        playing->weight = corner.weight * w;
         if (cell.speed <= 0)
             cell.speed = motion_speed(cell.id);
         total_weight += corner.weight;
-        total_length += at_speed(corner.weight * m.length, cell.speed > 0 ? cell.speed : 1.0f);
+        total_length += at_speed(corner.weight * playing->length, cell.speed > 0 ? cell.speed : 1.0f);
     }
+    float progress = 0;
+    u8 ends = 0;
+    for (u32 c = 0; c < slots && progress < 1e-7f; ++c)
+        note_slot(*playing_motions[c], progress, ends);
+    note_slot(*playing_motions[slots - 1], progress, ends);
     b.progress = progress;
     b.flags = u8((b.flags & ~(blend::flag_running | blend::flag_reached)) | ends);
-    share_cycle(b, total_weight, total_length);
+    share_cycle(b.speed, playing_motions, slots, total_weight, total_length);
     return true;
 }
 
@@ -787,43 +806,41 @@ void skeleton_sequence::play_motions(blend& b, const corner_cell* corners, u32 c
             total_length += at_speed(corners[c].weight * s.motion->length, cell_speed(known, s.motion->motion));
         }
     }
-    share_cycle(b, total_weight, total_length);
+    uskeleton::blend* playing[max_corners];
+    u32 playing_count = 0;
+    for (const slot& s : b.motion_blends)
+        if (s.motion && playing_count < max_corners)
+            playing[playing_count++] = s.motion;
+    share_cycle(b.speed, playing, playing_count, total_weight, total_length);
 }
 
 // Without a weight the first motion sets the cycle.
-void skeleton_sequence::share_cycle(blend& b, float total_weight, float total_length)
+[[gnu::always_inline]] inline void skeleton_sequence::share_cycle(float blend_speed, uskeleton::blend* const* motions,
+                                                                  u32 count, float total_weight,
+                                                                  float total_length) const
 {
+    if (count == 0)
+        return;
     if (total_weight == 0) {
-        const slot* first = nullptr;
-        for (const slot& s : b.motion_blends)
-            if (s.motion && !first)
-                first = &s;
-        if (!first)
-            return;
-        const float speed = motion_speed(first->motion->motion);
-        total_length = at_speed(first->motion->length, speed > 0 ? speed : 1.0f);
+        const float speed = motion_speed(motions[0]->motion);
+        total_length = at_speed(motions[0]->length, speed > 0 ? speed : 1.0f);
         total_weight = 1;
     }
     const float cycle = total_length / total_weight;
     if (std::fabs(cycle) < 1e-7f)
         return;
-    // Slots of one length (a grid's motions often share it) share their
-    // speed: each distinct length is divided once. The blend's speed is
-    // read once: the motions' stores could alias it.
-    const float speed = b.speed;
-    bool divided = false;
-    u32 last_length = 0;
-    float last_speed = 0;
-    for (slot& s : b.motion_blends) {
-        if (!s.motion)
-            continue;
-        const u32 length = std::bit_cast<u32>(s.motion->length);
-        if (!divided || length != last_length) {
-            last_speed = std::clamp(s.motion->length / cycle * speed, 0.001f, 4.0f);
+    // Motions of one length (a grid's motions often share it) share their
+    // speed: each distinct length is divided once.
+    u32 last_length = std::bit_cast<u32>(motions[0]->length);
+    float last_speed = std::clamp(motions[0]->length / cycle * blend_speed, 0.001f, 4.0f);
+    for (u32 c = 0; c < count; ++c) {
+        uskeleton::blend& m = *motions[c];
+        const u32 length = std::bit_cast<u32>(m.length);
+        if (length != last_length) {
+            last_speed = std::clamp(m.length / cycle * blend_speed, 0.001f, 4.0f);
             last_length = length;
-            divided = true;
         }
-        s.motion->speed = last_speed;
+        m.speed = last_speed;
     }
 }
 

@@ -120,12 +120,6 @@ public:
                       float& top) const;
     using grid_axis = skeleton_sequence_value::grid_axis;
     using grid_shape = skeleton_sequence_value::grid_shape;
-    // The value each parameter of the grid is evaluated at (an override,
-    // indexed by skeleton parameter, where set), before its wrap; 0 for
-    // one that takes no part and past the grid's parameters.
-    static void grid_inputs(const grid_shape& shape, const uskeleton::param_values& values,
-                            const u_vector<uskeleton::sequence_blend::param_value>* overrides,
-                            float (&inputs)[uskeleton::anim_sequence::max_params]);
     // One corner of a grid evaluation by its cell in the sequence's grid
     // table (no_cell past the table) and its weight.
     static constexpr u32 no_cell = 0xFFFFFFFF;
@@ -153,6 +147,12 @@ private:
     // The resident motion of that name in the skeleton's set, or null.
     const uskeleton::motion* named_motion(const str_shared& name) const;
     u32 query_corners(u32 seq, const uskeleton::param_values& values, group_motion* corners) const;
+    // The value each parameter of the grid is evaluated at (an override,
+    // indexed by skeleton parameter, where set), before its wrap; 0 for
+    // one that takes no part and past the grid's parameters.
+    static void grid_inputs(const grid_shape& shape, const uskeleton::param_values& values,
+                            const u_vector<uskeleton::sequence_blend::param_value>* overrides,
+                            float (&inputs)[uskeleton::anim_sequence::max_params]);
     blend* blend_create();
     void release(blend& b);
     void remove_slot_motion(slot& s);
@@ -162,10 +162,13 @@ private:
     struct blend_grid;
     // play_motions when each of the blend's slots plays its corner's
     // motion already: false (play_motions to run) when one does not.
+    // It, share_cycle and grid_inputs are made inline in blend_update, the
+    // hot path, with the values it holds in registers.
     bool play_settled(blend& b, blend_grid& memo, u32 count, float w);
-    // The speeds of the blend's motions, sharing one cycle of the weighed
-    // lengths.
-    void share_cycle(blend& b, float total_weight, float total_length);
+    // The speeds of a blend's motions (those its slots hold, in slot
+    // order), sharing one cycle of the weighed lengths at the blend's speed.
+    void share_cycle(float blend_speed, uskeleton::blend* const* motions, u32 count, float total_weight,
+                     float total_length) const;
     // A motion's own speed (1 for none); 0 while it is not resident.
     float motion_speed(uskeleton::motion_id id) const;
     uskeleton::motion_id play_motion(slot& s, const str_shared& name, const uskeleton::motion_id* direct, float weight,

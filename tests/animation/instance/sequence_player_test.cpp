@@ -200,6 +200,44 @@ TEST_F(sequence_player, blend_grid_corners_in_one_shared_cycle)
     EXPECT_FLOAT_EQ(player().param_max_value_seq(1, seq("move")), 0.0f);
 }
 
+// A blend's phase is its first motion's, the next one's while that is 0;
+// its end flags are its last motion's: it runs, it has reached its length.
+TEST_F(sequence_player, a_blend_takes_its_phase_from_the_first_moving_motion_and_its_end_from_the_last)
+{
+    struct held_case {
+        const char* what;
+        u32 stopped;  // the slot whose motion is stopped (time 0 for the first)
+        u32 phase_of; // the slot whose phase the blend takes
+        bool running;
+    };
+    const held_case cases[] = {
+        {"the first stopped at 0", 0, 1, true},
+        {"the last stopped", 1, 0, false},
+    };
+    ASSERT_TRUE(values.resize(2));
+    values[0] = uskeleton::variant::number(2.5f);
+    for (const held_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sequence_blend* b = player().blend_play(0, seq("move"), {}, 1.0f, -1.0f);
+        ASSERT_NE(b, nullptr);
+        run(300);
+        ASSERT_NE(b->motion_blends[0].motion, nullptr);
+        ASSERT_NE(b->motion_blends[1].motion, nullptr);
+        uskeleton::blend& stopped = *b->motion_blends[c.stopped].motion;
+        stopped.flags &= u8(~uskeleton::blend::flag_time_runs);
+        if (c.stopped == 0)
+            stopped.time = 0;
+        run(10);
+        const uskeleton::blend& phased = *b->motion_blends[c.phase_of].motion;
+        const uskeleton::blend& last = *b->motion_blends[1].motion;
+        ASSERT_GT(phased.time, 0.0f);
+        EXPECT_NEAR(b->progress, std::fmod(phased.time, phased.length) / phased.length, 1e-5f);
+        EXPECT_EQ((b->flags & sequence_blend::flag_running) != 0, c.running);
+        EXPECT_EQ((b->flags & sequence_blend::flag_reached) != 0, !c.running || last.time >= last.length);
+        player().stop();
+    }
+}
+
 // Grids of one to four parameters (and one whose middle parameter takes no
 // part: it stays at its first key): corner c takes the upper key of
 // parameter j when bit j of c is set, its motion the grid's cell at the
