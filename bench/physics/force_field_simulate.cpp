@@ -5,9 +5,13 @@
 // overlap, the kernel through its coordinates, the forces), vs a
 // btGhostObject per sphere gathering the same bodies through the
 // broadphase, a boolean sphere-box test per pair it met (what a field needs
-// to know of a pair) and applyCentralForce with the same force. The counter
-// "vs_bullet" is our time over Bullet's (aim: 1.3), each the processor
-// time of the calling thread, which does both sides' work.
+// to know of a pair) and applyCentralForce. The peer's push is the math a
+// field must do for each body it pushes, written out over Bullet's bodies:
+// into the field's frame by its rotation, the spherical coordinates, the
+// general linear kernel (its two matrix terms when not zero, its noise
+// step and falloff), back out by the rotation. The counter "vs_bullet" is
+// our time over Bullet's (aim: 1.3), each the processor time of the calling
+// thread, which does both sides' work.
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +46,86 @@ bool sphere_meets_box(const btVector3& centre, const btRigidBody& body)
     btVector3 outside(std::fabs(local.x()) - half, std::fabs(local.y()) - half, std::fabs(local.z()) - half);
     outside.setMax(btVector3(0, 0, 0));
     return outside.length2() <= radius * radius;
+}
+
+// The field's push as plain code: a rotation, the linear kernel's values
+// (the radial field's: a velocity gain along the radius towards a target
+// speed; the rest zero, as the field's data gives them) and the noise state.
+struct field_push {
+    btQuaternion rotation{0, 0, 0, 1};
+    btVector3 constant{0, 0, 0};
+    btScalar position_gain[9] = {};
+    btVector3 position_target{0, 0, 0};
+    btScalar velocity_gain[9] = {gain, 0, 0, 0, 0, 0, 0, 0, 0};
+    btVector3 velocity_target{speed, 0, 0};
+    btVector3 falloff_linear{0, 0, 0}, falloff_quadratic{0, 0, 0};
+    btVector3 noise{0, 0, 0};
+};
+
+unsigned noise_state = 42;
+
+bool all_zero(const btScalar (&m)[9])
+{
+    for (btScalar v : m)
+        if (v != 0)
+            return false;
+    return true;
+}
+
+// A 3x3 by columns times a vector.
+btVector3 times(const btScalar (&m)[9], const btVector3& v)
+{
+    return {m[0] * v.x() + m[3] * v.y() + m[6] * v.z(), m[1] * v.x() + m[4] * v.y() + m[7] * v.z(),
+            m[2] * v.x() + m[5] * v.y() + m[8] * v.z()};
+}
+
+btVector3 rotate(const btQuaternion& q, const btVector3& v)
+{
+    const btVector3 u(q.x(), q.y(), q.z());
+    const btVector3 t = u.cross(v) * 2;
+    return v + t * q.w() + u.cross(t);
+}
+
+btVector3 rotate_back(const btQuaternion& q, const btVector3& v)
+{
+    return rotate(btQuaternion(-q.x(), -q.y(), -q.z(), q.w()), v);
+}
+
+// The kernel's force along the radius for distance r and radial speed w.
+btScalar kernel_force(const field_push& k, btScalar r, btScalar w)
+{
+    const btVector3 d(k.position_target.x() - r, 0, 0);
+    btVector3 f = k.constant;
+    if (!all_zero(k.velocity_gain))
+        f += times(k.velocity_gain, k.velocity_target - btVector3(w, 0, 0));
+    if (!all_zero(k.position_gain))
+        f += times(k.position_gain, d);
+    unsigned state = noise_state = noise_state * 2147001325u + 715136305u;
+    for (int i = 0; i < 3; ++i) {
+        if (k.noise[i] == 0)
+            continue;
+        f[i] *= (btScalar(state & 0xFFFF) * 65537.0f / 2147483648.0f - 1) * k.noise[i] + 1;
+        state >>= 8;
+    }
+    const btScalar falloff = k.falloff_linear.length2() + k.falloff_quadratic.length2();
+    if (falloff != 0) {
+        const btScalar l = k.falloff_linear.x() + k.falloff_linear.y() + k.falloff_linear.z();
+        const btScalar q = k.falloff_quadratic.x() + k.falloff_quadratic.y() + k.falloff_quadratic.z();
+        const btScalar at = d.length();
+        f *= 1 / (1 + l * at + q * at * at);
+    }
+    return f.x();
+}
+
+void push(const field_push& k, const btVector3& centre, btRigidBody& body)
+{
+    const btVector3 q = rotate_back(k.rotation, body.getCenterOfMassPosition() - centre);
+    const btVector3 u = rotate_back(k.rotation, body.getLinearVelocity());
+    const btScalar r2 = q.length2();
+    const btScalar r = r2 > 1e-8f ? std::sqrt(r2) : 0;
+    const btVector3 n = r2 > 1e-8f ? q * (1 / r) : btVector3(0, 0, 0);
+    body.applyCentralForce(rotate(k.rotation, n) * kernel_force(k, r, n.dot(u)));
+    body.activate();
 }
 
 double fields_run()
@@ -114,6 +198,8 @@ double bullet_run()
         ghosts.back()->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
         world.addCollisionObject(ghosts.back().get());
     }
+    field_push kernel;
+    benchmark::DoNotOptimize(kernel); // its values are data, as a field's are
     const double start = bench::thread_seconds();
     for (int step = 0; step < steps; ++step) {
         world.updateAabbs();
@@ -124,13 +210,9 @@ double bullet_run()
                 btRigidBody* body = btRigidBody::upcast(ghost->getOverlappingObject(k));
                 if (!body || !sphere_meets_box(centre, *body))
                     continue;
-                const btVector3 d = body->getCenterOfMassPosition() - centre;
-                const float r = d.length();
-                if (r > radius || r < 1e-4f)
+                if ((body->getCenterOfMassPosition() - centre).length2() > radius * radius)
                     continue;
-                const btVector3 n = d / r;
-                body->applyCentralForce(n * (gain * (speed - n.dot(body->getLinearVelocity()))));
-                body->activate();
+                push(kernel, centre, *body);
             }
         }
     }

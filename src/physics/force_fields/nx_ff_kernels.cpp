@@ -63,12 +63,15 @@ void apply_noise(px::vec3& f, const px::vec3& noise)
     }
 }
 
-float falloff(const NxForceFieldLinearKernelDesc& d, float r)
+// The falloff at the position difference `d`; its length is taken only
+// when there is a falloff.
+float falloff(const NxForceFieldLinearKernelDesc& desc, const px::vec3& d)
 {
-    const px::vec3& l = d.falloffLinear;
-    const px::vec3& q = d.falloffQuadratic;
+    const px::vec3& l = desc.falloffLinear;
+    const px::vec3& q = desc.falloffQuadratic;
     if (px::dot(l, l) + px::dot(q, q) == 0)
         return 1;
+    const float r = px::length(d);
     return 1 / (1 + (l.x + l.y + l.z) * r + (q.x + q.y + q.z) * r * r);
 }
 
@@ -121,7 +124,7 @@ bool NxForceFieldLinearKernel::evaluate(px::vec3& force, px::vec3& torque, const
     if (!desc.positionMultiplier.is_zero())
         f += desc.positionMultiplier * d;
     apply_noise(f, desc.noise);
-    f = f * falloff(desc, px::length(d));
+    f = f * falloff(desc, d);
     if (coordinates == NX_FFC_TOROIDAL)
         f = frame.e1 * f.x + frame.e2 * f.y + frame.e3 * f.z;
     force = f;

@@ -13,6 +13,8 @@
 // lock is held; that lock also covers every rewrite of a kernel. The noise
 // state of the linear kernels is one plain global, shared and unlocked.
 
+#include <xmmintrin.h>
+
 #include "physics/force_fields/nx_force_field.h"
 
 class base_force_field;
@@ -28,12 +30,13 @@ struct nx_mat33 {
         out.m[0] = d.x, out.m[4] = d.y, out.m[8] = d.z;
         return out;
     }
+    // No entry != 0 (a NaN is not zero), eight entries in two compares.
     bool is_zero() const
     {
-        for (float v : m)
-            if (v != 0)
-                return false;
-        return true;
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 low = _mm_cmpneq_ps(_mm_loadu_ps(m), zero);
+        const __m128 high = _mm_cmpneq_ps(_mm_loadu_ps(m + 4), zero);
+        return _mm_movemask_ps(_mm_or_ps(low, high)) == 0 && !(m[8] != 0);
     }
     px::vec3 operator*(const px::vec3& v) const
     {

@@ -40,12 +40,6 @@ struct owner_fit {
     }
 };
 
-// A collection actor's global pose (its record keeps it as a matrix).
-px::transform record_pose(const NxuActorDesc& actor)
-{
-    return pose_of(actor.pose);
-}
-
 owner_fit fit_of(const uphysics::iphysics_owner& owner, int build_option)
 {
     owner_fit fit;
@@ -70,7 +64,7 @@ struct group_actor {
 
 void describe_shapes(const elem_desc& group, const owner_fit& fit, int build_option, group_actor& out)
 {
-    const px::transform frame = record_pose(*group.actors[0]->actor);
+    const px::transform& frame = group.frame;
     const px::vec3 scale{fit.shape_scale, fit.shape_scale, fit.shape_scale};
     u32 k = 0;
     for (const empty_notify::received_actor* source : group.actors)
@@ -112,7 +106,7 @@ void describe_body(const elem_desc& group, const owner_fit& fit, int build_optio
         out.desc.mass_local_pose = matrix_of(scaled);
         out.desc.mass *= fit.volume;
     }
-    const px::transform first_pose = record_pose(first);
+    const px::transform& first_pose = group.frame;
     out.desc.global_pose = {fit.rotation * first_pose.q,
                             px::rotate(fit.rotation, px::mul(fit.scale, first_pose.p)) + fit.position};
     if (build_option)
@@ -186,7 +180,7 @@ px::transform joint_frame(const NxuD6JointDesc& joint, u32 side, const elem_desc
     axes.i = {x.x, x.y, x.z, 0};
     axes.j = {y.x, y.y, y.z, 0};
     axes.k = {z.x, z.y, z.z, 0};
-    const px::transform reference = group ? record_pose(*group->actors[0]->actor) : px::transform{};
+    const px::transform reference = group ? group->frame : px::transform{};
     return {px::normalized(pose_of(axes).q), fit.scaled(reference, joint.local_anchor[side])};
 }
 

@@ -8,19 +8,11 @@
 #include "physics/shells/shell_math.h"
 #include "physics/world/nx_world.h"
 
-base_empty_notify::~base_empty_notify()
-{
-    for (NxuD6JointDesc* joint : joints)
-        delete joint;
-}
-
 void base_empty_notify::NotifyJointDesc(const NxuJointDesc* joint)
 {
     if (!joint || joint->kind() != 9)
         return;
-    auto* copy = new NxuD6JointDesc(*static_cast<const NxuD6JointDesc*>(joint));
-    if (!joints.push_back(copy))
-        delete copy;
+    (void)joints.push_back(static_cast<const NxuD6JointDesc*>(joint));
 }
 
 void empty_notify::NotifyActorDesc(const NxuActorDesc* actor, const _matrix& pose, const str_shared& name)
@@ -69,7 +61,7 @@ void sort_actors_by_bone(empty_notify::received_actor* actors, u32 count)
     }
 }
 
-bool actor_has_joint(const empty_notify::received_actor& actor, const u_vector16<NxuD6JointDesc*>& joints)
+bool actor_has_joint(const empty_notify::received_actor& actor, const u_vector16<const NxuD6JointDesc*>& joints)
 {
     for (const NxuD6JointDesc* joint : joints)
         if (joint->actor[0] && joint->actor[1] && (joint->actor[0] == actor.actor || joint->actor[1] == actor.actor))
@@ -104,6 +96,8 @@ void join(elem_desc& group, const empty_notify::received_actor& actor)
     if (!group.actors.push_back(&actor))
         return;
     const bool first = group.actors.size() == 1;
+    if (first)
+        group.frame = pose_of(actor.actor->pose);
     const px::transform relative = group.actors[0]->pose.inverse() * actor.pose;
     for (const NX_SHAPE_DESC* shape : actor.actor->shapes) {
         const px::transform pose = first ? shape->local_pose : relative * shape->local_pose;
@@ -112,7 +106,7 @@ void join(elem_desc& group, const empty_notify::received_actor& actor)
 }
 
 void walk(const uskeleton::skeleton_value& skeleton, u16 bone, const u_vector16<empty_notify::received_actor>& sorted,
-          const u_vector16<NxuD6JointDesc*>& joints, elem_desc* group, u_vector16<elem_desc*>& groups, u32 depth)
+          const u_vector16<const NxuD6JointDesc*>& joints, elem_desc* group, u_vector16<elem_desc*>& groups, u32 depth)
 {
     // Child lists come from files: a cycle must not recurse for ever.
     if (bone >= skeleton.bones.size() || depth > uskeleton::skeleton_value::max_bones)
@@ -137,7 +131,7 @@ void walk(const uskeleton::skeleton_value& skeleton, u16 bone, const u_vector16<
 
 void collect_elems(const uskeleton::skeleton_value& skeleton, u16 bone,
                    const u_vector16<empty_notify::received_actor>& sorted,
-                   const u_vector16<NxuD6JointDesc*>& joints, elem_desc* group, u_vector16<elem_desc*>& groups)
+                   const u_vector16<const NxuD6JointDesc*>& joints, elem_desc* group, u_vector16<elem_desc*>& groups)
 {
     walk(skeleton, bone, sorted, joints, group, groups, 0);
 }

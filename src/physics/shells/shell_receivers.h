@@ -5,8 +5,8 @@
 // The receivers are handed to the collection instantiator
 // (collection/nxu_instantiator.h) with a creator that makes nothing:
 // empty_notify keeps every actor record whose name names a bone of the
-// skeleton (with its pose and bone) and own copies of the six-degrees-of-
-// freedom joint records. collect_elems then walks the skeleton from its
+// skeleton (with its pose and bone) and the six-degrees-of-freedom joint
+// records, both where the collection keeps them. collect_elems then walks the skeleton from its
 // root and groups the actors into elements: an actor that is a joint's end
 // (or the first one met) starts a group; any other joins the group of its
 // nearest ancestor, its shapes posed relative to the group's first actor.
@@ -24,15 +24,11 @@ class skeleton_value;
 
 class base_empty_notify : public NxuUserNotify {
 public:
-    base_empty_notify() = default;
-    base_empty_notify(const base_empty_notify&) = delete;
-    base_empty_notify& operator=(const base_empty_notify&) = delete;
-    ~base_empty_notify() override;
-    // Copies a six-degrees-of-freedom record; other kinds are not used.
+    // Keeps a six-degrees-of-freedom record; other kinds are not used.
     void NotifyJointDesc(const NxuJointDesc* joint) override;
 
-    // Owned copies.
-    u_vector16<NxuD6JointDesc*> joints;
+    // The collection's records: it outlives the construction.
+    u_vector16<const NxuD6JointDesc*> joints;
 };
 
 class empty_notify final : public base_empty_notify {
@@ -80,11 +76,13 @@ public:
     px::joint* CreateJoint(px::scene&, const NX_JOINT_DESC&) override { return nullptr; }
 };
 
-// One element to build: its actors (the first is its frame), the model-
-// space bind matrix of the bone it starts at, one pose per shape of its
-// actors relative to the first, and the actor made for it.
+// One element to build: its actors (the first is its frame, whose record's
+// global pose is `frame`), the model-space bind matrix of the bone it
+// starts at, one pose per shape of its actors relative to the first, and
+// the actor made for it.
 struct elem_desc {
     u_vector16<const empty_notify::received_actor*> actors;
+    px::transform frame;
     _matrix bone_xform = m4f_identity;
     u_vector16<px::transform> shape_poses;
     px::rigid_actor* actor = nullptr;
@@ -93,9 +91,9 @@ struct elem_desc {
 // Ascending bone ids, by the gap sequence h = 3h + 1 (not stable).
 void sort_actors_by_bone(empty_notify::received_actor* actors, u32 count);
 // Whether a joint with both ends set has the actor at one of them.
-bool actor_has_joint(const empty_notify::received_actor& actor, const u_vector16<NxuD6JointDesc*>& joints);
+bool actor_has_joint(const empty_notify::received_actor& actor, const u_vector16<const NxuD6JointDesc*>& joints);
 // The groups of the sorted actors, depth first from the bone; each group
 // is the caller's to delete.
 void collect_elems(const uskeleton::skeleton_value& skeleton, u16 bone,
                    const u_vector16<empty_notify::received_actor>& sorted,
-                   const u_vector16<NxuD6JointDesc*>& joints, elem_desc* group, u_vector16<elem_desc*>& groups);
+                   const u_vector16<const NxuD6JointDesc*>& joints, elem_desc* group, u_vector16<elem_desc*>& groups);

@@ -250,7 +250,7 @@ struct chain_fixture {
 TEST(shell_receivers, actors_without_a_joint_between_them_share_the_ancestors_element)
 {
     chain_fixture chain;
-    u_vector16<NxuD6JointDesc*> none;
+    u_vector16<const NxuD6JointDesc*> none;
     collect_elems(chain.skeleton, 0, chain.sorted, none, nullptr, chain.groups);
     ASSERT_EQ(chain.groups.size(), 1u);
     EXPECT_EQ(chain.groups[0]->actors.size(), 2u);
@@ -263,7 +263,7 @@ TEST(shell_receivers, a_joint_between_two_actors_splits_them_and_a_one_sided_one
     chain_fixture chain;
     std::unique_ptr<NxuD6JointDesc> joint(static_cast<NxuD6JointDesc*>(new_joint(9)));
     joint->actor[0] = &chain.head_actor;
-    u_vector16<NxuD6JointDesc*> joints;
+    u_vector16<const NxuD6JointDesc*> joints;
     ASSERT_TRUE(joints.push_back(joint.get()));
     collect_elems(chain.skeleton, 0, chain.sorted, joints, nullptr, chain.groups);
     EXPECT_EQ(chain.groups.size(), 1u) << "one end set";
