@@ -71,6 +71,10 @@ protected:
 TEST_F(shotguns_engine, the_duplet_fires_left_right_and_both_and_reloads_and_the_drum_reloads_shell_by_shell)
 {
     const support::slowed_time slow(0.25f);
+    // The run counts the drum's loads frame by frame: frames of a fixed
+    // step, so that one long frame of a loaded machine cannot carry two of
+    // its shell motions' tags at once.
+    const support::fixed_frame_time steps(20);
     const vfx::demo_shotgun_result run = vfx::demo_shotguns(&support::frame, frame_limit);
     ASSERT_EQ(run.missing, "");
     EXPECT_EQ(run.after_left, 1u) << "the fire key fired one barrel at the hammer's tag";
@@ -112,6 +116,10 @@ TEST_F(shotguns_engine, smoke_rises_from_the_opened_fired_barrels_at_their_lower
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     ASSERT_NE(hud, nullptr);
     ASSERT_TRUE(support::frames_until([&] { return hud->hud_items_drawable(); }, frame_limit));
+    // The breech must still stand open two frames after it opened: frames
+    // of a fixed step, so that one long frame of a loaded machine cannot
+    // carry the reload on past it.
+    const support::fixed_frame_time steps(20);
     gun->ammo_loaded(0);
     gun->shell_fired[0] = gun->shell_fired[1] = true;
     (void)gun->action(29, 1, 0);
