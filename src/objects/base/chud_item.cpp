@@ -427,17 +427,24 @@ void chud_item_container::update_hud(u32, uobject*)
     if (m_running && m_timed_end && m_anim_end_time != 0 && m_anim_end_time != archive_fields::never &&
         now >= m_anim_end_time)
         hud_anim_stop();
+    // A shown item's sequences are the HUD's to step (its frame poses the
+    // item and advances the player it is bound to). Its timed motions still
+    // end through update_state, which lets them catch up first.
+    advance_view_motions(false);
+}
+
+void chud_item_container::advance_view_motions(bool shown_too)
+{
     if (animated_control* player = view_player())
         (void)player->update_tracks();
-    // A shown item's sequences are the HUD's to step (its frame poses the
-    // item and advances the player it is bound to): stepping them here too
-    // would play them twice as fast and let the HUD's plan replace the
-    // motion between two of its tags. Its timed motions still end through
-    // update_state.
-    if (m_hud_item_shown && g_hud_items)
+    if (!m_hud_item)
         return;
-    if (uskeleton::skeleton_adv* sequences = view_sequences())
-        sequences->update_state(m_params);
+    if (!m_hud_item_shown || !g_hud_items) {
+        if (uskeleton::skeleton_adv* sequences = view_sequences())
+            sequences->update_state(m_params);
+    } else if (shown_too) {
+        m_hud_item->animated_channeled::update_state();
+    }
 }
 
 void chud_item_container::activate(uobject* holder)

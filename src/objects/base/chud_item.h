@@ -16,11 +16,14 @@
 // records are loaded on the class registry's loading thread. A container's
 // steps (update_held, update_state, update_hud, the hud motions) run in its
 // holder's update, within the level's object updates; a shown item's pose
-// and its sequence player are stepped only by the HUD's frame step, a pool
-// job queued once the frame's object updates have ended (cgame's frame end
+// and its sequence player are stepped by the HUD's frame step, a pool job
+// queued once the frame's object updates have ended (cgame's frame end
 // work), which the next frame's updates wait for (the pool is idle at each
 // frame's boundary). The two never run at once, so neither takes a lock:
-// a container leaves a shown item's sequences to the HUD (update_hud).
+// a container leaves a shown item's sequences to the HUD (update_hud),
+// except that it brings them up to now before it ends a timed motion
+// (update_state), in its holder's update, which is the only one that
+// holds the item.
 
 #include "animation/player/animated.h"
 #include "animation/player/animated_callback.h"
@@ -363,9 +366,11 @@ public:
     // The queued giving-back: unregisters a shown item, hands it to the
     // HUD's release list and to do_destroy_hud_item. Main thread.
     void on_serial_destroy_hud_item();
-    // Per frame: shows the hud item while `holder` sees through the hud and
-    // the container is not hidden (borrowing it at once), else queues its
-    // giving-back.
+    // Per frame: ends the timed motion once its time has passed (after the
+    // view model's motions have caught up, so that the time tags they pass
+    // on the way are told first); then shows the hud item while `holder`
+    // sees through the hud and the container is not hidden (borrowing it at
+    // once), else queues its giving-back.
     void update_state(uobject* holder);
     virtual bool is_hidden() const { return false; }
     // The holder's hud shows this container's item (a first-person view).
@@ -576,6 +581,12 @@ private:
     int model_param(const str_shared& name) const;
     // The view model's end callback: tells on_animation_end once.
     void on_hud_motion_end();
+    // Brings the held view model's motions up to now: its player and a lent
+    // item's sequences; with `shown_too` also the sequences of a shown item,
+    // which are otherwise the HUD's frame step's to advance. They advance by
+    // the engine time since their last step, so the HUD's step later in the
+    // same frame finds none left.
+    void advance_view_motions(bool shown_too);
     animated_control* view_player() const;
     // Leaves the view model's player: no end callback or time tag reaches
     // this container any more.

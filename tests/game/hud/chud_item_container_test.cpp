@@ -13,6 +13,7 @@
 #include "core/fs/compression.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
+#include "game/hud/items/chud_item_registry.h"
 #include "objects/base/chud_item.h"
 #include "objects/base/object_doubles.h"
 #include "support/log_capture.h"
@@ -243,6 +244,39 @@ TEST_F(hud_container, motions_are_timed_by_their_sequence_and_end_once)
     clock.advance(150);
     container.update_state(nullptr);
     EXPECT_EQ(container.ends.size(), 1u) << "told once";
+}
+
+// One long frame carries a motion past a time tag and its end at once: the
+// view model's sequences catch up before the timed end is told, so the tag
+// comes first, for an item without a HUD (its holder's update steps it)
+// and for one on the HUD (otherwise stepped by the HUD's frame, after the
+// holder's update).
+TEST_F(hud_container, a_long_frame_tells_the_tags_it_passed_before_the_timed_end)
+{
+    for (const bool on_hud : {false, true}) {
+        SCOPED_TRACE(on_hud ? "on the HUD" : "without a HUD");
+        chud_item_registry registry;
+        g_hud_items = on_hud ? &registry : nullptr;
+        {
+            timed_container held;
+            held.hud_mode(true);
+            ASSERT_NE(held.hud_item(), nullptr);
+            ASSERT_EQ(held.hud_anim_play(true, str_shared("timed"), true, 5), str_shared("timed"));
+            std::vector<size_t> ends_told_at_tag;
+            sequences_of(held).on_update = [&] { ends_told_at_tag.push_back(held.ends.size()); };
+            // The clock moves at most 200 ms a tick: 550 ms pass before the
+            // holder's next update, as in one long frame.
+            for (const u32 ms : {200u, 200u, 150u})
+                clock.advance(ms);
+            held.update_held(550, nullptr);
+            ASSERT_FALSE(ends_told_at_tag.empty()) << "the sequences stepped within the frame";
+            EXPECT_EQ(ends_told_at_tag[0], 0u) << "the tag before the end";
+            EXPECT_EQ(held.ends.size(), 1u);
+            sequences_of(held).on_update = nullptr;
+            held.unload_dynamic();
+        }
+        g_hud_items = nullptr;
+    }
 }
 
 TEST_F(hud_container, the_timer_motions_are_the_records_and_disable_hud_anim_plays_none)

@@ -80,6 +80,8 @@ public:
     {
         ++updates;
         last_params = &params;
+        if (on_update)
+            on_update();
     }
     // The blends' channels and sequences.
     void load_active(u_archive& in, u16) override
@@ -129,6 +131,8 @@ public:
     int updates = 0;
     const uskeleton::param_values* last_params = nullptr;
     uskeleton::skeleton_adv* precache_followed = nullptr;
+    // What a step tells its listeners (a time tag the blends pass).
+    std::function<void()> on_update;
 };
 
 class test_player final : public animated_control {

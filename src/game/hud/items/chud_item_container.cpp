@@ -162,8 +162,14 @@ void chud_item_container::hud_mode(bool on)
 
 void chud_item_container::update_state(uobject* holder)
 {
-    if (m_running && engine.timing().engine_time() > m_anim_end_time)
-        hud_anim_stop();
+    // A long frame may carry the motion past a time tag and its end at
+    // once: the view model catches up first, so that the tag is told before
+    // the end. A tag's handler may have started another motion, timed anew.
+    if (m_running && engine.timing().engine_time() > m_anim_end_time) {
+        advance_view_motions(true);
+        if (m_running && engine.timing().engine_time() > m_anim_end_time)
+            hud_anim_stop();
+    }
     m_hud_mode = holder_hud_visible(holder) && !is_hidden();
     if (m_hud_mode) {
         (void)create_hud_item(1);

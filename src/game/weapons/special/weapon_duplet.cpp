@@ -332,7 +332,7 @@ void weapon_duplet::play_anim_reload()
     str_shared played;
     const chud_item_container::motions_t* set = select_anim(current_state());
     if (!duplet_record().disable_hud_anim && set)
-        played = hud_anim_play(hud_visible(), *set, false, -1);
+        played = hud_anim_play(hud_visible(), *set, true, -1);
     if (weapon_duplet_hud_item* view = duplet_view()) {
         view->on_reload(current_state(), played, shell_loaded, shell_fired, magazine_size(), carried_count());
         view->cweapon_magazined_hud_item::on_reload(state2_track(current_state()));

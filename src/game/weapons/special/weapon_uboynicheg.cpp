@@ -311,7 +311,7 @@ void weapon_uboynicheg::switch2_shoot_empty()
 {
     const static_params& r = uboynicheg_record();
     if (!r.disable_hud_anim && r.anim_shoot_empty.size())
-        (void)hud_anim_play(hud_visible(), r.anim_shoot_empty, false, -1);
+        (void)hud_anim_play(hud_visible(), r.anim_shoot_empty, true, -1);
     cweapon_magazined_hud_item* view = has_view_model() ? firearm_view() : nullptr;
     if (!view || !view->hud_model)
         return;
@@ -422,7 +422,7 @@ void weapon_uboynicheg::play_anim_reload()
     const static_params& r = uboynicheg_record();
     const auto play = [&](const str_shared& name) {
         if (!r.disable_hud_anim && name.size())
-            (void)hud_anim_play(hud_visible(), name, false, -1);
+            (void)hud_anim_play(hud_visible(), name, true, -1);
     };
     cweapon_magazined_hud_item* view = has_view_model() ? firearm_view() : nullptr;
     auto* drum_view = static_cast<weapon_uboynicheg_hud_item*>(view);
@@ -438,7 +438,7 @@ void weapon_uboynicheg::play_anim_reload()
     case step_shell_third:
         // Entries past the set (a saved index) play nothing.
         if (!r.disable_hud_anim && shell_to_reload < r.anim_reload_shell.count)
-            (void)hud_anim_play(hud_visible(), r.anim_reload_shell.names[shell_to_reload], false, -1);
+            (void)hud_anim_play(hud_visible(), r.anim_reload_shell.names[shell_to_reload], true, -1);
         single();
         break;
     case step_left_in: play(r.anim_reload_left_in); break;

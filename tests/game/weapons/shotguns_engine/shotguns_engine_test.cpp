@@ -71,6 +71,10 @@ protected:
 TEST_F(shotguns_engine, the_duplet_fires_left_right_and_both_and_reloads_and_the_drum_reloads_shell_by_shell)
 {
     const support::slowed_time slow(0.25f);
+    // The run counts the drum's loads frame by frame: frames of a fixed
+    // step, so that one long frame of a loaded machine cannot carry two of
+    // its shell motions' tags at once.
+    const support::fixed_frame_time steps(20);
     const vfx::demo_shotgun_result run = vfx::demo_shotguns(&support::frame, frame_limit);
     ASSERT_EQ(run.missing, "");
     EXPECT_EQ(run.after_left, 1u) << "the fire key fired one barrel at the hammer's tag";
@@ -112,6 +116,10 @@ TEST_F(shotguns_engine, smoke_rises_from_the_opened_fired_barrels_at_their_lower
     chudmanager* hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
     ASSERT_NE(hud, nullptr);
     ASSERT_TRUE(support::frames_until([&] { return hud->hud_items_drawable(); }, frame_limit));
+    // The breech must still stand open two frames after it opened: frames
+    // of a fixed step, so that one long frame of a loaded machine cannot
+    // carry the reload on past it.
+    const support::fixed_frame_time steps(20);
     gun->ammo_loaded(0);
     gun->shell_fired[0] = gun->shell_fired[1] = true;
     (void)gun->action(29, 1, 0);
@@ -162,7 +170,10 @@ TEST_F(shotguns_engine, smoke_rises_from_the_opened_fired_barrels_at_their_lower
 // Held in view, the firearm's view model is shown by the weapon itself; given
 // back and shown again (the kind's model and its motion player stay), its
 // reload still hears the tags of the motions the HUD plays: both barrels load
-// at "event_reload_shell_dbl" and the reload ends.
+// at "event_reload_shell_dbl" and the reload ends. The reload starts while
+// the motion the view model took up when shown again still plays: each
+// reload motion starts at once all the same, so the load comes while the
+// double load's motion plays, before the breech closes.
 TEST_F(shotguns_engine, a_view_model_shown_again_after_its_give_back_still_loads_at_its_reload_tags)
 {
     auto* gun = static_cast<weapon_duplet*>(vfx::demo_level_firearm("demo_duplet", CLSID_WEAPON_DUPLET));
@@ -172,6 +183,9 @@ TEST_F(shotguns_engine, a_view_model_shown_again_after_its_give_back_still_loads
     ASSERT_TRUE(vfx::hold_demo_firearm(gun, &support::frame, frame_limit)) << "state " << int(gun->current_state());
     const auto shown = [&] { return gun->hud_item() && gun->hud_item()->active; };
     ASSERT_TRUE(support::frames_until(shown, frame_limit)) << "the held firearm shows its view model";
+    // Frames of a fixed step: the reload's first motion is asked for within
+    // the first frames of the view model's own.
+    const support::fixed_frame_time steps(20);
     EXPECT_TRUE(gun->hud_mode());
 
     // The serial step's giving-back, run at once (the weapon shows it again
@@ -184,8 +198,15 @@ TEST_F(shotguns_engine, a_view_model_shown_again_after_its_give_back_still_loads
     gun->shell_fired[0] = gun->shell_fired[1] = true;
     (void)gun->action(29, 1, 0);
     ASSERT_TRUE(support::frames_until([&] { return gun->current_state() == 9; }, frame_limit));
-    EXPECT_TRUE(support::frames_until([&] { return gun->ammo_loaded() == 2; }, frame_limit))
+    u8 state_at_load = 0;
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            state_at_load = gun->current_state();
+            return gun->ammo_loaded() == 2;
+        },
+        frame_limit))
         << "the tag never loaded; state " << int(gun->current_state());
+    EXPECT_EQ(state_at_load, duplet_data::load_double) << "loaded at the double load's tag, before the breech closed";
     EXPECT_TRUE(support::frames_until([&] { return gun->current_state() == 0; }, frame_limit))
         << "the reload never ended; state " << int(gun->current_state());
 }
