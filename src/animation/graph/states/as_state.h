@@ -138,18 +138,28 @@ public:
         const redirector* forwarder = nullptr;
         // The transition itself when it chooses its target.
         const base_chooser* chooser = nullptr;
-        // The positions of from and target among the state's blocks;
-        // block_data::no_index for a block that is not one of them.
-        u32 from_index = block_data::no_index;
-        u32 target_index = block_data::no_index;
         s8 weight = 0;
     };
+    // Where the choice of chains keys a transition, by slot of a table
+    // with one per block of the state and one more that is never filled:
+    // the slot of the block it starts from (the unfilled one when that is
+    // not one of the state's blocks) and of the one block it leads into
+    // (leads_wide when it may lead into several or into one that is not the
+    // state's, leads_nowhere when it has no target).
+    struct path_keys {
+        static constexpr u32 leads_wide = 0xFFFFFFFE;
+        static constexpr u32 leads_nowhere = 0xFFFFFFFF;
+        u32 from = 0;
+        u32 into = leads_nowhere;
+    };
     // One entry of the transition graph as the search expands it: a
-    // transition listed under a block, with its source and weight.
+    // transition listed under a block, with its source, its weight and the
+    // block the search goes on from after it (its path_expansion's).
     struct path_edge {
         const block_data* from = nullptr;
         u16 index = 0;
         s8 weight = 0;
+        u32 block = block_data::no_index;
     };
     // Where the search goes on from a transition: the block it starts from
     // ("pure_from", when that is a block of the transition graph, else
@@ -295,6 +305,7 @@ private:
     // The list's path_facts, from the transitions as they now stand.
     void take_path_facts();
     bool take_path_edges();
+    bool take_path_keys();
     void init_path(path_search& search) const;
     void seed(path_search& search, u32 index) const;
     search_result run_search(path_search& search, u16& level) const;
@@ -330,6 +341,11 @@ private:
     // goes on from it. Written with m_path_facts.
     u_vector<path_edge> m_path_edges;
     u_vector<path_expansion> m_path_expand;
+    // Per transition, its keys; and the slots of their table (the blocks
+    // counted when they were taken, and the unfilled one). Written with
+    // m_path_facts.
+    u_vector<path_keys> m_path_keys;
+    u32 m_path_slots = 0;
 };
 
 // The root state of an animation script's chunk: the archive's section

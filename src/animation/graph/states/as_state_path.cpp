@@ -59,6 +59,7 @@ state::path_node* unset_nodes(state_runtime_data::path_type& path, u32 n)
 namespace {
 
 using path_facts = state::path_facts;
+using path_keys = state::path_keys;
 
 // Whether the transition leads into block b: its target is b, or a plain
 // redirector standing for b, or it chooses b.
@@ -92,11 +93,9 @@ void state::take_path_facts()
         facts.target_redirector = plain;
         facts.forwarder = plain && !target->dcast_state() ? plain : nullptr;
         facts.chooser = item->dcast_base_chooser();
-        facts.from_index = block_idx(facts.from);
-        facts.target_index = block_idx(target);
         facts.weight = item->weight;
     }
-    if (!take_path_edges()) {
+    if (!take_path_edges() || !take_path_keys()) {
         m_path_facts.clear();
         return;
     }
@@ -130,17 +129,43 @@ bool state::take_path_edges()
         if (from < blocks)
             m_path_expand[t] = {from, edge_begin[from], edge_begin[from + 1]};
     }
+    for (path_edge& edge : m_path_edges)
+        edge.block = m_path_expand[edge.index].block;
     return true;
 }
 
-// One slot per block of the table choose_chains keys by block: the
-// cheapest node of a level (its position in the open list) among the
-// transitions whose one target is that block. A slot holds while its stamp
-// is the level's.
-struct into_slot {
-    u32 stamp = 0;
-    u32 at = 0;
-};
+bool state::take_path_keys()
+{
+    const u32 count = m_path_facts.size(), blocks = m_blocks.size();
+    m_path_keys.clear();
+    m_path_slots = 0;
+    if (!m_path_keys.resize(count))
+        return false;
+    for (u32 i = 0; i < count; ++i) {
+        const path_facts& facts = m_path_facts[i];
+        path_keys& keys = m_path_keys[i];
+        const u32 from = block_idx(facts.from), target = block_idx(facts.target);
+        keys.from = from < blocks ? from : blocks;
+        if (facts.chooser || (facts.target && (facts.forwarder || target >= blocks)))
+            keys.into = path_keys::leads_wide;
+        else if (facts.target)
+            keys.into = target;
+    }
+    m_path_slots = blocks + 1;
+    return true;
+}
+
+// One slot per block of the table choose_chains keys by block: the first
+// node of a level (its position in the open list) among the transitions
+// whose one target is that block, in the high half, and the stamp of the
+// level it was filled for in the low half (the slot holds while that is
+// the level's). One word, so that reading a slot just filled is one load
+// of one store.
+using into_slot = u64;
+
+constexpr into_slot fill_slot(u32 stamp, u32 at) { return u64(at) << 32 | stamp; }
+constexpr u32 slot_stamp(into_slot slot) { return u32(slot); }
+constexpr u32 slot_at(into_slot slot) { return u32(slot >> 32); }
 
 // The working lists of a search, kept per thread (no search starts inside
 // another); each is cleared, never freed, at the start of a search.
@@ -149,8 +174,7 @@ struct path_scratch {
     // taken at the start when that asks more than a compare.
     u_vector<u8> starts_here;
     // Every transition given a level, in the order given, so by level: the
-    // nodes of level l (from 1) begin at open[level_begin[l - 1]]. The
-    // last level's are the frontier the next expansion starts from.
+    // nodes of level l (from 1) begin at open[level_begin[l - 1]].
     u_vector16<u16> open;
     u_vector16<u16> level_begin;
     // Per transition, the cheapest chain through it: the node one level
@@ -171,11 +195,14 @@ struct path_scratch {
     u_vector<into_slot> into;
     u32 stamp = 0;
     u_vector<u32> wide;
-    // Per block, the stamp of the last search that expanded it: once gone
-    // through, none of the transitions leading into it is free again in
-    // that search.
+    // Per block, the stamp of the last search that queued it to be gone
+    // through: once gone through, none of the transitions leading into it
+    // is free again in that search.
     u_vector<u32> expanded;
     u32 search_stamp = 0;
+    // The blocks queued to be gone through, by the node that queued each
+    // (see expand_levels): at most one per block.
+    u_vector<u32> queue;
 };
 
 namespace {
@@ -191,7 +218,7 @@ struct path_search {
           level_cheapest(t_scratch.level_cheapest), level_reached(t_scratch.level_reached),
           chained(t_scratch.chained), into(t_scratch.into),
           stamp(t_scratch.stamp), wide(t_scratch.wide), expanded(t_scratch.expanded),
-          search_stamp(t_scratch.search_stamp)
+          search_stamp(t_scratch.search_stamp), queue(t_scratch.queue)
     {
         open.clear();
         level_begin.clear();
@@ -213,6 +240,7 @@ struct path_search {
     u_vector<u32>& wide;
     u_vector<u32>& expanded;
     u32& search_stamp;
+    u_vector<u32>& queue;
     // No transition chooses or leads into a redirector and the current
     // block stands for no other: a transition starts here when its "from"
     // is unset or the current block.
@@ -239,14 +267,15 @@ struct path_search {
     // Room for every transition in each list, so that no push fails or
     // grows during the search.
     // And a fresh search stamp for `blocks` blocks.
-    // `blocks` counts the transition graph's blocks and `keyed` the
-    // state's.
+    // `blocks` counts the transition graph's blocks and `keyed` the slots
+    // of the table the choice keys by block (m_path_slots).
     bool make_room(u32 count, u32 blocks, u32 keyed)
     {
         if (!starts_here.resize(count) || !open.reserve(count) || !level_begin.reserve(count) ||
             !wide.resize(count) || !chained.reserve(count) || (into.size() < keyed && !into.resize(keyed)))
             return false;
-        if (blocks > expanded.size() && !expanded.resize(blocks))
+        if ((blocks > expanded.size() && !expanded.resize(blocks)) ||
+            (blocks > queue.size() && !queue.resize(blocks)))
             return false;
         if (++search_stamp == 0) {
             for (u32& each : expanded)
@@ -261,7 +290,7 @@ struct path_search {
         if (++stamp != 0)
             return;
         for (into_slot& slot : into)
-            slot.stamp = 0;
+            slot = 0;
         stamp = 1;
     }
 };
@@ -282,7 +311,8 @@ void state::init_path(path_search& search) const
     const u32 count = m_transitions.size();
     path_node* path = unset_nodes(search.path, count);
     if (search.path.size() != count || m_path_facts.size() != count ||
-        !search.make_room(count, m_trans_graph.size(), m_blocks.size())) {
+        m_path_keys.size() != count ||
+        !search.make_room(count, m_trans_graph.size(), m_path_slots)) {
         search.path.clear();
         return;
     }
@@ -393,8 +423,11 @@ state::search_result state::find_transit_path(const block_data* current, const s
 }
 
 // Level after level, the transitions that can run before the unreached
-// ones of the frontier (the last level's part of the open list), appended to
-// the open list, until a level adds none or its cheapest node starts here.
+// ones of the last level (those leading into the blocks they start from),
+// appended to the open list, until a level adds none or its cheapest node
+// starts here. Each block is gone through once, when the first unreached
+// node starting from it is given a level: the same blocks in the same
+// order as going through the last level's nodes in open order.
 // `deepest` is the last level given and `cheapest` that level's smallest
 // cost; true when a node of that cost starts here. `Plain` is the search's
 // plain; `Saturate` is false when no chain's cost can saturate, so that
@@ -417,52 +450,67 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
     u32* expanded = search.expanded.data();
     const u32 stamp = search.search_stamp;
     u16 level = deepest;
-    u32 levels = search.level_begin.size(), frontier_begin = search.begin_of(level), added = search.open.size();
+    u32 levels = search.level_begin.size(), added = search.open.size();
+    // The transitions whose blocks the next level comes from, in open
+    // order: per block, the first unreached node starting from it. Each
+    // block is queued once, so that its entries are gone through once.
+    u32* queue = search.queue.data();
+    u32 queued = 0;
+    for (u32 i = search.begin_of(level); i < added; ++i) {
+        const u16 t = open[i];
+        const u32 block = expand[t].block;
+        if (!path[t].reached_from && block != block_data::no_index && expanded[block] != stamp) {
+            expanded[block] = stamp;
+            queue[queued++] = t;
+        }
+    }
     bool found = search.found, success = false;
+    // Ends of the open list and the queue as they are written.
+    u16* open_end = open + added;
+    u32* queue_end = queue + queued;
+    const u32* queue_at = queue;
     while (level < 0xFFFE && !success) {
         const u16 new_level = u16(level + 1);
-        const u32 frontier_end = added;
+        u16* const frontier_end = open_end;
+        const u32* const level_queue_end = queue_end;
         // The level's cheapest cost, and the cheapest of its nodes that
         // start here (1000 while there is none).
         s8 level_cost = no_cost;
         int reached_cost = 1000;
-        for (u32 i = frontier_begin; i < frontier_end; ++i) {
-            const u16 t = open[i];
-            if (path[t].reached_from)
-                continue;
+        for (; queue_at != level_queue_end; ++queue_at) {
+            const u32 t = *queue_at;
             const path_expansion& from = expand[t];
-            if (from.block == block_data::no_index || expanded[from.block] == stamp)
-                continue;
-            expanded[from.block] = stamp;
             const s8 after = path[t].weight;
-            for (u32 k = from.begin; k < from.end; ++k) {
-                const path_edge& edge = edges[k];
-                const u16 e = edge.index;
-                if (path[e].level != 0)
-                    continue;
+            const path_edge* const entries_end = edges + from.end;
+            for (const path_edge* edge = edges + from.begin; edge != entries_end; ++edge) {
+                const u16 e = edge->index;
                 path_node& node = path[e];
+                if (node.level != 0)
+                    continue;
                 node.level = new_level;
-                open[added++] = e;
-                const s8 cost = Saturate ? add_costs(edge.weight, after) : s8(edge.weight + after);
+                *open_end++ = e;
+                const s8 cost = Saturate ? add_costs(edge->weight, after) : s8(edge->weight + after);
                 node.weight = cost;
                 level_cost = cost < level_cost ? cost : level_cost;
-                if (Plain ? !edge.from || edge.from == current : starts_here[e] != 0) {
+                if (Plain ? !edge->from || edge->from == current : starts_here[e] != 0) {
                     node.reached_from = current;
                     reached_cost = cost < reached_cost ? cost : reached_cost;
+                } else if (edge->block != block_data::no_index && expanded[edge->block] != stamp) {
+                    expanded[edge->block] = stamp;
+                    *queue_end++ = e;
                 }
             }
         }
-        if (added == frontier_end)
+        if (open_end == frontier_end)
             break;
-        level_begin[levels++] = u16(frontier_end);  // room for a level per transition (make_room)
+        level_begin[levels++] = u16(frontier_end - open);  // room for a level per transition (make_room)
         level = new_level;
         cheapest = level_cost;
         found = found || reached_cost != 1000;
         success = reached_cost == level_cost;
-        frontier_begin = frontier_end;
     }
     // Within the room made: they count what was written.
-    (void)search.open.resize(added);
+    (void)search.open.resize(u32(open_end - open));
     (void)search.level_begin.resize(levels);
     deepest = level;
     search.found = found;
@@ -524,7 +572,7 @@ void state::choose_chains(path_search& search, u16 deepest) const
     u32* wide = search.wide.data();
     s16* level_cheapest = search.level_cheapest.data();
     u8* level_reached = search.level_reached.data();
-    const u32 keyed = m_blocks.size();
+    const path_keys* keys = m_path_keys.data();
     constexpr u32 unchosen = 0xFFFFFFFF;
     u32 chains = 0;
     int deeper_cheapest = 1000;
@@ -539,18 +587,11 @@ void state::choose_chains(path_search& search, u16 deepest) const
                 path[q].level = 0;
                 continue;
             }
-            const path_facts& leading = facts[q];
-            if (!leading.target && !leading.chooser)
-                continue;  // leads nowhere
-            if (leading.chooser || leading.forwarder || leading.target_index >= keyed) {
+            const u32 slot = keys[q].into;
+            if (slot == path_keys::leads_wide)
                 wide[wides++] = j;
-                continue;
-            }
-            into_slot& slot = into[leading.target_index];
-            if (slot.stamp != stamp)
-                slot = {stamp, j};
-            else if (best[q] < best[open[slot.at]])
-                slot.at = j;
+            else if (slot != path_keys::leads_nowhere && slot_stamp(into[slot]) != stamp)
+                into[slot] = fill_slot(stamp, j);  // the first leading there: all that are left cost the same
         }
         chains = 0;
         int cheapest = 1000, reached_cheapest = 1000;
@@ -565,26 +606,22 @@ void state::choose_chains(path_search& search, u16 deepest) const
                 chained[chains++] = i;
                 continue;
             }
-            // The deeper node p follows: the cheapest leading where it
-            // starts.
-            u32 chosen = unchosen;
-            const u32 from_index = facts[p].from_index;
-            if (from_index < keyed && into[from_index].stamp == stamp)
-                chosen = into[from_index].at;
-            for (u32 w = 0; w < wides; ++w) {
-                const u32 j = wide[w];
-                const u16 q = open[j];
-                if (leads_into(facts[q], facts[p].from) &&
-                    (chosen == unchosen || best[q] < best[open[chosen]] ||
-                     (best[q] == best[open[chosen]] && j < chosen)))
-                    chosen = j;
-            }
+            // The deeper node p follows: the first leading where it starts
+            // (each costs deeper_cheapest).
+            const into_slot slot = into[keys[p].from];
+            u32 chosen = slot_stamp(slot) == stamp ? slot_at(slot) : unchosen;
+            for (u32 w = 0; w < wides && wide[w] < chosen; ++w)
+                if (leads_into(facts[open[wide[w]]], facts[p].from)) {
+                    chosen = wide[w];
+                    break;
+                }
             if (chosen == unchosen) {
                 path[p].level = 0;
                 continue;
             }
-            best[p] = best[parent[p] = open[chosen]];
-            cheapest = best[p] < cheapest ? best[p] : cheapest;
+            parent[p] = open[chosen];
+            best[p] = s8(deeper_cheapest);
+            cheapest = deeper_cheapest;
             chained[chains++] = i;
         }
         level_reached[at] = reached_cheapest <= cheapest && reached_cheapest != 1000;
