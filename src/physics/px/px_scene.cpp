@@ -472,12 +472,16 @@ struct scene_impl {
         touching.swap(touched);
     }
 
+    // Also caps each body's angular speed after the step: find_touches,
+    // which runs first, reads no velocities, and one pass over the bodies
+    // instead of two leaves more of Bullet's data in the cache.
     void find_moves()
     {
         for (rigid_actor* a : actors) {
             rigid_dynamic* body = a->is_rigid_dynamic();
             if (!body)
                 continue;
+            cap_angular_velocity(*body);
             bool sleeping = body->is_sleeping();
             bool& was = actor_access::was_sleeping(*a);
             if (sleeping != was)
@@ -577,17 +581,16 @@ struct scene_impl {
         }
     }
 
+    static void cap_angular_velocity(rigid_dynamic& body)
+    {
+        btRigidBody* bt = actor_access::body(body);
+        btScalar w = bt->getAngularVelocity().length();
+        if (w > body.max_angular_velocity())
+            bt->setAngularVelocity(bt->getAngularVelocity() * (body.max_angular_velocity() / w));
+    }
+
     void after_step()
     {
-        for (rigid_actor* a : actors) {
-            rigid_dynamic* body = a->is_rigid_dynamic();
-            if (!body)
-                continue;
-            btRigidBody* bt = actor_access::body(*a);
-            btScalar w = bt->getAngularVelocity().length();
-            if (w > body->max_angular_velocity())
-                bt->setAngularVelocity(bt->getAngularVelocity() * (body->max_angular_velocity() / w));
-        }
         find_touches();
         find_moves();
     }

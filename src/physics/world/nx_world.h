@@ -229,8 +229,9 @@ class mc_updater {
 public:
     // Before the simulation starts: each control's position.
     void record(const std::vector<nx_character*>& controls);
-    // After it: every control once, on this thread and `workers` - 1 pool
-    // jobs at once, under the control's write lock: on_after_simulation
+    // After it: every control once, on this thread and at most `workers` - 1
+    // pool jobs at once (no more than there are runs of controls to claim),
+    // under the control's write lock: on_after_simulation
     // with its position now and the recorded one (now, when it has none),
     // then _ffs_update, then its position is recorded for the next update
     // (so record need not follow). Returns when every control is done; the

@@ -100,6 +100,10 @@ void mc_updater::update(const std::vector<nx_character*>& controls, u32 workers)
     m_controls = &controls;
     m_next_positions.resize(controls.size());
     m_next.store(0, std::memory_order_relaxed);
+    // No more jobs than runs to claim: a job that finds none is a worker
+    // woken for nothing, and the frame waits until it has run.
+    const u32 runs = u32((controls.size() + claim_run - 1) / claim_run);
+    workers = std::max(1u, std::min(workers, runs));
     m_active.store(workers, std::memory_order_release);
     for (u32 i = 1; i < workers; ++i)
         engine.pool().add(fastdelegate::MakeDelegate<&mc_updater::work>(this));
