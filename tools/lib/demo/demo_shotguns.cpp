@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <functional>
 
+#include "animation/player/animated_callback.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/weapons/special/weapon_duplet.h"
 #include "game/weapons/special/weapon_uboynicheg.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game_data/shotgun_writer.h"
+#include "objects/base/chud_item.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
@@ -104,18 +106,57 @@ void run_demo_duplet(weapon_duplet* gun, const shotgun_frames& base, demo_shotgu
     (void)frames.until([&] { return gun->ammo_loaded() != 0 && shotgun_at_rest(gun); });
 }
 
+// Stands between the drum's view model and the drum for its reload and
+// counts the tags after which exactly one more shell is loaded. Loads are
+// told apart by their tags, in firing order, not by frames: one long frame
+// of a loaded machine may carry two shell tags, each loading its own shell.
+class drum_tag_counter final : public uskeleton::animated_callback {
+public:
+    drum_tag_counter(weapon_uboynicheg* gun, u32& single_loads) : m_gun(gun), m_single_loads(single_loads)
+    {
+        m_view = gun->hud_item();
+        if (m_view) {
+            m_drum = m_view->listener;
+            m_view->listener = this;
+        }
+    }
+    ~drum_tag_counter() override
+    {
+        // A view model given back meanwhile is gone, and a new one names the drum itself.
+        if (m_gun->hud_item() == m_view && m_view && m_view->listener == this)
+            m_view->listener = m_drum;
+    }
+    drum_tag_counter(const drum_tag_counter&) = delete;
+    drum_tag_counter& operator=(const drum_tag_counter&) = delete;
+
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override
+    {
+        if (!m_drum)
+            return;
+        const u32 before = m_gun->ammo_loaded();
+        m_drum->on_event(tag, time, late);
+        if (m_gun->ammo_loaded() == before + 1)
+            ++m_single_loads;
+    }
+
+private:
+    weapon_uboynicheg* m_gun;
+    u32& m_single_loads;
+    chud_item* m_view = nullptr;
+    uskeleton::animated_callback* m_drum = nullptr;
+};
+
 void run_demo_drum(weapon_uboynicheg* gun, const shotgun_frames& base, demo_shotgun_result& result)
 {
     shotgun_frames frames = base;
     u32 last = demo_uboynicheg_magazine / 2;
     frames.watch = [&] {
         const u32 now = gun->ammo_loaded();
-        if (now == last + 1)
-            ++result.drum_single_steps;
         if (now > last)
             result.drum_loads += now - last;
         last = now;
     };
+    const drum_tag_counter single_loads(gun, result.drum_single_steps);
     gun->ammo_loaded(demo_uboynicheg_magazine / 2);
     (void)gun->action(weapon_magazined::reload_action, shotgun_key_down, 0);
     (void)gun->action(weapon_magazined::reload_action, shotgun_key_up, 0);

@@ -48,7 +48,9 @@ struct demo_shotgun_result {
     // was open (render entries appended).
     bool smoke_made = false;
     u32 smoke_drawn = 0;
-    // The drum: its loaded count after each single load, the shot's count.
+    // The drum: the shells its reload added, the view model's tags after
+    // which one more shell was loaded, its count after the reload and
+    // after the shot.
     u32 drum_loads = 0, drum_single_steps = 0, drum_loaded = 0, drum_after_shot = 0xFF;
     u8 drum_shells = 0;
     bool duplet_ok() const;

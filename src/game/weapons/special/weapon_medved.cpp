@@ -311,7 +311,7 @@ weapon_medved_hud_item* weapon_medved::medved_view() const
 void weapon_medved::play_anim_reload()
 {
     if (!firearm_record().disable_hud_anim)
-        (void)hud_anim_play(hud_visible(), firearm_record().anim_reload, false, -1);
+        (void)hud_anim_play(hud_visible(), firearm_record().anim_reload, true, -1);
     if (weapon_medved_hud_item* view = medved_view())
         view->on_reload(select_track(-1));
 }
@@ -323,7 +323,7 @@ void weapon_medved::play_anim_hide()
         return;
     }
     if (!firearm_record().disable_hud_anim)
-        (void)hud_anim_play(hud_visible(), medved_record().anim_holster_reload, false, 13);
+        (void)hud_anim_play(hud_visible(), medved_record().anim_holster_reload, true, 13);
 }
 
 void weapon_medved::special_reload()
@@ -404,7 +404,7 @@ void weapon_medved::switch2_dynamite_load()
 {
     noobe_ammo_loaded = weapon_magazined::ammo_loaded();
     const static_params& r = medved_record();
-    motion_played = !r.disable_hud_anim && hud_anim_play(hud_visible(), r.anim_reload_dynamite, false, -1).size();
+    motion_played = !r.disable_hud_anim && hud_anim_play(hud_visible(), r.anim_reload_dynamite, true, -1).size();
     if (::inventory* carried = owner_inventory())
         carried->on_ammo_changed();
     weapon_medved_hud_item* view = medved_view();
@@ -429,7 +429,7 @@ void weapon_medved::switch2_reload_out()
 {
     noobe_ammo_loaded = weapon_magazined::ammo_loaded();
     motion_played = !firearm_record().disable_hud_anim &&
-                    hud_anim_play(hud_visible(), medved_record().anim_reload_out, false, -1).size();
+                    hud_anim_play(hud_visible(), medved_record().anim_reload_out, true, -1).size();
     update_on_idle_anim(weapon_magazined::ammo_loaded());
     update_oboyma_visibility(weapon_magazined::ammo_loaded());
     if (weapon_medved_hud_item* view = medved_view())
