@@ -330,11 +330,17 @@ cnxph_element* cnxph_shell_breakable::_split_element(cnxph_element* element, con
     for (auto& desc : moved.descs)
         if (!actor_desc.shapes.push_back(desc.get()))
             return nullptr;
-    px::rigid_actor* actor =
-        world->actor_create(scene, &actor_desc, "cnxph_shell_breakable::split_element", 0, 0);
-    if (!actor)
-        return nullptr;
-    cnxph_element* made = _create_element(actor, bones[0], urender::to_43T(brk_bone_model(*this, bones[0])), 0);
+    px::rigid_actor* actor = nullptr;
+    cnxph_element* made = nullptr;
+    {
+        // Until the piece wraps them, the new actor's shapes hold bone
+        // numbers in their user data: a step must not see them before.
+        px::scene_write_lock whole(scene);
+        actor = world->actor_create(scene, &actor_desc, "cnxph_shell_breakable::split_element", 0, 0);
+        if (!actor)
+            return nullptr;
+        made = _create_element(actor, bones[0], urender::to_43T(brk_bone_model(*this, bones[0])), 0);
+    }
     _set_collision_group(get_clg());
     if (read_flag(phf_mt_safe) && made->read_flag(phf_bone_driven))
         made->enable_bone_callback(true);

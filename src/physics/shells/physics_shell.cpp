@@ -200,13 +200,16 @@ void cphysics_shell::build_from_visual_model(int kinematic, u32 group_number)
     desc.wake_up_counter = 0.4f;
     if (!desc.shapes.push_back(&shape))
         return;
-    px::rigid_actor* actor =
-        world->actor_create(world->main_scene(), &desc, "cphysics_shell::build_from_visual_model", 0, 1);
-    if (!actor)
-        return;
+    px::rigid_actor* actor = nullptr;
     cnxph_element* element = nullptr;
     {
+        // Until the element wraps it, the shape's user data holds its bone:
+        // a step must not see the actor before.
         ph_write_lock hold(*this);
+        px::scene_write_lock whole(world->main_scene());
+        actor = world->actor_create(world->main_scene(), &desc, "cphysics_shell::build_from_visual_model", 0, 1);
+        if (!actor)
+            return;
         element = _create_element(actor, bone, m43f_identity, kinematic);
     }
     element->set_inclusion_group(group_number);

@@ -297,7 +297,8 @@ public:
     // The elements from the physics model; 0 when it cannot build.
     virtual int build_from_file(const str_shared& name, int kinematic, int build_option, u32 group_number);
     // Wraps a new actor of this shell as an element; the caller holds the
-    // write lock.
+    // write lock, and the scene's write lock since it created the actor (its
+    // shapes' user data hold bones until then, which no step may deliver).
     cnxph_element* _create_element(px::rigid_actor* actor, u16 bone, const matrix_43T& bone_xform, int kinematic);
     // The model's skeleton calls this shell back.
     virtual bool ready() const;

@@ -215,15 +215,18 @@ void build_element(cphysics_shell& shell, elem_desc& group, const owner_fit& fit
     made.desc.type = has_body(group) && !has_mesh(group) ? NX_ACTOR_DESC::type_dynamic : NX_ACTOR_DESC::type_static;
     describe_shapes(group, fit, build_option, made);
     describe_body(group, fit, build_option, made);
-    group.actor = world.actor_create(world.main_scene(), &made.desc, "base_elem_actort", 0, 1);
-    if (!group.actor)
-        return;
-    setup_actor(*group.actor, made, shell.read_flag(cphysics_base::phf_additional_shell) != 0, group_number);
-    made.desc.shapes.clear(true);
     const empty_notify::received_actor& first = *group.actors[0];
     cnxph_element* element = nullptr;
     {
+        // Until the element wraps them, the new actor's shapes hold bone
+        // numbers in their user data: a step must not see them before.
         ph_write_lock hold(shell);
+        px::scene_write_lock whole(world.main_scene());
+        group.actor = world.actor_create(world.main_scene(), &made.desc, "base_elem_actort", 0, 1);
+        if (!group.actor)
+            return;
+        setup_actor(*group.actor, made, shell.read_flag(cphysics_base::phf_additional_shell) != 0, group_number);
+        made.desc.shapes.clear(true);
         element = shell._create_element(group.actor, first.bone, urender::to_43T(group.bone_xform), kinematic);
     }
     if (is_dynamic(group.actor) && element->is_nx_awake()) {

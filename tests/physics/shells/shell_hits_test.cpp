@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "core/fs/compression.h"
 #include "physics/ragdoll_fixture.h"
@@ -136,6 +138,41 @@ TEST_F(shell_hits, kill_element_takes_the_element_its_joints_and_tells_the_owner
         EXPECT_NE(joint->first(), nullptr);
     EXPECT_EQ(owner.break_sounds, 1);
     frames(5);
+}
+
+// ---- building while a step runs ----
+
+// The game builds shells while the simulator thread steps (a body dying in
+// a frame). Here a second thread steps the main scene without a pause, as
+// the simulator thread does in a slow frame, while ragdolls piled on one
+// spot are built: their first touches (the floor, each other) are delivered
+// while later elements are still being made. A step must never meet an
+// element's shapes before they are wrapped, while their user data still
+// holds bone numbers.
+TEST_F(shell_hits, ragdolls_built_while_the_scene_steps_deliver_their_first_touches)
+{
+    px::scene* scene = world->main_scene();
+    std::atomic<bool> building{true};
+    std::atomic<int> steps{0};
+    std::thread stepper([&] {
+        while (building.load()) {
+            scene->lock_write();
+            scene->simulate(1.0f / 60);
+            scene->unlock_write();
+            scene->lock_write();
+            scene->fetch_results(false);
+            scene->unlock_write();
+            ++steps;
+        }
+    });
+    constexpr int piled = 6;
+    for (int i = 0; i < piled; ++i)
+        ASSERT_NE(build(ragdoll(vfx::demo_ragdoll_model, {0, 0.05f, 0})), nullptr);
+    building = false;
+    stepper.join();
+    EXPECT_GT(steps.load(), 0);
+    for (const auto& owner : owners)
+        EXPECT_FALSE(owner->shell->elements.empty());
 }
 
 // ---- joints ----
