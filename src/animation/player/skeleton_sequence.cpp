@@ -388,6 +388,7 @@ void skeleton_sequence::blend_started(const blend& b)
     const u16 index = u16(&b - m_blends);
     if (index >= m_blends_used)
         m_blends_used = u16(index + 1);
+    ++m_starts;
     m_grids[index].slots_checked = m_control.removals() - 1;
     m_grids[index].count = 0;
     resolve_corners(b);
@@ -442,6 +443,7 @@ uskeleton::sequence_blend* skeleton_sequence::blend_restart(u32 channel, u32 seq
             b.speed = speed > 0 ? s.speed * speed : s.speed;
             b.state = blend::state_fading_in;
             b.flags &= u8(~(blend::flag_reached | blend::flag_processed));
+            ++m_starts;
             b.callback = callback;
             b.callback_offset = callback_offset;
             for (slot& sl : b.motion_blends)
@@ -544,6 +546,7 @@ void skeleton_sequence::update_state(const uskeleton::param_values& values)
         return;
     const float seconds = float(u32(now - m_last_time)) / 1000.0f;
     m_last_time = now;
+    prefetch_blends();
     m_control.i_update_tracks(seconds);
     process_blends(seconds, values);
     // Nothing left to advance: the time of this update tells nothing (the
@@ -551,6 +554,21 @@ void skeleton_sequence::update_state(const uskeleton::param_values& values)
     // an idle player's saved state change with every update.
     if (!is_active() && m_control.at_rest())
         m_last_time = -1;
+}
+
+// The records the blends' update reads, asked for before the direct player
+// advances its motions: they come in from memory meanwhile.
+void skeleton_sequence::prefetch_blends() const
+{
+    for (u32 i = 0; i < m_blends_used; ++i) {
+        const char* b = reinterpret_cast<const char*>(&m_blends[i]);
+        for (u32 at = 0; at < sizeof(blend); at += 64)
+            __builtin_prefetch(b + at);
+        __builtin_prefetch(b + sizeof(blend) - 1);
+        const char* grid = reinterpret_cast<const char*>(&m_grids[i]);
+        __builtin_prefetch(grid);
+        __builtin_prefetch(grid + 64);
+    }
 }
 
 void skeleton_sequence::restart_time()
@@ -569,10 +587,11 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
     bool visited = true;
     while (visited && passes < max_passes) {
         visited = false;
+        const u32 starts = m_starts;
         // Each with its weight, the order of the pass (heaviest first).
         struct collected_blend {
             float order;
-            blend* b;
+            u32 index;
         };
         collected_blend collected[max_blends];
         u32 count = 0;
@@ -601,16 +620,16 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
             } else {
                 b.amount = std::min(1.0f, b.amount + b.accrue * dt);
             }
-            collected[count++] = {uskeleton::smoothstep(b.amount) * b.weight, &b};
+            collected[count++] = {uskeleton::smoothstep(b.amount) * b.weight, i};
         }
         std::sort(collected, collected + count,
                   [](const collected_blend& a, const collected_blend& b) { return a.order > b.order; });
         for (u32 c = 0; c < count; ++c) {
-            blend& b = *collected[c].b;
+            blend& b = m_blends[collected[c].index];
             if (b.state == blend::state_free)
                 continue;
             b.flags |= blend::flag_processed;
-            blend_update(b, values);
+            blend_update(b, m_grids[collected[c].index], values);
             if (b.state == blend::state_free || (b.flags & blend::flag_manual) || !(b.flags & blend::flag_auto_fade))
                 continue;
             const bool running = (b.flags & blend::flag_running) != 0;
@@ -624,19 +643,25 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
             }
         }
         ++passes;
+        // Only a blend started or restarted during the pass is left for the
+        // next one: without one, that pass would visit nothing. It counts
+        // as run all the same.
+        if (visited && m_starts == starts) {
+            passes = std::min<u32>(passes + 1, max_passes);
+            break;
+        }
     }
     if (passes == max_passes)
         rlog("!too many updates [%d] for [%s]", int(passes), m_value->name.c_str());
 }
 
-void skeleton_sequence::blend_update(blend& b, const uskeleton::param_values& values)
+void skeleton_sequence::blend_update(blend& b, blend_grid& memo, const uskeleton::param_values& values)
 {
     // The direct player may have dropped motions on its own (a stop or a
     // load of its state): such slots are empty. Only a removal since the
     // last check can have dropped one. The count is taken before this
     // update removes any, so that a removal a callback makes meanwhile is
     // checked at the next update.
-    blend_grid& memo = m_grids[&b - m_blends];
     const u32 removals = m_control.removals();
     u32& checked = memo.slots_checked;
     if (checked != removals) {

@@ -153,13 +153,15 @@ private:
     static void grid_inputs(const grid_shape& shape, const uskeleton::param_values& values,
                             const u_vector<uskeleton::sequence_blend::param_value>* overrides,
                             float (&inputs)[uskeleton::anim_sequence::max_params]);
+    void prefetch_blends() const;
     blend* blend_create();
     void release(blend& b);
     void remove_slot_motion(slot& s);
     void init(blend& b, u32& slot_channel);
-    void blend_update(blend& b, const uskeleton::param_values& values);
-    void play_motions(blend& b, const corner_cell* corners, u32 count, u16 part, float w, float top);
     struct blend_grid;
+    // `memo` is the blend's record in m_grids.
+    void blend_update(blend& b, blend_grid& memo, const uskeleton::param_values& values);
+    void play_motions(blend& b, const corner_cell* corners, u32 count, u16 part, float w, float top);
     // play_motions when each of the blend's slots plays its corner's
     // motion already: false (play_motions to run) when one does not.
     // It, share_cycle and grid_inputs are made inline in blend_update, the
@@ -202,11 +204,16 @@ private:
     gtl::intrusive_ptr<skeleton_sequence_value> m_value;
     // Engine time of the last update in milliseconds; -1 for none.
     s64 m_last_time = -1;
-    blend m_blends[max_blends];
+    // The counts beside the fields above, in the line every update reads
+    // first.
     u16 m_blend_count = 0;
     // Every blend from this index on is free: the update walks only those
     // below. Raised when a blend starts, lowered by the update.
     u16 m_blends_used = 0;
+    // Counts the blends started or restarted (left unprocessed): an update
+    // pass that started none leaves none for another pass.
+    u32 m_starts = 0;
+    blend m_blends[max_blends];
     // The motion each name of a blend's sequence grid stands for, found
     // when the sequence is set on the blend; no_id for a name that is no
     // motion (empty, a collection, drawn at each start, or missing). Its
