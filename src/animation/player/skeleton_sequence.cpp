@@ -537,6 +537,23 @@ void skeleton_sequence::stop()
 
 // ---- the update ------------------------------------------------------------------------
 
+// The records the blends' update reads, asked for before the direct player
+// advances its motions: they come in from memory meanwhile. In line: a
+// call of a function that only prefetches has no effect the compiler must
+// keep, and it drops the call.
+[[gnu::always_inline]] inline void skeleton_sequence::prefetch_blends() const
+{
+    for (u32 i = 0; i < m_blends_used; ++i) {
+        const char* b = reinterpret_cast<const char*>(&m_blends[i]);
+        for (u32 at = 0; at < sizeof(blend); at += 64)
+            __builtin_prefetch(b + at);
+        __builtin_prefetch(b + sizeof(blend) - 1);
+        const char* grid = reinterpret_cast<const char*>(&m_grids[i]);
+        __builtin_prefetch(grid);
+        __builtin_prefetch(grid + 64);
+    }
+}
+
 void skeleton_sequence::update_state(const uskeleton::param_values& values)
 {
     const s64 now = engine.timing().engine_time();
@@ -554,21 +571,6 @@ void skeleton_sequence::update_state(const uskeleton::param_values& values)
     // an idle player's saved state change with every update.
     if (!is_active() && m_control.at_rest())
         m_last_time = -1;
-}
-
-// The records the blends' update reads, asked for before the direct player
-// advances its motions: they come in from memory meanwhile.
-void skeleton_sequence::prefetch_blends() const
-{
-    for (u32 i = 0; i < m_blends_used; ++i) {
-        const char* b = reinterpret_cast<const char*>(&m_blends[i]);
-        for (u32 at = 0; at < sizeof(blend); at += 64)
-            __builtin_prefetch(b + at);
-        __builtin_prefetch(b + sizeof(blend) - 1);
-        const char* grid = reinterpret_cast<const char*>(&m_grids[i]);
-        __builtin_prefetch(grid);
-        __builtin_prefetch(grid + 64);
-    }
 }
 
 void skeleton_sequence::restart_time()
