@@ -191,6 +191,15 @@ for line in "${script_lines[@]}"; do
     fi
 done
 
+# The checks of demo_save, demo_walk and demo_combat read no pixels, so
+# their frames draw a quarter of the window's pixels and leave the sun out:
+# the person's configuration in the working folder, which the engine reads
+# when the user data folder holds none (fresh for every run). The demo
+# program and frame_capture draw as a player's start does.
+write_check_config() {
+    printf 'r_supersample 0.25\nr_sun 0\n' > user.cfg
+}
+
 # Benchmark mode: the demo level's benchmark track plays into the view
 # until its end ends the run, which reports its frame times and quits.
 export XDG_DATA_HOME="$build/demo/bench_data"
@@ -225,6 +234,7 @@ export XDG_DATA_HOME="$build/demo/save_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/save_run"
 cd "$build/demo/save_run"
+write_check_config
 save_log="$build/demo/save_run/demo_save.log"
 saved=0
 timeout 600 "$build/tools/demo_save" "$build/src" > "$save_log" || saved=$?
@@ -283,6 +293,7 @@ export XDG_DATA_HOME="$build/demo/walk_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/walk_run"
 cd "$build/demo/walk_run"
+write_check_config
 walk_log="$build/demo/walk_run/demo_walk.log"
 walked=0
 timeout 600 "$build/tools/demo_walk" "$build/src" > "$walk_log" || walked=$?
@@ -381,6 +392,7 @@ check_demo_combat() {
     rm -rf "$XDG_DATA_HOME"
     mkdir -p "$build/demo/combat_run"
     cd "$build/demo/combat_run"
+    write_check_config
     local combat_log="$build/demo/combat_run/demo_combat.log" fired=0
     timeout 600 "$build/tools/demo_combat" "$build/src" > "$combat_log" || fired=$?
     cat "$combat_log"

@@ -16,10 +16,25 @@
 
 namespace vfx {
 
+namespace {
+
+// The demo programs' waits count frames (a fuse's seconds within so many
+// frames), sized for frames drawn as a player's start draws them, some tens
+// of milliseconds each. The checks of scripts/run.sh draw theirs far more
+// cheaply, so a frame lasts at least this long: a wait's frames then still
+// cover the game time it was sized for, however fast the machine.
+constexpr u64 least_frame_ms = 20;
+
+} // namespace
+
 void demo_frame()
 {
+    const u64 start = SDL_GetTicks64();
     vediroz_frame();
     end_loader_pause();
+    const u64 spent = SDL_GetTicks64() - start;
+    if (spent < least_frame_ms)
+        SDL_Delay(u32(least_frame_ms - spent));
 }
 
 void end_loader_pause()

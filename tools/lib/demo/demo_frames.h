@@ -12,7 +12,7 @@
 
 namespace vfx {
 
-// One engine frame, then end_loader_pause.
+// One engine frame, then end_loader_pause; it lasts at least 20 ms.
 void demo_frame();
 // While the engine runs, takes the loader's pause off its stack.
 void end_loader_pause();
