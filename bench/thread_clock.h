@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace bench {
 
@@ -40,6 +41,20 @@ double wall_time(F work)
     work();
     clock_gettime(CLOCK_MONOTONIC, &end);
     return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
+// The processor time a thread_time of a wall_time of no work reports: the
+// clocks' own cost, which a timing of a few microseconds of work would
+// count as work (on this machine's virtual processors the thread clock is
+// a system call of about a microsecond). The median of `samples` timings,
+// so that a timing disturbed by another program does not set it.
+inline double thread_clock_cost(int samples = 301)
+{
+    std::vector<double> times(samples);
+    for (double& t : times)
+        t = thread_time([] { wall_time([] {}); });
+    std::nth_element(times.begin(), times.begin() + samples / 2, times.end());
+    return times[samples / 2];
 }
 
 // The least processor times of a piece of work and of its reference, timed

@@ -10,6 +10,9 @@
 // totals: on a loaded machine the totals swing by half between runs, the
 // least times far less. (The thread clock is too coarse for them: now and
 // then it reports half of such a timing.)
+// Both processor times leave out the clocks' own cost (thread_clock_cost),
+// taken once per timing: about 1 ns per object, a twentieth of a resting
+// update, which is not the update's.
 // The "_in_cache" pair updates 100 objects ten times per timing, so that
 // the objects stay in the processor's cache and the clock's own cost is
 // spread: what remains is the update's code, not its memory.
@@ -20,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "thread_clock.h"
@@ -81,6 +85,7 @@ void update_objects(benchmark::State& state, float step, u32 count = object_coun
                     bool with_model = false)
 {
     std::vector<plain_ptr> objects = make_objects(count, with_model);
+    const double clock_cost = bench::thread_clock_cost();
     double update_time = 0, baseline_time = 0;
     bench::paired_times least;
     float direction = step;
@@ -115,6 +120,9 @@ void update_objects(benchmark::State& state, float step, u32 count = object_coun
         benchmark::DoNotOptimize(moved);
         state.ResumeTiming();
     }
+    const double clocks = clock_cost * double(state.iterations());
+    update_time = std::max(0.0, update_time - clocks);
+    baseline_time = std::max(0.0, baseline_time - clocks);
     state.counters["ratio"] = baseline_time > 0 ? update_time / baseline_time : 0;
     state.counters["ns_per_object"] = benchmark::Counter(update_time * 1e9 / double(count * passes),
                                                          benchmark::Counter::kAvgIterations);

@@ -73,19 +73,33 @@ uobject* level_view_entity()
 
 // ---- the update ----------------------------------------------------------------
 
+namespace {
+
+// The update's steps, for an object whose update lock the caller holds.
 // Flattened: every direct call below is inlined (the steps a kind keeps
 // from uobject are direct calls), which lets the compiler schedule the
 // whole update as one piece; the calls cost more than a resting object's
 // own work.
-[[gnu::flatten]] void uobject::scheduler_update(u32 time)
+[[gnu::flatten, gnu::noinline]] void update_held(uobject& object, u32 time)
+{
+    object.update_xform_held(time);
+    object.update_state_rs(time);
+    object.update_dependencies_rs(time);
+    object.spatial_update(0.1f, 0.5f);
+    object.process_renderable();
+    object.update_end_rs();
+}
+
+} // namespace
+
+// The lock is taken before the steps' frame is set up: its locked exchange
+// waits for every store before it, and the steps' prologue saves six
+// registers. Taken first, those stores follow the exchange (about 4% of a
+// resting update).
+void uobject::scheduler_update(u32 time)
 {
     update_lock lock(*this);
-    update_xform_held(time);
-    update_state_rs(time);
-    update_dependencies_rs(time);
-    spatial_update(0.1f, 0.5f);
-    process_renderable();
-    update_end_rs();
+    update_held(*this, time);
 }
 
 void uobject::update_xform_rs(u32 time)
