@@ -91,16 +91,15 @@ function(vediroz_module name)
   target_sources(vediroz_engine PRIVATE $<TARGET_OBJECTS:vediroz_${name}>)
 endfunction()
 
-# Part of vediroz_module: in the sanitized build every module shares one
-# precompiled header of the standard headers the engine includes most: at
-# -O1 with the sanitizers they were an eighth of a batch's compile, <atomic>
-# half of that. The release build, whose program the run measures, is
-# compiled as it was.
+# Part of vediroz_module: every module shares one precompiled header of the
+# standard headers the engine includes most: at -O1 with the sanitizers
+# they were an eighth of a batch's compile, <atomic> half of that, and GCC's
+# release build of the engine takes 14 % less processor time with it. The
+# code is the same: in the release build 99 of 123 objects disassemble to
+# the same instructions, the others place their constants in another order.
 macro(vediroz_engine_headers module)
-  if(VEDIROZ_SANITIZE)
-    vediroz_shared_headers(${module} engine
-      <algorithm> <atomic> <cmath> <cstdio> <cstring> <limits> <memory> <utility> <vector>)
-  endif()
+  vediroz_shared_headers(${module} engine
+    <algorithm> <atomic> <cmath> <cstdio> <cstring> <limits> <memory> <utility> <vector>)
 endmacro()
 
 # Every folder below tests/ that holds .cpp files becomes one GoogleTest
