@@ -240,6 +240,12 @@ public:
                                   state_runtime_data::path_type& path, u16& level) const;
     search_result find_transit_path(const block_data* current, const str_shared& name,
                                     state_runtime_data::path_type& path, u16& level) const;
+    // The calling thread's path for its next search to fill (a search
+    // keeps a path's storage when it is large enough): a runner that takes
+    // a found path swaps it with its request's, whose emptied storage the
+    // thread keeps for the next search, so that searches allocate no path
+    // once the storage has grown to the largest state searched.
+    static state_runtime_data::path_type& spare_path();
     // The first transition of the run carrying `name`, and one past its
     // run (equal when none).
     void named_run(const str_shared& name, u32& first, u32& end) const;

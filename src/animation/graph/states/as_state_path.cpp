@@ -26,7 +26,9 @@
 // taken once at a search's start. The working lists are kept by the thread
 // from one search to the next, so that a search allocates nothing once
 // they have grown to the largest state searched; stamps per block and per
-// level stand for clearing them.
+// level stand for clearing them. The thread keeps a spare path too, which
+// a runner searches into and swaps with its request's (spare_path): the
+// path's storage is reused the same way.
 
 #include "animation/graph/states/as_state.h"
 #include "animation/graph/transitions/as_transition.h"
@@ -203,6 +205,8 @@ struct path_scratch {
     // The blocks queued to be gone through, by the node that queued each
     // (see expand_levels): at most one per block.
     u_vector<u32> queue;
+    // The path the thread's next search fills (spare_path).
+    state_runtime_data::path_type spare;
 };
 
 namespace {
@@ -210,6 +214,11 @@ namespace {
 thread_local path_scratch t_scratch;
 
 } // namespace
+
+state_runtime_data::path_type& state::spare_path()
+{
+    return t_scratch.spare;
+}
 
 struct path_search {
     path_search(const block_data* from, state_runtime_data::path_type& nodes, const u_vector<path_facts>& list)
