@@ -154,12 +154,14 @@ public:
     };
     // One entry of the transition graph as the search expands it: a
     // transition listed under a block, with its source, its weight and the
-    // block the search goes on from after it (its path_expansion's).
+    // entries of the block the search goes on from after it (its
+    // path_expansion's; the list holds at most 65,535 entries).
     struct path_edge {
         const block_data* from = nullptr;
         u16 index = 0;
         s8 weight = 0;
-        u32 block = block_data::no_index;
+        u16 begin = 0;
+        u16 end = 0;
     };
     // Where the search goes on from a transition: the block it starts from
     // ("pure_from", when that is a block of the transition graph, else
@@ -318,6 +320,8 @@ private:
     template <bool Plain, bool Saturate>
     bool expand_levels(path_search& search, u16& deepest, s8& cheapest) const;
     void prune_last_level(path_search& search, u16 deepest, s8 cheapest) const;
+    // `Wide`: some transition may lead into several blocks (m_path_narrow).
+    template <bool Wide>
     void choose_chains(path_search& search, u16 deepest) const;
     bool align_chains(path_search& search, u16 deepest, u16& level) const;
     void align_to(path_search& search, u16 first_level) const;
@@ -352,6 +356,8 @@ private:
     // m_path_facts.
     u_vector<path_keys> m_path_keys;
     u32 m_path_slots = 0;
+    // No transition's keys lead wide: a choice needs no one-by-one asking.
+    bool m_path_narrow = false;
 };
 
 // The root state of an animation script's chunk: the archive's section

@@ -131,8 +131,10 @@ bool state::take_path_edges()
         if (from < blocks)
             m_path_expand[t] = {from, edge_begin[from], edge_begin[from + 1]};
     }
-    for (path_edge& edge : m_path_edges)
-        edge.block = m_path_expand[edge.index].block;
+    for (path_edge& edge : m_path_edges) {
+        edge.begin = u16(m_path_expand[edge.index].begin);  // below the list's count
+        edge.end = u16(m_path_expand[edge.index].end);
+    }
     return true;
 }
 
@@ -141,6 +143,7 @@ bool state::take_path_keys()
     const u32 count = m_path_facts.size(), blocks = m_blocks.size();
     m_path_keys.clear();
     m_path_slots = 0;
+    m_path_narrow = false;
     if (!m_path_keys.resize(count))
         return false;
     for (u32 i = 0; i < count; ++i) {
@@ -154,6 +157,9 @@ bool state::take_path_keys()
             keys.into = target;
     }
     m_path_slots = blocks + 1;
+    m_path_narrow = true;
+    for (const path_keys& keys : m_path_keys)
+        m_path_narrow = m_path_narrow && keys.into != path_keys::leads_wide;
     return true;
 }
 
@@ -164,6 +170,15 @@ bool state::take_path_keys()
 // the level's). One word, so that reading a slot just filled is one load
 // of one store.
 using into_slot = u64;
+
+// A block queued to be gone through: its entries in the transition graph,
+// edges[begin] to edges[end - 1], and the cost of the chain of the node
+// that queued it, which each of them adds to.
+struct queued_block {
+    u16 begin;
+    u16 end;
+    s8 after;
+};
 
 constexpr into_slot fill_slot(u32 stamp, u32 at) { return u64(at) << 32 | stamp; }
 constexpr u32 slot_stamp(into_slot slot) { return u32(slot); }
@@ -197,14 +212,16 @@ struct path_scratch {
     u_vector<into_slot> into;
     u32 stamp = 0;
     u_vector<u32> wide;
-    // Per block, the stamp of the last search that queued it to be gone
-    // through: once gone through, none of the transitions leading into it
-    // is free again in that search.
+    // Per block, kept at the position of its first entry in the state's
+    // transition graph (blocks without entries are never gone through),
+    // the stamp of the last search that queued it to be gone through: once
+    // gone through, none of the transitions leading into it is free again
+    // in that search.
     u_vector<u32> expanded;
     u32 search_stamp = 0;
-    // The blocks queued to be gone through, by the node that queued each
-    // (see expand_levels): at most one per block.
-    u_vector<u32> queue;
+    // The blocks queued to be gone through (see expand_levels): at most one
+    // per block.
+    u_vector<queued_block> queue;
     // The path the thread's next search fills (spare_path).
     state_runtime_data::path_type spare;
 };
@@ -249,7 +266,7 @@ struct path_search {
     u_vector<u32>& wide;
     u_vector<u32>& expanded;
     u32& search_stamp;
-    u_vector<u32>& queue;
+    u_vector<queued_block>& queue;
     // No transition chooses or leads into a redirector and the current
     // block stands for no other: a transition starts here when its "from"
     // is unset or the current block.
@@ -275,15 +292,16 @@ struct path_search {
     void remove(u32 index) { path[index].level = 0; }
     // Room for every transition in each list, so that no push fails or
     // grows during the search.
-    // And a fresh search stamp for `blocks` blocks.
-    // `blocks` counts the transition graph's blocks and `keyed` the slots
-    // of the table the choice keys by block (m_path_slots).
-    bool make_room(u32 count, u32 blocks, u32 keyed)
+    // And a fresh search stamp for `blocks` blocks with `entries` entries.
+    // `blocks` counts the transition graph's blocks, `entries` its entries
+    // and `keyed` the slots of the table the choice keys by block
+    // (m_path_slots).
+    bool make_room(u32 count, u32 blocks, u32 entries, u32 keyed)
     {
         if (!starts_here.resize(count) || !open.reserve(count) || !level_begin.reserve(count) ||
             !wide.resize(count) || !chained.reserve(count) || (into.size() < keyed && !into.resize(keyed)))
             return false;
-        if ((blocks > expanded.size() && !expanded.resize(blocks)) ||
+        if ((entries > expanded.size() && !expanded.resize(entries)) ||
             (blocks > queue.size() && !queue.resize(blocks)))
             return false;
         if (++search_stamp == 0) {
@@ -321,7 +339,7 @@ void state::init_path(path_search& search) const
     path_node* path = unset_nodes(search.path, count);
     if (search.path.size() != count || m_path_facts.size() != count ||
         m_path_keys.size() != count ||
-        !search.make_room(count, m_trans_graph.size(), m_path_slots)) {
+        !search.make_room(count, m_trans_graph.size(), m_path_edges.size(), m_path_slots)) {
         search.path.clear();
         return;
     }
@@ -460,36 +478,36 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
     const u32 stamp = search.search_stamp;
     u16 level = deepest;
     u32 levels = search.level_begin.size(), added = search.open.size();
-    // The transitions whose blocks the next level comes from, in open
-    // order: per block, the first unreached node starting from it. Each
-    // block is queued once, so that its entries are gone through once.
-    u32* queue = search.queue.data();
+    // The blocks the next level comes from, in open order: per block, the
+    // first unreached node starting from it queues it. Each block is queued
+    // once, so that its entries are gone through once; one without entries
+    // would add nothing and is not queued.
+    queued_block* queue = search.queue.data();
     u32 queued = 0;
     for (u32 i = search.begin_of(level); i < added; ++i) {
         const u16 t = open[i];
-        const u32 block = expand[t].block;
-        if (!path[t].reached_from && block != block_data::no_index && expanded[block] != stamp) {
-            expanded[block] = stamp;
-            queue[queued++] = t;
+        const path_expansion& from = expand[t];
+        if (!path[t].reached_from && from.begin != from.end && expanded[from.begin] != stamp) {
+            expanded[from.begin] = stamp;
+            queue[queued++] = {u16(from.begin), u16(from.end), path[t].weight};
         }
     }
     bool found = search.found, success = false;
     // Ends of the open list and the queue as they are written.
     u16* open_end = open + added;
-    u32* queue_end = queue + queued;
-    const u32* queue_at = queue;
+    queued_block* queue_end = queue + queued;
+    const queued_block* queue_at = queue;
     while (level < 0xFFFE && !success) {
         const u16 new_level = u16(level + 1);
         u16* const frontier_end = open_end;
-        const u32* const level_queue_end = queue_end;
+        const queued_block* const level_queue_end = queue_end;
         // The level's cheapest cost, and the cheapest of its nodes that
         // start here (1000 while there is none).
         s8 level_cost = no_cost;
         int reached_cost = 1000;
         for (; queue_at != level_queue_end; ++queue_at) {
-            const u32 t = *queue_at;
-            const path_expansion& from = expand[t];
-            const s8 after = path[t].weight;
+            const queued_block from = *queue_at;
+            const s8 after = from.after;
             const path_edge* const entries_end = edges + from.end;
             for (const path_edge* edge = edges + from.begin; edge != entries_end; ++edge) {
                 const u16 e = edge->index;
@@ -504,9 +522,9 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
                 if (Plain ? !edge->from || edge->from == current : starts_here[e] != 0) {
                     node.reached_from = current;
                     reached_cost = cost < reached_cost ? cost : reached_cost;
-                } else if (edge->block != block_data::no_index && expanded[edge->block] != stamp) {
-                    expanded[edge->block] = stamp;
-                    *queue_end++ = e;
+                } else if (edge->begin != edge->end && expanded[edge->begin] != stamp) {
+                    expanded[edge->begin] = stamp;
+                    *queue_end++ = {edge->begin, edge->end, cost};
                 }
             }
         }
@@ -544,7 +562,10 @@ state::search_result state::run_search(path_search& search, u16& level) const
     if (!search.parent.resize(count) || !search.best.resize(count) ||
         !search.level_cheapest.resize(u32(deepest) + 1) || !search.level_reached.resize(u32(deepest) + 1))
         return search_result::unreached;
-    choose_chains(search, deepest);
+    if (m_path_narrow)
+        choose_chains<false>(search, deepest);
+    else
+        choose_chains<true>(search, deepest);
     return align_chains(search, deepest, level) ? search_result::found : search_result::unreached;
 }
 
@@ -568,6 +589,7 @@ void state::prune_last_level(path_search& search, u16 deepest, s8 cheapest) cons
 // each node finds its candidates without a pass over the deeper level,
 // removes those dearer than their level's cheapest instead, and asks the
 // few that lead into several blocks one by one.
+template <bool Wide>
 void state::choose_chains(path_search& search, u16 deepest) const
 {
     // Plain pointers: nothing here grows or shrinks a list.
@@ -597,7 +619,7 @@ void state::choose_chains(path_search& search, u16 deepest) const
                 continue;
             }
             const u32 slot = keys[q].into;
-            if (slot == path_keys::leads_wide)
+            if (Wide && slot == path_keys::leads_wide)
                 wide[wides++] = j;
             else if (slot != path_keys::leads_nowhere && slot_stamp(into[slot]) != stamp)
                 into[slot] = fill_slot(stamp, j);  // the first leading there: all that are left cost the same
@@ -619,7 +641,7 @@ void state::choose_chains(path_search& search, u16 deepest) const
             // (each costs deeper_cheapest).
             const into_slot slot = into[keys[p].from];
             u32 chosen = slot_stamp(slot) == stamp ? slot_at(slot) : unchosen;
-            for (u32 w = 0; w < wides && wide[w] < chosen; ++w)
+            for (u32 w = 0; Wide && w < wides && wide[w] < chosen; ++w)
                 if (leads_into(facts[open[wide[w]]], facts[p].from)) {
                     chosen = wide[w];
                     break;
