@@ -374,31 +374,44 @@ template <class Record, class Archive>
 class record_array {
 public:
     explicit record_array(archive_array_stream<Archive>& rows) : m_rows(rows) {}
+    ~record_array() { count_taken(); }
     record_array(const record_array&) = delete;
     record_array& operator=(const record_array&) = delete;
 
     // The next record, or null once the records are done.
     Record* next()
     {
-        if (m_in_place && m_record.continues_in_place() && m_rows.step_in_place()) [[likely]]
+        if (m_left != 0 && m_record.continues_in_place()) [[likely]] {
+            --m_left;
             return &m_record;
-        // The first record, one in a chunk, or the end: the current record
-        // hands its cursor back before the array moves on.
-        m_in_place = false;
+        }
+        // The first record, one in a chunk, or the end: the array counts
+        // the records gone through in place, and the current record hands
+        // its cursor back, before the array moves on.
+        count_taken();
         m_record.detach();
         const auto* row = m_rows.next();
         if (!*row)
             return nullptr;
         m_record.attach(**row);
-        m_in_place = m_rows.current_in_place();
+        if (m_rows.current_in_place())
+            m_left = m_taken_from = m_rows.left_in_place();
         return &m_record;
     }
 
 private:
+    void count_taken()
+    {
+        m_rows.took_in_place(m_taken_from - m_left);
+        m_left = m_taken_from = 0;
+    }
+
     archive_array_stream<Archive>& m_rows;
     Record m_record;
-    // m_record runs on over the records in place.
-    bool m_in_place = false;
+    // While m_record runs on over the records in place: how many more the
+    // array's count allows, and how many it allowed when the run began.
+    u32 m_left = 0;
+    u32 m_taken_from = 0;
 };
 
 // The walkers by the kind of record, each deduced from the array it walks.
