@@ -25,10 +25,13 @@
 // what does (whether it leads into or starts from the current block) is
 // taken once at a search's start. The working lists are kept by the thread
 // from one search to the next, so that a search allocates nothing once
-// they have grown to the largest state searched; stamps per block and per
-// level stand for clearing them. The thread keeps a spare path too, which
+// they have grown to the largest state searched; stamps per level stand for
+// clearing the table the choice keys by block, and the marks of the blocks
+// gone through are cleared a byte per entry. The thread keeps a spare path too, which
 // a runner searches into and swaps with its request's (spare_path): the
 // path's storage is reused the same way.
+
+#include <cstring>
 
 #include "animation/graph/states/as_state.h"
 #include "animation/graph/transitions/as_transition.h"
@@ -214,11 +217,11 @@ struct path_scratch {
     u_vector<u32> wide;
     // Per block, kept at the position of its first entry in the state's
     // transition graph (blocks without entries are never gone through),
-    // the stamp of the last search that queued it to be gone through: once
-    // gone through, none of the transitions leading into it is free again
-    // in that search.
-    u_vector<u32> expanded;
-    u32 search_stamp = 0;
+    // whether the search queued it to be gone through: once gone through,
+    // none of the transitions leading into it is free again in that
+    // search. Cleared at the start of each search, a byte per entry, which
+    // spares the expansion a stamp to compare with.
+    u_vector<u8> expanded;
     // The blocks queued to be gone through (see expand_levels): at most one
     // per block.
     u_vector<queued_block> queue;
@@ -243,8 +246,7 @@ struct path_search {
           level_begin(t_scratch.level_begin), parent(t_scratch.parent), best(t_scratch.best),
           level_cheapest(t_scratch.level_cheapest), level_reached(t_scratch.level_reached),
           chained(t_scratch.chained), into(t_scratch.into),
-          stamp(t_scratch.stamp), wide(t_scratch.wide), expanded(t_scratch.expanded),
-          search_stamp(t_scratch.search_stamp), queue(t_scratch.queue)
+          stamp(t_scratch.stamp), wide(t_scratch.wide), expanded(t_scratch.expanded), queue(t_scratch.queue)
     {
         open.clear();
         level_begin.clear();
@@ -264,8 +266,7 @@ struct path_search {
     u_vector<into_slot>& into;
     u32& stamp;
     u_vector<u32>& wide;
-    u_vector<u32>& expanded;
-    u32& search_stamp;
+    u_vector<u8>& expanded;
     u_vector<queued_block>& queue;
     // No transition chooses or leads into a redirector and the current
     // block stands for no other: a transition starts here when its "from"
@@ -292,7 +293,8 @@ struct path_search {
     void remove(u32 index) { path[index].level = 0; }
     // Room for every transition in each list, so that no push fails or
     // grows during the search.
-    // And a fresh search stamp for `blocks` blocks with `entries` entries.
+    // And no block gone through yet, of `blocks` blocks with `entries`
+    // entries.
     // `blocks` counts the transition graph's blocks, `entries` its entries
     // and `keyed` the slots of the table the choice keys by block
     // (m_path_slots).
@@ -304,11 +306,7 @@ struct path_search {
         if ((entries > expanded.size() && !expanded.resize(entries)) ||
             (blocks > queue.size() && !queue.resize(blocks)))
             return false;
-        if (++search_stamp == 0) {
-            for (u32& each : expanded)
-                each = 0;
-            search_stamp = 1;
-        }
+        memset(expanded.data(), 0, entries);
         return true;
     }
     // A fresh stamp for the table: every slot is empty again.
@@ -355,8 +353,11 @@ void state::init_path(path_search& search) const
     if (search.plain) {
         // What the loop below finds when no transition chooses or leads
         // into a redirector and the current block stands for no other.
-        for (u32 i = 0; i < count; ++i)
-            path[i] = current && facts[i].target == current ? there : fresh;
+        for (u32 i = 0; i < count; ++i) {
+            path[i] = fresh;
+            if (current && facts[i].target == current)
+                path[i].level = there.level;
+        }
         return;
     }
     for (u32 i = 0; i < count; ++i) {
@@ -474,8 +475,7 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
     const block_data* current = search.current;
     const path_expansion* expand = m_path_expand.data();
     const path_edge* edges = m_path_edges.data();
-    u32* expanded = search.expanded.data();
-    const u32 stamp = search.search_stamp;
+    u8* expanded = search.expanded.data();
     u16 level = deepest;
     u32 levels = search.level_begin.size(), added = search.open.size();
     // The blocks the next level comes from, in open order: per block, the
@@ -487,8 +487,8 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
     for (u32 i = search.begin_of(level); i < added; ++i) {
         const u16 t = open[i];
         const path_expansion& from = expand[t];
-        if (!path[t].reached_from && from.begin != from.end && expanded[from.begin] != stamp) {
-            expanded[from.begin] = stamp;
+        if (!path[t].reached_from && from.begin != from.end && !expanded[from.begin]) {
+            expanded[from.begin] = 1;
             queue[queued++] = {u16(from.begin), u16(from.end), path[t].weight};
         }
     }
@@ -522,8 +522,8 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
                 if (Plain ? !edge->from || edge->from == current : starts_here[e] != 0) {
                     node.reached_from = current;
                     reached_cost = cost < reached_cost ? cost : reached_cost;
-                } else if (edge->begin != edge->end && expanded[edge->begin] != stamp) {
-                    expanded[edge->begin] = stamp;
+                } else if (edge->begin != edge->end && !expanded[edge->begin]) {
+                    expanded[edge->begin] = 1;
                     *queue_end++ = {edge->begin, edge->end, cost};
                 }
             }
