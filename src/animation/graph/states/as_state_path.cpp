@@ -309,14 +309,15 @@ struct path_search {
         memset(expanded.data(), 0, entries);
         return true;
     }
-    // A fresh stamp for the table: every slot is empty again.
-    void restamp()
+    // The stamp after `last` for the table: every slot is empty again.
+    // The caller keeps it in `stamp` once done with it.
+    u32 next_stamp(u32 last)
     {
-        if (++stamp != 0)
-            return;
+        if (last + 1 != 0)
+            return last + 1;
         for (into_slot& slot : into)
             slot = 0;
-        stamp = 1;
+        return 1;
     }
 };
 
@@ -493,6 +494,7 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
         }
     }
     bool found = search.found, success = false;
+    s8 last_cost = cheapest;
     // Ends of the open list and the queue as they are written.
     u16* open_end = open + added;
     queued_block* queue_end = queue + queued;
@@ -532,7 +534,7 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
             break;
         level_begin[levels++] = u16(frontier_end - open);  // room for a level per transition (make_room)
         level = new_level;
-        cheapest = level_cost;
+        last_cost = level_cost;
         found = found || reached_cost != 1000;
         success = reached_cost == level_cost;
     }
@@ -540,6 +542,7 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
     (void)search.open.resize(u32(open_end - open));
     (void)search.level_begin.resize(levels);
     deepest = level;
+    cheapest = last_cost;
     search.found = found;
     return success;
 }
@@ -604,12 +607,16 @@ void state::choose_chains(path_search& search, u16 deepest) const
     s16* level_cheapest = search.level_cheapest.data();
     u8* level_reached = search.level_reached.data();
     const path_keys* keys = m_path_keys.data();
+    // Level l's part of the open list: open[level_begin[l - 1]] up to the
+    // next level's begin, or the end of the list for the deepest level.
+    const u16* level_begin = search.level_begin.data();
+    const u32 levels = search.level_begin.size(), open_end = search.open.size();
     constexpr u32 unchosen = 0xFFFFFFFF;
     u32 chains = 0;
     int deeper_cheapest = 1000;
+    u32 stamp = search.stamp;
     for (u16 at = deepest; at >= 1; --at) {
-        search.restamp();
-        const u32 stamp = search.stamp;
+        stamp = search.next_stamp(stamp);
         u32 wides = 0;
         for (u32 c = 0; c < chains; ++c) {
             const u32 j = chained[c];
@@ -626,8 +633,8 @@ void state::choose_chains(path_search& search, u16 deepest) const
         }
         chains = 0;
         int cheapest = 1000, reached_cheapest = 1000;
-        const u32 end = search.end_of(at);
-        for (u32 i = search.begin_of(at); i < end; ++i) {
+        const u32 end = at < levels ? level_begin[at] : open_end;
+        for (u32 i = at <= levels ? level_begin[at - 1] : open_end; i < end; ++i) {
             const u16 p = open[i];
             if (path[p].level != at)
                 continue;
@@ -659,6 +666,7 @@ void state::choose_chains(path_search& search, u16 deepest) const
         deeper_cheapest = reached_cheapest < cheapest ? reached_cheapest : cheapest;
         level_cheapest[at] = s16(deeper_cheapest);
     }
+    search.stamp = stamp;
     (void)search.chained.resize(chains);  // within the room made: it counts what was written
 }
 
