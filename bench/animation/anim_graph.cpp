@@ -34,7 +34,8 @@
 //                     corners laid out beforehand; aim 1.2 or less
 //   anim_path_search  a state's path search from the first of 33 blocks to
 //                     a named transition into the last, over 64
-//                     transitions (steps of one and of two blocks), against
+//                     transitions (steps of one and of two blocks), into
+//                     the thread's spare path as a runner searches, against
 //                     a breadth-first search of the same transition graph
 //                     held in std::vector that also records each
 //                     transition's parent and chain cost and writes the
@@ -614,7 +615,8 @@ void anim_path_search(benchmark::State& state)
     for (auto _ : state) {
         const double work = bench::thread_time([&] {
             for (u32 k = 0; k < searches_per_round; ++k) {
-                as::state_runtime_data::path_type path;
+                // As a runner searches: into the thread's spare path.
+                as::state_runtime_data::path_type& path = as::state::spare_path();
                 u16 level = 0;
                 (void)graph->find_named_path(start, far, path, level);
                 sink += level;

@@ -112,8 +112,8 @@ public:
                 return *known;
             }
         }
-        const archive_stream::record_text got = m_archive->record_stringz(m_at, type);
-        m_at = got.at;
+        const archive_stream::record_text got = m_archive->record_stringz(cursor(), type);
+        place(got.at);
         m_recent = got.recent;
         return *got.text;
     }
@@ -139,6 +139,8 @@ private:
         m_archive = &archive;
         m_at = archive.m_lane.pointer();
         m_end = archive.m_lane.data() + archive.m_lane.size();
+        m_data_end = m_end;
+        m_past_end = false;
         m_table = archive.m_table.get();
         m_recent = archive.m_table ? nullptr : archive.recent_strings_of_root();
         m_options = archive.m_options;
@@ -147,7 +149,7 @@ private:
     void detach()
     {
         if (m_archive && direct())
-            m_archive->m_lane.place(m_at);
+            m_archive->m_lane.place(cursor());
         m_archive = nullptr;
     }
 
@@ -155,18 +157,45 @@ private:
     // Compared as addresses, which spares computing what is left.
     bool fits(size_t size) const { return uintptr_t(m_at) + size <= uintptr_t(m_end); }
 
+    // The archive's cursor: where the next field begins, which after a
+    // field that did not fit is where that field began.
+    const u8* cursor() const { return m_past_end ? m_kept : m_at; }
+    void place(const u8* at) { (m_past_end ? m_kept : m_at) = at; }
+
+    // A field moves the cursor on by its size whether it fits or not, so
+    // that the fields of a record find their places by adding their sizes
+    // to where the record began (additions the compiler folds into
+    // offsets), not each after the compare of the one before; the first
+    // field that does not fit sends this one and every later field to
+    // take_past_end, which keeps the archive's cursor apart.
     template <class T>
     T take()
     {
         T value;
-        if (!fits(sizeof(T))) [[unlikely]] {
-            m_at = m_archive->record_read_failed(m_at, sizeof(T));
-            memset(&value, 0, sizeof(T));
+        const u8* at = m_at;
+        m_at = reinterpret_cast<const u8*>(uintptr_t(at) + sizeof(T));  // may pass the end: compared only
+        if (uintptr_t(m_at) > uintptr_t(m_end)) [[unlikely]] {
+            take_past_end(at, &value, sizeof(T));
             return value;
         }
-        memcpy(&value, m_at, sizeof(T));
-        m_at += sizeof(T);
+        memcpy(&value, at, sizeof(T));
         return value;
+    }
+    // The field at the archive's cursor (`at` until a field has not fit):
+    // read when it fits there, else zeros and the archive failed. Every
+    // later field comes here too (m_end is cleared).
+    void take_past_end(const u8* at, void* value, u32 size)
+    {
+        const u8* from = m_past_end ? m_kept : at;
+        m_past_end = true;
+        m_end = nullptr;
+        if (uintptr_t(from) + size <= uintptr_t(m_data_end)) {
+            memcpy(value, from, size);
+            m_kept = from + size;
+            return;
+        }
+        m_kept = m_archive->record_read_failed(from, size);
+        memset(value, 0, size);
     }
     // The operations of scalar_reads.
     template <class T>
@@ -197,8 +226,15 @@ private:
     }
 
     archive_stream* m_archive = nullptr;
+    // Where the fields run on, and the end they are compared with (null
+    // once a field has not fit).
     const u8* m_at = nullptr;
     const u8* m_end = nullptr;
+    // The end of the data; and once a field has not fit, the archive's
+    // cursor.
+    const u8* m_data_end = nullptr;
+    const u8* m_kept = nullptr;
+    bool m_past_end = false;
     const archive_stable* m_table = nullptr;
     const archive_stream::recent_strings* m_recent = nullptr;
     u8 m_options = 0;
@@ -338,31 +374,44 @@ template <class Record, class Archive>
 class record_array {
 public:
     explicit record_array(archive_array_stream<Archive>& rows) : m_rows(rows) {}
+    ~record_array() { count_taken(); }
     record_array(const record_array&) = delete;
     record_array& operator=(const record_array&) = delete;
 
     // The next record, or null once the records are done.
     Record* next()
     {
-        if (m_in_place && m_record.continues_in_place() && m_rows.step_in_place()) [[likely]]
+        if (m_left != 0 && m_record.continues_in_place()) [[likely]] {
+            --m_left;
             return &m_record;
-        // The first record, one in a chunk, or the end: the current record
-        // hands its cursor back before the array moves on.
-        m_in_place = false;
+        }
+        // The first record, one in a chunk, or the end: the array counts
+        // the records gone through in place, and the current record hands
+        // its cursor back, before the array moves on.
+        count_taken();
         m_record.detach();
         const auto* row = m_rows.next();
         if (!*row)
             return nullptr;
         m_record.attach(**row);
-        m_in_place = m_rows.current_in_place();
+        if (m_rows.current_in_place())
+            m_left = m_taken_from = m_rows.left_in_place();
         return &m_record;
     }
 
 private:
+    void count_taken()
+    {
+        m_rows.took_in_place(m_taken_from - m_left);
+        m_left = m_taken_from = 0;
+    }
+
     archive_array_stream<Archive>& m_rows;
     Record m_record;
-    // m_record runs on over the records in place.
-    bool m_in_place = false;
+    // While m_record runs on over the records in place: how many more the
+    // array's count allows, and how many it allowed when the run began.
+    u32 m_left = 0;
+    u32 m_taken_from = 0;
 };
 
 // The walkers by the kind of record, each deduced from the array it walks.

@@ -173,17 +173,13 @@ public:
 
     // For a walker that reads or writes records in place through a cursor
     // of its own (archive_record.h): the current record is the parent
-    // itself, in place and untagged; and counting one more such record, as
-    // next() does once the walker has found data for it (false, counting
-    // nothing, when the records are done).
+    // itself, in place and untagged; how many more records the count
+    // allows; and counting those the walker went through, as next() counts
+    // each once it has found data for it (the walker counts in a register
+    // meanwhile).
     bool current_in_place() const { return m_current && m_current == m_parent && m_parent->in_place_untagged(); }
-    bool step_in_place()
-    {
-        if (m_index >= m_count)
-            return false;
-        ++m_index;
-        return true;
-    }
+    u32 left_in_place() const { return m_index < m_count ? m_count - m_index : 0; }
+    void took_in_place(u32 records) { m_index += records; }
 
     void destroy_me() override;
 

@@ -154,12 +154,14 @@ public:
     };
     // One entry of the transition graph as the search expands it: a
     // transition listed under a block, with its source, its weight and the
-    // block the search goes on from after it (its path_expansion's).
+    // entries of the block the search goes on from after it (its
+    // path_expansion's; the list holds at most 65,535 entries).
     struct path_edge {
         const block_data* from = nullptr;
         u16 index = 0;
         s8 weight = 0;
-        u32 block = block_data::no_index;
+        u16 begin = 0;
+        u16 end = 0;
     };
     // Where the search goes on from a transition: the block it starts from
     // ("pure_from", when that is a block of the transition graph, else
@@ -240,6 +242,12 @@ public:
                                   state_runtime_data::path_type& path, u16& level) const;
     search_result find_transit_path(const block_data* current, const str_shared& name,
                                     state_runtime_data::path_type& path, u16& level) const;
+    // The calling thread's path for its next search to fill (a search
+    // keeps a path's storage when it is large enough): a runner that takes
+    // a found path swaps it with its request's, whose emptied storage the
+    // thread keeps for the next search, so that searches allocate no path
+    // once the storage has grown to the largest state searched.
+    static state_runtime_data::path_type& spare_path();
     // The first transition of the run carrying `name`, and one past its
     // run (equal when none).
     void named_run(const str_shared& name, u32& first, u32& end) const;
@@ -312,6 +320,8 @@ private:
     template <bool Plain, bool Saturate>
     bool expand_levels(path_search& search, u16& deepest, s8& cheapest) const;
     void prune_last_level(path_search& search, u16 deepest, s8 cheapest) const;
+    // `Wide`: some transition may lead into several blocks (m_path_narrow).
+    template <bool Wide>
     void choose_chains(path_search& search, u16 deepest) const;
     bool align_chains(path_search& search, u16 deepest, u16& level) const;
     void align_to(path_search& search, u16 first_level) const;
@@ -346,6 +356,8 @@ private:
     // m_path_facts.
     u_vector<path_keys> m_path_keys;
     u32 m_path_slots = 0;
+    // No transition's keys lead wide: a choice needs no one-by-one asking.
+    bool m_path_narrow = false;
 };
 
 // The root state of an animation script's chunk: the archive's section

@@ -25,8 +25,13 @@
 // what does (whether it leads into or starts from the current block) is
 // taken once at a search's start. The working lists are kept by the thread
 // from one search to the next, so that a search allocates nothing once
-// they have grown to the largest state searched; stamps per block and per
-// level stand for clearing them.
+// they have grown to the largest state searched; stamps per level stand for
+// clearing the table the choice keys by block, and the marks of the blocks
+// gone through are cleared a byte per entry. The thread keeps a spare path too, which
+// a runner searches into and swaps with its request's (spare_path): the
+// path's storage is reused the same way.
+
+#include <cstring>
 
 #include "animation/graph/states/as_state.h"
 #include "animation/graph/transitions/as_transition.h"
@@ -129,8 +134,10 @@ bool state::take_path_edges()
         if (from < blocks)
             m_path_expand[t] = {from, edge_begin[from], edge_begin[from + 1]};
     }
-    for (path_edge& edge : m_path_edges)
-        edge.block = m_path_expand[edge.index].block;
+    for (path_edge& edge : m_path_edges) {
+        edge.begin = u16(m_path_expand[edge.index].begin);  // below the list's count
+        edge.end = u16(m_path_expand[edge.index].end);
+    }
     return true;
 }
 
@@ -139,6 +146,7 @@ bool state::take_path_keys()
     const u32 count = m_path_facts.size(), blocks = m_blocks.size();
     m_path_keys.clear();
     m_path_slots = 0;
+    m_path_narrow = false;
     if (!m_path_keys.resize(count))
         return false;
     for (u32 i = 0; i < count; ++i) {
@@ -152,6 +160,9 @@ bool state::take_path_keys()
             keys.into = target;
     }
     m_path_slots = blocks + 1;
+    m_path_narrow = true;
+    for (const path_keys& keys : m_path_keys)
+        m_path_narrow = m_path_narrow && keys.into != path_keys::leads_wide;
     return true;
 }
 
@@ -162,6 +173,15 @@ bool state::take_path_keys()
 // the level's). One word, so that reading a slot just filled is one load
 // of one store.
 using into_slot = u64;
+
+// A block queued to be gone through: its entries in the transition graph,
+// edges[begin] to edges[end - 1], and the cost of the chain of the node
+// that queued it, which each of them adds to.
+struct queued_block {
+    u16 begin;
+    u16 end;
+    s8 after;
+};
 
 constexpr into_slot fill_slot(u32 stamp, u32 at) { return u64(at) << 32 | stamp; }
 constexpr u32 slot_stamp(into_slot slot) { return u32(slot); }
@@ -195,14 +215,18 @@ struct path_scratch {
     u_vector<into_slot> into;
     u32 stamp = 0;
     u_vector<u32> wide;
-    // Per block, the stamp of the last search that queued it to be gone
-    // through: once gone through, none of the transitions leading into it
-    // is free again in that search.
-    u_vector<u32> expanded;
-    u32 search_stamp = 0;
-    // The blocks queued to be gone through, by the node that queued each
-    // (see expand_levels): at most one per block.
-    u_vector<u32> queue;
+    // Per block, kept at the position of its first entry in the state's
+    // transition graph (blocks without entries are never gone through),
+    // whether the search queued it to be gone through: once gone through,
+    // none of the transitions leading into it is free again in that
+    // search. Cleared at the start of each search, a byte per entry, which
+    // spares the expansion a stamp to compare with.
+    u_vector<u8> expanded;
+    // The blocks queued to be gone through (see expand_levels): at most one
+    // per block.
+    u_vector<queued_block> queue;
+    // The path the thread's next search fills (spare_path).
+    state_runtime_data::path_type spare;
 };
 
 namespace {
@@ -211,14 +235,18 @@ thread_local path_scratch t_scratch;
 
 } // namespace
 
+state_runtime_data::path_type& state::spare_path()
+{
+    return t_scratch.spare;
+}
+
 struct path_search {
     path_search(const block_data* from, state_runtime_data::path_type& nodes, const u_vector<path_facts>& list)
         : current(from), path(nodes), facts(list), starts_here(t_scratch.starts_here), open(t_scratch.open),
           level_begin(t_scratch.level_begin), parent(t_scratch.parent), best(t_scratch.best),
           level_cheapest(t_scratch.level_cheapest), level_reached(t_scratch.level_reached),
           chained(t_scratch.chained), into(t_scratch.into),
-          stamp(t_scratch.stamp), wide(t_scratch.wide), expanded(t_scratch.expanded),
-          search_stamp(t_scratch.search_stamp), queue(t_scratch.queue)
+          stamp(t_scratch.stamp), wide(t_scratch.wide), expanded(t_scratch.expanded), queue(t_scratch.queue)
     {
         open.clear();
         level_begin.clear();
@@ -238,9 +266,8 @@ struct path_search {
     u_vector<into_slot>& into;
     u32& stamp;
     u_vector<u32>& wide;
-    u_vector<u32>& expanded;
-    u32& search_stamp;
-    u_vector<u32>& queue;
+    u_vector<u8>& expanded;
+    u_vector<queued_block>& queue;
     // No transition chooses or leads into a redirector and the current
     // block stands for no other: a transition starts here when its "from"
     // is unset or the current block.
@@ -266,32 +293,31 @@ struct path_search {
     void remove(u32 index) { path[index].level = 0; }
     // Room for every transition in each list, so that no push fails or
     // grows during the search.
-    // And a fresh search stamp for `blocks` blocks.
-    // `blocks` counts the transition graph's blocks and `keyed` the slots
-    // of the table the choice keys by block (m_path_slots).
-    bool make_room(u32 count, u32 blocks, u32 keyed)
+    // And no block gone through yet, of `blocks` blocks with `entries`
+    // entries.
+    // `blocks` counts the transition graph's blocks, `entries` its entries
+    // and `keyed` the slots of the table the choice keys by block
+    // (m_path_slots).
+    bool make_room(u32 count, u32 blocks, u32 entries, u32 keyed)
     {
         if (!starts_here.resize(count) || !open.reserve(count) || !level_begin.reserve(count) ||
             !wide.resize(count) || !chained.reserve(count) || (into.size() < keyed && !into.resize(keyed)))
             return false;
-        if ((blocks > expanded.size() && !expanded.resize(blocks)) ||
+        if ((entries > expanded.size() && !expanded.resize(entries)) ||
             (blocks > queue.size() && !queue.resize(blocks)))
             return false;
-        if (++search_stamp == 0) {
-            for (u32& each : expanded)
-                each = 0;
-            search_stamp = 1;
-        }
+        memset(expanded.data(), 0, entries);
         return true;
     }
-    // A fresh stamp for the table: every slot is empty again.
-    void restamp()
+    // The stamp after `last` for the table: every slot is empty again.
+    // The caller keeps it in `stamp` once done with it.
+    u32 next_stamp(u32 last)
     {
-        if (++stamp != 0)
-            return;
+        if (last + 1 != 0)
+            return last + 1;
         for (into_slot& slot : into)
             slot = 0;
-        stamp = 1;
+        return 1;
     }
 };
 
@@ -312,7 +338,7 @@ void state::init_path(path_search& search) const
     path_node* path = unset_nodes(search.path, count);
     if (search.path.size() != count || m_path_facts.size() != count ||
         m_path_keys.size() != count ||
-        !search.make_room(count, m_trans_graph.size(), m_path_slots)) {
+        !search.make_room(count, m_trans_graph.size(), m_path_edges.size(), m_path_slots)) {
         search.path.clear();
         return;
     }
@@ -328,8 +354,11 @@ void state::init_path(path_search& search) const
     if (search.plain) {
         // What the loop below finds when no transition chooses or leads
         // into a redirector and the current block stands for no other.
-        for (u32 i = 0; i < count; ++i)
-            path[i] = current && facts[i].target == current ? there : fresh;
+        for (u32 i = 0; i < count; ++i) {
+            path[i] = fresh;
+            if (current && facts[i].target == current)
+                path[i].level = there.level;
+        }
         return;
     }
     for (u32 i = 0; i < count; ++i) {
@@ -447,40 +476,40 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
     const block_data* current = search.current;
     const path_expansion* expand = m_path_expand.data();
     const path_edge* edges = m_path_edges.data();
-    u32* expanded = search.expanded.data();
-    const u32 stamp = search.search_stamp;
+    u8* expanded = search.expanded.data();
     u16 level = deepest;
     u32 levels = search.level_begin.size(), added = search.open.size();
-    // The transitions whose blocks the next level comes from, in open
-    // order: per block, the first unreached node starting from it. Each
-    // block is queued once, so that its entries are gone through once.
-    u32* queue = search.queue.data();
+    // The blocks the next level comes from, in open order: per block, the
+    // first unreached node starting from it queues it. Each block is queued
+    // once, so that its entries are gone through once; one without entries
+    // would add nothing and is not queued.
+    queued_block* queue = search.queue.data();
     u32 queued = 0;
     for (u32 i = search.begin_of(level); i < added; ++i) {
         const u16 t = open[i];
-        const u32 block = expand[t].block;
-        if (!path[t].reached_from && block != block_data::no_index && expanded[block] != stamp) {
-            expanded[block] = stamp;
-            queue[queued++] = t;
+        const path_expansion& from = expand[t];
+        if (!path[t].reached_from && from.begin != from.end && !expanded[from.begin]) {
+            expanded[from.begin] = 1;
+            queue[queued++] = {u16(from.begin), u16(from.end), path[t].weight};
         }
     }
     bool found = search.found, success = false;
+    s8 last_cost = cheapest;
     // Ends of the open list and the queue as they are written.
     u16* open_end = open + added;
-    u32* queue_end = queue + queued;
-    const u32* queue_at = queue;
+    queued_block* queue_end = queue + queued;
+    const queued_block* queue_at = queue;
     while (level < 0xFFFE && !success) {
         const u16 new_level = u16(level + 1);
         u16* const frontier_end = open_end;
-        const u32* const level_queue_end = queue_end;
+        const queued_block* const level_queue_end = queue_end;
         // The level's cheapest cost, and the cheapest of its nodes that
         // start here (1000 while there is none).
         s8 level_cost = no_cost;
         int reached_cost = 1000;
         for (; queue_at != level_queue_end; ++queue_at) {
-            const u32 t = *queue_at;
-            const path_expansion& from = expand[t];
-            const s8 after = path[t].weight;
+            const queued_block from = *queue_at;
+            const s8 after = from.after;
             const path_edge* const entries_end = edges + from.end;
             for (const path_edge* edge = edges + from.begin; edge != entries_end; ++edge) {
                 const u16 e = edge->index;
@@ -495,9 +524,9 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
                 if (Plain ? !edge->from || edge->from == current : starts_here[e] != 0) {
                     node.reached_from = current;
                     reached_cost = cost < reached_cost ? cost : reached_cost;
-                } else if (edge->block != block_data::no_index && expanded[edge->block] != stamp) {
-                    expanded[edge->block] = stamp;
-                    *queue_end++ = e;
+                } else if (edge->begin != edge->end && !expanded[edge->begin]) {
+                    expanded[edge->begin] = 1;
+                    *queue_end++ = {edge->begin, edge->end, cost};
                 }
             }
         }
@@ -505,7 +534,7 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
             break;
         level_begin[levels++] = u16(frontier_end - open);  // room for a level per transition (make_room)
         level = new_level;
-        cheapest = level_cost;
+        last_cost = level_cost;
         found = found || reached_cost != 1000;
         success = reached_cost == level_cost;
     }
@@ -513,6 +542,7 @@ bool state::expand_levels(path_search& search, u16& deepest, s8& cheapest) const
     (void)search.open.resize(u32(open_end - open));
     (void)search.level_begin.resize(levels);
     deepest = level;
+    cheapest = last_cost;
     search.found = found;
     return success;
 }
@@ -535,7 +565,10 @@ state::search_result state::run_search(path_search& search, u16& level) const
     if (!search.parent.resize(count) || !search.best.resize(count) ||
         !search.level_cheapest.resize(u32(deepest) + 1) || !search.level_reached.resize(u32(deepest) + 1))
         return search_result::unreached;
-    choose_chains(search, deepest);
+    if (m_path_narrow)
+        choose_chains<false>(search, deepest);
+    else
+        choose_chains<true>(search, deepest);
     return align_chains(search, deepest, level) ? search_result::found : search_result::unreached;
 }
 
@@ -559,6 +592,7 @@ void state::prune_last_level(path_search& search, u16 deepest, s8 cheapest) cons
 // each node finds its candidates without a pass over the deeper level,
 // removes those dearer than their level's cheapest instead, and asks the
 // few that lead into several blocks one by one.
+template <bool Wide>
 void state::choose_chains(path_search& search, u16 deepest) const
 {
     // Plain pointers: nothing here grows or shrinks a list.
@@ -573,12 +607,16 @@ void state::choose_chains(path_search& search, u16 deepest) const
     s16* level_cheapest = search.level_cheapest.data();
     u8* level_reached = search.level_reached.data();
     const path_keys* keys = m_path_keys.data();
+    // Level l's part of the open list: open[level_begin[l - 1]] up to the
+    // next level's begin, or the end of the list for the deepest level.
+    const u16* level_begin = search.level_begin.data();
+    const u32 levels = search.level_begin.size(), open_end = search.open.size();
     constexpr u32 unchosen = 0xFFFFFFFF;
     u32 chains = 0;
     int deeper_cheapest = 1000;
+    u32 stamp = search.stamp;
     for (u16 at = deepest; at >= 1; --at) {
-        search.restamp();
-        const u32 stamp = search.stamp;
+        stamp = search.next_stamp(stamp);
         u32 wides = 0;
         for (u32 c = 0; c < chains; ++c) {
             const u32 j = chained[c];
@@ -588,15 +626,15 @@ void state::choose_chains(path_search& search, u16 deepest) const
                 continue;
             }
             const u32 slot = keys[q].into;
-            if (slot == path_keys::leads_wide)
+            if (Wide && slot == path_keys::leads_wide)
                 wide[wides++] = j;
             else if (slot != path_keys::leads_nowhere && slot_stamp(into[slot]) != stamp)
                 into[slot] = fill_slot(stamp, j);  // the first leading there: all that are left cost the same
         }
         chains = 0;
         int cheapest = 1000, reached_cheapest = 1000;
-        const u32 end = search.end_of(at);
-        for (u32 i = search.begin_of(at); i < end; ++i) {
+        const u32 end = at < levels ? level_begin[at] : open_end;
+        for (u32 i = at <= levels ? level_begin[at - 1] : open_end; i < end; ++i) {
             const u16 p = open[i];
             if (path[p].level != at)
                 continue;
@@ -610,7 +648,7 @@ void state::choose_chains(path_search& search, u16 deepest) const
             // (each costs deeper_cheapest).
             const into_slot slot = into[keys[p].from];
             u32 chosen = slot_stamp(slot) == stamp ? slot_at(slot) : unchosen;
-            for (u32 w = 0; w < wides && wide[w] < chosen; ++w)
+            for (u32 w = 0; Wide && w < wides && wide[w] < chosen; ++w)
                 if (leads_into(facts[open[wide[w]]], facts[p].from)) {
                     chosen = wide[w];
                     break;
@@ -628,6 +666,7 @@ void state::choose_chains(path_search& search, u16 deepest) const
         deeper_cheapest = reached_cheapest < cheapest ? reached_cheapest : cheapest;
         level_cheapest[at] = s16(deeper_cheapest);
     }
+    search.stamp = stamp;
     (void)search.chained.resize(chains);  // within the room made: it counts what was written
 }
 

@@ -487,7 +487,7 @@ bool state::request(runtime_data* rd, update_context& context, const str_shared&
             store_request(rd, name, begin0, begin1, end, end_for_looped, 0);
             return true;
         }
-        state_runtime_data::path_type path;
+        state_runtime_data::path_type& path = spare_path();
         u16 level = 0;
         const search_result found = find_named_path(current, name, path, level);
         if (found == search_result::found) {
@@ -509,7 +509,7 @@ bool state::request(runtime_data* rd, update_context& context, const str_shared&
         return false;
     transition* running = run.process->dcast_transition();
     const block_data* current = running ? running->to(run.process_data) : run.process;
-    state_runtime_data::path_type path;
+    state_runtime_data::path_type& path = spare_path();
     u16 level = 0;
     if (find_transit_path(current, name, path, level) != search_result::found)
         return false;
