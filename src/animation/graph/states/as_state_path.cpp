@@ -35,6 +35,7 @@
 
 #include "animation/graph/states/as_state.h"
 #include "animation/graph/transitions/as_transition.h"
+#include "core/log/log.h"
 
 namespace as {
 
@@ -129,6 +130,11 @@ bool state::take_path_edges()
                 return false;
     }
     (void)edge_begin.push_back(m_path_edges.size());
+    // An edge names its block's entries by 16-bit positions.
+    if (m_path_edges.size() > 0xFFFF) {
+        rlog("! path search: %u transition graph entries, more than %u", m_path_edges.size(), 0xFFFFu);
+        return false;
+    }
     for (u32 t = 0; t < count; ++t) {
         const u32 from = t < m_pure_from.size() ? m_pure_from[t] : block_data::no_index;
         if (from < blocks)
