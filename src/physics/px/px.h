@@ -525,6 +525,8 @@ protected:
     const char* m_name = nullptr;
     btCompoundShape* m_compound = nullptr;
     btCollisionObject* m_object = nullptr;
+    // Whether the body lies in the actors' body storage (px_actor.cpp).
+    bool m_body_pooled = false;
     joint* m_joints = nullptr;
     // The pose last published as an active transform.
     transform m_reported_pose;

@@ -11,12 +11,25 @@
 #include <LinearMath/btConvexHullComputer.h>
 
 #include "core/containers/u_hvector.h"
+#include "core/memory/segregated_storage.h"
 #include "physics/px/px_local.h"
 
 namespace px {
 namespace {
 
 std::atomic<u32> actor_ids{1};
+
+// The actors' rigid bodies, side by side in the order the actors are made:
+// Bullet's passes over its bodies go through them in that order, and
+// bodies made one by one would lie among every other block made with
+// them (the actor, its compound, its shapes). A released body's room goes
+// to the next body made. Never destroyed: an actor released while the
+// process ends still gives its body back.
+segregated_storage<btRigidBody, 64>& body_storage()
+{
+    static auto* storage = new segregated_storage<btRigidBody, 64>;
+    return *storage;
+}
 
 bool belongs_on_static(geometry_type type)
 {
@@ -104,7 +117,10 @@ rigid_actor::rigid_actor(physics& owner, actor_type type, const transform& pose)
     btVector3 inertia = type == actor_type::rigid_dynamic ? btVector3(1, 1, 1) : btVector3(0, 0, 0);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, m_compound, inertia);
     info.m_startWorldTransform = to_bt(pose);
-    btRigidBody* body = new btRigidBody(info);
+    // On the heap when the storage has no room (and says so in the log).
+    void* room = body_storage().allocate();
+    btRigidBody* body = room ? new (room) btRigidBody(info) : new btRigidBody(info);
+    m_body_pooled = room != nullptr;
     body->setUserPointer(this);
     body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     m_object = body;
@@ -116,7 +132,10 @@ rigid_actor::~rigid_actor()
     for (u32 i = 0; i < m_shape_count; ++i)
         delete m_shapes[i];
     memory().main_realloc(m_shapes, 0, alignof(shape*), "px list");
-    delete m_object;
+    if (m_body_pooled)
+        body_storage().destroy(actor_access::body(*this));
+    else
+        delete m_object;
     delete m_compound;
 }
 

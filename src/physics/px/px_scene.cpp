@@ -20,6 +20,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
+#include "core/memory/segregated_storage.h"
 #include "physics/px/px_local.h"
 
 namespace px {
@@ -40,9 +41,10 @@ struct pair_record {
     bool touching_before = false;
 };
 
+// The records are the scene's (scene_impl::record_pool).
 struct actor_pair {
     rigid_actor* actors[2];
-    std::vector<std::unique_ptr<pair_record>> records;
+    std::vector<pair_record*> records;
 };
 
 u64 pair_key(const rigid_actor& a, const rigid_actor& b)
@@ -207,9 +209,17 @@ struct scene_impl {
         return r && r->kept;
     }
 
+    // Bullet calls this for every point its narrow phase finds, also for a
+    // point that replaces one it kept: the replacement keeps the kept
+    // point's record, which is already this pair's. A manifold holds the
+    // points of one pair of shapes, a record lives as long as the
+    // broadphase pair whose removal frees the manifold, and a new point
+    // comes without one: only new points are looked up.
     static bool contact_added(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int, int,
                               const btCollisionObjectWrapper* w1, int, int)
     {
+        if (point.m_userPersistentData)
+            return false;
         shape* sa = shape_of(w0);
         shape* sb = shape_of(w1);
         if (sa && sb && sa->actor()->get_scene())
@@ -320,11 +330,15 @@ struct scene_impl {
         actor_pair* found = find_pair(pair_key(*a.actor(), *b.actor()));
         if (!found)
             return nullptr;
-        for (auto& r : found->records)
+        for (pair_record* r : found->records)
             if ((r->shapes[0] == &a && r->shapes[1] == &b) || (r->shapes[0] == &b && r->shapes[1] == &a))
-                return r.get();
-        found->records.push_back(std::make_unique<pair_record>(decide(a, b)));
-        return found->records.back().get();
+                return r;
+        // Without memory for it the shapes' points go without a record, as
+        // those of shapes whose actors are not paired.
+        pair_record* made = record_pool.create(decide(a, b));
+        if (made)
+            found->records.push_back(made);
+        return made;
     }
 
     // Forgets a pair of actors; its touching shape pairs are lost. `removed`
@@ -334,10 +348,11 @@ struct scene_impl {
         auto found = pairs.find(key);
         if (found == pairs.end())
             return;
-        for (auto& r : found->second.records) {
+        for (pair_record* r : found->second.records) {
             if (r->touching_before)
                 report_lost(*r, removed);
-            forget_touching(r.get());
+            forget_touching(r);
+            record_pool.destroy(r);
         }
         cached_pair& slot = pair_cache[cache_slot(key)];
         if (slot.key == key)
@@ -556,14 +571,12 @@ struct scene_impl {
             actor_access::held_torque(*body) = from_bt(bt->getTotalTorque());
             bt->clearForces();
         }
+        holding = true;
     }
 
-    void drop_held_forces()
-    {
-        for (rigid_actor* a : actors)
-            if (rigid_dynamic* body = a->is_rigid_dynamic())
-                actor_access::held_force(*body) = actor_access::held_torque(*body) = vec3{0, 0, 0};
-    }
+    // The held forces are read only while holding: a step outside a frame
+    // of steps applies none, as if every held force were zero.
+    void drop_held_forces() { holding = false; }
 
     void before_step()
     {
@@ -572,8 +585,9 @@ struct scene_impl {
             if (!body)
                 continue;
             btRigidBody* bt = actor_access::body(*a);
-            bt->applyCentralForce(to_bt(actor_access::held_force(*body)));
-            bt->applyTorque(to_bt(actor_access::held_torque(*body)));
+            const vec3 none{0, 0, 0};
+            bt->applyCentralForce(to_bt(holding ? actor_access::held_force(*body) : none));
+            bt->applyTorque(to_bt(holding ? actor_access::held_torque(*body) : none));
             actor_access::keep_step_velocity(*body, from_bt(bt->getLinearVelocity()), from_bt(bt->getAngularVelocity()));
             transform target;
             if (actor_access::take_target(*body, target))
@@ -604,6 +618,11 @@ struct scene_impl {
     pair_watch watch;
     btDiscreteDynamicsWorld world;
 
+    // Every record of the scene's pairs, in the order they were made: the
+    // solver's filter and the touch search read the record of each
+    // manifold every step, and records side by side share cache lines
+    // where records made one by one would each take a line of their own.
+    segregated_storage<pair_record, 256> record_pool;
     std::unordered_map<u64, actor_pair> pairs;
     // The keys of each actor's pairs, by the actor's place in `actors`.
     // Places past the last actor keep the (empty) lists of actors that
@@ -615,6 +634,9 @@ struct scene_impl {
     };
     cached_pair pair_cache[4096];
     std::vector<rigid_actor*> actors;
+    // Between hold_forces and drop_held_forces: each step applies the
+    // forces held.
+    bool holding = false;
     std::vector<particle_system*> particles;
     std::vector<pair_record*> touching, touched;
 
