@@ -8,7 +8,6 @@
 
 #include "physics/fluids/nx_fluid.h"
 #include "physics/forms/collision_filter.h"
-#include "physics/forms/nx_overlap.h"
 
 namespace {
 
@@ -156,7 +155,7 @@ private:
 // pushed. One query reports a shape at most once and an actor's shapes one
 // after another, so a shape is looked for only among earlier queries' and
 // an actor besides only at the list's end.
-class touched_collector final : public overlap_receiver {
+class touched_collector {
 public:
     explicit touched_collector(NxForceFieldShapeGroup& group) : m_group(group) {}
     // Before each query of the gathering.
@@ -165,7 +164,7 @@ public:
         m_shapes_before = m_group.touched_shapes.size();
         m_actors_before = m_group.touched_actors.size();
     }
-    void on_hit(px::shape& shape, px::rigid_actor& actor) override
+    void take(px::shape& shape, px::rigid_actor& actor)
     {
         if (!among_first(m_group.touched_shapes, m_shapes_before, &shape))
             m_group.touched_shapes.push_back(&shape);
@@ -415,11 +414,23 @@ void NxForceField::gather_touched(NxForceFieldShapeGroup& group)
         {
             px::scene_read_lock hold(&m_scene);
             collector.next_query();
-            nx_overlap(m_scene, geometry, pose, groups, u16(px::query_flag::dynamics | px::query_flag::any_hit),
-                       collector);
+            const u32 count = overlap_dynamics(geometry, pose, groups);
+            for (u32 i = 0; i < count; ++i)
+                collector.take(*m_touches[i].hit_shape, *m_touches[i].actor);
         }
         gather_fluids(group, geometry, pose);
     }
+}
+
+u32 NxForceField::overlap_dynamics(const px::geometry_holder& geometry, const px::transform& pose, u32 groups)
+{
+    const u16 flags = px::query_flag::dynamics;
+    u32 count = m_scene.overlap_groups(geometry, pose, groups, flags, m_touches.data(), u32(m_touches.size()));
+    if (count > m_touches.size()) {
+        m_touches.resize(count);
+        count = m_scene.overlap_groups(geometry, pose, groups, flags, m_touches.data(), count);
+    }
+    return count;
 }
 
 void NxForceField::gather_fluids(NxForceFieldShapeGroup& group, const px::geometry_holder& geometry,

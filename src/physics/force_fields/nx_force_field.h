@@ -283,6 +283,9 @@ private:
     static_assert(sizeof(p_upd) == 16);
 
     void gather_touched(NxForceFieldShapeGroup& group);
+    // The touches of the dynamic actors' shapes of `groups` in m_touches,
+    // grown to hold them; answers how many. Under the scene's read lock.
+    u32 overlap_dynamics(const px::geometry_holder& geometry, const px::transform& pose, u32 groups);
     void gather_fluids(NxForceFieldShapeGroup& group, const px::geometry_holder& geometry, const px::transform& pose);
     void sort_groups();
     bool contains_all(const px::bounds3& bounds, u32 group) const;
@@ -313,6 +316,9 @@ private:
     std::vector<nx_fluid_base*> m_fluids;
     // The rigid pushes of one group, reused between steps.
     std::vector<rigid_push> m_pushes;
+    // What one query of a gathering touched, reused between steps (room
+    // for a sphere of 3 m over bodies a metre apart from the start).
+    std::vector<px::overlap_touch> m_touches = std::vector<px::overlap_touch>(64);
 };
 
 // Makes a field as the descriptor says (see nx_force_field.cpp for the
