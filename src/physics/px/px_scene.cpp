@@ -1082,16 +1082,28 @@ void collect_box(const btDbvtBroadphase& broadphase, const bounds3& box, actor_c
         collect_tree(tree, bounds, met);
 }
 
-// The actors whose broadphase boxes meet the geometry's world box, their
-// first shapes fetched.
-void overlap_candidates(scene_impl& impl, const geometry_holder& geometry, const transform& pose, actor_collector& met)
+// Hands `visit` (shape, actor) every shape of the actors of the kinds
+// `query_flags` chooses whose broadphase boxes meet the geometry's world
+// box, in the order met, until it answers false.
+template <class Visit>
+void visit_candidates(scene_impl& impl, const geometry_holder& geometry, const transform& pose, u16 query_flags,
+                      Visit&& visit)
 {
     const bounds3 box = geometry_world_bounds(geometry, pose, 1.0f);
+    actor_collector met;
     {
         std::lock_guard<std::mutex> hold(impl.query_lock);
         collect_box(impl.broadphase, box, met);
     }
     met.prefetch_first_shapes();
+    for (u32 m = 0; m < met.count; ++m) {
+        rigid_actor* a = met.at(m);
+        if (!kind_wanted(*a, query_flags))
+            continue;
+        for (u32 i = 0; i < a->shape_count(); ++i)
+            if (!visit(*actor_access::shape_list(*a)[i], *a))
+                return;
+    }
 }
 
 } // namespace
@@ -1144,29 +1156,20 @@ bool scene::overlap(const geometry_holder& geometry, const transform& pose, cons
     if (geometry.type() == geometry_type::invalid)
         return false;
     overlap_query query(geometry, pose);
-    actor_collector met;
-    overlap_candidates(*m_impl, geometry, pose, met);
     candidates filters{filter, query_flags, callback};
     bool found = false;
-    for (u32 m = 0; m < met.count; ++m) {
-        rigid_actor* a = met.at(m);
-        if (!kind_wanted(*a, query_flags))
-            continue;
-        for (u32 i = 0; i < a->shape_count(); ++i) {
-            shape* s = actor_access::shape_list(*a)[i];
-            if (!filters.wanted(*s, *a) || !query.meets(*a, *s))
-                continue;
-            ray_hit h;
-            h.hit_shape = s, h.actor = a;
-            if (!filters.kept(h))
-                continue;
-            if (count && *count < capacity)
-                out[(*count)++] = s;
-            found = true;
-            if (query_flags & query_flag::any_hit)
-                return true;
-        }
-    }
+    visit_candidates(*m_impl, geometry, pose, query_flags, [&](shape& s, rigid_actor& a) {
+        if (!filters.wanted(s, a) || !query.meets(a, s))
+            return true;
+        ray_hit h;
+        h.hit_shape = &s, h.actor = &a;
+        if (!filters.kept(h))
+            return true;
+        if (count && *count < capacity)
+            out[(*count)++] = &s;
+        found = true;
+        return !(query_flags & query_flag::any_hit);
+    });
     return found;
 }
 
@@ -1176,23 +1179,16 @@ u32 scene::overlap_groups(const geometry_holder& geometry, const transform& pose
     if (geometry.type() == geometry_type::invalid)
         return 0;
     overlap_query query(geometry, pose);
-    actor_collector met;
-    overlap_candidates(*m_impl, geometry, pose, met);
     u32 count = 0;
-    for (u32 m = 0; m < met.count; ++m) {
-        rigid_actor* a = met.at(m);
-        if (!kind_wanted(*a, query_flags))
-            continue;
-        for (u32 i = 0; i < a->shape_count(); ++i) {
-            shape* s = actor_access::shape_list(*a)[i];
-            const u32 group = s->simulation_filter_data().word0 & 31;
-            if (!(s->flags() & shape_flag::scene_query) || !(groups >> group & 1) || !query.meets(*a, *s))
-                continue;
-            if (count < capacity)
-                out[count] = {s, a};
-            ++count;
-        }
-    }
+    visit_candidates(*m_impl, geometry, pose, query_flags, [&](shape& s, rigid_actor& a) {
+        const u32 group = s.simulation_filter_data().word0 & 31;
+        if (!(s.flags() & shape_flag::scene_query) || !(groups >> group & 1) || !query.meets(a, s))
+            return true;
+        if (count < capacity)
+            out[count] = {&s, &a};
+        ++count;
+        return true;
+    });
     return count;
 }
 
