@@ -554,12 +554,13 @@ void NxForceField::push_rigid(NxForceFieldShapeGroup& group, const nx_pose& worl
             const px::vec3 p = body_com(*actor);
             if (!group.contains(p))
                 continue;
-            rigid_push push{body, {}, {}};
+            // Evaluated in place: a record built on the stack and copied in
+            // would be read back across the narrower stores that filled it.
+            rigid_push& push = m_pushes.emplace_back(rigid_push{body, {}, {}});
             evaluate(push.force, push.torque, world, p, body->linear_velocity());
             const float mass = mass_scaling ? body->mass() : 0;
             if (mass != 0)
                 push.force = push.force * (1 / mass);
-            m_pushes.push_back(push);
         }
     }
     if (m_pushes.empty())
