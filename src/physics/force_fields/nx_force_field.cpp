@@ -7,6 +7,7 @@
 #include "core/math/constants.h"
 
 #include "physics/fluids/nx_fluid.h"
+#include "physics/force_fields/nx_ff_kernels.h"
 #include "physics/forms/collision_filter.h"
 
 namespace {
@@ -486,6 +487,13 @@ bool NxForceField::contains_all(const px::bounds3& b, u32 group) const
     return true;
 }
 
+bool NxForceField::evaluate_kernel(px::vec3& force, px::vec3& torque, const px::vec3& position,
+                                   const px::vec3& velocity) const
+{
+    return m_linear_kernel ? m_linear_kernel->evaluate(force, torque, position, velocity)
+                           : m_kernel->evaluate(force, torque, position, velocity);
+}
+
 void NxForceField::evaluate(px::vec3& force, px::vec3& torque, const nx_pose& world, const px::vec3& p,
                             const px::vec3& v) const
 {
@@ -497,7 +505,7 @@ void NxForceField::evaluate(px::vec3& force, px::vec3& torque, const nx_pose& wo
         c = NX_FFC_CARTESIAN;
     switch (c) {
     case NX_FFC_CARTESIAN:
-        if (!m_kernel->evaluate(f, t, q, u))
+        if (!evaluate_kernel(f, t, q, u))
             break;
         force = px::rotate(world.q, f);
         torque = px::rotate(world.q, t);
@@ -506,7 +514,7 @@ void NxForceField::evaluate(px::vec3& force, px::vec3& torque, const nx_pose& wo
         const float r2 = px::dot(q, q);
         const float r = r2 > 1e-8f ? std::sqrt(r2) : 0;
         const px::vec3 d = r2 > 1e-8f ? q * (1 / r) : px::vec3{};
-        if (!m_kernel->evaluate(f, t, {r, 0, 0}, {px::dot(d, u), 0, 0}))
+        if (!evaluate_kernel(f, t, {r, 0, 0}, {px::dot(d, u), 0, 0}))
             break;
         const px::vec3 wd = px::rotate(world.q, d);
         force = wd * f.x;
@@ -518,14 +526,14 @@ void NxForceField::evaluate(px::vec3& force, px::vec3& torque, const nx_pose& wo
         const bool off_axis = rho > 1e-4f;
         const float cx = off_axis ? q.x / rho : 0, cz = off_axis ? q.z / rho : 0;
         const px::vec3 er{cx, 0, cz}, ey{0, 1, 0}, et{-cz, 0, cx};
-        if (!m_kernel->evaluate(f, t, {off_axis ? rho : 0, q.y, 0}, {px::dot(u, er), u.y, px::dot(u, et)}))
+        if (!evaluate_kernel(f, t, {off_axis ? rho : 0, q.y, 0}, {px::dot(u, er), u.y, px::dot(u, et)}))
             break;
         force = px::rotate(world.q, er * f.x + ey * f.y + et * f.z);
         torque = px::rotate(world.q, er * t.x + ey * t.y + et * t.z);
         return;
     }
     case NX_FFC_TOROIDAL:
-        if (!m_kernel->evaluate(f, t, q, u))
+        if (!evaluate_kernel(f, t, q, u))
             break;
         force = px::rotate(world.q, f);
         torque = {};
