@@ -47,7 +47,10 @@ inline vec3 scale_point(const mesh_scale& s, const vec3& v)
     return rotate(s.rotation, mul(s.scale, rotate_inv(s.rotation, v)));
 }
 
-inline vec3 unscale_point(const mesh_scale& s, const vec3& v)
+// Always inlined: the ray tests of meshes call it for every ray, and the
+// layer's unity batch reaches GCC's limit of the unit's growth by inlining,
+// past which whether it is inlined would depend on the rest of the batch.
+[[gnu::always_inline]] inline vec3 unscale_point(const mesh_scale& s, const vec3& v)
 {
     vec3 inv{1 / s.scale.x, 1 / s.scale.y, 1 / s.scale.z};
     return rotate(s.rotation, mul(inv, rotate_inv(s.rotation, v)));
