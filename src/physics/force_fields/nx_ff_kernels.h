@@ -84,6 +84,7 @@ public:
     u32 getType() const override { return 0; }
     void update(NxForceFieldKernel& other) const override;
     void set_coordinates(u32 c) override { coordinates = c; }
+    const NxForceFieldLinearKernel* is_linear_kernel() const override { return this; }
 
     NxForceFieldLinearKernelDesc desc;
     u32 coordinates = NX_FFC_CARTESIAN;

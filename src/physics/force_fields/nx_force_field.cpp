@@ -7,8 +7,8 @@
 #include "core/math/constants.h"
 
 #include "physics/fluids/nx_fluid.h"
+#include "physics/force_fields/nx_ff_kernels.h"
 #include "physics/forms/collision_filter.h"
-#include "physics/forms/nx_overlap.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ private:
 // pushed. One query reports a shape at most once and an actor's shapes one
 // after another, so a shape is looked for only among earlier queries' and
 // an actor besides only at the list's end.
-class touched_collector final : public overlap_receiver {
+class touched_collector {
 public:
     explicit touched_collector(NxForceFieldShapeGroup& group) : m_group(group) {}
     // Before each query of the gathering.
@@ -165,7 +165,7 @@ public:
         m_shapes_before = m_group.touched_shapes.size();
         m_actors_before = m_group.touched_actors.size();
     }
-    void on_hit(px::shape& shape, px::rigid_actor& actor) override
+    void take(px::shape& shape, px::rigid_actor& actor)
     {
         if (!among_first(m_group.touched_shapes, m_shapes_before, &shape))
             m_group.touched_shapes.push_back(&shape);
@@ -415,11 +415,23 @@ void NxForceField::gather_touched(NxForceFieldShapeGroup& group)
         {
             px::scene_read_lock hold(&m_scene);
             collector.next_query();
-            nx_overlap(m_scene, geometry, pose, groups, u16(px::query_flag::dynamics | px::query_flag::any_hit),
-                       collector);
+            const u32 count = overlap_dynamics(geometry, pose, groups);
+            for (u32 i = 0; i < count; ++i)
+                collector.take(*m_touches[i].hit_shape, *m_touches[i].actor);
         }
         gather_fluids(group, geometry, pose);
     }
+}
+
+u32 NxForceField::overlap_dynamics(const px::geometry_holder& geometry, const px::transform& pose, u32 groups)
+{
+    const u16 flags = px::query_flag::dynamics;
+    u32 count = m_scene.overlap_groups(geometry, pose, groups, flags, m_touches.data(), u32(m_touches.size()));
+    if (count > m_touches.size()) {
+        m_touches.resize(count);
+        count = m_scene.overlap_groups(geometry, pose, groups, flags, m_touches.data(), count);
+    }
+    return count;
 }
 
 void NxForceField::gather_fluids(NxForceFieldShapeGroup& group, const px::geometry_holder& geometry,
@@ -475,6 +487,13 @@ bool NxForceField::contains_all(const px::bounds3& b, u32 group) const
     return true;
 }
 
+bool NxForceField::evaluate_kernel(px::vec3& force, px::vec3& torque, const px::vec3& position,
+                                   const px::vec3& velocity) const
+{
+    return m_linear_kernel ? m_linear_kernel->evaluate(force, torque, position, velocity)
+                           : m_kernel->evaluate(force, torque, position, velocity);
+}
+
 void NxForceField::evaluate(px::vec3& force, px::vec3& torque, const nx_pose& world, const px::vec3& p,
                             const px::vec3& v) const
 {
@@ -486,7 +505,7 @@ void NxForceField::evaluate(px::vec3& force, px::vec3& torque, const nx_pose& wo
         c = NX_FFC_CARTESIAN;
     switch (c) {
     case NX_FFC_CARTESIAN:
-        if (!m_kernel->evaluate(f, t, q, u))
+        if (!evaluate_kernel(f, t, q, u))
             break;
         force = px::rotate(world.q, f);
         torque = px::rotate(world.q, t);
@@ -495,7 +514,7 @@ void NxForceField::evaluate(px::vec3& force, px::vec3& torque, const nx_pose& wo
         const float r2 = px::dot(q, q);
         const float r = r2 > 1e-8f ? std::sqrt(r2) : 0;
         const px::vec3 d = r2 > 1e-8f ? q * (1 / r) : px::vec3{};
-        if (!m_kernel->evaluate(f, t, {r, 0, 0}, {px::dot(d, u), 0, 0}))
+        if (!evaluate_kernel(f, t, {r, 0, 0}, {px::dot(d, u), 0, 0}))
             break;
         const px::vec3 wd = px::rotate(world.q, d);
         force = wd * f.x;
@@ -507,14 +526,14 @@ void NxForceField::evaluate(px::vec3& force, px::vec3& torque, const nx_pose& wo
         const bool off_axis = rho > 1e-4f;
         const float cx = off_axis ? q.x / rho : 0, cz = off_axis ? q.z / rho : 0;
         const px::vec3 er{cx, 0, cz}, ey{0, 1, 0}, et{-cz, 0, cx};
-        if (!m_kernel->evaluate(f, t, {off_axis ? rho : 0, q.y, 0}, {px::dot(u, er), u.y, px::dot(u, et)}))
+        if (!evaluate_kernel(f, t, {off_axis ? rho : 0, q.y, 0}, {px::dot(u, er), u.y, px::dot(u, et)}))
             break;
         force = px::rotate(world.q, er * f.x + ey * f.y + et * f.z);
         torque = px::rotate(world.q, er * t.x + ey * t.y + et * t.z);
         return;
     }
     case NX_FFC_TOROIDAL:
-        if (!m_kernel->evaluate(f, t, q, u))
+        if (!evaluate_kernel(f, t, q, u))
             break;
         force = px::rotate(world.q, f);
         torque = {};
@@ -543,12 +562,13 @@ void NxForceField::push_rigid(NxForceFieldShapeGroup& group, const nx_pose& worl
             const px::vec3 p = body_com(*actor);
             if (!group.contains(p))
                 continue;
-            rigid_push push{body, {}, {}};
+            // Evaluated in place: a record built on the stack and copied in
+            // would be read back across the narrower stores that filled it.
+            rigid_push& push = m_pushes.emplace_back(rigid_push{body, {}, {}});
             evaluate(push.force, push.torque, world, p, body->linear_velocity());
             const float mass = mass_scaling ? body->mass() : 0;
             if (mass != 0)
                 push.force = push.force * (1 / mass);
-            m_pushes.push_back(push);
         }
     }
     if (m_pushes.empty())

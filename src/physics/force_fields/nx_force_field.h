@@ -30,6 +30,7 @@
 #include "physics/px/px.h"
 
 class NxForceField;
+class NxForceFieldLinearKernel;
 class NxForceFieldShapeGroup;
 class nx_fluid_base;
 
@@ -75,6 +76,9 @@ public:
     // The linear kernel takes its field's coordinates before each step;
     // the others ignore them.
     virtual void set_coordinates(u32 coordinates) { (void)coordinates; }
+    // The linear kernel answers itself (the virtual cast by which a field
+    // evaluates it with a direct call); the others null.
+    virtual const NxForceFieldLinearKernel* is_linear_kernel() const { return nullptr; }
 
     void* userData = nullptr;
     u32 change_counter = 0;
@@ -235,7 +239,11 @@ public:
     px::rigid_actor* getActor() const { return m_actor; }
     void setActor(px::rigid_actor* actor) { m_actor = actor; }
     NxForceFieldKernel* getForceFieldKernel() const { return m_kernel; }
-    void setForceFieldKernel(NxForceFieldKernel* kernel) { m_kernel = kernel; }
+    void setForceFieldKernel(NxForceFieldKernel* kernel)
+    {
+        m_kernel = kernel;
+        m_linear_kernel = kernel ? kernel->is_linear_kernel() : nullptr;
+    }
     NxForceFieldShapeGroup& getIncludeShapeGroup() const { return *m_groups[0]; }
     void addShapeGroup(NxForceFieldShapeGroup& group);
     void removeShapeGroup(NxForceFieldShapeGroup& group);
@@ -283,6 +291,9 @@ private:
     static_assert(sizeof(p_upd) == 16);
 
     void gather_touched(NxForceFieldShapeGroup& group);
+    // The touches of the dynamic actors' shapes of `groups` in m_touches,
+    // grown to hold them; answers how many. Under the scene's read lock.
+    u32 overlap_dynamics(const px::geometry_holder& geometry, const px::transform& pose, u32 groups);
     void gather_fluids(NxForceFieldShapeGroup& group, const px::geometry_holder& geometry, const px::transform& pose);
     void sort_groups();
     bool contains_all(const px::bounds3& bounds, u32 group) const;
@@ -292,6 +303,8 @@ private:
     // with world velocity v.
     void evaluate(px::vec3& force, px::vec3& torque, const nx_pose& world, const px::vec3& p,
                   const px::vec3& v) const;
+    // The kernel's evaluate, called directly when it is the linear kernel.
+    bool evaluate_kernel(px::vec3& force, px::vec3& torque, const px::vec3& position, const px::vec3& velocity) const;
 
     px::scene& m_scene;
     px::filter_data m_groups_mask;
@@ -307,12 +320,17 @@ private:
     s32 m_group_iterator = -1;
     bool m_groups_sorted = false;
     NxForceFieldKernel* m_kernel = nullptr;
+    // m_kernel when it is the linear kernel.
+    const NxForceFieldLinearKernel* m_linear_kernel = nullptr;
     bool m_further_includes = false;
     std::vector<p_upd> m_particles;
     // The scene's fluids, listed once a step.
     std::vector<nx_fluid_base*> m_fluids;
     // The rigid pushes of one group, reused between steps.
     std::vector<rigid_push> m_pushes;
+    // What one query of a gathering touched, reused between steps (room
+    // for a sphere of 3 m over bodies a metre apart from the start).
+    std::vector<px::overlap_touch> m_touches = std::vector<px::overlap_touch>(64);
 };
 
 // Makes a field as the descriptor says (see nx_force_field.cpp for the

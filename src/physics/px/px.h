@@ -754,6 +754,12 @@ public:
     virtual hit_type post_filter(const filter_data& data, const ray_hit& hit) = 0;
 };
 
+// One shape an overlap met, with its actor.
+struct overlap_touch {
+    shape* hit_shape = nullptr;
+    rigid_actor* actor = nullptr;
+};
+
 // ---- scenes ----
 
 namespace scene_flag {
@@ -870,6 +876,16 @@ public:
     // filters; answers whether one was kept. With any_hit, stops at the first.
     bool overlap(const geometry_holder& geometry, const transform& pose, const filter_data& filter, u16 query_flags,
                  query_filter_callback* callback, shape** out = nullptr, u32 capacity = 0, u32* count = nullptr);
+    // The overlap of a caller that filters by collision group alone and
+    // keeps every touch, without a callback asked per shape: the shapes in
+    // scene queries, on actors of the kinds `query_flags` chooses, whose
+    // group (the low five bits of the simulation filter's word 0) is set in
+    // `groups` and that the geometry at `pose` overlaps, in the order
+    // overlap meets them. Writes the first `capacity` touches to `out` and
+    // answers how many there are (more than `capacity`: ask again with
+    // room for all).
+    u32 overlap_groups(const geometry_holder& geometry, const transform& pose, u32 groups, u16 query_flags,
+                       overlap_touch* out, u32 capacity);
 
     void release();
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -46,7 +47,10 @@ inline vec3 scale_point(const mesh_scale& s, const vec3& v)
     return rotate(s.rotation, mul(s.scale, rotate_inv(s.rotation, v)));
 }
 
-inline vec3 unscale_point(const mesh_scale& s, const vec3& v)
+// Always inlined: the ray tests of meshes call it for every ray, and the
+// layer's unity batch reaches GCC's limit of the unit's growth by inlining,
+// past which whether it is inlined would depend on the rest of the batch.
+[[gnu::always_inline]] inline vec3 unscale_point(const mesh_scale& s, const vec3& v)
 {
     vec3 inv{1 / s.scale.x, 1 / s.scale.y, 1 / s.scale.z};
     return rotate(s.rotation, mul(inv, rotate_inv(s.rotation, v)));
@@ -55,6 +59,9 @@ inline vec3 unscale_point(const mesh_scale& s, const vec3& v)
 // Private access between the layer's own files.
 struct shape_access {
     static btCollisionShape* bt(const shape& s) { return s.m_bt_shape; }
+    // The geometry in place, for the queries' tests of every shape they
+    // meet (shape::geometry copies it).
+    static const geometry_holder& geometry(const shape& s) { return s.m_geometry; }
     static shape* of(const btCollisionShape* bt_shape)
     {
         return bt_shape ? static_cast<shape*>(bt_shape->getUserPointer()) : nullptr;
@@ -74,6 +81,12 @@ struct actor_access {
     {
         const rigid_dynamic* d = a.is_rigid_dynamic();
         return d ? d->m_cmass : transform{};
+    }
+    // Whether cmass(a) is the identity, read in place.
+    static bool cmass_is_identity(const rigid_actor& a)
+    {
+        const rigid_dynamic* d = a.is_rigid_dynamic();
+        return !d || identity_pose(d->m_cmass);
     }
     static void set_scene(rigid_actor& a, scene* s) { a.m_scene = s; }
     static u32& scene_index(rigid_actor& a) { return a.m_scene_index; }
@@ -137,6 +150,18 @@ bool overlap_bt(btCollisionShape& a, const transform& pose_a, btCollisionShape& 
 bool primitive_pair(geometry_type a, geometry_type b);
 bool overlap_primitives(const geometry_holder& a, const btTransform& pose_a, const geometry_holder& b,
                         const btTransform& pose_b);
+
+// The sphere and the box touch or intersect: the sphere's centre, in the
+// box's frame, lies within the radius of the box's nearest point. Inline:
+// a force field's sphere is tested against every box it meets.
+inline bool sphere_meets_box(const btVector3& centre, float radius, const vec3& half, const btTransform& box_pose)
+{
+    const btVector3 p = box_pose.invXform(centre);
+    const float dx = std::max(std::fabs(p.x()) - half.x, 0.0f);
+    const float dy = std::max(std::fabs(p.y()) - half.y, 0.0f);
+    const float dz = std::max(std::fabs(p.z()) - half.z, 0.0f);
+    return dx * dx + dy * dy + dz * dz <= radius * radius;
+}
 
 // Growth of the layer's small pointer lists: to the larger of the need and
 // one and a half times the capacity, and at least four.

@@ -5,6 +5,7 @@
 // px::transform is a rotation quaternion (x, y, z, w) followed by a
 // position, 28 bytes, applied rotation first. Plain values: any thread.
 
+#include <bit>
 #include <cmath>
 
 #include "core/types.h"
@@ -87,11 +88,17 @@ static_assert(sizeof(transform) == 28);
 
 // Whether the pose is the identity, as `pose == transform{}` answers: the
 // identity's own bits are compared first (a few instructions where seven
-// float compares were), and any other bits (a signed zero) by value.
+// float compares were), and any other bits (a signed zero) by value. The
+// pose's own words are tested against constants: a comparison with an
+// identity built on the stack (or with a copy of the pose there) reads it
+// back across its stores, which stalls each load until they retire.
 inline bool identity_pose(const transform& pose)
 {
-    constexpr transform identity{};
-    return __builtin_memcmp(&pose, &identity, sizeof pose) == 0 || pose == identity;
+    const auto bits = [](float v) { return std::bit_cast<u32>(v); };
+    const u32 zeros =
+        bits(pose.q.x) | bits(pose.q.y) | bits(pose.q.z) | bits(pose.p.x) | bits(pose.p.y) | bits(pose.p.z);
+    constexpr u32 one = 0x3F800000; // 1.0f
+    return (zeros == 0 && bits(pose.q.w) == one) || pose == transform{};
 }
 
 struct bounds3 {

@@ -67,14 +67,6 @@ float segment_segment_distance2(const segment& s1, const segment& s2)
     return ((s1.a + d1 * s) - (s2.a + d2 * t)).length2();
 }
 
-float point_box_distance2(const btVector3& p, const vec3& half)
-{
-    const float dx = std::max(std::fabs(p.x()) - half.x, 0.0f);
-    const float dy = std::max(std::fabs(p.y()) - half.y, 0.0f);
-    const float dz = std::max(std::fabs(p.z()) - half.z, 0.0f);
-    return dx * dx + dy * dy + dz * dz;
-}
-
 // The separating-axis test of two boxes: the three face normals of each
 // and the nine edge crosses. The small term keeps near-parallel edges from
 // making a cross of no length look separating.
@@ -140,7 +132,7 @@ bool overlap_primitives(const geometry_holder& a, const btTransform& pose_a, con
         if (b.type() == geometry_type::capsule)
             return within(point_segment_distance2(pose_a.getOrigin(), axis_of(b.capsule(), pose_b)),
                           ra + b.capsule().radius);
-        return within(point_box_distance2(pose_b.invXform(pose_a.getOrigin()), b.box().half_extents), ra);
+        return sphere_meets_box(pose_a.getOrigin(), ra, b.box().half_extents, pose_b);
     }
     if (a.type() == geometry_type::capsule)
         return within(segment_segment_distance2(axis_of(a.capsule(), pose_a), axis_of(b.capsule(), pose_b)),

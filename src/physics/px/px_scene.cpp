@@ -878,30 +878,52 @@ bool kind_wanted(const rigid_actor& a, u16 query_flags)
 }
 
 // One query of scene::overlap: its geometry and pose, and Bullet's shape
-// of it, made when a pair first needs Bullet's narrow phase.
+// of it, made when a pair first needs Bullet's narrow phase. The shape
+// types the primitive tests answer against the query's are found once, as
+// bits by type.
 struct overlap_query {
+    overlap_query(const geometry_holder& geometry, const transform& pose)
+        : geometry(geometry), pose(pose), bt_pose(to_bt(pose))
+    {
+        for (u32 type = 0; type <= u32(geometry_type::triangle_mesh); ++type)
+            if (primitive_pair(geometry.type(), geometry_type(type)))
+                primitive_partners |= 1u << type;
+        if (geometry.type() == geometry_type::sphere)
+            sphere_radius = geometry.sphere().radius;
+    }
+
     const geometry_holder& geometry;
     const transform& pose;
     btTransform bt_pose;
     std::unique_ptr<btCollisionShape> bt_shape;
+    u32 primitive_partners = 0;
+    // The query's radius when it is a sphere (its tests of boxes go
+    // straight to sphere_meets_box).
+    float sphere_radius = -1;
 
     // The primitive tests take the shape's pose from its body's transform;
     // Bullet's narrow phase takes the actor's pose.
     bool meets(const rigid_actor& actor, const shape& s)
     {
-        if (primitive_pair(geometry.type(), s.type())) {
-            const btTransform& body = actor_access::body(actor)->getWorldTransform();
-            // Most shapes sit on their body's centre of mass: no product.
-            const transform& cmass = actor_access::cmass(actor);
-            if (identity_pose(cmass) && identity_pose(s.local_pose()))
-                return overlap_primitives(geometry, bt_pose, s.geometry(), body);
-            const transform local = cmass.inverse() * s.local_pose();
-            return overlap_primitives(geometry, bt_pose, s.geometry(),
-                                      identity_pose(local) ? body : body * to_bt(local));
+        const u32 type = u32(s.type());
+        if (type >= 32 || !(primitive_partners >> type & 1)) {
+            if (!bt_shape)
+                bt_shape.reset(make_bt_shape(geometry));
+            return bt_shape && overlap_bt(*bt_shape, pose, *shape_access::bt(s), actor.global_pose() * s.local_pose());
         }
-        if (!bt_shape)
-            bt_shape.reset(make_bt_shape(geometry));
-        return bt_shape && overlap_bt(*bt_shape, pose, *shape_access::bt(s), actor.global_pose() * s.local_pose());
+        const btTransform& body = actor_access::body(actor)->getWorldTransform();
+        // Most shapes sit on their body's centre of mass: no product.
+        if (identity_pose(s.local_pose()) && actor_access::cmass_is_identity(actor))
+            return meets_primitive(s, body);
+        const transform local = actor_access::cmass(actor).inverse() * s.local_pose();
+        return meets_primitive(s, identity_pose(local) ? body : body * to_bt(local));
+    }
+    bool meets_primitive(const shape& s, const btTransform& at) const
+    {
+        const geometry_holder& other = shape_access::geometry(s);
+        if (sphere_radius >= 0 && other.type() == geometry_type::box)
+            return sphere_meets_box(bt_pose.getOrigin(), sphere_radius, other.box().half_extents, at);
+        return overlap_primitives(geometry, bt_pose, other, at);
     }
 };
 
@@ -1082,6 +1104,30 @@ void collect_box(const btDbvtBroadphase& broadphase, const bounds3& box, actor_c
         collect_tree(tree, bounds, met);
 }
 
+// Hands `visit` (shape, actor) every shape of the actors of the kinds
+// `query_flags` chooses whose broadphase boxes meet the geometry's world
+// box, in the order met, until it answers false.
+template <class Visit>
+void visit_candidates(scene_impl& impl, const geometry_holder& geometry, const transform& pose, u16 query_flags,
+                      Visit&& visit)
+{
+    const bounds3 box = geometry_world_bounds(geometry, pose, 1.0f);
+    actor_collector met;
+    {
+        std::lock_guard<std::mutex> hold(impl.query_lock);
+        collect_box(impl.broadphase, box, met);
+    }
+    met.prefetch_first_shapes();
+    for (u32 m = 0; m < met.count; ++m) {
+        rigid_actor* a = met.at(m);
+        if (!kind_wanted(*a, query_flags))
+            continue;
+        for (u32 i = 0; i < a->shape_count(); ++i)
+            if (!visit(*actor_access::shape_list(*a)[i], *a))
+                return;
+    }
+}
+
 } // namespace
 
 bool scene::raycast(const vec3& origin, const vec3& direction, float max_distance, ray_hit& hit, u16 hit_flags,
@@ -1131,36 +1177,41 @@ bool scene::overlap(const geometry_holder& geometry, const transform& pose, cons
         *count = 0;
     if (geometry.type() == geometry_type::invalid)
         return false;
-    overlap_query query{geometry, pose, to_bt(pose), nullptr};
-    bounds3 box = geometry_world_bounds(geometry, pose, 1.0f);
-    actor_collector met;
-    {
-        std::lock_guard<std::mutex> hold(m_impl->query_lock);
-        collect_box(m_impl->broadphase, box, met);
-    }
+    overlap_query query(geometry, pose);
     candidates filters{filter, query_flags, callback};
     bool found = false;
-    met.prefetch_first_shapes();
-    for (u32 m = 0; m < met.count; ++m) {
-        rigid_actor* a = met.at(m);
-        if (!kind_wanted(*a, query_flags))
-            continue;
-        for (u32 i = 0; i < a->shape_count(); ++i) {
-            shape* s = scene_impl::shape_at(*a, i);
-            if (!filters.wanted(*s, *a) || !query.meets(*a, *s))
-                continue;
-            ray_hit h;
-            h.hit_shape = s, h.actor = a;
-            if (!filters.kept(h))
-                continue;
-            if (count && *count < capacity)
-                out[(*count)++] = s;
-            found = true;
-            if (query_flags & query_flag::any_hit)
-                return true;
-        }
-    }
+    visit_candidates(*m_impl, geometry, pose, query_flags, [&](shape& s, rigid_actor& a) {
+        if (!filters.wanted(s, a) || !query.meets(a, s))
+            return true;
+        ray_hit h;
+        h.hit_shape = &s, h.actor = &a;
+        if (!filters.kept(h))
+            return true;
+        if (count && *count < capacity)
+            out[(*count)++] = &s;
+        found = true;
+        return !(query_flags & query_flag::any_hit);
+    });
     return found;
+}
+
+u32 scene::overlap_groups(const geometry_holder& geometry, const transform& pose, u32 groups, u16 query_flags,
+                          overlap_touch* out, u32 capacity)
+{
+    if (geometry.type() == geometry_type::invalid)
+        return 0;
+    overlap_query query(geometry, pose);
+    u32 count = 0;
+    visit_candidates(*m_impl, geometry, pose, query_flags, [&](shape& s, rigid_actor& a) {
+        const u32 group = s.simulation_filter_data().word0 & 31;
+        if (!(s.flags() & shape_flag::scene_query) || !(groups >> group & 1) || !query.meets(a, s))
+            return true;
+        if (count < capacity)
+            out[count] = {&s, &a};
+        ++count;
+        return true;
+    });
+    return count;
 }
 
 // ---- internals for actors and joints ----
