@@ -1,5 +1,7 @@
 #include "core/threading/taskpool.h"
 
+#include <chrono>
+
 #include "core/log/debug.h"
 #include "core/log/log.h"
 #include "core/threading/thread.h"
@@ -233,6 +235,14 @@ bool taskpool::idle() const
 
 bool taskpool::help()
 {
+    if (run_any())
+        return true;
+    yield(0);
+    return false;
+}
+
+bool taskpool::run_any()
+{
     if (queued())
         return execute_nrm();
     if (queued_separate())
@@ -242,7 +252,6 @@ bool taskpool::help()
         run_main(work);
         return true;
     }
-    yield(0);
     return false;
 }
 
@@ -473,13 +482,33 @@ u32 taskpool::blank_held(const job& work)
 // Only idle passes lengthen the wait: a pass that ran a job (also a separate
 // one) starts again from a bare try, so a thread draining separate jobs
 // without workers does not wait longer and longer between them.
+//
+// The first idle pass after a job, while other threads still run the
+// pool's jobs (the last ones of a batch, which often signal), watches the
+// signal for a few microseconds instead of giving up the processor and
+// sleeping: a signal posted to a sleeping thread costs the poster a system
+// call and the sleeper a wake-up, each longer than such a watch.
 void taskpool::wait_signal(semaphore& signal)
 {
     u32 limit = 0;
     while (!signal.trywait(limit)) {
-        bool ran = help();
-        limit = ran || queued() ? 0 : limit + 1;
+        if (run_any()) {
+            limit = 0;
+            continue;
+        }
+        if (limit == 0 && !idle() && signal_arrives_soon(signal))
+            return;
+        yield(0);
+        limit = queued() ? 0 : limit + 1;
     }
+}
+
+// Gives up watching once jobs are queued (this thread helps with them).
+bool taskpool::signal_arrives_soon(semaphore& signal)
+{
+    bool taken = false;
+    watch(signal_watch_ns, [&] { return (taken = signal.trywait(0)) || queued(); });
+    return taken;
 }
 
 // ---- workers ----------------------------------------------------------------
@@ -507,31 +536,61 @@ bool taskpool::work_waits() const
     return m_urgent.count.load() || m_normal.count.load() || m_separate.count.load() || claimed_waiting();
 }
 
+// Spins until `seen` holds or `watch_ns` have passed, giving up the
+// processor after each yield_spins rounds; true when seen. The clock is
+// read every few rounds (a read costs about one pause).
+template <class Seen>
+bool taskpool::watch(u32 watch_ns, Seen seen)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(watch_ns);
+    for (u32 i = 1; !seen(); ++i) {
+        if (i % yield_spins == 0)
+            yield(0);
+        else
+            spin_pause();
+        if (i % 8 == 0 && std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+    return true;
+}
+
 // A worker that has just emptied the rings watches them a little longer
 // before it sleeps: a thread queuing a batch of jobs then finds it awake,
 // and posts no signal and costs no wake-up for each job. Only a few watch
 // at once, the others look once and sleep, and a watcher gives up its
 // processor now and then: on a loaded machine the thread that would queue
 // the next jobs may be waiting for it.
-bool taskpool::work_arrives_soon()
+bool taskpool::work_arrives_soon(u32 watch_ns)
 {
     u32 watching = m_watching.load(std::memory_order_relaxed);
     do {
         if (watching >= max_watchers)
             return work_waits();
     } while (!m_watching.compare_exchange_weak(watching, watching + 1));
-    bool arrived = false;
-    for (u32 i = 1; i <= idle_spins && !(arrived = work_waits()); ++i) {
-        if (i % yield_spins == 0)
-            yield(0);
-        else
-            spin_pause();
-    }
+    const bool arrived = watch(watch_ns, [this] { return work_waits(); });
     // Sequentially consistent, before the waiting count rises: a queuing
     // thread that still counted this watcher is seen by the look that
     // sleep_until_work takes after it.
     m_watching.fetch_sub(1);
     return arrived;
+}
+
+// A watch pays when work comes within it: a wake-up costs the queuing
+// thread and the woken worker some microseconds each, a watch that sees
+// nothing its whole length. So a worker whose idle spell (watching and
+// sleeping) ended within the longest watch watches at least twice that
+// spell from then on, and one whose spell outlasted it watches half as
+// long as before. Between the phases of a frame, work comes again within
+// microseconds and workers stay awake; between frames, or while one thread
+// runs long jobs alone, they soon sleep at once and leave their processors
+// to others. A spell far shorter than the watch shortens nothing: the
+// next gap of the same frame may be the longer one.
+u32 taskpool::watch_for(u32 watch_ns, u64 idle_ns)
+{
+    u64 watch = watch_ns / 2;
+    if (idle_ns <= max_watch_ns)
+        watch = 2 * idle_ns > watch_ns ? 2 * idle_ns : watch_ns;
+    return watch < min_watch_ns ? min_watch_ns : watch > max_watch_ns ? max_watch_ns : u32(watch);
 }
 
 // Each job is counted finished before the next one is taken: a job may
@@ -552,9 +611,13 @@ void taskpool::run_until_empty(claimed& own)
 // returns on it and the pool may then be destroyed.
 void taskpool::worker(void* own)
 {
+    u32 watch_ns = max_watch_ns;
     do {
-        if (!work_arrives_soon())
+        const auto idle_from = std::chrono::steady_clock::now();
+        if (!work_arrives_soon(watch_ns))
             sleep_until_work();
+        const auto idle = std::chrono::steady_clock::now() - idle_from;
+        watch_ns = watch_for(watch_ns, u64(std::chrono::duration_cast<std::chrono::nanoseconds>(idle).count()));
         run_until_empty(*static_cast<claimed*>(own));
     } while (m_exit.load() == 0);
     m_exited.fetch_add(1);

@@ -184,7 +184,9 @@ public:
     // Returns once a signal of `signal` was taken, running queued jobs
     // meanwhile. Never sleeps on the semaphore while urgent or normal jobs
     // are queued; each idle pass (no job found) waits 5 microseconds longer
-    // than the one before.
+    // than the one before. The first idle pass after a job, while other
+    // threads run the pool's jobs, watches the signal for up to
+    // signal_watch_ns instead.
     void wait_signal(semaphore& signal);
     void wait_signal_impl(void*) {}
 
@@ -260,15 +262,21 @@ private:
         alignas(64) std::atomic<u32> finished{0};
     };
 
-    // Rounds of a processor pause (some tens of nanoseconds each) that an
-    // idle worker watches the rings for before it sleeps, giving up its
-    // processor after each yield_spins of them (a thread queuing work may
-    // be waiting for it); and how many workers watch at once, the others
-    // sleeping at once: watchers take no processor from the threads that
-    // queue, and the first jobs of a batch wake the sleepers.
-    static constexpr u32 idle_spins = 2000;
+    // How long an idle worker watches the rings before it sleeps: it
+    // adapts to how long the worker's last idle spells lasted (watch_for),
+    // between min_watch_ns and max_watch_ns. A watcher gives up its
+    // processor after each yield_spins rounds of a processor pause (a
+    // thread queuing work may be waiting for it). At most max_watchers
+    // watch at once, the others sleeping at once: watchers take no
+    // processor from the threads that queue, and the first jobs of a batch
+    // wake the sleepers.
+    static constexpr u32 min_watch_ns = 1000;
+    static constexpr u32 max_watch_ns = 100000;
     static constexpr u32 yield_spins = 64;
     static constexpr u32 max_watchers = 2;
+    // How long a helping wait watches its signal while the pool's last jobs
+    // run elsewhere (wait_signal): about what a sleep and wake-up cost.
+    static constexpr u32 signal_watch_ns = 10000;
     // Rounds a lock's waiter spins before it gives up its processor.
     static constexpr u32 lock_spins = 128;
 
@@ -284,7 +292,12 @@ private:
     void signal_waiting_workers(u32 jobs);
     void worker(void* own);
     bool work_waits() const;
-    bool work_arrives_soon();
+    bool run_any();
+    bool signal_arrives_soon(semaphore& signal);
+    template <class Seen>
+    static bool watch(u32 watch_ns, Seen seen);
+    bool work_arrives_soon(u32 watch_ns);
+    static u32 watch_for(u32 watch_ns, u64 idle_ns);
     void sleep_until_work();
     void run_until_empty(claimed& own);
 

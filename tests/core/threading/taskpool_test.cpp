@@ -307,6 +307,58 @@ TEST_F(taskpool_test, a_sleeping_worker_wakes_for_each_kind_of_job)
 
 namespace {
 
+// A job that signals its waiter after a delay, directly or through a job it
+// queues on its way.
+struct late_signal {
+    void run()
+    {
+        entered.signal();
+        std::this_thread::sleep_for(delay);
+        if (through_queued_job)
+            pool->add(MakeDelegate<&late_signal::signal_done>(this));
+        else
+            done.signal();
+    }
+    void signal_done() { done.signal(); }
+    taskpool::job job() { return MakeDelegate<&late_signal::run>(this); }
+
+    taskpool* pool;
+    std::chrono::microseconds delay;
+    bool through_queued_job;
+    threading::semaphore entered;
+    threading::semaphore done;
+};
+
+} // namespace
+
+// The helping wait watches its signal while a worker runs the pool's last
+// job, and sleeps once the watch is over: a signal posted during the watch
+// or long after it ends the wait, and so does one from a job queued while
+// the waiting thread watches.
+TEST_F(taskpool_test, a_helping_wait_ends_on_a_signal_from_a_job_running_on_a_worker)
+{
+    pool->spawnworkers(5);
+    ASSERT_EQ(pool->workers(), 1u);
+    const struct {
+        std::chrono::microseconds delay;
+        bool through_queued_job;
+    } cases[] = {{std::chrono::microseconds(0), false},
+                 {std::chrono::microseconds(3000), false},
+                 {std::chrono::microseconds(0), true},
+                 {std::chrono::microseconds(3000), true}};
+    for (const auto& c : cases) {
+        late_signal job{pool.get(), c.delay, c.through_queued_job, {}, {}};
+        pool->add(job.job());
+        job.entered.wait();
+        pool->wait_signal(job.done);
+        while (!pool->idle())
+            pool->help();
+    }
+    pool->exitworkers();
+}
+
+namespace {
+
 // A job that holds its worker until the test lets it go.
 struct gate {
     void run()
