@@ -545,7 +545,11 @@ TEST_F(skeleton_demo, the_procedural_body_locks_its_legs_across_the_step_and_its
     }
 
     // A quarter turn: the tail, settled before it, lags behind and then
-    // settles again.
+    // settles again. In frames of 33 ms: the spring's angular correction is
+    // weighted once a frame ("add_Q_inertia"), so the game time it takes to
+    // settle grows as frames get shorter (some 65 s at a quiet machine's
+    // 7 ms frames, more than 20,000 frames on an idle one; 4 s here).
+    const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::frames_until(
         [&] {
             g_entities->wait_for_ser();
