@@ -21,6 +21,7 @@
 
 #include "core/fs/os_file.h"
 #include "core/log/log.h"
+#include "formats/content_writers.h"
 #include "game/startup/startup.h"
 #include "support/engine_frames.h"
 #include "support/gl_leaks.h"
@@ -42,6 +43,18 @@ inline bool start_engine_in(const temp_folder& root, bool (*write)(const std::st
     vfs::set_bundle_folder(root.path().c_str());
     vediroz_initialize();
     return true;
+}
+
+// For a suite whose cases read no pixels, called by its content writer:
+// the frames draw a quarter of the window's pixels and leave the sun out
+// (scripts/run.sh's gameplay checks draw so too). The engine reads this
+// configuration from the content root while the user data folder holds
+// none. A cheaper frame shortens only what waits on frames, not what waits
+// on game time: that wants support::fixed_frame_time as well.
+inline bool write_check_config(const std::string& root)
+{
+    const std::string text = "r_supersample 0.25\nr_sun 0\n";
+    return vfx::write_file(root + "user.cfg", vfx::bytes(text.begin(), text.end()));
 }
 
 // The engine's log lines that hold the text.
