@@ -7,6 +7,8 @@
 // are binaries of their own, demo_forces/, demo_contacts/ and
 // demo_shells/, so that no binary takes a minute on a small machine.
 
+#include <string>
+
 #include "level/level_writer.h"
 #include "objects/base/uobject.h"
 #include "physics/level_doubles.h"
@@ -17,10 +19,14 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/level/igame_level.h"
 
-// The demo content; its level holds the demo ragdoll.
-class physics_demo : public support::demo_engine<&support::write_packed_demo_content> {};
-
 namespace physics_test {
+
+// The demo content; its level holds the demo ragdoll. No case reads a
+// pixel or a light, so the frames draw in the check configuration.
+inline bool write_demo_content(const std::string& root)
+{
+    return support::write_packed_demo_content(root) && support::write_check_config(root);
+}
 
 // Reads the world between two simulations.
 template <class World, class Read>
@@ -52,6 +58,9 @@ bool shell_asleep(World& world, const Shell& shell)
 }
 
 } // namespace physics_test
+
+// The demo content's engine, started once for every test of a binary.
+class physics_demo : public support::demo_engine<&physics_test::write_demo_content> {};
 
 namespace physics_demo_bodies {
 
