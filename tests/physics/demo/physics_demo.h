@@ -7,6 +7,11 @@
 // are binaries of their own, demo_forces/, demo_contacts/ and
 // demo_shells/, so that no binary takes a minute on a small machine.
 
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/fs/os_file.h"
 #include "level/level_writer.h"
 #include "objects/base/uobject.h"
 #include "physics/level_doubles.h"
@@ -17,10 +22,14 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/level/igame_level.h"
 
-// The demo content; its level holds the demo ragdoll.
-class physics_demo : public support::demo_engine<&support::write_packed_demo_content> {};
-
 namespace physics_test {
+
+// The demo content; its level holds the demo ragdoll. No case reads a
+// pixel or a light, so the frames draw in the check configuration.
+inline bool write_demo_content(const std::string& root)
+{
+    return support::write_packed_demo_content(root) && support::write_check_config(root);
+}
 
 // Reads the world between two simulations.
 template <class World, class Read>
@@ -32,16 +41,34 @@ auto between_steps(World& world, Read read)
     return value;
 }
 
-// Lets the start-up profile load end, then runs the demo level; false when
-// either never happens.
-inline bool run_demo_level()
+// The step of the cases' fixed frame times (support::fixed_frame_time),
+// where they wait on game time: a slow real frame's length, two of the
+// world's substeps of 1/60 s.
+inline constexpr u32 frame_step_ms = 33;
+
+// Lets the start-up profile load end, then runs the demo level; a failure
+// says which never happened. In frames of frame_step_ms: each level's
+// loading screen stays up for a second of the engine's clock, hundreds of
+// quick real frames.
+inline ::testing::AssertionResult run_demo_level()
 {
+    const support::fixed_frame_time steps(frame_step_ms);
     if (!support::end_start_up_profile_load())
-        return false;
+        return ::testing::AssertionFailure() << "the start-up profile never loaded";
     if (support::level_running())
-        return true;
+        return ::testing::AssertionSuccess();
     console()->execute_deferred("map 000");
-    return support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000);
+    if (!support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
+        return ::testing::AssertionFailure() << "the demo level did not start";
+    return ::testing::AssertionSuccess();
+}
+
+// Waits for a saved game's file, in frames of frame_step_ms: it is written
+// once the game has run 5 s past the save's packing.
+inline bool save_file_written(const std::string& file)
+{
+    const support::fixed_frame_time steps(frame_step_ms);
+    return support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000);
 }
 
 // Every element of the shell sleeps.
@@ -52,6 +79,9 @@ bool shell_asleep(World& world, const Shell& shell)
 }
 
 } // namespace physics_test
+
+// The demo content's engine, started once for every test of a binary.
+class physics_demo : public support::demo_engine<&physics_test::write_demo_content> {};
 
 namespace physics_demo_bodies {
 

@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/world/nx_world.h"
@@ -44,10 +43,7 @@ bool something_at(cnxph_world& world, const px::vec3& p)
 
 TEST_F(physics_demo, the_level_steps_its_scene_through_a_load_and_a_disconnect)
 {
-    ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(physics_test::run_demo_level());
     cnxph_world* world = physics_world();
     ASSERT_NE(world, nullptr) << "the game made the world at its start";
     ASSERT_NE(world->main_scene(), nullptr);
@@ -68,11 +64,15 @@ TEST_F(physics_demo, the_level_steps_its_scene_through_a_load_and_a_disconnect)
     const auto substeps_now = [&] { return between_steps(*world, [&] { return world->substep_total(); }); };
     const u64 dropped = substeps_now();
     auto height = [&] { return between_steps(*world, [&] { return body->global_pose().p.y; }); };
-    ASSERT_TRUE(support::frames_until([&] { return height() < 0.3f; }, 20000)) << "it never landed";
-    EXPECT_GE(float(substeps_now() - dropped) * world->step_length(), 0.55f);
-    ASSERT_TRUE(support::frames_until(
-        [&] { return between_steps(*world, [&] { return body->is_rigid_dynamic()->is_sleeping(); }); }, 20000))
-        << "it never slept";
+    {
+        // The fall and the rest take some seconds of game time.
+        const support::fixed_frame_time steps(physics_test::frame_step_ms);
+        ASSERT_TRUE(support::frames_until([&] { return height() < 0.3f; }, 20000)) << "it never landed";
+        EXPECT_GE(float(substeps_now() - dropped) * world->step_length(), 0.55f);
+        ASSERT_TRUE(support::frames_until(
+            [&] { return between_steps(*world, [&] { return body->is_rigid_dynamic()->is_sleeping(); }); }, 20000))
+            << "it never slept";
+    }
     EXPECT_NEAR(height(), 0.25f, 0.05f);
 
     // Released: gone from queries at once, destroyed five timestamps on.
@@ -106,7 +106,7 @@ TEST_F(physics_demo, the_level_steps_its_scene_through_a_load_and_a_disconnect)
     console()->execute("gamesave physics");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_physics";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(physics_test::save_file_written(file)) << "no save file";
     {
         support::log_capture log;
         console()->execute("gameload physics");
@@ -119,8 +119,13 @@ TEST_F(physics_demo, the_level_steps_its_scene_through_a_load_and_a_disconnect)
     ASSERT_NE(world->main_scene(), nullptr);
     EXPECT_EQ(world->sdk()->material_count(), materials);
     const u64 substeps = world->substep_total();
-    ASSERT_TRUE(support::frames_until([&] { return world->substep_total() > substeps; }, 20000))
-        << "the reloaded scene steps";
+    {
+        // Once the load's loading screen has stood its second of the
+        // engine's clock.
+        const support::fixed_frame_time steps(physics_test::frame_step_ms);
+        ASSERT_TRUE(support::frames_until([&] { return world->substep_total() > substeps; }, 20000))
+            << "the reloaded scene steps";
+    }
 
     // Leaving the level takes its scene down fully.
     console()->execute("disconnect");

@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "level/level_writer.h"
 #include "objects/base/uobject.h"
@@ -68,10 +67,7 @@ bool inside(const uobject_zone& zone, const uobject* object)
 
 TEST_F(physics_demo, the_demo_zone_hears_bodies_and_holds_them_up_as_an_obstacle)
 {
-    ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(physics_test::run_demo_level());
     uobject_zone* zone = demo_zone();
     ASSERT_NE(zone, nullptr);
     cform_restrictor* form = form_of(*zone);
@@ -85,9 +81,13 @@ TEST_F(physics_demo, the_demo_zone_hears_bodies_and_holds_them_up_as_an_obstacle
     // lifted far away, leave.
     gtl::intrusive_ptr<dropped_body> body = drop(4, 1);
     ASSERT_NE(body->shell, nullptr);
-    ASSERT_TRUE(support::frames_until([&] { return inside(*zone, body.get()); }, 20000)) << "never entered";
-    body->shell->element_set_nx_pos(0xFFFF, {-15, 40, 10});
-    ASSERT_TRUE(support::frames_until([&] { return !inside(*zone, body.get()); }, 20000)) << "never left";
+    {
+        // The fall takes most of a second of game time.
+        const support::fixed_frame_time steps(physics_test::frame_step_ms);
+        ASSERT_TRUE(support::frames_until([&] { return inside(*zone, body.get()); }, 20000)) << "never entered";
+        body->shell->element_set_nx_pos(0xFFFF, {-15, 40, 10});
+        ASSERT_TRUE(support::frames_until([&] { return !inside(*zone, body.get()); }, 20000)) << "never left";
+    }
     cphysics_shell::destroy(body->shell, 0);
 
     // An obstacle: a body of group 6 comes to rest on the zone's top (1 m).
@@ -97,7 +97,11 @@ TEST_F(physics_demo, the_demo_zone_hears_bodies_and_holds_them_up_as_an_obstacle
     gtl::intrusive_ptr<dropped_body> held = drop(3, 6);
     ASSERT_NE(held->shell, nullptr);
     cnxph_element& box = *held->shell->elements[0];
-    ASSERT_TRUE(support::frames_until([&] { return held->asleep; }, 20000)) << "never came to rest";
+    {
+        // The fall and the rest take some seconds of game time.
+        const support::fixed_frame_time steps(physics_test::frame_step_ms);
+        ASSERT_TRUE(support::frames_until([&] { return held->asleep; }, 20000)) << "never came to rest";
+    }
     EXPECT_NEAR(height(box), 1.0f, 0.05f);
     EXPECT_FALSE(inside(*zone, held.get())) << "an obstacle reports nothing";
     cphysics_shell::destroy(held->shell, 0);
@@ -107,7 +111,7 @@ TEST_F(physics_demo, the_demo_zone_hears_bodies_and_holds_them_up_as_an_obstacle
     console()->execute("gamesave zones");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_zones";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(physics_test::save_file_written(file)) << "no save file";
     console()->execute("gameload zones");
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))

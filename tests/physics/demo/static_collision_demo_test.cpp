@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/forms/cform_nxmesh_static.h"
@@ -82,10 +81,7 @@ void expect_level_rays(cform_nxmesh_static& level)
 
 TEST_F(physics_demo, the_level_and_its_prop_answer_rays_and_survive_a_saved_game_load)
 {
-    ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(physics_test::run_demo_level());
     cform_nxmesh_static* level = level_form();
     ASSERT_NE(level, nullptr) << "the scene load made the super-static form";
     ASSERT_TRUE(level->valid());
@@ -127,7 +123,7 @@ TEST_F(physics_demo, the_level_and_its_prop_answer_rays_and_survive_a_saved_game
     console()->execute("gamesave statics");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_statics";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(physics_test::save_file_written(file)) << "no save file";
     console()->execute("gameload statics");
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/fs/compression.h"
-#include "core/fs/vfs.h"
 #include "core/u_core.h"
 #include "level/level_writer.h"
 #include "objects/entities/entities_core.h"
@@ -87,7 +86,7 @@ hit_info wound_hit(u16 bone)
 
 TEST_F(physics_demo, the_demo_statue_breaks_under_three_wound_hits_loads_back_broken_and_an_explosion_breaks_it_more)
 {
-    ASSERT_TRUE(physics_test::run_demo_level()) << "the demo level did not start";
+    ASSERT_TRUE(physics_test::run_demo_level());
     cnxph_world& world = *physics_world();
     centity* body = statue();
     ASSERT_NE(body, nullptr) << "the demo level holds the statue";
@@ -116,14 +115,18 @@ TEST_F(physics_demo, the_demo_statue_breaks_under_three_wound_hits_loads_back_br
 
     // Saved once the pieces lie still, loaded back: the same pieces where
     // they lay.
-    ASSERT_TRUE(support::frames_until([&] { return physics_test::shell_asleep(world, *shell); }, 20000))
-        << "the pieces never settled";
+    {
+        // The pieces fall and settle for some seconds of game time.
+        const support::fixed_frame_time steps(physics_test::frame_step_ms);
+        ASSERT_TRUE(support::frames_until([&] { return physics_test::shell_asleep(world, *shell); }, 20000))
+            << "the pieces never settled";
+    }
     const std::vector<piece> broken = pieces_of(world, *shell);
     ASSERT_TRUE(support::save_ready());
     console()->execute("gamesave statue");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_statue";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(physics_test::save_file_written(file)) << "no save file";
     console()->execute("gameload statue");
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))

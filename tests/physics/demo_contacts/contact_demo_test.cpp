@@ -143,9 +143,12 @@ public:
 
 TEST_F(physics_demo, landings_are_heard_once_by_the_body_and_the_level_and_a_body_under_the_level_leaves_its_shell)
 {
-    ASSERT_TRUE(physics_test::run_demo_level()) << "the demo level did not start";
+    ASSERT_TRUE(physics_test::run_demo_level());
     cnxph_world& world = *physics_world();
     ASSERT_NE(world.bottom_plane(), nullptr) << "the level's static collision hangs a plane under it";
+
+    // The falls and rests take some seconds of game time.
+    const support::fixed_frame_time steps(physics_test::frame_step_ms);
 
     // 2.5 m onto the floor: about 7 m/s at the touch.
     gtl::intrusive_ptr<struck> crate = physics_demo_bodies::box_body<struck>(-12, 2.5f, 14, 1);

@@ -22,9 +22,7 @@
 #include "u_character/iaction_force.h"
 #include "vs_blocks/actions/world/vs_physics_actions.h"
 #include "vs_blocks/refs/entity_refs.h"
-#include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -63,13 +61,12 @@ void follow_bodies(const std::vector<crate*>& crates)
 
 TEST_F(physics_demo, an_attraction_pulls_crates_a_timed_push_ends_and_a_release_ends_every_attraction)
 {
-    ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(physics_test::run_demo_level());
     cnxph_world& world = *physics_world();
     commander::commander& queue = *world.commander();
     const u32 queued_before = queue.size();
+    // The rests, the push and the pull take some seconds of game time.
+    const support::fixed_frame_time steps(physics_test::frame_step_ms);
 
     // Two crates 4 m either side of the attracting entity, a third 12 m
     // off, all on the floor (a body beyond it falls to the bottom plane,
@@ -85,8 +82,7 @@ TEST_F(physics_demo, an_attraction_pulls_crates_a_timed_push_ends_and_a_release_
 
     // A push of half a second moves the far crate along x and leaves the queue by
     // its end time. How far it has gone when the push ends depends on how many
-    // frames the half second held (a loaded machine draws few): where it comes
-    // to rest is measured.
+    // frames the half second held: where it comes to rest is measured.
     const float far_x = position(world, *far).x;
     const u32 end = engine.timing().engine_time() + 500;
     ASSERT_TRUE(queue.add_call(new commander::constant_condition,

@@ -48,6 +48,8 @@ TEST_F(physics_demo, the_demo_vortex_swirls_crates_and_is_retuned_by_its_script)
         2000))
         << "the level start switched the vortex on";
 
+    // The swirl and the blast's lifetime take some game time.
+    const support::fixed_frame_time steps(physics_test::frame_step_ms);
     std::vector<px::rigid_actor*> crates;
     for (int i = 0; i < 5; ++i) {
         const float a = 6.2831853f * float(i) / 5;

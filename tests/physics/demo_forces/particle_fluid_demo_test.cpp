@@ -36,6 +36,8 @@ TEST_F(physics_demo, particles_of_a_preset_fall_and_rest_on_the_floor)
     console()->execute_deferred("map 000");
     ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
         << "the demo level did not start";
+    // The fall and the rest take a second of game time.
+    const support::fixed_frame_time steps(physics_test::frame_step_ms);
     gtl::intrusive_ptr<uphysics::i_ph_peffect> effect = g_physics_world->add_peffect(upapi::pp_rigid_bodies);
     ASSERT_TRUE(effect);
     ph_fluid& debris = static_cast<ph_fluid&>(*effect);

@@ -20,7 +20,6 @@
 #include "support/engine_frames.h"
 #include "uRender/models/model_soft.h"
 #include "vEdiroz/console/console.h"
-#include "vEdiroz/level/igame_level.h"
 
 namespace cloth_demo {
 
@@ -91,10 +90,7 @@ bool placed_at(const std::vector<v_soft_vertex>& vertices, const cloth_model& mo
 
 TEST_F(physics_demo, a_cloth_shell_feeds_its_entity_and_is_taken_over_by_a_matching_entity_elsewhere)
 {
-    ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(physics_test::run_demo_level());
     u32 indices = 0, vertices = 0;
     ASSERT_TRUE(physics_world()->cloth_params("demo\\cloth", indices, vertices));
     ASSERT_GT(vertices, 0u);

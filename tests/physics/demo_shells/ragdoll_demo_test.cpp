@@ -13,8 +13,6 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "support/engine_frames.h"
-#include "vEdiroz/console/console.h"
-#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -27,10 +25,7 @@ float distance(const _vec3<float>& a, const _vec3<float>& b)
 
 TEST_F(physics_demo, a_shell_built_for_the_demo_ragdoll_falls_limp_once_let_go)
 {
-    ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(physics_test::run_demo_level());
     uobject* body = g_entities->e_find(str_shared("demo_ragdoll")).get();
     ASSERT_NE(body, nullptr);
     ASSERT_TRUE(body->model && body->model->control()) << "the skeletal render model and its skeleton";

@@ -23,8 +23,6 @@
 #include "physics/world/ray_query.h"
 #include "spatial/spatial_db.h"
 #include "support/engine_frames.h"
-#include "vEdiroz/console/console.h"
-#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -101,11 +99,10 @@ px::rigid_actor* water_trigger(cnxph_world& world, water_shape& owner)
 
 TEST_F(physics_demo, a_shell_falls_sleeps_answers_rays_follows_attachment_and_floats)
 {
-    ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(physics_test::run_demo_level());
     cnxph_world& world = *physics_world();
+    // The falls, rests and floats take some seconds of game time.
+    const support::fixed_frame_time steps(physics_test::frame_step_ms);
 
     // Falls onto the floor (its top at 0), sleeps, and the owner hears both.
     gtl::intrusive_ptr<demo_body> body = body_at(-15, 2, 10);
