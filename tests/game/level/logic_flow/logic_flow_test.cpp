@@ -105,7 +105,8 @@ vfx::entity_fields holder(u16 id, const char* name, vfx::script_graph (*graph)()
 bool write_content(const std::string& root)
 {
     return support::write_packed_demo_content_with(
-        root, {holder(gate_id, "logic_gate", gate_graph), holder(condition_id, "logic_condition", condition_graph)});
+        root, {holder(gate_id, "logic_gate", gate_graph), holder(condition_id, "logic_condition", condition_graph)}) &&
+           support::write_check_config(root);
 }
 
 vs::core* graph_of(u16 id)
@@ -127,6 +128,9 @@ protected:
         demo_engine::SetUpTestSuite();
         vs_register_block<logic_mark>("test/logic mark", nullptr);
         vs_register_block<logic_step>("test/logic step", nullptr);
+        // In frames of 33 ms: each of the two level starts holds its
+        // loading screen for a second of engine time.
+        const support::fixed_frame_time steps(33);
         ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
         console()->execute_deferred("map 000");
         ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 8; }, 20000))
@@ -136,6 +140,11 @@ protected:
 
 TEST_F(logic_flow, a_locker_pass_held_while_the_game_saves_fires_after_the_load)
 {
+    // In frames of 33 ms: a packed save is written once the player has lived
+    // 5 s of engine time with it, and the load holds its loading screen for
+    // a second of it: six seconds in 180 frames, not in the 700 of a quiet
+    // machine.
+    const support::fixed_frame_time steps(33);
     ASSERT_NE(graph_of(gate_id), nullptr);
     // The step's activation runs at the processing point before the save
     // is built; the pass it sends the locker waits past it, in the save.

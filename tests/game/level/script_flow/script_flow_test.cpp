@@ -122,7 +122,7 @@ bool write_content(const std::string& root)
 {
     vfx::entity_fields probe =
         vfx::with_graph(vfx::script_holder_entity(probe_id, "flow_probe", {0, 0, 2}), probe_graph);
-    return support::write_packed_demo_content_with(root, {probe});
+    return support::write_packed_demo_content_with(root, {probe}) && support::write_check_config(root);
 }
 
 vs::core* probe_graph_in_level()
@@ -165,6 +165,11 @@ protected:
 
 TEST_F(script_flow, triggers_start_their_chains_and_pending_steps_survive_a_load)
 {
+    // In frames of 33 ms: each of the three level starts holds its loading
+    // screen for a second of engine time, and a packed save is written once
+    // the player has lived 5 s of it: eight seconds in 240 frames, not in
+    // the thousand and more of a quiet machine.
+    const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
     s_journal.clear();
     console()->execute_deferred("map 000");

@@ -79,7 +79,7 @@ bool write_content(const std::string& root)
 {
     vfx::entity_fields probe =
         vfx::with_graph(vfx::script_holder_entity(probe_id, "capture_probe", {0, 0, -2}), probe_graph);
-    return support::write_packed_demo_content_with(root, {probe});
+    return support::write_packed_demo_content_with(root, {probe}) && support::write_check_config(root);
 }
 
 uobject* object_of(u16 id)
@@ -175,6 +175,11 @@ protected:
 
 TEST_F(capture_demo, a_red_capture_is_paused_turned_over_and_saved_and_the_headquarters_is_taken)
 {
+    // In frames of 33 ms: each of the three level starts holds its loading
+    // screen for a second of engine time, and a packed save is written once
+    // the player has lived 5 s of it: eight seconds in 240 frames, not in
+    // the thousand and more of a quiet machine.
+    const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
     console()->execute_deferred("map 000");
     ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 6; }, 20000))
