@@ -114,7 +114,7 @@ bool write_grenade_content(const std::string& root)
     const std::string tree = root + "tree";
     vfx::package_writer writer(root);
     return support::write_demo_tree(tree) && vfx::write_demo_level(tree, grenade_entities()) &&
-           writer.write_folder(tree);
+           writer.write_folder(tree) && support::write_check_config(root);
 }
 
 u32 now() { return engine.timing().engine_time(); }
@@ -169,6 +169,14 @@ bool run_until_gone(const spot& s, watch& seen)
 using support::hand_frames_until;
 using support::state_log;
 
+// The steps of engine time a frame moves where a case waits on game time (a
+// fuse, a flight, a motion): a frame of 33 ms is one physics step, so the
+// wait takes a few frames of each step instead of many short ones, and no
+// long frame of a loaded machine carries a case past one of its checks.
+// Where the player's hands are stepped, the engine moves by their 16 ms.
+constexpr u32 world_step_ms = 33;
+constexpr u32 hand_step_ms = 16;
+
 class grenade_engine : public support::demo_engine<&write_grenade_content> {
 protected:
     void SetUp() override
@@ -203,6 +211,7 @@ TEST_F(grenade_engine, the_demo_kinds_load_with_their_model_and_record)
 // draw motion).
 TEST_F(grenade_engine, only_the_charge_in_the_hands_holds_the_view_model_its_kind_shares)
 {
+    const support::fixed_frame_time steps(hand_step_ms);
     cplayer& player = *g_level->player()->dcast_cplayer();
     if (inventory_owner* owner = player.dcast_inventory_owner())
         owner->create_inventory_player();
@@ -229,6 +238,7 @@ TEST_F(grenade_engine, only_the_charge_in_the_hands_holds_the_view_model_its_kin
 
 TEST_F(grenade_engine, a_lit_grenade_explodes_at_its_deadline_and_strikes_the_crate_beside_it)
 {
+    const support::fixed_frame_time steps(world_step_ms);
     dynamite* g = grenade(fuse_spot);
     ASSERT_NE(g, nullptr);
     const u32 lit_at = now();
@@ -250,6 +260,7 @@ TEST_F(grenade_engine, a_lit_grenade_explodes_at_its_deadline_and_strikes_the_cr
 
 TEST_F(grenade_engine, a_bullet_sets_an_unlit_grenade_off)
 {
+    const support::fixed_frame_time steps(world_step_ms);
     dynamite* g = grenade(shot_spot);
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->explode_time(), dynamite::no_time);
@@ -273,6 +284,11 @@ TEST_F(grenade_engine, a_bullet_sets_an_unlit_grenade_off)
 // then, not before.
 TEST_F(grenade_engine, a_grenade_saved_with_its_fuse_burning_loads_back_and_explodes_on_time)
 {
+    // Engine time moves in steps while the fuse burns down to the save,
+    // while the checkpoint stands its 5 s before its file is written, and
+    // while the fuse burns on in the live game and in the loaded one (the
+    // load, waited for in frames, runs paused).
+    const support::fixed_frame_time steps(world_step_ms);
     dynamite* g = grenade(saved_spot);
     ASSERT_NE(g, nullptr);
     g->check_timer(0);
@@ -348,6 +364,7 @@ u16 hand_locator(const dynamite_hud_item& hands, const char* name)
 // 1.2 m along the view.
 TEST_F(grenade_engine, fire_lights_the_players_grenade_and_the_second_one_flies_lit_while_the_hand_goes_through_72)
 {
+    const support::fixed_frame_time steps(hand_step_ms);
     inventory* items = nullptr;
     dynamite* held = grenade_in_hands(items);
     ASSERT_NE(held, nullptr) << "a grenade in the player's hands";
@@ -429,6 +446,7 @@ TEST_F(grenade_engine, fire_lights_the_players_grenade_and_the_second_one_flies_
 // which forgets it.
 TEST_F(grenade_engine, the_demo_player_throws_its_grenade_and_sets_off_its_remote_charge)
 {
+    const support::fixed_frame_time steps(hand_step_ms);
     const vfx::demo_throws_result result = vfx::demo_throws(&support::frame, 600);
     ASSERT_EQ(result.missing, "");
     EXPECT_TRUE(result.grenade_exploded);
@@ -458,6 +476,7 @@ void face_the_west_wall(cplayer& player, float distance)
 // however long it lies.
 TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks_where_it_lands)
 {
+    const support::fixed_frame_time steps(hand_step_ms);
     cplayer& player = *g_level->player()->dcast_cplayer();
     if (inventory_owner* owner = player.dcast_inventory_owner())
         owner->create_inventory_player();
@@ -605,6 +624,7 @@ float feet_height() { return g_level->player()->xform.c.y; }
 
 TEST_F(grenade_engine, a_touch_grenade_thrown_from_the_eye_blows_where_it_lands)
 {
+    const support::fixed_frame_time steps(world_step_ms);
     dynamite* g = taken_up(touch_spot);
     ASSERT_NE(g, nullptr) << "a touch grenade in the player's hold";
     ASSERT_TRUE(g->record().collision_exp);
@@ -622,6 +642,7 @@ TEST_F(grenade_engine, a_touch_grenade_thrown_from_the_eye_blows_where_it_lands)
 // lands it, well before its fuse.
 TEST_F(grenade_engine, a_scripted_throw_carries_a_touch_grenade_to_its_target_and_it_blows_on_landing)
 {
+    const support::fixed_frame_time steps(world_step_ms);
     dynamite* g = taken_up(scripted_spot);
     ASSERT_NE(g, nullptr);
     ASSERT_TRUE(g->record().collision_exp) << "the touch kind in the hand";
@@ -646,6 +667,11 @@ TEST_F(grenade_engine, a_scripted_throw_carries_a_touch_grenade_to_its_target_an
 // before.
 TEST_F(grenade_engine, a_grenade_saved_in_flight_with_1200_ms_left_loads_back_flying_and_explodes_on_time)
 {
+    // Engine time moves in steps while the grenade flies to the save, while
+    // the checkpoint stands its 5 s before its file is written, and while
+    // the fuse burns on in the live game and in the loaded one (the load,
+    // waited for in frames, runs paused).
+    const support::fixed_frame_time steps(world_step_ms);
     dynamite* g = taken_up(flight_spot);
     ASSERT_NE(g, nullptr);
     // The player at the spot, looking 63 degrees up (the head's pitch sign
@@ -709,6 +735,7 @@ TEST_F(grenade_engine, a_grenade_saved_in_flight_with_1200_ms_left_loads_back_fl
 
 TEST_F(grenade_engine, a_launched_grenade_landing_before_its_arming_time_never_blows)
 {
+    const support::fixed_frame_time steps(world_step_ms);
     dynamite* g = taken_up(launch_spot);
     ASSERT_NE(g, nullptr) << "a grenade in the player's hold";
     ASSERT_EQ(g->explode_time(), dynamite::no_time);

@@ -51,7 +51,7 @@ bool write_content(const std::string& root)
 {
     support::register_test_body();
     support::register_test_human();
-    return support::write_packed_demo_content(root);
+    return support::write_packed_demo_content(root) && support::write_check_config(root);
 }
 
 // The hall's west wall (the floor is demo_floor_size square about the
@@ -62,6 +62,13 @@ constexpr float west_wall_x = -20;
 constexpr _vector west_wall_point = {west_wall_x, 1.5f, -6, 1};
 
 u32 now() { return engine.timing().engine_time(); }
+
+// The step of engine time a frame moves where a case waits on game time (a
+// flight, the pin's delay, the hands' motions): the 16 ms the hands are
+// stepped by, fine enough for the pin's 120 ms to be told within a frame's
+// 20 ms, and no long frame of a loaded machine carries a case past one of
+// its checks.
+constexpr u32 step_ms = 16;
 
 dagger* demo_knives()
 {
@@ -94,6 +101,7 @@ protected:
 
 TEST_F(knife_engine, a_knife_thrown_at_a_wall_sticks_in_it_and_picked_up_joins_the_carried_knives)
 {
+    const support::fixed_frame_time steps(step_ms);
     dagger* knife = demo_knives();
     ASSERT_NE(knife, nullptr) << "the demo player's knives";
     ASSERT_TRUE(support::frames_until([&] { return knife->parent.get() == static_cast<uobject*>(player); }, 200))
@@ -170,6 +178,7 @@ u32 bullets_added() { return g_level && g_level->bullets ? g_level->bullets->bul
 // out (4): one knife flies, four stay carried.
 TEST_F(knife_engine, the_stab_combo_and_the_aimed_throw_run_through_the_view_models_motions_and_their_tags)
 {
+    const support::fixed_frame_time steps(step_ms);
     dagger* knife = carried_knife(*items);
     ASSERT_NE(knife, nullptr) << "the player carries knives";
     knife->units(vfx::demo_carried_knife_count);
@@ -250,19 +259,20 @@ TEST_F(knife_engine, a_knife_saved_before_its_pin_is_put_into_the_wall_after_the
     ASSERT_NE(knife, nullptr);
     ASSERT_TRUE(support::frames_until([&] { return knife->parent.get() == static_cast<uobject*>(player); }, 200));
     face(*player, west_wall_point, 5, {1, 0, 0, 0});
-    {
-        // The frames of a loaded machine step at most a twentieth of their
-        // time: the save is built long before the pin comes due.
-        support::slowed_time slow(0.05f);
-        knife->on_throw();
-        ASSERT_TRUE(support::frames_until(
-            [&] { return knife->missile_state() == missile_weapon::ms_rest && knife->wall_pin_pending(); }, 20000))
-            << "the knife never struck the wall (at x " << knife->xform.c.x << ")";
-        ASSERT_FALSE(knife->pinned_to_static);
-        ASSERT_TRUE(support::save_ready());
-        console()->execute("gamesave knife");
-        ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
-    }
+    // Engine time moves in steps: the save is built two or three frames
+    // after the strike, long before the pin comes due however long a loaded
+    // machine's frame; the checkpoint stands its 5 s before its file is
+    // written; each knife's pin is due 120 ms after its strike (the load,
+    // waited for in frames, runs paused).
+    const support::fixed_frame_time steps(step_ms);
+    knife->on_throw();
+    ASSERT_TRUE(support::frames_until(
+        [&] { return knife->missile_state() == missile_weapon::ms_rest && knife->wall_pin_pending(); }, 20000))
+        << "the knife never struck the wall (at x " << knife->xform.c.x << ")";
+    ASSERT_FALSE(knife->pinned_to_static);
+    ASSERT_TRUE(support::save_ready());
+    console()->execute("gamesave knife");
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_knife";
     ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
     ASSERT_TRUE(support::frames_until([&] { return knife->pinned_to_static; }, 2000)) << "the live knife";
@@ -344,7 +354,10 @@ TEST_F(knife_engine, a_knife_whose_step_runs_past_the_wall_waits_at_its_face_for
     ASSERT_NE(knife, nullptr);
     knife->units(3);
     face(*player, west_wall_point, 5, {1, 0, 0, 0});
-    support::slowed_time slow(0.05f);
+    // Engine time moves in steps: the knife's own frames carry it a third
+    // of a metre each, however long a loaded machine's frame, so it is
+    // still far from the wall when the case takes its step.
+    const support::fixed_frame_time steps(step_ms);
     knife->on_throw();
     ASSERT_TRUE(support::frames_until(
         [&] { return knife->parent.get() == nullptr && knife->missile_state() == missile_weapon::ms_flying; }, 200));
@@ -365,6 +378,7 @@ TEST_F(knife_engine, a_knife_whose_step_runs_past_the_wall_waits_at_its_face_for
 // the fire press raises the knife again.
 TEST_F(knife_engine, a_friend_in_front_refuses_the_press)
 {
+    const support::fixed_frame_time steps(step_ms);
     dagger* knife = carried_knife(*items);
     ASSERT_NE(knife, nullptr);
     knife->units(3);
@@ -450,6 +464,7 @@ bool stab_hits_crate(cplayer& player, dagger& knife, float back, float pitch)
 // 1.96 m down it does not.
 TEST_F(knife_engine, a_stab_hits_a_crate_within_its_reach_and_not_beyond)
 {
+    const support::fixed_frame_time steps(step_ms);
     dagger* knife = carried_knife(*items);
     ASSERT_NE(knife, nullptr);
     knife->units(3);

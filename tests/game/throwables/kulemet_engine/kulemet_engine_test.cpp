@@ -59,7 +59,8 @@ bool write_gun_content(const std::string& root)
     vfx::package_writer writer(root);
     const float at[3] = {6, 0.5f, 10};
     return support::write_demo_tree(tree) &&
-           vfx::write_demo_level(tree, {vfx::demo_kulemet_entity(830, gun_name, at)}) && writer.write_folder(tree);
+           vfx::write_demo_level(tree, {vfx::demo_kulemet_entity(830, gun_name, at)}) && writer.write_folder(tree) &&
+           support::write_check_config(root);
 }
 
 kulemet* the_gun()
@@ -69,6 +70,12 @@ kulemet* the_gun()
 }
 
 using signal_log = support::station_signal_log;
+
+// The step of engine time a frame moves where a case waits on game time
+// (the gun's turning, its shots of 100 ms, heat, bursts and pauses): a few
+// frames of 33 ms instead of many short ones, never two shots in one, and
+// no long frame of a loaded machine carries a case past one of its checks.
+constexpr u32 step_ms = 33;
 
 class gunner_body : public human {
 public:
@@ -92,6 +99,7 @@ protected:
 
 TEST_F(kulemet_engine, the_player_mans_the_gun_and_the_fourth_shot_overheats)
 {
+    const support::fixed_frame_time steps(step_ms);
     kulemet* gun = the_gun();
     ASSERT_NE(gun, nullptr);
     EXPECT_EQ(gun->record().cartridge.buck_shot, s32(vfx::demo_kulemet_pellets));
@@ -141,10 +149,18 @@ TEST_F(kulemet_engine, a_saved_game_keeps_the_guns_heat_angles_and_ammunition)
     gun->ammo = 33;
     gun->burst_left = 4;
     ASSERT_TRUE(support::save_ready());
-    console()->execute("gamesave kulemet");
-    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
-    const std::string file = std::string(core.edition().c_str()) + "_kulemet";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    {
+        // The checkpoint stands 5 s of engine time before its file is
+        // written: in steps. The load after it runs on the wall clock: the
+        // loading screen it ends in counts the process's uptime, and the
+        // next case's start waits that screen out; steps longer than the
+        // frames run the uptime ahead, and it falls back when they end.
+        const support::fixed_frame_time steps(step_ms);
+        console()->execute("gamesave kulemet");
+        ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+        const std::string file = std::string(core.edition().c_str()) + "_kulemet";
+        ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    }
     gun->heat = 0;
     gun->yaw = 0;
     gun->ammo = 1;
@@ -183,6 +199,7 @@ TEST_F(kulemet_engine, the_last_cartridge_ends_the_cycle_with_no_ammo)
 
 TEST_F(kulemet_engine, an_npc_gunner_fires_bursts_without_ammunition_and_its_death_unseats_it)
 {
+    const support::fixed_frame_time steps(step_ms);
     kulemet* gun = the_gun();
     ASSERT_NE(gun, nullptr);
     gun->deactivate();
@@ -224,6 +241,7 @@ TEST_F(kulemet_engine, an_npc_gunner_fires_bursts_without_ammunition_and_its_dea
 
 TEST_F(kulemet_engine, a_script_lock_keeps_its_target_over_the_brains_enemy)
 {
+    const support::fixed_frame_time steps(step_ms);
     kulemet* gun = the_gun();
     ASSERT_NE(gun, nullptr);
     gun->heat = 0;
@@ -251,6 +269,7 @@ TEST_F(kulemet_engine, a_script_lock_keeps_its_target_over_the_brains_enemy)
 
 TEST_F(kulemet_engine, the_player_in_front_of_a_manned_gun_hears_cannot_fire)
 {
+    const support::fixed_frame_time steps(step_ms);
     kulemet* gun = the_gun();
     ASSERT_NE(gun, nullptr);
     uobject* player = g_level->player();
