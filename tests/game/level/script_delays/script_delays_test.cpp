@@ -43,7 +43,13 @@ vs::delay* demo_delay(const char* type)
     return nullptr;
 }
 
-class script_delays : public support::demo_engine<&support::write_packed_demo_content> {};
+// The case reads no pixels: its frames draw the check configuration's.
+bool write_content(const std::string& root)
+{
+    return support::write_packed_demo_content(root) && support::write_check_config(root);
+}
+
+class script_delays : public support::demo_engine<&write_content> {};
 
 // What the test sees of one demo delay: its time left when the save was
 // built, its due time once loaded, and the first frame's engine time at
@@ -62,6 +68,10 @@ TEST_F(script_delays, waits_pending_at_a_save_fire_their_remaining_time_after_th
     ASSERT_TRUE(support::frames_until(
         [] { return g_level && engine.state() == cengine::state_running && g_level->frames >= 5; }, 20000))
         << "the demo level did not start";
+    // From the level's start on in frames of 33 ms: the save is written
+    // 5 s of game time after it is packed, and each delay's firing is
+    // checked against the frame after its due time.
+    const support::fixed_frame_time steps(33);
     vs::delay* short_wait = demo_delay("logic/delay");
     vs::delay* second_tick = demo_delay("logic/delay ex");
     ASSERT_TRUE(short_wait && second_tick);

@@ -61,7 +61,13 @@ cplayer* level_player()
     return object ? object->dcast_cplayer() : nullptr;
 }
 
-class player_demo : public support::demo_engine<&support::write_packed_demo_content> {
+// No case reads pixels: the frames draw the check configuration's.
+bool write_content(const std::string& root)
+{
+    return support::write_packed_demo_content(root) && support::write_check_config(root);
+}
+
+class player_demo : public support::demo_engine<&write_content> {
 protected:
     static void SetUpTestSuite()
     {
@@ -178,6 +184,8 @@ TEST_F(player_demo, a_script_attaches_the_view_to_the_statue_and_detaches_it)
     ASSERT_GT(point.size(), 0u);
     attach_ends ends;
     const serializable_callback on_end = serializable_callback::bind<&attach_ends::heard>(&ends, 0);
+    // In frames of 33 ms: the blends end by game time.
+    const support::fixed_frame_time steps(33);
 
     player->vs_camera_attach(statue, str_shared("no_such_point"), nullptr, 2, false, 0, on_end, false, nullptr, 1);
     EXPECT_EQ(set->camera(set->active_kind())->_att_entity.get(), nullptr) << "no point of that name";
@@ -221,6 +229,8 @@ TEST_F(player_demo, the_player_hears_the_event_of_a_track_the_game_plays)
     cplayer* player = level_player();
     ASSERT_NE(player, nullptr);
     player->last_track_event = str_shared();
+    // In frames of 33 ms: the flight reaches its event by game time.
+    const support::fixed_frame_time steps(33);
     // The benchmark flight's one event is at its half (5 s of 10).
     ASSERT_NE(g_game->cameras->play_track(str_shared("levels_tracks\\000_benchmark"), false, 0.45f, {}, 0, 0),
               nullptr);
@@ -321,6 +331,8 @@ TEST_F(player_demo, the_player_moves_by_its_command_word)
 {
     cplayer* player = level_player();
     ASSERT_NE(player, nullptr);
+    // In frames of 33 ms: each leg lasts its game time.
+    const support::fixed_frame_time steps(33);
     const vfx::demo_player_report report = vfx::demo_player_walk(*player, support::frame);
     ASSERT_TRUE(report.built) << "the player's body was built";
     namespace ps = player_state;
@@ -391,6 +403,8 @@ TEST_F(player_demo, a_timed_half_speed_factor_ends_by_its_timer)
 {
     cplayer* player = level_player();
     ASSERT_NE(player, nullptr);
+    // In frames of 33 ms: the timer and the blend run on game time.
+    const support::fixed_frame_time steps(33);
     player->vs_actor_movement_set(0.5f, 0, 2000, 300);
     EXPECT_FLOAT_EQ(player->speed_current.factors[0], 0.5f);
     const u32 start = engine.timing().engine_time();
@@ -453,6 +467,9 @@ cplayer* ready_player()
 // speed: walk_accel x run_coef x the console's speed scale of 1.25.
 TEST_F(player_demo, forward_for_two_seconds_reaches_the_running_speed_through_the_acceleration)
 {
+    // In frames of 33 ms: the run lasts 2 s of game time, and the speed
+    // reaches running in some 12 of them.
+    const support::fixed_frame_time steps(33);
     cplayer* p = ready_player();
     ASSERT_NE(p, nullptr);
     place(*p, {-16, 0.05f, -12}, pi / 2);
@@ -484,6 +501,9 @@ TEST_F(player_demo, forward_for_two_seconds_reaches_the_running_speed_through_th
 // command is let go.
 TEST_F(player_demo, a_held_jump_jumps_once_falls_lands_softly_and_latches)
 {
+    // In frames of 33 ms: the jump lasts 2.5 s of game time; its shortest
+    // phase, the soft landing, lasts 150 ms.
+    const support::fixed_frame_time steps(33);
     cplayer* p = ready_player();
     ASSERT_NE(p, nullptr);
     namespace ps = player_state;
@@ -520,6 +540,8 @@ TEST_F(player_demo, a_held_jump_jumps_once_falls_lands_softly_and_latches)
 // stands.
 TEST_F(player_demo, crouched_under_the_low_shelf_it_stays_crouched)
 {
+    // In frames of 33 ms: the walks under the shelf take game time.
+    const support::fixed_frame_time steps(33);
     cplayer* p = ready_player();
     ASSERT_NE(p, nullptr);
     namespace ps = player_state;
@@ -553,6 +575,8 @@ TEST_F(player_demo, crouched_under_the_low_shelf_it_stays_crouched)
 // while the command still holds.
 TEST_F(player_demo, sprinting_drains_stamina_until_tired)
 {
+    // In frames of 33 ms: the stamina drains by game time.
+    const support::fixed_frame_time steps(33);
     cplayer* p = ready_player();
     ASSERT_NE(p, nullptr);
     namespace ps = player_state;
@@ -581,6 +605,8 @@ TEST_F(player_demo, sprinting_drains_stamina_until_tired)
 // health the track stops.
 TEST_F(player_demo, a_health_band_restores_and_asks_for_its_track)
 {
+    // In frames of 33 ms: the placing settles by game time.
+    const support::fixed_frame_time steps(33);
     cplayer* p = ready_player();
     ASSERT_NE(p, nullptr);
     place(*p, {-16, 0.05f, -12}, pi / 2);
@@ -669,6 +695,9 @@ TEST_F(player_demo, a_taken_firearm_shows_itself_and_comes_to_rest)
     ASSERT_EQ(gun->parent.get(), player);
     static_cast<inventory_player*>(items)->select_slot(gun->item_slot());
     ASSERT_EQ(player->active_weapon(0), gun);
+    // In frames of 16 ms, the step the weapon's own update is given: the
+    // showing motion ends by game time, which frames alone do not bring.
+    const support::fixed_frame_time steps(16);
     int frames = 0;
     for (; frames < 120 && gun->current_state() != 0; ++frames) {
         support::frame();
@@ -736,6 +765,9 @@ TEST_F(player_demo, linked_triggers_hear_the_torch_a_gold_spend_and_the_death)
 // the difficulty to 1.
 TEST_F(player_demo, the_difficulty_survives_a_save_and_its_load)
 {
+    // In frames of 33 ms: the save's file comes 5 s of game time after
+    // its packing.
+    const support::fixed_frame_time steps(33);
     ASSERT_NE(unet, nullptr) << "the program runs with a network core";
     ASSERT_TRUE(support::frames_until(support::save_ready, 20000));
     console()->execute("g_game_difficulty 3");

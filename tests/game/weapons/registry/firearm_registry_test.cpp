@@ -173,7 +173,8 @@ bool write_content(const std::string& root)
     view.light_pos = {{7, {0, 0, 0.5f}, {0, 0, 0}}};
     records.chunk(vfx::static_data_chunk_id(CLSID_WEAPON_ITEM_LASER, CLSID_WEAPON_ITEM_LASER, 1),
                   vfx::laser_static_record(laser, world, view));
-    return support::pack_demo_tree_with_records(root, records);
+    // No case reads pixels: the frames draw the check configuration's.
+    return support::pack_demo_tree_with_records(root, records) && support::write_check_config(root);
 }
 
 // Made outside the entity registry: factory_destroy ends it.
@@ -563,6 +564,8 @@ TEST_F(firearm_registry, magazine_weapon_a_held_reload_key_rearms_its_timer_and_
     ASSERT_TRUE(held.ready()) << "a magazine weapon taking the carried box's key";
     weapon_magazined* gun = held.gun;
     ASSERT_GT(gun->firearm_record().reload_special_interval, 0u);
+    // In frames of 33 ms: the held key's timer runs on game time.
+    const support::fixed_frame_time steps(33);
     gun->ammo_loaded(3);
     ASSERT_TRUE(gun->action(weapon_magazined::reload_action, press, 0));
     const u32 first = pending(gun, special).at(0);
@@ -929,6 +932,9 @@ TEST_F(firearm_registry, a_5_45_rifle_switches_to_golden_on_a_held_reload_key_an
         rifle->update_hud(0, player.get());
     };
 
+    // In frames of 33 ms: the held key's timer and the reload motions run
+    // on game time.
+    const support::fixed_frame_time steps(33);
     EXPECT_TRUE(rifle->action(weapon_magazined::reload_action, press, 0));
     // A long frame may pass the whole motion at once: the pending switch
     // (1) or its end (3), whichever the frames show.
@@ -3061,6 +3067,9 @@ TEST_F(firearm_registry, magazine_weapon_the_cloned_scope_comes_back_with_a_load
         return gun && gun->installed_count() == 1 && gun->items_are_processed() &&
                gun->has_installed(vfx::demo_scope_static_id);
     };
+    // In frames of 33 ms: the save's file comes 5 s of game time after
+    // its packing.
+    const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::frames_until(carries_one_scope, 20000)) << "the level's rifle clones its scope";
     ASSERT_TRUE(support::frames_until(support::save_ready, 20000));
 

@@ -137,8 +137,10 @@ bool write_content(const std::string& root)
     g_sounds = &sounds;
     static probe_particles_manager particles;
     g_particles = &particles;
+    // No case reads pixels: the frames draw the check configuration's.
     return support::write_packed_demo_content_with(
-        root, {vfx::with_graph(vfx::script_holder_entity(probe_id, "colour_probe", {0, 0, 6}), probe_graph)});
+               root, {vfx::with_graph(vfx::script_holder_entity(probe_id, "colour_probe", {0, 0, 6}), probe_graph)}) &&
+           support::write_check_config(root);
 }
 
 // Log lines holding the text.
@@ -267,12 +269,17 @@ TEST_F(actions_engine, a_sound_finishes_when_the_manager_hands_its_end_back_and_
 
 TEST_F(actions_engine, the_demo_graph_echoes_the_end_of_its_level_start_animation)
 {
+    // In frames of 33 ms: the animation ends by game time.
+    const support::fixed_frame_time steps(33);
     EXPECT_TRUE(support::frames_until([] { return logged("demo: colour done") > 0; }, 20000))
         << "the level-start animation never finished";
 }
 
 TEST_F(actions_engine, a_1000_ms_animation_finishes_966_ms_after_it_started)
 {
+    // In frames of 33 ms: the animations end by game time; the finish's
+    // 500 ms bound after its due time spans many frames.
+    const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::frames_until([] { return logged("demo: colour done") > 0; }, 20000));
     const int before = logged(probe_done);
     const u32 asked = now();
@@ -293,6 +300,9 @@ TEST_F(actions_engine, a_1000_ms_animation_finishes_966_ms_after_it_started)
 
 TEST_F(actions_engine, the_queued_end_travels_in_a_save_and_finishes_after_the_load)
 {
+    // In frames of 33 ms: the animations and the save's 5 s between its
+    // packing and its file are game time.
+    const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::frames_until([] { return logged("demo: colour done") > 0; }, 20000));
     ASSERT_TRUE(support::frames_until(support::save_ready, 20000));
     const int before = logged(probe_done);
@@ -317,6 +327,8 @@ TEST_F(actions_engine, a_camera_effect_on_the_player_plays_its_track_and_finishe
 {
     const str_shared track(probe_track);
     auto playing = [&] { return g_game && g_game->cameras && g_game->cameras->find_track(track) != nullptr; };
+    // In frames of 33 ms: the start look's three seconds are game time.
+    const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::frames_until([&] { return !playing(); }, 20000)) << "the level's own start look never ended";
     auto* camera = probe_block<vs::action_play_cameraeffect>(probe_camera_effect);
     ASSERT_TRUE(camera);

@@ -90,10 +90,13 @@ vfx::script_graph probe_graph()
     return graph;
 }
 
+// No case reads pixels: the frames draw the check configuration's.
 bool write_content(const std::string& root)
 {
     return support::write_packed_demo_content_with(
-        root, {vfx::with_graph(vfx::script_holder_entity(probe_id, "motion_probe", probe_position), probe_graph)});
+               root,
+               {vfx::with_graph(vfx::script_holder_entity(probe_id, "motion_probe", probe_position), probe_graph)}) &&
+           support::write_check_config(root);
 }
 
 using support::logged;
@@ -164,6 +167,9 @@ TEST_F(motion_engine, a_forward_motion_ends_once_and_a_second_fwd_on_its_way_doe
         ASSERT_NE(channel("default"), nullptr);
         EXPECT_GE(channel("default")->time, on_its_way) << "not restarted";
     }
+    // The rest of the walk and the frames after its end in frames of
+    // 33 ms: game time, not what a frame costs, ends it.
+    const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::frames_until([] { return logged("probe: motion end") > 0; }, 20000))
         << "the walk never ended";
     support::frames(30);
@@ -174,6 +180,10 @@ TEST_F(motion_engine, bwd_at_30_percent_plays_backward_from_70_percent_and_its_e
 {
     auto* back = probe_block<vs::action_motion_control>(probe_reverse);
     ASSERT_TRUE(back);
+    // In frames of 33 ms: the walk to 30 %, the save's 5 s of game time
+    // between its packing and its file and the backward walk's ends are
+    // game time; the backward check allows the time its frames took.
+    const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::frames_until(support::save_ready, 20000));
     back->fwd();
     ASSERT_TRUE(support::frames_until(
