@@ -338,6 +338,9 @@ TEST_F(blast_engine, thirty_crates_in_reach_take_twenty_hits_in_one_frame_and_te
     const u32 hits_before = explosion_manager::instance().hits_delivered();
     u32 hits_seen = hits_before;
     std::vector<u32> hits_per_frame;
+    // In frames of 33 ms, as run_blast's: the explosion goes after its
+    // engine time.
+    const support::fixed_frame_time steps(33);
     set_off(ring_spot.name);
     ASSERT_TRUE(support::frames_until(
         [&] {
@@ -386,7 +389,12 @@ TEST_F(blast_engine, a_save_between_the_blasts_loads_back_and_blows_the_rest_on_
         remaining_at_save.push_back(due - saved_at);
     ASSERT_FALSE(remaining_at_save.empty()) << "every blast had gone before the save was built";
     const std::string file = std::string(core.edition().c_str()) + "_blasts";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    {
+        // In frames of 33 ms: the file is written once the packed
+        // checkpoint has stood for 5 s of engine time.
+        const support::fixed_frame_time steps(33);
+        ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    }
     watch live;
     ASSERT_TRUE(run_blast(name, {crate}, live));
     EXPECT_NEAR(live.samples.back().health[0], crate_health - saved_blasts * saved_hit, 1e-2f)
