@@ -7,9 +7,9 @@
 // a game saved between the first and the last blast loads back and blows
 // the rest on time; and each explosion goes once its time is over.
 //
-// Everything is measured in engine time and frames, never in wall time:
-// the frames' lengths on a loaded machine decide only how many blasts fall
-// into one frame.
+// Everything is measured in engine time and frames, never in wall time;
+// the blasts run in frames of a fixed step. No case reads pixels, so the
+// frames draw the cheap picture of the check configuration.
 
 #include <gtest/gtest.h>
 
@@ -159,7 +159,7 @@ bool write_blast_content(const std::string& root)
     const std::string tree = root + "tree";
     vfx::package_writer writer(root);
     return support::write_demo_tree(tree) && vfx::write_demo_level(tree, blast_entities()) && write_test_crate(tree) &&
-           writer.write_folder(tree);
+           writer.write_folder(tree) && support::write_check_config(root);
 }
 
 u32 now()
@@ -229,9 +229,14 @@ struct watch {
 };
 
 // Runs frames until `name` is gone and the last blasts' hits have been
-// delivered, sampling the crates' health after each frame.
+// delivered, sampling the crates' health after each frame. In frames of
+// 33 ms: the blasts come 256 ms apart and their explosion goes after some
+// seconds of engine time, which frames of wall time would wait out whatever
+// they cost; a step that does not divide 256 keeps a blast's due time off
+// the frames' times.
 bool run_blast(const std::string& name, const std::vector<std::string>& crates, watch& seen)
 {
+    const support::fixed_frame_time steps(33);
     return support::frames_until(
         [&] {
             if (uobject* object = find(name)) {
@@ -333,6 +338,9 @@ TEST_F(blast_engine, thirty_crates_in_reach_take_twenty_hits_in_one_frame_and_te
     const u32 hits_before = explosion_manager::instance().hits_delivered();
     u32 hits_seen = hits_before;
     std::vector<u32> hits_per_frame;
+    // In frames of 33 ms, as run_blast's: the explosion goes after its
+    // engine time.
+    const support::fixed_frame_time steps(33);
     set_off(ring_spot.name);
     ASSERT_TRUE(support::frames_until(
         [&] {
@@ -381,7 +389,12 @@ TEST_F(blast_engine, a_save_between_the_blasts_loads_back_and_blows_the_rest_on_
         remaining_at_save.push_back(due - saved_at);
     ASSERT_FALSE(remaining_at_save.empty()) << "every blast had gone before the save was built";
     const std::string file = std::string(core.edition().c_str()) + "_blasts";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    {
+        // In frames of 33 ms: the file is written once the packed
+        // checkpoint has stood for 5 s of engine time.
+        const support::fixed_frame_time steps(33);
+        ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    }
     watch live;
     ASSERT_TRUE(run_blast(name, {crate}, live));
     EXPECT_NEAR(live.samples.back().health[0], crate_health - saved_blasts * saved_hit, 1e-2f)

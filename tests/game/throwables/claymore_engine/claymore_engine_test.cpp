@@ -14,7 +14,8 @@
 // bullet server and meets its body's form; the bodies that fall into its
 // box are bodies of the physics world (a 1 m box shell each), which its
 // trigger reports.
-// Everything is measured in frames, never in wall time.
+// Everything is measured in frames, never in wall time. No case reads
+// pixels, so the frames draw the cheap picture of the check configuration.
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ bool write_mine_content(const std::string& root)
     return support::write_demo_tree(tree) &&
            vfx::write_demo_level(tree, {vfx::demo_claymore_entity(861, shot_mine, shot_at, 0xFFFF, true),
                                         vfx::demo_claymore_entity(862, saved_mine, saved_at, 0xFFFF, true)}) &&
-           writer.write_folder(tree);
+           writer.write_folder(tree) && support::write_check_config(root);
 }
 
 claymore* mine_named(const char* name)
@@ -134,6 +135,10 @@ TEST_F(claymore_engine, the_player_sets_it_down_and_an_enemy_sets_it_off)
     EXPECT_EQ(mine->record().cartridge.buck_shot, vfx::demo_claymore_pellets);
     EXPECT_EQ(mine->params->info.class_id, CLSID_WEAPON_CLAYMORE);
 
+    // In frames of 33 ms: the landing, the bodies lying in the box, the
+    // click's delay and "delay_destroy" are seconds of engine time, which
+    // frames of wall time would wait out whatever they cost.
+    const support::fixed_frame_time steps(33);
     const gtl::weak_ptr<uobject> alive(static_cast<uobject*>(mine));
     mine->fast_activate();
     mine->on_animation_end(str_shared(), 0);
@@ -277,7 +282,12 @@ TEST_F(claymore_engine, a_saved_game_with_an_armed_mine_loads_with_its_trigger)
     console()->execute("gamesave claymore");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_claymore";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    {
+        // In frames of 33 ms: the file is written once the packed
+        // checkpoint has stood for 5 s of engine time.
+        const support::fixed_frame_time steps(33);
+        ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    }
     console()->execute("gameload claymore");
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))

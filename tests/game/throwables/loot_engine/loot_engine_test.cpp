@@ -9,7 +9,9 @@
 // off after its level data and ignores what enters it; the bomb is armed
 // for its sapper through the core's use events and blown, and a saved game
 // keeps its users (one that is no player comes back empty) and the zone's
-// switch. Everything waits on frames or engine time, never on wall time.
+// switch. Everything waits on frames or engine time, never on wall time. No
+// case reads pixels, so the frames draw the cheap picture of the check
+// configuration.
 
 #include <gtest/gtest.h>
 
@@ -156,7 +158,7 @@ bool write_content(const std::string& root)
     records.chunk(vfx::static_data_chunk_id(CLSID_SIEGE_BOMB, CLSID_SIEGE_BOMB, 0),
                   vfx::siege_bomb_static_data(vfx::siege_bomb_record{}));
     return support::write_demo_tree(tree) && vfx::write_demo_level(tree, suite_entities()) &&
-           support::pack_demo_tree_with_records(root, records);
+           support::pack_demo_tree_with_records(root, records) && support::write_check_config(root);
 }
 
 uobject* named(const char* name) { return g_entities ? g_entities->e_find(str_shared(name)).get() : nullptr; }
@@ -240,11 +242,14 @@ protected:
         player->head_angles(0, float(M_PI) / 2, 0);
     }
 
-    // The player walks forward by its command word until `done`.
+    // The player walks forward by its command word until `done`. In frames
+    // of 33 ms: the walk is a motion over engine time, which frames of wall
+    // time would wait out whatever they cost.
     template <class Done>
     bool walk_until(Done done, int limit)
     {
         support::slowed_time slow(0.5f);
+        const support::fixed_frame_time steps(33);
         player->state_target = player_state::forward | player_state::walk;
         const bool reached = support::frames_until(
             [&] {
@@ -339,8 +344,11 @@ TEST_F(loot_engine, a_carried_bundle_cannot_be_used_for_a_second_after_a_use_and
     support::frames(5);
 
     // A use of the carried bundle: its cartridges, then a second's pause.
+    // In frames of 33 ms: the pause, the throw's motion and the flight are
+    // engine time, which frames of wall time would wait out.
     EXPECT_TRUE(carried->can_use());
     support::slowed_time slow(0.5f);
+    const support::fixed_frame_time steps(33);
     unet->send_use(object_ref(player), object_ref(carried), net_core::use_begin, 0);
     ASSERT_TRUE(support::frames_until([&] { return box->box_curr() != 0; }, 200)) << "no cartridges came";
     const u32 used_at = now();
@@ -401,6 +409,9 @@ TEST_F(loot_engine, an_auto_bundle_gives_every_period_to_the_player_walking_into
     ASSERT_TRUE(walk_until([&] { return automatic->touching_count() != 0; }, 600))
         << "the sphere never reported the player (at x " << player->xform.c.x << ")";
     support::slowed_time slow(0.5f);
+    // In frames of 33 ms: the periods are engine time, which frames of wall
+    // time would wait out whatever they cost.
+    const support::fixed_frame_time steps(33);
     const u32 entered = now();
     ASSERT_TRUE(support::frames_until([&] { return now() - entered > 2 * auto_period_ms; }, 2000));
     EXPECT_EQ(box->box_curr(), 0) << "a stopped delivery gave";
@@ -538,7 +549,12 @@ TEST_F(loot_engine, a_saved_game_keeps_the_bombs_users_and_the_zones_switch)
     console()->execute("gamesave loot");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_loot";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    {
+        // In frames of 33 ms: the file is written once the packed
+        // checkpoint has stood for 5 s of engine time.
+        const support::fixed_frame_time steps(33);
+        ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    }
     console()->execute("gameload loot");
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))
