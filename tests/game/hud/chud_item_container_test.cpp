@@ -479,6 +479,44 @@ TEST_F(hud_container, hud_mode_borrows_at_once_and_a_new_parent_gives_back_at_th
     g_game = nullptr;
 }
 
+// A holster started on the HUD while the holder saw through it, ending
+// after it no longer does (another player took the view, the holder died):
+// the shown item is given back at the serial step and the motion, whose
+// end the HUD's sequences do not report, still ends at its time, once;
+// whether the serial step comes before the end time or after it.
+TEST_F(hud_container, a_shown_item_its_holder_stops_seeing_is_given_back_and_its_motion_ends_at_its_time)
+{
+    for (const bool given_back_first : {true, false}) {
+        SCOPED_TRACE(given_back_first ? "given back before the end" : "given back after the end");
+        support::plain_game game;
+        g_game = &game;
+        chud_item_registry registry;
+        g_hud_items = &registry;
+        timed_container held;
+        held.hud_mode(true);
+        ASSERT_EQ(held.hud_anim_play(true, str_shared("timed"), true, 13), str_shared("timed"));
+        held.deactivate();
+        held.update_held(0, nullptr);
+        if (given_back_first)
+            game.serial_callbacks.process();
+        clock.advance(200);
+        clock.advance(200);
+        held.update_held(400, nullptr);
+        EXPECT_TRUE(held.ends.empty()) << "400 of 500 ms";
+        clock.advance(150);
+        held.update_held(150, nullptr);
+        game.serial_callbacks.process();
+        EXPECT_EQ(held.hud_item(), nullptr) << "nobody shows it";
+        ASSERT_EQ(held.ends.size(), 1u);
+        EXPECT_EQ(held.ends[0].tag, 13);
+        clock.advance(150);
+        held.update_held(150, nullptr);
+        EXPECT_EQ(held.ends.size(), 1u) << "told once";
+        g_hud_items = nullptr;
+        g_game = nullptr;
+    }
+}
+
 TEST_F(hud_container, a_world_objects_queued_giving_back_names_the_object_and_leaves_with_it)
 {
     support::plain_game game;

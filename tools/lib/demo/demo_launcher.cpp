@@ -115,8 +115,14 @@ bool demo_launcher_fire(void (*frame)(), int frame_limit)
     std::printf("demo_walk: medved grenade: %s at the serial step (state %u), fuse %u ms\n",
                 thrown ? "thrown" : "not thrown", unsigned(grenade->current_state()), (fuse + 50) / 100 * 100);
     g_level->player_object = level_player;
+    // Holstered once its holder is no longer the level's player: the view
+    // model shown while it was is given back and the holster still ends.
     medved->deactivate();
     frames_until(14);
+    const bool holstered = medved->current_state() == 14;
+    if (!holstered)
+        std::printf("demo_walk: the medved did not holster within %d frames (state %u)\n", frame_limit,
+                    unsigned(medved->current_state()));
     medved->remove_state_listener(&log);
     medved->parent.reset();
     // A thrown grenade left the hand through the registry's detach, which
@@ -127,11 +133,11 @@ bool demo_launcher_fire(void (*frame)(), int frame_limit)
     }
     for (int i = 0; i < 3; ++i)
         frame();
-    if (loaded == 0 || !fired || !thrown || stamp == 0xFFFFFFFF) {
+    if (loaded == 0 || !fired || !thrown || !holstered || stamp == 0xFFFFFFFF) {
         for (const demo_weapon_change& c : log.changes)
             std::printf("demo_walk: medved: %s -> %s\n", demo_state_text(*medved, c.from).c_str(),
                         demo_state_text(*medved, c.to).c_str());
-        std::printf("demo_walk: the medved's load, shot or throw went wrong\n");
+        std::printf("demo_walk: the medved's load, shot, throw or holster went wrong\n");
         return false;
     }
     return true;

@@ -11,7 +11,9 @@
 //   "demo_walk: medved grenade: thrown at the serial step (state 70), fuse 2900 ms"
 // (fired with the player's view model, the launch is the view model's
 // fire event, which stamps the under-barrel class id; the fuse is the
-// block's 3000 ms less the frame that applied the throw, to 100 ms).
+// block's 3000 ms less the frame that applied the throw, to 100 ms); then,
+// holstered once its holder is no longer the level's player, it ends hidden
+// (a line says so when it does not, and the run fails).
 // tools/demo_walk prints them and scripts/run.sh checks them.
 //
 // Tools code: the game thread of a running engine whose level has loaded.

@@ -133,6 +133,9 @@ void chud_item_container::on_serial_destroy_hud_item()
     }
     do_destroy_hud_item();
     m_hud_item.reset();
+    // A motion still running has no view model left to report its end:
+    // the hud update ends it at its time.
+    m_timed_end = true;
     on_after_hud_item_destroy();
 }
 
@@ -181,7 +184,11 @@ void chud_item_container::update_state(uobject* holder)
 
 void chud_item_container::update_held(u32 dt, uobject* holder)
 {
-    if (m_hud_mode || holder_hud_visible(holder))
+    // A shown item whose holder no longer sees through the hud (another
+    // player took the view, the holder died or left the first-person eye)
+    // is dropped by update_state, which also ends its motion at its time:
+    // the HUD's sequences report no end of their own.
+    if (m_hud_mode || m_hud_item_shown || holder_hud_visible(holder))
         update_state(holder);
     update_hud(dt, holder);
 }

@@ -3,10 +3,11 @@
 // loads by its reload cycle and fires; an abzac with an
 // under-barrel launcher loads a grenade from the player's carried kind and
 // fires it; the throw is applied at the next serial step and the grenade
-// flies stamped WEAPON_NOOB_LAUNCHER. A medved of two grenade kinds,
-// switched with two loaded, gives both back to the old kind's item. The
-// two under-barrel classes made by class id with one static-data id hold
-// two records of their own kinds.
+// flies stamped WEAPON_NOOB_LAUNCHER. The medved holstered after its
+// player's view passed to another still ends hidden. A medved of two
+// grenade kinds, switched with two loaded, gives both back to the old
+// kind's item. The two under-barrel classes made by class id with one
+// static-data id hold two records of their own kinds.
 //
 // The records of the test's launchers are put into the class registry's
 // own managers under static-data ids the demo content does not use; the
@@ -200,6 +201,38 @@ TEST_F(launcher_engine, the_demo_medved_loads_by_its_reload_cycle_and_fires_at_t
     ASSERT_TRUE(support::frames_until([&] { return grenade->current_state() == dynamite::e_attack_0; }, 200))
         << "the single-play core never applied the throw";
     EXPECT_NE(grenade->explode_time(), dynamite::no_time) << "it flies armed";
+}
+
+// A second player whose view the level now shows, as a cut scene's or
+// another player's would take it.
+class onlooker final : public cplayer {};
+
+// Holstered after the view passed from its player to another: the drawn
+// medved's view model, shown while its player saw through the hud, is given
+// back, and its holster, played through the HUD's sequences, still ends.
+TEST_F(launcher_engine, a_medved_holstered_after_its_player_stopped_seeing_the_hud_ends_hidden)
+{
+    uobject* found = g_entities->e_find(str_shared("demo_medved")).get();
+    weapon_launcher* medved = found ? found->dcast_weapon_launcher() : nullptr;
+    ASSERT_NE(medved, nullptr) << "the demo level's medved";
+    items->take_task(medved->dcast_inventory_item());
+    support::frames(2);
+    ASSERT_EQ(medved->parent.get(), static_cast<uobject*>(player));
+    if (items->active_item(0, 0, 0) != medved->dcast_inventory_item())
+        (void)items->action_slot(medved->dcast_inventory_item()->item_slot(), 0, 0);
+    ASSERT_TRUE(support::frames_until([&] { return medved->current_state() == 0 && medved->has_view_model(); }, 400))
+        << "never drawn";
+    ASSERT_NE(medved->hud_item(), nullptr) << "its view model held";
+    gtl::intrusive_ptr<onlooker> other(new onlooker);
+    uobject* level_player = g_level->player_object;
+    g_level->player_object = other.get();
+    medved->deactivate();
+    // Frames of 20 ms: the demo holster's 167 ms, whatever the machine.
+    const support::fixed_frame_time steps(20);
+    const bool hidden = support::frames_until([&] { return medved->current_state() == 14; }, 30);
+    g_level->player_object = level_player;
+    EXPECT_TRUE(hidden) << "still in state " << int(medved->current_state());
+    EXPECT_EQ(medved->hud_item(), nullptr) << "its view model given back";
 }
 
 TEST_F(launcher_engine, a_medved_switched_with_two_loaded_gives_them_back_to_the_old_kind)
