@@ -30,27 +30,34 @@ namespace support {
 // itself, for a scope: a case that must meet a motion between two of its
 // tags cannot then have one long frame of a loaded machine carry it past
 // both (slowed_time cannot promise that: a frame still moves up to 200 ms).
-// It counts in the process clock's ticks from its value when made, so the
-// timing goes on without a new start; when the scope ends, the first frame
-// takes up the wall time it held back as one clamped frame. Moved by the
-// main thread; other threads may read it.
+// The engine's own host answers everything but the counter (a script's
+// pause still pauses the engine, the sound still hears the time scale), and
+// is installed again when the scope ends; the clocks go on from where the
+// scope left them, whether its steps ran ahead of the wall clock or behind
+// it. Moved by the main thread; other threads may read it.
 class fixed_frame_time final : public timing_host {
 public:
     explicit fixed_frame_time(u32 step_ms)
-        : m_step(timing_host::frequency() * step_ms / 1000), m_now(timing_host::counter())
+        : m_previous(engine.timing().host()), m_step(m_previous.frequency() * step_ms / 1000),
+          m_now(m_previous.counter())
     {
         s_current = this;
         engine.timing().set_host(this);
     }
     ~fixed_frame_time()
     {
-        engine.timing().set_host(nullptr);
+        engine.timing().set_host(&m_previous);
         s_current = nullptr;
     }
     fixed_frame_time(const fixed_frame_time&) = delete;
     fixed_frame_time& operator=(const fixed_frame_time&) = delete;
 
     u64 counter() override { return m_now.load(std::memory_order_relaxed); }
+    u64 frequency() override { return m_previous.frequency(); }
+    bool network_game() override { return m_previous.network_game(); }
+    bool benchmark() override { return m_previous.benchmark(); }
+    void pause(engine_timing& timing) override { m_previous.pause(timing); }
+    void logical_freq(float scale) override { m_previous.logical_freq(scale); }
 
     // The one installed now, or null; frame() moves it before each frame.
     static void step_current()
@@ -61,6 +68,7 @@ public:
 
 private:
     inline static fixed_frame_time* s_current = nullptr;
+    timing_host& m_previous;
     const u64 m_step;
     std::atomic<u64> m_now;
 };

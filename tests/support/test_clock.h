@@ -1,6 +1,7 @@
 #pragma once
 // The engine's timing driven by a clock a test moves by hand, in
-// milliseconds; installed for the scope of the object.
+// milliseconds; installed for the scope of the object, then the host it
+// replaced again.
 
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -9,14 +10,14 @@ namespace level_test {
 
 class manual_clock final : public timing_host {
 public:
-    manual_clock()
+    manual_clock() : m_previous(engine.timing().host())
     {
         engine.timing().set_host(this);
         engine.timing().initialize();
     }
     ~manual_clock()
     {
-        engine.timing().set_host(nullptr);
+        engine.timing().set_host(&m_previous);
         engine.timing().initialize();
     }
     manual_clock(const manual_clock&) = delete;
@@ -34,6 +35,7 @@ public:
     }
 
 private:
+    timing_host& m_previous;
     u64 m_now = 1;
 };
 

@@ -74,7 +74,13 @@ void timing_host::logical_freq(float) {}
 
 void engine_timing::set_host(timing_host* host)
 {
+    const u64 before = this->host().counter();
     m_host = host;
+    // Both counters move by the same amount, so neither the uptime nor the
+    // next frame's delta jumps when the new counter stands elsewhere.
+    const u64 shift = this->host().counter() - before;
+    m_counter += shift;
+    m_counter_start += shift;
 }
 
 timing_host& engine_timing::host()

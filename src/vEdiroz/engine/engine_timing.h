@@ -86,8 +86,12 @@ public:
     static constexpr u32 start_ms = 1000000;
 
     // Null restores the default host. Before initialize: the counter
-    // frequency is read there.
+    // frequency is read there. A host's counter may stand anywhere (a
+    // test's fixed clock): the clocks go on from where they stand, at the
+    // frequency read at initialize.
     void set_host(timing_host* host);
+    // The installed host, or the default one.
+    timing_host& host();
 
     // Puts every clock at its start and the factors at 1.
     void initialize();
@@ -166,7 +170,6 @@ public:
     float slowmo_changers_factor() const { return m_slowmo_changers; }
 
 private:
-    timing_host& host();
     // The scale in fixed point with ten fractional bits; 0 while paused.
     u64 scale_fixed();
     // The game ticks of this frame from its raw counter ticks.

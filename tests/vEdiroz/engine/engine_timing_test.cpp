@@ -9,7 +9,6 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/callback_targets_fake.h"
-#include "core/archive/callback_targets_fake.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -75,6 +74,30 @@ TEST_F(timing, starts_every_clock_at_a_thousand_seconds)
     EXPECT_EQ(clock.fps(), 30.0f);
     EXPECT_EQ(clock.calc_slowmo(), 1.0f);
     EXPECT_FALSE(clock.paused());
+}
+
+// A host installed mid-run may count from anywhere, ahead of the last one
+// or behind it (a test's fixed clock ending after it ran ahead of the wall
+// clock): the uptime and the game time go on from where they stood, and
+// the next frame takes only its own time.
+TEST_F(timing, a_new_host_continues_the_clocks_from_where_they_stand)
+{
+    frame(10);
+    for (const u64 elsewhere : {u64(5), u64(1) << 40}) {
+        const u32 uptime = clock.uptime_ms(), game = clock.engine_time();
+        fake_host other;
+        other.now = elsewhere;
+        clock.set_host(&other);
+        other.now += 20000;  // 20 ms
+        clock.update();
+        EXPECT_EQ(clock.uptime_ms(), uptime + 20) << elsewhere;
+        EXPECT_EQ(clock.engine_time(), game + 20) << elsewhere;
+        EXPECT_EQ(clock.delta_ms(), 20u) << elsewhere;
+        clock.set_host(&host);
+        frame(30);
+        EXPECT_EQ(clock.uptime_ms(), uptime + 50) << elsewhere;
+        EXPECT_EQ(clock.delta_ms(), 30u) << elsewhere;
+    }
 }
 
 TEST_F(timing, a_frame_advances_every_clock)

@@ -151,10 +151,8 @@ TEST_F(kulemet_engine, a_saved_game_keeps_the_guns_heat_angles_and_ammunition)
     ASSERT_TRUE(support::save_ready());
     {
         // The checkpoint stands 5 s of engine time before its file is
-        // written: in steps. The load after it runs on the wall clock: the
-        // loading screen it ends in counts the process's uptime, and the
-        // next case's start waits that screen out; steps longer than the
-        // frames run the uptime ahead, and it falls back when they end.
+        // written: in steps. The load after it runs on the wall clock (the
+        // next case's start waits out the loading screen it ends in).
         const support::fixed_frame_time steps(step_ms);
         console()->execute("gamesave kulemet");
         ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
