@@ -16,7 +16,6 @@
 #include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
 #include "support/engine_frames.h"
-#include "vEdiroz/console/console.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace support {
@@ -24,11 +23,8 @@ namespace support {
 // False when the level does not start or has no player with an inventory.
 inline bool demo_player_with_inventory(cplayer*& player, inventory*& items)
 {
-    if (!level_running()) {
-        console()->execute_deferred("map 000");
-        if (!frames_until([] { return level_running() && g_level->frames > 6; }, 20000))
-            return false;
-    }
+    if (!start_demo_level(6))
+        return false;
     uobject* body = g_level->player();
     player = body ? body->dcast_cplayer() : nullptr;
     if (!player)

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 
+#include "core/fs/os_file.h"
 #include "core/fs/streaming.h"
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
@@ -34,12 +36,13 @@ namespace support {
 // pause still pauses the engine, the sound still hears the time scale), and
 // is installed again when the scope ends; the clocks go on from where the
 // scope left them, whether its steps ran ahead of the wall clock or behind
-// it. Moved by the main thread; other threads may read it.
+// it. A scope inside another steps by its own step until it ends. Moved by
+// the main thread; other threads may read it.
 class fixed_frame_time final : public timing_host {
 public:
     explicit fixed_frame_time(u32 step_ms)
-        : m_previous(engine.timing().host()), m_step(m_previous.frequency() * step_ms / 1000),
-          m_now(m_previous.counter())
+        : m_previous(engine.timing().host()), m_outer(s_current),
+          m_step(m_previous.frequency() * step_ms / 1000), m_now(m_previous.counter())
     {
         s_current = this;
         engine.timing().set_host(this);
@@ -47,7 +50,7 @@ public:
     ~fixed_frame_time()
     {
         engine.timing().set_host(&m_previous);
-        s_current = nullptr;
+        s_current = m_outer;
     }
     fixed_frame_time(const fixed_frame_time&) = delete;
     fixed_frame_time& operator=(const fixed_frame_time&) = delete;
@@ -69,6 +72,7 @@ public:
 private:
     inline static fixed_frame_time* s_current = nullptr;
     timing_host& m_previous;
+    fixed_frame_time* const m_outer;
     const u64 m_step;
     std::atomic<u64> m_now;
 };
@@ -136,6 +140,30 @@ inline bool level_running()
     return g_level && engine.state() == cengine::state_running && g_game && g_game->serial_state == igame::serial_idle;
 }
 
+// The step of engine time while a level starts: its loading screen stays
+// up for a second of the engine's clock, hundreds of quick frames on the
+// wall clock and some thirty of these.
+inline constexpr u32 loading_step_ms = 33;
+
+// Starts the demo level ("map 000") unless a level runs, and waits until it
+// has run more than `frames` frames; false when it does not start.
+inline bool start_demo_level(u32 frames)
+{
+    if (level_running())
+        return true;
+    const fixed_frame_time steps(loading_step_ms);
+    console()->execute_deferred("map 000");
+    return frames_until([frames] { return level_running() && g_level->frames > frames; }, 20000);
+}
+
+// Waits for a saved game's file: a save is written once the game has run
+// 5 s of engine time past its packing, in frames of loading_step_ms here.
+inline bool save_file_written(const std::string& file)
+{
+    const fixed_frame_time steps(loading_step_ms);
+    return frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000);
+}
+
 // A checkpoint asked for now is kept: the level runs and the start-up
 // profile load has ended. `profile_loaded` is set when that load starts;
 // its end, when the streaming thread's list of profile files reaches the
@@ -155,6 +183,7 @@ inline bool save_ready()
 // load, however slowly a loaded machine finishes it.
 inline bool end_start_up_profile_load()
 {
+    const fixed_frame_time steps(loading_step_ms);
     console()->execute_deferred("map 000");
     if (!frames_until(save_ready, 20000))
         return false;
@@ -168,8 +197,7 @@ inline bool start_demo_level_for_saves()
 {
     if (!end_start_up_profile_load())
         return false;
-    console()->execute_deferred("map 000");
-    return frames_until([] { return level_running() && g_level->frames > 8; }, 20000);
+    return start_demo_level(8);
 }
 
 } // namespace support

@@ -19,7 +19,6 @@
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
-#include "vEdiroz/console/console.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace physics_test {
@@ -47,28 +46,14 @@ auto between_steps(World& world, Read read)
 inline constexpr u32 frame_step_ms = 33;
 
 // Lets the start-up profile load end, then runs the demo level; a failure
-// says which never happened. In frames of frame_step_ms: each level's
-// loading screen stays up for a second of the engine's clock, hundreds of
-// quick real frames.
+// says which never happened.
 inline ::testing::AssertionResult run_demo_level()
 {
-    const support::fixed_frame_time steps(frame_step_ms);
     if (!support::end_start_up_profile_load())
         return ::testing::AssertionFailure() << "the start-up profile never loaded";
-    if (support::level_running())
-        return ::testing::AssertionSuccess();
-    console()->execute_deferred("map 000");
-    if (!support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
+    if (!support::start_demo_level(3))
         return ::testing::AssertionFailure() << "the demo level did not start";
     return ::testing::AssertionSuccess();
-}
-
-// Waits for a saved game's file, in frames of frame_step_ms: it is written
-// once the game has run 5 s past the save's packing.
-inline bool save_file_written(const std::string& file)
-{
-    const support::fixed_frame_time steps(frame_step_ms);
-    return support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000);
 }
 
 // Every element of the shell sleeps.

@@ -106,7 +106,7 @@ TEST_F(physics_demo, the_level_steps_its_scene_through_a_load_and_a_disconnect)
     console()->execute("gamesave physics");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_physics";
-    ASSERT_TRUE(physics_test::save_file_written(file)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     {
         support::log_capture log;
         console()->execute("gameload physics");

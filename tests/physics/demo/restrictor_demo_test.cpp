@@ -111,7 +111,7 @@ TEST_F(physics_demo, the_demo_zone_hears_bodies_and_holds_them_up_as_an_obstacle
     console()->execute("gamesave zones");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_zones";
-    ASSERT_TRUE(physics_test::save_file_written(file)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     console()->execute("gameload zones");
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))

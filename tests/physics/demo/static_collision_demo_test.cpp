@@ -123,7 +123,7 @@ TEST_F(physics_demo, the_level_and_its_prop_answer_rays_and_survive_a_saved_game
     console()->execute("gamesave statics");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_statics";
-    ASSERT_TRUE(physics_test::save_file_written(file)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     console()->execute("gameload statics");
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))

@@ -126,7 +126,7 @@ TEST_F(physics_demo, the_demo_statue_breaks_under_three_wound_hits_loads_back_br
     console()->execute("gamesave statue");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_statue";
-    ASSERT_TRUE(physics_test::save_file_written(file)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     console()->execute("gameload statue");
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "animation/player/animated.h"
-#include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "demo/demo_animations.h"
 #include "support/demo_engine.h"
@@ -82,7 +81,7 @@ TEST_F(anim_demo, the_plan_and_channels_run_and_a_save_loads_back_with_the_plan_
     console()->execute("gamesave anim_demo");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_anim_demo";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     console()->execute("gameload anim_demo");
     // As the load restored them, before any frame moves them on.
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state == igame::serial_load_finished; }, 20000))

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "level/entity_list_writer.h"
 #include "level/level_state_writers.h"
@@ -128,23 +127,12 @@ protected:
         demo_engine::SetUpTestSuite();
         vs_register_block<logic_mark>("test/logic mark", nullptr);
         vs_register_block<logic_step>("test/logic step", nullptr);
-        // In frames of 33 ms: each of the two level starts holds its
-        // loading screen for a second of engine time.
-        const support::fixed_frame_time steps(33);
-        ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-        console()->execute_deferred("map 000");
-        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 8; }, 20000))
-            << "the demo level did not start";
+        ASSERT_TRUE(support::start_demo_level_for_saves()) << "the demo level did not start";
     }
 };
 
 TEST_F(logic_flow, a_locker_pass_held_while_the_game_saves_fires_after_the_load)
 {
-    // In frames of 33 ms: a packed save is written once the player has lived
-    // 5 s of engine time with it, and the load holds its loading screen for
-    // a second of it: six seconds in 180 frames, not in the 700 of a quiet
-    // machine.
-    const support::fixed_frame_time steps(33);
     ASSERT_NE(graph_of(gate_id), nullptr);
     // The step's activation runs at the processing point before the save
     // is built; the pass it sends the locker waits past it, in the save.
@@ -153,7 +141,7 @@ TEST_F(logic_flow, a_locker_pass_held_while_the_game_saves_fires_after_the_load)
     console()->execute("gamesave demo");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_demo";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     support::frames(3);
     EXPECT_EQ(s_marks.count("locker out"), 1) << "the running game fired the pass after the save";
     EXPECT_TRUE(block_of<vs::locker>(gate_id, gate_locker).is_locked());

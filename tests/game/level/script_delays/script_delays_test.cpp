@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
@@ -90,7 +89,7 @@ TEST_F(script_delays, waits_pending_at_a_save_fire_their_remaining_time_after_th
         each.remaining_at_save = due - now();
     }
     const std::string file = std::string(core.edition().c_str()) + "_demo";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     ASSERT_TRUE(support::frames_until(
         [&] { return short_wait->next_time == 0 && second_tick->next_time == 0; }, 20000))
         << "the running game fired both";

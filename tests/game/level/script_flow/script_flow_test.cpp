@@ -200,7 +200,7 @@ TEST_F(script_flow, triggers_start_their_chains_and_pending_steps_survive_a_load
     console()->execute("gamesave demo");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_demo";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     support::frames(3);
     EXPECT_EQ(s_journal.count("relay"), 1);
     EXPECT_EQ(s_journal.count("pending step"), 1) << "the running game completed it after the save";

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "core/fs/os_file.h"
 #include "core/math/matrix4.h"
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/skeleton_value.h"
@@ -220,8 +219,10 @@ TEST_F(player_demo, a_script_attaches_the_view_to_the_statue_and_detaches_it)
     player->vs_camera_remove_cbs();
     support::frames(60);
     EXPECT_EQ(ends.count, 3) << "taken out of the queue";
+    // The detach blends back to the eye over 2 s: it ends within this case,
+    // so that no later case starts inside it.
     player->vs_camera_detach(2000, false, serializable_callback(), nullptr);
-    support::frames(2);
+    support::frames(70);
 }
 
 TEST_F(player_demo, the_player_hears_the_event_of_a_track_the_game_plays)
@@ -263,9 +264,12 @@ TEST_F(player_demo, the_players_first_eye_camera_gives_the_engines_view)
         _vec3<float> ahead;
     };
     const turn turns[] = {{1.5707964f, {1, 0, 0}}, {0, {0, 0, 1}}};
+    // Ten frames of 33 ms after each turn, however long a loaded machine's
+    // frames (a span of wall time held one frame or two there).
+    const support::fixed_frame_time steps(33);
     for (const turn& t : turns) {
         player->head_angles(0, t.yaw, 0);
-        support::frames_for(std::chrono::milliseconds(50));
+        support::frames(10);
         const engine_camera& view = engine.camera();
         const _vector feet = player->xform.c;
         EXPECT_NEAR(view.position.x, feet.x, 1e-3f) << "yaw " << t.yaw;
@@ -779,7 +783,7 @@ TEST_F(player_demo, the_difficulty_survives_a_save_and_its_load)
     console()->execute("gamesave difficulty");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_difficulty";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     console()->execute("gameload difficulty");
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))

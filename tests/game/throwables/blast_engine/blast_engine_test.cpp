@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "demo/throwables/demo_blast.h"
 #include "game/throwables/explosion.h"
@@ -393,7 +392,7 @@ TEST_F(blast_engine, a_save_between_the_blasts_loads_back_and_blows_the_rest_on_
         // In frames of 33 ms: the file is written once the packed
         // checkpoint has stood for 5 s of engine time.
         const support::fixed_frame_time steps(33);
-        ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+        ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     }
     watch live;
     ASSERT_TRUE(run_blast(name, {crate}, live));

@@ -23,7 +23,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "demo/throwables/demo_claymore.h"
 #include "demo/demo_sight.h"
@@ -286,7 +285,7 @@ TEST_F(claymore_engine, a_saved_game_with_an_armed_mine_loads_with_its_trigger)
         // In frames of 33 ms: the file is written once the packed
         // checkpoint has stood for 5 s of engine time.
         const support::fixed_frame_time steps(33);
-        ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+        ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     }
     console()->execute("gameload claymore");
     ASSERT_TRUE(support::frames_until(

@@ -304,7 +304,7 @@ TEST_F(grenade_engine, a_grenade_saved_with_its_fuse_burning_loads_back_and_expl
     // The save was built at the start of this frame.
     const u32 left_at_save = grenade(saved_spot)->explode_time() - now();
     const std::string file = std::string(core.edition().c_str()) + "_grenade";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     watch live;
     ASSERT_TRUE(run_until_gone(saved_spot, live));
 
@@ -710,7 +710,7 @@ TEST_F(grenade_engine, a_grenade_saved_in_flight_with_1200_ms_left_loads_back_fl
     const float height_at_save = at_save->xform.c.y;
     EXPECT_GT(height_at_save, 2.0f) << "high in its lob";
     const std::string file = std::string(core.edition().c_str()) + "_grenade_flight";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     watch live;
     ASSERT_TRUE(run_until_gone(flight_spot, live));
 

@@ -27,7 +27,6 @@
 #include "ai/ai_brain_unit.h"
 #include "animation/player/animated.h"
 #include "animation/skeleton/skeleton.h"
-#include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "demo/throwables/demo_kulemet.h"
 #include "formats/package_writer.h"
@@ -157,7 +156,7 @@ TEST_F(kulemet_engine, a_saved_game_keeps_the_guns_heat_angles_and_ammunition)
         console()->execute("gamesave kulemet");
         ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
         const std::string file = std::string(core.edition().c_str()) + "_kulemet";
-        ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+        ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     }
     gun->heat = 0;
     gun->yaw = 0;

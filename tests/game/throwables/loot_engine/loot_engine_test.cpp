@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "core/fs/os_file.h"
 #include "core/math/constants.h"
 #include "core/u_core.h"
 #include "demo/throwables/demo_loot.h"
@@ -553,7 +552,7 @@ TEST_F(loot_engine, a_saved_game_keeps_the_bombs_users_and_the_zones_switch)
         // In frames of 33 ms: the file is written once the packed
         // checkpoint has stood for 5 s of engine time.
         const support::fixed_frame_time steps(33);
-        ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+        ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     }
     console()->execute("gameload loot");
     ASSERT_TRUE(support::frames_until(

@@ -30,7 +30,6 @@
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/fs/compression.h"
-#include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "core/math/constants.h"
 #include "core/math/urandom.h"
@@ -3076,7 +3075,7 @@ TEST_F(firearm_registry, magazine_weapon_the_cloned_scope_comes_back_with_a_load
     console()->execute("gamesave rifle_scope");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_rifle_scope";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     console()->execute("gameload rifle_scope");
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "core/fs/os_file.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "level/entity_list_writer.h"
@@ -310,7 +309,7 @@ TEST_F(actions_engine, the_queued_end_travels_in_a_save_and_finishes_after_the_l
     console()->execute("gamesave colour");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_colour";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     ASSERT_TRUE(support::frames_until([&] { return logged(probe_done) > before; }, 20000))
         << "the running game finished the animation";
 

@@ -20,7 +20,6 @@
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
-#include "core/fs/os_file.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "level/entity_list_writer.h"
@@ -209,7 +208,7 @@ TEST_F(motion_engine, bwd_at_30_percent_plays_backward_from_70_percent_and_its_e
     console()->execute("gamesave motion");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_motion";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     ASSERT_TRUE(support::frames_until([&] { return logged("probe: backward end") > before; }, 20000))
         << "the running game ended the backward walk";
     console()->execute("gameload motion");

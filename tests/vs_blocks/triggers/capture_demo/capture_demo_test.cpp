@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "level/entity_list_writer.h"
 #include "game/world/headquarter.h"
@@ -238,7 +237,7 @@ TEST_F(capture_demo, a_red_capture_is_paused_turned_over_and_saved_and_the_headq
     console()->execute("gamesave capture");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_capture";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     ctf->capture_state = 0, ctf->counts[1] = 9, ctf->flag = 0;  // what the load must undo
     console()->execute("gameload capture");
     ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->loaded_from_save; }, 20000))

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "animation/motion/time_tag.h"
-#include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "level/entity_list_writer.h"
 #include "vEdiroz/game/igame.h"
@@ -164,7 +163,7 @@ TEST_F(zone_demo, the_zone_trigger_counts_across_a_save_and_the_effect_event_fir
     console()->execute("gamesave demo");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_demo";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     probe_zone_trigger_in_level()->reaction_count = 5;  // what the load must undo
 
     console()->execute("gameload demo");
