@@ -4,7 +4,7 @@
 # has. Uses the compile commands of the sanitized build, which must be
 # configured.
 #
-#   check_alone.sh                 every source and header of src/, tools/, tests/
+#   check_alone.sh                 every source and header of src/, tools/, tests/, fuzz/
 #   check_alone.sh --changed BASE  only those changed since BASE (a commit)
 #   check_alone.sh FILE...         only these
 #
@@ -18,12 +18,12 @@ commands="$sanitized_dir/compile_commands.json"
 
 files=()
 if [[ ${1:-} == --changed ]]; then
-  mapfile -t files < <(cd "$root" && git diff --name-only --diff-filter=d "$2" -- src tools tests |
+  mapfile -t files < <(cd "$root" && git diff --name-only --diff-filter=d "$2" -- src tools tests fuzz |
     grep -E '\.(cpp|h)$')
 elif (($#)); then
   files=("$@")
 else
-  mapfile -t files < <(cd "$root" && find src tools/lib tests -name '*.cpp' -o -name '*.h' | sort)
+  mapfile -t files < <(cd "$root" && find src tools/lib tests fuzz -name '*.cpp' -o -name '*.h' | sort)
 fi
 if ((${#files[@]} == 0)); then
   echo "check_alone: nothing to check"
@@ -31,15 +31,18 @@ if ((${#files[@]} == 0)); then
 fi
 
 # The compile command of the unity batch that includes a source (or the
-# source's own), or of a test batch (whose include folders reach every
-# header) for a header.
+# source's own), or for a header that of a fuzz batch (a fuzz header) or of
+# a test batch (whose include folders reach every other header).
 command_for() {
   local file=$1 batch
   if [[ $file == *.cpp ]]; then
     batch=$(grep -rlF "/$file\"" "$sanitized_dir" --include='*.cpp' | grep /unity/ | head -n 1)
-    # A source compiled on its own (a benchmark, a fuzz target): its own
-    # command, which the precompiled header may also hide a missing include from.
+    # A source compiled on its own (a benchmark, a fuzz target that starts
+    # something before main): its own command, which the precompiled header
+    # may also hide a missing include from.
     [[ -n $batch ]] || batch="$root/$file"
+  elif [[ $file == fuzz/* ]]; then
+    batch=$(find "$sanitized_dir/fuzz/unity" -name '*.cpp' | head -n 1)
   else
     batch=$(find "$sanitized_dir/tests/unity" -name '*.cpp' | head -n 1)
   fi

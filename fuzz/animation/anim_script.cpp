@@ -27,6 +27,7 @@
 #include "core/fs/reader.h"
 #include "demo_skeleton.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ void read_move_ideal(const u8* data, size_t size, const as::ls_context& context)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(anim_script)(const uint8_t* data, size_t size)
 {
     anim_standins::ensure_registry();
     const as::ls_context context{posed_skeleton(), nullptr};

@@ -34,6 +34,7 @@
 #include "core/fs/reader.h"
 #include "demo_skeleton.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -168,14 +169,14 @@ as::state& graph()
     return *root;
 }
 
-vfx::bytes saved(graph_runner& runner)
+vfx::bytes saved_state(graph_runner& runner)
 {
     return vfx::archive_bytes(0x10, [&](u_archive& out) { runner.save_active(out); });
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(anim_state)(const uint8_t* data, size_t size)
 {
     as::block_data* root = graph().start_block();
     std::unique_ptr<u8[]> bytes(new u8[size ? size : 1]);
@@ -203,13 +204,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(runner.arena().packed == 0 || runner.arena().runtime_total == 0 ||
           runner.arena().used == runner.arena().runtime_total);
     (void)runner.step(runner.time() + 600);
-    const vfx::bytes first = saved(runner);
+    const vfx::bytes first = saved_state(runner);
     gtl::intrusive_ptr<vfs::ireader> again(new vfs::ireader(first.data(), s32(first.size())));
     u_archive_ptr second_in = create_u_archive_stream(again);
     graph_runner second(root, nullptr, nullptr);
     second.init_params(&values);
     second.load_active(*second_in, 0);
     check(!second_in->failed());
-    check(saved(second) == first);
+    check(saved_state(second) == first);
     return 0;
 }

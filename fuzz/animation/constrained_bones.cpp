@@ -16,6 +16,7 @@
 #include "core/fs/storage.h"
 #include "demo_skeleton.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void run_passes(const procedural::constrained_bones& list)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(constrained_bones)(const uint8_t* data, size_t size)
 {
     const uskeleton::skeleton_value& skeleton = *demo_skeleton();
     // A heap block of exactly the input's size, so a read past it is seen.

@@ -9,8 +9,9 @@
 
 #include "animation/graph/motions/as_cover_motion.h"
 #include "saved_motion_record.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(cover_motion_state)(const uint8_t* data, size_t size)
 {
     as::cover_motion block;
     block.e_animation({skeleton_with_motions(), nullptr}, skeleton_with_motions()->find_motion(str_shared("walk")), 0);

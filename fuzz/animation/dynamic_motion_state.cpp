@@ -13,8 +13,9 @@
 
 #include "animation/graph/motions/as_dynamic_motion.h"
 #include "saved_motion_record.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(dynamic_motion_state)(const uint8_t* data, size_t size)
 {
     as::dynamic_motion block;
     saved_motion_record<as::dynamic_motion> run(block, data, size);

@@ -8,8 +8,9 @@
 #include "animation/face/fx_memory.h"
 #include "animation/face/fx_value.h"
 #include "demo_skeleton.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(face_actor)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;

@@ -11,6 +11,7 @@
 #include "core/fs/storage.h"
 #include "demo_skeleton.h"
 #include "models/face_writer.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ const gtl::intrusive_ptr<fx_value>& demo_actor()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(face_speech)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;

@@ -10,8 +10,9 @@
 #include "core/fs/reader.h"
 #include "demo_skeleton.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(hit_preset)(const uint8_t* data, size_t size)
 {
     const uskeleton::skeleton_value& skeleton = *demo_skeleton();
     // A heap block of exactly the input's size, so a read past it is seen.

@@ -8,6 +8,7 @@
 #include "animation/skeleton/model_value.h"
 #include "core/fs/reader.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void check_table(const uskeleton::mtls<unsigned short>& table)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(model_file)(const uint8_t* data, size_t size)
 {
     // A heap block of exactly the input's size, so a read past it is seen.
     std::unique_ptr<u8[]> bytes(new u8[size ? size : 1]);

@@ -18,6 +18,7 @@
 #include "animation/player/locator_motion.h"
 #include "core/fs/reader.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ void convert(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(motion_file)(const uint8_t* data, size_t size)
 {
     std::unique_ptr<u8[]> bytes(new u8[size ? size : 1]);
     memcpy(bytes.get(), data, size);

@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "animation/graph/as_cmds.h"
+#include "animation/graph/as_context.h"
+#include "animation/graph/as_runtime_data.h"
 #include "core/archive/u_archive.h"
 #include "demo_motions.h"
 #include "fuzz_check.h"

@@ -16,6 +16,7 @@
 #include "core/fs/storage.h"
 #include "demo_skeleton.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void check_sequences(const skeleton_sequence_value& value, const uskeleton::skel
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(sequence_file)(const uint8_t* data, size_t size)
 {
     static const gtl::intrusive_ptr<uskeleton::model_value> model = [] {
         gtl::intrusive_ptr<uskeleton::model_value> m(new uskeleton::model_value);

@@ -17,6 +17,7 @@
 #include "demo_skeleton.h"
 #include "fuzz_check.h"
 #include "models/sequence_writer.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void check_blends(skeleton_sequence& player)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(sequence_state)(const uint8_t* data, size_t size)
 {
     // A heap block of exactly the input's size, so a read past it is seen.
     std::unique_ptr<u8[]> bytes(new u8[size ? size : 1]);

@@ -13,6 +13,7 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "core/fs/reader.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void run_procedural_bones(const gtl::intrusive_ptr<uskeleton::skeleton_value>& s
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(skeleton_file)(const uint8_t* data, size_t size)
 {
     // A heap block of exactly the input's size, so a read past it is seen.
     std::unique_ptr<u8[]> bytes(new u8[size ? size : 1]);

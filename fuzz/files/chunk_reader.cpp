@@ -9,6 +9,7 @@
 
 #include "core/fs/reader.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void walk(const vfs::reader_base& range, u32 wanted, int depth)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(chunk_reader)(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 1 << 20)
         return 0;

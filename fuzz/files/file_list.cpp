@@ -9,6 +9,7 @@
 
 #include "core/fs/file_list.h"
 #include "formats/package_writer.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void list_everything(vfs::package_registry& registry)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(file_list)(const uint8_t* data, size_t size)
 {
     {
         vfs::package_registry registry;

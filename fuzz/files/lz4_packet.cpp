@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "core/fs/compression.h"
+#include "fuzz_target.h"
 
 using namespace compression;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(lz4_packet)(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;

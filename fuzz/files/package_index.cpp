@@ -9,10 +9,11 @@
 
 #include "core/fs/package_registry.h"
 #include "formats/package_writer.h"
+#include "fuzz_target.h"
 
 namespace {
 
-const std::vector<u8>& base_index()
+const std::vector<u8>& base_package_index()
 {
     static const std::vector<u8> image = [] {
         vfx::index_layout layout;
@@ -30,17 +31,17 @@ const std::vector<u8>& base_index()
 const char* const paths[] = {"content", "content\\a\\x", "content\\b\\y", "content\\a", "a\\b\\c", "", "\\"};
 
 // Visits every entry reachable from `folder`, links included.
-u32 walk(vfs::package_registry& registry, u32 table, const vfs::package_registry::file& folder, u32 depth)
+u32 walk_folder(vfs::package_registry& registry, u32 table, const vfs::package_registry::file& folder, u32 depth)
 {
     if (depth > 64)
         return 0;
     u32 seen = 1;
     if (folder.follows_link())
-        seen += walk(registry, folder.link_table(), registry.entry(folder.link_table(), folder.link_index()),
+        seen += walk_folder(registry, folder.link_table(), registry.entry(folder.link_table(), folder.link_index()),
                      depth + 1);
     const vfs::package_registry::children children = registry.children_of(table, folder);
     for (u32 i = 0; i < children.count; ++i)
-        seen += children.first[i].is_folder() ? walk(registry, table, children.first[i], depth + 1) : 1;
+        seen += children.first[i].is_folder() ? walk_folder(registry, table, children.first[i], depth + 1) : 1;
     return seen;
 }
 
@@ -49,12 +50,12 @@ void look_up(vfs::package_registry& registry)
     for (const char* path : paths)
         registry.find(path, true);
     if (registry.root())
-        walk(registry, vfs::package_registry::base_table, *registry.root(), 0);
+        walk_folder(registry, vfs::package_registry::base_table, *registry.root(), 0);
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(package_index)(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             look_up(registry);
     }
     vfs::package_registry patched;
-    const std::vector<u8>& base = base_index();
+    const std::vector<u8>& base = base_package_index();
     if (!patched.load_index(vfs::package_registry::base_table, "", base.data(), u32(base.size())))
         __builtin_trap();
     patched.load_index(1, "", image.data(), u32(image.size()));

@@ -16,6 +16,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/vfs.h"
 #include "formats/package_writer.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void read_both_ways(vfs::package_registry& registry, const char* name, u32 size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(packed_file)(const uint8_t* data, size_t size)
 {
     if (size < 4 || size > (1u << 20))
         return 0;

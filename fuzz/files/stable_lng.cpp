@@ -8,8 +8,9 @@
 
 #include "core/fs/reader.h"
 #include "vEdiroz/services/stable.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(stable_lng)(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> bytes(data, data + size);
     vfs::reader_base reader(bytes.data(), s32(bytes.size()));

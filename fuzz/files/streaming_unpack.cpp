@@ -11,6 +11,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/streaming.h"
 #include "core/memory/u_memory.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(streaming_unpack)(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;

@@ -8,8 +8,9 @@
 
 #include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(typed_strings)(const uint8_t* data, size_t size)
 {
     memory();
     // An exact-size copy, so any overrun lands outside an allocation.

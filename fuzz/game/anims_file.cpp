@@ -10,8 +10,9 @@
 #include "game/camera/camera_track.h"
 #include "game/camera/camera_track_data.h"
 #include "vEdiroz/game/camera_manager.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(anims_file)(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> bytes(data, data + size);
     const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));

@@ -20,6 +20,7 @@
 #include "game/weapons/magazined/weapon_shotgun.h"
 #include "graphics/naming_render.h"
 #include "uRender/front/server.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void launcher_loads_and_saves_back(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(attachment_params)(const uint8_t* data, size_t size)
 {
     static vfx::naming_render render;
     g_render = &render;

@@ -8,6 +8,7 @@
 #include "archive_input.h"
 #include "fuzz_check.h"
 #include "objects/base/cplayer.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ class walker final : public cplayer {};
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(automove_points)(const uint8_t* data, size_t size)
 {
     archive_input input(data, size);
     if (!input.archive)

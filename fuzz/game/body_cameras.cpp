@@ -15,6 +15,7 @@
 #include "game/cameras/ccamera_look.h"
 #include "game/cameras/ccamera_station.h"
 #include "game/player/shot_effector.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ const ccamera_station::static_params& station_class()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(body_cameras)(const uint8_t* data, size_t size)
 {
     archive_input input(data, size);
     if (!input.archive)

@@ -9,6 +9,7 @@
 #include "formats/content_writers.h"
 #include "fuzz_check.h"
 #include "game/throwables/bullets/bullet_server.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void holds(const bullet_server& server)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(bullet_params)(const uint8_t* data, size_t size)
 {
     archive_input input(data, size);
     if (!input.archive)

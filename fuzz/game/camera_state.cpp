@@ -12,6 +12,7 @@
 #include "game/cameras/ccamera_track_game.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool load_cache()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(camera_state)(const uint8_t* data, size_t size)
 {
     static const bool loaded = load_cache();
     (void)loaded;

@@ -11,6 +11,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_server.h"
 #include "objects/spawning/uobject_t.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct world {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(camera_target)(const uint8_t* data, size_t size)
 {
     static world targets;
     archive_input input(data, size);

@@ -13,6 +13,7 @@
 #include "fuzz_check.h"
 #include "game/camera/camera_track.h"
 #include "game/camera/camera_track_data.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void evaluate_everywhere(const cenvelope& envelope)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(camera_track)(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> bytes(data, data + size);
     const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));

@@ -10,10 +10,11 @@
 #include "archive_input.h"
 #include "fuzz_check.h"
 #include "game/player/ccoloranim_library.h"
+#include "fuzz_target.h"
 
 namespace {
 
-constexpr float hostile_times[] = {0, -1, 0.5f, 999.99f, 1e9f, -1e9f, 1e30f,
+constexpr float hostile_anim_times[] = {0, -1, 0.5f, 999.99f, 1e9f, -1e9f, 1e30f,
                                    std::numeric_limits<float>::infinity(),
                                    std::numeric_limits<float>::quiet_NaN()};
 
@@ -24,7 +25,7 @@ bool finite(const _vec4<float>& v)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(color_anim_lib)(const uint8_t* data, size_t size)
 {
     archive_input input(data, size);
     if (!input.archive)
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(k == 0 || animation.keys[k - 1].time <= animation.keys[k].time);
             keys_finite = keys_finite && finite(animation.keys[k].value);
         }
-        for (float t : hostile_times) {
+        for (float t : hostile_anim_times) {
             const _vec4<float> c = coloranim_calculate(t, animation.length, animation.keys.begin(),
                                                        animation.keys.end(), animation.smooth_type);
             // Blends of finite keys stay finite (Hermite tangents of huge

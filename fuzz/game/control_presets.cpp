@@ -11,8 +11,9 @@
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
 #include "vEdiroz/game/control_presets.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(control_presets)(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> bytes(data, data + size);
     const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));

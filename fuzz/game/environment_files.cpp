@@ -16,6 +16,7 @@
 #include "saved_again.h"
 #include "uRender/effects/env_lightning.h"
 #include "uRender/front/flares.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void check_flares(u_archive& in)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(environment_files)(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 1 << 16)
         return 0;

@@ -12,6 +12,7 @@
 #include "fuzz_check.h"
 #include "game/throwables/explosive.h"
 #include "uRender/models/model.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void parameters(archive_input& input)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(explosive_data)(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;

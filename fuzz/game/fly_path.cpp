@@ -11,6 +11,7 @@
 
 #include "fuzz_check.h"
 #include "game/cameras/cflycam.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::string path_base()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(fly_path)(const uint8_t* data, size_t size)
 {
     const std::string file = path_base() + ".fly";
     FILE* out = std::fopen(file.c_str(), "wb");

@@ -13,8 +13,9 @@
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/ui_item.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(game_data)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;

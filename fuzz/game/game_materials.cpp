@@ -12,6 +12,7 @@
 #include "formats/content_writers.h"
 #include "fuzz_check.h"
 #include "game/world/materials/game_material_manager.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ u32 named_collections(const manager& library)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(game_materials)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;

@@ -12,6 +12,7 @@
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
 #include "game/hud/chudmanager.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void load_active(chudmanager& hud, const std::vector<u8>& bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(hud_config)(const uint8_t* data, size_t size)
 {
     archive_input input(data, size);
     if (!input.archive)

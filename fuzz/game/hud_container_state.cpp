@@ -11,6 +11,7 @@
 #include "fuzz_check.h"
 #include "hud_view_model.h"
 #include "objects/base/chud_item.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(hud_container_state)(const uint8_t* data, size_t size)
 {
     archive_input input(data, size);
     if (!input.archive)

@@ -10,6 +10,7 @@
 #include "fuzz_check.h"
 #include "hud_view_model.h"
 #include "objects/base/chud_item.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ gtl::intrusive_ptr<chud_item> sized_item(const gtl::intrusive_ptr<urender::model
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(hud_item_state)(const uint8_t* data, size_t size)
 {
     archive_input input(data, size);
     if (!input.archive)

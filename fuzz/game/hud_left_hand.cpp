@@ -10,10 +10,11 @@
 #include "fuzz_check.h"
 #include "hud_view_model.h"
 #include "objects/base/chud_item.h"
+#include "fuzz_target.h"
 
 using left_hand = chud_item_container::static_params::left_hand_motions;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(hud_left_hand)(const uint8_t* data, size_t size)
 {
     archive_input input(data, size);
     if (!input.archive)

@@ -13,6 +13,7 @@
 #include "entity_fuzz.h"
 #include "game/level/clevel.h"
 #include "game/saves/level_file.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void load_spawn_file(const uint8_t* data, size_t size, bool additional)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(level_file)(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;

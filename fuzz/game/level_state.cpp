@@ -25,6 +25,7 @@
 #include "game/level/level_params.h"
 #include "game/level/level_particles.h"
 #include "saved_again.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -68,13 +69,13 @@ void mount_environment()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+FUZZ_INITIALIZE(level_state)(int*, char***)
 {
     mount_environment();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(level_state)(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;

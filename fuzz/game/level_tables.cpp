@@ -18,49 +18,50 @@
 #include "network/net_core.h"
 #include "vEdiroz/types/types_load.h"
 #include "saved_again.h"
+#include "fuzz_target.h"
 
 namespace {
 
 const u_token ammo_types[] = {{"pistol", 0}, {"rifle", 1}, {nullptr, 0}};
 
-bool record_holds(const suit_type_rec& r)
+bool level_record_holds(const suit_type_rec& r)
 {
     for (const suit_type_rec::sound_pair& pair : r.sound_types)
         if (pair.survival == 0 && pair.normal != 0)
             return false;
     return r.survival_third_model.size() != 0 || r.third_model.size() == 0;
 }
-bool record_holds(const mp_class_type_rec& r)
+bool level_record_holds(const mp_class_type_rec& r)
 {
     for (const u_vector<rank_wpn_data>& list : r.rank_weapons)
         for (u32 i = 1; i < list.size(); ++i)
             if (list[i].rank_id < list[i - 1].rank_id)
                 return false;
-    return record_holds(static_cast<const suit_type_rec&>(r)) && r.ammo.size() == 2;
+    return level_record_holds(static_cast<const suit_type_rec&>(r)) && r.ammo.size() == 2;
 }
-bool record_holds(const wpn_data& r)
+bool level_record_holds(const wpn_data& r)
 {
     const s32 mode = net_core::mp();
     return (mode != 0 && mode != 3) || (!r.preview.simple_spawn && !r.preview.complex_spawn);
 }
-bool record_holds(const weapon_diff_data& r)
+bool level_record_holds(const weapon_diff_data& r)
 {
     return r.class_count <= weapon_diff_data::max_classes;
 }
 
 template <class Record>
-void load_table(const gtl::intrusive_ptr<vfs::ireader>& reader)
+void load_level_table(const gtl::intrusive_ptr<vfs::ireader>& reader)
 {
     u_vector<Record> table;
     load_fuzz_table(table, reader);
     for (const Record& record : table)
-        check(record_holds(record));
+        check(level_record_holds(record));
     check_saved_table(table);
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(level_tables)(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
@@ -71,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     net_core::mp((control >> 2) & 3);
     mp_class_type_rec::ammo_types = ammo_types;
     switch (control & 3) {
-    case 0: load_table<suit_type_rec>(reader); break;
-    case 1: load_table<mp_class_type_rec>(reader); break;
-    case 2: load_table<wpn_data>(reader); break;
-    case 3: load_table<weapon_diff_data>(reader); break;
+    case 0: load_level_table<suit_type_rec>(reader); break;
+    case 1: load_level_table<mp_class_type_rec>(reader); break;
+    case 2: load_level_table<wpn_data>(reader); break;
+    case 3: load_level_table<weapon_diff_data>(reader); break;
     }
     return 0;
 }

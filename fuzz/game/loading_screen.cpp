@@ -11,6 +11,7 @@
 #include "core/archive/u_archive.h"
 #include "game/loading/loading_screen_data.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void check_loader(const loader_data& data)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(loading_screen)(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 1 << 16)
         return 0;

@@ -10,6 +10,7 @@
 #include "game/throwables/loot/heap.h"
 #include "network/net_loot.h"
 #include "objects/spawning/uobject_t.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using bundle_kind = uobject_t<heap, 1, 25>;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(loot_event)(const uint8_t* data, size_t size)
 {
     net_loot::event event;
     if (!net_loot::read(data, u32(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size), event)) {

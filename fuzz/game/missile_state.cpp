@@ -9,6 +9,7 @@
 #include "fuzz_check.h"
 #include "game/throwables/missile_weapon.h"
 #include "objects/base/uobject.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(missile_state)(const uint8_t* data, size_t size)
 {
     archive_input input(data, size);
     if (!input.archive)

@@ -8,8 +8,9 @@
 #include "core/archive/archive_types.h"
 #include "fuzz_check.h"
 #include "game/hud/items/chud_item_arms.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(player_arms)(const uint8_t* data, size_t size)
 {
     archive_input input(data, size);
     if (!input.archive)

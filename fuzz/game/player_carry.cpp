@@ -9,8 +9,9 @@
 #include "core/fs/reader.h"
 #include "entity_fuzz.h"
 #include "game/level/clevel.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(player_carry)(const uint8_t* data, size_t size)
 {
     entity_fuzz::session session;
     {

@@ -7,8 +7,9 @@
 #include "core/fs/reader.h"
 #include "fuzz_check.h"
 #include "game/saves/level_file.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(player_file)(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;

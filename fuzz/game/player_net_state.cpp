@@ -7,8 +7,9 @@
 #include "game/player/player_new.h"
 #include "net_state_records.h"
 #include "objects/spawning/uobject_t.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(player_net_state)(const uint8_t* data, size_t size)
 {
     fuzz_net::import_records<uobject_t<player_new, 0, 25>, cplayer::network_params>(data, size);
     return 0;

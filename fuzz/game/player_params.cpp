@@ -12,8 +12,9 @@
 #include "core/archive/archive_types.h"
 #include "fuzz_check.h"
 #include "game/player/player_static_params.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(player_params)(const uint8_t* data, size_t size)
 {
     archive_input input(data, size);
     if (!input.archive)

@@ -11,6 +11,7 @@
 #include "game/level/clevel.h"
 #include "game/level/level_patcher.h"
 #include "game_data/save_chunk_writer.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void fill_patch_base()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(save_chunks)(const uint8_t* data, size_t size)
 {
     fill_patch_base();
     entity_fuzz::session session;

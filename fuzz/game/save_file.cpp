@@ -10,6 +10,7 @@
 #include "fuzz_check.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/save_data.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ u32 size_of(const gtl::intrusive_ptr<vfs::istorage>& part)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(save_file)(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;

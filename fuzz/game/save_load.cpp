@@ -14,6 +14,7 @@
 #include "fuzz_check.h"
 #include "game/cgame/cgame.h"
 #include "game/saves/save_names.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void check_names(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(save_load)(const uint8_t* data, size_t size)
 {
     cgame& the_game = game();
     check_names(data, size);

@@ -13,6 +13,7 @@
 #include "game/throwables/grenades/dynamite.h"
 #include "objects/base/cplayer.h"
 #include "objects/spawning/uobject_t.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ int flag(u8 bits, u32 i) { return (bits >> i) & 1; }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(throw_event)(const uint8_t* data, size_t size)
 {
     constexpr size_t event_size = 29;
     if (size < event_size)

@@ -29,6 +29,7 @@
 #include "game/throwables/kulemet.h"
 #include "game/throwables/loot/heap.h"
 #include "game/throwables/siege_bomb.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ void loot_records(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(throwable_params)(const uint8_t* data, size_t size)
 {
     gun_record(data, size);
     knife_record(data, size);

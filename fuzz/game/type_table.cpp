@@ -21,6 +21,7 @@
 #include "vEdiroz/types/types_load.h"
 #include "saved_again.h"
 #include "vEdiroz/engine/cengine.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void load_table(const gtl::intrusive_ptr<vfs::ireader>& reader, int sort_by_name
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(type_table)(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;

@@ -32,6 +32,7 @@
 #include "game/weapons/weapon_hud_item.h"
 #include "game/weapons/weapon_params.h"
 #include "objects/spawning/object_managers.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ int loads_and_saves_back(u_archive& in)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(weapon_params)(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;

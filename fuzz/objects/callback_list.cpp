@@ -16,6 +16,7 @@
 #include "objects/vs/vs_block.h"
 #include "vEdiroz/game/callback_manager.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ const bool s_registered = [] {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(callback_list)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;

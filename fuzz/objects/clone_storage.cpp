@@ -9,6 +9,7 @@
 #include "entity_fuzz.h"
 #include "level/entity_list_writer.h"
 #include "objects/spawning/clsid.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void spawn_parent(entities_server& registry)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(clone_storage)(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;

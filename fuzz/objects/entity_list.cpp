@@ -17,6 +17,7 @@
 #include "objects/kinds/anim_entity.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void register_sub_entity_class()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(entity_list)(const uint8_t* data, size_t size)
 {
     entity_fuzz::session session;
     register_sub_entity_class();

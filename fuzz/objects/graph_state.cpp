@@ -27,6 +27,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vs_blocks/triggers/vs_trigger.h"
 #include "vs_blocks/vs_register.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -306,13 +307,13 @@ void restart(world& here)
 
 // The world is made before the first input, which would otherwise be
 // charged with its memory.
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+FUZZ_INITIALIZE(graph_state)(int*, char***)
 {
     restart(the_world());
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(graph_state)(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 1 << 16)
         return 0;

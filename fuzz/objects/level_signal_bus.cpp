@@ -19,6 +19,7 @@
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/spawning/uobject_t.h"
 #include "objects/vs/vs_core.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ struct input {
     }
 };
 
-struct world {
-    world()
+struct signal_world {
+    signal_world()
     {
         g_entities = &registry;
         for (u32 i = 0; i < object_count; ++i) {
@@ -67,7 +68,7 @@ struct world {
         objects[1]->set_parent(uobject::object_ref(objects[0].get()), parent_context{});
         objects[3]->dcast_uobject_proxy()->add_entity(uobject::object_ref(objects[2].get()));
     }
-    ~world()
+    ~signal_world()
     {
         for (u32 i = 0; i < object_count; ++i) {
             objects[i]->vs_graph = nullptr;
@@ -81,7 +82,7 @@ struct world {
     vs::core* graphs[object_count] = {};
 };
 
-world* s_world = nullptr;
+signal_world* s_world = nullptr;
 level_signal_bus* s_bus = nullptr;
 input s_input;
 int s_depth = 0;
@@ -156,9 +157,9 @@ void check_table()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(level_signal_bus)(const uint8_t* data, size_t size)
 {
-    static world made;
+    static signal_world made;
     s_world = &made;
     level_signal_bus bus;
     s_bus = &bus;

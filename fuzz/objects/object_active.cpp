@@ -18,6 +18,7 @@
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
 #include "models/skeleton_writer.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ uobject* object_of_class(u8 index)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(object_active)(const uint8_t* data, size_t size)
 {
     static const bool registered = (object_factory_construct(), true);
     (void)registered;

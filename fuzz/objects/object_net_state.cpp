@@ -6,8 +6,9 @@
 #include "game/throwables/claymore/claymore.h"
 #include "net_state_records.h"
 #include "objects/spawning/uobject_t.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(object_net_state)(const uint8_t* data, size_t size)
 {
     fuzz_net::import_records<uobject_t<uobject, 1, 25>, uobject::network_params>(data, size);
     fuzz_net::import_records<uobject_t<claymore, 1, 0>, claymore::network_params>(data, size);

@@ -23,6 +23,7 @@
 #include "objects/vs/vs_object_factory.h"
 #include "vs_blocks/refs/target_ref.h"
 #include "vs_blocks/vs_register.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ void shared_script(const gtl::intrusive_ptr<vfs::ireader>& reader)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(script_graph)(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;

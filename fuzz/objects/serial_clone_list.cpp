@@ -15,6 +15,7 @@
 #include "network/net_core.h"
 #include "objects/spawning/clsid.h"
 #include "vEdiroz/level/igame_level.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void spawn_objects(entities_server& registry)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(serial_clone_list)(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;

@@ -10,6 +10,7 @@
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/placeholder_kind.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void read_and_use(Manager& records, u32 class_id, const uint8_t* data, size_t si
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(static_data)(const uint8_t* data, size_t size)
 {
     static engine_records engine_kind(CLSID_ENTITY);
     static entity_records entity_kind(CLSID_PHYSICS_OBJECT_DEPRECATED);

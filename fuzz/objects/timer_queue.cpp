@@ -19,6 +19,7 @@
 #include "objects/vs/vs_block.h"
 #include "vEdiroz/engine/timer_queue.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void make_registry()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(timer_queue)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;

@@ -12,6 +12,7 @@
 #include "physics/forms/cnx_mesh.h"
 #include "physics/px/px.h"
 #include "physics/world/nx_world.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void read_as(const u8* bytes, size_t size, bool level)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(collision_mesh_file)(const uint8_t* data, size_t size)
 {
     static const bool world = (physics_world_create(), physics_world() != nullptr);
     check(world);

@@ -7,8 +7,9 @@
 
 #include "fuzz_check.h"
 #include "physics/px/px.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(cooked_mesh)(const uint8_t* data, size_t size)
 {
     static px::physics sdk;
     // A heap block of exactly the input's size, so a read past it is seen.

@@ -13,6 +13,7 @@
 #include "fuzz_check.h"
 #include "objects/kinds/force_field.h"
 #include "physics/force_fields/force_field_data.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void check_volumes(const icform_shape::shape_list& volumes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(force_field_data)(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 1 << 16)
         return 0;

@@ -11,6 +11,7 @@
 #include "archive_input.h"
 #include "u_character/mov_control_nx.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void check_params(const mov_control::static_params& params)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(mov_control_data)(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 1 << 16)
         return 0;

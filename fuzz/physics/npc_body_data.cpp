@@ -12,6 +12,7 @@
 #include "fuzz_check.h"
 #include "objects/base/base_npc.h"
 #include "objects/motion/npc_physics.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void check_params(const npc_physics::static_params& params)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(npc_body_data)(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 1 << 16)
         return 0;

@@ -10,6 +10,7 @@
 #include "fuzz_check.h"
 #include "physics/collection/nxu_binary_stream.h"
 #include "physics/collection/nxu_collection.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void check_references(const NxuPhysicsCollection& c)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(physics_collection)(const uint8_t* data, size_t size)
 {
     // A heap block of exactly the input's size, so a read past it is seen.
     std::unique_ptr<u8[]> bytes(new u8[size ? size : 1]);

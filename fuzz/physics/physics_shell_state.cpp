@@ -12,6 +12,7 @@
 #include "archive_input.h"
 #include "fuzz_check.h"
 #include "physics/shells/nx_shell_breakable.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void load(cphysics_shell& shell, u_archive& in, u16 version)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(physics_shell_state)(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 1 << 16)
         return 0;

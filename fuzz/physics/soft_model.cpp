@@ -11,8 +11,9 @@
 #include "fuzz_check.h"
 #include "physics/cloth/cloth_model.h"
 #include "physics/collection/nxu_binary_stream.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(soft_model)(const uint8_t* data, size_t size)
 {
     // A heap block of exactly the input's size, so a read past it is seen.
     std::unique_ptr<u8[]> bytes(new u8[size ? size : 1]);

@@ -13,8 +13,9 @@
 #include "fuzz_check.h"
 #include "uRender/backend/textures/piece_fill.h"
 #include "uRender/backend/textures/texture_server.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(colour_grade)(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > 1 << 16)
         return 0;

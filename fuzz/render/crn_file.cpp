@@ -17,6 +17,7 @@
 #include "uRender/backend/textures/crn/crn_decoder.h"
 #include "uRender/backend/textures/slot_files.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ std::vector<u8> from_recipe(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(crn_file)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;

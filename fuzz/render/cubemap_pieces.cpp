@@ -12,6 +12,7 @@
 
 #include "fuzz_check.h"
 #include "uRender/backend/textures/cubemap_pieces.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct target {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(cubemap_pieces)(const uint8_t* data, size_t size)
 {
     if (size < 3 || size > 1 << 22)
         return 0;

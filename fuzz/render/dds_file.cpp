@@ -10,8 +10,9 @@
 
 #include "uRender/backend/textures/dds_file.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(dds_file)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 22)
         return 0;

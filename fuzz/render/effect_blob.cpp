@@ -8,8 +8,9 @@
 
 #include "fuzz_check.h"
 #include "uRender/backend/shaders/effect_blob.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(effect_blob)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;

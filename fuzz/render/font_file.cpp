@@ -11,6 +11,7 @@
 #include "core/archive/u_archive.h"
 #include "fuzz_check.h"
 #include "uRender/fonts/font_library.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void check_font(const urender::font_handle& font)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(font_file)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;

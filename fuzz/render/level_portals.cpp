@@ -15,6 +15,7 @@
 #include "sound/sound_manager.h"
 #include "uRender/front/crender.h"
 #include "uRender/sectors/sector_server.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void walk_sound_block(vfs::ireader& portals)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(level_portals)(const uint8_t* data, size_t size)
 {
     urender::mesh_server& meshes = fuzz_mesh_server();
     urender::sector_server& sectors = rimpl.sectors();

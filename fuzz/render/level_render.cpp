@@ -12,9 +12,10 @@
 #include "fuzz_check.h"
 #include "mesh_server_fuzz.h"
 #include "uRender/models/mesh_server.h"
+#include "fuzz_target.h"
 
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(level_render)(const uint8_t* data, size_t size)
 {
     urender::mesh_server& meshes = fuzz_mesh_server();
     const urender::reader_ptr level = next_part(data, size);

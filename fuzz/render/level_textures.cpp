@@ -8,8 +8,9 @@
 
 #include "uRender/backend/textures/level_textures.h"
 #include "fuzz_check.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(level_textures)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;

@@ -11,8 +11,9 @@
 
 #include "fuzz_check.h"
 #include "uRender/backend/textures/piece_fill.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(light_map)(const uint8_t* data, size_t size)
 {
     if (size < 5 || size > 1 << 20)
         return 0;

@@ -13,6 +13,7 @@
 
 #include "fuzz_check.h"
 #include "uRender/backend/video/video_decoder.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ bool write_video(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(ogv_file)(const uint8_t* data, size_t size)
 {
     using urender::video_decoder;
     if (size > 1 << 20 || !write_video(data, size))

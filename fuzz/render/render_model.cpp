@@ -19,6 +19,7 @@
 #include "models/model_writer.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_base.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void install_controls()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(render_model)(const uint8_t* data, size_t size)
 {
     urender::mesh_server& meshes = fuzz_mesh_server();
     static const bool installed = (install_controls(), true);

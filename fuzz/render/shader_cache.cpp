@@ -11,6 +11,7 @@
 #include "uRender/backend/shaders/effect_blob.h"
 #include "uRender/backend/shaders/ogl_effect.h"
 #include "uRender/backend/shaders/shader_cache.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void check_technique(const urender::cache_file& file, const urender::cache_techn
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(shader_cache)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;

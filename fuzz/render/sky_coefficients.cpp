@@ -9,8 +9,9 @@
 
 #include "fuzz_check.h"
 #include "uRender/backend/textures/texture_server.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(sky_coefficients)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 12)
         return 0;

@@ -8,8 +8,9 @@
 #include "archive_input.h"
 #include "fuzz_check.h"
 #include "uRender/backend/textures/texture_server.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(static_textures)(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;

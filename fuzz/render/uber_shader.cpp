@@ -26,6 +26,7 @@
 #include "uRender/backend/shaders/shader_manager.h"
 #include "uRender/backend/shaders/uber_shader.h"
 #include "uRender/backend/textures/handle_def.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void mount_descriptions()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+FUZZ_INITIALIZE(uber_shader)(int*, char***)
 {
     memory();
     mount_descriptions();
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(uber_shader)(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > 4096)
         return 0;

@@ -11,8 +11,9 @@
 #include "core/u_core.h"
 #include "game/hud/hud_benchmark.h"
 #include "vEdiroz/engine/benchmark.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(bench_switches)(const uint8_t* data, size_t size)
 {
     if (size >= u_core::params_size)
         return 0;

@@ -12,6 +12,7 @@
 
 #include "fuzz_check.h"
 #include "vEdiroz/services/save_content.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ u32 le32(const uint8_t* at)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(cloud_file)(const uint8_t* data, size_t size)
 {
     if (size < 8 || size > 1 << 20)
         return 0;

@@ -13,6 +13,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/services/xbox_state.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::string prepare()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(config_file)(const uint8_t* data, size_t size)
 {
     static const std::string path = prepare();
     static xbox_state state;

@@ -11,6 +11,7 @@
 #include "uRender/front/crender.h"
 #include "vEdiroz/console/server_impl.h"
 #include "vEdiroz/console/variables.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void type_keys(uconsole::server_impl& window, const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(console_line)(const uint8_t* data, size_t size)
 {
     register_commands();
     uconsole::server_impl& window = *static_cast<uconsole::server_impl*>(console());

@@ -7,8 +7,9 @@
 
 #include "core/archive/u_archive.h"
 #include "vEdiroz/services/dlc.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(dlc_key)(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> bytes(data, data + size);
     gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));

@@ -8,8 +8,9 @@
 #include <memory>
 
 #include "core/u_core.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(params)(const uint8_t* data, size_t size)
 {
     // A heap block of exactly the input's size, so a read past it is seen.
     std::unique_ptr<char[]> arguments(new char[size ? size : 1]);

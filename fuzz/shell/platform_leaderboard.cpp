@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include "platform/service/service.h"
+#include "fuzz_target.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(platform_leaderboard)(const uint8_t* data, size_t size)
 {
     if (size > 1u << 20)
         return 0;

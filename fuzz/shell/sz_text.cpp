@@ -8,6 +8,7 @@
 
 #include "core/log/log.h"
 #include "core/strings/sz.h"
+#include "fuzz_target.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void paths(const char* text, char separator, u32 size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+FUZZ_TARGET(sz_text)(const uint8_t* data, size_t size)
 {
     if (size < 3)
         return 0;
