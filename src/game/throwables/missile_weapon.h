@@ -30,6 +30,7 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/threading/mutex.h"
+#include "core/threading/relaxed.h"
 #include "core/types.h"
 #include "game/throwables/missile_weapon_params.h"
 #include "core/memory/intrusive_ptr.h"
@@ -314,7 +315,9 @@ private:
 
     uobject& m_owner;
     const static_params* m_params = nullptr;
-    estates m_state = ms_rest;
+    // Written by the game thread; read also by the physics simulator's
+    // contact filters (a thrown knife slows on contact only in flight).
+    threading::relaxed<estates> m_state = ms_rest;
     pin_to_static m_npc_pin;
     static_pin_record m_static_pin;
     pending_pin m_pin_pending = pending_pin::none;
