@@ -80,12 +80,13 @@ void engine_timing::set_host(timing_host* host)
     // next frame's delta jumps when the new counter stands elsewhere.
     const u64 shift = this->host().counter() - before;
     m_counter += shift;
-    m_counter_start += shift;
+    m_counter_start = m_counter_start + shift;
 }
 
 timing_host& engine_timing::host()
 {
-    return m_host ? *m_host : s_process_host;
+    timing_host* const installed = m_host;
+    return installed ? *installed : s_process_host;
 }
 
 void engine_timing::initialize()

@@ -179,7 +179,9 @@ private:
     timer_queue m_queue;
     threading::mutex m_changers_lock{"engine_timing::changers"};
     u_vector<slowmo_changer> m_changers;
-    timing_host* m_host = nullptr;
+    // Both set on the main thread (set_host, initialize) and read by
+    // uptime_now on any thread: relaxed atomics.
+    threading::relaxed<timing_host*> m_host = nullptr;
     threading::relaxed<bool> m_paused = false;
     threading::relaxed<bool> m_step = false;
     bool m_pause_request = false;
@@ -203,5 +205,5 @@ private:
     threading::relaxed<u32> m_raw_delta_us = 0;
     threading::relaxed<float> m_fps = 30;
     u64 m_counter = 0;
-    u64 m_counter_start = 0;
+    threading::relaxed<u64> m_counter_start = 0;
 };
