@@ -388,12 +388,7 @@ TEST_F(blast_engine, a_save_between_the_blasts_loads_back_and_blows_the_rest_on_
         remaining_at_save.push_back(due - saved_at);
     ASSERT_FALSE(remaining_at_save.empty()) << "every blast had gone before the save was built";
     const std::string file = std::string(core.edition().c_str()) + "_blasts";
-    {
-        // In frames of 33 ms: the file is written once the packed
-        // checkpoint has stood for 5 s of engine time.
-        const support::fixed_frame_time steps(33);
-        ASSERT_TRUE(support::save_file_written(file)) << "no save file";
-    }
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     watch live;
     ASSERT_TRUE(run_blast(name, {crate}, live));
     EXPECT_NEAR(live.samples.back().health[0], crate_health - saved_blasts * saved_hit, 1e-2f)

@@ -281,12 +281,7 @@ TEST_F(claymore_engine, a_saved_game_with_an_armed_mine_loads_with_its_trigger)
     console()->execute("gamesave claymore");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_claymore";
-    {
-        // In frames of 33 ms: the file is written once the packed
-        // checkpoint has stood for 5 s of engine time.
-        const support::fixed_frame_time steps(33);
-        ASSERT_TRUE(support::save_file_written(file)) << "no save file";
-    }
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     console()->execute("gameload claymore");
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))

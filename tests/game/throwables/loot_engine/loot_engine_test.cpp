@@ -548,12 +548,7 @@ TEST_F(loot_engine, a_saved_game_keeps_the_bombs_users_and_the_zones_switch)
     console()->execute("gamesave loot");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_loot";
-    {
-        // In frames of 33 ms: the file is written once the packed
-        // checkpoint has stood for 5 s of engine time.
-        const support::fixed_frame_time steps(33);
-        ASSERT_TRUE(support::save_file_written(file)) << "no save file";
-    }
+    ASSERT_TRUE(support::save_file_written(file)) << "no save file";
     console()->execute("gameload loot");
     ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))
