@@ -87,7 +87,6 @@
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
 #include "support/log_capture.h"
-#include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/level/igame_level.h"
@@ -142,11 +141,7 @@ int leaked(const char* model)
 
 void start_demo_level()
 {
-    if (support::level_running())
-        return;
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(support::start_demo_level(3)) << "the demo level did not start";
 }
 
 // Waits until the instance's player has played its one motion a while and
