@@ -127,11 +127,19 @@ function(vediroz_test_binaries root)
 endfunction()
 
 # Part of vediroz_test_binaries: the headers nearly every test batch parses
-# (GoogleTest, GoogleMock and the standard headers the tests include most).
+# (GoogleTest, GoogleMock, the standard headers the tests include most, and
+# the engine's and the test support's headers that most test files include:
+# these take a tenth off a test batch's compile, the engine's headers still
+# compiled with their warnings in the engine's own batches).
 macro(vediroz_test_headers binary)
   vediroz_shared_headers(${binary} tests
     <gtest/gtest.h> <gmock/gmock.h>
-    <algorithm> <atomic> <cmath> <cstdio> <cstring> <limits> <memory> <string> <thread> <vector>)
+    <algorithm> <atomic> <cmath> <cstdio> <cstring> <limits> <memory> <string> <thread> <vector>
+    <support/log_capture.h> <vEdiroz/engine/cengine.h> <core/archive/u_archive.h> <support/level_doubles.h>
+    <vEdiroz/level/igame_level.h> <formats/content_writers.h> <objects/base/cplayer.h> <vEdiroz/console/console.h>
+    <objects/base/uobject.h> <support/test_clock.h> <objects/spawning/uobject_t.h> <vEdiroz/game/igame.h>
+    <vEdiroz/engine/engine_timing.h> <core/u_core.h> <support/engine_frames.h> <support/packed_demo_content.h>
+    <core/fs/storage.h> <objects/entities/entities_core.h> <objects/spawning/clsid.h>)
 endmacro()
 
 # vediroz_shared_headers(<binary> <kind> <headers...>): the headers are
@@ -163,8 +171,8 @@ endfunction()
 # sources are compiled unoptimised and without libFuzzer's coverage (which
 # only the fuzz targets' readers need), with both sanitizers still on: that
 # more than halves their compile, some three fifths of the build. The engine
-# and the tools they test keep -O1 (and the engine its coverage), so a
-# test's run, most of it in the engine's code, changes little. The
+# keeps -O1 and its coverage (the tools their own options), so a test's
+# run, most of it in the engine's code, changes little. The
 # precompiled header is compiled with the same options (they are the
 # binary's), so every test binary still reuses it.
 macro(vediroz_test_unoptimised binary)

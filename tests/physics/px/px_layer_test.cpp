@@ -369,7 +369,7 @@ TEST_F(px_layer, scene_raycast_and_overlap_find_the_shapes_that_pass_the_filter)
     ground->shapes(&floor, 1);
     floor->set_query_filter_data({0x1, 0, 0, 0});
     ray_hit hit;
-    u16 both = query_flag::statics | query_flag::dynamics;
+    u16 both = px::query_flag::statics | px::query_flag::dynamics;
     ASSERT_TRUE(world->raycast({0, 10, 0}, {0, -1, 0}, 20, hit, hit_flag::distance, {}, both));
     EXPECT_EQ(hit.hit_shape, s);
     EXPECT_NEAR(hit.distance, 6.5f, 1e-4f);
