@@ -402,7 +402,7 @@ void skeleton_sequence::resolve_corners(const blend& b)
     blend_grid& memo = m_grids[&b - m_blends];
     grid_cells& ids = memo.cells;
     ids.clear();
-    memo.square = false;
+    memo.square = memo.speeds_known = false;
     memo.shape = &no_shape;
     if (b.seq_idx >= m_value->sequences.size())
         return;
@@ -433,9 +433,11 @@ bool skeleton_sequence::square_corners(const blend& b, blend_grid& memo) const
             return false;
     const float inputs[uskeleton::anim_sequence::max_params] = {};
     (void)weigh_grid<2>(shape, inputs, memo.corners, memo.top);
-    for (u32 c = 0; c < 4; ++c)
+    for (u32 c = 0; c < 4; ++c) {
         if (memo.corners[c].cell >= memo.cells.size() || memo.cells[memo.corners[c].cell].id == uskeleton::no_id)
             return false;
+        memo.square_ids[c] = memo.cells[memo.corners[c].cell].id;
+    }
     return true;
 }
 
@@ -740,24 +742,21 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
     const float w = uskeleton::smoothstep(b.amount) * b.weight;
     slot* const slot_of = b.motion_blends.data();
     uskeleton::blend* const m[4] = {slot_of[0].motion, slot_of[1].motion, slot_of[2].motion, slot_of[3].motion};
-    grid_cell* const cells = memo.cells.data();
-    grid_cell* const cell[4] = {&cells[corners[0].cell], &cells[corners[1].cell], &cells[corners[2].cell],
-                                &cells[corners[3].cell]};
-    const auto plays = [&](u32 c) { return m[c] && m[c]->motion == cell[c]->id; };
-    if (memo.top * w < 0.001f || !plays(0) || !plays(1) || !plays(2) || !plays(3)) {
+    const auto plays = [&](u32 c) { return m[c] && m[c]->motion == memo.square_ids[c]; };
+    // A cell whose speed is not known yet (its motion not resident) counts
+    // at speed 1, as play_motions takes it.
+    if (memo.top * w < 0.001f || !plays(0) || !plays(1) || !plays(2) || !plays(3) ||
+        !(memo.speeds_known || know_speeds(memo))) {
         play_motions(b, memo.corners, 4, b.part_id == 0xFFFF ? 0 : b.part_id, w, memo.top);
         return;
     }
-    if (cell[0]->speed <= 0 || cell[1]->speed <= 0 || cell[2]->speed <= 0 || cell[3]->speed <= 0)
-        for (grid_cell* each : cell)
-            if (each->speed <= 0)
-                each->speed = motion_speed(each->id);
+    const grid_cell* const cells = memo.cells.data();
     float total_weight = 0, total_length = 0;
     for (u32 c = 0; c < 4; ++c) {
         const float weight = corners[c].weight;
         m[c]->weight = weight * w;
         total_weight += weight;
-        total_length += at_speed(weight * m[c]->length, cell[c]->speed > 0 ? cell[c]->speed : 1.0f);
+        total_length += at_speed(weight * m[c]->length, cells[corners[c].cell].speed);
     }
     // Every slot holds a motion: the phase is the first one's (the next
     // one's while it is 0), the end flags the last one's.
@@ -769,6 +768,18 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
     b.progress = progress;
     b.flags = u8((b.flags & ~(blend::flag_running | blend::flag_reached)) | ends);
     share_cycle(b.speed, m, 4, total_weight, total_length);
+}
+
+bool skeleton_sequence::know_speeds(blend_grid& memo) const
+{
+    memo.speeds_known = true;
+    for (u32 c = 0; c < 4; ++c) {
+        grid_cell& cell = memo.cells[memo.corners[c].cell];
+        if (cell.speed <= 0)
+            cell.speed = motion_speed(cell.id);
+        memo.speeds_known = memo.speeds_known && cell.speed > 0;
+    }
+    return memo.speeds_known;
 }
 
 u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,

@@ -170,6 +170,9 @@ private:
     bool square_corners(const blend& b, blend_grid& memo) const;
     // blend_update for a square grid, straight through, and for the others.
     void update_square(blend& b, blend_grid& memo, const uskeleton::param_values& values);
+    // Finds the speeds of a square grid's cells that are not known yet:
+    // whether all four are known now (their motions resident).
+    bool know_speeds(blend_grid& memo) const;
     void update_grid(blend& b, blend_grid& memo, const uskeleton::param_values& values);
     void play_motions(blend& b, const corner_cell* corners, u32 count, u16 part, float w, float top);
     // play_motions when each of the blend's slots plays its corner's
@@ -250,10 +253,13 @@ private:
         u32 count = 0;
         float top = 0;
         // A square grid (square_corners): its corners' cells, set when the
-        // sequence is, are the same at any input.
+        // sequence is, are the same at any input; their motions are
+        // square_ids. Once the four cells' speeds are known, speeds_known.
         bool square = false;
+        bool speeds_known = false;
         const grid_shape* shape = &no_shape;
         float inputs[uskeleton::anim_sequence::max_params] = {};
+        uskeleton::motion_id square_ids[4] = {};
         grid_cells cells;
         corner_cell corners[max_corners];
     };
