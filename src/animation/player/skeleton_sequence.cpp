@@ -88,8 +88,9 @@ float at_speed(float length, float speed)
 // and table offset per side (grid_corners), N known here so that the loops
 // unroll. A weight is the product of its factors in parameter order,
 // starting from the first (1 times it, which is itself); `top` is the
-// largest.
-template <u32 N>
+// largest. Without `cells_move` the corners' cells are left as they are
+// (a square grid's, the same at any input).
+template <u32 N, bool cells_move = true>
 u32 weigh_corners(const float (*factor)[2], const u32 (*offset)[2], u32 cells,
                   skeleton_sequence::corner_cell* corners, float& top)
 {
@@ -103,7 +104,9 @@ u32 weigh_corners(const float (*factor)[2], const u32 (*offset)[2], u32 cells,
             weight *= factor[j][(c >> j) & 1];
             index += offset[j][(c >> j) & 1];
         }
-        corners[c] = {index < cells ? index : skeleton_sequence::no_cell, weight};
+        if constexpr (cells_move)
+            corners[c].cell = index < cells ? index : skeleton_sequence::no_cell;
+        corners[c].weight = weight;
         largest = std::max(largest, weight);
     }
     top = largest;
@@ -734,7 +737,7 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
         u32 offset[2][2];
         weigh_axis(shape.axis[0], x0, factor[0], offset[0]);
         weigh_axis(shape.axis[1], x1, factor[1], offset[1]);
-        memo.count = weigh_corners<2>(factor, offset, shape.cells, memo.corners, memo.top);
+        memo.count = weigh_corners<2, false>(factor, offset, shape.cells, memo.corners, memo.top);
         const float inputs[uskeleton::anim_sequence::max_params] = {x0, x1, 0.0f, 0.0f};
         std::memcpy(memo.inputs, inputs, sizeof inputs);
     }
