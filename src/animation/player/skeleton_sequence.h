@@ -170,10 +170,10 @@ private:
     bool square_corners(const blend& b, blend_grid& memo) const;
     // blend_update for a square grid, straight through, and for the others.
     void update_square(blend& b, blend_grid& memo, const uskeleton::param_values& values);
+    void update_grid(blend& b, blend_grid& memo, const uskeleton::param_values& values);
     // Finds the speeds of a square grid's cells that are not known yet:
     // whether all four are known now (their motions resident).
     bool know_speeds(blend_grid& memo) const;
-    void update_grid(blend& b, blend_grid& memo, const uskeleton::param_values& values);
     void play_motions(blend& b, const corner_cell* corners, u32 count, u16 part, float w, float top);
     // play_motions when each of the blend's slots plays its corner's
     // motion already: false (play_motions to run) when one does not.
