@@ -50,7 +50,7 @@ void fire(serializable_callback& cb)
     call();
 }
 
-float phase_of(const uskeleton::blend& m)
+[[gnu::always_inline]] inline float phase_of(const uskeleton::blend& m)
 {
     if (m.length <= 0)
         return 0;
@@ -67,7 +67,7 @@ float phase_of(const uskeleton::blend& m)
 // A slot's motion read into its blend's phase (that of the first motion
 // with one) and end flags (those of the last: it runs, it has reached its
 // end).
-void note_slot(const uskeleton::blend& m, float& progress, u8& ends)
+[[gnu::always_inline]] inline void note_slot(const uskeleton::blend& m, float& progress, u8& ends)
 {
     using owner = uskeleton::sequence_blend;
     const bool running = (m.flags & uskeleton::blend::flag_time_runs) != 0;
@@ -88,8 +88,9 @@ float at_speed(float length, float speed)
 // and table offset per side (grid_corners), N known here so that the loops
 // unroll. A weight is the product of its factors in parameter order,
 // starting from the first (1 times it, which is itself); `top` is the
-// largest.
-template <u32 N>
+// largest. Without `cells_move` the corners' cells are left as they are
+// (a square grid's, the same at any input).
+template <u32 N, bool cells_move = true>
 u32 weigh_corners(const float (*factor)[2], const u32 (*offset)[2], u32 cells,
                   skeleton_sequence::corner_cell* corners, float& top)
 {
@@ -103,7 +104,9 @@ u32 weigh_corners(const float (*factor)[2], const u32 (*offset)[2], u32 cells,
             weight *= factor[j][(c >> j) & 1];
             index += offset[j][(c >> j) & 1];
         }
-        corners[c] = {index < cells ? index : skeleton_sequence::no_cell, weight};
+        if constexpr (cells_move)
+            corners[c].cell = index < cells ? index : skeleton_sequence::no_cell;
+        corners[c].weight = weight;
         largest = std::max(largest, weight);
     }
     top = largest;
@@ -148,7 +151,7 @@ u32 weigh_corners(const float (*factor)[2], const u32 (*offset)[2], u32 cells,
 // The corners of a grid of N parameters (grid_corners), N known here so
 // that the parameters' factors and offsets stay in registers.
 template <u32 N>
-u32 weigh_grid(const skeleton_sequence_value::grid_shape& shape, const float* inputs,
+[[gnu::always_inline]] inline u32 weigh_grid(const skeleton_sequence_value::grid_shape& shape, const float* inputs,
                skeleton_sequence::corner_cell* corners, float& top)
 {
     float factor[N][2];
@@ -402,6 +405,7 @@ void skeleton_sequence::resolve_corners(const blend& b)
     blend_grid& memo = m_grids[&b - m_blends];
     grid_cells& ids = memo.cells;
     ids.clear();
+    memo.square = memo.speeds_known = false;
     memo.shape = &no_shape;
     if (b.seq_idx >= m_value->sequences.size())
         return;
@@ -419,6 +423,25 @@ void skeleton_sequence::resolve_corners(const blend& b)
         return;
     for (u32 i = 0; i < seq.motions.size(); ++i)
         ids[i] = {seq.motions[i].size() != 0 ? def->motions->find(seq.motions[i]) : uskeleton::no_id, 0.0f};
+    memo.square = square_corners(b, memo);
+}
+
+bool skeleton_sequence::square_corners(const blend& b, blend_grid& memo) const
+{
+    const grid_shape& shape = *memo.shape;
+    if (shape.axes != 2 || b.motion_blends.size() != 4)
+        return false;
+    for (u32 j = 0; j < 2; ++j)
+        if (shape.axis[j].keys && shape.axis[j].last_key != 0)
+            return false;
+    const float inputs[uskeleton::anim_sequence::max_params] = {};
+    (void)weigh_grid<2>(shape, inputs, memo.corners, memo.top);
+    for (u32 c = 0; c < 4; ++c) {
+        if (memo.corners[c].cell >= memo.cells.size() || memo.cells[memo.corners[c].cell].id == uskeleton::no_id)
+            return false;
+        memo.square_ids[c] = memo.cells[memo.corners[c].cell].id;
+    }
+    return true;
 }
 
 uskeleton::sequence_blend* skeleton_sequence::blend_restart(u32 channel, u32 seq, const serializable_callback& callback,
@@ -657,7 +680,8 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
         rlog("!too many updates [%d] for [%s]", int(passes), m_value->name.c_str());
 }
 
-void skeleton_sequence::blend_update(blend& b, blend_grid& memo, const uskeleton::param_values& values)
+[[gnu::always_inline]] inline void skeleton_sequence::blend_update(blend& b, blend_grid& memo,
+                                                                   const uskeleton::param_values& values)
 {
     // The direct player may have dropped motions on its own (a stop or a
     // load of its state): such slots are empty. Only a removal since the
@@ -672,6 +696,17 @@ void skeleton_sequence::blend_update(blend& b, blend_grid& memo, const uskeleton
                 s.motion = nullptr;
         checked = removals;
     }
+    if (memo.square)
+        update_square(b, memo, values);
+    else
+        update_grid(b, memo, values);
+}
+
+// blend_update for a grid that is not square. Out of line: its arrays
+// would make the frame of every blend's update as large.
+[[gnu::noinline]] void skeleton_sequence::update_grid(blend& b, blend_grid& memo,
+                                                      const uskeleton::param_values& values)
+{
     float inputs[uskeleton::anim_sequence::max_params];
     grid_inputs(*memo.shape, values, &b.param_values, inputs);
     // Compared as bytes: a NaN input that stays is no change either.
@@ -683,6 +718,71 @@ void skeleton_sequence::blend_update(blend& b, blend_grid& memo, const uskeleton
     const u32 count = std::min<u32>(memo.count, b.motion_blends.size());
     if (!play_settled(b, memo, count, w))
         play_motions(b, memo.corners, count, b.part_id == 0xFFFF ? 0 : b.part_id, w, memo.top);
+}
+
+// The slots of a square grid take their corners' weights at the blend's
+// weight and amount, and what play_settled sets, when each plays its
+// corner's motion: four slots straight through, with their corners' cells
+// known. Otherwise play_motions sets them.
+[[gnu::always_inline]] inline void skeleton_sequence::update_square(blend& b, blend_grid& memo,
+                                                                    const uskeleton::param_values& values)
+{
+    const grid_shape& shape = *memo.shape;
+    const float x0 = grid_input(shape.axis[0], values, &b.param_values);
+    const float x1 = grid_input(shape.axis[1], values, &b.param_values);
+    // Compared bit by bit, as the bytes are on the other grids.
+    if (memo.count == 0 || std::bit_cast<u32>(x0) != std::bit_cast<u32>(memo.inputs[0]) ||
+        std::bit_cast<u32>(x1) != std::bit_cast<u32>(memo.inputs[1])) {
+        float factor[2][2];
+        u32 offset[2][2];
+        weigh_axis(shape.axis[0], x0, factor[0], offset[0]);
+        weigh_axis(shape.axis[1], x1, factor[1], offset[1]);
+        memo.count = weigh_corners<2, false>(factor, offset, shape.cells, memo.corners, memo.top);
+        const float inputs[uskeleton::anim_sequence::max_params] = {x0, x1, 0.0f, 0.0f};
+        std::memcpy(memo.inputs, inputs, sizeof inputs);
+    }
+    const corner_cell* const corners = memo.corners;
+    const float w = uskeleton::smoothstep(b.amount) * b.weight;
+    slot* const slot_of = b.motion_blends.data();
+    uskeleton::blend* const m[4] = {slot_of[0].motion, slot_of[1].motion, slot_of[2].motion, slot_of[3].motion};
+    const auto plays = [&](u32 c) { return m[c] && m[c]->motion == memo.square_ids[c]; };
+    // A cell whose speed is not known yet (its motion not resident) counts
+    // at speed 1, as play_motions takes it.
+    if (memo.top * w < 0.001f || !plays(0) || !plays(1) || !plays(2) || !plays(3) ||
+        !(memo.speeds_known || know_speeds(memo))) {
+        play_motions(b, memo.corners, 4, b.part_id == 0xFFFF ? 0 : b.part_id, w, memo.top);
+        return;
+    }
+    const grid_cell* const cells = memo.cells.data();
+    float total_weight = 0, total_length = 0;
+    for (u32 c = 0; c < 4; ++c) {
+        const float weight = corners[c].weight;
+        m[c]->weight = weight * w;
+        total_weight += weight;
+        total_length += at_speed(weight * m[c]->length, cells[corners[c].cell].speed);
+    }
+    // Every slot holds a motion: the phase is the first one's (the next
+    // one's while it is 0), the end flags the last one's.
+    float progress = phase_of(*m[0]);
+    for (u32 c = 1; c < 4 && progress < 1e-7f; ++c)
+        progress = phase_of(*m[c]);
+    u8 ends = 0;
+    note_slot(*m[3], progress, ends);
+    b.progress = progress;
+    b.flags = u8((b.flags & ~(blend::flag_running | blend::flag_reached)) | ends);
+    share_cycle(b.speed, m, 4, total_weight, total_length);
+}
+
+bool skeleton_sequence::know_speeds(blend_grid& memo) const
+{
+    memo.speeds_known = true;
+    for (u32 c = 0; c < 4; ++c) {
+        grid_cell& cell = memo.cells[memo.corners[c].cell];
+        if (cell.speed <= 0)
+            cell.speed = motion_speed(cell.id);
+        memo.speeds_known = memo.speeds_known && cell.speed > 0;
+    }
+    return memo.speeds_known;
 }
 
 u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
@@ -705,16 +805,20 @@ u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const 
                                                                   const u_vector<blend::param_value>* overrides,
                                                                   float (&inputs)[uskeleton::anim_sequence::max_params])
 {
-    for (u32 j = 0; j < uskeleton::anim_sequence::max_params; ++j) {
-        const grid_axis& axis = shape.axis[j];
-        const u16 i = axis.index;
-        if (j >= shape.axes || !axis.keys)
-            inputs[j] = 0.0f;
-        else if (overrides && i < overrides->size() && (*overrides)[i].use_value)
-            inputs[j] = (*overrides)[i].value;
-        else
-            inputs[j] = i < values.size() ? values[i].fp32() : 0.0f;
-    }
+    for (u32 j = 0; j < uskeleton::anim_sequence::max_params; ++j)
+        inputs[j] = j < shape.axes ? grid_input(shape.axis[j], values, overrides) : 0.0f;
+}
+
+[[gnu::always_inline]] inline float skeleton_sequence::grid_input(const grid_axis& axis,
+                                                                  const uskeleton::param_values& values,
+                                                                  const u_vector<blend::param_value>* overrides)
+{
+    const u16 i = axis.index;
+    if (!axis.keys)
+        return 0.0f;
+    if (overrides && i < overrides->size() && (*overrides)[i].use_value)
+        return (*overrides)[i].value;
+    return i < values.size() ? values[i].fp32() : 0.0f;
 }
 
 u32 skeleton_sequence::grid_corners(const grid_shape& shape, const float* inputs, corner_cell* corners, float& top)

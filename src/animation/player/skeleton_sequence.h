@@ -153,6 +153,9 @@ private:
     static void grid_inputs(const grid_shape& shape, const uskeleton::param_values& values,
                             const u_vector<uskeleton::sequence_blend::param_value>* overrides,
                             float (&inputs)[uskeleton::anim_sequence::max_params]);
+    // One of them: that of the parameter on that axis.
+    static float grid_input(const grid_axis& axis, const uskeleton::param_values& values,
+                            const u_vector<uskeleton::sequence_blend::param_value>* overrides);
     void prefetch_blends() const;
     blend* blend_create();
     void release(blend& b);
@@ -161,11 +164,22 @@ private:
     struct blend_grid;
     // `memo` is the blend's record in m_grids.
     void blend_update(blend& b, blend_grid& memo, const uskeleton::param_values& values);
+    // Whether the blend's grid is square: two parameters of two keys each
+    // (or none), a slot per corner, and a motion in every corner's cell
+    // (the corners' cells are set in `memo`).
+    bool square_corners(const blend& b, blend_grid& memo) const;
+    // blend_update for a square grid, straight through, and for the others.
+    void update_square(blend& b, blend_grid& memo, const uskeleton::param_values& values);
+    void update_grid(blend& b, blend_grid& memo, const uskeleton::param_values& values);
+    // Finds the speeds of a square grid's cells that are not known yet:
+    // whether all four are known now (their motions resident).
+    bool know_speeds(blend_grid& memo) const;
     void play_motions(blend& b, const corner_cell* corners, u32 count, u16 part, float w, float top);
     // play_motions when each of the blend's slots plays its corner's
     // motion already: false (play_motions to run) when one does not.
-    // It, share_cycle and grid_inputs are made inline in blend_update, the
-    // hot path, with the values it holds in registers.
+    // It, share_cycle and grid_inputs are made inline in update_grid, and
+    // blend_update (with update_square) in the update's passes, the hot
+    // path, with the values they hold in registers.
     bool play_settled(blend& b, blend_grid& memo, u32 count, float w);
     // The speeds of a blend's motions (those its slots hold, in slot
     // order), sharing one cycle of the weighed lengths at the blend's speed.
@@ -238,8 +252,14 @@ private:
         u32 slots_checked = 0;
         u32 count = 0;
         float top = 0;
+        // A square grid (square_corners): its corners' cells, set when the
+        // sequence is, are the same at any input; their motions are
+        // square_ids. Once the four cells' speeds are known, speeds_known.
+        bool square = false;
+        bool speeds_known = false;
         const grid_shape* shape = &no_shape;
         float inputs[uskeleton::anim_sequence::max_params] = {};
+        uskeleton::motion_id square_ids[4] = {};
         grid_cells cells;
         corner_cell corners[max_corners];
     };
