@@ -37,7 +37,6 @@
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
 #include "support/speech_sounds.h"
-#include "vEdiroz/console/console.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
@@ -71,9 +70,7 @@ class speech_demo : public support::demo_engine<&write_content> {
 protected:
     void start_level()
     {
-        console()->execute_deferred("map 000");
-        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-            << "the demo level did not start";
+        ASSERT_TRUE(support::start_demo_level(3)) << "the demo level did not start";
     }
 };
 
