@@ -1287,11 +1287,15 @@ TEST_F(skeleton_demo, the_puppets_parametric_motion_cross_fades_as_its_parameter
     const uskeleton::motion_id idle = on.motion("idle"), walk = on.motion("walk");
     ASSERT_NE(idle, uskeleton::motion_id(0xFFFF));
     const auto own = [&] { return static_cast<const as::param_motion_runtime_data*>(on.current()); };
-    on.set(0, idle, 0, 2, 0);
-    ASSERT_TRUE(on.frames_until([&] { return own() && own()->cur_motion == idle; }));
-    EXPECT_FLOAT_EQ(own()->trans_speed, -1.0f) << "the first play at the motion's own fade-in";
-    EXPECT_FLOAT_EQ(own()->next_trans_speed, 5.0f) << "K 2 reserves 5 a second";
-    ASSERT_TRUE(on.frames_until([&] { return own()->from_data == nullptr; }));
+    {
+        // In frames of 33 ms: the first play fades in in game time.
+        const support::fixed_frame_time steps(33);
+        on.set(0, idle, 0, 2, 0);
+        ASSERT_TRUE(on.frames_until([&] { return own() && own()->cur_motion == idle; }));
+        EXPECT_FLOAT_EQ(own()->trans_speed, -1.0f) << "the first play at the motion's own fade-in";
+        EXPECT_FLOAT_EQ(own()->next_trans_speed, 5.0f) << "K 2 reserves 5 a second";
+        ASSERT_TRUE(on.frames_until([&] { return own()->from_data == nullptr; }));
+    }
 
     {
         // A frame moves game time by at most 50 ms here.
@@ -1314,6 +1318,9 @@ TEST_F(skeleton_demo, the_puppets_parametric_motion_cross_fades_as_its_parameter
         EXPECT_LE(ended - began, 300u);
     }
 
+    // From here in frames of 33 ms: the blends and the walk's cycle take
+    // two seconds of game time.
+    const support::fixed_frame_time steps(33);
     on.set(0, idle, 0, 0, 0);
     ASSERT_TRUE(on.frames_until([&] { return own()->cur_motion == idle; }));
     EXPECT_GT(own()->trans_speed, 1.45f) << "derived: 1 / ((10/30 s + the walk's time left) / 2)";
