@@ -98,7 +98,8 @@ namespace {
 constexpr u16 ideal_take_off = 9;
 
 // The demo content, and beside the demo body's motions the test's additive
-// nod "nod_add" and "walk_ideal".
+// nod "nod_add" and "walk_ideal". No case reads a pixel: the frames draw
+// the check configuration's.
 bool write_content(const std::string& root)
 {
     const std::string tree = root + "tree";
@@ -108,7 +109,7 @@ bool write_content(const std::string& root)
                            vfx::motion_file_bytes(vfx::demo_nod_motion())) &&
            vfx::write_file(std::filesystem::path(tree) / "content" / "motions" / "demo" / "walk_ideal.m2",
                            vfx::motion_file_bytes(vfx::demo_root_motion(0x0100, ideal_take_off, 0))) &&
-           writer.write_folder(tree);
+           writer.write_folder(tree) && support::write_check_config(root);
 }
 
 class skeleton_demo : public support::demo_engine<&write_content> {};
@@ -194,6 +195,8 @@ TEST_F(skeleton_demo, the_demo_effect_walks_from_the_start_through_the_scheduler
     ASSERT_NE(instance->is_animated(), nullptr) << "the object made its player";
     EXPECT_EQ(instance->owner.get(), object);
     const direct_player& player = *static_cast<direct_player*>(instance->is_animated());
+    // In frames of 33 ms: the walk's cycle takes a second of game time.
+    const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::frames_until([&] { return player.motion_count() == 1; }, 20000))
         << "the start-up motion was played";
     EXPECT_EQ(player.motion_at(0)->motion, instance->model->skeleton->motions->find(str_shared("walk")));
@@ -364,6 +367,8 @@ TEST_F(skeleton_demo, a_ragdoll_plays_sequences_on_two_channels_and_its_save_loa
     ASSERT_GE(idle, 0);
     ASSERT_GE(walk, 0);
     const direct_player& motions = *static_cast<direct_player*>(first.object->skeleton()->is_animated());
+    // In frames of 33 ms: the fades in and out take game time.
+    const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::frames_until(
         [&] {
             first.body->animated_channeled::update_state();
@@ -724,13 +729,17 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
     event_log events;
     ASSERT_TRUE(puppet->dcast_uobject_effect()->add_listener(&events));
     ASSERT_TRUE(runner.request(str_shared("walk"), 0.0f, begin0, begin1, end, true, false)) << "idle reaches walk";
-    ASSERT_TRUE(support::frames_until(
-        [&] {
-            g_entities->wait_for_ser();
-            return calls.calls.size() >= 3;
-        },
-        20000))
-        << "the transition to walk did not end";
+    {
+        // In frames of 33 ms: the transition takes a second of game time.
+        const support::fixed_frame_time steps(33);
+        ASSERT_TRUE(support::frames_until(
+            [&] {
+                g_entities->wait_for_ser();
+                return calls.calls.size() >= 3;
+            },
+            20000))
+            << "the transition to walk did not end";
+    }
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"begin0", "begin1", "end"}));
     g_entities->wait_for_ser();
     puppet->dcast_uobject_effect()->remove_listener(&events);
@@ -993,6 +1002,9 @@ TEST_F(skeleton_demo, the_effect_walks_on_a_loop_with_an_additive_nod_through_it
     EXPECT_NE(nod->flags & uskeleton::blend::flag_delta, 0);
     EXPECT_EQ(player.motion_count(), 2u) << "an additive motion replaces no plain one";
 
+    // In frames of 33 ms: the nod's fade and the walk's cycles take game
+    // time, far longer than a frame.
+    const support::fixed_frame_time steps(33);
     // Half faded in, the bones are the double-precision mix of the keys.
     ASSERT_TRUE(support::frames_until(
         [&] {
@@ -1113,6 +1125,9 @@ TEST_F(skeleton_demo, an_ideal_move_ends_the_walk_at_the_targets_locator)
     ASSERT_NE(root_mover, nullptr);
     EXPECT_FALSE(root_mover->root_movement()) << "movement accumulation, bent by the ideal move";
     const direct_player& player = *static_cast<direct_player*>(mover.object->skeleton()->is_animated());
+    // In frames of the 33 ms each frame moves the object by: the walk takes
+    // a second of game time.
+    const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::frames_until(
         [&] {
             mover.object->update_xform(33, mover.object->xform);
@@ -1272,11 +1287,15 @@ TEST_F(skeleton_demo, the_puppets_parametric_motion_cross_fades_as_its_parameter
     const uskeleton::motion_id idle = on.motion("idle"), walk = on.motion("walk");
     ASSERT_NE(idle, uskeleton::motion_id(0xFFFF));
     const auto own = [&] { return static_cast<const as::param_motion_runtime_data*>(on.current()); };
-    on.set(0, idle, 0, 2, 0);
-    ASSERT_TRUE(on.frames_until([&] { return own() && own()->cur_motion == idle; }));
-    EXPECT_FLOAT_EQ(own()->trans_speed, -1.0f) << "the first play at the motion's own fade-in";
-    EXPECT_FLOAT_EQ(own()->next_trans_speed, 5.0f) << "K 2 reserves 5 a second";
-    ASSERT_TRUE(on.frames_until([&] { return own()->from_data == nullptr; }));
+    {
+        // In frames of 33 ms: the first play fades in in game time.
+        const support::fixed_frame_time steps(33);
+        on.set(0, idle, 0, 2, 0);
+        ASSERT_TRUE(on.frames_until([&] { return own() && own()->cur_motion == idle; }));
+        EXPECT_FLOAT_EQ(own()->trans_speed, -1.0f) << "the first play at the motion's own fade-in";
+        EXPECT_FLOAT_EQ(own()->next_trans_speed, 5.0f) << "K 2 reserves 5 a second";
+        ASSERT_TRUE(on.frames_until([&] { return own()->from_data == nullptr; }));
+    }
 
     {
         // A frame moves game time by at most 50 ms here.
@@ -1299,6 +1318,9 @@ TEST_F(skeleton_demo, the_puppets_parametric_motion_cross_fades_as_its_parameter
         EXPECT_LE(ended - began, 300u);
     }
 
+    // From here in frames of 33 ms: the blends and the walk's cycle take
+    // two seconds of game time.
+    const support::fixed_frame_time steps(33);
     on.set(0, idle, 0, 0, 0);
     ASSERT_TRUE(on.frames_until([&] { return own()->cur_motion == idle; }));
     EXPECT_GT(own()->trans_speed, 1.45f) << "derived: 1 / ((10/30 s + the walk's time left) / 2)";
@@ -1426,6 +1448,8 @@ TEST_F(skeleton_demo, the_puppets_signal_motion_sends_its_three_signals)
     g_entities->wait_for_ser();
     puppet_graph on(root);
     ASSERT_NE(on.runner(), nullptr);
+    // In frames of 33 ms: the idle's play takes a second of game time.
+    const support::fixed_frame_time steps(33);
     ASSERT_TRUE(on.frames_until([&] { return !on.signals.taken().empty(); }));
     EXPECT_EQ(on.signals.taken().front(), "began");
     ASSERT_TRUE(on.frames_until([&] {

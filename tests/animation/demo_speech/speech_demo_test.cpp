@@ -37,7 +37,6 @@
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
 #include "support/speech_sounds.h"
-#include "vEdiroz/console/console.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
@@ -47,13 +46,14 @@ namespace {
 
 support::speech_sounds* g_speaking = nullptr;
 
+// No case reads a pixel: the frames draw the check configuration's.
 bool write_content(const std::string& root)
 {
     // Made before the engine starts, so that the engine's threads never see
     // g_sound change; it stays for the life of the process.
     static support::speech_sounds sounds;
     g_speaking = &sounds;
-    return support::write_packed_demo_content(root);
+    return support::write_packed_demo_content(root) && support::write_check_config(root);
 }
 
 // Counts its calls and remembers the thread of the last.
@@ -71,9 +71,7 @@ class speech_demo : public support::demo_engine<&write_content> {
 protected:
     void start_level()
     {
-        console()->execute_deferred("map 000");
-        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-            << "the demo level did not start";
+        ASSERT_TRUE(support::start_demo_level(3)) << "the demo level did not start";
     }
 };
 
@@ -115,6 +113,9 @@ TEST_F(speech_demo, a_speaker_moves_its_face_and_ends_once_on_the_game_thread)
     const _vector eye = engine.camera().position;
     speaker->xform.c = {eye.x + 1, eye.y, eye.z + 1, 1};
 
+    // In frames of 33 ms: the face moves and the event runs out in game
+    // time, a second and more of it.
+    const support::fixed_frame_time steps(33);
     end_marker marker;
     const serializable_callback on_end = serializable_callback::bind<&end_marker::ended>(&marker, 0);
     usound::sound asked;
@@ -221,6 +222,9 @@ TEST_F(speech_demo, a_play_sound_action_makes_the_demo_effect_speak)
     graph.unlink_flag();
     graph.link(0u);
 
+    // In frames of 33 ms: the speech's event runs out in a second of game
+    // time.
+    const support::fixed_frame_time steps(33);
     const int plays = g_speaking->plays;
     action->activate();
     ASSERT_EQ(g_speaking->plays, plays + 1);

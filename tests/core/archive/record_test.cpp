@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -71,13 +72,22 @@ void save_fields(Out& out, u32 i)
     out.w_cover_link(0, "cover", nullptr, u16(i + 1));
 }
 
-// What a loader sees of a record, as text.
+// What a loader sees of a record, as text added to `seen`: in place and in
+// the values' shortest exact form, since the cut-data case reads tens of
+// thousands of records, and temporary strings were most of its time.
 template <class In>
-std::string load_fields(In& in)
+void load_fields(In& in, std::string& seen)
 {
-    std::string seen;
-    auto add = [&](double value) { seen += std::to_string(value) + ' '; };
-    auto add_text = [&](const str_shared& text) { seen += std::string("'") + text.c_str() + "' "; };
+    auto add = [&](double value) {
+        char text[32];
+        seen.append(text, std::to_chars(text, text + sizeof(text), value).ptr);
+        seen += ' ';
+    };
+    auto add_text = [&](const str_shared& text) {
+        seen += '\'';
+        seen += text.c_str();
+        seen += "' ";
+    };
     add(in.r_u8(0, "u8"));
     add(in.r_u16(0, "u16"));
     add_text(in.r_str(0, "name"));
@@ -106,7 +116,6 @@ std::string load_fields(In& in)
     in.r_debug_info_impl(0, "model", "ref_model");
     add_text(in.r_str(0, "model", 1));
     add(in.r_cover_link(0, "cover").id);
-    return seen;
 }
 
 // How the records of an array are written and read: field by field through
@@ -143,16 +152,18 @@ std::string load_all(u_archive& in, walk how)
     if (!rows)
         return seen;
     if (how == walk::record_array) {
-        for (record_array_reader records(*rows); record_reader* rec = records.next();)
-            seen += load_fields(*rec) + '\n';
+        for (record_array_reader records(*rows); record_reader* rec = records.next();) {
+            load_fields(*rec, seen);
+            seen += '\n';
+        }
         return seen;
     }
     for (auto* row = rows->next(); *row; row = rows->next()) {
         if (how == walk::record_each) {
             record_reader rec(**row);
-            seen += load_fields(rec);
+            load_fields(rec, seen);
         } else {
-            seen += load_fields(**row);
+            load_fields(**row, seen);
         }
         seen += '\n';
     }
@@ -262,11 +273,15 @@ TEST(archive_record, an_array_walk_left_early_hands_its_place_back)
             ASSERT_TRUE(rows);
             {
                 record_array_reader records(*rows);
-                for (u32 i = 0; i < 2; ++i)
-                    seen += load_fields(*records.next()) + '\n';
+                for (u32 i = 0; i < 2; ++i) {
+                    load_fields(*records.next(), seen);
+                    seen += '\n';
+                }
             }
-            for (auto* row = rows->next(); *row; row = rows->next())
-                seen += load_fields(**row) + '\n';
+            for (auto* row = rows->next(); *row; row = rows->next()) {
+                load_fields(**row, seen);
+                seen += '\n';
+            }
         }
         EXPECT_EQ(seen, expected);
         EXPECT_EQ(in->r_u32(0, "last"), 7u);

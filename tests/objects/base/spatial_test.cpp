@@ -231,7 +231,8 @@ TEST_F(spatial, a_sector_job_waits_out_the_claim_held_alone)
 // Gatherers and a light's level-of-detail job may meet a stale sector at
 // once: one of them takes the mark and looks the sector up, the others
 // read the sector as it is. Four threads take the mark of each of 500
-// moves; exactly one wins each.
+// moves; exactly one wins each. The waits between rounds yield: five
+// threads spinning on two processors would wait out a time slice a round.
 TEST_F(spatial, one_of_the_threads_meeting_a_stale_sector_takes_it)
 {
     spatial_entity entity;
@@ -244,8 +245,8 @@ TEST_F(spatial, one_of_the_threads_meeting_a_stale_sector_takes_it)
     for (int t = 0; t < threads; ++t)
         takers.emplace_back([&] {
             for (int r = 0; r < moves; ++r) {
-                while (round.load(std::memory_order_acquire) < r) {
-                }
+                while (round.load(std::memory_order_acquire) < r)
+                    std::this_thread::yield();
                 if (take_stale_sector(entity))
                     winners[r].fetch_add(1, std::memory_order_relaxed);
                 arrived.fetch_add(1, std::memory_order_acq_rel);
@@ -254,8 +255,8 @@ TEST_F(spatial, one_of_the_threads_meeting_a_stale_sector_takes_it)
     for (int r = 0; r < moves; ++r) {
         entity.type_flags.fetch_or(spatial_entity::sector_dirty);
         round.store(r, std::memory_order_release);
-        while (arrived.load(std::memory_order_acquire) < threads * (r + 1)) {
-        }
+        while (arrived.load(std::memory_order_acquire) < threads * (r + 1))
+            std::this_thread::yield();
     }
     for (std::thread& t : takers)
         t.join();

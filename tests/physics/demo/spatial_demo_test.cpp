@@ -14,7 +14,6 @@
 #include "physics/demo/physics_demo.h"
 #include "physics/world/physics_world.h"
 #include "support/engine_frames.h"
-#include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -55,13 +54,7 @@ bool found_by_box(uspatial::entity& e)
 TEST_F(physics_demo, the_demo_level_lives_in_the_octree)
 {
     ASSERT_NE(g_spatial_space, nullptr) << "start-up makes the database";
-    {
-        // The loading screen stays up for a second of the engine's clock.
-        const support::fixed_frame_time steps(physics_test::frame_step_ms);
-        console()->execute_deferred("map 000");
-        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-            << "the demo level did not start";
-    }
+    ASSERT_TRUE(support::start_demo_level(3)) << "the demo level did not start";
 
     const std::vector<uobject*> objects = registered_objects();
     ASSERT_FALSE(objects.empty());

@@ -15,8 +15,6 @@
 #include "physics/world/nx_world.h"
 #include "physics/world_box.h"
 #include "support/engine_frames.h"
-#include "vEdiroz/console/console.h"
-#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace force_field_demo {
@@ -32,9 +30,7 @@ float angle_of(cnxph_world& world, px::rigid_actor* body)
 
 TEST_F(physics_demo, the_demo_vortex_swirls_crates_and_is_retuned_by_its_script)
 {
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(support::start_demo_level(3)) << "the demo level did not start";
     cnxph_world* world = physics_world();
     ASSERT_NE(world, nullptr);
     force_field* vortex = nullptr;

@@ -13,7 +13,6 @@
 #include "physics/fluids/nx_fluid.h"
 #include "physics/world/physics_world.h"
 #include "support/engine_frames.h"
-#include "vEdiroz/console/console.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace particle_fluid_demo {
@@ -33,9 +32,7 @@ bool resting(const std::vector<particle_t>& particles)
 
 TEST_F(physics_demo, particles_of_a_preset_fall_and_rest_on_the_floor)
 {
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(support::start_demo_level(3)) << "the demo level did not start";
     // The fall and the rest take a second of game time.
     const support::fixed_frame_time steps(physics_test::frame_step_ms);
     gtl::intrusive_ptr<uphysics::i_ph_peffect> effect = g_physics_world->add_peffect(upapi::pp_rigid_bodies);

@@ -31,8 +31,7 @@ gtl::intrusive_ptr<uobject> demo_puppet()
 
 TEST_F(walk_demo, a_character_walks_over_the_step_and_the_ramp_into_the_wall)
 {
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 30; }, 20000));
+    ASSERT_TRUE(support::start_demo_level(30));
     gtl::intrusive_ptr<uobject> walker = demo_puppet();
     ASSERT_NE(walker.get(), nullptr);
 

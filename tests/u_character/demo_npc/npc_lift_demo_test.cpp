@@ -183,9 +183,7 @@ bool samples_full(const npc_physics& body, u32 count)
 
 TEST_F(npc_demo, an_npc_rides_a_rising_turning_lift_through_a_save_and_dies_into_a_moving_ragdoll)
 {
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(support::start_demo_level(3)) << "the demo level did not start";
     cnxph_world& world = *physics_world();
 
     // The lift, known to the level by a free id.

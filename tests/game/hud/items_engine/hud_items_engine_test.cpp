@@ -43,10 +43,15 @@ namespace {
 constexpr u16 prop_id = 760;
 constexpr const char* prop_name = "hud_prop";
 
+// The frames draw the check configuration's, where the two pixel checks
+// still mean what they mean: the arms stand out from the scene behind them
+// by the mean colour of a wide rectangle (137 there against the 30 asked;
+// 156 with the sun and every pixel), and a frame without them differs from
+// itself in nothing.
 bool write_content_and_shaders(const std::string& root)
 {
     return support::write_packed_demo_content_with(root, {vfx::script_holder_entity(prop_id, prop_name, {0, 0, 6})}) &&
-           vfx::write_demo_shaders(root);
+           vfx::write_demo_shaders(root) && support::write_check_config(root);
 }
 
 using vec3 = _vec3<float>;

@@ -31,9 +31,14 @@
 
 namespace {
 
+// The frames draw the check configuration's: the prompts are drawn by the
+// game-UI pass at the window's size, after the scene is scaled up to it,
+// over a part of the scene the sun leaves as it is, so every rectangle the
+// cases read has the full frame's mean colour.
 bool write_content_and_shaders(const std::string& root)
 {
-    return support::write_packed_demo_content(root) && vfx::write_demo_shaders(root);
+    return support::write_packed_demo_content(root) && vfx::write_demo_shaders(root) &&
+           support::write_check_config(root);
 }
 
 class answers final : public dialog_listener {

@@ -63,10 +63,7 @@ struct watched {
 TEST_F(script_delays, waits_pending_at_a_save_fire_their_remaining_time_after_the_load)
 {
     ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until(
-        [] { return g_level && engine.state() == cengine::state_running && g_level->frames >= 5; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(support::start_demo_level(4)) << "the demo level did not start";
     // From the level's start on in frames of 33 ms: the save is written
     // 5 s of game time after it is packed, and each delay's firing is
     // checked against the frame after its due time.

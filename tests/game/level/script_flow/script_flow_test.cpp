@@ -172,11 +172,8 @@ TEST_F(script_flow, triggers_start_their_chains_and_pending_steps_survive_a_load
     const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
     s_journal.clear();
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until(support::level_running, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(support::start_demo_level(12)) << "the demo level did not start";
     ASSERT_NE(probe_graph_in_level(), nullptr);
-    ASSERT_TRUE(support::frames_until([] { return g_level->frames > 12; }, 200));
     EXPECT_EQ(s_journal.lines(), (strings{"level start @5"})) << "level start on the fifth frame, nothing else";
 
     // Any input, once the frame's input update sees it.

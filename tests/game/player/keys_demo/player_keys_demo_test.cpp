@@ -22,7 +22,6 @@
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
 #include "uRender/lights/light.h"
-#include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
@@ -60,9 +59,7 @@ protected:
     static void SetUpTestSuite()
     {
         demo_engine::SetUpTestSuite();
-        console()->execute_deferred("map 000");
-        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 8; }, 20000))
-            << "the demo level did not start";
+        ASSERT_TRUE(support::start_demo_level(8)) << "the demo level did not start";
     }
 
     // Frames for `ms` of engine time; the player is not in the schedule

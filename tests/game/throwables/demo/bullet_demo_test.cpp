@@ -22,7 +22,6 @@
 #include "uRender/effects/wall_marks.h"
 #include "uRender/front/crender.h"
 #include "uRender/lights/light_proxy.h"
-#include "vEdiroz/console/console.h"
 #include "vEdiroz/game/game_material.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -32,10 +31,7 @@ class bullet_demo : public support::demo_engine<&support::write_packed_demo_cont
 protected:
     void SetUp() override
     {
-        if (!support::level_running()) {
-            console()->execute_deferred("map 000");
-            ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000));
-        }
+        ASSERT_TRUE(support::start_demo_level(3));
         ASSERT_NE(g_level->bullets, nullptr);
     }
 };

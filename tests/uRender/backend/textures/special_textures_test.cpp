@@ -39,9 +39,16 @@ bytes sky_faces(u32 step)
     return vfx::dds_cube_file(faces, vfx::dds_format::dxt5, 2);
 }
 
+// The two skies, each written once for the content and the cases that
+// compare a cube with its file (a sky takes a second to write).
 const bytes& sky_file()
 {
     static const bytes file = sky_faces(0x203040);
+    return file;
+}
+const bytes& sky_b_file()
+{
+    static const bytes file = sky_faces(0x405060);
     return file;
 }
 
@@ -60,7 +67,7 @@ protected:
         m_content.add("content\\textures\\sky_short.dc", vfx::truncated(coefficients(), 50));
         m_content.add("content\\textures\\sky_long.dc", longer);
         m_content.add("content\\textures\\sky_a.dds", sky_file());
-        m_content.add("content\\textures\\sky_b.dds", sky_faces(0x405060));
+        m_content.add("content\\textures\\sky_b.dds", sky_b_file());
         m_content.add("content\\cc\\warm.cc", m_tables.at("warm"));
         m_content.add("content\\cc\\default.cc", m_tables.at("default"));
         m_content.add("content\\cc\\short.cc", vfx::truncated(vfx::colorgrade_file({5, 5, 5}), 1000));
@@ -122,8 +129,7 @@ TEST_F(special_textures, sky_coefficients_are_read_whole_short_files_leave_zeros
 TEST_F(special_textures, a_sky_loaded_twice_lies_in_one_cube_both_handles_show)
 {
     server& textures = *gres_texture();
-    const bytes sky_b = sky_faces(0x405060);
-    const std::map<std::string, const bytes*> files = {{"sky_a", &sky_file()}, {"sky_b", &sky_b}};
+    const std::map<std::string, const bytes*> files = {{"sky_a", &sky_file()}, {"sky_b", &sky_b_file()}};
     const u64 chain = dds::chain_size(1, 1024, 1024, 2);
     auto holds = [&](urender::ogl_tex* cube, const char* sky) {
         for (u32 face = 0; face < 6; ++face) {

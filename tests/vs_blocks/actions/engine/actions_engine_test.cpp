@@ -219,9 +219,7 @@ protected:
     {
         demo_engine::SetUpTestSuite();
         ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-        console()->execute_deferred("map 000");
-        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 8; }, 20000))
-            << "the demo level did not start";
+        ASSERT_TRUE(support::start_demo_level(8)) << "the demo level did not start";
     }
 
     // Activates the probe's colour block and waits until its end is queued.

@@ -180,9 +180,7 @@ TEST_F(capture_demo, a_red_capture_is_paused_turned_over_and_saved_and_the_headq
     // the thousand and more of a quiet machine.
     const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 6; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(support::start_demo_level(6)) << "the demo level did not start";
     auto* ctf = probe_block<vs::trigger_ctf>(probe_ctf);
     auto* hq = probe_block<vs::trigger_hq>(probe_hq);
     ASSERT_TRUE(ctf && hq);

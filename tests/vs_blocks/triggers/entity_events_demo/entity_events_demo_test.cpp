@@ -19,7 +19,6 @@
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
-#include "vEdiroz/console/console.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/triggers/vs_entity_event_triggers.h"
 
@@ -60,11 +59,7 @@ class entity_events_demo : public support::demo_engine<&write_content> {
 protected:
     void SetUp() override
     {
-        if (support::level_running())
-            return;
-        console()->execute_deferred("map 000");
-        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 6; }, 20000))
-            << "the demo level did not start";
+        ASSERT_TRUE(support::start_demo_level(6)) << "the demo level did not start";
     }
     // The statue takes the hit from the registry's queue, which the frames
     // deliver.

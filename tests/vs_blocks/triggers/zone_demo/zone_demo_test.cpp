@@ -146,9 +146,7 @@ TEST_F(zone_demo, the_zone_trigger_counts_across_a_save_and_the_effect_event_fir
     // the thousand and more of a quiet machine.
     const support::fixed_frame_time steps(33);
     ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 6; }, 20000))
-        << "the demo level did not start";
+    ASSERT_TRUE(support::start_demo_level(6)) << "the demo level did not start";
     ASSERT_NE(probe_zone_trigger_in_level(), nullptr);
     uobject* zone = object_of(vfx::demo_zone_id);
     ASSERT_TRUE(zone && zone->dcast_uobject_zone());
