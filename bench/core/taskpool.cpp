@@ -7,9 +7,15 @@
 // (BM_pool_batch).
 //
 // BM_pool_work runs jobs of about two microseconds: "vs_inline_per_thread"
-// is the pool's time times its threads (workers and the helping one) over
-// the inline time, what a job costs each thread against running it inline
-// (BM_pool_work_batch queues them as one batch). "processor_vs_inline" is
+// is the pool's time times the processors its threads (workers and the
+// helping one) can run on, over the inline time: what a job costs each
+// processor against running it inline (BM_pool_work_batch queues them as
+// one batch). The processors are the fewer of the threads and the
+// processors the process may run on (its affinity mask, the count the
+// engine's platform.processor_count() holds): seven threads on six
+// processors share them, and charging seven would put the counter's floor
+// at 7/6. "vs_inline_per_thread_all" charges every thread, as the counter
+// once did. "processor_vs_inline" is
 // the processor time all threads spent on the pool's runs over the inline
 // runs' own: the same cost without the time a thread waited for a
 // processor that other programs held (a shared machine).
@@ -49,6 +55,14 @@ struct batch_counter {
 };
 
 using clock_type = std::chrono::steady_clock;
+
+// The processors this process may run on (taskset narrows them), as the
+// engine's start-up counts them.
+u32 usable_processors()
+{
+    cpu_set_t allowed;
+    return sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? u32(CPU_COUNT(&allowed)) : 1;
+}
 
 // Processor time of all the process's threads.
 double process_seconds()
@@ -189,7 +203,10 @@ void work_against_inline(benchmark::State& state, Queue queue)
     // (also while the next inline run goes on).
     const double pool_processor_seconds = process_seconds() - process_start - inline_processor_seconds;
     report(state, pool_seconds, inline_seconds);
-    state.counters["vs_inline_per_thread"] = pool_seconds * (pool->workers() + 1) / inline_seconds;
+    const u32 threads = pool->workers() + 1;
+    const u32 processors = threads < usable_processors() ? threads : usable_processors();
+    state.counters["vs_inline_per_thread"] = pool_seconds * processors / inline_seconds;
+    state.counters["vs_inline_per_thread_all"] = pool_seconds * threads / inline_seconds;
     state.counters["processor_vs_inline"] = pool_processor_seconds / inline_processor_seconds;
     state.counters["ns_per_inline_job"] = inline_seconds / (double(state.iterations()) * batch) * 1e9;
     pool->exitworkers();
@@ -238,9 +255,7 @@ void BM_pool_separate(benchmark::State& state)
 // (taskset narrows it), as the engine does.
 void processor_counts(benchmark::internal::Benchmark* bench)
 {
-    cpu_set_t allowed;
-    const int usable = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-    bench->Arg(4)->Arg(6)->Arg(4 + usable);
+    bench->Arg(4)->Arg(6)->Arg(4 + int(usable_processors()));
 }
 
 } // namespace

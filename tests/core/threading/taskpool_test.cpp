@@ -462,6 +462,35 @@ TEST_F(taskpool_test, no_job_waits_for_a_worker_that_missed_its_signal)
     pool->exitworkers();
 }
 
+// A watching worker stands for a wake-up only while it watches: a job
+// queued while the only awake worker runs a long one must wake the sleeping
+// worker. Each round lets both workers fall asleep, wakes one with a short
+// job, hands it a long job while it still watches after that one, and then
+// queues the job that only the other worker can run (the test thread does
+// not help).
+TEST_F(taskpool_test, a_job_queued_while_the_watching_worker_runs_a_long_one_wakes_a_sleeper)
+{
+    pool->spawnworkers(6);
+    ASSERT_EQ(pool->workers(), 2u);
+    for (int round = 0; round < 20; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        signaller wake;
+        pool->add(wake.job());
+        wake.done.wait();
+        gate held;
+        pool->add(held.job());
+        held.entered.wait();
+        signaller behind;
+        pool->add(behind.job());
+        const bool ran = behind.done.trywait(400000);
+        held.release.signal();
+        ASSERT_TRUE(ran) << "round " << round << ": the job still waits after two seconds";
+    }
+    while (!pool->idle())
+        std::this_thread::yield();
+    pool->exitworkers();
+}
+
 // A chain of jobs, each queuing the next before it ends.
 struct link_chain {
     taskpool* pool;
