@@ -45,16 +45,21 @@ inline bool start_engine_in(const temp_folder& root, bool (*write)(const std::st
     return true;
 }
 
+// The configuration a suite's content writer puts into the content root,
+// console lines; the engine reads it while the user data folder holds none.
+inline bool write_user_config(const std::string& root, const std::string& lines)
+{
+    return vfx::write_file(root + "user.cfg", vfx::bytes(lines.begin(), lines.end()));
+}
+
 // For a suite whose cases read no pixels, called by its content writer:
 // the frames draw a quarter of the window's pixels and leave the sun out
-// (scripts/run.sh's gameplay checks draw so too). The engine reads this
-// configuration from the content root while the user data folder holds
-// none. A cheaper frame shortens only what waits on frames, not what waits
-// on game time: that wants support::fixed_frame_time as well.
+// (scripts/run.sh's gameplay checks draw so too). A cheaper frame shortens
+// only what waits on frames, not what waits on game time: that wants
+// support::fixed_frame_time as well.
 inline bool write_check_config(const std::string& root)
 {
-    const std::string text = "r_supersample 0.25\nr_sun 0\n";
-    return vfx::write_file(root + "user.cfg", vfx::bytes(text.begin(), text.end()));
+    return write_user_config(root, "r_supersample 0.25\nr_sun 0\n");
 }
 
 // The engine's log lines that hold the text.

@@ -135,7 +135,10 @@ Block& probe_block(u16 probe, s16 index)
     return *static_cast<Block*>(graph->blocks()[u32(index)]);
 }
 
-class hud_engine : public support::demo_engine<&write_content_and_shaders> {
+// The suite fixture over the content `Write` puts into the root (this
+// content and what a suite adds to it).
+template <bool (*Write)(const std::string& root)>
+class hud_engine_over : public support::demo_engine<Write> {
 protected:
     void SetUp() override
     {
@@ -149,11 +152,13 @@ protected:
     {
         hud->full_reset();
         hud->ui_mode(0);
-        demo_engine::TearDown();
+        support::demo_engine<Write>::TearDown();
     }
 
     chudmanager* hud = nullptr;
 };
+
+using hud_engine = hud_engine_over<&write_content_and_shaders>;
 
 // The player's eyes at (0, 1, 0) looking along +z, as the frame capture
 // places them: the demo screen stands ahead on the left.

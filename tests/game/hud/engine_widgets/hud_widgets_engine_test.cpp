@@ -19,6 +19,19 @@ namespace {
 
 using namespace hud_engine_cases;
 
+// Every check of this suite reads what the HUD draws, and the game-UI pass
+// draws it at the window's size whatever the scene's; so the scene behind
+// it is drawn at half the window's pixels ("r_supersample 0.5"), the most
+// of a frame's cost on a software rasteriser. The changes the checks count
+// over the scene (the money display's plate, the pop-ups) stay several
+// times their thresholds at that size.
+bool write_content_at_half_supersampling(const std::string& root)
+{
+    return write_content_and_shaders(root) && support::write_user_config(root, "r_supersample 0.5\n");
+}
+
+class hud_engine : public hud_engine_over<&write_content_at_half_supersampling> {};
+
 // ---- the crosshair and the money display --------------------------------------------------
 
 // Whether the pixel is the demo crosshair's white (the demo scene has none
