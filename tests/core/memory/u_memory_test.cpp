@@ -113,8 +113,9 @@ TEST(main_realloc, a_large_zeroed_block_costs_no_memory_until_written)
         size_t touched = 0;
         for (unsigned char r : resident)
             touched += r & 1;
-        if (!calloc_writes_pages)
+        if (!calloc_writes_pages) {
             EXPECT_EQ(touched, 0u) << bytes << " bytes";
+        }
         for (size_t at = 0; at < bytes; at += page / 2)
             ASSERT_EQ(zeroed[at], 0) << bytes << " bytes, byte " << at;
         ASSERT_EQ(zeroed[bytes - 1], 0);
