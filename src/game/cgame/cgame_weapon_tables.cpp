@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/log/log.h"
+#include "core/math/saturate.h"
 #include "game/cgame/cgame.h"
 #include "game/level/level_params.h"
 #include "network/net_core.h"
@@ -33,14 +34,7 @@ float price_coefficient(u32 key, bool ammo)
 // range (factors from outside data) is held at its end, a NaN is 0.
 s32 whole_price(float price)
 {
-    const float up = std::ceil(price);
-    if (!(up == up))
-        return 0;
-    if (up >= 2147483648.0f)
-        return 0x7FFFFFFF;
-    if (up <= -2147483648.0f)
-        return s32(0x80000000u);
-    return s32(up);
+    return saturated_s32(std::ceil(price));
 }
 
 } // namespace
