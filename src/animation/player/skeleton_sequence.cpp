@@ -602,29 +602,52 @@ void skeleton_sequence::restart_time()
         m_last_time = engine.timing().engine_time();
 }
 
+namespace {
+
+// A blend of an update pass with its weight, the order of the pass
+// (heaviest first).
+struct collected_blend {
+    float order;
+    u32 index;
+};
+
+// Up to this count std::sort is an insertion sort, which leaves blends
+// already in order (and without a NaN weight, which orders nothing) as
+// they are: most updates find them so, and skip it.
+constexpr u32 insertion_sorted = 16;
+
+bool in_order(const collected_blend* collected, u32 count)
+{
+    if (count > insertion_sorted)
+        return false;
+    for (u32 c = 0; c < count; ++c)
+        if (collected[c].order != collected[c].order || (c > 0 && collected[c].order > collected[c - 1].order))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& values)
 {
     while (m_blends_used > 0 && m_blends[m_blends_used - 1].state == blend::state_free)
         --m_blends_used;
-    for (u32 i = 0; i < m_blends_used; ++i)
-        m_blends[i].flags &= u8(~blend::flag_processed);
     u32 passes = 0;
     bool visited = true;
     while (visited && passes < max_passes) {
         visited = false;
         const u32 starts = m_starts;
-        // Each with its weight, the order of the pass (heaviest first).
-        struct collected_blend {
-            float order;
-            u32 index;
-        };
+        // The first pass takes every blend: what the last update marked
+        // processed is cleared as it is met.
+        const u8 skipped = passes == 0 ? 0 : blend::flag_processed;
         collected_blend collected[max_blends];
         u32 count = 0;
         // A callback of the last pass may have started a blend further on.
         for (u32 i = 0; i < m_blends_used; ++i) {
             blend& b = m_blends[i];
-            if ((b.flags & blend::flag_processed) || b.state == blend::state_free)
+            if ((b.flags & skipped) || b.state == blend::state_free)
                 continue;
+            b.flags &= u8(~blend::flag_processed);
             visited = true;
             if (b.flags & blend::flag_manual) {
             } else if (b.state == blend::state_fading_out) {
@@ -647,8 +670,9 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
             }
             collected[count++] = {uskeleton::smoothstep(b.amount) * b.weight, i};
         }
-        std::sort(collected, collected + count,
-                  [](const collected_blend& a, const collected_blend& b) { return a.order > b.order; });
+        if (!in_order(collected, count))
+            std::sort(collected, collected + count,
+                      [](const collected_blend& a, const collected_blend& b) { return a.order > b.order; });
         for (u32 c = 0; c < count; ++c) {
             blend& b = m_blends[collected[c].index];
             if (b.state == blend::state_free)
