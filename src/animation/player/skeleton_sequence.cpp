@@ -57,12 +57,15 @@ void fire(serializable_callback& cb)
     if (m.length <= 0)
         return 0;
     const float turns = m.time / m.length;
-    const float whole = std::trunc(turns);
     // Within the first turn the remainder is the time itself, so its
     // quotient is the one just taken (a zero time keeps the long form for
     // its sign).
-    if (whole == 0 && turns > 0)
+    if (turns > 0 && turns < 1)
         return turns;
+    // Below 2^23 a positive quotient's whole turns fit an integer: its
+    // conversion truncates, as std::trunc does (which the build's baseline
+    // has no instruction for).
+    const float whole = turns >= 1 && turns < 8388608.0f ? float(s32(turns)) : std::trunc(turns);
     return (m.time - whole * m.length) / m.length;
 }
 
