@@ -800,7 +800,8 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
     const float x0 = grid_input(shape.axis[0], values, &b.param_values);
     const float x1 = grid_input(shape.axis[1], values, &b.param_values);
     // The corners' weights as four lanes: from the factors when they are
-    // found now (the corners just stored would not be read back whole).
+    // found now, since one 16-byte load of the four weights just stored
+    // one by one would wait for the stores to reach the cache.
     __m128 weights;
     // Compared bit by bit, as the bytes are on the other grids.
     if (memo.count == 0 || std::bit_cast<u32>(x0) != std::bit_cast<u32>(memo.inputs[0]) ||
