@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
+#include <xmmintrin.h>
 
 #include "animation/graph/as_blender_math.h"
 #include "animation/manager/skeleton_manager.h"
@@ -55,12 +57,15 @@ void fire(serializable_callback& cb)
     if (m.length <= 0)
         return 0;
     const float turns = m.time / m.length;
-    const float whole = std::trunc(turns);
     // Within the first turn the remainder is the time itself, so its
     // quotient is the one just taken (a zero time keeps the long form for
     // its sign).
-    if (whole == 0 && turns > 0)
+    if (turns > 0 && turns < 1)
         return turns;
+    // Below 2^23 a positive quotient's whole turns fit an integer: its
+    // conversion truncates, as std::trunc does (which the build's baseline
+    // has no instruction for).
+    const float whole = turns >= 1 && turns < 8388608.0f ? float(s32(turns)) : std::trunc(turns);
     return (m.time - whole * m.length) / m.length;
 }
 
@@ -159,6 +164,46 @@ template <u32 N>
     for (u32 j = 0; j < N; ++j)
         weigh_axis(shape.axis[j], inputs[j], factor[j], offset[j]);
     return weigh_corners<N>(factor, offset, shape.cells, corners, top);
+}
+
+// The weights of a square grid's four corners, in corner order.
+[[gnu::always_inline]] inline __m128 square_weights(const skeleton_sequence::corner_cell* corners)
+{
+    static_assert(sizeof(skeleton_sequence::corner_cell) == 8 && offsetof(skeleton_sequence::corner_cell, weight) == 4);
+    const float* at = reinterpret_cast<const float*>(corners);
+    return _mm_shuffle_ps(_mm_loadu_ps(at), _mm_loadu_ps(at + 4), _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// Lane c into that field of motion c, in corner order (as the scalar
+// stores: a motion two slots share keeps the last).
+template <float uskeleton::blend::*field>
+[[gnu::always_inline]] inline void store_lanes(uskeleton::blend* const (&m)[4], __m128 lanes)
+{
+    _mm_store_ss(&(m[0]->*field), lanes);
+    _mm_store_ss(&(m[1]->*field), _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(1, 1, 1, 1)));
+    _mm_store_ss(&(m[2]->*field), _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(2, 2, 2, 2)));
+    _mm_store_ss(&(m[3]->*field), _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+
+// The sums 0 + a0 + a1 + a2 + a3 and the same of b, added in that order,
+// side by side in two lanes.
+[[gnu::always_inline]] inline void lane_sums(__m128 a, __m128 b, float& sum_a, float& sum_b)
+{
+    const __m128 low = _mm_unpacklo_ps(a, b);
+    const __m128 high = _mm_unpackhi_ps(a, b);
+    __m128 sum = _mm_add_ps(_mm_setzero_ps(), low);
+    sum = _mm_add_ps(sum, _mm_movehl_ps(low, low));
+    sum = _mm_add_ps(sum, high);
+    sum = _mm_add_ps(sum, _mm_movehl_ps(high, high));
+    sum_a = _mm_cvtss_f32(sum);
+    sum_b = _mm_cvtss_f32(_mm_shuffle_ps(sum, sum, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+// std::clamp per lane: below `low` gives it, else above `high` gives that,
+// else the lane (a NaN stays).
+[[gnu::always_inline]] inline __m128 clamped(__m128 lanes, float low, float high)
+{
+    return _mm_min_ps(_mm_set1_ps(high), _mm_max_ps(_mm_set1_ps(low), lanes));
 }
 
 const u_vector<uskeleton::anim_sequence>& no_sequences()
@@ -602,29 +647,52 @@ void skeleton_sequence::restart_time()
         m_last_time = engine.timing().engine_time();
 }
 
+namespace {
+
+// A blend of an update pass with its weight, the order of the pass
+// (heaviest first).
+struct collected_blend {
+    float order;
+    u32 index;
+};
+
+// Up to this count std::sort is an insertion sort, which leaves blends
+// already in order (and without a NaN weight, which orders nothing) as
+// they are: most updates find them so, and skip it.
+constexpr u32 insertion_sorted = 16;
+
+bool in_order(const collected_blend* collected, u32 count)
+{
+    if (count > insertion_sorted)
+        return false;
+    for (u32 c = 0; c < count; ++c)
+        if (collected[c].order != collected[c].order || (c > 0 && collected[c].order > collected[c - 1].order))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& values)
 {
     while (m_blends_used > 0 && m_blends[m_blends_used - 1].state == blend::state_free)
         --m_blends_used;
-    for (u32 i = 0; i < m_blends_used; ++i)
-        m_blends[i].flags &= u8(~blend::flag_processed);
     u32 passes = 0;
     bool visited = true;
     while (visited && passes < max_passes) {
         visited = false;
         const u32 starts = m_starts;
-        // Each with its weight, the order of the pass (heaviest first).
-        struct collected_blend {
-            float order;
-            u32 index;
-        };
+        // The first pass takes every blend: what the last update marked
+        // processed is cleared as it is met.
+        const u8 skipped = passes == 0 ? 0 : blend::flag_processed;
         collected_blend collected[max_blends];
         u32 count = 0;
         // A callback of the last pass may have started a blend further on.
         for (u32 i = 0; i < m_blends_used; ++i) {
             blend& b = m_blends[i];
-            if ((b.flags & blend::flag_processed) || b.state == blend::state_free)
+            if ((b.flags & skipped) || b.state == blend::state_free)
                 continue;
+            b.flags &= u8(~blend::flag_processed);
             visited = true;
             if (b.flags & blend::flag_manual) {
             } else if (b.state == blend::state_fading_out) {
@@ -647,8 +715,9 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
             }
             collected[count++] = {uskeleton::smoothstep(b.amount) * b.weight, i};
         }
-        std::sort(collected, collected + count,
-                  [](const collected_blend& a, const collected_blend& b) { return a.order > b.order; });
+        if (!in_order(collected, count))
+            std::sort(collected, collected + count,
+                      [](const collected_blend& a, const collected_blend& b) { return a.order > b.order; });
         for (u32 c = 0; c < count; ++c) {
             blend& b = m_blends[collected[c].index];
             if (b.state == blend::state_free)
@@ -730,6 +799,10 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
     const grid_shape& shape = *memo.shape;
     const float x0 = grid_input(shape.axis[0], values, &b.param_values);
     const float x1 = grid_input(shape.axis[1], values, &b.param_values);
+    // The corners' weights as four lanes: from the factors when they are
+    // found now, since one 16-byte load of the four weights just stored
+    // one by one would wait for the stores to reach the cache.
+    __m128 weights;
     // Compared bit by bit, as the bytes are on the other grids.
     if (memo.count == 0 || std::bit_cast<u32>(x0) != std::bit_cast<u32>(memo.inputs[0]) ||
         std::bit_cast<u32>(x1) != std::bit_cast<u32>(memo.inputs[1])) {
@@ -740,8 +813,11 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
         memo.count = weigh_corners<2, false>(factor, offset, shape.cells, memo.corners, memo.top);
         const float inputs[uskeleton::anim_sequence::max_params] = {x0, x1, 0.0f, 0.0f};
         std::memcpy(memo.inputs, inputs, sizeof inputs);
+        weights = _mm_mul_ps(_mm_setr_ps(factor[0][0], factor[0][1], factor[0][0], factor[0][1]),
+                             _mm_setr_ps(factor[1][0], factor[1][0], factor[1][1], factor[1][1]));
+    } else {
+        weights = square_weights(memo.corners);
     }
-    const corner_cell* const corners = memo.corners;
     const float w = uskeleton::smoothstep(b.amount) * b.weight;
     slot* const slot_of = b.motion_blends.data();
     uskeleton::blend* const m[4] = {slot_of[0].motion, slot_of[1].motion, slot_of[2].motion, slot_of[3].motion};
@@ -753,14 +829,17 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
         play_motions(b, memo.corners, 4, b.part_id == 0xFFFF ? 0 : b.part_id, w, memo.top);
         return;
     }
-    const grid_cell* const cells = memo.cells.data();
-    float total_weight = 0, total_length = 0;
-    for (u32 c = 0; c < 4; ++c) {
-        const float weight = corners[c].weight;
-        m[c]->weight = weight * w;
-        total_weight += weight;
-        total_length += at_speed(weight * m[c]->length, cells[corners[c].cell].speed);
-    }
+    // The four corners as the lanes of one computation, each lane in the
+    // scalar order of operations (the results are the same bits).
+    const __m128 lengths = _mm_setr_ps(m[0]->length, m[1]->length, m[2]->length, m[3]->length);
+    store_lanes<&uskeleton::blend::weight>(m, _mm_mul_ps(weights, _mm_set1_ps(w)));
+    // A cell's length at its motion's own speed: x / 1 is x, as at_speed
+    // takes it.
+    __m128 cycle_parts = _mm_mul_ps(weights, lengths);
+    if (!memo.unit_speeds)
+        cycle_parts = _mm_div_ps(cycle_parts, _mm_loadu_ps(memo.square_speeds));
+    float total_weight, total_length;
+    lane_sums(weights, cycle_parts, total_weight, total_length);
     // Every slot holds a motion: the phase is the first one's (the next
     // one's while it is 0), the end flags the last one's.
     float progress = phase_of(*m[0]);
@@ -770,17 +849,28 @@ void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& 
     note_slot(*m[3], progress, ends);
     b.progress = progress;
     b.flags = u8((b.flags & ~(blend::flag_running | blend::flag_reached)) | ends);
-    share_cycle(b.speed, m, 4, total_weight, total_length);
+    if (total_weight == 0) {
+        share_cycle(b.speed, m, 4, total_weight, total_length);
+        return;
+    }
+    // share_cycle, four lanes at once.
+    const float cycle = total_length / total_weight;
+    if (std::fabs(cycle) < 1e-7f)
+        return;
+    const __m128 speeds = _mm_mul_ps(_mm_div_ps(lengths, _mm_set1_ps(cycle)), _mm_set1_ps(b.speed));
+    store_lanes<&uskeleton::blend::speed>(m, clamped(speeds, 0.001f, 4.0f));
 }
 
 bool skeleton_sequence::know_speeds(blend_grid& memo) const
 {
-    memo.speeds_known = true;
+    memo.speeds_known = memo.unit_speeds = true;
     for (u32 c = 0; c < 4; ++c) {
         grid_cell& cell = memo.cells[memo.corners[c].cell];
         if (cell.speed <= 0)
             cell.speed = motion_speed(cell.id);
         memo.speeds_known = memo.speeds_known && cell.speed > 0;
+        memo.square_speeds[c] = cell.speed;
+        memo.unit_speeds = memo.unit_speeds && cell.speed == 1.0f;
     }
     return memo.speeds_known;
 }

@@ -247,21 +247,27 @@ private:
     // only when an input moved, or when the blend was set anew: count 0);
     // its grid's shape (the description's, or its own when the description
     // has none for this skeleton) and cells. What a 2 x 2 grid's update
-    // reads fills the record's first two cache lines.
+    // reads fills the record's first two cache lines: the header and the
+    // first corners.
     struct alignas(64) blend_grid {
         u32 slots_checked = 0;
         u32 count = 0;
         float top = 0;
         // A square grid (square_corners): its corners' cells, set when the
         // sequence is, are the same at any input; their motions are
-        // square_ids. Once the four cells' speeds are known, speeds_known.
+        // square_ids. Once the four cells' speeds are known, speeds_known:
+        // square_speeds holds them in corner order, and unit_speeds tells
+        // that all four are 1 (the usual case: the lengths of the shared
+        // cycle take no division).
         bool square = false;
         bool speeds_known = false;
+        bool unit_speeds = false;
         const grid_shape* shape = &no_shape;
         float inputs[uskeleton::anim_sequence::max_params] = {};
         uskeleton::motion_id square_ids[4] = {};
-        grid_cells cells;
+        float square_speeds[4] = {};
         corner_cell corners[max_corners];
+        grid_cells cells;
     };
     static const grid_shape no_shape;
     blend_grid m_grids[max_blends];
