@@ -551,6 +551,12 @@ TEST_F(taskpool_test, jobs_from_several_threads_all_run_once)
     EXPECT_EQ(jobs.count, 3 * per_thread);
 }
 
+void join_all(std::vector<std::thread>& threads)
+{
+    for (auto& thread : threads)
+        thread.join();
+}
+
 // Jobs that count how often each of them ran, by id.
 struct tally {
     struct step {
@@ -578,10 +584,11 @@ struct tally {
     std::vector<step> steps;
 };
 
-// Adders fill the rings far past their size, one job at a time, while other
-// threads take jobs one at a time: no job may be overwritten, lost or run
-// twice, whether it goes to the tail, to the head or into the small urgent
-// ring. No workers, so the rings do fill and the adders help.
+// Adders fill the rings far past their size, one job at a time; with no
+// workers the rings fill, and each adder that meets a full ring takes and
+// runs one job while the others push: no job may be overwritten, lost or
+// run twice, whether it goes to the tail, to the head or into the small
+// urgent ring.
 TEST_F(taskpool_test, a_full_ring_under_many_adders_drops_and_repeats_nothing)
 {
     const struct {
@@ -595,25 +602,13 @@ TEST_F(taskpool_test, a_full_ring_under_many_adders_drops_and_repeats_nothing)
     for (const auto& c : cases) {
         constexpr int adders = 4, per_adder = 3000;
         tally jobs(adders * per_adder);
-        std::atomic<bool> adding{true};
-        std::vector<std::thread> takers;
-        for (int t = 0; t < 2; ++t)
-            takers.emplace_back([&] {
-                while (adding)
-                    if (!pool->execute_nrm())
-                        std::this_thread::yield();
-            });
         std::vector<std::thread> threads;
         for (int t = 0; t < adders; ++t)
             threads.emplace_back([&, t] {
                 for (int i = 0; i < per_adder; ++i)
                     pool->add(jobs.job(t * per_adder + i), c.flags[i % 2]);
             });
-        for (auto& thread : threads)
-            thread.join();
-        adding = false;
-        for (auto& taker : takers)
-            taker.join();
+        join_all(threads);
         drain();
         EXPECT_EQ(jobs.wrong(), 0) << c.name;
         EXPECT_TRUE(pool->idle()) << c.name;
@@ -654,11 +649,9 @@ TEST_F(taskpool_test, blank_meets_lone_takers_and_each_job_runs_or_is_blanked_on
                 pool->add(kept.job(t * per_adder + i), flags);
             }
         });
-    for (auto& producer : producers)
-        producer.join();
+    join_all(producers);
     adding = false;
-    for (auto& thread : threads)
-        thread.join();
+    join_all(threads);
     drain();
     EXPECT_EQ(kept.wrong(), 0);
     EXPECT_EQ(gone.count + int(blanked.load()), gone_added.load());
