@@ -726,9 +726,7 @@ void taskpool::run_until_empty(claimed& own, bool watching)
                 m_watching.fetch_sub(1);
                 watching = false;
             }
-            // With no worker asleep there is none to wake while this
-            // job runs: the count is left alone.
-            run_worker_job(own, work, watching && m_waiting.load(std::memory_order_relaxed) != 0);
+            run_worker_job(own, work, watching);
         }
         if (watching && queued_separate()) {
             m_watching.fetch_sub(1);
