@@ -11,59 +11,138 @@ namespace threading {
 
 // ---- rings ------------------------------------------------------------------
 
-// A push stores the count sequentially consistent so that a worker that has
-// just announced itself as waiting either sees the new jobs or is seen by
-// the queuing thread (see sleep_until_work); a pop needs no such order.
+// A slot's sequence tells, for the position p it serves, what it holds:
+// p empty (ready for the job of p), p + 1 the job of p, p + 2 the job of
+// p held by the one thread that copies it out or blanks it, p + Size
+// taken (ready for the job of the position one lap on).
+template <u32 Size>
+taskpool::ring<Size>::ring()
+{
+    for (u32 i = 0; i < Size; ++i)
+        slots[i].sequence.store(i, std::memory_order_relaxed);
+}
+
+// The tail is stored sequentially consistent after the slots so that a
+// worker that has just announced itself as waiting either sees the new
+// jobs or is seen by the queuing thread (see sleep_until_work). A slot
+// whose last taker has not let go yet counts as full.
 template <u32 Size>
 u32 taskpool::ring<Size>::push(const job* jobs, u32 n, bool at_head)
 {
-    const u32 pending_jobs = count.load(std::memory_order_relaxed);
-    const u32 fitting = n < Size - pending_jobs ? n : Size - pending_jobs;
-    for (u32 i = 0; i < fitting; ++i) {
-        if (at_head) {
-            head = (head - 1) & (Size - 1);
-            slots[head] = jobs[i];
+    if (at_head) {
+        u32 pushed = 0;
+        while (pushed < n && push_head(jobs[pushed]))
+            ++pushed;
+        return pushed;
+    }
+    u32 position = tail.load(std::memory_order_relaxed);
+    u32 pushed = 0;
+    for (; pushed < n; ++pushed, ++position) {
+        slot& s = slots[position & (Size - 1)];
+        if (s.sequence.load(std::memory_order_acquire) != position)
+            break;
+        s.work = jobs[pushed];
+        s.sequence.store(position + 1, std::memory_order_release);
+    }
+    if (pushed != 0)
+        tail.store(position);
+    return pushed;
+}
+
+// The job is in its slot, marked as the job of head - 1, before the head
+// steps back onto it: a taker that meets the new head finds it whole.
+// When takers moved the head on meanwhile, the slot is given back and the
+// step tried again at the new head. Sequentially consistent, as the tail's
+// store.
+template <u32 Size>
+bool taskpool::ring<Size>::push_head(const job& work)
+{
+    u32 first = head.load(std::memory_order_relaxed);
+    for (;;) {
+        slot& s = slots[(first - 1) & (Size - 1)];
+        if (s.sequence.load(std::memory_order_acquire) != first - 1 + Size)
+            return false;
+        s.work = work;
+        s.sequence.store(first, std::memory_order_release);
+        const u32 seen = first;
+        if (head.compare_exchange_strong(first, seen - 1))
+            return true;
+        s.sequence.store(seen - 1 + Size, std::memory_order_relaxed);
+    }
+}
+
+// The head's step makes the job this thread's.
+template <u32 Size>
+bool taskpool::ring<Size>::take(job& work)
+{
+    u32 position = head.load(std::memory_order_relaxed);
+    for (;;) {
+        const u32 sequence = slots[position & (Size - 1)].sequence.load(std::memory_order_acquire);
+        const s32 ahead = s32(sequence - (position + 1));
+        if (ahead < 0)
+            return false;
+        if (ahead == 0) {
+            if (head.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
+                break;
         } else {
-            slots[tail] = jobs[i];
-            tail = (tail + 1) & (Size - 1);
+            spin_pause();
+            position = head.load(std::memory_order_relaxed);
         }
     }
-    if (fitting != 0)
-        count.store(pending_jobs + fitting);
-    return fitting;
+    copy_out(position, work);
+    return true;
 }
 
+// Every position below the tail holds its whole job (the tail is stored
+// after the slots), so once the head has stepped past a run of them they
+// are this thread's alone.
 template <u32 Size>
-bool taskpool::ring<Size>::pop(job& work)
+u32 taskpool::ring<Size>::take_some(job* out, u32 n)
 {
-    return pop_some(&work, 1) == 1;
-}
-
-template <u32 Size>
-u32 taskpool::ring<Size>::pop_some(job* out, u32 n)
-{
-    const u32 pending_jobs = count.load(std::memory_order_relaxed);
-    const u32 taken = n < pending_jobs ? n : pending_jobs;
-    for (u32 i = 0; i < taken; ++i) {
-        out[i] = slots[head];
-        head = (head + 1) & (Size - 1);
-    }
-    if (taken != 0)
-        count.store(pending_jobs - taken, std::memory_order_relaxed);
+    u32 first = head.load(std::memory_order_relaxed);
+    u32 taken;
+    do {
+        const s32 waiting = s32(tail.load(std::memory_order_acquire) - first);
+        taken = waiting <= 0 ? 0 : n < u32(waiting) ? n : u32(waiting);
+        if (taken == 0)
+            return 0;
+    } while (!head.compare_exchange_weak(first, first + taken, std::memory_order_relaxed));
+    for (u32 i = 0; i < taken; ++i)
+        copy_out(first + i, out[i]);
     return taken;
 }
 
+// The job of a position the head has stepped past. Holding the slot keeps
+// a blank() that started before the step from writing it while it is
+// copied (a job blanked first is taken empty, and counted blanked).
+template <u32 Size>
+void taskpool::ring<Size>::copy_out(u32 position, job& work)
+{
+    slot& s = slots[position & (Size - 1)];
+    for (u32 full = position + 1;
+         !s.sequence.compare_exchange_weak(full, position + 2, std::memory_order_acquire); full = position + 1)
+        spin_pause();
+    work = s.work;
+    s.sequence.store(position + Size, std::memory_order_release);
+}
+
+// Under the lock. Each job is held while it is looked at, so a taker that
+// stepped past it meanwhile waits until it is back.
 template <u32 Size>
 u32 taskpool::ring<Size>::blank(const job& work)
 {
     u32 blanked = 0;
-    u32 pending_jobs = count.load(std::memory_order_relaxed);
-    for (u32 i = 0; i < pending_jobs; ++i) {
-        job& slot = slots[(head + i) & (Size - 1)];
-        if (slot == work) {
-            slot = job();
+    const u32 end = tail.load(std::memory_order_relaxed);
+    for (u32 position = head.load(std::memory_order_relaxed); s32(end - position) > 0; ++position) {
+        slot& s = slots[position & (Size - 1)];
+        u32 full = position + 1;
+        if (!s.sequence.compare_exchange_strong(full, position + 2, std::memory_order_acquire))
+            continue;
+        if (s.work == work) {
+            s.work = job();
             ++blanked;
         }
+        s.sequence.store(position + 1, std::memory_order_release);
     }
     return blanked;
 }
@@ -122,34 +201,37 @@ void taskpool::run(const job& work)
 
 bool taskpool::take_main(job& work, bool urgent_only)
 {
-    scoped_lock<pool_lock> lock(m_lock);
-    return m_urgent.pop(work) || (!urgent_only && m_normal.pop(work));
+    return m_urgent.take(work) || (!urgent_only && m_normal.take(work));
 }
 
 // A worker's share of the normal ring: an even split of what waits over
-// the workers and one helping thread, at most claim_size.
+// the workers and one helping thread, at most claim_size. A share of one
+// is taken without the lock.
 bool taskpool::take_for_worker(claimed& own, job& work)
 {
-    if (m_urgent.pending() && take_main(work, true))
+    if (m_urgent.pending() && m_urgent.take(work))
         return true;
     if (own.holds() && own.take(work))
         return true;
-    {
-        scoped_lock<pool_lock> lock(m_lock);
-        if (m_urgent.pop(work))
-            return true;
-        u32 share = m_normal.count.load(std::memory_order_relaxed) / m_sharers.load(std::memory_order_relaxed);
-        share = share < 2 ? 1 : share > claim_size ? claim_size : share;
-        if (m_normal.pop(work)) {
-            if (share > 1) {
-                scoped_lock<pool_lock> hold(own.lock);
-                own.first = 0;
-                own.left.store(m_normal.pop_some(own.slots, share - 1), std::memory_order_relaxed);
-            }
-            return true;
-        }
-    }
-    return take_claimed(work);
+    const u32 share = m_normal.waiting() / m_sharers.load(std::memory_order_relaxed);
+    if (share >= 2 && claim_share(own, work, share < claim_size ? share : claim_size))
+        return true;
+    return m_normal.take(work) || take_claimed(work);
+}
+
+// The first job of the share is this one's, the rest go into the worker's
+// batch. The batch's lock is held while the jobs move, so that blank(),
+// which looks at the ring before the batches, finds each in one of them.
+bool taskpool::claim_share(claimed& own, job& work, u32 share)
+{
+    scoped_lock<pool_lock> hold(own.lock);
+    const u32 taken = m_normal.take_some(own.slots, share);
+    if (taken == 0)
+        return false;
+    work = own.slots[0];
+    own.first = 1;
+    own.left.store(taken - 1, std::memory_order_relaxed);
+    return true;
 }
 
 // The jobs other workers took and have not started, for a thread that
@@ -182,10 +264,16 @@ void taskpool::run_main(const job& work)
 }
 
 // The worker alone writes its count: a plain store, no locked operation.
-void taskpool::run_worker_job(claimed& own, const job& work)
+// A watching worker is off the watching count while the job runs: a job
+// queued meanwhile wakes a sleeper rather than waiting for this one.
+void taskpool::run_worker_job(claimed& own, const job& work, bool watching)
 {
+    if (watching)
+        m_watching.fetch_sub(1);
     run(work);
     own.finished.store(own.finished.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    if (watching)
+        m_watching.fetch_add(1);
 }
 
 bool taskpool::execute_nrm()
@@ -209,11 +297,7 @@ bool taskpool::execute_rtp()
 bool taskpool::execute_sep()
 {
     job work;
-    bool took;
-    {
-        scoped_lock<pool_lock> lock(m_separate_lock);
-        took = m_separate.pop(work);
-    }
+    const bool took = m_separate.take(work);
     if (took)
         run(work);
     return took;
@@ -266,12 +350,12 @@ bool taskpool::run_any()
 // no wake-up.
 void taskpool::signal_waiting_workers(u32 jobs)
 {
-    const u32 watching = m_watching.load();
-    if (jobs <= watching)
-        return;
-    jobs -= watching;
     u32 waiting = m_waiting.load();
-    while (waiting != 0) {
+    if (waiting == 0 || watchers_come_back(jobs))
+        return;
+    const u32 watching = m_watching.load();
+    jobs = jobs > watching ? jobs - watching : 0;
+    while (waiting != 0 && jobs != 0) {
         const u32 woken = jobs < waiting ? jobs : waiting;
         if (m_waiting.compare_exchange_weak(waiting, waiting - woken)) {
             m_wake.signal(woken);
@@ -280,7 +364,37 @@ void taskpool::signal_waiting_workers(u32 jobs)
     }
 }
 
+// Counted before they are in the ring, so before any thread can take them
+// (and count them finished); the ones that did not fit are taken off again.
+template <class Ring>
+u32 taskpool::push_counted(Ring& ring, const job* jobs, u32 count, bool at_head)
+{
+    m_queued.fetch_add(count, std::memory_order_relaxed);
+    const u32 pushed = ring.push(jobs, count, at_head);
+    if (pushed != count)
+        m_queued.fetch_sub(count - pushed, std::memory_order_relaxed);
+    return pushed;
+}
+
 void taskpool::add(const job& work, u32 flags) { add(&work, 1, flags); }
+
+// Watchers leave the count while each of their jobs runs; most jobs queued
+// one at a time end within a few hundred nanoseconds, and a wake-up costs
+// the queuing thread microseconds and the woken worker a sleep more once
+// it finds the job gone. So when the watchers are about to take the few
+// jobs, a short spin waits for one to come back before a sleeper is woken:
+// a job queued behind a long one still wakes one, a little later.
+bool taskpool::watchers_come_back(u32 jobs) const
+{
+    if (jobs > max_watchers)
+        return false;
+    for (u32 spins = 0; jobs > m_watching.load(); ++spins) {
+        if (spins == wake_delay_spins)
+            return false;
+        spin_pause();
+    }
+    return true;
+}
 
 void taskpool::add(const job* jobs, u32 count, u32 flags)
 {
@@ -289,10 +403,8 @@ void taskpool::add(const job* jobs, u32 count, u32 flags)
         u32 pushed;
         {
             scoped_lock<pool_lock> lock(m_lock);
-            pushed = (flags & urgent) ? m_urgent.push(jobs, count, head) : m_normal.push(jobs, count, head);
-            // Counted before the lock is left, so before any thread can take them.
-            if (pushed != 0)
-                m_queued.fetch_add(pushed, std::memory_order_relaxed);
+            pushed = (flags & urgent) ? push_counted(m_urgent, jobs, count, head)
+                                      : push_counted(m_normal, jobs, count, head);
         }
         if (pushed != 0) {
             signal_waiting_workers(pushed);
@@ -409,9 +521,8 @@ void taskpool::batch::queue()
         {
             scoped_lock<pool_lock> lock(m_pool.m_lock);
             scoped_lock<pool_lock> own(m_lock);
-            pushed = m_pool.m_normal.push(m_jobs, m_count, false);
+            pushed = m_pool.push_counted(m_pool.m_normal, m_jobs, m_count, false);
             if (pushed != 0) {
-                m_pool.m_queued.fetch_add(pushed, std::memory_order_relaxed);
                 m_count -= pushed;
                 for (u32 i = 0; i < m_count; ++i)
                     m_jobs[i] = m_jobs[pushed + i];
@@ -533,7 +644,8 @@ void taskpool::sleep_until_work()
 
 bool taskpool::work_waits() const
 {
-    return m_urgent.count.load() || m_normal.count.load() || m_separate.count.load() || claimed_waiting();
+    const auto now = std::memory_order_seq_cst;
+    return m_urgent.waiting(now) || m_normal.waiting(now) || m_separate.waiting(now) || claimed_waiting();
 }
 
 // Spins until `seen` holds or `watch_ns` have passed, giving up the
@@ -559,20 +671,22 @@ bool taskpool::watch(u32 watch_ns, Seen seen)
 // and posts no signal and costs no wake-up for each job. Only a few watch
 // at once, the others look once and sleep, and a watcher gives up its
 // processor now and then: on a loaded machine the thread that would queue
-// the next jobs may be waiting for it.
-bool taskpool::work_arrives_soon(u32 watch_ns)
+// the next jobs may be waiting for it. A watcher that sees work returns
+// still counted (work_watching); run_until_empty takes it off the count.
+taskpool::idle_end taskpool::work_arrives_soon(u32 watch_ns)
 {
     u32 watching = m_watching.load(std::memory_order_relaxed);
     do {
         if (watching >= max_watchers)
-            return work_waits();
+            return work_waits() ? idle_end::work : idle_end::none;
     } while (!m_watching.compare_exchange_weak(watching, watching + 1));
-    const bool arrived = watch(watch_ns, [this] { return work_waits(); });
+    if (watch(watch_ns, [this] { return work_waits(); }))
+        return idle_end::work_watching;
     // Sequentially consistent, before the waiting count rises: a queuing
     // thread that still counted this watcher is seen by the look that
     // sleep_until_work takes after it.
     m_watching.fetch_sub(1);
-    return arrived;
+    return idle_end::none;
 }
 
 // A watch pays when work comes within it: a wake-up costs the queuing
@@ -596,15 +710,33 @@ u32 taskpool::watch_for(u32 watch_ns, u64 idle_ns)
 // Each job is counted finished before the next one is taken: a job may
 // block until the pool looks idle (a frame's wait helps the pool meanwhile),
 // so the jobs run before it must not stay counted behind it.
-void taskpool::run_until_empty(claimed& own)
+//
+// A worker that came from watching stays counted as watching while it
+// takes lone jobs (run_worker_job leaves the count while each runs); a
+// batch of its own or a separate job (which may block) ends that for the
+// rest of the run. Each time it leaves the count it looks at the rings
+// again before it sleeps (work_arrives_soon, sleep_until_work), so a
+// queuing thread that counted it as watching is never left unseen.
+void taskpool::run_until_empty(claimed& own, bool watching)
 {
     for (;;) {
         job work;
-        while (take_for_worker(own, work))
-            run_worker_job(own, work);
+        while (take_for_worker(own, work)) {
+            if (watching && own.holds()) {
+                m_watching.fetch_sub(1);
+                watching = false;
+            }
+            run_worker_job(own, work, watching);
+        }
+        if (watching && queued_separate()) {
+            m_watching.fetch_sub(1);
+            watching = false;
+        }
         if (!execute_sep() && !queued())
-            return;
+            break;
     }
+    if (watching)
+        m_watching.fetch_sub(1);
 }
 
 // Nothing may touch the pool after the exited count rises: exitworkers()
@@ -614,11 +746,12 @@ void taskpool::worker(void* own)
     u32 watch_ns = max_watch_ns;
     do {
         const auto idle_from = std::chrono::steady_clock::now();
-        if (!work_arrives_soon(watch_ns))
+        const idle_end end = work_arrives_soon(watch_ns);
+        if (end == idle_end::none)
             sleep_until_work();
         const auto idle = std::chrono::steady_clock::now() - idle_from;
         watch_ns = watch_for(watch_ns, u64(std::chrono::duration_cast<std::chrono::nanoseconds>(idle).count()));
-        run_until_empty(*static_cast<claimed*>(own));
+        run_until_empty(*static_cast<claimed*>(own), end == idle_end::work_watching);
     } while (m_exit.load() == 0);
     m_exited.fetch_add(1);
 }

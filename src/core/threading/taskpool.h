@@ -30,8 +30,9 @@
 // fewer processors no worker starts and every job runs on a thread that
 // queues or waits.
 //
-// Costs: the urgent and normal rings share one spin lock, held for a few
-// slots' copy. When many normal jobs wait, a worker takes its share of them
+// Costs: queuing into the urgent and normal rings takes one spin lock,
+// held for a few slots' copy; taking a job takes none (see ring). When many
+// normal jobs wait, a worker takes its share of them
 // (at most claim_size) under one hold into a batch of its own and runs them
 // from there, looking at the urgent ring before each. Those jobs still count
 // as queued: a thread that finds the rings empty runs them (so a job whose
@@ -55,12 +56,24 @@
 //   ... pool.add_gathered(job) ...      // deep inside each item's step
 //   // gathered's end queues them all
 //
-// Threads and locks: the rings' slots, head and tail are written under
-// m_lock (urgent, normal) or m_separate_lock (separate); a worker's batch
-// (claimed) under its own lock, taken after m_lock when both are held.
-// m_queued is written under m_lock; a worker's finished count only by that
-// worker; m_helped_finished by any other thread that runs a job; the
-// wake-up counts (m_waiting, m_watching) by any thread without a lock. A
+// Threads and locks: pushes write a ring's slots, their sequences and its
+// tail under m_lock (urgent, normal) or m_separate_lock (separate): the job,
+// then the slot's sequence (release), then the tail (sequentially
+// consistent); a push at the head then steps the head back by
+// compare-and-swap. Any thread takes jobs without a lock: it moves the head
+// on by compare-and-swap (relaxed), holds the slot by moving its sequence
+// on (compare-and-swap, acquire) while it copies the job out, and frees it
+// with a release store. blank() holds each queued slot the same way, under
+// the ring's lock. A worker's batch (claimed) is filled by that worker and
+// taken from by any thread under the batch's own lock, taken after m_lock
+// when both are held. m_queued is raised by queuing threads before their
+// jobs are in a ring (relaxed: the slot's release store carries it) and
+// lowered for jobs that did not fit, and raised by take_held() under
+// m_lock; a worker's finished count is written only by that worker
+// (release), m_helped_finished by any other thread that runs a job; the
+// wake-up counts (m_waiting, m_watching) by any thread without a lock,
+// sequentially consistent, m_watching also by each watcher around its
+// jobs. A
 // gathering batch's jobs are written under its own lock (taken after
 // m_lock), its place in the pool's list of holding batches (m_holding)
 // under m_lock, by the thread that opened it.
@@ -218,27 +231,55 @@ public:
     u32 full_count() const { return m_full.load(std::memory_order_relaxed); }
 
 private:
-    // A fixed ring of job slots. head, tail and the slots change only under
-    // the ring's lock; count is also read without it, as a hint. The locks
-    // are spin locks: they are held for a slot's copy, where a sleeping
-    // mutex would put a thread that meets another to sleep for each job.
-    // Each ring's bookkeeping has a cache line of its own.
+    // A fixed ring of job slots, after Vyukov's bounded queue: positions
+    // count up without end (a slot serves every position equal to its
+    // index modulo Size) and each slot's sequence says whether it holds the
+    // job of a position (see ring's constructor in the source). Pushes run
+    // under the ring's lock; a taker of one job moves the head with a
+    // compare-and-swap and takes no lock, so idle threads that see a job
+    // do not line up behind each other and the queuing thread. A push at
+    // the head steps the head back (also a compare-and-swap, under the
+    // lock). Taking several jobs at once and blank() run under the lock,
+    // which keeps pushes out, while lone takers go on.
     template <u32 Size>
     struct alignas(64) ring {
         static_assert((Size & (Size - 1)) == 0, "ring sizes are powers of two");
 
-        // Queues up to `n` jobs and returns how many fitted.
+        ring();
+        // Under the lock: queues up to `n` jobs and returns how many fitted.
         u32 push(const job* jobs, u32 n, bool at_head);
-        bool pop(job& work);
-        // Takes up to `n` jobs from the head into `out`; returns how many.
-        u32 pop_some(job* out, u32 n);
+        // Without the lock: takes the head's job; false when none waits.
+        bool take(job& work);
+        // Without the lock: takes up to `n` jobs from the head into `out`;
+        // returns how many.
+        u32 take_some(job* out, u32 n);
+        // Under the lock.
         u32 blank(const job& work);
-        bool pending() const { return count.load(std::memory_order_relaxed) != 0; }
+        // Jobs between the head and the tail: a hint (sequentially
+        // consistent where the sleeping protocol needs it).
+        u32 waiting(std::memory_order order = std::memory_order_relaxed) const
+        {
+            const s32 jobs = s32(tail.load(order) - head.load(order));
+            return jobs > 0 ? u32(jobs) : 0;
+        }
+        bool pending() const { return waiting() != 0; }
 
-        u32 head = 0;
-        u32 tail = 0;
-        std::atomic<u32> count{0};
-        alignas(64) job slots[Size];
+        // A job and its sequence: two to a cache line (a line each made
+        // lone jobs queued one at a time slower, not faster).
+        struct alignas(32) slot {
+            std::atomic<u32> sequence;
+            job work;
+        };
+
+        bool push_head(const job& work);
+        void copy_out(u32 position, job& work);
+
+        // The next position to take: raised by takers, lowered by pushes
+        // at the head, always by compare-and-swap.
+        std::atomic<u32> head{0};
+        // The next position to fill at the tail: stored under the lock.
+        alignas(64) std::atomic<u32> tail{0};
+        alignas(64) slot slots[Size];
     };
 
     // The normal jobs one worker took and has not run yet. The worker fills
@@ -274,6 +315,9 @@ private:
     static constexpr u32 max_watch_ns = 100000;
     static constexpr u32 yield_spins = 64;
     static constexpr u32 max_watchers = 2;
+    // Rounds of a processor pause a queuing thread waits for a watcher to
+    // come back from its job before it wakes a sleeper (about a microsecond).
+    static constexpr u32 wake_delay_spins = 16;
     // How long a helping wait watches its signal while the pool's last jobs
     // run elsewhere (wait_signal): about what a sleep and wake-up cost.
     static constexpr u32 signal_watch_ns = 10000;
@@ -283,23 +327,30 @@ private:
     static void run(const job& work);
     bool take_main(job& work, bool urgent_only);
     void run_main(const job& work);
-    void run_worker_job(claimed& own, const job& work);
+    void run_worker_job(claimed& own, const job& work, bool watching);
     bool take_for_worker(claimed& own, job& work);
+    bool claim_share(claimed& own, job& work, u32 share);
     bool take_claimed(job& work);
     bool take_held(job& work);
     u32 blank_held(const job& work);
     bool claimed_waiting() const;
+    template <class Ring>
+    u32 push_counted(Ring& ring, const job* jobs, u32 count, bool at_head);
     void signal_waiting_workers(u32 jobs);
+    bool watchers_come_back(u32 jobs) const;
     void worker(void* own);
     bool work_waits() const;
     bool run_any();
     bool signal_arrives_soon(semaphore& signal);
     template <class Seen>
     static bool watch(u32 watch_ns, Seen seen);
-    bool work_arrives_soon(u32 watch_ns);
+    // How a worker's watch ended: nothing came, work came, or work came
+    // and the worker is still counted as watching.
+    enum class idle_end { none, work, work_watching };
+    idle_end work_arrives_soon(u32 watch_ns);
     static u32 watch_for(u32 watch_ns, u64 idle_ns);
     void sleep_until_work();
-    void run_until_empty(claimed& own);
+    void run_until_empty(claimed& own, bool watching);
 
     semaphore m_wake;
     alignas(64) pool_lock m_lock;
@@ -314,8 +365,11 @@ private:
     ring<normal_size> m_normal;
     // Workers about to wait or waiting on m_wake that no signal has claimed.
     alignas(64) std::atomic<u32> m_waiting{0};
-    // Workers watching the rings before they sleep (work_arrives_soon).
-    std::atomic<u32> m_watching{0};
+    // Workers watching the rings before they sleep (work_arrives_soon), on
+    // a line of its own: watchers change it around their jobs, while the
+    // waiting count beside which queuing threads look first changes
+    // seldom.
+    alignas(64) std::atomic<u32> m_watching{0};
     ring<separate_size> m_separate;
     alignas(64) pool_lock m_separate_lock;
     std::atomic<u32> m_full{0};

@@ -48,7 +48,7 @@ struct signaller {
     std::thread::id ran_on;
 };
 
-// The pool holds its rings inline (about 78 KB): keep it off the stack.
+// The pool holds its rings inline (about 155 KB): keep it off the stack.
 class taskpool_test : public ::testing::Test {
 protected:
     void drain()
@@ -549,6 +549,113 @@ TEST_F(taskpool_test, jobs_from_several_threads_all_run_once)
     pool->exitworkers();
     drain();
     EXPECT_EQ(jobs.count, 3 * per_thread);
+}
+
+void join_all(std::vector<std::thread>& threads)
+{
+    for (auto& thread : threads)
+        thread.join();
+}
+
+// Jobs that count how often each of them ran, by id.
+struct tally {
+    struct step {
+        tally* owner;
+        int id;
+        void run() { owner->runs[id].fetch_add(1); }
+    };
+
+    explicit tally(int count) : runs(count), steps(count)
+    {
+        for (int i = 0; i < count; ++i)
+            steps[i] = step{this, i};
+    }
+    taskpool::job job(int id) { return MakeDelegate<&step::run>(&steps[id]); }
+    // Ids that did not run exactly once.
+    int wrong() const
+    {
+        int wrong_runs = 0;
+        for (const auto& ran : runs)
+            wrong_runs += ran.load() != 1;
+        return wrong_runs;
+    }
+
+    std::vector<std::atomic<int>> runs;
+    std::vector<step> steps;
+};
+
+// Adders fill the rings far past their size, one job at a time; with no
+// workers the rings fill, and each adder that meets a full ring takes and
+// runs one job while the others push: no job may be overwritten, lost or
+// run twice, whether it goes to the tail, to the head or into the small
+// urgent ring.
+TEST_F(taskpool_test, a_full_ring_under_many_adders_drops_and_repeats_nothing)
+{
+    const struct {
+        const char* name;
+        u32 flags[2];   // alternated per job
+    } cases[] = {
+        {"tail", {0, 0}},
+        {"head and tail", {taskpool::at_head, 0}},
+        {"urgent head and tail", {taskpool::urgent | taskpool::at_head, taskpool::urgent}},
+    };
+    for (const auto& c : cases) {
+        constexpr int adders = 4, per_adder = 3000;
+        tally jobs(adders * per_adder);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < adders; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < per_adder; ++i)
+                    pool->add(jobs.job(t * per_adder + i), c.flags[i % 2]);
+            });
+        join_all(threads);
+        drain();
+        EXPECT_EQ(jobs.wrong(), 0) << c.name;
+        EXPECT_TRUE(pool->idle()) << c.name;
+    }
+    EXPECT_GT(pool->full_count(), 0u);
+}
+
+// blank() runs while threads take jobs one at a time without the pool's
+// lock and others queue them at either end: each doomed job either runs or
+// is blanked, once, and every other job runs once.
+TEST_F(taskpool_test, blank_meets_lone_takers_and_each_job_runs_or_is_blanked_once)
+{
+    constexpr int adders = 2, per_adder = 20000;
+    tally kept(adders * per_adder);
+    counter gone;
+    std::atomic<int> gone_added{0};
+    std::atomic<bool> adding{true};
+    std::atomic<u32> blanked{0};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        while (adding)
+            blanked += pool->blank(gone.job());
+    });
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            while (adding)
+                pool->execute_nrm();
+        });
+    std::vector<std::thread> producers;
+    for (int t = 0; t < adders; ++t)
+        producers.emplace_back([&, t] {
+            for (int i = 0; i < per_adder; ++i) {
+                const u32 flags = u32(i) % 3 == 0 ? taskpool::at_head : u32(i) % 5 == 0 ? taskpool::urgent : 0;
+                if (i % 2 == 0) {
+                    pool->add(gone.job(), flags);
+                    ++gone_added;
+                }
+                pool->add(kept.job(t * per_adder + i), flags);
+            }
+        });
+    join_all(producers);
+    adding = false;
+    join_all(threads);
+    drain();
+    EXPECT_EQ(kept.wrong(), 0);
+    EXPECT_EQ(gone.count + int(blanked.load()), gone_added.load());
+    EXPECT_TRUE(pool->idle());
 }
 
 // The jobs the workers ran stay counted after the workers stop: a pool
