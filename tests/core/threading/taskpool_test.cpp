@@ -551,6 +551,8 @@ TEST_F(taskpool_test, jobs_from_several_threads_all_run_once)
     EXPECT_EQ(jobs.count, 3 * per_thread);
 }
 
+namespace {
+
 void join_all(std::vector<std::thread>& threads)
 {
     for (auto& thread : threads)
@@ -583,6 +585,8 @@ struct tally {
     std::vector<std::atomic<int>> runs;
     std::vector<step> steps;
 };
+
+} // namespace
 
 // Adders fill the rings far past their size, one job at a time; with no
 // workers the rings fill, and each adder that meets a full ring takes and
