@@ -424,8 +424,15 @@ void explosion_manager::workdata::stage_sphere_cast_mt()
                 break;
             }
         }
+        // The probe's end lies on the unit sphere around the box's centre, so
+        // from a start elsewhere in the box it may be more than the probe's
+        // metre away. Its ray looks the whole way: an end past what the ray
+        // looked at could lie under the floor or behind a wall, and the
+        // blast's rays that start there would pass under the wall.
+        const _vec3<float> way = {end.x - start.x, end.y - start.y, end.z - start.z};
         cast_result result;
-        do_cast(*this, start, end, probe_length, nullptr, probe->claimed, result);
+        do_cast(*this, start, end, std::max(probe_length, object_math::length_of(way)), nullptr, probe->claimed,
+                result);
         probe->end = {result.end.x, result.end.y, result.end.z, 1};
         probe->dir = {dir.x, dir.y, dir.z, 0};
         probe->free_ratio = result.length < 1e-7f ? 1.0f : result.free / result.length;

@@ -287,6 +287,37 @@ TEST_F(explosions, a_wall_stops_ordinary_rays_but_not_a_propagated_blast)
     }
 }
 
+// A probe starts anywhere in the blast's box and ends on the unit sphere
+// around the box's centre, so from a corner of a metre box it reaches
+// further than a metre: over a floor no probe may end under it, or the
+// blast's rays that start there pass under walls. Three blasts of twenty
+// probes each: about a quarter of them cross the floor past their first
+// metre.
+TEST_F(explosions, no_probe_of_a_blast_in_a_metre_box_over_a_floor_ends_under_the_floor)
+{
+    for (u32 round = 0; round < 3; ++round) {
+        const float x = 40.0f * float(round);
+        add_wall({x, -0.5f, 0}, {3, 0.5f, 3});
+        add_crate({x + 2, 0.5f, 0});
+        explosion_data data = blast_at({x, 0.5f, 0}, blast_wave(), round + 1);
+        data.box_extent = {0.5f, 0.5f, 0.5f, 0};
+        blast(data);
+        const explosion_manager::workdata* w = nullptr;
+        for (u32 f = 0; f < 20 && !w; ++f) {
+            frame();
+            for (const explosion_manager::work_list* list : {&manager.active(), &manager.prepared()})
+                for (const explosion_manager::workdata* candidate : *list)
+                    if (candidate->data.key == round + 1 && candidate->stage >= explosion_manager::stage_rays)
+                        w = candidate;
+        }
+        ASSERT_NE(w, nullptr) << "the blast's probes ran";
+        ASSERT_EQ(w->spheres.size(), 20u);
+        for (const explosion_manager::spheredata& probe : w->spheres)
+            EXPECT_GE(probe.end.y, -1e-4f) << "blast " << round << ": a probe ends under the floor";
+        run_out();
+    }
+}
+
 TEST_F(explosions, thirty_reached_crates_take_twenty_hits_in_one_frame_and_ten_in_the_next)
 {
     std::vector<crate*> crates;
