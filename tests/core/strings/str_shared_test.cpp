@@ -152,16 +152,24 @@ TEST(str_shared, memory_statistics_collect_released_nodes)
 
 // Threads dock, copy and release the same few names while another thread
 // runs full collections. A node freed while held would show up as a wrong
-// text or, under the address sanitizer, as a use after free.
+// text or, under the address sanitizer, as a use after free. The collector
+// starts its next collection once the workers have docked again: a
+// collection right after the last one would take the table's lock back
+// before the waiting workers wake, and they would dock a name a minute.
 TEST(str_shared, docking_and_releasing_race_safely_with_collection)
 {
     const char* names[] = {"race_a", "race_b", "race_c", "race_d"};
     memory();  // the collector thread reaches the table directly
     std::atomic<bool> done{false};
     std::atomic<int> wrong{0};
+    std::atomic<u32> docked{0};
     std::thread collector([&] {
-        while (!done.load())
+        for (u32 seen = 0; !done.load();) {
             g_string_container->clean();
+            while (docked.load() == seen && !done.load())
+                std::this_thread::yield();
+            seen = docked.load();
+        }
     });
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t) {
@@ -172,6 +180,7 @@ TEST(str_shared, docking_and_releasing_race_safely_with_collection)
                 str_shared copy = s;
                 if (std::strcmp(copy.c_str(), name) != 0)
                     wrong.fetch_add(1);
+                docked.fetch_add(1);
             }
         });
     }
