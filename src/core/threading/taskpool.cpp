@@ -213,9 +213,12 @@ bool taskpool::take_for_worker(claimed& own, job& work)
         return true;
     if (own.holds() && own.take(work))
         return true;
-    const u32 share = m_normal.waiting() / m_sharers.load(std::memory_order_relaxed);
-    if (share >= 2 && claim_share(own, work, share < claim_size ? share : claim_size))
-        return true;
+    const u32 sharers = m_sharers.load(std::memory_order_relaxed);
+    if (m_normal.holds_ahead(2 * sharers - 1)) {
+        const u32 share = m_normal.waiting() / sharers;
+        if (share >= 2 && claim_share(own, work, share < claim_size ? share : claim_size))
+            return true;
+    }
     return m_normal.take(work) || take_claimed(work);
 }
 
@@ -648,6 +651,10 @@ bool taskpool::work_waits() const
     return m_urgent.waiting(now) || m_normal.waiting(now) || m_separate.waiting(now) || claimed_waiting();
 }
 
+// What a watcher looks at: the head slots, not the tails, so the queuing
+// thread's tail stays in its own cache between pushes.
+bool taskpool::work_seen() const { return queued() || queued_separate(); }
+
 // Spins until `seen` holds or `watch_ns` have passed, giving up the
 // processor after each yield_spins rounds; true when seen. The clock is
 // read every few rounds (a read costs about one pause).
@@ -678,9 +685,9 @@ taskpool::idle_end taskpool::work_arrives_soon(u32 watch_ns)
     u32 watching = m_watching.load(std::memory_order_relaxed);
     do {
         if (watching >= max_watchers)
-            return work_waits() ? idle_end::work : idle_end::none;
+            return work_seen() ? idle_end::work : idle_end::none;
     } while (!m_watching.compare_exchange_weak(watching, watching + 1));
-    if (watch(watch_ns, [this] { return work_waits(); }))
+    if (watch(watch_ns, [this] { return work_seen(); }))
         return idle_end::work_watching;
     // Sequentially consistent, before the waiting count rises: a queuing
     // thread that still counted this watcher is seen by the look that

@@ -64,7 +64,10 @@
 // on by compare-and-swap (relaxed), holds the slot by moving its sequence
 // on (compare-and-swap, acquire) while it copies the job out, and frees it
 // with a release store. blank() holds each queued slot the same way, under
-// the ring's lock. A worker's batch (claimed) is filled by that worker and
+// the ring's lock. The tail is read by claims of several jobs, blank(), and
+// a worker's last look before it sleeps (sequentially consistent); watchers,
+// lone takers and queued() read the head and its slot's sequence (relaxed)
+// instead, so the tail's line stays with the queuing thread. A worker's batch (claimed) is filled by that worker and
 // taken from by any thread under the batch's own lock, taken after m_lock
 // when both are held. m_queued is raised by queuing threads before their
 // jobs are in a ring (relaxed: the slot's release store carries it) and
@@ -73,8 +76,7 @@
 // (release), m_helped_finished by any other thread that runs a job; the
 // wake-up counts (m_waiting, m_watching) by any thread without a lock,
 // sequentially consistent, m_watching also by each watcher around its
-// jobs. A
-// gathering batch's jobs are written under its own lock (taken after
+// jobs. A gathering batch's jobs are written under its own lock (taken after
 // m_lock), its place in the pool's list of holding batches (m_holding)
 // under m_lock, by the thread that opened it.
 
@@ -234,7 +236,8 @@ private:
     // A fixed ring of job slots, after Vyukov's bounded queue: positions
     // count up without end (a slot serves every position equal to its
     // index modulo Size) and each slot's sequence says whether it holds the
-    // job of a position (see ring's constructor in the source). Pushes run
+    // job of a position (see ring's constructor in the source), so a thread
+    // that looks for work reads the head's slot, not the tail. Pushes run
     // under the ring's lock; a taker of one job moves the head with a
     // compare-and-swap and takes no lock, so idle threads that see a job
     // do not line up behind each other and the queuing thread. A push at
@@ -262,7 +265,15 @@ private:
             const s32 jobs = s32(tail.load(order) - head.load(order));
             return jobs > 0 ? u32(jobs) : 0;
         }
-        bool pending() const { return waiting() != 0; }
+        // Whether the job `ahead` places behind the head waits in its slot:
+        // a hint that reads the head and that slot, not the tail, whose
+        // line the queuing thread writes with every push.
+        bool holds_ahead(u32 ahead) const
+        {
+            const u32 position = head.load(std::memory_order_relaxed) + ahead;
+            return slots[position & (Size - 1)].sequence.load(std::memory_order_relaxed) == position + 1;
+        }
+        bool pending() const { return holds_ahead(0); }
 
         // A job and its sequence: two to a cache line (a line each made
         // lone jobs queued one at a time slower, not faster).
@@ -340,6 +351,7 @@ private:
     bool watchers_come_back(u32 jobs) const;
     void worker(void* own);
     bool work_waits() const;
+    bool work_seen() const;
     bool run_any();
     bool signal_arrives_soon(semaphore& signal);
     template <class Seen>

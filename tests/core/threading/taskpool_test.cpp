@@ -169,6 +169,43 @@ TEST_F(taskpool_test, rings_wrap_around_in_both_directions)
     }
 }
 
+// queued() looks at the head's slot, not the tail: a job queued at either
+// end of either ring, before and after the ring's end, and a separate job,
+// must each show, and go when taken.
+TEST_F(taskpool_test, queued_sees_a_lone_job_at_either_end_of_every_ring)
+{
+    const struct {
+        u32 flags;
+        const char* name;
+    } kinds[] = {
+        {0, "normal tail"},
+        {taskpool::at_head, "normal head"},
+        {taskpool::urgent, "urgent tail"},
+        {taskpool::urgent | taskpool::at_head, "urgent head"},
+    };
+    counter ran;
+    for (const auto& kind : kinds) {
+        // Moves the head to a ring's end and across it (the urgent ring's
+        // length divides the normal one's).
+        for (u32 passed : {0u, taskpool::urgent_size - 1, 1u}) {
+            for (u32 i = 0; i < passed; ++i)
+                pool->add(ran.job(), kind.flags & taskpool::urgent);
+            drain();
+            ASSERT_FALSE(pool->queued()) << kind.name;
+            pool->add(ran.job(), kind.flags);
+            EXPECT_TRUE(pool->queued()) << kind.name << " after " << passed;
+            ASSERT_TRUE(pool->execute_nrm());
+            EXPECT_FALSE(pool->queued()) << kind.name << " after " << passed;
+        }
+    }
+    for (u32 i = 0; i < taskpool::separate_size + 1; ++i) {
+        pool->add_sep(ran.job());
+        EXPECT_TRUE(pool->queued_separate()) << "separate job " << i;
+        ASSERT_TRUE(pool->execute_sep());
+        EXPECT_FALSE(pool->queued_separate()) << "separate job " << i;
+    }
+}
+
 TEST_F(taskpool_test, full_normal_ring_makes_the_adding_thread_run_queued_jobs)
 {
     recorder jobs;
