@@ -67,9 +67,9 @@
 // the ring's lock. The tail is read by claims of several jobs, blank(), and
 // a worker's last look before it sleeps (sequentially consistent); watchers,
 // lone takers and queued() read the head and its slot's sequence (relaxed)
-// instead, so the tail's line stays with the queuing thread. A worker's batch (claimed) is filled by that worker and
-// taken from by any thread under the batch's own lock, taken after m_lock
-// when both are held. m_queued is raised by queuing threads before their
+// instead, so the tail's line stays with the queuing thread. A worker's
+// batch (claimed) is filled by that worker and taken from by any thread
+// under the batch's own lock, taken after m_lock when both are held. m_queued is raised by queuing threads before their
 // jobs are in a ring (relaxed: the slot's release store carries it) and
 // lowered for jobs that did not fit, and raised by take_held() under
 // m_lock; a worker's finished count is written only by that worker
