@@ -155,7 +155,8 @@ TEST(str_shared, memory_statistics_collect_released_nodes)
 // text or, under the address sanitizer, as a use after free. The collector
 // starts its next collection once the workers have docked again: a
 // collection right after the last one would take the table's lock back
-// before the waiting workers wake, and they would dock a name a minute.
+// before the waiting workers wake, and their 12,000 docks could take a
+// minute and more.
 TEST(str_shared, docking_and_releasing_race_safely_with_collection)
 {
     const char* names[] = {"race_a", "race_b", "race_c", "race_d"};
