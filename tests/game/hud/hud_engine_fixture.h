@@ -163,14 +163,13 @@ protected:
 
 using hud_engine = hud_engine_over<&write_content_and_shaders>;
 
-// The player's eyes at (0, 1, 0) looking along +z, as the frame capture
-// places them: the demo screen stands ahead on the left.
+// The player standing on the floor at the origin looking along +z, as the
+// frame capture places it: the demo screen stands ahead on the left. Its
+// feet on the floor, it does not fall through the frames a case reads.
 inline void look_from_the_row(cplayer& player)
 {
     g_game->cameras->stop_tracks();
-    const _vector eye = player.eye_position();
-    _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    place.c = {player.xform.c.x - eye.x, 1 + player.xform.c.y - eye.y, player.xform.c.z - eye.z, 1};
+    const _matrix place = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     player.force_transform(place, 0);
     player.head_angles(0, 0, 0);
     support::frames(3);
