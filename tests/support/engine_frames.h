@@ -140,6 +140,14 @@ inline bool level_running()
     return g_level && engine.state() == cengine::state_running && g_game && g_game->serial_state == igame::serial_idle;
 }
 
+// A level runs and its loading screen has gone: while the screen shows, the
+// frame shows it rather than the level and the player's keys never reach the
+// player.
+inline bool level_shown()
+{
+    return level_running() && g_game->maploader_hidden();
+}
+
 // The step of engine time while a level starts: its loading screen stays
 // up for a second of the engine's clock, hundreds of quick frames on the
 // wall clock and some thirty of these.

@@ -142,10 +142,7 @@ class hud_engine_over : public support::demo_engine<Write> {
 protected:
     void SetUp() override
     {
-        // The loading screen gone too: while it shows, the player's keys
-        // never reach the player.
-        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_game->maploader_hidden(); },
-                                          20000));
+        ASSERT_TRUE(support::frames_until(support::level_shown, 20000));
         hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
         ASSERT_NE(hud, nullptr) << "the game's HUD is its manager";
         ASSERT_NE(g_level->player(), nullptr) << "the demo level places its player";

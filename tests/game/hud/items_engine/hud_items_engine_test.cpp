@@ -70,7 +70,7 @@ class hud_items_engine : public support::demo_engine<&write_content_and_shaders>
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+        ASSERT_TRUE(support::frames_until(support::level_shown, 20000));
         hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
         ASSERT_NE(hud, nullptr);
         player = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;

@@ -62,7 +62,7 @@ class prompts_engine : public support::demo_engine<&write_content_and_shaders> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+        ASSERT_TRUE(support::frames_until(support::level_shown, 20000));
         hud = g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
         ASSERT_NE(hud, nullptr);
     }
