@@ -169,6 +169,7 @@ two_rooms two_room_level()
         piece.box_min[0] = rooms[room][0], piece.box_max[0] = rooms[room][1];
         piece.box_min[1] = 0, piece.box_max[1] = 4;
         piece.box_min[2] = -5, piece.box_max[2] = 5;
+        fit_sphere_to_box(piece);
         piece.piece = level_piece{3, first, 4, first_index, 6};
         pieces.push_back(render_model_bytes(piece));
     }
@@ -282,7 +283,8 @@ demo_pieces demo_level_pieces()
     return out;
 }
 
-// A model file whose box is that of the piece's vertices.
+// A model file whose box is that of the piece's vertices, and its sphere
+// the box's.
 render_model_file box_of(const demo_pieces& level, u32 index)
 {
     const level_piece& part = level.pieces[index];
@@ -299,6 +301,7 @@ render_model_file box_of(const demo_pieces& level, u32 index)
             file.box_max[axis] = std::max(file.box_max[axis], p[axis]);
         }
     }
+    fit_sphere_to_box(file);
     return file;
 }
 
@@ -341,6 +344,7 @@ std::vector<std::pair<u32, bytes>> demo_level_render_chunks()
             sector.box_min[axis] = std::min(floor_box.box_min[axis], walls_box.box_min[axis]);
             sector.box_max[axis] = std::max(floor_box.box_max[axis], walls_box.box_max[axis]);
         }
+        fit_sphere_to_box(sector);
         pieces.push_back(render_model_bytes(sector));
     }
     level_material hall, side_room, hall_walls, side_walls;

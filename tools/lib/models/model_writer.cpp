@@ -306,6 +306,17 @@ bytes render_model_bytes(const render_model_file& file)
     return out.get();
 }
 
+void fit_sphere_to_box(render_model_file& file)
+{
+    float squared = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float half = (file.box_max[axis] - file.box_min[axis]) / 2;
+        file.sphere[axis] = file.box_min[axis] + half;
+        squared += half * half;
+    }
+    file.sphere[3] = std::sqrt(squared);
+}
+
 render_model_file box_model(float size)
 {
     render_model_file file;

@@ -171,6 +171,11 @@ struct render_model_file {
 };
 
 bytes render_model_bytes(const render_model_file& file);
+// Sets the file's sphere to the one through the corners of its box. The
+// renderer culls a model without a transform (level geometry) by the
+// header's sphere as it stands, so a file whose box was set must carry its
+// sphere too.
+void fit_sphere_to_box(render_model_file& file);
 // The body of chunk 32 alone.
 bytes render_presets_bytes(const std::vector<render_preset>& presets, u8 version);
 // A box of 8 vertices and 12 triangles, `size` on each side, centred on 0.

@@ -6,7 +6,8 @@
 // stand, a wall of 300 crates drawn instanced, a cloth drawn once its cloth
 // shell feeds it, the pool mirroring the prop, wall marks drawn, limited and
 // aged, the analysis' list of drawn objects and the moving ragdoll's motion
-// blur.
+// blur, and the level's floor and wall from an eye at any height a jump
+// reaches.
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,42 @@ TEST_F(render_engine, the_demo_props_are_gathered_drawn_instanced_and_show_their
     EXPECT_GE(seen, 4) << "the row stands in view";
     camera = saved;
     r_flags &= ~r_flags_no_sector;
+}
+
+// Whether the albedo is one of the level's surfaces: the floor's tiles and
+// grout, the walls' bricks and mortar are all at least as red as blue; the
+// sky behind a missing piece is far bluer than red.
+bool level_surface(const u8 (&rgba)[4])
+{
+    return rgba[0] + 8 >= rgba[2];
+}
+
+// The level's floor and wall from an eye standing on the floor and from
+// eyes where a jump or a fall carries it: each piece is culled by its
+// model's sphere as the file gives it, so a sphere that does not hold the
+// piece loses the floor and walls from every eye high enough. The eye
+// stands aside of the row and of the demo effect's body over the origin,
+// so that nothing of the scene comes between it and the two points.
+TEST_F(render_engine, the_level_floor_and_wall_show_from_a_jumping_or_falling_eye)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    const _vector floor = {5, 0, 14, 1}, wall = {5, 2, 19.9f, 1};
+    for (const float height : {1.65f, 2.0f, 2.7f, 4.0f}) {
+        look_down_the_row(camera);
+        camera.position = {2, height, 0, 1};
+        camera.view_matrix.c = {-2, -height, 0, 1};
+        camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+        support::frames(3);
+        u8 floor_seen[4] = {}, wall_seen[4] = {};
+        ASSERT_TRUE(colour_at(floor, floor_seen) && colour_at(wall, wall_seen)) << "eye at " << height;
+        EXPECT_TRUE(level_surface(floor_seen)) << "the floor, eye at " << height << ": " << int(floor_seen[0]) << " "
+                                               << int(floor_seen[1]) << " " << int(floor_seen[2]);
+        EXPECT_TRUE(level_surface(wall_seen)) << "the wall, eye at " << height << ": " << int(wall_seen[0]) << " "
+                                              << int(wall_seen[1]) << " " << int(wall_seen[2]);
+    }
+    camera = saved;
 }
 
 bool shows_colour(const _vector& point, u32 argb)
