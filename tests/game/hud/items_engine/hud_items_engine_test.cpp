@@ -30,6 +30,7 @@
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
 #include "support/presented_pixels.h"
+#include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -43,11 +44,13 @@ namespace {
 constexpr u16 prop_id = 760;
 constexpr const char* prop_name = "hud_prop";
 
-// The frames draw the check configuration's, where the two pixel checks
-// still mean what they mean: the arms stand out from the scene behind them
-// by the mean colour of a wide rectangle (137 there against the 30 asked;
-// 156 with the sun and every pixel), and a frame without them differs from
-// itself in nothing.
+// The frames draw the check configuration's (a quarter of the pixels, no
+// sun), where a frame without the arms differs from itself in nothing. The
+// arms' contrast is read with the sun on: under the ambient alone the arms
+// and the hall's floor behind them are both the ambient times their
+// colours, some 15 of 255, and differ by about 5 in the sum of the mean
+// colours of a wide rectangle; over the sunlit floor by 60 to 85 (as the
+// arms' idle motion moves them) against the 30 asked.
 bool write_content_and_shaders(const std::string& root)
 {
     return support::write_packed_demo_content_with(root, {vfx::script_holder_entity(prop_id, prop_name, {0, 0, 6})}) &&
@@ -154,7 +157,9 @@ TEST_F(hud_items_engine, the_arms_show_where_their_hud_pose_puts_them)
     support::frames(3);
     EXPECT_LT(off_camera(), 1e-3f);
     EXPECT_TRUE(drawn());
-    EXPECT_GT(arms_contrast(), 30.0f) << "the frame's lower right shows the arms";
+    console()->execute("r_sun 1");
+    EXPECT_GT(arms_contrast(), 30.0f) << "the frame's lower right shows the arms over the sunlit floor";
+    console()->execute("r_sun 0");
 }
 
 TEST_F(hud_items_engine, with_inertia_off_a_turn_leaves_the_arms_on_the_camera_with_inertia_on_they_lag_and_return)
