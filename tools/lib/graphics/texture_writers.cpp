@@ -839,14 +839,50 @@ rgba_image hud_atlas_image()
 
 namespace {
 
-// "sky/demo_clear": a cube of the sky's size, lighter faces above, and its
-// lighting coefficients (a blue constant term, a light from above).
+// The demo sky as the renderer's sky box shows it. The box does not show
+// its cube as it is: each side face is stretched from the box's horizon
+// (the face's lower edge) up to the box's top rim (its upper edge, 45
+// degrees up at a side's middle, 35 at a corner), the top face shows as it
+// is above the rim, and the bottom face only below the horizon. Graded by
+// the elevation the box shows each texel at, pale at the horizon and
+// deepening towards the zenith, the faces meet without a step and the
+// horizon is where the box puts it. `up(s, t)`: the sine of that elevation
+// at the point (s, t) of the face, -1 to 1 across and down.
+rgba_image sky_face(u32 edge, float (*up)(float s, float t))
+{
+    const float horizon[3] = {0x60, 0x80, 0xB0}, zenith[3] = {0x28, 0x48, 0x8C};
+    rgba_image image{edge, edge, bytes(size_t(edge) * edge * 4)};
+    for (u32 row = 0; row < edge; ++row)
+        for (u32 column = 0; column < edge; ++column) {
+            const float s = (2 * float(column) + 1) / float(edge) - 1, t = (2 * float(row) + 1) / float(edge) - 1;
+            const float sine = up(s, t);
+            u8* texel = &image.pixels[(size_t(row) * edge + column) * 4];
+            for (u32 c = 0; c < 3; ++c)
+                texel[c] = u8(horizon[c] + sine * (zenith[c] - horizon[c]) + 0.5f);
+            texel[3] = 255;
+        }
+    return image;
+}
+
+// A side face's point (s, t) shows at the box's point (s, (1 - t) / 2, 1)
+// (turned to that side), the top face's at (s, 1, t), the bottom face's
+// below the horizon.
+float side_up(float s, float t)
+{
+    const float height = 0.5f * (1 - t);
+    return height / std::sqrt(height * height + s * s + 1);
+}
+float top_up(float s, float t) { return 1 / std::sqrt(1 + s * s + t * t); }
+float bottom_up(float, float) { return 0; }
+
+// "sky/demo_clear": a cube of the sky's size (the texture server's sky
+// cube) graded as above, faces +x, -x, +y, -y, +z, -z, and its lighting
+// coefficients (a blue constant term, a light from above).
 bool write_demo_sky(const std::filesystem::path& textures)
 {
-    const u32 colours[6] = {0xFF6080B0, 0xFF6080B0, 0xFFA0C0F0, 0xFF405060, 0xFF6080B0, 0xFF6080B0};
-    std::vector<rgba_image> faces;
-    for (u32 colour : colours)
-        faces.push_back(solid_image(1024, 1024, colour));
+    constexpr u32 edge = 1024;
+    const rgba_image side = sky_face(edge, side_up);
+    const std::vector<rgba_image> faces = {side, side, sky_face(edge, top_up), sky_face(edge, bottom_up), side, side};
     float coefficients[3][9] = {};
     const float constant[3] = {0.4f, 0.5f, 0.7f};
     for (u32 k = 0; k < 3; ++k) {

@@ -5,9 +5,9 @@
 // renderer's report as its fourth party, the demo props drawn where they
 // stand, a wall of 300 crates drawn instanced, a cloth drawn once its cloth
 // shell feeds it, the pool mirroring the prop, wall marks drawn, limited and
-// aged, the analysis' list of drawn objects and the moving ragdoll's motion
-// blur, and the level's floor and wall from an eye at any height a jump
-// reaches.
+// aged, the analysis' list of drawn objects, the moving ragdoll's motion
+// blur, the level's floor and wall from an eye at any height a jump
+// reaches and the sky without a step where its box's faces meet.
 
 #include <gtest/gtest.h>
 
@@ -486,6 +486,50 @@ TEST_F(render_engine, the_sun_sprite_shows_in_the_forward_pass_where_the_sun_sta
     support::frames(1);
     camera = saved;
     r_flags &= ~r_flags_no_sector;
+}
+
+// The sky box shows its sides up to its top rim (45 degrees up at a side's
+// middle, 35 at a corner) and its top above, and two sides meet at each
+// corner: along a path across a rim or a corner the sky's colour in the
+// geometry buffer changes from one degree to the next by no more than the
+// compressed cube's quantisation (5, 6 and 5 bits: up to 8 + 4 + 8 levels),
+// never by a step between faces.
+TEST_F(render_engine, the_sky_shows_no_step_where_the_sky_box_faces_meet)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    struct path {
+        const char* across;
+        float yaw[2], elevation[2]; // degrees
+    };
+    const path paths[] = {
+        {"the rim at a side's middle", {0, 0}, {25, 65}},
+        {"the rim at a corner", {45, 45}, {20, 60}},
+        {"the rim between", {20, 20}, {25, 65}},
+        {"the corner between two sides", {25, 65}, {30, 30}},
+    };
+    const float radians = 3.14159265f / 180;
+    for (const path& p : paths) {
+        look_along(camera, 0.5f * (p.yaw[0] + p.yaw[1]) * radians, 0.5f * (p.elevation[0] + p.elevation[1]) * radians);
+        support::frames(2);
+        int largest = 0, previous[3] = {-1, -1, -1};
+        for (int i = 0; i <= 40; ++i) {
+            const float t = float(i) / 40;
+            const float yaw = (p.yaw[0] + t * (p.yaw[1] - p.yaw[0])) * radians;
+            const float up = (p.elevation[0] + t * (p.elevation[1] - p.elevation[0])) * radians;
+            const _vector at = {50 * std::sin(yaw) * std::cos(up), 1 + 50 * std::sin(up),
+                                50 * std::cos(yaw) * std::cos(up), 1};
+            u8 rgba[4] = {};
+            ASSERT_TRUE(colour_at(at, rgba)) << p.across << ": in view";
+            if (previous[0] >= 0)
+                largest = std::max(largest, std::abs(rgba[0] - previous[0]) + std::abs(rgba[1] - previous[1]) +
+                                                std::abs(rgba[2] - previous[2]));
+            previous[0] = rgba[0], previous[1] = rgba[1], previous[2] = rgba[2];
+        }
+        EXPECT_LE(largest, 30) << p.across << ": the largest change between neighbouring samples";
+    }
+    camera = saved;
 }
 
 // With "r_gi" on, cascade 1 of a sun high over the demo floor is drawn as
