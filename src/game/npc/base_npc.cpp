@@ -185,6 +185,11 @@ mov_control* base_npc::slow_mov_control() const
     return m_body ? m_body->controller() : nullptr;
 }
 
+_vec3<float> base_npc::lin_vel() const
+{
+    return m_body ? m_body->lin_vel() : _vec3<float>{0, 0, 0};
+}
+
 namespace {
 
 // Box `index` of the body's control; the bounding box without a control.

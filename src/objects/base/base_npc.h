@@ -116,6 +116,13 @@ public:
     // ragdoll-to-be), 2 once dead (the ragdoll).
     int get_ph_mode() const override { return is_alive() || is_dying() ? 0 : 2; }
     mov_control* slow_mov_control() const override;
+    // The body's own velocity: its physics body's (the movement control's,
+    // or the ragdoll's once dead), not the object's from its spatial
+    // record. That record is refreshed only when the body has moved far
+    // enough, so a difference over it reads a standing body's settling by
+    // a few centimetres as metres a second, and a throw inherits it. Zero
+    // before the physics body is made.
+    _vec3<float> lin_vel() const override;
     // The boxes of the body's movement control, over its feet: the current
     // one, the standing one (0) and the crouching one (1). A flat box (both
     // heights within 1e-7 of 0) stands as tall as its larger horizontal

@@ -3,7 +3,7 @@
 // the game plays, looks through its first-eye camera as the level's view,
 // stands at its eye height (lower crouched), has a pickup view the HUD
 // can block and a view cache of the frame, moves by its command word
-// alone given a body, and keeps the game
+// alone given a body, reports its body's velocity, and keeps the game
 // difficulty through a save and its load.
 
 #include <gtest/gtest.h>
@@ -496,6 +496,39 @@ TEST_F(player_demo, forward_for_two_seconds_reaches_the_running_speed_through_th
     EXPECT_LT(first, running * 0.5f) << "not at once";
     EXPECT_LE(fastest_rise, c.movement_acceleration * 1.05f) << "never faster than the acceleration";
     EXPECT_GT(p->xform.c.x, -16 + 8.0f) << "it ran along +x";
+}
+
+// The player's velocity is its body's, as a throw from its hands inherits
+// it: standing, none, even one frame after it was set down 5 cm from where
+// the frame before placed it (the object's spatial record is refreshed only
+// after a move of 10 cm, so a difference over it would read 3 m/s there and
+// slow a throw along the other way to half); running along +x, the speed
+// it runs at.
+TEST_F(player_demo, the_players_velocity_is_its_bodys_none_standing_and_its_speed_running)
+{
+    const support::fixed_frame_time steps(16);
+    cplayer* p = ready_player();
+    ASSERT_NE(p, nullptr);
+    place(*p, {-16, 0, -12}, pi / 2);
+    _matrix at = p->xform;
+    at.c.x -= 0.2f;
+    p->force_transform(at, 0);
+    step(*p);
+    at.c.x += 0.05f;
+    p->force_transform(at, 0);
+    step(*p);
+    const _vec3<float> standing = p->lin_vel();
+    EXPECT_LT(std::hypot(standing.x, standing.z), 0.1f) << "standing, set down 5 cm aside: " << standing.x << " "
+                                                         << standing.z << " m/s";
+
+    p->state_target = player_state::forward;
+    for (int i = 0; i < 90; ++i)
+        step(*p);
+    const _vec3<float> running = p->lin_vel();
+    p->state_target = 0;
+    ASSERT_GT(p->move_speed, 1.0f) << "it runs";
+    EXPECT_NEAR(running.x, p->move_speed, 0.1f * p->move_speed) << "along +x at its speed";
+    EXPECT_NEAR(running.z, 0.0f, 0.1f * p->move_speed);
 }
 
 // A held jump gives one jump: in the air past fall_time it falls, lands

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/uobject_static_breakable.h"
+#include "physics/shells/physics_shell.h"
 #include "physics/world/hit_info.h"
 #include "support/demo_engine.h"
 #include "support/demo_player.h"
@@ -470,6 +472,29 @@ void face_the_west_wall(cplayer& player, float distance)
     support::frames(3);
 }
 
+// Where a thrown charge left from, along which way, and the first velocity
+// its body showed in flight (the body's velocity is measured from its moves,
+// so it shows none in the frame of the throw).
+struct launch {
+    _vector from;
+    _vector way;
+    _vec3<float> velocity = {0, 0, 0};
+
+    void measure(const dynamite& thrown)
+    {
+        const cphysics_shell* body = thrown.slow_physics_shell();
+        if (body && velocity.x == 0 && velocity.y == 0 && velocity.z == 0)
+            velocity = body->lin_vel();
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const launch& l)
+{
+    return out << "thrown from " << l.from.x << " " << l.from.y << " " << l.from.z << " along " << l.way.x << " "
+               << l.way.y << " " << l.way.z << " at " << l.velocity.x << " " << l.velocity.y << " " << l.velocity.z
+               << " m/s";
+}
+
 // The sticky charge's aim button: pressed, it is held ready at once (68)
 // without lighting; released, the blank throw (71) lets it go unlit at its
 // tag at the west wall, and it sticks on the wall where it struck, unlit
@@ -498,6 +523,10 @@ TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks
     EXPECT_EQ(held->explode_time(), dynamite::no_time) << "held ready, not lit";
     (void)held->action(dynamite::action_aim, dynamite::release, 0);
     ASSERT_TRUE(hand_frames_until(*held, [&] { return held->ai_flying(); }, 2000)) << "it leaves the hand";
+    // How it left, for the checks of where it lands: the thrower's motion
+    // along the throw is added to the blank throw's 6 m/s, and a launch of
+    // half that drops it to the floor before the wall.
+    launch left{held->throw_pos, held->throw_dir};
     ASSERT_FALSE(log.states.empty());
     EXPECT_EQ(log.states[0], dynamite::e_attack_1) << "the blank throw";
     EXPECT_EQ(held->explode_time(), dynamite::no_time) << "thrown unlit";
@@ -505,8 +534,10 @@ TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks
     // as flying): its missile state says it has landed.
     ASSERT_TRUE(support::frames_until(
         [&] {
-            return find(carried_sticky) == nullptr ||
-                   (held->missile_state() == missile_weapon::ms_rest && !held->throwing);
+            if (find(carried_sticky) == nullptr)
+                return true;
+            left.measure(*held);
+            return held->missile_state() == missile_weapon::ms_rest && !held->throwing;
         },
         2000));
     ASSERT_NE(find(carried_sticky), nullptr) << "whole where it landed";
@@ -514,8 +545,8 @@ TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks
     // Stopped at the wall, it is put into it where it struck a moment later.
     ASSERT_TRUE(support::frames_until([&] { return held->pinned_to_static; }, 2000)) << "never put into the wall";
     const _vector stuck = held->xform.c;
-    EXPECT_NEAR(stuck.x, west_wall_x, 0.3f) << "on the wall";
-    EXPECT_GT(stuck.y, 0.3f) << "above the floor";
+    EXPECT_NEAR(stuck.x, west_wall_x, 0.3f) << "on the wall; " << left;
+    EXPECT_GT(stuck.y, 0.3f) << "above the floor; " << left;
     const u32 landed_at = now();
     ASSERT_TRUE(support::frames_until([&] { return now() > landed_at + 500; }, 2000));
     EXPECT_EQ(held->explode_time(), dynamite::no_time) << "no fuse however long it lies";
