@@ -82,7 +82,9 @@ public:
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
     bool is_initialized() const override { return controller != nullptr; }
-    _vec3<float> vel() const override { return to_vec(velocity_out); }
+    // The velocity the last update left, read under the reader lock: the
+    // world's update writes it on its threads under the writer lock.
+    _vec3<float> vel() const override;
     void vel(const _vec3<float>& v) override;
     void moving_mode(u32 mode) override;
     u32 moving_mode() const override { return m_moving_mode; }

@@ -79,7 +79,7 @@ void mov_control_nx::report_contact(const NxControllerShapeHit& hit, uph_shape_b
         return;
     const px::rigid_dynamic* body = hit.shape->actor() ? hit.shape->actor()->is_rigid_dynamic() : nullptr;
     const px::vec3 v = body ? px::velocity_at_pos(*body, hit.world_pos) : px::vec3{};
-    world->add_incoming_contact_unsafe(this, &touched, vel(), {v.x, v.y, v.z},
+    world->add_incoming_contact_unsafe(this, &touched, to_vec(velocity_out), {v.x, v.y, v.z},
                                        {hit.world_pos.x, hit.world_pos.y, hit.world_pos.z},
                                        {hit.world_normal.x, hit.world_normal.y, hit.world_normal.z}, true);
 }

@@ -490,9 +490,19 @@ _vec3<float> mov_control_nx::pos() const
     return at;
 }
 
+_vec3<float> mov_control_nx::vel() const
+{
+    read_lock();
+    const _vec3<float> v = to_vec(velocity_out);
+    read_unlock();
+    return v;
+}
+
 void mov_control_nx::vel(const _vec3<float>& v)
 {
+    write_lock();
     velocity_out = velocity = to_px(v);
+    write_unlock();
 }
 
 void mov_control_nx::add_accel(const _vec3<float>& a)
