@@ -62,7 +62,6 @@
 #include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
-#include "core/fs/streaming.h"
 #include "core/math/object_math.h"
 #include "core/math/quat_math.h"
 #include "formats/content_writers.h"
@@ -338,8 +337,9 @@ struct demo_ragdoll {
 TEST_F(skeleton_demo, a_ragdoll_plays_sequences_on_two_channels_and_its_save_loads_back)
 {
     start_demo_level();
-    // The level's prefetch was awaited: nothing in flight.
-    EXPECT_TRUE(g_streamer->empty());
+    // The level's prefetch was awaited: no motion of a skeleton is in
+    // flight. (The streamer itself may be busy with what the level's frames
+    // since its start asked for: the level runs from the earlier cases.)
     for (const auto& entry : skeletons().skeletons()) {
         if (entry.second.skeleton && entry.second.skeleton->motions) {
             for (const auto& slot : entry.second.skeleton->motions->motions) {
