@@ -24,6 +24,7 @@
 #include "uRender/front/render_settings.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "graphics/shader_cache_writer.h"
 #include "level/entity_list_writer.h"
@@ -121,21 +122,14 @@ inline bool colour_at(const _vector& point, u8 (&rgba)[4],
     return support::read_pixel_at(point, target, GL_UNSIGNED_BYTE, rgba);
 }
 
-// Points the engine's camera from eye height at the origin along (yaw,
-// pitch) in radians, yaw from +z towards +x, pitch up.
-inline void look_along(engine_camera& camera, float yaw, float pitch)
+// Points the engine's camera from `eye` (by default eye height at the
+// origin) along (yaw, pitch) in radians, yaw from +z towards +x, pitch up.
+inline void look_along(engine_camera& camera, float yaw, float pitch, const _vector& eye = {0, 1, 0, 1})
 {
-    const _vector d = {std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch), 0};
-    const _vector r = {std::cos(yaw), 0, -std::sin(yaw), 0};
-    const _vector u = {d.y * r.z - d.z * r.y, d.z * r.x - d.x * r.z, d.x * r.y - d.y * r.x, 0};
-    const _vector eye = {0, 1, 0, 1};
-    auto dot = [&eye](const _vector& a) { return a.x * eye.x + a.y * eye.y + a.z * eye.z; };
-    camera.position = eye;
-    camera.view_matrix = {{r.x, u.x, d.x, 0}, {r.y, u.y, d.y, 0}, {r.z, u.z, d.z, 0}, {-dot(r), -dot(u), -dot(d), 1}};
     camera.fov = 60;
     camera.aspect = 16.0f / 9.0f;
-    camera.projection = urender::perspective(camera.fov, camera.aspect, r_near_plane, camera.far_distance);
-    camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+    const _vector direction = {std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch), 0};
+    camera.commit_view(eye, direction, {0, 1, 0, 0});
 }
 
 // Along +z, the way the row of crates and the ragdoll behind it stand.

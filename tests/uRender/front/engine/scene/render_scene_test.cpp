@@ -176,10 +176,7 @@ TEST_F(render_engine, the_level_floor_and_wall_show_from_a_jumping_or_falling_ey
     const engine_camera saved = camera;
     const _vector floor = {5, 0, 14, 1}, wall = {5, 2, 19.9f, 1};
     for (const float height : {1.65f, 2.0f, 2.7f, 4.0f}) {
-        look_down_the_row(camera);
-        camera.position = {2, height, 0, 1};
-        camera.view_matrix.c = {-2, -height, 0, 1};
-        camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+        look_along(camera, 0, 0, {2, height, 0, 1});
         support::frames(3);
         u8 floor_seen[4] = {}, wall_seen[4] = {};
         ASSERT_TRUE(colour_at(floor, floor_seen) && colour_at(wall, wall_seen)) << "eye at " << height;
