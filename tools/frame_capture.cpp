@@ -74,6 +74,7 @@
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "game_data/hud_config_writer.h"
 #include "game_data/pneumo_writer.h"
+#include "graphics/texture_writers.h"
 #include "level/level_writer.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
@@ -323,11 +324,71 @@ mean_rgb mean_of(const presented_frame& picture, region part)
     return {float(sum[0] / n), float(sum[1] / n), float(sum[2] / n)};
 }
 
+// The light the preset "demo_evening" and the demo sky give a surface
+// whose world normal has `up` as its y: the ambient and the sky's light
+// (the sky's coefficients scaled by the preset's hemisphere colour), 255
+// a light of 1.
+mean_rgb environment_light(float up)
+{
+    const vfx::environment_preset preset = vfx::demo_evening_preset();
+    float sky[3][9];
+    vfx::demo_sky_coefficients(sky);
+    float light[3];
+    for (u32 k = 0; k < 3; ++k) {
+        const float from_sky = (preset.hemi_color[k] + 0.00001f) * r_lumscale_ao * (sky[k][0] + sky[k][1] * up);
+        light[k] = 255 * (r_lumscale_ambient * std::max(0.001f, preset.ambient[k]) + std::max(0.0f, from_sky));
+    }
+    return {light[0], light[1], light[2]};
+}
+
+// What a colour of the surfaces' view gives under a light, 255 for 1.
+float lit_sum(const mean_rgb& colour, const mean_rgb& light)
+{
+    return (colour.r * light.r + colour.g * light.g + colour.b * light.b) / 255;
+}
+
+// The wall beyond the row and the front of the second crate, both away
+// from the evening sun.
+constexpr region shaded_wall = {0.72f, 0.42f, 0.9f, 0.55f};
+constexpr region shaded_crate = {0.39f, 0.6f, 0.45f, 0.66f};
+
+// Prints a line for each shaded surface that reads nearly black; true
+// when none does: the environment's light reaches the wall and the
+// crate's face away from the sun, in the light view at least half of
+// what the preset gives a wall, and in the frame their colours show.
+bool shade_shows_the_environment_light(const written_pictures& pictures)
+{
+    bool right = true;
+    const mean_rgb side = environment_light(0);
+    const struct {
+        region part;
+        const char* name;
+    } shaded[] = {{shaded_wall, "the wall"}, {shaded_crate, "the crate's face away from the sun"}};
+    float light[2], frame[2];
+    for (u32 i = 0; i < 2; ++i) {
+        light[i] = mean_of(pictures.light, shaded[i].part).sum();
+        frame[i] = mean_of(pictures.frame, shaded[i].part).sum();
+        const float expected = lit_sum(mean_of(pictures.albedo, shaded[i].part), side);
+        if (!(light[i] > 0.5f * side.sum()) || !(frame[i] > 0.5f * expected)) {
+            std::printf("frame_capture: %s reads nearly black (light %.0f of the environment's %.0f, frame %.0f of "
+                        "%.0f)\n",
+                        shaded[i].name, light[i], side.sum(), frame[i], expected);
+            right = false;
+        }
+    }
+    if (right)
+        std::printf("frame_capture: the environment lights the shade (light %.0f on the wall, %.0f on the crate, "
+                    "of the preset's %.0f; frame %.0f and %.0f)\n",
+                    light[0], light[1], side.sum(), frame[0], frame[1]);
+    return right;
+}
+
 // Prints a line for each thing the pictures fail to show; true when they
 // show all: a sky that is neither white nor black, the floor ahead lit
-// well above what the ambient alone gives its colour (the sun reaches
+// well above what the environment alone gives its colour (the sun reaches
 // it), and the lamp's orange pool brighter than the floor ahead, in the
-// frame and in the light accumulation, whose sky holds no light.
+// frame and in the light accumulation, whose sky holds no light; the
+// shaded surfaces lit by the environment.
 bool pictures_show_the_scene(const written_pictures& pictures)
 {
     bool right = true;
@@ -340,26 +401,24 @@ bool pictures_show_the_scene(const written_pictures& pictures)
         fail("the sky of the frame is white");
     else if (sky.b < 40)
         fail("the sky of the frame is black");
-    const vfx::environment_preset preset = vfx::demo_evening_preset();
-    const mean_rgb colour = mean_of(pictures.albedo, floor_ahead);
-    const float ambient_only =
-        colour.r * preset.ambient[0] + colour.g * preset.ambient[1] + colour.b * preset.ambient[2];
+    const mean_rgb up = environment_light(1);
+    const float environment_only = lit_sum(mean_of(pictures.albedo, floor_ahead), up);
     const mean_rgb ahead = mean_of(pictures.frame, floor_ahead);
-    if (!(ahead.sum() > 2 * ambient_only + 6))
-        fail("the floor ahead in the frame has the ambient light alone (no sun)");
-    if (!(mean_of(pictures.frame, lamp_pool).r > 1.3f * ahead.r))
+    if (!(ahead.sum() > 1.4f * environment_only + 6))
+        fail("the floor ahead in the frame has the environment's light alone (no sun)");
+    if (!(mean_of(pictures.frame, lamp_pool).r > ahead.r + 20))
         fail("the lamp's light does not show in the frame");
     const mean_rgb lit = mean_of(pictures.light, floor_ahead);
-    if (!(lit.sum() > 30))
+    if (!(lit.sum() > up.sum() + 30))
         fail("the light accumulation has no sun on the floor ahead");
-    if (!(mean_of(pictures.light, lamp_pool).r > 1.3f * lit.r))
+    if (!(mean_of(pictures.light, lamp_pool).r > lit.r + 20))
         fail("the lamp's light does not show in the light accumulation");
     // Only the clouds' layer over black: the accumulation keeps an earlier
     // frame's light where the sky is.
     const mean_rgb light_sky = mean_of(pictures.light, sky_band);
     if (std::max({light_sky.r, light_sky.g, light_sky.b}) > 40)
         fail("the light accumulation shows stale light in the sky");
-    return right;
+    return shade_shows_the_environment_light(pictures) && right;
 }
 
 // ---- the HUD ------------------------------------------------------------------------------

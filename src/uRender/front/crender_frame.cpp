@@ -33,6 +33,7 @@
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/front/render_settings.h"
+#include "uRender/front/scene_inputs.h"
 #include "uRender/front/texture.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/gather/render_items.h"
@@ -67,6 +68,19 @@ constexpr s32 frame_commits = 2;
 // primary_counters instead).
 constexpr u32 main_view_flags = 0x4E;
 u16 main_view_hint = 0;
+
+// The frame's camera into the scene inputs, where the scene constants, the
+// sky lighting (its coefficients turn into view space) and the light
+// server read it.
+void publish_scene_view(const engine_camera& camera)
+{
+    frame_view& view = scene_view();
+    view.camera_position = camera.position;
+    view.view = camera.view_matrix;
+    view.projection = camera.projection;
+    view.far_plane = camera.far_distance;
+    scene_camera().view = camera.view_matrix;
+}
 
 // ---- deferred work: asked for by a flag, done by the next frame with a
 // level, at most one a frame ----
@@ -221,6 +235,7 @@ void crender::copy_engine_camera()
     m_camera = engine.camera();
     if (engine.warmup[0])
         m_camera.build_precache_frame();
+    publish_scene_view(m_camera);
 }
 
 void crender::build_hud_projection()

@@ -112,7 +112,8 @@ void set_scene_environment(const environment_state* state);
 // Held by the environment's fill and the scene constants' read; the fill
 // takes no other lock while it holds it.
 threading::mutex& scene_environment_lock();
-// Written by the camera manager's update.
+// The colour adjustments written by the camera manager's update, the view
+// by the render front from the frame's camera.
 camera_state& scene_camera();
 
 } // namespace urender

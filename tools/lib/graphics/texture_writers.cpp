@@ -877,23 +877,29 @@ float bottom_up(float, float) { return 0; }
 
 // "sky/demo_clear": a cube of the sky's size (the texture server's sky
 // cube) graded as above, faces +x, -x, +y, -y, +z, -z, and its lighting
-// coefficients (a blue constant term, a light from above).
+// coefficients.
 bool write_demo_sky(const std::filesystem::path& textures)
 {
     constexpr u32 edge = 1024;
     const rgba_image side = sky_face(edge, side_up);
     const std::vector<rgba_image> faces = {side, side, sky_face(edge, top_up), sky_face(edge, bottom_up), side, side};
-    float coefficients[3][9] = {};
-    const float constant[3] = {0.4f, 0.5f, 0.7f};
-    for (u32 k = 0; k < 3; ++k) {
-        coefficients[k][0] = constant[k];
-        coefficients[k][1] = 0.3f;
-    }
+    float coefficients[3][9];
+    demo_sky_coefficients(coefficients);
     return write_file(textures / "sky" / "demo_clear.dds", dds_cube_file(faces, dds_format::dxt5, 1)) &&
            write_file(textures / "sky" / "demo_clear.dc", sky_coefficients_file(coefficients));
 }
 
 } // namespace
+
+void demo_sky_coefficients(float (&channels)[3][9])
+{
+    const float constant[3] = {0.4f, 0.5f, 0.7f};
+    for (u32 k = 0; k < 3; ++k) {
+        std::fill(channels[k], channels[k] + 9, 0.0f);
+        channels[k][0] = constant[k];
+        channels[k][1] = 0.3f;
+    }
+}
 
 bool write_demo_textures(const std::string& folder)
 {

@@ -116,7 +116,10 @@ bytes render_subst_file(const std::vector<std::pair<std::string, std::string>>& 
 
 // ---- special textures ----
 // ".dc": the sky lighting coefficients, nine floats for each of red, green
-// and blue (108 bytes).
+// and blue (108 bytes). Coefficient 0 of a channel is the light a surface
+// receives from the sky whatever its facing, 1, 2 and 3 what a unit of its
+// world normal's y, z and x adds to it (the renderer scales them by the
+// environment's hemisphere colour); 4 to 8 are not read.
 bytes sky_coefficients_file(const float (&channels)[3][9]);
 // ".cc": a colour-grade table, 16 x 16 x 16 texels of 4 bytes (x fastest),
 // stored as the offset from identity (128: none). `shift` is added to bytes
@@ -212,6 +215,9 @@ demo_surface bricks_surface(u32 edge, u32 rows, u32 colour, u32 seed);
 inline constexpr u32 demo_ragdoll_colour = 0xFF30C060;
 // The water base texture's one colour.
 inline constexpr u32 demo_water_colour = 0xFF205070;
+// The lighting coefficients of the demo sky "sky/demo_clear": a blue
+// constant term and a light from above.
+void demo_sky_coefficients(float (&channels)[3][9]);
 // Writes the demo's textures below `folder` ("content/textures/..."): the
 // static ones as descriptions and DDS files, streamable ones with all their
 // slot files (plain and crunch), the sky "sky/demo_clear" (a cube and its

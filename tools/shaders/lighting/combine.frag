@@ -1,10 +1,16 @@
-// The combiner: the geometry buffer's colour lit by the accumulated light
-// and the ambient, or, in a debugging presentation mode (the pm_* define of
-// the variant), one of the inputs alone. The geometry buffer's normal is in
+// The combiner: the geometry buffer's colour lit by the light its surface
+// receives, or, in a debugging presentation mode (the pm_* define of the
+// variant), one of the inputs alone. The geometry buffer's normal is in
 // view space. The sky, drawn in the last hundred-thousandth of the depth
 // range (its unpacked depth "$pos" at the far end), passes unlit; it writes
 // no normal, light or occlusion (those buffers keep whatever an earlier
 // frame left there), so the views of those inputs show it black.
+//
+// The light a surface receives: the environment's light, which reaches
+// every surface, and the lights accumulated in "$acc" (the sun, lamps,
+// muzzle flashes). "pm_accumulator" shows that whole light, the factor
+// of the surfaces' colour in the final image; "pm_acc_diffuse" and
+// "pm_acc_specular" the accumulation alone.
 uniform sampler2D t_diffuse;
 uniform sampler2D t_accum;
 uniform sampler2D t_normal;
@@ -40,11 +46,17 @@ vec3 bounced_light(vec3 world_normal)
 }
 #endif
 
-// The ambient over a surface: the full ambient facing up, 40 per cent of
-// it facing down.
-vec3 ambient_light(vec3 world_normal)
+// The environment's light over a surface of view-space normal n: the
+// flat ambient and the sky's light. The sky lighting coefficients sph_r,
+// sph_g and sph_b (their first row, already turned into view space and
+// scaled by the environment's hemisphere colour) give the light a surface
+// receives from the sky as a constant term and the linear terms in y, z
+// and x of its normal.
+vec3 environment_light(vec3 n)
 {
-    return ambient.rgb * mix(0.4, 1.0, world_normal.y * 0.5 + 0.5);
+    vec4 terms = vec4(1.0, n.y, n.z, n.x);
+    vec3 sky = vec3(dot(sph_r[0], terms), dot(sph_g[0], terms), dot(sph_b[0], terms));
+    return ambient.rgb + max(sky, vec3(0.0));
 }
 
 void main()
@@ -54,7 +66,9 @@ void main()
     float occlusion = texture(t_ssao, texcoord).r;
     vec4 stored = texture(t_normal, texcoord);
     bool sky = texture(t_position, texcoord).r > 0.99998;
-    vec3 world_normal = normalize(vec4(stored.xyz + vec3(0.0, 1e-5, 0.0), 0.0) * m_iV);
+    vec3 view_normal = normalize(stored.xyz + vec3(0.0, 1e-5, 0.0));
+    vec3 world_normal = normalize(vec4(view_normal, 0.0) * m_iV);
+    vec3 received = environment_light(view_normal) + light.rgb;
     const vec4 unlit = vec4(0.0, 0.0, 0.0, 1.0);
 #if defined(pm_normals)
     colour = sky ? unlit : vec4(stored.xyz * 0.5 + 0.5, 1.0);
@@ -64,14 +78,16 @@ void main()
     colour = sky ? albedo : vec4(albedo.rgb * occlusion, albedo.a);
 #elif defined(pm_acc_gi)
     colour = sky ? unlit : vec4(bounced_light(world_normal), 1.0);
-#elif defined(pm_accumulator) || defined(pm_acc_diffuse) || defined(pm_acc_specular)
+#elif defined(pm_accumulator)
+    colour = sky ? unlit : vec4(received, 1.0);
+#elif defined(pm_acc_diffuse) || defined(pm_acc_specular)
     colour = sky ? unlit : vec4(light.rgb, 1.0);
 #elif defined(pm_ao_full) || defined(pm_ao_static) || defined(pm_ao_ssao)
     colour = sky ? unlit : vec4(vec3(occlusion), 1.0);
 #elif defined(pm_final) && !defined(nogi)
-    colour = sky ? albedo : vec4(albedo.rgb * (ambient_light(world_normal) + light.rgb + bounced_light(world_normal)), albedo.a);
+    colour = sky ? albedo : vec4(albedo.rgb * (received + bounced_light(world_normal)), albedo.a);
 #elif defined(pm_final)
-    colour = sky ? albedo : vec4(albedo.rgb * (ambient_light(world_normal) + light.rgb), albedo.a);
+    colour = sky ? albedo : vec4(albedo.rgb * received, albedo.a);
 #else
     colour = albedo;
 #endif

@@ -2,7 +2,9 @@
 // under a known sun: each visible face takes the Lambert term of its own
 // normal in the light accumulation, the floor's texels land where its
 // coordinates put them in the surfaces' colour, and the debug context
-// reports no error on the way.
+// reports no error on the way. With the sun behind the box, the faces
+// turned from it receive the environment's ambient and sky light, after
+// their world normals, however the camera is turned.
 
 #include <gtest/gtest.h>
 
@@ -22,13 +24,16 @@
 #include "uRender/backend/shaders/shader_cache.h"
 #include "uRender/backend/shaders/shader_fixture.h"
 #include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/stream/backend_replay.h"
 #include "uRender/backend/textures/texture_server.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
+#include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_base.h"
+#include "uRender/targets/crt_server.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -123,7 +128,8 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_TRUE(folder.load(urender::g_shader_cache,
-                                vfx::shader_cache_with(0, {"deffer_model", "deffer_model/instanced=1", "sun_accum", "combine/pm_final=1/nogi=1"})));
+                                vfx::shader_cache_with(0, {"deffer_model", "deffer_model/instanced=1", "sun_accum", "combine/pm_final=1/nogi=1",
+                                                           "combine/pm_accumulator=1"})));
         std::vector<u32> texels;
         for (u32 t = 0; t < 64; ++t)
             for (u32 s = 0; s < 64; ++s)
@@ -165,6 +171,7 @@ protected:
     void draw_scene()
     {
         rimpl.update();
+        gres_texture()->sph_update();
         u16 hint = 16;  // room for the two models' items
         const engine_camera& camera = rimpl.frame_camera();
         gather_context context(hint, gather_context::kind_main, static_cast<const r_sector*>(nullptr),
@@ -172,8 +179,22 @@ protected:
         const matrix_43T identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
         rimpl.add_model(context, &identity, floor, true, false, nullptr);
         rimpl.add_model(context, &identity, box, true, false, nullptr);
+        {
+            // The scene constants (the ambient, the sky's coefficients).
+            threading::scoped_lock<threading::mutex> hold(backend_lock);
+            backend_mt.device()->scene_begin();
+        }
         rimpl.render_scene(context);
         backend_mt.kickoff(false);
+    }
+
+    // The whole scene, in a presentation mode: the combiner a frame picks
+    // is the next frame's.
+    void draw_frames(urender::server::presentation_mode mode)
+    {
+        urender::g_presentation_mode = mode;
+        for (int frame = 0; frame < 3; ++frame)
+            draw_scene();
     }
 
     shader_test::cache_folder folder;
@@ -259,6 +280,92 @@ TEST_F(lit_scene, each_face_takes_the_lambert_term_of_its_normal_and_each_texel_
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(g_debug_errors, 0);
     set_callback(nullptr, nullptr);
+}
+
+// A face of the box in the accumulator view, which shows the light the
+// surface receives (the factor of its colour in the final image).
+struct combined_case {
+    const char* face;
+    _vector point;
+};
+
+TEST_F(lit_scene, faces_turned_from_the_sun_receive_the_ambient_and_the_sky_light_of_their_world_normal)
+{
+    struct saved_state {
+        ~saved_state()
+        {
+            urender::set_scene_environment(environment);
+            engine.camera() = camera;
+            r_flags = flags;
+            gres_texture()->sh_previous() = sky;
+            urender::g_presentation_mode = 0;
+            urender::r_gi = gi;
+        }
+        const engine_camera camera = engine.camera();
+        const u32 flags = r_flags;
+        const s32 gi = urender::r_gi;
+        const urender::environment_state* environment = urender::scene_environment();
+        const textures::server::sh_set sky = gres_texture()->sh_previous();
+    } saved;
+    r_flags |= r_flags_no_sector | 0x1u;  // bit 0: the sun
+    urender::r_gi = 0;  // no bounced light
+
+    // The sun from behind the box, up and to the right: its front (-z) and
+    // left side (-x) are turned from it. The sky: a constant term and a
+    // light from above, scaled by half (the hemisphere colour); a flat
+    // ambient of 0.05. The environment blends nothing in: the previous
+    // sky's coefficients are the ones lit.
+    urender::environment_state state;
+    const float toward[3] = {0.48f, 0.64f, 0.6f};
+    std::copy(toward, toward + 3, state.sun_dir);
+    const float white[4] = {1, 1, 1, 1};
+    std::copy(white, white + 4, state.sun_color);
+    const float ambient[4] = {0.05f, 0.05f, 0.05f, 1};
+    std::copy(ambient, ambient + 4, state.ambient);
+    const float hemisphere[4] = {0.5f, 0.5f, 0.5f, 1};
+    std::copy(hemisphere, hemisphere + 4, state.hemi_color);
+    state.environment_blend = 0;
+    state.valid = true;
+    urender::set_scene_environment(&state);
+    textures::server::sh_set sky = {};
+    const float constant[3] = {0.4f, 0.3f, 0.2f};
+    for (u32 k = 0; k < 3; ++k) {
+        sky.channel[k][0] = constant[k];
+        sky.channel[k][1] = 0.2f;  // along y
+    }
+    gres_texture()->sh_previous() = sky;
+    const float lumscale_ambient = r_lumscale_ambient, lumscale_ao = r_lumscale_ao;
+    auto environment_light = [&](u32 k, float up) {
+        return lumscale_ambient * ambient[k] + (hemisphere[k] + 0.00001f) * lumscale_ao * (constant[k] + 0.2f * up);
+    };
+
+    // The two faces turned from the sun.
+    const combined_case shaded[] = {
+        {"the box's front", {1.9f, 0.5f, 3.5f, 1}},
+        {"the box's left side", {1.4f, 0.5f, 4.0f, 1}},
+    };
+    // Level, then turned down by 30 degrees (the view-space normals change,
+    // the world's do not).
+    const float pitches[] = {0.0f, -0.5235988f};
+    for (float pitch : pitches) {
+        engine_camera& camera = engine.camera();
+        camera.fov = 90;
+        camera.aspect = 1;
+        camera.commit_view({0, 2.5f, 0, 1}, {0, std::sin(pitch), std::cos(pitch), 0}, {0, 1, 0, 0});
+        draw_frames(4);  // pm_accumulator
+        for (const combined_case& c : shaded) {
+            float received[4] = {};
+            ASSERT_TRUE(support::read_pixel_at(c.point, urender::rtx_server_pc::tmp0, GL_FLOAT, received))
+                << c.face << " in view";
+            for (u32 k = 0; k < 3; ++k)
+                EXPECT_NEAR(received[k], environment_light(k, 0), 0.01f)
+                    << c.face << ", pitch " << pitch << ", channel " << k << ": the ambient and the sky light";
+        }
+        float top[4] = {};
+        ASSERT_TRUE(support::read_pixel_at({1.9f, 1.0f, 4.0f, 1}, urender::rtx_server_pc::tmp0, GL_FLOAT, top));
+        EXPECT_GT(top[0], environment_light(0, 1) + 0.1f)
+            << "pitch " << pitch << ": the box's top has the sky from above and the sun";
+    }
 }
 
 } // namespace

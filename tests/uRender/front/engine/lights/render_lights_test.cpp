@@ -349,8 +349,9 @@ TEST_F(render_engine, a_sun_from_the_scene_inputs_darkens_the_floor_in_a_crates_
 
 // The light a floor point took in the last frame: the combined colour
 // over the surface's own ("$tmp0" over "$clr", in the brightest channel of
-// the surface) less the floor's ambient (the combiner gives a surface
-// facing up the ambient whole). NaN off the screen or on a dark texel.
+// the surface) less the ambient (the cases put the sky's light out with a
+// hemisphere colour of 0, so the ambient is all the environment gives).
+// NaN off the screen or on a dark texel.
 float floor_light_at(const _vector& point, float ambient)
 {
     float combined[4] = {}, albedo[4] = {};
@@ -362,7 +363,7 @@ float floor_light_at(const _vector& point, float ambient)
 }
 
 // The floor (a plane) and a crate (a box) under a known sun, then under one
-// omni light alone, with a known ambient. The floor in the crate's shadow
+// omni light alone, with a known ambient and no sky light. The floor in the crate's shadow
 // gets the ambient and nothing else, the floor beside the crate the sun
 // too. Under the omni light, 1 m above the floor with a range of 3 m, a
 // floor point 0.8 m aside takes the Lambert term h / d of the light's
@@ -380,6 +381,7 @@ TEST_F(render_engine, the_floor_takes_the_ambient_alone_in_the_crates_shadow_and
     {
         test_sun_scene scene;
         std::fill(scene.state.ambient, scene.state.ambient + 3, ambient);
+        std::fill(scene.state.hemi_color, scene.state.hemi_color + 3, 0.0f);
         const float sun[4] = {1, 1, 1, 1};
         std::copy(sun, sun + 4, scene.state.sun_color);
         support::frames(4);
@@ -394,6 +396,7 @@ TEST_F(render_engine, the_floor_takes_the_ambient_alone_in_the_crates_shadow_and
     lights_only_scene scene;
     urender::environment_state state = game_environment().scene();
     std::fill(state.ambient, state.ambient + 3, ambient);
+    std::fill(state.hemi_color, state.hemi_color + 3, 0.0f);
     state.valid = true;
     urender::set_scene_environment(&state);
     constexpr float height = 1, range = 3, aside = 0.8f;
@@ -417,8 +420,9 @@ TEST_F(render_engine, the_floor_takes_the_ambient_alone_in_the_crates_shadow_and
 // Each face takes the sun's Lambert term of its own normal: the crate at
 // x = 3 turns its front (-z) and its left side (-x) to the camera, and the
 // test's sun, toward (-0.5, 0.5, -0.71), meets them at 0.71 and 0.5; with
-// no ambient the two faces of one colour stand in that ratio. The points
-// lie beside the planks' grooves of the crate's bump texture.
+// no ambient and no sky light the two faces of one colour stand in that
+// ratio. The points lie beside the planks' grooves of the crate's bump
+// texture.
 TEST_F(render_engine, each_face_of_a_crate_takes_the_lambert_term_of_its_normal)
 {
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
@@ -430,6 +434,7 @@ TEST_F(render_engine, each_face_of_a_crate_takes_the_lambert_term_of_its_normal)
     const float dim[4] = {1.2f, 1.2f, 1.2f, 1};
     std::copy(dim, dim + 4, scene.state.sun_color);
     std::fill(scene.state.ambient, scene.state.ambient + 4, 0.0f);
+    std::fill(scene.state.hemi_color, scene.state.hemi_color + 3, 0.0f);
     const _vector front = {c.x + 0.15f, c.y, c.z - 0.5f, 1};
     const _vector left = {c.x - 0.5f, c.y + 0.15f, c.z - 0.15f, 1};
     support::frames(4);
