@@ -21,6 +21,7 @@
 #include "support/packed_demo_content.h"
 #include "support/presented_pixels.h"
 #include "uRender/fonts/subtitle_manager.h"
+#include "uRender/front/scene_inputs.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -86,11 +87,20 @@ protected:
 // The icon's rectangle, and the hint's to its right.
 constexpr const float* icon = vfx::demo_use_icon_rect;
 
+// The level's first environment fades its sky's light in from none; once
+// the blend is done the scene behind the icon stays as it is.
+bool environment_blended()
+{
+    const urender::environment_state* environment = urender::scene_environment();
+    return environment && environment->environment_blend >= 1;
+}
+
 // Each request is made before every frame, as the player's pick-up step
 // makes it while an object lies ahead (with nothing ahead the step takes
 // the prompt down again each frame).
 TEST_F(prompts_engine, the_take_prompt_shows_its_icon_and_hint_and_a_timed_one_is_red)
 {
+    ASSERT_TRUE(support::frames_until(environment_blended, 20000));
     ASSERT_TRUE(capture());
     const auto bare = mean(icon[0], icon[1], icon[2], icon[3]);
     const auto bare_hint = mean(icon[0] + icon[2], icon[1], 240, icon[3]);
