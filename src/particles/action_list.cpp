@@ -36,7 +36,7 @@ bool load_action_list(u_archive& in, const str_shared& owner, action_list& out)
     const u32 count = in.r_u16(0, "action_count");
     if (count * least_section_bytes > u32(in.unread() > 0 ? in.unread() : 0))
         in.fail("\"action_count\" claims %u actions with %d bytes left", count, in.unread());
-    ep_action* kept[max_actions];
+    ep_action* kept[max_actions] = {};
     u32 kept_count = 0;
     for (u32 i = 0; i < count && !in.failed(); ++i) {
         char name[16];

@@ -10,9 +10,9 @@ namespace {
 
 // Gases drift without gravity, debris and liquids fall; liquids collide
 // with themselves.
-physx_preset make_preset(float damping, float friction_static, float friction, float restitution, bool self_collided,
-                         bool gravity, float viscosity, float density, _vec3<float> acceleration, float distance,
-                         float size)
+constexpr physx_preset make_preset(float damping, float friction_static, float friction, float restitution,
+                                   bool self_collided, bool gravity, float viscosity, float density,
+                                   _vec3<float> acceleration, float distance, float size)
 {
     physx_preset p;
     p.damping = damping;
@@ -29,7 +29,8 @@ physx_preset make_preset(float damping, float friction_static, float friction, f
     return p;
 }
 
-const physx_preset default_presets[pp_count] = {
+// Constant: the library's manager copies them while static objects are made.
+constexpr physx_preset default_presets[pp_count] = {
     make_preset(1.0f, 0, 0.05f, 0.2f, false, false, 6, 1, {0, 0.5f, 0}, 0.02f, 0.1f),
     make_preset(0.1f, 0.3f, 0.4f, 0.3f, false, true, 6, 1000, {0, 0, 0}, 0.01f, 0.05f),
     make_preset(0.2f, 0.1f, 0.2f, 0.1f, true, true, 6, 1000, {0, 0, 0}, 0.01f, 0.05f),
