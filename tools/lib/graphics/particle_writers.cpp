@@ -153,20 +153,22 @@ void write_particle_system(u_archive& out, const particle_system_record& s)
     out.w_fp32(0, "time_limit", "fp32", s.time_limit);
     out.w_u32(0, "flags", "u32", s.flags);
     w_particle_name(out, "physx_alias", s.physx_alias);
-    const auto items = out.w_array(0, "items", "item_%.4d", s.items_count.value_or(u32(s.items.size())));
-    for (const particle_item_record& item : s.items)
-        write_particle_item(**items->next(), item);
+    const u32 count = s.items_count.value_or(u32(s.items.size()));
+    const auto items = out.w_array(0, "items", "item_%.4d", count);
+    for (size_t i = 0; i < s.items.size() && i < count; ++i)
+        write_particle_item(**items->next(), s.items[i]);
 }
 
 template <class Record, class Write>
 void write_particle_kind(u_archive& out, const char* array, const std::vector<Record>& records, std::optional<u32> count,
                 Write write)
 {
-    const auto rows = out.w_array(0, array, "rec_%04d", count.value_or(u32(records.size())));
-    for (const Record& record : records) {
+    const u32 stored = count.value_or(u32(records.size()));
+    const auto rows = out.w_array(0, array, "rec_%04d", stored);
+    for (size_t i = 0; i < records.size() && i < stored; ++i) {
         u_archive& row = **rows->next();
-        w_particle_name(row, "name", record.name);
-        write(row, record);
+        w_particle_name(row, "name", records[i].name);
+        write(row, records[i]);
     }
 }
 

@@ -12,7 +12,7 @@
 // Each action section holds its "type" and the common part ("enabled",
 // "description"); a gap type's section holds its type alone. Counts can be
 // given apart from what is written (the *_count fields) to make damaged
-// files; times are the file's seconds, so NaN and negatives can be asked
+// files (a smaller one writes only that many records); times are the file's seconds, so NaN and negatives can be asked
 // for.
 
 #include <array>
