@@ -11,7 +11,12 @@ upapi::particle_manager no_particles;
 
 upapi::particle_manager* g_particles = &no_particles;
 
-void uparticles_libinit() { g_particles = &upapi::particles_impl; }
+// A stand-in installed before the engine started (a test's) stays.
+void uparticles_libinit()
+{
+    if (g_particles == &no_particles)
+        g_particles = &upapi::particles_impl;
+}
 
 namespace upapi {
 

@@ -21,7 +21,7 @@
 // definitions, no instances) stands in until uparticles_libinit, which the
 // engine calls while it is created, points it at the library's manager
 // (particle_library.h). Tests install stand-ins that override what they
-// are asked about.
+// are asked about; one installed before the engine starts stays.
 //
 // Threads: load and unload on the main thread; update and update_clear
 // serialise on the update lock; alloc_inst and the lookups may run on any
@@ -102,5 +102,6 @@ public:
 extern upapi::particle_manager* g_particles;
 
 // The particle library's registration: points g_particles at the library's
-// manager. The engine calls it once while it is created.
+// manager, unless a stand-in replaced the default before. The engine calls
+// it once while it is created.
 void uparticles_libinit();

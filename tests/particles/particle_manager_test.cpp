@@ -2,6 +2,9 @@
 // alloc_inst to their destruction, unload and load again, the presets, the
 // counts line, and damaged files that keep what was read whole.
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "particle_fixture.h"
@@ -88,6 +91,30 @@ TEST_F(library_fixture, instances_start_as_the_step_expects_and_go_once_released
     library.free_inst(instance);
     library.update_clear();
     EXPECT_EQ(library.instances().size(), 0u);
+    EXPECT_EQ(library.live_instances(), 0u);
+}
+
+TEST_F(library_fixture, no_more_than_65535_instances_live_at_once)
+{
+    support::log_capture log;
+    std::vector<upapi::effect_inst*> made;
+    for (u32 i = 0; i < upapi::particle_library::max_instances; ++i)
+        made.push_back(library.alloc_inst());
+    EXPECT_EQ(std::count(made.begin(), made.end(), nullptr), 0);
+    EXPECT_EQ(library.alloc_inst(), nullptr);
+    EXPECT_EQ(library.alloc_inst(), nullptr);
+    EXPECT_EQ(log.count("! particles: 65535 effects play already"), 1);
+    library.update(no_view, nowhere, nowhere, 0, 0, 0);
+    EXPECT_EQ(library.instances().size(), upapi::particle_library::max_instances);
+    // One let go makes room for one more.
+    library.free_inst(made.back());
+    made.pop_back();
+    library.update_clear();
+    made.push_back(library.alloc_inst());
+    EXPECT_NE(made.back(), nullptr);
+    for (upapi::effect_inst*& instance : made)
+        library.free_inst(instance);
+    library.update_clear();
     EXPECT_EQ(library.live_instances(), 0u);
 }
 
