@@ -3,6 +3,8 @@
 // counts line, and damaged files that keep what was read whole.
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,30 @@ TEST_F(library_fixture, no_more_than_65535_instances_live_at_once)
     for (upapi::effect_inst*& instance : made)
         library.free_inst(instance);
     library.update_clear();
+    EXPECT_EQ(library.live_instances(), 0u);
+}
+
+TEST_F(library_fixture, instances_made_and_let_go_on_other_threads_meet_the_steps)
+{
+    constexpr int makers = 4, each = 2000;
+    std::atomic<int> running{makers};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < makers; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < each; ++i) {
+                upapi::effect_inst* instance = library.alloc_inst();
+                ASSERT_NE(instance, nullptr);
+                instance->playing = true;
+                library.free_inst(instance);
+            }
+            --running;
+        });
+    while (running > 0)
+        library.update(no_view, nowhere, nowhere, 1, 1, 0);
+    for (std::thread& thread : threads)
+        thread.join();
+    library.update_clear();
+    EXPECT_EQ(library.instances().size(), 0u);
     EXPECT_EQ(library.live_instances(), 0u);
 }
 
