@@ -59,7 +59,8 @@ expect() {
 
 # The package index lies beside the executable ("@bundle/").
 rm -rf "$build/demo"
-"$build/tools/demo_content" "$build/demo/tree" "$build/src"
+mkdir -p "$build/demo"
+"$build/tools/demo_content" "$build/demo/tree" "$build/src" | tee "$build/demo/content.log"
 "$build/tools/vfx_pack" "$build/demo/tree" "$build/src"
 # The device reads the shader caches as plain files beside the packages.
 cp "$build"/demo/tree/shaders_*.ogl "$build/src/"
@@ -139,6 +140,14 @@ echo "run.sh: initialization finished in ${init_seconds:-?} sec; peak RSS ${peak
 steps=$(grep -oE '\* \[loader\] progress .* - (init_configuration|backend-init|color-anim|particles-load|stable-load|fonts-load|backend-start)$' "$log" | sed 's/.* - //' | tr '\n' ' ')
 if [ "$steps" != "init_configuration backend-init color-anim particles-load stable-load fonts-load backend-start " ]; then
     echo "run.sh: the renderer's loader steps were \"$steps\"" >&2
+    exit 1
+fi
+# The particle library reads the demo's particles file between those two
+# steps and counts what the content writer wrote.
+particles_line=$(sed -n 's/^demo_content: \(particles- .*\)$/* \1/p' "$build/demo/content.log")
+if [[ -z $particles_line ]] || ! sed -n '/ - color-anim$/,/ - particles-load$/p' "$log" | grep -qF -- "$particles_line"; then
+    echo "run.sh: the particle library did not log \"$particles_line\" between the color-anim and particles-load steps" >&2
+    grep -F -- '* particles-' "$log" >&2 || true
     exit 1
 fi
 if ! sed -n "/$loaded/,\$p" "$log" | grep -q -- '- first-frame$'; then

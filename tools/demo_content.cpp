@@ -9,6 +9,7 @@
 
 #include "formats/content_writers.h"
 #include "formats/video_writer.h"
+#include "graphics/particle_writers.h"
 
 int main(int argc, char** argv)
 {
@@ -19,5 +20,9 @@ int main(int argc, char** argv)
     if (!vfx::write_demo_content(argv[1]) || (argc == 3 && !vfx::write_demo_videos(argv[2])))
         return 1;
     std::printf("demo_content: content tree in '%s'\n", argv[1]);
+    // The particle library logs the same counts when it loads the file.
+    const vfx::particles_file_record particles = vfx::demo_particles();
+    std::printf("demo_content: particles- %zu effects, %zu systems, %zu modifiers\n", particles.effects.size(),
+                particles.systems.size(), particles.modifs.size());
     return 0;
 }

@@ -41,6 +41,7 @@
 #include "level/level_render_writer.h"
 #include "level/level_writer.h"
 #include "graphics/material_writers.h"
+#include "graphics/particle_writers.h"
 #include "models/model_writer.h"
 #include "models/motion_writer.h"
 #include "game_data/loading_screen_writers.h"
@@ -472,6 +473,48 @@ void throw_event_seeds(seed_folder& seeds)
     vfx::bytes cut = vfx::throw_event_bytes(plain);
     cut.resize(cut.size() - 1);
     seeds.add("throw_event", cut);
+}
+
+// The particles file: the demo's in both forms, every version, every
+// action type and gap, damaged counts, a name twice, NaN times.
+void particle_file_seeds(seed_folder& seeds)
+{
+    const vfx::particles_file_record demo = vfx::demo_particles();
+    for (bool tagged : {false, true}) {
+        seeds.add("particles_file", vfx::particles_file(demo, tagged));
+        vfx::particles_file_record file;
+        for (u16 version = 1; version <= 5; ++version) {
+            vfx::particle_effect_record effect = vfx::particle_source_effect("v" + std::to_string(version), "noise");
+            effect.version = version;
+            effect.align_to_motion = true;
+            effect.frame_num = {1, 2, 3};
+            file.effects.push_back(effect);
+        }
+        vfx::particle_effect_record every = vfx::particle_source_effect("every", "noise");
+        for (u16 type = 0; type <= 60; ++type)
+            every.actions.push_back({type, type % 3 != 0, ""});
+        file.effects.push_back(every);
+        file.modifs.push_back({"wind", {{7}, {2}, {51}}, std::nullopt});
+        file.systems.push_back(vfx::particle_single_system("v1"));
+        file.systems.push_back(vfx::particle_single_system("v1"));
+        file.systems[1].items[0].timetable_1 = NAN;
+        file.systems[1].items[0].timetable_2 = -1;
+        file.systems[1].time_limit = 1e12f;
+        seeds.add("particles_file", vfx::particles_file(file, tagged));
+        vfx::particles_file_record damaged = file;
+        damaged.effects[1].action_count = 40000;
+        seeds.add("particles_file", vfx::particles_file(damaged, tagged));
+        damaged = file;
+        damaged.effects[2].frame_num_count = 9000;
+        damaged.systems[0].items_count = 70000;
+        seeds.add("particles_file", vfx::particles_file(damaged, tagged));
+        damaged = file;
+        damaged.systems_count = 3;
+        damaged.modifs_count = 0;
+        seeds.add("particles_file", vfx::particles_file(damaged, tagged));
+        const vfx::bytes whole = vfx::particles_file(file, tagged);
+        seeds.add("particles_file", vfx::bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)));
+    }
 }
 
 void game_material_seeds(seed_folder& seeds)
@@ -5170,6 +5213,7 @@ int main(int argc, char** argv)
     callback_list_seeds(seeds);
     game_data_seeds(seeds);
     game_material_seeds(seeds);
+    particle_file_seeds(seeds);
     bullet_params_seeds(seeds);
     explosive_data_seeds(seeds);
     throwable_params_seeds(seeds);

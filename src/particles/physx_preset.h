@@ -3,12 +3,14 @@
 // the particle system: the physics preset of each effect kind, and the
 // particle record they move.
 //
-// Presets come from the particle data's section "physx_type_preset", one
-// sub-section per kind (physx_preset_type); until the particle library
-// reads them, the particle manager answers the defaults below.
+// Presets come from the particles file's section "physx_type_preset", one
+// sub-section per kind (physx_preset_type), in kind order; the particle
+// manager answers the built-in defaults below for a file without them.
 
 #include "core/math/vector.h"
 #include "core/types.h"
+
+class u_archive;
 
 namespace upapi {
 
@@ -26,8 +28,12 @@ enum physx_preset_type : u8 {
 inline constexpr const char* physx_preset_names[pp_count] = {
     "Light Gases", "Rigid Bodies", "Liquids", "Heavy Gases", "Viscous Liquids", "Warm Smoke"};
 
-// One kind's values, under the keys of the particle data.
+// One kind's values, under the keys of the particles file.
 struct physx_preset {
+    // The keys in the file's order, which is not the fields' order.
+    void load(u_archive& in);
+    void save(u_archive& out) const;
+
     float damping = 0;          // "damping"
     float friction_static = 0;  // "friction_static"
     float friction = 0;         // "friction"

@@ -32,6 +32,7 @@
 #include "models/model_writer.h"
 #include "models/physics_model_writer.h"
 #include "models/physics_writers.h"
+#include "graphics/particle_writers.h"
 #include "models/screen_writer.h"
 #include "game_data/player_class_writer.h"
 #include "game_data/pneumo_writer.h"
@@ -294,6 +295,7 @@ bool write_demo_content(const std::string& folder)
            write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) && write_demo_face(root) &&
            write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model())) &&
            write_file(root / "content" / "anims" / "anims.bin", anims_file(demo_camera_tracks(), 0)) &&
+           write_file(root / "content" / "particles" / "particles.bin", particles_file(demo_particles(), false)) &&
            write_file(root / "content" / "maps" / "Oska" / "000" / "level.nxcform33x",
                       nxcform_file(demo_level_collision())) &&
            write_file(root / "content" / "meshes" / "demo" / "crate.nxcform33x",

@@ -1,0 +1,68 @@
+#pragma once
+// The editing classes of the action kinds as far as the loader needs them:
+// each reads the common part and builds a header of its kind's record size
+// with the rest of the record zero, so that a file with any kind loads and
+// its packed list walks like the finished one. The kinds' parameters, keys
+// and kernels come with each kind.
+//
+// The sizes are the kinds' own records; a kind that owns domains (avoid,
+// bounce, jet, the random actions, sink, sink velocity, source) appends
+// their records after its own once its domains are read.
+
+#include "particles/ep_action.h"
+
+namespace upapi {
+
+// A kind by its record: type, size and whether it runs under the physics
+// simulation (every kind but gravity).
+class epa_record : public ep_action {
+public:
+    epa_record(action_type kind, u16 record_size, bool with_physx);
+
+    void build(void* start, void*& cursor) const override;
+    u32 mem_usage() const override { return m_record_size; }
+
+private:
+    u16 m_record_size;
+    bool m_with_physx;
+};
+
+// The source restarts its effect when it changes.
+class epa_source final : public epa_record {
+public:
+    epa_source();
+    virtual bool need_restart() { return true; }
+};
+
+// The animation family: colour, size, velocity and auxiliary channels over
+// a particle's life; each restarts its effect when it changes.
+class epa_anim : public epa_record {
+public:
+    explicit epa_anim(action_type kind);
+    virtual bool need_restart() { return true; }
+};
+
+class epa_anim_color final : public epa_anim {
+public:
+    epa_anim_color() : epa_anim(at_anim_color) {}
+};
+
+class epa_anim_size final : public epa_anim {
+public:
+    epa_anim_size() : epa_anim(at_anim_size) {}
+};
+
+class epa_anim_vel final : public epa_anim {
+public:
+    epa_anim_vel() : epa_anim(at_anim_vel) {}
+};
+
+class epa_anim_aux final : public epa_anim {
+public:
+    epa_anim_aux() : epa_anim(at_anim_aux) {}
+};
+
+// The record size of a kind; 0 for a number that names none.
+u16 action_record_size(int kind);
+
+} // namespace upapi

@@ -1,0 +1,57 @@
+#include "particles/ep_action.h"
+
+#include "core/archive/u_archive.h"
+#include "core/memory/u_memory.h"
+#include "particles/action_kinds.h"
+
+namespace upapi {
+
+void ep_action::save(u_archive& out) const { (void)out; }
+
+void ep_action::load(u_archive& in)
+{
+    enabled = in.r_bool(0, "enabled");
+    // An author's note, of no use to the game.
+    (void)in.r_str_borrowed(0, "description");
+}
+
+void ep_action::e_render(const _matrix& transform, bool selected) { (void)transform, (void)selected; }
+
+void ep_action::e_init_domains() {}
+
+bool ep_action::compatible(const ep_action* other) const
+{
+    (void)other;
+    return true;
+}
+
+bool ep_action::valid() { return true; }
+
+void* ep_action::operator new(size_t size) noexcept
+{
+    return memory().main_realloc(nullptr, size, 16, "particle-action", true);
+}
+
+void ep_action::operator delete(void* block) noexcept
+{
+    if (block)
+        memory().main_realloc(block, 0, 16, "particle-action");
+}
+
+ep_action* ep_action::create_action(int kind)
+{
+    switch (kind) {
+    case at_source: return new epa_source;
+    case at_anim_color: return new epa_anim_color;
+    case at_anim_size: return new epa_anim_size;
+    case at_anim_vel: return new epa_anim_vel;
+    case at_anim_aux: return new epa_anim_aux;
+    default: break;
+    }
+    const u16 size = action_record_size(kind);
+    if (size == 0)
+        return nullptr;
+    return new epa_record(action_type(kind), size, kind != at_gravity);
+}
+
+} // namespace upapi

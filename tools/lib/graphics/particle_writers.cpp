@@ -1,0 +1,247 @@
+#include "graphics/particle_writers.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/archive/u_archive.h"
+#include "core/strings/str_shared.h"
+#include "graphics/material_writers.h"
+
+namespace vfx {
+
+namespace {
+
+constexpr const char* particle_preset_names[6] = {"Light Gases",     "Rigid Bodies",   "Liquids",
+                                         "Heavy Gases",     "Viscous Liquids", "Warm Smoke"};
+
+void w_particle_name(u_archive& out, const char* key, const std::string& text)
+{
+    out.w_str(0, key, "stringz", str_shared(text.c_str()));
+}
+
+_vec3<float> particle_vec3(const float (&v)[3]) { return {v[0], v[1], v[2]}; }
+
+void write_particle_preset(u_archive& out, const particle_preset_record& p)
+{
+    out.w_bool(0, "self_collided", "bool", p.self_collided);
+    out.w_fp32(0, "damping", "fp32", p.damping);
+    out.w_fp32(0, "friction", "fp32", p.friction);
+    out.w_fp32(0, "friction_static", "fp32", p.friction_static);
+    out.w_fp32(0, "restitution", "fp32", p.restitution);
+    out.w_bool(0, "apply_physx_gravity", "bool", p.apply_physx_gravity);
+    out.w_bool(0, "correct_moving", "bool", p.correct_moving);
+    out.w_fp32(0, "stiffness", "fp32", p.stiffness);
+    out.w_fp32(0, "viscosity", "fp32", p.viscosity);
+    out.w_fp32(0, "density", "fp32", p.density);
+    out.w_vec3f(0, "acceleration", "vec3f", particle_vec3(p.acceleration));
+    out.w_fp32(0, "rbody_coll_distance", "fp32", p.rbody_coll_distance);
+    out.w_fp32(0, "particle_size", "fp32", p.particle_size);
+}
+
+// The kinds numbered in the file; the others are gaps.
+bool names_a_particle_action(u16 type)
+{
+    constexpr u16 kinds[] = {0,  1,  3,  4,  5,  6,  7,  8,  13, 14, 15, 16, 17, 18, 20, 21,
+                             22, 23, 24, 25, 27, 28, 29, 50, 51, 52, 53, 54, 55, 56, 57};
+    return std::find(std::begin(kinds), std::end(kinds), type) != std::end(kinds);
+}
+
+void write_particle_actions(u_archive& out, const std::vector<particle_action_record>& actions, std::optional<u16> count)
+{
+    out.w_u16(0, "action_count", "u16", count.value_or(u16(actions.size())));
+    for (size_t i = 0; i < actions.size(); ++i) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "action_%.4d", int(i));
+        const u_archive_ptr section = out.do_w_section(0, name, "section");
+        section->w_u16(0, "type", "u16", actions[i].type);
+        if (!names_a_particle_action(actions[i].type))
+            continue;
+        section->w_bool(0, "enabled", "bool", actions[i].enabled);
+        w_particle_name(*section, "description", actions[i].description);
+    }
+}
+
+void write_particle_frames(u_archive& out, const particle_effect_record& e)
+{
+    if (!e.frame_num_count) {
+        u_vector<u16> values;
+        for (u16 v : e.frame_num)
+            (void)values.push_back(v);
+        out.w_u16_array(0, "frame_num", "u16_array", values);
+        return;
+    }
+    out.w_debug_info_impl(0, "frame_num", "u16_array");
+    const u16 count = *e.frame_num_count;
+    out.storage()->w(&count, sizeof(count));
+    out.storage()->w(e.frame_num.data(), u32(e.frame_num.size() * sizeof(u16)));
+}
+
+void write_particle_effect(u_archive& out, const particle_effect_record& e)
+{
+    out.w_u16(0, "version", "u16", e.version);
+    out.w_fp32(0, "initial_radius", "fp32", e.initial_radius);
+    out.w_fp32(0, "time_limit", "fp32", e.time_limit);
+    out.w_u16(0, "max_particles", "u16", e.max_particles);
+    out.w_u32(0, "warmup_time", "u32", e.warmup_time);
+    out.w_fp32(0, "ext_shader_param", "fp32", e.ext_shader_param);
+    out.w_fp32(0, "particles_life_time", "fp32", e.particles_life_time);
+    out.w_fp32(0, "particle_max_size", "fp32", e.particle_max_size);
+    out.w_bool(0, "fl_force_aabb", "bool", e.force_aabb);
+    out.w_vec3f(0, "force_aabb_mn", "vec3f", particle_vec3(e.aabb_mn));
+    out.w_vec3f(0, "force_aabb_mx", "vec3f", particle_vec3(e.aabb_mx));
+    w_particle_name(out, "rate_anim", e.rate_anim);
+    out.w_bool(0, "fl_physx_enabled", "bool", e.physx_enabled);
+    out.w_bool(0, "fl_physx_anim_enabled", "bool", e.physx_anim_enabled);
+    out.w_u8(0, "physx_type", "u8", e.physx_type);
+    if (e.version == 1)
+        out.w_bool(0, "fl_sort", "bool", e.sort != 0);
+    else
+        out.w_u8(0, "fl_sort", "u8", e.sort);
+    if (e.version <= 4)
+        out.w_bool(0, "fl_velocity_scale", "bool", e.velocity_scale_mode != 0);
+    else
+        out.w_u8(0, "fl_velocity_scale", "u8", e.velocity_scale_mode);
+    if (e.version > 2) {
+        out.w_u8(0, "fl_align_type", "u8", e.align_type);
+    } else {
+        out.w_bool(0, "fl_align_to_motion", "bool", e.align_to_motion);
+        out.w_bool(0, "fl_face_align", "bool", e.face_align);
+    }
+    out.w_bool(0, "fl_adjust_by_aspect", "bool", e.adjust_by_aspect);
+    out.w_bool(0, "fl_framed", "bool", e.framed);
+    out.w_bool(0, "fl_animated", "bool", e.animated);
+    out.w_bool(0, "fl_random_frame", "bool", e.random_frame);
+    out.w_bool(0, "fl_random_playback", "bool", e.random_playback);
+    out.w_bool(0, "fl_random_start_frame", "bool", e.random_start_frame);
+    w_particle_name(out, "texture_name", e.texture_name);
+    w_particle_name(out, "shader_name", e.shader_name);
+    out.w_bool(0, "fl_uv_flip_u", "bool", e.uv_flip_u);
+    out.w_bool(0, "fl_uv_flip_v", "bool", e.uv_flip_v);
+    out.w_vec2f(0, "frame_size", "vec2f", {e.frame_size[0], e.frame_size[1]});
+    out.w_u8(0, "frame_wcount_p2", "u8", e.frame_wcount_p2);
+    out.w_u16(0, "frame_count", "u16", e.frame_count);
+    write_particle_frames(out, e);
+    out.w_fp32(0, "frame_speed", "fp32", e.frame_speed);
+    out.w_vec3f(0, "velocity_scale", "vec3f", particle_vec3(e.velocity_scale));
+    out.w_bool(0, "fl_still_rot_local", "bool", e.still_rot_local);
+    out.w_ang2f(0, "still_rotation", "ang2f", {e.still_rotation[0], e.still_rotation[1]});
+    out.w_fp32(0, "color_scale", "fp32", e.color_scale);
+    out.w_bool(0, "fl_use_parent_color", "bool", e.use_parent_color);
+    if (e.version > 3)
+        out.w_vec3f(0, "motion_factor", "vec3f", particle_vec3(e.motion_factor));
+    else
+        out.w_fp32(0, "motion_factor", "fp32", e.motion_factor[0]);
+    write_particle_actions(out, e.actions, e.action_count);
+}
+
+void write_particle_item(u_archive& out, const particle_item_record& item)
+{
+    w_particle_name(out, "main_effect_name", item.main_effect_name);
+    out.w_fp32(0, "probability", "fp32", item.probability);
+    out.w_fp32(0, "timetable_1", "fp32", item.timetable_1);
+    out.w_fp32(0, "timetable_2", "fp32", item.timetable_2);
+    out.w_fp32(0, "freeze_time_1", "fp32", item.freeze_time_1);
+    out.w_fp32(0, "freeze_time_2", "fp32", item.freeze_time_2);
+    w_particle_name(out, "on_playing_effect_name", item.on_playing_effect_name);
+    w_particle_name(out, "on_birth_effect_name", item.on_birth_effect_name);
+    w_particle_name(out, "on_death_effect_name", item.on_death_effect_name);
+    out.w_bool8_bits(0, "flags", "bool8", item.flags);
+}
+
+void write_particle_system(u_archive& out, const particle_system_record& s)
+{
+    out.w_fp32(0, "time_limit", "fp32", s.time_limit);
+    out.w_u32(0, "flags", "u32", s.flags);
+    w_particle_name(out, "physx_alias", s.physx_alias);
+    const u32 count = s.items_count.value_or(u32(s.items.size()));
+    const auto items = out.w_array(0, "items", "item_%.4d", count);
+    for (size_t i = 0; i < s.items.size() && i < count; ++i)
+        write_particle_item(**items->next(), s.items[i]);
+}
+
+template <class Record, class Write>
+void write_particle_kind(u_archive& out, const char* array, const std::vector<Record>& records, std::optional<u32> count,
+                Write write)
+{
+    const u32 stored = count.value_or(u32(records.size()));
+    const auto rows = out.w_array(0, array, "rec_%04d", stored);
+    for (size_t i = 0; i < records.size() && i < stored; ++i) {
+        u_archive& row = **rows->next();
+        w_particle_name(row, "name", records[i].name);
+        write(row, records[i]);
+    }
+}
+
+} // namespace
+
+bytes particles_file(const particles_file_record& file, bool tagged)
+{
+    const u8 options = archive_def::inline_sections | (tagged ? archive_def::debug_info : 0);
+    return archive_bytes(options, [&](u_archive& out) {
+        {
+            const u_archive_ptr section = out.do_w_section(0, "physx_type_preset", "section");
+            for (size_t kind = 0; kind < file.presets.size(); ++kind)
+                write_particle_preset(*section->do_w_section(0, particle_preset_names[kind], "section"), file.presets[kind]);
+        }
+        write_particle_kind(out, "effects", file.effects, file.effects_count, write_particle_effect);
+        write_particle_kind(out, "modifs", file.modifs, file.modifs_count,
+                   [](u_archive& row, const particle_modif_record& m) { write_particle_actions(row, m.actions, m.action_count); });
+        write_particle_kind(out, "systems", file.systems, file.systems_count, write_particle_system);
+    });
+}
+
+particle_effect_record particle_source_effect(const std::string& name, const std::string& texture_name)
+{
+    particle_effect_record effect;
+    effect.name = name;
+    effect.max_particles = 32;
+    effect.particles_life_time = 0.5f;
+    effect.particle_max_size = 0.5f;
+    effect.texture_name = texture_name;
+    effect.shader_name = "particles";
+    effect.actions = {{22, true, "source"}};
+    return effect;
+}
+
+particle_system_record particle_single_system(const std::string& name)
+{
+    particle_system_record system;
+    system.name = name;
+    particle_item_record item;
+    item.main_effect_name = name;
+    system.items.push_back(item);
+    return system;
+}
+
+particles_file_record demo_particles()
+{
+    std::vector<std::string> names = {"demo\\muzzle_flash", "demo\\muzzle_smoke", "demo\\explosion"};
+    const auto add = [&](const std::vector<std::string>& particles) {
+        for (const std::string& name : particles)
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+    };
+    const material_library library = demo_material_library();
+    for (const pair_record& pair : library.pairs)
+        add(pair.effect.particles);
+    for (const collection_record<bullet_record>& collection : library.bullets)
+        for (const bullet_record& bullet : collection.descs) {
+            add(bullet.effect.particles);
+            add(bullet.back_effect.particles);
+        }
+    particles_file_record file;
+    for (const std::string& name : names) {
+        file.effects.push_back(particle_source_effect(name, "noise"));
+        file.systems.push_back(particle_single_system(name));
+    }
+    // The flash and the explosion are short; the explosion's rate follows
+    // the demo's fire flicker.
+    file.effects[0].time_limit = 0.1f;
+    file.effects[2].time_limit = 1.5f;
+    file.effects[2].rate_anim = "demo_fire";
+    file.systems[2].time_limit = 2;
+    file.modifs.push_back({"demo\\wind", {{7, true, "wind"}}, std::nullopt});
+    return file;
+}
+
+} // namespace vfx
