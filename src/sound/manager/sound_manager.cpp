@@ -86,13 +86,15 @@ void sound_manager::unload_metadata()
     m_schemes.release();
     m_reverbs.release();
     m_echos.release();
+    m_def_handles.release();
+    m_def_keys.release();
     m_defs.release();
     m_presets.release();
 }
 
 // ---- the definition factory ------------------------------------------------
 
-def_ref sound_manager::i_create_handle_def(u32 type, const str_shared& name)
+sound_handle_def* sound_manager::i_create_handle_def(u32 type, const str_shared& name)
 {
     if (m_defs.size() >= max_definitions)
         return nullptr;
@@ -119,10 +121,11 @@ def_ref sound_manager::i_create_handle_def(u32 type, const str_shared& name)
     default:
         return nullptr;
     }
-    def_ref kept(made);
-    if (!made || !m_defs.push_back(kept))
+    if (!made)
         return nullptr;
-    return kept;
+    def_ref kept(made);
+    // A definition the table has no room for goes with `kept`.
+    return m_defs.push_back(std::move(kept)) ? made : nullptr;
 }
 
 void sound_manager::i_destroy_handle_def(usound::handle_def* definition)
@@ -140,10 +143,6 @@ void sound_manager::i_destroy_handle_def(usound::handle_def* definition)
 
 namespace {
 
-const str_shared& name_of(const def_ref& entry)
-{
-    return entry->name;
-}
 const str_shared& name_of(const gtl::intrusive_ptr<scheme_handle>& entry)
 {
     return entry->name;
@@ -167,10 +166,17 @@ auto found(Table& table, const str_shared& name) -> decltype(table.begin())
 
 } // namespace
 
+u32 sound_manager::find_index(const str_shared& name) const
+{
+    const void* key = name.identity();
+    const void* const* at = std::lower_bound(m_def_keys.begin(), m_def_keys.end(), key, std::less<const void*>());
+    return at != m_def_keys.end() && *at == key ? u32(at - m_def_keys.begin()) : none_found;
+}
+
 sound_handle_def* sound_manager::find_def(const str_shared& name) const
 {
-    const def_ref* at = found(m_defs, name);
-    return at ? at->get() : nullptr;
+    const u32 at = find_index(name);
+    return at != none_found ? m_defs[at].get() : nullptr;
 }
 
 gtl::weak_ptr<scheme_handle> sound_manager::find_scheme(const str_shared& name)

@@ -123,11 +123,13 @@ public:
     bool pick_outdoor(const _vec3<float>&) const override { return false; }
 
     // ---- the definition factory and the tables ----
-    // A new definition of the kind under the name, appended to the table
-    // (unsorted until the reader sorts it); null for a kind outside 0 to 5
-    // or when the table or the pool is full.
-    def_ref i_create_handle_def(u32 type, const str_shared& name);
-    // Lower-bound binary search on the name's identity; null when none.
+    // A new definition of the kind under the name, appended to the table,
+    // which holds it (unsorted until the reader sorts it); null for a kind
+    // outside 0 to 5 or when the table or the pool is full.
+    sound_handle_def* i_create_handle_def(u32 type, const str_shared& name);
+    // Lower-bound binary search on the name's identity over the sorted
+    // table's names (the reader sorts it after the definitions are read);
+    // null when none.
     sound_handle_def* find_def(const str_shared& name) const;
     // kind 0: reverb, 1: echo; null for another kind or an unknown name.
     const void* find_effect(u32 kind, const str_shared& name) const;
@@ -206,10 +208,15 @@ private:
     // (null for a skipped one), by which the masks name them.
     void read_definitions(u_archive& in, metadata_load& context, u_vector32<sound_handle_def*>& file_order);
     void read_masks(u_archive& in, const u_vector32<sound_handle_def*>& file_order);
-    void link_definitions();
+    // Sorts the table and links every definition (`file_order` holds them
+    // as they were made).
+    void link_definitions(const u_vector32<sound_handle_def*>& file_order);
     void read_schemes(u_archive& in);
     void read_effects(u_archive& in);
     void read_music(u_archive& in);
+    // The position of the name in the sorted table; none_found when none.
+    static constexpr u32 none_found = 0xFFFFFFFF;
+    u32 find_index(const str_shared& name) const;
     void save_masks(u_archive& out) const;
     // The sound languages of the engine's list, and the current one.
     void gather_languages();
@@ -253,6 +260,11 @@ private:
 
     segregated_storage<source_def, source_chunk_records> m_source_pool;
     u_vector<def_ref> m_defs;
+    // The identities of the sorted table's names and the handles' weak
+    // references to its definitions, apart from the records, so that
+    // binding a handle by name reads two dense arrays and no definition.
+    u_vector<const void*> m_def_keys;
+    u_vector<gtl::weak_ptr<usound::handle_def>> m_def_handles;
     u_vector<gtl::intrusive_ptr<scheme_handle>> m_schemes;
     u_vector<reverb_def> m_reverbs;
     u_vector<echo_def> m_echos;

@@ -29,7 +29,11 @@ bool same_callback(const serializable_callback& a, const serializable_callback& 
 void sound_manager::create(usound::sound& sound, const str_shared& name)
 {
     sound.id = 0;
-    sound.definition = find_def(name);
+    const u32 at = find_index(name);
+    if (at != none_found)
+        sound.definition = m_def_handles[at];
+    else
+        sound.definition.reset();
 }
 
 // What one play asks for: the definition, the parameters and the

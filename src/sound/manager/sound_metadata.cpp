@@ -61,7 +61,7 @@ void sound_manager::load(u_archive& metadata, u_archive* schemes)
     u_vector32<sound_handle_def*> file_order;
     read_definitions(metadata, context, file_order);
     read_masks(metadata, file_order);
-    link_definitions();
+    link_definitions(file_order);
     read_schemes(schemes ? *schemes : metadata);
     read_effects(metadata);
     read_music(metadata);
@@ -113,8 +113,8 @@ void sound_manager::read_definitions(u_archive& in, metadata_load& context, u_ve
     bool full = false;
     for (auto* row = rows->next(); *row; row = rows->next()) {
         const u32 type = (*row)->r_u32(0, "type");
-        const str_shared name = (*row)->r_str(0, "name");
-        def_ref made;
+        const str_shared& name = (*row)->r_str_borrowed(0, "name");
+        sound_handle_def* made = nullptr;
         if (type >= usound::handle_type_count)
             rlog("! sound: definition %u '%s' is of kind %u; skipped", rows->index() - 1, name.c_str(), type);
         else if (!full && !(made = i_create_handle_def(type, name))) {
@@ -122,7 +122,7 @@ void sound_manager::read_definitions(u_archive& in, metadata_load& context, u_ve
             full = true;
         }
         // The masks name definitions by their position in the file.
-        if (!grown(file_order.push_back(made.get()), "sound definition order"))
+        if (!grown(file_order.push_back(made), "sound definition order"))
             return;
         if (made)
             made->load(**row, context);
@@ -159,11 +159,40 @@ void sound_manager::read_masks(u_archive& in, const u_vector32<sound_handle_def*
     }
 }
 
-void sound_manager::link_definitions()
+void sound_manager::link_definitions(const u_vector32<sound_handle_def*>& file_order)
 {
-    sort_by_name(m_defs, [](const def_ref& d) -> const str_shared& { return d->name; });
-    for (const def_ref& definition : m_defs)
-        definition->link(*this);
+    // Sorted as (name identity, position) pairs, dense, then the table is
+    // put in their order by moves (no count changes). What touches the
+    // records themselves walks them in the order they were made, which is
+    // the order of their memory.
+    struct keyed {
+        const void* key;
+        u32 at;
+    };
+    u_vector32<keyed> order;
+    u_vector<def_ref> sorted;
+    u_vector<gtl::weak_ptr<usound::handle_def>> handles;
+    if (!grown(order.reserve(m_defs.size()) && sorted.reserve(m_defs.size()) && handles.reserve(m_defs.size()) &&
+                   m_def_keys.reserve(m_defs.size()) && m_def_handles.reserve(m_defs.size()),
+               "sound definition names"))
+        return;
+    for (u32 i = 0; i < m_defs.size(); ++i) {
+        (void)order.push_back({m_defs[i]->name.identity(), i});
+        (void)handles.push_back(gtl::weak_ptr<usound::handle_def>(m_defs[i].get()));
+    }
+    std::sort(order.begin(), order.end(),
+              [](const keyed& a, const keyed& b) { return std::less<const void*>()(a.key, b.key); });
+    m_def_keys.clear();
+    m_def_handles.clear();
+    for (const keyed& entry : order) {
+        (void)sorted.push_back(std::move(m_defs[entry.at]));
+        (void)m_def_keys.push_back(entry.key);
+        (void)m_def_handles.push_back(std::move(handles[entry.at]));
+    }
+    m_defs = std::move(sorted);
+    for (sound_handle_def* definition : file_order)
+        if (definition)
+            definition->link(*this);
 }
 
 void sound_manager::read_schemes(u_archive& in)
