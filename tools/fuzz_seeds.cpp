@@ -5165,8 +5165,11 @@ void sound_metadata_seeds(seed_folder& seeds)
     for (const bytes& cut : vfx::sound_metadata_cuts(demo, archive_def::debug_info))
         seeds.add("sound_metadata", cut);
     vfx::sound_metadata many = vfx::sound_metadata::with_presets();
-    for (u32 i = 0; i < 70000; ++i)
-        many.definitions.push_back(vfx::sound_definition::source("s" + std::to_string(i)));
+    char name[16];
+    for (u32 i = 0; i < 70000; ++i) {
+        std::snprintf(name, sizeof name, "s%u", i);
+        many.definitions.push_back(vfx::sound_definition::source(name));
+    }
     seeds.add("sound_metadata", vfx::sound_metadata_bytes(many, 0));
     vfx::sound_metadata odd = vfx::sound_metadata::with_presets();
     vfx::sound_definition unknown = vfx::sound_definition::source("unknown");

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,9 +30,11 @@ const vfx::bytes& metadata_file()
 {
     static const vfx::bytes file = [] {
         vfx::sound_metadata meta = vfx::sound_metadata::with_presets();
-        for (u32 i = 0; i < definition_count; ++i)
-            meta.definitions.push_back(vfx::sound_definition::source("sounds\\kind_" + std::to_string(i % 97) +
-                                                                     "\\sound_" + std::to_string(i)));
+        char name[48];
+        for (u32 i = 0; i < definition_count; ++i) {
+            std::snprintf(name, sizeof name, "sounds\\kind_%u\\sound_%u", i % 97, i);
+            meta.definitions.push_back(vfx::sound_definition::source(name));
+        }
         return vfx::sound_metadata_bytes(meta, 0);
     }();
     return file;

@@ -28,6 +28,7 @@
 
 class u_archive;
 class uobject;
+class sound_handle_def;
 
 namespace usound {
 
@@ -74,6 +75,8 @@ public:
 
     // The death step of the counted base: the definition's maker takes it.
     virtual void on_last_release() { delete this; }
+    // The sound library's definition behind it, or null.
+    virtual sound_handle_def* cast_handle_def() { return nullptr; }
 
     str_shared name;
     handle_type type = handle_source;

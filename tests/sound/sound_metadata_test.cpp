@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -317,8 +318,11 @@ TEST(sound_metadata_damage, a_file_cut_at_any_node_keeps_what_came_before)
 TEST(sound_metadata_damage, the_table_holds_65535_definitions)
 {
     sound_metadata meta = sound_metadata::with_presets();
-    for (u32 i = 0; i < 70000; ++i)
-        meta.definitions.push_back(sound_definition::source("s" + std::to_string(i)));
+    char name[16];
+    for (u32 i = 0; i < 70000; ++i) {
+        std::snprintf(name, sizeof name, "s%u", i);
+        meta.definitions.push_back(sound_definition::source(name));
+    }
     support::log_capture log;
     sound_manager sounds;
     read_into(sounds, vfx::sound_metadata_bytes(meta, 0));
@@ -352,6 +356,11 @@ TEST_F(sound_manager_bindings, create_binds_known_names_and_leaves_others_empty)
     sounds.create(handle, str_shared("rifle\\shot"));
     sounds.play(handle, usound::play_params());
     EXPECT_EQ(handle.feedback.get(), nullptr) << "no source selected: nothing starts";
+    const gtl::intrusive_ptr<usound::handle_def> foreign(new usound::handle_def(usound::handle_bank, str_shared("x")));
+    handle.definition = foreign.get();
+    sounds.play(handle, usound::play_params());
+    EXPECT_EQ(handle.feedback.get(), nullptr) << "a definition of no sound library plays nothing";
+    EXPECT_EQ(sounds.select(handle, str_shared(), str_shared()).size(), 0u);
 }
 
 TEST_F(sound_manager_bindings, a_handle_outliving_the_metadata_is_unbound)

@@ -124,9 +124,11 @@ TEST_F(portal_sounds, a_bus_volume_is_held_within_0_and_4)
         EXPECT_FLOAT_EQ(sounds.buses().blend_time[3], r.kept_seconds) << r.volume;
     }
     sounds.blend_volume(usound::bus_count, 0.5f, 1.0f);
-    for (u32 bus = 0; bus < usound::bus_count; ++bus)
-        if (bus != 3)
+    for (u32 bus = 0; bus < usound::bus_count; ++bus) {
+        if (bus != 3) {
             EXPECT_FLOAT_EQ(sounds.buses().blend_target[bus], 1.0f) << "no such bus: " << bus;
+        }
+    }
 }
 
 } // namespace

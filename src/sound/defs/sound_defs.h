@@ -55,6 +55,7 @@ public:
 
     // The manager that made the definition destroys it.
     void on_last_release() override;
+    sound_handle_def* cast_handle_def() override { return this; }
 
     usound::handle_type kind() const { return type; }
     // The kind's fields, in the file's order.

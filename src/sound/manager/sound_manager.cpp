@@ -73,7 +73,9 @@ void sound_manager::_initialize(usound::configuration* configuration)
 void sound_manager::_destroy()
 {
     m_running = false;
-    level_unload();
+    m_music.handle.destroy();
+    m_portals.release();
+    release_pending();
     unload_metadata();
     m_prefetch.release();
 }
@@ -93,6 +95,9 @@ void sound_manager::unload_metadata()
 }
 
 // ---- the definition factory ------------------------------------------------
+
+static_assert(sizeof(source_def) * sound_manager::source_chunk_records == 64 * 1024,
+              "a chunk of the source pool is 64 KiB");
 
 sound_handle_def* sound_manager::i_create_handle_def(u32 type, const str_shared& name)
 {
@@ -246,7 +251,8 @@ void sound_manager::apply_language()
     u_archive_ptr in = file ? create_u_archive_stream(file) : nullptr;
     if (!in)
         return;
-    (void)in->do_r_section(0, "sound_source_type_preset");
+    u_vector<source_type> passed;
+    read_presets(*in, passed);
     auto rows = in->r_array(0, "sound_params", "rec_%04d");
     if (!rows)
         return;

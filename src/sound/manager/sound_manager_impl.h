@@ -203,7 +203,8 @@ private:
     };
 
     // ---- reading "sounds.bin" (sound_metadata.cpp) ----
-    void read_presets(u_archive& in);
+    // The 43 presets of the file's first node.
+    static void read_presets(u_archive& in, u_vector<source_type>& presets);
     // The definitions in the table, and each element's in `file_order`
     // (null for a skipped one), by which the masks name them.
     void read_definitions(u_archive& in, metadata_load& context, u_vector32<sound_handle_def*>& file_order);

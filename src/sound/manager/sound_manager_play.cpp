@@ -48,9 +48,10 @@ struct play_request {
 void sound_manager::play(usound::sound& sound, const usound::play_params& params)
 {
     const gtl::intrusive_ptr<usound::handle_def> bound = sound.definition.lock();
-    if (!bound)
+    sound_handle_def* definition = bound ? bound->cast_handle_def() : nullptr;
+    if (!definition)
         return;
-    play_request request{static_cast<sound_handle_def*>(bound.get()), &params, m_language};
+    play_request request{definition, &params, m_language};
     threading::scoped_lock<threading::spin_lock> hold(m_play_lock);
     if (params.speech.size() != 0) {
         sound_handle_def* named = find_def(params.speech);
@@ -69,10 +70,11 @@ void sound_manager::play(usound::sound& sound, const usound::play_params& params
 str_shared sound_manager::select(usound::sound& sound, const str_shared& voice, const str_shared& language)
 {
     const gtl::intrusive_ptr<usound::handle_def> bound = sound.definition.lock();
-    if (!bound)
+    sound_handle_def* definition = bound ? bound->cast_handle_def() : nullptr;
+    if (!definition)
         return str_shared();
     threading::scoped_lock<threading::spin_lock> hold(m_play_lock);
-    const source_def* source = static_cast<sound_handle_def*>(bound.get())->select(sound.id, voice, language);
+    const source_def* source = definition->select(sound.id, voice, language);
     return source ? source->name : str_shared();
 }
 

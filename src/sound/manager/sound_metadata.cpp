@@ -57,7 +57,7 @@ void sound_manager::load(u_archive& metadata, u_archive* schemes)
         m_language_target = engine.language();
     setup_language();
     metadata_load context{m_language};
-    read_presets(metadata);
+    read_presets(metadata, m_presets);
     u_vector32<sound_handle_def*> file_order;
     read_definitions(metadata, context, file_order);
     read_masks(metadata, file_order);
@@ -85,18 +85,18 @@ void sound_manager::load(u_archive& metadata, u_archive* schemes)
         rlog("! sound: the metadata is damaged; what was read before the damage is kept");
 }
 
-void sound_manager::read_presets(u_archive& in)
+void sound_manager::read_presets(u_archive& in, u_vector<source_type>& presets)
 {
-    m_presets.clear();
-    (void)m_presets.reserve(source_type_preset_count);
+    presets.clear();
+    (void)presets.reserve(source_type_preset_count);
     u_archive_ptr section = in.do_r_section(0, "sound_source_type_preset");
     for (u32 i = 0; i < source_type_preset_count; ++i) {
-        if (!grown(m_presets.push_back(source_type()), "sound presets"))
+        if (!grown(presets.push_back(source_type()), "sound presets"))
             return;
         // A missing sub-section still leaves a preset (all zero), so that
         // the indices keep their meaning.
         if (u_archive_ptr preset = section ? section->do_r_section(0, source_type_preset_token[i].name) : nullptr)
-            m_presets.back().load(*preset);
+            presets.back().load(*preset);
     }
 }
 
