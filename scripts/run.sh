@@ -186,6 +186,13 @@ if ! grep -qF 'FX: Actor successfully created: demo_face / content\facefx.us\dem
     echo "run.sh: the demo body's facial actor was not created" >&2
     exit 1
 fi
+# The sound manager reads the demo's sound metadata at start-up.
+for line in '* [sound] metadata file: ' '* [sound] metadata load: '; do
+    if ! grep -qF -- "$line" "$log"; then
+        echo "run.sh: the sound manager did not log \"$line\"" >&2
+        exit 1
+    fi
+done
 # The demo level's script runs from its level start through random blocks
 # to a graph path action, which logs the route it signals; the demo
 # effect's first step (a time tag of its walk) drives another, and so does

@@ -82,6 +82,7 @@
 #include "uRender/backend/shaders/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
 #include "formats/video_writer.h"
+#include "sound/sound_metadata_writer.h"
 
 namespace {
 
@@ -5196,6 +5197,32 @@ void camera_state_seeds(seed_folder& seeds)
     }
 }
 
+// "sounds.bin": the demo's file in both archive kinds, the cuts at each
+// node, a table past its 65,535 definitions, a kind the reader does not
+// know, a mask naming a bank and an item index outside the table.
+void sound_metadata_seeds(seed_folder& seeds)
+{
+    const vfx::sound_metadata demo = vfx::demo_sounds();
+    seeds.add("sound_metadata", vfx::sound_metadata_bytes(demo, 0));
+    seeds.add("sound_metadata", vfx::sound_metadata_bytes(demo, archive_def::debug_info));
+    for (const bytes& cut : vfx::sound_metadata_cuts(demo, archive_def::debug_info))
+        seeds.add("sound_metadata", cut);
+    vfx::sound_metadata many = vfx::sound_metadata::with_presets();
+    char name[16];
+    for (u32 i = 0; i < 70000; ++i) {
+        std::snprintf(name, sizeof name, "s%u", i);
+        many.definitions.push_back(vfx::sound_definition::source(name));
+    }
+    seeds.add("sound_metadata", vfx::sound_metadata_bytes(many, 0));
+    vfx::sound_metadata odd = vfx::sound_metadata::with_presets();
+    vfx::sound_definition unknown = vfx::sound_definition::source("unknown");
+    unknown.type = 9;
+    odd.definitions = {vfx::sound_definition::source("a"), unknown, vfx::sound_definition::bank("b", {{"a", 1}}),
+                       vfx::sound_definition::mask("m")};
+    odd.masks = {{2, {0}}, {3, {0, 0xFFFFFFFF}}};
+    seeds.add("sound_metadata", vfx::sound_metadata_bytes(odd, archive_def::debug_info));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -5325,6 +5352,7 @@ int main(int argc, char** argv)
     hud_container_seeds(seeds);
     hud_item_state_seeds(seeds);
     hud_left_hand_seeds(seeds);
+    sound_metadata_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -72,7 +72,7 @@ struct selector_scene {
         gun->on_load_static_data();
         gun->attachments = 0;
         const str_shared state = gun->state_name(reload_state);
-        definition = new usound::sound_def;
+        definition = new usound::handle_def;
         definition->name = str_shared("silenced");
         for (u32 i = 0; i < attachment_count; ++i) {
             weapon_item_static_params& p = records[i];
@@ -161,7 +161,7 @@ struct selector_scene {
     gtl::intrusive_ptr<bench_magazined> gun;
     attachment_kind::static_params records[attachment_count];
     std::vector<gtl::intrusive_ptr<attachment_object>> items;
-    gtl::intrusive_ptr<usound::sound_def> definition;
+    gtl::intrusive_ptr<usound::handle_def> definition;
     flat_answer flat[attachment_count];
 };
 

@@ -12,7 +12,7 @@
 #include "core/memory/u_memory.h"
 #include "fuzz_check.h"
 #include "mesh_server_fuzz.h"
-#include "sound/sound_manager.h"
+#include "sound/manager/sound_manager_impl.h"
 #include "uRender/front/crender.h"
 #include "uRender/sectors/sector_server.h"
 #include "fuzz_target.h"

@@ -50,13 +50,13 @@ bool sound::live()
 
 bool sound::same_sound(const sound& other) const
 {
-    const sound_def* mine = definition.get();
+    const handle_def* mine = definition.get();
     return mine && mine == other.definition.get();
 }
 
 const str_shared& sound::name() const
 {
-    const sound_def* bound = definition.get();
+    const handle_def* bound = definition.get();
     return bound ? bound->name : str_shared::empty;
 }
 

@@ -28,6 +28,7 @@
 
 class u_archive;
 class uobject;
+class sound_handle_def;
 
 namespace usound {
 
@@ -51,10 +52,34 @@ inline constexpr u32 positioned = 0x800;
 
 inline constexpr u32 default_bus = 255;
 
-// A sound definition of the sound library.
-class sound_def : public gtl::intrusive_base {
+// The kinds of sound definitions.
+enum handle_type : u32 {
+    handle_source = 0,
+    handle_bank = 1,
+    handle_mask = 2,
+    handle_voice_set = 3,
+    handle_voice = 4,
+    handle_mix = 5,
+    handle_type_count = 6,
+};
+
+// A sound definition as the engine sees it: its name and kind. The sound
+// library's definitions (sound/defs/) derive from it and go back to the
+// manager that made them when their last reference goes; a plain one (a
+// test's) is deleted.
+class handle_def : public gtl::intrusive_base {
 public:
+    handle_def() = default;
+    handle_def(handle_type kind, const str_shared& name) : name(name), type(kind) {}
+    virtual ~handle_def() = default;
+
+    // The death step of the counted base: the definition's maker takes it.
+    virtual void on_last_release() { delete this; }
+    // The sound library's definition behind it, or null.
+    virtual sound_handle_def* cast_handle_def() { return nullptr; }
+
     str_shared name;
+    handle_type type = handle_source;
 };
 
 // The game's data on a playing sound. The sound system holds it counted and
@@ -176,9 +201,11 @@ using feedback_ref = gtl::intrusive_ptr<play_feedback>;
 
 class sound {
 public:
+    // The selection state: which items of the definition's choosers the
+    // handle has played in the current round (0 for a new handle).
     u32 id = 0;
     // Empty when the handle is not bound to a definition.
-    gtl::weak_ptr<sound_def> definition;
+    gtl::weak_ptr<handle_def> definition;
     // The playing instance; null before a play and after letting go.
     feedback_ref feedback;
 

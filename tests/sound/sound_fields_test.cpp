@@ -9,13 +9,14 @@
 #include "core/archive/archive_fixtures.h"
 #include "sound/sound_fields.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/default_services.h"
 
 using namespace archive_test;
 
 namespace {
 
-class test_sounds final : public sound_manager {
+class test_sounds final : public support::recording_sound {
 public:
     void create(usound::sound& sound, const str_shared& name) override
     {
@@ -27,7 +28,7 @@ public:
         }
     }
     std::vector<std::string> requests;
-    gtl::intrusive_ptr<usound::sound_def> definition{new usound::sound_def};
+    gtl::intrusive_ptr<usound::handle_def> definition{new usound::handle_def};
 };
 
 class SoundFields : public ::testing::Test {

@@ -14,7 +14,7 @@
 #include "core/fs/reader.h"
 #include "support/level_doubles.h"
 #include "level/level_render_writer.h"
-#include "sound/sound_manager.h"
+#include "sound/manager/sound_manager_impl.h"
 
 namespace {
 
@@ -113,18 +113,22 @@ TEST_F(portal_sounds, a_named_portal_takes_its_target_rate_and_culling_within_th
 TEST_F(portal_sounds, a_bus_volume_is_held_within_0_and_4)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_FLOAT_EQ(sounds.bus_volume(3).target, 1.0f) << "a bus never sent";
+    EXPECT_FLOAT_EQ(sounds.buses().blend_target[3], 1.0f) << "a bus never sent";
     struct row {
         float volume, seconds;
         float target, kept_seconds;
     } rows[] = {{0.5f, 0.01f, 0.5f, 0.01f}, {5.0f, 0.0f, 4.0f, 0.0f}, {-1.0f, 2.0f, 0.0f, 2.0f}, {nan, nan, 0.0f, 0.0f}};
     for (const row& r : rows) {
         sounds.blend_volume(3, r.volume, r.seconds);
-        EXPECT_FLOAT_EQ(sounds.bus_volume(3).target, r.target) << r.volume;
-        EXPECT_FLOAT_EQ(sounds.bus_volume(3).seconds, r.kept_seconds) << r.volume;
+        EXPECT_FLOAT_EQ(sounds.buses().blend_target[3], r.target) << r.volume;
+        EXPECT_FLOAT_EQ(sounds.buses().blend_time[3], r.kept_seconds) << r.volume;
     }
-    sounds.blend_volume(sound_manager::bus_count, 0.5f, 1.0f);
-    EXPECT_FLOAT_EQ(sounds.bus_volume(sound_manager::bus_count).target, 1.0f) << "no such bus";
+    sounds.blend_volume(usound::bus_count, 0.5f, 1.0f);
+    for (u32 bus = 0; bus < usound::bus_count; ++bus) {
+        if (bus != 3) {
+            EXPECT_FLOAT_EQ(sounds.buses().blend_target[bus], 1.0f) << "no such bus: " << bus;
+        }
+    }
 }
 
 } // namespace

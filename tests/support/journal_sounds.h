@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 
 namespace support {
 
-class journal_sounds final : public sound_manager {
+class journal_sounds final : public support::recording_sound {
 public:
     struct played {
         std::string name;
@@ -29,9 +30,9 @@ public:
     void create(usound::sound& sound, const str_shared& name) override
     {
         sound = usound::sound();
-        gtl::intrusive_ptr<usound::sound_def>& def = m_defs[name.c_str()];
+        gtl::intrusive_ptr<usound::handle_def>& def = m_defs[name.c_str()];
         if (!def) {
-            def = new usound::sound_def;
+            def = new usound::handle_def;
             def->name = name;
         }
         sound.definition = def.get();
@@ -63,8 +64,8 @@ public:
     bool outdoor = false;
 
 private:
-    sound_manager* m_previous;
-    std::map<std::string, gtl::intrusive_ptr<usound::sound_def>> m_defs;
+    usound::manager* m_previous;
+    std::map<std::string, gtl::intrusive_ptr<usound::handle_def>> m_defs;
 };
 
 } // namespace support

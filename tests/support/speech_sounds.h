@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 
 namespace support {
 
@@ -24,7 +25,7 @@ public:
     std::vector<float> stops;
 };
 
-class speech_sounds final : public sound_manager {
+class speech_sounds final : public support::recording_sound {
 public:
     speech_sounds() : m_previous(g_sound) { g_sound = this; }
     ~speech_sounds() override { g_sound = m_previous; }
@@ -36,7 +37,7 @@ public:
         sound = usound::sound();
         auto& def = m_defs[name.c_str()];
         if (!def) {
-            def = new usound::sound_def;
+            def = new usound::handle_def;
             def->name = name;
         }
         sound.definition = def.get();
@@ -55,8 +56,8 @@ public:
     int plays = 0;
 
 private:
-    sound_manager* m_previous;
-    std::map<std::string, gtl::intrusive_ptr<usound::sound_def>> m_defs;
+    usound::manager* m_previous;
+    std::map<std::string, gtl::intrusive_ptr<usound::handle_def>> m_defs;
 };
 
 } // namespace support

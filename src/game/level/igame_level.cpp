@@ -20,6 +20,7 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/scheduler/entity_scheduler.h"
+#include "sound/sound_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
@@ -117,7 +118,10 @@ bool igame_level::load_static(const str_shared& level)
              level_desc_name, level_name.c_str());
         return false;
     }
+    g_sound->level_load();
     occlusion_stamp = occlusion_stamp_of(*description);
+    if (g_render)
+        g_sound->set_sector_id_cb(usound::sector_lookup::bind<&urender::server::get_sector_at_position>(g_render));
     engine.loader_log("level-desc");
     if (g_render)
         g_render->level_load(description);
@@ -142,6 +146,7 @@ u32 igame_level::occlusion_stamp_of(vfs::ireader& description)
 void igame_level::unload()
 {
     g_entity_scheduler.commit_sync();
+    g_sound->level_unload();
     if (g_input)
         g_input->release(this);
     name("");
@@ -150,6 +155,7 @@ void igame_level::unload()
 void igame_level::unload_dynamic()
 {
     loaded_from_save = 0;
+    g_sound->unload_dynamic();
     mainmenu()->deactivate_all();
     if (g_game && g_game->cameras)
         g_game->cameras->stop_tracks();

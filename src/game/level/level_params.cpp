@@ -24,9 +24,9 @@ namespace {
 using object_ptr = gtl::intrusive_ptr<uobject>;
 
 // The level's background music mix.
-constexpr float music_volume = 0.5f;
 constexpr float music_fade_in = 0.5f;
-constexpr float music_fade_out = 0.25f;
+constexpr float music_fade_out = 0.5f;
+constexpr float music_volume = 0.25f;
 
 void play_level_track(const str_shared& track)
 {
@@ -36,7 +36,7 @@ void play_level_track(const str_shared& track)
 
 void start_music(const str_shared& name)
 {
-    g_sound->background_music(name, music_volume, music_fade_in, music_fade_out);
+    g_sound->background_music(name, music_fade_in, music_fade_out, music_volume);
 }
 
 void destroy_item(u_link& item)

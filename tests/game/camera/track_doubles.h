@@ -17,6 +17,7 @@
 #include "game/camera/camera_track_data.h"
 #include "game/cameras/ccamera_track_game.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/default_services.h"
 #include "support/null_hud.h"
 #include "support/plain_game.h"
@@ -37,7 +38,7 @@ public:
     float stopped_with = -1;
 };
 
-class recording_sound final : public sound_manager {
+class recording_sound final : public support::recording_sound {
 public:
     struct played {
         std::string name;
@@ -49,9 +50,9 @@ public:
     {
         created.push_back(name.c_str());
         sound = usound::sound();
-        gtl::intrusive_ptr<usound::sound_def>& definition = m_definitions[name.c_str()];
+        gtl::intrusive_ptr<usound::handle_def>& definition = m_definitions[name.c_str()];
         if (!definition) {
-            definition = new usound::sound_def;
+            definition = new usound::handle_def;
             definition->name = name;
         }
         sound.id = u32(m_definitions.size());
@@ -68,7 +69,7 @@ public:
     std::vector<played> plays;
 
 private:
-    std::map<std::string, gtl::intrusive_ptr<usound::sound_def>> m_definitions;
+    std::map<std::string, gtl::intrusive_ptr<usound::handle_def>> m_definitions;
 };
 
 class recording_hud final : public support::null_hud {

@@ -17,6 +17,7 @@
 #include "game/world/environment/environment.h"
 #include "level/level_state_writers.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/front/render_settings.h"
@@ -44,12 +45,12 @@ public:
     float dao_base = 0;
 };
 
-class music_sound final : public sound_manager {
+class music_sound final : public support::recording_sound {
 public:
-    void background_music(const str_shared& name, float volume, float fade_in, float fade_out) override
+    void background_music(const str_shared& name, float fade_in, float fade_out, float volume) override
     {
         music = name;
-        mix = {volume, fade_in, fade_out};
+        mix = {fade_in, fade_out, volume};
     }
     str_shared background_music() const override { return music; }
 
@@ -119,7 +120,7 @@ protected:
     music_sound sound;
     cube_environment environment;
     urender::server* previous_render = nullptr;
-    sound_manager* previous_sound = nullptr;
+    usound::manager* previous_sound = nullptr;
     ienvironment* previous_environment = nullptr;
     float previous_distance = 0;
     support::log_capture log;

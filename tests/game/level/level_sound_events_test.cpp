@@ -66,7 +66,7 @@ protected:
     uSpatialDB database;
     ranged_game game;
     support::level_double level;
-    sound_manager* previous_sound = nullptr;
+    usound::manager* previous_sound = nullptr;
     uSpatialDB* previous_database = nullptr;
 };
 

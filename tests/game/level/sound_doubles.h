@@ -16,6 +16,7 @@
 #include "physics/world/physics_world.h"
 #include "sound/sound_event.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -25,7 +26,7 @@ struct listener_update {
     _vec3<float> position, direction, up;
 };
 
-class queued_sounds final : public sound_manager {
+class queued_sounds final : public support::recording_sound {
 public:
     void update_end_sync(u_vector<usound::event>* events, u_vector<serializable_callback>* callbacks) override
     {
@@ -46,7 +47,7 @@ public:
                                        float factor, bool flag) override
     {
         if (sector_distance < 0)
-            return sound_manager::virtual_distance_approximate(from, to, a, b, max, factor, flag);
+            return support::recording_sound::virtual_distance_approximate(from, to, a, b, max, factor, flag);
         sector_paths.emplace_back(from, to);
         return sector_distance;
     }

@@ -24,6 +24,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "physics/world/hit_info.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/level_doubles.h"
 #include "support/plain_game.h"
 #include "support/test_clock.h"
@@ -71,7 +72,7 @@ public:
 using player_object = uobject_t<test_player, 0, 25>;
 
 // Every sound made and played, by name.
-class naming_sounds final : public sound_manager {
+class naming_sounds final : public support::recording_sound {
 public:
     void create(usound::sound& sound, const str_shared& name) override
     {
@@ -130,7 +131,7 @@ protected:
     gtl::intrusive_ptr<nightvision_object> goggles = new nightvision_object;
     gtl::intrusive_ptr<charger_object> crank = new charger_object;
     naming_sounds sounds;
-    sound_manager* previous_sound = nullptr;
+    usound::manager* previous_sound = nullptr;
     nightvision_hud hud;
     support::plain_game game;
     support::controlling_level level;

@@ -17,6 +17,7 @@
 #include "game/player/player_static_params.h"
 #include "objects/base/cplayer.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "game/world/ladder.h"
 #include "objects/spawning/uobject_t.h"
 #include "u_character/mov_control.h"
@@ -234,7 +235,7 @@ TEST_F(moving_player, jump_power_drops_to_its_least_and_comes_back)
 
 // Plays are counted; each gets an instance that plays until stopped or
 // finished by the test.
-class counted_sounds final : public sound_manager {
+class counted_sounds final : public support::recording_sound {
 public:
     void play(usound::sound& sound, const usound::play_params& params) override
     {
@@ -249,7 +250,7 @@ public:
 TEST_F(moving_player, a_weak_jump_power_plays_the_tired_sound_once_and_full_power_stops_it)
 {
     counted_sounds sounds;
-    sound_manager* const previous = std::exchange(g_sound, &sounds);
+    usound::manager* const previous = std::exchange(g_sound, &sounds);
     record.jump_power_weak = 0.6f;
     usound::sound& tired = player.sounds[cplayer::snd_tired_for_jump];
     values.jump_power = record.jump_power_min;

@@ -25,6 +25,7 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
@@ -502,7 +503,7 @@ TEST_F(level_save, active_records_reach_their_objects_and_pass_over_the_missing_
 // ---- the level's active chunk ----------------------------------------------------------
 
 // Keeps one u32 with the level's active data.
-class remembering_sound final : public sound_manager {
+class remembering_sound final : public support::recording_sound {
 public:
     void level_save_active(u_archive& out) override { out.w_u32(0, "sound", "u32", kept); }
     void level_load_active(u_archive& in) override { kept = in.r_u32(0, "sound"); }
@@ -512,7 +513,7 @@ public:
 TEST_F(level_save, the_level_active_data_carries_the_sound_system_part_after_the_level_own)
 {
     remembering_sound sound;
-    sound_manager* const previous = g_sound;
+    usound::manager* const previous = g_sound;
     g_sound = &sound;
     sound.kept = 0x50D;
     const bytes saved = vfx::archive_bytes(0x30, [&](u_archive& out) {

@@ -21,6 +21,7 @@
 #include "objects/spawning/uobject_t.h"
 #include "objects/vs/vs_core.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/default_services.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
@@ -43,7 +44,7 @@ public:
 
 // Every name but "missing" has a definition; sounds last `length` seconds
 // (per name, 2 s by default).
-class test_sounds final : public sound_manager {
+class test_sounds final : public support::recording_sound {
 public:
     void create(usound::sound& sound, const str_shared& name) override
     {
@@ -52,7 +53,7 @@ public:
             return;
         auto& definition = definitions[name.c_str()];
         if (!definition) {
-            definition = new usound::sound_def;
+            definition = new usound::handle_def;
             definition->name = name;
         }
         sound.id = 1;
@@ -93,7 +94,7 @@ public:
     }
     test_feedback& last() { return static_cast<test_feedback&>(*playing.back()); }
 
-    std::map<std::string, gtl::intrusive_ptr<usound::sound_def>> definitions;
+    std::map<std::string, gtl::intrusive_ptr<usound::handle_def>> definitions;
     std::map<std::string, float> lengths;
     std::vector<usound::play_params> plays;
     std::vector<std::string> names;

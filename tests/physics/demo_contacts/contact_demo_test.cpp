@@ -30,6 +30,7 @@
 #include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -43,12 +44,12 @@ namespace {
 // installed before the engine starts (the engine keeps them to its end): a
 // sound is bound to a definition of its name, so that playing it tells
 // the name.
-class recorded_sounds final : public sound_manager {
+class recorded_sounds final : public support::recording_sound {
 public:
     void create(usound::sound& sound, const str_shared& name) override
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        gtl::intrusive_ptr<usound::sound_def> definition(new usound::sound_def);
+        gtl::intrusive_ptr<usound::handle_def> definition(new usound::handle_def);
         definition->name = name;
         sound = usound::sound();
         sound.definition = definition.get();
@@ -67,7 +68,7 @@ public:
 
 private:
     std::mutex m_lock;
-    std::vector<gtl::intrusive_ptr<usound::sound_def>> m_definitions;
+    std::vector<gtl::intrusive_ptr<usound::handle_def>> m_definitions;
     std::vector<std::string> m_played;
 };
 

@@ -21,6 +21,7 @@
 #include "particles/particle_manager.h"
 #include "particles/system_def.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/backend/buffers/vertex_stream.h"
@@ -417,7 +418,7 @@ TEST_F(renderer_frame, the_loader_frame_draws_on_the_device_whatever_the_level)
 }
 
 // Notes the sound updates and the particle calls the frames make.
-class noted_sound final : public sound_manager {
+class noted_sound final : public support::recording_sound {
 public:
     void update_begin(const _vec3<float>& position, const _vec3<float>& direction, const _vec3<float>& up,
                       bool) override
@@ -447,7 +448,7 @@ TEST_F(renderer_frame, the_frame_keeps_the_sound_running_while_loading_and_hands
     ASSERT_TRUE(rimpl.create());
     noted_sound sound;
     timed_particles particles;
-    sound_manager* previous_sound = std::exchange(g_sound, &sound);
+    usound::manager* previous_sound = std::exchange(g_sound, &sound);
     upapi::particle_manager* previous_particles = std::exchange(g_particles, &particles);
 
     rimpl.render(urender::server::loading_frame);

@@ -7,6 +7,7 @@
 #include "two_rooms.h"
 
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/default_services.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/lights/rlight.h"
@@ -19,7 +20,7 @@ using urender::rlight;
 
 // The path between two points: the straight distance plus `detour`; the
 // last question asked is kept.
-class path_sounds final : public sound_manager {
+class path_sounds final : public support::recording_sound {
 public:
     float virtual_distance_precise(u16 from, u16 to, const _vec3<float>& from_point, const _vec3<float>& to_point,
                                    float max_distance, float min_distance, bool flag) override

@@ -12,6 +12,7 @@
 
 #include "core/fs/package_fixture.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/default_services.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
@@ -34,7 +35,7 @@ struct manual_clock final : timing_host {
     u64 now = 0;
 };
 
-struct sound_double final : sound_manager {
+struct sound_double final : support::recording_sound {
     void create(usound::sound&, const str_shared&) override {}
     void pause(bool paused) override { pauses.push_back(paused); }
     std::vector<bool> pauses;

@@ -12,6 +12,7 @@
 
 #include "../trigger_world.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/log_capture.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
@@ -27,7 +28,7 @@ using trigger_test::bytes;
 using trigger_test::loaded;
 
 // Notes the music requests.
-class music_journal final : public sound_manager {
+class music_journal final : public support::recording_sound {
 public:
     music_journal() : m_previous(g_sound) { g_sound = this; }
     ~music_journal() override { g_sound = m_previous; }
@@ -47,7 +48,7 @@ public:
     strings calls;
 
 private:
-    sound_manager* m_previous;
+    usound::manager* m_previous;
 };
 
 // The video command: keeps the names it is asked to play.

@@ -15,6 +15,7 @@
 #include "core/fs/compression.h"
 #include "objects/vs/iaction_play_sound.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/log_capture.h"
 #include "support/speech_sounds.h"
 #include "vs_blocks/actions/vs_action_play_sound.h"
@@ -106,8 +107,8 @@ TEST_F(play_sound_action, level_data_holds_the_volume_keeps_speech_off_the_music
     const vfx::play_sound_settings stored = {"lines\\hello", 0.5f, 2, 7, 0x0D, 3, 0.2f, 0.1f, false};
     std::unique_ptr<vs::action_play_sound> unknown;
     {
-        sound_manager knows_nothing;
-        sound_manager* previous = g_sound;
+        support::recording_sound knows_nothing;
+        usound::manager* previous = g_sound;
         g_sound = &knows_nothing;
         unknown.reset(trigger_test::loaded<vs::action_play_sound>(vfx::play_sound_block(stored)));
         g_sound = previous;

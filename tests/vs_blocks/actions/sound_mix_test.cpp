@@ -10,6 +10,7 @@
 
 #include "../trigger_world.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/log_capture.h"
 #include "uRender/front/server.h"
 #include "uRender/sectors/portal_def.h"
@@ -18,7 +19,7 @@
 namespace {
 
 // Notes what the blocks ask of it.
-class mix_journal final : public sound_manager {
+class mix_journal final : public support::recording_sound {
 public:
     mix_journal() : m_previous(g_sound) { g_sound = this; }
     ~mix_journal() override { g_sound = m_previous; }
@@ -38,7 +39,7 @@ public:
     std::vector<std::string> calls;
 
 private:
-    sound_manager* m_previous;
+    usound::manager* m_previous;
 };
 
 // The level's portals: "door", an unnamed one, "hatch", another unnamed.

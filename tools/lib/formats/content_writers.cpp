@@ -40,6 +40,7 @@
 #include "models/sequence_writer.h"
 #include "graphics/shader_cache_writer.h"
 #include "models/skeleton_writer.h"
+#include "sound/sound_metadata_writer.h"
 #include "formats/table_writers.h"
 #include "game_data/throwable_writer.h"
 #include "graphics/texture_writers.h"
@@ -318,7 +319,9 @@ bool write_demo_content(const std::string& folder)
            write_demo_weapon(root) && write_demo_grenade(root) && write_demo_knife(root) && write_demo_arms(root) &&
            write_demo_screen(root) && write_demo_kulemet(root) && write_demo_arrow(root) && write_demo_claymore(root) &&
            write_demo_door(root) && write_demo_cargo(root) && write_demo_yard_level(root) &&
-           write_demo_shotgun_view_model(root);
+           write_demo_shotgun_view_model(root) &&
+           write_file(root / "content" / "sounds" / "sounds.bin", sound_metadata_bytes(demo_sounds(), 0)) &&
+           write_file(root / "content" / "sounds" / "sounds.pf", bytes());
 }
 
 } // namespace vfx

@@ -343,7 +343,7 @@ const usound::sound* weapons_array::sound(weapon_items::item_sound which) const
     // The definition's name read in place: every attachment of a firearm
     // is asked this for every sound the firearm selects.
     const usound::sound& found = sounds[u32(which)];
-    const usound::sound_def* bound = found.definition.get();
+    const usound::handle_def* bound = found.definition.get();
     return bound && bound->name.size() ? &found : nullptr;
 }
 

@@ -75,7 +75,7 @@ TEST_F(demo_tracks, the_benchmark_track_loads_from_the_packages_and_flies_its_pa
 
     track_test::recording_sound sounds;
     track_test::recording_hud hud;
-    sound_manager* const engine_sound = g_sound;
+    usound::manager* const engine_sound = g_sound;
     igame_hud* const engine_hud = g_game->hud;
     g_sound = &sounds;
     g_game->hud = &hud;

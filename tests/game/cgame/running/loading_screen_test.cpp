@@ -14,6 +14,7 @@
 #include "game/cgame/cgame.h"
 #include "menu/menu_manager.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/log_capture.h"
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"
@@ -123,7 +124,7 @@ public:
 };
 
 // Every play starts: the handle gets a feedback the test may finish.
-class playing_sounds final : public sound_manager {
+class playing_sounds final : public support::recording_sound {
 public:
     struct started {
         u32 flags;
@@ -188,7 +189,7 @@ protected:
 
 private:
     urender::server* m_previous = nullptr;
-    sound_manager* m_previous_sound = nullptr;
+    usound::manager* m_previous_sound = nullptr;
     s32 m_black_title = 0;
 };
 

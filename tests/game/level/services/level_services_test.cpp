@@ -169,7 +169,7 @@ protected:
     uSpatialDB database;
     level_test::clone_network network;
     entities_server* registry = nullptr;
-    sound_manager* previous_sound = nullptr;
+    usound::manager* previous_sound = nullptr;
     uSpatialDB* previous_database = nullptr;
 };
 

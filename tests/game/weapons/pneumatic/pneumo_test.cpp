@@ -21,6 +21,7 @@
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "pneumatic_records.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
@@ -155,7 +156,7 @@ class recorded_feedback final : public usound::play_feedback {
 public:
     explicit recorded_feedback(const usound::play_params& params) : play_feedback(params) {}
 };
-class sound_double final : public sound_manager {
+class sound_double final : public support::recording_sound {
 public:
     void play(usound::sound& sound, const usound::play_params& params) override
     {
@@ -163,7 +164,7 @@ public:
         gtl::intrusive_ptr<recorded_feedback> feedback(new recorded_feedback(params));
         sound.feedback = feedback;
     }
-    std::vector<const usound::sound_def*> plays;
+    std::vector<const usound::handle_def*> plays;
 };
 
 class pneumo_rifle : public ::testing::Test {
@@ -177,7 +178,7 @@ protected:
         ASSERT_NE(gun->dcast_weapon_magazined()->dcast_weapon_pneumo(), nullptr);
         (void)gun->sounds.resize(sound_count);
         for (u32 entry = 0; entry < sound_count; ++entry) {
-            definitions[entry] = new usound::sound_def;
+            definitions[entry] = new usound::handle_def;
             r->sounds[entry].definition = definitions[entry].get();
         }
         kept_sound = g_sound;
@@ -200,7 +201,7 @@ protected:
     std::vector<u32> played()
     {
         std::vector<u32> entries;
-        for (const usound::sound_def* definition : sounds.plays)
+        for (const usound::handle_def* definition : sounds.plays)
             for (u32 entry = 0; entry < sound_count; ++entry)
                 if (definitions[entry].get() == definition)
                     entries.push_back(entry);
@@ -219,9 +220,9 @@ protected:
     manager managers{CLSID_WEAPON_TIHAR};
     record* r = nullptr;
     weapon_tihar* gun = nullptr;
-    gtl::intrusive_ptr<usound::sound_def> definitions[sound_count];
+    gtl::intrusive_ptr<usound::handle_def> definitions[sound_count];
     sound_double sounds;
-    sound_manager* kept_sound = nullptr;
+    usound::manager* kept_sound = nullptr;
 };
 
 constexpr u32 press = 1, release = 2, fire = 29, aim = 30, pumping = weapon_pneumo::pumping_action;

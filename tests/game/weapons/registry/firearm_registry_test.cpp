@@ -1636,7 +1636,7 @@ struct three_attachments {
     // A sound bound to a definition of that name, for a slot of a record.
     usound::sound named_sound(const char* name)
     {
-        gtl::intrusive_ptr<usound::sound_def> definition(new usound::sound_def);
+        gtl::intrusive_ptr<usound::handle_def> definition(new usound::handle_def);
         definition->name = str_shared(name);
         definitions.push_back(definition);
         usound::sound sound;
@@ -1648,7 +1648,7 @@ struct three_attachments {
     uobject* items[3] = {};
     weapon_item_static_params* records[3] = {};
     weapon_item_static_params kept[3];
-    std::vector<gtl::intrusive_ptr<usound::sound_def>> definitions;
+    std::vector<gtl::intrusive_ptr<usound::handle_def>> definitions;
 };
 
 // The motion variants of one attachment for the reload state: (kind,

@@ -10,6 +10,7 @@
 #include "formats/content_writers.h"
 #include "game_data/weapon_data_writer.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/level_doubles.h"
 
 namespace special_records {
@@ -32,14 +33,14 @@ public:
     explicit recorded_feedback(const usound::play_params& params) : play_feedback(params) {}
 };
 
-class sound_double final : public sound_manager {
+class sound_double final : public support::recording_sound {
 public:
     void play(usound::sound& sound, const usound::play_params& params) override
     {
         plays.push_back(sound.definition.get());
         sound.feedback = gtl::intrusive_ptr<recorded_feedback>(new recorded_feedback(params));
     }
-    std::vector<const usound::sound_def*> plays;
+    std::vector<const usound::handle_def*> plays;
 };
 
 } // namespace special_records

@@ -121,7 +121,7 @@ protected:
         ASSERT_NE(gun, nullptr);
         (void)gun->sounds.resize(sound_count);
         for (u32 entry = 0; entry < sound_count; ++entry) {
-            definitions[entry] = new usound::sound_def;
+            definitions[entry] = new usound::handle_def;
             r->sounds[entry].definition = definitions[entry].get();
         }
         kept_sound = g_sound;
@@ -141,7 +141,7 @@ protected:
     std::vector<u32> played()
     {
         std::vector<u32> entries;
-        for (const usound::sound_def* definition : sounds.plays)
+        for (const usound::handle_def* definition : sounds.plays)
             for (u32 entry = 0; entry < sound_count; ++entry)
                 if (definitions[entry].get() == definition)
                     entries.push_back(entry);
@@ -153,9 +153,9 @@ protected:
     manager managers{CLSID_WEAPON_UBLUDOK};
     record* r = nullptr;
     weapon_ubludok* gun = nullptr;
-    gtl::intrusive_ptr<usound::sound_def> definitions[sound_count];
+    gtl::intrusive_ptr<usound::handle_def> definitions[sound_count];
     special_records::sound_double sounds;
-    sound_manager* kept_sound = nullptr;
+    usound::manager* kept_sound = nullptr;
 };
 
 constexpr u8 fire_state = 5;

@@ -23,6 +23,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/demo_engine.h"
 #include "support/demo_weapon.h"
 #include "support/engine_frames.h"
@@ -113,10 +114,10 @@ public:
 
 // Plays every bound sound as a recorded playback; says whether points are
 // outdoors.
-class sound_double final : public sound_manager {
+class sound_double final : public support::recording_sound {
 public:
     struct played {
-        const usound::sound_def* definition;
+        const usound::handle_def* definition;
         usound::play_params params;
         u32 time;
     };
@@ -128,7 +129,7 @@ public:
         feedbacks.push_back(feedback);
     }
     bool pick_outdoor(const _vec3<float>&) const override { return outdoors; }
-    int count(const usound::sound_def* definition) const
+    int count(const usound::handle_def* definition) const
     {
         int n = 0;
         for (const played& p : plays)
@@ -178,9 +179,9 @@ protected:
 
     // Gives sound kind `kind` a definition of its own, played through the
     // double from now on.
-    const usound::sound_def* bind_sound(u32 kind)
+    const usound::handle_def* bind_sound(u32 kind)
     {
-        gtl::intrusive_ptr<usound::sound_def> definition(new usound::sound_def);
+        gtl::intrusive_ptr<usound::handle_def> definition(new usound::handle_def);
         definitions.push_back(definition);
         record().sounds[kind].definition = definition.get();
         bound_kinds.push_back(kind);
@@ -203,11 +204,11 @@ protected:
     weapon* gun = nullptr;
     gtl::intrusive_ptr<test_human> holder;
     sound_double sounds;
-    std::vector<gtl::intrusive_ptr<usound::sound_def>> definitions;
+    std::vector<gtl::intrusive_ptr<usound::handle_def>> definitions;
     std::vector<u32> bound_kinds;
 
 private:
-    sound_manager* m_sound = nullptr;
+    usound::manager* m_sound = nullptr;
 };
 
 // ---- end to end ----------------------------------------------------------------------------------
@@ -276,7 +277,7 @@ TEST_F(weapon_states, a_held_fire_key_acts_again_after_a_reload_returns_to_idle)
 
 TEST_F(weapon_states, hiding_ends_hidden_with_every_sound_fading)
 {
-    const usound::sound_def* hide = bind_sound(6);
+    const usound::handle_def* hide = bind_sound(6);
     gun->deactivate();
     EXPECT_EQ(gun->current_state(), 13);
     EXPECT_EQ(sounds.count(hide), 1) << "the holster sound";
@@ -317,9 +318,9 @@ TEST_F(weapon_states, friend_idle_enters_through_its_timer)
 
 TEST_F(weapon_states, an_outdoor_shot_plays_shot_deafening_layer_and_echo_later)
 {
-    const usound::sound_def* shot = bind_sound(1);
-    const usound::sound_def* echo = bind_sound(3);
-    const usound::sound_def* deaf = bind_sound(18);
+    const usound::handle_def* shot = bind_sound(1);
+    const usound::handle_def* echo = bind_sound(3);
+    const usound::handle_def* deaf = bind_sound(18);
     ASSERT_NE(gun->view_model(), nullptr);
     for (bool outdoors : {false, true}) {
         sounds.plays.clear();
@@ -342,7 +343,7 @@ TEST_F(weapon_states, an_outdoor_shot_plays_shot_deafening_layer_and_echo_later)
 
 TEST_F(weapon_states, sound_slots_restart_with_their_fades_and_refuse_unknown_kinds)
 {
-    const usound::sound_def* aim_in = bind_sound(16);
+    const usound::handle_def* aim_in = bind_sound(16);
     gun->play_sound(16, 0, 0, 1, "first", 0);
     ASSERT_EQ(sounds.feedbacks.size(), 1u);
     gun->play_sound(16, 0, 0, 0, "no restart", 0);
@@ -361,7 +362,7 @@ TEST_F(weapon_states, sound_slots_restart_with_their_fades_and_refuse_unknown_ki
 
 TEST_F(weapon_states, the_shell_drop_waits_its_delay_give_or_take_a_hundred_milliseconds_never_below_zero)
 {
-    const usound::sound_def* shell = bind_sound(4);
+    const usound::handle_def* shell = bind_sound(4);
     const u32 delay = record().shell_snd_delay;
     for (u32 base : {1000u, 50u, 0u}) {
         record().shell_snd_delay = base;

@@ -8,6 +8,7 @@
 
 #include "game/world/materials/material_effects.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "uRender/front/server.h"
 
 namespace {
@@ -28,7 +29,7 @@ public:
     std::vector<mark> marks;
 };
 
-class playing_sounds final : public sound_manager {
+class playing_sounds final : public support::recording_sound {
 public:
     void play(usound::sound&, const usound::play_params& params) override { volumes.push_back(params.volume); }
     std::vector<float> volumes;
@@ -81,9 +82,9 @@ TEST(material_effects, marks_take_their_size_by_the_alignment_rule_and_a_frame_o
 TEST(material_effects, sounds_play_from_the_least_volume_on)
 {
     playing_sounds sounds;
-    sound_manager* previous = g_sound;
+    usound::manager* previous = g_sound;
     g_sound = &sounds;
-    gtl::intrusive_ptr<usound::sound_def> definition(new usound::sound_def);
+    gtl::intrusive_ptr<usound::handle_def> definition(new usound::handle_def);
     usound::sound bound;
     bound.definition = definition.get();
     for (float volume : {1.0f, 0.001f, 0.0009f})

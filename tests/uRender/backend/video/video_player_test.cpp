@@ -14,6 +14,7 @@
 #include "formats/content_writers.h"
 #include "core/threading/thread.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/sdl_video_leaks.h"
@@ -99,7 +100,7 @@ public:
 };
 
 // The video's sound: one frame of 30 per listener update, `seconds` long.
-class video_sound final : public sound_manager {
+class video_sound final : public support::recording_sound {
 public:
     thread_steps steps;
     bool has_sound = true;
@@ -237,7 +238,7 @@ protected:
 
 private:
     urender::cbackend_base* m_device = nullptr;
-    sound_manager* m_sound = nullptr;
+    usound::manager* m_sound = nullptr;
 };
 
 TEST_F(video_thread, a_video_plays_its_frames_in_order_with_its_sound_and_the_game_hooks)

@@ -17,6 +17,7 @@
 #include "core/threading/thread.h"
 #include "graphics/shader_cache_writer.h"
 #include "sound/sound_manager.h"
+#include "support/recording_sound.h"
 #include "support/gl_leaks.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
@@ -42,7 +43,7 @@ constexpr int window_width = 640;
 constexpr int window_height = 480;
 
 // One frame of 30 per listener update.
-class frame_sound final : public sound_manager {
+class frame_sound final : public support::recording_sound {
 public:
     usound::feedback_ref playing;
 
@@ -149,7 +150,7 @@ TEST_F(video_on_device, a_video_shows_its_colours_with_bars_on_a_4_3_screen)
     spec.colours = {vfx::yuv_red, vfx::yuv_green, vfx::yuv_blue};
     ASSERT_TRUE(vfx::write_file(*s_folder / "colours.ogv", vfx::ogv_file(spec)));
     frame_sound sound;
-    sound_manager* saved_sound = g_sound;
+    usound::manager* saved_sound = g_sound;
     g_sound = &sound;
     reading_game game;
     g_game = &game;

@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "core/log/log.h"
-#include "sound/sound_manager.h"
+#include "sound/manager/sound_manager_impl.h"
+#include "sound/manager/sound_math_local.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -51,12 +52,6 @@ bool read_sound_portals(vfs::reader_base& in, sound_manager::portal_sink to_port
             to_portal(i, portal.current);
     }
     return true;
-}
-
-// Not a number and what lies below `low` count as `low`.
-float held(float value, float low, float high)
-{
-    return value > low ? (value < high ? value : high) : low;
 }
 
 } // namespace
@@ -112,28 +107,12 @@ bool sound_manager::portal_throughput(const str_shared& name, float throughput, 
     for (sound_portal& portal : m_portals) {
         if (portal.name != name)
             continue;
-        portal.target = held(throughput, 0.0f, 1.0f);
-        portal.rate = (portal.target - portal.current) / held(seconds, 0.001f, 1000.0f);
+        portal.target = sound_math::held(throughput, 0.0f, 1.0f);
+        portal.rate = (portal.target - portal.current) / sound_math::held(seconds, 0.001f, 1000.0f);
         portal.geom_culling = geom_culling;
         return true;
     }
     return false;
-}
-
-void sound_manager::blend_volume(u32 bus, float volume, float seconds)
-{
-    if (bus >= bus_count)
-        return;
-    if (m_buses.size() <= bus && !m_buses.resize(bus + 1)) {
-        rlog("! sound: no room for the volume of bus %u", bus);
-        return;
-    }
-    m_buses[bus] = {held(volume, 0.0f, max_bus_volume), seconds > 0.0f ? seconds : 0.0f};
-}
-
-sound_manager::bus_blend sound_manager::bus_volume(u32 bus) const
-{
-    return bus < m_buses.size() ? m_buses[bus] : bus_blend();
 }
 
 float sound_manager::virtual_distance_precise(u16 from, u16 to, const _vec3<float>& from_point,
@@ -141,6 +120,30 @@ float sound_manager::virtual_distance_precise(u16 from, u16 to, const _vec3<floa
                                               float min_distance, bool flag)
 {
     (void)from, (void)to, (void)max_distance, (void)min_distance, (void)flag;
-    const float dx = to_point.x - from_point.x, dy = to_point.y - from_point.y, dz = to_point.z - from_point.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz) + 0.001f;
+    return sound_math::straight(from_point, to_point) + 0.001f;
+}
+
+// Without the portal paths (they come with the propagation), the straight
+// distance held at `max_distance`, and no direction through the portals.
+float sound_manager::virtual_distance_approximate(u16 from, u16 to, const _vec3<float>& from_point,
+                                                  const _vec3<float>& to_point, float max_distance, float factor,
+                                                  bool flag)
+{
+    (void)from, (void)to, (void)factor, (void)flag;
+    const float distance = sound_math::straight(from_point, to_point);
+    return distance < max_distance ? distance : max_distance;
+}
+
+bool sound_manager::virtual_direction(u16 sector, const _vec3<float>& point, _vec3<float>& direction) const
+{
+    (void)sector, (void)point, (void)direction;
+    return false;
+}
+
+void sound_manager::reset_portal_throughput()
+{
+    for (sound_portal& portal : m_portals) {
+        portal.current = portal.target = 1.0f;
+        portal.rate = 0.0f;
+    }
 }

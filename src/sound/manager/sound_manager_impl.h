@@ -1,0 +1,294 @@
+#pragma once
+// sound_manager: the sound library's implementation of usound::manager,
+// and sound_manager_impl(), its single instance (built on first use and
+// kept to the end of the process).
+//
+// It owns what "sounds.bin" holds (the definitions, sorted by the identity
+// of their interned names, the 43 source-type presets, the schemes, the
+// reverb and echo environments, the music schemes), the prefetch list of
+// "sounds.pf", the level's sound portals, the 12 buses and the languages,
+// and runs the frame handshake with the game threads. The caches, the I/O
+// threads, the voices and the emitters come with their own parts: until
+// then a play selects no source and starts nothing.
+//
+// Threads and locks (taken in this order when nested: the update lock,
+// then the active-list lock, then the play lock; the started-list and
+// callback locks alone):
+//   - m_update_lock, a recursive mutex "sound_manager::update_lock": held by
+//     every update, by level_unload, unload_dynamic and apply_language.
+//   - m_play_lock (spin): play and select, around the definitions'
+//     selection state.
+//   - m_active_lock (spin): the active emitters; m_started_lock (spin): the
+//     started emitters.
+//   - m_callback_lock (spin): the pending end callbacks, which the update
+//     appends to and update_end_sync swaps out.
+// The definition tables are written by load (main thread, start-up and
+// sound_load) while no sound plays and read by everyone afterwards; the
+// flags are plain bytes, one writer each, read a frame late at worst.
+
+#include <atomic>
+
+#include "core/containers/u_vector.h"
+#include "core/memory/segregated_storage.h"
+#include "core/threading/mutex.h"
+#include "core/threading/taskpool.h"
+#include "sound/defs/music_schemes.h"
+#include "sound/defs/sound_defs.h"
+#include "sound/defs/sound_effects.h"
+#include "sound/defs/sound_schemes.h"
+#include "sound/defs/source_type.h"
+#include "sound/sound_manager.h"
+
+class sound_manager : public usound::manager {
+public:
+    static constexpr u32 max_voices = 64;
+    static constexpr u32 max_definitions = 65535;
+    static constexpr u32 source_chunk_records = 1024;
+    static constexpr u32 bus_effects = 2;
+    static constexpr u32 bus_video = 4;
+    static constexpr float max_bus_volume = 4.0f;
+    static constexpr const char* metadata_path = "content\\sounds\\sounds.bin";
+    static constexpr const char* prefetch_path = "content\\sounds\\sounds.pf";
+
+    sound_manager();
+    ~sound_manager() override;
+    sound_manager(const sound_manager&) = delete;
+    sound_manager& operator=(const sound_manager&) = delete;
+
+    // ---- usound::manager, in slot order ----
+    void i_destroy_handle_def(usound::handle_def* definition) override;
+    void _initialize(usound::configuration* configuration) override;
+    void _destroy() override;
+    void load() override;
+    void loader(bool loading) override { m_loading = loading; }
+    void hold_music(bool hold) override { m_hold_music = hold; }
+    void mute(bool muted) override { m_muted = muted; }
+    void pause(bool paused) override { m_paused = paused; }
+    gtl::weak_ptr<scheme_handle> find_scheme(const str_shared& name) override;
+    const usound::configuration& config() const override { return m_config; }
+    void create(usound::sound& sound, const str_shared& name) override;
+    void play(usound::sound& sound, const usound::play_params& params) override;
+    str_shared select(usound::sound& sound, const str_shared& voice, const str_shared& language) override;
+    str_shared language() const override { return m_language; }
+    str_shared language_target() const override { return m_language_target; }
+    const u_vector<str_shared>& languages() const override { return m_languages; }
+    void language(const char* name) override;
+    void remove_end_callback(const serializable_callback& callback) override;
+    void update_begin(const _vec3<float>& position, const _vec3<float>& direction, const _vec3<float>& up,
+                      bool synchronous) override;
+    void update_end_sync(u_vector<usound::event>* events, u_vector<serializable_callback>* end_callbacks) override;
+    void statistic(usound::statistic& out) override;
+    void level_load() override;
+    void level_unload() override;
+    void apply_language() override;
+    // The saved sound state comes with the occlusion's saved data.
+    void level_load_active(u_archive&) override {}
+    void level_save_active(u_archive&) override {}
+    bool load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block, portal_sink to_portal) override;
+    void prefetch_sounds() override;
+    void listener_sector(u16 sector) override { m_listener_sector = sector; }
+    u16 listener_sector() const override { return m_listener_sector; }
+    void set_sector_id_cb(const usound::sector_lookup& lookup) override { m_sector_lookup = lookup; }
+    bool virtual_direction(u16 sector, const _vec3<float>& point, _vec3<float>& direction) const override;
+    float virtual_distance_precise(u16 from, u16 to, const _vec3<float>& from_point, const _vec3<float>& to_point,
+                                   float max_distance, float min_distance, bool flag) override;
+    float virtual_distance_approximate(u16 from, u16 to, const _vec3<float>& from_point,
+                                       const _vec3<float>& to_point, float max_distance, float factor,
+                                       bool flag) override;
+    bool portal_throughput(const str_shared& name, float throughput, float seconds, bool geom_culling) override;
+    void reset_portal_throughput() override;
+    void direct_volume(u32 bus, float volume) override;
+    void blend_volume(u32 bus, float volume, float seconds) override;
+    void logical_freq(float scale) override { m_logical_freq = scale; }
+    float user_master_volume() const override { return m_buses.user[0]; }
+    float user_music_volume() const override { return m_buses.user[1]; }
+    void video_playing(bool playing) override;
+    void music_mute(bool mute, bool immediately) override;
+    str_shared background_music() const override { return m_music.name; }
+    void background_music(const str_shared& name, float fade_in, float fade_out, float volume) override;
+    void background_music_reset() override { m_music.handle.destroy(); }
+    void unload_dynamic() override;
+    void on_level_start() override {}
+    void on_map_end() override { reset_buses(); }
+    // The music player comes with the sound device: none hears them yet.
+    void set_music_scheme(const str_shared&) override {}
+    void play_music_theme(const str_shared&) override {}
+    void stop_music(u32) override {}
+    float logical_freq() const override { return m_logical_freq; }
+    void load(u_archive& metadata, u_archive* schemes) override;
+    void update(const _vec3<float>& position, const _vec3<float>& direction, const _vec3<float>& up) override;
+    // The HDR mix comes with the voices.
+    void update_hdr(float) override {}
+    // No sound zone says it is outdoors yet.
+    bool pick_outdoor(const _vec3<float>&) const override { return false; }
+
+    // ---- the definition factory and the tables ----
+    // A new definition of the kind under the name, appended to the table,
+    // which holds it (unsorted until the reader sorts it); null for a kind
+    // outside 0 to 5 or when the table or the pool is full.
+    sound_handle_def* i_create_handle_def(u32 type, const str_shared& name);
+    // Lower-bound binary search on the name's identity over the sorted
+    // table's names (the reader sorts it after the definitions are read);
+    // null when none.
+    sound_handle_def* find_def(const str_shared& name) const;
+    // kind 0: reverb, 1: echo; null for another kind or an unknown name.
+    const void* find_effect(u32 kind, const str_shared& name) const;
+    const u_vector<def_ref>& definitions() const { return m_defs; }
+    const u_vector<source_type>& presets() const { return m_presets; }
+    const u_vector<gtl::intrusive_ptr<scheme_handle>>& schemes() const { return m_schemes; }
+    const u_vector<reverb_def>& reverbs() const { return m_reverbs; }
+    const u_vector<echo_def>& echos() const { return m_echos; }
+    const u_vector<gtl::intrusive_ptr<music_scheme>>& music_schemes() const { return m_music_schemes; }
+    // The names "sounds.pf" lists for the caches.
+    const u_vector<str_shared>& prefetch_list() const { return m_prefetch; }
+    // An ended sound's callback, handed over at the next update_end_sync
+    // (the emitters' hand-over; any thread, under the callback lock).
+    void report_end_callback(const serializable_callback& callback);
+    // Writes every record the way the reader reads it.
+    void save(u_archive& out) const;
+    // Drops every definition, scheme, effect and music scheme (unlinked
+    // first).
+    void unload_metadata();
+
+    // ---- state the tests and the update read ----
+    struct bus_state {
+        float final_volume[usound::bus_count];
+        float user[usound::bus_count];
+        float direct[usound::bus_count];
+        float blend[usound::bus_count];
+        float blend_target[usound::bus_count];
+        float blend_time[usound::bus_count];
+        float mute[usound::bus_count];
+        float mute_target[usound::bus_count];
+    };
+    const bus_state& buses() const { return m_buses; }
+    struct music_request {
+        str_shared name;
+        float fade_in = 5;
+        float fade_out = 5;
+        float volume = 0;
+        usound::sound handle;
+    };
+    const music_request& music() const { return m_music; }
+    bool loading() const { return m_loading; }
+    bool paused() const { return m_paused; }
+    bool muted() const { return m_muted; }
+    bool running() const { return m_running; }
+    u32 update_count() const { return m_update_count.load(std::memory_order_relaxed); }
+    // The listener vectors of the last update.
+    const _vec3<float>& listener_position() const { return m_listener.position; }
+
+    // ---- the level's sound occlusion (sound_occlusion.cpp) ----
+    struct sound_portal {
+        str_shared name;
+        float current = 1.0f;
+        float target = 1.0f;
+        float rate = 0.0f;
+        bool geom_culling = true;
+    };
+    bool occlusion_enabled() const { return m_occlusion; }
+    const u_vector<sound_portal>& sound_portals() const { return m_portals; }
+    // The block after its version and stamp, walked record by record, each
+    // sound portal's throughput handed to its render portal (and the
+    // portal listed in `portals` when given): false when a count passes
+    // the bytes left.
+    static bool read_occlusion_records(vfs::reader_base& in, portal_sink to_portal = nullptr,
+                                       u_vector<sound_portal>* portals = nullptr);
+
+private:
+    struct listener_vectors {
+        _vec3<float> position = {0, 0, 0};
+        _vec3<float> direction = {0, 0, 1};
+        _vec3<float> up = {0, 1, 0};
+    };
+
+    // ---- reading "sounds.bin" (sound_metadata.cpp) ----
+    // The 43 presets of the file's first node.
+    static void read_presets(u_archive& in, u_vector<source_type>& presets);
+    // The definitions in the table, and each element's in `file_order`
+    // (null for a skipped one), by which the masks name them.
+    void read_definitions(u_archive& in, metadata_load& context, u_vector32<sound_handle_def*>& file_order);
+    void read_masks(u_archive& in, const u_vector32<sound_handle_def*>& file_order);
+    // Sorts the table and links every definition (`file_order` holds them
+    // as they were made).
+    void link_definitions(const u_vector32<sound_handle_def*>& file_order);
+    void read_schemes(u_archive& in);
+    void read_effects(u_archive& in);
+    void read_music(u_archive& in);
+    // The position of the name in the sorted table; none_found when none.
+    static constexpr u32 none_found = 0xFFFFFFFF;
+    u32 find_index(const str_shared& name) const;
+    void save_masks(u_archive& out) const;
+    // The sound languages of the engine's list, and the current one.
+    void gather_languages();
+    void setup_language();
+    void run_update();
+    void reset_buses();
+    void release_pending();
+
+    usound::configuration m_config{max_voices, 64, 64, 0.001f};
+    listener_vectors m_listener;
+    // What update_begin handed over for the job.
+    listener_vectors m_handed;
+    u16 m_listener_sector = 0xFFFF;
+    usound::sector_lookup m_sector_lookup;
+    // Microseconds: at initialisation and at the last update.
+    u64 m_real_time_start = 0;
+    u64 m_engine_time_start = 0;
+    u64 m_real_time_last = 0;
+    u64 m_engine_time_last = 0;
+
+    str_shared m_language;
+    str_shared m_language_target;
+    u_vector<str_shared> m_languages;
+
+    u_vector<usound::event> m_events;
+    u_vector<serializable_callback> m_end_callbacks;
+
+    bool m_occlusion = false;
+    u_vector<sound_portal> m_portals;
+    u32 m_sectors = 0;
+
+    bool m_running = false;
+    bool m_loading = false;
+    bool m_hold_music = false;
+    bool m_muted = false;
+    bool m_effect_chosen = false;
+    bool m_listener_moved = true;
+    bool m_listener_turned = true;
+    bool m_paused = false;
+    bool m_effects_changed = false;
+
+    segregated_storage<source_def, source_chunk_records> m_source_pool;
+    u_vector<def_ref> m_defs;
+    // The identities of the sorted table's names and the handles' weak
+    // references to its definitions, apart from the records, so that
+    // binding a handle by name reads two dense arrays and no definition.
+    u_vector<const void*> m_def_keys;
+    u_vector<gtl::weak_ptr<usound::handle_def>> m_def_handles;
+    u_vector<gtl::intrusive_ptr<scheme_handle>> m_schemes;
+    u_vector<reverb_def> m_reverbs;
+    u_vector<echo_def> m_echos;
+    u_vector<gtl::intrusive_ptr<music_scheme>> m_music_schemes;
+    u_vector<source_type> m_presets;
+    u_vector<str_shared> m_prefetch;
+
+    threading::mutex m_update_lock{"sound_manager::update_lock"};
+    threading::spin_lock m_play_lock;
+    threading::spin_lock m_active_lock;
+    threading::spin_lock m_started_lock;
+    threading::spin_lock m_callback_lock;
+
+    // The occlusion jobs an update's voices leave for update_end_sync.
+    threading::taskpool::job m_occlusion_jobs[max_voices];
+    u16 m_occlusion_job_count = 0;
+
+    music_request m_music;
+    bus_state m_buses;
+    float m_logical_freq = 1;
+    std::atomic<u32> m_update_count{0};
+    float m_accumulator = 0;
+};
+
+// The single manager, built on first use.
+sound_manager& sound_manager_impl();
