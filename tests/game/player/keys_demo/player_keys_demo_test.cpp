@@ -16,21 +16,22 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 
 #include "core/u_core.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
 #include "game/weapons/weapon.h"
-#include "game_data/weapon_data_writer.h"
 #include "game/world/torchlight.h"
+#include "game_data/weapon_data_writer.h"
 #include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "objects/vs/vs_block.h"
+#include "spatial/spatial_entity.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
-#include "objects/entities/entities_core.h"
-#include "spatial/spatial_entity.h"
 #include "support/packed_demo_content.h"
 #include "uRender/lights/light.h"
 #include "vEdiroz/engine/cengine.h"
