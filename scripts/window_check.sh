@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
 # Starts the program on the demo content under a real X display (Xvfb,
 # SDL's X11 driver), finds its window with xdotool once the demo level has
-# loaded and run for a while, reads the window back (tools/window_grab) and
-# fails unless it shows a picture rather than a black window: the view
+# loaded and its player traces, reads the window back (tools/window_grab)
+# and fails unless it shows a picture rather than a black window: the view
 # through the level player's eyes, the sky above and the floor below.
-# The picture is left as build/release/demo/window.png.
 #
 # Then it plays as a person at the desktop would: real X key and pointer
 # events (xdotool, through the X test extension) go to the focused window,
 # and the player's trace lines in the log ("g_player_trace", with the
-# level's control given to the player by "g_player_control") must show S
-# and W walking it back and forward along its view, A and D to either side,
-# a pointer motion to the right turning it right and one upward pitching it
-# up.
+# level's control given to the player by "g_player_control": where it
+# stands, the weapon in its hands with its rounds loaded and carried, the
+# HUD's mode) must show, in order: the level's rifle in the hands from the
+# start, drawn in the window's lower right, and the crosshair at its
+# centre (window.png); the left button held fires (the rounds loaded
+# fall, the picture round the centre changes: window_fire.png); R loads
+# the magazine again from the carried cartridges; the throw key (C,
+# "wpn_dynamite") says that the quick throw is not built yet
+# (window_throw.png); W from the start walks at least 3 m; then S and W
+# walk it back and forward along its view, A and D to either side, a
+# pointer motion to the right turns it right and one upward pitches it up.
+# The pictures are left beside the demo's (build/release/demo/).
+#
+# Every wait is for what the program logs or traces, with a limit generous
+# enough for a slow machine (two processors, some five frames a second),
+# never a fixed few seconds.
 #
 # Needs the release program and the demo packages of scripts/run.sh (run
 # it first); builds tools/window_grab itself. Without Xvfb or xdotool it
@@ -46,26 +57,66 @@ finish() {
 }
 trap finish EXIT
 
-# The newest trace line's five numbers: x y z yaw pitch.
+# The newest trace line's numbers: x y z yaw pitch rounds carried, and its
+# weapon and HUD mode.
 player_at() {
     grep -a 'player: at ' "$log" | tail -n 1 | sed -n 's/.*player: at \([-0-9.]*\) \([-0-9.]*\) \([-0-9.]*\) yaw \([-0-9.]*\) pitch \([-0-9.]*\).*/\1 \2 \3 \4 \5/p'
 }
+traced() {
+    grep -a 'player: at ' "$log" | tail -n 1 | sed -n "s/.* $1 \([^ ]*\).*/\1/p"
+}
+trace_lines() {
+    grep -ac 'player: at ' "$log" || true
+}
 
-# Holds the key as a person would: until the player starts to move (on a
-# loaded machine the program's frames may come seconds apart; at most ten
-# seconds), then a second and a half more; then waits for the trace to
-# settle.
-hold_key() {
-    local start
-    start=$(player_at)
-    xdotool keydown "$1"
-    for _ in $(seq 100); do
-        [[ $(player_at) != "$start" ]] && break
+# wait_for <what> <seconds> <test...>: runs the test every tenth of a second
+# until it holds (status 0) or the limit passes (status 1, with a line).
+wait_for() {
+    local what=$1 limit=$2 tries
+    shift 2
+    tries=$((limit * 10))
+    for ((i = 0; i < tries; ++i)); do
+        "$@" && return 0
+        kill -0 "$program" 2> /dev/null || break
         sleep 0.1
     done
-    sleep 1.5
+    echo "window_check: $what did not come within ${limit} s" >&2
+    return 1
+}
+
+# True once the program has traced `count` more lines than `since`: the
+# program's own frames pass, however slowly they come.
+frames_after() {
+    local since=$1 count=$2
+    (($(trace_lines) >= since + count))
+}
+
+trace_changed() {
+    [[ $(player_at) != "$1" ]]
+}
+
+# Holds the key as a person would: until the player starts to move, then
+# ten more trace lines; then waits for the trace to settle.
+hold_key() {
+    local start since
+    start=$(player_at)
+    xdotool keydown "$1"
+    wait_for "the player's move on $1" 300 trace_changed "$start" || true
+    since=$(trace_lines)
+    wait_for "frames" 300 frames_after "$since" 10 || true
     xdotool keyup "$1"
-    sleep 1
+    settle
+}
+
+# Waits until two trace lines ten lines apart say the same.
+settle() {
+    local before since
+    for _ in $(seq 60); do
+        before=$(player_at)
+        since=$(trace_lines)
+        wait_for "frames" 300 frames_after "$since" 5 || return 0
+        [[ $(player_at) == "$before" ]] && return 0
+    done
 }
 
 # True when awk's test of the two traces holds (a: before, b: after, each
@@ -80,16 +131,122 @@ moved() {
     return 1
 }
 
+# grab <png>: reads the window back; the grab's lines go to <png>.txt.
+grab() {
+    "$build/tools/window_grab" "$window" "$1" > "$1.txt" || true
+}
+grabbed() {
+    sed -n "s/^window_grab: $2 \([0-9.]*\).*/\1/p" "$1.txt"
+}
+
+rounds_below() {
+    local rounds
+    rounds=$(traced rounds)
+    [[ -n $rounds ]] && ((rounds < $1))
+}
+rounds_at_least() {
+    local rounds
+    rounds=$(traced rounds)
+    [[ -n $rounds ]] && ((rounds >= $1))
+}
+logged() {
+    grep -aqF -- "$1" "$log"
+}
+
+# The rifle in the hands from the start, drawn at the lower right, and the
+# crosshair at the centre.
+check_hands() {
+    wait_for "the rifle in the player's hands" 300 rounds_at_least 1 || return 1
+    local since
+    since=$(trace_lines)
+    wait_for "frames" 300 frames_after "$since" 10 || return 1
+    grab "$shots/window.png"
+    local weapon
+    weapon=$(traced weapon)
+    echo "window_check: in the hands: $weapon, $(traced rounds) rounds loaded, $(traced carried) carried, HUD $(traced hud)"
+    [[ $weapon == demo_carried_ak74 ]] || { echo "window_check: the player does not hold the level's rifle" >&2; return 1; }
+    local lower white
+    lower=$(grabbed "$shots/window.png" "mean lower_right")
+    white=$(grabbed "$shots/window.png" "white centre")
+    echo "window_check: the window's lower right: mean $lower; its centre: $white% white (the crosshair)"
+    awk -v v="$lower" 'BEGIN { exit !(v > 20) }' || { echo "window_check: the lower right shows no rifle" >&2; return 1; }
+    awk -v v="$white" 'BEGIN { exit !(v > 0.5) }' || { echo "window_check: no crosshair at the centre" >&2; return 1; }
+}
+
+# The left button held for a second and more fires: the rounds fall and the
+# picture round the centre changes.
+check_fire() {
+    local before since
+    before=$(traced rounds)
+    xdotool mousedown 1
+    wait_for "a shot" 300 rounds_below "$before" || { xdotool mouseup 1; return 1; }
+    since=$(trace_lines)
+    wait_for "frames" 300 frames_after "$since" 5 || true
+    grab "$shots/window_fire.png"
+    xdotool mouseup 1
+    settle
+    echo "window_check: the left button fired: $before -> $(traced rounds) rounds"
+    # The crosshair opens while the rifle fires (and the tracers and the
+    # muzzle's light cross the centre): the centre's brightness or its
+    # share of the crosshair's white changes.
+    local calm firing calm_white firing_white
+    calm=$(grabbed "$shots/window.png" "mean centre")
+    firing=$(grabbed "$shots/window_fire.png" "mean centre")
+    calm_white=$(grabbed "$shots/window.png" "white centre")
+    firing_white=$(grabbed "$shots/window_fire.png" "white centre")
+    echo "window_check: the centre: mean $calm at rest, $firing firing; white $calm_white% at rest, $firing_white% firing"
+    awk -v a="$calm" -v b="$firing" -v c="$calm_white" -v d="$firing_white" \
+        'BEGIN { m = a - b; w = c - d; exit !(m > 1.5 || m < -1.5 || w > 0.3 || w < -0.3) }' ||
+        { echo "window_check: firing does not change the picture round the centre" >&2; return 1; }
+}
+
+check_reload() {
+    local before
+    before=$(traced rounds)
+    xdotool keydown r
+    sleep 0.2
+    xdotool keyup r
+    wait_for "the reload" 300 rounds_at_least 30 || return 1
+    echo "window_check: R loaded the magazine: $before -> $(traced rounds) rounds, $(traced carried) carried"
+}
+
+# The throw key: the quick throw is not built yet, and the program says so.
+check_throw() {
+    local line='~ player: the key of "wpn_dynamite" does nothing yet' since
+    # A key tapped while the reload ends may go unheard: tapped again.
+    for _ in $(seq 5); do
+        xdotool keydown c
+        sleep 0.1
+        xdotool keyup c
+        since=$(trace_lines)
+        wait_for "frames" 300 frames_after "$since" 20 || true
+        logged "$line" && break
+    done
+    logged "$line" || { echo "window_check: the throw key (C) got no answer" >&2; return 1; }
+    grab "$shots/window_throw.png"
+    echo "window_check: the throw key (C): the program says: $line"
+}
+
+# W from the start: at least 3 m along the view.
+check_forward() {
+    local before after
+    before=$(player_at)
+    hold_key w
+    after=$(player_at)
+    moved "W from the start" "$before" "$after" 'q[3] - p[3] >= 3' || return 1
+    hold_key s
+}
+
 play() {
     local window=$1 before after
     xdotool windowfocus --sync "$window" 2> /dev/null || xdotool windowfocus "$window"
-    xdotool mousemove --window "$window" 320 240
-    for _ in $(seq 100); do
-        grep -aq "player: the level's control is the player's" "$log" && [[ -n $(player_at) ]] && break
-        sleep 0.1
-    done
+    xdotool mousemove --window "$window" 640 400
+    check_hands || return 1
+    check_fire || return 1
+    check_reload || return 1
+    check_throw || return 1
+    check_forward || return 1
     before=$(player_at)
-    [[ -n $before ]] || { echo "window_check: the player logs no trace" >&2; return 1; }
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
     # start), W forward again, A and D across; each mostly along its axis
     # (the floor's props may turn the walk aside a little).
@@ -122,21 +279,21 @@ play() {
 # a person would move it again: up to eight rounds.
 pointer() {
     local what=$1 dx=$2 dy=$3 test=$4 before after
-    sleep 0.5
+    settle
     before=$(player_at)
     for _ in $(seq 8); do
         for _ in 1 2 3 4 5; do
             xdotool mousemove_relative -- "$dx" "$dy"
             sleep 0.1
         done
-        sleep 1
+        settle
         after=$(player_at)
         if awk -v a="$before" -v b="$after" 'BEGIN { split(a, p); split(b, q); exit !('"$test"') }'; then
             moved "$what" "$before" "$after" "$test"
             return
         fi
         # Back where it was, so the next round does not leave the screen.
-        xdotool mousemove --window "$window" 320 240
+        xdotool mousemove --window "$window" 640 400
     done
     moved "$what" "$before" "$after" "$test"
 }
@@ -160,28 +317,29 @@ export DISPLAY=":$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
 log="$work/vediroz.log"
 cd "$work"
-printf 'g_player_control 1\ng_player_trace 50\n' > "$work/play.cfg"
+printf 'g_player_control 1\ng_player_trace 20\n' > "$work/play.cfg"
 "$build/src/vediroz" -map 000 -cfg "$work/play.cfg" > "$log" 2>&1 &
 program=$!
-loaded='\* \[loader\] map loaded in'
-for _ in $(seq 1200); do
-    grep -q "$loaded" "$log" 2> /dev/null && break
-    kill -0 "$program" 2> /dev/null || break
-    sleep 0.1
-done
-if ! grep -q "$loaded" "$log"; then
-    echo "window_check: the demo map did not load under X (log: $log)" >&2
+shots="$build/demo"
+if ! wait_for "the demo map's load under X (log: $log)" 600 logged '* [loader] map loaded in'; then
     exit 1
 fi
-# The level's first frames, the sky's steps and the textures' loads.
-sleep 5
+# The level's control and its first traces; then the level's first frames
+# (the sky's steps, the textures' loads) as a hundred trace lines.
+if ! wait_for "the player's control and trace" 600 logged "player: the level's control is the player's" ||
+   ! wait_for "the player's first trace" 600 frames_after 0 1 ||
+   ! wait_for "the level's first frames" 600 frames_after 0 100; then
+    echo "window_check: the player logs no trace" >&2
+    exit 1
+fi
 window=$(xdotool search --sync --onlyvisible --pid "$program" 2> /dev/null | head -n 1 || true)
 if [[ -z $window ]]; then
     echo "window_check: the program shows no window on the display" >&2
     exit 1
 fi
 shown=0
-"$build/tools/window_grab" "$window" "$build/demo/window.png" || shown=$?
+"$build/tools/window_grab" "$window" "$shots/window_start.png" > "$shots/window_start.png.txt" || shown=$?
+cat "$shots/window_start.png.txt"
 played=0
 play "$window" || played=$?
 kill -TERM "$program" 2> /dev/null || true
@@ -190,7 +348,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 if [[ $shown -ne 0 ]]; then
-    echo "window_check: the program's window does not show the level (see $build/demo/window.png)" >&2
+    echo "window_check: the program's window does not show the level (see $shots/window_start.png)" >&2
     exit 1
 fi
 if [[ $played -ne 0 ]]; then
@@ -198,4 +356,4 @@ if [[ $played -ne 0 ]]; then
     exit 1
 fi
 echo "window_check: the program's window shows the level through the player's eyes"
-echo "window_check: W, A, S, D and the pointer walk and turn the player in the window"
+echo "window_check: the rifle in the hands fires and reloads, the throw key says it is not built yet, and W, A, S, D and the pointer walk and turn the player in the window"

@@ -4,7 +4,13 @@
 // top quarter (the sky of the demo level's view) and its bottom quarter
 // (the floor). A band shows something when more than half of its pixels
 // are brighter than near-black; the program fails unless all three do.
-// The window id is decimal or 0x-hexadecimal, as xdotool prints it.
+// The window id is decimal or 0x-hexadecimal, as xdotool prints it. It
+// also prints the mean brightness (0..255) of the window's centre, where
+// the crosshair is drawn, of its lower right, where the held weapon is,
+// and of the whole window, one line each ("window_grab: mean centre 41.2"),
+// and the share of near-white pixels round the centre ("window_grab: white
+// centre 3.1%"),
+// so that a check can compare two grabs.
 // scripts/window_check.sh runs it under Xvfb on the program's window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -108,6 +114,34 @@ bool band_shows(const picture& p, const char* name, u32 top, u32 bottom)
     return shows;
 }
 
+// The mean of the three channels over the rectangle of fractions
+// [x0, x1) x [y0, y1) of the picture.
+double mean_brightness(const picture& p, double x0, double y0, double x1, double y1)
+{
+    const u32 left = u32(x0 * p.width), right = u32(x1 * p.width);
+    const u32 top = u32(y0 * p.height), bottom = u32(y1 * p.height);
+    double sum = 0;
+    size_t all = 0;
+    for (u32 y = top; y < bottom; ++y)
+        for (u32 x = left; x < right; ++x, ++all) {
+            const u8* at = &p.rgb[(size_t(y) * p.width + x) * 3];
+            sum += (double(at[0]) + at[1] + at[2]) / 3;
+        }
+    return all ? sum / double(all) : 0;
+}
+
+// The share of near-white pixels round the centre, in per cent.
+double white_centre(const picture& p)
+{
+    size_t white = 0, all = 0;
+    for (u32 y = u32(0.46 * p.height); y < u32(0.54 * p.height); ++y)
+        for (u32 x = u32(0.46 * p.width); x < u32(0.54 * p.width); ++x, ++all) {
+            const u8* at = &p.rgb[(size_t(y) * p.width + x) * 3];
+            white += at[0] >= 200 && at[1] >= 200 && at[2] >= 200;
+        }
+    return all ? 100.0 * double(white) / double(all) : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,6 +173,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("window_grab: wrote the %ux%u window to '%s'\n", shown.width, shown.height, argv[2]);
+    std::printf("window_grab: mean centre %.1f\n", mean_brightness(shown, 0.45, 0.45, 0.55, 0.55));
+    std::printf("window_grab: mean lower_right %.1f\n", mean_brightness(shown, 0.65, 0.75, 0.95, 1.0));
+    std::printf("window_grab: mean whole %.1f\n", mean_brightness(shown, 0, 0, 1, 1));
+    std::printf("window_grab: white centre %.1f%%\n", white_centre(shown));
     const u32 quarter = shown.height / 4;
     const bool whole = band_shows(shown, "the window", 0, shown.height);
     const bool top = band_shows(shown, "its top quarter", 0, quarter);

@@ -37,6 +37,10 @@ void inventory_owner::load_dynamic(u_archive& in)
     m_kept_active_item = in.r_u16(0, "active_item");
     if (m_inventory)
         m_inventory->loaded_active_item(m_kept_active_item);
+    // A level's own record that names the item in the hands puts it there
+    // once the level runs, as a saved game's does.
+    if (m_kept_active_item != inventory_player::no_item)
+        loaded_active();
 }
 
 void inventory_owner::save_dynamic(u_archive& out) const

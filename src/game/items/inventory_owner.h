@@ -37,7 +37,8 @@ public:
     // The body's dynamic data is unloaded: the inventory's unload.
     void unload_inventory();
 
-    // u16 "active_item".
+    // u16 "active_item"; an item named there goes into the hands once the
+    // level runs (loaded_active), for a level's own record as for a save.
     void load_dynamic(u_archive& in);
     void save_dynamic(u_archive& out) const;
     // A saved game's state was loaded: the hands are set from the loaded

@@ -324,6 +324,8 @@ bool inventory_player::select_slot(u32 slot)
 
 void inventory_player::hand_over(inventory_item* current, inventory_item& next, u32 slot)
 {
+    // A slot chosen before the loaded hands were put back wins over them.
+    m_after_load_due = false;
     if (current == &next)
         return;
     if (weapon* old = as_weapon(current))

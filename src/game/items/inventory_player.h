@@ -114,8 +114,9 @@ public:
     // (0xFFFF none), or the loaded one while the hands wait for it.
     u16 active_item_id() const;
     void loaded_active_item(u16 id) { m_loaded_active_item = id; }
-    // A saved game was loaded: the next update of a running level puts the
-    // loaded item back into the hands.
+    // A saved game was loaded (or a level's record named the item in the
+    // hands): the next update of a running level puts the loaded item back
+    // into the hands, unless a slot was chosen meanwhile.
     void after_load_due() { m_after_load_due = true; }
     bool after_load_pending() const { return m_after_load_due; }
     void update();

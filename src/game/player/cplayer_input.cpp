@@ -8,8 +8,10 @@
 // player's update; holds arrive in the main thread's input update while
 // the game half waits; the timer bodies run from the timer queue.
 
+#include <bitset>
 #include <cmath>
 
+#include "core/log/log.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/device.h"
 #include "game/items/inventory.h"
@@ -146,6 +148,37 @@ void charger_press(cplayer& p)
         if (chudmanager* hud = hud_manager())
             hud->on_full_battery();
     }
+}
+
+// The actions whose press step 7 acts on (or times for its release) before
+// it goes on to the movement actions.
+bool acted_on_by_device(int action)
+{
+    switch (action) {
+    case act::wpn_light:
+    case act::filter:
+    case act::wpn_claymore:
+    case act::wpn_c4:
+    case act::wpn_dynamite:
+    case act::popup_devices:
+    case act::popup_weapons:
+    case act::charger:
+    case act::facepalm: return true;
+    default: return false;
+    }
+}
+
+// A bound key whose action nothing here acts on yet says so once a run,
+// so that a person at the window learns why the key does nothing.
+void say_not_built(int action)
+{
+    static std::bitset<128> said;
+    if (action <= 0 || action >= int(said.size()) || said[size_t(action)] || !g_input)
+        return;
+    said[size_t(action)] = true;
+    const char* name = g_input->id_to_action(action);
+    if (name && name[0] != 0)
+        rlog("~ player: the key of \"%s\" does nothing yet", name);
 }
 
 // Step 7 of a press: device and item actions. 1 consumed, 0 not, -1 on to
@@ -356,9 +389,10 @@ int release_tap_or_hold(cplayer& p, int action, int repeat)
         }
         return inventory_action(p, act::gasmask, release) ? 1 : -1;
     case act::wpn_dynamite:
-        if (cancel<&cplayer::show_fast_drop>(p))
-            inventory_action(p, act::wpn_dynamite, press);
-        else if (chudmanager* hud = hud_manager())
+        if (cancel<&cplayer::show_fast_drop>(p)) {
+            if (!inventory_action(p, act::wpn_dynamite, press))
+                say_not_built(act::wpn_dynamite);
+        } else if (chudmanager* hud = hud_manager())
             hud->hide_fastdrop();
         return -1;
     case act::charger:
@@ -492,7 +526,11 @@ bool cplayer::rcv_key_press(int action, int key, int modifiers, int repeat)
             ++rnd_ctrls_deact;
         }
     }
-    return press_movement(*this, action);
+    if (press_movement(*this, action))
+        return true;
+    if (repeat == 0 && !acted_on_by_device(action))
+        say_not_built(action);
+    return false;
 }
 
 // ---- key release --------------------------------------------------------------------------------

@@ -1,10 +1,14 @@
 #include "game/player/player_desktop.h"
 
 #include "core/log/log.h"
+#include "game/hud/chudmanager.h"
+#include "game/items/inventory.h"
+#include "game/weapons/weapon.h"
 #include "objects/base/cplayer.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -12,6 +16,22 @@ namespace {
 s32 g_player_control = 0;
 s32 g_player_trace = 0;
 u32 g_player_traced_at = 0;
+
+// The HUD's mode as a word: its input mode, or "selection" while the weapon
+// selection is open and "disabled" while the HUD takes no input.
+const char* hud_mode_name()
+{
+    chudmanager* hud = g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr;
+    if (!hud)
+        return "none";
+    if (hud->hud_disabled() > 0)
+        return "disabled";
+    if (hud->weapon_shown())
+        return "selection";
+    constexpr const char* names[] = {"game", "menu", "dialog", "none"};
+    const u32 mode = hud->current_ui_mode();
+    return mode < 4 ? names[mode] : "none";
+}
 
 } // namespace
 
@@ -37,7 +57,14 @@ void player_desktop_step(cplayer& player)
     if (g_player_traced_at != 0 && now - g_player_traced_at < u32(g_player_trace))
         return;
     g_player_traced_at = now;
-    rlog("player: at %.3f %.3f %.3f yaw %.4f pitch %.4f commands 0x%x", double(player.xform.c.x),
-         double(player.xform.c.y), double(player.xform.c.z), double(player.head.y), double(player.head.x),
-         player.state_target);
+    const inventory* items = player.player_inventory();
+    const weapon* held = items ? items->active_weapon(0) : nullptr;
+    const uobject* object = held ? held->item_object() : nullptr;
+    // A weapon without a magazine (a knife, a grenade) loads 0xFFFFFFFF.
+    const u32 loaded = held && held->ammo_loaded() != 0xFFFFFFFFu ? held->ammo_loaded() : 0;
+    const u32 carried = held && items ? items->ammo_count(s32(held->ammo_sdata_key()), 0, nullptr) : 0;
+    rlog("player: at %.3f %.3f %.3f yaw %.4f pitch %.4f commands 0x%x weapon %s rounds %u carried %u hud %s",
+         double(player.xform.c.x), double(player.xform.c.y), double(player.xform.c.z), double(player.head.y),
+         double(player.head.x), player.state_target, object ? object->name().c_str() : "none", loaded, carried,
+         hud_mode_name());
 }

@@ -7,7 +7,11 @@
 // player the controlled and viewed entity at its next frame (whatever a
 // level script gave control to); "g_player_trace" N > 0 logs the player's
 // place and view angles at most once every N ms, as
-// "player: at X Y Z yaw A pitch B commands C" (C the wanted state word).
+// "player: at X Y Z yaw A pitch B commands C weapon W rounds M carried N
+// hud H": C the wanted state word, W the name of the weapon in the hands
+// ("none"), M its rounds loaded, N the rounds of its kind carried, H the
+// HUD's mode ("game", "menu", "dialog", "selection" while the weapon
+// selection is open, "disabled" while the HUD takes no input).
 //
 // Threads: the game thread (the player's frame).
 

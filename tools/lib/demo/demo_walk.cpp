@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "models/physics_writers.h"
 #include "objects/base/uobject.h"
 #include "physics/world/hit_info.h"
 #include "u_character/mov_control_nx.h"
@@ -14,10 +15,12 @@ namespace {
 constexpr float move_dt = 1.0f / 60;
 constexpr int build_frames = 600;
 constexpr float capsule_radius = 0.35f;
-// The wall's face toward +x (physics_writers.cpp: the character scene's
-// wall at x = 4 - 9, 0.2 m thick).
-constexpr float wall_face_x = -4.8f;
-constexpr float step_top = 0.4f;
+// The course's pieces (physics_writers.h): the wall's face toward +x, the
+// step's top and its +x edge, the ramp's foot.
+constexpr float wall_face_x = demo_course_wall[1][0];
+constexpr float step_top = demo_course_step[1][1];
+constexpr float step_edge_x = demo_course_step[1][0];
+constexpr float ramp_foot_x = demo_course_ramp[0][0];
 
 struct walker_control {
     gtl::intrusive_ptr<mov_control_nx> control;
@@ -81,15 +84,15 @@ demo_walk_report demo_walk(uobject& walker, void (*frame)())
         report.floor_material = w.control->ground_material();
         report.floor_material_name = game_material::instance().name(w.control->ground_game_material()).c_str();
 
-        w.place({-1, 0, -3});
+        w.place({step_edge_x + 2, 0, -3});
         w.walk({-2, 0, 0}, 90);
         report.step_x = w.at().x, report.step_y = w.at().y;
 
-        w.place({-9, 0, 0});
+        w.place({ramp_foot_x - 2, 0, 0});
         w.walk({2, 0, 0}, 120);
         report.ramp_x = w.at().x, report.ramp_y = w.at().y;
 
-        w.place({-3, 0, 3});
+        w.place({wall_face_x + 1.8f, 0, 3});
         w.walk({-2, 0, 0}, 60);
         report.wall_x = w.at().x, report.wall_y = w.at().y;
     }
@@ -100,12 +103,12 @@ demo_walk_report demo_walk(uobject& walker, void (*frame)())
 
 bool demo_walk_step_climbed(const demo_walk_report& r)
 {
-    return r.step_x < -3.5f && std::fabs(r.step_y - step_top) < 0.05f;
+    return r.step_x < step_edge_x - 0.5f && std::fabs(r.step_y - step_top) < 0.05f;
 }
 
 bool demo_walk_ramp_climbed(const demo_walk_report& r)
 {
-    return r.ramp_x > -6.5f && r.ramp_y > 1.0f;
+    return r.ramp_x > ramp_foot_x + 0.5f && r.ramp_y > 1.0f;
 }
 
 bool demo_walk_wall_blocked(const demo_walk_report& r)

@@ -1149,6 +1149,14 @@ std::vector<entity_fields> demo_carried_ammo(u16 player_id, const float (&at)[3]
     return carried;
 }
 
+entity_fields demo_carried_rifle(u16 player_id, const float (&at)[3])
+{
+    entity_fields rifle = firearm_entity(demo_carried_ak74_id, "demo_carried_ak74", "WEAPON_AK_74", at,
+                                         demo_carried_ak74_static_id);
+    rifle.spawn.parent_id = player_id;
+    return rifle;
+}
+
 std::vector<entity_fields> demo_firearm_entities()
 {
     const float ammo_at[3] = {-3, 0, -1}, abzac_at[3] = {-3, 0, -3}, ak74_at[3] = {-3, 0, -4};
@@ -1268,6 +1276,19 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .finish_reload = demo_reload_finish_tag,
                                         .clip_out = demo_reload_clip_tag,
                                         .spawner_keys = {demo_scope_static_id}}));
+    // The carried rifle's record: demo_ak74's, its cartridges the carried
+    // rifle ammunition's kind, no attachments cloned.
+    weapon.caption = "demo_carried_ak74";
+    config.chunk(static_data_chunk_id(ak74, ak74, demo_carried_ak74_static_id),
+                 firearm_static_record("WEAPON_AK_74", weapon,
+                                       {.ammo_class = demo_rifle_ammo_static_id,
+                                        .cartridge = demo_rifle_ammo_record().cartridge,
+                                        .anim_reload = "reload",
+                                        .anim_reload_empty = "reload_empty",
+                                        .mag_size = 30,
+                                        .shells_reload = demo_reload_shells_tag,
+                                        .finish_reload = demo_reload_finish_tag,
+                                        .clip_out = demo_reload_clip_tag}));
     const u32 medved = class_id_of("WEAPON_MEDVED");
     // Grenade kinds are keys from version 27 (names before).
     weapon.caption = "demo_medved";

@@ -665,9 +665,17 @@ ammo_record_fields demo_money_record();
 // id 781), so that every kind its ammunition row lists has its item.
 inline constexpr u16 demo_carried_rifle_ammo_id = 780;
 inline constexpr u16 demo_carried_money_id = 781;
-inline constexpr u16 demo_carried_rifle_ammo_count = 30;
+inline constexpr u16 demo_carried_rifle_ammo_count = 90;
 inline constexpr u16 demo_carried_money_amount = 100;
 std::vector<entity_fields> demo_carried_ammo(u16 player_id, const float (&at)[3]);
+// The rifle the demo player holds from the start: a second
+// "WEAPON_AK_74", "demo_carried_ak74" (id 782), a child of the player whose
+// "active_item" names it. Its record (static-data id 0x1A8) is
+// demo_ak74's without attachments, its cartridges the carried rifle
+// ammunition's kind, so that R loads its empty magazine from them.
+inline constexpr u16 demo_carried_ak74_id = 782;
+inline constexpr u32 demo_carried_ak74_static_id = 0x1A8;
+entity_fields demo_carried_rifle(u16 player_id, const float (&at)[3]);
 std::vector<entity_fields> demo_firearm_entities();
 void add_demo_firearm_static_data(chunk_file& config);
 

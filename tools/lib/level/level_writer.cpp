@@ -1,6 +1,7 @@
 #include "level/level_writer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/archive/u_archive.h"
 #include "demo/throwables/demo_blast.h"
@@ -413,6 +414,55 @@ entity_fields demo_low_shelf_entity()
     return shelf;
 }
 
+namespace {
+
+// A crate prop (a metre on each side, its base at its origin) posed by its
+// three axes, fixed in sector 0 like the shelf.
+entity_fields course_prop(u16 id, const char* name, const float (&at)[3], const float (&axes)[3][3])
+{
+    entity_fields prop = static_prop_entity(id, name, demo_crate_model, at, {.flags = 0x05});
+    for (int axis = 0; axis < 3; ++axis)
+        for (int k = 0; k < 3; ++k)
+            prop.object.pose[axis][k] = axes[axis][k];
+    prop.object.oflags |= oflag::fixed_sector;
+    return prop;
+}
+
+// A box of the course from its two corners: its base's centre and its
+// sizes along the axes.
+entity_fields course_box(u16 id, const char* name, const float (&corners)[2][3])
+{
+    const float(&lo)[3] = corners[0];
+    const float(&hi)[3] = corners[1];
+    const float at[3] = {(lo[0] + hi[0]) / 2, lo[1], (lo[2] + hi[2]) / 2};
+    const float axes[3][3] = {{hi[0] - lo[0], 0, 0}, {0, hi[1] - lo[1], 0}, {0, 0, hi[2] - lo[2]}};
+    return course_prop(id, name, at, axes);
+}
+
+// The ramp: a slab 10 cm thick turned about z so that its top is the
+// ramp's face from the low corner's edge to the high one's.
+entity_fields course_ramp(u16 id)
+{
+    const float(&lo)[3] = demo_course_ramp[0];
+    const float(&hi)[3] = demo_course_ramp[1];
+    const float run = hi[0] - lo[0], rise = hi[1] - lo[1];
+    const float length = std::sqrt(run * run + rise * rise);
+    const float c = run / length, s = rise / length;
+    constexpr float thickness = 0.1f;
+    const float at[3] = {lo[0] + run / 2 + thickness * s, lo[1] + rise / 2 - thickness * c, (lo[2] + hi[2]) / 2};
+    const float axes[3][3] = {{length * c, length * s, 0}, {-thickness * s, thickness * c, 0}, {0, 0, hi[2] - lo[2]}};
+    return course_prop(id, "demo_course_ramp", at, axes);
+}
+
+} // namespace
+
+std::vector<entity_fields> demo_course_entities()
+{
+    return {course_box(demo_course_first_id, "demo_course_step", demo_course_step),
+            course_ramp(u16(demo_course_first_id + 1)),
+            course_box(u16(demo_course_first_id + 2), "demo_course_wall", demo_course_wall)};
+}
+
 entity_fields demo_ragdoll_entity()
 {
     // A collision form, so that bullets and thrown missiles meet the body.
@@ -544,6 +594,8 @@ std::vector<entity_fields> demo_level_entities()
         demo_screen_news_entity(),
         demo_swing_door_entity(),
     };
+    for (entity_fields& piece : demo_course_entities())
+        entities.push_back(std::move(piece));
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));
     for (entity_fields& pneumatic : demo_pneumatic_entities())
@@ -573,6 +625,7 @@ std::vector<entity_fields> demo_level_entities()
     // The kinds of the HUD's ammunition row.
     for (entity_fields& carried : demo_carried_ammo(demo_player_id, demo_player_position))
         entities.push_back(std::move(carried));
+    entities.push_back(demo_carried_rifle(demo_player_id, demo_player_position));
     // The trip mine the player sets down before the crates.
     entities.push_back(demo_claymore_entity(demo_carried_claymore_id, demo_carried_claymore_name,
                                             demo_player_position, demo_player_id));
@@ -589,6 +642,7 @@ entity_fields demo_player_entity()
     entity.friend_type = demo_player_friend_type;
     player_dynamic_fields player;
     player.links[2] = demo_torch_id;
+    player.active_item = demo_carried_ak74_id;
     set_demo_player_lean(player);
     return player_entity(CLSID_PLAYER, demo_player_id, "demo_player", demo_player_position, player, entity);
 }

@@ -165,6 +165,12 @@ entity_fields demo_statue_entity();
 // the level's collision has its slab (physics_writers.h).
 inline constexpr u16 demo_low_shelf_id = 185;
 entity_fields demo_low_shelf_entity();
+// The course's step, ramp and wall (physics_writers.h: demo_course_step
+// ...) drawn where the level's collision has them: static crate props
+// "demo_course_step", "demo_course_ramp" (a slab whose top is the ramp)
+// and "demo_course_wall", ids 186 to 188.
+inline constexpr u16 demo_course_first_id = 186;
+std::vector<entity_fields> demo_course_entities();
 // The player "demo_player" ("PLAYER", id 190) beside the puppet: it loads
 // after the puppet, which keeps the player's control; the player becomes
 // the level's player.

@@ -257,14 +257,14 @@ collision_mesh_file demo_level_collision()
     walls.cooked = cooked_triangle_mesh(vertices, indices, true);
     file.meshes = {floor, walls};
     // The character scene's step, ramp and wall, moved from their lanes to
-    // the start's -x side.
+    // the course by the hall's -x wall (demo_course_shift).
     const character_scene pieces = character_test_scene();
-    const px::vec3 near_start{-9, 0, -lane_z(lane_ramp_40)};
+    const px::vec3 course{demo_course_shift, 0, -lane_z(lane_ramp_40)};
     for (const scene_box& box : pieces.boxes)
         if (box.lane == lane_step_04 || box.lane == lane_wall) {
             collision_mesh_record piece = walls;
             const float z = box.lane == lane_step_04 ? -3.0f : 3.0f;
-            piece.cooked = cooked_box({box.centre.x + near_start.x, box.centre.y, z}, box.half, true);
+            piece.cooked = cooked_box({box.centre.x + course.x, box.centre.y, z}, box.half, true);
             file.meshes.push_back(piece);
         }
     collision_mesh_record shelf = walls;
@@ -275,7 +275,7 @@ collision_mesh_file demo_level_collision()
     collision_mesh_record ramp = floor;
     std::vector<px::vec3> ramp_vertices = pieces.meshes[0].vertices;
     for (px::vec3& v : ramp_vertices)
-        v += near_start;
+        v += course;
     ramp.cooked = cooked_triangle_mesh(ramp_vertices, pieces.meshes[0].indices, true);
     file.meshes.push_back(ramp);
     // The side room behind the +x wall (the second sector).

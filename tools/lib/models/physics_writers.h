@@ -96,9 +96,19 @@ inline constexpr const char* demo_cloth_model = "demo\\cloth";
 collision_mesh_file character_scene_collision(const character_scene& scene);
 
 // The demo's files: the level's floor and walls (two materials), with a
-// 0.4 m step, a 40-degree ramp and a wall near the start (the origin), a
-// raised platform and a 0.2 m step, and a crate prop's mesh.
+// course of a 0.4 m step, a 40-degree ramp and a wall by the hall's -x
+// wall, a raised platform and a 0.2 m step, and a crate prop's mesh.
 collision_mesh_file demo_level_collision();
+// How far along x the course's pieces lie from their lanes in the
+// character scene (character_scene.h): the step at x -16..-12, z -4..-2
+// (0.4 m high), the ramp rising along +x from x -16 to -13 over z -1..1
+// (2.52 m at its top) and the wall at x -14.2..-13.8, z 2..4; away from
+// the player's start and its walks. The level draws each (level_writer.h:
+// demo_course_entities).
+inline constexpr float demo_course_shift = -18;
+inline constexpr float demo_course_step[2][3] = {{-16, 0, -4}, {-12, 0.4f, -2}};
+inline constexpr float demo_course_ramp[2][3] = {{-16, 0, -1}, {-13, 2.5172f, 1}};
+inline constexpr float demo_course_wall[2][3] = {{-14.2f, 0, 2}, {-13.8f, 4, 4}};
 collision_mesh_file demo_crate_collision();
 // The crate prop: its render model and its collision meshes lie in the
 // "demo" folder of the content's meshes.

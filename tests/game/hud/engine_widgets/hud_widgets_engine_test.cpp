@@ -290,8 +290,9 @@ TEST_F(hud_engine, a_show_menu_block_of_the_levels_graph_finishes_at_every_close
 // ---- the weapon selection -------------------------------------------------------------------
 
 // Near the end of this program: the level's player keeps the two firearms
-// it takes (the cases after it use them).
-TEST_F(hud_engine, the_weapon_selection_shows_both_carried_firearms_and_its_close_switches_to_the_picked_one)
+// it takes (the cases after it use them) beside the rifle it holds from
+// the start.
+TEST_F(hud_engine, the_weapon_selection_shows_every_carried_firearm_and_its_close_switches_to_the_picked_one)
 {
     cplayer& player = *g_level->player()->dcast_cplayer();
     inventory* items = carry_the_demo_firearms(player);
@@ -319,7 +320,7 @@ TEST_F(hud_engine, the_weapon_selection_shows_both_carried_firearms_and_its_clos
         if (slot.slot_id != held->item_slot())
             other = i;
     }
-    EXPECT_EQ(carried, 2u);
+    EXPECT_EQ(carried, 3u) << "the player's own rifle and the two taken";
     ASSERT_LT(other, ribbon.count);
     const cui_weapon::wpn_slot* picked = ribbon.get_active_wpn_slot();
     ASSERT_NE(picked, nullptr);

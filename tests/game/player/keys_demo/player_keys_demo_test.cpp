@@ -5,21 +5,33 @@
 // release stops it, and a mouse motion turns its head to the right. The
 // demo player's torch hangs under it: a tap of F (bound to "wpn_light")
 // switches it, a civil mode forbidding the torch puts it out and its end
-// lights it again.
+// lights it again. The player holds the level's rifle from the start: the
+// left button fires it, R loads it from the carried cartridges, Tab held
+// opens the weapon selection, the throw key (C, "wpn_dynamite") says once
+// that its quick throw is not built yet, and E held on the firearm the
+// pickup names ahead takes it into the hands.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <string>
 
 #include "core/u_core.h"
+#include "game/hud/chudmanager.h"
+#include "game/items/inventory.h"
+#include "game/weapons/weapon.h"
 #include "game/world/torchlight.h"
+#include "game_data/weapon_data_writer.h"
 #include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
 #include "objects/scheduler/entity_scheduler.h"
 #include "objects/vs/vs_block.h"
+#include "spatial/spatial_entity.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "uRender/lights/light.h"
 #include "vEdiroz/engine/cengine.h"
@@ -44,6 +56,37 @@ void key(SDL_Scancode scancode, bool down)
     event.key.keysym.scancode = scancode;
     push(event);
 }
+
+void mouse_button(u8 button, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    push(event);
+}
+
+weapon* held_weapon(const cplayer& player)
+{
+    inventory* items = player.player_inventory();
+    return items ? items->active_weapon(0) : nullptr;
+}
+
+const char* held_name(const cplayer& player)
+{
+    const weapon* gun = held_weapon(player);
+    const uobject* object = gun ? gun->item_object() : nullptr;
+    return object ? object->name().c_str() : "none";
+}
+
+u32 carried_rounds(const cplayer& player)
+{
+    const weapon* gun = held_weapon(player);
+    inventory* items = player.player_inventory();
+    return gun && items ? items->ammo_count(s32(gun->ammo_sdata_key()), 0, nullptr) : 0;
+}
+
+chudmanager* hud_manager() { return g_game && g_game->hud ? g_game->hud->dcast_chudmanager() : nullptr; }
 
 void mouse_motion(int dx, int dy)
 {
@@ -167,6 +210,138 @@ TEST_F(player_keys_demo, the_torch_key_and_a_civil_mode_switch_the_players_torch
     player->set_custom_civil(0, 0, 1, &script, 1);
     player->civil_torch(torch, 0, 1, 1, &script, "civil");
     EXPECT_TRUE(torch->enabled()) << "the mode's end lights it again";
+    g_level->control_entity(puppet);
+}
+
+// The rifle in the hands through the input layer's events, each step's
+// weapon and HUD state checked: fire, reload, the selection, the throw
+// key, and a take of the firearm ahead with E.
+TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answer)
+{
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    uobject* puppet = g_level->controlled_entity();
+    g_level->control_entity(player);
+    g_level->view_entity(player);
+    // A press and its release a frame apart stay a tap on a loaded machine.
+    const support::fixed_frame_time steps(20);
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            player_frames(*player, 20);
+            const weapon* gun = held_weapon(*player);
+            return gun && gun->current_state() == 0 && gun->ammo_loaded() > 0;
+        },
+        3000))
+        << "the level's rifle is loaded in the hands at rest; in the hands: " << held_name(*player);
+    EXPECT_STREQ(held_name(*player), "demo_carried_ak74");
+    weapon* gun = held_weapon(*player);
+    chudmanager* hud = hud_manager();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->current_ui_mode(), chudmanager::ui_game);
+    EXPECT_FALSE(hud->weapon_shown());
+
+    // The left button held fires: the magazine's rounds fall.
+    const u32 loaded = gun->ammo_loaded();
+    mouse_button(SDL_BUTTON_LEFT, true);
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            player_frames(*player, 20);
+            return gun->ammo_loaded() + 3 <= loaded;
+        },
+        500))
+        << "rounds " << gun->ammo_loaded() << " of " << loaded;
+    mouse_button(SDL_BUTTON_LEFT, false);
+    player_frames(*player, 400);
+    const u32 fired = gun->ammo_loaded();
+    EXPECT_LT(fired, loaded);
+    EXPECT_EQ(held_weapon(*player), gun) << "still in the hands";
+
+    // R: the magazine is loaded again from the carried cartridges.
+    const u32 carried = carried_rounds(*player);
+    ASSERT_GT(carried, 0u);
+    key(SDL_SCANCODE_R, true);
+    player_frames(*player, 20);
+    key(SDL_SCANCODE_R, false);
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            player_frames(*player, 20);
+            return gun->ammo_loaded() > fired && gun->current_state() == 0;
+        },
+        1000))
+        << "rounds " << gun->ammo_loaded() << ", state " << unsigned(gun->current_state());
+    EXPECT_EQ(carried_rounds(*player), carried - (gun->ammo_loaded() - fired)) << "taken from the carried ones";
+
+    // Tab held past the pop-up delay opens the weapon selection; the release
+    // closes it.
+    key(SDL_SCANCODE_TAB, true);
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            player_frames(*player, 20);
+            return hud->weapon_shown();
+        },
+        500))
+        << "the selection opens";
+    key(SDL_SCANCODE_TAB, false);
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            player_frames(*player, 20);
+            return !hud->weapon_shown();
+        },
+        500))
+        << "and closes";
+
+    // The throw key's tap: its quick throw is not built yet, which it says
+    // once; the rifle stays in the hands, loaded as it was.
+    const u32 before_throw = gun->ammo_loaded();
+    {
+        support::log_capture log;
+        key(SDL_SCANCODE_C, true);
+        player_frames(*player, 20);
+        key(SDL_SCANCODE_C, false);
+        player_frames(*player, 100);
+        EXPECT_TRUE(log.has("~ player: the key of \"wpn_dynamite\" does nothing yet"));
+        log.clear();
+        key(SDL_SCANCODE_C, true);
+        player_frames(*player, 20);
+        key(SDL_SCANCODE_C, false);
+        player_frames(*player, 100);
+        EXPECT_FALSE(log.has("does nothing yet")) << "once";
+    }
+    EXPECT_EQ(held_weapon(*player), gun);
+    EXPECT_EQ(gun->ammo_loaded(), before_throw);
+
+    // E held on the firearm the pickup names ahead takes it into the hands
+    // in the rifle's place. The demo's firearm model has no collision form,
+    // so its objects are not marked collideable, which the pickup's query
+    // asks for: the one ahead is marked here (as tools/demo_walk does).
+    uobject* ahead = g_entities->e_find(str_shared("demo_pickup_ahead")).get();
+    ASSERT_NE(ahead, nullptr);
+    ahead->type_flags.fetch_or(query_flag::collideable, std::memory_order_relaxed);
+    _matrix at = m4f_identity;
+    at.c = {vfx::demo_pickup_from[0], vfx::demo_pickup_from[1], vfx::demo_pickup_from[2], 1};
+    player->force_transform(at, 0);
+    constexpr float eye_height = 1.66f;
+    player->head_angles(std::atan2(eye_height, vfx::demo_pickup_distance), 0, 0);
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            player_frames(*player, 20);
+            const uobject* near = player->nearest_item.get();
+            return near && near->name() == str_shared("demo_pickup_ahead");
+        },
+        1000))
+        << "the pickup names the firearm ahead";
+    key(SDL_SCANCODE_E, true);
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            player_frames(*player, 20);
+            return std::string(held_name(*player)) == "demo_pickup_ahead";
+        },
+        1000))
+        << "held E takes it; in the hands: " << held_name(*player);
+    key(SDL_SCANCODE_E, false);
+    player_frames(*player, 100);
+    EXPECT_EQ(hud->current_ui_mode(), chudmanager::ui_game);
+
     g_level->control_entity(puppet);
 }
 
