@@ -10,7 +10,15 @@
 // of the recorded frame and "unsized" the calls whose data the replay could
 // not copy (0: the replay hands the driver everything the frame did);
 // "gl_errors" the OpenGL errors one replay raised (0: every call was taken
-// as the frame took it).
+// as the frame took it). "same_picture" is the share of the window's pixels
+// that one replay leaves as our frame left them: near 1 when the replay
+// draws the frame ours drew (the subtitles move on between the two), far
+// below when it does not: the data the frame writes through mapped buffer
+// pointers (the dynamic vertex store of every screen pass, the text and
+// the interface) is not part of the recording, and the store the frame
+// re-specifies at its start is empty at the replay's, so that those draws
+// have nothing to draw. The figure tells how much of our frame's work the
+// replay's time stands for.
 //
 // The frame without a level (update, then render(0): the back buffer
 // cleared, the frame's end recorded and replayed, the buffer swap) runs
@@ -31,6 +39,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -72,6 +81,31 @@ void replayed_frame()
     glFinish();
 }
 
+// The window's pixels as the last frame left them (the headless window's
+// buffer keeps them through the swap).
+void read_window(std::vector<u32>& pixels)
+{
+    const u32 width = engine.window().width(), height = engine.window().height();
+    pixels.assign(size_t(width) * height, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+}
+
+double same_picture()
+{
+    std::vector<u32> ours, replayed;
+    our_frame();
+    read_window(ours);
+    replayed_frame();
+    read_window(replayed);
+    size_t same = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        same += ours[i] == replayed[i];
+    return ours.empty() ? 0.0 : double(same) / double(ours.size());
+}
+
 void BM_demo_frame_vs_raw_replay(benchmark::State& state)
 {
     bench::paired_times times;
@@ -90,6 +124,7 @@ void BM_demo_frame_vs_raw_replay(benchmark::State& state)
     while (glGetError() != GL_NO_ERROR && errors < 64)
         ++errors;
     state.counters["gl_errors"] = double(errors);
+    state.counters["same_picture"] = same_picture();
 }
 BENCHMARK(BM_demo_frame_vs_raw_replay)->UseManualTime();
 

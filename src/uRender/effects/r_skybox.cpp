@@ -40,8 +40,6 @@ constexpr u32 declaration_xyz = 8;
 constexpr u32 declaration_p4t4 = 14;
 constexpr u32 triangle_list = 4;
 constexpr u32 constant_clouds_color = 20;
-// The depth range that puts the sky behind all geometry.
-constexpr float sky_depth = 0.99999f;
 constexpr u32 r_flags_clouds = 0x40;
 
 const str_shared t_sky("sky");

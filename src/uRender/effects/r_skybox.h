@@ -27,6 +27,9 @@ class r_skybox {
 public:
     static constexpr u32 box_vertices = 12;
     static constexpr u32 box_indices = 60;
+    // The near end of the depth range the sky is drawn in: every window
+    // depth from it to 1 is the sky's, all geometry lies in front of it.
+    static constexpr float sky_depth = 0.99999f;
 
     // The handles, the "sky" shader and the box's and dome's buffers.
     r_skybox();

@@ -366,7 +366,12 @@ void crender::rpass_accum_sun()
     backend_mt.set_w(identity());
     backend_mt.set_v(m_camera.view_matrix);
     backend_mt.set_p(m_camera.projection);
-    screen_quad(targets.combiner().sun_accum(), t_sun_accum);
+    // Drawn halfway into the sky's depth range and tested against the
+    // scene's depth: the sun shades the geometry's pixels, not the sky's,
+    // which the combiner leaves unlit (some third of a view with a horizon).
+    constexpr float window_depth = r_skybox::sky_depth + (1.0f - r_skybox::sky_depth) / 2;
+    backend_mt.set_shader(targets.combiner().sun_accum(), &t_sun_accum);
+    backend_mt.draw_squad(2 * window_depth - 1);
     targets.accum_end();
 }
 

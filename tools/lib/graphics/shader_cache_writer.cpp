@@ -147,6 +147,7 @@ std::vector<cache_depth_stencil_def> engine_depth_stencils()
         {{1, 1, 1, 3, 2, 2, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
         {{0, 1, 0, 7, 2, 2, 255, 255, 0, 0, 0, 1, 0, 0, 1, 0}},
         {{1, 0, 0, 3, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0}},
+        {{1, 0, 0, 4, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0}},
     };
 }
 
@@ -737,7 +738,13 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     // The sun's quad is the frame's first write into "$acc" (the frame stamp
     // keeps the lights from clearing it): it replaces what an earlier frame
     // left there (its light, or the motion-blur velocities) rather than add.
-    cache.effects.push_back({"sun_accum", {screen_technique("sun_accum", vs_screen, sun, blend_opaque, {"t_normal", "t_clouds", "t_position", "t_smap"})}});
+    // The renderer draws it just behind the sky's near end against the
+    // scene's depth, so that only the pixels the combiner lights are shaded:
+    // the sky's keep what they held, which nothing reads.
+    cache_technique_def sun_technique =
+        screen_technique("sun_accum", vs_screen, sun, blend_opaque, {"t_normal", "t_clouds", "t_position", "t_smap"});
+    sun_technique.depth_stencil = ds_depth_greater_nowrite;
+    cache.effects.push_back({"sun_accum", {sun_technique}});
     const u16 hq = add_shader(cache, glsl_source("hq_screen.frag", quality), true);
     cache.effects.push_back({"hq_screen", {screen_technique("normal", vs_screen, hq, blend_opaque, {"t_hq_frame0", "t_hq_frame1", "t_hq_source"})}});
     const u16 vs_sky = add_shader(cache, glsl_source("sky.vert", quality, "#define CLOUDS 0\n"), false);

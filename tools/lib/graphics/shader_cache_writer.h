@@ -139,6 +139,8 @@ enum cache_depth_stencil : u16 {
     ds_depth_lequal_stenciled,  // ds_depth_lequal where the stencil equals the reference
     ds_stencil_clear,     // no depth test; zero the stencil where it equals the reference
     ds_depth_lequal_nowrite,  // test less-or-equal, no write
+    ds_depth_greater_nowrite, // test greater, no write: a screen pass drawn at a depth
+                              // shades only the pixels nearer than it
     ds_count
 };
 enum cache_cull : u16 { cull_none, cull_back, cull_front };
