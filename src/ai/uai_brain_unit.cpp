@@ -19,10 +19,4 @@ void brain_unit::reset(uobject* owner, const ground::holder* holder)
     m_position = ground::pos::invalid();
 }
 
-void brain_unit::update_light(const _vec3<float>& point, float y_offset, float multiplier, int, int)
-{
-    (void)y_offset, (void)multiplier;
-    m_light_point = point;
-}
-
 } // namespace uai

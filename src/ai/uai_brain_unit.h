@@ -28,7 +28,11 @@ public:
     // The ground position at `point` (raised by `y_offset` times
     // `multiplier` for the search); without a navigation graph it stays
     // invalid and only the point is remembered.
-    void update_light(const _vec3<float>& point, float y_offset, float multiplier, int, int);
+    void update_light(const _vec3<float>& point, float y_offset, float multiplier, int, int)
+    {
+        (void)y_offset, (void)multiplier;
+        m_light_point = point;
+    }
     virtual void update_avoids() {}
     virtual void update_trackers() {}
     virtual float valid_y_offset() const { return 0.5f; }

@@ -66,9 +66,9 @@ void base_brain_unit::construct(uobject* owner, ground::holder* holder)
 {
     uai::brain_unit::construct(owner, holder);
     capabilities = 0;
-    base_npc* npc = owner ? owner->dcast_base_npc() : nullptr;
-    animation.construct(npc, holder);
-    look.construct(npc);
+    m_body = owner ? owner->dcast_base_npc() : nullptr;
+    animation.construct(m_body, holder);
+    look.construct(m_body);
     voice.construct(gtl::weak_ptr<uobject>(owner));
     capabilities |= 1u << 8;
     add_tasks();
@@ -77,6 +77,7 @@ void base_brain_unit::construct(uobject* owner, ground::holder* holder)
 void base_brain_unit::destroy()
 {
     uai::brain_unit::destroy();
+    m_body = nullptr;
     tasks.clear_tasks();
     animation.destroy();
     look.destroy();
@@ -123,11 +124,12 @@ void base_brain_unit::reset_run_time()
 void base_brain_unit::unload_dynamic()
 {
     tasks.deactivate();
+    // The memory job is withdrawn before the memory goes.
+    remove_update_mem_job();
     if (group)
         remove_from_group();
     else
         memory.destroy();
-    remove_update_mem_job();
     voice.unload_dynamic();
 }
 
@@ -155,21 +157,16 @@ void base_brain_unit::on_frame(u32 delta)
     update(delta, nullptr, nullptr, nullptr);
 }
 
-base_npc* base_brain_unit::body() const
-{
-    return owner() ? owner()->dcast_base_npc() : nullptr;
-}
-
-void base_brain_unit::drawn_test(u32 time)
+void base_brain_unit::drawn_test(u32 time, const base_npc* npc)
 {
     last_vis_time = 0;
-    if (const base_npc* npc = body()) {
-        const u32 previous = engine.frame() - 1;
-        if (npc->frame_stamps[0] == previous || npc->frame_stamps[1] == previous)
-            last_vis_time = time;
-    }
     preconds.reset(ai::precond_in_pvs);
-    if (body() && u64(last_vis_time) + 1000 >= time)
+    if (!npc)
+        return;
+    const u32 previous = engine.frame() - 1;
+    if (npc->frame_stamps[0] == previous || npc->frame_stamps[1] == previous)
+        last_vis_time = time;
+    if (u64(last_vis_time) + 1000 >= time)
         preconds.set(ai::precond_in_pvs);
 }
 
@@ -177,12 +174,14 @@ void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, flo
 {
     uobject* self = owner();
     const u32 time = now();
-    if (!self || (!self->is_alive() && !self->is_dying())) {
+    const bool alive = self && self->is_alive();
+    if (!alive && (!self || !self->is_dying())) {
         voice.update(delta);
         last_update = time;
         return;
     }
-    drawn_test(time);
+    merge_memory_job();
+    drawn_test(time, m_body);
     update_light({self->xform.c.x, self->xform.c.y, self->xform.c.z}, valid_y_offset(), max_multiplier(), 0, 0);
 
     bool force = false;
@@ -210,7 +209,7 @@ void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, flo
     }
 
     if (delta != 0 && (capabilities & (1u << 10)) != 0) {
-        if (self->is_alive())
+        if (alive)
             look.update(delta);
         else
             look.zeroize(delta);
@@ -446,10 +445,9 @@ void base_brain_unit::remove_from_group_begin()
 
 void base_brain_unit::remove_from_group_final()
 {
-    if (memory.complete()) {
-        remove_update_mem_job();
+    remove_update_mem_job();
+    if (memory.complete())
         memory.destroy();
-    }
     if (group)
         group->members().remove_member(owner());
     group = nullptr;
@@ -482,10 +480,24 @@ u32 base_brain_unit::now_step() const
     return step ? step : 1;
 }
 
+void base_brain_unit::merge_memory_job()
+{
+    if (!m_job_pending || memory_job_in_flight())
+        return;
+    m_job_pending = false;
+    last_mem_update = m_job_time;
+    ++mem_update_count;
+}
+
 void base_brain_unit::commit_update_mem()
 {
+    merge_memory_job();
     if (mem_update_step == 0 || memory_job_in_flight() || !memory.complete())
         return;
+    m_job_step = mem_update_step;
+    m_job_time = now();
+    mem_update_step = 0;
+    m_job_pending = true;
     m_mem_jobs.fetch_add(1, std::memory_order_acq_rel);
     if (g_entities)
         g_entities->ser_share(1);
@@ -494,11 +506,8 @@ void base_brain_unit::commit_update_mem()
 
 void base_brain_unit::update_mem_mt()
 {
-    const u32 step = mem_update_step;
-    mem_update_step = 0;
-    update_mem(step);
-    last_mem_update = now();
-    ++mem_update_count;
+    update_mem(m_job_step);
+    // The last touch of the brain: it may be destroyed once the count drops.
     m_mem_jobs.fetch_sub(1, std::memory_order_acq_rel);
     if (g_entities)
         g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);
@@ -510,10 +519,13 @@ void base_brain_unit::remove_update_mem_job()
         return;
     const u32 blanked = g_entities ? g_entities->remove_ser_task(memory_job(*this)) : engine.pool().blank(memory_job(*this));
     if (blanked) {
+        // A withdrawn job did no update: nothing of it is merged.
+        m_job_pending = false;
         m_mem_jobs.fetch_sub(blanked, std::memory_order_acq_rel);
         if (g_entities)
             g_entities->ser_jobs.fetch_sub(s32(blanked), std::memory_order_release);
     }
     while (memory_job_in_flight())
         engine.pool().help();
+    merge_memory_job();
 }

@@ -208,7 +208,10 @@ public:
     void remove_from_group_final();
 
     // The memory job: asked for by the frame, queued by commit_update_mem,
-    // run by update_mem_mt on a task-pool thread.
+    // run by update_mem_mt on a task-pool thread. The job reads only the
+    // step and time handed to it and the memory; its end is taken into the
+    // brain's fields (last_mem_update, mem_update_count) on the brain's
+    // thread, by the next frame or commit.
     void schedule_update_mem() { mem_update_step = now_step(); }
     void update_mem_mt();
     // The queued memory job blanked and a running one waited for.
@@ -219,7 +222,8 @@ public:
     // memory jobs of other brains format theirs meanwhile).
     const char* parse_info(char (&out)[1024]) const;
 
-    base_npc* body() const;
+    // The owner as an NPC body (null for another owner), as construct found it.
+    base_npc* body() const { return m_body; }
 
     // ---- the brain's data, in this order ----
     base_memory_manager memory;
@@ -331,11 +335,19 @@ private:
     static u32 now();
     // The step since the last memory update, at least 1.
     u32 now_step() const;
-    void drawn_test(u32 now);
+    // A finished memory job's end taken into the brain's fields.
+    void merge_memory_job();
+    void drawn_test(u32 now, const base_npc* npc);
     void react_on_member_death();
     // The run-time fields to their reset values (load_dynamic).
     void reset_run_time();
 
     // Memory jobs queued or running (the job drops its count when done).
     std::atomic<u32> m_mem_jobs{0};
+    // What the queued job works with: its step and the time it stands for
+    // (written before it is queued); whether its end is still to be merged.
+    u32 m_job_step = 0;
+    u32 m_job_time = 0;
+    bool m_job_pending = false;
+    base_npc* m_body = nullptr;
 };

@@ -25,7 +25,6 @@ public:
         last_sound = name;
         ++played;
     }
-    uobject* owner() const { return m_owner.get(); }
 
     str_shared last_sound;
     u32 played = 0;

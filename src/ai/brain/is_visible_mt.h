@@ -40,7 +40,8 @@ public:
     void update_mt();
 
     u32 result() const { return m_result.load(std::memory_order_acquire); }
-    uobject* blocker() const { return m_blocker.get(); }
+    // The object that blocked the line of the last test; empty for none.
+    const gtl::weak_ptr<uobject>& blocker() const { return m_blocker; }
     u32 next_time() const { return m_next_time; }
     bool in_flight() const { return m_in_flight.load(std::memory_order_acquire) != 0; }
 

@@ -2,6 +2,12 @@
 
 #include "objects/base/uobject.h"
 
+void enemy_memory_manager::force_free_state()
+{
+    selected = nullptr;
+    had_enemy = 0;
+}
+
 void base_memory_manager::construct(uobject* owner)
 {
     m_owner = owner;

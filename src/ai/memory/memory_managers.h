@@ -101,7 +101,7 @@ public:
     gtl::weak_ptr<uobject> selected;
     // The brain has had an enemy since its last free state.
     u8 had_enemy = 0;
-    void force_free_state() { selected = nullptr, had_enemy = 0; }
+    void force_free_state();
 };
 
 class threat_memory_manager {

@@ -3,7 +3,7 @@
 // the frame's delta, a dead enemy bringing the heavy update at once, the
 // priority raise saturating instead of wrapping, the pending callbacks
 // last in first out (those they add too), the delayed mental state, and a
-// brain destroyed with its memory job queued.
+// brain destroyed with its memory job or its visibility test queued.
 
 #include <gtest/gtest.h>
 
@@ -226,8 +226,43 @@ TEST(brain_memory_job, a_brain_destroyed_with_its_memory_job_queued_withdraws_it
     brain.commit_update_mem();
     while (brain.memory_job_in_flight())
         engine.pool().help();
+    EXPECT_EQ(brain.mem_update_count, 0u) << "merged on the brain's thread";
+    brain.commit_update_mem();
     EXPECT_EQ(brain.mem_update_count, 1u) << "a job left alone runs once";
+    EXPECT_EQ(brain.last_mem_update, engine.timing().engine_time());
     g_level = nullptr;
+}
+
+TEST(visibility_query, a_queued_test_goes_with_its_brain_and_a_run_one_answers)
+{
+    level_test::manual_clock clock;
+    gtl::intrusive_ptr<body_type> looker{new body_type}, target{new body_type};
+    const _vector from = {0, 1, 0, 1}, to = {0, 1, 5, 1};
+    {
+        counting_brain brain;
+        brain.visibility_query.process(from, to, looker.get(), target.get());
+        EXPECT_TRUE(brain.visibility_query.in_flight());
+    }
+    while (engine.pool().help()) {
+    }
+    EXPECT_TRUE(engine.pool().idle()) << "the queued test was blanked, not run on a destroyed brain";
+
+    is_visible_mt<100u, 500u> query;
+    query.process(from, to, looker.get(), target.get());
+    while (query.in_flight())
+        engine.pool().help();
+    EXPECT_EQ(query.result(), 1u);
+    const u32 next = query.next_time() - engine.timing().engine_time();
+    EXPECT_GE(next, 100u);
+    EXPECT_LT(next, 500u);
+    query.process(from, to, looker.get(), nullptr);
+    EXPECT_FALSE(query.in_flight()) << "too early for another test";
+    for (u32 waited = 0; waited < next; waited += 100)
+        clock.advance(100);
+    query.process(from, to, looker.get(), nullptr);
+    while (query.in_flight())
+        engine.pool().help();
+    EXPECT_EQ(query.result(), 0u) << "no target, no line";
 }
 
 } // namespace brain_frame_cases
