@@ -12,9 +12,12 @@
 # particles, sound, the skeletons and animation, the renderer that draws
 # skinned models and particles, the physics that reads the renderer's models
 # and moves skeletons, the character control on the physics, menus,
-# networking, AI); the object model (objects: the world object and its kinds,
+# networking); the object model (objects: the world object and its kinds,
 # the entity registry, spawning, the script core), which uses every service;
-# the game; the script block library; main. A folder includes only folders
+# the AI (ai: brains, perception and memory, navigation, covers, tasks),
+# which calls the world object at every step and so stands above it (where
+# the object model reaches a brain it goes through ibrain_unit, its own
+# interface); the game; the script block library; main. A folder includes only folders
 # below it. Where a lower layer must call up (the renderer drawing an
 # object's model, a physics shell telling its owner of a hit, the shell
 # running the game's frame), the lower layer declares a small interface that
@@ -31,7 +34,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-layers="core platform vEdiroz spatial particles sound animation uRender physics u_character menu network ai objects game vs_blocks main"
+layers="core platform vEdiroz spatial particles sound animation uRender physics u_character menu network objects ai game vs_blocks main"
 pending_list=scripts/layers_pending.txt
 
 engine_header=src/vEdiroz/engine/cengine.h

@@ -388,6 +388,12 @@ expect "$walk_log" "the demo rifle's burst and reload did not count as they shou
 # filled from the golden box.
 expect "$walk_log" "the demo rifle did not switch to golden cartridges on the held reload key" 'demo_walk: rifle ammunition' \
     -xE 'demo_walk: rifle ammunition: normal -> golden \(kind 3\), loaded 3[01], the golden box [0-9]+ of 40'
+# The simple NPC in the hall thought on its own schedule with nothing to
+# do, then ran the short script handed to it and went back to doing
+# nothing.
+expect "$walk_log" "the demo's simple NPC did not think as it should" 'demo_walk: simple npc:' \
+    -xE '^demo_walk: simple npc: do_nothing after [0-9]+ heavy updates$' \
+    -xE '^demo_walk: simple npc: its script ran [0-9]+ ms, then do_nothing$'
 # The player, before the statue, is offered its use trigger's "take", and
 # the use key's press echoes "demo: used" once, its release the end.
 expect "$walk_log" 'the demo statue'"'"'s use trigger did not echo "demo: used" for the use key' 'demo_walk: use:' \

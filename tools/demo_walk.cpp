@@ -26,7 +26,9 @@
 // crosshair ray met the wall, the weapon went through the states of its actions, both were listed and the
 // rifle went through its states. Last the player stands before the demo
 // statue, whose use trigger offers "take", and presses and releases the use
-// key (tools/lib/demo/demo_use.h).
+// key (tools/lib/demo/demo_use.h). Before that the simple NPC
+// "demo_simple" shows its brain's heavy updates and do-nothing task, and
+// runs a short script handed to it.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
@@ -34,10 +36,16 @@
 // shows every line.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "ai/brain/base_brain_unit.h"
+#include "ai/tasks/ai_script.h"
+#include "ai/tasks/base_task.h"
+#include "ai/tasks/scripted_task.h"
 #include "demo/demo_firearms.h"
 #include "demo/demo_launcher.h"
 #include "demo/demo_frames.h"
@@ -51,6 +59,7 @@
 #include "game/weapons/weapon.h"
 #include "core/log/log.h"
 #include "game/startup/startup.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -266,6 +275,75 @@ bool lean_at_pillar()
     });
 }
 
+// The simple NPC "demo_simple": long after the level's first five frames
+// its brain runs heavy updates 100 to 499 ms apart (a frame's time more at
+// most, the frame that notices it) with the do-nothing task current; a
+// script of a 600 ms wait handed to its scripted task is current until
+// the wait's part ends, then the do-nothing task again.
+bool simple_npc()
+{
+    uobject* found = g_entities->e_find(str_shared("demo_simple")).get();
+    base_brain_unit* brain = found ? found->base_brains() : nullptr;
+    if (!brain) {
+        std::printf("demo_walk: simple npc: the level has no 'demo_simple' with a brain\n");
+        return false;
+    }
+    const auto current = [brain] {
+        const base_task* task = brain->tasks.cur_task();
+        return std::string(task ? task->debug_info() : "none");
+    };
+    const u32 first = brain->heavy_updates;
+    u32 last = brain->last_heavy_update_time, shortest = 0xFFFFFFFF, longest = 0, late = 0;
+    for (int frame = 0; frame < 400 && brain->heavy_updates < first + 12; ++frame) {
+        const u32 before = engine.timing().engine_time();
+        vfx::demo_frame();
+        const u32 step = engine.timing().engine_time() - before;
+        if (brain->last_heavy_update_time == last)
+            continue;
+        const u32 gap = brain->last_heavy_update_time - last;
+        last = brain->last_heavy_update_time;
+        shortest = std::min(shortest, gap);
+        longest = std::max(longest, gap);
+        if (gap > 499 + step)
+            ++late;
+    }
+    const u32 heavy = brain->heavy_updates - first;
+    if (heavy < 12 || shortest < 100 || late != 0 || current() != "do_nothing") {
+        std::printf("demo_walk: simple npc: %u heavy updates %u to %u ms apart (%u late), task %s\n", heavy,
+                    shortest, longest, late, current().c_str());
+        return false;
+    }
+    std::printf("demo_walk: simple npc: do_nothing after %u heavy updates\n", brain->heavy_updates);
+
+    gtl::intrusive_ptr<ai_script> script(new ai_script);
+    ai_script_part wait;
+    wait.code = ai::part_wait;
+    wait.data[0] = uskeleton::variant_t<6u>::uint32(600);
+    if (!script->parts.push_back(wait) || !brain->scripted_task())
+        return false;
+    const u32 given = engine.timing().engine_time();
+    brain->scripted_task()->set_script(script);
+    const bool took = current() == "scripted";
+    u32 ran = 0;
+    for (int frame = 0; frame < 400 && current() == "scripted"; ++frame) {
+        vfx::demo_frame();
+        ran = engine.timing().engine_time() - given;
+    }
+    if (!took || ran < 600 || current() != "do_nothing") {
+        std::printf("demo_walk: simple npc: the script %s, ran %u ms, task %s\n", took ? "was taken" : "was not taken",
+                    ran, current().c_str());
+        return false;
+    }
+    std::printf("demo_walk: simple npc: its script ran %u ms, then do_nothing\n", ran);
+    // The renderer's drawn flag stamps the body's frames (base_npc::ai_update).
+    const base_npc* npc = found->dcast_base_npc();
+    if (npc && npc->frame_stamps[0] != 0xFFFFFFFF)
+        std::printf("demo_walk: simple npc: last drawn in frame %u of %u\n", npc->frame_stamps[0], engine.frame());
+    else
+        std::printf("demo_walk: simple npc: never drawn\n");
+    return true;
+}
+
 // The player uses the demo statue by the use key.
 bool use_statue()
 {
@@ -307,10 +385,12 @@ int run()
     else
         armed = vfx::print_demo_weapon(*gun, vfx::demo_weapon_actions(*gun, *walker, vfx::demo_frame, 600));
     walker.reset();
+    const bool simple = simple_npc();
     const bool used = use_statue();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return walked && player_walked && player_hit && sighted && picked && zoned && armed && listed && used ? 0 : 1;
+    const bool all = walked && player_walked && player_hit && sighted && picked && zoned && armed && listed && simple;
+    return all && used ? 0 : 1;
 }
 
 } // namespace

@@ -1069,6 +1069,8 @@ void entity_seeds(seed_folder& seeds)
     old.spawn.strings = true;
     old.spawn.class_name = "O_ENTITY";
     seeds.add("entity_list", vfx::entity_list({old}, 24));
+    // The simple NPC's placement: a gameplay entity's record of its own class.
+    seeds.add("entity_list", vfx::entity_list({vfx::simple_npc_entity(331, "extra", "demo_body", {1, 0, 2}, {})}));
     vfx::entity_fields effect = record(303, 0xFFFF, "torch");
     effect.spawn.class_id = class_id_of("EFFECT");
     effect.is_effect = true;
@@ -1195,6 +1197,31 @@ u8 object_active_class(u32 class_id)
         ++index;
     }
     return 0;
+}
+
+// The simple NPC as a saved object: its body's state, then its brain's
+// and its three tasks' records, with the do-nothing task on and off, a
+// task index past the list, none, and a record cut after the base brain's.
+void simple_npc_state_seeds(seed_folder& seeds)
+{
+    const u8 index = object_active_class(CLSID_SIMPLE);
+    const vfx::simple_brain_active_fields rows[] = {
+        {},
+        {.cur_task = 0, .scripted_stage = 3, .part_index = 1, .locked = true, .enabled = false},
+        {.cur_task = 1, .patrol_stage = 2, .enabled = false},
+        {.cur_task = 7},
+        {.cur_task = 0xFFFFFFFF, .part_index = 0xFFFFFFFF},
+        {.tasks = false},
+    };
+    for (const vfx::simple_brain_active_fields& row : rows) {
+        vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 314});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_simple_brain_active(out, row);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+    }
 }
 
 // The crossbow's arrow as a saved object: the item's part, then the
@@ -5249,6 +5276,7 @@ int main(int argc, char** argv)
     loot_record_seeds(seeds);
     loot_event_seeds(seeds);
     arrow_state_seeds(seeds);
+    simple_npc_state_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);

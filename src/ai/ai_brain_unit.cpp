@@ -1,6 +1,19 @@
 #include "ai/ai_brain_unit.h"
 
-#include "ai/attack_script.h"
+#include "objects/vs/attack_script.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+
+void ai_brain_unit::force_danger(const char* reason)
+{
+    (void)reason;
+    if (mental_state == ai::mental_danger)
+        return;
+    prev_mental_state = mental_state;
+    mental_state = ai::mental_danger;
+    mental_state_time = engine.timing().engine_time();
+    on_mental_state_change(ai::mental_danger, gtl::weak_ptr<uobject>());
+}
 
 void ai_brain_unit::start_melee_attack()
 {

@@ -1,9 +1,10 @@
 #pragma once
-// The brain of one non-player character, as far as its melee attacks go:
-// an attack may carry a script graph, which the brain starts with the
-// attack and stops when the attack completes (0) or is broken off (1),
-// through the graph's start and stop handlers (vs::core::on_start,
-// vs::core::on_stop). The graph never calls its handlers itself.
+// The human brain layer over base_brain_unit (ai/brain/base_brain_unit.h),
+// as far as it is built: its melee attacks and its firearm. An attack may
+// carry a script graph, which the brain starts with the attack and stops
+// when the attack completes (0) or is broken off (1), through the graph's
+// start and stop handlers (vs::core::on_start, vs::core::on_stop). The
+// graph never calls its handlers itself.
 //
 //   brain.melee_attacks.push_back({.script = graph});
 //   brain.start_melee_attack();        // the graph's start handler
@@ -12,34 +13,35 @@
 // It also fires the character's firearm: an order sets the burst and
 // pause bounds and the ignore-ammo flag, then presses the trigger.
 //
-// It keeps the body it thinks for, its memory (ai/memory) and the cover it
-// stands in, which the player's brain unit tracks for the NPCs' brains.
+// Its memory, enemy, current action and cover are the base brain's; it
+// adds a do-nothing task (last in its list) that a station sets while it
+// seats the body as its gunner.
 //
 // Threads: the game frame that updates the character, never while a level
 // loads or unloads the graphs.
 
-#include <memory>
-
+#include "ai/brain/base_brain_unit.h"
+#include "ai/fire_control.h"
+#include "ai/tasks/do_nothing_task.h"
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
-#include "ai/fire_control.h"
-#include "ai/memory/memory_managers.h"
 #include "core/math/vector.h"
-#include "core/strings/str_shared.h"
 #include "core/types.h"
 
 namespace vs {
 class core;
 }
-namespace ucover {
-class cover;
-}
-class uobject;
 
-class ai_brain_unit {
+class ai_brain_unit : public base_brain_unit {
 public:
-    // Kinds of brain (the player's) are owned through this base.
-    virtual ~ai_brain_unit() = default;
+    ai_brain_unit* is_ai_brains() override { return this; }
+    const ai_brain_unit* is_ai_brains() const override { return this; }
+    // The do-nothing task, the only one of the list so far.
+    void add_tasks() override { tasks.add_task(&m_do_nothing); }
+    class do_nothing_task* do_nothing_task() override { return &m_do_nothing; }
+    // The danger state at once (a combat task begins): the mental state
+    // becomes danger, with its change's reactions when it was another.
+    void force_danger(const char* reason);
 
     struct melee_attack {
         // The attack's script; null for none. Not owned: it lives with the
@@ -80,46 +82,10 @@ public:
     void weapon_state(u32 a, u32 b, u32 c, u32 d, u32 e, bool flag) { weapon = {{a, b, c, d, e}, flag}; }
     weapon_wish weapon;
 
-    // ---- the body, memory and cover (the player's brain unit reads them) ----
-    // The body the brain thinks for; set when a body takes the brain.
-    uobject* object() const { return m_object; }
-    void bind(uobject* body) { m_object = body; }
-    // The memory's update, once per think step; the base keeps nothing that
-    // ages yet.
-    virtual void update_mem(float dt) { (void)dt; }
-    // How much a forced cover search widens its height band.
-    virtual float y_offset_mul() const { return 1.0f; }
-    // Null for a brain built without memory.
-    std::unique_ptr<base_memory_manager> memory = std::make_unique<base_memory_manager>();
-    // The cover the brain stands in now; empty for none.
-    gtl::weak_ptr<ucover::cover> current_cover;
-
-    // ---- what a mounted gun asks of its gunner's brain ----
-    // The brain's current action by name (a station's gunner gets the
-    // gun's "type_kulemet" and, leaving, its "type_idle"); the three
-    // numbers are the action's options, kept as given.
-    struct action_request {
-        str_shared name;
-        int a = 0, b = 0, c = 0;
-    };
-    void cur_action(const str_shared& name, int a, int b, int c) { current_action = {name, a, b, c}; }
-    action_request current_action;
-    // The do-nothing task: while it holds, the brain's planner leaves the
-    // body where a station seated it.
-    struct do_nothing {
-        bool hold = false;
-    };
-    do_nothing* do_nothing_task() { return &m_do_nothing; }
-    // The enemy the brain has now (empty for none) and where it believes
-    // that enemy is.
-    gtl::weak_ptr<uobject> enemy;
-    _vec3<float> enemy_pos = {0, 0, 0};
     _vec3<float> enemy_feel_pos() const { return enemy_pos; }
 
 private:
     static void stop_script(melee_attack& attack, int interrupted);
 
-    do_nothing m_do_nothing;
-
-    uobject* m_object = nullptr;
+    class do_nothing_task m_do_nothing;
 };

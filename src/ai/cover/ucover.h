@@ -115,6 +115,18 @@ private:
     u_vector<icover_listener*> m_listeners;
 };
 
+// A brain's hold on the cover it stands in: the cover held (empty for
+// none) and, after a release, the engine ms until which the cover stays
+// reserved for it. Taking and releasing covers come with the AI's cover
+// work.
+class cover_locker {
+public:
+    bool locked() const { return held.get() != nullptr; }
+
+    gtl::weak_ptr<cover> held;
+    u32 reserved_until = 0;
+};
+
 } // namespace ucover
 
 // Never null: a manager with empty tables until a level fills them.

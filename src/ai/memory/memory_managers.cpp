@@ -1,6 +1,26 @@
 #include "ai/memory/memory_managers.h"
 
-base_memory_manager::base_memory_manager() : m_parts((1u << part_count) - 1) {}
+#include "objects/base/uobject.h"
+
+void enemy_memory_manager::force_free_state()
+{
+    selected = nullptr;
+    had_enemy = 0;
+}
+
+void base_memory_manager::construct(uobject* owner)
+{
+    m_owner = owner;
+    m_parts = all_parts;
+}
+
+void base_memory_manager::destroy()
+{
+    m_parts = 0;
+    m_visual.clear();
+    m_enemy.force_free_state();
+    m_threat.force_free_state();
+}
 
 void base_memory_manager::drop(part which)
 {

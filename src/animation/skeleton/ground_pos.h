@@ -17,6 +17,8 @@ struct pos {
     _vector point = {0, 0, 0, 0};
     s32 cell = invalid_cell;
 
+    // A position on no cell.
+    static constexpr pos invalid() { return {}; }
     bool valid() const { return cell != invalid_cell; }
     void invalidate() { cell = invalid_cell; }
 };

@@ -4,13 +4,14 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/npc/simple.h"
 #include "objects/spawning/placeholder_kind.h"
 
 using librarian_kind = placeholder_kind<centity>;
 using ziruver_kind = placeholder_kind<centity>;
 using ziruver_female_kind = placeholder_kind<centity>;
 using ameba_kind = placeholder_kind<centity>;
-using simple_kind = placeholder_kind<centity>;
+using simple_kind = simple;
 using dark_kind = placeholder_kind<centity>;
 using rat_kind = placeholder_kind<centity>;
 using woman_kind = placeholder_kind<centity>;

@@ -110,6 +110,36 @@ base_npc::~base_npc()
     if (g_game)
         g_game->frame_callbacks.remove(
             platform_reattach_callback(*this));
+    brain(nullptr);
+}
+
+void base_npc::brain(std::unique_ptr<ibrain_unit> unit)
+{
+    if (m_brain)
+        m_brain->destroy();
+    m_brain = std::move(unit);
+    if (m_brain)
+        m_brain->construct(this, nullptr);
+}
+
+void base_npc::uprise_priority_ai(const char* reason)
+{
+    (void)reason;
+    if (m_brain)
+        m_brain->uprise_priority_ai(0);
+}
+
+void base_npc::danger_activity(u8 activity, int a, u8 b)
+{
+    (void)a, (void)b;
+    last_danger_activity = activity;
+}
+
+void base_npc::update_end()
+{
+    centity::update_end();
+    if (m_brain)
+        m_brain->commit_update_mem();
 }
 
 base_npc::static_params::static_params() : cameras(std::make_unique<base_npc_camera_data>()) {}
@@ -249,6 +279,12 @@ void base_npc::ai_update(u32 dt, _matrix& xform)
     const uskeleton::skeleton* bones = skeleton();
     if (!bones)
         return;
+    if ((type_flags.load(std::memory_order_relaxed) & query_flag::drawn) != 0 && frame_stamps[0] != engine.frame() - 1) {
+        frame_stamps[1] = frame_stamps[0];
+        frame_stamps[0] = engine.frame() - 1;
+    }
+    if (m_brain)
+        m_brain->on_frame(dt);
     const _matrix before = xform;
     float height = xform.c.y;
     if (alive_parent_attached() || root_mover || !g_level || g_level->frames < 5)

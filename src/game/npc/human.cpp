@@ -38,17 +38,15 @@ serializable_callback human::fire_trace_callback(human* body)
 
 human::~human()
 {
-    // The brain goes with the body (ai_brain_unit's destructor is virtual).
     (void)engine.timing().queue().remove(fire_trace_callback(this));
 }
 
 human::human() = default;
 
-void human::brain(std::unique_ptr<ai_brain_unit> unit)
+ai_brain_unit* human::brain() const
 {
-    m_brain = std::move(unit);
-    if (m_brain)
-        m_brain->bind(this);
+    base_brain_unit* unit = const_cast<human*>(this)->base_brains();
+    return unit ? unit->is_ai_brains() : nullptr;
 }
 
 bool human::die(const hit_info& h)

@@ -20,7 +20,7 @@ _vec3<float> position_of(const uobject& object)
 
 cplayer* player_brain_unit::object() const
 {
-    uobject* body = ai_brain_unit::object();
+    uobject* body = owner();
     return body ? body->dcast_cplayer() : nullptr;
 }
 
@@ -35,17 +35,17 @@ str_shared player_brain_unit::trans_action(const str_shared& name) const
     return cplayer::trans_action(name);
 }
 
-void player_brain_unit::update_mem(float dt)
+void player_brain_unit::update_mem(u32 step)
 {
     const cplayer* player = object();
     const cplayer::static_params* record = player ? player->player_params() : nullptr;
-    if (record && memory && memory->complete()) {
-        visual_memory_manager& visual = *memory->visual();
+    if (record && memory.complete()) {
+        visual_memory_manager& visual = *memory.visual();
         for (visual_memory_params& block : visual.params)
             block = record->player_vision;
         visual.state = 0;
     }
-    ai_brain_unit::update_mem(dt);
+    ai_brain_unit::update_mem(step);
 }
 
 bool player_brain_unit::tracked_cover(gtl::weak_ptr<ucover::cover>& cover, gtl::weak_ptr<ucover::cover>& combat)
@@ -75,11 +75,11 @@ void player_brain_unit::cover_update_light(const _vec3<float>& position, float r
     if (!force) {
         if (within_tolerance(position, m_query_position, radius))
             return;
-        if (const ucover::cover* current = current_cover.get()) {
+        if (const ucover::cover* current = cover.get()) {
             const _vec3<float> at = current->position();
             if (within_tolerance(position, at, radius)) {
                 m_query_position = at;
-                m_tracked = current_cover;
+                m_tracked = cover;
                 return;
             }
         }

@@ -46,9 +46,9 @@ public:
 
     // The brain's body as the player; null for another body.
     cplayer* object() const;
-    bool need_auto_movement() const;
+    bool need_auto_movement() const override;
     str_shared trans_action(const str_shared& name) const;
-    void update_mem(float dt) override;
+    void update_mem(u32 step) override;
     // The light update at the player's position, then the tracked cover and
     // its combat cover (left as they were when none is tracked); true.
     bool tracked_cover(gtl::weak_ptr<ucover::cover>& cover, gtl::weak_ptr<ucover::cover>& combat);
@@ -57,8 +57,8 @@ public:
     // True when a cover was found.
     bool cover_update_heavy(const _vec3<float>& at, float radius, bool force);
     const gtl::weak_ptr<ucover::cover>& tracked() const { return m_tracked; }
-    float valid_y_offset() const { return 2.0f; }
-    bool is_player() const { return true; }
+    float valid_y_offset() const override { return 2.0f; }
+    bool is_player() const override { return true; }
 
 private:
     static bool within_tolerance(const _vec3<float>& a, const _vec3<float>& b, float radius);

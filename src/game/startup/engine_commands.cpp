@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "ai/ai_engine.h"
+#include "objects/base/ai_engine.h"
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
 #include "core/strings/sz.h"

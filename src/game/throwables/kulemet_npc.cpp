@@ -201,8 +201,8 @@ bool kulemet::npc_plus(base_npc* npc)
         threading::owner_spin_lock::holder hold(gunner->body_lock);
         if (ai_brain_unit* brain = brain_of(gunner)) {
             brain->cur_action(record().type_kulemet, 0, 1, 0);
-            if (ai_brain_unit::do_nothing* task = brain->do_nothing_task())
-                task->hold = true;
+            if (do_nothing_task* task = brain->do_nothing_task())
+                task->enabled = true;
         }
     }
     npc_state = npc_control;
@@ -219,8 +219,8 @@ void kulemet::npc_minus()
         ai_brain_unit* brain = brain_of(gunner);
         if (brain && player_gunner && gunner->is_alive())
             brain->cur_action(record().type_idle, 0, 1, 0);
-        if (ai_brain_unit::do_nothing* task = brain ? brain->do_nothing_task() : nullptr)
-            task->hold = false;
+        if (do_nothing_task* task = brain ? brain->do_nothing_task() : nullptr)
+            task->enabled = false;
     }
     npc_state = 0;
     station::npc_minus();

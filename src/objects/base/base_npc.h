@@ -3,7 +3,10 @@
 // it. The flags of its spawn data and its physics body (npc_physics: the
 // capsule while it lives, the ragdoll once it dies) are here, and its view
 // (the camera set and the shot effector); the NPC bodies fill in the rest
-// (hearing, brains, motions).
+// (hearing, motions). The body owns its brain through ibrain_unit (the AI,
+// a layer above, implements it): the kinds give it one in their
+// _construct, the body calls its frame between the AI position steps
+// (ai_update) and commits its memory job at the end of its update.
 //
 // Declared here, below the game, because the player the object model sees
 // is a body too; the code is the game's (game/npc/), which also owns the
@@ -24,6 +27,7 @@
 #include "animation/player/scripted.h"
 #include "core/math/vector.h"
 #include "core/threading/owner_spin_lock.h"
+#include "objects/base/ibrain_unit.h"
 #include "objects/kinds/centity.h"
 #include "objects/motion/motion_holders.h"
 #include "objects/motion/npc_physics.h"
@@ -142,6 +146,32 @@ public:
     bool die(const hit_info& h) override;
     // The entity's step, then (with time passed) the AI's step.
     void update_xform(u32 dt, _matrix& xform) override;
+    // The body's update ends: its brain queues the memory job its frame
+    // asked for.
+    void update_end() override;
+
+    // ---- the brain ----
+    // The body takes `unit` (null: none) and constructs it for itself; a
+    // brain it held before is destroyed first.
+    void brain(std::unique_ptr<ibrain_unit> unit);
+    ibrain_unit* brain_link() const { return m_brain.get(); }
+    base_brain_unit* base_brains() override { return m_brain ? m_brain->base_brain() : nullptr; }
+    const base_brain_unit* base_brains() const override { return m_brain ? m_brain->base_brain() : nullptr; }
+    // Hurries the brain's next heavy update (by a second); `reason` names
+    // the caller for the log's debugging.
+    void uprise_priority_ai(const char* reason);
+    // The brain's squad role changed.
+    virtual void on_role() {}
+    // A speech activity the body is to start: recorded until the body
+    // speaks (last_danger_activity, 0xFF for none).
+    void danger_activity(u8 activity, int a, u8 b) override;
+    u8 last_danger_activity = 0xFF;
+    // Driven by a visual script (the scripted action): the brain counts the
+    // body as controlled.
+    bool scripted_mode = false;
+    // The engine frames at which the body was last drawn (the two latest),
+    // stamped by its update from the drawn flag of the last render commit.
+    u32 frame_stamps[2] = {0xFFFFFFFF, 0xFFFFFFFF};
 
     // ---- the hit pipeline (game/npc/base_npc_hits.cpp) ----
     // The direction class of a hit as the body sees where it came from:
@@ -178,12 +208,11 @@ public:
     // A body's update is slow: its task-pool job starts without waiting for
     // seven more objects.
     bool scheduler_slow_mtrpc() override { return true; }
-    // The AI's transform step of `dt` ms: the body's ground IK moves it
+    // The AI's transform step of `dt` ms, once the body's model has a
+    // skeleton: the brain's frame, then the body's ground IK moves it
     // toward the floor under its feet (and tilts it to the slope where its
     // class corrects hill orientation) once the level runs, unless it rides
-    // an attach point or a root mover moves it. The brain's frame (and the
-    // smoothing of the height it moves) will run here first once bodies
-    // have brains.
+    // an attach point or a root mover moves it.
     virtual void ai_update(u32 dt, _matrix& xform);
     // Leaving an attach point (a lift it rode) gives the body no shell of
     // its own: it is its capsule until its death makes the ragdoll.
@@ -408,6 +437,7 @@ private:
     object_ref m_killer;
     u_vector16<interest> m_interests;
     std::unique_ptr<npc_physics> m_body;
+    std::unique_ptr<ibrain_unit> m_brain;
     std::unique_ptr<base_npc_cameras> m_cameras;
     std::unique_ptr<ccamera_shot_effector> m_effector;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // human: the body of human NPCs and the base of the player's body. Here
-// what the player and the hand weapons need of it: the brain slot, the two
-// saved layers (the entity's, then the physics body's), the two frame
-// stamps at which the human was last seen, the time of its last shot, its
+// what the player and the hand weapons need of it: its brain as the human
+// brain layer, the two saved layers (the entity's, then the physics
+// body's), the time of its last shot, its
 // network shot and reload counters, and the call a shot near the camera
 // queues on it (on_fire_trace, the saved call target "human:on_fire_trace").
 // Declared beside base_npc for the same reason; its code is in game/npc/.
@@ -28,10 +28,10 @@ public:
     // nothing.
     static serializable_callback fire_trace_callback(human* body);
 
-    // The brain the kind hands over before _construct (the player's own);
-    // null for none.
-    void brain(std::unique_ptr<ai_brain_unit> unit);
-    ai_brain_unit* brain() const { return m_brain.get(); }
+    // The body's brain as the human brain layer (game/npc/human.cpp);
+    // null for none or another kind of brain.
+    using base_npc::brain;
+    ai_brain_unit* brain() const;
 
     // The entity's layers, then the physics body's: "ph_dying" in the
     // placement; in the save the movement control's state, "_death_anim_on",
@@ -81,8 +81,6 @@ public:
 
     // The body's angles (pitch, yaw, roll); the view's are base_npc::head.
     _vec3<float> body_angles = {0, 0, 0};
-    // The engine frames at which the human was last seen (the two latest).
-    u32 frame_stamps[2] = {0xFFFFFFFF, 0xFFFFFFFF};
     // Engine milliseconds of the last shot.
     u32 last_shot_time = 0;
     // Shots fired and reloads done, counted for the network (wrapping).
@@ -132,7 +130,4 @@ public:
     // The human threw a bundle (its network throw): the network player body
     // plays its drop action; nothing for other humans.
     virtual void on_drop_heap() {}
-
-private:
-    std::unique_ptr<ai_brain_unit> m_brain;
 };

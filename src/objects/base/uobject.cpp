@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/ai_engine.h"
+#include "objects/base/ai_engine.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"

@@ -412,8 +412,9 @@ public:
     virtual void on_ai_sound(const uobject*) {}
     virtual void danger_activity(u8, int, u8) {}
     virtual void on_members_removed() {}
-    virtual void* base_brains() { return nullptr; }
-    virtual const void* base_brains() const { return nullptr; }
+    // The brain of an NPC body; null for objects without one.
+    virtual base_brain_unit* base_brains() { return nullptr; }
+    virtual const base_brain_unit* base_brains() const { return nullptr; }
     virtual void* brain_unit() { return nullptr; }
     virtual const void* brain_unit() const { return nullptr; }
     virtual void* game_shared_lock() { return nullptr; }

@@ -15,6 +15,7 @@ class aqua_male_big;
 class aqua_male_small;
 class arahind;
 class arrow;
+class base_brain_unit;
 class base_npc;
 class big_mother;
 class biomass_large;

@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "ai/ai_engine.h"
+#include "objects/base/ai_engine.h"
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/fx.h"
 #include "animation/skeleton/skeleton.h"

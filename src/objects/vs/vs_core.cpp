@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ai/attack_script.h"
+#include "objects/vs/attack_script.h"
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -488,7 +488,7 @@ void core::save_exp_vars(u_archive& out, const char* name, const exp_var_list* l
 
 } // namespace vs
 
-// The brain's calls into an attack's graph (ai/attack_script.h).
+// The brain's calls into an attack's graph (objects/vs/attack_script.h).
 
 void ai_script_start(vs::core& script)
 {

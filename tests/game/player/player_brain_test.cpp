@@ -74,23 +74,23 @@ TEST_F(player_brain, vision_values_reach_the_visual_memory_only_when_it_is_compl
     record.player_vision.range = 42;
     record.player_vision.fixed_e = 7;
     record.player_vision.surv_vis_threshold = 3;
-    visual_memory_manager& visual = *unit->memory->visual();
+    visual_memory_manager& visual = *unit->memory.visual();
     visual.state = 9;
-    unit->memory->drop(base_memory_manager::danger_part);
-    unit->update_mem(0.1f);
+    unit->memory.drop(base_memory_manager::object_part);
+    unit->update_mem(100);
     EXPECT_NE(visual.params[0].range, 42) << "a memory short of a part is left alone";
     EXPECT_EQ(visual.state, 9u);
 
-    unit->memory = std::make_unique<base_memory_manager>();
-    unit->memory->visual()->state = 9;
-    unit->update_mem(0.1f);
-    for (const visual_memory_params& block : unit->memory->visual()->params) {
+    unit->memory.construct(unit->owner());
+    unit->memory.visual()->state = 9;
+    unit->update_mem(100);
+    for (const visual_memory_params& block : unit->memory.visual()->params) {
         EXPECT_FLOAT_EQ(block.range, 42);
         EXPECT_EQ(block.fixed_e, 7u);
         EXPECT_FLOAT_EQ(block.surv_vis_threshold, 3);
         EXPECT_FLOAT_EQ(block.fov, record.player_vision.fov);
     }
-    EXPECT_EQ(unit->memory->visual()->state, 0u);
+    EXPECT_EQ(unit->memory.visual()->state, 0u);
 }
 
 TEST_F(player_brain, the_nearest_combat_cover_within_20_m_is_tracked_and_small_moves_search_nothing)
@@ -142,7 +142,7 @@ TEST_F(player_brain, the_brains_current_cover_is_taken_when_the_player_stands_at
     stand_at(0, 0, 0);
     unit->cover_update_light();
     ASSERT_EQ(tracked(), &ucover_manager->covers[0]);
-    unit->current_cover = gtl::weak_ptr<ucover::cover>(&ucover_manager->covers[1]);
+    unit->cover = gtl::weak_ptr<ucover::cover>(&ucover_manager->covers[1]);
     stand_at(29, 0, 1);
     unit->cover_update_light();
     EXPECT_EQ(tracked(), &ucover_manager->covers[1]);

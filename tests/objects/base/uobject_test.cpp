@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <vector>
 
-#include "ai/ai_engine.h"
+#include "objects/base/ai_engine.h"
 #include "animation/skeleton/ground_pos.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ai/ai_engine.h"
+#include "objects/base/ai_engine.h"
 #include "config_fixture.h"
 #include "core/fs/streaming.h"
 #include "game/startup/engine_commands.h"

@@ -123,16 +123,31 @@ bytes mov_control_active_record(const mov_control_active_fields& fields)
     return archive_bytes(0, [&](u_archive& out) { write_mov_control_active(out, fields); });
 }
 
-bytes npc_body_static_record(const npc_body_fields& fields)
+void write_npc_body_static(u_archive& out, const npc_body_fields& fields)
 {
     static const char* const names[7] = {"ph_skeleton_airr_ang_factor", "ph_skeleton_airr_lin_factor",
                                          "ph_skeleton_hinger_factor1",  "ph_skel_fatal_impulse_factor",
                                          "ph_skel_shot_up_factor",      "ph_after_death_velocity_factor",
                                          "jump_speed"};
+    write_mov_control_static(out, fields.movement);
+    for (u32 i = 0; i < 7; ++i)
+        out.w_fp32(0, names[i], "fp32", fields.body[i]);
+}
+
+bytes npc_body_static_record(const npc_body_fields& fields)
+{
+    return archive_bytes(0, [&](u_archive& out) { write_npc_body_static(out, fields); });
+}
+
+bytes npc_static_data_record(const static_params_fields& object, const entity_static_fields& entity,
+                             const npc_body_fields& body, const body_bone_fields& bones)
+{
     return archive_bytes(0, [&](u_archive& out) {
-        write_mov_control_static(out, fields.movement);
-        for (u32 i = 0; i < 7; ++i)
-            out.w_fp32(0, names[i], "fp32", fields.body[i]);
+        write_object_params(out, object);
+        write_entity_fields(out, entity);
+        write_npc_body_static(out, body);
+        write_body_bones(out, bones);
+        write_body_camera_sections(out, demo_body_cameras());
     });
 }
 

@@ -101,6 +101,7 @@ struct npc_body_fields {
     float body[7] = {0.1f, 0.1f, 1, 2, 0.5f, 1, 4.5f};
 };
 bytes npc_body_static_record(const npc_body_fields& fields);
+void write_npc_body_static(u_archive& out, const npc_body_fields& fields);
 // Its level placement: "ph_dying".
 bytes npc_body_dynamic_record(bool dying);
 // Its saved active data: the movement control's, then "_death_anim_on",
@@ -147,5 +148,11 @@ struct body_camera_fields {
 void write_body_camera_sections(u_archive& out, const body_camera_fields& fields);
 // Soft-limited first eyes, a free ladder and look cameras, a station.
 body_camera_fields demo_body_cameras();
+
+// An NPC body's class record (base_npc's, the simple NPC's): the object's
+// and the entity's fields, the physics body's, the bones, then the demo
+// body's camera sections.
+bytes npc_static_data_record(const static_params_fields& object, const entity_static_fields& entity,
+                             const npc_body_fields& body, const body_bone_fields& bones);
 
 } // namespace vfx

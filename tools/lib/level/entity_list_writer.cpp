@@ -358,6 +358,12 @@ entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string&
     return gameplay_entity(id, name, visual, position, entity, "RAGDOLL");
 }
 
+entity_fields simple_npc_entity(u16 id, const std::string& name, const std::string& visual,
+                                const float (&position)[3], const entity_spawn_fields& entity)
+{
+    return gameplay_entity(id, name, visual, position, entity, "SIMPLE");
+}
+
 void write_anim_script(u_archive& out, const anim_script_fields& fields)
 {
     static const char* const keys[14] = {"param_lx", "param_ly",   "param_rx",  "param_ry",   "param_lt",

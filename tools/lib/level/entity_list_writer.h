@@ -356,6 +356,10 @@ entity_fields gameplay_entity(u16 id, const std::string& name, const std::string
 // A ragdoll body ("RAGDOLL") of the model `visual`.
 entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string& visual,
                              const float (&position)[3], const entity_spawn_fields& entity);
+// A simple NPC ("SIMPLE") of the model `visual`: a gameplay entity's
+// record (the body reads nothing of its own from the level).
+entity_fields simple_npc_entity(u16 id, const std::string& name, const std::string& visual,
+                                const float (&position)[3], const entity_spawn_fields& entity);
 
 // An animated-script entity's own fields ("ANIMSCRIPT"): the fourteen
 // names (six pad parameters, four pad directions, four keys) and "active".

@@ -72,6 +72,19 @@ void write_input_state(u_archive& out, s32 state, const std::vector<s32>& bindin
         out.storage()->w_fixed(value);
 }
 
+void write_simple_brain_active(u_archive& out, const simple_brain_active_fields& fields)
+{
+    out.w_u32(0, "_cur_task", "u32", fields.cur_task);
+    if (!fields.tasks)
+        return;
+    out.w_u32(0, "_part_stage", "u32", fields.scripted_stage);
+    out.w_u32(0, "_part_index", "u32", fields.part_index);
+    out.w_bool(0, "_locked", "bool", fields.locked);
+    out.w_u32(0, "_part_stage", "u32", fields.patrol_stage);
+    out.w_u32(0, "_part_stage", "u32", fields.idle_stage);
+    out.w_bool(0, "_enabled", "bool", fields.enabled);
+}
+
 // ---- the player's save-game state ----
 
 namespace {

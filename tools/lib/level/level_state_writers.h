@@ -7,6 +7,8 @@
 //   write_level_items     "weapon_items_link" and "bought_filters_count"
 //   write_particle_info   one saved long-lived effect
 //   write_input_state     "state" and "bindings"
+//   write_player_active   the player's save-game state
+//   write_simple_brain_active  a simple NPC's brain state
 //
 // Options of the archive decide the form; archive_def::debug_info adds the
 // field tags (each name of the startup record tagged "choose").
@@ -145,5 +147,23 @@ struct player_active_fields {
     u8 fast_drop_place = 255, vs_new_fast_drop_slot = 255;
 };
 void write_player_active(u_archive& out, const player_active_fields& fields);
+
+// A simple NPC's brain state, after its body's (object, effect, entity):
+// "_cur_task" (its task index, 0xFFFFFFFF for none), then, in the tasks'
+// order, the scripted task's "_part_stage", "_part_index" and "_locked",
+// the patrol path task's "_part_stage" and the do-nothing task's
+// "_part_stage" and "_enabled". `tasks` false writes the base brain's
+// field alone (a body that is no NPC).
+struct simple_brain_active_fields {
+    u32 cur_task = 2;
+    bool tasks = true;
+    u32 scripted_stage = 0;
+    u32 part_index = 0;
+    bool locked = false;
+    u32 patrol_stage = 0;
+    u32 idle_stage = 0;
+    bool enabled = true;
+};
+void write_simple_brain_active(u_archive& out, const simple_brain_active_fields& fields);
 
 } // namespace vfx

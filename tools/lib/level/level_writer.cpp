@@ -102,6 +102,9 @@ void add_demo_level_static_data(chunk_file& config)
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
+    const u32 simple = class_id_of("SIMPLE");
+    config.chunk(static_data_chunk_id(simple, simple, 0),
+                 npc_static_data_record({.caption = "SIMPLE", .collideable = true}, {}, {}, {}));
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
     add_demo_pneumatic_static_data(config);
@@ -472,6 +475,13 @@ entity_fields demo_ragdoll_entity()
     return body;
 }
 
+entity_fields demo_simple_entity()
+{
+    entity_fields body = simple_npc_entity(demo_simple_id, "demo_simple", "demo_body", demo_simple_position, {});
+    body.object.oflags |= oflag::fixed_sector;
+    return body;
+}
+
 entity_fields demo_statue_entity()
 {
     entity_fields statue = gameplay_entity(demo_statue_id, "demo_statue", demo_statue_model, demo_statue_position,
@@ -582,6 +592,7 @@ std::vector<entity_fields> demo_level_entities()
         demo_low_shelf_entity(),
         with_graph(demo_vortex(), demo_vortex_graph),
         demo_ragdoll_entity(),
+        demo_simple_entity(),
         demo_statue_entity(),
         demo_pool_entity(),
         demo_weapon_entity(),

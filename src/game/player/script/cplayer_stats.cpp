@@ -310,11 +310,11 @@ bool cplayer::is_valid_for_me(const uobject* object) const
 {
     if (human::is_valid_for_me(object))
         return true;
-    const ai_brain_unit* unit = brain();
-    if (!object || !object->params || !object->params->visible_for_ai || !unit || !unit->memory ||
-        !unit->memory->complete())
+    ai_brain_unit* unit = brain();
+    if (!object || !object->params || !object->params->visible_for_ai || !unit ||
+        !unit->memory.complete())
         return false;
-    return unit->memory->visual()->find_interest(object);
+    return unit->memory.visual()->find_interest(object);
 }
 
 str_shared cplayer::timer_suit_locator() const

@@ -494,7 +494,7 @@ TEST_F(kulemet_fixture, an_npc_gunner_fires_bursts_without_ammo_then_pauses_and_
 {
     gtl::intrusive_ptr<gunner_body> body = seat_gunner();
     EXPECT_EQ(gun->npc_state, kulemet::npc_control);
-    EXPECT_TRUE(body->brain()->do_nothing_task()->hold);
+    EXPECT_TRUE(body->brain()->do_nothing_task()->enabled);
     EXPECT_STREQ(body->brain()->current_action.name.c_str(), "") << "the record's empty type";
     gtl::intrusive_ptr<moving_target> enemy = new uobject_t<moving_target, 0, 25>;
     enemy->xform.c = {0, 0, 20, 1};
@@ -557,7 +557,7 @@ TEST_F(kulemet_fixture, a_dead_gunner_stops_the_gun_and_leaves_it)
     EXPECT_FALSE(gun->is_working());
     EXPECT_EQ(gun->npc_state, 0u);
     EXPECT_EQ(gun->npc_user(), nullptr);
-    EXPECT_FALSE(body->brain()->do_nothing_task()->hold);
+    EXPECT_FALSE(body->brain()->do_nothing_task()->enabled);
 }
 
 TEST_F(kulemet_fixture, a_lock_keeps_its_target_and_does_nothing_on_a_gun_nobody_controls)

@@ -233,7 +233,7 @@ TEST_F(kulemet_engine, an_npc_gunner_fires_bursts_without_ammunition_and_its_dea
     body->health = 0;
     ASSERT_TRUE(support::frames_until([&] { return gun->npc_state == 0; }, 20));
     EXPECT_EQ(gun->npc_user(), nullptr);
-    EXPECT_FALSE(body->brain()->do_nothing_task()->hold);
+    EXPECT_FALSE(body->brain()->do_nothing_task()->enabled);
 }
 
 TEST_F(kulemet_engine, a_script_lock_keeps_its_target_over_the_brains_enemy)

@@ -1,9 +1,12 @@
 #pragma once
-// The AI engine as the engine shell sees it: its debug options.
+// The AI engine as the object model and the engine shell see it: its debug
+// options and the navigation presence of world objects. Declared here, in
+// the lowest layer that calls it (uobject places its agents and obstacle
+// sets through it); the AI above implements it and installs g_uai_server.
 //
-// Only what the console's AI switches ask of it is declared here yet; the AI
-// subsystem fills in the rest. g_uai_server is null until the AI engine
-// exists: callers check it.
+// Only what the console's AI switches and the world objects ask of it is
+// declared here yet; the AI subsystem fills in the rest. g_uai_server is
+// null until the AI engine exists: callers check it.
 //
 // Threads: the console's lines run on the main thread, between frame halves.
 

@@ -1,3 +1,3 @@
-#include "ai/ai_engine.h"
+#include "objects/base/ai_engine.h"
 
 uai::engine_singleton* g_uai_server = nullptr;

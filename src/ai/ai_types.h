@@ -1,0 +1,45 @@
+#pragma once
+// The small types every brain, task and memory of the AI shares: the
+// mental, animation and movement states a brain stores as bytes, the
+// preconditions as a bit set, the brain's network word and the AI's
+// saturating deadlines.
+//
+// Threads: plain values, copied by whoever holds them.
+
+#include "core/containers/sbitarray.h"
+#include "core/types.h"
+
+namespace ai {
+
+// A mental state: the three named ones select the free, alert and danger
+// parameter sets of the memory; 10 and 20 lean toward alert, 40 toward
+// danger.
+enum emental_state : u8 { mental_free = 0, mental_10 = 10, mental_20 = 20, mental_alert = 30, mental_40 = 40,
+                          mental_danger = 50 };
+enum eanim_state : u8 { anim_free = 0, anim_alert = 1, anim_danger = 2 };
+enum emovement_type : u8 { move_stand = 0, move_walk_slowly = 1, move_walk = 2, move_run_slowly = 3, move_run = 4,
+                           move_sprint = 5, move_in_cover = 6, move_none = 255 };
+
+// The preconditions by their numbers (the precondition update names all
+// 137 once it is built).
+enum precond : u32 {
+    precond_in_pvs = 59,
+    precond_count = 137,
+};
+
+// The 137 preconditions in five 32-bit words, bit n in word n / 32.
+using preconds = sbitarray<160>;
+static_assert(preconds::word_count == 5, "the five words of the preconditions");
+
+// The brain's 64-bit network word (its bits come with the network state).
+struct state_data {
+    u64 word = 0;
+};
+
+// now + ms, held at the largest u32 instead of wrapping to an early time.
+constexpr u32 deadline(u32 now, u32 ms)
+{
+    return ms > 0xFFFFFFFFu - now ? 0xFFFFFFFFu : now + ms;
+}
+
+} // namespace ai

@@ -1,0 +1,531 @@
+#include "ai/brain/base_brain_unit.h"
+
+#include <cstdio>
+
+#include "ai/brain_group_storage.h"
+#include "ai/tasks/ai_script.h"
+#include "ai/tasks/base_task.h"
+#include "core/archive/u_archive.h"
+#include "core/threading/taskpool.h"
+#include "objects/base/base_npc.h"
+#include "objects/entities/entities_core.h"
+#include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+constexpr u8 var_flags = uconsole::command::flag_enabled | uconsole::command::flag_lower_case;
+// The turning speeds of the three animation states, read by the movement
+// parameters.
+uconsole::c_fp s_free_speed_coef_w0("free_speed_coef_w0", var_flags, 0.001f, 100.0f, 1.5707964f);
+uconsole::c_fp s_free_speed_coef_l("free_speed_coef_l", var_flags, 0.001f, 100.0f, 0.15915494f);
+uconsole::c_fp s_alert_speed_coef_w0("alert_speed_coef_w0", var_flags, 0.001f, 100.0f, 1.5707964f);
+uconsole::c_fp s_alert_speed_coef_l("alert_speed_coef_l", var_flags, 0.001f, 100.0f, 0.15915494f);
+uconsole::c_fp s_danger_speed_coef_w0("danger_speed_coef_w0", var_flags, 0.001f, 100.0f, 4.5f);
+uconsole::c_fp s_danger_speed_coef_l("danger_speed_coef_l", var_flags, 0.001f, 100.0f, 0.25f);
+// Registered for the configuration files that set it; nothing reads it.
+uconsole::c_int s_cri_debug("cri_debug", var_flags, 0, 1, 0);
+
+// The speech activities of the mental states 0, 10, 20, 30, 40, 50.
+constexpr u8 mental_activities[6] = {0, 3, 4, 2, 1, 14};
+
+threading::taskpool::job memory_job(base_brain_unit& brain)
+{
+    return fastdelegate::MakeDelegate<&base_brain_unit::update_mem_mt>(&brain);
+}
+
+} // namespace
+
+std::atomic<u32> base_brain_unit::shared_random{1};
+
+u32 base_brain_unit::shared_draw()
+{
+    const u32 state = shared_random.load(std::memory_order_relaxed) * 214013u + 2531011u;
+    shared_random.store(state, std::memory_order_relaxed);
+    return (state >> 16) & 0x7FFFu;
+}
+
+u32 base_brain_unit::now()
+{
+    return engine.timing().engine_time();
+}
+
+base_brain_unit::base_brain_unit() : tasks(*this) {}
+
+base_brain_unit::~base_brain_unit()
+{
+    remove_update_mem_job();
+    visibility_query.withdraw();
+}
+
+// ---- life -------------------------------------------------------------------------
+
+void base_brain_unit::construct(uobject* owner, ground::holder* holder)
+{
+    uai::brain_unit::construct(owner, holder);
+    capabilities = 0;
+    m_body = owner ? owner->dcast_base_npc() : nullptr;
+    animation.construct(m_body, holder);
+    look.construct(m_body);
+    voice.construct(gtl::weak_ptr<uobject>(owner));
+    capabilities |= 1u << 8;
+    add_tasks();
+}
+
+void base_brain_unit::destroy()
+{
+    uai::brain_unit::destroy();
+    m_body = nullptr;
+    tasks.clear_tasks();
+    animation.destroy();
+    look.destroy();
+    voice.unload_dynamic();
+}
+
+void base_brain_unit::reset(uobject* owner, const ground::holder* holder)
+{
+    // The squad's check of the ground holder comes with the squad brain.
+    uai::brain_unit::reset(owner, holder);
+}
+
+void base_brain_unit::reset_run_time()
+{
+    last_enemy_visible_strict_pos = {0, 0, 0};
+    current_action.name = str_shared("idle");
+    target_action = str_shared("idle");
+    face_enemy_stand_speed = 0;
+    min_movement_type = 255;
+    max_movement_type = 255;
+    inner_state = 0;
+    stored_flag_a = 1;
+    last_update = now();
+    script_flags = 0;
+    role_value = 0;
+    last_mem_update = 0xFFFFFFFF;
+    mem_update_step = 0;
+    has_threat = 0;
+    enemy_node_valid = 0;
+    facing_flag = 0;
+    stored_flag_c = 0;
+    refind_path = 0;
+    refind_path_timer = 0;
+    refind_avoid_timer = 0;
+    refind_obstacle_pos = {0, 0, 0, 0};
+    refind_path_elapsed = 0;
+    refind_path_interval = 100;
+    melee_yaw_enemy = melee_dist_xform = melee_dist_enemy = melee_yaw_mine = 0;
+    melee_chain = 0;
+    melee_pos_mine = {0, 0, 0};
+    mem_update_count = 0;
+}
+
+void base_brain_unit::unload_dynamic()
+{
+    tasks.deactivate();
+    // The memory job is withdrawn before the memory goes.
+    remove_update_mem_job();
+    if (group)
+        remove_from_group();
+    else
+        memory.destroy();
+    voice.unload_dynamic();
+}
+
+void base_brain_unit::load_dynamic(u_archive& in, u16 version)
+{
+    (void)in, (void)version;
+    reset_run_time();
+    tasks.on_load_dynamic();
+}
+
+void base_brain_unit::load_active(u_archive& in, u16 version)
+{
+    tasks.load_active(in, version);
+}
+
+void base_brain_unit::save_active(u_archive& out)
+{
+    tasks.save_active(out);
+}
+
+// ---- the frame ----------------------------------------------------------------------
+
+void base_brain_unit::on_frame(u32 delta)
+{
+    update(delta, nullptr, nullptr, nullptr);
+}
+
+void base_brain_unit::drawn_test(u32 time, const base_npc* npc)
+{
+    last_vis_time = 0;
+    preconds.reset(ai::precond_in_pvs);
+    if (!npc)
+        return;
+    const u32 previous = engine.frame() - 1;
+    if (npc->frame_stamps[0] == previous || npc->frame_stamps[1] == previous)
+        last_vis_time = time;
+    if (u64(last_vis_time) + 1000 >= time)
+        preconds.set(ai::precond_in_pvs);
+}
+
+void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, float* b)
+{
+    uobject* self = owner();
+    const u32 time = now();
+    const bool alive = self && self->is_alive();
+    if (!alive && (!self || !self->is_dying())) {
+        voice.update(delta);
+        last_update = time;
+        return;
+    }
+    merge_memory_job();
+    drawn_test(time, m_body);
+    update_light({self->xform.c.x, self->xform.c.y, self->xform.c.z}, valid_y_offset(), max_multiplier(), 0, 0);
+
+    bool force = false;
+    bool heavy_ran = false;
+    if (net) {
+        client_update(delta, *net, a ? *a : 0.0f, b ? *b : 0.0f);
+    } else {
+        force = heavy_update_time == 0 || (g_level && g_level->frames > 4);
+        const uobject* foe = enemy.get();
+        const bool due = heavy_update_time <= time || (foe && !foe->is_alive());
+        if (due) {
+            const u32 prev = last_heavy_update_time;
+            last_heavy_update_time = time;
+            heavy_update_time = ai::deadline(time, 100 + shared_draw() % 400);
+            if (force) {
+                u32 step = time - prev;
+                if (step > 10000)
+                    step = delta;
+                animation.updated_yaw = false;
+                heavy_update(step);
+                heavy_ran = true;
+            }
+        }
+        animation.update(delta);
+    }
+
+    if (delta != 0 && (capabilities & (1u << 10)) != 0) {
+        if (alive)
+            look.update(delta);
+        else
+            look.zeroize(delta);
+    }
+    debug_draw();
+    voice.update(delta);
+    last_update = time;
+    if (net)
+        return;
+    update_avoids();
+    if (delta != 0 && memory.complete()) {
+        if (force && heavy_ran)
+            schedule_update_mem();
+        memory.visual()->try_update();
+    }
+}
+
+void base_brain_unit::heavy_update(u32 step)
+{
+    ++heavy_updates;
+    preconds_updated = 0;
+    update_preconds(step);
+    update_trackers();
+    refind_path = 0;
+    tasks.update(step, controlled(), dead());
+    const uobject* self = owner();
+    if (!is_player() && self && self->is_alive()) {
+        static const str_shared idle("idle");
+        voice.play(idle, false, false, false, 1.0f);
+    }
+    if (self && self->is_alive())
+        react_on_member_death();
+    // The temporary preconditions are cleared here once the precondition
+    // update sets them.
+}
+
+void base_brain_unit::react_on_member_death()
+{
+    squad_member* record = group ? group->members().find(owner()) : nullptr;
+    if (!record || !record->member_died)
+        return;
+    owner()->danger_activity(20, 0, 0);
+    record->dead_member = nullptr;
+    record->member_died_time = 0;
+    record->member_died = false;
+}
+
+bool base_brain_unit::is_scripted() const
+{
+    const base_npc* npc = body();
+    return npc && npc->scripted_mode;
+}
+
+int base_brain_unit::controlled() const
+{
+    const uobject* self = owner();
+    return is_scripted() || (self && self->parent.get()) || is_player() || (self && self->is_dying()) ? 1 : 0;
+}
+
+int base_brain_unit::dead() const
+{
+    const uobject* self = owner();
+    return !self || !self->is_alive() ? 1 : 0;
+}
+
+// ---- priority, callbacks, mental state ---------------------------------------------
+
+u32 base_brain_unit::uprise_priority_ai(u32 ms)
+{
+    const u32 previous = heavy_update_time;
+    if (ms != 0) {
+        const u32 due = ai::deadline(now(), ms);
+        if (due < heavy_update_time)
+            heavy_update_time = due;
+    } else {
+        heavy_update_time = heavy_update_time <= 1000 ? 0 : heavy_update_time - 1000;
+    }
+    return previous;
+}
+
+u32 base_brain_unit::process_callbacks()
+{
+    const u32 at_entry = callbacks.size();
+    while (!callbacks.empty()) {
+        const serializable_callback call = callbacks.back();
+        callbacks.pop_back();
+        if (call.target() && call.function())
+            call();
+    }
+    return at_entry;
+}
+
+ai::emental_state base_brain_unit::delayed_mental_state() const
+{
+    if (mental_state == prev_mental_state || now() - mental_state_time > 1000)
+        return ai::emental_state(mental_state);
+    return ai::emental_state(prev_mental_state);
+}
+
+void base_brain_unit::on_mental_state_change(ai::emental_state state, const gtl::weak_ptr<uobject>& object)
+{
+    (void)object;
+    look.on_mental_state_change(state);
+    if (state % 10 == 0 && state <= 50)
+        if (uobject* self = owner())
+            self->danger_activity(mental_activities[state / 10], 0, 0);
+    if (memory.complete())
+        memory.on_mental_state_change(state);
+}
+
+void base_brain_unit::role(u32 wanted)
+{
+    const u32 accepted = on_role(role_value, wanted);
+    if (accepted == role_value)
+        return;
+    role_value = accepted;
+    if (base_npc* npc = body())
+        npc->on_role();
+}
+
+float base_brain_unit::get_aloof_dist_min() const
+{
+    if (role_value == 0)
+        return attack_min_distance();
+    return role_value <= 3 ? calc_aloof_dist_min() : 3.0f;
+}
+
+float base_brain_unit::get_aloof_dist_max() const
+{
+    if (role_value == 0)
+        return attack_max_distance();
+    return role_value <= 3 ? calc_aloof_dist_max() : 3.0f;
+}
+
+_vec3<float> base_brain_unit::group_pos() const
+{
+    const uobject* self = owner();
+    return self ? _vec3<float>{self->xform.c.x, self->xform.c.y, self->xform.c.z} : _vec3<float>{0, 0, 0};
+}
+
+void base_brain_unit::vs_force_free_state()
+{
+    if (!memory.complete())
+        return;
+    memory.visual()->clear();
+    memory.sound()->clear();
+    memory.hit()->clear();
+    memory.enemy()->force_free_state();
+    memory.threat()->force_free_state();
+}
+
+bool base_brain_unit::is_valid_for_me(const uobject* object)
+{
+    if (!memory.complete())
+        return false;
+    return memory.enemy()->selected.get() == object;
+}
+
+const char* base_brain_unit::parse_info(char (&out)[1024]) const
+{
+    const uobject* self = owner();
+    std::snprintf(out, sizeof out, "%s: %s", self ? self->name().c_str() : "unk",
+                  tasks.cur_task() ? tasks.cur_task()->debug_info() : "no task");
+    return out;
+}
+
+// ---- script parts -------------------------------------------------------------------
+
+int base_brain_unit::part_start(base_task& task, const ai_script_part& part)
+{
+    switch (part.code) {
+    case ai::part_wait: {
+        u32 ms = part.data[0].as_u32();
+        const u32 upto = part.data[1].kind() == uskeleton::variant_u32 ? part.data[1].as_u32() : 0;
+        if (upto > ms)
+            ms += shared_draw() % (upto - ms);
+        wait_timer = ai::deadline(now(), ms);
+        uprise_priority_ai(ms);
+        return 0;
+    }
+    case ai::part_wait_random: {
+        const u32 range = part.data[0].as_u32();
+        const u32 ms = range ? shared_draw() % range : 0;
+        wait_timer = ai::deadline(now(), ms);
+        uprise_priority_ai(ms);
+        return 0;
+    }
+    default:
+        (void)task;
+        return 0;
+    }
+}
+
+int base_brain_unit::part_run(base_task& task, const ai_script_part& part)
+{
+    switch (part.code) {
+    case ai::part_wait:
+    case ai::part_wait_random:
+        if (now() < wait_timer)
+            return 0;
+        break;
+    case ai::part_wait_indefinite:
+        return 0;
+    default:
+        break;
+    }
+    task.on_part_completed(task, false);
+    return 1;
+}
+
+// ---- squads -------------------------------------------------------------------------
+
+void base_brain_unit::add_to_group()
+{
+    brain_unit_group* squad = group_storage().brain(group_name_value);
+    if (!squad) {
+        gtl::intrusive_ptr<brain_unit_group> made(new brain_unit_group(group_name_value));
+        group_storage().add(made);
+        group = made;
+    } else {
+        group = squad;
+    }
+    group->members().add(owner());
+    memory.construct(owner());
+    reset(owner(), ground_holder());
+}
+
+void base_brain_unit::remove_from_group_begin()
+{
+    remove_update_mem_job();
+    memory.destroy();
+}
+
+void base_brain_unit::remove_from_group_final()
+{
+    remove_update_mem_job();
+    if (memory.complete())
+        memory.destroy();
+    if (group)
+        group->members().remove_member(owner());
+    group = nullptr;
+    reset(owner(), ground_holder());
+}
+
+void base_brain_unit::remove_from_group()
+{
+    remove_from_group_begin();
+    remove_from_group_final();
+}
+
+void base_brain_unit::group_name(const str_shared& name)
+{
+    if (group) {
+        remove_from_group();
+        group_name_value = name;
+        add_to_group();
+    } else {
+        group_name_value = name;
+    }
+}
+
+// ---- the memory job -----------------------------------------------------------------
+
+u32 base_brain_unit::now_step() const
+{
+    const u32 time = now();
+    const u32 step = last_mem_update == 0xFFFFFFFF ? 0 : time - last_mem_update;
+    return step ? step : 1;
+}
+
+void base_brain_unit::merge_memory_job()
+{
+    if (!m_job_pending || memory_job_in_flight())
+        return;
+    m_job_pending = false;
+    last_mem_update = m_job_time;
+    ++mem_update_count;
+}
+
+void base_brain_unit::commit_update_mem()
+{
+    merge_memory_job();
+    if (mem_update_step == 0 || memory_job_in_flight() || !memory.complete())
+        return;
+    m_job_step = mem_update_step;
+    m_job_time = now();
+    mem_update_step = 0;
+    m_job_pending = true;
+    m_mem_jobs.fetch_add(1, std::memory_order_acq_rel);
+    if (g_entities)
+        g_entities->ser_share(1);
+    engine.pool().add(memory_job(*this));
+}
+
+void base_brain_unit::update_mem_mt()
+{
+    update_mem(m_job_step);
+    // The last touch of the brain: it may be destroyed once the count drops.
+    m_mem_jobs.fetch_sub(1, std::memory_order_acq_rel);
+    if (g_entities)
+        g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);
+}
+
+void base_brain_unit::remove_update_mem_job()
+{
+    if (!memory_job_in_flight())
+        return;
+    const u32 blanked = g_entities ? g_entities->remove_ser_task(memory_job(*this)) : engine.pool().blank(memory_job(*this));
+    if (blanked) {
+        // A withdrawn job did no update: nothing of it is merged.
+        m_job_pending = false;
+        m_mem_jobs.fetch_sub(blanked, std::memory_order_acq_rel);
+        if (g_entities)
+            g_entities->ser_jobs.fetch_sub(s32(blanked), std::memory_order_release);
+    }
+    while (memory_job_in_flight())
+        engine.pool().help();
+    merge_memory_job();
+}

@@ -1,0 +1,353 @@
+#pragma once
+// This room, ai/brain/, holds the brain of every non-player character and
+// monster (base_brain_unit, below) and the parts it owns by value that
+// are its own: the voice (base_sound_player.h), the look manager
+// (ai_look_manager.h), the hit record (npc_hit_processor.h) and the
+// asynchronous line-of-sight query (is_visible_mt.h). Its tasks are in
+// ai/tasks/, its memory and squad in ai/memory/, its locomotion layer in
+// ai/ai_animation.h.
+//
+// A brain lives inside its body (base_npc owns it through ibrain_unit),
+// which calls on_frame each frame between its AI position steps and
+// commit_update_mem at the end of its update. Each frame runs the light
+// work: the drawn test, the light update, the locomotion layer, the look
+// manager, the voice. A heavy update follows 100 to 499 ms after the
+// previous one (one draw of the brains' own shared_random), or sooner when
+// something raises the brain's priority, or at once when the enemy died;
+// during the level's first five frames the schedule moves on without
+// heavy updates, except a forced one (a due time of 0). A heavy update
+// lets the task manager select and run a task; a forced one then asks for
+// the memory job, which commit_update_mem queues on the task pool.
+//
+//   body.brain(std::make_unique<simple_brain_unit>());
+//   brain->on_frame(delta);        // base_npc::ai_update, each frame
+//   brain->commit_update_mem();    // base_npc::update_end
+//   brain->uprise_priority_ai(0);  // the next heavy update a second sooner
+//
+// Deadlines are u32 engine ms and saturate at 0xFFFFFFFF (ai::deadline).
+//
+// Threads: the brain runs on the thread that updates its body. Its memory
+// job (update_mem_mt) and its visibility query run on task-pool threads
+// and touch only their own data; the brain withdraws both (the entity
+// registry's remove_ser_task, the pool's blank) and waits for a running
+// one before it changes or destroys the memory or itself. shared_random is
+// shared by every brain without a lock: it only spreads heavy updates.
+// `initiator` has its own spin lock (memory_records.h).
+
+#include <atomic>
+
+#include "ai/ai_animation.h"
+#include "ai/ai_types.h"
+#include "ai/brain/ai_look_manager.h"
+#include "ai/brain/base_sound_player.h"
+#include "ai/brain/is_visible_mt.h"
+#include "ai/brain/npc_hit_processor.h"
+#include "ai/cover/ucover.h"
+#include "ai/memory/brain_unit_group.h"
+#include "ai/memory/memory_managers.h"
+#include "ai/memory/memory_records.h"
+#include "ai/tasks/base_task_manager.h"
+#include "ai/uai_brain_unit.h"
+#include "animation/skeleton/ground_pos.h"
+#include "core/archive/serializable_callback.h"
+#include "core/containers/u_hvector.h"
+#include "core/math/constants.h"
+#include "core/math/vector.h"
+#include "core/memory/intrusive_ptr.h"
+#include "core/strings/str_shared.h"
+
+class ai_brain_unit;
+class base_npc;
+class base_task;
+class do_nothing_task;
+class patrol_path_task;
+class scripted_task;
+struct ai_script_part;
+
+class base_brain_unit : public uai::brain_unit {
+public:
+    // One pending callback list: two entries inline, the heap beyond.
+    using callback_list = u_hvector<serializable_callback, 2>;
+    // The action the brain last asked for, with its three options.
+    struct action_request {
+        str_shared name;
+        int a = 0, b = 0, c = 0;
+    };
+
+    // The brains' own generator (x = x * 214013 + 2531011), shared by all
+    // and stepped without a lock by brains updated on several threads (a
+    // relaxed load and store: draws may repeat, which only spreads heavy
+    // updates a little less).
+    static std::atomic<u32> shared_random;
+    static u32 shared_draw();
+
+    base_brain_unit();
+    // The queued memory job and visibility test are taken back first.
+    ~base_brain_unit() override;
+    base_brain_unit(const base_brain_unit&) = delete;
+    base_brain_unit& operator=(const base_brain_unit&) = delete;
+
+    // ---- ibrain_unit ----
+    base_brain_unit* base_brain() override { return this; }
+    void commit_update_mem() override;
+
+    // ---- 2. events from the body and the world ----
+    void on_frame(u32 delta) override;
+    virtual u32 on_role(u32 old_role, u32 new_role) { return (void)old_role, new_role; }
+    virtual void on_cover_blocked() {}
+    virtual void on_danger_location_add() {}
+
+    // ---- 3. persistence and life ----
+    virtual void unload_dynamic();
+    virtual void load_dynamic(u_archive& in, u16 version);
+    // The task manager's "_cur_task"; the brain's own fields come with the
+    // brain's persistence.
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    // The base's, then the layers bound to the body, capability bit 8 and
+    // the kind's tasks (add_tasks).
+    void construct(uobject* owner, ground::holder* holder) override;
+    void destroy() override;
+    // The squad checks the holder, then the base's reset.
+    void reset(uobject* owner, const ground::holder* holder) override;
+
+    // ---- 4. navigation queries ----
+    visual_memory_manager* visual_memory() { return memory.complete() ? memory.visual() : nullptr; }
+    virtual float y_offset_mul() const { return 1.0f; }
+    virtual bool overfought() const { return false; }
+    virtual u32 group_model() const { return 0; }
+
+    // ---- 5. the task accessors (null: the brain has no task of the kind) ----
+    virtual class scripted_task* scripted_task() { return nullptr; }
+    virtual class patrol_path_task* patrol_path_task() { return nullptr; }
+    virtual class do_nothing_task* do_nothing_task() { return nullptr; }
+
+    // ---- 6. task and script hooks ----
+    virtual void on_task_changed(base_task* prev, base_task* next) { (void)prev, (void)next; }
+    virtual void on_deactivate() {}
+
+    // ---- 7. combat distances ----
+    virtual float attack_min_distance() const { return 0; }
+    virtual float attack_max_distance() const { return 3.4028235e38f; }
+    float get_aloof_dist_min() const;
+    float get_aloof_dist_max() const;
+    virtual float calc_aloof_dist_min() const { return 3.0f; }
+    virtual float calc_aloof_dist_max() const { return 3.0f; }
+    virtual float optimal_melee_dist(const gtl::weak_ptr<uobject>& target) const { return (void)target, 1.0f; }
+
+    // ---- 8. ----
+    virtual void heavy_update(u32 step);
+
+    // ---- 9. hooks ----
+    virtual void on_after_load_dynamic() {}
+    virtual void on_mental_state_change(ai::emental_state state, const gtl::weak_ptr<uobject>& object);
+    virtual void on_signal(const str_shared& signal) { (void)signal; }
+    virtual bool catchup_mode() const { return false; }
+
+    // ---- 10. movement ----
+    virtual void complete_movement() {}
+
+    // ---- 11. perception ----
+    virtual bool is_valid_for_me(const uobject* object);
+    virtual bool is_interested() const { return false; }
+
+    // ---- 12. update stages ----
+    virtual void update_preconds(u32 step) { (void)step; }
+    virtual void update_mem(u32 step) { (void)step; }
+
+    // ---- 13. actions ----
+    virtual void cur_action(const str_shared& name, int a, int b, int c) { current_action = {name, a, b, c}; }
+    virtual float max_yaw_delta() const { return 0.34906587f; }
+
+    // ---- 14. script and network ----
+    // The base interpretation of a part: a wait (part_wait) and the
+    // indefinite wait run; every other code does nothing at its start and
+    // completes at its first run. True when the part finished in the call.
+    virtual int part_start(base_task& task, const ai_script_part& part);
+    virtual int part_run(base_task& task, const ai_script_part& part);
+    virtual void client_update(u32 delta, const ai::state_data& state, float a, float b)
+    {
+        (void)delta, (void)state, (void)a, (void)b;
+    }
+
+    // ---- 16. kind queries ----
+    virtual void add_tasks() {}
+    virtual ai_brain_unit* is_ai_brains() { return nullptr; }
+    virtual const ai_brain_unit* is_ai_brains() const { return nullptr; }
+    virtual bool is_player() const { return false; }
+    virtual bool need_auto_movement() const { return true; }
+    virtual void debug_draw() {}
+
+    // ---- non-virtual operations ----
+    // The frame update: `net` and a, b only on a network client.
+    void update(u32 delta, const ai::state_data* net, float* a, float* b);
+    u32 uprise_priority_ai(u32 ms) override;
+    void uprise_priority_script() { heavy_update_time = 0; }
+    // Runs the pending callbacks, last in first out, those they add too;
+    // the count at entry.
+    u32 process_callbacks();
+    ai::emental_state delayed_mental_state() const;
+    void role(u32 wanted);
+    _vec3<float> group_pos() const;
+    void vs_force_free_state();
+    bool is_scripted() const;
+    void on_new_part() { part_counter = u8((part_counter + 1) % 32); }
+    void on_new_jump() { jump_counter = u8((jump_counter + 1) % 32); }
+    // The body is driven from outside the brain (scripted, attached, the
+    // player's, dying); the body no longer lives.
+    int controlled() const;
+    int dead() const;
+
+    // Squads.
+    brain_unit_group* group_ptr() const { return group.get(); }
+    agent_manager_member* group_members() { return group ? &group->members() : nullptr; }
+    void group_name(const str_shared& name);
+    void add_to_group();
+    void remove_from_group();
+    void remove_from_group_begin();
+    void remove_from_group_final();
+
+    // The memory job: asked for by the frame, queued by commit_update_mem,
+    // run by update_mem_mt on a task-pool thread. The job reads only the
+    // step and time handed to it and the memory; its end is taken into the
+    // brain's fields (last_mem_update, mem_update_count) on the brain's
+    // thread, by the next frame or commit.
+    void schedule_update_mem() { mem_update_step = now_step(); }
+    void update_mem_mt();
+    // The queued memory job blanked and a running one waited for.
+    void remove_update_mem_job();
+    bool memory_job_in_flight() const { return m_mem_jobs.load(std::memory_order_acquire) != 0; }
+
+    // Debug descriptions into the caller's buffer (never a shared one:
+    // memory jobs of other brains format theirs meanwhile).
+    const char* parse_info(char (&out)[1024]) const;
+
+    // The owner as an NPC body (null for another owner), as construct found it.
+    base_npc* body() const { return m_body; }
+
+    // ---- the brain's data, in this order ----
+    base_memory_manager memory;
+    u32 last_enemy_visible_strict_time = 0;
+    _vec3<float> last_enemy_visible_strict_pos = {0, 0, 0};
+    u32 light_damage_time = 0;
+    u32 heavy_damage_time = 0;
+    // `cur_action`: the action last asked for (the name is shared with the
+    // virtual cur_action above).
+    action_request current_action;
+    str_shared target_action;
+    float face_enemy_stand_speed = 0;
+    float anim_state_change_speed = 3.4028235e38f;
+    float body_state_change_speed = 2.0f;
+    u32 mental_state_time = 0;
+    u8 prev_mental_state = 0;
+    u8 mental_state = 0;
+    u8 anim_state = 0;
+    u8 body_state = 0;
+    u8 movement_type = 0;
+    u8 min_movement_type = 255;
+    u8 max_movement_type = 255;
+    u8 inner_state = 0;
+    u8 stored_flag_a = 0;
+    u32 check_on_ground_timer = 0;
+    str_shared group_name_value;
+    gtl::intrusive_ptr<brain_unit_group> group;
+    u32 capabilities = 0;
+    base_task_manager tasks;
+    base_sound_player voice;
+    u32 last_vis_time = 0;
+    u32 last_heavy_update_time = 0;
+    u32 heavy_update_time = 0;
+    u32 last_update = 0;
+    u32 script_flags = 0;
+    u32 several_attackers = 0;
+    u32 role_value = 0;
+    u8 turn_body = 1;
+    u8 no_combat_mode = 0;
+    u8 preconds_updated = 0;
+    ai::preconds preconds = {};
+    initiator_info initiator;
+    u8 silent_death = 0;
+    u8 part_counter = 0;
+    u8 jump_counter = 0;
+    u8 stored_flag_b = 0;
+    ai::preconds memory_preconds = {};
+    u32 last_mem_update = 0xFFFFFFFF;
+    u32 mem_update_step = 0;
+    gtl::weak_ptr<uobject> prv_enemy;
+    gtl::weak_ptr<uobject> enemy;
+    ground::pos enemy_node = ground::pos::invalid();
+    _vec3<float> enemy_pos = {0, 0, 0};
+    _vec3<float> enemy_valid_pos = {0, 0, 0};
+    gtl::weak_ptr<uobject> prv_threat;
+    memory_space::object_data threat;
+    u32 has_threat = 0;
+    is_visible_mt<100u, 500u> visibility_query;
+    u8 enemy_node_valid = 0;
+    u8 facing_flag = 0;
+    u8 stored_flag_c = 0;
+    u8 refind_path = 0;
+    u32 refind_path_timer = 0;
+    u32 refind_avoid_timer = 0;
+    _vector refind_obstacle_pos = {0, 0, 0, 0};
+    u32 refind_path_elapsed = 0;
+    u32 refind_path_interval = 100;
+    gtl::weak_ptr<uobject> target;
+    _vec3<float> target_pos = {0, 0, 0};
+    ai_animation animation;
+    ai_look_manager look;
+    _vec3<float> last_position = {0, 0, 0};
+    ground::pos last_node = ground::pos::invalid();
+    u32 part_timer = 0;
+    u32 wait_timer = 0;
+    float max_heading = 3.14159265f;
+    float max_pitch = 3.14159265f;
+    npc_hit_processor hits;
+    u32 crit_timer = 0;
+    u8 crit_state = 0;
+    u32 in_jump_timer = 0;
+    u32 net_last_state = 0;
+    callback_list callbacks;
+    callback_list memory_callbacks;
+    str_shared action_attack;
+    gtl::weak_ptr<uobject> owner_as_enemy;
+    gtl::weak_ptr<ucover::cover> cover;
+    ucover::cover_locker cover_lock;
+    const void* cover_hcc = nullptr;
+    float cover_weight = 0;
+    u32 cover_flag = 0;
+    u32 melee_active = 0;
+    float melee_yaw_enemy = 0;
+    float melee_dist_xform = 0;
+    float melee_dist_enemy = 0;
+    u32 melee_chain = 0;
+    u32 melee_need_dodge = 0;
+    _vec3<float> melee_pos_mine = {0, 0, 0};
+    float melee_yaw_mine = 0;
+    u32 mem_update_count = 0;
+    gtl::weak_ptr<uobject> part_object;
+    float step_acceleration = 0;
+    const void* params = nullptr;
+
+    // Heavy updates run since construction (the demo walk reads it).
+    u32 heavy_updates = 0;
+
+private:
+    static u32 now();
+    // The step since the last memory update, at least 1.
+    u32 now_step() const;
+    // A finished memory job's end taken into the brain's fields.
+    void merge_memory_job();
+    void drawn_test(u32 now, const base_npc* npc);
+    void react_on_member_death();
+    // The run-time fields to their reset values (load_dynamic).
+    void reset_run_time();
+
+    // Memory jobs queued or running (the job drops its count when done).
+    std::atomic<u32> m_mem_jobs{0};
+    // What the queued job works with: its step and the time it stands for
+    // (written before it is queued); whether its end is still to be merged.
+    u32 m_job_step = 0;
+    u32 m_job_time = 0;
+    bool m_job_pending = false;
+    base_npc* m_body = nullptr;
+};

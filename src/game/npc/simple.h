@@ -1,0 +1,18 @@
+#pragma once
+// simple: the lightest NPC body ("SIMPLE", "DUMMY_NPC"), for extras and
+// scripted figures that need a body, animation and script control but no
+// combat. Its brain is a simple_brain_unit (game/npc/simple_brain_unit.h),
+// made in _construct unless the body has one already. Its physics type is
+// the monsters' (3). Its saved state is the body's, then its brain's.
+//
+// Threads: the thread that updates the body.
+
+#include "objects/base/base_npc.h"
+
+class simple : public base_npc {
+public:
+    iconstructable* _construct() override;
+    u32 physics_type() const override { return mov_control::type_monster; }
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+};

@@ -1,0 +1,207 @@
+// The simple NPC: its _construct gives it a simple brain with the scripted,
+// patrol path and do-nothing tasks in that order; placed with no script and
+// no path it does nothing; a script makes the scripted task current until
+// its last part ends, then the patrol path (when set) or the do-nothing
+// task takes over; its active data holds the three tasks' records after
+// the base brain's, for an NPC body only; its mental states start their
+// speech activities and its drawn stamps set the in-view precondition.
+
+#include <gtest/gtest.h>
+
+#include "ai/tasks/ai_script.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
+#include "game/npc/simple.h"
+#include "game/npc/simple_brain_unit.h"
+#include "objects/kinds/centity.h"
+#include "objects/spawning/uobject_t.h"
+#include "support/level_doubles.h"
+#include "support/test_clock.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+
+namespace simple_npc_cases {
+
+using simple_body = uobject_t<simple, 0, 25>;
+using plain_body = uobject_t<centity, 0, 25>;
+
+gtl::intrusive_ptr<ai_script> script_of(std::initializer_list<ai::parts> codes, u32 wait_ms)
+{
+    gtl::intrusive_ptr<ai_script> made(new ai_script);
+    for (ai::parts code : codes) {
+        ai_script_part part;
+        part.code = code;
+        part.data[0] = uskeleton::variant_t<6u>::uint32(wait_ms);
+        EXPECT_TRUE(made->parts.push_back(part));
+    }
+    return made;
+}
+
+class simple_npc : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_level = &level;
+        level.frames = 5;
+        body->health = 100;
+        body->_construct();
+        brain = static_cast<simple_brain_unit*>(body->base_brains());
+        ASSERT_NE(brain, nullptr);
+    }
+    void TearDown() override { g_level = nullptr; }
+    void run(u32 total, u32 ms = 20)
+    {
+        for (u32 t = 0; t < total; t += ms) {
+            clock.advance(ms);
+            brain->on_frame(ms);
+        }
+    }
+    const char* current() const
+    {
+        const base_task* task = brain->tasks.cur_task();
+        return task ? task->debug_info() : "none";
+    }
+
+    level_test::manual_clock clock;
+    support::frame_level level;
+    gtl::intrusive_ptr<simple_body> body{new simple_body};
+    simple_brain_unit* brain = nullptr;
+};
+
+TEST_F(simple_npc, its_brain_holds_the_three_tasks_in_priority_order)
+{
+    EXPECT_EQ(body->physics_type(), 3u);
+    ASSERT_EQ(brain->tasks.size(), 3u);
+    EXPECT_EQ(brain->tasks.task(0), brain->scripted_task());
+    EXPECT_EQ(brain->tasks.task(1), brain->patrol_path_task());
+    EXPECT_EQ(brain->tasks.task(2), brain->do_nothing_task());
+    EXPECT_TRUE(brain->do_nothing_task()->enabled);
+    EXPECT_EQ(brain->owner(), body.get());
+    EXPECT_NE(brain->capabilities & (1u << 8), 0u);
+
+    body->_construct();
+    EXPECT_EQ(body->base_brains(), brain) << "a body with a brain keeps it";
+}
+
+TEST_F(simple_npc, placed_with_no_script_and_no_path_it_does_nothing)
+{
+    run(600);
+    EXPECT_STREQ(current(), "do_nothing");
+    EXPECT_GT(brain->heavy_updates, 1u);
+}
+
+TEST_F(simple_npc, a_script_runs_until_its_last_part_ends)
+{
+    run(200);
+    ASSERT_STREQ(current(), "do_nothing");
+    brain->scripted_task()->set_script(script_of({ai::part_wait, ai::part_invalid}, 700));
+    EXPECT_STREQ(current(), "scripted") << "it takes over at once";
+    run(500);
+    EXPECT_STREQ(current(), "scripted") << "the wait runs";
+    EXPECT_EQ(brain->scripted_task()->part_index(), 0u);
+    run(1200);
+    EXPECT_STREQ(current(), "do_nothing") << "the last part ended";
+    EXPECT_EQ(brain->scripted_task()->script(), nullptr);
+
+    gtl::intrusive_ptr<plain_body> path{new plain_body};
+    brain->patrol_path_task()->path = path.get();
+    brain->scripted_task()->set_script(script_of({ai::part_invalid}, 0));
+    run(1000);
+    EXPECT_STREQ(current(), "patrol_path") << "a set path comes before doing nothing";
+    body->health = 0;
+    EXPECT_EQ(brain->patrol_path_task()->can_be_active(0, brain->dead()), 0) << "not once the body is dead";
+}
+
+TEST_F(simple_npc, a_failing_part_ends_the_script)
+{
+    brain->scripted_task()->set_script(script_of({ai::part_unlock_task, ai::part_wait}, 5000));
+    run(600);
+    EXPECT_STREQ(brain->scripted_task()->fail_reason(), "task's been already unlocked");
+    EXPECT_STREQ(current(), "do_nothing");
+}
+
+u_archive_ptr reader_of(const gtl::intrusive_ptr<vfs::istorage>& storage)
+{
+    return create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(storage->begin(), s32(storage->size()))));
+}
+
+TEST_F(simple_npc, the_active_data_holds_the_three_tasks_after_the_base_brains)
+{
+    run(200);
+    brain->do_nothing_task()->enabled = false;
+    brain->do_nothing_task()->part_stage = 7;
+    gtl::intrusive_ptr<vfs::istorage> storage = new vfs::istorage;
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 1);
+        brain->save_active(*out);
+        out->w_u32(0, "after", "u32", 6);
+    }
+    {
+        // Field by field, with their keys checked.
+        u_archive_ptr in = reader_of(storage);
+        EXPECT_EQ(in->r_u32(0, "_cur_task"), 2u);
+        EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
+        EXPECT_EQ(in->r_u32(0, "_part_index"), 0u);
+        EXPECT_FALSE(in->r_bool(0, "_locked"));
+        EXPECT_EQ(in->r_u32(0, "_part_stage"), 0u);
+        EXPECT_EQ(in->r_u32(0, "_part_stage"), 7u);
+        EXPECT_FALSE(in->r_bool(0, "_enabled"));
+        EXPECT_EQ(in->r_u32(0, "after"), 6u);
+    }
+    gtl::intrusive_ptr<simple_body> copy{new simple_body};
+    copy->health = 100;
+    copy->_construct();
+    auto* other = static_cast<simple_brain_unit*>(copy->base_brains());
+    u_archive_ptr in = reader_of(storage);
+    other->load_active(*in, 30);
+    EXPECT_FALSE(other->do_nothing_task()->enabled);
+    EXPECT_EQ(other->do_nothing_task()->part_stage, 7u);
+    EXPECT_EQ(other->tasks.cur_task(), other->do_nothing_task());
+
+    gtl::intrusive_ptr<plain_body> thing{new plain_body};
+    simple_brain_unit alone;
+    alone.construct(thing.get(), nullptr);
+    gtl::intrusive_ptr<vfs::istorage> short_data = new vfs::istorage;
+    {
+        u_archive_ptr out = create_u_archive_stream(short_data, 1);
+        alone.save_active(*out);
+        out->w_u32(0, "after", "u32", 6);
+    }
+    u_archive_ptr short_in = reader_of(short_data);
+    EXPECT_EQ(short_in->r_u32(0, "_cur_task"), base_task_manager::no_task);
+    EXPECT_EQ(short_in->r_u32(0, "after"), 6u) << "not an NPC body: the base brain's fields only";
+}
+
+TEST_F(simple_npc, mental_states_start_their_speech_activities)
+{
+    struct row {
+        ai::emental_state state;
+        u8 activity;
+    };
+    for (const row& each : {row{ai::mental_free, 0}, row{ai::mental_10, 3}, row{ai::mental_20, 4},
+                            row{ai::mental_alert, 2}, row{ai::mental_40, 1}, row{ai::mental_danger, 14}}) {
+        body->last_danger_activity = 0xFF;
+        brain->on_mental_state_change(each.state, {});
+        EXPECT_EQ(body->last_danger_activity, each.activity) << int(each.state);
+    }
+    body->last_danger_activity = 0xFF;
+    brain->on_mental_state_change(ai::emental_state(35), {});
+    EXPECT_EQ(body->last_danger_activity, 0xFF) << "other values start none";
+}
+
+TEST_F(simple_npc, the_body_drawn_last_frame_is_in_view)
+{
+    clock.advance(3000);
+    body->frame_stamps[0] = engine.frame() - 1;
+    brain->on_frame(20);
+    EXPECT_TRUE(brain->preconds.test(ai::precond_in_pvs));
+    EXPECT_EQ(brain->last_vis_time, engine.timing().engine_time());
+    body->frame_stamps[0] = body->frame_stamps[1] = engine.frame() - 3;
+    clock.advance(1001);
+    brain->on_frame(20);
+    EXPECT_FALSE(brain->preconds.test(ai::precond_in_pvs));
+}
+
+} // namespace simple_npc_cases
