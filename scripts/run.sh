@@ -27,9 +27,8 @@
 #
 # The demo run prints the program's start-up time ("initialization
 # finished") and its peak resident memory through the level's first frames;
-# with VEDIROZ_PEAK_RSS_LIMIT_MIB set (.ci/run sets it), a peak above that
-# many MiB fails the run with a line naming both figures, or, with
-# VEDIROZ_PEAK_RSS_REPORT_ONLY=1 as well, is only reported by that line.
+# with VEDIROZ_PEAK_RSS_LIMIT_MIB set (.ci/run sets it to the budget), a
+# peak above that many MiB fails the run with a line naming both figures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/lib.sh"
@@ -506,12 +505,8 @@ if [[ -n $limit ]]; then
         exit 1
     fi
     if (( peak_mib > limit )); then
-        if [[ ${VEDIROZ_PEAK_RSS_REPORT_ONLY:-} == 1 ]]; then
-            echo "run.sh: the demo program's peak RSS was ${peak_mib} MiB, above the limit of ${limit} MiB (reported only)" >&2
-        else
-            echo "run.sh: the demo program's peak RSS was ${peak_mib} MiB, above the limit of ${limit} MiB" >&2
-            exit 1
-        fi
+        echo "run.sh: the demo program's peak RSS was ${peak_mib} MiB, above the limit of ${limit} MiB" >&2
+        exit 1
     fi
 fi
 

@@ -12,8 +12,11 @@
 //   init_ms        the program's own start-up figure ("* initialization
 //                  finished in"), averaged over the runs; the budget is 600
 //   peak_rss_mib   the largest peak resident memory of a run (VmHWM), in
-//                  MiB, through the level's first frames; the budget is 160
+//                  MiB, through the level's first frames; the budget is 256
+//                  (.ci/run fails above it; docs/build.md says why)
 //   peer_ms, peer_rss_mib   the same two figures of the peer
+//   engine_rss_mib the engine's own share: peak_rss_mib less the peer's
+//                  peak, what the program holds beyond an open window
 //   init_ratio, rss_ratio   the program's figure over the peer's: the
 //                  engine's own share (the aim for the time is 6)
 //   <stage>_ms, <stage>_mib  where the time and the memory go: each
@@ -253,6 +256,7 @@ void report(benchmark::State& state, const totals& sum)
     state.counters["peak_rss_mib"] = double(sum.peak_kib) / mib;
     state.counters["peer_ms"] = sum.peer_ms / runs;
     state.counters["peer_rss_mib"] = double(sum.peer_kib) / mib;
+    state.counters["engine_rss_mib"] = double(sum.peak_kib - sum.peer_kib) / mib;
     state.counters["init_ratio"] = sum.peer_ms > 0 ? sum.init_ms / sum.peer_ms : 0;
     state.counters["rss_ratio"] = sum.peer_kib > 0 ? double(sum.peak_kib) / double(sum.peer_kib) : 0;
     for (int i = 0; i < stage_count; ++i) {

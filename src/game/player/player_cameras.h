@@ -5,9 +5,13 @@
 // hands the view of its active camera to the camera manager, which commits
 // it to the engine's view camera unless an exclusive track owns the view.
 //
-// Threads: the game's frame-end work (a task-pool job, while the main
-// thread waits for the frame); nothing else updates the player then. The
-// two view queries run on the level frame's thread.
+// Threads: the game's frame-end work (a task-pool job of the game half,
+// while the main thread draws the last frame and the renderer's jobs run);
+// nothing else updates the player then. It writes the engine's camera (the
+// view and its far distance): no other thread reads that camera meanwhile,
+// they read the view the engine publishes from it once a frame at the
+// start of the serial half (cengine::frame_view, engine_camera.h). The two
+// view queries run on the level frame's thread.
 
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"

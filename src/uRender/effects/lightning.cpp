@@ -138,7 +138,7 @@ void cenv_effect_lightning_r::render()
     if (m_strokes.size() == 0)
         return;
     const engine_camera& camera = rimpl.frame_camera();
-    backend_mt.set_p(lightning_projection(camera.fov, camera.aspect, r_near_plane, engine.camera().far_distance));
+    backend_mt.set_p(lightning_projection(camera.fov, camera.aspect, r_near_plane, camera.far_distance));
     draw_bolts(m_strokes);
     draw_glows(*this, m_strokes, camera);
     backend_mt.set_p(camera.projection);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <emmintrin.h>
+#include <limits>
 #include <numbers>
 
 #include "animation/skeleton/cskeleton.h"
@@ -20,6 +21,7 @@
 #include "uRender/effects/effect_vertex.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_owner.h"
+#include "uRender/front/renderable.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/variables.h"
@@ -433,12 +435,20 @@ u32 wmark_server::cull_static(const wmark_view& view, const frustum& sight, u16*
     return count;
 }
 
-bool wmark_server::dynamic_transform(const bmark_dynamic& mark, _matrix& out, const irender_owner*& target) const
+bool wmark_server::dynamic_transform(const bmark_dynamic& mark, _matrix& out, _sphere& target_bounds) const
 {
-    target = render_owner_of(mark.target);
+    irender_owner* target = render_owner_of(mark.target);
     model* current = target ? target->owner_model().get() : nullptr;
     if (!current || mark.made_on.get() != current)
         return false;
+    // The target where the last commit drew it, as its bones' render copy:
+    // the game's update moves the object's own transform while the frame
+    // draws.
+    const renderable* part = target->owner_renderable();
+    const renderable::renderstate* state = part ? part->render_state() : nullptr;
+    if (!state || state->current[0].m[0][0] == std::numeric_limits<float>::max())
+        return false;
+    const _matrix placed = matrix_of(state->current[0]);
     uskeleton::skeleton* control = current->control();
     cskeleton* instance = control ? control->is_cskeleton() : nullptr;
     if (!instance || mark.bone >= instance->bone_count() || !instance->visible().test(mark.bone))
@@ -448,7 +458,9 @@ bool wmark_server::dynamic_transform(const bmark_dynamic& mark, _matrix& out, co
         return false;
     // Bone space to the bone's current place in model space, then world.
     const _matrix bind = inverse(matrix_of(data->bones[mark.bone].m2b));
-    out = mul(mul(bind, matrix_of(instance->bones()[mark.bone].render)), target->owner_xform());
+    out = mul(mul(bind, matrix_of(instance->bones()[mark.bone].render)), placed);
+    const _vec3<float>& c = current->bounding_sphere.c;
+    target_bounds = {transform_point(c, placed), current->bounding_sphere.r};
     return true;
 }
 
@@ -459,14 +471,13 @@ u32 wmark_server::cull_dynamic(const wmark_view& view, const frustum& sight, wma
     for (u32 i = 0; i < m_dynamic.size();) {
         bmark_dynamic& mark = m_dynamic[i];
         _matrix w;
-        const irender_owner* target = nullptr;
+        _sphere target_bounds;
         bool in_sight = false;
         bool drawn = false;
-        if (!dynamic_transform(mark, w, target)) {
+        if (!dynamic_transform(mark, w, target_bounds)) {
             mark.life = -1;
         } else {
-            const _vector centre = target->center();
-            in_sight = sight.overlap_sphere({vec3_of(centre), target->radius()});
+            in_sight = sight.overlap_sphere(target_bounds);
             const _vector c = transform_point(point_of(mark.point), w);
             in_sight = in_sight && sight.overlap_sphere({vec3_of(c), mark.reach});
             if (in_sight && count < capacity) {

@@ -24,8 +24,11 @@
 // mutex (a cheap way out) and again under it. The pass (render) runs on the
 // main thread and holds the mutex while it ages and fills. A dynamic mark
 // reads its target's model and skeleton under the object's update lock,
-// since the game thread may swap them meanwhile. Refusals (list full, overlap, no model, no
-// room) are silent.
+// since the game thread may swap them meanwhile; the pass places it by the
+// target's render state and its bones' render copy, which the commit
+// writes before the frame's drawing, never by the transform the game's
+// update moves meanwhile. Refusals (list full, overlap, no model, no room)
+// are silent.
 
 #include <atomic>
 
@@ -201,9 +204,11 @@ public:
 private:
     // The marks texture's size, once it is known.
     void refresh_cell_size();
-    // The bone-to-world transform of a dynamic mark; false when the mark's
-    // target, model, skeleton or bone is gone or the bone is hidden.
-    bool dynamic_transform(const bmark_dynamic& mark, _matrix& out, const irender_owner*& target) const;
+    // The bone-to-world transform of a dynamic mark and its target's
+    // bounding sphere, both where the last commit drew the target; false
+    // when the mark's target, model, skeleton, bone or drawn place is gone
+    // or the bone is hidden.
+    bool dynamic_transform(const bmark_dynamic& mark, _matrix& out, _sphere& target_bounds) const;
     void render_dynamic(const frustum& sight, const wmark_view& view);
     void render_static(const frustum& sight, const wmark_view& view);
 

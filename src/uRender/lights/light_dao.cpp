@@ -85,7 +85,8 @@ bool blinking(u64 word, const irender_owner* object, const _vec3<float>& at)
 {
     if (!(word & renderable::dao_blink) || !object)
         return false;
-    const _vector& eye = engine.camera().position;
+    // The draw's jobs run beside the game half: the published view.
+    const _vector& eye = engine.frame_view().position;
     const float reach = object->dao_blink_distance();
     const _vec3<float> d = lights_local::sub(at, {eye.x, eye.y, eye.z});
     return lights_local::dot(d, d) <= reach * reach;

@@ -246,7 +246,8 @@ r_sector* sector_server::detect(const _vec3<float>& origin, const _vec3<float>& 
 r_sector* sector_server::detect(uspatial::collider& collider, const _vec3<float>& origin,
                                 const _vec3<float>& direction, bool query_switch) const
 {
-    const float length = engine.camera().far_distance;
+    // Any thread: the view's reach as the frame published it.
+    const float length = engine.frame_view().far_distance;
     float portal_distance = length;
     r_sector* portal_answer = nullptr;
     if (m_portal_model) {

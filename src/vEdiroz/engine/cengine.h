@@ -256,6 +256,11 @@ public:
     cwindow& window() { return *m_window; }
     engine_timing& timing() { return m_timing; }
     engine_camera& camera() { return m_camera; }
+    // The view as the last game half left it, for every thread but the
+    // game half's: published by the serial half (main thread) before any
+    // job of the frame is queued, and not written again until every job
+    // of the frame has run (engine_camera.h).
+    const camera_view& frame_view() const { return m_frame_view; }
     engine_material_factory& materials() { return *m_materials; }
     threading::taskpool& pool() { return m_pool; }
     // The objects drawn this frame that asked to be reported
@@ -308,6 +313,7 @@ private:
     std::atomic<s32> m_state{state_running};
     engine_timing m_timing;
     engine_camera m_camera;
+    camera_view m_frame_view;
     std::unique_ptr<engine_material_factory> m_materials;
     std::unique_ptr<rendered_objects> m_rendered;
     message_state m_message;

@@ -10,13 +10,33 @@
 // sums into weighted means. A group's flag bit says some track
 // contributed; a group without its bit keeps its identity value.
 //
-// Threads: written by the game half and read by the scheduler, the
-// particle job and the renderer's update (main thread).
+// Threads: the game half writes the view (position, axes, matrices,
+// frustum, far distance, field of view, post-process block): the player's
+// cameras and the camera manager at the frame's end (cgame::frame_end_work,
+// a task-pool job of the game half), the level and its scripts on the
+// secondary thread; the gas mask writes its target there too. The
+// renderer's update (main thread, serial half) moves the gas-mask amounts
+// and copies the whole camera for its frame. Code of the game half reads
+// the camera as it stands. What runs beside the game half reads a copy:
+// the renderer's passes its frame camera (crender::frame_camera), and jobs
+// and other threads camera_view, the view the engine publishes once a frame
+// at the start of the serial half, where no job runs (cengine::frame_view):
+// sector detection, the lights' level of detail and occlusion, the particle
+// job, and the sound's and the AI's views to come.
 
 #include "core/math/frustum.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/types.h"
+
+// What threads other than the game half read of the view while a frame
+// runs: the camera as the last game half left it (engine_camera::published).
+struct camera_view {
+    _vector position = {0, 0, 0, 1};
+    _vector direction = {0, 0, 1, 0};
+    frustum view;
+    float far_distance = 100.0f;
+};
 
 struct engine_camera {
     // The least gas-mask amount that counts as present.
@@ -114,6 +134,8 @@ struct engine_camera {
     // and the view matrix round the vertical. The view projection and the
     // frustum are kept.
     void build_precache_frame();
+    // The part of the camera that other threads read.
+    camera_view published() const { return {position, direction, view, far_distance}; }
 
 private:
     // The view matrix from the frame.

@@ -32,9 +32,11 @@ namespace {
 // The test walk plays each level this long before it moves on.
 constexpr u32 test_level_ms = 10000;
 
+// A job beside the game half, which moves the camera meanwhile: it reads
+// the published view.
 void particles_task()
 {
-    engine_camera& camera = engine.camera();
+    const camera_view& camera = engine.frame_view();
     engine_timing& timing = engine.timing();
     g_shell_particles->update(camera.view, camera.position, camera.direction, timing.delta_ms(),
                               timing.raw_delta_ms());
@@ -144,6 +146,9 @@ void cengine::run_serial()
 {
     run_oa_tests();
     m_frame.fetch_add(1, std::memory_order_relaxed);
+    // The last frame's jobs have all run and the game half waits: the one
+    // point of the frame where the view other threads read may change.
+    m_frame_view = m_camera.published();
     if (xbox_state::instance) {
         xbox_state::instance->peek_message();
         xbox_state::instance->update();

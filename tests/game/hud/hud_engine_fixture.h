@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -170,6 +171,22 @@ inline void look_from_the_row(cplayer& player)
     player.force_transform(place, 0);
     player.head_angles(0, 0, 0);
     support::frames(3);
+    // A case compares frames drawn from this place, so it waits for the view
+    // to stand still: three frames in a row from one eye point. Frames last
+    // 50 ms on a quiet machine of many processors and 300 on a loaded one,
+    // so a count of frames alone ends at another point of a settling body.
+    _vector last = engine.camera().position;
+    int still = 0;
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            const _vector now = engine.camera().position;
+            const float moved = std::abs(now.x - last.x) + std::abs(now.y - last.y) + std::abs(now.z - last.z);
+            last = now;
+            still = moved < 0.001f ? still + 1 : 0;
+            return still >= 3;
+        },
+        200))
+        << "the player comes to rest where it was placed";
 }
 
 

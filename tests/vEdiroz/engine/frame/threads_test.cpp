@@ -1,6 +1,6 @@
 // The two engine threads: start and stop of the secondary thread, the frame
-// halves meeting each frame, and the loader taking the secondary half while
-// a map loads.
+// halves meeting each frame, the view that jobs beside the game half read,
+// and the loader taking the secondary half while a map loads.
 
 #include <atomic>
 #include <string>
@@ -97,6 +97,33 @@ TEST_F(running_frames, a_job_queued_by_the_game_half_has_run_when_the_halves_mee
     g_game = &game;
     EXPECT_EQ(ran, 16);
     EXPECT_TRUE(engine.pool().idle());
+}
+
+TEST_F(running_frames, jobs_beside_the_game_half_read_the_view_the_last_game_half_left)
+{
+    static std::atomic<float> seen{-1};
+    // Each game half queues a job that reads the published view, then moves
+    // the camera to the frame's number.
+    struct moving_game final : public igame {
+        void menu_mode(bool) override {}
+        void on_next_level(const char*) override {}
+        void save_player(const str_shared&) override {}
+        void save_only_player(const str_shared&) override {}
+        void on_frame_end(const char*) override
+        {
+            engine.pool().add(threading::taskpool::job(+[] { seen = engine.frame_view().position.x; }));
+            engine.camera().position.x = float(engine.frame());
+        }
+    } moving;
+    g_game = &moving;
+    frame(16);
+    const float first = float(engine.frame());
+    frame(16);
+    const _vector published = engine.frame_view().position;
+    g_game = &game;
+    EXPECT_EQ(seen, first) << "the job read the camera as the game half before left it";
+    EXPECT_EQ(published.x, first) << "the view is published at the frame's start, not while it runs";
+    EXPECT_EQ(engine.camera().position.x, float(engine.frame()));
 }
 
 // Records which thread built which map.
