@@ -1,12 +1,8 @@
 #pragma once
-// A host and a client core over real ENet hosts on loopback, with a world
-// of a 16-id property table, for the network readers' fuzz targets: the
+// A host and a client core over real ENet hosts on loopback, with the
+// table world of tools/lib/network, for the network readers' fuzz targets: the
 // records are put into a core's input queue as the input step would and
 // dispatched.
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <enet/enet.h>
 
@@ -15,42 +11,11 @@
 
 #include "network/net_console.h"
 #include "network/net_core.h"
+#include "network/table_world.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace net_fuzz {
-
-class world final : public net_world {
-public:
-    u16 entity_id(const gtl::weak_ptr<uobject>&) const override { return no_entity; }
-    gtl::weak_ptr<uobject> find_entity(u16) const override { return {}; }
-    str_shared object_name(const gtl::weak_ptr<uobject>&) const override { return {}; }
-    bool alive(const gtl::weak_ptr<uobject>&) const override { return false; }
-    gtl::weak_ptr<uobject> level_player() const override { return {}; }
-    bool is_level_player(const gtl::weak_ptr<uobject>&) const override { return false; }
-    u32 prop_count() const override { return 16; }
-    bool prop_persistent(u32 id, s32& default_value) const override
-    {
-        default_value = 0;
-        return id == 7;
-    }
-    void prop_value_check(u32, s32&) const override {}
-    void host_lost() override {}
-    void load_map(const char*) override {}
-};
-
-inline u16 free_port()
-{
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    (void)bind(probe, reinterpret_cast<sockaddr*>(&address), size);
-    (void)getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 // Both cores' tables stay within the 31 usable slots and their property
 // lists in step; anything else is a fault.
@@ -67,9 +32,9 @@ class session {
 public:
     session()
     {
-        static world the_world;
+        static vfx::net::table_world the_world;
         static const bool ready = (net_world::install(&the_world), net_console::register_commands(),
-                                   console()->execute("net_port %u", u32(free_port())), true);
+                                   console()->execute("net_port %u", u32(vfx::net::free_udp_port())), true);
         (void)ready;
         engine.network_mode = 1;
         unet = &host;

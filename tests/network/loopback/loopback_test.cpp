@@ -6,9 +6,7 @@
 #include <enet/enet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include "network/net_console.h"
 #include "network/net_core.h"
 #include "network/net_packets.h"
+#include "network/table_world.h"
 #include "support/log_capture.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -28,43 +27,8 @@
 
 namespace {
 
-constexpr u32 score_property = 7;
+using vfx::net::score_property;
 constexpr u32 host_property = 3;
-
-// A property table of 16 ids, "score" (7) persistent with default 0; no
-// objects and no level.
-class loopback_world final : public net_world {
-public:
-    u16 entity_id(const gtl::weak_ptr<uobject>&) const override { return no_entity; }
-    gtl::weak_ptr<uobject> find_entity(u16) const override { return {}; }
-    str_shared object_name(const gtl::weak_ptr<uobject>&) const override { return {}; }
-    bool alive(const gtl::weak_ptr<uobject>&) const override { return false; }
-    gtl::weak_ptr<uobject> level_player() const override { return {}; }
-    bool is_level_player(const gtl::weak_ptr<uobject>&) const override { return false; }
-    u32 prop_count() const override { return 16; }
-    bool prop_persistent(u32 id, s32& default_value) const override
-    {
-        default_value = 0;
-        return id == score_property;
-    }
-    void prop_value_check(u32, s32&) const override {}
-    void host_lost() override {}
-    void load_map(const char*) override {}
-};
-
-// A free UDP port of this machine, as the kernel hands one out.
-u16 free_port()
-{
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 void frame(net_core& core)
 {
@@ -225,10 +189,10 @@ bool run_until(net_core& host, u32& frames, double seconds, const std::function<
 
 TEST(loopback, clients_join_report_and_leave)
 {
-    loopback_world world;
+    vfx::net::table_world world;
     net_world::install(&world);
     net_console::register_commands();
-    const u16 port = free_port();
+    const u16 port = vfx::net::free_udp_port();
     console()->execute("net_port %u", u32(port));
 
     support::log_capture log;
@@ -309,10 +273,10 @@ TEST(loopback, clients_join_report_and_leave)
 
 TEST(loopback, a_port_taken_or_a_name_unknown_leaves_no_session)
 {
-    loopback_world world;
+    vfx::net::table_world world;
     net_world::install(&world);
     net_console::register_commands();
-    const u16 port = free_port();
+    const u16 port = vfx::net::free_udp_port();
     console()->execute("net_port %u", u32(port));
     net_core first;
     engine.network_mode = 1;
