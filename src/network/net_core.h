@@ -1,11 +1,30 @@
 #pragma once
-// The network core and server as the engine shell drives them.
+// The network core: one process-wide object, unet, that the start-up makes
+// for the run, holding the session and serving single play through the
+// same player and property interface.
 //
-// unet is null until the network subsystem makes its core; net_server's
-// instance likewise. Their frame operations have empty defaults, so a
-// stand-in overrides only what it is asked about.
+// A session is offline (host is the offline marker, local slot 0: single
+// play), hosting (an ENet host on "net_port", local slot 0) or joining (an
+// ENet host on a free port, the local slot -1 until the host's slot packet
+// names it). The host is the authority: it picks the slots, sets property
+// values and replicates them; a client reports only its name, persistent
+// values, team choice and readiness. The player table is indexed by slot;
+// three team records sit beside it. What the core needs of objects, the
+// level and the property table goes through net_world (net_world.h). The
+// wire form is net_packets.h's.
 //
-// Threads: the serial half and the loader call them on the main thread.
+// The operations stay virtual, so that a test stands in for the parts it
+// is not about; net_server's instance is null until a server is made.
+//
+// Threads: everything runs on the main thread except the two network
+// steps. The input step (the task pool's separate ring, or the loader's
+// thread) and the output step (the pool) hold enet_lock ("ENet locker")
+// for their whole run, and so do disconnect(0) and the dispatcher around
+// each ENet call; ENet is used nowhere else. queue_lock guards input_queue,
+// send_queue and send_queue_out, held only to append, swap or remove:
+// packets may be queued from any thread. input_done_ms is written by the
+// input step and read by the main thread. The serial step waits for both
+// steps before it dispatches.
 
 #include <atomic>
 #include <cstdint>
