@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
 #include "core/log/log.h"
 #include "network/net_world.h"
 
@@ -70,4 +72,30 @@ void name_props::props_clear()
 {
     props.clear();
     props_set.clear();
+}
+
+void name_props::props_save(vfs::istorage& out) const
+{
+    out.w_u32(props.size());
+    for (s32 value : props)
+        out.w_u32(u32(value));
+}
+
+bool name_props::props_load(vfs::reader_base& in)
+{
+    const u32 count = in.r_u32();
+    if (count > property_limit || u64(count) * 4 > u64(in.elapsed() > 0 ? in.elapsed() : 0)) {
+        rlog("! net: a stored property list of %u values is past its data, not loaded", count);
+        return false;
+    }
+    props_clear();
+    if (!props_grow(count)) {
+        rlog("! net: no room for %u stored property values", count);
+        return false;
+    }
+    for (u32 i = 0; i < count; ++i) {
+        props[i] = s32(in.r_u32());
+        props_set[i] = 1;
+    }
+    return true;
 }

@@ -15,6 +15,11 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
+namespace vfs {
+class istorage;
+class reader_base;
+} // namespace vfs
+
 class name_props {
 public:
     // The largest number of values a list holds.
@@ -46,6 +51,11 @@ public:
     void props_clear();
     // Grows both lists to hold `count` values (new ones 0 and unset).
     bool props_grow(u32 count);
+    // The stored form: u32 count, then the values. Loading replaces both
+    // lists and marks every value set; a count past the bytes there (or
+    // past the limit) is logged and changes nothing.
+    void props_save(vfs::istorage& out) const;
+    bool props_load(vfs::reader_base& in);
 
     u_vector16<s32> props;
     // Non-zero where the value at that id was ever set.

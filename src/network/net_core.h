@@ -336,6 +336,22 @@ public:
     // The record's object, live.
     bool player_entity_alive(u32 slot) const;
 
+    // ---- stored forms of players and teams ----------------------------------
+    // The 12-byte snapshot record: three half floats of the record's origin
+    // less `origin`, the entity id, the flags word (the ping refreshed from
+    // the peer first).
+    void player_save(u32 slot, vfs::istorage& out, const _vec3<float>& origin);
+    // Reads it back: the origin always; entity id and state unless the
+    // record is the local player's; a differing team with its
+    // notification; the spawn flag. Ping and counter are not taken.
+    void player_load(u32 slot, vfs::reader_base& in, const _vec3<float>& origin);
+    // The joiner's quick-save forms: a player's origin, name, snapshot
+    // record and properties; a team's name and properties.
+    void player_qsave(u32 slot, vfs::istorage& out);
+    void player_qload(u32 slot, vfs::reader_base& in);
+    static void team_qsave(const net_team& team, vfs::istorage& out);
+    static void team_qload(net_team& team, vfs::reader_base& in);
+
     // ---- replicated properties --------------------------------------------
     // The change hooks of player and team records: save the local user's
     // persistent value, replicate from the host, tell the subscribers over

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
 #include "network/net_core.h"
 #include "network/table_world.h"
 #include "vEdiroz/engine/cengine.h"
@@ -146,6 +148,67 @@ TEST(net_props, a_map_end_sends_active_players_back_to_connected)
     }
     for (net_player& player : core.players)
         player.peer = nullptr;
+    core.disconnect(0);
+    unet = nullptr;
+}
+
+TEST(net_props, the_snapshot_record_and_the_quick_save_forms_read_back)
+{
+    world_scope scope;
+    net_core core;
+    unet = &core;
+    core.connect(nullptr);
+    ASSERT_TRUE(core.players.push_back(net_player{}));
+    net_player& remote = core.players[1];
+    remote.origin = {10.5f, 2.0f, -3.25f};
+    remote.entity_id = 77;
+    remote.flags = (5u << net_player::state_shift) | (2u << net_player::team_shift) | net_player::spawn_flag_bit | 0x1234;
+    remote.name(str_shared("far"));
+    ASSERT_TRUE(remote.prop(4, -9, 0));
+
+    gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage());
+    core.player_save(1, *out, {10.0f, 0.0f, 0.0f});
+    ASSERT_EQ(out->size(), 12);
+    core.player_qsave(1, *out);
+    core.teams[2].name(str_shared("green"));
+    ASSERT_TRUE(core.teams[2].prop(1, 8, 0));
+    core.team_qsave(core.teams[2], *out);
+
+    net_core other;
+    unet = &other;
+    other.connect(nullptr);
+    ASSERT_TRUE(other.players.push_back(net_player{}));
+    vfs::reader_base in(out->begin(), out->size());
+    other.player_load(1, in, {10.0f, 0.0f, 0.0f});
+    const net_player& copy = other.players[1];
+    EXPECT_FLOAT_EQ(copy.origin.x, 10.5f);
+    EXPECT_FLOAT_EQ(copy.origin.z, -3.25f);
+    EXPECT_EQ(copy.entity_id, 77);
+    EXPECT_EQ(copy.state(), net_player::playing);
+    EXPECT_EQ(copy.team(), net_player::team_green);
+    EXPECT_TRUE(copy.spawn_flag());
+    EXPECT_EQ(copy.flags & 0xFFFFu, 0u) << "ping and counter are not taken";
+    other.player_qload(1, in);
+    EXPECT_STREQ(copy.name().c_str(), "far");
+    EXPECT_EQ(copy.prop(4), -9);
+    EXPECT_TRUE(copy.prop_is_set(4));
+    other.team_qload(other.teams[2], in);
+    EXPECT_STREQ(other.teams[2].name().c_str(), "green");
+    EXPECT_EQ(other.teams[2].prop(1), 8);
+
+    // The local record keeps its own entity and state.
+    vfs::reader_base again(out->begin(), 12);
+    other.player_load(0, again, {0, 0, 0});
+    EXPECT_EQ(other.players[0].entity_id, net_player::no_entity);
+    EXPECT_EQ(other.players[0].state(), net_player::ready);
+
+    // A count past the bytes there changes nothing.
+    const u8 cut[] = {3, 0, 0, 0, 1, 0};
+    vfs::reader_base short_list(cut, sizeof(cut));
+    EXPECT_FALSE(other.players[1].props_load(short_list));
+    EXPECT_EQ(copy.prop(4), -9);
+    other.disconnect(0);
+    unet = &core;
     core.disconnect(0);
     unet = nullptr;
 }
