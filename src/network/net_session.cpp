@@ -83,7 +83,9 @@ void net_core::disconnect(u32 keep)
         reset_teams();
         for (u32 slot = 0; slot < players.size(); ++slot) {
             net_player& player = players[slot];
-            player.props_clear();
+            // Single play's values (the difficulty) outlive the level.
+            if (host != offline_host || slot != 0)
+                player.props_clear();
             if (local_slot != 0)
                 continue;
             if (slot == 0) {
@@ -103,7 +105,8 @@ void net_core::disconnect(u32 keep)
         clear_events();
         return;
     }
-    const bool offline = host == offline_host;
+    // Single play's record stays unless a network session ends.
+    const bool network_session = host && host != offline_host;
     {
         threading::scoped_lock<threading::mutex> hold(enet_lock);
         engine.network_mode = 0;
@@ -119,7 +122,7 @@ void net_core::disconnect(u32 keep)
         close_host();
         host = nullptr;
         local_slot = -1;
-        if (!offline || players.size() != 1)
+        if (network_session || players.size() != 1)
             players.clear();
     }
     m_refusals.clear();
