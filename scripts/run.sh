@@ -37,7 +37,7 @@ source "$root/scripts/lib.sh"
 build=$release_dir
 if [[ -z ${VEDIROZ_RUN_BUILT:-} ]]; then
     configure_release
-    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk demo_combat frame_capture
+    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk demo_combat frame_capture demo_net
 fi
 
 # expect LOG FAILURE SHOWN [OPTIONS PATTERN]...: LOG holds every PATTERN
@@ -456,6 +456,53 @@ check_demo_combat() {
         -xF 'demo_combat: the drum shotgun loaded 3 shells one by one and fired'
 }
 check_demo_combat
+
+# The console knows the network names the configuration sets.
+for name in name net_friendly_fire; do
+    if grep -qxF "~ Unknown command: $name" "$log"; then
+        echo "run.sh: the demo run does not know the console name \"$name\"" >&2
+        exit 1
+    fi
+done
+
+# A network session on loopback: a host and two clients; the first joins
+# with its name, team 1 and its score, then leaves; the second is killed
+# and the host drops it while its frames run on.
+check_demo_net() {
+    local dir="$build/demo/net_run" net="$build/tools/demo_net"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    "$net" --host --seconds 60 > "$dir/host.log" 2>&1 &
+    local host=$! port="" first="" second="" status=0
+    for _ in $(seq 100); do
+        port=$(sed -n 's/^demo_net: host: port \([0-9]*\)$/\1/p' "$dir/host.log")
+        [[ -n $port ]] && break
+        sleep 0.1
+    done
+    "$net" --join 127.0.0.1 --port "$port" --name demo_client --team 1 --score 7 --leave-after 4 \
+        > "$dir/first.log" 2>&1 &
+    first=$!
+    for _ in $(seq 100); do
+        grep -q '^demo_net: client: slot' "$dir/first.log" && break
+        sleep 0.1
+    done
+    "$net" --join 127.0.0.1 --port "$port" --name second --seconds 60 > "$dir/second.log" 2>&1 &
+    second=$!
+    for _ in $(seq 100); do
+        grep -q '^demo_net: client: slot' "$dir/second.log" && break
+        sleep 0.1
+    done
+    kill -KILL "$second" 2>/dev/null || true
+    wait "$first" || true
+    wait "$host" || status=$?
+    cat "$dir/host.log"
+    [[ $status -eq 0 ]] || { echo "run.sh: the network demo's host failed" >&2; exit 1; }
+    expect "$dir/host.log" 'the network demo did not join, leave and drop as expected' 'demo_net: host' \
+        -xF "demo_net: host: slot 1 'demo_client' joined, team 1, property 7 replicated" \
+        -xF 'demo_net: host: slot 1 left (state 6)' \
+        -xF 'demo_net: host: a silent client was dropped, the frames ran on'
+}
+check_demo_net
 
 # The frame the demo level draws, as a picture (the README shows one).
 export XDG_DATA_HOME="$build/demo/capture_data"

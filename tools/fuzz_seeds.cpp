@@ -31,6 +31,7 @@
 #include "formats/content_writers.h"
 #include "level/entity_list_writer.h"
 #include "network/net_loot.h"
+#include "network/packet_writer.h"
 #include "game_data/weapon_data_writer.h"
 #include "game_data/macheta_writer.h"
 #include "models/face_writer.h"
@@ -903,8 +904,69 @@ void hud_config_seeds(seed_folder& seeds)
     seeds.add("hud_config", vfx::hud_saved_record(saved, archive_def::debug_info));
 }
 
+// Records of every packet type from 2 to 13 into a host and a client,
+// whole and cut, too long, naming slot 31 or property id 0xFFFF.
+void network_seeds(seed_folder& seeds)
+{
+    namespace net = vfx::net;
+    using net::role;
+    net_packets::client_cfg_prop map;
+    (void)net_packets::cfg_set(map, 7, 5);
+    (void)net_packets::cfg_set(map, 3, 1);
+    const std::vector<std::pair<role, net::bytes>> packets = {
+        {role::client_receive, net::slot_packet(1, 0xFFFF, 1 | (2 << 5) | (1 << 9))},
+        {role::client_receive, net::map_packet("demo")},
+        {role::client_receive, net::peer_address_packet(2, 0x0100007F, 4000)},
+        {role::client_receive, net::peer_gone_packet(2)},
+        {role::client_receive, net::prop_set_packet(2, map)},
+        {role::client_receive, net::prop_set_packet(2, {})},
+        {role::client_receive, net::player_prop_packet(1, 3, 42)},
+        {role::client_receive, net::team_prop_packet(1, 3, 7)},
+        {role::client_receive, net::team_packet(2)},
+        {role::client_receive, net::name_packet("other", 2)},
+        {role::host_receive, net::name_packet("demo_client", 1)},
+        {role::host_receive, net::client_props_packet(map)},
+        {role::host_receive, net::ready_packet(1, true)},
+        {role::host_receive, net::team_choice_packet(1, 1)},
+    };
+    net::bytes whole;
+    net::add_record(whole, role::host_connect, 1, {});
+    net::add_record(whole, role::host_connect, 2, {});
+    for (const auto& [who, packet] : packets)
+        net::add_record(whole, who, who == role::host_receive ? 1 : 0, packet);
+    net::add_record(whole, role::host_disconnect, 1, {});
+    net::add_record(whole, role::host_connect, 3, {});
+    seeds.add("packet_dispatch", whole);
+    for (const auto& [who, packet] : packets) {
+        net::bytes cut;
+        net::add_record(cut, role::host_connect, 1, {});
+        net::bytes shorter(packet.begin(), packet.end() - 1);
+        net::add_record(cut, who, who == role::host_receive ? 1 : 0, shorter);
+        net::bytes longer = packet;
+        longer.push_back(0);
+        net::add_record(cut, who, who == role::host_receive ? 1 : 0, longer);
+        seeds.add("packet_dispatch", cut);
+    }
+    net::bytes edges;
+    net::add_record(edges, role::host_connect, 1, {});
+    net::add_record(edges, role::client_receive, 0, net::slot_packet(31, 0xFFFF, 1));
+    net::add_record(edges, role::client_receive, 0, net::player_prop_packet(1, 0xFFFF, 1));
+    net::add_record(edges, role::host_receive, 1, net::ready_packet(31, false));
+    net::add_record(edges, role::host_receive, 1, net::team_choice_packet(31, 1));
+    net::add_record(edges, role::host_receive, 5, net::name_packet("nobody", 5));
+    seeds.add("packet_dispatch", edges);
+
+    net::bytes props = net::client_props_packet(map);
+    seeds.add("client_props", net::bytes(props.begin() + 1, props.end()));
+    seeds.add("client_props", net::bytes{0, 0, 0, 0});
+    seeds.add("client_props", net::bytes{0, 0, 0, 0x80, 7, 0, 0, 0, 5, 0, 0, 0});
+}
+
 void text_seeds(seed_folder& seeds)
 {
+    seeds.add_text("console_line", "name; name demo_client; name");
+    seeds.add_text("console_line", "net_friendly_fire 7; net_friendly_fire -1; net_friendly_fire");
+    seeds.add_text("console_line", "xbox_net_data (zz=1; xbox_net_data (7=5,zz); xbox_net_data");
     seeds.add_text("config_file", "vibration 0\n(3,1a,ff)\n(5=64,7=1)\n");
     seeds.add_text("config_file", "environment night\\demo_night,nan\nenvironment demo_evening,-5\n"
                                   "environment demo_evening,1e12,1\nenvironment a,b,c,d\n");
@@ -5282,6 +5344,7 @@ int main(int argc, char** argv)
     packing_seeds(seeds);
     index_seeds(seeds);
     text_seeds(seeds);
+    network_seeds(seeds);
     platform_seeds(seeds);
     uber_shader_seeds(seeds);
     shader_seeds(seeds);

@@ -5,6 +5,7 @@
 
 #include "animation/ik/ik_world.h"
 #include "core/log/log.h"
+#include "network/net_console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -30,19 +31,166 @@ gtl::weak_ptr<uobject> net_player::entity(int slot)
     return unet->player_entity(u32(slot));
 }
 
-bool net_player::prop_change(u32 property, s32 change)
+void net_player::push_entity_id()
 {
-    if (property >= 0xFFFF)
-        return false;
-    const u32 before = props.size();
-    if (property >= before) {
-        if (!props.resize(property + 1))
-            return false;
-        for (u32 i = before; i < props.size(); ++i)
-            props[i] = 0;
+    if (entity_id == no_entity || entity_id == entity_id_history[1])
+        return;
+    entity_id_history[0] = entity_id_history[1];
+    entity_id_history[1] = entity_id;
+}
+
+bool net_core::friendly_fire()
+{
+    return net_console::friendly_fire();
+}
+
+// ---- finders ---------------------------------------------------------------------------------
+
+namespace {
+
+bool alive(const gtl::weak_ptr<uobject>& object)
+{
+    const net_world* world = net_world::installed();
+    return world && world->alive(object);
+}
+
+u16 entity_id_of(const gtl::weak_ptr<uobject>& object)
+{
+    const net_world* world = net_world::installed();
+    return world && world->alive(object) ? world->entity_id(object) : net_player::no_entity;
+}
+
+gtl::weak_ptr<uobject> level_player()
+{
+    const net_world* world = net_world::installed();
+    return world ? world->level_player() : gtl::weak_ptr<uobject>();
+}
+
+// Without a world no object is known, so none is the level's player.
+bool is_level_player(const gtl::weak_ptr<uobject>& object)
+{
+    const net_world* world = net_world::installed();
+    return world && world->is_level_player(object);
+}
+
+} // namespace
+
+u32 net_core::find_player_idx(const gtl::weak_ptr<uobject>& object) const
+{
+    if (!alive(object))
+        return 0xFFFFFFFF;
+    if (!network_game())
+        return find_player(object) ? 0 : 0xFFFFFFFF;
+    const u16 id = entity_id_of(object);
+    for (u32 slot = 0; slot < players.size(); ++slot)
+        if (players[slot].entity_id == id)
+            return slot;
+    return 0xFFFFFFFF;
+}
+
+u32 net_core::find_player_idx_history(const gtl::weak_ptr<uobject>& object) const
+{
+    if (!alive(object))
+        return 0xFFFFFFFF;
+    const u16 id = entity_id_of(object);
+    for (u32 slot = 0; slot < players.size(); ++slot) {
+        const net_player& player = players[slot];
+        if (player.entity_id == id || player.entity_id_history[0] == id || player.entity_id_history[1] == id)
+            return slot;
     }
-    props[property] = s32(u32(props[property]) + u32(change));
-    return true;
+    return 0xFFFFFFFF;
+}
+
+const net_player* net_core::find_player(const gtl::weak_ptr<uobject>& object) const
+{
+    if (players.empty())
+        return nullptr;
+    if (network_game()) {
+        if (!alive(object))
+            return nullptr;
+        const u16 id = entity_id_of(object);
+        for (const net_player& player : players)
+            if (player.entity_id == id)
+                return &player;
+        return nullptr;
+    }
+    return is_level_player(object) ? &players[0] : nullptr;
+}
+
+const net_player* net_core::find_player_history(const gtl::weak_ptr<uobject>& object) const
+{
+    const u32 slot = find_player_idx_history(object);
+    return slot < players.size() ? &players[slot] : nullptr;
+}
+
+gtl::weak_ptr<uobject> net_core::player_entity(u32 slot) const
+{
+    if (slot >= players.size())
+        return {};
+    if (!network_game())
+        return slot == 0 ? level_player() : gtl::weak_ptr<uobject>();
+    const net_player& player = players[slot];
+    if (alive(player.object) || player.entity_id == net_player::no_entity)
+        return player.object;
+    const net_world* world = net_world::installed();
+    return world ? world->find_entity(player.entity_id) : gtl::weak_ptr<uobject>();
+}
+
+str_shared net_core::player_nick(const gtl::weak_ptr<uobject>& object) const
+{
+    if (!alive(object))
+        return str_shared();
+    const u16 id = entity_id_of(object);
+    for (const net_player& player : players)
+        if (player.entity_id == id)
+            return player.name();
+    const net_world* world = net_world::installed();
+    return world ? world->object_name(object) : str_shared();
+}
+
+// ---- properties ------------------------------------------------------------------------------
+
+net_player* net_core::prop_target(const gtl::weak_ptr<uobject>& object)
+{
+    if (is_client())
+        return nullptr;
+    if (!network_game()) {
+        // Single play's record comes with the first value it is given.
+        if (players.empty() && !grown(players.push_back(net_player{}), "player table"))
+            return nullptr;
+        return &players[0];
+    }
+    const u32 slot = find_player_idx(object);
+    return slot < players.size() ? &players[slot] : nullptr;
+}
+
+void net_core::net_prop(const gtl::weak_ptr<uobject>& object, u32 property, int value)
+{
+    if (net_player* player = prop_target(object))
+        (void)player->prop(property, value, 0);
+}
+
+void net_core::net_prop_change(const gtl::weak_ptr<uobject>& object, u32 property, int delta)
+{
+    if (net_player* player = prop_target(object))
+        (void)player->prop_change(property, delta);
+}
+
+void net_core::net_prop_bit(const gtl::weak_ptr<uobject>& object, u32 property, u32 bit, bool value)
+{
+    if (net_player* player = prop_target(object))
+        (void)(value ? player->prop_bit_set(property, bit) : player->prop_bit_clear(property, bit));
+}
+
+void net_core::net_props_apply_def()
+{
+    const net_world* world = net_world::installed();
+    if (!world)
+        return;
+    for (net_player& player : players)
+        for (u32 id = 0; id < player.props.size(); ++id)
+            if (s32 def = 0; world->prop_persistent(id, def))
+                (void)player.prop(id, def, 0);
 }
 
 u32 net_core::server_time() const

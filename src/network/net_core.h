@@ -1,25 +1,49 @@
 #pragma once
-// The network core and server as the engine shell drives them.
+// The network core: one process-wide object, unet, that the start-up makes
+// for the run, holding the session and serving single play through the
+// same player and property interface.
 //
-// unet is null until the network subsystem makes its core; net_server's
-// instance likewise. Their frame operations have empty defaults, so a
-// stand-in overrides only what it is asked about.
+// A session is offline (host is the offline marker, local slot 0: single
+// play), hosting (an ENet host on "net_port", local slot 0) or joining (an
+// ENet host on a free port, the local slot -1 until the host's slot packet
+// names it). The host is the authority: it picks the slots, sets property
+// values and replicates them; a client reports only its name, persistent
+// values, team choice and readiness. The player table is indexed by slot;
+// three team records sit beside it. What the core needs of objects, the
+// level and the property table goes through net_world (net_world.h). The
+// wire form is net_packets.h's.
 //
-// Threads: the serial half and the loader call them on the main thread.
+// The operations stay virtual, so that a test stands in for the parts it
+// is not about; net_server's instance is null until a server is made.
+//
+// Threads: everything runs on the main thread except the two network
+// steps. The input step (the task pool's separate ring, or the loader's
+// thread) and the output step (the pool) hold enet_lock ("ENet locker")
+// for their whole run, and so do disconnect(0) and the dispatcher around
+// each ENet call; ENet is used nowhere else. queue_lock guards input_queue,
+// send_queue and send_queue_out, held only to append, swap or remove:
+// packets may be queued from any thread. input_done_ms is written by the
+// input step and read by the main thread. The serial step waits for both
+// steps before it dispatches.
 
 #include <atomic>
+#include <cstdint>
 
 #include "core/containers/u_vector.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/fs/storage.h"
 #include "core/threading/mutex.h"
+#include "core/threading/taskpool.h"
 #include "core/types.h"
 #include "network/net_capture.h"
 #include "network/net_clone_item.h"
 #include "network/net_clone_target.h"
 #include "network/net_loot.h"
+#include "network/net_packets.h"
 #include "network/net_player.h"
+#include "network/net_world.h"
 
 struct hit_info;
 class uobject;
@@ -56,9 +80,53 @@ protected:
     ~iplayer_state_trigger() = default;
 };
 
+class net_player;
+// A script block told of a player property's changes (on_changed with the
+// old and the new value), subscribed by prop_id (0xFFFFFFFF none).
+class itrigger_net_prop {
+public:
+    virtual u32 prop_id() const = 0;
+    virtual void on_changed(const net_player* player, int old_value, int new_value) = 0;
+
+protected:
+    ~itrigger_net_prop() = default;
+};
+
+class itrigger_team_prop {
+public:
+    virtual u32 prop_id() const = 0;
+    virtual void on_changed(u8 team, int old_value, int new_value) = 0;
+
+protected:
+    ~itrigger_team_prop() = default;
+};
+
+// Told when a team's member count changes.
+class iteam_size_listener {
+public:
+    virtual void on_team_size(u8 team, u32 old_count, u32 new_count) = 0;
+
+protected:
+    ~iteam_size_listener() = default;
+};
+
+// A team's record: a bare name and properties, whose changes the core
+// replicates.
+class net_team final : public name_props {
+public:
+    u8 index = 0;
+
+private:
+    void on_prop_changed(u32 id, s32 old_value, s32 new_value, int quiet) override;
+};
+
 class net_core {
 public:
-    virtual ~net_core() = default;
+    net_core() = default;
+    net_core(const net_core&) = delete;
+    net_core& operator=(const net_core&) = delete;
+    // Ends a network session still running.
+    virtual ~net_core();
 
     // The engine's multiplayer mode: 0 in single play. Set by the loading
     // screen's map description before a level loads; the level reads its
@@ -74,79 +142,95 @@ public:
     static void net_survival_mode(bool on) { s_survival_mode.store(on, std::memory_order_relaxed); }
     static bool net_survival_mode() { return s_survival_mode.load(std::memory_order_relaxed); }
 
-    // The serial half's network work: applies the queued clone events.
-    virtual void update_serial()
-    {
-        apply_clones();
-        apply_signals();
-        apply_captures();
-    }
-    // After each frame of a network game.
-    virtual void update_net_input() {}
-    // A map load starts.
-    virtual void on_map(const char* map) { (void)map; }
-    // Each loading frame.
-    virtual void update_network_mt() {}
-    // A load has ended.
-    virtual void loader_finished() {}
-    // Non-zero while a network game is connected.
-    virtual u32 state() const { return 0; }
-    // Starts a session: null a local one in the current network mode, an
-    // address joins it.
-    virtual void connect(const char* address) { (void)address; }
-    // Ends the session; the reason (0 to 9) is passed to the peers.
-    virtual void disconnect(u32 reason) { (void)reason; }
+    // ---- the session ----------------------------------------------------------
+    // The ENet host (an opaque handle here), null without a session; the
+    // offline marker in a session without network.
+    using enet_host = struct _ENetHost*;
+    static inline enet_host const offline_host = reinterpret_cast<enet_host>(uintptr_t(1));
+    enet_host host = nullptr;
+    // This machine's own record: -1 without a session and while joining; 0
+    // on the host and offline.
+    s32 local_slot = -1;
+    // The session counter 0..6; 7 none yet.
+    u8 session = 7;
+    // Set once this machine reported its readiness to the host.
+    s32 ready_sent = 1;
+    // The engine frame of the last "config_save" request; -1 none.
+    s32 config_save_frame = -1;
+
+    // The serial half's network work. In a network session it first waits
+    // for the input step and dispatches what it took; then the queued
+    // clone, signal and capture events apply; then the output step is
+    // queued, which sends the batch and flushes.
+    virtual void update_serial();
+    // After each frame of a network game: queues the input step on the task
+    // pool's separate ring.
+    virtual void update_net_input();
+    // A map load starts: on the host, the connected players are told the
+    // map and the session counter advances.
+    virtual void on_map(const char* map);
+    // Each loading frame, on the loader's thread: the input step, then the
+    // output step.
+    virtual void update_network_mt();
+    // A load has ended: a joiner that received its quick save is ready.
+    virtual void loader_finished();
+    // Non-zero while a network session (hosting or joining) runs.
+    virtual u32 state() const { return host && host != offline_host ? 1 : 0; }
+    // Starts a session: offline without an address in single play, hosting
+    // without one in a network mode, joining the host at the address
+    // (up to its first blank) otherwise. A session already running only
+    // restores the local player's persistent values.
+    virtual void connect(const char* address);
+    // keep != 0: the map ended, the session and its connections stay and
+    // every active player goes back to being sent the next map. keep = 0:
+    // the session ends.
+    virtual void disconnect(u32 keep);
+    // The host was lost (a client): the menus show the disconnect page.
+    void on_error();
+    // A client reports its readiness: state 4 and packet 12 to the host.
+    void send_ready();
+    // Names the local player and tells the peers.
+    void net_name(const str_shared& name);
+    // The session counter's next value, 6 wrapping to 0.
+    u8 next_session();
     // The default network properties again.
-    virtual void net_props_apply_def() {}
-    // A network property of an object: a change, a whole value, one bit.
-    virtual void net_prop_change(const gtl::weak_ptr<uobject>& object, u32 property, int value)
-    {
-        (void)object, (void)property, (void)value;
-    }
-    virtual void net_prop(const gtl::weak_ptr<uobject>& object, u32 property, int value)
-    {
-        (void)object, (void)property, (void)value;
-    }
-    virtual void net_prop_bit(const gtl::weak_ptr<uobject>& object, u32 property, u32 bit, bool value)
-    {
-        (void)object, (void)property, (void)bit, (void)value;
-    }
+    virtual void net_props_apply_def();
+    // A network property of an object's player record (outside a network
+    // game record 0's, whatever the object): a whole value, a change, one
+    // bit. Only the host sets values: nothing on a client or for no player.
+    virtual void net_prop(const gtl::weak_ptr<uobject>& object, u32 property, int value);
+    virtual void net_prop_change(const gtl::weak_ptr<uobject>& object, u32 property, int delta);
+    virtual void net_prop_bit(const gtl::weak_ptr<uobject>& object, u32 property, u32 bit, bool value);
     // Drops the events not yet handled (a level's tear-down); queued
     // clones give their reserved ids back first.
     virtual void clear_events();
 
     // The network player record of a game object, or null: outside a
-    // network game the local record when the object is the level's player;
-    // in a network game the record whose entity id is the object's.
-    virtual const net_player* find_player(const gtl::weak_ptr<uobject>& object) const
-    {
-        (void)object;
-        return nullptr;
-    }
-    // The entity played from the slot (net_player::entity): the record's
-    // object; empty for a slot outside the table.
-    virtual gtl::weak_ptr<uobject> player_entity(u32 slot) const
-    {
-        return slot < players.size() ? players[slot].object : gtl::weak_ptr<uobject>();
-    }
-    // The slot of the network player whose object it is; 0xFFFFFFFF when
-    // the object is no network player's.
-    virtual u32 find_player_idx(const gtl::weak_ptr<uobject>& object) const
-    {
-        (void)object;
-        return 0xFFFFFFFF;
-    }
-    // The identity byte of the player now in the slot (the second byte of
-    // its record's id word) and its name.
-    virtual u8 player_identity(u32 slot) const
-    {
-        (void)slot;
-        return 0;
-    }
+    // network game record 0 when the object is the level's player (or both
+    // are empty); in a network game the record whose entity id is the
+    // object's.
+    virtual const net_player* find_player(const gtl::weak_ptr<uobject>& object) const;
+    // As find_player_idx_history: any mode, the two previous ids too.
+    const net_player* find_player_history(const gtl::weak_ptr<uobject>& object) const;
+    // The entity played from the slot (net_player::entity): the level's
+    // player for record 0 outside a network game, else the record's object
+    // (looked up by its id when the cache is empty); empty for a slot
+    // outside the table.
+    virtual gtl::weak_ptr<uobject> player_entity(u32 slot) const;
+    // The slot of the network player whose entity id is the object's;
+    // 0xFFFFFFFF when none. Outside a network game the level's player is
+    // slot 0.
+    virtual u32 find_player_idx(const gtl::weak_ptr<uobject>& object) const;
+    // The same, matching the two previous entity ids of a record too.
+    u32 find_player_idx_history(const gtl::weak_ptr<uobject>& object) const;
+    // The name of the object's player record, else the object's own name.
+    str_shared player_nick(const gtl::weak_ptr<uobject>& object) const;
+    // The identity byte of the player now in the slot (the connection
+    // counter) and its name.
+    virtual u8 player_identity(u32 slot) const { return slot < players.size() ? players[slot].counter() : 0; }
     virtual str_shared player_name(u32 slot) const
     {
-        (void)slot;
-        return str_shared();
+        return slot < players.size() ? players[slot].name() : str_shared();
     }
 
     // The use modes of send_use. Explode, arm and disarm go out from the
@@ -165,11 +249,15 @@ public:
         // net_apply_use_info(used, value).
         use_info = 11
     };
-    // This process runs as a network client.
-    virtual bool is_client() const { return false; }
-    // -1 in single play, 0 on the host of a network game, the player's
-    // number on a client.
-    virtual s32 local_player_index() const { return -1; }
+    // This process runs as a network client (joining or joined).
+    virtual bool is_client() const { return host && host != offline_host && local_slot != 0; }
+    // The local record's slot: -1 without a session, 0 on the host and
+    // offline, the player's slot on a client.
+    virtual s32 local_player_index() const { return local_slot; }
+    // A network game runs: the engine's mode word is non-zero.
+    static bool network_game();
+    // "net_friendly_fire": players may hurt their own team.
+    static bool friendly_fire();
     // ---- the server's clock --------------------------------------------------
     // How much engine time since the last stamp a client adds to it: a
     // client that hears nothing for longer holds its clock rather than run
@@ -183,9 +271,121 @@ public:
     // `local_now`.
     void server_time_stamp(u32 server_ms, u32 local_now);
 
+    // ---- the packet layer -----------------------------------------------------
+    // A received ENet event, or a packet queued to be sent.
+    struct enet_event {
+        // Received: 1 connect, 2 disconnect, 3 receive. Queued: the type.
+        s32 kind = 0;
+        net_player::net_peer peer = nullptr;
+        // The peer's IPv4 address (network order), port and round trip;
+        // 0xFFFF each without a peer. Received events only.
+        u32 address = 0xFFFF;
+        u16 port = 0xFFFF;
+        u16 rtt = 0xFFFF;
+        // Queued packets only.
+        u8 channel = 0;
+        // Received: the whole packet, its type byte first. Queued: the
+        // payload alone, shared by the records of one broadcast.
+        gtl::intrusive_ptr<vfs::istorage> payload;
+        // Received: the connect data.
+        u32 data = 0;
+    };
+    // Queues a packet for the output step; nothing for a null peer or
+    // without a network session. Any thread.
+    void send_packet(net_player::net_peer peer, u32 type, const void* data, u32 length, u8 channel);
+    void send_packet(net_player::net_peer peer, u32 type, const gtl::intrusive_ptr<vfs::istorage>& payload,
+                     u8 channel);
+    void send_packet(u32 slot, u32 type, const void* data, u32 length, u8 channel);
+    // To every player with a peer but the local slot and `except`.
+    void broadcast_packet(u32 type, const gtl::intrusive_ptr<vfs::istorage>& payload, u8 channel, u32 except);
+    // The input step (a pool worker, or the loader's thread): under
+    // enet_lock, services the host without waiting and queues its events.
+    void update_net_input_mt();
+    // The dispatcher (main thread): takes the input queue whole and
+    // handles its records in order.
+    void update_input();
+    // The output step: under enet_lock, sends the queued batch and flushes.
+    void update_net_output_mt();
+    // Milliseconds since the process started, the clock of packet ages.
+    static s32 now_ms();
+    // 0 while the input step runs, else when it last finished (1 at first).
+    std::atomic<s32> input_done_ms{1};
+    // Held around every use of the ENet host.
+    threading::mutex enet_lock{"ENet locker"};
+    // Guards the three queues, held only to append, swap or remove.
+    threading::spin_lock queue_lock;
+    u_vector<enet_event> input_queue;
+    u_vector<enet_event> send_queue;
+    u_vector<enet_event> send_queue_out;
+
     // ---- the player table ---------------------------------------------------
     // One record per slot; the slot is the record's index.
     u_vector<net_player> players;
+
+    // The three team records, 0 no team, 1 and 2 the sides.
+    net_team teams[net_packets::team_count];
+    // Resets the three team records (names and values emptied).
+    void reset_teams();
+
+    // ---- players' connection states (host: with the session listeners) ----
+    void player_connect(u32 slot);
+    void player_map(u32 slot, const char* map);
+    void player_server_ready(u32 slot, bool clear_team, bool notify);
+    void player_play(u32 slot, u16 entity);
+    void player_disconnect(u32 slot);
+    // The record's object, live.
+    bool player_entity_alive(u32 slot) const;
+
+    // ---- stored forms of players and teams ----------------------------------
+    // The 12-byte snapshot record: three half floats of the record's origin
+    // less `origin`, the entity id, the flags word (the ping refreshed from
+    // the peer first).
+    void player_save(u32 slot, vfs::istorage& out, const _vec3<float>& origin);
+    // Reads it back: the origin always; entity id and state unless the
+    // record is the local player's; a differing team with its
+    // notification; the spawn flag. Ping and counter are not taken.
+    void player_load(u32 slot, vfs::reader_base& in, const _vec3<float>& origin);
+    // The joiner's quick-save forms: a player's origin, name, snapshot
+    // record and properties; a team's name and properties.
+    void player_qsave(u32 slot, vfs::istorage& out);
+    void player_qload(u32 slot, vfs::reader_base& in);
+    static void team_qsave(const net_team& team, vfs::istorage& out);
+    static void team_qload(net_team& team, vfs::reader_base& in);
+
+    // ---- replicated properties --------------------------------------------
+    // The change hooks of player and team records: save the local user's
+    // persistent value, replicate from the host, tell the subscribers over
+    // a copy of their list.
+    void net_prop_changed(net_player& player, u32 id, s32 old_value, s32 new_value, int quiet);
+    void team_prop_changed(u8 team, u32 id, s32 old_value, s32 new_value);
+    // Packet 7 or 8 with {index, id, value}: a client to the host, the host
+    // to every other player.
+    void send_prop_changed(u32 type, u32 index, u32 id, s32 value);
+    // The local user's persistent value into the profile; "config_save"
+    // once a frame while a level runs.
+    void props_save(u32 id, s32 value);
+    // The local record takes the profile's persistent values (defaults for
+    // the missing), refills the profile and, on a client, reports them.
+    void restore_persistent();
+    // Packet 11 with the profile's values, on a client.
+    void send_client_props();
+    // Packet 6 for the slot to every player but the host and the slot.
+    void send_props_pack(u32 slot, const net_packets::client_cfg_prop& map);
+    // Stores the team when it differs and runs team_changed.
+    void change_team(u32 slot, net_player::eteam team, bool echo);
+    // The team of the slot changed from `old` (stored already): a client's
+    // own choice goes to the host (echo), the team-size listeners are
+    // told, the host sends packet 9 to the player.
+    void team_changed(u32 slot, net_player::eteam old, bool echo);
+    // Subscriptions by prop_id(); unregistering removes every entry.
+    void trigger_net_prop_register(itrigger_net_prop* trigger);
+    void trigger_net_prop_unregister(itrigger_net_prop* trigger);
+    void trigger_team_prop_register(itrigger_team_prop* trigger);
+    void trigger_team_prop_unregister(itrigger_team_prop* trigger);
+    [[nodiscard]] bool add_team_size_listener(iteam_size_listener* listener);
+    void remove_team_size_listener(const iteam_size_listener* listener);
+    // The slot of a record of the table; 0xFFFFFFFF for another.
+    u32 slot_of(const net_player& player) const;
 
     // ---- player-state triggers -----------------------------------------------
     // Raw pointers: a trigger leaves before it goes. False when full.
@@ -320,15 +520,66 @@ public:
     // ---- team properties ----------------------------------------------------
     // Sets or clears one bit of a team's 32-bit property value: only on the
     // host of a running network game (the engine's network mode non-zero),
-    // for a property id other than 0xFFFFFFFF, a team 0 to 3 and a bit
+    // for a property id other than 0xFFFFFFFF, a team 0 to 2 and a bit
     // below 32.
     void team_prop_bit(u8 team, u32 property, u32 bit, bool value);
     // The value of a team's property; 0 when never set.
     u32 team_prop(u8 team, u32 property) const;
     static constexpr u32 no_property = 0xFFFFFFFF;
-    static constexpr u8 team_slots = 4;
+
+protected:
+    // Waits for the network steps still queued (a core that goes).
+    void wait_network_steps();
 
 private:
+    bool open_host(const char* address);
+    void close_host();
+    void dispatch(enet_event& record);
+    void dispatch_connect(const enet_event& record);
+    void dispatch_disconnect(const enet_event& record);
+    void dispatch_receive(const enet_event& record);
+    // A dropped packet's one log line, at most one per peer and type a
+    // second.
+    void refuse(const enet_event& record, u8 type, const char* reason);
+    // The slot a new connection takes on the host.
+    u32 choose_slot();
+    // The slot whose record holds the peer, or -1.
+    s32 slot_of_peer(net_player::net_peer peer) const;
+    // The slot of a received packet's sender: its peer's record, else the
+    // record whose peer has the sender's address; -1 for none.
+    s32 slot_of_sender(const enet_event& record) const;
+    // Packets 6 to 13 from the sender's slot; false when the packet names
+    // a slot other than the sender's.
+    bool receive_player_packet(u32 sender, u8 type, const u8* payload, u32 length);
+    void difficulty_from_host(u32 difficulty);
+    u_vector<u_vector<itrigger_net_prop*>> m_player_prop_triggers;
+    u_vector<u_vector<itrigger_team_prop*>> m_team_prop_triggers;
+    u_vector<iteam_size_listener*> m_team_size_listeners;
+    bool grow_players(u32 slot);
+    void receive_slot(const u8* payload);
+    void receive_peer_address(const u8* payload, u32 length);
+    void send_batch();
+    // Sends packet 2 to the slot's peer.
+    void send_slot_packet(u32 slot);
+    // Tells the other clients where the player of the slot is, and it where
+    // they are.
+    void exchange_addresses(u32 slot);
+
+    // The pool's jobs of the two steps; each counts itself finished.
+    void run_input_job();
+    void run_output_job();
+    threading::job_count m_network_jobs;
+    struct refusal {
+        net_player::net_peer peer;
+        u8 type;
+        s32 at_ms;
+    };
+    u_vector<refusal> m_refusals;
+
+    // The record a property call outside a session's peers acts on: record
+    // 0 outside a network game, the object's player in one; null on a
+    // client.
+    net_player* prop_target(const gtl::weak_ptr<uobject>& object);
     void tell_state_trigger(iplayer_state_trigger& trigger, u32 slot, player_step step);
 
     u_vector<iplayer_state_trigger*> m_state_triggers;
@@ -366,12 +617,6 @@ private:
     threading::spin_lock m_capture_lock;
     u_vector<capture_event> m_captures;
     u_vector<capture_event> m_applying;
-    struct team_property {
-        u32 id = 0;
-        u32 value = 0;
-    };
-    // Game thread.
-    u_vector<team_property> m_team_props[team_slots];
     inline static std::atomic<s32> s_mp_mode{0};
     inline static std::atomic<u8> s_difficulty{0};
     inline static std::atomic<bool> s_survival_mode{false};

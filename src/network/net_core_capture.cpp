@@ -81,30 +81,15 @@ u32 net_core::captures_queued()
 
 void net_core::team_prop_bit(u8 team, u32 property, u32 bit, bool value)
 {
-    if (!is_host() || engine.network_mode == 0 || property == no_property || team >= team_slots || bit >= 32)
+    if (!is_host() || engine.network_mode == 0 || property == no_property || team >= net_packets::team_count ||
+        bit >= 32)
         return;
-    u_vector<team_property>& props = m_team_props[team];
-    team_property* found = nullptr;
-    for (team_property& each : props)
-        if (each.id == property)
-            found = &each;
-    if (!found) {
-        if (!props.push_back(team_property{property, 0})) {
-            rlog("! net: no room for team %u's property %u", u32(team), property);
-            return;
-        }
-        found = &props[props.size() - 1];
-    }
-    const u32 mask = 1u << bit;
-    found->value = value ? (found->value | mask) : (found->value & ~mask);
+    net_team& record = teams[team];
+    record.index = team;
+    (void)(value ? record.prop_bit_set(property, bit) : record.prop_bit_clear(property, bit));
 }
 
 u32 net_core::team_prop(u8 team, u32 property) const
 {
-    if (team >= team_slots)
-        return 0;
-    for (const team_property& each : m_team_props[team])
-        if (each.id == property)
-            return each.value;
-    return 0;
+    return team < net_packets::team_count ? u32(teams[team].prop(property)) : 0;
 }

@@ -1,8 +1,8 @@
-// The single-play network core: it answers as a process without a core, its
-// one record belongs to the level's player, and the record's properties are
-// set, changed and bit-set whatever object asks, outside a network game;
-// a player's uses and the host's explode, arm and disarm events wait for
-// the serial step.
+// The single-play network core through the game's net_world: its offline
+// session is hosted here, its one record belongs to the level's player and
+// outlives the session, and the record's properties are set, changed and
+// bit-set whatever object asks, outside a network game; a player's uses and
+// the host's explode, arm and disarm events wait for the serial step.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "game/startup/single_play_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
+#include "support/game_world_installed.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
@@ -22,18 +23,43 @@ using object_ref = gtl::weak_ptr<uobject>;
 
 TEST(single_play_core, answers_as_an_offline_session_hosted_here)
 {
+    support::game_world_installed world;
     single_play_core core;
+    EXPECT_EQ(core.local_player_index(), -1) << "no session yet";
+    core.connect(nullptr);
+    EXPECT_EQ(core.host, net_core::offline_host);
     EXPECT_EQ(core.local_player_index(), 0) << "the host of its own clones";
+    EXPECT_LT(core.session, 7u);
     EXPECT_FALSE(core.is_client());
     EXPECT_TRUE(core.is_host());
     EXPECT_EQ(core.state(), 0u);
     EXPECT_EQ(core.find_player_idx(object_ref()), 0xFFFFFFFFu) << "no object has a network slot";
     ASSERT_EQ(core.players.size(), 1u) << "the local player's record";
     EXPECT_TRUE(core.players[0].props.empty());
+    EXPECT_EQ(core.players[0].state(), net_player::ready);
+    EXPECT_STREQ(core.players[0].name().c_str(), "noname") << "the console's name";
+
+    core.net_prop({}, 5, 9);
+    core.disconnect(0);
+    EXPECT_EQ(core.host, nullptr);
+    EXPECT_EQ(core.local_player_index(), -1);
+    core.connect(nullptr);
+    ASSERT_EQ(core.players.size(), 1u);
+    EXPECT_EQ(core.players[0].prop(5), 9) << "single play's values outlive the session";
+    core.disconnect(0);
+}
+
+TEST(single_play_core, session_counter_wraps)
+{
+    single_play_core core;
+    core.session = 5;
+    EXPECT_EQ(core.next_session(), 6u);
+    EXPECT_EQ(core.next_session(), 0u);
 }
 
 TEST(single_play_core, the_record_belongs_to_the_level_player)
 {
+    support::game_world_installed world;
     gtl::intrusive_ptr<uobject> player(new uobject), other(new uobject);
     support::player_level level;
     struct {
@@ -70,6 +96,7 @@ TEST(single_play_core, the_record_belongs_to_the_level_player)
 
 TEST(single_play_core, properties_of_the_record_whatever_object_asks)
 {
+    support::game_world_installed world;
     gtl::intrusive_ptr<uobject> someone(new uobject);
     single_play_core core;
     const net_player& record = core.players[0];
@@ -106,7 +133,7 @@ TEST(single_play_core, properties_of_the_record_whatever_object_asks)
     EXPECT_EQ(u32(record.props[9]), 0x80000002u);
 
     support::log_capture log;
-    core.net_prop({}, single_play_core::property_limit, 1);
+    core.net_prop({}, name_props::property_limit, 1);
     core.net_prop_change({}, 0xFFFFFFFF, 1);
     EXPECT_EQ(record.props.size(), 301u) << "an id the list cannot hold is refused";
     EXPECT_TRUE(log.has("past the player's list"));

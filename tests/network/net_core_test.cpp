@@ -107,8 +107,8 @@ TEST(net_core, team_property_bits_change_only_on_the_host_of_a_network_game)
         {"single play with a network mode", -1, 1, 2, 7, 31, 1u << 31},
         {"client", 2, 1, 0, 7, 3, 0},
         {"no property", 0, 1, 0, 0xFFFFFFFF, 3, 0},
-        {"team 3 has its own value", 0, 1, 3, 7, 0, 1},
-        {"team 4 is none", 0, 1, 4, 7, 0, 0},
+        {"team 2 has its own value", 0, 1, 2, 7, 0, 1},
+        {"team 3 is none", 0, 1, 3, 7, 0, 0},
         {"bit 32 is none", 0, 1, 0, 7, 32, 0},
     };
     for (const bit_case& c : cases) {

@@ -15,63 +15,6 @@ single_play_core::single_play_core()
         rlog("! net: no room for the local player's record");
 }
 
-const net_player* single_play_core::find_player(const gtl::weak_ptr<uobject>& object) const
-{
-    if (engine.network_mode != 0 || players.empty())
-        return nullptr;
-    const uobject* level_player = g_level ? g_level->player() : nullptr;
-    return object.get() == level_player ? &players[0] : nullptr;
-}
-
-gtl::weak_ptr<uobject> single_play_core::player_entity(u32 slot) const
-{
-    if (engine.network_mode != 0 || slot != 0 || players.empty() || !g_level)
-        return net_core::player_entity(slot);
-    return gtl::weak_ptr<uobject>(g_level->player());
-}
-
-s32* single_play_core::property_slot(u32 property)
-{
-    if (engine.network_mode != 0 || players.empty())
-        return nullptr;
-    if (property >= property_limit) {
-        rlog("! net: property %u is past the player's list of %u, not set", property, property_limit);
-        return nullptr;
-    }
-    u_vector16<s32>& props = players[0].props;
-    const u32 before = props.size();
-    if (property >= before) {
-        if (!props.resize(property + 1)) {
-            rlog("! net: no room for property %u of the local player", property);
-            return nullptr;
-        }
-        for (u32 i = before; i < props.size(); ++i)
-            props[i] = 0;
-    }
-    return &props[property];
-}
-
-void single_play_core::net_prop(const gtl::weak_ptr<uobject>&, u32 property, int value)
-{
-    if (s32* slot = property_slot(property))
-        *slot = value;
-}
-
-void single_play_core::net_prop_change(const gtl::weak_ptr<uobject>&, u32 property, int delta)
-{
-    // Wraps as the 32-bit value does, without signed overflow.
-    if (s32* slot = property_slot(property))
-        *slot = s32(u32(*slot) + u32(delta));
-}
-
-void single_play_core::net_prop_bit(const gtl::weak_ptr<uobject>&, u32 property, u32 bit, bool value)
-{
-    if (s32* slot = property_slot(property)) {
-        const u32 mask = 1u << (bit & 31);
-        *slot = s32(value ? u32(*slot) | mask : u32(*slot) & ~mask);
-    }
-}
-
 void single_play_core::send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used,
                                 euse_mode mode, u8 value)
 {
@@ -180,11 +123,6 @@ u32 single_play_core::uses_queued()
 }
 
 // ---- loot events ----------------------------------------------------------------------------
-
-u32 single_play_core::find_player_idx(const gtl::weak_ptr<uobject>& object) const
-{
-    return object.get() && find_player(object) ? 0 : 0xFFFFFFFF;
-}
 
 namespace {
 

@@ -2,13 +2,11 @@
 // single_play_core: the network core of a game played alone, which the
 // start-up makes (unet) for the program's whole run.
 //
-// It is the offline session of a game played alone: no connection, no
-// peers, no player slot for an object, and this machine is the session's
-// host, local player 0, so the copies game code asks for are prepared and
-// made in the serial step as a host's are. It keeps what single play needs
-// of a core: its player table holds one record, the local player's, whose
-// network properties outlive the levels and saves the process loads. The player keeps the game difficulty there
-// (cplayer::difficulty_property), the diary the notes read.
+// The core itself keeps the session (offline in single play: no
+// connection, this machine the host, local player 0), the player table and
+// its properties and finders; this class adds the queues of single play's
+// uses, throws and loot, applied in the serial step, until the network
+// event queue carries them.
 //
 // Use events: a player's uses (modes 0 to 4) and the host's explode, arm
 // and disarm events (modes 5 to 7) are queued by send_use and applied in the
@@ -29,9 +27,7 @@
 // dropped), asks the thrown one's can_be_thrown and runs its net_throw, in
 // the order sent.
 //
-// Threads: the game and main threads set properties (console lines,
-// scripts); the loader reads them while a level loads, when no frame runs.
-// Any thread that updates objects may queue a use event (under m_use_lock)
+// Threads: any thread that updates objects may queue a use event (under m_use_lock)
 // a throw event (under m_throw_lock) or a loot event (under m_loot_lock); the serial step applies them on
 // the main thread.
 
@@ -40,25 +36,6 @@
 class single_play_core final : public net_core {
 public:
     single_play_core();
-
-    // The offline session's own record, slot 0: the host of its clones.
-    s32 local_player_index() const override { return 0; }
-
-    // Record 0 for the level's player, or for an empty reference while the
-    // level has no player (or there is no level); null for any other
-    // object and in a network game.
-    const net_player* find_player(const gtl::weak_ptr<uobject>& object) const override;
-    // The other way round: the level's player for record 0 (the record
-    // keeps no object of its own), outside a network game.
-    gtl::weak_ptr<uobject> player_entity(u32 slot) const override;
-    // Outside a network game each sets a property of record 0, whatever
-    // the object.
-    void net_prop(const gtl::weak_ptr<uobject>& object, u32 property, int value) override;
-    void net_prop_change(const gtl::weak_ptr<uobject>& object, u32 property, int delta) override;
-    void net_prop_bit(const gtl::weak_ptr<uobject>& object, u32 property, u32 bit, bool value) override;
-
-    // The record's property list holds ids below this.
-    static constexpr u32 property_limit = 0xFFFF;
 
     // Queues modes 0 to 7 and 11 (logged and dropped when the queue cannot
     // grow); the others (medkits, navigation interests) go to peers, which
@@ -76,10 +53,6 @@ public:
                    const _vec3<float>& origin, const _vec3<float>& angles, u32 time, int f0, int f1, int f2, int f3,
                    int f4, float speed) override;
     u32 throws_queued();
-
-    // The level's player is slot 0 outside a network game; any other
-    // object none.
-    u32 find_player_idx(const gtl::weak_ptr<uobject>& object) const override;
 
     // Loot events: packed as the wire carries them (net_loot.h), checked
     // against the bundle as a server checks them (a taker or bundle that
@@ -100,10 +73,6 @@ private:
     };
     void apply_uses();
     static void apply_use(const use_event& event);
-
-    // Record 0 grown to hold the property, or null (a network game, or an
-    // id the list cannot hold: logged).
-    s32* property_slot(u32 property);
 
     threading::spin_lock m_use_lock;
     u_vector<use_event> m_uses;

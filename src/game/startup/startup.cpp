@@ -13,6 +13,8 @@
 #include "core/strings/sz.h"
 #include "core/strings/u_identifier.h"
 #include "core/u_core.h"
+#include "game/startup/game_net_world.h"
+#include "network/net_console.h"
 #include "game/startup/single_play_core.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
@@ -119,9 +121,13 @@ void destroy_entities()
 // saves. It starts before the configurations run, which set the difficulty;
 // a core already installed is kept.
 std::unique_ptr<single_play_core> s_network_core;
+game_net_world s_net_world;
 
 void start_network_core()
 {
+    net_console::register_commands();
+    if (!net_world::installed())
+        net_world::install(&s_net_world);
     if (unet)
         return;
     s_network_core = std::make_unique<single_play_core>();
@@ -134,6 +140,8 @@ void destroy_network_core()
     if (unet == s_network_core.get())
         unet = nullptr;
     s_network_core.reset();
+    if (net_world::installed() == &s_net_world)
+        net_world::install(nullptr);
 }
 
 void destroy_game()

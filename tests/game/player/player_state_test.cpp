@@ -14,6 +14,7 @@
 #include "objects/base/cplayer.h"
 #include "objects/vs/entity_triggers.h"
 #include "vEdiroz/console/console.h"
+#include "support/game_world_installed.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -164,6 +165,7 @@ TEST(player_state, the_difficulty_is_kept_as_property_300)
 TEST(player_state, the_single_play_core_carries_the_difficulty_between_levels)
 {
     cmd_register_commands();
+    support::game_world_installed world;
     single_play_core core;
     unet = &core;
     g_level = nullptr;

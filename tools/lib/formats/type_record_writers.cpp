@@ -360,7 +360,11 @@ void add_demo_type_tables(chunk_file& config)
                          "net_props",
                          {{"kills", 0, 0, 0, 100000, 1, 0, {}, 0, {}},
                           {"notes", 1, 0, 0, 0, 1, 1, {"note_a", "note_b", "note_c"}, 0, {}},
-                          {"team", 2, 0, 0, 1, 0, 0, {}, 1, {0, 1}}},
+                          {"team", 2, 0, 0, 1, 0, 0, {}, 1, {0, 1}},
+                          // The user's own, kept in the profile; the table's
+                          // last id is never restored, so "rank" follows it.
+                          {"score", 3, 0, 0, 100000, 1, 0, {}, 0, {}},
+                          {"rank", 4, 0, 0, 100, 0, 0, {}, 0, {}}},
                          write_net_prop));
     add("player_props", records_table<player_prop_record>(
                             "player_props", {{"upgrades", {"armor", "night_vision"}}, {"perks", {"fast_reload"}}},

@@ -1,0 +1,78 @@
+// The stored forms of players and teams: the snapshot record and the
+// joiner's quick-save forms.
+
+#include <enet/enet.h>
+
+#include "core/fs/compression.h"
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
+#include "network/net_core.h"
+
+void net_core::player_save(u32 slot, vfs::istorage& out, const _vec3<float>& origin)
+{
+    net_player& player = players[slot];
+    if (player.peer)
+        player.flags = (player.flags & ~0xFFu) | ((player.peer->roundTripTime / 2) & 0xFF);
+    out.w_u16(compression::compress::float2half(player.origin.x - origin.x));
+    out.w_u16(compression::compress::float2half(player.origin.y - origin.y));
+    out.w_u16(compression::compress::float2half(player.origin.z - origin.z));
+    out.w_u16(player.entity_id);
+    out.w_u32(player.flags);
+}
+
+void net_core::player_load(u32 slot, vfs::reader_base& in, const _vec3<float>& origin)
+{
+    net_player& player = players[slot];
+    player.origin.x = compression::decompress::half2float(in.r_u16()) + origin.x;
+    player.origin.y = compression::decompress::half2float(in.r_u16()) + origin.y;
+    player.origin.z = compression::decompress::half2float(in.r_u16()) + origin.z;
+    const u16 entity = in.r_u16();
+    const u32 flags = in.r_u32();
+    const bool local = s32(slot) == local_slot;
+    if (!local) {
+        player.entity_id = entity;
+        player.flags = (player.flags & ~net_player::state_mask) | (flags & net_player::state_mask);
+    }
+    change_team(slot, net_player::eteam((flags & net_player::team_mask) >> net_player::team_shift), false);
+    player.flags = (player.flags & ~net_player::spawn_flag_bit) | (flags & net_player::spawn_flag_bit);
+}
+
+void net_core::player_qsave(u32 slot, vfs::istorage& out)
+{
+    const net_player& player = players[slot];
+    out.w_float(player.origin.x);
+    out.w_float(player.origin.y);
+    out.w_float(player.origin.z);
+    out.w_stringz(player.name());
+    player_save(slot, out, player.origin);
+    player.props_save(out);
+}
+
+void net_core::player_qload(u32 slot, vfs::reader_base& in)
+{
+    net_player& player = players[slot];
+    _vec3<float> origin;
+    origin.x = in.r_float();
+    origin.y = in.r_float();
+    origin.z = in.r_float();
+    str_shared name;
+    in.r_stringz(name, 0);
+    if (s32(slot) != local_slot)
+        player.name(name);
+    player_load(slot, in, origin);
+    (void)player.props_load(in);
+}
+
+void net_core::team_qsave(const net_team& team, vfs::istorage& out)
+{
+    out.w_stringz(team.name());
+    team.props_save(out);
+}
+
+void net_core::team_qload(net_team& team, vfs::reader_base& in)
+{
+    str_shared name;
+    in.r_stringz(name, 0);
+    team.name(name);
+    (void)team.props_load(in);
+}
