@@ -1,10 +1,11 @@
 #pragma once
 // Processor time of the calling thread (user and system), for ratios of
 // single-threaded work taken on a shared machine: time the thread spends
-// waiting for a processor that other programs hold does not count. Also
-// the wall-clock time of a call, and the least times of a piece of work
-// and its reference taken alternately in one run (the ratio benchmarks
-// report as counters).
+// waiting for a processor that other programs hold does not count; and of
+// all the process's threads, for work that a pool or a driver shares out.
+// Also the wall-clock time of a call, and the least times of a piece of
+// work and its reference taken alternately in one run (the ratio
+// benchmarks report as counters).
 
 #include <time.h>
 
@@ -18,6 +19,13 @@ inline double thread_seconds()
 {
     timespec now;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+inline double process_seconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 

@@ -64,14 +64,6 @@ u32 usable_processors()
     return sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? u32(CPU_COUNT(&allowed)) : 1;
 }
 
-// Processor time of all the process's threads.
-double process_seconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 double seconds_since(clock_type::time_point start)
 {
     return std::chrono::duration<double>(clock_type::now() - start).count();
@@ -182,7 +174,7 @@ void work_against_inline(benchmark::State& state, Queue queue)
     double pool_seconds = 0;
     double inline_seconds = 0;
     double inline_processor_seconds = 0;
-    const double process_start = process_seconds();
+    const double process_start = bench::process_seconds();
     for (auto _ : state) {
         auto start = clock_type::now();
         inline_processor_seconds += bench::thread_time([&] {
@@ -201,7 +193,7 @@ void work_against_inline(benchmark::State& state, Queue queue)
     // Every thread's processor time but the inline runs' is the pool's:
     // the jobs, the queuing, the helping wait and the workers' watching
     // (also while the next inline run goes on).
-    const double pool_processor_seconds = process_seconds() - process_start - inline_processor_seconds;
+    const double pool_processor_seconds = bench::process_seconds() - process_start - inline_processor_seconds;
     report(state, pool_seconds, inline_seconds);
     const u32 threads = pool->workers() + 1;
     const u32 processors = threads < usable_processors() ? threads : usable_processors();

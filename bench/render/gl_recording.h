@@ -19,6 +19,14 @@
 //   again from the copy;
 // - every other pointer is an offset into a bound buffer (vertex attribute
 //   and index offsets) and is kept as it stands.
+// Data written through a mapped buffer pointer is part of the frame too
+// (the dynamic vertex store of the screen passes, the text and the
+// interface, the uploads of buffers): glMapBuffer and glMapBufferRange are
+// replayed as they were called, and at glUnmapBuffer the bytes of a range
+// mapped for writing are copied as they stand then; the replay copies them
+// into the range it mapped, then unmaps, at the same point of the calls,
+// so it hands the driver the same uploads the same way. `written()` is the
+// bytes one replay writes so.
 // A call whose data size cannot be told from its arguments is counted in
 // `unsized()` and replayed with its data left out (null): a benchmark
 // reports the count, 0 when the replay does everything the frame did.
@@ -51,20 +59,37 @@ public:
     }
     size_t calls() const { return m_calls.size(); }
     size_t unsized() const { return m_unsized; }
+    size_t written() const { return m_written; }
     void clear()
     {
         m_calls.clear();
+        m_open.clear();
         m_unsized = 0;
+        m_written = 0;
     }
 
     // ---- for the recording twins ----
     static gl_recording* active;
     template <class R, class... A>
     void add(const char* name, R (*real)(A...), A... args);
+    // glMapBuffer(Range) and glUnmapBuffer: called, then recorded (the
+    // pointer the driver gave is where the frame writes).
+    template <class... A>
+    void* add_map(void* (*real)(A...), GLenum target, size_t bytes, bool write, A... args);
+    GLboolean add_unmap(GLboolean (*real)(GLenum), GLenum target);
 
 private:
     enum class pointer_use { offset, output, data };
     using block = std::shared_ptr<std::vector<unsigned char>>;
+    // A buffer mapped and not yet unmapped, by its target: where the frame
+    // writes, and where the replay's map of the same call put its range.
+    struct open_map {
+        GLenum target;
+        void* recorded;
+        size_t bytes;
+        bool write;
+        std::shared_ptr<void*> replayed;
+    };
 
     static pointer_use use_of(std::string_view name, size_t index);
     // Whether a pixel-pack buffer is bound (glReadPixels then takes an
@@ -87,7 +112,9 @@ private:
     }
 
     std::vector<std::function<void()>> m_calls;
+    std::vector<open_map> m_open;
     size_t m_unsized = 0;
+    size_t m_written = 0;
 };
 
 template <class R, class... A>
@@ -127,6 +154,40 @@ void gl_recording::add(const char* name, R (*real)(A...), A... args)
     m_calls.emplace_back([real, kept, blocks] { std::apply(real, kept); });
 }
 
+template <class... A>
+void* gl_recording::add_map(void* (*real)(A...), GLenum target, size_t bytes, bool write, A... args)
+{
+    void* mapped = real(args...);
+    std::erase_if(m_open, [target](const open_map& open) { return open.target == target; });
+    auto replayed = std::make_shared<void*>(nullptr);
+    m_open.push_back({target, mapped, bytes, write, replayed});
+    m_calls.emplace_back([real, replayed, args...] { *replayed = real(args...); });
+    return mapped;
+}
+
+inline GLboolean gl_recording::add_unmap(GLboolean (*real)(GLenum), GLenum target)
+{
+    block bytes;
+    std::shared_ptr<void*> replayed;
+    for (const open_map& open : m_open) {
+        if (open.target != target)
+            continue;
+        replayed = open.replayed;
+        if (open.write && open.recorded && open.bytes) {
+            bytes = std::make_shared<std::vector<unsigned char>>(open.bytes);
+            std::memcpy(bytes->data(), open.recorded, open.bytes);
+            m_written += open.bytes;
+        }
+    }
+    std::erase_if(m_open, [target](const open_map& open) { return open.target == target; });
+    m_calls.emplace_back([real, target, replayed, bytes] {
+        if (bytes && replayed && *replayed)
+            std::memcpy(*replayed, bytes->data(), bytes->size());
+        real(target);
+    });
+    return real(target);
+}
+
 namespace gl_taps {
 
 template <auto* Slot, class F = std::remove_pointer_t<decltype(Slot)>>
@@ -155,6 +216,27 @@ struct tap<Slot, R (*)(A...)> {
     }
 };
 
+// The twins of the mapping calls, put in place of the generic ones.
+inline void* map_buffer(GLenum target, GLenum access)
+{
+    GLint size = 0;
+    tap<&gl::glGetBufferParameteriv>::real(target, GL_BUFFER_SIZE, &size);
+    return gl_recording::active->add_map(tap<&gl::glMapBuffer>::real, target, size_t(size > 0 ? size : 0),
+                                         access != GL_READ_ONLY, target, access);
+}
+
+inline void* map_buffer_range(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+{
+    return gl_recording::active->add_map(tap<&gl::glMapBufferRange>::real, target,
+                                         size_t(length > 0 ? length : 0), (access & GL_MAP_WRITE_BIT) != 0,
+                                         target, offset, length, access);
+}
+
+inline GLboolean unmap_buffer(GLenum target)
+{
+    return gl_recording::active->add_unmap(tap<&gl::glUnmapBuffer>::real, target);
+}
+
 } // namespace gl_taps
 
 inline gl_recording* gl_recording::active = nullptr;
@@ -165,6 +247,12 @@ inline void gl_recording::start()
 #define VEDIROZ_GL_TAP(type, name) gl_taps::tap<&gl::name>::install(#name);
     VEDIROZ_GL_FUNCTIONS(VEDIROZ_GL_TAP)
 #undef VEDIROZ_GL_TAP
+    if (gl::glMapBuffer)
+        gl::glMapBuffer = &gl_taps::map_buffer;
+    if (gl::glMapBufferRange)
+        gl::glMapBufferRange = &gl_taps::map_buffer_range;
+    if (gl::glUnmapBuffer)
+        gl::glUnmapBuffer = &gl_taps::unmap_buffer;
 }
 
 inline void gl_recording::stop()
@@ -196,7 +284,7 @@ inline gl_recording::pointer_use gl_recording::use_of(std::string_view name, siz
     if (name.starts_with("glGen") || name.starts_with("glGet") || name.starts_with("glIs") || name == "glReadPixels")
         return pointer_use::output;
     if (name == "glVertexAttribPointer" || name == "glVertexAttribIPointer" ||
-        name.starts_with("glDrawElements") || name == "glMapBuffer" || name == "glMapBufferRange")
+        name.starts_with("glDrawElements"))
         return pointer_use::offset;
     return pointer_use::data;
 }

@@ -3,22 +3,28 @@
 // update and render(0) (gathering, every pass, the combine, the interface
 // passes, the present) with glFinish, against a raw replay of the OpenGL
 // calls that same frame made, recorded once after the level has settled
-// (gl_recording.h), then SDL's swap and glFinish. Both sides are timed by
+// (gl_recording.h), then SDL's swap and glFinish. The replay makes every
+// call the frame made with the same arguments, hands the driver the same
+// data, and writes through the buffers it maps the bytes the frame wrote
+// through them (the dynamic vertex store that every screen pass, the text
+// and the interface draw from, the buffers' uploads) before it unmaps them:
+// the same OpenGL work without the engine's. Both sides are timed by
 // wall-clock time (the driver does part of the work on its own threads),
 // alternately in every iteration. "vs_raw" is the least time of ours over
-// the least of the replay; the aim is 1.3 or less. "gl_calls" is the size
-// of the recorded frame and "unsized" the calls whose data the replay could
-// not copy (0: the replay hands the driver everything the frame did);
-// "gl_errors" the OpenGL errors one replay raised (0: every call was taken
-// as the frame took it). "same_picture" is the share of the window's pixels
-// that one replay leaves as our frame left them: near 1 when the replay
-// draws the frame ours drew (the subtitles move on between the two), far
-// below when it does not: the data the frame writes through mapped buffer
-// pointers (the dynamic vertex store of every screen pass, the text and
-// the interface) is not part of the recording, and the store the frame
-// re-specifies at its start is empty at the replay's, so that those draws
-// have nothing to draw. The figure tells how much of our frame's work the
-// replay's time stands for.
+// the least of the replay; the aim is 1.3 or less ("ours_ms" and
+// "replay_ms" are the two least times). "cpu_vs_raw" is the same ratio of
+// the processor time of all the process's threads (the driver's among
+// them): the work each side costs the machine. "gl_calls" is the size
+// of the recorded frame, "mapped_bytes" the bytes it writes through mapped
+// pointers, and "unsized" the calls whose data the replay could not copy
+// (0: the replay hands the driver everything the frame did); "gl_errors"
+// the OpenGL errors one replay raised (0: every call was taken as the frame
+// took it). "same_picture" is the share of the window's pixels that one
+// replay leaves as our frame left them: near 1 when the replay draws the
+// frame ours drew. Below `least_same_picture` the replay does not stand for
+// our frame's work (as when the mapped writes were not part of it and the
+// screen passes drew nothing) and the case fails with an error rather than
+// give a ratio against a cheaper peer (the program's status is then 1).
 //
 // The frame without a level (update, then render(0): the back buffer
 // cleared, the frame's end recorded and replayed, the buffer swap) runs
@@ -66,6 +72,8 @@ using namespace gl;
 namespace {
 
 bench::gl_recording s_frame;
+// Set when the replay did not draw our frame: the program then fails.
+bool s_replay_differs = false;
 
 void our_frame()
 {
@@ -106,16 +114,45 @@ double same_picture()
     return ours.empty() ? 0.0 : double(same) / double(ours.size());
 }
 
+constexpr double least_same_picture = 0.99;
+
+struct frame_time {
+    double wall;
+    double processor;
+};
+
+template <class F>
+frame_time timed(F frame)
+{
+    const double start = bench::process_seconds();
+    const double wall = bench::wall_time(frame);
+    return {wall, bench::process_seconds() - start};
+}
+
 void BM_demo_frame_vs_raw_replay(benchmark::State& state)
 {
-    bench::paired_times times;
+    const double same = same_picture();
+    state.counters["same_picture"] = same;
+    if (same < least_same_picture) {
+        const std::string message = "the replay does not draw our frame: " + std::to_string(same) +
+                                    " of the window's pixels the same";
+        state.SkipWithError(message.c_str());
+        s_replay_differs = true;
+        return;
+    }
+    bench::paired_times times, processor_times;
     for (auto _ : state) {
-        const double ours = bench::wall_time(our_frame);
-        times.add(ours, bench::wall_time(replayed_frame));
-        state.SetIterationTime(ours);
+        const frame_time ours = timed(our_frame), replayed = timed(replayed_frame);
+        times.add(ours.wall, replayed.wall);
+        processor_times.add(ours.processor, replayed.processor);
+        state.SetIterationTime(ours.wall);
     }
     state.counters["vs_raw"] = times.ratio();
+    state.counters["ours_ms"] = times.work * 1e3;
+    state.counters["replay_ms"] = times.reference * 1e3;
+    state.counters["cpu_vs_raw"] = processor_times.ratio();
     state.counters["gl_calls"] = double(s_frame.calls());
+    state.counters["mapped_bytes"] = double(s_frame.written());
     state.counters["unsized"] = double(s_frame.unsized());
     for (int drained = 0; glGetError() != GL_NO_ERROR && drained < 64; ++drained) {
     }
@@ -124,7 +161,6 @@ void BM_demo_frame_vs_raw_replay(benchmark::State& state)
     while (glGetError() != GL_NO_ERROR && errors < 64)
         ++errors;
     state.counters["gl_errors"] = double(errors);
-    state.counters["same_picture"] = same_picture();
 }
 BENCHMARK(BM_demo_frame_vs_raw_replay)->UseManualTime();
 
@@ -230,5 +266,5 @@ int main(int argc, char** argv)
     vediroz_destroy();
     std::error_code error;
     std::filesystem::remove_all(root, error);
-    return started ? 0 : 1;
+    return started && !s_replay_differs ? 0 : 1;
 }

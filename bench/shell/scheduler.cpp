@@ -8,8 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/scheduler/entity_scheduler.h"
+#include "thread_clock.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -34,13 +33,6 @@ struct frame_clock final : timing_host {
 
     u64 now = 1;
 };
-
-double process_seconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 void scheduled_pass(benchmark::State& state)
 {
@@ -64,7 +56,7 @@ void scheduled_pass(benchmark::State& state)
 
     u64 updates = 0;
     const auto start = std::chrono::steady_clock::now();
-    const double cpu_start = process_seconds();
+    const double cpu_start = bench::process_seconds();
     for (auto _ : state) {
         clock.now += 16;
         engine.timing().update();
@@ -77,7 +69,7 @@ void scheduled_pass(benchmark::State& state)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["updates_per_frame"] = double(updates) / double(state.iterations());
-    const double cpu_seconds = process_seconds() - cpu_start;
+    const double cpu_seconds = bench::process_seconds() - cpu_start;
     state.counters["frame_pct"] = seconds / double(state.iterations()) * 60.0 * 100.0;
     state.counters["frame_pct_cpu"] = cpu_seconds / double(state.iterations()) * 60.0 * 100.0;
 
