@@ -637,7 +637,7 @@ TEST_F(cgame_test, start_up_loads_the_type_tables_and_the_weapon_class_list)
     EXPECT_EQ(names(game.hud_particles_type_tokens_ext()), (list{"All=255", "Controlled=254", "rain=0", "blood=1"}));
     EXPECT_EQ(names(game.interest_type_tokens()), (list{"look=0", "search=1", "guard=2"}));
     EXPECT_EQ(names(game.shape_type_tokens()), (list{"human=0", "monster=1", "vehicle=2"}));
-    EXPECT_EQ(names(game.net_prop_tokens()), (list{"kills=0", "notes=1", "team=2"}));
+    EXPECT_EQ(names(game.net_prop_tokens()), (list{"kills=0", "notes=1", "rank=4", "score=3", "team=2"}));
     EXPECT_EQ(names(game.damage_handle_tokens()), (list{"human=0", "heavy=1"}));
     EXPECT_EQ(names(game.ammo_type_tokens()), (list{"pistol=0", "rifle=1", "shotgun=2", "money=3"}));
     EXPECT_EQ(names(game.zone_type_tokens()), (list{"common=0", "radiation=1", "fire=2"}));
