@@ -1,7 +1,9 @@
 // Arbitrary bytes as the particles file, plain or tagged by its options
 // byte: every definition kept is found by its name, every packed action
 // list walks by its records' sizes to its terminator inside the list, and
-// what the library saves loads back to the same counts.
+// what the library saves loads back to the same counts. The domains of
+// avoid and bounce lie inside their list behind their action, and their
+// kernels run on a transformed copy.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +13,35 @@
 #include "fuzz_check.h"
 #include "formats/content_writers.h"
 #include "fuzz_target.h"
+#include "particles/collision_actions.h"
 #include "particles/effect_def.h"
 #include "particles/particle_library.h"
 #include "particles/system_def.h"
 
 namespace {
+
+// The domain of an avoid or bounce record at `at`: inside the list, of a
+// known kind, its kernels callable on a moved copy.
+void check_domain(const u8* list, const u8* at, const u8* end)
+{
+    u16 offset;
+    std::memcpy(&offset, at + 4, sizeof(offset));
+    const u8* record = list + offset;
+    check(record > at && record + sizeof(upapi::pDomain) <= end);
+    upapi::pDomain head;
+    std::memcpy(&head, record, sizeof(head));
+    const u32 size = upapi::domain_size(head.type);
+    check(size != 0 && record + size <= end);
+    alignas(16) unsigned int source[upapi::max_domain_words];
+    std::memcpy(source, record, size);
+    const upapi::pDomain& domain = *reinterpret_cast<const upapi::pDomain*>(source);
+    unsigned int copy[upapi::max_domain_words];
+    const upapi::domain_ops ops = domain.copy(copy);
+    const _matrix turn = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}};
+    ops.xform(domain, turn);
+    const upapi::pVec p = ops.Generate();
+    (void)ops.Within(p);
+}
 
 void check_walks(const upapi::effect_base_def& def)
 {
@@ -28,6 +54,8 @@ void check_walks(const upapi::effect_base_def& def)
         std::memcpy(&header, at, sizeof(header));
         if (header.size == 0)
             return;
+        if (header.type == upapi::at_avoid || header.type == upapi::at_bounce)
+            check_domain(reinterpret_cast<const u8*>(def.actions), at, end);
         at += header.size;
     }
 }
