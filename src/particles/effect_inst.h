@@ -18,6 +18,7 @@
 #include "core/threading/mutex.h"
 #include "core/types.h"
 #include "particles/ep_action.h"
+#include "particles/particle.h"
 #include "particles/physx_preset.h"
 
 namespace upapi {
