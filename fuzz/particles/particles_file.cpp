@@ -3,11 +3,14 @@
 // list walks by its records' sizes to its terminator inside the list, and
 // what the library saves loads back to the same counts. The domains of
 // avoid and bounce lie inside their list behind their action, and their
-// kernels run on a transformed copy.
+// kernels run on a transformed copy. Every effect then plays ten
+// synchronous steps over a few particles: each live particle's position
+// stays finite and no buffer holds more than its capacity.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "archive_input.h"
 #include "fuzz_check.h"
@@ -15,6 +18,8 @@
 #include "fuzz_target.h"
 #include "particles/collision_actions.h"
 #include "particles/effect_def.h"
+#include "particles/effect_inst.h"
+#include "particles/particle_step.h"
 #include "particles/particle_library.h"
 #include "particles/system_def.h"
 
@@ -69,6 +74,46 @@ void check_found(const u_vector<Def*>& defs, Find find)
     }
 }
 
+void play_every_effect(upapi::particle_library& library)
+{
+    constexpr u32 capacity = 8;
+    std::vector<upapi::particle_t> buffers(library.effect_defs().size() * 2 * capacity);
+    std::vector<upapi::effect_inst*> playing;
+    upapi::particle_t* next = buffers.data();
+    for (upapi::effect_def* def : library.effect_defs()) {
+        upapi::effect_inst* inst = library.alloc_inst();
+        if (!inst)
+            break;
+        inst->particles[0] = next;
+        inst->particles[1] = next + capacity;
+        next += 2 * capacity;
+        inst->capacity = capacity;
+        inst->def = def;
+        inst->playing = true;
+        inst->time = inst->start_time = library.time_global();
+        for (u32 i = 0; i < 3; ++i)
+            inst->particles[0][inst->count++].init({float(i), 1, 2}, {0, 0, 3}, {1, float(i), 0}, {0, 0, 9},
+                                                    {0.5f, 1}, def->particle_max_size, {1, 1, 1, 1},
+                                                    {1, 0.5f, 0, 1}, 0.5f, 500, u16(i), 1);
+        playing.push_back(inst);
+    }
+    const frustum view{};
+    for (u32 step = 0; step < 10; ++step) {
+        library.update(view, {0, 0, 0, 1}, {0, 0, 1, 0}, 33, 33, 1);
+        for (const upapi::effect_inst* inst : playing) {
+            check(inst->count <= inst->capacity);
+            for (u32 i = 0; i < inst->count; ++i)
+                check(inst->particles[inst->current][i].pos.finite());
+        }
+    }
+    // The buffers are the target's own, not the renderer's.
+    for (upapi::effect_inst* inst : playing) {
+        inst->particles[0] = inst->particles[1] = nullptr;
+        library.free_inst(inst);
+    }
+    library.update_clear();
+}
+
 } // namespace
 
 FUZZ_TARGET(particles_file)(const uint8_t* data, size_t size)
@@ -85,6 +130,7 @@ FUZZ_TARGET(particles_file)(const uint8_t* data, size_t size)
         check_walks(*def);
     for (const upapi::modif_def* def : library.modif_defs())
         check_walks(*def);
+    play_every_effect(library);
 
     const u8 options = archive_def::inline_sections | (input.archive->options() & archive_def::debug_info);
     const vfx::bytes saved = vfx::archive_bytes(options, [&](u_archive& out) { library.save_file(out); });

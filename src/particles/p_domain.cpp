@@ -8,8 +8,6 @@ namespace upapi {
 
 namespace {
 
-constexpr float pi = 3.14159265f;
-constexpr float two_pi = 2 * pi;
 // How far in front of its plane a point of a triangle, disc or
 // parallelogram may lie.
 constexpr float plane_slack = 0.001f;

@@ -16,6 +16,9 @@
 
 namespace upapi {
 
+inline constexpr float pi = 3.14159265f;
+inline constexpr float two_pi = 2 * pi;
+
 struct pVec {
     float x, y, z;
 

@@ -41,6 +41,13 @@ struct particle_t {
 
     u32 slot() const { return id & slot_mask; }
     void set_slot(u32 slot) { id = u16((id & ~slot_mask) | (slot & slot_mask)); }
+    // A particle as born: its birth values, the sizes quantised against
+    // `max_size`, `life` in ticks ((ms + 32) / 33, at most 65,535),
+    // nothing moved or turned yet.
+    void init(const pVec& pos, const pVec& rotation, const pVec& vel, const pVec& rot_vel, const _vec2<float>& size,
+              float max_size, const _vector& color0, const _vector& color, float aux, unsigned life_ms,
+              unsigned short id, unsigned short state);
+
     u8 life_state() const { return state & 3; }
     void set_life_state(u8 s) { state = u8((state & ~3u) | s); }
 

@@ -204,12 +204,9 @@ TEST(particle_domain_kernels, degenerate_triangles_and_parallelograms_stay_finit
         {"parallel edges", true, {1, 0, 0}, {1, 1, 0}, {2, 2, 0}},
     };
     for (const auto& c : cases) {
-        unsigned int storage[max_domain_words];
-        if (c.rectangle)
-            new (storage) PDRectangle(c.a, c.b, c.c);
-        else
-            new (storage) PDTriangle(c.a, c.b, c.c);
-        PDTriangle& t = *reinterpret_cast<PDTriangle*>(storage);
+        PDRectangle rectangle(c.a, c.b, c.c);
+        PDTriangle triangle(c.a, c.b, c.c);
+        PDTriangle& t = c.rectangle ? rectangle : triangle;
         for (const pVec* v : {&t.u_unit, &t.v_unit, &t.normal, &t.s_row, &t.t_row})
             EXPECT_TRUE(*v == (pVec{0, 0, 0})) << c.what;
         EXPECT_TRUE(std::isfinite(t.d)) << c.what;
@@ -232,7 +229,8 @@ TEST(particle_domain_kernels, xform_places_a_copy_by_the_transform)
     unsigned int storage[max_domain_words];
     domain_ops ops = box.copy(storage);
     ops.xform(box, quarter);
-    const PDBox& turned = *reinterpret_cast<PDBox*>(storage);
+    PDBox turned;
+    std::memcpy(&turned, storage, sizeof(turned));
     expect_near(turned.min, {-2, 0, 0});
     expect_near(turned.max, {0, 1, 3});
     expect_near(turned.dif, {2, 1, 3});
@@ -241,7 +239,8 @@ TEST(particle_domain_kernels, xform_places_a_copy_by_the_transform)
     const PDSphere sphere = make_sphere({1, 1, 1}, 1, 0.5f);
     ops = sphere.copy(storage);
     ops.xform(sphere, doubled);
-    const PDSphere& big = *reinterpret_cast<PDSphere*>(storage);
+    PDSphere big;
+    std::memcpy(&big, storage, sizeof(big));
     expect_near(big.center, {3, 2, 2});
     EXPECT_EQ(big.rad_out, 1);
     EXPECT_EQ(big.rad_in, 0.5f);
@@ -249,7 +248,8 @@ TEST(particle_domain_kernels, xform_places_a_copy_by_the_transform)
     const PDPlane plane = make_plane({0, 1, 0}, {0, 1, 0});
     ops = plane.copy(storage);
     ops.xform(plane, quarter);
-    const PDPlane& p = *reinterpret_cast<PDPlane*>(storage);
+    PDPlane p;
+    std::memcpy(&p, storage, sizeof(p));
     expect_near(p.normal, {-1, 0, 0});
     EXPECT_NEAR(p.d, -1, 1e-6f);
     EXPECT_TRUE(ops.Within({-2, 0, 0}));
@@ -437,7 +437,9 @@ TEST(particle_domains, validity_follows_each_kinds_rule)
     void* cursor = storage;
     EXPECT_EQ(disc.get_domain(storage, cursor), 0);
     EXPECT_EQ(static_cast<u8*>(cursor) - reinterpret_cast<u8*>(storage), 80);
-    EXPECT_EQ(reinterpret_cast<pDomain*>(storage)->type, dt_disc);
+    u16 type;
+    std::memcpy(&type, storage, sizeof(type));
+    EXPECT_EQ(type, dt_disc);
     epd_line line(ep_domain::edit_vector);
     EXPECT_TRUE(line.valid());
     line.e1 = {0.0005f, 0, 0};
@@ -457,10 +459,10 @@ TEST(particle_domains, validity_follows_each_kinds_rule)
 TEST(particle_domains, the_default_parallelogram_is_the_unit_square_at_x_1)
 {
     epd_rectangle rectangle(ep_domain::edit_vector);
-    unsigned int storage[max_domain_words];
-    void* cursor = storage;
-    rectangle.get_domain(storage, cursor);
-    const domain_ops ops = reinterpret_cast<pDomain*>(storage)->rt();
+    PDRectangle built({0, 0, 0}, {0, 0, 0}, {0, 0, 0});
+    void* cursor = &built;
+    rectangle.get_domain(&built, cursor);
+    const domain_ops ops = built.rt();
     for (pVec corner : {pVec{1, 0, 0}, pVec{1, 1, 0}, pVec{1, 0, 1}, pVec{1, 1, 1}})
         EXPECT_TRUE(ops.Within(corner));
     EXPECT_FALSE(ops.Within({1, 1.01f, 0.5f}));
