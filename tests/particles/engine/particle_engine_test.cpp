@@ -141,6 +141,10 @@ TEST_F(particle_engine, the_frames_step_a_demo_effect_on_the_task_pool)
     const pVec vel = {0.5f, 1, -2};
     effect_inst* seen = play(def, camera_pos() + camera_dir() * 6, vel, 4);
     effect_inst* behind = play(def, camera_pos() - camera_dir() * 40, {0, 0, 0}, 3);
+    // Enough more for the jobs of several workers to share.
+    std::vector<effect_inst*> crowd;
+    for (u32 i = 0; i < 48; ++i)
+        crowd.push_back(play(def, camera_pos() + camera_dir() * (4 + float(i % 8)), {0, 0, 1}, capacity));
     const pVec start = seen->particles[0][0].pos;
     u32 behind_age = 0;
     const u32 clock_before = g_particles->time_global();
@@ -164,6 +168,10 @@ TEST_F(particle_engine, the_frames_step_a_demo_effect_on_the_task_pool)
     EXPECT_NEAR(p.pos.x, start.x + vel.x * t, 1e-3f);
     EXPECT_NEAR(p.pos.y, start.y + vel.y * t, 1e-3f);
     EXPECT_NEAR(p.pos.z, start.z + vel.z * t, 1e-3f);
+    for (const effect_inst* inst : crowd) {
+        EXPECT_EQ(inst->drawn().count, capacity);
+        EXPECT_EQ(inst->drawn().particles[capacity - 1].age, p.age);
+    }
     // Behind the camera: its first tick made its box; since then its
     // particles stay while its clock runs on.
     EXPECT_EQ(behind->drawn().count, 3u);
