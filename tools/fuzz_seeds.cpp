@@ -477,10 +477,53 @@ void throw_event_seeds(seed_folder& seeds)
     seeds.add("throw_event", cut);
 }
 
+// Avoid and bounce actions over every domain kind in each of the three
+// stored vector forms, kinds of no number, shapes without a plane, NaN
+// radii.
+vfx::particle_effect_record particle_domain_effect(u8 edit)
+{
+    vfx::particle_effect_record effect = vfx::particle_source_effect("domains_" + std::to_string(edit), "noise");
+    for (u16 kind = 0; kind <= 10; ++kind) {
+        const auto [vectors, floats] = vfx::particle_domain_keys(kind);
+        std::vector<std::array<float, 3>> v;
+        for (size_t i = 0; i < vectors.size(); ++i)
+            v.push_back({float(i), float(i * 2 + 1), 0.5f});
+        vfx::particle_action_record action(kind % 2);
+        action.domain = vfx::particle_domain(kind, v, std::vector<float>(floats.size(), 1.5f), edit);
+        effect.actions.push_back(action);
+    }
+    const vfx::particle_domain_record damaged[] = {
+        vfx::particle_domain(2, {{1, 1, 1}, {1, 1, 1}, {0, 1, 0}}),
+        vfx::particle_domain(10, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}),
+        vfx::particle_domain(5, {{0, 0, 0}}, {NAN, INFINITY}),
+        vfx::particle_domain(9, {{0, 0, 0}, {0, 0, 0}}, {NAN, 1}),
+    };
+    for (const vfx::particle_domain_record& d : damaged) {
+        vfx::particle_action_record action(1);
+        action.domain = d;
+        effect.actions.push_back(action);
+    }
+    return effect;
+}
+
 // The particles file: the demo's in both forms, every version, every
-// action type and gap, damaged counts, a name twice, NaN times.
+// action type and gap, every domain kind, damaged counts and domains, a
+// name twice, NaN times.
 void particle_file_seeds(seed_folder& seeds)
 {
+    for (bool tagged : {false, true})
+        for (u8 edit = 0; edit <= 2; ++edit) {
+            vfx::particles_file_record file;
+            file.effects.push_back(particle_domain_effect(edit));
+            // Kinds of no number, each in an effect of its own.
+            for (u16 kind : {11, 65535}) {
+                vfx::particle_effect_record odd = vfx::particle_source_effect("odd_" + std::to_string(kind), "noise");
+                odd.actions.push_back({0});
+                odd.actions.back().domain = vfx::particle_domain(kind, {{1, 2, 3}}, {4});
+                file.effects.push_back(odd);
+            }
+            seeds.add("particles_file", vfx::particles_file(file, tagged));
+        }
     const vfx::particles_file_record demo = vfx::demo_particles();
     for (bool tagged : {false, true}) {
         seeds.add("particles_file", vfx::particles_file(demo, tagged));

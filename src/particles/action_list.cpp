@@ -38,6 +38,9 @@ bool load_action_list(u_archive& in, const str_shared& owner, action_list& out)
         in.fail("\"action_count\" claims %u actions with %d bytes left", count, in.unread());
     ep_action* kept[max_actions] = {};
     u32 kept_count = 0;
+    // A domain of no known kind in place fails the record: its own line
+    // says why.
+    bool reported = false;
     for (u32 i = 0; i < count && !in.failed(); ++i) {
         char name[16];
         std::snprintf(name, sizeof(name), "action_%.4d", int(i));
@@ -50,27 +53,42 @@ bool load_action_list(u_archive& in, const str_shared& owner, action_list& out)
         if (!action)
             continue;
         action->load(*section);
-        if (action->enabled && kept_count < max_actions)
+        if (!action->whole) {
+            reported = true;
+            rlog("! particles: \"%s\": action %u of \"%s\" has a domain of no known kind: it is left out",
+                 particles_file_name, i, owner.c_str());
+        }
+        if (action->whole && action->enabled && kept_count < max_actions)
             kept[kept_count++] = action;
         else
             delete action;
     }
     if (in.failed()) {
         destroy_all(kept, kept_count);
-        rlog("! particles: \"%s\": the actions (\"action_count\") of \"%s\" run past the data", particles_file_name,
-             owner.c_str());
+        if (!reported)
+            rlog("! particles: \"%s\": the actions (\"action_count\") of \"%s\" run past the data",
+                 particles_file_name, owner.c_str());
         return false;
     }
-    out = build_action_list(kept, kept_count);
+    out = build_action_list(kept, kept_count, owner.c_str());
     destroy_all(kept, kept_count);
     return true;
 }
 
-action_list build_action_list(const ep_action* const* actions, u32 count)
+action_list build_action_list(const ep_action* const* actions, u32 count, const char* owner)
 {
     u32 records = 0;
-    for (u32 i = 0; i < count; ++i)
+    for (u32 i = 0; i < count; ++i) {
+        const u32 domain_at = actions[i]->last_domain_at();
+        if (domain_at != 0 && records + domain_at > max_domain_offset) {
+            rlog("! particles: \"%s\": the actions of \"%s\" end before action %u, whose domain would lie "
+                 "more than %u bytes from the list's start",
+                 particles_file_name, owner ? owner : "", i, max_domain_offset);
+            count = i;
+            break;
+        }
         records += actions[i]->mem_usage();
+    }
     const u32 size = round_up_16(records + sizeof(PActionBase));
     void* buffer = memory().main_realloc(nullptr, size, 16, "particle-actions", true);
     if (!buffer) {

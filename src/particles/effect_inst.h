@@ -4,10 +4,13 @@
 // lets go of with free_inst; the manager steps it every frame and destroys
 // it after it is let go.
 //
-// Threads: the owner (a render model) writes the set-up fields and reads
-// the particles under `lock`; the step writes the simulation fields under
-// the manager's update lock and the instance's `lock`. `released` is set
-// by the owner and read by the step, which alone destroys the instance.
+// Threads: the owner (a render model) writes the set-up fields under
+// `lock`; the step writes the simulation fields under the manager's update
+// lock and the instance's `lock`. A tick flips `current` and sets `count`
+// under `lock` and then publishes the pair in one atomic word, which a
+// reader takes with drawn() (no lock), so that a draw never pairs one
+// buffer with the other's count. `released` is set by the owner and read
+// by the step, which alone destroys the instance.
 
 #include <atomic>
 #include <cfloat>
@@ -18,6 +21,7 @@
 #include "core/threading/mutex.h"
 #include "core/types.h"
 #include "particles/ep_action.h"
+#include "particles/particle.h"
 #include "particles/physx_preset.h"
 
 namespace upapi {
@@ -29,6 +33,20 @@ struct alignas(16) effect_inst {
 
     static void* operator new(size_t size) noexcept;
     static void operator delete(void* block) noexcept;
+
+    // The buffer the render model reads and its live particles, as one tick
+    // left them.
+    struct shown_buffer {
+        const particle_t* particles;
+        u32 count;
+    };
+    shown_buffer drawn() const
+    {
+        const u32 word = m_shown.load(std::memory_order_acquire);
+        return {particles[word >> 31], word & 0x7FFFFFFF};
+    }
+    // Publishes `current` and `count` together; under `lock`.
+    void publish() { m_shown.store(current << 31 | (count & 0x7FFFFFFF), std::memory_order_release); }
 
     effect_def* def = nullptr;
     // The double buffer of `capacity` records each, taken by the render
@@ -73,6 +91,9 @@ struct alignas(16) effect_inst {
     bool frozen = false;
     bool execute = false;
     threading::spin_lock lock;
+
+private:
+    std::atomic<u32> m_shown{0};
 };
 
 } // namespace upapi

@@ -3,6 +3,7 @@
 #include "core/archive/u_archive.h"
 #include "core/memory/u_memory.h"
 #include "particles/action_kinds.h"
+#include "particles/collision_actions.h"
 
 namespace upapi {
 
@@ -41,6 +42,8 @@ void ep_action::operator delete(void* block) noexcept
 ep_action* ep_action::create_action(int kind)
 {
     switch (kind) {
+    case at_avoid: return new epa_avoid;
+    case at_bounce: return new epa_bounce;
     case at_source: return new epa_source;
     case at_anim_color: return new epa_anim_color;
     case at_anim_size: return new epa_anim_size;

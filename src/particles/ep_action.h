@@ -97,6 +97,11 @@ public:
     virtual bool valid();
     // Bytes of the running record, with the records of the action's domains.
     virtual u32 mem_usage() const = 0;
+    // Where the last domain record starts, counted from the start of the
+    // action's record; 0 for an action without domains. A domain is found
+    // by a 16-bit distance from the list's start, so the list ends before
+    // an action whose domain would start beyond 65,535 bytes.
+    virtual u32 last_domain_at() const { return 0; }
 
     // The editing object of a kind with its defaults; null for a number
     // that names no kind, or without memory.
@@ -107,6 +112,9 @@ public:
 
     const action_type type;
     bool enabled = true;
+    // False when a part of the record could not be read (a domain of an
+    // unknown kind): the list leaves the action out.
+    bool whole = true;
 };
 
 // The highest type number of a kind.

@@ -81,17 +81,6 @@ void particle_library::free_inst(effect_inst*& instance)
     instance = nullptr;
 }
 
-void particle_library::update(const frustum& view, const _vector& position, const _vector& direction, u32 game_ms,
-                              u32 raw_ms, int sync)
-{
-    (void)view, (void)position, (void)direction, (void)sync;
-    threading::scoped_lock<threading::spin_lock> hold(m_update_lock);
-    m_time_global += game_ms;
-    m_time_async += raw_ms;
-    merge_new();
-    destroy_released();
-}
-
 void particle_library::update_clear()
 {
     threading::scoped_lock<threading::spin_lock> hold(m_update_lock);
@@ -300,6 +289,7 @@ void particle_library::unload()
             instance->modifier_actions = nullptr;
             instance->modifier_actions_size = 0;
             instance->count = 0;
+            instance->publish();
         }
     }
     {

@@ -92,6 +92,8 @@ private:
     // Under update_lock.
     void merge_new();
     void destroy_released();
+    // An instance's clocks for this step; whether it owes a tick.
+    bool owes_tick(effect_inst& inst);
     void destroy(effect_inst* instance);
 
     u_vector<effect_inst*> m_instances;

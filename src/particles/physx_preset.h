@@ -1,7 +1,7 @@
 #pragma once
 // What the physics world's particle effects (physics/fluids/nx_fluid.h) take of
-// the particle system: the physics preset of each effect kind, and the
-// particle record they move.
+// the particle system: the physics preset of each effect kind (the particle
+// record they move is particle.h).
 //
 // Presets come from the particles file's section "physx_type_preset", one
 // sub-section per kind (physx_preset_type), in kind order; the particle
@@ -51,26 +51,5 @@ struct physx_preset {
 
 // The built-in presets of the six kinds.
 const physx_preset& default_physx_preset(physx_preset_type kind);
-
-// A particle as the particle system keeps it; the physics effects read and
-// write the fields below.
-struct particle_t {
-    _vec3<float> position = {0, 0, 0};
-    _vec3<float> velocity = {0, 0, 0};
-    // The last move the physics made of it, each axis as (d + 16) / 32 of
-    // 65534 (see ph_fluid::extract_data).
-    u16 displacement[3] = {};
-    // Velocity changes the physics made since the particle side last took
-    // them.
-    _vec3<float> velocity_change = {0, 0, 0};
-    // Bits 0-13: the particle's slot in its physics effect (slot_none:
-    // none); bits 14-15 belong to the particle side.
-    u16 flags = slot_none;
-
-    static constexpr u16 slot_mask = 0x3FFF;
-    static constexpr u16 slot_none = 0x3FFF;
-    u32 slot() const { return flags & slot_mask; }
-    void set_slot(u32 slot) { flags = u16((flags & ~slot_mask) | (slot & slot_mask)); }
-};
 
 } // namespace upapi

@@ -37,6 +37,13 @@ std::vector<PActionBase> walk(const upapi::effect_base_def& def)
     return records;
 }
 
+// A kind's record in a list: avoid and bounce carry their domain behind
+// it, the writer's default sphere (40 bytes) and plane (32).
+u32 built_size(int type)
+{
+    return upapi::action_record_size(type) + (type == upapi::at_avoid ? 40 : type == upapi::at_bounce ? 32 : 0);
+}
+
 const std::vector<int> kinds = {0,  1,  3,  4,  5,  6,  7,  8,  13, 14, 15, 16, 17, 18, 20, 21,
                                 22, 23, 24, 25, 27, 28, 29, 50, 51, 52, 53, 54, 55, 56, 57};
 
@@ -74,7 +81,7 @@ TEST_F(library_fixture, every_kind_builds_its_record_and_the_list_walks_to_its_e
     u32 total = 0;
     for (int type : kinds) {
         e.actions.push_back({u16(type), true, "kind " + std::to_string(type)});
-        total += upapi::action_record_size(type);
+        total += built_size(type);
     }
     file.effects.push_back(e);
     for (bool tagged : {false, true}) {
@@ -87,7 +94,7 @@ TEST_F(library_fixture, every_kind_builds_its_record_and_the_list_walks_to_its_e
         ASSERT_EQ(records.size(), kinds.size());
         for (size_t i = 0; i < records.size(); ++i) {
             EXPECT_EQ(records[i].type, kinds[i]);
-            EXPECT_EQ(records[i].size, upapi::action_record_size(kinds[i]));
+            EXPECT_EQ(records[i].size, built_size(kinds[i]));
             // Gravity alone stays out of the physics simulation.
             EXPECT_EQ(records[i].flags, kinds[i] == upapi::at_gravity ? 0 : PActionBase::runs_with_physx);
         }

@@ -13,6 +13,7 @@
 #include "objects/entities/entities_server.h"
 #include "objects/spawning/object_factory.h"
 #include "particles/particle_manager.h"
+#include "particles/particle_step.h"
 #include "physics/world/physics_world.h"
 #include "sound/sound_manager.h"
 #include "spatial/spatial_db.h"
@@ -24,12 +25,17 @@
 
 namespace {
 
+// The particle step asks whether the physics simulates particles; it
+// cannot see the physics world itself.
+bool physics_simulates_particles() { return g_physics_world && g_physics_world->advanced_physX_enabled() != 0; }
+
 class library_hooks final : public ushell::ilibraries {
 public:
     void start() override
     {
         urender_libinit();
         uparticles_libinit();
+        upapi::g_particles_physx_enabled = &physics_simulates_particles;
         usound_libinit();
         uskeleton_libinit();
     }

@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "core/threading/mutex.h"
+#include "particles/particle.h"
 #include "particles/physx_preset.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/px/px_particles.h"
@@ -187,8 +188,8 @@ void ph_fluid::add_particle(upapi::particle_t& particle)
     slot& s = m_slots[index];
     particle.set_slot(index);
     s.word = slot_in_use;
-    std::memcpy(s.position, &particle.position, sizeof(s.position));
-    std::memcpy(s.velocity, &particle.velocity, sizeof(s.velocity));
+    std::memcpy(s.position, &particle.pos, sizeof(s.position));
+    std::memcpy(s.velocity, &particle.vel, sizeof(s.velocity));
     ++m_used;
     slot pending = s;
     pending.word = index;
@@ -239,16 +240,15 @@ void ph_fluid::extract_data(upapi::particle_t* particles, u32 count, u32)
         if (index == upapi::particle_t::slot_none)
             continue;
         const slot& s = m_slots[index];
-        const float at[3] = {p.position.x, p.position.y, p.position.z};
-        const float was[3] = {p.velocity.x, p.velocity.y, p.velocity.z};
-        float* change = &p.velocity_change.x;
-        for (u32 axis = 0; axis < 3; ++axis) {
-            const float d = std::clamp(at[axis] - s.position[axis], -16.0f, 16.0f);
-            p.displacement[axis] = u16(std::lround((d + 16) * 0.03125f * 65534));
-            change[axis] += s.velocity[axis] - was[axis];
-        }
-        p.position = {s.position[0], s.position[1], s.position[2]};
-        p.velocity = {s.velocity[0], s.velocity[1], s.velocity[2]};
+        // The move reversed, and what the physics changed of the velocity,
+        // which the particle's base velocity takes too.
+        p.motion[0] = upapi::quantise_motion(p.pos.x - s.position[0]);
+        p.motion[1] = upapi::quantise_motion(p.pos.y - s.position[1]);
+        p.motion[2] = upapi::quantise_motion(p.pos.z - s.position[2]);
+        const upapi::pVec now = {s.velocity[0], s.velocity[1], s.velocity[2]};
+        p.vel0 += now - p.vel;
+        p.pos = {s.position[0], s.position[1], s.position[2]};
+        p.vel = now;
     }
 }
 

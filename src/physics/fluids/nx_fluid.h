@@ -9,7 +9,7 @@
 //
 // The particle side holds an effect from the world's add_peffect and adds
 // and removes particles at any time: each particle gets a slot of the
-// effect's table of 16,383 slots (its index in the particle's flags word),
+// effect's table of 16,383 slots (its index in bits 0-13 of the particle's id),
 // and its creation waits in a pending list. Before each simulation step the
 // physics side (simulate_fluids, on the simulator thread) creates the
 // pending particles in the layer, releases the removed ones and copies the
@@ -229,7 +229,7 @@ public:
     u32 free_hint() const { return m_free_hint; }
 
 private:
-    // The slot of the particle's flags word, or none past the table.
+    // The slot in the particle's id, or none past the table.
     u32 slot_of(const upapi::particle_t& particle) const;
     NX_PF_DESC describe(bool gpu) const;
 

@@ -19,15 +19,15 @@ namespace uphysics {
 
 class i_ph_peffect : public gtl::intrusive_base {
 public:
-    // Gives the particle a slot (its flags' slot index) and queues its
+    // Gives the particle a slot (bits 0-13 of its id) and queues its
     // creation in the physics; with every slot taken, nothing changes.
     virtual void add_particle(upapi::particle_t& particle) = 0;
     // Frees the particle's slot (gone from the physics at the next step)
     // and clears its slot index.
     virtual void rem_particle(upapi::particle_t& particle) = 0;
     // Copies each slotted particle's simulated position and velocity into
-    // it, with the move it made and the velocity change. The last argument
-    // is not read.
+    // it, with the move it made (its motion); the velocity change goes to
+    // its base velocity too. The last argument is not read.
     virtual void extract_data(upapi::particle_t* particles, u32 count, u32 reserved) = 0;
     virtual ~i_ph_peffect() = default;
 };

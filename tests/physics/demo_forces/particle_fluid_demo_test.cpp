@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "particles/particle.h"
 #include "particles/physx_preset.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/fluids/nx_fluid.h"
@@ -25,7 +26,7 @@ constexpr float site[2] = {8, -8};
 bool resting(const std::vector<particle_t>& particles)
 {
     for (const particle_t& p : particles)
-        if (p.position.y > 0.05f || std::fabs(p.velocity.x) + std::fabs(p.velocity.y) + std::fabs(p.velocity.z) > 1e-3f)
+        if (p.pos.y > 0.05f || std::fabs(p.vel.x) + std::fabs(p.vel.y) + std::fabs(p.vel.z) > 1e-3f)
             return false;
     return true;
 }
@@ -40,7 +41,7 @@ TEST_F(physics_demo, particles_of_a_preset_fall_and_rest_on_the_floor)
     ph_fluid& debris = static_cast<ph_fluid&>(*effect);
     std::vector<particle_t> particles(20);
     for (size_t i = 0; i < particles.size(); ++i) {
-        particles[i].position = {site[0] + float(i % 5) * 0.3f, 2 + float(i / 5) * 0.3f, site[1]};
+        particles[i].pos = {site[0] + float(i % 5) * 0.3f, 2 + float(i / 5) * 0.3f, site[1]};
         effect->add_particle(particles[i]);
     }
     ASSERT_TRUE(support::frames_until(
@@ -52,8 +53,8 @@ TEST_F(physics_demo, particles_of_a_preset_fall_and_rest_on_the_floor)
         << "the particles never came to rest";
     const float rest = upapi::default_physx_preset(upapi::pp_rigid_bodies).rbody_coll_distance;
     for (const particle_t& p : particles) {
-        EXPECT_NEAR(p.position.y, rest, 0.005f) << "on the floor";
-        EXPECT_NEAR(p.position.z, site[1], 0.01f) << "fell straight down";
+        EXPECT_NEAR(p.pos.y, rest, 0.005f) << "on the floor";
+        EXPECT_NEAR(p.pos.z, site[1], 0.01f) << "fell straight down";
     }
     EXPECT_EQ(debris.valid_particles_count(), 20u);
 

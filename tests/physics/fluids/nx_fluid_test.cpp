@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "particles/particle_manager.h"
+#include "particles/particle.h"
 #include "particles/physx_preset.h"
 #include "physics/fluids/nx_fluid.h"
 #include "physics/force_fields/force_field.h"
@@ -81,7 +82,7 @@ struct fluid_world : ::testing::Test {
     static particle_t at(float x, float y, float z)
     {
         particle_t p;
-        p.position = {x, y, z};
+        p.pos = {x, y, z};
         return p;
     }
 
@@ -131,9 +132,9 @@ TEST_F(fluid_world, particles_of_a_preset_fall_and_rest_on_the_floor)
     const float rest = upapi::default_physx_preset(upapi::pp_rigid_bodies).rbody_coll_distance;
     for (const particle_t& p : particles) {
         EXPECT_TRUE(debris.particle_is_valid(p.slot()));
-        EXPECT_NEAR(p.position.y, rest, 0.003f);
-        EXPECT_NEAR(p.velocity.y, 0, 1e-3f);
-        EXPECT_NEAR(p.velocity_change.y, 0, 1e-3f) << "what the physics changed, since the last extract";
+        EXPECT_NEAR(p.pos.y, rest, 0.003f);
+        EXPECT_NEAR(p.vel.y, 0, 1e-3f);
+        EXPECT_NEAR(p.vel0.y, 0, 1e-3f) << "the base velocity takes what the physics changed";
     }
 }
 
@@ -149,8 +150,8 @@ TEST_F(fluid_world, a_liquid_settles_into_a_puddle_on_the_floor)
     liquid.extract_data(particles.data(), u32(particles.size()), 0);
     px::bounds3 puddle;
     for (const particle_t& p : particles) {
-        ASSERT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.position.y) && std::isfinite(p.position.z));
-        puddle.include({p.position.x, p.position.y, p.position.z});
+        ASSERT_TRUE(std::isfinite(p.pos.x) && std::isfinite(p.pos.y) && std::isfinite(p.pos.z));
+        puddle.include({p.pos.x, p.pos.y, p.pos.z});
     }
     EXPECT_GE(puddle.min.y, 0.0f) << "none passed the floor";
     EXPECT_LT(puddle.max.y, 0.3f) << "fell from 0.5 m and stayed down";
@@ -214,16 +215,16 @@ TEST_F(fluid_world, extract_data_packs_the_move_clamped_to_16_m)
     ph_fluid& debris = *effect(upapi::pp_rigid_bodies);
     particle_t p = at(0, 1, 0);
     debris.add_particle(p);
-    p.position.x += 20;
-    p.position.z -= 4;
-    p.velocity = {1, 0, 0};
+    p.pos.x += 20;
+    p.pos.z -= 4;
+    p.vel = {1, 0, 0};
     debris.extract_data(&p, 1, 0);
-    EXPECT_EQ(p.displacement[0], 65534);
-    EXPECT_EQ(p.displacement[1], 32767);
-    EXPECT_EQ(p.displacement[2], 24575);
-    EXPECT_EQ(p.position.x, 0.0f) << "back at its slot";
-    EXPECT_EQ(p.velocity.x, 0.0f);
-    EXPECT_EQ(p.velocity_change.x, -1.0f);
+    EXPECT_EQ(p.motion[0], 65534);
+    EXPECT_EQ(p.motion[1], 32767);
+    EXPECT_EQ(p.motion[2], 24575);
+    EXPECT_EQ(p.pos.x, 0.0f) << "back at its slot";
+    EXPECT_EQ(p.vel.x, 0.0f);
+    EXPECT_EQ(p.vel0.x, -1.0f);
 }
 
 TEST_F(fluid_world, slot_indices_past_the_table_or_stale_count_as_none)
@@ -232,9 +233,9 @@ TEST_F(fluid_world, slot_indices_past_the_table_or_stale_count_as_none)
     particle_t kept = at(0, 1, 0);
     debris.add_particle(kept);
     particle_t stray = at(5, 5, 5);
-    stray.flags = 0xC000 | particle_t::slot_none;
+    stray.id = 0xC000 | particle_t::slot_none;
     debris.extract_data(&stray, 1, 0);
-    EXPECT_EQ(stray.position.x, 5.0f);
+    EXPECT_EQ(stray.pos.x, 5.0f);
     particle_t stale = at(0, 0, 0);
     stale.set_slot(7);
     debris.rem_particle(stale);
@@ -243,7 +244,7 @@ TEST_F(fluid_world, slot_indices_past_the_table_or_stale_count_as_none)
     debris.rem_particle(kept);
     debris.rem_particle(twice);
     EXPECT_EQ(debris.valid_particles_count(), 0u);
-    EXPECT_EQ(twice.flags & 0xC000, 0) << "the particle side's bits are kept";
+    EXPECT_EQ(twice.id & 0xC000, 0) << "the particle side's bits are kept";
 }
 
 TEST_F(fluid_world, cleanup_leaves_held_effects_empty)
@@ -294,8 +295,8 @@ TEST_F(fluid_world, an_explosion_field_pushes_a_live_effects_particles_away)
     ASSERT_TRUE(blast);
     frames(2);
     smoke.extract_data(&p, 1, 0);
-    EXPECT_GT(p.velocity.x, 0.1f) << "out from the centre";
-    EXPECT_GT(p.velocity_change.x, 0.1f);
+    EXPECT_GT(p.vel.x, 0.1f) << "out from the centre";
+    EXPECT_GT(p.vel0.x, 0.1f);
 }
 
 TEST_F(fluid_world, the_debug_view_culls_to_a_box_about_the_camera)

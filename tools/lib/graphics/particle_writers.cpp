@@ -46,6 +46,21 @@ bool names_a_particle_action(u16 type)
     return std::find(std::begin(kinds), std::end(kinds), type) != std::end(kinds);
 }
 
+// Avoid and bounce: their values, their domain and "dbg_draw".
+void write_surface_action(u_archive& out, const particle_action_record& a)
+{
+    static const char* const avoid_keys[] = {"magnitude", "epsilon", "look_ahead"};
+    static const char* const bounce_keys[] = {"friction", "friction_var", "resilience", "resilience_var", "cutoff"};
+    const bool avoid = a.type == 0;
+    const std::vector<float> defaults = avoid ? std::vector<float>{1, 0.1f, 1} : std::vector<float>{0.1f, 0, 0.5f, 0, 1};
+    for (size_t i = 0; i < defaults.size(); ++i)
+        out.w_fp32(0, avoid ? avoid_keys[i] : bounce_keys[i], "fp32", i < a.values.size() ? a.values[i] : defaults[i]);
+    write_particle_domain(out, a.domain ? *a.domain
+                                        : avoid ? particle_domain(5, {{0, 0, 0}}, {0, 1})
+                                                : particle_domain(3, {{0, 0, 0}, {0, 1, 0}}));
+    out.w_bool(0, "dbg_draw", "bool", false);
+}
+
 void write_particle_actions(u_archive& out, const std::vector<particle_action_record>& actions, std::optional<u16> count)
 {
     out.w_u16(0, "action_count", "u16", count.value_or(u16(actions.size())));
@@ -58,6 +73,8 @@ void write_particle_actions(u_archive& out, const std::vector<particle_action_re
             continue;
         section->w_bool(0, "enabled", "bool", actions[i].enabled);
         w_particle_name(*section, "description", actions[i].description);
+        if (actions[i].type <= 1)
+            write_surface_action(*section, actions[i]);
     }
 }
 
@@ -173,6 +190,49 @@ void write_particle_kind(u_archive& out, const char* array, const std::vector<Re
 }
 
 } // namespace
+
+std::pair<std::vector<const char*>, std::vector<const char*>> particle_domain_keys(u16 type)
+{
+    switch (type) {
+    case 0: return {{"p0"}, {}};
+    case 1: return {{"e0", "e1"}, {}};
+    case 2: return {{"p0", "p1", "p2"}, {}};
+    case 3: return {{"p0", "normal"}, {}};
+    case 4: return {{"e0", "e1"}, {}};
+    case 5: return {{"center"}, {"inner_radius", "outer_radius"}};
+    case 6:
+    case 7: return {{"e0", "e1"}, {"inner_radius", "outer_radius"}};
+    case 8: return {{"center"}, {"standard_dev"}};
+    case 9: return {{"center", "normal"}, {"inner_radius", "outer_radius"}};
+    case 10: return {{"p0", "u0", "v0"}, {}};
+    default: return {};
+    }
+}
+
+void write_particle_domain(u_archive& out, const particle_domain_record& d)
+{
+    const u_archive_ptr section = out.do_w_section(0, "domain", "section");
+    section->w_u16(0, "domain_type", "u16", d.type);
+    const auto [vector_keys, float_keys] = particle_domain_keys(d.type);
+    for (size_t i = 0; i < d.vectors.size(); ++i) {
+        const char* key = i < vector_keys.size() ? vector_keys[i] : "junk";
+        const _vec3<float> v = {d.vectors[i][0], d.vectors[i][1], d.vectors[i][2]};
+        if (d.edit == 2)
+            section->w_color_vec4f(0, key, "color, vec4f", {v.x, v.y, v.z, d.alpha});
+        else if (d.edit == 1)
+            section->w_ang3f(0, key, "ang3f", v);
+        else
+            section->w_vec3f(0, key, "vec3f", v);
+    }
+    for (size_t i = 0; i < d.floats.size(); ++i)
+        section->w_fp32(0, i < float_keys.size() ? float_keys[i] : "junk", "fp32", d.floats[i]);
+}
+
+particle_domain_record particle_domain(u16 type, std::vector<std::array<float, 3>> vectors, std::vector<float> floats,
+                                       u8 edit)
+{
+    return {type, edit, std::move(vectors), std::move(floats), 0};
+}
 
 bytes particles_file(const particles_file_record& file, bool tagged)
 {

@@ -10,7 +10,8 @@
 // version 3.
 //
 // Each action section holds its "type" and the common part ("enabled",
-// "description"); a gap type's section holds its type alone. Counts can be
+// "description"), avoid and bounce their values and domain after it; a gap
+// type's section holds its type alone. Counts can be
 // given apart from what is written (the *_count fields) to make damaged
 // files (a smaller one writes only that many records); times are the file's seconds, so NaN and negatives can be asked
 // for.
@@ -35,6 +36,30 @@ struct particle_preset_record {
     float rbody_coll_distance = 0.01f, particle_size = 0.05f;
 };
 
+// A domain section: "domain_type" and the kind's keys in stored order
+// (particle_domain_keys), each vector in the form of `edit` (0 "vec3f", 1
+// "ang3f", 2 "color, vec4f" with `alpha` as its fourth float) and each
+// radius or deviation "fp32". A type of no kind writes `vectors` and
+// `floats` as they are, after the type.
+struct particle_domain_record {
+    u16 type = 3;
+    u8 edit = 0;
+    std::vector<std::array<float, 3>> vectors;
+    std::vector<float> floats;
+    float alpha = 0;
+};
+
+// The stored keys of a kind: vectors first, then the floats (radii inner
+// before outer); empty for a type of no kind.
+std::pair<std::vector<const char*>, std::vector<const char*>> particle_domain_keys(u16 type);
+
+// A domain of `type` with the given values (as many as its keys).
+particle_domain_record particle_domain(u16 type, std::vector<std::array<float, 3>> vectors,
+                                       std::vector<float> floats = {}, u8 edit = 0);
+
+// The section "domain" of `d`.
+void write_particle_domain(u_archive& out, const particle_domain_record& d);
+
 struct particle_action_record {
     particle_action_record(u16 kind = 22, bool on = true, std::string note = {})
         : type(kind), enabled(on), description(std::move(note))
@@ -44,6 +69,13 @@ struct particle_action_record {
     u16 type;
     bool enabled;
     std::string description;
+    // Avoid (0) and bounce (1): their floats in stored order (avoid
+    // "magnitude", "epsilon", "look_ahead"; bounce "friction",
+    // "friction_var", "resilience", "resilience_var", "cutoff"), then the
+    // section "domain" (a default sphere or plane when none is given) and
+    // "dbg_draw".
+    std::vector<float> values;
+    std::optional<particle_domain_record> domain;
 };
 
 struct particle_effect_record {
