@@ -5221,6 +5221,27 @@ void sound_metadata_seeds(seed_folder& seeds)
                        vfx::sound_definition::mask("m")};
     odd.masks = {{2, {0}}, {3, {0, 0xFFFFFFFF}}};
     seeds.add("sound_metadata", vfx::sound_metadata_bytes(odd, archive_def::debug_info));
+    // Trees that reach themselves, levels of 40 items and a chooser whose
+    // "items" list is empty.
+    vfx::sound_metadata trees = vfx::sound_metadata::with_presets();
+    vfx::sound_definition pair;
+    pair.type = 5;
+    pair.name = "own_master";
+    pair.master = "own_master";
+    pair.slave = "a";
+    std::vector<std::pair<std::string, float>> forty;
+    for (u32 i = 0; i < 40; ++i)
+        forty.push_back({"a", 1});
+    trees.definitions = {vfx::sound_definition::source("a"),
+                         vfx::sound_definition::bank("itself", {{"itself", 1}, {"a", 1}}),
+                         pair,
+                         vfx::sound_definition::bank("forty", forty),
+                         vfx::sound_definition::mask("empty"),
+                         vfx::sound_definition::mask("wide"),
+                         vfx::sound_definition::mask("loop")};
+    trees.masks = {{4, {}}, {5, std::vector<u32>(40, 0)}, {6, {6, 1}}};
+    seeds.add("sound_metadata", vfx::sound_metadata_bytes(trees, archive_def::debug_info));
+    seeds.add("sound_metadata", vfx::sound_metadata_bytes(trees, 0));
 }
 
 int main(int argc, char** argv)

@@ -43,7 +43,8 @@ class sound_manager : public usound::manager {
 public:
     static constexpr u32 max_voices = 64;
     static constexpr u32 max_definitions = 65535;
-    static constexpr u32 source_chunk_records = 1024;
+    // As many source records as a 64 KiB chunk holds.
+    static constexpr u32 source_chunk_records = 64 * 1024 / sizeof(source_def);
     static constexpr u32 bus_effects = 2;
     static constexpr u32 bus_video = 4;
     static constexpr float max_bus_volume = 4.0f;

@@ -42,7 +42,7 @@ struct play_request {
     def_ref definition;
     const usound::play_params* params;
     str_shared language;
-    const source_def* source = nullptr;
+    sound_source* source = nullptr;
 };
 
 void sound_manager::play(usound::sound& sound, const usound::play_params& params)
@@ -74,8 +74,8 @@ str_shared sound_manager::select(usound::sound& sound, const str_shared& voice, 
     if (!definition)
         return str_shared();
     threading::scoped_lock<threading::spin_lock> hold(m_play_lock);
-    const source_def* source = definition->select(sound.id, voice, language);
-    return source ? source->name : str_shared();
+    const sound_source* source = definition->select(sound.id, voice, language);
+    return source ? source->file_name() : str_shared();
 }
 
 void sound_manager::remove_end_callback(const serializable_callback& callback)
