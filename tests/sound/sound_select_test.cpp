@@ -13,6 +13,7 @@
 #include "sound/manager/sound_manager_impl.h"
 #include "sound/sound_metadata_writer.h"
 #include "support/log_capture.h"
+#include "sound_test_files.h"
 
 namespace {
 
@@ -110,11 +111,7 @@ class sound_selection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const vfx::bytes file = vfx::sound_metadata_bytes(trees(), archive_def::debug_info);
-        u_archive_ptr in = create_u_archive_stream(
-            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(file.data(), s32(file.size()))));
-        ASSERT_TRUE(in);
-        sounds.load(*in, nullptr);
+        sound_test::read_into(sounds, vfx::sound_metadata_bytes(trees(), archive_def::debug_info));
     }
 
     usound::sound bound(const char* name)

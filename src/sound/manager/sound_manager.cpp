@@ -150,7 +150,7 @@ namespace {
 
 const str_shared& name_of(const gtl::intrusive_ptr<scheme_handle>& entry)
 {
-    return entry->name;
+    return entry->name();
 }
 const str_shared& name_of(const reverb_def& entry)
 {
