@@ -186,7 +186,7 @@ void source_def::save(u_archive& out) const
 sound_source* source_def::select_step(u32&, walk&)
 {
     if (!m_source)
-        m_source = source_ref(new sound_source(name, file));
+        m_source = source_ref(new sound_source(name, file, flags));
     return m_source.get();
 }
 
