@@ -349,7 +349,9 @@ TEST_F(sound_manager_bindings, create_binds_known_names_and_leaves_others_empty)
     EXPECT_EQ(sounds.select(handle, str_shared(), str_shared()).size(), 0u);
     sounds.create(handle, str_shared("rifle\\shot"));
     sounds.play(handle, usound::play_params());
-    EXPECT_EQ(handle.feedback.get(), nullptr) << "no source selected: nothing starts";
+    ASSERT_NE(handle.feedback.get(), nullptr);
+    EXPECT_EQ(handle.feedback->source_name(), str_shared("rifle\\shot"));
+    handle.feedback.reset();
     const gtl::intrusive_ptr<usound::handle_def> foreign(new usound::handle_def(usound::handle_bank, str_shared("x")));
     handle.definition = foreign.get();
     sounds.play(handle, usound::play_params());

@@ -265,3 +265,53 @@ TEST_F(sound_selection, a_tree_that_reaches_itself_plays_nothing_and_says_so_onc
 }
 
 } // namespace
+
+namespace {
+
+struct ended_count {
+    void ended() { ++calls; }
+    int calls = 0;
+};
+
+TEST_F(sound_selection, a_play_hands_the_handle_a_feedback_that_ends_at_the_next_update_with_its_callback_once)
+{
+    ended_count first, second;
+    usound::sound pair = bound("shot_and_echo");
+    usound::play_params params;
+    sounds.play(pair, params);
+    ASSERT_TRUE(pair.feedback);
+    const usound::feedback_ref held = pair.feedback;
+    play_feedback* master = static_cast<play_feedback*>(held->cast_feedback());
+    ASSERT_TRUE(master);
+    ASSERT_TRUE(master->slave()) << "the pair's slave plays beside its master";
+    EXPECT_EQ(master->slave()->source_name(), str_shared("b"));
+    EXPECT_NE(master->source_name(), str_shared());
+    master->volume(0.5f);
+    EXPECT_FLOAT_EQ(master->slave()->volume(), 0.5f);
+    master->end_callback(serializable_callback::bind<&ended_count::ended>(&first, serializable_callback::mark_temporary));
+    usound::sound other = bound("steps");
+    sounds.play(other, params);
+    ASSERT_TRUE(other.feedback);
+    other.feedback->end_callback(serializable_callback::bind<&ended_count::ended>(&second, serializable_callback::mark_temporary));
+    usound::sound nothing = bound("empty");
+    sounds.play(nothing, params);
+    EXPECT_FALSE(nothing.feedback) << "nothing selected, nothing starts";
+
+    EXPECT_TRUE(pair.live());
+    sounds.update({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    EXPECT_FALSE(pair.live()) << "no emitter plays it yet";
+    EXPECT_TRUE(master->slave()->finished());
+    u_vector<serializable_callback> ended;
+    sounds.update_end_sync(nullptr, &ended);
+    ASSERT_EQ(ended.size(), 2u) << "the slave has none of its own";
+    EXPECT_EQ(ended[0], serializable_callback::bind<&ended_count::ended>(&first, serializable_callback::mark_temporary)) << "in the order played";
+    for (const serializable_callback& callback : ended)
+        callback();
+    sounds.update({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    sounds.update_end_sync(nullptr, &ended);
+    EXPECT_EQ(ended.size(), 0u);
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(second.calls, 1);
+}
+
+} // namespace
