@@ -1,6 +1,7 @@
 #include "sound/defs/sound_defs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -35,6 +36,8 @@ str_shared r_choose(u_archive& in, const char* name)
 
 // The most items a choosing level remembers: one bit each in the word.
 constexpr u32 remembered_items = 31;
+// Banks up to this size find their item by counting, not by bisection.
+constexpr u32 small_bank = 16;
 
 void tell_unremembered(const sound_handle_def& level, u32 count)
 {
@@ -59,9 +62,12 @@ sound_source* choose(u32& state, u32 count, Draw draw, Item item, sound_handle_d
     u32 below = state >> count;
     if (used == all)
         used = 0;
+    // A used candidate steps to the next unused item, wrapping: the first
+    // open bit at or above it, else the lowest open bit.
     u32 at = draw();
-    while ((used >> at) & 1)
-        at = at + 1 == count ? 0 : at + 1;
+    const u32 open = ~used & all;
+    const u32 ahead = open >> at;
+    at = ahead ? at + u32(std::countr_zero(ahead)) : u32(std::countr_zero(open));
     used |= 1u << at;
     // The round is over: the next one starts with this pick remembered, so
     // that it cannot be the next round's first.
@@ -238,10 +244,18 @@ void bank_def::link(sound_manager& manager)
 u32 bank_def::draw()
 {
     const float x = float(urandom::draw_owned(seed)) / 32767.0f * total;
-    // The first item whose start is not below x; the one before it holds x.
-    const item* first =
-        std::lower_bound(items.begin(), items.end(), x, [](const item& entry, float at) { return entry.start < at; });
-    return first == items.begin() ? 0 : u32(first - items.begin()) - 1;
+    // The items whose start is below x, less one: the last of them holds
+    // x. A shot's or a step's few items are counted without branches.
+    u32 below = 0;
+    if (items.size() <= small_bank) {
+        for (const item& entry : items)
+            below += entry.start < x ? 1 : 0;
+    } else {
+        below = u32(std::lower_bound(items.begin(), items.end(), x,
+                                     [](const item& entry, float at) { return entry.start < at; }) -
+                    items.begin());
+    }
+    return below == 0 ? 0 : below - 1;
 }
 
 sound_source* bank_def::select_step(u32& state, walk& walk)
