@@ -5353,6 +5353,64 @@ void sound_metadata_seeds(seed_folder& seeds)
                        vfx::sound_definition::mask("m")};
     odd.masks = {{2, {0}}, {3, {0, 0xFFFFFFFF}}};
     seeds.add("sound_metadata", vfx::sound_metadata_bytes(odd, archive_def::debug_info));
+    // Trees that reach themselves, levels of 40 items and a chooser whose
+    // "items" list is empty.
+    vfx::sound_metadata trees = vfx::sound_metadata::with_presets();
+    vfx::sound_definition pair;
+    pair.type = 5;
+    pair.name = "own_master";
+    pair.master = "own_master";
+    pair.slave = "a";
+    std::vector<std::pair<std::string, float>> forty;
+    for (u32 i = 0; i < 40; ++i)
+        forty.push_back({"a", 1});
+    trees.definitions = {vfx::sound_definition::source("a"),
+                         vfx::sound_definition::bank("itself", {{"itself", 1}, {"a", 1}}),
+                         pair,
+                         vfx::sound_definition::bank("forty", forty),
+                         vfx::sound_definition::mask("empty"),
+                         vfx::sound_definition::mask("wide"),
+                         vfx::sound_definition::mask("loop")};
+    trees.masks = {{4, {}}, {5, std::vector<u32>(40, 0)}, {6, {6, 1}}};
+    seeds.add("sound_metadata", vfx::sound_metadata_bytes(trees, archive_def::debug_info));
+    seeds.add("sound_metadata", vfx::sound_metadata_bytes(trees, 0));
+}
+
+// A play feedback's end callback as a save holds it: a known target, one
+// past the known ones, an unknown code, a block target nobody has, a cut
+// record and an empty callback.
+void sound_feedback_seeds(seed_folder& seeds)
+{
+    struct saved_callback {
+        u8 type;
+        u16 entity;
+        const char* code;
+    };
+    const saved_callback callbacks[] = {{2, 1, "fuzz_sound_owner:on_end"},
+                                        {2, 9, "fuzz_sound_owner:on_end"},
+                                        {2, 0, "fuzz_sound_owner:gone"},
+                                        {1, 7, "fuzz_sound_owner:on_end"},
+                                        {0, 0, ""}};
+    for (u8 options : {u8(0x00), u8(0x01)})
+        for (const saved_callback& each : callbacks) {
+            const bytes record = archive_bytes(options, [&](u_archive& out) {
+                out.w_u8(0, "type", "u8", each.type);
+                if (each.type == 2) {
+                    out.w_u8(0, "valid", "u8", 1);
+                    out.w_str(0, "name", "stringz", str_shared("owner"));
+                    out.w_u16(0, "entity", "u16", each.entity);
+                } else if (each.type == 1) {
+                    out.w_u16(0, "entity", "u16", each.entity);
+                    out.w_str(0, "name", "stringz", str_shared("main"));
+                    out.w_u16(0, "idx", "u16", 0);
+                    out.w_u16(0, "block", "u16", 2);
+                }
+                if (each.type != 0)
+                    out.w_u32(0, "code", "u32", crc32_of(each.code));
+            });
+            seeds.add("sound_feedback", record);
+            seeds.add("sound_feedback", bytes(record.begin(), record.begin() + record.size() / 2));
+        }
 }
 
 int main(int argc, char** argv)
@@ -5487,6 +5545,7 @@ int main(int argc, char** argv)
     hud_item_state_seeds(seeds);
     hud_left_hand_seeds(seeds);
     sound_metadata_seeds(seeds);
+    sound_feedback_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

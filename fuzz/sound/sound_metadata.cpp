@@ -1,7 +1,8 @@
 // "sounds.bin": the input is the file as the sound manager opens it (its
 // options byte first). Every count and index is checked against the data
-// and the table; the records read are saved and read back to the same
-// tables.
+// and the table; every definition's tree is walked (cycles stop, wide
+// levels never shift the state word past its width); the records read are
+// saved and read back to the same tables.
 #include <cstdint>
 
 #include "archive_input.h"
@@ -26,6 +27,17 @@ void holds(const sound_manager& sounds)
     }
 }
 
+void walks(const sound_manager& sounds)
+{
+    const str_shared voice("voice");
+    for (const def_ref& definition : sounds.definitions()) {
+        u32 state = 0;
+        for (u32 i = 0; i < 3; ++i)
+            if (sound_source* played = definition->select(state, voice, str_shared()))
+                check(played->frames() <= source_file_def::max_frames);
+    }
+}
+
 } // namespace
 
 FUZZ_TARGET(sound_metadata)(const uint8_t* data, size_t size)
@@ -36,6 +48,7 @@ FUZZ_TARGET(sound_metadata)(const uint8_t* data, size_t size)
     sound_manager first;
     first.load(*input.archive, nullptr);
     holds(first);
+    walks(first);
     const vfx::bytes once = vfx::archive_bytes(0, [&](u_archive& out) { first.save(out); });
     archive_input again(once.data(), once.size());
     check(again.archive != nullptr);

@@ -2,10 +2,20 @@
 
 namespace usound {
 
-void play_feedback::stop(float fade_seconds)
+namespace {
+
+owner_interface* installed_owners = nullptr;
+
+} // namespace
+
+void install_owners(owner_interface* owners)
 {
-    (void)fade_seconds;
-    finish();
+    installed_owners = owners;
+}
+
+owner_interface* owners()
+{
+    return installed_owners;
 }
 
 serializable_callback play_feedback::end_callback()
@@ -31,13 +41,15 @@ serializable_callback play_feedback::take_end_callback()
 void play_feedback::serialize_callback(u_archive& out)
 {
     const serializable_callback callback = end_callback();
-    serializable_callback::serialize(out, "on_end", &callback);
+    serializable_callback::serialize(out, "end_cb", &callback);
 }
 
 void play_feedback::deserialize_callback(u_archive& in)
 {
+    // The key names the field and is not stored: saves written under the
+    // older key "on_end" read the same.
     serializable_callback callback;
-    serializable_callback::deserialize(in, "on_end", &callback);
+    serializable_callback::deserialize(in, "end_cb", &callback);
     end_callback(callback);
 }
 
@@ -62,22 +74,27 @@ const str_shared& sound::name() const
 
 void sound::stop()
 {
-    if (feedback)
-        feedback->stop(0);
+    if (feedback && !feedback->finished())
+        feedback->stop();
+    feedback.reset();
 }
 
 void sound::stop_deferred(float seconds)
 {
-    if (feedback)
-        feedback->stop(seconds);
+    if (feedback && !feedback->finished())
+        feedback->stop_deferred(seconds);
+    feedback.reset();
 }
 
 void sound::destroy()
 {
-    if (feedback) {
-        feedback->stop(0);
-        feedback.reset();
+    if (feedback && !feedback->finished()) {
+        feedback->stop();
+        feedback->end_callback(serializable_callback());
+        definition.reset();
+        id = 0;
     }
+    feedback.reset();
 }
 
 } // namespace usound

@@ -10,7 +10,8 @@
 // sound (for AI hearing).
 //
 // A sound is live while its handle holds a feedback that has not finished;
-// live() drops a finished feedback from the handle.
+// live() drops a finished feedback from the handle. A handle that dies
+// leaves its sound playing on to its end: owners stop their sounds first.
 //
 // Threads: the handle belongs to its owner's thread. A feedback is shared
 // with the sound system, which finishes it and calls its end callback from
@@ -20,6 +21,7 @@
 #include <atomic>
 
 #include "core/archive/serializable_callback.h"
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
@@ -37,15 +39,25 @@ using filter_type = u32;
 // Bits of play_params::flags.
 namespace play_flag {
 inline constexpr u32 looped = 0x01;
-// Played at the listener: the owner is the player; no owner, no position.
+// Non-positional, at the listener: the owner is the player; no owner, no
+// position. A stereo source always plays so.
 inline constexpr u32 at_listener = 0x02;
-// Set on every sound of the object model.
+// Set on every sound of the object model: runs on game time.
 inline constexpr u32 object = 0x04;
+// The file is read past the small-file cache.
+inline constexpr u32 past_file_cache = 0x08;
 inline constexpr u32 music = 0x10;
 // Time-scaled script sounds and free sounds.
 inline constexpr u32 time_scaled = 0x20;
+inline constexpr u32 ignore_occlusion = 0x40;
+// The played time is the voice's; the first decode is not re-synchronised.
+inline constexpr u32 exact_start = 0x80;
 // Echo: position and sector given.
 inline constexpr u32 echo = 0x100;
+// The position is the listener's.
+inline constexpr u32 listener_position = 0x200;
+// The sound survives unload_dynamic.
+inline constexpr u32 keep_on_unload = 0x400;
 // Position given: a sound not bound to a voice takes it from the parameters.
 inline constexpr u32 positioned = 0x800;
 } // namespace play_flag
@@ -107,29 +119,62 @@ using user_data_ref = gtl::intrusive_ptr<user_data, user_data>;
 struct play_params {
     u32 flags = 0;
     float volume = 1.0f;
+    // The sound's weight when voices are scarce.
+    float priority = 1.0f;
     // Milliseconds before the sound starts.
     u32 delay = 0;
-    // Seconds.
+    // Seconds; below 0.001 the sound starts at full level.
     float fade_in = 0;
-    // Microseconds into the sound: where it starts, and where it ends (-1:
-    // at the sound's end).
+    // Microseconds into the sound: where it starts, and how long it plays
+    // at most (-1: to the sound's end).
     u32 start_offset = 0;
     s32 end_offset = -1;
     s32 value = -1;
+    // When not empty: exactly this source definition plays, unselected.
     str_shared speech;
+    // The speaker's voice, for voice definitions.
     str_shared voice;
     _vec3<float> position = {0, 0, 0};
     // The object the sound follows, or null.
     uobject* owner = nullptr;
     u16 sector = 0xFFFF;
     u32 bus = default_bus;
+    // The voice filter: 0 none, 1 gas mask, 2 radio, 5 horn, 6 intercom,
+    // 7 closed door.
     u32 filter = 0;
 };
 
-// The playing instance of a sound.
+// The object model's side of attaching sounds to objects (sound stands
+// below the objects): it watches an object weakly and answers its world
+// transform while it lives. Installed at start-up; without it a sound
+// attaches to nothing and keeps its position.
+class owner_interface {
+public:
+    virtual ~owner_interface() = default;
+    virtual gtl::weak_ptr<uobject> watch(uobject* object) = 0;
+    // The object's world transform (its shoot_xform); false once it is gone.
+    virtual bool world_xform(const gtl::weak_ptr<uobject>& object, _matrix& out) = 0;
+};
+
+void install_owners(owner_interface* owners);
+owner_interface* owners();
+
+// The playing instance of a sound: the caller steers it (volume, stop,
+// fade-out, position, attachment), the sound system moves it on (state,
+// times) and hands its end callback back when it ends. The sound
+// library's feedback (sound/manager/) derives from it; this base only sets
+// the fields and the request.
 class play_feedback : public gtl::intrusive_base {
 public:
+    // The state: playing, fading out, stopping, finished.
+    static constexpr u32 state_playing = 0;
+    static constexpr u32 state_fading = 1;
+    static constexpr u32 state_stopping = 2;
     static constexpr u32 state_finished = 3;
+    // The request: none, stop with a fade, stop now.
+    static constexpr u32 request_none = 0;
+    static constexpr u32 request_fade = 1;
+    static constexpr u32 request_stop = 2;
 
     explicit play_feedback(const play_params& params)
         : m_flags(params.flags), m_volume(params.volume), m_filter(params.filter), m_bus(params.bus),
@@ -138,31 +183,73 @@ public:
     }
     virtual ~play_feedback() = default;
 
-    // The sound system's operations on the instance. Stops it, fading for
-    // `fade_seconds` when above 0 (at once otherwise).
-    virtual void stop(float fade_seconds);
     virtual void volume(float value) { m_volume = value; }
+    // Stops the sound: fading out over `fade_seconds` when above 0, at once
+    // otherwise. A fade asked after a stop changes nothing.
+    virtual void stop(float fade_seconds)
+    {
+        if (!(fade_seconds > 0)) {
+            m_request.store(request_stop, std::memory_order_release);
+            return;
+        }
+        if (request() >= request_fade)
+            return;
+        m_stop_fade = fade_seconds;
+        m_request.store(request_fade, std::memory_order_release);
+    }
+    // Stops at once.
+    void stop() { stop(0.0f); }
+    // Fades out over `seconds`, then stops.
+    void stop_deferred(float seconds) { stop(seconds); }
+    // The sound library's feedback, or null.
+    virtual play_feedback* cast_feedback() { return nullptr; }
+    // Seconds: the length of the source (0 without one).
+    virtual float time_total() const { return m_total.load(std::memory_order_relaxed); }
+    // The file name of the source; empty without one.
+    virtual const str_shared& source_name() const { return m_source; }
     // Moves the sound (a speech follows its speaker's mouth).
-    virtual void position(float x, float y, float z) { m_position = {x, y, z}; }
+    virtual void position(float x, float y, float z)
+    {
+        m_position = {x, y, z};
+        m_position_set = true;
+    }
+    // Attaches the sound to the object (none detaches), keeping its place
+    // in the object's frame.
+    virtual void object_xform(uobject* object) { (void)object; }
+    // The position from the listener or the living owner.
+    virtual void apply_xform() {}
+    // The end callback at the archive's position ("end_cb").
+    virtual void serialize_callback(u_archive& out);
+    virtual void deserialize_callback(u_archive& in);
 
     u32 state() const { return m_state.load(std::memory_order_acquire); }
+    u32 request() const { return m_request.load(std::memory_order_acquire); }
     bool finished() const { return state() == state_finished; }
-    // The sound system marks the instance finished; the end callback is
-    // its to call (take_end_callback).
+    // The sound system's side. The request becomes the state when it is
+    // higher (the state only rises: a fade after a stop changes nothing).
+    void take_request()
+    {
+        const u32 asked = request();
+        if (asked > state())
+            m_state.store(asked, std::memory_order_release);
+    }
+    // Marks the instance finished; the end callback is the sound system's
+    // to hand over (take_end_callback).
     void finish() { m_state.store(state_finished, std::memory_order_release); }
 
     u32 play_flags() const { return m_flags; }
     float volume() const { return m_volume; }
+    float frequency() const { return m_frequency; }
+    // Seconds of the fade stop_deferred asked for.
+    float stop_fade_time() const { return m_stop_fade; }
     u32 filter() const { return m_filter; }
     u32 bus() const { return m_bus; }
     const _vec3<float>& position() const { return m_position; }
-    // The name of the sound file playing, as the sound manager resolved it;
-    // empty when it did not say.
-    const str_shared& source_name() const { return m_source; }
+    bool position_set() const { return m_position_set; }
     void source_name(const str_shared& name) { m_source = name; }
-    // Seconds. The sound system moves them on as it plays; any thread
-    // (the video thread pacing its pictures) reads them.
-    float time_total() const { return m_total.load(std::memory_order_relaxed); }
+    // Seconds (the current time negative while the start delay runs). The
+    // sound system moves them on as it plays; any thread (the video thread
+    // pacing its pictures) reads them.
     float time_current() const { return m_current.load(std::memory_order_relaxed); }
     void times(float current, float total)
     {
@@ -173,25 +260,29 @@ public:
     // The end callback, under the feedback's lock.
     serializable_callback end_callback();
     void end_callback(const serializable_callback& callback);
-    // Empties the end callback and answers what it held.
+    // Empties the end callback and answers what it held: whoever takes it
+    // runs it, so it never runs twice.
     serializable_callback take_end_callback();
-    // The end callback at the archive's position ("on_end").
-    void serialize_callback(u_archive& out);
-    void deserialize_callback(u_archive& in);
 
     const user_data_ref& game_data() const { return m_game_data; }
     void game_data(const user_data_ref& data) { m_game_data = data; }
 
-private:
-    std::atomic<u32> m_state{0};
+protected:
+    std::atomic<u32> m_state{state_playing};
+    std::atomic<u32> m_request{request_none};
     u32 m_flags;
     float m_volume;
+    float m_frequency = 1.0f;
+    float m_stop_fade = 0.5f;
     u32 m_filter;
     u32 m_bus;
     _vec3<float> m_position;
+    bool m_position_set = false;
     str_shared m_source;
     std::atomic<float> m_current{0};
     std::atomic<float> m_total{0};
+
+private:
     threading::spin_lock m_lock;
     serializable_callback m_end;
     user_data_ref m_game_data;
@@ -216,9 +307,14 @@ public:
     // The definition's name; empty without one.
     const str_shared& name() const;
 
+    // Stop the sound (at once, or fading) and let the feedback go; the
+    // definition and the selection state stay.
     void stop();
     void stop_deferred(float seconds);
-    // Stops at once and lets the feedback go.
+    // Stops the sound at once, with its end callback cleared so that it
+    // never runs, and lets go of the definition, the state and the
+    // feedback. Letting the handle die instead leaves its sound playing
+    // to its end.
     void destroy();
 };
 

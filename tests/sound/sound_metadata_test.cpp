@@ -14,20 +14,14 @@
 #include "sound/manager/sound_manager_impl.h"
 #include "sound/sound_metadata_writer.h"
 #include "support/log_capture.h"
+#include "sound_test_files.h"
 
 namespace {
 
+using sound_test::read_into;
+
 using vfx::sound_definition;
 using vfx::sound_metadata;
-
-// Reads `file` into `sounds` (a manager of the test's own, not g_sound).
-void read_into(sound_manager& sounds, const vfx::bytes& file)
-{
-    u_archive_ptr in =
-        create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(file.data(), s32(file.size()))));
-    ASSERT_TRUE(in);
-    sounds.load(*in, nullptr);
-}
 
 vfx::bytes saved(const sound_manager& sounds, u8 options)
 {
@@ -189,13 +183,13 @@ TEST_P(sound_metadata_read, every_record_reads_back_field_by_field)
 
     const gtl::weak_ptr<scheme_handle> rifle = sounds.find_scheme(str_shared("rifle"));
     ASSERT_TRUE(rifle.get());
-    ASSERT_EQ(rifle.get()->items.size(), 1u);
-    const scheme_item& fire = *rifle.get()->items[0];
-    EXPECT_EQ(fire.sound, str_shared("rifle\\shot"));
-    EXPECT_FLOAT_EQ(fire.max_start_time, 100.0f) << "held at 100";
-    EXPECT_FLOAT_EQ(fire.max_stop_time, 2.0f) << "never below the minimum";
-    EXPECT_EQ(fire.mask, 6u);
-    EXPECT_EQ(sounds.find_scheme(str_shared("empty")).get()->items.size(), 0u);
+    ASSERT_EQ(rifle.get()->items().size(), 1u);
+    usound::scheme_item& fire = *rifle.get()->item(0);
+    EXPECT_EQ(fire.sound(), str_shared("rifle\\shot"));
+    EXPECT_FLOAT_EQ(fire.max_start_time(), 100.0f) << "held at 100";
+    EXPECT_FLOAT_EQ(fire.max_stop_time(), 2.0f) << "never below the minimum";
+    EXPECT_EQ(fire.dependency(), 6u);
+    EXPECT_EQ(sounds.find_scheme(str_shared("empty")).get()->items().size(), 0u);
     EXPECT_EQ(sounds.find_scheme(str_shared("nothing")).get(), nullptr);
 
     EXPECT_NE(sounds.find_effect(0, str_shared("cave")), nullptr);
@@ -355,7 +349,9 @@ TEST_F(sound_manager_bindings, create_binds_known_names_and_leaves_others_empty)
     EXPECT_EQ(sounds.select(handle, str_shared(), str_shared()).size(), 0u);
     sounds.create(handle, str_shared("rifle\\shot"));
     sounds.play(handle, usound::play_params());
-    EXPECT_EQ(handle.feedback.get(), nullptr) << "no source selected: nothing starts";
+    ASSERT_NE(handle.feedback.get(), nullptr);
+    EXPECT_EQ(handle.feedback->source_name(), str_shared("rifle\\shot"));
+    handle.feedback.reset();
     const gtl::intrusive_ptr<usound::handle_def> foreign(new usound::handle_def(usound::handle_bank, str_shared("x")));
     handle.definition = foreign.get();
     sounds.play(handle, usound::play_params());

@@ -10,6 +10,7 @@
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "objects/entities/entities_core.h"
+#include "objects/base/uobject_sound_owner.h"
 #include "objects/entities/entities_server.h"
 #include "objects/spawning/object_factory.h"
 #include "particles/particle_manager.h"
@@ -44,6 +45,7 @@ public:
         engine.factory_create = installed ? &::factory_create : nullptr;
         engine.factory_destroy = installed ? &::factory_destroy : nullptr;
         entities_server_install(installed);
+        usound::install_owners(installed ? &uobject_sound_owners() : nullptr);
     }
     void register_engine_commands() override { ::register_engine_commands(); }
 };

@@ -349,8 +349,12 @@ void weapon::play_sound(u32 kind, u32 event_type, int voice_flag, int restart, c
         else
             slot.stop_deferred(view ? 0.2f : 0.1f);
     }
-    slot.id = entry->id;
-    slot.definition = entry->definition;
+    // The slot keeps its selection state while it plays the same sound, so
+    // that a bank of shots does not repeat itself.
+    if (!slot.same_sound(*entry)) {
+        slot.id = entry->id;
+        slot.definition = entry->definition;
+    }
     slot.feedback.reset();
     _vector position = xform.c;
     const gtl::weak_ptr<uobject> self(static_cast<uobject*>(this));

@@ -1,10 +1,14 @@
 #include "sound/defs/sound_defs.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
+#include "core/math/urandom.h"
 #include "sound/manager/sound_manager_impl.h"
 
 namespace {
@@ -30,11 +34,82 @@ str_shared r_choose(u_archive& in, const char* name)
     return archive_fields::r_reference(in, 0, name, "choose");
 }
 
+// The most items a choosing level remembers: one bit each in the word.
+constexpr u32 remembered_items = 31;
+// Banks up to this size find their item by counting, not by bisection.
+constexpr u32 small_bank = 16;
+
+void tell_unremembered(const sound_handle_def& level, u32 count)
+{
+    if (count > remembered_items)
+        rlog("! sound: '%s' chooses among %u items; past %u its choices are not kept from repeating",
+             level.name.c_str(), count, remembered_items);
+}
+
+// One choosing level of `count` items over the state word: the level's
+// bits are the low `count` ones, the level below's the bits above them.
+// `draw` gives a candidate index, `item` the definition at an index.
+template <class Draw, class Item>
+sound_source* choose(u32& state, u32 count, Draw draw, Item item, sound_handle_def::walk& walk)
+{
+    if (count == 0)
+        return nullptr;
+    // No room for the level's bits: the word goes down whole.
+    if (count > remembered_items)
+        return sound_handle_def::select_below(item(draw()), state, walk);
+    const u32 all = (1u << count) - 1;
+    u32 used = state & all;
+    u32 below = state >> count;
+    if (used == all)
+        used = 0;
+    // A used candidate steps to the next unused item, wrapping: the first
+    // open bit at or above it, else the lowest open bit.
+    u32 at = draw();
+    const u32 open = ~used & all;
+    const u32 ahead = open >> at;
+    at = ahead ? at + u32(std::countr_zero(ahead)) : u32(std::countr_zero(open));
+    used |= 1u << at;
+    // The round is over: the next one starts with this pick remembered, so
+    // that it cannot be the next round's first.
+    if (used == all)
+        used = 1u << at;
+    sound_source* chosen = sound_handle_def::select_below(item(at), below, walk);
+    state = used | (below << count);
+    return chosen;
+}
+
 } // namespace
 
 void sound_handle_def::on_last_release()
 {
     m_owner->i_destroy_handle_def(this);
+}
+
+sound_source* sound_handle_def::select(u32& state, const str_shared& voice, const str_shared& language)
+{
+    walk from_here{voice, language};
+    sound_source* chosen = select_below(this, state, from_here);
+    if (!from_here.too_deep)
+        return chosen;
+    if (!m_told_too_deep)
+        rlog("! sound: '%s' leads more than %u definitions deep (a definition that reaches itself); it plays nothing",
+             name.c_str(), max_select_depth);
+    m_told_too_deep = true;
+    return nullptr;
+}
+
+sound_source* sound_handle_def::select_below(sound_handle_def* definition, u32& state, walk& walk)
+{
+    if (!definition)
+        return nullptr;
+    if (walk.depth >= max_select_depth) {
+        walk.too_deep = true;
+        return nullptr;
+    }
+    ++walk.depth;
+    sound_source* chosen = definition->select_step(state, walk);
+    --walk.depth;
+    return chosen;
 }
 
 // ---- sources ---------------------------------------------------------------
@@ -114,6 +189,13 @@ void source_def::save(u_archive& out) const
     file.save(lang);
 }
 
+sound_source* source_def::select_step(u32&, walk&)
+{
+    if (!m_source)
+        m_source = source_ref(new sound_source(name, file, flags));
+    return m_source.get();
+}
+
 // ---- banks -----------------------------------------------------------------
 
 void bank_def::load(u_archive& in, metadata_load&)
@@ -156,6 +238,46 @@ void bank_def::link(sound_manager& manager)
 {
     for (item& entry : items)
         entry.definition = manager.find_def(entry.name);
+    tell_unremembered(*this, items.size());
+}
+
+u32 bank_def::draw()
+{
+    const float x = float(urandom::draw_owned(seed)) / 32767.0f * total;
+    // The items whose start is below x, less one: the last of them holds
+    // x. A shot's or a step's few items are counted without branches.
+    u32 below = 0;
+    if (items.size() <= small_bank) {
+        for (const item& entry : items)
+            below += entry.start < x ? 1 : 0;
+    } else {
+        below = u32(std::lower_bound(items.begin(), items.end(), x,
+                                     [](const item& entry, float at) { return entry.start < at; }) -
+                    items.begin());
+    }
+    return below == 0 ? 0 : below - 1;
+}
+
+sound_source* bank_def::select_step(u32& state, walk& walk)
+{
+    return choose(
+        state, items.size(), [this] { return draw(); },
+        [this](u32 at) { return items[at].definition.get(); }, walk);
+}
+
+// ---- choosers --------------------------------------------------------------
+
+void mask_def::link(sound_manager&)
+{
+    tell_unremembered(*this, items.size());
+}
+
+sound_source* mask_def::select_step(u32& state, walk& walk)
+{
+    const u32 count = items.size();
+    return choose(
+        state, count, [count] { return urandom::game.draw() % count; },
+        [this](u32 at) { return items[at].get(); }, walk);
 }
 
 void bank_def::unlink()
@@ -229,6 +351,15 @@ void voice_def::link(sound_manager& manager)
     }
 }
 
+sound_source* voice_def::select_step(u32& state, walk& walk)
+{
+    voice_set_def* set = voice_set ? voice_set->cast_voice_set_def() : nullptr;
+    if (!set)
+        return nullptr;
+    const u32 at = set->voice_index(walk.voice);
+    return at < per_voice.size() ? select_below(per_voice[at].get(), state, walk) : nullptr;
+}
+
 void voice_def::unlink()
 {
     voice_set = nullptr;
@@ -261,4 +392,9 @@ void mix_def::unlink()
 {
     master = nullptr;
     slave = nullptr;
+}
+
+sound_source* mix_def::select_step(u32& state, walk& walk)
+{
+    return select_below(master.get(), state, walk);
 }

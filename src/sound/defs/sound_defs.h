@@ -8,9 +8,13 @@
 // file), and unlinked before the manager lets them go, which breaks the
 // cycles their references could make.
 //
-// The records carry every field of the file; walking the tree down to a
-// sound source (the selection with its no-repeat memory) comes with the
-// sound sources, and until then select() finds nothing.
+// Playing a name walks its tree down to one source (select). Banks and
+// choosers never give the same item twice in a row through one handle:
+// the handle's 32-bit selection state keeps, at each choosing level, one
+// bit per item played in the current round (the level's own bits low, the
+// bits of the level below above them). A level of 32 or more items has no
+// room in the word and draws without that memory; a walk deeper than 16
+// levels (a definition that reaches itself) stops and plays nothing.
 //
 // Threads: made, loaded, linked and unlinked on the thread that loads the
 // metadata while no sound plays; read under the manager's play lock
@@ -21,6 +25,8 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "sound/defs/source_file_def.h"
+#include "sound/defs/sound_source.h"
 #include "sound/sound.h"
 
 class u_archive;
@@ -35,16 +41,6 @@ class voice_def;
 class mix_def;
 
 using def_ref = gtl::intrusive_ptr<sound_handle_def>;
-
-// What the reader tells the records while it reads one file, and what the
-// records tell it back: each kind of damage is logged once per file.
-struct metadata_load {
-    // Selects the file record of localizable sources.
-    str_shared language;
-    u32 bad_presets = 0;
-    u32 held_volumes = 0;
-    u32 held_lengths = 0;
-};
 
 class sound_handle_def : public usound::handle_def {
 public:
@@ -67,13 +63,22 @@ public:
     virtual void unlink() = 0;
     virtual u32 channels_count() const { return 0; }
     virtual bool using_as_looped() const { return false; }
-    // The source that plays for the selection state and the voice; the
-    // walk comes with the sound sources: none yet.
-    virtual const source_def* select(u32& state, const str_shared& voice, const str_shared& language) const
-    {
-        (void)state, (void)voice, (void)language;
-        return nullptr;
-    }
+
+    static constexpr u32 max_select_depth = 16;
+    // What one walk carries down the tree.
+    struct walk {
+        const str_shared& voice;
+        const str_shared& language;
+        u32 depth = 0;
+        bool too_deep = false;
+    };
+    // The source that plays for the handle's selection state (which it
+    // moves on) and the speaker's voice; none when the tree ends in
+    // nothing. Under the manager's play lock.
+    sound_source* select(u32& state, const str_shared& voice, const str_shared& language);
+    // One level down the walk: none for no definition, and none, marking
+    // the walk, past max_select_depth.
+    static sound_source* select_below(sound_handle_def* definition, u32& state, walk& walk);
 
     virtual source_def* cast_source_def() { return nullptr; }
     virtual bank_def* cast_bank_def() { return nullptr; }
@@ -83,27 +88,14 @@ public:
     virtual mix_def* cast_mix_def() { return nullptr; }
 
 protected:
+    // The kind's step of the walk.
+    virtual sound_source* select_step(u32& state, walk& walk) = 0;
+
     sound_manager* m_owner;
-};
 
-// The file record of a source: its measurements, packed in 64 bits.
-struct source_file_def {
-    // A new record: one channel, no length (bits 61 and 63).
-    static constexpr u64 fresh = 0xA000000000000000ull;
-    static constexpr u32 max_frames = (1u << 29) - 1;
-
-    u64 bits = fresh;
-
-    u32 rms_begin() const { return u32(bits & 0xFFFF); }
-    u32 rms_peak() const { return u32((bits >> 16) & 0xFFFF); }
-    u32 frames() const { return u32((bits >> 32) & max_frames); }
-    u32 channels() const { return u32((bits >> 61) & 3); }
-    // dB of a stored loudness: 0 to 65535 onto -1001 dB to 0 dB.
-    static float decibels(u32 stored) { return float(stored) * 1001.0f / 65535.0f - 1001.0f; }
-
-    // "rms_peak", "rms_begin", "num_channels", "bytes_total".
-    void load(u_archive& in, metadata_load& context);
-    void save(u_archive& out) const;
+private:
+    // The walk from here went too deep once: said once per definition.
+    bool m_told_too_deep = false;
 };
 
 class source_def final : public sound_handle_def {
@@ -118,6 +110,12 @@ public:
     void unlink() override {}
     u32 channels_count() const override { return file.channels(); }
     source_def* cast_source_def() override { return this; }
+    // The sound source if a selection made it.
+    sound_source* source(const str_shared& language) const
+    {
+        (void)language;
+        return m_source.get();
+    }
 
     bool localizable() const { return (flags & 1) != 0; }
     bool sub_titles() const { return (flags & 2) != 0; }
@@ -135,6 +133,13 @@ public:
     // nonpos_hdr; 25 to 31 sub_radius.
     u32 flags = 0;
     source_file_def file;
+
+protected:
+    // Makes the sound source on the first call; the same one after.
+    sound_source* select_step(u32& state, walk& walk) override;
+
+private:
+    source_ref m_source;
 };
 
 class bank_def final : public sound_handle_def {
@@ -159,28 +164,36 @@ public:
     bank_def* cast_bank_def() override { return this; }
     // The starts and the total weight from the probabilities.
     void normalize();
+    // Steps the bank's generator: the item whose weight interval holds the
+    // draw (item 0 when the draw is 0 or below every start).
+    u32 draw();
 
     u_vector<item> items;
     float total = 0;
     // The bank's own random state.
     u32 seed;
+
+protected:
+    sound_source* select_step(u32& state, walk& walk) override;
 };
 
 class mask_def final : public sound_handle_def {
 public:
-    mask_def(sound_manager& owner, const str_shared& name, u32 seed)
-        : sound_handle_def(owner, usound::handle_mask, name), seed(seed)
-    {
-    }
+    mask_def(sound_manager& owner, const str_shared& name) : sound_handle_def(owner, usound::handle_mask, name) {}
 
     // The items come from the "sound_masks" section.
     void load(u_archive&, metadata_load&) override {}
     void save(u_archive&) const override {}
+    // The items are references already: only the memory is checked.
+    void link(sound_manager& manager) override;
     void unlink() override { items.clear(true); }
     mask_def* cast_mask_def() override { return this; }
 
     u_vector<def_ref> items;
-    u32 seed;
+
+protected:
+    // Uniform over the items, from the game's generator.
+    sound_source* select_step(u32& state, walk& walk) override;
 };
 
 class voice_set_def final : public sound_handle_def {
@@ -203,6 +216,10 @@ public:
     u32 voice_index(const str_shared& name) const;
 
     u_vector<voice> voices;
+
+protected:
+    // A table for voice definitions: plays nothing itself.
+    sound_source* select_step(u32&, walk&) override { return nullptr; }
 };
 
 class voice_def final : public sound_handle_def {
@@ -221,6 +238,11 @@ public:
     def_ref voice_set;
     // One per voice of the set, in its order; an entry may be empty.
     u_vector<def_ref> per_voice;
+
+protected:
+    // The line of the speaker's voice (the set's first voice when the set
+    // lacks it), with the state word as it came.
+    sound_source* select_step(u32& state, walk& walk) override;
 };
 
 class mix_def final : public sound_handle_def {
@@ -238,4 +260,8 @@ public:
     def_ref master;
     def_ref slave;
     float slave_volume_factor = 1.0f;
+
+protected:
+    // The master's selection; the manager starts the slave beside it.
+    sound_source* select_step(u32& state, walk& walk) override;
 };

@@ -96,8 +96,8 @@ void sound_manager::unload_metadata()
 
 // ---- the definition factory ------------------------------------------------
 
-static_assert(sizeof(source_def) * sound_manager::source_chunk_records == 64 * 1024,
-              "a chunk of the source pool is 64 KiB");
+static_assert(sizeof(source_def) * sound_manager::source_chunk_records <= 64 * 1024,
+              "a chunk of the source pool fits 64 KiB");
 
 sound_handle_def* sound_manager::i_create_handle_def(u32 type, const str_shared& name)
 {
@@ -112,7 +112,7 @@ sound_handle_def* sound_manager::i_create_handle_def(u32 type, const str_shared&
         made = new bank_def(*this, name, urandom::game.draw());
         break;
     case usound::handle_mask:
-        made = new mask_def(*this, name, urandom::game.draw());
+        made = new mask_def(*this, name);
         break;
     case usound::handle_voice_set:
         made = new voice_set_def(*this, name);
@@ -150,7 +150,7 @@ namespace {
 
 const str_shared& name_of(const gtl::intrusive_ptr<scheme_handle>& entry)
 {
-    return entry->name;
+    return entry->name();
 }
 const str_shared& name_of(const reverb_def& entry)
 {

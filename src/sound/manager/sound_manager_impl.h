@@ -7,19 +7,21 @@
 // of their interned names, the 43 source-type presets, the schemes, the
 // reverb and echo environments, the music schemes), the prefetch list of
 // "sounds.pf", the level's sound portals, the 12 buses and the languages,
-// and runs the frame handshake with the game threads. The caches, the I/O
-// threads, the voices and the emitters come with their own parts: until
-// then a play selects no source and starts nothing.
+// and runs the frame handshake with the game threads. A play walks the
+// definition to one source and hands the handle a play feedback (with a
+// pair's slave beside it); the caches, the I/O threads, the voices and the
+// emitters come with their own parts: until then a started sound ends at
+// the next update and hands its end callback back.
 //
 // Threads and locks (taken in this order when nested: the update lock,
-// then the active-list lock, then the play lock; the started-list and
-// callback locks alone):
+// then the active-list lock, then the play lock, then the started-list
+// lock; the callback lock alone):
 //   - m_update_lock, a recursive mutex "sound_manager::update_lock": held by
 //     every update, by level_unload, unload_dynamic and apply_language.
 //   - m_play_lock (spin): play and select, around the definitions'
 //     selection state.
 //   - m_active_lock (spin): the active emitters; m_started_lock (spin): the
-//     started emitters.
+//     sounds started since the last update.
 //   - m_callback_lock (spin): the pending end callbacks, which the update
 //     appends to and update_end_sync swaps out.
 // The definition tables are written by load (main thread, start-up and
@@ -37,13 +39,15 @@
 #include "sound/defs/sound_effects.h"
 #include "sound/defs/sound_schemes.h"
 #include "sound/defs/source_type.h"
+#include "sound/manager/play_feedback.h"
 #include "sound/sound_manager.h"
 
 class sound_manager : public usound::manager {
 public:
     static constexpr u32 max_voices = 64;
     static constexpr u32 max_definitions = 65535;
-    static constexpr u32 source_chunk_records = 1024;
+    // As many source records as a 64 KiB chunk holds.
+    static constexpr u32 source_chunk_records = 64 * 1024 / sizeof(source_def);
     static constexpr u32 bus_effects = 2;
     static constexpr u32 bus_video = 4;
     static constexpr float max_bus_volume = 4.0f;
@@ -223,6 +227,12 @@ private:
     void gather_languages();
     void setup_language();
     void run_update();
+    // A feedback for the selected source: the bus of its preset for bus
+    // 255, the distance volume of a non-positional sound with a sector.
+    sound_feedback_ref made_feedback(const usound::play_params& params, sound_source* source);
+    // Ends the sounds played since the last update, handing their end
+    // callbacks over.
+    void finish_started();
     void reset_buses();
     void release_pending();
 
@@ -242,6 +252,8 @@ private:
     str_shared m_language_target;
     u_vector<str_shared> m_languages;
 
+    // Sounds played since the last update (under m_started_lock).
+    u_vector<sound_feedback_ref> m_started;
     u_vector<usound::event> m_events;
     u_vector<serializable_callback> m_end_callbacks;
 

@@ -2,6 +2,10 @@
 
 #include "sound/manager/sound_manager_impl.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -36,35 +40,67 @@ void sound_manager::create(usound::sound& sound, const str_shared& name)
         sound.definition.reset();
 }
 
-// What one play asks for: the definition, the parameters and the
-// language; the source comes from the definition's selection.
-struct play_request {
-    def_ref definition;
-    const usound::play_params* params;
-    str_shared language;
-    const source_def* source = nullptr;
-};
-
 void sound_manager::play(usound::sound& sound, const usound::play_params& params)
 {
     const gtl::intrusive_ptr<usound::handle_def> bound = sound.definition.lock();
     sound_handle_def* definition = bound ? bound->cast_handle_def() : nullptr;
     if (!definition)
         return;
-    play_request request{definition, &params, m_language};
-    threading::scoped_lock<threading::spin_lock> hold(m_play_lock);
-    if (params.speech.size() != 0) {
-        sound_handle_def* named = find_def(params.speech);
-        source_def* exact = named ? named->cast_source_def() : nullptr;
-        u32 unused = 0;
-        request.source = exact ? exact->select(unused, params.voice, request.language) : nullptr;
-    } else {
-        request.source = request.definition->select(sound.id, params.voice, request.language);
+    sound_feedback_ref master;
+    sound_feedback_ref slave;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_play_lock);
+        sound_source* source = nullptr;
+        if (params.speech.size() != 0) {
+            sound_handle_def* named = find_def(params.speech);
+            source_def* exact = named ? named->cast_source_def() : nullptr;
+            u32 unused = 0;
+            source = exact ? exact->select(unused, params.voice, m_language) : nullptr;
+        } else {
+            source = definition->select(sound.id, params.voice, m_language);
+        }
+        // Nothing selected: nothing starts, and the handle keeps no feedback.
+        if (!source)
+            return;
+        master = made_feedback(params, source);
+        // A pair's slave plays beside its master, selected with the
+        // handle's state and voice as they stand.
+        mix_def* pair = params.speech.size() == 0 ? definition->cast_mix_def() : nullptr;
+        u32 state = sound.id;
+        if (sound_source* beside = pair && pair->slave ? pair->slave->select(state, params.voice, m_language) : nullptr) {
+            slave = made_feedback(params, beside);
+            master->slave(slave, pair->slave_volume_factor);
+        }
     }
-    // Nothing selected: nothing starts, and the handle keeps no feedback.
-    if (!request.source)
-        return;
-    // The feedback and the emitter come with the sound sources.
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_started_lock);
+        if (!grown(m_started.push_back(master), "started sounds"))
+            return;
+        if (slave)
+            (void)grown(m_started.push_back(slave), "started sounds");
+    }
+    sound.feedback = master;
+}
+
+sound_feedback_ref sound_manager::made_feedback(const usound::play_params& params, sound_source* source)
+{
+    sound_feedback_ref made(new play_feedback(params, source));
+    const source_type* preset = source->type_preset() < m_presets.size() ? &m_presets[source->type_preset()] : nullptr;
+    if (params.bus == usound::default_bus)
+        made->bus(preset ? preset->bus() : bus_effects);
+    // A non-positional sound with a sector is as loud as its distance
+    // through the portals makes it.
+    const u32 sector_sound = usound::play_flag::at_listener | usound::play_flag::echo;
+    if (preset && (made->play_flags() & sector_sound) == sector_sound) {
+        const float d = virtual_distance_approximate(m_listener_sector, params.sector, m_listener.position,
+                                                     params.position, std::numeric_limits<float>::max(), 0.3f, false);
+        const float r = preset->base_dist;
+        if (d > 0 && r > 0) {
+            const float heard = std::min(r / d, std::fabs(d - r) / r + 1);
+            made->volume(std::pow(10.0f, std::min(0.0f, preset->rolloff_factor * std::log10(heard))));
+        }
+    }
+    return made;
 }
 
 str_shared sound_manager::select(usound::sound& sound, const str_shared& voice, const str_shared& language)
@@ -74,8 +110,8 @@ str_shared sound_manager::select(usound::sound& sound, const str_shared& voice, 
     if (!definition)
         return str_shared();
     threading::scoped_lock<threading::spin_lock> hold(m_play_lock);
-    const source_def* source = definition->select(sound.id, voice, language);
-    return source ? source->name : str_shared();
+    const sound_source* source = definition->select(sound.id, voice, language);
+    return source ? source->file_name() : str_shared();
 }
 
 void sound_manager::remove_end_callback(const serializable_callback& callback)
@@ -88,8 +124,11 @@ void sound_manager::remove_end_callback(const serializable_callback& callback)
             if (same_callback(pending, callback))
                 pending = serializable_callback();
     }
-    // The started and the active emitters' feedbacks, each list under its
-    // own lock, come with the emitters.
+    // The started sounds' feedbacks; the active emitters' come with them.
+    threading::scoped_lock<threading::spin_lock> hold(m_started_lock);
+    for (const sound_feedback_ref& started : m_started)
+        if (same_callback(started->end_callback(), callback))
+            started->end_callback(serializable_callback());
 }
 
 // ---- the frame handshake -----------------------------------------------------
@@ -116,7 +155,29 @@ void sound_manager::update(const _vec3<float>& position, const _vec3<float>& dir
     m_listener = {position, direction, up};
     m_real_time_last = u64(engine.timing().real_ms()) * 1000;
     m_engine_time_last = engine.timing().game_us();
+    finish_started();
     m_update_count.fetch_add(1, std::memory_order_relaxed);
+}
+
+void sound_manager::finish_started()
+{
+    // No emitter takes the started sounds yet: each ends at the update
+    // after its play, in the order they were played, and its end callback
+    // is taken once and handed over at the next update_end_sync.
+    u_vector<sound_feedback_ref> ended;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_started_lock);
+        std::swap(ended, m_started);
+    }
+    for (const sound_feedback_ref& feedback : ended) {
+        feedback->take_request();
+        feedback->apply_xform();
+        feedback->times(feedback->time_total(), feedback->time_total());
+        feedback->finish();
+        const serializable_callback callback = feedback->take_end_callback();
+        if (!callback.empty())
+            report_end_callback(callback);
+    }
 }
 
 void sound_manager::update_end_sync(u_vector<usound::event>* events, u_vector<serializable_callback>* end_callbacks)
@@ -154,6 +215,14 @@ void sound_manager::statistic(usound::statistic& out)
 
 void sound_manager::release_pending()
 {
+    {
+        // They end without handing their callbacks over: the level that
+        // would run them is going.
+        threading::scoped_lock<threading::spin_lock> hold(m_started_lock);
+        for (const sound_feedback_ref& feedback : m_started)
+            feedback->finish();
+        m_started.release();
+    }
     m_events.release();
     threading::scoped_lock<threading::spin_lock> hold(m_callback_lock);
     m_end_callbacks.release();

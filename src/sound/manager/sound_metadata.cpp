@@ -204,7 +204,7 @@ void sound_manager::read_schemes(u_archive& in)
             if (!grown(m_schemes.push_back(scheme), "sound schemes"))
                 break;
         }
-    sort_by_name(m_schemes, [](const gtl::intrusive_ptr<scheme_handle>& s) -> const str_shared& { return s->name; });
+    sort_by_name(m_schemes, [](const gtl::intrusive_ptr<scheme_handle>& s) -> const str_shared& { return s->name(); });
 }
 
 void sound_manager::read_effects(u_archive& in)

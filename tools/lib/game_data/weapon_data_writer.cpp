@@ -1,5 +1,7 @@
 #include "game_data/weapon_data_writer.h"
 
+#include "sound/sound_metadata_writer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +13,7 @@
 #include "game_data/hud_container_writer.h"
 #include "game_data/throwable_writer.h"
 #include "objects/spawning/clsid.h"
+#include "sound/sound_metadata_writer.h"
 
 namespace vfx {
 
@@ -644,10 +647,11 @@ void write_firearm_part(u_archive& out, const firearm_fields& fields, u16 versio
     out.w_u8(0, "max_bullets_in_burrel", "u8", fields.max_bullets_in_burrel);
     out.w_u32(0, "snd_shoot_ai_type", "u32", 4);
     out.w_u32(0, "snd_reload_ai_type", "u32", 5);
-    for (const char* key : {"snd_shoot_prefix", "snd_shoot_echo_prefix", "snd_shell_drop_prefix", "snd_show_prefix",
-                            "snd_hide_prefix", "snd_empty_prefix", "snd_reload_prefix", "snd_net_reload_prefix",
-                            "snd_unload_prefix", "snd_unload_money_prefix", "snd_fly_by_prefix", "snd_aim_in_prefix",
-                            "snd_aim_out_prefix", "snd_deafening_prefix"})
+    w_text(out, "snd_shoot_prefix", fields.snd_shoot, "sound");
+    for (const char* key : {"snd_shoot_echo_prefix", "snd_shell_drop_prefix", "snd_show_prefix", "snd_hide_prefix",
+                            "snd_empty_prefix", "snd_reload_prefix", "snd_net_reload_prefix", "snd_unload_prefix",
+                            "snd_unload_money_prefix", "snd_fly_by_prefix", "snd_aim_in_prefix", "snd_aim_out_prefix",
+                            "snd_deafening_prefix"})
         w_text(out, key, "", "sound");
     out.w_fp32(0, "track_shot_weight", "fp32", 0.5f);
     out.w_fp32(0, "track_shot_weight_surv", "fp32", 0.5f);
@@ -1275,7 +1279,8 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .shells_reload = demo_reload_shells_tag,
                                         .finish_reload = demo_reload_finish_tag,
                                         .clip_out = demo_reload_clip_tag,
-                                        .spawner_keys = {demo_scope_static_id}}));
+                                        .spawner_keys = {demo_scope_static_id},
+                                        .snd_shoot = demo_rifle_shot_sound}));
     // The carried rifle's record: demo_ak74's, its cartridges the carried
     // rifle ammunition's kind, no attachments cloned.
     weapon.caption = "demo_carried_ak74";
@@ -1288,7 +1293,8 @@ void add_demo_firearm_static_data(chunk_file& config)
                                         .mag_size = 30,
                                         .shells_reload = demo_reload_shells_tag,
                                         .finish_reload = demo_reload_finish_tag,
-                                        .clip_out = demo_reload_clip_tag}));
+                                        .clip_out = demo_reload_clip_tag,
+                                        .snd_shoot = demo_rifle_shot_sound}));
     const u32 medved = class_id_of("WEAPON_MEDVED");
     // Grenade kinds are keys from version 27 (names before).
     weapon.caption = "demo_medved";

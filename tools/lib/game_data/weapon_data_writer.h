@@ -408,6 +408,9 @@ struct firearm_fields {
     // always set).
     std::string clip_out = {};
     std::vector<u32> spawner_keys = {};
+    // The shot's sound definition ("snd_shoot_prefix"); the other sounds
+    // are empty.
+    std::string snd_shoot = {};
     std::string bone_patron_prefix = "patron_";
     std::string s_bone_format = "%s%d";
     // The view model's firearm part.

@@ -317,6 +317,28 @@ void add_source(sound_metadata& meta, std::set<std::string>& named, const std::s
         meta.definitions.push_back(sound_definition::source(name, preset));
 }
 
+// `name` becomes a chooser (`bank` false) or an equal-weight bank of
+// `count` sources named "<name>_<n>", n from 1.
+void add_variants(sound_metadata& meta, std::set<std::string>& named, const std::string& name, u32 count,
+                  u32 preset, bool bank)
+{
+    if (!named.insert(name).second)
+        for (u32 i = 0; i < meta.definitions.size(); ++i)
+            if (meta.definitions[i].name == name)
+                meta.definitions.erase(meta.definitions.begin() + i);
+    std::vector<std::pair<std::string, float>> items;
+    for (u32 n = 1; n <= count; ++n)
+        items.push_back({name + "_" + std::to_string(n), 1.0f});
+    meta.definitions.push_back(bank ? sound_definition::bank(name, items) : sound_definition::mask(name));
+    sound_mask_record chooser{u32(meta.definitions.size() - 1), {}};
+    for (const auto& item : items) {
+        chooser.items.push_back(u32(meta.definitions.size()));
+        add_source(meta, named, item.first, preset);
+    }
+    if (!bank)
+        meta.masks.push_back(chooser);
+}
+
 } // namespace
 
 sound_metadata demo_sounds()
@@ -347,6 +369,10 @@ sound_metadata demo_sounds()
     for (const hud_sound_entry& entry : demo_hud_config().sounds)
         for (const std::string& variant : entry.variants)
             add_source(meta, named, variant, 0);
+    // The rifle's shot draws from a bank of three, the steps on concrete
+    // from a chooser of four.
+    add_variants(meta, named, demo_rifle_shot_sound, 3, preset_hit_bullet, true);
+    add_variants(meta, named, "step\\concrete", 4, preset_steps, false);
     return meta;
 }
 

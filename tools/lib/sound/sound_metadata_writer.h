@@ -143,8 +143,12 @@ bytes sound_metadata_bytes(const sound_metadata& meta, u8 options);
 // sound_metadata_nodes): what a reader meets when the rest is lost.
 std::vector<bytes> sound_metadata_cuts(const sound_metadata& meta, u8 options);
 
+// The demo rifle's shot: a bank of three sources, "<name>_1" to "_3".
+inline constexpr const char* demo_rifle_shot_sound = "weapon\\ak74\\shot";
+
 // The demo's sounds: the 43 presets and a source for every sound name the
-// demo content uses.
+// demo content uses; the rifle's shot a bank of three sources, the steps
+// on concrete a chooser of four.
 sound_metadata demo_sounds();
 
 } // namespace vfx
