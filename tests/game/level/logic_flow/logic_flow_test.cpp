@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "core/u_core.h"
+#include "game/weapons/rifles/weapon_5_45.h"
 #include "level/entity_list_writer.h"
 #include "level/level_state_writers.h"
 #include "level/level_writer.h"
@@ -120,6 +124,24 @@ T& block_of(u16 id, s16 index)
     return static_cast<T&>(*graph_of(id)->blocks()[u32(index)]);
 }
 
+// The frame calls that are queued anew after every update by design, not
+// left behind: each 5.45 rifle of the player (the demo player carries one)
+// refreshes its view model's cartridge textures at the next processing.
+u32 rifle_texture_refreshes()
+{
+    const char* target = weapon_5_45::textures_call_target;
+    const serializable_callback::function_type refresh =
+        serializable_calltarget_registry_instance().function(compression::crc32(target, std::strlen(target)));
+    u32 count = 0;
+    g_entities->e_walk(0, [&](uobject* object) {
+        if (object && object->dcast_weapon_5_45() &&
+            g_game->frame_callbacks.exist(serializable_callback(object, serializable_callback::mark_object, refresh)))
+            ++count;
+        return true;
+    });
+    return count;
+}
+
 class logic_flow : public support::demo_engine<&write_content> {
 protected:
     static void SetUpTestSuite()
@@ -156,8 +178,10 @@ TEST_F(logic_flow, a_locker_pass_held_while_the_game_saves_fires_after_the_load)
     EXPECT_EQ(gate.added, 0u);
     // Other objects of the loaded level queue frame calls of their own in
     // its first frames (a firearm's magazine check): none may stay.
-    EXPECT_TRUE(support::frames_until([] { return g_game->frame_callbacks.pending() == 0; }, 600))
-        << g_game->frame_callbacks.pending() << " frame calls left";
+    EXPECT_TRUE(support::frames_until(
+        [] { return g_game->frame_callbacks.pending() == rifle_texture_refreshes(); }, 600))
+        << g_game->frame_callbacks.pending() << " frame calls left, " << rifle_texture_refreshes()
+        << " of them the rifles' texture refreshes";
 }
 
 TEST_F(logic_flow, a_condition_evaluation_pending_when_its_graph_unloads_fires_nothing)
