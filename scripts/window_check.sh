@@ -18,7 +18,8 @@
 # cartridges and the HUD's ammunition pop-up shows at the right
 # (window_reload.png); the throw key (C,
 # "wpn_dynamite") says that the quick throw is not built yet
-# (window_throw.png); W from the start walks at least 3 m; then S and W
+# (window_throw.png), as the middle button ("wpn_knife") and N
+# ("nightvision") say of theirs; W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up.
 # The pictures are left beside the demo's (build/release/demo/).
@@ -252,6 +253,31 @@ check_throw() {
     echo "window_check: the throw key (C): the program says: $line"
 }
 
+# The middle button ("wpn_knife") and N ("nightvision"): nothing takes them
+# yet, and the program says so.
+check_unbuilt_keys() {
+    local name line since
+    for name in wpn_knife nightvision; do
+        line="~ player: the key of \"$name\" does nothing yet"
+        for _ in $(seq 5); do
+            if [[ $name == wpn_knife ]]; then
+                xdotool mousedown 2
+                sleep 0.1
+                xdotool mouseup 2
+            else
+                xdotool keydown n
+                sleep 0.1
+                xdotool keyup n
+            fi
+            since=$(trace_lines)
+            wait_for "frames" 300 frames_after "$since" 20 || true
+            logged "$line" && break
+        done
+        logged "$line" || { echo "window_check: the key of \"$name\" got no answer" >&2; return 1; }
+        echo "window_check: the key of \"$name\": the program says: $line"
+    done
+}
+
 # W from the start: at least 3 m along the view.
 check_forward() {
     local before after
@@ -270,6 +296,7 @@ play() {
     check_fire || return 1
     check_reload || return 1
     check_throw || return 1
+    check_unbuilt_keys || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the
