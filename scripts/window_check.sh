@@ -236,46 +236,30 @@ check_reload() {
         { echo "window_check: the reload shows no ammunition pop-up at the right" >&2; return 1; }
 }
 
-# The throw key: the quick throw is not built yet, and the program says so.
-check_throw() {
-    local line='~ player: the key of "wpn_dynamite" does nothing yet' since
-    # A key tapped while the reload ends may go unheard: tapped again.
+# tap_until_said <action> <down> <up>: taps a key or button (xdotool's
+# <down> and <up>) until the program says that nothing takes the action's
+# key yet; a tap while the reload ends may go unheard, so up to five taps.
+tap_until_said() {
+    local line="~ player: the key of \"$1\" does nothing yet" since
     for _ in $(seq 5); do
-        xdotool keydown c
+        xdotool $2
         sleep 0.1
-        xdotool keyup c
+        xdotool $3
         since=$(trace_lines)
         wait_for "frames" 300 frames_after "$since" 20 || true
         logged "$line" && break
     done
-    logged "$line" || { echo "window_check: the throw key (C) got no answer" >&2; return 1; }
-    grab "$shots/window_throw.png"
-    echo "window_check: the throw key (C): the program says: $line"
+    logged "$line" || { echo "window_check: the key of \"$1\" got no answer" >&2; return 1; }
+    echo "window_check: the key of \"$1\": the program says: $line"
 }
 
-# The middle button ("wpn_knife") and N ("nightvision"): nothing takes them
-# yet, and the program says so.
+# The throw key (C): the quick throw is not built yet (window_throw.png);
+# nor is what the middle button ("wpn_knife") and N ("nightvision") ask.
 check_unbuilt_keys() {
-    local name line since
-    for name in wpn_knife nightvision; do
-        line="~ player: the key of \"$name\" does nothing yet"
-        for _ in $(seq 5); do
-            if [[ $name == wpn_knife ]]; then
-                xdotool mousedown 2
-                sleep 0.1
-                xdotool mouseup 2
-            else
-                xdotool keydown n
-                sleep 0.1
-                xdotool keyup n
-            fi
-            since=$(trace_lines)
-            wait_for "frames" 300 frames_after "$since" 20 || true
-            logged "$line" && break
-        done
-        logged "$line" || { echo "window_check: the key of \"$name\" got no answer" >&2; return 1; }
-        echo "window_check: the key of \"$name\": the program says: $line"
-    done
+    tap_until_said wpn_dynamite "keydown c" "keyup c" || return 1
+    grab "$shots/window_throw.png"
+    tap_until_said wpn_knife "mousedown 2" "mouseup 2" || return 1
+    tap_until_said nightvision "keydown n" "keyup n"
 }
 
 # W from the start: at least 3 m along the view.
@@ -295,7 +279,6 @@ play() {
     check_hands || return 1
     check_fire || return 1
     check_reload || return 1
-    check_throw || return 1
     check_unbuilt_keys || return 1
     check_forward || return 1
     before=$(player_at)
