@@ -13,8 +13,8 @@
 // near-white pixels round the centre ("window_grab: white centre 3.1%"),
 // so that a check can compare two grabs.
 //
-// window_grab --watch <seconds> <window id> <png> reads the window once as
-// the reference, says so ("window_grab: reference taken"), then reads it
+// window_grab --watch <seconds> <window id> <png> reads the window for
+// 0.6 s as the reference (each pixel at its brightest), says so ("window_grab: reference taken"), then reads it
 // again and again for that many seconds and writes the read that lit the
 // most pixels: a pixel is lit when its red, green and blue rose by at least
 // 60 in all and its red rose by 10 more than its blue (the warm light of a
@@ -28,6 +28,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +167,7 @@ constexpr int lit_warmth = 10;
 // HUD's hints (top left) and pop-ups (right).
 constexpr double lit_left = 0.02, lit_right = 0.70, lit_top = 0.30, lit_bottom = 0.98;
 constexpr std::chrono::milliseconds read_pause{40};
+constexpr std::chrono::milliseconds calm_time{600};
 
 u32 lit_pixels(const picture& reference, const picture& p)
 {
@@ -199,9 +201,19 @@ bool write_picture(const picture& p, const char* path)
 // `path`.
 int watch(Display* display, Window window, double seconds, const char* path)
 {
+    // The reference is the brightest each pixel was over half a second of
+    // calm reads: a read that catches the window mid-draw is darker and
+    // would make every later read look lit.
     picture reference, read, best;
     if (!read_window(display, window, reference))
         return 1;
+    const auto calm_end = std::chrono::steady_clock::now() + calm_time;
+    while (std::chrono::steady_clock::now() < calm_end && read_window(display, window, read)) {
+        std::this_thread::sleep_for(read_pause);
+        if (read.rgb.size() == reference.rgb.size())
+            for (size_t i = 0; i < read.rgb.size(); ++i)
+                reference.rgb[i] = std::max(reference.rgb[i], read.rgb[i]);
+    }
     std::printf("window_grab: reference taken\n");
     std::fflush(stdout);
     best = reference;
