@@ -13,10 +13,13 @@
 # HUD's mode) must show, in order: the level's rifle in the hands from the
 # start, drawn in the window's lower right, and the crosshair at its
 # centre (window.png); the left button held fires (the rounds loaded
-# fall, the picture round the centre changes: window_fire.png); R loads
-# the magazine again from the carried cartridges; the throw key (C,
+# fall, the muzzle light and the tracers light the picture:
+# window_fire.png); R loads the magazine again from the carried
+# cartridges and the HUD's ammunition pop-up shows at the right
+# (window_reload.png); the throw key (C,
 # "wpn_dynamite") says that the quick throw is not built yet
-# (window_throw.png); W from the start walks at least 3 m; then S and W
+# (window_throw.png), as the middle button ("wpn_knife") and N
+# ("nightvision") say of theirs; W from the start walks at least 3 m; then S and W
 # walk it back and forward along its view, A and D to either side, a
 # pointer motion to the right turns it right and one upward pitches it up.
 # The pictures are left beside the demo's (build/release/demo/).
@@ -173,58 +176,90 @@ check_hands() {
     awk -v v="$white" 'BEGIN { exit !(v > 0.5) }' || { echo "window_check: no crosshair at the centre" >&2; return 1; }
 }
 
-# The left button held for a second and more fires: the rounds fall and the
-# picture round the centre changes.
+# The left button held fires: the rounds fall, and the warm light of the
+# muzzle flash and the tracers lights the picture. window_grab watches the
+# window from a calm reference taken before the press, reading it as fast
+# as it can (a flash lives a frame, some 250 ms here), and leaves the read
+# that lit the most pixels (window_fire.png); the crosshair opening, the
+# recoil's small turn and the sky do not light pixels so. The button stays
+# down for the watch's ten seconds: the trace's frames over them give the
+# frame rate under fire.
+fire_watch=10
+least_lit=2000
 check_fire() {
-    local before since
+    local before watcher lit first_line first_time last_line last_time
     before=$(traced rounds)
+    "$build/tools/window_grab" --watch "$fire_watch" "$window" "$shots/window_fire.png" > "$shots/window_fire.png.txt" &
+    watcher=$!
+    wait_for "the calm picture before the fire" 60 grep -q "reference taken" "$shots/window_fire.png.txt" ||
+        { wait "$watcher" || true; return 1; }
     xdotool mousedown 1
-    wait_for "a shot" 300 rounds_below "$before" || { xdotool mouseup 1; return 1; }
-    since=$(trace_lines)
-    wait_for "frames" 300 frames_after "$since" 5 || true
-    grab "$shots/window_fire.png"
+    first_line=$(trace_lines)
+    first_time=$(date +%s.%N)
+    wait_for "a shot" 300 rounds_below "$before" || { xdotool mouseup 1; wait "$watcher" || true; return 1; }
+    wait "$watcher" || true
+    last_line=$(trace_lines)
+    last_time=$(date +%s.%N)
     xdotool mouseup 1
     settle
     echo "window_check: the left button fired: $before -> $(traced rounds) rounds"
-    # The crosshair opens while the rifle fires (and the tracers and the
-    # muzzle's light cross the centre): the centre's brightness or its
-    # share of the crosshair's white changes.
-    local calm firing calm_white firing_white
-    calm=$(grabbed "$shots/window.png" "mean centre")
-    firing=$(grabbed "$shots/window_fire.png" "mean centre")
-    calm_white=$(grabbed "$shots/window.png" "white centre")
-    firing_white=$(grabbed "$shots/window_fire.png" "white centre")
-    echo "window_check: the centre: mean $calm at rest, $firing firing; white $calm_white% at rest, $firing_white% firing"
-    awk -v a="$calm" -v b="$firing" -v c="$calm_white" -v d="$firing_white" \
-        'BEGIN { m = a - b; w = c - d; exit !(m > 1.5 || m < -1.5 || w > 0.3 || w < -0.3) }' ||
-        { echo "window_check: firing does not change the picture round the centre" >&2; return 1; }
+    # "g_player_trace 20" traces every frame of 20 ms and more: a line a frame.
+    awk -v a="$first_line" -v b="$last_line" -v s="$first_time" -v e="$last_time" \
+        'BEGIN { printf "window_check: %.1f frames a second over %.1f s of fire (the trace)\n", (b - a) / (e - s), e - s }'
+    lit=$(sed -n 's/^window_grab: lit \([0-9]*\) pixels.*/\1/p' "$shots/window_fire.png.txt")
+    echo "window_check: the fire lit ${lit:-no} pixels of the window (at least $least_lit)"
+    [[ -n $lit ]] && ((lit >= least_lit)) ||
+        { echo "window_check: no muzzle light or tracer shows in the window while it fires" >&2; return 1; }
 }
 
+# R loads the magazine again from the carried cartridges, and the HUD's
+# ammunition pop-up shows in the strip at the right (window_reload.png
+# against the calm window.png).
 check_reload() {
-    local before
+    local before calm shown
     before=$(traced rounds)
     xdotool keydown r
     sleep 0.2
     xdotool keyup r
     wait_for "the reload" 300 rounds_at_least 30 || return 1
     echo "window_check: R loaded the magazine: $before -> $(traced rounds) rounds, $(traced carried) carried"
+    calm=$(grabbed "$shots/window.png" "mean popups")
+    # The pop-up fades in over a few frames: read until it shows, for a
+    # while.
+    for _ in $(seq 20); do
+        grab "$shots/window_reload.png"
+        shown=$(grabbed "$shots/window_reload.png" "mean popups")
+        awk -v a="$calm" -v b="$shown" 'BEGIN { exit !(b - a > 3 || a - b > 3) }' && break
+    done
+    echo "window_check: the pop-ups' strip at the right: mean $calm at rest, $shown after the reload"
+    awk -v a="$calm" -v b="$shown" 'BEGIN { exit !(b - a > 3 || a - b > 3) }' ||
+        { echo "window_check: the reload shows no ammunition pop-up at the right" >&2; return 1; }
 }
 
-# The throw key: the quick throw is not built yet, and the program says so.
-check_throw() {
-    local line='~ player: the key of "wpn_dynamite" does nothing yet' since
-    # A key tapped while the reload ends may go unheard: tapped again.
+# tap_until_said <action> <down> <up>: taps a key or button (xdotool's
+# <down> and <up>) until the program says that nothing takes the action's
+# key yet; a tap while the reload ends may go unheard, so up to five taps.
+tap_until_said() {
+    local line="~ player: the key of \"$1\" does nothing yet" since
     for _ in $(seq 5); do
-        xdotool keydown c
+        xdotool $2
         sleep 0.1
-        xdotool keyup c
+        xdotool $3
         since=$(trace_lines)
         wait_for "frames" 300 frames_after "$since" 20 || true
         logged "$line" && break
     done
-    logged "$line" || { echo "window_check: the throw key (C) got no answer" >&2; return 1; }
+    logged "$line" || { echo "window_check: the key of \"$1\" got no answer" >&2; return 1; }
+    echo "window_check: the key of \"$1\": the program says: $line"
+}
+
+# The throw key (C): the quick throw is not built yet (window_throw.png);
+# nor is what the middle button ("wpn_knife") and N ("nightvision") ask.
+check_unbuilt_keys() {
+    tap_until_said wpn_dynamite "keydown c" "keyup c" || return 1
     grab "$shots/window_throw.png"
-    echo "window_check: the throw key (C): the program says: $line"
+    tap_until_said wpn_knife "mousedown 2" "mouseup 2" || return 1
+    tap_until_said nightvision "keydown n" "keyup n"
 }
 
 # W from the start: at least 3 m along the view.
@@ -244,7 +279,7 @@ play() {
     check_hands || return 1
     check_fire || return 1
     check_reload || return 1
-    check_throw || return 1
+    check_unbuilt_keys || return 1
     check_forward || return 1
     before=$(player_at)
     # Yaw 0 looks along +z: S walks back along -z (open floor behind the

@@ -6,18 +6,34 @@
 // are brighter than near-black; the program fails unless all three do.
 // The window id is decimal or 0x-hexadecimal, as xdotool prints it. It
 // also prints the mean brightness (0..255) of the window's centre, where
-// the crosshair is drawn, of its lower right, where the held weapon is,
-// and of the whole window, one line each ("window_grab: mean centre 41.2"),
-// and the share of near-white pixels round the centre ("window_grab: white
-// centre 3.1%"),
+// the crosshair is drawn, of its lower right, where the held weapon is, of
+// the strip at its right where the HUD's pop-ups show, and of the whole
+// window,
+// one line each ("window_grab: mean centre 41.2"), and the share of
+// near-white pixels round the centre ("window_grab: white centre 3.1%"),
 // so that a check can compare two grabs.
+//
+// window_grab --watch <seconds> <window id> <png> reads the window for
+// 0.6 s as the reference (each pixel at its brightest), says so ("window_grab: reference taken"), then reads it
+// again and again for that many seconds and writes the read that lit the
+// most pixels: a pixel is lit when its red, green and blue rose by at least
+// 60 in all and its red rose by 10 more than its blue (the warm light of a
+// muzzle flash or a tracer; white crosshair lines that open and the cold
+// sky do not count), over the floor and walls before the shooter and the
+// view model (the HUD's hints and pop-ups left out). It prints the
+// count ("window_grab: lit 5120 pixels") and the reads it made. A flash
+// lives a frame or two, so a single read at a few frames a second would
+// miss it; the reads come 40 ms apart.
 // scripts/window_check.sh runs it under Xvfb on the program's window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/png_writer.h"
@@ -142,39 +158,141 @@ double white_centre(const picture& p)
     return all ? 100.0 * double(white) / double(all) : 0;
 }
 
+// A lit pixel: its channels rose by lit_rise in all, its red more than its
+// blue by lit_warmth.
+constexpr int lit_rise = 60;
+constexpr int lit_warmth = 10;
+// Where the lit pixels are counted, as shares of the width and height: the
+// floor and the walls before the shooter and the view model, without the
+// HUD's hints (top left) and pop-ups (right).
+constexpr double lit_left = 0.02, lit_right = 0.70, lit_top = 0.30, lit_bottom = 0.98;
+constexpr std::chrono::milliseconds read_pause{40};
+constexpr std::chrono::milliseconds calm_time{600};
+
+u32 lit_pixels(const picture& reference, const picture& p)
+{
+    if (reference.width != p.width || reference.height != p.height)
+        return 0;
+    u32 lit = 0;
+    const u32 left = u32(lit_left * p.width), right = u32(lit_right * p.width);
+    const u32 top = u32(lit_top * p.height), bottom = u32(lit_bottom * p.height);
+    for (u32 y = top; y < bottom; ++y)
+        for (u32 x = left; x < right; ++x) {
+            const size_t i = (size_t(y) * p.width + x) * 3;
+            const int r = int(p.rgb[i]) - reference.rgb[i], g = int(p.rgb[i + 1]) - reference.rgb[i + 1];
+            const int b = int(p.rgb[i + 2]) - reference.rgb[i + 2];
+            lit += r + g + b >= lit_rise && r >= b + lit_warmth ? 1 : 0;
+        }
+    return lit;
+}
+
+bool write_picture(const picture& p, const char* path)
+{
+    std::string error;
+    if (!vfx::write_png_rgb(path, p.width, p.height, p.rgb, error)) {
+        std::printf("window_grab: cannot write '%s': %s\n", path, error.c_str());
+        return false;
+    }
+    std::printf("window_grab: wrote the %ux%u window to '%s'\n", p.width, p.height, path);
+    return true;
+}
+
+// The watch (see the essay): the read that lit the most pixels goes to
+// `path`.
+int watch(Display* display, Window window, double seconds, const char* path)
+{
+    // The reference is the brightest each pixel was over half a second of
+    // calm reads: a read that catches the window mid-draw is darker and
+    // would make every later read look lit.
+    picture reference, read, best;
+    if (!read_window(display, window, reference))
+        return 1;
+    const auto calm_end = std::chrono::steady_clock::now() + calm_time;
+    while (std::chrono::steady_clock::now() < calm_end && read_window(display, window, read)) {
+        std::this_thread::sleep_for(read_pause);
+        if (read.rgb.size() == reference.rgb.size())
+            for (size_t i = 0; i < read.rgb.size(); ++i)
+                reference.rgb[i] = std::max(reference.rgb[i], read.rgb[i]);
+    }
+    std::printf("window_grab: reference taken\n");
+    std::fflush(stdout);
+    best = reference;
+    u32 most = 0, reads = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end && read_window(display, window, read)) {
+        // A pause between reads leaves the display and the processors to
+        // the program; a frame still gets several reads.
+        std::this_thread::sleep_for(read_pause);
+        ++reads;
+        const u32 lit = lit_pixels(reference, read);
+        if (lit > most || reads == 1) {
+            most = lit;
+            best = read;
+        }
+    }
+    std::printf("window_grab: lit %u pixels (the most of %u reads)\n", most, reads);
+    return write_picture(best, path) ? 0 : 1;
+}
+
+Display* open_display()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        std::printf("window_grab: no X display (DISPLAY is '%s')\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    else
+        XSetErrorHandler(note_x_error);
+    return display;
+}
+
+bool window_id(const char* text, unsigned long& id)
+{
+    char* end = nullptr;
+    id = std::strtoul(text, &end, 0);
+    if (!end || *end || id == 0) {
+        std::printf("window_grab: '%s' is no window id\n", text);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    unsigned long id = 0;
+    if (argc == 5 && std::string(argv[1]) == "--watch") {
+        char* end = nullptr;
+        const double seconds = std::strtod(argv[2], &end);
+        if (!end || *end || !(seconds > 0) || seconds > 600) {
+            std::printf("window_grab: '%s' is no number of seconds (above 0, at most 600)\n", argv[2]);
+            return 2;
+        }
+        if (!window_id(argv[3], id))
+            return 2;
+        Display* display = open_display();
+        if (!display)
+            return 1;
+        const int status = watch(display, Window(id), seconds, argv[4]);
+        XCloseDisplay(display);
+        return status;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: window_grab <window id> <png>\n");
+        std::fprintf(stderr, "usage: window_grab <window id> <png>\n       window_grab --watch <seconds> <window id> <png>\n");
         return 2;
     }
-    char* end = nullptr;
-    const unsigned long id = std::strtoul(argv[1], &end, 0);
-    if (!end || *end || id == 0) {
-        std::printf("window_grab: '%s' is no window id\n", argv[1]);
+    if (!window_id(argv[1], id))
         return 2;
-    }
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::printf("window_grab: no X display (DISPLAY is '%s')\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    Display* display = open_display();
+    if (!display)
         return 1;
-    }
-    XSetErrorHandler(note_x_error);
     picture shown;
     const bool read = read_window(display, Window(id), shown);
     XCloseDisplay(display);
-    if (!read)
+    if (!read || !write_picture(shown, argv[2]))
         return 1;
-    std::string error;
-    if (!vfx::write_png_rgb(argv[2], shown.width, shown.height, shown.rgb, error)) {
-        std::printf("window_grab: cannot write '%s': %s\n", argv[2], error.c_str());
-        return 1;
-    }
-    std::printf("window_grab: wrote the %ux%u window to '%s'\n", shown.width, shown.height, argv[2]);
     std::printf("window_grab: mean centre %.1f\n", mean_brightness(shown, 0.45, 0.45, 0.55, 0.55));
     std::printf("window_grab: mean lower_right %.1f\n", mean_brightness(shown, 0.65, 0.75, 0.95, 1.0));
+    std::printf("window_grab: mean popups %.1f\n", mean_brightness(shown, 0.72, 0.49, 0.99, 0.58));
     std::printf("window_grab: mean whole %.1f\n", mean_brightness(shown, 0, 0, 1, 1));
     std::printf("window_grab: white centre %.1f%%\n", white_centre(shown));
     const u32 quarter = shown.height / 4;

@@ -376,6 +376,7 @@ void cshooting_object::light_start()
         return;
     light_frame = frame;
     light_time_left = cur_light_lifetime();
+    light_first_step = true;
     const _vec4<float> base = select_light_base_color();
     const float v = select_light_var_color();
     const float u1 = urandom::game.unit(), u2 = urandom::game.unit(), u3 = urandom::game.unit();
@@ -400,6 +401,13 @@ void cshooting_object::light_update(u32 dt)
     if (light_time_left <= 0)
         return;
     light_time_left -= float(dt) / 1000.0f;
+    // The step right after a start, in the frame the flash began, keeps at
+    // least half of it: a frame longer than the flash (a few frames a
+    // second) would otherwise put it out before it is ever drawn.
+    if (light_first_step && dt != 0) {
+        light_first_step = false;
+        light_time_left = std::max(light_time_left, cur_light_lifetime() / 2);
+    }
     if (light_time_left <= 0) {
         light_off();
         return;

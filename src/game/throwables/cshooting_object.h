@@ -208,8 +208,9 @@ public:
     // animation and the ambient-occlusion bit); a shot's flash starts at
     // most once an engine frame with four urandom::game draws (colour,
     // range) and fades over cur_light_lifetime() while it slides from
-    // 0.5 m ahead of the fire point to 0.5 m behind; a flash of zero
-    // lifetime or range leaves it off. light_stop switches it off (the
+    // 0.5 m ahead of the fire point to 0.5 m behind (the first step after
+    // a start leaves at least half of it, so that it is drawn once however
+    // long the frame); a flash of zero lifetime or range leaves it off. light_stop switches it off (the
     // colour animation is detached until the light is made anew),
     // light_destroy also drops it.
     void light_create();
@@ -266,13 +267,15 @@ public:
     // lowers it every frame and adds its shot interval after each shot.
     float shot_timer = 0;
     // The flash's colour and range as drawn, the muzzle light, its colour
-    // animation, the engine frame of the last flash and its seconds left.
+    // animation, the engine frame of the last flash, its seconds left and
+    // whether its first step has yet to come.
     _vector light_color = {0, 0, 0, 0};
     float light_range = 0;
     gtl::intrusive_ptr<urender::light_proxy> light;
     const coloranim* color_anim = nullptr;
     u32 light_frame = 0xFFFFFFFF;
     float light_time_left = 0;
+    bool light_first_step = false;
     u16 fire_bone = 0xFFFF;
     u16 shell_bone = 0xFFFF;
     // Set while the view model shows this object's flame; not owned.

@@ -465,6 +465,9 @@ public:
     bool is_sprinting() const;
     // The owning player leaves a sprint; true when it was sprinting.
     bool sprint_out() const;
+    // The ammunition check after a shot or a load: the owning local
+    // player's on_ammo_check (nothing for another owner).
+    void on_ammo_check() const;
     // A flame hit at `point`: the owner player leaves a fire spot there
     // with its item of static-data key `key` (nothing for another owner).
     void make_fucking_hell(const _vector& point, u32 key) const;

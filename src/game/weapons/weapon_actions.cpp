@@ -88,6 +88,12 @@ bool weapon::sprint_out() const
 
 bool weapon::hud_visible() const { return owner_is_local_player(); }
 
+void weapon::on_ammo_check() const
+{
+    if (cplayer* player = owner_player(); player && owner_is_local_player())
+        player->on_ammo_check();
+}
+
 void weapon::crosshair_auto_aim(int start, int hold) const
 {
     if (!owner_is_local_player() || !parent.get()->is_alive())

@@ -1024,8 +1024,12 @@ TEST_F(magazine_burst, a_burst_flashes_plays_the_flame_drops_shells_tells_its_ho
     for (const str_shared& name : render.drawn)
         EXPECT_EQ(name, str_shared("tracer"));
 
-    // Three seconds on, the flash is over.
+    // A step of three seconds right after the flash leaves half of it, so
+    // that a frame that long still draws it; the next step ends it.
     gtl::intrusive_ptr<urender::light_proxy> light = gun->light;
+    gun->update_so(3000);
+    EXPECT_NE(light->data.flags & urender::light_flags::enabled, 0u);
+    EXPECT_FLOAT_EQ(gun->light_time_left, gun->cur_light_lifetime() / 2);
     gun->update_so(3000);
     EXPECT_EQ(light->data.flags & urender::light_flags::enabled, 0u);
 }

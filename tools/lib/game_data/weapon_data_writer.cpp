@@ -1084,6 +1084,10 @@ weapon_record_fields demo_weapon_record()
     // streak 10 cm thick and 4 m long behind each bullet.
     fields.shot.blt_tracer_scale_xy = 2;
     fields.shot.blt_tracer_scale_z = 8;
+    // The muzzle flash lights the hall round the shooter for a tenth of a
+    // second.
+    fields.shot.light_type = 1;
+    fields.shot.light_range = 6;
     return fields;
 }
 

@@ -145,6 +145,8 @@ void cbullet::add_event()
         return;
     u_vector<bullet_server::event> events;
     try_init();
+    const _vector from = pos, heading = dir;
+    const bool first_step = travelled == 0;
     float t = std::clamp(engine.timing().delta() + time_left, 0.0f, bullet_server::max_step_time);
     if (!std::isfinite(t))
         t = 0;
@@ -159,7 +161,10 @@ void cbullet::add_event()
             server->requeue(*this);
             break;
         }
-        if (server->calc_bullet(*this, events, t, missed))
+        const bool flies = server->calc_bullet(*this, events, t, missed);
+        if (first_step)
+            server->keep_first_sight(*this, from, heading);
+        if (flies)
             continue;
         time_left = t;
         if (missed)
@@ -222,6 +227,22 @@ void bullet_server::requeue(const cbullet& bullet)
 {
     hold locked(m_lock);
     if (!m_pending.push_back(bullet))
+        ++m_drops.bullets;
+}
+
+void bullet_server::keep_first_sight(const cbullet& bullet, const _vector& from, const _vector& heading)
+{
+    if (!bullet.tracer || !(bullet.flags & cbullet::flag_tracer))
+        return;
+    // Where a frame of a usual length would first have drawn it.
+    const float seen_at = bullet.tracer_min_dist + first_sight_beyond;
+    if (!(bullet.travelled > 2 * seen_at))
+        return;
+    cbullet seen = bullet;
+    seen.pos = {from.x + heading.x * seen_at, from.y + heading.y * seen_at, from.z + heading.z * seen_at, 1};
+    seen.dir = heading;
+    hold locked(m_lock);
+    if (!m_first_sights.push_back(seen))
         ++m_drops.bullets;
 }
 
@@ -289,6 +310,7 @@ void bullet_server::clear()
 {
     hold locked(m_lock);
     m_pending.clear(true);
+    m_first_sights.clear(true);
 }
 
 void bullet_server::clear_pending()

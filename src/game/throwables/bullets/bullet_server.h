@@ -23,9 +23,10 @@
 // (the level's load steps on the loading thread while no frame runs). A
 // job writes only its own record of the working list, which nothing
 // resizes while jobs run (only update_workload, before queuing, and the
-// destructor, after waiting for them, touch it). The render set is the main
-// thread's: commit_render_set fills it under the lock, render reads it
-// outside; a tracer's shooter, which may be stepping on a pool worker, is
+// destructor, after waiting for them, touch it). The first sights are
+// appended by jobs and taken by commit_render_set, both under the lock.
+// The render set is the main thread's: commit_render_set fills it under
+// the lock, render reads it outside; a tracer's shooter, which may be stepping on a pool worker, is
 // read under that object's update lock.
 
 #include <atomic>
@@ -201,6 +202,8 @@ public:
 
     static constexpr u16 reserved_pending = 100;
     static constexpr float max_step_time = 1.0f;
+    // Metres past a bullet's tracer_min_dist where its first sight is drawn.
+    static constexpr float first_sight_beyond = 1.0f;
     // Air events are made within this distance of the camera (metres).
     static constexpr float air_event_radius = 10.0f;
     static constexpr u32 flyby_sound_type = 38;
@@ -240,8 +243,8 @@ public:
     void clear_pending();
 
     // Tracers (bullet_tracers.cpp), main thread. Copies the pending list
-    // into the render set under the lock; the set grows only when the
-    // pending list outgrows it.
+    // and takes the first sights into the render set under the lock;
+    // the set grows only when they outgrow it.
     void commit_render_set();
     // commit_render_set, then adds the model of every tracer beyond its
     // shooter's distance and near the camera, scaled along its flight.
@@ -329,6 +332,13 @@ private:
     using hold = threading::scoped_lock<threading::mutex>;
 
     void requeue(const cbullet& bullet);
+    // A tracer bullet whose first step (from the muzzle `from` along
+    // `heading`) flew past twice where a frame of a usual length would
+    // first have drawn it (first_sight_beyond past its tracer_min_dist) is
+    // kept to be drawn there once: at a few frames a second a bullet
+    // crosses the hall in one step and would otherwise never be seen near
+    // the shooter, or at all. Job threads, under m_lock.
+    void keep_first_sight(const cbullet& bullet, const _vector& from, const _vector& heading);
     void append_events(u_vector<event>& events);
     void load_whine_sounds();
     void withdraw_jobs();
@@ -342,6 +352,8 @@ private:
     u_vector<cbullet> m_pending;
     u_vector<cbullet> m_working;
     u_vector<cbullet> m_render_set;
+    // First sights kept since the last commit_render_set.
+    u_vector<cbullet> m_first_sights;
     u32 m_tracers_drawn = 0;
     u_vector<event> m_events;
     drop_counts m_drops;

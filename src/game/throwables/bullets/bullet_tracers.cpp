@@ -1,6 +1,8 @@
 // The two ways a bullet is seen: its tracer, drawn at the bullet while it
-// passes close to the camera's line of sight and has left its shooter, and
-// its trail, shown from where the shot came from to its first hit.
+// passes close to the camera's line of sight and has left its shooter (and
+// once where it would first have been seen, when its first step flew far
+// past that), and its trail,
+// shown from where the shot came from to its first hit.
 #include <atomic>
 #include <cmath>
 
@@ -128,16 +130,22 @@ void bullet_server::commit_render_set()
     static_assert(alignof(cbullet) >= 16, "the render set's records are 16-byte aligned");
     hold locked(m_lock);
     m_render_set.clear();
-    if (m_pending.empty())
+    const u32 count = m_pending.size() + m_first_sights.size();
+    if (count == 0)
         return;
-    if (m_render_set.capacity() < m_pending.size()) {
+    if (m_render_set.capacity() < count) {
         m_render_set.release();
-        if (!m_render_set.reserve(m_pending.size()))
+        if (!m_render_set.reserve(count)) {
+            m_first_sights.clear();
             return;
+        }
     }
-    // The room is there: no copy can fail.
+    // The room is there: no copy can fail. A first sight is drawn once.
     for (const cbullet& bullet : m_pending)
         (void)m_render_set.push_back(bullet);
+    for (const cbullet& bullet : m_first_sights)
+        (void)m_render_set.push_back(bullet);
+    m_first_sights.clear();
 }
 
 void bullet_server::render(gather_context& context)

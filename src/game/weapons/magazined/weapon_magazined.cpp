@@ -225,6 +225,8 @@ u32 weapon_magazined::reload_magazine(u32 count, int view, int dry)
         ammo_loaded(u32(std::min<u64>(u64(result) + barrel, 0xFFFFFFFFu)));
     else
         magazine = result;
+    on_ammo_check();
+    show_ammo_UI();
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "core/math/object_math.h"
 #include "core/math/urandom.h"
 #include "game/weapons/attachments/weapon_item.h"
+#include "objects/base/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/level/igame_level.h"
@@ -130,6 +131,7 @@ void weapon_magazined::state_fire(float)
             fire_trace(point, direction, side, 0);
             on_shot(1, 0);
         }
+        tell_low_ammo();
         // A shot interval of 0 would never let the timer rise.
         if (rpm() <= 0)
             break;
@@ -146,6 +148,18 @@ void weapon_magazined::state_fire(float)
     }
     gen_queue_size();
     shot_num = 0;
+}
+
+void weapon_magazined::tell_low_ammo()
+{
+    // Of the owner's notices after a shot only the player's are built: the
+    // low magazine's, which also shows the HUD's ammunition pop-up.
+    cplayer* player = owner_player();
+    const u32 loaded = ammo_loaded(), least = weapon_data().min_ammo_show;
+    if (!player || loaded > least)
+        return;
+    player->notify_low_ammo(loaded == least);
+    player->on_low_ammo();
 }
 
 void weapon_magazined::fire_trace(const _vector& point, const _vector& direction, const _vector& side, int flag)
@@ -181,6 +195,7 @@ void weapon_magazined::fire_trace(const _vector& point, const _vector& direction
     }
     if (!(shot_cartridge.flags & no_spend_flag) && loaded != 0)
         ammo_loaded(loaded - std::min(loaded, ammo_to_fire()));
+    on_ammo_check();
     on_empty_click();
 }
 

@@ -8,7 +8,8 @@
 // lights it again. The player holds the level's rifle from the start: the
 // left button fires it, R loads it from the carried cartridges, Tab held
 // opens the weapon selection, the throw key (C, "wpn_dynamite") says once
-// that its quick throw is not built yet, and E held on the firearm the
+// that its quick throw is not built yet, as the middle button ("wpn_knife")
+// and N ("nightvision") do, and E held on the firearm the
 // pickup names ahead takes it into the hands.
 
 #include <SDL2/SDL.h>
@@ -20,7 +21,9 @@
 
 #include "core/u_core.h"
 #include "game/hud/chudmanager.h"
+#include "game/hud/weapon_widget/cui_weapon.h"
 #include "game/items/inventory.h"
+#include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/weapon.h"
 #include "game/world/torchlight.h"
 #include "game_data/weapon_data_writer.h"
@@ -256,9 +259,12 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
     EXPECT_LT(fired, loaded);
     EXPECT_EQ(held_weapon(*player), gun) << "still in the hands";
 
-    // R: the magazine is loaded again from the carried cartridges.
+    // R: the magazine is loaded again from the carried cartridges, and the
+    // HUD's ammunition pop-up (top right) shows the count.
     const u32 carried = carried_rounds(*player);
     ASSERT_GT(carried, 0u);
+    u32& ammo_popup = *hud->weapon().active_item_time(cui_weapon::active_ammo);
+    ammo_popup = cui_weapon::never;
     key(SDL_SCANCODE_R, true);
     player_frames(*player, 20);
     key(SDL_SCANCODE_R, false);
@@ -270,6 +276,40 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         1000))
         << "rounds " << gun->ammo_loaded() << ", state " << unsigned(gun->current_state());
     EXPECT_EQ(carried_rounds(*player), carried - (gun->ammo_loaded() - fired)) << "taken from the carried ones";
+    EXPECT_NE(ammo_popup, cui_weapon::never) << "the reload shows the ammunition pop-up";
+
+    // At a few frames a second (the window on a loaded machine) held fire
+    // still shows: a frame that fires leaves the muzzle light lit, and the
+    // tracers of rounds that cross the hall within one step are drawn once.
+    {
+        const support::fixed_frame_time slow(250);
+        bullet_server& bullets = *g_level->bullets;
+        const u32 drawn = bullets.tracers_drawn(), added = bullets.bullets_added(), full = gun->ammo_loaded();
+        bool lit = false;
+        mouse_button(SDL_BUTTON_LEFT, true);
+        support::frames_until(
+            [&] {
+                player_frames(*player, 250);
+                lit = lit || (gun->light && (gun->light->data.flags & urender::light_flags::enabled) != 0);
+                return lit && bullets.tracers_drawn() > drawn && gun->ammo_loaded() + 3 <= full;
+            },
+            100);
+        mouse_button(SDL_BUTTON_LEFT, false);
+        player_frames(*player, 1000);
+        EXPECT_GT(bullets.bullets_added(), added) << "the shots reach the bullets";
+        EXPECT_TRUE(lit) << "the muzzle light is lit after a frame that fired";
+        EXPECT_GT(bullets.tracers_drawn(), drawn) << "tracers are drawn";
+    }
+    const u32 after_slow_fire = gun->ammo_loaded();
+    key(SDL_SCANCODE_R, true);
+    player_frames(*player, 20);
+    key(SDL_SCANCODE_R, false);
+    support::frames_until(
+        [&] {
+            player_frames(*player, 20);
+            return gun->ammo_loaded() > after_slow_fire && gun->current_state() == 0;
+        },
+        1000);
 
     // Tab held past the pop-up delay opens the weapon selection; the release
     // closes it.
@@ -309,6 +349,27 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
     }
     EXPECT_EQ(held_weapon(*player), gun);
     EXPECT_EQ(gun->ammo_loaded(), before_throw);
+
+    // The middle button ("wpn_knife") and N ("nightvision") say once that
+    // nothing takes them yet.
+    {
+        support::log_capture log;
+        const auto press_twice = [&](const auto& down) {
+            for (int i = 0; i < 2; ++i) {
+                down(true);
+                player_frames(*player, 20);
+                down(false);
+                player_frames(*player, 100);
+            }
+        };
+        press_twice([](bool down) { mouse_button(SDL_BUTTON_MIDDLE, down); });
+        press_twice([](bool down) { key(SDL_SCANCODE_N, down); });
+        for (const char* name : {"wpn_knife", "nightvision"}) {
+            const std::string line = std::string("~ player: the key of \"") + name + "\" does nothing yet";
+            EXPECT_EQ(log.count(line.c_str()), 1) << line;
+        }
+    }
+    EXPECT_EQ(held_weapon(*player), gun);
 
     // E held on the firearm the pickup names ahead takes it into the hands
     // in the rifle's place. The demo's firearm model has no collision form,
