@@ -398,6 +398,8 @@ TEST_F(pneumo_rifle, the_hiss_plays_above_a_hundredth_of_the_overpump_at_its_fra
     ASSERT_EQ(played(), std::vector<u32>{overpump_drop_sound});
     usound::sound& hiss = gun->sounds[overpump_drop_sound];
     ASSERT_TRUE(hiss.feedback);
+    // The handle drops its feedback when it stops it: the case keeps its own.
+    const usound::feedback_ref playing = hiss.feedback;
     EXPECT_FLOAT_EQ(hiss.feedback->volume(), 0.5f * 0.8f);
     gun->pressure = 2.2f;
     gun->update_ssss();
@@ -405,7 +407,8 @@ TEST_F(pneumo_rifle, the_hiss_plays_above_a_hundredth_of_the_overpump_at_its_fra
     EXPECT_FLOAT_EQ(hiss.feedback->volume(), 0.2f * 0.8f);
     gun->pressure = 2.01f;
     gun->update_ssss();
-    EXPECT_TRUE(hiss.feedback->finished()) << "0.01 or less: stopped";
+    EXPECT_EQ(playing->request(), usound::play_feedback::request_stop) << "0.01 or less: stopped";
+    EXPECT_FALSE(hiss.feedback) << "and dropped by the handle";
 }
 
 TEST_F(pneumo_rifle, holding_the_reload_key_brings_the_pump_up_and_its_release_puts_it_away)

@@ -264,7 +264,8 @@ TEST_F(video_thread, a_video_plays_its_frames_in_order_with_its_sound_and_the_ga
     ASSERT_EQ(sound.created, std::vector<std::string>{path});
     EXPECT_EQ(sound.flags, 34u);
     EXPECT_EQ(sound.video_flags, (std::vector<bool>{true, false}));
-    EXPECT_TRUE(sound.playing->finished());
+    // The video's end fades its sound out (the sound system finishes it).
+    EXPECT_EQ(sound.playing->request(), usound::play_feedback::request_fade);
     EXPECT_EQ(device.created, 1);
     EXPECT_EQ(device.entered, 1);
     EXPECT_EQ(device.left, 1);
