@@ -12,10 +12,17 @@
 
 #include "core/types.h"
 
+// The pathfinding kit's (src/ai/nav/nav_kit.h).
+namespace nav {
 class iAgent;
 class iMesh;
 class iObstacleSet;
 class iShape;
+} // namespace nav
+using nav::iAgent;
+using nav::iMesh;
+using nav::iObstacleSet;
+using nav::iShape;
 class uobject;
 
 namespace ground {
