@@ -24,6 +24,8 @@ kit_state& kit()
 
 iPathEngine g_engine;
 
+constexpr s32 max_shape_extent = 1 << 20;
+
 void* detour_alloc(size_t size, dtAllocHint)
 {
     return kit().allocator->redistr(nullptr, size, 16);
@@ -58,6 +60,8 @@ bool stream::read(void* out, size_t count)
 {
     if (count > left())
         return false;
+    if (count == 0)
+        return true;
     std::memcpy(out, data + at, count);
     at += count;
     return true;
@@ -97,6 +101,12 @@ iShape* iPathEngine::newShape(u32 count, const s32* coordinates)
         report("NonFatal", "a shape needs at least three vertices");
         return nullptr;
     }
+    // The kit's shapes are at most a kilometre across.
+    for (u32 i = 0; i < count * 2; ++i)
+        if (coordinates[i] < -max_shape_extent || coordinates[i] > max_shape_extent) {
+            report("NonFatal", "a shape vertex lies too far out");
+            return nullptr;
+        }
     iShape* shape = make<iShape>();
     shape->m_vertices.resize(count);
     double farthest = 0.0;

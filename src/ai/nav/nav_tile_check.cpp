@@ -1,5 +1,6 @@
 #include "ai/nav/nav_detour.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace nav {
@@ -76,23 +77,49 @@ bool polys_sound(const tile_tables& t)
     }
     for (int i = 0; i < h.offMeshBase; ++i) {
         const dtPolyDetail& d = t.details[i];
-        if (size_t(d.vertBase) + d.vertCount > size_t(h.detailVertCount) ||
+        // Detour's nearest-point search assumes every polygon has a
+        // triangle of its own.
+        if (d.triCount == 0 ||size_t(d.vertBase) + d.vertCount > size_t(h.detailVertCount) ||
             size_t(d.triBase) + d.triCount > size_t(h.detailTriCount))
             return false;
         const u32 limit = u32(t.polys[i].vertCount) + d.vertCount;
-        for (u32 k = 0; k < d.triCount; ++k)
+        bool boundary = false;
+        for (u32 k = 0; k < d.triCount; ++k) {
+            const u8* tri = &t.detail_tris[(d.triBase + k) * 4];
             for (int c = 0; c < 3; ++c)
-                if (t.detail_tris[(d.triBase + k) * 4 + u32(c)] >= limit)
+                if (tri[c] >= limit)
                     return false;
+            // ... and an edge of its outline among them.
+            for (int e = 0; e < 3; ++e)
+                boundary |= ((tri[3] >> (e * 2)) & DT_DETAIL_EDGE_BOUNDARY) != 0;
+        }
+        if (!boundary)
+            return false;
     }
+    return true;
+}
+
+// Detour's nearest-point searches find nothing among NaN distances and then
+// read through a null pointer: every coordinate is a finite number.
+bool finite(const float* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!(std::fabs(values[i]) < 1.0e6f))
+            return false;
     return true;
 }
 
 bool rest_sound(const tile_tables& t)
 {
     const dtMeshHeader& h = *t.header;
+    if (!finite(t.verts, size_t(h.vertCount) * 3) || !finite(t.detail_verts, size_t(h.detailVertCount) * 3) ||
+        !finite(h.bmin, 3) || !finite(h.bmax, 3))
+        return false;
+    for (int i = 0; i < h.offMeshConCount; ++i)
+        if (!finite(t.links[i].pos, 6) || !finite(&t.links[i].rad, 1))
+            return false;
     for (int i = 0; i < h.bvNodeCount; ++i)
-        if (t.nodes[i].i >= h.polyCount || -t.nodes[i].i > h.bvNodeCount)
+        if (t.nodes[i].i >= h.polyCount || t.nodes[i].i < -h.bvNodeCount)
             return false;
     for (int i = 0; i < h.offMeshConCount; ++i)
         if (t.links[i].poly != h.offMeshBase + i)

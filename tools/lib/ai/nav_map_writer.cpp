@@ -1,7 +1,9 @@
 #include "ai/nav_map_writer.h"
 
+#include "ai/ground/ground_graph.h"
 #include "core/fs/compression.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace nav_map {
@@ -20,6 +22,15 @@ u32 text_crc(const char* text)
 }
 
 } // namespace
+
+void* heap_allocator::redistr(void* pointer, size_t size, size_t)
+{
+    if (size == 0) {
+        std::free(pointer);
+        return nullptr;
+    }
+    return std::realloc(pointer, size);
+}
 
 u32 mesh_file_tag()
 {
@@ -95,6 +106,90 @@ std::vector<u8> mesh_file(const nav::build_input& input, u32 shape_slots, u32 ob
         }
     }
     return out;
+}
+
+namespace {
+
+struct vector_sink final : ground::byte_sink {
+    void write(const void* data, size_t size) override
+    {
+        const u8* bytes = static_cast<const u8*>(data);
+        out.insert(out.end(), bytes, bytes + size);
+    }
+    std::vector<u8> out;
+};
+
+} // namespace
+
+std::vector<u8> obstacles_file(const std::vector<uai::named_shape>& shapes, const std::vector<uai::obstacle>& names)
+{
+    vector_sink sinks[3];
+    ground::byte_sink* writers[3] = {&sinks[0], &sinks[1], &sinks[2]};
+    ground::construct_obstacles(shapes.data(), u32(shapes.size()), names.data(), u32(names.size()), writers);
+    return sinks[0].out;
+}
+
+std::vector<u8> connections_file(const std::vector<uai::connection>& records)
+{
+    vector_sink sinks[3];
+    ground::byte_sink* writers[3] = {&sinks[0], &sinks[1], &sinks[2]};
+    ground::construct_connections(records.data(), u32(records.size()), writers);
+    return sinks[0].out;
+}
+
+uai::named_shape box_obstacle(const char* name, float x, float z, float hx, float hz, u8 id)
+{
+    uai::named_shape shape{};
+    shape.record.x = s32(x * 1000.0f);
+    shape.record.y = s32(z * 1000.0f);
+    shape.record.cell = -1;
+    const s32 ax = s32(hx * 1000.0f), az = s32(hz * 1000.0f);
+    const s32 corners[8] = {-ax, -az, -ax, az, ax, az, ax, -az};
+    std::memcpy(shape.record.corners, corners, sizeof corners);
+    std::memset(shape.record.obstacle_ids, uai::no_obstacle, sizeof shape.record.obstacle_ids);
+    shape.record.obstacle_ids[0] = id;
+    std::strncpy(shape.name, name, sizeof shape.name - 1);
+    return shape;
+}
+
+uai::obstacle obstacle_name(const char* name)
+{
+    uai::obstacle o{};
+    std::strncpy(o.name, name, sizeof o.name - 1);
+    return o;
+}
+
+std::vector<u8> fuzz_input(const std::vector<u8>& mesh, const std::vector<u8>& obstacles,
+                           const std::vector<u8>& connections)
+{
+    std::vector<u8> out;
+    put_u32(out, u32(mesh.size()));
+    put_u32(out, u32(obstacles.size()));
+    out.insert(out.end(), mesh.begin(), mesh.end());
+    out.insert(out.end(), obstacles.begin(), obstacles.end());
+    out.insert(out.end(), connections.begin(), connections.end());
+    return out;
+}
+
+std::vector<std::vector<u8>> fuzz_seeds()
+{
+    const std::vector<u8> mesh = mesh_file(two_rooms(), 3, 3);
+    const std::vector<u8> obstacles =
+        obstacles_file({box_obstacle("crate", -2.0f, 0.0f, 0.5f, 0.5f, 0)}, {obstacle_name("crate")});
+    const std::vector<u8> connections = connections_file({{0, 0, 0, 1, -1, -1}});
+    std::vector<std::vector<u8>> seeds{fuzz_input(mesh, obstacles, connections)};
+    auto with_u32 = [](std::vector<u8> bytes, size_t at, u32 value) {
+        std::memcpy(&bytes[at], &value, sizeof value);
+        return bytes;
+    };
+    seeds.push_back(fuzz_input(mesh, with_u32(obstacles, 0, 4), connections));
+    seeds.push_back(fuzz_input(mesh, with_u32(obstacles, 4, 1000), with_u32(connections, 4, 1000)));
+    seeds.push_back(fuzz_input(mesh, obstacles, connections_file(std::vector<uai::connection>(70000))));
+    seeds.push_back(fuzz_input(with_u32(mesh, 0, mesh_file_tag() + 1), obstacles, connections));
+    std::vector<u8> cut = mesh;
+    cut.resize(cut.size() / 2);
+    seeds.push_back(fuzz_input(cut, obstacles, connections));
+    return seeds;
 }
 
 } // namespace nav_map

@@ -4,12 +4,23 @@
 // the graph's ".bin" file reads it. Fixtures of the tests and the demo's
 // navigation files.
 
+#include "ai/ground/ground_records.h"
 #include "ai/nav/nav_build.h"
+#include "ai/nav/nav_kit.h"
 #include "core/types.h"
 
 #include <vector>
 
 namespace nav_map {
+
+// The kit's memory from the C heap and its errors dropped, for tests and
+// fuzz targets that run the kit without the engine.
+struct heap_allocator final : nav::pe_allocator {
+    void* redistr(void* pointer, size_t size, size_t alignment) override;
+};
+struct quiet_errors final : nav::pe_error_handler {
+    int handle(const char*, const char*, const char* const*) override { return 0; }
+};
 
 // A flat rectangle of floor (two triangles) from (x0, z0) to (x1, z1) at
 // height y, metres.
@@ -27,6 +38,23 @@ std::vector<u8> mesh_block(const nav::build_input& input);
 // `obstacle_blocks` blocks of obstacle preprocess. Empty when Recast finds
 // no ground.
 std::vector<u8> mesh_file(const nav::build_input& input, u32 shape_slots, u32 obstacle_blocks = 0);
+
+// The obstacles and connections files as construct_obstacles and
+// construct_connections write them (their first, machine-order copy).
+std::vector<u8> obstacles_file(const std::vector<uai::named_shape>& shapes, const std::vector<uai::obstacle>& names);
+std::vector<u8> connections_file(const std::vector<uai::connection>& records);
+// A fixed obstacle: a box of half sizes (hx, hz) metres about (x, z).
+uai::named_shape box_obstacle(const char* name, float x, float z, float hx, float hz, u8 id);
+uai::obstacle obstacle_name(const char* name);
+
+// One input of the navigation map fuzz target: the mesh file's and the
+// obstacles file's lengths (u32 each), then the three files in order.
+std::vector<u8> fuzz_input(const std::vector<u8>& mesh, const std::vector<u8>& obstacles,
+                           const std::vector<u8>& connections);
+// Its seeds: a whole two-room map, an obstacles file of version 4, counts
+// past the data, 70,000 records, a mesh tag off by one, a truncated kit
+// block.
+std::vector<std::vector<u8>> fuzz_seeds();
 
 // The tag that opens a mesh file, and the ones before preprocess blocks.
 u32 mesh_file_tag();
