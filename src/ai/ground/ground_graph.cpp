@@ -275,8 +275,74 @@ void graph::drop_mesh()
     m_shapes.clear();
 }
 
+void graph::register_agent_create(nav::iAgent* agent)
+{
+    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
+    m_created.push_back(agent);
+}
+
+void graph::register_agent_add(nav::iAgent* agent, nav::iObstacleSet* set)
+{
+    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
+    m_added.push_back({agent, set});
+}
+
+void graph::register_agent_remove(nav::iAgent* agent, nav::iObstacleSet* set)
+{
+    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
+    m_removed.push_back({agent, set});
+}
+
+void graph::register_os_add(nav::iObstacleSet* set, nav::iCollisionContext* context)
+{
+    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
+    m_sets_added.push_back({set, context});
+}
+
+void graph::register_destroy(nav::iAgent* agent)
+{
+    if (!agent)
+        return;
+    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
+    // Marked as going: queries and the unload step know it by its user data.
+    agent->user_data = reinterpret_cast<void*>(uintptr_t(1));
+    m_agents_destroyed.push_back(agent);
+}
+
+void graph::register_destroy(nav::iObstacleSet* set)
+{
+    if (!set)
+        return;
+    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
+    m_sets_destroyed.push_back(set);
+}
+
+void graph::on_object_unload(uobject* object)
+{
+    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
+    std::erase_if(m_created, [object](nav::iAgent* a) { return a && a->user_data == object; });
+}
+
+std::vector<nav::iAgent*> graph::queued_creations() const
+{
+    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
+    return m_created;
+}
+
+std::vector<nav::iAgent*> graph::queued_agent_destructions() const
+{
+    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
+    return m_agents_destroyed;
+}
+
 graph::~graph()
 {
+    // Queued destructions are the graph's to carry out: the sets first
+    // (their agents leave them), then the agents.
+    for (nav::iObstacleSet* set : m_sets_destroyed)
+        destroy_os(set);
+    for (nav::iAgent* agent : m_agents_destroyed)
+        agent->destroy();
     drop_mesh();
 }
 

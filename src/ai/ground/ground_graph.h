@@ -20,6 +20,7 @@
 // nothing changes.
 
 #include "ai/ground/ground_records.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
 
 #include <vector>
@@ -34,6 +35,7 @@ struct stream;
 } // namespace nav
 
 class str_shared;
+class uobject;
 
 namespace uai {
 class shape_pool;
@@ -88,6 +90,30 @@ public:
     nav::iCollisionContext* create_cc(int collision, int pathfinding);
     void destroy_cc(nav::iCollisionContext* context);
 
+    // Changes to the navigation, queued for the frame's application (any
+    // thread; each queue under the graph's queue lock). Queued destructions
+    // still pending when the graph goes are carried out by it.
+    void register_agent_create(nav::iAgent* agent);
+    void register_agent_add(nav::iAgent* agent, nav::iObstacleSet* set);
+    void register_agent_remove(nav::iAgent* agent, nav::iObstacleSet* set);
+    void register_os_add(nav::iObstacleSet* set, nav::iCollisionContext* context);
+    void register_destroy(nav::iAgent* agent);
+    void register_destroy(nav::iObstacleSet* set);
+    // The object leaves: its agents' queued creations are dropped.
+    void on_object_unload(uobject* object);
+
+    struct agent_change {
+        nav::iAgent* agent;
+        nav::iObstacleSet* set;
+    };
+    struct set_change {
+        nav::iObstacleSet* set;
+        nav::iCollisionContext* context;
+    };
+    // Copies of the queues, for tests and the application step.
+    std::vector<nav::iAgent*> queued_creations() const;
+    std::vector<nav::iAgent*> queued_agent_destructions() const;
+
     nav::iMesh* mesh = nullptr;
     nav::iObstacleSet* static_os = nullptr;
     nav::iObstacleSet* thing_path_os = nullptr;
@@ -123,6 +149,14 @@ private:
     std::vector<nav::iCollisionContext*> m_collision_list;
     std::vector<nav::iCollisionContext*> m_pathfind_list;
     std::vector<nav::iObstacleSet*> m_sets;
+
+    mutable threading::spin_lock m_queue_lock;
+    std::vector<nav::iAgent*> m_created;
+    std::vector<agent_change> m_added;
+    std::vector<agent_change> m_removed;
+    std::vector<set_change> m_sets_added;
+    std::vector<nav::iAgent*> m_agents_destroyed;
+    std::vector<nav::iObstacleSet*> m_sets_destroyed;
 };
 
 // The name the brains and the object model know the graph by; it adds
