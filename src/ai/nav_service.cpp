@@ -116,8 +116,12 @@ void navigation_service::file_name_graph(const char* extension, char* buffer, u3
         base += 2;
     } else if (std::strpbrk(base, "\\/"))
         folder = "";
-    std::snprintf(buffer, length, "%s%s%s", folder, base, extension);
-    for (char* c = buffer; *c; ++c)
+    // The file's own name is lower-cased; the folder keeps its case, since
+    // the package registry's names are matched exactly.
+    std::snprintf(buffer, length, "%s", folder);
+    const size_t start = std::strlen(buffer);
+    std::snprintf(buffer + start, length - start, "%s%s", base, extension);
+    for (char* c = buffer + start; *c; ++c)
         if (*c >= 'A' && *c <= 'Z')
             *c = char(*c - 'A' + 'a');
 }

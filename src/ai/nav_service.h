@@ -75,7 +75,8 @@ public:
     gtl::intrusive_ptr<vfs::ireader> open_connections() const;
     ground::holder* get_ground_holder2() { return m_pending; }
 
-    // The level folder's file of the map with this extension, lower-cased.
+    // The level folder's file of the map with this extension; the file's
+    // name lower-cased.
     void file_name_graph(const char* extension, char* buffer, u32 length) const;
     const std::vector<option_value>& options() const { return m_options; }
     const shape_pool& shapes() const { return m_pool; }

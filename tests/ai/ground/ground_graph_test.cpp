@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -92,6 +95,35 @@ TEST_F(ground_graph, the_three_files_load_and_a_second_graph_shares_the_shapes)
     g.reset();
     EXPECT_EQ(pool.size(), 0u) << "the last graph's shapes are destroyed with it";
     EXPECT_TRUE(log.copy().empty());
+}
+
+TEST_F(ground_graph, the_demo_hall_holds_its_shapes_crate_and_door)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ground_graph_demo_hall";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(nav_map::write_demo_nav_map(folder));
+    auto read = [&](const char* name) {
+        std::ifstream in(folder / name, std::ios::binary);
+        return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+    };
+    mesh = read("nav_map.bin");
+    obstacles = read("nav_map.obstacles.pc");
+    connections = read("nav_map.connections.pc");
+    std::filesystem::remove_all(folder);
+    std::unique_ptr<ground::graph> g = load();
+    ASSERT_NE(g->mesh, nullptr);
+    EXPECT_EQ(g->shapes().size(), nav_map::demo_shape_slots);
+    ASSERT_NE(g->static_os, nullptr);
+    EXPECT_EQ(g->static_os->getNumberOfAgents(), 1u);
+    EXPECT_EQ(g->connections().size(), 1u);
+    EXPECT_EQ(g->mesh->getNumberOfOffMeshConnections(), 1u);
+    const nav::cPosition hall = g->mesh->positionNear3DPoint(0, 0, 0, 200, 1000);
+    const nav::cPosition side = g->mesh->positionNear3DPoint(26000, 0, 0, 200, 1000);
+    ASSERT_GE(hall.cell, 0);
+    ASSERT_GE(side.cell, 0);
+    nav::iPath* path = g->mesh->findShortestPathEx(g->shapes()[0].shape, nullptr, hall, side);
+    ASSERT_NE(path, nullptr) << "the door's connection joins the rooms";
+    path->destroy();
 }
 
 TEST_F(ground_graph, a_mesh_file_alone_or_with_another_tag)

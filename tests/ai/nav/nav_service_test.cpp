@@ -97,8 +97,8 @@ TEST_F(nav_service, map_file_names_and_the_kit_error_line)
     service.set_level_source({[]() { return "Content\\Maps\\Demo\\"; }, nullptr});
     char name[128];
     service.file_name_graph(".Obstacles.pc", name, sizeof name);
-    EXPECT_STREQ(name, "content\\maps\\demo\\nav_map.obstacles.pc");
-    EXPECT_EQ(std::string(service.open_ground_holder().c_str()), "content\\maps\\demo\\nav_map.bin");
+    EXPECT_STREQ(name, "Content\\Maps\\Demo\\nav_map.obstacles.pc");
+    EXPECT_EQ(std::string(service.open_ground_holder().c_str()), "Content\\Maps\\Demo\\nav_map.bin");
 
     const std::string long_value(5000, 'v');
     const char* const attributes[] = {"a", "1", "b", long_value.c_str(), nullptr};

@@ -2,6 +2,7 @@
 
 #include "ai/ground/ground_graph.h"
 #include "core/fs/compression.h"
+#include "formats/content_writers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,37 @@ nav::build_input two_rooms()
     add_floor(input, 2.0f, -2.0f, 6.0f, 2.0f);
     input.links.push_back({{-0.5f, 0.0f, 0.0f}, {2.5f, 0.0f, 0.0f}, 0.4f});
     return input;
+}
+
+nav::build_input demo_hall()
+{
+    nav::build_input input;
+    add_floor(input, -20.0f, -20.0f, 19.7f, 20.0f);
+    add_floor(input, 20.3f, -6.0f, 32.0f, 6.0f);
+    input.links.push_back({{19.5f, 0.0f, 0.0f}, {20.5f, 0.0f, 0.0f}, 0.5f});
+    return input;
+}
+
+namespace {
+
+std::vector<u8> demo_obstacles()
+{
+    return obstacles_file({box_obstacle("crate", -3.0f, 8.0f, 0.5f, 0.5f, 0)}, {obstacle_name("crate")});
+}
+
+std::vector<u8> demo_connections()
+{
+    return connections_file({{0, 0, 0, 1, -1, -1}});
+}
+
+} // namespace
+
+bool write_demo_nav_map(const std::filesystem::path& folder)
+{
+    const std::vector<u8> mesh = mesh_file(demo_hall(), demo_shape_slots, demo_shape_slots);
+    return !mesh.empty() && vfx::write_file(folder / "nav_map.bin", mesh) &&
+           vfx::write_file(folder / "nav_map.obstacles.pc", demo_obstacles()) &&
+           vfx::write_file(folder / "nav_map.connections.pc", demo_connections());
 }
 
 std::vector<u8> mesh_block(const nav::build_input& input)
@@ -177,7 +209,9 @@ std::vector<std::vector<u8>> fuzz_seeds()
     const std::vector<u8> obstacles =
         obstacles_file({box_obstacle("crate", -2.0f, 0.0f, 0.5f, 0.5f, 0)}, {obstacle_name("crate")});
     const std::vector<u8> connections = connections_file({{0, 0, 0, 1, -1, -1}});
-    std::vector<std::vector<u8>> seeds{fuzz_input(mesh, obstacles, connections)};
+    std::vector<std::vector<u8>> seeds{
+        fuzz_input(mesh, obstacles, connections),
+        fuzz_input(mesh_file(demo_hall(), demo_shape_slots, demo_shape_slots), demo_obstacles(), demo_connections())};
     auto with_u32 = [](std::vector<u8> bytes, size_t at, u32 value) {
         std::memcpy(&bytes[at], &value, sizeof value);
         return bytes;

@@ -9,6 +9,7 @@
 #include "ai/nav/nav_kit.h"
 #include "core/types.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace nav_map {
@@ -46,6 +47,16 @@ std::vector<u8> connections_file(const std::vector<uai::connection>& records);
 // A fixed obstacle: a box of half sizes (hx, hz) metres about (x, z).
 uai::named_shape box_obstacle(const char* name, float x, float z, float hx, float hz, u8 id);
 uai::obstacle obstacle_name(const char* name);
+
+// The demo level's navigation map: the hall's floor (40 m square about the
+// origin) and the side room's (x 20..32, z -6..6), parted at the wall x = 20
+// and joined by one connection through its door; a crate obstacle at the
+// row of crates; a slot for each of the demo's two inner shape types.
+nav::build_input demo_hall();
+inline constexpr u32 demo_shape_slots = 2;
+// Writes "nav_map.bin", "nav_map.obstacles.pc" and "nav_map.connections.pc"
+// into the level folder.
+bool write_demo_nav_map(const std::filesystem::path& folder);
 
 // One input of the navigation map fuzz target: the mesh file's and the
 // obstacles file's lengths (u32 each), then the three files in order.
