@@ -405,6 +405,7 @@ iMesh* iPathEngine::loadMeshFromStream(stream& in)
                 const float* b = d.vertex(polys[i].verts[(j + 1) % polys[i].vertCount]);
                 result->m_walls.push_back({a[0], a[2], b[0], b[2]});
             }
+    result->build_wall_grid();
     return result;
 }
 

@@ -287,9 +287,9 @@ public:
     struct detour;
     const detour& detour_side() const { return *m_detour; }
     bool has_preprocess_for(const iShape* shape) const;
-    // The point of the portal on edge `edge` of ground polygon `from`
-    // farthest from the walls (Detour's axes, metres); false when it is
-    // nearer them than `radius` metres.
+    // The place nearest the middle of the portal on edge `edge` of ground
+    // polygon `from` that keeps `radius` metres from the walls (Detour's
+    // axes, metres); false when there is none.
     bool portal_point(u32 from, u32 edge, float radius, float out[3]) const;
 
 private:
@@ -315,7 +315,10 @@ private:
     // it there instead of blocking.
     bool blocked_by_agents(const iShape* shape, const iCollisionContext* context, float x0, float y0, float x1,
                            float y1, agent_filter filter, iAgent** which, float* costs = nullptr) const;
-    float wall_clearance(float x0, float y0, float x1, float y1) const;
+    // Whether no wall comes nearer the segment than `radius` (metres),
+    // asked of the walls' grid.
+    bool clear_of_walls(float x0, float y0, float x1, float y1, float radius) const;
+    void build_wall_grid();
     iPath* search(const iShape* shape, const iCollisionContext* context, const cPosition& from,
                   const cPosition* to, const cPosition& away, s32 distance, search_budget budget,
                   connection_cost costs, agent_filter filter) const;
@@ -327,6 +330,10 @@ private:
 
     detour* m_detour = nullptr;
     std::vector<wall> m_walls;
+    // The walls by the square cells of wall_cell metres they pass through.
+    std::vector<std::vector<u32>> m_wall_cells;
+    float m_grid_x = 0.0f, m_grid_y = 0.0f;
+    s32 m_grid_w = 0, m_grid_h = 0;
     std::vector<shape_data> m_shapes;
     bool m_changes_allowed = false;
     bool m_generation_completed = false;

@@ -88,12 +88,48 @@ float dist_to_footprint(const iAgent& agent, vec2 a, vec2 b, collision_line* edg
 
 } // namespace
 
-float iMesh::wall_clearance(float x0, float y0, float x1, float y1) const
+namespace {
+
+constexpr float wall_cell = 2.0f;
+
+} // namespace
+
+void iMesh::build_wall_grid()
 {
-    float best = 3.4e38f;
-    for (const wall& w : m_walls)
-        best = std::min(best, dist_segments({x0, y0}, {x1, y1}, {w.x0, w.y0}, {w.x1, w.y1}));
-    return best;
+    const dtMeshHeader& h = *m_detour->tile->header;
+    m_grid_x = h.bmin[0];
+    m_grid_y = h.bmin[2];
+    m_grid_w = std::clamp(s32((h.bmax[0] - h.bmin[0]) / wall_cell) + 1, 1, 1024);
+    m_grid_h = std::clamp(s32((h.bmax[2] - h.bmin[2]) / wall_cell) + 1, 1, 1024);
+    m_wall_cells.assign(size_t(m_grid_w) * size_t(m_grid_h), {});
+    for (u32 i = 0; i < m_walls.size(); ++i) {
+        const wall& w = m_walls[i];
+        const s32 x0 = std::clamp(s32((std::min(w.x0, w.x1) - m_grid_x) / wall_cell), 0, m_grid_w - 1);
+        const s32 x1 = std::clamp(s32((std::max(w.x0, w.x1) - m_grid_x) / wall_cell), 0, m_grid_w - 1);
+        const s32 y0 = std::clamp(s32((std::min(w.y0, w.y1) - m_grid_y) / wall_cell), 0, m_grid_h - 1);
+        const s32 y1 = std::clamp(s32((std::max(w.y0, w.y1) - m_grid_y) / wall_cell), 0, m_grid_h - 1);
+        for (s32 y = y0; y <= y1; ++y)
+            for (s32 x = x0; x <= x1; ++x)
+                m_wall_cells[size_t(y) * size_t(m_grid_w) + size_t(x)].push_back(i);
+    }
+}
+
+bool iMesh::clear_of_walls(float x0, float y0, float x1, float y1, float radius) const
+{
+    if (radius <= 0.0f)
+        return true;
+    const s32 cx0 = std::clamp(s32((std::min(x0, x1) - radius - m_grid_x) / wall_cell), 0, m_grid_w - 1);
+    const s32 cx1 = std::clamp(s32((std::max(x0, x1) + radius - m_grid_x) / wall_cell), 0, m_grid_w - 1);
+    const s32 cy0 = std::clamp(s32((std::min(y0, y1) - radius - m_grid_y) / wall_cell), 0, m_grid_h - 1);
+    const s32 cy1 = std::clamp(s32((std::max(y0, y1) + radius - m_grid_y) / wall_cell), 0, m_grid_h - 1);
+    for (s32 y = cy0; y <= cy1; ++y)
+        for (s32 x = cx0; x <= cx1; ++x)
+            for (u32 i : m_wall_cells[size_t(y) * size_t(m_grid_w) + size_t(x)]) {
+                const wall& w = m_walls[i];
+                if (dist_segments({x0, y0}, {x1, y1}, {w.x0, w.y0}, {w.x1, w.y1}) < radius)
+                    return false;
+            }
+    return true;
 }
 
 bool iMesh::blocked_by_agents(const iShape* shape, const iCollisionContext* context, float x0, float y0, float x1,
@@ -206,7 +242,7 @@ bool iMesh::testPointCollision(const iShape* shape, const iCollisionContext* con
     if (!positionIsValid(p))
         return true;
     const vec2 m = metres(p.x, p.y);
-    return wall_clearance(m.x, m.y, m.x, m.y) < shape_radius(shape) ||
+    return !clear_of_walls(m.x, m.y, m.x, m.y, shape_radius(shape)) ||
            blocked_by_agents(shape, context, m.x, m.y, m.x, m.y, filter, nullptr);
 }
 

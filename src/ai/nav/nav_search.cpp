@@ -63,17 +63,17 @@ bool iMesh::portal_point(u32 from, u32 edge, float radius, float out[3]) const
             out[k] = (a[k] + b[k]) * 0.5f;
         return true;
     }
-    float best = -1.0f;
-    for (int i = 0; i < portal_samples; ++i) {
+    // From the portal's middle outwards, the first place the shape fits.
+    for (int k = 0; k < portal_samples; ++k) {
+        const int i = portal_samples / 2 + ((k & 1) ? (k + 1) / 2 : -(k / 2));
         const float t = float(i) / float(portal_samples - 1);
         const float p[3] = {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
-        const float c = wall_clearance(p[0], p[2], p[0], p[2]);
-        if (c > best) {
-            best = c;
+        if (clear_of_walls(p[0], p[2], p[0], p[2], radius)) {
             std::memcpy(out, p, sizeof p);
+            return true;
         }
     }
-    return best >= radius;
+    return false;
 }
 
 void iMesh::fill_regions(shape_data& data) const
