@@ -92,6 +92,15 @@ namespace {
 
 constexpr float wall_cell = 2.0f;
 
+// The grid cell of a coordinate, clamped to the grid; NaN falls in cell 0.
+s32 grid_cell(float value, float origin, s32 count)
+{
+    const float at = (value - origin) / wall_cell;
+    if (!(at > 0.0f))
+        return 0;
+    return at >= float(count - 1) ? count - 1 : s32(at);
+}
+
 } // namespace
 
 void iMesh::build_wall_grid()
@@ -99,15 +108,15 @@ void iMesh::build_wall_grid()
     const dtMeshHeader& h = *m_detour->tile->header;
     m_grid_x = h.bmin[0];
     m_grid_y = h.bmin[2];
-    m_grid_w = std::clamp(s32((h.bmax[0] - h.bmin[0]) / wall_cell) + 1, 1, 1024);
-    m_grid_h = std::clamp(s32((h.bmax[2] - h.bmin[2]) / wall_cell) + 1, 1, 1024);
+    m_grid_w = grid_cell(h.bmax[0], h.bmin[0], 1024) + 1;
+    m_grid_h = grid_cell(h.bmax[2], h.bmin[2], 1024) + 1;
     m_wall_cells.assign(size_t(m_grid_w) * size_t(m_grid_h), {});
     for (u32 i = 0; i < m_walls.size(); ++i) {
         const wall& w = m_walls[i];
-        const s32 x0 = std::clamp(s32((std::min(w.x0, w.x1) - m_grid_x) / wall_cell), 0, m_grid_w - 1);
-        const s32 x1 = std::clamp(s32((std::max(w.x0, w.x1) - m_grid_x) / wall_cell), 0, m_grid_w - 1);
-        const s32 y0 = std::clamp(s32((std::min(w.y0, w.y1) - m_grid_y) / wall_cell), 0, m_grid_h - 1);
-        const s32 y1 = std::clamp(s32((std::max(w.y0, w.y1) - m_grid_y) / wall_cell), 0, m_grid_h - 1);
+        const s32 x0 = grid_cell(std::min(w.x0, w.x1), m_grid_x, m_grid_w);
+        const s32 x1 = grid_cell(std::max(w.x0, w.x1), m_grid_x, m_grid_w);
+        const s32 y0 = grid_cell(std::min(w.y0, w.y1), m_grid_y, m_grid_h);
+        const s32 y1 = grid_cell(std::max(w.y0, w.y1), m_grid_y, m_grid_h);
         for (s32 y = y0; y <= y1; ++y)
             for (s32 x = x0; x <= x1; ++x)
                 m_wall_cells[size_t(y) * size_t(m_grid_w) + size_t(x)].push_back(i);
@@ -118,10 +127,10 @@ bool iMesh::clear_of_walls(float x0, float y0, float x1, float y1, float radius)
 {
     if (radius <= 0.0f)
         return true;
-    const s32 cx0 = std::clamp(s32((std::min(x0, x1) - radius - m_grid_x) / wall_cell), 0, m_grid_w - 1);
-    const s32 cx1 = std::clamp(s32((std::max(x0, x1) + radius - m_grid_x) / wall_cell), 0, m_grid_w - 1);
-    const s32 cy0 = std::clamp(s32((std::min(y0, y1) - radius - m_grid_y) / wall_cell), 0, m_grid_h - 1);
-    const s32 cy1 = std::clamp(s32((std::max(y0, y1) + radius - m_grid_y) / wall_cell), 0, m_grid_h - 1);
+    const s32 cx0 = grid_cell(std::min(x0, x1) - radius, m_grid_x, m_grid_w);
+    const s32 cx1 = grid_cell(std::max(x0, x1) + radius, m_grid_x, m_grid_w);
+    const s32 cy0 = grid_cell(std::min(y0, y1) - radius, m_grid_y, m_grid_h);
+    const s32 cy1 = grid_cell(std::max(y0, y1) + radius, m_grid_y, m_grid_h);
     for (s32 y = cy0; y <= cy1; ++y)
         for (s32 x = cx0; x <= cx1; ++x)
             for (u32 i : m_wall_cells[size_t(y) * size_t(m_grid_w) + size_t(x)]) {
