@@ -1,7 +1,10 @@
 #include "ai/nav/nav_detour.h"
 
+#include <DetourCommon.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace nav {
 
@@ -168,11 +171,13 @@ bool iMesh::positionIsValid(const cPosition& p) const
 {
     if (p.cell < 0 || u32(p.cell) >= m_detour->ground_count())
         return false;
-    float pos[3], closest[3];
-    to_detour(p.x, p.y, heightAtPositionF(p), pos);
-    bool over = false;
-    m_detour->query->closestPointOnPoly(m_detour->ref(u32(p.cell)), pos, closest, &over);
-    return over;
+    const dtPoly& poly = m_detour->poly(u32(p.cell));
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    for (u32 i = 0; i < poly.vertCount; ++i)
+        std::memcpy(&verts[i * 3], m_detour->vertex(poly.verts[i]), sizeof(float) * 3);
+    float pos[3];
+    to_detour(p.x, p.y, 0.0f, pos);
+    return dtPointInPolygon(pos, verts, poly.vertCount);
 }
 
 float iMesh::heightAtPositionF(const cPosition& p) const

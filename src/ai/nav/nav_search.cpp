@@ -163,9 +163,11 @@ struct path_builder {
         for (u32 i = 0; i < count; ++i) {
             const float* p = &points[i * 3];
             const u32 poly = d.index(refs[i]);
-            const cPosition near =
-                mesh.positionNear3DPoint(to_mm(p[0]), to_mm(p[2]), to_mm(p[1]), 100, 2000);
-            path->m_points[i] = {to_mm(p[0]), to_mm(p[2]), near.cell};
+            // A point that starts a connection is on the ground under it.
+            const s32 cell = poly < d.ground_count()
+                                 ? s32(poly)
+                                 : mesh.positionNear3DPoint(to_mm(p[0]), to_mm(p[2]), to_mm(p[1]), 100, 2000).cell;
+            path->m_points[i] = {to_mm(p[0]), to_mm(p[2]), cell};
             if (i + 1 < count && (flags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) && poly >= d.ground_count() &&
                 poly < d.poly_count())
                 path->m_connections[i] = s32(poly - d.ground_count());
