@@ -37,7 +37,7 @@ source "$root/scripts/lib.sh"
 build=$release_dir
 if [[ -z ${VEDIROZ_RUN_BUILT:-} ]]; then
     configure_release
-    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk demo_combat frame_capture demo_net
+    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk demo_combat demo_ai frame_capture demo_net
 fi
 
 # expect LOG FAILURE SHOWN [OPTIONS PATTERN]...: LOG holds every PATTERN
@@ -405,6 +405,19 @@ expect "$walk_log" "the demo launcher's load, shot or throw went wrong" 'demo_wa
     -xE 'demo_walk: medved loaded [12] of 2 by its reload, [12] grenades left' \
     -xE 'demo_walk: medved fired: the throw is queued, the grenade stamped WEAPON_(NOOB_LAUNCHER|MEDVED), launch timer \+1[0-9]{2} ms' \
     -xE 'demo_walk: medved grenade: thrown at the serial step \(state 70\), fuse [0-9]+ ms'
+
+# The demo level loads its navigation map: a shape for each of the type
+# tables' two inner shape types, the crate and the door's connection.
+export XDG_DATA_HOME="$build/demo/ai_data"
+rm -rf "$XDG_DATA_HOME"
+mkdir -p "$build/demo/ai_run"
+cd "$build/demo/ai_run"
+write_check_config
+ai_log="$build/demo/ai_run/demo_ai.log"
+timeout 300 "$build/tools/demo_ai" "$build/src" > "$ai_log" || true
+cat "$ai_log"
+expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
+    -xF 'demo_ai: the navigation graph holds the hall: 2 shapes, 1 obstacle, 1 connection'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

@@ -84,6 +84,7 @@
 #include "vEdiroz/engine/timer_queue.h"
 #include "formats/video_writer.h"
 #include "sound/sound_metadata_writer.h"
+#include "ai/nav_map_writer.h"
 
 namespace {
 
@@ -560,6 +561,13 @@ void particle_file_seeds(seed_folder& seeds)
         const vfx::bytes whole = vfx::particles_file(file, tagged);
         seeds.add("particles_file", vfx::bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)));
     }
+}
+
+// The navigation map's three files, one input split three ways.
+void nav_map_seeds(seed_folder& seeds)
+{
+    for (const vfx::bytes& seed : nav_map::fuzz_seeds())
+        seeds.add("nav_map", seed);
 }
 
 void game_material_seeds(seed_folder& seeds)
@@ -5431,6 +5439,7 @@ int main(int argc, char** argv)
     game_data_seeds(seeds);
     game_material_seeds(seeds);
     particle_file_seeds(seeds);
+    nav_map_seeds(seeds);
     bullet_params_seeds(seeds);
     explosive_data_seeds(seeds);
     throwable_params_seeds(seeds);

@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "ai/ground/ground_graph.h"
+#include "ai/nav_service.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
+#include "game/cgame/cgame.h"
 #include "game/world/materials/material_effects.h"
 #include "objects/base/cplayer.h"
 #include "physics/world/physics_world.h"
@@ -24,7 +27,38 @@ igame_hud* game_hud()
     return g_game ? g_game->hud : nullptr;
 }
 
+// What the navigation graph reads of the game: the running level's folder
+// and the type tables' inner shape radii.
+const char* navigation_folder()
+{
+    return g_level ? g_level->folder().c_str() : "";
+}
+
+float navigation_shape_radius(u32 inner_type)
+{
+    cgame* game = g_game ? g_game->dcast_cgame() : nullptr;
+    return game ? game->inner_shape_type_radius(inner_type) : 0.0f;
+}
+
 } // namespace
+
+void clevel::load_navigation()
+{
+    uai::navigation_service& service = uai::navigation_service::instance();
+    service.set_level_source({navigation_folder, navigation_shape_radius});
+    if (!service.get_ground_holder())
+        service.create_ground_holder();
+}
+
+void clevel::clear_navigation()
+{
+    // The graph goes before the kit stops.
+    if (!g_uai_server)
+        return;
+    g_uai_server->mark_clear();
+    g_uai_server->commit_clear();
+    g_uai_server->clear_path_engine();
+}
 
 bool clevel::load_static(const str_shared& level)
 {
@@ -46,6 +80,8 @@ bool clevel::load_static(const str_shared& level)
     trace_only_flag = 1;
     load_weapon_tables();
     trace_only_flag = 0;
+    load_navigation();
+    engine.loader_log("navigation");
     return true;
 }
 

@@ -46,12 +46,19 @@ public:
     }
     ~clevel() override
     {
+        clear_navigation();
         if (level_environment::g_sound_zones == &sound_zones)
             level_environment::g_sound_zones = nullptr;
     }
 
     // The level's ambient-sound zones.
     level_environment::sound sound_zones;
+
+    // The level's navigation graph, made when no holder exists yet (the
+    // level is its first user); at the level's end the graph is cleared,
+    // then the kit stops.
+    void load_navigation();
+    void clear_navigation();
 
     // ---- this level's slots ----
     void unload() override;

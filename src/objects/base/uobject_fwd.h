@@ -109,10 +109,17 @@ class uobject;
 // Parameter types of the interface.
 class aux_data;
 class cphysics_shell;
+// The pathfinding kit's (src/ai/nav/nav_kit.h).
+namespace nav {
 class iAgent;
 class iMesh;
 class iObstacleSet;
 class iShape;
+} // namespace nav
+using nav::iAgent;
+using nav::iMesh;
+using nav::iObstacleSet;
+using nav::iShape;
 class mov_control;
 class mov_control_nx;
 class u_archive;

@@ -1,0 +1,75 @@
+#pragma once
+// Writer of a level's navigation map: the kit's mesh built by Recast from
+// floor triangles, with a preprocess block for every agent shape slot, as
+// the graph's ".bin" file reads it. Fixtures of the tests and the demo's
+// navigation files.
+
+#include "ai/ground/ground_records.h"
+#include "ai/nav/nav_build.h"
+#include "ai/nav/nav_kit.h"
+#include "core/types.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace nav_map {
+
+// The kit's memory from the C heap and its errors dropped, for tests and
+// fuzz targets that run the kit without the engine.
+struct heap_allocator final : nav::pe_allocator {
+    void* redistr(void* pointer, size_t size, size_t alignment) override;
+};
+struct quiet_errors final : nav::pe_error_handler {
+    int handle(const char*, const char*, const char* const*) override { return 0; }
+};
+
+// A flat rectangle of floor (two triangles) from (x0, z0) to (x1, z1) at
+// height y, metres.
+void add_floor(nav::build_input& input, float x0, float z0, float x1, float z1, float y = 0.0f);
+// A 10 m square of floor about the origin.
+nav::build_input square_room();
+// Two 4 m rooms, the second 2 m east of the first (x -4..0 and 2..6, z -2..2),
+// joined by one off-mesh connection from (-0.5, 0, 0) to (2.5, 0, 0).
+nav::build_input two_rooms();
+
+// The kit's mesh block alone; empty when Recast finds no ground.
+std::vector<u8> mesh_block(const nav::build_input& input);
+
+// The mesh file: its tag, the mesh, `shape_slots` slots of preprocess and
+// `obstacle_blocks` blocks of obstacle preprocess. Empty when Recast finds
+// no ground.
+std::vector<u8> mesh_file(const nav::build_input& input, u32 shape_slots, u32 obstacle_blocks = 0);
+
+// The obstacles and connections files as construct_obstacles and
+// construct_connections write them (their first, machine-order copy).
+std::vector<u8> obstacles_file(const std::vector<uai::named_shape>& shapes, const std::vector<uai::obstacle>& names);
+std::vector<u8> connections_file(const std::vector<uai::connection>& records);
+// A fixed obstacle: a box of half sizes (hx, hz) metres about (x, z).
+uai::named_shape box_obstacle(const char* name, float x, float z, float hx, float hz, u8 id);
+uai::obstacle obstacle_name(const char* name);
+
+// The demo level's navigation map: the hall's floor (40 m square about the
+// origin) and the side room's (x 20..32, z -6..6), parted at the wall x = 20
+// and joined by one connection through its door; a crate obstacle at the
+// row of crates; a slot for each of the demo's two inner shape types.
+nav::build_input demo_hall();
+inline constexpr u32 demo_shape_slots = 2;
+// Writes "nav_map.bin", "nav_map.obstacles.pc" and "nav_map.connections.pc"
+// into the level folder.
+bool write_demo_nav_map(const std::filesystem::path& folder);
+
+// One input of the navigation map fuzz target: the mesh file's and the
+// obstacles file's lengths (u32 each), then the three files in order.
+std::vector<u8> fuzz_input(const std::vector<u8>& mesh, const std::vector<u8>& obstacles,
+                           const std::vector<u8>& connections);
+// Its seeds: a whole two-room map, an obstacles file of version 4, counts
+// past the data, 70,000 records, a mesh tag off by one, a truncated kit
+// block.
+std::vector<std::vector<u8>> fuzz_seeds();
+
+// The tag that opens a mesh file, and the ones before preprocess blocks.
+u32 mesh_file_tag();
+u32 mesh_preprocess_tag();
+u32 os_preprocess_tag();
+
+} // namespace nav_map
