@@ -31,8 +31,9 @@ if ((${#files[@]} == 0)); then
 fi
 
 # The compile command of the unity batch that includes a source (or the
-# source's own), or for a header that of a fuzz batch (a fuzz header) or of
-# a test batch (whose include folders reach every other header).
+# source's own), or for a header that of a fuzz batch (a fuzz header), of
+# the pathfinding kit's batch (a kit header) or of a test batch (whose
+# include folders reach every other header).
 command_for() {
   local file=$1 batch
   if [[ $file == *.cpp ]]; then
@@ -41,6 +42,10 @@ command_for() {
     # something before main): its own command, which the precompiled header
     # may also hide a missing include from.
     [[ -n $batch ]] || batch="$root/$file"
+  elif [[ $file == src/ai/nav/* ]]; then
+    # The pathfinding kit's headers include Detour's, whose folder only
+    # the kit's own batch is given.
+    batch=$(find "$sanitized_dir/src/unity/vediroz_ai" -name 'src_ai_nav_*.cpp' | head -n 1)
   elif [[ $file == fuzz/* ]]; then
     batch=$(find "$sanitized_dir/fuzz/unity" -name '*.cpp' | head -n 1)
   else

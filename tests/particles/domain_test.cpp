@@ -13,6 +13,7 @@
 #include "particle_fixture.h"
 #include "particles/action_list.h"
 #include "particles/collision_actions.h"
+#include "particles/effect_def.h"
 #include "particles/ep_domain.h"
 #include "support/log_capture.h"
 
