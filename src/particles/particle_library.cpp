@@ -43,7 +43,7 @@ particle_library::particle_library()
 particle_library::~particle_library()
 {
     unload();
-    threading::scoped_lock<threading::spin_lock> hold(m_update_lock);
+    threading::scoped_lock<idle_update_lock> hold(m_idle_update_lock);
     merge_new();
     for (effect_inst* instance : m_instances)
         destroy(instance);
@@ -83,7 +83,7 @@ void particle_library::free_inst(effect_inst*& instance)
 
 void particle_library::update_clear()
 {
-    threading::scoped_lock<threading::spin_lock> hold(m_update_lock);
+    threading::scoped_lock<idle_update_lock> hold(m_idle_update_lock);
     merge_new();
     destroy_released();
 }
@@ -279,7 +279,7 @@ void particle_library::unload()
     {
         // Instances that outlive the definitions (a renderer torn down with
         // a level up) stop and forget them.
-        threading::scoped_lock<threading::spin_lock> hold(m_update_lock);
+        threading::scoped_lock<idle_update_lock> hold(m_idle_update_lock);
         merge_new();
         for (effect_inst* instance : m_instances) {
             threading::scoped_lock<threading::spin_lock> own(instance->lock);

@@ -94,12 +94,26 @@ private:
     void destroy_released();
     // An instance's clocks for this step; whether it owes a tick.
     bool owes_tick(effect_inst& inst);
+    // The step under the update lock: instances merged and retired, the
+    // jobs' context filled and the jobs queued (or run here when `sync`).
+    void step(const frustum& view, const _vector& position, const _vector& direction, u32 game_ms, u32 raw_ms,
+              int sync);
     void destroy(effect_inst* instance);
 
     u_vector<effect_inst*> m_instances;
     u_vector<effect_inst*> m_new_instances;
     threading::spin_lock m_new_lock;
     threading::spin_lock m_update_lock;
+    // The update lock as a lockable that waits for the last step's jobs:
+    // the instances and the jobs' context change under it. It never helps
+    // the pool while holding the lock, since a job it runs may be the
+    // frame's own particle update, which takes it.
+    struct idle_update_lock {
+        particle_library& owner;
+        void lock();
+        void unlock() { owner.m_update_lock.unlock(); }
+    };
+    idle_update_lock m_idle_update_lock{*this};
     threading::spin_lock m_table_lock;
     u_vector<effect_def*> m_effect_defs;
     u_vector<modif_def*> m_modif_defs;

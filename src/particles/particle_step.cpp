@@ -91,12 +91,19 @@ bool in_view(const execute_task_context& job, const effect_inst& inst, bool phys
 
 void queue_job()
 {
+    global_context.in_flight.fetch_add(1, std::memory_order_relaxed);
     engine.pool().add(threading::taskpool::job::bind<&execute_task_context::main_task>(&global_context));
 }
 
 } // namespace
 
 void execute_task_context::main_task()
+{
+    run_slice();
+    in_flight.fetch_sub(1, std::memory_order_release);
+}
+
+void execute_task_context::run_slice()
 {
     const u64 start = SDL_GetPerformanceCounter();
     const u64 slice = SDL_GetPerformanceFrequency() * slice_microseconds / 1000000;
@@ -179,7 +186,24 @@ bool particle_library::owes_tick(effect_inst& inst)
 void particle_library::update(const frustum& view, const _vector& position, const _vector& direction, u32 game_ms,
                               u32 raw_ms, int sync)
 {
-    threading::scoped_lock<threading::spin_lock> hold(m_update_lock);
+    threading::scoped_lock<idle_update_lock> hold(m_idle_update_lock);
+    step(view, position, direction, game_ms, raw_ms, sync);
+}
+
+void particle_library::idle_update_lock::lock()
+{
+    for (;;) {
+        owner.m_update_lock.lock();
+        if (global_context.in_flight.load(std::memory_order_acquire) == 0)
+            return;
+        owner.m_update_lock.unlock();
+        engine.pool().help();
+    }
+}
+
+void particle_library::step(const frustum& view, const _vector& position, const _vector& direction, u32 game_ms,
+                            u32 raw_ms, int sync)
+{
     m_time_global += game_ms;
     m_time_async += raw_ms;
     merge_new();
@@ -204,7 +228,7 @@ void particle_library::update(const frustum& view, const _vector& position, cons
         job.view = view;
     if (sync) {
         while (job.next.load(std::memory_order_relaxed) + 1 < int(job.size))
-            job.main_task();
+            job.run_slice();
         return;
     }
     const u32 jobs = std::max(1u, platform.processor_count());

@@ -89,10 +89,17 @@ struct execute_context {
 struct execute_task_context {
     ~execute_task_context() { view.count = 0; }
 
-    // One job: instances until all are taken or the slice is used up.
+    // One job: a slice, then its count in `in_flight` given back.
     void main_task();
+    // Instances until all are taken or the slice is used up (then the rest
+    // is queued as a new job).
+    void run_slice();
 
     std::atomic<int> next{-1};  // the last index taken
+    // Jobs queued and not yet returned: the step's caller waits for none
+    // before it changes the instances or this context (a loading screen's
+    // update may come while the frame's jobs still run).
+    std::atomic<u32> in_flight{0};
     effect_inst* const* items = nullptr;
     u32 size = 0;
     _vector view_pos = {0, 0, 0, 1};

@@ -103,7 +103,7 @@ public:
     void reset_portal_throughput() override;
     void direct_volume(u32 bus, float volume) override;
     void blend_volume(u32 bus, float volume, float seconds) override;
-    void logical_freq(float scale) override { m_logical_freq = scale; }
+    void logical_freq(float scale) override { m_logical_freq.store(scale, std::memory_order_relaxed); }
     float user_master_volume() const override { return m_buses.user[0]; }
     float user_music_volume() const override { return m_buses.user[1]; }
     void video_playing(bool playing) override;
@@ -118,7 +118,7 @@ public:
     void set_music_scheme(const str_shared&) override {}
     void play_music_theme(const str_shared&) override {}
     void stop_music(u32) override {}
-    float logical_freq() const override { return m_logical_freq; }
+    float logical_freq() const override { return m_logical_freq.load(std::memory_order_relaxed); }
     void load(u_archive& metadata, u_archive* schemes) override;
     void update(const _vec3<float>& position, const _vec3<float>& direction, const _vec3<float>& up) override;
     // The HDR mix comes with the voices.
@@ -238,7 +238,8 @@ private:
 
     usound::configuration m_config{max_voices, 64, 64, 0.001f};
     listener_vectors m_listener;
-    // What update_begin handed over for the job.
+    // What update_begin handed over for the job; written and read under
+    // the update lock (the job runs on a pool worker).
     listener_vectors m_handed;
     u16 m_listener_sector = 0xFFFF;
     usound::sector_lookup m_sector_lookup;
@@ -297,7 +298,9 @@ private:
 
     music_request m_music;
     bus_state m_buses;
-    float m_logical_freq = 1;
+    // The game's time scale; set by the engine's timing on whichever thread
+    // changes the slow motion (the loading screen's on the main thread).
+    std::atomic<float> m_logical_freq{1};
     std::atomic<u32> m_update_count{0};
     float m_accumulator = 0;
 };

@@ -136,7 +136,12 @@ void sound_manager::remove_end_callback(const serializable_callback& callback)
 void sound_manager::update_begin(const _vec3<float>& position, const _vec3<float>& direction,
                                  const _vec3<float>& up, bool synchronous)
 {
-    m_handed = {position, direction, up};
+    {
+        // A job of the last frame may still be reading the listener it was
+        // handed.
+        threading::scoped_lock<threading::mutex> hold(m_update_lock);
+        m_handed = {position, direction, up};
+    }
     if (synchronous)
         run_update();
     else
