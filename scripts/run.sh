@@ -85,22 +85,32 @@ export XDG_DATA_HOME="$build/demo/data"
 log="$build/demo/run/vediroz.log"
 "$build/src/vediroz" -map 000 > >(tee "$log") 2>&1 &
 program=$!
-# The demo level loads, its frames run for a while, then the program is
-# asked to end and must do so cleanly (status 0) within the time limit.
+# The demo level loads, its frames run until the level's scripts have
+# logged what they log at its start, then the program is asked to end and
+# must do so cleanly (status 0). Every wait ends as soon as the log shows
+# what it waits for; its limit is only there for a program that hangs, and
+# is generous enough for a slow build (the race checker's) or machine (two
+# processors, some five frames a second).
+wait_limit=${VEDIROZ_RUN_WAIT_SECONDS:-600}
 loaded='\* \[loader\] map loaded in'
-for _ in $(seq 1200); do
-    grep -q "$loaded" "$log" 2>/dev/null && break
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.1
-done
-if ! grep -q "$loaded" "$log" 2>/dev/null; then
+# until_or_limit TEST: runs TEST every tenth of a second until it passes,
+# the program ends or the limit passes; TEST's status.
+until_or_limit() {
+    local deadline=$((SECONDS + wait_limit))
+    while ((SECONDS < deadline)); do
+        "$@" && return 0
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.1
+    done
+    "$@"
+}
+map_loaded() { grep -q "$loaded" "$log" 2>/dev/null; }
+if ! until_or_limit map_loaded; then
     echo "run.sh: the demo map did not load" >&2
     kill -KILL "$program" 2>/dev/null || true
     exit 1
 fi
-sleep 3
-# The lines the level's scripts log (checked below): a slow build (the race
-# checker's, a loaded machine) gets up to 30 seconds more to reach them.
+# The lines the level's scripts log after the load (checked below).
 script_lines=('Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'
     'demo: echo demo_logic' 'demo: echo demo_lamp' 'demo: signal heard' 'demo: over range' 'demo: in range'
     'demo: hints on' 'demo: colour done' 'demo: motion end' 'demo: pulled')
@@ -110,23 +120,17 @@ all_logged() {
         sed -n "/$loaded/,\$p" "$log" | grep -qF "$line" || return 1
     done
 }
-for _ in $(seq 300); do
-    all_logged && break
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.1
-done
+until_or_limit all_logged || true
 # The peak so far (VmHWM, in KiB): the start-up and the level's first frames
 # up to the last of the scripts' lines, the same point of the level on every
 # run (a reading at a fixed time measured how many frames a loaded machine
 # had drawn by then: each first use of a technique links its program).
 peak_kib=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$program/status" 2>/dev/null || true)
 kill -TERM "$program" 2>/dev/null || true
-for _ in $(seq 600); do
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.1
-done
+program_ended() { ! kill -0 "$program" 2>/dev/null; }
+until_or_limit program_ended || true
 if kill -0 "$program" 2>/dev/null; then
-    echo "run.sh: the program did not end within 60 seconds of the termination request" >&2
+    echo "run.sh: the program did not end within ${wait_limit} seconds of the termination request" >&2
     kill -KILL "$program" 2>/dev/null || true
     exit 1
 fi
@@ -206,6 +210,10 @@ for line in "${script_lines[@]}"; do
     fi
 done
 
+# The demo tools wait for what they need by the engine's frames; this limit
+# only ends one that hangs, generous enough for a slow machine.
+tool_limit=${VEDIROZ_TOOL_LIMIT_SECONDS:-2400}
+
 # The checks of demo_save, demo_walk and demo_combat read no pixels, so
 # their frames draw a quarter of the window's pixels and leave the sun out:
 # the person's configuration in the working folder, which the engine reads
@@ -225,7 +233,7 @@ bench_log="$build/demo/bench_run/vediroz.log"
 benched=0
 bench_results="$build/demo/bench_run/bench_results.txt"
 rm -f "$bench_results"
-timeout 600 "$build/src/vediroz" -benchmark 000 -bench_runs 1 -close_on_finish -output_file "$bench_results" > "$bench_log" 2>&1 || benched=$?
+timeout "$tool_limit" "$build/src/vediroz" -benchmark 000 -bench_runs 1 -close_on_finish -output_file "$bench_results" > "$bench_log" 2>&1 || benched=$?
 grep -F 'BENCH total time [' "$bench_log" || true
 if [ "$benched" -ne 0 ] || ! grep -qF 'BENCH total time [' "$bench_log" || grep -qF '! BENCH: no camera track' "$bench_log"; then
     echo "run.sh: the benchmark run did not play its camera track to the end" >&2
@@ -252,7 +260,7 @@ cd "$build/demo/save_run"
 write_check_config
 save_log="$build/demo/save_run/demo_save.log"
 saved=0
-timeout 600 "$build/tools/demo_save" "$build/src" > "$save_log" || saved=$?
+timeout "$tool_limit" "$build/tools/demo_save" "$build/src" > "$save_log" || saved=$?
 cat "$save_log"
 if [ "$saved" -ne 0 ]; then
     echo "run.sh: the demo save did not load back as it was saved" >&2
@@ -311,7 +319,7 @@ cd "$build/demo/walk_run"
 write_check_config
 walk_log="$build/demo/walk_run/demo_walk.log"
 walked=0
-timeout 600 "$build/tools/demo_walk" "$build/src" > "$walk_log" || walked=$?
+timeout "$tool_limit" "$build/tools/demo_walk" "$build/src" > "$walk_log" || walked=$?
 cat "$walk_log"
 expect "$walk_log" 'the demo walk'"'"'s floor is not of the material "concrete"' 'demo_walk: floor:' \
     -E '^demo_walk: floor: .* \(concrete\)$'
@@ -428,7 +436,7 @@ check_demo_combat() {
     cd "$build/demo/combat_run"
     write_check_config
     local combat_log="$build/demo/combat_run/demo_combat.log" fired=0
-    timeout 600 "$build/tools/demo_combat" "$build/src" > "$combat_log" || fired=$?
+    timeout "$tool_limit" "$build/tools/demo_combat" "$build/src" > "$combat_log" || fired=$?
     cat "$combat_log"
     if [ "$fired" -ne 0 ] || ! grep -qxF 'demo_combat: the burst hit the crates' "$combat_log"; then
         echo "run.sh: the demo burst did not hit the crates" >&2
@@ -524,7 +532,7 @@ mkdir -p "$build/demo/capture_run"
 cd "$build/demo/capture_run"
 capture_log="$build/demo/capture_run/frame_capture.log"
 captured=0
-timeout 600 "$build/tools/frame_capture" "$build/src" "$build/demo/frame.png" > "$capture_log" || captured=$?
+timeout "$tool_limit" "$build/tools/frame_capture" "$build/src" "$build/demo/frame.png" > "$capture_log" || captured=$?
 cat "$capture_log"
 if [ "$captured" -ne 0 ]; then
     echo "run.sh: the demo level's frame was not captured" >&2
