@@ -215,7 +215,11 @@ void particle_library::step(const frustum& view, const _vector& position, const 
             destroy(inst);
             continue;
         }
-        owes_tick(*inst);
+        {
+            // Its owner plays, stops and freezes it under its lock.
+            threading::scoped_lock<threading::spin_lock> own(inst->lock);
+            owes_tick(*inst);
+        }
         ++i;
     }
     execute_task_context& job = global_context;

@@ -130,7 +130,10 @@ TEST_F(library_fixture, instances_made_and_let_go_on_other_threads_meet_the_step
             for (int i = 0; i < each; ++i) {
                 upapi::effect_inst* instance = library.alloc_inst();
                 ASSERT_NE(instance, nullptr);
-                instance->playing = true;
+                {
+                    threading::scoped_lock<threading::spin_lock> own(instance->lock);
+                    instance->playing = true;
+                }
                 library.free_inst(instance);
             }
             --running;

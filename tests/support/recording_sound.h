@@ -6,6 +6,7 @@
 // and override what they are asked about. Tests run it on the thread that
 // drives them, but for update_end_sync and the lifecycle, which it guards.
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -90,7 +91,7 @@ public:
 
     void direct_volume(u32, float) override {}
     void blend_volume(u32, float, float) override {}
-    void logical_freq(float scale) override { m_frequency = scale; }
+    void logical_freq(float scale) override { m_frequency.store(scale, std::memory_order_relaxed); }
     float user_master_volume() const override { return 1; }
     float user_music_volume() const override { return 1; }
     void video_playing(bool) override {}
@@ -104,7 +105,7 @@ public:
     void set_music_scheme(const str_shared&) override {}
     void play_music_theme(const str_shared&) override {}
     void stop_music(u32) override {}
-    float logical_freq() const override { return m_frequency; }
+    float logical_freq() const override { return m_frequency.load(std::memory_order_relaxed); }
 
     void load(u_archive&, u_archive*) override {}
     void update(const _vec3<float>&, const _vec3<float>&, const _vec3<float>&) override {}
@@ -132,7 +133,8 @@ private:
     usound::configuration m_config{};
     u_vector<str_shared> m_languages;
     u16 m_sector = 0xFFFF;
-    float m_frequency = 1;
+    // Set by the engine's timing on whichever thread changes the slow motion.
+    std::atomic<float> m_frequency{1};
 };
 
 } // namespace support

@@ -677,7 +677,9 @@ void crender::rpass_maploader(engine_camera& camera)
 {
     switch_to_2d(nullptr);
     if (engine.state() != cengine::state_running) {
-        engine_camera& view = engine.camera();
+        // The published view: a load on the secondary thread rewrites the
+        // camera meanwhile.
+        const camera_view& view = engine.frame_view();
         engine_timing& timing = engine.timing();
         g_particles->update(view.view, view.position, view.direction, timing.delta_ms(), timing.raw_delta_ms(), 0);
     }
