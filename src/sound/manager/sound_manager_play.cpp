@@ -142,6 +142,14 @@ void sound_manager::update_begin(const _vec3<float>& position, const _vec3<float
         threading::scoped_lock<threading::mutex> hold(m_update_lock);
         m_handed = {position, direction, up};
     }
+    {
+        // The attached sounds follow their owners here, on the game's thread
+        // at its synchronisation point: the owners move in the jobs that run
+        // beside the update job.
+        threading::scoped_lock<threading::spin_lock> hold(m_started_lock);
+        for (const sound_feedback_ref& started : m_started)
+            started->apply_xform();
+    }
     if (synchronous)
         run_update();
     else
@@ -176,7 +184,6 @@ void sound_manager::finish_started()
     }
     for (const sound_feedback_ref& feedback : ended) {
         feedback->take_request();
-        feedback->apply_xform();
         feedback->times(feedback->time_total(), feedback->time_total());
         feedback->finish();
         const serializable_callback callback = feedback->take_end_callback();
