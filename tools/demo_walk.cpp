@@ -276,10 +276,10 @@ bool lean_at_pillar()
 }
 
 // The simple NPC "demo_simple": long after the level's first five frames
-// its brain runs heavy updates 100 to 499 ms apart (a frame's time more at
-// most, the frame that notices it: the game half runs a frame behind the
-// one this loop times, so the longer of the last two frames) with the
-// do-nothing task current; a
+// its brain runs heavy updates at least 100 ms apart, each in the first
+// update of its body at or past its deadline (how far past depends on the
+// machine's frame rate, so the check is that no update left a deadline
+// standing), with the do-nothing task current; a
 // script of a 600 ms wait handed to its scripted task is current until
 // the wait's part ends, then the do-nothing task again.
 bool simple_npc()
@@ -295,21 +295,19 @@ bool simple_npc()
         return std::string(task ? task->debug_info() : "none");
     };
     const u32 first = brain->heavy_updates;
-    u32 last = brain->last_heavy_update_time, shortest = 0xFFFFFFFF, longest = 0, late = 0, previous_step = 0;
+    u32 last = brain->last_heavy_update_time, shortest = 0xFFFFFFFF, longest = 0, late = 0;
     for (int frame = 0; frame < 400 && brain->heavy_updates < first + 12; ++frame) {
-        const u32 before = engine.timing().engine_time();
         vfx::demo_frame();
-        const u32 step = engine.timing().engine_time() - before;
-        const u32 longer_step = std::max(step, previous_step);
-        previous_step = step;
+        // An update at or past the deadline that left it standing skipped
+        // a due heavy update; how long a frame took does not enter.
+        if (brain->last_update >= brain->heavy_update_time)
+            ++late;
         if (brain->last_heavy_update_time == last)
             continue;
         const u32 gap = brain->last_heavy_update_time - last;
         last = brain->last_heavy_update_time;
         shortest = std::min(shortest, gap);
         longest = std::max(longest, gap);
-        if (gap > 499 + longer_step)
-            ++late;
     }
     const u32 heavy = brain->heavy_updates - first;
     if (heavy < 12 || shortest < 100 || late != 0 || current() != "do_nothing") {
