@@ -152,6 +152,12 @@ rounds_at_least() {
     rounds=$(traced rounds)
     [[ -n $rounds ]] && ((rounds >= $1))
 }
+last_magazine_firing() {
+    local rounds carried
+    rounds=$(traced rounds)
+    carried=$(traced carried)
+    [[ -n $rounds && -n $carried ]] && ((carried <= 30 && rounds <= 25))
+}
 logged() {
     grep -aqF -- "$1" "$log"
 }
@@ -182,8 +188,8 @@ check_hands() {
 # as it can (a flash lives a frame, some 250 ms here), and leaves the read
 # that lit the most pixels (window_fire.png); the crosshair opening, the
 # recoil's small turn and the sky do not light pixels so. The button stays
-# down for the watch's ten seconds: the trace's frames over them give the
-# frame rate under fire.
+# down for the watch's ten seconds (or until the last carried magazine
+# fires): the trace's frames over them give the frame rate under fire.
 fire_watch=10
 least_lit=2000
 check_fire() {
@@ -197,10 +203,16 @@ check_fire() {
     first_line=$(trace_lines)
     first_time=$(date +%s.%N)
     wait_for "a shot" 300 rounds_below "$before" || { xdotool mouseup 1; wait "$watcher" || true; return 1; }
-    wait "$watcher" || true
+    # At a fast frame rate ten seconds use up the carried cartridges: the
+    # button is let go early once the last carried magazine is loaded and
+    # firing, so that R has cartridges to load.
+    while kill -0 "$watcher" 2> /dev/null && ! last_magazine_firing; do
+        sleep 0.1
+    done
     last_line=$(trace_lines)
     last_time=$(date +%s.%N)
     xdotool mouseup 1
+    wait "$watcher" || true
     settle
     echo "window_check: the left button fired: $before -> $(traced rounds) rounds"
     # "g_player_trace 20" traces every frame of 20 ms and more: a line a frame.

@@ -425,9 +425,15 @@ void centityscheduler::process_sheduled(u32 now)
         // An update handed to a parallel group may run on a worker at once
         // and move the object: its next due time is taken from where it
         // stood before. One run here is taken from where it stands after.
-        const _vector stood = object->xform.c;
+        // An object the real-time pass already updated this frame may be on
+        // a worker now: it keeps the place this pass saw last.
+        const bool updated_this_frame = object->sched_last_update.load(relaxed) == now;
+        if (!updated_this_frame)
+            item.stood = object->xform.c;
         const bool handed_over = process_entity(item.object, now, 0, 0);
-        item.due = next_due(handed_over ? stood : object->xform.c, now, camera, zoom);
+        if (!handed_over && !updated_this_frame)
+            item.stood = object->xform.c;
+        item.due = next_due(item.stood, now, camera, zoom);
         if (!m_requeue.push_back(std::move(item)))
             rlog("! scheduler: the re-queue list is full, an object leaves the schedule");
     }

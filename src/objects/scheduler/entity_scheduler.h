@@ -101,6 +101,10 @@ public:
     struct task {
         object_ref object;
         u32 due = 0;
+        // In the schedule: where the scheduled pass last saw the object
+        // stand while no worker could be moving it (written by the thread
+        // that holds the owner lock).
+        _vector stood = {};
 
         // The parallel update job of the group of eight slots that starts
         // with this one; then drops its share of g_entities' serial-job count.
