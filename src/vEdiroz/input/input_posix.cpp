@@ -221,13 +221,18 @@ void cinput_manager_posix::take(const SDL_Event& event)
         u32 scancode;
         static_assert(sizeof(scancode) == sizeof(event.key.keysym.scancode));
         std::memcpy(&scancode, &event.key.keysym.scancode, sizeof(scancode));
-        if (scancode < scancode_count)
+        if (scancode < scancode_count) {
             m_scancodes[scancode] = event.type == SDL_KEYDOWN;
+            if (event.type == SDL_KEYDOWN)
+                m_scancodes_tapped[scancode] = 1;
+        }
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button >= 1 && event.button.button <= 32)
+        if (event.button.button >= 1 && event.button.button <= 32) {
             m_mouse_buttons |= SDL_BUTTON(event.button.button);
+            m_mouse_buttons_tapped |= SDL_BUTTON(event.button.button);
+        }
         break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.button >= 1 && event.button.button <= 32)
@@ -517,7 +522,8 @@ void cinput_manager_posix::poll_keyboard()
     int sent = 0;
     for (u32 scancode = 0; scancode < osx_mapping_count; ++scancode)
         if (osx_mapping[scancode])
-            sent |= process_kbd(osx_mapping[scancode], m_scancodes[scancode], resend);
+            sent |= process_kbd(osx_mapping[scancode], m_scancodes[scancode] | m_scancodes_tapped[scancode], resend);
+    std::memset(m_scancodes_tapped, 0, sizeof(m_scancodes_tapped));
     if (sent) {
         set_gamepad_mode(false);
         deactivate_vibration();
@@ -529,8 +535,9 @@ void cinput_manager_posix::poll_mouse()
     const s32 dx = std::exchange(m_mouse_dx, 0);
     const s32 dy = std::exchange(m_mouse_dy, 0);
     const float wheel = std::exchange(m_mouse_wheel, 0.0f);
+    const u32 tapped = std::exchange(m_mouse_buttons_tapped, 0);
     if (!raw_mouse_step())
-        mouse_step(m_mouse_buttons, dx, dy, wheel * cursor_wheel_scale);
+        mouse_step(m_mouse_buttons | tapped, dx, dy, wheel * cursor_wheel_scale);
 }
 
 bool cinput_manager_posix::raw_mouse_step()
@@ -540,12 +547,15 @@ bool cinput_manager_posix::raw_mouse_step()
     s32 dx = 0;
     s32 dy = 0;
     s32 wheel = 0;
+    u32 tapped = 0;
     ihid_mouse::eelement element;
     int value, min, max;
     while (m_raw_mouse->pull(element, value, min, max)) {
         if (element <= ihid_mouse::button5) {
             const u32 bit = raw_button_bits[element];
             m_raw_buttons = value ? m_raw_buttons | bit : m_raw_buttons & ~bit;
+            if (value)
+                tapped |= bit;
         } else if (element == ihid_mouse::axisx) {
             dx += value;
         } else if (element == ihid_mouse::axisy) {
@@ -554,7 +564,7 @@ bool cinput_manager_posix::raw_mouse_step()
             wheel += value;
         }
     }
-    mouse_step(m_raw_buttons, dx, dy, float(wheel));
+    mouse_step(m_raw_buttons | tapped, dx, dy, float(wheel));
     return true;
 }
 

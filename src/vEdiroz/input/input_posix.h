@@ -117,9 +117,14 @@ private:
     bool m_resend_mouse = false;
     bool m_resend_pad = false;
 
-    // What SDL's events reported since the last poll.
+    // What SDL's events reported since the last poll. A key or button
+    // pressed and released between two polls (a tap at a low frame rate)
+    // stays in the *_tapped sets for one poll, so the poll sees it down
+    // once and up at the next.
     u8 m_scancodes[scancode_count] = {};
+    u8 m_scancodes_tapped[scancode_count] = {};
     u32 m_mouse_buttons = 0;
+    u32 m_mouse_buttons_tapped = 0;
     s32 m_mouse_dx = 0;
     s32 m_mouse_dy = 0;
     float m_mouse_wheel = 0;

@@ -158,6 +158,23 @@ TEST_F(input_sdl, KeyEventsBecomePressHoldRelease)
     EXPECT_TRUE(update().empty());
 }
 
+// At a few frames a second a quick tap's press and release both come
+// between two polls: the poll still sees the key down once.
+TEST_F(input_sdl, TapsBetweenTwoPollsPressOnceThenRelease)
+{
+    key(SDL_SCANCODE_W, true);
+    key(SDL_SCANCODE_W, false);
+    EXPECT_EQ(update("press"), (events{"press a1 k17 s0 r0"}));
+    EXPECT_EQ(update("release"), (events{"release a1 k17 s0 r0"}));
+    EXPECT_TRUE(update().empty());
+
+    button(SDL_BUTTON_RIGHT, true);
+    button(SDL_BUTTON_RIGHT, false);
+    EXPECT_EQ(update("press"), (events{"press a30 k241 s32 r0"}));
+    EXPECT_EQ(update("release"), (events{"release a30 k241 s0 r0"}));
+    EXPECT_TRUE(update().empty());
+}
+
 TEST_F(input_sdl, UnmappedKeysProduceNothing)
 {
     for (SDL_Scancode scancode : {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_PAGEUP, SDL_SCANCODE_PRINTSCREEN,
