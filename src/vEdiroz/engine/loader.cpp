@@ -313,9 +313,21 @@ void cengine::loader_log(const char* phase)
     static bool s_first = true;
     static double s_previous_seconds = 0;
     static u32 s_previous_io_ms = 0;
+    static u64 s_previous_start = 0;
+    static u32 s_previous_io_mark = 0;
     if (s_first) {
         g_map_loader.start = counter_now();
         s_first = false;
+    }
+    // A map load starts the clock and the IO mark again: its first phase
+    // is measured from there, not from the start-up's last line.
+    if (g_map_loader.start != s_previous_start) {
+        s_previous_start = g_map_loader.start;
+        s_previous_seconds = 0;
+    }
+    if (g_map_loader.io_mark != s_previous_io_mark) {
+        s_previous_io_mark = g_map_loader.io_mark;
+        s_previous_io_ms = 0;
     }
     const double seconds = seconds_since(g_map_loader.start);
     const u32 io_ms = vfs::rtime.load(std::memory_order_relaxed) - g_map_loader.io_mark;
