@@ -57,5 +57,6 @@ void sound_manager::prefetch_sounds()
             continue;
         if (!grown(m_prefetch.push_back(str_shared(name)), "sound prefetch list"))
             return;
+        m_cache_l2.prefetch(m_prefetch.back(), str_shared());
     }
 }
