@@ -230,7 +230,10 @@ protected:
 
 private:
     void meter(double sum, u32 count);
-    void resample_and_pan(u32 source_frames, const mix_params& params, bool reverb);
+    // The block's e source samples (and the one after) into its n frames,
+    // in the work buffer.
+    void resample(u32 source_frames);
+    void pan(const mix_params& params, bool reverb);
     void free_buffers();
 
     threading::spin_lock m_mix_lock;

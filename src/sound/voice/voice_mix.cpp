@@ -35,17 +35,38 @@ inline float faded(float sample, u32& countdown)
     return scaled;
 }
 
+// Copies `count` samples and returns the sum of their squares. Runs of 32
+// are summed in four float lanes (one vector) and each run's sum is added
+// in double precision: the block's sum keeps the double's range and the
+// lanes' adds do not wait for one another.
+double copied_squares(float* __restrict dst, const float* __restrict from, u32 count)
+{
+    constexpr u32 run = 32;
+    double sum = 0;
+    u32 i = 0;
+    for (; i + run <= count; i += run) {
+        float lanes[4] = {0, 0, 0, 0};
+        for (u32 j = 0; j < run; j += 4)
+            for (u32 k = 0; k < 4; ++k) {
+                const float x = from[i + j + k];
+                dst[i + j + k] = x;
+                lanes[k] += x * x;
+            }
+        sum += double(lanes[0] + lanes[1]) + double(lanes[2] + lanes[3]);
+    }
+    for (; i < count; ++i) {
+        dst[i] = from[i];
+        sum += double(from[i]) * from[i];
+    }
+    return sum;
+}
+
 double sum_of_squares(const float* samples, u32 count)
 {
-    // Four sums, so that the additions do not wait for one another.
-    double sums[4] = {0, 0, 0, 0};
-    u32 i = 0;
-    for (; i + 4 <= count; i += 4)
-        for (u32 k = 0; k < 4; ++k)
-            sums[k] += double(samples[i + k]) * samples[i + k];
-    for (; i < count; ++i)
-        sums[0] += double(samples[i]) * samples[i];
-    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    double sum = 0;
+    for (u32 i = 0; i < count; ++i)
+        sum += double(samples[i]) * samples[i];
+    return sum;
 }
 
 } // namespace
@@ -54,6 +75,7 @@ u32 sound_target::read_mono(float* dst, u32 count, double& sum)
 {
     const u32 channels = m_stream.source->channels();
     u32 had = 0;
+    sum = 0;
     while (had < count && m_queued.load(std::memory_order_acquire) > 0) {
         queued_block& piece = m_queue[m_read];
         if (piece.fade_in) {
@@ -63,21 +85,19 @@ u32 sound_target::read_mono(float* dst, u32 count, double& sum)
         const float* from = reinterpret_cast<const float*>(piece.data + piece.consumed);
         const u32 left = (piece.length - piece.consumed) / (channels * 4);
         const u32 take = left < count - had ? left : count - had;
+        float* to = dst + had;
         if (channels == 1 && m_fade == 0) {
-            std::memcpy(dst + had, from, take * 4);
-        } else if (channels == 1) {
-            for (u32 i = 0; i < take; ++i)
-                dst[had + i] = faded(from[i], m_fade);
+            sum += copied_squares(to, from, take);
         } else {
             for (u32 i = 0; i < take; ++i)
-                dst[had + i] = faded(0.5f * (from[2 * i] + from[2 * i + 1]), m_fade);
+                to[i] = faded(channels == 1 ? from[i] : 0.5f * (from[2 * i] + from[2 * i + 1]), m_fade);
+            sum += sum_of_squares(to, take);
         }
         had += take;
         piece.consumed += take * channels * 4;
         if (piece.consumed >= piece.length)
             release_front();
     }
-    sum = sum_of_squares(dst, had);
     if (had < count)
         std::memset(dst + had, 0, (count - had) * 4);
     return had;
@@ -190,27 +210,76 @@ void sound_target_ex::meter(double sum, u32 count)
     m_loudness.store(mean / 6, std::memory_order_relaxed);
 }
 
-void sound_target_ex::resample_and_pan(u32 source_frames, const mix_params& params, bool reverb)
+namespace {
+
+// Eight gains kept in registers: one frame's value times each.
+struct panner {
+    explicit panner(const float (&gains)[sound_target::output_channels])
+    {
+        for (u32 c = 0; c < sound_target::output_channels; ++c)
+            g[c] = gains[c];
+    }
+    void write(float* out, float value) const
+    {
+        for (u32 c = 0; c < sound_target::output_channels; ++c)
+            out[c] = value * g[c];
+    }
+    float g[sound_target::output_channels];
+};
+
+} // namespace
+
+namespace {
+
+inline float interpolated(const float* work, float x)
+{
+    const u32 k = u32(x);
+    const float f = x - float(k);
+    return f * work[k + 1] + (1.0f - f) * work[k];
+}
+
+} // namespace
+
+void sound_target_ex::resample(u32 source_frames)
 {
     const u32 n = m_frames;
+    if (source_frames == n)
+        return;
+    // In place: output frame i reads source frames at (e / n) × i and the
+    // one after, so a rising pitch reads ahead of what it writes (forward)
+    // and a falling one at or behind it (backward).
     const float step = float(source_frames) / float(n);
-    float* out = m_output;
+    float* work = m_work;
+    if (source_frames > n) {
+        for (u32 i = 1; i < n; ++i)
+            work[i] = interpolated(work, step * float(i));
+    } else {
+        for (u32 i = n; i-- > 1;)
+            work[i] = interpolated(work, step * float(i));
+    }
+}
+
+void sound_target_ex::pan(const mix_params& params, bool reverb)
+{
+    const u32 n = m_frames;
+    float gains[output_channels];
+    for (u32 c = 0; c < output_channels; ++c)
+        gains[c] = params.gains[c];
+    // The buffers never overlap: each value is read once, before its
+    // eight stores.
+    const float* __restrict work = m_work;
+    float* __restrict out = m_output;
     for (u32 i = 0; i < n; ++i) {
-        float value;
-        if (source_frames == n) {
-            value = m_work[i];
-        } else {
-            const float x = step * float(i);
-            const u32 k = u32(x);
-            const float f = x - float(k);
-            value = f * m_work[k + 1] + (1.0f - f) * m_work[k];
-        }
+        const float value = work[i];
         for (u32 c = 0; c < output_channels; ++c)
-            out[i * output_channels + c] = value * params.gains[c];
-        if (reverb) {
-            m_reverb[i] = value * params.reverb_send[0];
-            m_reverb[n + i] = value * params.reverb_send[1];
-        }
+            out[i * output_channels + c] = value * gains[c];
+    }
+    if (!reverb)
+        return;
+    float* __restrict send = m_reverb;
+    for (u32 i = 0; i < n; ++i) {
+        send[i] = work[i] * params.reverb_send[0];
+        send[n + i] = work[i] * params.reverb_send[1];
     }
 }
 
@@ -238,7 +307,8 @@ bool sound_target_ex::produce(bool reverb)
     voice_filter(m_work, e, 0);
     distance_filter(m_work, e);
     meter(sum, e);
-    resample_and_pan(e, params, reverb);
+    resample(e);
+    pan(params, reverb);
     return true;
 }
 
