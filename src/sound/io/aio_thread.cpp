@@ -1,5 +1,8 @@
 #include "sound/io/aio_thread.h"
 
+#include <cstdint>
+
+#include "core/log/log.h"
 #include "core/threading/thread.h"
 
 std::atomic<aio_client*> aio_thread::music_client{nullptr};
@@ -9,7 +12,8 @@ aio_thread::aio_thread()
     static const char* const names[worker_count] = {"audio-I0", "audio-I1", "audio-I2", "audio-I3"};
     for (u32 i = 0; i < worker_count; ++i)
         m_workers[i] = threading::spawn_joinable(
-            i, threading::thread_body::bind<&aio_thread::worker>(this), names[i], worker_stack, nullptr);
+            i, threading::thread_body::bind<&aio_thread::worker>(this), names[i], worker_stack,
+            reinterpret_cast<void*>(uintptr_t(i)));
 }
 
 aio_thread::~aio_thread()
@@ -31,9 +35,11 @@ aio_thread::aio_task aio_thread::pop()
     return m_queue.pop(m_popped);
 }
 
-void aio_thread::worker(void*)
+void aio_thread::worker(void* number)
 {
+    const u32 index = u32(reinterpret_cast<uintptr_t>(number));
     m_running.fetch_add(1, std::memory_order_acq_rel);
+    rlog("* [sound] I/O thread audio-I%u runs", index);
     for (;;) {
         const aio_task task = pop();
         if (task.kind == exit_worker)

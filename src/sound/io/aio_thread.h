@@ -18,7 +18,8 @@
 // itself in as it starts and out as it leaves. Construction and destruction
 // belong to the manager's thread (the main thread); the destructor returns
 // only after every spawned worker has left, including workers that were
-// spawned but had not started yet.
+// spawned but had not started yet. Each worker logs as it starts
+// ("* [sound] I/O thread audio-I0 runs").
 
 #include <atomic>
 

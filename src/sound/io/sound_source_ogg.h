@@ -24,7 +24,13 @@ public:
         : sound_source(name, file, definition_flags), m_cache(cache)
     {
     }
-    ~sound_source_ogg() override { m_cache.cat_destroy(m_cat, true); }
+    // A source that never decoded touches no cache: a feedback may keep it
+    // past the manager that made it (tests make and end managers).
+    ~sound_source_ogg() override
+    {
+        if (m_cat.table)
+            m_cache.cat_destroy(m_cat, true);
+    }
 
     // Frees the index once none of its blocks is cached; true when the
     // source has no index left.

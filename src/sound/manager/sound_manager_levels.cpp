@@ -12,6 +12,7 @@ void sound_manager::level_load()
     m_listener_turned = true;
     m_listener_sector = 0xFFFF;
     reset_buses();
+    rlog("* [sound] level load: %u I/O threads run", m_aio ? m_aio->running() : 0u);
 }
 
 void sound_manager::unload_dynamic()
