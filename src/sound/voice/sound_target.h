@@ -229,6 +229,9 @@ protected:
     virtual void distance_filter(float*, u32) {}
 
 private:
+    // False when nothing is queued (the voice finishes when all was);
+    // otherwise the block's mix parameters.
+    bool begin_block(mix_params& params);
     void meter(double sum, u32 count);
     // The block's e source samples (and the one after) into its n frames,
     // in the work buffer.

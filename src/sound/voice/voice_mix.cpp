@@ -283,7 +283,7 @@ void sound_target_ex::pan(const mix_params& params, bool reverb)
     }
 }
 
-bool sound_target_ex::produce(bool reverb)
+bool sound_target_ex::begin_block(mix_params& params)
 {
     if (!m_frames || !m_stream.source)
         return false;
@@ -292,11 +292,16 @@ bool sound_target_ex::produce(bool reverb)
             finish();
         return false;
     }
+    threading::scoped_lock<threading::spin_lock> guard(m_mix_lock);
+    params = m_mix;
+    return true;
+}
+
+bool sound_target_ex::produce(bool reverb)
+{
     mix_params params;
-    {
-        threading::scoped_lock<threading::spin_lock> guard(m_mix_lock);
-        params = m_mix;
-    }
+    if (!begin_block(params))
+        return false;
     const float pitch = params.pitch > max_pitch ? max_pitch : params.pitch > 0 ? params.pitch : 0;
     const u32 e = u32(pitch * float(m_frames));
     double sum = 0;
@@ -330,18 +335,9 @@ void apply_gain(float* samples, u32 count, float gain)
 
 bool sound_target_ex::produce_flat()
 {
-    if (!m_frames || !m_stream.source)
-        return false;
-    if (m_queued.load(std::memory_order_acquire) == 0) {
-        if (m_all_queued.load(std::memory_order_acquire))
-            finish();
-        return false;
-    }
     mix_params params;
-    {
-        threading::scoped_lock<threading::spin_lock> guard(m_mix_lock);
-        params = m_mix;
-    }
+    if (!begin_block(params))
+        return false;
     float* left = m_flat;
     float* right = m_flat + m_frames;
     if (read_stereo(left, right, m_frames) < m_frames && m_all_queued.load(std::memory_order_acquire))
