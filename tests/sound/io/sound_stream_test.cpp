@@ -255,6 +255,40 @@ TEST_F(voice_mixing, a_sound_ends_once_its_last_block_is_mixed)
     EXPECT_EQ(blocks, (11025 + mix_frames - 1) / mix_frames);
 }
 
+// A voice whose emitter moves on while its first block is decoded (the
+// game thread, here in the middle of the decoder's opening).
+struct moving_voice : sound_target_ex {
+    using sound_target_ex::sound_target_ex;
+    bool attach_mt() override
+    {
+        position(moved_to);
+        return sound_target_ex::attach_mt();
+    }
+    u32 moved_to = 0;
+};
+
+TEST_F(voice_mixing, without_exact_start_the_first_block_follows_the_emitter_and_at_most_two_are_decoded)
+{
+    auto played = source("noise", 1, 44100);
+    const std::vector<float>& expected = reference("noise");
+    moving_voice moving(1, sound_io{&l2, nullptr});
+    ASSERT_TRUE(moving.create_buffers(mix_frames));
+    moving.moved_to = 700000;
+    sound_target::stream_params params = params_of(played.get());
+    params.exact_start = false;
+    moving.start_stream(params);
+    const u32 misses = l1.misses();
+    moving.io_produce_mt(0);
+    // The block at 0, then block 5, which the voice moved into (frame
+    // 30,870), and the three after it to the end: the first decode is not
+    // used.
+    EXPECT_EQ(l1.misses() - misses, 5u);
+    ASSERT_TRUE(moving.produce(false));
+    const u32 first = 30870;
+    EXPECT_EQ(moving.output()[0], 0.0f) << "it fades in where it moved to";
+    EXPECT_NEAR(moving.output()[100 * sound_target::output_channels], expected[first + 100], 1e-6f);
+}
+
 // Pitch 2 takes two source frames per output frame; above 2 it is held
 // at 2.
 TEST_F(voice_mixing, pitch_two_takes_two_frames_per_frame_and_three_is_held_at_two)
