@@ -189,13 +189,28 @@ if ! grep -qF 'FX: Actor successfully created: demo_face / content\facefx.us\dem
     echo "run.sh: the demo body's facial actor was not created" >&2
     exit 1
 fi
-# The sound manager reads the demo's sound metadata at start-up.
-for line in '* [sound] metadata file: ' '* [sound] metadata load: '; do
+# The sound manager reads the demo's sound metadata at start-up and makes
+# its first-level cache of 64 MiB of decoded blocks.
+for line in '* [sound] metadata file: ' '* [sound] metadata load: ' \
+    '* [sound] cache: 65550 kb, 3171 entries, 21168 bytes per entry'; do
     if ! grep -qF -- "$line" "$log"; then
         echo "run.sh: the sound manager did not log \"$line\"" >&2
         exit 1
     fi
 done
+# The four sound I/O threads started before the map and run while the
+# level loads (grep reads the whole range: a pipe closed early would fail
+# the check under pipefail).
+for n in 0 1 2 3; do
+    if ! sed -n "1,/$loaded/p" "$log" | grep -F "* [sound] I/O thread audio-I$n runs" >/dev/null; then
+        echo "run.sh: the sound I/O thread audio-I$n did not start" >&2
+        exit 1
+    fi
+done
+if ! grep -qF '* [sound] level load: 4 I/O threads run' "$log"; then
+    echo "run.sh: the sound I/O threads did not run while the level loaded" >&2
+    exit 1
+fi
 # The demo level's script runs from its level start through random blocks
 # to a graph path action, which logs the route it signals; the demo
 # effect's first step (a time tag of its walk) drives another, and so does

@@ -83,6 +83,7 @@
 #include "uRender/backend/shaders/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
 #include "formats/video_writer.h"
+#include "sound/sound_file_writer.h"
 #include "sound/sound_metadata_writer.h"
 #include "ai/nav_map_writer.h"
 
@@ -5340,6 +5341,38 @@ void camera_state_seeds(seed_folder& seeds)
 // "sounds.bin": the demo's file in both archive kinds, the cuts at each
 // node, a table past its 65,535 definitions, a kind the reader does not
 // know, a mask naming a bank and an item index outside the table.
+// A sound file after its record's 64 bits: channels in bits 61-62, frames
+// in bits 32-60.
+bytes sound_file_seed(u32 channels, u32 frames, const bytes& file)
+{
+    const u64 record = (u64(channels) << 61) | (u64(frames) << 32);
+    bytes out(8);
+    std::memcpy(out.data(), &record, 8);
+    out.insert(out.end(), file.begin(), file.end());
+    return out;
+}
+
+void sound_file_seeds(seed_folder& seeds)
+{
+    vfx::sound_wave mono;
+    mono.frames = 30000;
+    vfx::sound_wave stereo = mono;
+    stereo.channels = 2;
+    stereo.kind = vfx::sound_wave::noise_burst;
+    vfx::sound_wave other_rate = mono;
+    other_rate.rate = 22050;
+    const bytes whole = vfx::sound_file_bytes(mono);
+    vfx::sound_file_options cut, hole;
+    cut.cut_to = u32(whole.size() / 2);
+    hole.hole = true;
+    seeds.add("sound_file", sound_file_seed(1, mono.frames, whole));
+    seeds.add("sound_file", sound_file_seed(2, stereo.frames, vfx::sound_file_bytes(stereo)));
+    seeds.add("sound_file", sound_file_seed(1, mono.frames, vfx::sound_file_bytes(mono, cut)));
+    seeds.add("sound_file", sound_file_seed(1, other_rate.frames, vfx::sound_file_bytes(other_rate)));
+    seeds.add("sound_file", sound_file_seed(1, 2 * mono.frames, whole));
+    seeds.add("sound_file", sound_file_seed(1, mono.frames, vfx::sound_file_bytes(mono, hole)));
+}
+
 void sound_metadata_seeds(seed_folder& seeds)
 {
     const vfx::sound_metadata demo = vfx::demo_sounds();
@@ -5555,6 +5588,7 @@ int main(int argc, char** argv)
     hud_left_hand_seeds(seeds);
     sound_metadata_seeds(seeds);
     sound_feedback_seeds(seeds);
+    sound_file_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -113,6 +113,9 @@ public:
 
     // Back to the first byte; the next read loads its window again.
     void rewind() { m_position = 0; }
+    // To `position`, held at the end of the file; a read outside the
+    // loaded window loads its window again.
+    void seek(u32 position) { m_position = position < m_file_size ? position : m_file_size; }
 
     bool found() const { return m_found; }
     u32 size() const { return m_file_size; }

@@ -9,6 +9,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/urandom.h"
+#include "sound/io/sound_source_ogg.h"
 #include "sound/manager/sound_manager_impl.h"
 
 namespace {
@@ -192,7 +193,7 @@ void source_def::save(u_archive& out) const
 sound_source* source_def::select_step(u32&, walk&)
 {
     if (!m_source)
-        m_source = source_ref(new sound_source(name, file, flags));
+        m_source = source_ref(new sound_source_ogg(name, file, flags, m_owner->cache_l1()));
     return m_source.get();
 }
 

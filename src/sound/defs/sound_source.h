@@ -5,8 +5,9 @@
 //
 // It keeps the definition's name (its file name), flags and the file
 // record it was made with, so a feedback that outlives the metadata still
-// answers its name and length. Decoding the Ogg Vorbis file through the caches is
-// the streamed source's; this one knows the length and the channels only.
+// answers its name and length. Decoding the Ogg Vorbis file through the
+// caches is sound_source_ogg's (sound/io/); this base knows the length and
+// the channels only.
 //
 // Threads: made under the manager's play lock; read-only afterwards but for
 // the attach count (atomic), which the emitters move as they attach.
@@ -17,6 +18,8 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "sound/defs/source_file_def.h"
+
+class sound_source_ogg;
 
 class sound_source : public gtl::intrusive_base {
 public:
@@ -30,6 +33,8 @@ public:
     virtual bool unlink() { return true; }
     // Lets go of every decoded block of the source.
     virtual void disconnect() {}
+    // This source as the Ogg Vorbis source the voices decode, or null.
+    virtual sound_source_ogg* cast_ogg() { return nullptr; }
     const str_shared& file_name() const { return m_name; }
     // The name after its last backslash.
     const char* dbg_short_name() const;

@@ -7,10 +7,12 @@
 #include <new>
 
 #include "core/archive/u_archive.h"
+#include "core/fs/streaming.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/math/urandom.h"
 #include "core/memory/u_memory.h"
+#include "core/threading/thread.h"
 #include "vEdiroz/engine/cengine.h"
 
 // Before the engine runs its hooks, g_sound already answers as the manager
@@ -68,16 +70,30 @@ void sound_manager::_initialize(usound::configuration* configuration)
     m_listener_moved = true;
     m_listener_turned = true;
     m_listener = listener_vectors();
+    m_cache_l1.initialize(m_config.decoded_cache_size * 1024, decoded_block_size);
+    memory().log_usage(false);
+    m_cache_l2.initialize(m_config.file_cache_size);
+    memory().log_usage(false);
+    m_aio = std::make_unique<aio_thread>();
 }
 
 void sound_manager::_destroy()
 {
+    m_aio.reset();
     m_running = false;
+    m_cache_l1.destroy();
     m_music.handle.destroy();
     m_portals.release();
     release_pending();
     unload_metadata();
     m_prefetch.release();
+    // A reader's last release queues it on the streaming server, which
+    // deletes it as it commits: they go before the pool they read.
+    while (g_streamer && g_streamer->running() && g_streamer->commits_here() && !g_streamer->empty()) {
+        g_streamer->commit(1);
+        threading::yield(1);
+    }
+    m_cache_l2.destroy();
 }
 
 void sound_manager::unload_metadata()
@@ -261,9 +277,20 @@ void sound_manager::apply_language()
         const u32 type = (*row)->r_u32(0, "type");
         sound_handle_def* named = type == usound::handle_source ? find_def((*row)->r_str(0, "name")) : nullptr;
         source_def* source = named ? named->cast_source_def() : nullptr;
-        if (source && source->localizable())
+        if (source && source->localizable()) {
             source->load(**row, context);
+            drop_localized(*source);
+        }
     }
+}
+
+void sound_manager::drop_localized(source_def& source)
+{
+    // The files of the old language leave both caches: the small-file pool
+    // knows a file by its name alone.
+    m_cache_l2.remove(source.name);
+    if (sound_source* made = source.source(m_language))
+        made->disconnect();
 }
 
 // ---- buses -----------------------------------------------------------------

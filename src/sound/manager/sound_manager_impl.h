@@ -9,9 +9,11 @@
 // "sounds.pf", the level's sound portals, the 12 buses and the languages,
 // and runs the frame handshake with the game threads. A play walks the
 // definition to one source and hands the handle a play feedback (with a
-// pair's slave beside it); the caches, the I/O threads, the voices and the
-// emitters come with their own parts: until then a started sound ends at
-// the next update and hands its end callback back.
+// pair's slave beside it). It owns the two sound caches (sound/io/: the
+// file data of "sound_cache_L2", the decoded blocks of sound_cache_L1) and
+// the I/O threads that decode into them; the voices and the emitters come
+// with their own parts: until then a started sound ends at the next update
+// and hands its end callback back.
 //
 // Threads and locks (taken in this order when nested: the update lock,
 // then the active-list lock, then the play lock, then the started-list
@@ -29,6 +31,7 @@
 // flags are plain bytes, one writer each, read a frame late at worst.
 
 #include <atomic>
+#include <memory>
 
 #include "core/containers/u_vector.h"
 #include "core/memory/segregated_storage.h"
@@ -39,8 +42,12 @@
 #include "sound/defs/sound_effects.h"
 #include "sound/defs/sound_schemes.h"
 #include "sound/defs/source_type.h"
+#include "sound/io/aio_thread.h"
+#include "sound/io/sound_cache_l1.h"
+#include "sound/io/sound_cache_l2.h"
 #include "sound/manager/play_feedback.h"
 #include "sound/sound_manager.h"
+#include "sound/voice/sound_target.h"
 
 class sound_manager : public usound::manager {
 public:
@@ -53,6 +60,8 @@ public:
     static constexpr float max_bus_volume = 4.0f;
     static constexpr const char* metadata_path = "content\\sounds\\sounds.bin";
     static constexpr const char* prefetch_path = "content\\sounds\\sounds.pf";
+    // The first-level cache's block: 120 ms of mono, 60 ms of stereo.
+    static constexpr u32 decoded_block_size = 21168;
 
     sound_manager();
     ~sound_manager() override;
@@ -154,6 +163,14 @@ public:
     // first).
     void unload_metadata();
 
+    // ---- the caches and the I/O threads ----
+    sound_cache_L1& cache_l1() { return m_cache_l1; }
+    sound_cache_L2& cache_l2() { return m_cache_l2; }
+    // Null outside _initialize .. _destroy.
+    aio_thread* io_threads() { return m_aio.get(); }
+    // What a voice of this manager streams through.
+    sound_io io() { return {&m_cache_l2, m_aio.get()}; }
+
     // ---- state the tests and the update read ----
     struct bus_state {
         float final_volume[usound::bus_count];
@@ -226,6 +243,8 @@ private:
     // The sound languages of the engine's list, and the current one.
     void gather_languages();
     void setup_language();
+    // A localizable source's files of the language that was current.
+    void drop_localized(source_def& source);
     void run_update();
     // A feedback for the selected source: the bus of its preset for bus
     // 255, the distance volume of a non-positional sound with a sector.
@@ -295,6 +314,10 @@ private:
     // The occlusion jobs an update's voices leave for update_end_sync.
     threading::taskpool::job m_occlusion_jobs[max_voices];
     u16 m_occlusion_job_count = 0;
+
+    sound_cache_L1 m_cache_l1;
+    sound_cache_L2 m_cache_l2;
+    std::unique_ptr<aio_thread> m_aio;
 
     music_request m_music;
     bus_state m_buses;

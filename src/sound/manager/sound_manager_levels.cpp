@@ -12,6 +12,7 @@ void sound_manager::level_load()
     m_listener_turned = true;
     m_listener_sector = 0xFFFF;
     reset_buses();
+    rlog("* [sound] level load: %u I/O threads run", m_aio ? m_aio->running() : 0u);
 }
 
 void sound_manager::unload_dynamic()
@@ -57,5 +58,6 @@ void sound_manager::prefetch_sounds()
             continue;
         if (!grown(m_prefetch.push_back(str_shared(name)), "sound prefetch list"))
             return;
+        m_cache_l2.prefetch(m_prefetch.back(), str_shared());
     }
 }

@@ -220,6 +220,8 @@ void sound_manager::statistic(usound::statistic& out)
 {
     out = usound::statistic();
     out.accumulator = m_accumulator;
+    m_cache_l1.take_counters(out.l1_counters);
+    m_cache_l2.take_counters(out.l2_counters);
     for (u32 bus = 0; bus < usound::bus_count; ++bus)
         out.bus_volumes[bus] = m_buses.final_volume[bus];
     m_accumulator = 0;

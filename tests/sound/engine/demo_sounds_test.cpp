@@ -2,10 +2,16 @@
 // "sounds.bin" at start-up, logging how long it took to open and to read,
 // and binds the names the demo's materials and HUD ask for; in the level,
 // the demo rifle's shots draw three different files from its bank of
-// three, and a shot's end callback runs once.
+// three, and a shot's end callback runs once. A shot played twice by a
+// voice over the engine's caches and I/O threads decodes its blocks once,
+// and the four I/O threads run while the level plays.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <dirent.h>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,7 +19,11 @@
 #include "game/startup/startup.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/entities/entities_core.h"
+#include "core/threading/thread.h"
+#include "sound/io/sound_source_ogg.h"
+#include "sound/manager/sound_manager_impl.h"
 #include "sound/sound_manager.h"
+#include "sound/voice/sound_target.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
@@ -56,6 +66,76 @@ void the_rifle_s_shots_draw_from_its_bank()
     EXPECT_EQ(ended.calls, 1);
 }
 
+// The threads of the process whose names begin with `prefix`.
+std::set<std::string> threads_named(const std::string& prefix)
+{
+    std::set<std::string> names;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return names;
+    while (dirent* entry = readdir(tasks)) {
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind(prefix, 0) == 0)
+            names.insert(name);
+    }
+    closedir(tasks);
+    return names;
+}
+
+// Plays the source to its end on a voice fed by the engine's I/O threads;
+// the loudest sample it mixed.
+float played_to_its_end(sound_manager& sounds, sound_source* source)
+{
+    sound_target_ex voice(0, sounds.io());
+    EXPECT_TRUE(voice.create_buffers(512));
+    sound_target::stream_params params;
+    params.source = source;
+    params.length_us = u32(u64(source->frames()) * 1000000 / 44100);
+    voice.start_stream(params);
+    float loudest = 0;
+    for (u32 blocks = 0; blocks < 1000 && !voice.finished(); ++blocks) {
+        voice.try_add_io_task();
+        while (voice.task_pending())
+            threading::yield(0);
+        if (!voice.produce(false))
+            continue;
+        for (u32 i = 0; i < 512 * sound_target::output_channels; ++i)
+            loudest = std::max(loudest, std::fabs(voice.output()[i]));
+    }
+    EXPECT_TRUE(voice.finished());
+    return loudest;
+}
+
+void the_rifle_s_shot_is_decoded_once_on_the_io_threads()
+{
+    sound_manager& sounds = sound_manager_impl();
+    ASSERT_NE(sounds.io_threads(), nullptr);
+    EXPECT_EQ(sounds.io_threads()->running(), 4u);
+    EXPECT_EQ(threads_named("audio-I"), (std::set<std::string>{"audio-I0", "audio-I1", "audio-I2", "audio-I3"}));
+    const str_shared name("weapon\\ak74\\shot_1");
+    EXPECT_TRUE(sounds.cache_l2().cached(name)) << "\"sounds.pf\" prefetched the rifle's shots";
+    usound::sound shot;
+    g_sound->create(shot, name);
+    EXPECT_EQ(g_sound->select(shot, str_shared(), str_shared()), name);
+    sound_handle_def* definition = sounds.find_def(name);
+    source_def* record = definition ? definition->cast_source_def() : nullptr;
+    ASSERT_NE(record, nullptr);
+    source_ref source(record->source(str_shared()));
+    ASSERT_TRUE(source && source->cast_ogg());
+    const u32 misses = sounds.cache_l1().misses();
+    const u32 hits = sounds.cache_l1().hits();
+    EXPECT_GT(played_to_its_end(sounds, source.get()), 0.1f) << "a loud shot";
+    const u32 blocks = (source->cast_ogg()->decoded_size() + sound_manager::decoded_block_size - 1) /
+                       sound_manager::decoded_block_size;
+    EXPECT_EQ(sounds.cache_l1().misses() - misses, blocks) << "the first play decodes every block";
+    EXPECT_GT(played_to_its_end(sounds, source.get()), 0.1f);
+    EXPECT_EQ(sounds.cache_l1().misses() - misses, blocks) << "the second play decodes nothing";
+    EXPECT_GE(sounds.cache_l1().hits() - hits, blocks) << "its blocks come from the cache";
+    support::frames(2);
+    EXPECT_EQ(sounds.io_threads()->running(), 4u);
+}
+
 TEST(demo_sounds, the_demo_metadata_loads_and_the_rifle_s_shots_draw_from_its_bank)
 {
     support::log_capture log;
@@ -77,6 +157,7 @@ TEST(demo_sounds, the_demo_metadata_loads_and_the_rifle_s_shots_draw_from_its_ba
     ASSERT_NE(steps.definition.get(), nullptr);
     EXPECT_EQ(steps.definition.get()->type, usound::handle_mask) << "the steps choose among four";
     the_rifle_s_shots_draw_from_its_bank();
+    the_rifle_s_shot_is_decoded_once_on_the_io_threads();
     vediroz_destroy();
 }
 

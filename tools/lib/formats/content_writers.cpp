@@ -41,6 +41,7 @@
 #include "graphics/shader_cache_writer.h"
 #include "models/skeleton_writer.h"
 #include "sound/sound_metadata_writer.h"
+#include "sound/sound_file_writer.h"
 #include "formats/table_writers.h"
 #include "game_data/throwable_writer.h"
 #include "graphics/texture_writers.h"
@@ -321,7 +322,7 @@ bool write_demo_content(const std::string& folder)
            write_demo_door(root) && write_demo_cargo(root) && write_demo_yard_level(root) &&
            write_demo_shotgun_view_model(root) &&
            write_file(root / "content" / "sounds" / "sounds.bin", sound_metadata_bytes(demo_sounds(), 0)) &&
-           write_file(root / "content" / "sounds" / "sounds.pf", bytes());
+           write_demo_sound_files(root);
 }
 
 } // namespace vfx

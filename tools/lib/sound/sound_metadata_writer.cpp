@@ -1,4 +1,5 @@
 #include "sound/sound_metadata_writer.h"
+#include "sound/sound_file_writer.h"
 
 #include <set>
 #include <sstream>
@@ -313,8 +314,10 @@ constexpr u32 preset_hit_medium = 8, preset_hit_small = 9, preset_steps = 19, pr
 
 void add_source(sound_metadata& meta, std::set<std::string>& named, const std::string& name, u32 preset)
 {
-    if (!name.empty() && named.insert(name).second)
+    if (!name.empty() && named.insert(name).second) {
         meta.definitions.push_back(sound_definition::source(name, preset));
+        meta.definitions.back().file = sound_file_record_of(demo_sound_wave(name));
+    }
 }
 
 // `name` becomes a chooser (`bank` false) or an equal-weight bank of
