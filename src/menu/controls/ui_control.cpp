@@ -7,7 +7,6 @@
 #include "core/math/matrix4.h"
 #include "menu/controls/ui_group_control.h"
 #include "menu/ui_menu.h"
-#include "objects/base/uobject.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
