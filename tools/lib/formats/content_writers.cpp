@@ -270,7 +270,23 @@ bool write_demo_content(const std::string& folder)
         {"$press_any_key_to_continue", "Press any key to continue"},
         {"demo_hint_1", "Press the use key to open doors."},
         {"demo_hint_2", "Quick saves are kept in the user data folder."},
-        {"demo_screen_hint", "Walk up to the crates to look them over."},
+        // The level graph's hint names the use key: "<use>" shows the key
+        // bound to the action ("E" on the keyboard) in the "menu" font.
+        {"demo_screen_hint", "Press <use> at the crates to look them over."},
+        // What the markup's tags show: the mouse buttons' names, an action
+        // with no key, and the characters of the keys' names and of the
+        // controller glyphs, which the fonts then hold.
+        {"$lmb", "Left mouse"},
+        {"$rmb", "Right mouse"},
+        {"$mmb", "Middle mouse"},
+        {"$mouse_3", "Mouse 4"},
+        {"$mouse_4", "Mouse 5"},
+        {"$mouse_5", "Mouse 6"},
+        {"$mouse_6", "Mouse 7"},
+        {"$mouse_7", "Mouse 8"},
+        {"$key_not_defined", "(no key)"},
+        {"$key_name_characters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 ?"},
+        {"$pad_glyph_characters", "ABXY_`]^LjSOChlmqso-ki<>"},
         // The use prompt's hint, right of its icon.
         {demo_use_hint_key, "Take it"},
         // The news ticker's hints: the one with markup is never shown; the
