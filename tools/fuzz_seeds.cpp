@@ -950,6 +950,32 @@ void menu_page_seeds(seed_folder& seeds)
     seeds.add("menu_pages", bytes(whole.begin(), whole.begin() + whole.size() * 2 / 3));
 }
 
+// Texts with markup in the demo string table's stored form: tags of every
+// kind, unclosed tags, a text past the parser's buffer, a time marker of 20
+// digits, and two-byte characters standing for Japanese text.
+void text_markup_seeds(seed_folder& seeds)
+{
+    std::vector<wchar_t> map = vfx::lng_character_map(vfx::demo_string_entries());
+    map.push_back(0);
+    const auto stored = [&map](const std::string& text) {
+        bytes out;
+        for (char c : text)
+            for (u32 i = 1; i < map.size(); ++i)
+                if (map[i] == wchar_t(u8(c))) {
+                    out.push_back(u8(i));
+                    break;
+                }
+        return out;
+    };
+    for (const char* text : {"Press <use> at the crates.", "word<xpad_a>word <#xpad_b><BR><menu_ok>",
+                             "<timer> <load_progress> <download_progress> <money>", "a <b <c", "<time=2500>",
+                             "<time=99999999999999999999>", "<menu_back><MENU_BUY><stick_left_hold>"})
+        seeds.add("text_markup", stored(text));
+    seeds.add("text_markup", stored(std::string(5000, 'x')));
+    seeds.add("text_markup", stored("<" + std::string(5000, 'a') + ">"));
+    seeds.add("text_markup", bytes{0xE0, 0x01, 0xE1, 0x02, 0xE2, 0x03, 0x3C, 0xE3});
+}
+
 void hud_config_seeds(seed_folder& seeds)
 {
     const vfx::hud_config demo = vfx::demo_hud_config();
@@ -5579,6 +5605,7 @@ int main(int argc, char** argv)
     automove_seeds(seeds);
     hud_config_seeds(seeds);
     menu_page_seeds(seeds);
+    text_markup_seeds(seeds);
     player_arms_seeds(seeds);
     hud_container_seeds(seeds);
     hud_item_state_seeds(seeds);

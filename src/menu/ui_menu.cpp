@@ -200,4 +200,21 @@ void ui_menu::prev_control(bool wrap, bool force)
         set_active_control(order[at - 1], false);
 }
 
+ui_control* ui_menu::hover_control()
+{
+    u_vector<ui_control*> order;
+    if (!grown(order.assign(m_controls.begin(), m_controls.end()), "menu hover order"))
+        return nullptr;
+    shell_sort(order.data(), order.size(), by_layer);
+    for (ui_control* control : order) {
+        if (!control->allow_focus() || !control->pick())
+            continue;
+        const bool held = m_active && m_active->input_captured();
+        if (!control->test_flags(ui_control::flag_no_focus) && !held)
+            set_active_control(control, true);
+        return control;
+    }
+    return nullptr;
+}
+
 } // namespace umainmenu

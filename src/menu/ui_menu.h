@@ -87,6 +87,10 @@ public:
     // control that holds the keyboard keeps it unless `force`.
     void next_control(bool force = false);
     virtual void prev_control(bool wrap, bool force = false);
+    // The mouse: the first control by layer that allows focus and has the
+    // cursor over it takes the focus, unless it never takes focus (0x20)
+    // or the focused control holds the keyboard. Answers that control.
+    ui_control* hover_control();
 
     // The page's kind; the HUD stays drawn under pages of kinds 3 (hints)
     // and 7 (overlays).

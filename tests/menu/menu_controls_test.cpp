@@ -264,6 +264,31 @@ TEST_F(menu_controls, focus_follows_the_tab_order_and_keeps_equal_indices_in_pla
     EXPECT_EQ(page.focused_control(), made[1]);
 }
 
+TEST_F(menu_controls, the_control_under_the_cursor_takes_the_focus)
+{
+    ui_menu page;
+    page.menu_flags = ui_menu::flag_flat;
+    auto* low = new test_control(&page);
+    auto* high = new test_control(&page);
+    for (test_control* control : {high, low}) {
+        control->position(100, 100);
+        control->size(50, 50);
+        ASSERT_TRUE(page.adopt_control(control));
+    }
+    high->layer(2);
+    hud.cursor = {120, 120};
+    EXPECT_EQ(page.hover_control(), low) << "the lower layer first";
+    EXPECT_EQ(page.focused_control(), low);
+    EXPECT_EQ(low->entered, 1);
+    low->flags(ui_control::flag_no_focus);
+    high->flags(ui_control::flag_no_focus);
+    page.set_active_control(nullptr, false);
+    EXPECT_EQ(page.hover_control(), low);
+    EXPECT_EQ(page.focused_control(), nullptr) << "0x20 never takes the focus";
+    hud.cursor = {10, 10};
+    EXPECT_EQ(page.hover_control(), nullptr);
+}
+
 TEST_F(menu_controls, a_page_saves_its_controls_by_name_and_reads_them_back_in_that_order)
 {
     vfx::menu_page_record record;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/containers/u_vector.h"
 #include "core/log/log.h"
@@ -29,7 +30,7 @@ using localization::stable;
 constexpr u32 tag_name_capacity = 1024;
 
 struct named_tag {
-    const char* name;
+    std::string_view name;
     u32 code;
 };
 // After "menu_ok" and "menu_back", in the order they are tried.
@@ -120,16 +121,21 @@ private:
 reported_texts s_cut_texts;
 
 // Decodes the stored text into out (n > 0), at most n - 1 characters;
-// answers whether characters were left over.
-bool decode_stored(const str_shared& stored, wchar_t* out, u32 n, const stable* table)
+// answers whether characters were left over. With `offsets` (n entries)
+// each character's first byte in the stored text is noted, and after the
+// last one the end of what was decoded, so that words are cut from the
+// stored text as it stands.
+bool decode_stored(const str_shared& stored, wchar_t* out, u32 n, const stable* table, u32* offsets = nullptr)
 {
-    const char* at = stored.c_str() ? stored.c_str() : "";
+    const char* text = stored.c_str() ? stored.c_str() : "";
+    const char* at = text;
+    const bool mapped = has_map(table);
     u32 written = 0;
     bool more = false;
     while (*at) {
         wchar_t c;
         u32 bytes;
-        if (has_map(table)) {
+        if (mapped) {
             const stable::stored_char next = table->decode_char(at);
             c = next.c;
             bytes = next.bytes;
@@ -144,17 +150,21 @@ bool decode_stored(const str_shared& stored, wchar_t* out, u32 n, const stable* 
                 more = true;
                 break;
             }
+            if (offsets)
+                offsets[written] = u32(at - text);
             out[written++] = c;
         }
         at += bytes;
     }
     out[written] = 0;
+    if (offsets)
+        offsets[written] = u32(at - text);
     return more;
 }
 
-void decode_logged(const str_shared& stored, wchar_t* out, u32 n, const stable* table)
+void decode_logged(const str_shared& stored, wchar_t* out, u32 n, const stable* table, u32* offsets = nullptr)
 {
-    if (decode_stored(stored, out, n, table) && s_cut_texts.first(stored.crc()))
+    if (decode_stored(stored, out, n, table, offsets) && s_cut_texts.first(stored.crc()))
         rlog("! text markup: a text longer than %u characters is cut there (\"%.24s...\")", unsigned(n - 1),
              stored.c_str());
 }
@@ -212,13 +222,13 @@ s64 load_progress()
 }
 
 // The value tags: the text written to out, or false for another name.
-bool value_tag(const char* name, wchar_t* out, u32 n)
+bool value_tag(std::string_view name, wchar_t* out, u32 n)
 {
-    if (std::strcmp(name, "timer") == 0)
+    if (name == "timer")
         write_number(timer_seconds_left(), out, n);
-    else if (std::strcmp(name, "download_progress") == 0)
+    else if (name == "download_progress")
         write_number(s32(core.download_progress.load()), out, n);
-    else if (std::strcmp(name, "load_progress") == 0)
+    else if (name == "load_progress")
         write_number(load_progress(), out, n);
     else
         return false;
@@ -268,14 +278,16 @@ bool context_text(const char* name, wchar_t* out, u32 n)
 // The code of the tag `name` (lowered); -1 when it is none.
 s64 tag_code(const char* name, wchar_t* out, u32 n)
 {
-    if (std::strcmp(name, "menu_ok") == 0)
+    // Lengths first: most names are compared in a step or two.
+    const std::string_view tag(name);
+    if (tag == "menu_ok")
         return swap_circle_cross() ? code_menu_back : code_menu_ok;
-    if (std::strcmp(name, "menu_back") == 0)
+    if (tag == "menu_back")
         return swap_circle_cross() ? code_menu_ok : code_menu_back;
-    for (const named_tag& tag : fixed_tags)
-        if (std::strcmp(name, tag.name) == 0)
-            return tag.code;
-    if (value_tag(name, out, n))
+    for (const named_tag& fixed : fixed_tags)
+        if (tag == fixed.name)
+            return fixed.code;
+    if (value_tag(tag, out, n))
         return code_value;
     if (const s64 marker = time_marker(name); marker >= 0)
         return marker;
@@ -336,10 +348,43 @@ urender::font* key_font()
     return font(font_menu);
 }
 
+// The glyphs' one-character texts in the main table's stored form, made
+// once per table (made again when the main table is another one or its
+// map changed: a language switch).
+class glyph_texts {
+public:
+    str_shared get(char character)
+    {
+        const u8 index = u8(character) & 0x7F;
+        threading::scoped_lock<threading::spin_lock> hold(m_lock);
+        const stable* table = localization::g_stable;
+        const u32 map_size = table ? table->cmap().size() : 0;
+        if (table != m_table || map_size != m_map_size) {
+            for (str_shared& text : m_texts)
+                text = str_shared();
+            m_table = table;
+            m_map_size = map_size;
+        }
+        if (m_texts[index].size() == 0) {
+            const char text[2] = {character, 0};
+            m_texts[index] = encode_text(text);
+        }
+        return m_texts[index];
+    }
+
+private:
+    threading::spin_lock m_lock;
+    const stable* m_table = nullptr;
+    u32 m_map_size = 0;
+    str_shared m_texts[128];
+};
+
+glyph_texts s_glyphs;
+
 str_shared glyph(const char* character, urender::font*& into)
 {
     into = symbols();
-    return encode_text(character);
+    return s_glyphs.get(character[0]);
 }
 
 str_shared key_name_in(int key, urender::font*& into)
@@ -539,7 +584,9 @@ void cut_units(text_units& units, const str_shared& text, const localization::st
     if (!table)
         table = localization::g_stable;
     wchar_t wide[parse_capacity];
-    decode_logged(text, wide, parse_capacity, table);
+    u32 offsets[parse_capacity];
+    decode_logged(text, wide, parse_capacity, table, offsets);
+    const char* stored = text.c_str() ? text.c_str() : "";
     const bool jp = japanese();
     wchar_t value[parse_capacity];
     for (const wchar_t* at = wide; *at;) {
@@ -561,8 +608,11 @@ void cut_units(text_units& units, const str_shared& text, const localization::st
         text_unit* unit = units.emplace_back();
         if (!grown(unit != nullptr, "text units"))
             return;
-        if (word.code == code_plain)
-            unit->text = encode_span(first, u32(last - first), table);
+        if (word.code == code_plain) {
+            // The word's own stored bytes, not encoded again.
+            const u32 from = offsets[first - wide], to = offsets[last - wide];
+            unit->text = str_shared(stored + from, to - from, 0);
+        }
         else if (word.code == code_value)
             unit->text = localization::translate_name(value, table);
         else {
@@ -618,14 +668,15 @@ str_shared get_appropriate_symbol(int action, urender::font*& into, bool hold)
     if (key >= 0 && key <= 247)
         return get_key_name(key, true);
     const char* character = pad_key_glyph(key, hold);
-    return character ? encode_text(character) : str_shared();
+    return character ? s_glyphs.get(character[0]) : str_shared();
 }
 
 str_shared get_key_name(int key, bool encoded)
 {
     static constexpr const char* mouse_texts[] = {"$lmb",     "$rmb",     "$mmb",     "$mouse_3",
                                                   "$mouse_4", "$mouse_5", "$mouse_6", "$mouse_7"};
-    wchar_t name[clip_capacity] = {};
+    wchar_t name[clip_capacity];
+    name[0] = 0;
     if (key >= 240 && key <= 247) {
         const str_shared text = locale{str_shared(mouse_texts[key - 240])}.value();
         if (encoded)

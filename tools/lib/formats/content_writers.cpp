@@ -229,39 +229,9 @@ bool write_demo_body_meshes(const std::filesystem::path& root)
 
 } // namespace
 
-bool write_demo_content(const std::string& folder)
+std::vector<std::pair<std::string, std::string>> demo_string_entries()
 {
-    const std::filesystem::path root(folder);
-    chunk_file config;
-    config.chunk(config_chunk_id("content\\scripts\\language_type.bin"), language_table({{"us", 1, true}}));
-    add_demo_type_tables(config);
-    add_demo_level_tables(config);
-    add_demo_level_static_data(config);
-    add_demo_player_class(config);
-    std::vector<std::string> static_textures = demo_static_textures();
-    static_textures.push_back(demo_arms_texture);
-    config.chunk(config_chunk_id("content\\scripts\\render_static_textures.bin"),
-                 static_textures_file(static_textures));
-    // The console's background asks for the user-interface effect, which the
-    // demo's shader caches do not hold yet: it draws with "_default".
-    config.chunk(config_chunk_id("content\\scripts\\render_subst_all.bin"),
-                 render_subst_file({{"ui_base", "_default"}, {"level\\default", "deffer"}}));
-    config.chunk(config_chunk_id("content\\scripts\\gamedata.bin"), demo_gamedata_table());
-    config.chunk(config_chunk_id("content\\scripts\\materials.bin"),
-                 material_library_bytes(demo_material_library(), false));
-    // Tracers show within 30 m of the view: a bullet flies tens of metres
-    // in one of the demo's frames.
-    config.chunk(bullet_manager_chunk_id(), bullet_manager_bytes({.tracer_radius = 30}, false));
-    config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
-    config.chunk(config_chunk_id("content\\scripts\\color_anim_lib.bin"), color_anim_library(demo_color_anims(), 0));
-    add_demo_loading_screen(config);
-    config.chunk(config_chunk_id("content\\scripts\\hud_manager.bin"), hud_config_file(demo_hud_config(), 0));
-    config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
-    config.chunk(script_chunk_id("demo_body"), anim_script(demo_body_script()));
-    config.chunk(sequence_chunk_id("demo_body"), sequence_archive(demo_body_sequences()));
-    add_demo_arms_data(config);
-    config.chunk(script_chunk_id("proc_body"), anim_script(proc_body_script()));
-    const std::vector<std::pair<std::string, std::string>> entries = {
+    return {
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
         {"$overwrite_progress_message", "Overwrite the saved progress?"},
@@ -304,6 +274,41 @@ bool write_demo_content(const std::string& folder)
         {"$hint_reload", "R"},
         {"$hint_reload_pad", "X"},
     };
+}
+
+bool write_demo_content(const std::string& folder)
+{
+    const std::filesystem::path root(folder);
+    chunk_file config;
+    config.chunk(config_chunk_id("content\\scripts\\language_type.bin"), language_table({{"us", 1, true}}));
+    add_demo_type_tables(config);
+    add_demo_level_tables(config);
+    add_demo_level_static_data(config);
+    add_demo_player_class(config);
+    std::vector<std::string> static_textures = demo_static_textures();
+    static_textures.push_back(demo_arms_texture);
+    config.chunk(config_chunk_id("content\\scripts\\render_static_textures.bin"),
+                 static_textures_file(static_textures));
+    // The console's background asks for the user-interface effect, which the
+    // demo's shader caches do not hold yet: it draws with "_default".
+    config.chunk(config_chunk_id("content\\scripts\\render_subst_all.bin"),
+                 render_subst_file({{"ui_base", "_default"}, {"level\\default", "deffer"}}));
+    config.chunk(config_chunk_id("content\\scripts\\gamedata.bin"), demo_gamedata_table());
+    config.chunk(config_chunk_id("content\\scripts\\materials.bin"),
+                 material_library_bytes(demo_material_library(), false));
+    // Tracers show within 30 m of the view: a bullet flies tens of metres
+    // in one of the demo's frames.
+    config.chunk(bullet_manager_chunk_id(), bullet_manager_bytes({.tracer_radius = 30}, false));
+    config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
+    config.chunk(config_chunk_id("content\\scripts\\color_anim_lib.bin"), color_anim_library(demo_color_anims(), 0));
+    add_demo_loading_screen(config);
+    config.chunk(config_chunk_id("content\\scripts\\hud_manager.bin"), hud_config_file(demo_hud_config(), 0));
+    config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
+    config.chunk(script_chunk_id("demo_body"), anim_script(demo_body_script()));
+    config.chunk(sequence_chunk_id("demo_body"), sequence_archive(demo_body_sequences()));
+    add_demo_arms_data(config);
+    config.chunk(script_chunk_id("proc_body"), anim_script(proc_body_script()));
+    const std::vector<std::pair<std::string, std::string>> entries = demo_string_entries();
     const bytes strings = lng_file(entries);
     if (!write_demo_fonts(config, root, lng_character_map(entries)) || !write_demo_environment(config, root))
         return false;
