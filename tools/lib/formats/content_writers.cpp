@@ -255,6 +255,10 @@ std::vector<std::pair<std::string, std::string>> demo_string_entries()
         {"$mouse_6", "Mouse 7"},
         {"$mouse_7", "Mouse 8"},
         {"$key_not_defined", "(no key)"},
+        // The dialog's answer captions, which showed their keys while a
+        // missing key still showed itself.
+        {"$exchange_accept", "Accept"},
+        {"$exchange_cancel", "Cancel"},
         {"$key_name_characters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 ?"},
         {"$pad_glyph_characters", "ABXY_`]^LjSOChlmqso-ki<>"},
         // The use prompt's hint, right of its icon.
