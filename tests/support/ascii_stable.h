@@ -1,7 +1,10 @@
 #pragma once
-// A string table of printable ASCII and U+F8FF for tests of texts: stored
-// forms made with `stored`, entries added with `add`; installed as the main
-// table for the scope of the object and the one before put back after.
+// A string table of ASCII and U+F8FF for tests of texts, whose map gives
+// each ASCII character its own code as index, so that the stored form of
+// ASCII text is the text itself: stored forms made with `stored`, entries
+// added with `add` (or `echo`, a key whose text is the key); installed as
+// the main table for the scope of the object and the one before put back
+// after.
 
 #include <string>
 
@@ -15,8 +18,7 @@ public:
     ascii_stable()
     {
         u_vector<wchar_t> map;
-        (void)map.push_back(0);
-        for (wchar_t c = 32; c < 127; ++c)
+        for (wchar_t c = 0; c < 127; ++c)
             (void)map.push_back(c);
         (void)map.push_back(localization::stable::missing_char);
         table.assign_cmap(map);
@@ -36,6 +38,7 @@ public:
         return out;
     }
     void add(const char* key, const std::wstring& text) { table.append(str_shared(key), stored(text)); }
+    void echo(const std::string& key) { add(key.c_str(), std::wstring(key.begin(), key.end())); }
 
     localization::stable table;
 

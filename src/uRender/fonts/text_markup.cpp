@@ -708,9 +708,12 @@ str_shared get_key_name(int key, bool encoded)
             if (!shown())
                 name[0] = 0;
         }
-        if (!name[0])
-            for (u32 i = 0; unknown_key_name[i]; ++i)
+        if (!name[0]) {
+            u32 i = 0;
+            for (; unknown_key_name[i]; ++i)
                 name[i] = wchar_t(unknown_key_name[i]);
+            name[i] = 0;
+        }
         if (encoded)
             return localization::translate_name(name, table);
     }

@@ -52,6 +52,10 @@ struct cached_number {
 
 threading::spin_lock s_numbers_lock;
 u_vector<cached_number> s_numbers;
+// The table the cached texts were encoded through: another one (or its map
+// changed) empties the cache.
+const stable* s_numbers_table = nullptr;
+u32 s_numbers_map_size = 0;
 
 // The first cache entry not below `number`.
 u32 lower_bound(int number)
@@ -114,6 +118,12 @@ str_shared translate_name(const char* name, const stable* table)
 str_shared translate_number(int number)
 {
     threading::scoped_lock<threading::spin_lock> hold(s_numbers_lock);
+    const u32 map_size = g_stable ? g_stable->cmap().size() : 0;
+    if (g_stable != s_numbers_table || map_size != s_numbers_map_size) {
+        s_numbers.clear();
+        s_numbers_table = g_stable;
+        s_numbers_map_size = map_size;
+    }
     const u32 at = lower_bound(number);
     if (at < s_numbers.size() && s_numbers[at].number == number)
         return s_numbers[at].text;
