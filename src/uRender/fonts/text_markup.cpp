@@ -430,7 +430,7 @@ const char* thumb_glyph(bool left, bool hold)
 }
 
 // The glyph of a tag code, or null for codes that have none.
-const char* tag_glyph(u32 code, bool hold)
+const char* tag_glyph(u32 code)
 {
     const bool swapped_buttons = swap_circle_cross();
     switch (code) {
@@ -469,7 +469,6 @@ const char* tag_glyph(u32 code, bool hold)
     case code_stick_right_hold:
         return "h";
     default:
-        (void)hold;
         return nullptr;
     }
 }
@@ -650,10 +649,10 @@ void process_text_unit(text_unit& unit)
         if (!gamepad_mode())
             unit.text = key_name_in(tag.key, unit.font);
         else
-            unit.text = glyph(tag.pad_glyph ? tag.pad_glyph : tag_glyph(tag.pad_code, false), unit.font);
+            unit.text = glyph(tag.pad_glyph ? tag.pad_glyph : tag_glyph(tag.pad_code), unit.font);
         return;
     }
-    if (const char* character = tag_glyph(code, unit.hold != 0))
+    if (const char* character = tag_glyph(code))
         unit.text = glyph(character, unit.font);
 }
 

@@ -25,8 +25,10 @@
 // text.
 //
 // Threads: any thread that may read the string table and the input
-// service's bindings (the HUD's frame step, the render passes); the
-// countdown and the logged-texts record are atomics and a spin lock.
+// service's bindings (the HUD's frame step, the render passes). The
+// countdown's end is an atomic; the record of texts already logged and the
+// glyphs' texts (made once per table) each sit under a spin lock of their
+// own, held only for the lookup.
 
 #include "core/strings/str_shared.h"
 #include "core/types.h"
