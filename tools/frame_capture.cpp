@@ -87,6 +87,7 @@
 #include "uRender/front/crender.h"
 #include "uRender/front/flares.h"
 #include "uRender/fonts/subtitle_manager.h"
+#include "uRender/front/font.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/lights/light_proxy.h"
@@ -104,6 +105,8 @@
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/services/locale.h"
+#include "vEdiroz/services/stable.h"
 #include "vEdiroz/window/window.h"
 #include "vs_blocks/actions/world/vs_lightning_actions.h"
 #include "vs_blocks/refs/entity_refs.h"
@@ -893,6 +896,59 @@ float hint_letters(const presented_frame& shown, const presented_frame& plain)
 // line of thin letters lights about 1 % of its rectangle.
 constexpr float letters_shown = 0.004f;
 
+// The hint's unit that names the use key: the text laid out as the hint
+// draws it, the unit in the "menu" font. Its text as plain characters and
+// its place on screen (fractions of the screen; the hint's fonts draw
+// above the y of their units).
+struct key_unit {
+    bool found = false;
+    std::string text;
+    region place{};
+};
+
+key_unit hint_key_unit(const subtitle_manager::hint_view& hint)
+{
+    namespace sm = subtitle_manager;
+    sm::set_hint_fonts(sm::hint_font_size / sm::design_height, 1.3f, 0xFFFFFFFFu);
+    sm::text_units units;
+    sm::get_hint_units(locale{hint.key}.value(), sm::font(sm::font_regular2), sm::get_irect(hint.rect),
+                       sm::hint_line_spacing(), urender::h_left, urender::v_top, units);
+    const float window_width = float(engine.window().width());
+    key_unit found;
+    for (const sm::text_unit& unit : units) {
+        if (!unit.font || unit.font != sm::font(sm::font_menu) || unit.text.size() == 0 || window_width <= 0)
+            continue;
+        wchar_t wide[64];
+        localization::g_stable->decode(unit.text, wide, 64);
+        for (const wchar_t* c = wide; *c; ++c)
+            found.text.push_back(char(*c));
+        const float width = unit.font->size_of(unit.text.c_str()) / window_width * 2;
+        const float height = unit.font->get_size(false) / sm::design_height * 2;
+        found.place = {(unit.x + 1) / 2, (unit.y - height + 1) / 2, (unit.x + width + 1) / 2, (unit.y + 1) / 2};
+        found.found = true;
+        break;
+    }
+    return found;
+}
+
+// The hint shows the use key's name, "E", in its text: the unit that names
+// it lights its place in `shown` against `hidden`; `shown` is written as
+// "hint.png".
+bool hint_shows_the_use_key(const subtitle_manager::hint_view& hint, const presented_frame& shown,
+                            const presented_frame& hidden)
+{
+    (void)write_presented(in_frame_folder("hint.png"), !shown.rgb.empty());
+    const key_unit key = hint_key_unit(hint);
+    const float letters = key.found ? brightening(shown, hidden, key.place) : 0;
+    const bool right = key.found && key.text == "E" && letters > 3;
+    if (right)
+        std::printf("frame_capture: the hint shows the use key\n");
+    else
+        std::printf("frame_capture: the hint does not show the use key ('%s', lit %.1f)\n", key.text.c_str(),
+                    double(letters));
+    return right;
+}
+
 bool hint_shows_and_goes(const presented_frame& frame)
 {
     const locale key{str_shared(vfx::demo_hint_key)};
@@ -905,11 +961,13 @@ bool hint_shows_and_goes(const presented_frame& frame)
     subtitle_manager::show_hint(key, shown.rect, shown.background);
     vfx::demo_frames_until([] { return subtitle_manager::current_hint().alpha >= 1; }, 400);
     const bool again = capture_presented() && hint_letters(s_presented, hidden) > letters_shown;
+    const bool key_shown = again && hint_shows_the_use_key(shown, s_presented, hidden);
     subtitle_manager::hints_available(false);
     const bool off_captured = capture_presented();
     const float left = off_captured ? hint_letters(s_presented, hidden) : 1;
     subtitle_manager::hints_available(true);
-    const bool right = shown.shown && faded && hidden_captured && letters > letters_shown && again && left < 0.002f;
+    const bool right =
+        shown.shown && faded && hidden_captured && letters > letters_shown && again && key_shown && left < 0.002f;
     std::printf("frame_capture: the hint %s (%.1f%% of its rectangle lit, %.1f%% with hints off); it %s\n",
                 right ? "shows its text, fades when hidden and goes when hints are off" : "does not behave",
                 double(letters * 100), double(left * 100), faded ? "faded out" : "did not fade out");

@@ -57,6 +57,7 @@
 #include "graphics/color_anim_writer.h"
 #include "level/fly_path_writer.h"
 #include "game_data/hud_config_writer.h"
+#include "menu/menu_page_writer.h"
 #include "game_data/hud_container_writer.h"
 #include "game/camera/camera_track.h"
 #include "formats/package_writer.h"
@@ -922,6 +923,60 @@ void dialog_seeds(seed_folder& seeds, const vfx::hud_config& demo)
 
 // The HUD's configuration in both section modes, tagged and plain, with a
 // section left out and cut; its saved record.
+// Menu pages: the demo page in every archive form, pages of the numbers
+// that name only a base (17, 18), a control naming itself as its group, a
+// list past its 65,535 controls, and the demo page cut short.
+void menu_page_seeds(seed_folder& seeds)
+{
+    const vfx::menu_page_record demo = vfx::demo_menu_page();
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(archive_def::inline_sections),
+                       u8(archive_def::debug_info | archive_def::inline_sections)})
+        seeds.add("menu_pages", vfx::menu_page_file(demo, options));
+    vfx::menu_page_record bases = demo;
+    for (u32 type : {17u, 18u}) {
+        vfx::menu_control_record base;
+        base.type = type;
+        base.name = "base_" + std::to_string(type);
+        bases.controls.push_back(base);
+    }
+    seeds.add("menu_pages", vfx::menu_page_file(bases, 0));
+    vfx::menu_page_record self = demo;
+    self.controls[0].name = "self";
+    self.controls[0].group_name = "self";
+    seeds.add("menu_pages", vfx::menu_page_file(self, archive_def::debug_info));
+    vfx::menu_page_record crowded;
+    crowded.controls.assign(70000, demo.controls[1]);
+    seeds.add("menu_pages", vfx::menu_page_file(crowded, 0));
+    const bytes whole = vfx::menu_page_file(demo, 0);
+    seeds.add("menu_pages", bytes(whole.begin(), whole.begin() + whole.size() * 2 / 3));
+}
+
+// Texts with markup in the demo string table's stored form: tags of every
+// kind, unclosed tags, a text past the parser's buffer, a time marker of 20
+// digits, and two-byte characters standing for Japanese text.
+void text_markup_seeds(seed_folder& seeds)
+{
+    std::vector<wchar_t> map = vfx::lng_character_map(vfx::demo_string_entries());
+    map.push_back(0);
+    const auto stored = [&map](const std::string& text) {
+        bytes out;
+        for (char c : text)
+            for (u32 i = 1; i < map.size(); ++i)
+                if (map[i] == wchar_t(u8(c))) {
+                    out.push_back(u8(i));
+                    break;
+                }
+        return out;
+    };
+    for (const char* text : {"Press <use> at the crates.", "word<xpad_a>word <#xpad_b><BR><menu_ok>",
+                             "<timer> <load_progress> <download_progress> <money>", "a <b <c", "<time=2500>",
+                             "<time=99999999999999999999>", "<menu_back><MENU_BUY><stick_left_hold>"})
+        seeds.add("text_markup", stored(text));
+    seeds.add("text_markup", stored(std::string(5000, 'x')));
+    seeds.add("text_markup", stored("<" + std::string(5000, 'a') + ">"));
+    seeds.add("text_markup", bytes{0xE0, 0x01, 0xE1, 0x02, 0xE2, 0x03, 0x3C, 0xE3});
+}
+
 void hud_config_seeds(seed_folder& seeds)
 {
     const vfx::hud_config demo = vfx::demo_hud_config();
@@ -5582,6 +5637,8 @@ int main(int argc, char** argv)
     camera_target_seeds(seeds);
     automove_seeds(seeds);
     hud_config_seeds(seeds);
+    menu_page_seeds(seeds);
+    text_markup_seeds(seeds);
     player_arms_seeds(seeds);
     hud_container_seeds(seeds);
     hud_item_state_seeds(seeds);

@@ -35,14 +35,6 @@ menu_manager* menu_manager::instance()
     return g_mainmenu;
 }
 
-void ui_menu::deactivated()
-{
-    menu_hide_listener* listener = m_hide_listener;
-    m_hide_listener = nullptr;
-    if (listener)
-        listener->on_hide_menu();
-}
-
 ui_menu* menu_manager::show(const str_shared& menu, const gtl::weak_ptr<uobject>& owner)
 {
     ui_menu* page = find(menu);

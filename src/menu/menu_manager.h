@@ -14,76 +14,16 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
+#include "menu/controls/ui_control.h"
+#include "menu/ui_menu.h"
 #include "sound/credits.h"
 #include "uRender/front/menu_drawing.h"
 #include "vEdiroz/services/locale.h"
 
 class uobject;
 struct engine_camera;
-namespace umainmenu {
-class ui_list_box;
-class ui_random_hint;
-}
-
-// A control of a main-menu page.
-class ui_control {
-public:
-    virtual ~ui_control() = default;
-    // The control as a list box, or null.
-    virtual umainmenu::ui_list_box* dcast_ui_list_box() { return nullptr; }
-    // The control as a random tip, or null.
-    virtual umainmenu::ui_random_hint* dcast_ui_random_hint() { return nullptr; }
-    // Enables or disables the control.
-    virtual void enabled(bool on) { (void)on; }
-};
 
 namespace umainmenu {
-
-// Told when the page it listens to is deactivated.
-class menu_hide_listener {
-public:
-    virtual void on_hide_menu() = 0;
-
-protected:
-    ~menu_hide_listener() = default;
-};
-
-// A page of the main menu.
-class ui_menu {
-public:
-    virtual ~ui_menu() = default;
-    // The page's control of that name, or null.
-    virtual ui_control* get_control_by_name(const str_shared& control) { (void)control; return nullptr; }
-    // The control that has the focus, or null.
-    virtual ui_control* focused_control() { return nullptr; }
-    // Moves the focus to the previous control.
-    virtual void prev_control(bool wrap) { (void)wrap; }
-
-    // The page's kind; the HUD stays drawn under pages of kinds 3 (hints)
-    // and 7 (overlays).
-    virtual u8 type() const { return page_type; }
-
-    // The page's one listener (null: none); a listener that goes away
-    // first clears itself.
-    void set_hide_listener(menu_hide_listener* listener) { m_hide_listener = listener; }
-    menu_hide_listener* hide_listener() const { return m_hide_listener; }
-    // The page was deactivated: tells its listener once and forgets it.
-    void deactivated();
-
-    // The page's depth for a stereoscopic display; -1 without a model.
-    virtual float get_depth() const { return -1.0f; }
-
-    str_shared name;
-    // Bit 7: the renderer clears the screen before it draws the menus.
-    u8 flags = 0;
-    u8 page_type = 0;
-    // The page's object in the scene; empty or gone: the page is not in
-    // the scene.
-    gtl::weak_ptr<uobject> world_object;
-
-private:
-    menu_hide_listener* m_hide_listener = nullptr;
-};
 
 // Told when the user closes a message box: the control pressed and its name.
 using message_callback = fastdelegate::FastDelegate2<ui_control*, const str_shared&>;

@@ -29,9 +29,12 @@ public:
         u32 flags = item_new;
     };
 
+    static constexpr control_type type_number = 34;
+
+    control_type type() const override { return type_number; }
     ui_list_box* dcast_ui_list_box() override { return this; }
-    // The list was filled anew.
-    virtual void on_activate() {}
+    // The list was filled anew (and the page opens): the base's activation.
+    bool on_activate() override { return ui_control::on_activate(); }
     virtual void select_item(u32 position) { (void)position; }
 
     u_vector<list_item> items;

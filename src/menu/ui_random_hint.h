@@ -16,6 +16,9 @@ namespace umainmenu {
 
 class ui_random_hint : public ui_control {
 public:
+    static constexpr control_type type_number = 14;
+
+    control_type type() const override { return type_number; }
     ui_random_hint* dcast_ui_random_hint() override { return this; }
 
     // Keeps the prefix and deals the numbers 1 to count in an order drawn

@@ -170,6 +170,9 @@ public:
         return &m_current;
     }
     const archive_ptr& current() const { return m_current; }
+    // The current record lies in place in the parent's stream: its end is
+    // known only to whoever reads all its fields.
+    bool current_is_parent() const { return m_current && m_current == m_parent; }
 
     // For a walker that reads or writes records in place through a cursor
     // of its own (archive_record.h): the current record is the parent

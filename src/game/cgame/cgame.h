@@ -447,7 +447,7 @@ public:
     // "active_item", "use_item" or "use_ammo": the string-table key of the
     // item the hint names, as a locale; false (the locale unchanged)
     // without a level, a controlled object or such an item.
-    bool get_context_text(const char* key, locale& text) const;
+    bool get_context_text(const char* key, locale& text) const override;
     void ammo_types_fill_chooser(const choose::pattern* pattern, u_vector<choose::item>& items) const;
 
     // ---- the weapon tables ----

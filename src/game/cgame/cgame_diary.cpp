@@ -43,7 +43,7 @@ const u_vector<diary_level_rec>& cgame::diary_levels(const str_shared& edition) 
 
 void cgame::fill_diary_menu(umainmenu::ui_menu* page) const
 {
-    ui_control* control = page ? page->get_control_by_name(menu_names()->list_box) : nullptr;
+    umainmenu::ui_control* control = page ? page->get_control_by_name(menu_names()->list_box) : nullptr;
     list_box* box = control ? control->dcast_ui_list_box() : nullptr;
     if (!box)
         return;
@@ -89,7 +89,7 @@ void cgame::fill_diary_menu(umainmenu::ui_menu* page) const
         if (i + 1 < table.size())
             add_item(*box, str_shared(), str_shared(), str_shared(), list_box::item_new | list_box::item_disabled);
     }
-    box->on_activate();
+    (void)box->on_activate();
     box->select_item(selected);
     diary_show_request = 0;
     diary_added_note = -1;

@@ -432,7 +432,7 @@ void igame::refresh_lb_menu_cb()
     if (!g_level)
         return;
     umainmenu::ui_menu* page = mainmenu()->find(str_shared("default"));
-    ui_control* button = page ? page->get_control_by_name(str_shared("btn_leaderboard")) : nullptr;
+    umainmenu::ui_control* button = page ? page->get_control_by_name(str_shared("btn_leaderboard")) : nullptr;
     if (!button)
         return;
     const bool ready = leaderboard->ready();

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "uRender/fonts/subtitle_manager_local.h"
+#include "uRender/fonts/text_markup.h"
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/stable.h"
+#include "vEdiroz/services/stable_text.h"
 #include "vEdiroz/window/window.h"
 
 namespace subtitle_manager {
@@ -66,60 +68,81 @@ struct line_span {
     float width;
 };
 
-// Splits `text` into words placed from the rectangle's top left; records
-// each line's span and answers the number of lines.
-void place_words(const char* text, urender::font* font, const _vec4<float>& rect, const layout_metrics& m,
-                 text_units& out, u_vector<line_span>& lines)
-{
+// The layout's pen over the lines of one text.
+struct line_pen {
     u32 line = 0;
     float pen = 0;
-    u32 line_first = 0;
-    const auto close_line = [&](float width) {
-        grown(lines.push_back(line_span{line_first, out.size() - line_first, width}), "text layout");
+    u32 first = 0;
+};
+
+// Places the markup units of one line of `text` (no line feeds in it) from
+// the pen on; a "br" tag and a unit that would leave the rectangle start a
+// new line (never before a glued unit). With `glyphs` the tags take their
+// glyphs or key names (hints, captions), else they draw nothing
+// (subtitles).
+void place_line(const str_shared& text, urender::font* font, const _vec4<float>& rect, const layout_metrics& m,
+                bool glyphs, line_pen& at, text_units& out, u_vector<line_span>& lines)
+{
+    const auto close_line = [&]() {
+        grown(lines.push_back(line_span{at.first, out.size() - at.first, at.pen}), "text layout");
+        ++at.line;
+        at.pen = 0;
+        at.first = out.size();
     };
-    for (const char* p = text; *p;) {
-        const localization::stable::stored_char first = char_at(p);
-        if (!first.bytes)
-            break;
-        if (first.c == L'\n') {
-            close_line(pen > 0 ? pen - m.space_width : 0);
-            ++line;
-            pen = 0;
-            line_first = out.size();
-            p += first.bytes;
+    text_units words;
+    parse_words(words, text, localization::g_stable);
+    for (text_unit& word : words) {
+        word.font = font;
+        if (glyphs)
+            process_text_unit(word);
+        if (word.code == code_br) {
+            close_line();
             continue;
         }
-        if (first.c == L' ') {
-            p += first.bytes;
+        if (word.text.size() == 0)
             continue;
+        const float width = drawn_width(word.font, word.text.c_str());
+        float gap = at.pen > 0 && !word.glued ? m.space_width : 0;
+        if (at.pen > 0 && !word.glued && at.pen + gap + width > rect.z) {
+            close_line();
+            gap = 0;
         }
-        const char* end = p;
-        for (localization::stable::stored_char next = first; next.bytes && next.c != L' ' && next.c != L'\n';
-             next = char_at(end))
-            end += next.bytes;
-        const u32 length = u32(end - p);
-        const str_shared word(p, length, 0);
-        const float width = drawn_width(font, word.c_str());
-        if (pen > 0 && pen + width > rect.z) {
-            close_line(pen - m.space_width);
-            ++line;
-            pen = 0;
-            line_first = out.size();
-        }
-        text_unit* unit = out.emplace_back();
+        text_unit* unit = out.emplace_back(word);
         if (!grown(unit != nullptr, "text layout"))
             return;
-        unit->font = font;
-        unit->text = word;
-        unit->x = rect.x + pen;
-        unit->y = rect.y + float(line) * m.line_height;
-        unit->line = line;
-        pen += width + m.space_width;
-        p = end;
+        unit->x = rect.x + at.pen + gap;
+        unit->y = rect.y + float(at.line) * m.line_height;
+        unit->line = at.line;
+        at.pen += gap + width;
+    }
+}
+
+// Splits `text` at its line feeds and places each line's units from the
+// rectangle's top left; records each line's span.
+void place_words(const char* text, urender::font* font, const _vec4<float>& rect, const layout_metrics& m, bool glyphs,
+                 text_units& out, u_vector<line_span>& lines)
+{
+    line_pen at;
+    const char* line_start = text;
+    for (const char* p = text;;) {
+        const localization::stable::stored_char next = char_at(p);
+        if (next.bytes && next.c != L'\n') {
+            p += next.bytes;
+            continue;
+        }
+        place_line(str_shared(line_start, u32(p - line_start), 0), font, rect, m, glyphs, at, out, lines);
+        if (!next.bytes)
+            break;
+        grown(lines.push_back(line_span{at.first, out.size() - at.first, at.pen}), "text layout");
+        ++at.line;
+        at.pen = 0;
+        at.first = out.size();
+        p += next.bytes;
+        line_start = p;
     }
     // A text without words takes no line.
     if (!out.empty())
-        close_line(pen > 0 ? pen - m.space_width : 0);
+        grown(lines.push_back(line_span{at.first, out.size() - at.first, at.pen}), "text layout");
 }
 
 // Where in its line a unit's y puts the text, by how its font aligns a
@@ -142,12 +165,12 @@ float line_offset(const urender::font* font, float line_height)
 }
 
 _vec2<float> layout(const str_shared& text, urender::font* font, const _vec4<float>& rect, float line_spacing,
-                    int h_align, int v_align, text_units& out)
+                    int h_align, int v_align, bool glyphs, text_units& out)
 {
     out.clear();
     const layout_metrics m = metrics_of(font, line_spacing);
     u_vector<line_span> lines;
-    place_words(text.c_str(), font, rect, m, out, lines);
+    place_words(text.c_str() ? text.c_str() : "", font, rect, m, glyphs, out, lines);
     float widest = 0;
     for (const line_span& span : lines)
         widest = span.width > widest ? span.width : widest;
@@ -185,6 +208,7 @@ void destroy()
 // game thread's frames, so the blocks' records are not being used.
 void retranslate()
 {
+    localization::clear_number_cache();
     refresh_vs_text();
 }
 
@@ -274,13 +298,13 @@ _vec4<float> get_irect(const _vec4<float>& design)
 _vec2<float> get_subt_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,
                             float line_spacing, text_units& out)
 {
-    return layout(text, font, rect, line_spacing, 0, 0, out);
+    return layout(text, font, rect, line_spacing, 0, 0, false, out);
 }
 
 _vec2<float> get_hint_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,
                             float line_spacing, int h_align, int v_align, text_units& out)
 {
-    return layout(text, font, rect, line_spacing, h_align, v_align, out);
+    return layout(text, font, rect, line_spacing, h_align, v_align, true, out);
 }
 
 float hint_line_spacing()
@@ -290,13 +314,7 @@ float hint_line_spacing()
 
 str_shared translate_name(const wchar_t* text)
 {
-    if (localization::g_stable && !localization::g_stable->cmap().empty())
-        return localization::g_stable->encode(text);
-    char narrow[1024];
-    u32 length = 0;
-    for (; text[length] && length + 1 < sizeof(narrow); ++length)
-        narrow[length] = text[length] < 256 ? char(text[length]) : '?';
-    return str_shared(narrow, length, 0);
+    return localization::translate_name(text, localization::g_stable);
 }
 
 } // namespace subtitle_manager

@@ -40,12 +40,22 @@ inline constexpr float design_height = 768;
 enum font_id : u32 { font_regular, font_regular2, font_typewriter, font_symbols, font_menu, font_count };
 
 // A piece of laid-out text: its font, its text in the string table's
-// stored form, its normalised position and its line (from 0).
+// stored form, its normalised position and its line (from 0). `code` is 0
+// for text, else the markup it came from (text_markup.h): an input action
+// (1..255), a tag (257..286) or a time marker (1000 + ms); `start` and
+// `duration` (ms, 0 always) time a subtitle's unit; `hold` marks a tag
+// written with "#", `glued` a unit no space precedes (no line breaks
+// before it).
 struct text_unit {
     urender::font* font = nullptr;
     str_shared text;
     float x = 0, y = 0;
+    u32 code = 0;
+    u32 start = 0;
+    u32 duration = 0;
     u32 line = 0;
+    u8 hold = 0;
+    u8 glued = 0;
 };
 using text_units = u_hvector<text_unit, 4>;
 

@@ -272,6 +272,13 @@ public:
     // The player's current difficulty is a ranger-mode one; false without a
     // controlled player.
     virtual bool is_ranger_mode_active() const { return false; }
+    // The text the game supplies for a markup tag of that name (a value only
+    // the game knows), filled into `text`; false for a name it does not know.
+    virtual bool get_context_text(const char* name, locale& text) const
+    {
+        (void)name, (void)text;
+        return false;
+    }
     // Told by "map" which level it is about to load: reads the level's
     // screen description and answers its network game mode.
     virtual int maploader_mp(const str_shared& map)

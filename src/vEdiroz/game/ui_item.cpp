@@ -1,6 +1,7 @@
 #include "vEdiroz/game/ui_item.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/archive/u_archive.h"
 #include "core/math/coloranim.h"
@@ -94,11 +95,20 @@ float ui_item::get_scaley(int align)
     return align ? std::min(y, screen_width() / design_width) : y;
 }
 
+// Where the design space's left edge lies on screen for a proportional
+// alignment: 1 at the screen's left, 3 at its right, 2 (and the others)
+// centred.
+float ui_item::proportional_left(int align)
+{
+    const float spare = screen_width() - design_width * get_scalex(align);
+    return align == 1 ? 0.0f : align == 3 ? spare : spare * 0.5f;
+}
+
 float ui_item::client_to_screen_x(float x, int align)
 {
     if (!align)
         return x * screen_width() / design_width;
-    return screen_width() * 0.5f + (x - design_width * 0.5f) * get_scalex(align);
+    return proportional_left(align) + x * get_scalex(align);
 }
 
 float ui_item::client_to_screen_y(float y, int align)
@@ -117,7 +127,7 @@ float ui_item::screen_to_client_x(float x, int align)
 {
     if (!align)
         return x * design_width / screen_width();
-    return design_width * 0.5f + (x - screen_width() * 0.5f) / get_scalex(align);
+    return (x - proportional_left(align)) / get_scalex(align);
 }
 
 float ui_item::screen_to_client_y(float y, int align)
@@ -213,6 +223,24 @@ void ui_item::draw(float opacity, u32* colour_out, float, const u32* colour_over
             v.y = px * transform->i.y + py * transform->j.y + transform->c.y;
         }
     g_shell_render->draw_ui_quad(texture, quad);
+}
+
+void ui_item::draw_line(const _vec2<float>& from, const _vec2<float>& to, u32 colour, float width)
+{
+    const float dx = to.x - from.x, dy = to.y - from.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0) || !(width > 0))
+        return;
+    // Half the thickness across the segment on either side.
+    const float nx = -dy / length * width * 0.5f, ny = dx / length * width * 0.5f;
+    const float aspect = screen_width() / screen_height();
+    const ushell::ui_vertex quad[4] = {
+        {from.x - nx, from.y - ny, aspect, 0, colour, 0, 1},
+        {from.x + nx, from.y + ny, aspect, 0, colour, 0, 0},
+        {to.x - nx, to.y - ny, aspect, 0, colour, 1, 1},
+        {to.x + nx, to.y + ny, aspect, 0, colour, 1, 0},
+    };
+    g_shell_render->draw_ui_quad(str_shared(), quad);
 }
 
 void ui_item::draw_shadowed(float opacity, float depth, float shadow, u32 colour) const

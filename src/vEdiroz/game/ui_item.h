@@ -85,8 +85,9 @@ public:
     // The screen's size in pixels (the window's; 1024 x 768 without one).
     static float screen_width();
     static float screen_height();
-    // Design units to pixels and back; `align` 0 is the plain scale, any
-    // other the proportional one (get_scalex) measured from the centre.
+    // Design units to pixels and back; `align` 0 is the plain scale, the
+    // others the proportional one (get_scalex) with the design space at the
+    // screen's left (1), centre (2) or right (3).
     static float client_to_screen_x(float x, int align = 0);
     static float client_to_screen_y(float y, int align = 0);
     static _vec2<float> client_to_screen(const _vec2<float>& point, int align = 0);
@@ -98,6 +99,9 @@ public:
     // non-zero, else each axis's own.
     static float get_scalex(int align = 1);
     static float get_scaley(int align = 1);
+    // An untextured line of `width` pixels between two screen points (the
+    // renderer draws untextured quads once it has a plain effect for them).
+    static void draw_line(const _vec2<float>& from, const _vec2<float>& to, u32 colour, float width);
 
     // The item's record: "texture", "shader", "technics", "tex_rect",
     // "wnd_rect", "color", "scale", "h_alignment", "v_alignment",
@@ -122,6 +126,7 @@ public:
     u16 flags = 1 << flag_fit_shift;
 
 private:
+    static float proportional_left(int align);
     static inline bool s_reduce_width = true;
 };
 

@@ -382,7 +382,7 @@ void cleaderboard_steam::format_rows(lb_entry* rows, u32 count, u_vector<locale>
         char text[160];
         snprintf(text, sizeof(text), "%s%d|%s|%d|%d:%.2d", rows[i].prefix, rank, rows[i].name.c_str(), rows[i].score,
                  rows[i].hours, rows[i].minutes);
-        if (!grown(out.push_back(locale{str_shared(text), 0}), "leaderboard rows"))
+        if (!grown(out.push_back(locale::name(str_shared(text))), "leaderboard rows"))
             break;
     }
 }

@@ -5,6 +5,7 @@
 #include "core/u_core.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/stable.h"
+#include "vEdiroz/services/stable_text.h"
 
 namespace {
 
@@ -14,60 +15,58 @@ bool gamepad_in_use()
 }
 
 // The table's text of `key`; null when the table lacks it.
-const str_shared* lookup(const str_shared& key)
+const str_shared* lookup(localization::stable& table, const str_shared& key)
 {
     int found = 0;
-    const str_shared& text = localization::g_stable->translate(key, &found);
+    const str_shared& text = table.translate(key, &found);
     return found ? &text : nullptr;
 }
 
-const str_shared* lookup_variant(const str_shared& key, const char* suffix_format, const char* suffix)
+const str_shared* lookup_variant(localization::stable& table, const str_shared& key, const char* separator,
+                                 const char* suffix)
 {
     char name[512];
-    const int length = std::snprintf(name, sizeof(name), suffix_format, key.c_str(), suffix);
+    const int length = std::snprintf(name, sizeof(name), "%s%s%s", key.c_str(), separator, suffix);
     if (length <= 0 || length >= int(sizeof(name)))
         return nullptr;
-    return lookup(str_shared(name));
+    return lookup(table, str_shared(name));
 }
 
-// The decimal number in the string table's stored form (plain digits
-// without a table).
-str_shared number_text(s32 value)
+// The first variant the table holds, in the kind's order; null when none.
+const str_shared* resolve_key(localization::stable& table, const str_shared& key, u8 kind)
 {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", value);
-    if (!localization::g_stable || localization::g_stable->cmap().empty())
-        return str_shared(digits);
-    wchar_t wide[16];
-    u32 i = 0;
-    for (; digits[i]; ++i)
-        wide[i] = wchar_t(digits[i]);
-    wide[i] = 0;
-    return localization::g_stable->encode(wide);
+    const bool pad_first = kind == locale::gamepad_kind || (kind == locale::variants_kind && gamepad_in_use());
+    const str_shared* text = pad_first ? lookup_variant(table, key, "", "_xbox") : nullptr;
+    if (!text)
+        text = lookup(table, key);
+    if (!text && kind == locale::variants_kind && core.edition().size() != 0)
+        text = lookup_variant(table, key, "_", core.edition().c_str());
+    return text;
 }
 
 } // namespace
 
-str_shared locale::value() const
+str_shared locale::value(int table) const
 {
     found = false;
     if (kind == number_kind) {
         found = true;
-        return number_text(s32(flags));
+        return localization::translate_number(s32(flags));
     }
-    if (kind == literal_kind) {
+    if (key.size() == 0 || kind >= none_kind)
+        return str_shared();
+    localization::stable* strings = table ? localization::g_stable_ext : localization::g_stable;
+    switch (kind) {
+    case literal_kind:
         found = true;
         return key;
+    case name_kind:
+        found = true;
+        return localization::translate_name(key.c_str(), strings ? strings : localization::g_stable);
+    default:
+        break;
     }
-    if (key.size() == 0 || !localization::g_stable)
-        return key;
-    const str_shared* text = nullptr;
-    if (kind == 1 && gamepad_in_use())
-        text = lookup_variant(key, "%s%s", "_xbox");
-    if (!text)
-        text = lookup(key);
-    if (!text && kind == 1 && core.edition().size() != 0)
-        text = lookup_variant(key, "%s_%s", core.edition().c_str());
+    const str_shared* text = strings ? resolve_key(*strings, key, kind) : nullptr;
     found = text != nullptr;
-    return text ? *text : key;
+    return text ? *text : str_shared();
 }

@@ -89,7 +89,7 @@ void action_show_death_menu::on_activate()
 {
     umainmenu::menu_manager* menus = mainmenu();
     if (umainmenu::ui_menu* page = menus->find(death_page()))
-        if (ui_control* control = page->get_control_by_name(str_shared("random_hints_00")))
+        if (umainmenu::ui_control* control = page->get_control_by_name(str_shared("random_hints_00")))
             if (umainmenu::ui_random_hint* tips = control->dcast_ui_random_hint()) {
                 tips->init(hint_prefix, hint_range);
                 tips->activate();

@@ -18,6 +18,7 @@
 #include "level/level_writer.h"
 #include "game_data/loading_screen_writers.h"
 #include "formats/package_writer.h"
+#include "support/ascii_stable.h"
 #include "support/engine_environment.h"
 #include "support/log_capture.h"
 #include "formats/type_record_writers.h"
@@ -175,6 +176,9 @@ protected:
     void SetUp() override
     {
         core.choose_edition();
+        // The screens' labels show their keys.
+        for (const char* key : {"$demo_caption", "$loading", "$press_any_key_to_continue", "ab cd"})
+            strings.echo(key);
         m_previous_render = g_render;
         g_render = &render;
         m_previous_input = g_input;
@@ -210,6 +214,7 @@ protected:
             engine.current_waiter()->on_frame();
     }
 
+    support::ascii_stable strings;
     loading_pass_renderer render;
     loader_test::fake_input input;
     loader_test::secondary_driver secondary;

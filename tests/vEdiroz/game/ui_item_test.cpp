@@ -182,8 +182,11 @@ TEST_F(ui_items, design_units_convert_to_pixels_and_back)
     EXPECT_FLOAT_EQ(ui_item::client_to_screen_y(384), 384);
     EXPECT_FLOAT_EQ(ui_item::get_scalex(1), 1) << "proportional: the smaller factor";
     EXPECT_FLOAT_EQ(ui_item::get_scalex(0), 2);
-    EXPECT_FLOAT_EQ(ui_item::client_to_screen_x(612, 1), 1124) << "proportional from the centre";
-    EXPECT_FLOAT_EQ(ui_item::screen_to_client_x(ui_item::client_to_screen_x(300, 1), 1), 300);
+    EXPECT_FLOAT_EQ(ui_item::client_to_screen_x(612, 1), 612) << "proportional from the left";
+    EXPECT_FLOAT_EQ(ui_item::client_to_screen_x(612, 2), 1124) << "proportional from the centre";
+    EXPECT_FLOAT_EQ(ui_item::client_to_screen_x(612, 3), 1636) << "proportional from the right";
+    for (int align : {1, 2, 3})
+        EXPECT_FLOAT_EQ(ui_item::screen_to_client_x(ui_item::client_to_screen_x(300, align), align), 300) << align;
     EXPECT_FLOAT_EQ(ui_item::screen_to_client_y(ui_item::client_to_screen_y(300)), 300);
     const _vec2<float> normal = ui_item::client_to_normal(1024, 0);
     EXPECT_FLOAT_EQ(normal.x, 1);

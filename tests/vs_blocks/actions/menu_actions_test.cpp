@@ -12,6 +12,7 @@
 
 #include "../trigger_world.h"
 #include "block_round_trip.h"
+#include "menu/controls/ui_group_control.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_random_hint.h"
 #include "support/log_capture.h"
@@ -30,14 +31,14 @@ public:
         name = str_shared(page_name);
         page_type = kind;
     }
-    ui_control* get_control_by_name(const str_shared& control) override
+    umainmenu::ui_control* get_control_by_name(const str_shared& control) override
     {
         for (auto& [control_name, made] : controls)
             if (control_name == control)
                 return made.get();
         return nullptr;
     }
-    std::vector<std::pair<str_shared, std::unique_ptr<ui_control>>> controls;
+    std::vector<std::pair<str_shared, std::unique_ptr<umainmenu::ui_control>>> controls;
 };
 
 // A menu manager with a few pages, one of them active at a time.
@@ -218,7 +219,7 @@ TEST_F(menu_actions, death_menu_deals_the_tips_of_its_prefix_and_opens_the_page)
     // Without the tip control (or with another kind of control) the page
     // still opens.
     death.controls.clear();
-    death.controls.emplace_back(str_shared("random_hints_00"), std::make_unique<ui_control>());
+    death.controls.emplace_back(str_shared("random_hints_00"), std::make_unique<umainmenu::ui_group_control>(&death));
     menus.hide_active_menu();
     vs::action_show_death_menu plain;
     plain.on_activate();

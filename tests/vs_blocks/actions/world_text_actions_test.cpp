@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../trigger_world.h"
+#include "support/ascii_stable.h"
 #include "block_round_trip.h"
 #include "uRender/fonts/subtitle_manager.h"
 #include "vEdiroz/game/inventory_item.h"
@@ -32,7 +33,8 @@ public:
 };
 using priced_item = uobject_t<priced_kind, 0, 25>;
 
-// The listed texts' keys as the draw would show them.
+// The listed texts as the draw would show them (the table's texts of the
+// tests' keys are the keys).
 strings listed_texts()
 {
     strings shown;
@@ -43,6 +45,13 @@ strings listed_texts()
 
 class world_text_actions : public trigger_test::trigger_world {
 protected:
+    void SetUp() override
+    {
+        trigger_test::trigger_world::SetUp();
+        for (const char* key : {"demo_label", "going"})
+            table.echo(key);
+    }
+    support::ascii_stable table;
     void aim(vs::pin_output& pin, u16 id)
     {
         auto& ref = add(graph(), new vs::entity_ref);

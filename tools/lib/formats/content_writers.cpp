@@ -230,6 +230,57 @@ bool write_demo_body_meshes(const std::filesystem::path& root)
 
 } // namespace
 
+std::vector<std::pair<std::string, std::string>> demo_string_entries()
+{
+    return {
+        {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
+        {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
+        {"$overwrite_progress_message", "Overwrite the saved progress?"},
+        {"$demo_caption", "Demo"},
+        {"$loading", "Loading..."},
+        {"$press_any_key_to_continue", "Press any key to continue"},
+        {"demo_hint_1", "Press the use key to open doors."},
+        {"demo_hint_2", "Quick saves are kept in the user data folder."},
+        // The level graph's hint names the use key: "<use>" shows the key
+        // bound to the action ("E" on the keyboard) in the "menu" font.
+        {"demo_screen_hint", "Press <use> at the crates to look them over."},
+        // What the markup's tags show: the mouse buttons' names, an action
+        // with no key, and the characters of the keys' names and of the
+        // controller glyphs, which the fonts then hold.
+        {"$lmb", "Left mouse"},
+        {"$rmb", "Right mouse"},
+        {"$mmb", "Middle mouse"},
+        {"$mouse_3", "Mouse 4"},
+        {"$mouse_4", "Mouse 5"},
+        {"$mouse_5", "Mouse 6"},
+        {"$mouse_6", "Mouse 7"},
+        {"$mouse_7", "Mouse 8"},
+        {"$key_not_defined", "(no key)"},
+        // The dialog's answer captions, which showed their keys while a
+        // missing key still showed itself.
+        {"$exchange_accept", "Accept"},
+        {"$exchange_cancel", "Cancel"},
+        {"$key_name_characters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 ?"},
+        {"$pad_glyph_characters", "ABXY_`]^LjSOChlmqso-ki<>"},
+        // The use prompt's hint, right of its icon.
+        {demo_use_hint_key, "Take it"},
+        // The news ticker's hints: the one with markup is never shown; the
+        // others fit inside the ticker's zone at its font size
+        // (hud_config_writer.cpp).
+        {"general_hint_1", "Hard hits break crates."},
+        {"general_hint_2", "Press <b>the jump key</b> to jump."},
+        {"general_hint_3", "Bullets go through wood."},
+        // The characters of the HUD's benchmark overlay, which draws literal texts.
+        {"$hud_benchmark", "fps: aver. time: frame: run: of min. max. total frames: runs: 0123456789"},
+        // The pick-up counters' label, a literal text.
+        {"$hud_pickup_plus", "+"},
+        // The ammunition row's hint beside the money: the key that switches
+        // the loaded kind (keyboard, gamepad).
+        {"$hint_reload", "R"},
+        {"$hint_reload_pad", "X"},
+    };
+}
+
 bool write_demo_content(const std::string& folder)
 {
     const std::filesystem::path root(folder);
@@ -262,33 +313,7 @@ bool write_demo_content(const std::string& folder)
     config.chunk(sequence_chunk_id("demo_body"), sequence_archive(demo_body_sequences()));
     add_demo_arms_data(config);
     config.chunk(script_chunk_id("proc_body"), anim_script(proc_body_script()));
-    const std::vector<std::pair<std::string, std::string>> entries = {
-        {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
-        {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
-        {"$overwrite_progress_message", "Overwrite the saved progress?"},
-        {"$demo_caption", "Demo"},
-        {"$loading", "Loading..."},
-        {"$press_any_key_to_continue", "Press any key to continue"},
-        {"demo_hint_1", "Press the use key to open doors."},
-        {"demo_hint_2", "Quick saves are kept in the user data folder."},
-        {"demo_screen_hint", "Walk up to the crates to look them over."},
-        // The use prompt's hint, right of its icon.
-        {demo_use_hint_key, "Take it"},
-        // The news ticker's hints: the one with markup is never shown; the
-        // others fit inside the ticker's zone at its font size
-        // (hud_config_writer.cpp).
-        {"general_hint_1", "Hard hits break crates."},
-        {"general_hint_2", "Press <b>the jump key</b> to jump."},
-        {"general_hint_3", "Bullets go through wood."},
-        // The characters of the HUD's benchmark overlay, which draws literal texts.
-        {"$hud_benchmark", "fps: aver. time: frame: run: of min. max. total frames: runs: 0123456789"},
-        // The pick-up counters' label, a literal text.
-        {"$hud_pickup_plus", "+"},
-        // The ammunition row's hint beside the money: the key that switches
-        // the loaded kind (keyboard, gamepad).
-        {"$hint_reload", "R"},
-        {"$hint_reload_pad", "X"},
-    };
+    const std::vector<std::pair<std::string, std::string>> entries = demo_string_entries();
     const bytes strings = lng_file(entries);
     if (!write_demo_fonts(config, root, lng_character_map(entries)) || !write_demo_environment(config, root))
         return false;

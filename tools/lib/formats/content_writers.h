@@ -55,6 +55,9 @@ private:
 // The CRC-32 of the lower-cased name: the chunk id of a config.bin table.
 u32 config_chunk_id(const std::string& name);
 
+// The demo's string table ("stable_us.lng"): key and text of every entry.
+std::vector<std::pair<std::string, std::string>> demo_string_entries();
+
 // The character map lng_file makes of the texts: index 0 unused, then
 // each character (Latin-1) in the order it first appears.
 std::vector<wchar_t> lng_character_map(const std::vector<std::pair<std::string, std::string>>& entries);

@@ -850,7 +850,11 @@ TEST_F(game_queries, diary_notes_count_as_collected_by_the_players_network_recor
 // The diary page's list box: its items as text, and what the game asked.
 class diary_list final : public umainmenu::ui_list_box {
 public:
-    void on_activate() override { ++activations; }
+    bool on_activate() override
+    {
+        ++activations;
+        return true;
+    }
     void select_item(u32 position) override { selected = position; }
     texts rows() const
     {
@@ -869,7 +873,7 @@ public:
 
 class diary_page final : public umainmenu::ui_menu {
 public:
-    ui_control* get_control_by_name(const str_shared& control) override
+    umainmenu::ui_control* get_control_by_name(const str_shared& control) override
     {
         return control == str_shared("list_box") ? &list : nullptr;
     }

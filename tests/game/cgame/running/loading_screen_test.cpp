@@ -14,6 +14,7 @@
 #include "game/cgame/cgame.h"
 #include "menu/menu_manager.h"
 #include "sound/sound_manager.h"
+#include "support/ascii_stable.h"
 #include "support/recording_sound.h"
 #include "support/log_capture.h"
 #include "uRender/front/font.h"
@@ -154,6 +155,9 @@ protected:
         m_previous_sound = g_sound;
         g_sound = &sounds;
         subtitle_manager::create();
+        // The screens' texts are their keys.
+        for (const char* key : {"ab cd", "ab\ncd", "video_skip_hint"})
+            strings.echo(key);
         engine.timing().set_host(&time);
         engine.timing().initialize();
         engine.render_width = 800;
@@ -182,6 +186,7 @@ protected:
         game.maploader_draw_particles(engine.camera());
     }
 
+    support::ascii_stable strings;
     screen_renderer renderer;
     playing_sounds sounds;
     clock time;
@@ -329,6 +334,7 @@ TEST_F(loading_screen, a_word_longer_than_256_letters_is_typed_without_overrun)
     game.maploader_begin(str_shared("progress_screen"), 0);
     const std::string word(300, 'w');
     game.mapldr.text.key = str_shared(word.c_str());
+    strings.echo(word);
     frame(16);
     std::map<u32, size_t> drawn;
     for (int i = 0; i < 300 && game.loading.letters_shown < 260; ++i) {

@@ -1,0 +1,85 @@
+#include "menu/menu_page_writer.h"
+
+#include "core/archive/u_archive.h"
+
+namespace vfx {
+
+namespace {
+
+constexpr u32 group_type = 19;
+
+} // namespace
+
+void write_menu_control(u_archive& out, const menu_control_record& control)
+{
+    out.w_str(0, "name", "stringz", str_shared(control.name.c_str()));
+    out.w_u8(0, "tab_index", "u8", control.tab_index);
+    out.w_bool(0, "visible", "bool", control.visible);
+    out.w_u32(0, "flags", "u32", control.flags);
+    out.w_s32(0, "position_x", "s32", control.position_x);
+    out.w_s32(0, "position_y", "s32", control.position_y);
+    out.w_s32(0, "size_x", "s32", control.size_x);
+    out.w_s32(0, "size_y", "s32", control.size_y);
+    out.w_u8(0, "layer", "u8", control.layer);
+    out.w_u8(0, "h_alignment", "u8", control.h_alignment);
+    out.w_u8(0, "v_alignment", "u8", control.v_alignment);
+    out.w_u32(0, "style", "u32", control.style);
+    out.w_str(0, "command", "stringz", str_shared(control.command.c_str()));
+    out.w_s32(0, "level_menu_event", "s32", control.level_menu_event);
+    out.w_u8(0, "color_scheme", "u8", control.color_scheme);
+    out.w_u8(0, "align_screen", "u8", control.align_screen);
+    if (control.type != group_type) {
+        out.w_str(0, "group_name", "choose", str_shared(control.group_name.c_str()));
+        return;
+    }
+    out.w_fp32(0, "interval", "fp32", control.interval);
+    out.w_u32(0, "background_color", "u32", control.background_color);
+    out.w_bool(0, "draw_enumeration", "bool", control.draw_enumeration);
+}
+
+void write_menu_page(u_archive& out, const menu_page_record& page)
+{
+    out.w_str(0, "menu_name", "stringz", str_shared(page.name.c_str()));
+    out.w_str(0, "on_activate", "stringz", str_shared(page.on_activate.c_str()));
+    out.w_str(0, "on_deactivate", "stringz", str_shared(page.on_deactivate.c_str()));
+    out.w_str(0, "on_confirm_close", "stringz", str_shared(page.on_confirm_close.c_str()));
+    out.w_u8(0, "menu_type", "u8", page.menu_type);
+    out.w_u32(0, "menu_flags", "u32", page.menu_flags);
+    out.w_fp32(0, "fade_in_time", "fp32", page.fade_in_time);
+    out.w_vec2f(0, "offset", "vec2f", {page.offset_x, page.offset_y});
+    out.w_bool(0, "force_on_activate", "bool", page.force_on_activate);
+    auto rows = out.w_array(0, "controls", "rec_%04d", u32(page.controls.size()));
+    for (const menu_control_record& control : page.controls) {
+        u_archive& row = **rows->next();
+        row.w_u32(0, "type", "u32", control.type);
+        write_menu_control(row, control);
+    }
+}
+
+bytes menu_page_file(const menu_page_record& page, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) { write_menu_page(out, page); });
+}
+
+menu_page_record demo_menu_page()
+{
+    menu_page_record page;
+    menu_control_record group;
+    group.name = "demo_group";
+    group.position_x = 200;
+    group.position_y = 100;
+    group.size_x = 300;
+    group.size_y = 200;
+    group.interval = 32;
+    group.background_color = 0x80FFFFFF;
+    menu_control_record label;
+    label.type = 1;
+    label.name = "demo_label";
+    label.position_x = 10;
+    label.position_y = 20;
+    label.group_name = "demo_group";
+    page.controls = {label, group};
+    return page;
+}
+
+} // namespace vfx

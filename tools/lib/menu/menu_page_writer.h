@@ -1,0 +1,67 @@
+#pragma once
+// Writers of menu page records (the page's fields, then its array
+// "controls" of records that begin with the u32 "type"), for tests, fuzz
+// seeds and the demo content:
+//
+//   menu_page_file      one page record as a root archive of the options
+//   menu_control_record a control's fields: the base's record, then the
+//                       kind's own for the kinds the engine makes (groups:
+//                       "interval", "background_color", "draw_enumeration")
+//
+// Damaged variants: a control of any type number (a kind the engine does
+// not make, 17, 18) is written with the base's fields only; a control can
+// name any group (itself, none, a control that is not a group); a file cut
+// short is the caller's (resize the bytes).
+
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+#include "formats/content_writers.h"
+
+namespace vfx {
+
+struct menu_control_record {
+    u32 type = 19;
+    std::string name;
+    u8 tab_index = 255;
+    bool visible = true;
+    u32 flags = 0;
+    s32 position_x = 0, position_y = 0;
+    s32 size_x = 0, size_y = 0;
+    u8 layer = 0;
+    u8 h_alignment = 0, v_alignment = 0;
+    u32 style = 0;
+    std::string command;
+    s32 level_menu_event = 0;
+    u8 color_scheme = 3;
+    u8 align_screen = 0;
+    // Written for every control that is not a group (controls of a page).
+    std::string group_name;
+    // A group's own fields.
+    float interval = 0;
+    u32 background_color = 0;
+    bool draw_enumeration = false;
+};
+
+struct menu_page_record {
+    std::string name = "demo_page";
+    std::string on_activate, on_deactivate, on_confirm_close;
+    u8 menu_type = 0;
+    u32 menu_flags = 0x8000;
+    float fade_in_time = 0;
+    float offset_x = 0, offset_y = 0;
+    bool force_on_activate = false;
+    std::vector<menu_control_record> controls;
+};
+
+// Writes one control record's fields (after its "type") into `out`.
+void write_menu_control(u_archive& out, const menu_control_record& control);
+void write_menu_page(u_archive& out, const menu_page_record& page);
+bytes menu_page_file(const menu_page_record& page, u8 options);
+
+// A page of every kind the engine makes: a group and a control of a kind
+// it does not make yet inside it, around (200, 100).
+menu_page_record demo_menu_page();
+
+} // namespace vfx
