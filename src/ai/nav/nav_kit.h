@@ -27,6 +27,7 @@
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -279,8 +280,10 @@ public:
     void preprocessGenerationCompleted() { m_generation_completed = true; }
     // While changes are not allowed, agent and set updates are refused
     // (logged); the unsafe forms do not ask.
-    void changes_allowed(bool allowed) { m_changes_allowed = allowed; }
-    bool changes_allowed() const { return m_changes_allowed; }
+    // The flag is atomic: brains on several workers open and close it
+    // around their agents' creation.
+    void changes_allowed(bool allowed) { m_changes_allowed.store(allowed, std::memory_order_relaxed); }
+    bool changes_allowed() const { return m_changes_allowed.load(std::memory_order_relaxed); }
     void destroy();
 
     // Detour's side, for the kit's own files and the benchmarks.
@@ -335,7 +338,7 @@ private:
     float m_grid_x = 0.0f, m_grid_y = 0.0f;
     s32 m_grid_w = 0, m_grid_h = 0;
     std::vector<shape_data> m_shapes;
-    bool m_changes_allowed = false;
+    std::atomic<bool> m_changes_allowed{false};
     bool m_generation_completed = false;
 };
 

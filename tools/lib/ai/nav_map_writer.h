@@ -28,6 +28,10 @@ struct quiet_errors final : nav::pe_error_handler {
 void add_floor(nav::build_input& input, float x0, float z0, float x1, float z1, float y = 0.0f);
 // A 10 m square of floor about the origin.
 nav::build_input square_room();
+// A 10 m square of flat floor about the origin parted by a wall 0.4 m
+// thick along x = 0 from z = -5 to z = 3; the two halves meet through the
+// 2 m gap at z 3..5.
+nav::build_input floor_with_wall();
 // Two 4 m rooms, the second 2 m east of the first (x -4..0 and 2..6, z -2..2),
 // joined by one off-mesh connection from (-0.5, 0, 0) to (2.5, 0, 0).
 nav::build_input two_rooms();
