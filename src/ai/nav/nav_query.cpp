@@ -277,21 +277,40 @@ bool iMesh::testLineCollision_XY(const iShape* shape, const iCollisionContext* c
     return blocked || cell < 0;
 }
 
+namespace {
+
+// The blocking edge as the shape meets it: moved by the shape's radius
+// (and a millimetre) toward the start of the move, the boundary of where
+// the shape's centre may go.
+collision_line expanded(vec2 c, vec2 d, vec2 from, float radius)
+{
+    const float len = std::hypot(d.x - c.x, d.y - c.y);
+    vec2 n = len > 0.0f ? vec2{(c.y - d.y) / len, (d.x - c.x) / len} : vec2{0.0f, 0.0f};
+    if ((from.x - c.x) * n.x + (from.y - c.y) * n.y < 0.0f)
+        n = {-n.x, -n.y};
+    const float push = radius + 0.001f;
+    return {to_mm(c.x + n.x * push), to_mm(c.y + n.y * push), to_mm(d.x + n.x * push), to_mm(d.y + n.y * push)};
+}
+
+} // namespace
+
 bool iMesh::firstCollisionEx(const iShape* shape, const iCollisionContext* context, const cPosition& from,
                              s32 to_x, s32 to_y, collision_line& line, iAgent*& agent, agent_filter filter) const
 {
     agent = nullptr;
     const vec2 a = metres(from.x, from.y), b = metres(to_x, to_y);
     const float r = shape_radius(shape);
+    // The edge met first is the one nearest the start among those the move
+    // comes within the radius of.
     float best = 3.4e38f;
     bool hit = false;
     for (const wall& w : m_walls) {
-        const float d = dist_segments(a, b, {w.x0, w.y0}, {w.x1, w.y1});
-        const float along = std::hypot(w.x0 - a.x, w.y0 - a.y);
-        if (d < r && along < best) {
+        const vec2 c{w.x0, w.y0}, d{w.x1, w.y1};
+        const float along = dist_point_segment(a, c, d);
+        if (dist_segments(a, b, c, d) < r && along < best) {
             best = along;
             hit = true;
-            line = {to_mm(w.x0), to_mm(w.y0), to_mm(w.x1), to_mm(w.y1)};
+            line = expanded(c, d, a, r);
         }
     }
     if (context)
@@ -300,12 +319,14 @@ bool iMesh::firstCollisionEx(const iShape* shape, const iCollisionContext* conte
                 if (filter && !filter(m.agent, m.agent->user_data))
                     continue;
                 collision_line edge;
-                const cPosition at = m.agent->getPosition();
-                const float along = std::hypot(float(at.x) * 0.001f - a.x, float(at.y) * 0.001f - a.y);
-                if (dist_to_footprint(*m.agent, a, b, &edge) < r && along < best) {
+                if (dist_to_footprint(*m.agent, a, b, &edge) >= r)
+                    continue;
+                const vec2 c = metres(edge.x0, edge.y0), d = metres(edge.x1, edge.y1);
+                const float along = dist_point_segment(a, c, d);
+                if (along < best) {
                     best = along;
                     hit = true;
-                    line = edge;
+                    line = expanded(c, d, a, r);
                     agent = m.agent;
                 }
             }

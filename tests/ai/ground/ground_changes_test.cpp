@@ -89,16 +89,20 @@ TEST_F(changes, static_things_keep_their_limits_and_reuse_the_oldest)
     EXPECT_TRUE(g.static_obstacle_sphere(ref(0), {1, 0, 0}, 1, 0.5f, -1));
     EXPECT_TRUE(g.static_obstacle_sphere(ref(1), {2, 0, 0}, 1, 0.5f, -1));
     EXPECT_FALSE(g.static_obstacle_sphere(ref(2), {3, 0, 0}, 1, 0.5f, -1)) << "a third of kind 1";
+    // Placed at one engine time, the oldest of a kind is the later one.
     EXPECT_TRUE(g.static_obstacle_box(ref(3), {0, 0, 0}, {0.5f, 0.5f, 0.5f}, 0, -1));
     EXPECT_TRUE(g.static_obstacle_box(ref(4), {0, 0, 1}, {0.5f, 0.5f, 0.5f}, 0, -1));
     EXPECT_EQ(g.static_thing_count(), 4u);
-    EXPECT_TRUE(g.static_obstacle_box(ref(5), {0.01f, 0, 0}, {0.5f, 0.5f, 0.5f}, 0, -1))
+    EXPECT_TRUE(g.static_obstacle_box(ref(5), {0.01f, 0, 1}, {0.5f, 0.5f, 0.5f}, 0, -1))
         << "the oldest kind-0 thing at the same place is reused";
     EXPECT_EQ(g.static_thing_count(), 4u);
-    EXPECT_EQ(g.static_obstacle_find(objects[5].get()), &g.thing(2));
-    EXPECT_TRUE(g.static_obstacle_box(ref(6), {3, 0, 3}, {0.5f, 0.5f, 0.5f}, 0, -1)) << "a fifth thing";
+    EXPECT_EQ(g.static_obstacle_find(objects[5].get()), &g.thing(3));
+    EXPECT_TRUE(g.static_obstacle_box(ref(6), {3, 0, 3}, {0.5f, 0.5f, 0.5f}, 0, -1))
+        << "elsewhere: the oldest is let go and a fifth thing made";
     EXPECT_EQ(g.static_thing_count(), 5u);
+    EXPECT_EQ(g.thing(3).object.get(), nullptr);
     EXPECT_FALSE(g.static_obstacle_box(ref(3), {-3, 0, -3}, {0.5f, 0.5f, 0.5f}, 0, -1)) << "a sixth";
+    EXPECT_EQ(g.static_thing_count(), 5u);
 
     engine.network_mode = 1;
     EXPECT_FALSE(g.static_obstacle_sphere(ref(0), {1, 0, 0}, 1, 0.5f, -1)) << "a network game";
@@ -106,7 +110,9 @@ TEST_F(changes, static_things_keep_their_limits_and_reuse_the_oldest)
 
     g.static_obstacle_clear(objects[0].get());
     g.apply_changes(0);
-    EXPECT_EQ(g.static_thing_count(), 3u) << "the cleared one and the oldest one replaced went";
+    EXPECT_EQ(g.static_thing_count(), 2u) << "the cleared one and the two kind-0 ones let go";
+    EXPECT_EQ(g.thing(0).object.get(), objects[1].get());
+    EXPECT_EQ(g.thing(1).object.get(), objects[3].get());
 }
 
 TEST_F(changes, a_scripted_box_turns_the_next_frames_path)

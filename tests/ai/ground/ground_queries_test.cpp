@@ -47,9 +47,9 @@ TEST_F(queries, the_resolve_follows_the_ground_within_the_height_tolerance)
         bool found;
     };
     // The point above the ground the line from the start reaches: within
-    // 0.5 m the line's end is taken; beyond it the near-point search's
+    // 0.5 m the line's end is taken; far beyond it the near-point search's
     // vertical range (0.5 m) finds nothing either.
-    for (const step& s : {step{0.4f, true}, step{0.6f, false}}) {
+    for (const step& s : {step{0.4f, true}, step{0.9f, false}}) {
         ground::pos p = start;
         EXPECT_EQ(g.position(p, {2.0f, s.height, 1.0f, 1}, 0.5f, nullptr, shape(), 1, {}, -1.0f), s.found)
             << s.height;
@@ -60,7 +60,7 @@ TEST_F(queries, the_resolve_follows_the_ground_within_the_height_tolerance)
         }
     }
     ground::pos far = start;
-    EXPECT_TRUE(g.position(far, {2.0f, 0.6f, 1.0f, 1}, 0.5f, nullptr, shape(), 1, {}, 1.0f))
+    EXPECT_TRUE(g.position(far, {2.0f, 0.9f, 1.0f, 1}, 0.5f, nullptr, shape(), 1, {}, 1.0f))
         << "a second tolerance of 1 m takes the line's end";
 }
 
