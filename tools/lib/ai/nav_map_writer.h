@@ -58,6 +58,14 @@ uai::obstacle obstacle_name(const char* name);
 // row of crates; a slot for each of the demo's two inner shape types.
 nav::build_input demo_hall();
 inline constexpr u32 demo_shape_slots = 2;
+// Where tools/demo_ai stands its guard (a body given the brain's navigation
+// base, of shape type 0), the crate it places as a scripted box obstacle
+// (half sizes x, y, z) between the guard and the door, and the hall's side
+// of the door (x, y, z metres).
+inline constexpr float demo_guard_position[3] = {12, 0, 0};
+inline constexpr float demo_scripted_crate[3] = {16, 0, 0};
+inline constexpr float demo_scripted_crate_half[3] = {0.5f, 0.5f, 1.5f};
+inline constexpr float demo_door_point[3] = {19, 0, 0};
 // Writes "nav_map.bin", "nav_map.obstacles.pc" and "nav_map.connections.pc"
 // into the level folder.
 bool write_demo_nav_map(const std::filesystem::path& folder);
