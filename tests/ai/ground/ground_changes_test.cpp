@@ -4,7 +4,7 @@
 // static things' limits and reuse, and a scripted box that the next
 // frame's paths go round.
 
-#include "ground_fixture.h"
+#include "ai/ground/ground_fixture.h"
 
 #include "objects/base/ai_engine.h"
 #include "objects/base/uobject.h"

@@ -30,7 +30,7 @@ public:
     }
 
     // The graph of `floor` (no mesh for an empty input).
-    ground::graph& load(const nav::build_input& floor)
+    ground::holder& load(const nav::build_input& floor)
     {
         mesh = floor.triangles.empty() ? std::vector<u8>() : nav_map::mesh_file(floor, 1);
         ground::graph_inputs in;
@@ -38,7 +38,7 @@ public:
         in.kit = kit;
         in.pool = &pool;
         in.shape_radius = slot_radius;
-        graph = std::make_unique<ground::graph>(in);
+        graph = std::make_unique<ground::holder>(in);
         return *graph;
     }
     nav::iShape* shape() const { return graph->shapes()[0].shape; }
@@ -55,7 +55,7 @@ public:
     nav::iPathEngine* kit = nullptr;
     uai::shape_pool pool;
     std::vector<u8> mesh;
-    std::unique_ptr<ground::graph> graph;
+    std::unique_ptr<ground::holder> graph;
 };
 
 } // namespace ground_tests

@@ -4,7 +4,7 @@
 // range), direction checks and their shape use flags, the stop just before
 // a wall, and every query on a graph without a mesh.
 
-#include "ground_fixture.h"
+#include "ai/ground/ground_fixture.h"
 
 #include "animation/skeleton/ground_pos.h"
 #include "core/archive/u_archive.h"
