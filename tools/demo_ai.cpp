@@ -18,35 +18,21 @@
 #include "ai/brain_unit.h"
 #include "ai/ground/ground_graph.h"
 #include "ai/nav/nav_kit.h"
+#include "ai/nav_body.h"
 #include "ai/nav_map_writer.h"
 #include "ai/nav_service.h"
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
-#include "objects/spawning/uobject_t.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
 
-// A body of the type tables' first shape type for moving and path finding.
-class guard_kind : public uobject {
-public:
-    int move_shape_type() const override { return 0; }
-    int pathfind_shape_type() const override { return 0; }
-};
-using guard_body = uobject_t<guard_kind, 1, 25>;
-
-// The brain's navigation base and nothing more.
-class guard_brain final : public uai::brain_unit {
-public:
-    base_brain_unit* base_brain() override { return nullptr; }
-    void on_frame(u32) override {}
-    void commit_update_mem() override {}
-    u32 uprise_priority_ai(u32) override { return 0; }
-    void load_active(u_archive&, u16) override {}
-    void save_active(u_archive&) override {}
-};
+// The guard: a body of the type tables' first shape type with the brain's
+// navigation base.
+using guard_body = nav_map::walker;
+using guard_brain = nav_map::nav_brain;
 
 _vector point_of(const float p[3])
 {

@@ -13,40 +13,12 @@
 #include "ai/ground/shape_pool.h"
 #include "ai/nav/nav_detour.h"
 #include "ai/nav_map_writer.h"
+#include "ai/demo_nav_map.h"
 #include "thread_clock.h"
 
 namespace {
 
 constexpr int body_count = 64;
-
-float human_radius(u32)
-{
-    return 0.4f;
-}
-
-struct demo_map {
-    nav_map::heap_allocator allocator;
-    nav_map::quiet_errors errors;
-    nav::iPathEngine* kit = nav::getIPathEngine(&errors, &allocator);
-    uai::shape_pool pool;
-    std::vector<u8> mesh = nav_map::mesh_file(nav_map::demo_hall(), nav_map::demo_shape_slots, 0);
-
-    ~demo_map()
-    {
-        pool.clear();
-        nav::shutDownPathEngine();
-    }
-
-    ground::graph_inputs inputs()
-    {
-        ground::graph_inputs in;
-        in.mesh = {mesh.data(), mesh.size(), "nav_map.bin"};
-        in.kit = kit;
-        in.pool = &pool;
-        in.shape_radius = human_radius;
-        return in;
-    }
-};
 
 struct body {
     ground::pos previous;
@@ -77,7 +49,7 @@ std::vector<body> fixed_bodies(const ground::graph& g, nav::iShape* shape)
 
 void ground_queries(benchmark::State& state)
 {
-    demo_map map;
+    bench::demo_map map;
     ground::graph g(map.inputs());
     nav::iShape* shape = g.shapes()[0].shape;
     const std::vector<body> bodies = fixed_bodies(g, shape);

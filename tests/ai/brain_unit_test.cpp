@@ -8,9 +8,9 @@
 
 #include "ai/brain_unit.h"
 #include "ai/ground/ground_fixture.h"
+#include "ai/nav_body.h"
 #include "objects/base/ai_engine.h"
 #include "objects/base/uobject.h"
-#include "objects/spawning/uobject_t.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -36,22 +36,8 @@ struct graph_server final : uai::engine_singleton {
     iAgent* set_agent(const iObstacleSet* set, u32 index) override { return set->getAgent(index); }
 };
 
-class walker_kind : public uobject {
-public:
-    int move_shape_type() const override { return 0; }
-    int pathfind_shape_type() const override { return 0; }
-};
-using walker = uobject_t<walker_kind, 1, 25>;
-
-class nav_brain final : public uai::brain_unit {
-public:
-    base_brain_unit* base_brain() override { return nullptr; }
-    void on_frame(u32) override {}
-    void commit_update_mem() override {}
-    u32 uprise_priority_ai(u32) override { return 0; }
-    void load_active(u_archive&, u16) override {}
-    void save_active(u_archive&) override {}
-};
+using nav_map::nav_brain;
+using nav_map::walker;
 
 class brain_unit_nav : public ground_tests::graph_fixture {
 public:

@@ -322,6 +322,9 @@ private:
     // asked of the walls' grid.
     bool clear_of_walls(float x0, float y0, float x1, float y1, float radius) const;
     void build_wall_grid();
+    // firstCollisionEx, with the cell at the line's end (-1 off the mesh).
+    bool first_collision(const iShape* shape, const iCollisionContext* context, const cPosition& from, s32 to_x,
+                         s32 to_y, collision_line& line, iAgent*& agent, agent_filter filter, s32& end_cell) const;
     iPath* search(const iShape* shape, const iCollisionContext* context, const cPosition& from,
                   const cPosition* to, const cPosition& away, s32 distance, search_budget budget,
                   connection_cost costs, agent_filter filter) const;

@@ -217,9 +217,12 @@ s32 iMesh::getCellForEndOfLine(const cPosition& start, s32 end_x, s32 end_y) con
 {
     if (!positionIsValid(start))
         return -1;
+    // Detour's raycast walks the polygons in the plane: a height of the
+    // start's polygon serves, without asking its detail mesh.
     float from[3], to[3], t = 0, normal[3];
-    to_detour(start.x, start.y, heightAtPositionF(start), from);
-    to_detour(end_x, end_y, heightAtPositionF(start), to);
+    const float height = m_detour->vertex(m_detour->poly(u32(start.cell)).verts[0])[1] * 1000.0f;
+    to_detour(start.x, start.y, height, from);
+    to_detour(end_x, end_y, height, to);
     dtPolyRef path[64];
     int count = 0;
     m_detour->query->raycast(m_detour->ref(u32(start.cell)), from, to, &m_detour->filter, &t, normal, path, &count,
@@ -272,8 +275,9 @@ bool iMesh::testLineCollision_XY(const iShape* shape, const iCollisionContext* c
 {
     collision_line line;
     iAgent* agent = nullptr;
-    const bool blocked = firstCollisionEx(shape, context, from, to_x, to_y, line, agent, filter);
-    cell = blocked ? -1 : getCellForEndOfLine(from, to_x, to_y);
+    const bool blocked = first_collision(shape, context, from, to_x, to_y, line, agent, filter, cell);
+    if (blocked)
+        cell = -1;
     return blocked || cell < 0;
 }
 
@@ -297,22 +301,37 @@ collision_line expanded(vec2 c, vec2 d, vec2 from, float radius)
 bool iMesh::firstCollisionEx(const iShape* shape, const iCollisionContext* context, const cPosition& from,
                              s32 to_x, s32 to_y, collision_line& line, iAgent*& agent, agent_filter filter) const
 {
+    s32 end_cell = -1;
+    return first_collision(shape, context, from, to_x, to_y, line, agent, filter, end_cell);
+}
+
+bool iMesh::first_collision(const iShape* shape, const iCollisionContext* context, const cPosition& from, s32 to_x,
+                            s32 to_y, collision_line& line, iAgent*& agent, agent_filter filter, s32& end_cell) const
+{
     agent = nullptr;
     const vec2 a = metres(from.x, from.y), b = metres(to_x, to_y);
     const float r = shape_radius(shape);
     // The edge met first is the one nearest the start among those the move
-    // comes within the radius of.
+    // comes within the radius of; the walls come from the grid's cells
+    // about the move (a wall in several cells is looked at more than once).
     float best = 3.4e38f;
     bool hit = false;
-    for (const wall& w : m_walls) {
-        const vec2 c{w.x0, w.y0}, d{w.x1, w.y1};
-        const float along = dist_point_segment(a, c, d);
-        if (dist_segments(a, b, c, d) < r && along < best) {
-            best = along;
-            hit = true;
-            line = expanded(c, d, a, r);
-        }
-    }
+    const s32 cx0 = grid_cell(std::min(a.x, b.x) - r, m_grid_x, m_grid_w);
+    const s32 cx1 = grid_cell(std::max(a.x, b.x) + r, m_grid_x, m_grid_w);
+    const s32 cy0 = grid_cell(std::min(a.y, b.y) - r, m_grid_y, m_grid_h);
+    const s32 cy1 = grid_cell(std::max(a.y, b.y) + r, m_grid_y, m_grid_h);
+    for (s32 y = cy0; y <= cy1; ++y)
+        for (s32 x = cx0; x <= cx1; ++x)
+            for (u32 i : m_wall_cells[size_t(y) * size_t(m_grid_w) + size_t(x)]) {
+                const wall& w = m_walls[i];
+                const vec2 c{w.x0, w.y0}, d{w.x1, w.y1};
+                const float along = dist_point_segment(a, c, d);
+                if (along < best && dist_segments(a, b, c, d) < r) {
+                    best = along;
+                    hit = true;
+                    line = expanded(c, d, a, r);
+                }
+            }
     if (context)
         for (const iObstacleSet* set : context->sets())
             for (const iObstacleSet::member& m : set->members()) {
@@ -330,7 +349,8 @@ bool iMesh::firstCollisionEx(const iShape* shape, const iCollisionContext* conte
                     agent = m.agent;
                 }
             }
-    return hit || getCellForEndOfLine(from, to_x, to_y) < 0;
+    end_cell = getCellForEndOfLine(from, to_x, to_y);
+    return hit || end_cell < 0;
 }
 
 cPosition iMesh::findClosestUnobstructedPosition(const iShape* shape, const iCollisionContext* context,
