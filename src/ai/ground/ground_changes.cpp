@@ -102,6 +102,8 @@ nav::iShape* graph::avoid_shape(float radius, u32 vertices)
 {
     if (!mesh || !m_inputs.kit)
         return nullptr;
+    // Brains of several workers place their bodies' avoidance rings at once.
+    guard hold(m_avoid_lock);
     auto at = std::lower_bound(m_avoid_shapes.begin(), m_avoid_shapes.end(), radius,
                                [](const avoid_entry& e, float r) { return e.radius < r; });
     if (at != m_avoid_shapes.end() && at->radius == radius)

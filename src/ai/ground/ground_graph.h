@@ -29,6 +29,7 @@
 // Threads: built and destroyed on the game thread during level load and
 // unload. The queues: each under its spin lock, written by any thread,
 // emptied by apply_changes. The obstacle-set list: under m_sets_lock. The
+// avoidance shapes: under m_avoid_lock (brains on workers add them). The
 // static things, the context lists and the agent array: the thread that
 // runs apply_changes (under the serial lock) and the game thread between
 // frames. The shape slots' use flags: relaxed atomic stores of 1 by
@@ -345,6 +346,7 @@ private:
     std::vector<nav::iCollisionContext*> m_pathfind_list;
     mutable threading::spin_lock m_sets_lock;
     std::vector<nav::iObstacleSet*> m_sets;
+    threading::spin_lock m_avoid_lock;
     std::vector<avoid_entry> m_avoid_shapes;
 
     mutable queue<destroy_entry> m_destroy;

@@ -1,8 +1,8 @@
 // The graph's deferred changes: the newest of two moves wins, a queued
 // destruction beats a move and marks the agent at once, agents past the
-// frame's array wait for the next frame, avoidance agents and shapes, the
-// static things' limits and reuse, and a scripted box that the next
-// frame's paths go round.
+// frame's array wait for the next frame, the ready-made agent filters,
+// avoidance agents and shapes, the static things' limits and reuse, and a
+// scripted box that the next frame's paths go round.
 
 #include "ai/ground/ground_fixture.h"
 
@@ -44,6 +44,30 @@ TEST_F(changes, the_newest_move_wins_and_a_destruction_beats_a_move)
     EXPECT_EQ(g.npc_os->getNumberOfAgents(), 0u) << "destroyed, so out of its set";
     EXPECT_EQ(g.queue_sizes(), (std::array<u32, 6>{}));
     mover->destroy();
+}
+
+int reject_all(nav::iAgent*, void*)
+{
+    return 0;
+}
+
+TEST(agent_filters, skip_going_agents_and_their_objects)
+{
+    gtl::intrusive_ptr<plain> a(new plain), b(new plain), c(new plain);
+    void* const going = reinterpret_cast<void*>(uintptr_t(1));
+    ground::skipper skip{a.get()};
+    ground::agent_ignorer both{a.get(), b.get(), {}};
+    ground::agent_ignorer inner{a.get(), b.get(), nav::agent_filter(&reject_all)};
+    struct row {
+        void* user_data;
+        int skipper, ignorer, with_inner;
+    };
+    for (const row& r : {row{going, 0, 0, 0}, row{a.get(), 0, 0, 0}, row{b.get(), 1, 0, 0}, row{c.get(), 1, 1, 0},
+                         row{nullptr, 1, 1, 0}}) {
+        EXPECT_EQ(skip.filter()(nullptr, r.user_data), r.skipper);
+        EXPECT_EQ(both.filter()(nullptr, r.user_data), r.ignorer);
+        EXPECT_EQ(inner.filter()(nullptr, r.user_data), r.with_inner);
+    }
 }
 
 TEST_F(changes, agents_past_the_frames_array_wait_for_the_next_frame)
