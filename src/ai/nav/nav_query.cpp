@@ -113,17 +113,32 @@ void iMesh::build_wall_grid()
     m_grid_y = h.bmin[2];
     m_grid_w = grid_cell(h.bmax[0], h.bmin[0], 1024) + 1;
     m_grid_h = grid_cell(h.bmax[2], h.bmin[2], 1024) + 1;
-    m_wall_cells.assign(size_t(m_grid_w) * size_t(m_grid_h), {});
-    for (u32 i = 0; i < m_walls.size(); ++i) {
-        const wall& w = m_walls[i];
+    // Two passes over the walls: each cell's count, then its walls in one
+    // array (no allocation per cell).
+    const auto for_cells = [this](const wall& w, auto&& visit) {
         const s32 x0 = grid_cell(std::min(w.x0, w.x1), m_grid_x, m_grid_w);
         const s32 x1 = grid_cell(std::max(w.x0, w.x1), m_grid_x, m_grid_w);
         const s32 y0 = grid_cell(std::min(w.y0, w.y1), m_grid_y, m_grid_h);
         const s32 y1 = grid_cell(std::max(w.y0, w.y1), m_grid_y, m_grid_h);
         for (s32 y = y0; y <= y1; ++y)
             for (s32 x = x0; x <= x1; ++x)
-                m_wall_cells[size_t(y) * size_t(m_grid_w) + size_t(x)].push_back(i);
-    }
+                visit(size_t(y) * size_t(m_grid_w) + size_t(x));
+    };
+    m_wall_first.assign(size_t(m_grid_w) * size_t(m_grid_h) + 1, 0);
+    for (const wall& w : m_walls)
+        for_cells(w, [this](size_t cell) { ++m_wall_first[cell + 1]; });
+    for (size_t c = 1; c < m_wall_first.size(); ++c)
+        m_wall_first[c] += m_wall_first[c - 1];
+    m_wall_index.resize(m_wall_first.back());
+    std::vector<u32> filled(m_wall_first.begin(), m_wall_first.end() - 1);
+    for (u32 i = 0; i < m_walls.size(); ++i)
+        for_cells(m_walls[i], [&](size_t cell) { m_wall_index[filled[cell]++] = i; });
+}
+
+std::span<const u32> iMesh::cell_walls(s32 x, s32 y) const
+{
+    const size_t cell = size_t(y) * size_t(m_grid_w) + size_t(x);
+    return {m_wall_index.data() + m_wall_first[cell], m_wall_first[cell + 1] - m_wall_first[cell]};
 }
 
 bool iMesh::clear_of_walls(float x0, float y0, float x1, float y1, float radius) const
@@ -136,7 +151,7 @@ bool iMesh::clear_of_walls(float x0, float y0, float x1, float y1, float radius)
     const s32 cy1 = grid_cell(std::max(y0, y1) + radius, m_grid_y, m_grid_h);
     for (s32 y = cy0; y <= cy1; ++y)
         for (s32 x = cx0; x <= cx1; ++x)
-            for (u32 i : m_wall_cells[size_t(y) * size_t(m_grid_w) + size_t(x)]) {
+            for (u32 i : cell_walls(x, y)) {
                 const wall& w = m_walls[i];
                 if (dist_segments({x0, y0}, {x1, y1}, {w.x0, w.y0}, {w.x1, w.y1}) < radius)
                     return false;
@@ -322,7 +337,7 @@ bool iMesh::first_collision(const iShape* shape, const iCollisionContext* contex
     const s32 cy1 = grid_cell(std::max(a.y, b.y) + r, m_grid_y, m_grid_h);
     for (s32 y = cy0; y <= cy1; ++y)
         for (s32 x = cx0; x <= cx1; ++x)
-            for (u32 i : m_wall_cells[size_t(y) * size_t(m_grid_w) + size_t(x)]) {
+            for (u32 i : cell_walls(x, y)) {
                 const wall& w = m_walls[i];
                 const vec2 c{w.x0, w.y0}, d{w.x1, w.y1};
                 const float along = dist_point_segment(a, c, d);
