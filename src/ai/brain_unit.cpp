@@ -181,7 +181,7 @@ nav::iAgent* brain_unit::create_move_agent(const ground::pos& at)
         return m_owner ? m_owner->agent : nullptr;
     gtl::intrusive_base::owner_lock hold(*m_owner);
     if (!m_owner->agent) {
-        ground::holder& graph = *mutable_graph();
+        const ground::holder& graph = *m_holder;
         graph.mesh->changes_allowed(true);
         m_owner->create_agents(graph.mesh, at);
         if (m_owner->obstacles[0])

@@ -105,9 +105,6 @@ protected:
 
 private:
     static constexpr float none = 3.4028235e38f;
-    // The graph's queues and its avoidance shapes change under a const
-    // graph: registration is what a brain does to it.
-    ground::holder* mutable_graph() const { return const_cast<ground::holder*>(m_holder); }
     void region_from(const ground::pos& p);
     bool region_of(const ground::pos& p, int move, int scripted, int& region) const;
     static bool moved(const _vector& a, const _vector& b, float tolerance);
