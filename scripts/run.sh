@@ -430,7 +430,9 @@ expect "$walk_log" "the demo launcher's load, shot or throw went wrong" 'demo_wa
     -xE 'demo_walk: medved grenade: thrown at the serial step \(state 70\), fuse [0-9]+ ms'
 
 # The demo level loads its navigation map: a shape for each of the type
-# tables' two inner shape types, the crate and the door's connection.
+# tables' two inner shape types, the crate and the door's connection; a
+# guard stands on the mesh and a scripted crate turns its path to the door
+# from the next frame on.
 export XDG_DATA_HOME="$build/demo/ai_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/ai_run"
@@ -440,7 +442,8 @@ ai_log="$build/demo/ai_run/demo_ai.log"
 timeout 300 "$build/tools/demo_ai" "$build/src" > "$ai_log" || true
 cat "$ai_log"
 expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
-    -xF 'demo_ai: the navigation graph holds the hall: 2 shapes, 1 obstacle, 1 connection'
+    -xF 'demo_ai: the navigation graph holds the hall: 2 shapes, 1 obstacle, 1 connection' \
+    -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate'
 
 # A burst from where the player stands hits every crate of the demo row
 # through the level's bullet server.

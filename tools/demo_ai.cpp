@@ -1,8 +1,11 @@
 // Loads the demo level headless in the real engine, in this process, and
 // says what its navigation graph holds: the shapes of its slots, the fixed
-// obstacles of static_os and the connections between its regions. The exit
-// status is 0 when the graph has a mesh, a shape for every slot, the crate
-// and the door's connection.
+// obstacles of static_os and the connections between its regions. Then it
+// stands a guard on the mesh (a body given the brain's navigation base),
+// resolves its place and region, puts a scripted crate between it and the
+// door and waits for the frame that applies it: the path to the door goes
+// round the crate from then on. The guard's removal leaves no agent behind
+// after the next frame. The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_ai <folder of the demo packages>
@@ -10,9 +13,13 @@
 // shows every line.
 
 #include <cstdio>
+#include <memory>
 
+#include "ai/brain_unit.h"
 #include "ai/ground/ground_graph.h"
 #include "ai/nav/nav_kit.h"
+#include "ai/nav_body.h"
+#include "ai/nav_map_writer.h"
 #include "ai/nav_service.h"
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
@@ -22,9 +29,89 @@
 
 namespace {
 
+// The guard: a body of the type tables' first shape type with the brain's
+// navigation base.
+using guard_body = nav_map::walker;
+using guard_brain = nav_map::nav_brain;
+
+_vector point_of(const float p[3])
+{
+    return {p[0], p[1], p[2], 1};
+}
+
 bool level_running()
 {
     return g_level && engine.state() == cengine::state_running && g_level->frames > 2;
+}
+
+bool report_graph(const ground::holder& graph)
+{
+    u32 shapes = 0;
+    for (const ground::graph::internal_shape& s : graph.shapes())
+        shapes += s.shape ? 1 : 0;
+    const u32 obstacles = graph.static_os ? graph.static_os->getNumberOfAgents() : 0;
+    const u32 connections = u32(graph.connections().size());
+    std::printf("demo_ai: the navigation graph holds the hall: %u shapes, %u obstacle%s, %u connection%s\n", shapes,
+                obstacles, obstacles == 1 ? "" : "s", connections, connections == 1 ? "" : "s");
+    return shapes == graph.shapes().size() && shapes > 0 && obstacles == 1 && connections == 1;
+}
+
+// The path's corners from the guard to the door; 0 when there is none.
+u32 path_corners(const ground::holder& graph, const guard_body& guard, const guard_brain& brain,
+                 const ground::pos& from)
+{
+    ground::pos door;
+    if (!graph.position(door, point_of(nav_map::demo_door_point), 1.0f, nullptr, guard.move_shape(), 1, {}, -1.0f))
+        return 0;
+    // The guard's own agent stands in the move context: its filter skips it.
+    nav::iPath* path =
+        graph.find_shortest_path(guard.move_shape(), brain.slow_move_cc(), from, door, {}, {}, brain.slow_avoid_cb());
+    const u32 corners = path ? path->size() : 0;
+    if (path)
+        path->destroy();
+    return corners;
+}
+
+bool guard_round_the_crate(ground::holder& graph)
+{
+    gtl::intrusive_ptr<guard_body> guard(new guard_body);
+    guard->xform.c = point_of(nav_map::demo_guard_position);
+    auto brain = std::make_unique<guard_brain>();
+    brain->reset(guard.get(), &graph);
+    if (!vfx::demo_frames_until([&] { return guard->agent && graph.npc_os->includes(guard->agent); }, 20)) {
+        std::printf("demo_ai: the guard has no agent on the mesh\n");
+        return false;
+    }
+    guard->xform.c.x += 0.5f;
+    brain->update_trackers();
+    const ground::pos at = brain->ground_position();
+    const u32 before = path_corners(graph, *guard, *brain, at);
+
+    gtl::intrusive_ptr<guard_body> crate(new guard_body);
+    crate->xform.c = point_of(nav_map::demo_scripted_crate);
+    const float* half = nav_map::demo_scripted_crate_half;
+    graph.static_obstacle_box(gtl::weak_ptr<uobject>(crate.get()), {0, 0, 0}, {half[0], half[1], half[2]}, 0, -1);
+    const bool placed = vfx::demo_frames_until(
+        [&] { return graph.static_thing_count() == 1 && graph.thing_move_os->includes(graph.thing(0).block_agent); },
+        20);
+    const u32 after = path_corners(graph, *guard, *brain, at);
+    const bool round = placed && before == 2 && after > 2;
+    if (at.valid() && round)
+        std::printf("demo_ai: the guard stands on the mesh in region %d and the path to the door goes round the "
+                    "crate\n",
+                    brain->region());
+    else
+        std::printf("demo_ai: the guard at cell %d, region %d: %u corners before the crate, %u after\n", at.cell,
+                    brain->region(), before, after);
+
+    brain.reset();
+    guard.reset();
+    crate.reset();
+    const bool gone = vfx::demo_frames_until(
+        [&] { return graph.npc_os->getNumberOfAgents() == 0 && graph.static_thing_count() == 0; }, 20);
+    if (!gone)
+        std::printf("demo_ai: the guard's agents stay on the mesh\n");
+    return at.valid() && round && gone;
 }
 
 int run()
@@ -34,20 +121,12 @@ int run()
         std::printf("demo_ai: the demo level did not start\n");
         return 1;
     }
-    const ground::holder* graph = uai::navigation_service::instance().get_ground_holder();
+    ground::holder* graph = uai::navigation_service::instance().get_ground_holder();
     bool whole = false;
-    if (!graph || !graph->mesh) {
+    if (!graph || !graph->mesh)
         std::printf("demo_ai: the demo level has no navigation mesh\n");
-    } else {
-        u32 shapes = 0;
-        for (const ground::graph::internal_shape& s : graph->shapes())
-            shapes += s.shape ? 1 : 0;
-        const u32 obstacles = graph->static_os ? graph->static_os->getNumberOfAgents() : 0;
-        const u32 connections = u32(graph->connections().size());
-        std::printf("demo_ai: the navigation graph holds the hall: %u shapes, %u obstacle%s, %u connection%s\n", shapes,
-                    obstacles, obstacles == 1 ? "" : "s", connections, connections == 1 ? "" : "s");
-        whole = shapes == graph->shapes().size() && shapes > 0 && obstacles == 1 && connections == 1;
-    }
+    else
+        whole = report_graph(*graph) && guard_round_the_crate(*graph);
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

@@ -86,6 +86,7 @@
 #include "formats/video_writer.h"
 #include "sound/sound_file_writer.h"
 #include "sound/sound_metadata_writer.h"
+#include "ai/ai_state_writer.h"
 #include "ai/nav_map_writer.h"
 
 namespace {
@@ -570,6 +571,13 @@ void nav_map_seeds(seed_folder& seeds)
 {
     for (const vfx::bytes& seed : nav_map::fuzz_seeds())
         seeds.add("nav_map", seed);
+}
+
+// The AI's saved records: ground positions, whole, short and mistyped.
+void ai_state_seeds(seed_folder& seeds)
+{
+    for (const vfx::bytes& seed : ai_state::fuzz_seeds())
+        seeds.add("ai_state", seed);
 }
 
 void game_material_seeds(seed_folder& seeds)
@@ -5528,6 +5536,7 @@ int main(int argc, char** argv)
     game_material_seeds(seeds);
     particle_file_seeds(seeds);
     nav_map_seeds(seeds);
+    ai_state_seeds(seeds);
     bullet_params_seeds(seeds);
     explosive_data_seeds(seeds);
     throwable_params_seeds(seeds);

@@ -15,41 +15,12 @@
 #include "ai/ground/shape_pool.h"
 #include "ai/nav/nav_detour.h"
 #include "ai/nav_map_writer.h"
+#include "ai/demo_nav_map.h"
 #include "thread_clock.h"
 
 namespace {
 
 constexpr int pair_count = 200;
-
-float human_radius(u32)
-{
-    return 0.4f;
-}
-
-struct demo_map {
-    nav_map::heap_allocator allocator;
-    nav_map::quiet_errors errors;
-    nav::iPathEngine* kit = nav::getIPathEngine(&errors, &allocator);
-    uai::shape_pool pool;
-    std::vector<u8> mesh = nav_map::mesh_file(nav_map::demo_hall(), nav_map::demo_shape_slots, 0);
-    std::vector<u8> tile = nav_map::mesh_block(nav_map::demo_hall());
-
-    ~demo_map()
-    {
-        pool.clear();
-        nav::shutDownPathEngine();
-    }
-
-    ground::graph_inputs inputs()
-    {
-        ground::graph_inputs in;
-        in.mesh = {mesh.data(), mesh.size(), "nav_map.bin"};
-        in.kit = kit;
-        in.pool = &pool;
-        in.shape_radius = human_radius;
-        return in;
-    }
-};
 
 // 200 pairs of mesh positions from a fixed generator over the hall and the
 // side room.
@@ -71,7 +42,7 @@ std::vector<nav::cPosition> fixed_points(const nav::iMesh& mesh)
 
 void nav_path(benchmark::State& state)
 {
-    demo_map map;
+    bench::demo_map map;
     ground::graph g(map.inputs());
     const nav::iMesh& mesh = *g.mesh;
     const nav::iShape* shape = g.shapes()[0].shape;
@@ -124,7 +95,7 @@ BENCHMARK(nav_path)->Unit(benchmark::kMillisecond);
 
 void graph_load(benchmark::State& state)
 {
-    demo_map map;
+    bench::demo_map map;
     const ground::graph_inputs in = map.inputs();
     const u8* tile = map.tile.data() + 8;
     const size_t tile_size = map.tile.size() - 8;

@@ -201,7 +201,7 @@ iShape* navigation_service::get_shape(u32 index)
 void navigation_service::register_agent_create(iAgent* agent)
 {
     if (m_current)
-        m_current->register_agent_create(agent);
+        m_current->register_agent_update(agent);
 }
 
 void navigation_service::register_agent_add(iAgent* agent, iObstacleSet* set)
@@ -225,13 +225,13 @@ void navigation_service::register_os_add(iObstacleSet* set, iCollisionContext* c
 void navigation_service::register_agent_destroy(iAgent* agent)
 {
     if (m_current)
-        m_current->register_destroy(agent);
+        m_current->register_destroy(agent, nullptr, nullptr);
 }
 
 void navigation_service::register_os_destroy(iObstacleSet* set)
 {
     if (m_current)
-        m_current->register_destroy(set);
+        m_current->register_destroy(nullptr, set, nullptr);
 }
 
 void navigation_service::on_object_unload(uobject* object)
@@ -311,8 +311,7 @@ iAgent* navigation_service::place_agent(iMesh* mesh, iShape* shape, const ground
 {
     if (!mesh || !shape)
         return nullptr;
-    // World metres to kit millimetres, truncated toward zero.
-    iAgent* agent = mesh->placeAgent(shape, {s32(pos.point.x * 1000.0f), s32(pos.point.z * 1000.0f), pos.cell});
+    iAgent* agent = mesh->placeAgent(shape, {pos.x, pos.y, pos.cell});
     if (agent)
         agent->user_data = owner;
     return agent;
@@ -321,6 +320,11 @@ iAgent* navigation_service::place_agent(iMesh* mesh, iShape* shape, const ground
 iShape* navigation_service::agent_shape(const iAgent* agent)
 {
     return agent ? agent->getShape() : nullptr;
+}
+
+iAgent* navigation_service::set_agent(const iObstacleSet* set, u32 index)
+{
+    return set ? set->getAgent(index) : nullptr;
 }
 
 } // namespace uai

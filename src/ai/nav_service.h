@@ -68,6 +68,7 @@ public:
 
     iAgent* place_agent(iMesh* mesh, iShape* shape, const ground::pos& pos, uobject* owner) override;
     iShape* agent_shape(const iAgent* agent) override;
+    iAgent* set_agent(const iObstacleSet* set, u32 index) override;
 
     // The mesh file's name; readers of the two others (null when missing).
     str_shared open_ground_holder() const;

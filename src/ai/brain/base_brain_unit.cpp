@@ -182,7 +182,7 @@ void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, flo
     }
     merge_memory_job();
     drawn_test(time, m_body);
-    update_light({self->xform.c.x, self->xform.c.y, self->xform.c.z}, valid_y_offset(), max_multiplier(), 0, 0);
+    update_light({self->xform.c.x, self->xform.c.y, self->xform.c.z, 1}, valid_y_offset(), max_multiplier(), 0, 0);
 
     bool force = false;
     bool heavy_ran = false;

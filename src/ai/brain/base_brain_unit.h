@@ -47,7 +47,7 @@
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/memory_records.h"
 #include "ai/tasks/base_task_manager.h"
-#include "ai/uai_brain_unit.h"
+#include "ai/brain_unit.h"
 #include "animation/skeleton/ground_pos.h"
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"

@@ -7,6 +7,7 @@
 #include "core/strings/str_shared.h"
 
 #include <cstring>
+#include <span>
 
 namespace ground {
 
@@ -212,38 +213,60 @@ nav::iObstacleSet* graph::create_os()
         set->updateCollisionPreprocessFor_Unsafe(s.shape);
         set->updatePathfindingPreprocessFor(s.shape);
     }
+    threading::scoped_lock<threading::spin_lock> guard(m_sets_lock);
     m_sets.push_back(set);
     return set;
 }
 
-void graph::destroy_os(nav::iObstacleSet* set)
+void graph::remove_from_sets_list(nav::iObstacleSet* set)
 {
+    threading::scoped_lock<threading::spin_lock> guard(m_sets_lock);
     for (size_t i = 0; i < m_sets.size(); ++i)
         if (m_sets[i] == set) {
             m_sets[i] = m_sets.back();
             m_sets.pop_back();
-            set->destroy();
             return;
         }
 }
 
+void graph::destroy_os(nav::iObstacleSet*& set)
+{
+    if (!set)
+        return;
+    remove_from_sets_list(set);
+    set->destroy();
+    set = nullptr;
+}
+
 nav::iCollisionContext* graph::create_cc(int collision, int pathfinding)
 {
+    if (!mesh)
+        return nullptr;
     nav::iCollisionContext* context = mesh->newContext();
     if (collision)
         m_collision_list.push_back(context);
     if (pathfinding)
         m_pathfind_list.push_back(context);
+    for (const internal_shape& s : m_shapes) {
+        context->updateCollisionPreprocessFor_Unsafe(s.shape);
+        context->updatePathfindingPreprocessFor_Unsafe(s.shape);
+    }
     return context;
 }
 
-void graph::destroy_cc(nav::iCollisionContext* context)
+void graph::destroy_cc(nav::iCollisionContext*& context)
 {
     if (!context)
         return;
-    std::erase(m_collision_list, context);
-    std::erase(m_pathfind_list, context);
+    for (std::vector<nav::iCollisionContext*>* list : {&m_collision_list, &m_pathfind_list})
+        for (size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i] == context) {
+                (*list)[i] = list->back();
+                list->pop_back();
+                break;
+            }
     context->destroy();
+    context = nullptr;
 }
 
 // What a failed mesh file leaves behind goes, in the destruction's order.
@@ -251,8 +274,10 @@ void graph::drop_mesh()
 {
     if (mesh)
         mesh->changes_allowed(true);
-    while (!m_sets.empty())
-        destroy_os(m_sets.back());
+    while (!m_sets.empty()) {
+        nav::iObstacleSet* set = m_sets.back();
+        destroy_os(set);
+    }
     for (nav::iCollisionContext** cc : {&thing_path_cc, &thing_move_cc, &avoid_cc, &pathfind_cc, &move_cc}) {
         destroy_cc(*cc);
         *cc = nullptr;
@@ -275,75 +300,31 @@ void graph::drop_mesh()
     m_shapes.clear();
 }
 
-void graph::register_agent_create(nav::iAgent* agent)
-{
-    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
-    m_created.push_back(agent);
-}
-
-void graph::register_agent_add(nav::iAgent* agent, nav::iObstacleSet* set)
-{
-    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
-    m_added.push_back({agent, set});
-}
-
-void graph::register_agent_remove(nav::iAgent* agent, nav::iObstacleSet* set)
-{
-    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
-    m_removed.push_back({agent, set});
-}
-
-void graph::register_os_add(nav::iObstacleSet* set, nav::iCollisionContext* context)
-{
-    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
-    m_sets_added.push_back({set, context});
-}
-
-void graph::register_destroy(nav::iAgent* agent)
-{
-    if (!agent)
-        return;
-    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
-    // Marked as going: queries and the unload step know it by its user data.
-    agent->user_data = reinterpret_cast<void*>(uintptr_t(1));
-    m_agents_destroyed.push_back(agent);
-}
-
-void graph::register_destroy(nav::iObstacleSet* set)
-{
-    if (!set)
-        return;
-    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
-    m_sets_destroyed.push_back(set);
-}
-
-void graph::on_object_unload(uobject* object)
-{
-    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
-    std::erase_if(m_created, [object](nav::iAgent* a) { return a && a->user_data == object; });
-}
-
-std::vector<nav::iAgent*> graph::queued_creations() const
-{
-    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
-    return m_created;
-}
-
-std::vector<nav::iAgent*> graph::queued_agent_destructions() const
-{
-    threading::scoped_lock<threading::spin_lock> guard(m_queue_lock);
-    return m_agents_destroyed;
-}
-
 graph::~graph()
 {
+    // Application jobs and refresh tasks read the sets and agents freed
+    // below.
+    wait_for_application();
     // Queued destructions are the graph's to carry out: the sets first
-    // (their agents leave them), then the agents.
-    for (nav::iObstacleSet* set : m_sets_destroyed)
-        destroy_os(set);
-    for (nav::iAgent* agent : m_agents_destroyed)
-        agent->destroy();
+    // (their agents leave them), then the agents and contexts.
+    for (destroy_entry& e : m_destroy.entries)
+        destroy_os(e.set);
+    for (destroy_entry& e : m_destroy.entries) {
+        if (e.agent)
+            e.agent->destroy();
+        destroy_cc(e.context);
+    }
+    for (static_thing& t : std::span(m_things, m_thing_count)) {
+        if (t.cost_agent && t.cost_agent != t.block_agent)
+            t.cost_agent->destroy();
+        if (t.block_agent)
+            t.block_agent->destroy();
+        if (t.shape)
+            t.shape->destroy();
+    }
     drop_mesh();
+    for (avoid_entry& e : m_avoid_shapes)
+        e.shape->destroy();
 }
 
 u8 graph::obstacle_id(const char* name) const

@@ -266,10 +266,11 @@ void iCollisionContext::updateCollisionPreprocessFor(const iShape* shape)
     ++m_updates;
 }
 
-void iCollisionContext::updateCollisionPreprocessFor_Unsafe(const iShape* shape)
+// The unsafe forms refresh the context alone: the refresh tasks hand the
+// sets their own refresh, and two contexts sharing a set may be refreshed
+// at once.
+void iCollisionContext::updateCollisionPreprocessFor_Unsafe(const iShape*)
 {
-    for (iObstacleSet* s : m_sets)
-        s->updateCollisionPreprocessFor_Unsafe(shape);
     ++m_updates;
 }
 
@@ -279,13 +280,13 @@ void iCollisionContext::updatePathfindingPreprocessFor(const iShape* shape)
         report("NonFatal", "context update while the mesh takes no changes");
         return;
     }
-    updatePathfindingPreprocessFor_Unsafe(shape);
-}
-
-void iCollisionContext::updatePathfindingPreprocessFor_Unsafe(const iShape* shape)
-{
     for (iObstacleSet* s : m_sets)
         s->updatePathfindingPreprocessFor(shape);
+    ++m_updates;
+}
+
+void iCollisionContext::updatePathfindingPreprocessFor_Unsafe(const iShape*)
+{
     ++m_updates;
 }
 

@@ -27,7 +27,9 @@
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
 
+#include <atomic>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace nav {
@@ -279,8 +281,10 @@ public:
     void preprocessGenerationCompleted() { m_generation_completed = true; }
     // While changes are not allowed, agent and set updates are refused
     // (logged); the unsafe forms do not ask.
-    void changes_allowed(bool allowed) { m_changes_allowed = allowed; }
-    bool changes_allowed() const { return m_changes_allowed; }
+    // The flag is atomic: brains on several workers open and close it
+    // around their agents' creation.
+    void changes_allowed(bool allowed) { m_changes_allowed.store(allowed, std::memory_order_relaxed); }
+    bool changes_allowed() const { return m_changes_allowed.load(std::memory_order_relaxed); }
     void destroy();
 
     // Detour's side, for the kit's own files and the benchmarks.
@@ -319,6 +323,10 @@ private:
     // asked of the walls' grid.
     bool clear_of_walls(float x0, float y0, float x1, float y1, float radius) const;
     void build_wall_grid();
+    std::span<const u32> cell_walls(s32 x, s32 y) const;
+    // firstCollisionEx, with the cell at the line's end (-1 off the mesh).
+    bool first_collision(const iShape* shape, const iCollisionContext* context, const cPosition& from, s32 to_x,
+                         s32 to_y, collision_line& line, iAgent*& agent, agent_filter filter, s32& end_cell) const;
     iPath* search(const iShape* shape, const iCollisionContext* context, const cPosition& from,
                   const cPosition* to, const cPosition& away, s32 distance, search_budget budget,
                   connection_cost costs, agent_filter filter) const;
@@ -330,12 +338,14 @@ private:
 
     detour* m_detour = nullptr;
     std::vector<wall> m_walls;
-    // The walls by the square cells of wall_cell metres they pass through.
-    std::vector<std::vector<u32>> m_wall_cells;
+    // The walls by the square cells of wall_cell metres they pass through:
+    // cell c's walls are m_wall_index[m_wall_first[c] .. m_wall_first[c + 1]).
+    std::vector<u32> m_wall_first;
+    std::vector<u32> m_wall_index;
     float m_grid_x = 0.0f, m_grid_y = 0.0f;
     s32 m_grid_w = 0, m_grid_h = 0;
     std::vector<shape_data> m_shapes;
-    bool m_changes_allowed = false;
+    std::atomic<bool> m_changes_allowed{false};
     bool m_generation_completed = false;
 };
 

@@ -113,17 +113,32 @@ void iMesh::build_wall_grid()
     m_grid_y = h.bmin[2];
     m_grid_w = grid_cell(h.bmax[0], h.bmin[0], 1024) + 1;
     m_grid_h = grid_cell(h.bmax[2], h.bmin[2], 1024) + 1;
-    m_wall_cells.assign(size_t(m_grid_w) * size_t(m_grid_h), {});
-    for (u32 i = 0; i < m_walls.size(); ++i) {
-        const wall& w = m_walls[i];
+    // Two passes over the walls: each cell's count, then its walls in one
+    // array (no allocation per cell).
+    const auto for_cells = [this](const wall& w, auto&& visit) {
         const s32 x0 = grid_cell(std::min(w.x0, w.x1), m_grid_x, m_grid_w);
         const s32 x1 = grid_cell(std::max(w.x0, w.x1), m_grid_x, m_grid_w);
         const s32 y0 = grid_cell(std::min(w.y0, w.y1), m_grid_y, m_grid_h);
         const s32 y1 = grid_cell(std::max(w.y0, w.y1), m_grid_y, m_grid_h);
         for (s32 y = y0; y <= y1; ++y)
             for (s32 x = x0; x <= x1; ++x)
-                m_wall_cells[size_t(y) * size_t(m_grid_w) + size_t(x)].push_back(i);
-    }
+                visit(size_t(y) * size_t(m_grid_w) + size_t(x));
+    };
+    m_wall_first.assign(size_t(m_grid_w) * size_t(m_grid_h) + 1, 0);
+    for (const wall& w : m_walls)
+        for_cells(w, [this](size_t cell) { ++m_wall_first[cell + 1]; });
+    for (size_t c = 1; c < m_wall_first.size(); ++c)
+        m_wall_first[c] += m_wall_first[c - 1];
+    m_wall_index.resize(m_wall_first.back());
+    std::vector<u32> filled(m_wall_first.begin(), m_wall_first.end() - 1);
+    for (u32 i = 0; i < m_walls.size(); ++i)
+        for_cells(m_walls[i], [&](size_t cell) { m_wall_index[filled[cell]++] = i; });
+}
+
+std::span<const u32> iMesh::cell_walls(s32 x, s32 y) const
+{
+    const size_t cell = size_t(y) * size_t(m_grid_w) + size_t(x);
+    return {m_wall_index.data() + m_wall_first[cell], m_wall_first[cell + 1] - m_wall_first[cell]};
 }
 
 bool iMesh::clear_of_walls(float x0, float y0, float x1, float y1, float radius) const
@@ -136,7 +151,7 @@ bool iMesh::clear_of_walls(float x0, float y0, float x1, float y1, float radius)
     const s32 cy1 = grid_cell(std::max(y0, y1) + radius, m_grid_y, m_grid_h);
     for (s32 y = cy0; y <= cy1; ++y)
         for (s32 x = cx0; x <= cx1; ++x)
-            for (u32 i : m_wall_cells[size_t(y) * size_t(m_grid_w) + size_t(x)]) {
+            for (u32 i : cell_walls(x, y)) {
                 const wall& w = m_walls[i];
                 if (dist_segments({x0, y0}, {x1, y1}, {w.x0, w.y0}, {w.x1, w.y1}) < radius)
                     return false;
@@ -217,9 +232,12 @@ s32 iMesh::getCellForEndOfLine(const cPosition& start, s32 end_x, s32 end_y) con
 {
     if (!positionIsValid(start))
         return -1;
+    // Detour's raycast walks the polygons in the plane: a height of the
+    // start's polygon serves, without asking its detail mesh.
     float from[3], to[3], t = 0, normal[3];
-    to_detour(start.x, start.y, heightAtPositionF(start), from);
-    to_detour(end_x, end_y, heightAtPositionF(start), to);
+    const float height = m_detour->vertex(m_detour->poly(u32(start.cell)).verts[0])[1] * 1000.0f;
+    to_detour(start.x, start.y, height, from);
+    to_detour(end_x, end_y, height, to);
     dtPolyRef path[64];
     int count = 0;
     m_detour->query->raycast(m_detour->ref(u32(start.cell)), from, to, &m_detour->filter, &t, normal, path, &count,
@@ -272,44 +290,82 @@ bool iMesh::testLineCollision_XY(const iShape* shape, const iCollisionContext* c
 {
     collision_line line;
     iAgent* agent = nullptr;
-    const bool blocked = firstCollisionEx(shape, context, from, to_x, to_y, line, agent, filter);
-    cell = blocked ? -1 : getCellForEndOfLine(from, to_x, to_y);
+    const bool blocked = first_collision(shape, context, from, to_x, to_y, line, agent, filter, cell);
+    if (blocked)
+        cell = -1;
     return blocked || cell < 0;
 }
+
+namespace {
+
+// The blocking edge as the shape meets it: moved by the shape's radius
+// (and a millimetre) toward the start of the move, the boundary of where
+// the shape's centre may go.
+collision_line expanded(vec2 c, vec2 d, vec2 from, float radius)
+{
+    const float len = std::hypot(d.x - c.x, d.y - c.y);
+    vec2 n = len > 0.0f ? vec2{(c.y - d.y) / len, (d.x - c.x) / len} : vec2{0.0f, 0.0f};
+    if ((from.x - c.x) * n.x + (from.y - c.y) * n.y < 0.0f)
+        n = {-n.x, -n.y};
+    const float push = radius + 0.001f;
+    return {to_mm(c.x + n.x * push), to_mm(c.y + n.y * push), to_mm(d.x + n.x * push), to_mm(d.y + n.y * push)};
+}
+
+} // namespace
 
 bool iMesh::firstCollisionEx(const iShape* shape, const iCollisionContext* context, const cPosition& from,
                              s32 to_x, s32 to_y, collision_line& line, iAgent*& agent, agent_filter filter) const
 {
+    s32 end_cell = -1;
+    return first_collision(shape, context, from, to_x, to_y, line, agent, filter, end_cell);
+}
+
+bool iMesh::first_collision(const iShape* shape, const iCollisionContext* context, const cPosition& from, s32 to_x,
+                            s32 to_y, collision_line& line, iAgent*& agent, agent_filter filter, s32& end_cell) const
+{
     agent = nullptr;
     const vec2 a = metres(from.x, from.y), b = metres(to_x, to_y);
     const float r = shape_radius(shape);
+    // The edge met first is the one nearest the start among those the move
+    // comes within the radius of; the walls come from the grid's cells
+    // about the move (a wall in several cells is looked at more than once).
     float best = 3.4e38f;
     bool hit = false;
-    for (const wall& w : m_walls) {
-        const float d = dist_segments(a, b, {w.x0, w.y0}, {w.x1, w.y1});
-        const float along = std::hypot(w.x0 - a.x, w.y0 - a.y);
-        if (d < r && along < best) {
-            best = along;
-            hit = true;
-            line = {to_mm(w.x0), to_mm(w.y0), to_mm(w.x1), to_mm(w.y1)};
-        }
-    }
+    const s32 cx0 = grid_cell(std::min(a.x, b.x) - r, m_grid_x, m_grid_w);
+    const s32 cx1 = grid_cell(std::max(a.x, b.x) + r, m_grid_x, m_grid_w);
+    const s32 cy0 = grid_cell(std::min(a.y, b.y) - r, m_grid_y, m_grid_h);
+    const s32 cy1 = grid_cell(std::max(a.y, b.y) + r, m_grid_y, m_grid_h);
+    for (s32 y = cy0; y <= cy1; ++y)
+        for (s32 x = cx0; x <= cx1; ++x)
+            for (u32 i : cell_walls(x, y)) {
+                const wall& w = m_walls[i];
+                const vec2 c{w.x0, w.y0}, d{w.x1, w.y1};
+                const float along = dist_point_segment(a, c, d);
+                if (along < best && dist_segments(a, b, c, d) < r) {
+                    best = along;
+                    hit = true;
+                    line = expanded(c, d, a, r);
+                }
+            }
     if (context)
         for (const iObstacleSet* set : context->sets())
             for (const iObstacleSet::member& m : set->members()) {
                 if (filter && !filter(m.agent, m.agent->user_data))
                     continue;
                 collision_line edge;
-                const cPosition at = m.agent->getPosition();
-                const float along = std::hypot(float(at.x) * 0.001f - a.x, float(at.y) * 0.001f - a.y);
-                if (dist_to_footprint(*m.agent, a, b, &edge) < r && along < best) {
+                if (dist_to_footprint(*m.agent, a, b, &edge) >= r)
+                    continue;
+                const vec2 c = metres(edge.x0, edge.y0), d = metres(edge.x1, edge.y1);
+                const float along = dist_point_segment(a, c, d);
+                if (along < best) {
                     best = along;
                     hit = true;
-                    line = edge;
+                    line = expanded(c, d, a, r);
                     agent = m.agent;
                 }
             }
-    return hit || getCellForEndOfLine(from, to_x, to_y) < 0;
+    end_cell = getCellForEndOfLine(from, to_x, to_y);
+    return hit || end_cell < 0;
 }
 
 cPosition iMesh::findClosestUnobstructedPosition(const iShape* shape, const iCollisionContext* context,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "ai/ground/ground_graph.h"
 #include "core/containers/shell_sort.h"
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
@@ -22,6 +23,7 @@
 #include "game/ugame_libinit.h"
 #include "game/world/materials/game_material_manager.h"
 #include "network/net_core.h"
+#include "objects/base/ai_engine.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/scheduler/entity_scheduler.h"
@@ -254,11 +256,24 @@ void cgame::clear_map_data()
 
 // ---- the frame ------------------------------------------------------------------------
 
+namespace {
+
+// The level's navigation graph, null without one.
+ground::graph* navigation_graph()
+{
+    return g_uai_server ? g_uai_server->get_ground_holder() : nullptr;
+}
+
+} // namespace
+
 void cgame::on_frame()
 {
     igame::on_frame();
     if (!g_level)
         return;
+    // No navigation change reaches the kit while the entities query it.
+    if (ground::graph* graph = navigation_graph())
+        graph->on_frame_begin();
     g_entity_scheduler.update();
     if (g_entities)
         g_entities->wait_for_ser();
@@ -272,6 +287,16 @@ void cgame::on_frame()
         g_entities->perform_deff_actions_physics(0);
     on_frame_end("cgame::on_frame");
     bullets_frame();
+    // The frame's navigation changes, applied on the task pool.
+    if (ground::graph* graph = navigation_graph())
+        graph->on_frame_end();
+}
+
+void cgame::e_perform_defs(int with_callbacks)
+{
+    igame::e_perform_defs(with_callbacks);
+    if (ground::graph* graph = navigation_graph())
+        graph->apply_changes(0);
 }
 
 void cgame::bullets_frame()

@@ -144,6 +144,8 @@ public:
     void on_app_deactivate() override;
     void on_serial() override;
     void on_frame() override;
+    // The deferred actions, then the navigation graph's queued changes.
+    void e_perform_defs(int with_callbacks) override;
     // The end of the game frame: the level's bullet events, then its next
     // bullet jobs.
     void bullets_frame();

@@ -102,10 +102,10 @@ public:
     }
     virtual void free_shape(iShape* shape) { (void)shape; }
 
-    // What the object model asks beyond the slots above: the kit itself
-    // lies above it. A new agent of `shape` placed on the mesh at `pos`,
-    // owned by `owner`; the agent's shape; an obstacle set's and an
-    // agent's queued destruction; the object's unload.
+    // The kit's own calls the object model makes, which it cannot reach
+    // itself (the kit lies above it): the mesh's placeAgent of `shape` at
+    // `pos` with `owner` as the agent's user data, the agent's getShape and
+    // the set's getAgent (null past its agents).
     virtual iAgent* place_agent(iMesh* mesh, iShape* shape, const ground::pos& pos, uobject* owner)
     {
         (void)mesh, (void)shape, (void)pos, (void)owner;
@@ -116,9 +116,11 @@ public:
         (void)agent;
         return nullptr;
     }
-    virtual void destroy_os(iObstacleSet* set) { register_os_destroy(set); }
-    virtual void destroy_agent(iAgent* agent) { register_agent_destroy(agent); }
-    virtual void on_entity_unload(uobject* object) { on_object_unload(object); }
+    virtual iAgent* set_agent(const iObstacleSet* set, u32 index)
+    {
+        (void)set, (void)index;
+        return nullptr;
+    }
 };
 
 } // namespace uai

@@ -464,11 +464,16 @@ void uobject::create_agents(iMesh* mesh, const ground::pos& pos)
 void uobject::delete_agents()
 {
     if (g_uai_server) {
-        for (iObstacleSet* set : obstacles)
-            if (set)
-                g_uai_server->destroy_os(set);
+        // Queued: path queries on workers may still read them this frame.
+        for (iObstacleSet* set : obstacles) {
+            if (!set)
+                continue;
+            for (u32 i = 0; iAgent* member = g_uai_server->set_agent(set, i); ++i)
+                g_uai_server->register_agent_destroy(member);
+            g_uai_server->register_os_destroy(set);
+        }
         if (agent)
-            g_uai_server->destroy_agent(agent);
+            g_uai_server->register_agent_destroy(agent);
     }
     obstacles[0] = obstacles[1] = nullptr;
     agent = nullptr;

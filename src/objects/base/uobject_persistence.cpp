@@ -313,7 +313,7 @@ void uobject::unload_dynamic()
     if (agent)
         delete_agents();
     if (g_uai_server)
-        g_uai_server->on_entity_unload(this);
+        g_uai_server->on_object_unload(this);
     g_entity_scheduler.unregister_(self);
     spatial_unregister(0);
     set_query_flag(type_flags, query_flag::transient, false);

@@ -317,7 +317,7 @@ public:
     {
         if (!pos.valid())
             return false;
-        out = {pos.point.x, ground_height, pos.point.z, 0};
+        out = {float(pos.x) * 0.001f, ground_height, float(pos.y) * 0.001f, 0};
         return true;
     }
 
@@ -336,7 +336,8 @@ private:
         last_shape = shape;
         if (!navigates || std::sqrt(point.x * point.x + point.y * point.y + point.z * point.z) > reach_limit)
             return false;
-        out.point = point;
+        out.x = s32(point.x * 1000.0f);
+        out.y = s32(point.z * 1000.0f);
         out.cell = 1;
         return true;
     }

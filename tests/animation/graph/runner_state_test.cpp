@@ -311,7 +311,8 @@ TEST_F(runner_state, the_graph_plays_at_the_owners_speed_and_point_to_point_requ
     object->pace = 0.5f;
     object->xform.c = {2, 0, -3, 1};
     object->ground.cell = 7;
-    object->ground.point = {2, 0, -3, 0};
+    object->ground.x = 2000;
+    object->ground.y = -3000;
     cskeleton bones;
     bones.owner = object.get();
     graph_runner runner(&root, skeleton, nullptr);

@@ -444,8 +444,8 @@ struct ai_server_double final : uai::engine_singleton {
         return handle<iAgent>(200);
     }
     void register_agent_create(iAgent* agent) override { registered = agent; }
-    void destroy_os(iObstacleSet* set) override { released.push_back(reinterpret_cast<uintptr_t>(set)); }
-    void destroy_agent(iAgent* agent) override { released.push_back(reinterpret_cast<uintptr_t>(agent)); }
+    void register_os_destroy(iObstacleSet* set) override { released.push_back(reinterpret_cast<uintptr_t>(set)); }
+    void register_agent_destroy(iAgent* agent) override { released.push_back(reinterpret_cast<uintptr_t>(agent)); }
 
     template <class T>
     static T* handle(uintptr_t n)

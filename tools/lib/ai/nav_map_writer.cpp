@@ -64,6 +64,15 @@ nav::build_input square_room()
     return input;
 }
 
+nav::build_input floor_with_wall()
+{
+    nav::build_input input;
+    add_floor(input, -5.0f, -5.0f, -0.2f, 5.0f);
+    add_floor(input, 0.2f, -5.0f, 5.0f, 5.0f);
+    add_floor(input, -0.2f, 3.0f, 0.2f, 5.0f);
+    return input;
+}
+
 nav::build_input two_rooms()
 {
     nav::build_input input;

@@ -28,6 +28,10 @@ struct quiet_errors final : nav::pe_error_handler {
 void add_floor(nav::build_input& input, float x0, float z0, float x1, float z1, float y = 0.0f);
 // A 10 m square of floor about the origin.
 nav::build_input square_room();
+// A 10 m square of flat floor about the origin parted by a wall 0.4 m
+// thick along x = 0 from z = -5 to z = 3; the two halves meet through the
+// 2 m gap at z 3..5.
+nav::build_input floor_with_wall();
 // Two 4 m rooms, the second 2 m east of the first (x -4..0 and 2..6, z -2..2),
 // joined by one off-mesh connection from (-0.5, 0, 0) to (2.5, 0, 0).
 nav::build_input two_rooms();
@@ -54,6 +58,14 @@ uai::obstacle obstacle_name(const char* name);
 // row of crates; a slot for each of the demo's two inner shape types.
 nav::build_input demo_hall();
 inline constexpr u32 demo_shape_slots = 2;
+// Where tools/demo_ai stands its guard (a body given the brain's navigation
+// base, of shape type 0), the crate it places as a scripted box obstacle
+// (half sizes x, y, z) between the guard and the door, and the hall's side
+// of the door (x, y, z metres).
+inline constexpr float demo_guard_position[3] = {12, 0, 0};
+inline constexpr float demo_scripted_crate[3] = {16, 0, 0};
+inline constexpr float demo_scripted_crate_half[3] = {0.5f, 0.5f, 1.5f};
+inline constexpr float demo_door_point[3] = {19, 0, 0};
 // Writes "nav_map.bin", "nav_map.obstacles.pc" and "nav_map.connections.pc"
 // into the level folder.
 bool write_demo_nav_map(const std::filesystem::path& folder);

@@ -1,0 +1,30 @@
+// Arbitrary bytes as the AI's saved records: a ground position loads to
+// its three fields or to no position, and what loaded saves and loads
+// again to the same position.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ai/ai_state_writer.h"
+#include "animation/skeleton/ground_pos.h"
+#include "archive_input.h"
+#include "fuzz_check.h"
+#include "fuzz_target.h"
+
+FUZZ_TARGET(ai_state)(const uint8_t* data, size_t size)
+{
+    archive_input input(data, size);
+    if (!input.archive)
+        return 0;
+    ground::pos loaded{7, 8, 9};
+    load_ground_pos(*input.archive, loaded);
+    check_saves([&](u_archive& out) { save_ground_pos(out, loaded); });
+    const std::vector<u8> saved = ai_state::ground_pos_record(loaded);
+    archive_input again(saved.data(), saved.size());
+    check(again.archive != nullptr);
+    ground::pos reloaded;
+    load_ground_pos(*again.archive, reloaded);
+    check(reloaded == loaded);
+    return 0;
+}
