@@ -224,6 +224,7 @@ TEST(brain_memory_job, a_brain_destroyed_with_its_memory_job_queued_withdraws_it
     clock.advance(20);
     brain.on_frame(20);
     brain.commit_update_mem();
+    perception_world::instance().flush();
     while (brain.memory_job_in_flight())
         engine.pool().help();
     EXPECT_EQ(brain.mem_update_count, 0u) << "merged on the brain's thread";
