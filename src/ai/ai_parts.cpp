@@ -2,7 +2,7 @@
 
 namespace ai {
 
-const char* const parts_names[part_count + precond_count] = {
+const char* const parts_names[u32(part_count) + u32(precond_count)] = {
     "part_invalid",
     "part_wait",
     "part_announce_attack",

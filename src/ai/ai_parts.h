@@ -205,7 +205,7 @@ enum parts : u32 {
     part_count = 190,
 };
 
-extern const char* const parts_names[part_count + precond_count];
+extern const char* const parts_names[u32(part_count) + u32(precond_count)];
 
 // A script's id (names are "scr_" and the script's name); ids 1 to 250 are
 // scripts, 0 and the ids above none.

@@ -117,6 +117,11 @@ bool base_brain_unit::sight_line(const _vec3<float>& from, const _vec3<float>& t
     return is_visible(from, to, looker.object, target.object, nullptr);
 }
 
+u32 base_brain_unit::rules_time() const
+{
+    return m_in_job ? m_view.time : now_ms();
+}
+
 // ---- the enemy --------------------------------------------------------------------
 
 void base_brain_unit::set_enemy(const gtl::weak_ptr<uobject>& wp, const uobject* identity)
@@ -162,7 +167,7 @@ float base_brain_unit::enemy_distance(const sighted_object* obj, int real) const
 _vec3<float> base_brain_unit::calc_feel_pos(const memory_space::memory_info& info, const sighted_object* object,
                                             const _vec3<float>& fallback)
 {
-    const u32 time = m_view.time ? m_view.time : now_ms();
+    const u32 time = rules_time();
     const _vec3<float> remembered = info.position_at(time);
     if (!object)
         return info.remembered() ? remembered : fallback;
@@ -196,7 +201,7 @@ _vec3<float> base_brain_unit::enemy_real_pos() const
 _vec3<float> base_brain_unit::threat_feel_pos(const memory_space::object_data* data)
 {
     const memory_space::object_data& record = has_threat || !data ? threat : *data;
-    const _vec3<float> fallback = record.position_at(now_ms());
+    const _vec3<float> fallback = record.position_at(rules_time());
     if (!memory.complete())
         return fallback;
     return calc_feel_pos(memory.memory_threat(record), m_view.at(m_view.threat), fallback);
@@ -207,18 +212,18 @@ u32 base_brain_unit::enemy_valid_time() const
     const uobject* self = owner();
     const sighted_object* foe = m_view.at(m_view.enemy);
     if (!self || !self->is_alive() || !foe || !memory.complete())
-        return now_ms();
+        return rules_time();
     const memory_space::memory_info info = memory.memory_object(foe->identity);
-    return info.remembered() ? info.valid_time : now_ms();
+    return info.remembered() ? info.valid_time : rules_time();
 }
 
 u32 base_brain_unit::threat_valid_time() const
 {
     const uobject* self = owner();
     if (!self || !self->is_alive() || !memory.complete())
-        return now_ms();
+        return rules_time();
     const memory_space::memory_info info = memory.memory_threat(threat);
-    return info.remembered() ? info.valid_time : now_ms();
+    return info.remembered() ? info.valid_time : rules_time();
 }
 
 u32 base_brain_unit::enemy_ghost_time() const
@@ -226,8 +231,8 @@ u32 base_brain_unit::enemy_ghost_time() const
     const uobject* self = owner();
     const sighted_object* foe = m_view.at(m_view.enemy);
     if (!self || !self->is_alive() || !memory.complete())
-        return now_ms();
-    return now_ms() + (foe ? memory.visual()->ghost_time(foe->identity) : 0);
+        return rules_time();
+    return rules_time() + (foe ? memory.visual()->ghost_time(foe->identity) : 0);
 }
 
 float base_brain_unit::enemy_yaw(const sighted_object* obj, int real) const
@@ -308,6 +313,9 @@ bool base_brain_unit::refind_ground_path(const _vector& pos)
 bool base_brain_unit::is_visible(const _vec3<float>& from, const _vec3<float>& to, const gtl::weak_ptr<uobject>& looker,
                                  const gtl::weak_ptr<uobject>& target, gtl::weak_ptr<uobject>* blocker)
 {
+    // A looker or target gone meanwhile sees and is seen by nothing.
+    if (!looker.get() || !target.get())
+        return false;
     const _vec3<float> d = minus(to, from);
     const float range = length(d);
     if (range < 1e-6f)

@@ -472,8 +472,11 @@ void base_brain_unit::update_mem_mt()
 {
     const u32 step = m_job_step;
     m_job_step = 0;
-    if (step != 0)
+    if (step != 0) {
+        m_in_job = true;
         update_mem(step);
+        m_in_job = false;
+    }
     // The last touch of the brain: it may be destroyed once the count drops.
     m_mem_jobs.fetch_sub(1, std::memory_order_acq_rel);
     if (g_entities)

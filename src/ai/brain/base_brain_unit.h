@@ -496,7 +496,13 @@ private:
     bool part_pvs_reached(u32 time) const;
     int part_run_special_attack(base_task& task, u32 time);
 
+    // The time the rules go by: the view's on the memory job (which never
+    // reads the engine's clock), the engine's otherwise.
+    u32 rules_time() const;
+
     perception_view m_view;
+    // Set by the memory job while it runs.
+    bool m_in_job = false;
     // A finished memory job's end taken into the brain's fields.
     void merge_memory_job();
     void drawn_test(u32 now, const base_npc* npc);
